@@ -27,6 +27,7 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
@@ -91,7 +92,7 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
         t.start();
         vue.setPhoto(enregistrement(dng, 1));
         ui.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (!attendreQue([&] { return !vue.imagePourTest().isNull(); })) {
+        if (!attendreQue([&] { return !vue.scheduler().image().isNull(); })) {
             state.SkipWithError("no render");
             return;
         }
@@ -112,7 +113,7 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     DevelopView vue;
     vue.resize(2560, 1707);  // the fitted 3:2 image fills 2560 px
     vue.setPhoto(enregistrement(dng, 1));
-    attendreQue([&] { return !vue.imagePourTest().isNull() && !vue.scheduler().apercuEnCours(); });
+    attendreQue([&] { return !vue.scheduler().image().isNull() && !vue.scheduler().apercuEnCours(); });
     // The user reaches for a slider once the opening has settled (the
     // preview store 1.5 s after the first render included).
     QElapsedTimer repos;
@@ -209,17 +210,17 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
     std::vector<double> apercu;
     for (auto _ : state) {
         vue.setPhoto(enregistrement(dng, 1));
-        attendreQue([&] { return !vue.imagePourTest().isNull(); });
+        attendreQue([&] { return !vue.scheduler().image().isNull(); });
         vue.setNeighbors({enregistrement(voisin, 2)});
         const QString cle = QString::fromStdString(voisin);
-        attendreQue([&] { return DevelopView::prefetchLire(vue.prefetchEtatPourTest(), cle) != nullptr; });
+        attendreQue([&] { return DevelopView::prefetchLire(vue.scheduler().prefetch().magasin, cle) != nullptr; });
         QThread::msleep(1500);  // its levels written
         QElapsedTimer t;
         t.start();
         vue.setPhoto(enregistrement(voisin, 2));
-        attendreQue([&] { return !vue.apercuRapidePourTest().isNull() || !vue.imagePourTest().isNull(); });
+        attendreQue([&] { return !vue.scheduler().apercuRapide().isNull() || !vue.scheduler().image().isNull(); });
         apercu.push_back(double(t.nsecsElapsed()) / 1e6);
-        attendreQue([&] { return !vue.imagePourTest().isNull(); });
+        attendreQue([&] { return !vue.scheduler().image().isNull(); });
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     state.counters["apercu_ms"] = centile(apercu, 0.5);
@@ -237,7 +238,7 @@ void BM_MemoireUnPourUn(benchmark::State& state) {
         DevelopView vue;
         vue.resize(2560, 1440);
         vue.setPhoto(enregistrement(dng, 1));
-        attendreQue([&] { return !vue.imagePourTest().isNull(); });
+        attendreQue([&] { return !vue.scheduler().image().isNull(); });
         QElapsedTimer t;
         t.start();
         vue.canvas().poserZoom(1, 0.0);

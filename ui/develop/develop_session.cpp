@@ -133,6 +133,8 @@ bool DevelopSession::resynchroniser() {
     if (!frais) return false;
     if (frais->develop_params.str() == photo_->develop_params.str()) return false;
     emit avantRelecture();
+    // Results of automatic settings started on the old ones are dropped.
+    ++generationAuto_;
     photo_ = std::move(*frais);
     params_ = engine::DevelopParams();
     const std::string& stocke = photo_->develop_params.str();

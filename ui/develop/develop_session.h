@@ -68,6 +68,10 @@ public:
     // Counts the photos opened and closed: a result started under another
     // number belongs to another photo.
     const quint64& photoGen() const { return photoGen_; }
+    // Counts the re-reads of the settings from the catalogue: a result of an
+    // automatic setting (white balance, Auto, deskew) started under another
+    // number was computed on settings no longer held.
+    quint64 generationAuto() const { return generationAuto_; }
 
     // ---- Live settings
     // What the tools edit; a commit stores them.
@@ -148,6 +152,7 @@ private:
     quint64 generationCatalogue_ = 0;
     std::optional<PhotoRecord> photo_;
     quint64 photoGen_ = 0;
+    quint64 generationAuto_ = 0;
     engine::DevelopParams params_;
     std::optional<engine::DevelopParams> paramsApercu_;
     std::function<bool()> garde_;

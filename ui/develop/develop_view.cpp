@@ -5,6 +5,7 @@
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -57,11 +58,6 @@ QMargins margesBandeau(bool verre, bool barreFilmstrip) {
     return {12, 2, 12, barreFilmstrip ? 0 : 4};
 }
 
-template <typename T>
-void attendre(QFutureWatcher<T>& w) {
-    w.waitForFinished();
-}
-
 }  // namespace
 
 bool fondFlouRetoucheRegle() {
@@ -75,7 +71,7 @@ DevelopView::DevelopView(QWidget* parent)
       fonduClip_([this] { update(); }),
       fonduFocus_([this] { update(); }),
       fonduZone_([this] { update(); }) {
-    pyramide_ = std::make_shared<PreviewPyramid>();
+    rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
     diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
@@ -97,9 +93,8 @@ DevelopView::DevelopView(QWidget* parent)
         connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
         minuteurDiag_->start();
     }
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
+    connect(rendus_.get(), &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) dernierStatutRelaye_ = m;
     };
@@ -113,8 +108,6 @@ DevelopView::DevelopView(QWidget* parent)
     construireBandeauProxy();
 
     connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
 
     construireActions();
     construireEpreuvage();
@@ -131,21 +124,13 @@ DevelopView::~DevelopView() {
     flushPreviewStore();
     apercusIA_->arreter();
     remplissage_->arreter();
-    prefetchJeton_->store(0, std::memory_order_release);
+    rendus_->prefetch().jeton->store(0, std::memory_order_release);
     if (toile_.chargement()) toile_.chargement()->arretDemande.store(true);
 
-    // No handler may run once the destructor began: every watcher lets go of
-    // its signals before the waits, so a job finishing meanwhile reports to nobody.
-    QFutureWatcherBase* watchers[] = {&baseWatcher_, &rendus_->chargementMaitre()};
-    for (QFutureWatcherBase* w : watchers) w->disconnect();
+    // The scheduler's jobs are cancelled and waited for, so none delivers
+    // once the destructor began; the preview writes queued by this view (the
+    // last one just above) end first.
     rendus_->arreter();
-    attendre(baseWatcher_);
-    attendre(rendus_->chargementMaitre());
-    rendus_->poolDecodage().clear();
-    rendus_->poolDecodage().waitForDone();
-    // Preview writes queued by this view (the last one just above) read the
-    // settings; they end before the view, never during the process's exit.
-    rendu::poolEcritureApercus()->waitForDone();
 }
 
 // ---- construction steps
@@ -392,7 +377,7 @@ void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
     // crop is committed there) before the new one is taken.
     clearPhoto();
     session_.setCatalog(std::move(catalog));
-    proxy::definirMagasinActif(catalog_ ? catalog_->catalogPath() : std::string());
+    proxy::definirMagasinActif(session_.catalog() ? session_.catalog()->catalogPath() : std::string());
     rafraichirInfobulleBase();
 }
 
@@ -509,7 +494,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
     if (hotePresets_ == nullptr || hotePresets_->isVisible() == visible) return;
     hotePresets_->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
-    if (!visible) paramsApercu_.reset();
+    if (!visible) session_.paramsApercu().reset();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);
 }
@@ -595,7 +580,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     if (cible == nullptr || theme::detail::gTheme != 2 || !fondFlouActif_) return false;
     QWidget* fenetre = window();
     if (fenetre == nullptr || (cible != fenetre && !fenetre->isAncestorOf(cible))) return false;
-    const QImage& source = !image_.isNull() ? image_ : apercuRapide_;
+    const QImage& source = !rendus_->image().isNull() ? rendus_->image() : rendus_->apercuRapide();
     const double dpr = devicePixelRatioF();
     const QSize taille(std::max(1, int(std::lround(fenetre->width() * dpr))),
                        std::max(1, int(std::lround(fenetre->height() * dpr))));
@@ -603,7 +588,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     const int avant = c.reconstructions;
     const QImage* resultat = &c.vide;
     if (!source.isNull()) {
-        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == photoGen_;
+        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == session_.photoGen();
         const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
         if (memes && (c.cle == source.cacheKey() || geste)) {
             resultat = &c.image;
@@ -612,7 +597,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
             c.cle = source.cacheKey();
             c.taille = taille;
             c.ratio = dpr;
-            c.photoGen = photoGen_;
+            c.photoGen = session_.photoGen();
             ++c.reconstructions;
             resultat = &c.image;
         }

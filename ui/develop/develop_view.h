@@ -9,17 +9,13 @@
 // counters they started under; a result whose counters changed is dropped.
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
-#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QPointF>
 #include <QRect>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
@@ -35,7 +31,6 @@
 #include "engine/model/develop_params.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
-#include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -52,7 +47,6 @@ class QAbstractItemModel;
 class QAbstractSlider;
 class QAction;
 class QCheckBox;
-class QFileSystemWatcher;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -81,7 +75,6 @@ class OutilRecadrage;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
 class HistogramPanel;
-class PreviewPyramid;
 class RenderScheduler;
 struct ResultatGeste;
 struct SortieRendu;
@@ -89,11 +82,6 @@ class SliderRow;
 namespace toile {
 struct EtatAide;
 }
-
-namespace engine {
-struct RenderCache;
-struct CacheContexteTuile;
-}  // namespace engine
 
 namespace resources {
 class CatalogResources;
@@ -113,11 +101,7 @@ public:
 
     // Neighbour prefetch store: decoded half-size masters by file path, at
     // most 3, least recently used first in `ordre`.
-    struct MasterPrefetch {
-        QMutex verrou;
-        QHash<QString, std::shared_ptr<ImageBuffer>> masters;
-        QList<QString> ordre;
-    };
+    using MasterPrefetch = rendu::MagasinMaitres;
 
     // Result of the quick preview and of the before and reference renders.
     using ResultatImageLook = vantorel::ResultatImageLook;
@@ -188,7 +172,7 @@ public:
     void resynchroniserDepuisCatalogue();
     std::optional<qint64> idPhotoAffichee() const;
     // The image on display (what displayImageChanged last carried).
-    const QImage& imageAffichee() const { return image_; }
+    const QImage& imageAffichee() const;
     // The live develop settings of the open photo.
     const engine::DevelopParams& reglagesEnCours() const { return session_.params(); }
     void masquerLoupeImage();
@@ -385,7 +369,7 @@ public:
     bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
     epreuvage::Cible cibleEpreuvage() const { return epreuvage_ != nullptr ? epreuvage_->cible() : 0; }
     // The displayed render (the quick preview without one) as it goes to the screen.
-    QImage imageEcranPourTest() const { return versEcran(image_.isNull() ? apercuRapide_ : image_, true); }
+    QImage imageEcranPourTest() const;
     // ---- Clipping, focus and defect overlays, EDR display
     // J and the histogram's request: flips the clipping overlay, remembered
     // in "affichage/ecretage".
@@ -448,14 +432,10 @@ public:
     void deplacerPan(const QPoint& pointeur);
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
-    void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
     QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
     QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
     void poserEcretagePourTest(bool actif, const QImage& masque);
     double fonduClipPourTest() const { return fonduClip_.valeur(); }
-    QString messageRenduPourTest() const { return messageRendu_; }
-    bool baseChargeePourTest() const { return base_ != nullptr; }
-    void poserBasePourTest(std::shared_ptr<ImageBuffer> base) { base_ = std::move(base); }
     // The settings the last commit replaced, and whether a white-balance
     // pick led to it (what the window's settings synchronisation reads).
     const engine::DevelopParams& reglagesAvantCommit() const { return session_.reglagesAvantCommit(); }
@@ -467,15 +447,8 @@ public:
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const { return moduleActif_; }
-    QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
-    const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
-    const QImage& imagePourTest() const { return image_; }
-    const QImage& apercuRapidePourTest() const { return apercuRapide_; }
-    bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
-    const QString& stockageCheminPourTest() const { return stockageChemin_; }
-    const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
 
     // ---- Canvas input, cursor tools and pipettes
     // The pickers, the targeted-adjustment tool and the colour loupe.
@@ -684,7 +657,7 @@ private:
     void surveillerRessources();
     void onRessourceModifiee();
     std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
-    void onBaseLoaded();
+    void onBaseLoaded(std::shared_ptr<ImageBuffer> base);
     void reinitialiserEtatPhoto();
 
     // ---- Renders
@@ -696,7 +669,7 @@ private:
     void startDragPreview();
     void onDragPreviewFinished(const ResultatGeste& r);
     void prechaufferApercuRapide();
-    void onMasterLoaded();
+    void onMasterLoaded(std::shared_ptr<ImageBuffer> maitre);
     void startFullRender();
     void onFullRenderFinished(SortieRendu r, bool perime);
 
@@ -716,70 +689,16 @@ private:
     void construireEpreuvage();
     void placerEpreuvage();
 
-    // ==== Photo, catalogue and settings: the session's. The render and
-    // canvas parts read them through these names.
+    // ==== Photo, catalogue and settings: the session's.
     DevelopSession session_;
-    const std::shared_ptr<Catalog>& catalog_ = session_.catalog();
-    std::optional<PhotoRecord>& photo_ = session_.photo();
-    engine::DevelopParams& params_ = session_.params();
-    std::optional<engine::DevelopParams>& paramsApercu_ = session_.paramsApercu();
-    const quint64& photoGen_ = session_.photoGen();
     OutilHistorique* historique_ = nullptr;  // the history page's data, a child of the view
-    quint64 autoGen_ = 0;
-    QFileSystemWatcher* surveillantRessources_ = nullptr;
     // The controls are being filled from the settings: no edit nor commit.
     bool synchronisationControles_ = false;
 
     // ==== Render state
-    // The background render jobs, their stamps and debounce delays.
+    // The background render jobs, their stamps and debounce delays, the
+    // base, master and render on display and what the jobs keep.
     std::unique_ptr<RenderScheduler> rendus_;
-    std::shared_ptr<ImageBuffer> base_;
-    QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
-    QImage image_;
-    bool renduParDefaut_ = false;
-    bool renduApercuOuRecadrage_ = false;
-    QString messageRendu_;
-    std::shared_ptr<std::pair<QImage, QImage>> sortieEdr_;
-    std::shared_ptr<float> margeEdrMesuree_ = std::make_shared<float>(1.0f);
-    QImage imageEdr_;
-    QImage imageEdrSecondaire_;
-    quint64 revisionEdr_ = 0;
-    float margeEdrAffichee_ = -1.0f;
-    QString stockageChemin_;
-    QImage stockageImage_;
-
-    // Gesture previews and zoom tiles
-    std::shared_ptr<ImageBuffer> dragSource_;
-    quint64 revisionGeste_ = 0;
-    bool affinageDemande_ = false;
-    quint64 revisionAffinage_ = 0;
-    std::shared_ptr<ImageBuffer> baseGestePremierNiveau_;
-    std::weak_ptr<ImageBuffer> sourceBasesGeste_;
-    std::weak_ptr<ImageBuffer> sourceGesteEnCours_;
-    const ImageBuffer* baseGesteEnCours_ = nullptr;
-    const ImageBuffer* baseGestePrecedente_ = nullptr;
-    int quartsTourGeste_ = -1;
-    int grandCoteGeste_ = 0;
-    std::shared_ptr<engine::RenderCache> cacheRenduGeste_;
-    std::shared_ptr<engine::RenderCache> cacheRenduAffinage_;
-    std::shared_ptr<engine::CacheContexteTuile> cacheContexteTuile_;
-    std::shared_ptr<engine::CacheContexteTuile> cacheContexteAffinage_;
-    std::shared_ptr<ImageBuffer> baseContexteTuile_;
-    std::weak_ptr<ImageBuffer> sourceContexteTuile_;
-    engine::EchelleApercuGeste echelleGeste_;
-    QElapsedTimer chronoGeste_;
-
-    // Full-resolution master and 1:1 render
-    std::shared_ptr<QImage> sortieEdrPleine_;
-    QImage imagePleineRes_;
-
-    // Preview cache, quick preview, prefetch
-    std::shared_ptr<PreviewPyramid> pyramide_;
-    QImage apercuRapide_;
-    std::shared_ptr<std::atomic<qint64>> prefetchJeton_ = std::make_shared<std::atomic<qint64>>(0);
-    std::shared_ptr<MasterPrefetch> prefetchEtat_ = std::make_shared<MasterPrefetch>();
-    QList<QString> voisins_;
-    QList<PhotoRecord> voisinsRecords_;
 
     // ==== View, overlays and status
     // Zoom, focus, zoom tile and 1:1 render on display.
@@ -884,10 +803,6 @@ private:
     OutilSelectionsIA* selectionsIA_ = nullptr;
     OutilApercusIA* apercusIA_ = nullptr;
 
-    // Renders
-    quint64 idBaseGesteEnCours_ = 0;     // identity of the reduced base handed to the running preview
-    quint64 idBaseGestePrecedente_ = 0;  // identity of the one the previous preview used
-    rendu::SignaturesTuiles signaturesTuiles_;
     // Canvas
     mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
     // Zoomed in with a factor above the fit factor.

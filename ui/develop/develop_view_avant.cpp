@@ -54,21 +54,21 @@ bool DevelopView::avantApresActif() const { return avantApres_->actif(); }
 
 void DevelopView::basculerAvantApres() {
     if (!avantApres_->basculer()) return;
-    messageRendu_.clear();
+    rendus_->messageRendu().clear();
     dernierStatutRelaye_.clear();
     majZoneChargement();
     update();
 }
 
 void DevelopView::setBeforeSplit(Split s) {
-    messageRendu_ = avantApres_->choisirCoteACote(s, zoomActive());
+    rendus_->messageRendu() = avantApres_->choisirCoteACote(s, zoomActive());
     majZoneChargement();
     update();
 }
 
 bool DevelopView::beforeSplitActive() const {
     return avantApres_->mode() != 0 && !recadrage_->actif() && toile_.niveauZoom() == 0 && toile_.zoomContinu() <= 0.0 &&
-           !image_.isNull() && !avantApres_->image().isNull();
+           !rendus_->image().isNull() && !avantApres_->image().isNull();
 }
 
 void DevelopView::paintBeforeAfterSplit(QPainter& p, const QRect& r) const {
@@ -84,7 +84,7 @@ void DevelopView::paintBeforeAfterSplit(QPainter& p, const QRect& r) const {
     const QFontMetrics fm(police);
     for (const bool avant : {true, false}) {
         const QRect h = moitieAvantApres(r, mode, avant);
-        const QImage& image = avant ? avantApres_->image() : image_;
+        const QImage& image = avant ? avantApres_->image() : rendus_->image();
         if (image.isNull() || h.width() <= 16 || h.height() <= 32) continue;
         const QSize taille = image.size().scaled(QSize(h.width() - 16, h.height() - 32), Qt::KeepAspectRatio);
         if (taille.isEmpty()) continue;

@@ -92,12 +92,12 @@ void DevelopView::majBandeauApercuDynamique() {
     auto* bandeau = findChild<QLabel*>(QStringLiteral("bandeauApercuDynamique"));
     if (bandeau != nullptr) {
         const bool surProxy =
-            base_ && photo_ && proxy::apercuPourOriginalAbsent(photo_->file_path.str()).has_value();
+            rendus_->base() && session_.photo() && proxy::apercuPourOriginalAbsent(session_.photo()->file_path.str()).has_value();
         bandeau->setVisible(surProxy);
         if (surProxy) placerBandeauProxy();
     }
     if (auto* etat = findChild<QLabel*>(QStringLiteral("apercuDynamiqueEtat")))
-        etat->setText(texteApercuDynamique(photo_ ? qint64(photo_->id) : -1));
+        etat->setText(texteApercuDynamique(session_.photo() ? qint64(session_.photo()->id) : -1));
 }
 
 }  // namespace vantorel

@@ -7,6 +7,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -49,13 +50,13 @@ void DevelopView::setFocusMaskEnabled(bool actif) {
 }
 
 void DevelopView::launchClipMask() {
-    if (!ecretageActif_ || image_.isNull()) {
+    if (!ecretageActif_ || rendus_->image().isNull()) {
         toile_.poserMasqueEcretage(QImage());
         return;
     }
     const quint64 serie = ++ecretageRevision_;
     rendus_->ecretage().lancer(
-        [image = image_, serie](const CancelToken&) {
+        [image = rendus_->image(), serie](const CancelToken&) {
             return ResultatCalque{serie,
                                   ecretage::masquePermanent(image, kRougeHautes, kBleuOmbres, kSeuilHaut, kSeuilBas)};
         },
@@ -63,7 +64,7 @@ void DevelopView::launchClipMask() {
 }
 
 void DevelopView::launchFocusMask() {
-    if (!focusActif_ || image_.isNull()) {
+    if (!focusActif_ || rendus_->image().isNull()) {
         toile_.poserMasqueFocus(QImage());
         return;
     }
@@ -75,7 +76,7 @@ void DevelopView::launchFocusMask() {
         return;
     }
     rendus_->focus().lancer(
-        [image = image_, serie, carte](const CancelToken&) { return ResultatCalque{serie, carte(image)}; },
+        [image = rendus_->image(), serie, carte](const CancelToken&) { return ResultatCalque{serie, carte(image)}; },
         [this](const ResultatCalque& r) { onFocusReady(r); });
 }
 
@@ -119,11 +120,11 @@ void DevelopView::majApercuEcretageGeste(ecretage::Cote cote) {
 
 const QImage& DevelopView::masqueGesteCourant() {
     static const QImage vide;
-    if (coteEcretageGeste_ == ecretage::Aucun || image_.isNull()) return vide;
-    if (cleMasqueGeste_ != image_.cacheKey() || coteMasqueGeste_ != coteEcretageGeste_) {
+    if (coteEcretageGeste_ == ecretage::Aucun || rendus_->image().isNull()) return vide;
+    if (cleMasqueGeste_ != rendus_->image().cacheKey() || coteMasqueGeste_ != coteEcretageGeste_) {
         masqueEcretageGeste_ =
-            ecretage::masqueGeste(image_, ecretage::Cote(coteEcretageGeste_), kSeuilHaut, kSeuilBas);
-        cleMasqueGeste_ = image_.cacheKey();
+            ecretage::masqueGeste(rendus_->image(), ecretage::Cote(coteEcretageGeste_), kSeuilHaut, kSeuilBas);
+        cleMasqueGeste_ = rendus_->image().cacheKey();
         coteMasqueGeste_ = coteEcretageGeste_;
     }
     return masqueEcretageGeste_;
@@ -131,7 +132,7 @@ const QImage& DevelopView::masqueGesteCourant() {
 
 // ---- EDR display
 
-bool DevelopView::edrActif() const { return edrActif_ && params_.renderVersion > 1; }
+bool DevelopView::edrActif() const { return edrActif_ && session_.params().renderVersion > 1; }
 
 void DevelopView::poserControlesEdr(QCheckBox* caseEdr, QLabel* note) {
     caseEdr_ = caseEdr;
@@ -171,10 +172,10 @@ void DevelopView::updateEdrControls() {
 void DevelopView::basculerEdr(bool actif) {
     if (synchronisationControles_) return;
     edrActif_ = actif;
-    imageEdr_ = QImage();
-    imageEdrSecondaire_ = QImage();
-    imagePleineRes_ = QImage();
-    margeEdrAffichee_ = -1.0f;
+    rendus_->edr().image = QImage();
+    rendus_->edr().imageSecondaire = QImage();
+    rendus_->edr().imagePleineRes = QImage();
+    rendus_->edr().margeAffichee = -1.0f;
     if (actif) activerAffichageEdrNatif();
     updateEdrControls();
     scheduleRender();

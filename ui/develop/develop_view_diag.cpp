@@ -106,8 +106,8 @@ void DevelopView::diagLancerScenario() {
     };
     const auto masque = [this]() -> engine::LocalMask* {
         const int i = masques_->selectionne();
-        if (i < 0 || i >= int(params_.masks.size())) return nullptr;
-        return &params_.masks[size_t(i)];
+        if (i < 0 || i >= int(session_.params().masks.size())) return nullptr;
+        return &session_.params().masks[size_t(i)];
     };
     const QList<Pas> pas = {
         {3000, "rotation à gauche (bouton Rotate)", [this] { rotateCrop(-1); }},
@@ -121,8 +121,8 @@ void DevelopView::diagLancerScenario() {
              leaveCropMode(true);
              engine::LocalMask m;
              m.type = engine::LocalMask::Type::Radial;
-             params_.masks.push_back(m);
-             masques_->selectionner(int(params_.masks.size()) - 1);
+             session_.params().masks.push_back(m);
+             masques_->selectionner(int(session_.params().masks.size()) - 1);
              reloadMaskList();
              syncMaskControls();
              scheduleRender();
@@ -156,13 +156,13 @@ void DevelopView::diagLancerScenario() {
 }
 
 void DevelopView::effacerStatutApresRendu() {
-    if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+    rendus_->effacerMessageFini();
 }
 
 // ---- Proof steps after the base has loaded
 
 void DevelopView::lancerEtapesPreuve() {
-    if (!base_) return;
+    if (!rendus_->base()) return;
     const OptionsDeveloppement& options = optionsDeveloppement();
     if (options.regle) {
         enterCropMode();
@@ -222,7 +222,7 @@ void DevelopView::lancerEtapesPreuve() {
                          !presetPuisSim);
         choisirDansArbre(this, presetPuisSim ? QStringLiteral("simulationsArbre") : QStringLiteral("presetsArbre"),
                          presetPuisSim);
-        std::fprintf(stderr, "preuve preset/simulation : clutId=\"%s\"\n", params_.filmSim.clut.c_str());
+        std::fprintf(stderr, "preuve preset/simulation : clutId=\"%s\"\n", session_.params().filmSim.clut.c_str());
     }
     if (!options.recadrageAnnuler.isEmpty()) {
         const bool apres = options.recadrageAnnuler == "apres";
@@ -267,7 +267,7 @@ void DevelopView::lancerEtapesPreuve() {
 void DevelopView::retourApercuInitialPourTest(const QImage& image, quint64 etiquette) {
     ResultatImageLook r;
     r.image = image;
-    r.photoGen = photoGen_;
+    r.photoGen = session_.photoGen();
     r.epoqueRefus = etiquette;
     rendus_->apercuInitial().lancer([r](const CancelToken&) { return r; },
                                     [this](const ResultatImageLook& livre) { onPreviewReady(livre); });

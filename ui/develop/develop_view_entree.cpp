@@ -98,10 +98,10 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
 
     // A click ends the side-by-side comparison and does nothing else.
-    if (avantApres_->mode() != 0 && !recadrage_->actif() && !zoomActive() && !image_.isNull() &&
+    if (avantApres_->mode() != 0 && !recadrage_->actif() && !zoomActive() && !rendus_->image().isNull() &&
         !avantApres_->image().isNull() && gauche) {
         avantApres_->poserMode(0);
-        messageRendu_.clear();
+        rendus_->messageRendu().clear();
         majZoneChargement();
         update();
         return;
@@ -113,7 +113,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     if (outilCurseurActif_ && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
-            messageRendu_ = tr("Rien à déplacer : l'image tient entière dans la zone. "
+            rendus_->messageRendu() = tr("Rien à déplacer : l'image tient entière dans la zone. "
                                "Zoomez (molette ou Z) pour la parcourir.");
             update();
         } else {

@@ -4,8 +4,6 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include "catalog/catalog.h"
@@ -23,7 +21,7 @@ void DevelopView::clearPhoto() {
     reinitialiserEtatPhoto();
     updateLccInfo();
 
-    messageRendu_.clear();
+    rendus_->messageRendu().clear();
     annotations_->poserCalque({});
 
     reloadMaskList();
@@ -46,29 +44,18 @@ void DevelopView::resynchroniserDepuisCatalogue() {
 }
 
 std::shared_ptr<const resources::CatalogResources> DevelopView::ressourcesLiees() const {
-    if (catalog_) return catalog_->catalogResources();
-    if (photo_) return photo_->resources;
+    if (session_.catalog()) return session_.catalog()->catalogResources();
+    if (session_.photo()) return session_.photo()->resources;
     return nullptr;
 }
 
 void DevelopView::surveillerRessources() {
-    if (surveillantRessources_ == nullptr) {
-        surveillantRessources_ = new QFileSystemWatcher(this);
-        connect(surveillantRessources_, &QFileSystemWatcher::fileChanged, this, &DevelopView::onRessourceModifiee);
-        connect(surveillantRessources_, &QFileSystemWatcher::directoryChanged, this,
-                &DevelopView::onRessourceModifiee);
-    }
-    const QStringList fichiers = surveillantRessources_->files();
-    if (!fichiers.isEmpty()) surveillantRessources_->removePaths(fichiers);
-    const QStringList dossiers = surveillantRessources_->directories();
-    if (!dossiers.isEmpty()) surveillantRessources_->removePaths(dossiers);
-    const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees();
-    if (!liees) return;
     QStringList chemins;
-    for (const std::string& f : liees->watchedFiles()) chemins << QString::fromStdString(f);
-    if (photo_) chemins << QString::fromStdString(photo_->file_path.str());
-    for (const QString& c : chemins)
-        if (QFileInfo::exists(c)) surveillantRessources_->addPath(c);
+    if (const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees()) {
+        for (const std::string& f : liees->watchedFiles()) chemins << QString::fromStdString(f);
+        if (session_.photo()) chemins << QString::fromStdString(session_.photo()->file_path.str());
+    }
+    rendus_->surveiller(chemins);
 }
 
 void DevelopView::onRessourceModifiee() {

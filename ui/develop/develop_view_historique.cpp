@@ -15,7 +15,7 @@
 namespace vantorel {
 
 void DevelopView::onParamsEdited() {
-    if (synchronisationControles_ || !photo_) return;
+    if (synchronisationControles_ || !session_.photo()) return;
     collectParamsFromSliders();
     if (!session_.noterEdition()) return;
     scheduleRender();
@@ -33,10 +33,10 @@ void DevelopView::relierSession() {
         updateSectionActivity();
     });
     connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
-        messageRendu_ = message;
+        rendus_->messageRendu() = message;
         update();
     });
-    connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { messageRendu_ = message; });
+    connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
     connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
         syncSlidersFromParams();
@@ -45,7 +45,6 @@ void DevelopView::relierSession() {
     });
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {
         cancelPendingCommits();
-        ++autoGen_;
     });
     connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
 }
@@ -91,7 +90,7 @@ bool DevelopView::annulationLocaleEnAttente() const { return recadrage_->annulat
 void DevelopView::leaveCropMode(bool appliquer) { recadrage_->quitter(appliquer); }
 
 engine::DevelopParams DevelopView::effectiveRenderParams() const {
-    engine::DevelopParams p = paramsApercu_ ? *paramsApercu_ : params_;
+    engine::DevelopParams p = session_.paramsApercu() ? *session_.paramsApercu() : session_.params();
     if (remplissage_->actif()) {
         const engine::DevelopParams defaut;
         p.geometry = defaut.geometry;
@@ -105,10 +104,10 @@ engine::DevelopParams DevelopView::effectiveRenderParams() const {
         p.geometry.cropRight = 1.0;
         p.geometry.cropBottom = 1.0;
     }
-    if (photo_) {
+    if (session_.photo()) {
         std::shared_ptr<const resources::CatalogResources> ressources =
-            catalog_ ? catalog_->catalogResources() : photo_->resources;
-        engine::lierRessourcesCatalogue(&p, std::move(ressources), photo_->id, photo_->file_path.str());
+            session_.catalog() ? session_.catalog()->catalogResources() : session_.photo()->resources;
+        engine::lierRessourcesCatalogue(&p, std::move(ressources), session_.photo()->id, session_.photo()->file_path.str());
     }
     return p;
 }

@@ -36,7 +36,7 @@ int indexPage(const QString& id) {
 
 void DevelopView::syncSlidersFromParams() {
     synchronisationControles_ = true;
-    // Each control row puts its own value back from params_ once it exists.
+    // Each control row puts its own value back from session_.params() once it exists.
     synchronisationControles_ = false;
     updateEdrControls();
 }
@@ -103,7 +103,7 @@ void DevelopView::launchDefectsView() {
         cleDefautsDemandes_ = 0;
         return;
     }
-    cleDefautsDemandes_ = image_.cacheKey();
+    cleDefautsDemandes_ = rendus_->image().cacheKey();
     ++defautsRevision_;
 }
 

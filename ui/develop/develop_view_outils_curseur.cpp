@@ -3,6 +3,7 @@
 // the colour sample under an armed picker.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <array>
 #include <functional>
@@ -202,7 +203,7 @@ void DevelopView::enterAnnotMode() {
         outilCurseurActif_ = false;
         curseurRepos();
     }
-    if (!photo_) return;
+    if (!session_.photo()) return;
     leaveCropMode(true);
     if (correcteur_->actif()) leaveHealMode();
     if (masques_->modeActif()) leaveMaskMode();
@@ -226,12 +227,12 @@ void DevelopView::poserModesPourTest(bool masque, bool correcteur, bool annotati
 void DevelopView::masquerLoupeImage() { pipettes_->masquerLoupe(); }
 
 void DevelopView::majLoupeImage(const QPointF& p) {
-    if (!pipetteArmee() || !photo_ || image_.isNull() || !imageZone().contains(p.toPoint())) {
+    if (!pipetteArmee() || !session_.photo() || rendus_->image().isNull() || !imageZone().contains(p.toPoint())) {
         masquerLoupeImage();
         return;
     }
     const std::array<double, 4> a = imagePointAtDev(p);
-    pipettes_->majLoupe(image_, a[0], a[1]);
+    pipettes_->majLoupe(rendus_->image(), a[0], a[1]);
 }
 
 }  // namespace vantorel

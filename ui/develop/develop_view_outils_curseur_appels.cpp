@@ -29,14 +29,14 @@ void DevelopView::construireOutilsRetouche() {
     const auto repeindre = qOverload<>(&QWidget::update);
 
     avantApres_ = new OutilAvantApres(session_, this);
-    avantApres_->poserSource({[this] { return base_; }, [this] { return rendus_->epoqueRefus(); },
+    avantApres_->poserSource({[this] { return rendus_->base(); }, [this] { return rendus_->epoqueRefus(); },
                               [this] { return ressourcesLiees(); }});
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         majEtatDebruitageIa();
         majEtatDeflou();
     });
-    connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { messageRendu_ = message; });
+    connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(avantApres_, &OutilAvantApres::renduRefuse, this, &DevelopView::afficherRefusRendu);
     connect(avantApres_, &OutilAvantApres::reglagesPermutes, this, [this] {
         syncSlidersFromParams();

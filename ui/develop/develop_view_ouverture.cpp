@@ -2,7 +2,10 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/etat_geste.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -14,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -70,8 +72,8 @@ std::shared_ptr<ImageBuffer> chargerBase(const QString& chemin, const std::share
 }  // namespace
 
 std::optional<qint64> DevelopView::idPhotoAffichee() const {
-    if (!photo_) return std::nullopt;
-    return photo_->id;
+    if (!session_.photo()) return std::nullopt;
+    return session_.photo()->id;
 }
 
 void DevelopView::setPhoto(const PhotoRecord& photo) {
@@ -92,7 +94,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     surveillerRessources();
     rafraichirInfobulleBase();
     reinitialiserEtatPhoto();
-    prefetchJeton_->store(qint64(photoGen_), std::memory_order_release);
+    rendus_->prefetch().jeton->store(qint64(session_.photoGen()), std::memory_order_release);
     selectToolUi(QStringLiteral("edit"));
 
     syncSlidersFromParams();
@@ -105,23 +107,30 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     update();
 
     const QString chemin = QString::fromStdString(photo.file_path.str());
-    const qint64 jeton = prefetchJeton_->load(std::memory_order_acquire);
-    baseWatcher_.setFuture(QtConcurrent::run(&rendus_->poolDecodage(), chargerBase, chemin, prefetchEtat_, prefetchJeton_,
-                                             jeton, toile_.chargement()));
+    const qint64 jeton = rendus_->prefetch().jeton->load(std::memory_order_acquire);
+    rendus_->chargerBase(
+        [chemin, magasin = rendus_->prefetch().magasin, partage = rendus_->prefetch().jeton, jeton,
+         chargement = toile_.chargement()](const CancelToken&) {
+            return chargerBase(chemin, magasin, partage, jeton, chargement);
+        },
+        [this](std::shared_ptr<ImageBuffer> base) {
+            onBaseLoaded(std::move(base));
+            publierEtapeBase();
+        });
     lancerScenariosOuverture();
 }
 
 void DevelopView::reinitialiserEtatPhoto() {
-    base_.reset();
-    dragSource_.reset();
-    baseGestePremierNiveau_.reset();
-    cacheRenduGeste_.reset();
+    rendus_->base().reset();
+    rendus_->etatGeste().dragSource.reset();
+    rendus_->etatGeste().basePremierNiveau.reset();
+    rendus_->etatGeste().cacheRendu.reset();
     rendus_->geste().oublierRejeu();
     for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
     toile_.oublierTuile();
     rendus_->maitre().image.reset();
     rendus_->maitre().enCours = false;
-    image_ = QImage();
+    rendus_->image() = QImage();
     toile_.effacerPleineRes();
 
     apercusIA_->annulerApercus();
@@ -130,10 +139,10 @@ void DevelopView::reinitialiserEtatPhoto() {
     majEtatPoussieres();
 
     toile_.invaliderPleineRes();
-    imageEdr_ = QImage();
-    imageEdrSecondaire_ = QImage();
-    imagePleineRes_ = QImage();
-    margeEdrAffichee_ = -1.0f;
+    rendus_->edr().image = QImage();
+    rendus_->edr().imageSecondaire = QImage();
+    rendus_->edr().imagePleineRes = QImage();
+    rendus_->edr().margeAffichee = -1.0f;
 
     toile_.poserZoom(0, 0.0);
     emit zoomChange();
@@ -153,14 +162,14 @@ void DevelopView::reinitialiserEtatPhoto() {
     majPointageMasque();
 
     avantApres_->oublierPhoto();
-    paramsApercu_.reset();
+    session_.paramsApercu().reset();
 
     masques_->oublierPhoto();
     correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();
     annotations_->oublierPhoto();
 
-    apercuRapide_ = QImage();
+    rendus_->apercuRapide() = QImage();
     toile_.poserMasqueEcretage(QImage());
     ++ecretageRevision_;
     toile_.poserMasqueDefauts(QImage());
@@ -168,16 +177,16 @@ void DevelopView::reinitialiserEtatPhoto() {
     statsDefauts_ = 0;
 }
 
-void DevelopView::onBaseLoaded() {
-    if (!photo_) return;
-    base_ = baseWatcher_.future().resultCount() > 0 ? baseWatcher_.result() : nullptr;
+void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
+    if (!session_.photo()) return;
+    rendus_->base() = std::move(base);
     majBandeauApercuDynamique();
-    if (!base_) {
-        messageRendu_ = tr("Impossible de décoder cette photo");
+    if (!rendus_->base()) {
+        rendus_->messageRendu() = tr("Impossible de décoder cette photo");
         update();
         return;
     }
-    messageRendu_.clear();
+    rendus_->messageRendu().clear();
     updateLccInfo();
     majEtatDebruitageIa();
     majEtatDeflou();

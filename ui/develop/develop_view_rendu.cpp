@@ -3,9 +3,9 @@
 // delayed store into the preview pyramid.
 
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <utility>
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/model/setting_groups.h"
@@ -13,6 +13,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/develop/tools/outil_avant_apres.h"
@@ -40,15 +41,21 @@ bool sortieHdrUtilisable(const engine::RenderOutputHdr& o) {
 
 }  // namespace
 
+const QImage& DevelopView::imageAffichee() const { return rendus_->image(); }
+
+QImage DevelopView::imageEcranPourTest() const {
+    return versEcran(rendus_->image().isNull() ? rendus_->apercuRapide() : rendus_->image(), true);
+}
+
 void DevelopView::scheduleRender() {
-    if (!base_) return;
+    if (!rendus_->base()) return;
     rendus_->revisions().refusee = 0;
     ++rendus_->revisions().demandee;
     if (diagRendu_) diagDemandeRendu();
     rendus_->demanderApercu();
     if (zoomActive() && !recadrage_->actif()) {
         toile_.invaliderPleineRes();
-        if (rendus_->maitre().image && rendu::cleDematricage(params_) == rendus_->maitre().dematricage)
+        if (rendus_->maitre().image && rendu::cleDematricage(session_.params()) == rendus_->maitre().dematricage)
             rendus_->demanderPleineRes();
         else
             ensureFullMaster();
@@ -57,35 +64,35 @@ void DevelopView::scheduleRender() {
 }
 
 void DevelopView::startRender() {
-    if (!base_) return;
+    if (!rendus_->base()) return;
     // One render at a time: a request meanwhile stops it and follows it.
     if (rendus_->apercu().differer(true)) return;
     rendus_->tamponApercu = rendus_->tampon(ressourcesLiees());
     rendus_->revisions().enCours = rendus_->revisions().demandee;
-    renduParDefaut_ = !paramsApercu_ && engine::isDefaultParams(params_) && !recadrage_->actif();
-    renduApercuOuRecadrage_ = paramsApercu_.has_value() || recadrage_->actif();
+    rendus_->renduParDefaut = !session_.paramsApercu() && engine::isDefaultParams(session_.params()) && !recadrage_->actif();
+    rendus_->renduApercuOuRecadrage = session_.paramsApercu().has_value() || recadrage_->actif();
 
     const engine::DevelopParams s = effectiveRenderParams();
-    const float iso = photo_ ? photo_->iso : 0.0f;
+    const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
     const bool hdr = s.renderVersion >= 2 && edrActif_;
     const float marge = float(edrMarge_);
     auto paire = std::make_shared<std::pair<QImage, QImage>>();
     auto mesure = std::make_shared<float>(1.0f);
     if (hdr) {
-        sortieEdr_ = paire;
-        margeEdrMesuree_ = mesure;
+        rendus_->edr().sortie = paire;
+        rendus_->edr().margeMesuree = mesure;
     } else {
-        sortieEdr_.reset();
-        margeEdrMesuree_.reset();
+        rendus_->edr().sortie.reset();
+        rendus_->edr().margeMesuree.reset();
         paire.reset();
         mesure.reset();
     }
-    const int etape = image_.isNull() ? 4 : 5;
+    const int etape = rendus_->image().isNull() ? 4 : 5;
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
 
     auto moteur = rendu::MoteurRendu::courant();
     rendus_->apercu().lancer(
-        [base = base_, s, iso, hdr, marge, paire, mesure, etat = toile_.chargement(), etape,
+        [base = rendus_->base(), s, iso, hdr, marge, paire, mesure, etat = toile_.chargement(), etape,
          moteur](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
                 [&]() -> SortieRendu {
@@ -128,7 +135,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (!erreur.empty() && rendus_->revisions().enCours >= rendus_->revisions().affichee) afficherRefusRendu(erreur);
     }
     if (!perime && !r.isNull() && erreur.empty()) {
-        if (avantApres_->image().isNull() && renduParDefaut_) {
+        if (avantApres_->image().isNull() && rendus_->renduParDefaut) {
             avantApres_->poserImage(r);
             QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
         }
@@ -137,32 +144,32 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             QImage montree = r;
             // The AI-denoise preview stands in for the render it was made for.
             if (apercusIA_->aUnApercuDebruitage())
-                if (const QImage* ia = apercusIA_->apercuDebruitagePour(photoGen_, rendus_->epoqueRefus(),
+                if (const QImage* ia = apercusIA_->apercuDebruitagePour(session_.photoGen(), rendus_->epoqueRefus(),
                                                                         effectiveRenderParams()))
                     montree = *ia;
-            image_ = montree;
+            rendus_->image() = montree;
             rendus_->revisions().affichee = rendus_->revisions().enCours;
             if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;
-            if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+            rendus_->effacerMessageFini();
             if (ressourcesLiees()) majEtatFlouObjectif();
-            emit displayImageChanged(image_);
+            emit displayImageChanged(rendus_->image());
             if (ecretageActif_) launchClipMask();
             if (focusActif_) launchFocusMask();
             if (recadrage_->actif()) majRatioActuelLabel();
-            if (sortieEdr_ && !sortieEdr_->second.isNull()) {
-                imageEdr_ = sortieEdr_->first;
-                imageEdrSecondaire_ = sortieEdr_->second;
-                revisionEdr_ = rendus_->revisions().enCours;
-                if (margeEdrMesuree_) margeEdrAffichee_ = *margeEdrMesuree_;
-            } else if (!edrActif_ || params_.renderVersion <= 1) {
-                imageEdr_ = QImage();
-                imageEdrSecondaire_ = QImage();
+            if (rendus_->edr().sortie && !rendus_->edr().sortie->second.isNull()) {
+                rendus_->edr().image = rendus_->edr().sortie->first;
+                rendus_->edr().imageSecondaire = rendus_->edr().sortie->second;
+                rendus_->edr().revision = rendus_->revisions().enCours;
+                if (rendus_->edr().margeMesuree) rendus_->edr().margeAffichee = *rendus_->edr().margeMesuree;
+            } else if (!edrActif_ || session_.params().renderVersion <= 1) {
+                rendus_->edr().image = QImage();
+                rendus_->edr().imageSecondaire = QImage();
             }
             updateEdrControls();
-            apercuRapide_ = QImage();
-            if (!renduApercuOuRecadrage_ && photo_) {
-                stockageChemin_ = QString::fromStdString(photo_->file_path.str());
-                stockageImage_ = image_;
+            rendus_->apercuRapide() = QImage();
+            if (!rendus_->renduApercuOuRecadrage && session_.photo()) {
+                rendus_->stockage().chemin = QString::fromStdString(session_.photo()->file_path.str());
+                rendus_->stockage().image = rendus_->image();
                 rendus_->demanderStockage();
             }
             if (defautsActifs_ && correcteur_->actif()) launchDefectsView();
@@ -176,7 +183,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
         // The reduced base is warmed only once no newer render follows.
         if (!r.isNull() && !relance) prechaufferApercuRapide();
         if (toile_.chargement() && !rendus_->apercuEnCours()) {
-            if (!image_.isNull()) {
+            if (!rendus_->image().isNull()) {
                 toile_.chargement()->publier(0, 8);
                 majZoneChargement();
             } else if (r.isNull()) {
@@ -189,13 +196,14 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
 }
 
 void DevelopView::launchPreview() {
-    if (!photo_) return;
+    if (!session_.photo()) return;
     const int cote = std::max({width(), height(), 1024});
     const auto ressources = ressourcesLiees();
     rendus_->apercuInitial().lancer(
-        [pyramide = pyramide_, chemin = photo_->file_path.str(), cote,
-         reglages = std::string(photo_->develop_params.str()), gen = photoGen_, epoque = rendus_->epoqueRefus(),
-         ressources, id = photo_->id, moteur = rendu::MoteurRendu::courant()](const CancelToken&) -> ResultatImageLook {
+        [pyramide = rendus_->pyramide(), chemin = session_.photo()->file_path.str(), cote,
+         reglages = std::string(session_.photo()->develop_params.str()), gen = session_.photoGen(),
+         epoque = rendus_->epoqueRefus(), ressources, id = session_.photo()->id,
+         moteur = rendu::MoteurRendu::courant()](const CancelToken&) -> ResultatImageLook {
             return rendu::sansEpuisement(
                 [&]() -> ResultatImageLook {
                     ResultatImageLook r;
@@ -224,39 +232,28 @@ void DevelopView::launchPreview() {
 }
 
 void DevelopView::onPreviewReady(const ResultatImageLook& r) {
-    if (r.photoGen != photoGen_ || r.epoqueRefus != rendus_->epoqueRefus() ||
+    if (r.photoGen != session_.photoGen() || r.epoqueRefus != rendus_->epoqueRefus() ||
         RenderScheduler::ressourcesPerimees(r.ressources, r.generationRessources))
         return;
     // The quick preview is optional: its failure refuses nothing and leaves
     // the real render running (that render reports its own refusal).
     if (!r.erreur.empty() || r.image.isNull()) return;
-    if (!image_.isNull()) return;
-    apercuRapide_ = r.image;
+    if (!rendus_->image().isNull()) return;
+    rendus_->apercuRapide() = r.image;
     majZoneChargement();
     update();
 }
 
 void DevelopView::flushPreviewStore() {
     rendus_->abandonnerStockage();
+    StockageApercu& stockage = rendus_->stockage();
     if (ressourcesLiees()) {
-        stockageImage_ = QImage();
-        stockageChemin_.clear();
+        stockage = StockageApercu();
         return;
     }
-    if (stockageImage_.isNull() || stockageChemin_.isEmpty() || !pyramide_) return;
-    auto pyramide = pyramide_;
-    const QString chemin = stockageChemin_;
-    const QImage image = stockageImage_;
-    stockageChemin_.clear();
-    stockageImage_ = QImage();
-    (void)QtConcurrent::run(rendu::poolEcritureApercus(), [pyramide, chemin, image] {
-        rendu::sansEpuisement(
-            [&] {
-                pyramide->storeRenderedPreview(chemin, image);
-                return 0;
-            },
-            0);
-    });
+    if (stockage.image.isNull() || stockage.chemin.isEmpty() || !rendus_->pyramide()) return;
+    const StockageApercu enAttente = std::exchange(stockage, StockageApercu());
+    rendus_->stockerApercu(enAttente.chemin, enAttente.image);
 }
 
 }  // namespace vantorel

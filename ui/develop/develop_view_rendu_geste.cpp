@@ -13,6 +13,7 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/etat_geste.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -76,23 +77,24 @@ DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e, const CancelT
 }  // namespace
 
 void DevelopView::scheduleDragPreview() {
-    if (!base_) return;
-    const double pause = chronoGeste_.isValid() ? double(chronoGeste_.elapsed()) : -1.0;
-    echelleGeste_.demande(pause);
-    chronoGeste_.start();
+    if (!rendus_->base()) return;
+    EtatGeste& geste = rendus_->etatGeste();
+    const double pause = geste.chrono.isValid() ? double(geste.chrono.elapsed()) : -1.0;
+    geste.echelle.demande(pause);
+    geste.chrono.start();
     VoieRendu<ResultatGeste>& voie = rendus_->geste();
     if (!voie.enCours()) {
         startDragPreview();
         return;
     }
-    if (revisionGeste_ != rendus_->revisions().demandee || voie.annulable()) voie.demanderRejeu();
+    if (geste.revision != rendus_->revisions().demandee || voie.annulable()) voie.demanderRejeu();
     // Only a refinement is interrupted: previews and plain tiles are short
     // and still shown.
     if (voie.annulable()) voie.interrompre();
 }
 
 bool DevelopView::tileCompatibleGeometry() const {
-    const engine::DevelopParams::Geometry& g = params_.geometry;
+    const engine::DevelopParams::Geometry& g = session_.params().geometry;
     static const std::array<double, 9> identite{1, 0, 0, 0, 1, 0, 0, 0, 1};
     return g.angleDeg == 0 && !g.flipH && !g.flipV && g.quarterTurns == 0 && g.perspVert == 0 && g.perspHorz == 0 &&
            g.uprightH == identite && g.rotation == 0 && g.aspect == 0 && g.echelle == 100 && g.decalageX == 0 &&
@@ -110,22 +112,22 @@ bool DevelopView::tuileZoomPossible() const {
 }
 
 bool DevelopView::affinageTuileUtile() const {
-    if (!base_ || !tuileZoomPossible()) return false;
+    if (!rendus_->base() || !tuileZoomPossible()) return false;
     if (toile_.pleineResValide()) return false;
     if (!toile_.tuile().isNull() && toile_.tuileFidele() && toile_.revisionTuile() == rendus_->revisions().demandee) return false;
-    if (revisionAffinage_ == rendus_->revisions().demandee) return false;
-    return engine::tuileFidele(effectiveRenderParams(), photo_ ? photo_->iso : 0.0f);
+    if (rendus_->etatGeste().revisionAffinage == rendus_->revisions().demandee) return false;
+    return engine::tuileFidele(effectiveRenderParams(), session_.photo() ? session_.photo()->iso : 0.0f);
 }
 
 int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const {
-    if (!base_) return 0;
-    int w = base_->width, h = base_->height;
+    if (!rendus_->base()) return 0;
+    int w = rendus_->base()->width, h = rendus_->base()->height;
     if (g.quarterTurns % 2 != 0) std::swap(w, h);
     const double fl = std::abs(g.cropRight - g.cropLeft);
     const double fh = std::abs(g.cropBottom - g.cropTop);
     double echelle = 0;
     if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) {
-        const int l = grandCoteGeste(*base_);
+        const int l = grandCoteGeste(*rendus_->base());
         const double m = rendus_->maitre().image ? grandCoteGeste(*rendus_->maitre().image) : 2.0 * l;
         double facteur;
         if (toile_.zoomContinu() > 0)
@@ -141,27 +143,29 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
 }
 
 void DevelopView::startDragPreview() {
-    const bool affiner = affinageDemande_;
-    affinageDemande_ = false;
+    EtatGeste& geste = rendus_->etatGeste();
+    const bool affiner = geste.affinageDemande;
+    geste.affinageDemande = false;
     // One refinement per request, even when no tile can be cut for it (the
     // visible area is empty): otherwise each completion would ask again.
-    if (affiner) revisionAffinage_ = rendus_->revisions().demandee;
+    if (affiner) geste.revisionAffinage = rendus_->revisions().demandee;
     const engine::DevelopParams s = effectiveRenderParams();
     DragPreviewResult modele;
     modele.revision = rendus_->revisions().demandee;
-    modele.photoGen = photoGen_;
+    modele.photoGen = session_.photoGen();
     modele.epoqueRefus = rendus_->epoqueRefus();
     modele.ressources = s.catalogResources;
     modele.generationRessources = generationGeste(s.catalogResources);
-    const float iso = photo_ ? photo_->iso : 0.0f;
-    revisionGeste_ = rendus_->revisions().demandee;
-    if (!cacheRenduGeste_) cacheRenduGeste_ = std::make_shared<engine::RenderCache>();
+    const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
+    geste.revision = rendus_->revisions().demandee;
+    if (!geste.cacheRendu) geste.cacheRendu = std::make_shared<engine::RenderCache>();
     auto moteur = rendu::MoteurRendu::courant();
 
     if (tuileZoomPossible()) {
         const int W = rendus_->maitre().image->width, H = rendus_->maitre().image->height;
         const rendu::TuileCalculee t = rendu::calculerTuile(zoomDisplayRect(), QRectF(imageZone()),
-                                                            rendu::fractionsRecadrage(params_.geometry), W, H);
+                                                            rendu::fractionsRecadrage(session_.params().geometry),
+                                                            W, H);
         if (t.valide) {
             const bool fidele = engine::tuileFidele(s, iso);
             const engine::DevelopParams n = rendu::sansGeometrie(s);
@@ -171,10 +175,10 @@ void DevelopView::startDragPreview() {
             const bool affinerMaintenant = affiner && fidele;
             EntreeTuile e;
             e.maitre = rendus_->maitre().image;
-            e.base = base_;
-            if (rendu::designe(sourceContexteTuile_, base_)) {
-                e.baseContexte = baseContexteTuile_;
-                e.identiteContexte = rendu::identiteImage(baseContexteTuile_);
+            e.base = rendus_->base();
+            if (rendu::designe(geste.sourceContexteTuile, rendus_->base())) {
+                e.baseContexte = geste.baseContexteTuile;
+                e.identiteContexte = rendu::identiteImage(geste.baseContexteTuile);
             }
             e.reglages = affinerMaintenant ? n : tp;
             e.t = t;
@@ -182,16 +186,17 @@ void DevelopView::startDragPreview() {
             e.modele.tuile = true;
             e.modele.rectTuile = t.rect;
             e.modele.affinage = affinerMaintenant;
-            e.signature = signaturesTuiles_.signature(rendu::identiteImage(rendus_->maitre().image), t.mx0, t.my0, t.mx1, t.my1);
+            e.signature = geste.signaturesTuiles.signature(rendu::identiteImage(rendus_->maitre().image), t.mx0,
+                                                           t.my0, t.mx1, t.my1);
             std::shared_ptr<engine::CacheContexteTuile>* cacheContexte;
             if (affinerMaintenant) {
-                if (!cacheRenduAffinage_) cacheRenduAffinage_ = std::make_shared<engine::RenderCache>();
-                e.cache = cacheRenduAffinage_;
-                revisionAffinage_ = modele.revision;
-                cacheContexte = &cacheContexteAffinage_;
+                if (!geste.cacheRenduAffinage) geste.cacheRenduAffinage = std::make_shared<engine::RenderCache>();
+                e.cache = geste.cacheRenduAffinage;
+                geste.revisionAffinage = modele.revision;
+                cacheContexte = &geste.cacheContexteAffinage;
             } else {
-                e.cache = cacheRenduGeste_;
-                cacheContexte = &cacheContexteTuile_;
+                e.cache = geste.cacheRendu;
+                cacheContexte = &geste.cacheContexteTuile;
             }
             if (!*cacheContexte) *cacheContexte = std::make_shared<engine::CacheContexteTuile>();
             e.cacheContexte = *cacheContexte;
@@ -210,28 +215,29 @@ void DevelopView::startDragPreview() {
 
     // Reduced preview.
     const engine::DevelopParams pp = engine::dragPreviewParams(s);
-    if (!rendu::designe(sourceBasesGeste_, base_)) {
-        dragSource_.reset();
-        baseGestePremierNiveau_.reset();
-        sourceBasesGeste_ = base_;
+    if (!rendu::designe(geste.sourceBases, rendus_->base())) {
+        geste.dragSource.reset();
+        geste.basePremierNiveau.reset();
+        geste.sourceBases = rendus_->base();
     }
-    echelleGeste_.viser(plafondGestePx(s.geometry));
-    const int cible = std::min(grandCoteGeste(*base_), echelleGeste_.grandCote());
-    grandCoteGeste_ = cible;
+    geste.echelle.viser(plafondGestePx(s.geometry));
+    const int cible = std::min(grandCoteGeste(*rendus_->base()), geste.echelle.grandCote());
+    geste.grandCote = cible;
     std::shared_ptr<ImageBuffer> prete;
-    if (dragSource_ && grandCoteGeste(*dragSource_) == cible)
-        prete = dragSource_;
-    else if (baseGestePremierNiveau_ && grandCoteGeste(*baseGestePremierNiveau_) == cible)
-        prete = baseGestePremierNiveau_;
+    if (geste.dragSource && grandCoteGeste(*geste.dragSource) == cible)
+        prete = geste.dragSource;
+    else if (geste.basePremierNiveau && grandCoteGeste(*geste.basePremierNiveau) == cible)
+        prete = geste.basePremierNiveau;
     const int quarts = ((s.geometry.quarterTurns % 4) + 4) % 4;
-    if (!prete && dragSource_ && quartsTourGeste_ >= 0 && quarts != quartsTourGeste_) prete = dragSource_;
-    quartsTourGeste_ = quarts;
-    idBaseGesteEnCours_ = rendu::identiteImage(prete);
-    baseGesteEnCours_ = prete.get();
-    sourceGesteEnCours_ = base_;
+    if (!prete && geste.dragSource && geste.quartsTour >= 0 && quarts != geste.quartsTour) prete = geste.dragSource;
+    geste.quartsTour = quarts;
+    geste.idBaseEnCours = rendu::identiteImage(prete);
+    geste.baseEnCours = prete.get();
+    geste.sourceEnCours = rendus_->base();
     DragPreviewResult m = modele;
     rendus_->geste().lancer(
-        [prete, base = base_, cible, pp, m, cache = cacheRenduGeste_, moteur](const CancelToken*) -> DragPreviewResult {
+        [prete, base = rendus_->base(), cible, pp, m, cache = geste.cacheRendu,
+         moteur](const CancelToken*) -> DragPreviewResult {
             return rendu::sansEpuisement(
                 [&]() -> DragPreviewResult {
                     QElapsedTimer chrono;
@@ -254,18 +260,20 @@ void DevelopView::startDragPreview() {
 }
 
 void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
-    const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus() &&
+    EtatGeste& geste = rendus_->etatGeste();
+    const bool actuel = r.photoGen == session_.photoGen() && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {
         if (!r.erreur.empty() && r.revision >= rendus_->revisions().affichee) afficherRefusRendu(r.erreur);
         if (r.nouvelleBaseContexte &&
-            (rendu::designe(r.sourceBaseContexte, base_) || (r.sourceBaseContexte.expired() && !base_))) {
-            baseContexteTuile_ = r.nouvelleBaseContexte;
-            sourceContexteTuile_ = r.sourceBaseContexte;
+            (rendu::designe(r.sourceBaseContexte, rendus_->base()) ||
+             (r.sourceBaseContexte.expired() && !rendus_->base()))) {
+            geste.baseContexteTuile = r.nouvelleBaseContexte;
+            geste.sourceContexteTuile = r.sourceBaseContexte;
         }
         if (r.tuile) {
-            baseGestePrecedente_ = nullptr;
-            idBaseGestePrecedente_ = 0;
+            geste.basePrecedente = nullptr;
+            geste.idBasePrecedente = 0;
             const bool accepte =
                 rendu::accepterTuile(r.revision, r.fidele, toile_.revisionTuile(), toile_.tuileFidele(), !toile_.tuile().isNull());
             if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !recadrage_->actif() &&
@@ -274,52 +282,52 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                 update();
             }
         } else {
-            const bool baseInchangee = base_ && rendu::designe(sourceGesteEnCours_, base_);
+            const bool baseInchangee = rendus_->base() && rendu::designe(geste.sourceEnCours, rendus_->base());
             if (r.nouvelleBaseReduite && baseInchangee) {
-                dragSource_ = r.nouvelleBaseReduite;
-                if (!echelleGeste_.niveaux.empty() &&
+                geste.dragSource = r.nouvelleBaseReduite;
+                if (!geste.echelle.niveaux.empty() &&
                     grandCoteGeste(*r.nouvelleBaseReduite) ==
-                        std::min(grandCoteGeste(*base_), echelleGeste_.niveaux.front()))
-                    baseGestePremierNiveau_ = r.nouvelleBaseReduite;
+                        std::min(grandCoteGeste(*rendus_->base()), geste.echelle.niveaux.front()))
+                    geste.basePremierNiveau = r.nouvelleBaseReduite;
             }
             const uint64_t utilisee =
-                r.nouvelleBaseReduite ? rendu::identiteImage(r.nouvelleBaseReduite) : idBaseGesteEnCours_;
+                r.nouvelleBaseReduite ? rendu::identiteImage(r.nouvelleBaseReduite) : geste.idBaseEnCours;
             const bool chaud =
-                !r.nouvelleBaseReduite && idBaseGesteEnCours_ != 0 && idBaseGesteEnCours_ == idBaseGestePrecedente_;
+                !r.nouvelleBaseReduite && geste.idBaseEnCours != 0 && geste.idBaseEnCours == geste.idBasePrecedente;
             if (diagRendu_)
                 std::fprintf(stderr,
                              "[diag-rendu]   aperçu rapide : base %s (cible %d px), "
                              "cache %s, %.0f ms dans le fil\n",
-                             r.nouvelleBaseReduite ? "construite" : "reprise", grandCoteGeste_,
+                             r.nouvelleBaseReduite ? "construite" : "reprise", geste.grandCote,
                              chaud ? "chaud" : "froid", r.ecouleMs);
-            idBaseGestePrecedente_ = utilisee;
-            baseGestePrecedente_ = r.nouvelleBaseReduite ? r.nouvelleBaseReduite.get() : baseGesteEnCours_;
-            if (chaud && baseInchangee) echelleGeste_.apresTic(r.ecouleMs, 40.0);
+            geste.idBasePrecedente = utilisee;
+            geste.basePrecedente = r.nouvelleBaseReduite ? r.nouvelleBaseReduite.get() : geste.baseEnCours;
+            if (chaud && baseInchangee) geste.echelle.apresTic(r.ecouleMs, 40.0);
             if (r.erreur.empty() && !r.image.isNull() && r.revision >= rendus_->revisions().affichee &&
                 r.revision > rendus_->revisions().rendue && r.revision >= rendus_->revisions().minimale) {
-                image_ = r.image;
+                rendus_->image() = r.image;
                 rendus_->revisions().affichee = r.revision;
                 effacerStatutApresRendu();
                 diagRevisionAffichee("aperçu rapide");
-                apercuRapide_ = QImage();
-                emit displayImageChanged(image_);
+                rendus_->apercuRapide() = QImage();
+                emit displayImageChanged(rendus_->image());
                 if (recadrage_->actif()) majRatioActuelLabel();
                 update();
             }
         }
     }
     if (rendus_->geste().prendreRejeu()) {
-        if (base_) startDragPreview();
+        if (rendus_->base()) startDragPreview();
     } else if (affinageTuileUtile()) {
-        affinageDemande_ = true;
+        geste.affinageDemande = true;
         startDragPreview();
     }
 }
 
 void DevelopView::prechaufferApercuRapide() {
-    if (!base_ || rendus_->gesteEnCours()) return;
+    if (!rendus_->base() || rendus_->gesteEnCours()) return;
     if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) return;
-    if (rendu::designe(sourceBasesGeste_, base_)) return;
+    if (rendu::designe(rendus_->etatGeste().sourceBases, rendus_->base())) return;
     if (rendus_->revisions().affichee == rendus_->revisions().demandee) startDragPreview();
 }
 

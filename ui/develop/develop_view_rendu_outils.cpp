@@ -17,6 +17,7 @@
 #include "engine/render/reglages_effectifs.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel::rendu {
 
@@ -224,14 +225,7 @@ void lever(const std::shared_ptr<std::atomic<bool>>& drapeau) {
     if (drapeau) drapeau->store(true, std::memory_order_release);
 }
 
-QThreadPool* poolEcritureApercus() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return pool;
-}
+QThreadPool* poolEcritureApercus() { return &taches::pool(taches::Pool::EcrituresApercus); }
 
 bool texteEnCours(const QString& texte) {
     return texte.endsWith(QChar(0x2026));

@@ -140,10 +140,10 @@ R sansEpuisement(F&& corps, R echec) {
 }
 
 // The process's one thread that writes preview levels (neighbour prefetch,
-// stores of displayed previews). Those writes scale images through Qt, whose
-// smooth scaling waits for work it hands to the global pool: run from global
-// pool threads that are all busy (or blocked waiting for each other), it
-// would wait forever. Made on first use; lives until the process ends.
+// stores of displayed previews): the task library's preview writes pool.
+// Those writes scale images through Qt, whose smooth scaling waits for work
+// it hands to the global pool: run from global pool threads that are all
+// busy (or blocked waiting for each other), it would wait forever.
 QThreadPool* poolEcritureApercus();
 
 // A status text that ends with "…" belongs to work still running.

@@ -3,13 +3,14 @@
 
 #include <QFile>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "catalog/resources/catalog_resources.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
 #include "ui/develop/tools/outil_correcteur.h"
@@ -18,8 +19,8 @@
 namespace vantorel {
 
 void DevelopView::ensureFullMaster() {
-    if (!photo_) return;
-    const rendu::CleDematricage cle = rendu::cleDematricage(params_);
+    if (!session_.photo()) return;
+    const rendu::CleDematricage cle = rendu::cleDematricage(session_.params());
     if (rendus_->maitre().image) {
         if (rendus_->maitre().dematricage == cle) return;
         // Decoded with another demosaic: dropped with everything drawn from it.
@@ -34,14 +35,14 @@ void DevelopView::ensureFullMaster() {
     }
     rendus_->maitre().enCours = true;
     rendus_->maitre().aRelancer = false;
-    rendus_->maitre().photoGen = photoGen_;
+    rendus_->maitre().photoGen = session_.photoGen();
     rendus_->maitre().dematricageEnCours = cle;
-    const qint64 valeur = prefetchJeton_->load(std::memory_order_acquire);
+    const qint64 valeur = rendus_->prefetch().jeton->load(std::memory_order_acquire);
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
-    rendus_->chargementMaitre().setFuture(QtConcurrent::run(
-        &rendus_->poolDecodage(),
-        [chemin = QString::fromStdString(photo_->file_path.str()), cle, jeton = prefetchJeton_, valeur,
-         etat = toile_.chargement(), moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
+    rendus_->chargementMaitre().lancer(
+        [chemin = QString::fromStdString(session_.photo()->file_path.str()), cle, jeton = rendus_->prefetch().jeton,
+         valeur, etat = toile_.chargement(),
+         moteur = rendu::MoteurRendu::courant()](const CancelToken&) -> std::shared_ptr<ImageBuffer> {
             return rendu::sansEpuisement(
                 [&]() -> std::shared_ptr<ImageBuffer> {
                     const auto abandon = [&] { return jeton->load(std::memory_order_acquire) != valeur; };
@@ -54,15 +55,18 @@ void DevelopView::ensureFullMaster() {
                     return std::make_shared<ImageBuffer>(std::move(*image));
                 },
                 std::shared_ptr<ImageBuffer>());
-        }));
+        },
+        [this](std::shared_ptr<ImageBuffer> maitre) {
+            onMasterLoaded(std::move(maitre));
+            publierEtapeMaster();
+        });
 }
 
-void DevelopView::onMasterLoaded() {
+void DevelopView::onMasterLoaded(std::shared_ptr<ImageBuffer> resultat) {
     rendus_->maitre().enCours = false;
-    std::shared_ptr<ImageBuffer> resultat =
-        rendus_->chargementMaitre().future().resultCount() > 0 ? rendus_->chargementMaitre().result() : nullptr;
-    if (!photo_ || rendus_->maitre().photoGen != photoGen_) return;
-    if (rendus_->maitre().aRelancer || !(rendus_->maitre().dematricageEnCours == rendu::cleDematricage(params_))) {
+    if (!session_.photo() || rendus_->maitre().photoGen != session_.photoGen()) return;
+    if (rendus_->maitre().aRelancer ||
+        !(rendus_->maitre().dematricageEnCours == rendu::cleDematricage(session_.params()))) {
         // Decoded with a method the settings no longer ask for.
         rendus_->maitre().aRelancer = false;
         ensureFullMaster();
@@ -71,7 +75,7 @@ void DevelopView::onMasterLoaded() {
     rendus_->maitre().image = resultat;
     rendus_->maitre().dematricage = rendus_->maitre().dematricageEnCours;
     if (!rendus_->maitre().image) {
-        messageRendu_ = tr("Décodage 1:1 impossible");
+        rendus_->messageRendu() = tr("Décodage 1:1 impossible");
         update();
         return;
     }
@@ -84,7 +88,7 @@ void DevelopView::onMasterLoaded() {
 void DevelopView::scheduleFullRender() {
     if (!zoomActive() || recadrage_->actif()) return;
     toile_.invaliderPleineRes();
-    if (rendus_->maitre().image && rendus_->maitre().dematricage == rendu::cleDematricage(params_))
+    if (rendus_->maitre().image && rendus_->maitre().dematricage == rendu::cleDematricage(session_.params()))
         rendus_->demanderPleineRes();
     else
         ensureFullMaster();
@@ -99,20 +103,21 @@ void DevelopView::startFullRender() {
         }
         return;
     }
-    if (!(rendus_->maitre().dematricage == rendu::cleDematricage(params_))) {
+    if (!(rendus_->maitre().dematricage == rendu::cleDematricage(session_.params()))) {
         ensureFullMaster();
         return;
     }
     // One 1:1 render at a time: a request meanwhile stops it and follows it.
     if (rendus_->pleineRes().differer(true)) return;
     rendus_->tamponPleineRes = rendus_->tampon(ressourcesLiees());
-    engine::DevelopParams s = paramsApercu_ ? *paramsApercu_ : params_;
-    if (photo_) engine::lierRessourcesCatalogue(&s, ressourcesLiees(), photo_->id, photo_->file_path.str());
-    const float iso = photo_ ? photo_->iso : 0.0f;
+    engine::DevelopParams s = session_.paramsApercu() ? *session_.paramsApercu() : session_.params();
+    if (session_.photo())
+        engine::lierRessourcesCatalogue(&s, ressourcesLiees(), session_.photo()->id, session_.photo()->file_path.str());
+    const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
     const bool hdr = s.renderVersion >= 2 && edrActif_;
     const float marge = float(edrMarge_);
     auto fente = std::make_shared<QImage>();
-    sortieEdrPleine_ = hdr ? fente : nullptr;
+    rendus_->edr().sortiePleine = hdr ? fente : nullptr;
     if (!hdr) fente.reset();
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
     rendus_->pleineRes().lancer(
@@ -157,9 +162,9 @@ void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
         toile_.poserPleineRes(r, true);
         if (zoomActive() && !recadrage_->actif()) clampFocus();
         synchroniserCurseurZoom();
-        if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+        rendus_->effacerMessageFini();
         toile_.effacerTuile();
-        imagePleineRes_ = sortieEdrPleine_ ? *sortieEdrPleine_ : QImage();
+        rendus_->edr().imagePleineRes = rendus_->edr().sortiePleine ? *rendus_->edr().sortiePleine : QImage();
         if (defautsActifs_ && correcteur_->actif()) launchDefectsView();
     }
     if (rendus_->pleineRes().prendreRejeu()) startFullRender();

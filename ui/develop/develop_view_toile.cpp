@@ -71,11 +71,11 @@ QRect DevelopView::zoneLibre() const {
 QRect DevelopView::zoneZoom() const { return imageZone(); }
 
 bool DevelopView::pleineResAuCadre() const {
-    return toile::pleineResAuCadre(toile_.pleineRes().size(), image_.size());
+    return toile::pleineResAuCadre(toile_.pleineRes().size(), rendus_->image().size());
 }
 
 QSize DevelopView::referenceFullOutSize() const {
-    return toile::tailleReference(toile_.pleineRes().size(), image_.size(), pleineResAuCadre());
+    return toile::tailleReference(toile_.pleineRes().size(), rendus_->image().size(), pleineResAuCadre());
 }
 
 double DevelopView::fitFactor() const {
@@ -99,7 +99,7 @@ QString DevelopView::zoomLabel() const {
 }
 
 QRect DevelopView::rectAjusteApercu() const {
-    return toile::rectAjuste(image_.isNull() ? QSize(3, 2) : image_.size(), zoneLibre());
+    return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
 }
 
 QRectF DevelopView::zoomDisplayRect() const {
@@ -328,13 +328,13 @@ void DevelopView::relayerZoneImage() {
 namespace vantorel {
 
 void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
-    image_ = image;
+    rendus_->image() = image;
     rendus_->revisions().rendue = revisionRendue;
     rendus_->revisions().affichee = revisionAffichee;
 }
 
 void DevelopView::poserImageAfficheePourTest(const QImage& image) {
-    image_ = image;
+    rendus_->image() = image;
     rendus_->revisions().affichee = rendus_->revisions().rendue;
     update();
 }

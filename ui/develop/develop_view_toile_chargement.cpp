@@ -5,6 +5,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
 #include "ui/develop/develop_view_toile_textes.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 
@@ -55,7 +56,7 @@ void DevelopView::armerMinuteurChargement() {
 }
 
 bool DevelopView::chargementEnCours() const {
-    if (!photo_ || !toile_.chargement()) return false;
+    if (!session_.photo() || !toile_.chargement()) return false;
     if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
     const int pleine = toile_.chargement()->etapePleineRes.load();
     return zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
@@ -64,7 +65,7 @@ bool DevelopView::chargementEnCours() const {
 void DevelopView::majZoneChargement() {
     QString texte;
     bool nuage = false;
-    if (photo_ && toile_.chargement()) {
+    if (session_.photo() && toile_.chargement()) {
         const int e0 = toile_.chargement()->etapeApercu.load();
         const int e1 = toile_.chargement()->etapePleineRes.load();
         int etape = 0;
@@ -80,7 +81,7 @@ void DevelopView::majZoneChargement() {
         nuage = etape == toile::EtapeNuage;
     }
     const bool attenteAvant =
-        photo_ && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
+        session_.photo() && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
     const bool demo = !modeDemoChargement_.isEmpty();
@@ -96,7 +97,7 @@ void DevelopView::majZoneChargement() {
         if (montre.isEmpty())
             montre = attenteAvant ? tr("Avant/après%1: calcul de la référence…").arg(kNbspChargement) : tr("Chargement…");
         montre[0] = montre[0].toUpper();
-        if (image_.isNull() && !apercuRapide_.isNull() && !zoomActive())
+        if (rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive())
             montre += QStringLiteral("  \u00b7  ") + tr("aperçu en cache");
         if (rondChargement_) {
             poserAideWidget(rondChargement_, montre);
@@ -175,10 +176,10 @@ void DevelopView::placerIndicateurChargement() {
 }
 
 void DevelopView::relayerStatut() {
-    if (messageRendu_ == dernierStatutRelaye_) return;
-    dernierStatutRelaye_ = messageRendu_;
-    if (messageRendu_.isEmpty() || messageRendu_.endsWith(QStringLiteral("…"))) return;
-    const QString texte = messageRendu_;
+    if (rendus_->messageRendu() == dernierStatutRelaye_) return;
+    dernierStatutRelaye_ = rendus_->messageRendu();
+    if (rendus_->messageRendu().isEmpty() || rendus_->messageRendu().endsWith(QStringLiteral("…"))) return;
+    const QString texte = rendus_->messageRendu();
     QTimer::singleShot(0, this, [this, texte] { emit messageModeAuto(texte); });
 }
 
@@ -186,21 +187,21 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->refuser();
     apercusIA_->annulerApercus();
 
-    image_ = QImage();
+    rendus_->image() = QImage();
     avantApres_->poserImage(QImage());
     toile_.effacerPleineRes();
     toile_.effacerTuile();
-    apercuRapide_ = QImage();
-    imageEdr_ = QImage();
-    imageEdrSecondaire_ = QImage();
-    imagePleineRes_ = QImage();
-    stockageImage_ = QImage();
+    rendus_->apercuRapide() = QImage();
+    rendus_->edr().image = QImage();
+    rendus_->edr().imageSecondaire = QImage();
+    rendus_->edr().imagePleineRes = QImage();
+    rendus_->stockage().image = QImage();
     toile_.invaliderPleineRes();
     avantApres_->poserActif(false);
-    stockageChemin_.clear();
+    rendus_->stockage().chemin.clear();
     rendus_->abandonnerStockage();
 
-    messageRendu_ = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
+    rendus_->messageRendu() = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
     emit displayImageChanged(QImage());
     update();
 }
@@ -256,26 +257,26 @@ void DevelopView::demanderArretChargement() {
 }
 
 void DevelopView::publierEtapeBase() {
-    if (photo_ && toile_.chargement()) {
+    if (session_.photo() && toile_.chargement()) {
         // Only a load that has not reached its first render speaks for the
         // photo: a late completion must not mark a later load as failed.
         const int e0 = toile_.chargement()->etapeApercu.load();
-        if (!base_ && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
+        if (!rendus_->base() && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
             toile_.chargement()->publier(0, toile_.chargement()->arretDemande.load() ? toile::EtapeTelechargementArrete
                                                                              : toile::EtapeDecodageImpossible);
             majZoneChargement();
-            messageRendu_.clear();
+            rendus_->messageRendu().clear();
         }
     }
     majZoneChargement();
 }
 
 void DevelopView::publierEtapeMaster() {
-    if (photo_ && toile_.chargement() && rendus_->maitre().photoGen == photoGen_) {
+    if (session_.photo() && toile_.chargement() && rendus_->maitre().photoGen == session_.photoGen()) {
         if (!rendus_->maitre().image) {
             toile_.chargement()->publier(1, toile::EtapePleinImpossible);
             majZoneChargement();
-            messageRendu_.clear();
+            rendus_->messageRendu().clear();
         } else if (!zoomActive()) {
             toile_.chargement()->publier(1, toile::EtapeAucune);
             majZoneChargement();

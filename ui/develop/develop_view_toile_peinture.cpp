@@ -77,13 +77,13 @@ const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cibl
 }
 
 QRect DevelopView::cadreRecadrage() const {
-    return toile::rectAjuste(image_.isNull() ? QSize(3, 2) : image_.size(), zoneLibre());
+    return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
 }
 
 bool DevelopView::cadrePortrait() const {
-    QSize s = image_.isNull() ? QSize(3, 2) : image_.size();
-    if (base_ && base_->width > 0 && base_->height > 0) {
-        s = QSize(base_->width, base_->height);
+    QSize s = rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size();
+    if (rendus_->base() && rendus_->base()->width > 0 && rendus_->base()->height > 0) {
+        s = QSize(rendus_->base()->width, rendus_->base()->height);
         if (recadrage_->brouillon().quarterTurns % 2 != 0) s.transpose();
     }
     const auto& g = recadrage_->brouillon();
@@ -139,7 +139,7 @@ QString DevelopView::aideCanevas() const {
 
 toile::EtatAide DevelopView::etatAide() const {
     toile::EtatAide e;
-    e.photo = photo_.has_value();
+    e.photo = session_.photo().has_value();
     e.chargement = etapeStatutEnCours();
     e.texteChargement = !toile_.texteChargement().isEmpty();
     e.recadrage = recadrage_->actif();
@@ -153,11 +153,11 @@ toile::EtatAide DevelopView::etatAide() const {
 
 QString DevelopView::badgeText() const {
     toile::EtatBadge e;
-    if (!photo_) return QString();
-    e.nomFichier = QString::fromStdString(photo_->file_name.str());
-    if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(photo_->file_path.str())).fileName();
+    if (!session_.photo()) return QString();
+    e.nomFichier = QString::fromStdString(session_.photo()->file_name.str());
+    if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(session_.photo()->file_path.str())).fileName();
     e.texteChargement = toile_.texteChargement();
-    e.apercuCacheSeul = image_.isNull() && !apercuRapide_.isNull() && !zoomActive();
+    e.apercuCacheSeul = rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive();
     e.recadrage = recadrage_->actif();
     e.angle = recadrage_->brouillon().angleDeg;
     e.cadrePortrait = cadrePortrait();
@@ -166,23 +166,23 @@ QString DevelopView::badgeText() const {
     e.pipettes[1] = pipettes_->ciblee();
     e.pipettes[2] = pipettes_->harmonisation();
     e.pipettes[3] = pipettes_->negatif();
-    e.isolationPlage = params_.targetedIsolation >= 0;
+    e.isolationPlage = session_.params().targetedIsolation >= 0;
     e.outilCible = pipettes_->outilCible();
     e.masque = masqueValideSelectionne();
     e.indexMasque = masques_->selectionne();
     e.vueMasque = masques_->superposition();
     e.correcteur = correcteur_->actif();
-    e.indexRetouche = correcteur_->selection() < int(params_.heals.size()) ? correcteur_->selection() : -1;
+    e.indexRetouche = correcteur_->selection() < int(session_.params().heals.size()) ? correcteur_->selection() : -1;
     e.defautsAffiches = defautsActifs_ && !toile_.masqueDefauts().isNull();
     e.avant = avantApres_->actif();
     e.libelleAvant = avantApres_->libelle();
     e.avantCopie = avantApres_->reglagesAvant().has_value();
-    e.apercuPreset = paramsApercu_.has_value();
+    e.apercuPreset = session_.paramsApercu().has_value();
     e.zoome = zoomActive();
     e.libelleZoom = zoomLabel();
     e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
     e.ecretage = ecretageActif_;
-    e.messageRendu = messageRendu_;
+    e.messageRendu = rendus_->messageRendu();
     return toile::badgeText(e);
 }
 
@@ -294,7 +294,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
     const bool zoome = zoomActive();
     const bool vueDefauts = correcteur_->actif() && defautsActifs_ && !toile_.masqueDefauts().isNull() && !avant &&
                             !recadrage_->actif();
-    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : image_, !zoome);
+    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : rendus_->image(), !zoome);
 
     const bool clipVoulu = ecretageActif_ && !toile_.masqueEcretage().isNull() && !avant;
     if (clipVoulu && !recadrage_->actif())
@@ -309,7 +309,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
                              (ecretageActif_ || fonduClip_.valeur() > 0.004);
     const bool masqueGesteDessine = coteEcretageGeste_ != 0 && !avant && !recadrage_->actif() && !vueDefauts;
 
-    if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !image_.isNull() && !avantApres_->image().isNull()) {
+    if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !rendus_->image().isNull() && !avantApres_->image().isNull()) {
         paintBeforeAfterSplit(p, z);
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted).
@@ -348,13 +348,13 @@ void DevelopView::paintEvent(QPaintEvent*) {
         }
         if (recadrage_->actif()) peindreRecadrage(p, r);
     } else if (!zoome) {
-        if (!apercuRapide_.isNull()) {
-            const QRect d = toile::rectAjuste(apercuRapide_.size(), zoneLibre());
+        if (!rendus_->apercuRapide().isNull()) {
+            const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoneLibre());
             const double dpr = devicePixelRatioF();
             const QSize cible(std::max(1, int(std::lround(dpr * d.width()))),
                               std::max(1, int(std::lround(dpr * d.height()))));
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(d, minifieeEnAire(versEcran(apercuRapide_, true), cible));
+            p.drawImage(d, minifieeEnAire(versEcran(rendus_->apercuRapide(), true), cible));
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
     } else {
@@ -370,15 +370,15 @@ void DevelopView::paintEvent(QPaintEvent*) {
     }
 
     // Status and captions.
-    const QString statut = photo_ && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
+    const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
-    if (avant && avantApres_->mode() == 0 && photo_)
+    if (avant && avantApres_->mode() == 0 && session_.photo())
         peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
     // Only the gradient hint is painted; every other hint reaches the user as
     // the view's accessible description.
     int rang = -1;
     const QString aide = toile::aideCanevas(etatAide(), &rang);
-    const QString indice = statut.isEmpty() && photo_ && rang == 0 ? aide : QString();
+    const QString indice = statut.isEmpty() && session_.photo() && rang == 0 ? aide : QString();
     if (!statut.isEmpty() || !indice.isEmpty()) {
         const QRect barre(z.left(), z.top(), z.width(), 26);
         QColor fond;
@@ -403,7 +403,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
     const bool pleine = toile_.pleineResValide() && pleineResAuCadre() && !avant;
     const QImage source = vueDefauts ? toile_.masqueDefauts()
-                                     : versEcran(pleine ? toile_.pleineRes() : avant ? avantApres_->image() : image_, true);
+                                     : versEcran(pleine ? toile_.pleineRes() : avant ? avantApres_->image() : rendus_->image(), true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
     if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;

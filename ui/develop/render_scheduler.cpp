@@ -1,6 +1,15 @@
 #include "ui/develop/render_scheduler.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QThreadPool>
+
 #include "catalog/resources/catalog_resources.h"
+#include "ui/develop/develop_view_rendu_prefetch.h"
+#include "ui/develop/etat_geste.h"
+#include "ui/develop/prefetch_voisins.h"
+#include "ui/develop/sorties_edr.h"
+#include "ui/library/preview_pyramid.h"
 
 namespace vantorel {
 
@@ -15,11 +24,98 @@ RenderScheduler::RenderScheduler(QObject* parent)
       apercuInitial_(this, taches::Pool::RendusInteractifs),
       ecretage_(this, taches::Pool::RendusInteractifs),
       focus_(this, taches::Pool::RendusInteractifs),
-      defauts_(this, taches::Pool::RendusInteractifs) {
-    poolDecodage_.setMaxThreadCount(3);
+      defauts_(this, taches::Pool::RendusInteractifs),
+      chargementBase_(this, taches::Pool::Decodages),
+      chargementMaitre_(this, taches::Pool::Decodages),
+      ecrituresApercus_(this, taches::Pool::EcrituresApercus) {
+    etatGeste_ = std::make_unique<EtatGeste>();
+    edr_ = std::make_unique<SortiesEdr>();
+    prefetch_ = std::make_unique<PrefetchVoisins>();
 }
 
 RenderScheduler::~RenderScheduler() { arreter(); }
+
+QThreadPool& RenderScheduler::poolDecodage() { return taches::pool(taches::Pool::Decodages); }
+
+void RenderScheduler::chargerBase(std::function<std::shared_ptr<ImageBuffer>(const CancelToken&)> travail,
+                                  std::function<void(std::shared_ptr<ImageBuffer>)> livrer) {
+    chargementBaseEnCours_ = true;
+    chargementBase_.lancer(std::move(travail), [this, livrer = std::move(livrer)](std::shared_ptr<ImageBuffer> base) {
+        chargementBaseEnCours_ = false;
+        livrer(std::move(base));
+    });
+}
+
+void RenderScheduler::effacerMessageFini() {
+    if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+}
+
+void RenderScheduler::stockerApercu(const QString& chemin, const QImage& image) {
+    if (!pyramide_) return;
+    ecrituresApercus_.lancer([pyramide = pyramide_, chemin, image](const CancelToken&) {
+        rendu::sansEpuisement(
+            [&] {
+                pyramide->storeRenderedPreview(chemin, image);
+                return 0;
+            },
+            0);
+    });
+}
+
+void RenderScheduler::poserVoisins(const QList<PhotoRecord>& voisins) {
+    prefetch_->voisins = voisins;
+    prefetch_->chemins.clear();
+    for (const PhotoRecord& r : voisins) prefetch_->chemins << QString::fromStdString(r.file_path.str());
+}
+
+void RenderScheduler::lancerPrefetchVoisins(const QString& ouverte,
+                                            std::shared_ptr<const resources::CatalogResources> duCatalogue) {
+    if (!base_ || prefetch_->voisins.isEmpty()) return;
+    // Each neighbour's settings are bound to the resources its own previews
+    // are read with: the record's, else the open catalogue's.
+    QList<rendu::VoisinPrefetch> liste;
+    for (const PhotoRecord& r : prefetch_->voisins) {
+        const QString chemin = QString::fromStdString(r.file_path.str());
+        if (chemin.isEmpty() || chemin == ouverte) continue;
+        rendu::VoisinPrefetch v;
+        v.chemin = chemin;
+        v.reglagesJson = r.develop_params.str();
+        v.ressources = r.resources ? r.resources : duCatalogue;
+        v.photoId = r.id;
+        v.iso = r.iso;
+        liste << v;
+    }
+    if (liste.isEmpty()) return;
+    rendu::TachePrefetch t;
+    t.pyramide = pyramide_;
+    t.jeton = prefetch_->jeton;
+    t.valeurJeton = prefetch_->jeton->load(std::memory_order_acquire);
+    t.lire = [magasin = prefetch_->magasin](const QString& p) { return rendu::MagasinMaitres::lire(magasin, p); };
+    t.inserer = [magasin = prefetch_->magasin](const QString& p, std::shared_ptr<ImageBuffer> i) {
+        rendu::MagasinMaitres::inserer(magasin, p, std::move(i));
+    };
+    t.voisins = std::move(liste);
+    t.moteur = rendu::MoteurRendu::courant();
+    // Prefetch jobs queue with the preview writes: one decodes or renders
+    // at a time, without holding threads of the interactive renders.
+    ecrituresApercus_.lancer([t = std::move(t)](const CancelToken&) {
+        rendu::sansEpuisement([&] { return rendu::executerPrefetch(t); }, rendu::BilanPrefetch{});
+    });
+}
+
+void RenderScheduler::surveiller(const QStringList& chemins) {
+    if (surveillant_ == nullptr) {
+        surveillant_ = new QFileSystemWatcher(this);
+        connect(surveillant_, &QFileSystemWatcher::fileChanged, this, &RenderScheduler::ressourceModifiee);
+        connect(surveillant_, &QFileSystemWatcher::directoryChanged, this, &RenderScheduler::ressourceModifiee);
+    }
+    const QStringList fichiers = surveillant_->files();
+    if (!fichiers.isEmpty()) surveillant_->removePaths(fichiers);
+    const QStringList dossiers = surveillant_->directories();
+    if (!dossiers.isEmpty()) surveillant_->removePaths(dossiers);
+    for (const QString& c : chemins)
+        if (QFileInfo::exists(c)) surveillant_->addPath(c);
+}
 
 void RenderScheduler::refuser() {
     ++epoqueRefus_;
@@ -67,10 +163,15 @@ void RenderScheduler::arreter() {
     apercu_.arreter();
     pleineRes_.arreter();
     geste_.arreter();
-    for (taches::DerniereTache* t : {&apercuInitial_, &ecretage_, &focus_, &defauts_}) {
+    for (taches::DerniereTache* t :
+         {&apercuInitial_, &ecretage_, &focus_, &defauts_, &chargementBase_, &chargementMaitre_}) {
         t->annuler();
         t->attendre();
     }
+    chargementBaseEnCours_ = false;
+    // Preview writes queued read the settings; they end before the view,
+    // never during the process's exit.
+    ecrituresApercus_.attendre();
 }
 
 }  // namespace vantorel

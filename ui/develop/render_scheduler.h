@@ -1,17 +1,21 @@
 #pragma once
 // The background renders of the develop view: for each kind, its job, its
 // cancel flag, the stamps it started under and the rules that drop a stale
-// result; the debounce delays before a preview or 1:1 render starts.
+// result; the debounce delays before a preview or 1:1 render starts; the
+// open photo's base, master and displayed render, the state its gesture
+// previews, EDR outputs and neighbour prefetch keep, the preview store and
+// the resource files its renders depend on.
 //
-// UI thread. Jobs run on the interactive render pool and never touch the
-// view: they receive copies of their inputs, and their results come back on
-// the UI thread through the function given when they were started, only
+// UI thread. Jobs run on the named pools of the task library and never touch
+// the view: they receive copies of their inputs, and their results come back
+// on the UI thread through the function given when they were started, only
 // while the scheduler lives and no newer job of the kind replaced them.
 
-#include <QFutureWatcher>
 #include <QImage>
+#include <QList>
 #include <QObject>
-#include <QThreadPool>
+#include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -25,7 +29,16 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/tasks/taches.h"
 
+class QFileSystemWatcher;
+class QThreadPool;
+
 namespace vantorel {
+
+class PreviewPyramid;
+struct EtatGeste;
+struct PhotoRecord;
+struct PrefetchVoisins;
+struct SortiesEdr;
 
 namespace resources {
 class CatalogResources;
@@ -86,6 +99,12 @@ struct MaitrePlein {
     quint64 photoGen = 0;                       // the photo generation the load started under
     rendu::CleDematricage dematricageEnCours;  // demosaic of the running load
     bool aRelancer = false;                     // the running load's method is no longer asked for
+};
+
+// A displayed preview waiting to be written into the preview pyramid.
+struct StockageApercu {
+    QString chemin;
+    QImage image;
 };
 
 // One render kind whose jobs run one at a time: a request made while a job
@@ -234,17 +253,81 @@ public:
     bool calquesEnCours() const { return ecretage_.enCours() || focus_.enCours(); }
 
     // The pool photo decodes run on (the half-size base, the 1:1 master):
-    // three at most, so that the decodes of photos stepped over quickly do
-    // not pile up in memory.
-    QThreadPool& poolDecodage() { return poolDecodage_; }
+    // the task library's decode pool, three at most.
+    QThreadPool& poolDecodage();
 
-    // The master and its load on the decode pool.
+    // ---- The open photo's base and what is on display
+    // The half-size base the previews render; null until its load ends.
+    std::shared_ptr<ImageBuffer>& base() { return base_; }
+    const std::shared_ptr<ImageBuffer>& base() const { return base_; }
+    // Starts the base load of an opening on the decode pool: only the newest
+    // load delivers (`livrer` on the UI thread), a newer one raises the
+    // token of the one running.
+    void chargerBase(std::function<std::shared_ptr<ImageBuffer>(const CancelToken&)> travail,
+                     std::function<void(std::shared_ptr<ImageBuffer>)> livrer);
+    // A base load was started and its result not delivered yet.
+    bool chargementBaseEnCours() const { return chargementBaseEnCours_; }
+    // The render on display (what displayImageChanged last carried), and the
+    // quick first preview shown until there is one.
+    QImage& image() { return image_; }
+    const QImage& image() const { return image_; }
+    QImage& apercuRapide() { return apercuRapide_; }
+    const QImage& apercuRapide() const { return apercuRapide_; }
+    // The render status shown on the canvas: a failure, a refusal, or work
+    // still running (ending with "…"); empty when none.
+    QString& messageRendu() { return messageRendu_; }
+    const QString& messageRendu() const { return messageRendu_; }
+    // Clears the render status, unless it tells of work still running.
+    void effacerMessageFini();
+    // The running preview draws the default settings, and preview settings
+    // or crop mode (a render that is never stored).
+    bool renduParDefaut = false;
+    bool renduApercuOuRecadrage = false;
+
+    // The master and its load on the decode pool (latest wins).
     MaitrePlein& maitre() { return maitre_; }
     const MaitrePlein& maitre() const { return maitre_; }
     bool maitreEnCours() const { return maitre_.enCours; }
-    QFutureWatcher<std::shared_ptr<ImageBuffer>>& chargementMaitre() { return chargementMaitre_; }
+    taches::DerniereTache& chargementMaitre() { return chargementMaitre_; }
 
-    // Cancels every job and waits for them; nothing is delivered after.
+    // ---- State kept between jobs
+    // Gesture previews and zoom tiles.
+    EtatGeste& etatGeste() { return *etatGeste_; }
+    const EtatGeste& etatGeste() const { return *etatGeste_; }
+    // EDR outputs of the preview and 1:1 renders.
+    SortiesEdr& edr() { return *edr_; }
+    const SortiesEdr& edr() const { return *edr_; }
+
+    // ---- Preview store and writes of preview levels
+    // The preview cache the quick preview reads and the stores write.
+    std::shared_ptr<PreviewPyramid>& pyramide() { return pyramide_; }
+    const std::shared_ptr<PreviewPyramid>& pyramide() const { return pyramide_; }
+    // The displayed preview waiting for its store (demanderStockage).
+    StockageApercu& stockage() { return stockage_; }
+    const StockageApercu& stockage() const { return stockage_; }
+    // Writes `image` as the preview levels of `chemin`, after the writes
+    // queued before.
+    void stockerApercu(const QString& chemin, const QImage& image);
+
+    // ---- Neighbour prefetch
+    PrefetchVoisins& prefetch() { return *prefetch_; }
+    const PrefetchVoisins& prefetch() const { return *prefetch_; }
+    void poserVoisins(const QList<PhotoRecord>& voisins);
+    // Once the base is there: decodes the neighbours other than `ouverte`
+    // into the store and writes their missing preview levels, one job after
+    // the writes queued before. `duCatalogue`: the resources of the open
+    // catalogue, for the neighbours whose record has none.
+    void lancerPrefetchVoisins(const QString& ouverte,
+                               std::shared_ptr<const resources::CatalogResources> duCatalogue);
+
+    // ---- Resource files the renders depend on
+    // Watches exactly `chemins` (those that exist); the watcher is made on
+    // first use. Null before.
+    void surveiller(const QStringList& chemins);
+    QFileSystemWatcher* surveillant() const { return surveillant_; }
+
+    // Cancels every job and waits for them; nothing is delivered after. The
+    // preview writes queued run to their end first.
     void arreter();
 
 signals:
@@ -254,11 +337,22 @@ signals:
     void stockageDu();
     // A preview render was delivered (after its owner took it).
     void apercuLivre();
+    // A watched resource file or folder changed.
+    void ressourceModifiee();
 
 private:
-    QThreadPool poolDecodage_;
+    std::shared_ptr<ImageBuffer> base_;
+    bool chargementBaseEnCours_ = false;
+    QImage image_;
+    QImage apercuRapide_;
+    QString messageRendu_;
     MaitrePlein maitre_;
-    QFutureWatcher<std::shared_ptr<ImageBuffer>> chargementMaitre_;
+    std::unique_ptr<EtatGeste> etatGeste_;
+    std::unique_ptr<SortiesEdr> edr_;
+    std::unique_ptr<PrefetchVoisins> prefetch_;
+    std::shared_ptr<PreviewPyramid> pyramide_;
+    StockageApercu stockage_;
+    QFileSystemWatcher* surveillant_ = nullptr;
     quint64 epoqueRefus_ = 0;
     RevisionsRendu revisions_;
     int delaiApercu_ = kDelaiApercuMs;
@@ -273,6 +367,10 @@ private:
     taches::DerniereTache ecretage_;
     taches::DerniereTache focus_;
     taches::DerniereTache defauts_;
+    taches::DerniereTache chargementBase_;
+    taches::DerniereTache chargementMaitre_;
+    // Preview stores and neighbour prefetch, in their order, one at a time.
+    taches::GroupeTaches ecrituresApercus_;
 };
 
 }  // namespace vantorel

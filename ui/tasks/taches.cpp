@@ -15,7 +15,7 @@ namespace vantorel::taches {
 namespace {
 
 struct Pools {
-    std::array<QThreadPool*, 4> pools{};
+    std::array<QThreadPool*, 6> pools{};
     std::mutex verrou;
 };
 
@@ -40,6 +40,10 @@ int tailleDe(Pool nom) {
         return 2;
     case Pool::Ecritures:
         return 1;
+    case Pool::Decodages:
+        return 3;
+    case Pool::EcrituresApercus:
+        return 1;
     }
     return 1;
 }
@@ -54,6 +58,10 @@ const char* nomDe(Pool nom) {
         return "requetes";
     case Pool::Ecritures:
         return "ecritures";
+    case Pool::Decodages:
+        return "decodages";
+    case Pool::EcrituresApercus:
+        return "ecritures apercus";
     }
     return "taches";
 }
@@ -156,7 +164,8 @@ QThreadPool& pool(Pool nom) {
 bool attendreTout(int ms) {
     QDeadlineTimer limite(ms);
     bool tout = true;
-    for (Pool nom : {Pool::RendusInteractifs, Pool::Vignettes, Pool::Requetes, Pool::Ecritures}) {
+    for (Pool nom : {Pool::RendusInteractifs, Pool::Vignettes, Pool::Requetes, Pool::Ecritures, Pool::Decodages,
+                     Pool::EcrituresApercus}) {
         QThreadPool* p = nullptr;
         {
             Pools& ps = pools();

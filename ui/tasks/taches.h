@@ -42,6 +42,13 @@ enum class Pool {
     Vignettes,          // thumbnails and previews of the library
     Requetes,           // catalogue queries, listings, counts
     Ecritures,          // catalogue and file writes, one at a time
+    // The open photo's decodes (its half-size base, its 1:1 master): three
+    // at once at most, so that the decodes of photos stepped over quickly
+    // do not pile up in memory.
+    Decodages,
+    // The develop view's preview levels and neighbour prefetch, one at a
+    // time, apart from the catalogue writes.
+    EcrituresApercus,
 };
 
 // The pool of that name, created on first use. Any thread.

@@ -62,11 +62,11 @@ protected:
     // its first render.
     void ouvrir(const vantorel::PhotoRecord& r) {
         vue_->setPhoto(r);
-        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->scheduler().chargementBaseEnCours(); }));
         QCoreApplication::processEvents();
-        vue_->poserBasePourTest(std::make_shared<vantorel::ImageBuffer>(arl_rendu::tamponUni(60, 40)));
+        vue_->scheduler().base() = std::make_shared<vantorel::ImageBuffer>(arl_rendu::tamponUni(60, 40));
         vue_->scheduleRender();
-        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
     }
 
     bool calme() const { return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours(); }

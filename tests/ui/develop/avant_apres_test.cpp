@@ -24,11 +24,11 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
     const quint64 recus = vue_->avantApres().recus();
     vue_->setBeforeSplit(1);
     EXPECT_EQ(vue_->modeAvantApres(), 1);
-    EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty()) << vue_->messageRenduPourTest().toStdString();
+    EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty()) << vue_->scheduler().messageRendu().toStdString();
     EXPECT_FALSE(vue_->beforeSplitActive()) << "nothing to compare until the before image arrives";
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->avantApres().image()), 100) << "the before image is the photo at default settings";
-    EXPECT_EQ(gris(vue_->imagePourTest()), 140);
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140);
     EXPECT_TRUE(vue_->beforeSplitActive());
 
     struct Cas {
@@ -48,7 +48,7 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
         vue_->canvas().poserZoom(c.zoome ? 2 : 0, 0.0);
         vue_->setBeforeSplit(c.mode);
         EXPECT_EQ(vue_->modeAvantApres(), c.modeAttendu);
-        EXPECT_EQ(vue_->messageRenduPourTest(), c.message);
+        EXPECT_EQ(vue_->scheduler().messageRendu(), c.message);
         EXPECT_FALSE(vue_->avantApresActif()) << "side by side replaces the full-canvas before display";
     }
     EXPECT_EQ(vue_->avantApres().recus(), recus + 1) << "the before image is rendered once";
@@ -96,7 +96,7 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     EXPECT_EQ(gris(vue_->avantApres().image()), 60);
     vue_->swapBeforeAfter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, -1.0);
-    ASSERT_TRUE(attendreRendu([&] { return calme() && gris(vue_->imagePourTest()) == 60; }));
+    ASSERT_TRUE(attendreRendu([&] { return calme() && gris(vue_->scheduler().image()) == 60; }));
 
     int permutations = 0;
     for (const auto& h : c->developHistory(r.id, 50)) permutations += h.label == "Permuter avant/après";

@@ -6,6 +6,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_bandeau.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -133,7 +134,7 @@ TEST_F(Bandeau, UnePhotoSansOriginalSeRetoucheSurSonProxy) {
     EXPECT_TRUE(bandeau->isHidden());
     vue.setCatalog(c);
     vue.setPhoto(r);
-    ASSERT_TRUE(attendre([&] { return vue.baseChargeePourTest(); }));
+    ASSERT_TRUE(attendre([&] { return vue.scheduler().base() != nullptr; }));
     EXPECT_FALSE(bandeau->isHidden());
     EXPECT_EQ(bandeau->text(), "Original introuvable" + kNb + ": retouche sur l'aperçu dynamique");
     EXPECT_TRUE(etat->text().startsWith("Aperçu dynamique de 512" + kNb + "×" + kNb)) << etat->text().toStdString();
@@ -157,7 +158,7 @@ TEST_F(Bandeau, UnePhotoSansOriginalSeRetoucheSurSonProxy) {
     std::filesystem::rename(rangee, original);
     vue.setPhoto(*c->photoById(r.id));
     EXPECT_TRUE(bandeau->isHidden());
-    ASSERT_TRUE(attendre([&] { return vue.baseChargeePourTest(); }));
+    ASSERT_TRUE(attendre([&] { return vue.scheduler().base() != nullptr; }));
     EXPECT_TRUE(bandeau->isHidden());
     EXPECT_EQ(etat->text(), vantorel::texteApercuDynamique(qint64(r.id)));
 }

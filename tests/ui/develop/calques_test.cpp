@@ -257,7 +257,7 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     vue_->setPhoto(r);
     // The overlays follow the displayed render, at its size.
     ASSERT_TRUE(attendre([&] {
-        const QImage& image = vue_->imagePourTest();
+        const QImage& image = vue_->scheduler().image();
         return !image.isNull() && !vue_->scheduler().calquesEnCours() &&
                vue_->canvas().masqueEcretage().size() == image.size() &&
                vue_->canvas().masqueFocus().size() == image.size();

@@ -55,8 +55,8 @@ TEST_F(DevTest, ClearPhotoWhileTheBaseLoadsDropsItsResult) {
     vue.clearPhoto();
     ASSERT_TRUE(attendre([&] { return vue.scheduler().poolDecodage().activeThreadCount() == 0; }));
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(vue.baseChargeePourTest());
-    EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
+    EXPECT_EQ(vue.scheduler().base(), nullptr);
+    EXPECT_TRUE(vue.scheduler().messageRendu().isEmpty());
 }
 
 TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
@@ -145,7 +145,7 @@ TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {
     // Unreadable text: said, and recorded all the same.
     ASSERT_TRUE(c->setDevelopParams(r.id, "{pas lisible"));
     vue.resynchroniserDepuisCatalogue();
-    EXPECT_TRUE(vue.messageRenduPourTest().endsWith(QStringLiteral(") après une commande de lot")));
+    EXPECT_TRUE(vue.scheduler().messageRendu().endsWith(QStringLiteral(") après une commande de lot")));
     EXPECT_EQ(vue.session().etatCourant(), QStringLiteral("{pas lisible"));
 }
 
@@ -155,8 +155,8 @@ TEST_F(DevTest, WithoutResourcesNothingIsWatched) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(r);
-    ASSERT_NE(vue.surveillantRessourcesPourTest(), nullptr);
-    EXPECT_TRUE(vue.surveillantRessourcesPourTest()->files().isEmpty());
+    ASSERT_NE(vue.scheduler().surveillant(), nullptr);
+    EXPECT_TRUE(vue.scheduler().surveillant()->files().isEmpty());
 }
 
 // A photo of a restored catalogue, opened without that catalogue: its own
@@ -179,8 +179,8 @@ TEST_F(DevTest, ChangedRestoredResourceRefusesRendering) {
     r.resources = liaison;
     DevelopView vue;
     vue.setPhoto(r);
-    const QStringList surveilles = vue.surveillantRessourcesPourTest()->files() +
-                                   vue.surveillantRessourcesPourTest()->directories();
+    const QStringList surveilles = vue.scheduler().surveillant()->files() +
+                                   vue.scheduler().surveillant()->directories();
     EXPECT_FALSE(surveilles.isEmpty());
     engine::DevelopParams e = vue.effectiveRenderParams();
     EXPECT_TRUE(e.hasCatalogResources);
@@ -197,10 +197,10 @@ TEST_F(DevTest, ChangedRestoredResourceRefusesRendering) {
     testres::writeFile(fichierLook, R"({"nom":"autre"})");
     // Under a shortage of inotify instances Qt polls once a second instead.
     EXPECT_TRUE(attendre([&] {
-        return vue.messageRenduPourTest() ==
+        return vue.scheduler().messageRendu() ==
                QStringLiteral("Rendu indisponible\u00a0: Ressource restaurée modifiée, nouvelle préparation requise");
     }, 20000)) << "watched: " << surveilles.join(' ').toStdString()
-               << " message: " << vue.messageRenduPourTest().toStdString();
+               << " message: " << vue.scheduler().messageRendu().toStdString();
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ protected:
         r.id = 3;
         r.file_path = chemin.toStdString();
         vue_->setPhoto(r);
-        ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+        ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().chargementBaseEnCours(); }));
         QCoreApplication::processEvents();
-        vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
+        vue_->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80));
     }
 
     MoteurTest moteur_;
@@ -190,7 +190,7 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     EXPECT_DOUBLE_EQ(vue_->recadrage().brouillon().perspVert, 100.0);
 
     // Nothing runs without a base.
-    vue_->poserBasePourTest(nullptr);
+    vue_->scheduler().base() = nullptr;
     vue_->leaveCropMode(false);
     Env e("ARL_DEVELOP_CROPROT", "1");
     vue_->lancerEtapesPreuve();
@@ -208,10 +208,10 @@ TEST_F(Diag, InjectedResultsReachTheirSlotsOnlyUnderTheCurrentEpoch) {
     const QImage rouge = uniDiag(60, 40, qRgb(200, 0, 0));
     vue_->retourApercuInitialPourTest(rouge, epoque + 1);
     QTest::qWait(50);
-    EXPECT_TRUE(vue_->apercuRapidePourTest().isNull());
+    EXPECT_TRUE(vue_->scheduler().apercuRapide().isNull());
     vue_->retourApercuInitialPourTest(rouge, epoque);
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->apercuRapidePourTest().isNull(); }, 2000));
-    EXPECT_EQ(vue_->apercuRapidePourTest().pixel(1, 1), qRgb(200, 0, 0));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuRapide().isNull(); }, 2000));
+    EXPECT_EQ(vue_->scheduler().apercuRapide().pixel(1, 1), qRgb(200, 0, 0));
 
     const QImage bleu = uniDiag(240, 160, qRgb(0, 0, 200));
     vue_->retourPleinPourTest(bleu, epoque + 7);

@@ -5,6 +5,7 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -97,7 +98,7 @@ TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
     vue_->setCursorTool(QStringLiteral("hand"));
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("hand"));
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
-    EXPECT_EQ(vue_->messageRenduPourTest(), kRienADeplacer);
+    EXPECT_EQ(vue_->scheduler().messageRendu(), kRienADeplacer);
     EXPECT_FALSE(vue_->panEnCoursPourTest());
     EXPECT_DOUBLE_EQ(vue_->canvas().focus().x(), 0.5);
 
@@ -115,7 +116,7 @@ TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
     vue_->setCursorTool(QStringLiteral("hand"));
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->avantApres().mode(), 0);
-    EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty());  // the hand tool's message did not come
+    EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty());  // the hand tool's message did not come
 }
 
 TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {

@@ -7,6 +7,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 
@@ -127,7 +128,7 @@ TEST_F(HistoriqueTest, RefusedStoreIsSaidAndChangesNothingElse) {
         std::shared_ptr<void> suspension = c->suspendWritesForImport();
         commit(2.0);
     }
-    EXPECT_EQ(vue->messageRenduPourTest(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
+    EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);  // the live edit stays
     EXPECT_EQ(stocke(*c, r.id), avant);
     EXPECT_EQ(vue->session().photo()->develop_params.str(), avant);

@@ -23,7 +23,7 @@ using arl_dev::DevTest;
 // The failed decode is said: in the status text, which the loading stage
 // "Impossible de décoder cette photo" (9) then replaces.
 bool echecDecodageDit(const DevelopView& vue) {
-    return vue.messageRenduPourTest() == QStringLiteral("Impossible de décoder cette photo") ||
+    return vue.scheduler().messageRendu() == QStringLiteral("Impossible de décoder cette photo") ||
            vue.canvas().etapesPubliees().contains(std::make_pair(0, 9));
 }
 
@@ -63,7 +63,7 @@ TEST_F(DevTest, BlankSettingsTakeTheCameraDefaultAndStoreItWithOneHistoryStep) {
         EXPECT_DOUBLE_EQ(vue.session().params().contrast, 12);
         EXPECT_DOUBLE_EQ(vue.session().params().saturation, 0);
         EXPECT_EQ(vue.session().params().profilLookId, "ardelune-rgb");
-        EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Réglages par défaut de l'appareil appliqués"));
+        EXPECT_EQ(vue.scheduler().messageRendu(), QStringLiteral("Réglages par défaut de l'appareil appliqués"));
         const auto h = c->developHistory(r.id, -1);
         ASSERT_EQ(h.size(), historiqueAvant + 1);
         EXPECT_EQ(h.front().label, "Réglages par défaut (Boitier X)");
@@ -89,7 +89,7 @@ TEST_F(DevTest, RefusedCameraDefaultWriteIsSaidAndWritesNothing) {
         std::shared_ptr<void> suspension = c->suspendWritesForImport();
         vue.setPhoto(r);
     }
-    EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
+    EXPECT_EQ(vue.scheduler().messageRendu(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0.7);  // shown, not stored
     EXPECT_EQ(stocke(*c, r.id), "{}");
     EXPECT_EQ(c->developHistory(r.id, -1).size(), historiqueAvant);
@@ -120,7 +120,7 @@ TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheUneditedSettingsOnl
             }  // a rendered image renders as the file is
             attendu.lens = vue.session().params().lens;
             EXPECT_EQ(vue.session().params(), attendu);
-            EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
+            EXPECT_TRUE(vue.scheduler().messageRendu().isEmpty());
             EXPECT_EQ(stocke(*c, r.id), "{}");
         }
     }
@@ -134,8 +134,8 @@ TEST_F(DevTest, UnreadableSettingsStartFromDefaultsAndStayStored) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(*c->photoById(r.id));
-    EXPECT_TRUE(vue.messageRenduPourTest().startsWith(QStringLiteral("Réglages illisibles (")));
-    EXPECT_TRUE(vue.messageRenduPourTest().endsWith(QStringLiteral("), repartis de zéro")));
+    EXPECT_TRUE(vue.scheduler().messageRendu().startsWith(QStringLiteral("Réglages illisibles (")));
+    EXPECT_TRUE(vue.scheduler().messageRendu().endsWith(QStringLiteral("), repartis de zéro")));
     EXPECT_EQ(vue.session().params().profilLookId, "ardelune-rgb");
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0);
     EXPECT_EQ(stocke(*c, r.id), illisible);
@@ -213,10 +213,10 @@ TEST_F(DevTest, TheBaseOfTheOpenPhotoLoadsAndAFileThatCannotBeDecodedIsSaid) {
     vue.setCatalog(c);
     vue.setPhoto(absent);
     ASSERT_TRUE(attendre([&] { return echecDecodageDit(vue); }));
-    EXPECT_FALSE(vue.baseChargeePourTest());
+    EXPECT_EQ(vue.scheduler().base(), nullptr);
     vue.setPhoto(bon);
-    ASSERT_TRUE(attendre([&] { return vue.baseChargeePourTest(); })) << vue.messageRenduPourTest().toStdString();
-    EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
+    ASSERT_TRUE(attendre([&] { return vue.scheduler().base() != nullptr; })) << vue.scheduler().messageRendu().toStdString();
+    EXPECT_TRUE(vue.scheduler().messageRendu().isEmpty());
     EXPECT_TRUE(vue.findChild<QLabel*>("bandeauApercuDynamique")->isHidden());
     // Stages of the base load, in order.
     const QList<std::pair<int, int>> etapes = vue.canvas().etapesPubliees();
@@ -236,7 +236,7 @@ TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
     vue.setPhoto(absent);
     ASSERT_TRUE(attendre([&] { return vue.scheduler().poolDecodage().activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vue.baseChargeePourTest());
+    EXPECT_EQ(vue.scheduler().base(), nullptr);
     EXPECT_TRUE(echecDecodageDit(vue));
 }
 

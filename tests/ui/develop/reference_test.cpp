@@ -97,7 +97,7 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
     int64_t id = 10;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const qint64 image = vue_->imagePourTest().cacheKey();
+        const qint64 image = vue_->scheduler().image().cacheKey();
         const qint64 avant = vue_->avantApres().image().cacheKey();
         const quint64 gen = vue_->session().photoGen();
         const quint64 recus = vue_->avantApres().recus();
@@ -105,9 +105,9 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
         if (c.resultatAttendu) {
             ASSERT_TRUE(attendreAvant(recus));
         }
-        EXPECT_TRUE(vue_->messageRenduPourTest().startsWith(QStringLiteral("Avant indisponible\u00a0: ")))
-            << vue_->messageRenduPourTest().toStdString();
-        EXPECT_EQ(vue_->imagePourTest().cacheKey(), image) << "the open photo's render stays";
+        EXPECT_TRUE(vue_->scheduler().messageRendu().startsWith(QStringLiteral("Avant indisponible\u00a0: ")))
+            << vue_->scheduler().messageRendu().toStdString();
+        EXPECT_EQ(vue_->scheduler().image().cacheKey(), image) << "the open photo's render stays";
         EXPECT_EQ(vue_->avantApres().image().cacheKey(), avant) << "the previous before image stays";
         EXPECT_EQ(vue_->session().photoGen(), gen);
         EXPECT_FALSE(vue_->avantApresActif());
@@ -120,7 +120,7 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
         vue_->session().params() = p;
         vue_->scheduleRender();
         ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().revisions().affichee > affichee && calme(); }));
-        EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty()) << "a finished render clears the report";
+        EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty()) << "a finished render clears the report";
     }
 }
 

@@ -1,21 +1,25 @@
 // The render scheduler without the view: a render kind's one-at-a-time jobs,
-// their replay, interruption and staleness, the refusal epoch, the debounce
-// delays, and the canvas's zoom and focus arithmetic.
+// their replay, interruption and staleness, the base loads, the preview
+// stores at its end, the refusal epoch, the debounce delays, and the
+// canvas's zoom and focus arithmetic.
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/library/preview_pyramid.h"
 
 namespace vantorel {
 namespace {
@@ -124,6 +128,75 @@ TEST_F(Ordonnanceur, StoppingCancelsWaitsAndDeliversNothing) {
     EXPECT_FALSE(ordo.apercuEnCours());
     QTest::qWait(50);
     EXPECT_FALSE(livre);
+}
+
+TEST_F(Ordonnanceur, OnlyTheNewestBaseLoadDeliversAndStoppingDeliversNone) {
+    RenderScheduler ordo;
+    const auto premiere = std::make_shared<ImageBuffer>();
+    const auto seconde = std::make_shared<ImageBuffer>();
+    std::vector<std::shared_ptr<ImageBuffer>> livrees;
+    const auto garder = [&](std::shared_ptr<ImageBuffer> b) { livrees.push_back(std::move(b)); };
+    std::atomic<bool> demarre{false}, interrompue{false};
+    ordo.chargerBase(
+        [&](const CancelToken& jeton) {
+            demarre.store(true);
+            for (int i = 0; i < 5000 && !jeton.cancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            interrompue.store(jeton.cancelled());
+            return premiere;
+        },
+        garder);
+    EXPECT_TRUE(ordo.chargementBaseEnCours());
+    ASSERT_TRUE(attendre([&] { return demarre.load(); }, 5000));
+    ordo.chargerBase([&](const CancelToken&) { return seconde; }, garder);
+    ASSERT_TRUE(attendre([&] { return !ordo.chargementBaseEnCours(); }, 5000));
+    ASSERT_TRUE(attendre([&] { return interrompue.load(); }, 5000)) << "the newer load raised the running one's token";
+    ASSERT_EQ(livrees.size(), 1u);
+    EXPECT_EQ(livrees[0], seconde);
+
+    // A load running when the scheduler stops is cancelled, waited for and
+    // never delivered.
+    demarre.store(false);
+    ordo.chargerBase(
+        [&](const CancelToken& jeton) {
+            demarre.store(true);
+            for (int i = 0; i < 5000 && !jeton.cancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return premiere;
+        },
+        garder);
+    ASSERT_TRUE(attendre([&] { return demarre.load(); }, 5000));
+    QElapsedTimer t;
+    t.start();
+    ordo.arreter();
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_FALSE(ordo.chargementBaseEnCours());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(livrees.size(), 1u);
+}
+
+TEST_F(Ordonnanceur, TheSchedulerGoesOnlyOnceThePreviewStoresQueuedAreWritten) {
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    PreviewPyramid::Config c;
+    c.cacheDir = dossier.path() + "/apercus";
+    c.threads = 1;
+    c.budgetBytes = int64_t(1) << 30;
+    auto pyramide = std::make_shared<PreviewPyramid>(c);
+    QImage image(600, 400, QImage::Format_RGB888);
+    image.fill(qRgb(90, 120, 150));
+    QStringList chemins;
+    {
+        RenderScheduler ordo;
+        ordo.pyramide() = pyramide;
+        for (int i = 0; i < 4; ++i) {
+            chemins << dossier.path() + QStringLiteral("/photo%1.dng").arg(i);
+            ordo.stockerApercu(chemins.back(), image);
+        }
+    }
+    for (const QString& p : chemins) {
+        SCOPED_TRACE(p.toStdString());
+        EXPECT_TRUE(pyramide->isCached(p, PreviewPyramid::Half));
+        EXPECT_TRUE(pyramide->isCached(p, PreviewPyramid::Eighth));
+    }
 }
 
 TEST_F(Ordonnanceur, ARefusalMakesEveryEarlierStampStale) {

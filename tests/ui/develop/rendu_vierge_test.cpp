@@ -19,6 +19,7 @@
 #include "merge/dng_ecriture.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/thumbnail_loader.h"
 
 namespace vantorel {
@@ -53,8 +54,8 @@ protected:
         vue.resize(1400, 1000);
         vue.setCatalog(c);
         vue.setPhoto(r);
-        EXPECT_TRUE(attendre([&] { return !vue.imagePourTest().isNull(); }, 60000));
-        return vue.imagePourTest();
+        EXPECT_TRUE(attendre([&] { return !vue.scheduler().image().isNull(); }, 60000));
+        return vue.scheduler().image();
     }
 
     // The largest thumbnail, made from the loader's full linear master.

@@ -14,6 +14,7 @@
 #include "ui/tasks/taches.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
 
@@ -60,10 +61,10 @@ protected:
     // a base of its own, as the base-loaded handler would.
     void ouvrir(const PhotoRecord& r, int largeur = 120, int hauteur = 80) {
         vue_->setPhoto(r);
-        ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+        ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().chargementBaseEnCours(); }));
         QCoreApplication::processEvents();
-        ASSERT_FALSE(vue_->baseChargeePourTest());
-        vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(largeur, hauteur)));
+        ASSERT_EQ(vue_->scheduler().base(), nullptr);
+        vue_->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(largeur, hauteur));
     }
 
     bool calme() const {
@@ -88,11 +89,11 @@ TEST_F(RenduVue, ABurstOfRequestsStartsOneRenderEightyMillisecondsAfterTheLast) 
     EXPECT_EQ(moteur_.rendus.load(), 0) << "nothing starts while requests keep coming";
     ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() > 0; }));
     EXPECT_GE(depuisDernier.elapsed(), 75);
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
     EXPECT_EQ(moteur_.rendus.load(), 1);
     EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
     // Its store into the preview pyramid is pending.
-    EXPECT_FALSE(vue_->stockageCheminPourTest().isEmpty());
+    EXPECT_FALSE(vue_->scheduler().stockage().chemin.isEmpty());
 }
 
 TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSettingsOfThatMoment) {
@@ -108,12 +109,12 @@ TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSetting
     vue_->scheduleRender();
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
     EXPECT_LT(t.elapsed(), 1500) << "the first render stopped at its cancel flag";
     EXPECT_EQ(moteur_.annules.load(), 1);
     EXPECT_EQ(moteur_.rendus.load(), 2);
     EXPECT_EQ(moteur_.maxEnCours.load(), 1) << "never two renders of the view at once";
-    EXPECT_EQ(gris(vue_->imagePourTest()), 140);
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140);
 }
 
 TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
@@ -125,8 +126,8 @@ TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() == 1 && calme(); }));
     QTest::qWait(50);
-    EXPECT_TRUE(vue_->imagePourTest().isNull());
-    EXPECT_TRUE(vue_->messageRenduPourTest().contains("Profil refusé")) << vue_->messageRenduPourTest().toStdString();
+    EXPECT_TRUE(vue_->scheduler().image().isNull());
+    EXPECT_TRUE(vue_->scheduler().messageRendu().contains("Profil refusé")) << vue_->scheduler().messageRendu().toStdString();
 }
 
 TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
@@ -136,11 +137,11 @@ TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
     vue_->canvas().poserZoom(1, 0.0);
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() >= 2 && calme(); }));
-    EXPECT_TRUE(vue_->imagePourTest().isNull());
+    EXPECT_TRUE(vue_->scheduler().image().isNull());
     EXPECT_FALSE(vue_->canvas().pleineResValide());
     moteur_.epuise = false;
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && vue_->canvas().pleineResValide() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && vue_->canvas().pleineResValide() && calme(); }));
 }
 
 TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
@@ -160,10 +161,10 @@ TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }));
     renduParti = true;
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
     EXPECT_EQ(moteur_.apercus.load(), 1);
     EXPECT_EQ(moteur_.rendus.load(), 1) << "the render was shown, not dropped and redone";
-    EXPECT_FALSE(vue_->messageRenduPourTest().contains("Look")) << vue_->messageRenduPourTest().toStdString();
+    EXPECT_FALSE(vue_->scheduler().messageRendu().contains("Look")) << vue_->scheduler().messageRendu().toStdString();
 }
 
 TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
@@ -177,14 +178,14 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
         vue_->scheduleDragPreview();
         QTest::qWait(10);
     }
-    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->imagePourTest().isNull() && moteur_.rendus.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull() && moteur_.rendus.load() > 0; }));
     QTest::qWait(150);
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
     EXPECT_EQ(moteur_.maxGestesEnCours.load(), 1) << "never two gesture jobs together";
     // One job, then one replay per completion: far fewer jobs than steps.
     EXPECT_GE(moteur_.rendusCache.load(), 2);
     EXPECT_LE(moteur_.rendusCache.load(), 8);
-    EXPECT_EQ(gris(vue_->imagePourTest()), 140) << "the last step is on screen";
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last step is on screen";
     EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
 }
 
@@ -226,7 +227,7 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     vue_->session().params() = tourne;
     EXPECT_FALSE(vue_->tuileZoomPossible());
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->imagePourTest().isNull(); }));
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull(); }));
     EXPECT_EQ(moteur_.tuiles.load(), 0);
 
     vue_->session().params() = p;
@@ -304,12 +305,12 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
     vue_->setPhoto(ouverte);
     // Before the base: the list is only kept.
     vue_->setNeighbors({avant, ouverte, apres});
-    ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().chargementBaseEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(moteur_.decodes.load(), 0);
-    vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
+    vue_->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80));
     vue_->lancerPrefetchVoisins();
-    const auto etat = vue_->prefetchEtatPourTest();
+    const auto etat = vue_->scheduler().prefetch().magasin;
     const QString pa = QString::fromStdString(avant.file_path.str());
     const QString pb = QString::fromStdString(apres.file_path.str());
     PreviewPyramid pyramide;
@@ -342,6 +343,52 @@ TEST_F(RenduVue, PreviewLevelsAreWrittenEvenWithASingleGlobalPoolThread) {
     });
     QThreadPool::globalInstance()->setMaxThreadCount(fils);
     EXPECT_TRUE(ecrits);
+}
+
+TEST_F(RenduVue, OpeningAnotherPhotoBeforeTheBaseCameDropsTheFirstBase) {
+    // The first photo's base is in the neighbour store: its load ends at
+    // once; the second one's file cannot be decoded.
+    const PhotoRecord a = photo("a.dng");
+    const PhotoRecord b = photo("b.dng", "{}", 2);
+    DevelopView::prefetchInserer(vue_->scheduler().prefetch().magasin, QString::fromStdString(a.file_path.str()),
+                                 std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
+    vue_->setPhoto(a);
+    vue_->setPhoto(b);
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().chargementBaseEnCours(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().poolDecodage().activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vue_->scheduler().base(), nullptr) << "the first photo's base never arrives for the second";
+    EXPECT_EQ(vue_->scheduler().revisions().demandee, 0u) << "no render was asked for the first base";
+}
+
+TEST_F(RenduVue, AMasterLoadOfThePreviousPhotoNeverBecomesTheMasterOfTheNext) {
+    ouvrir(photo("a.dng"));
+    vue_->scheduler().changerDelais(0, 0);
+    moteur_.delaiDecodeMs = 300;
+    vue_->canvas().poserZoom(1, 0.0);
+    vue_->ensureFullMaster();
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.decodes.load() == 1; }));
+    ouvrir(photo("b.dng", "{}", 2));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().poolDecodage().activeThreadCount() == 0; }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(vue_->scheduler().maitre().image, nullptr);
+    EXPECT_FALSE(vue_->scheduler().maitreEnCours());
+    EXPECT_EQ(moteur_.decodes.load(), 1);
+    EXPECT_FALSE(vue_->canvas().pleineResValide());
+}
+
+TEST_F(RenduVue, ThePreviewWaitingForItsStoreIsWrittenBeforeTheViewIsGone) {
+    const PhotoRecord r = photo("a.dng");
+    ouvrir(r);
+    vue_->scheduler().changerDelais(0, 280);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    ASSERT_EQ(vue_->scheduler().stockage().chemin, QString::fromStdString(r.file_path.str()));
+    vue_.reset();
+    PreviewPyramid pyramide;
+    const QString chemin = QString::fromStdString(r.file_path.str());
+    EXPECT_TRUE(pyramide.isCached(chemin, PreviewPyramid::Half) && pyramide.isCached(chemin, PreviewPyramid::Eighth))
+        << "the store queued by the view's end ran to its end before the view went";
 }
 
 TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {

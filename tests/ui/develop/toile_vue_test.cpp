@@ -5,6 +5,7 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_recadrage.h"
 
@@ -244,7 +245,7 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
 TEST_F(ToileVue, RefusDeRenduEtRelais) {
     ouvrir();
     vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
-    vue_->poserApercuRapidePourTest(uniVue(300, 200, qRgb(200, 10, 10)));
+    vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
     vue_->canvas().poserPleineRes(uniVue(600, 400, qRgb(10, 10, 200)), true);
     QSignalSpy image(vue_.get(), &DevelopView::displayImageChanged);
     QSignalSpy relais(vue_.get(), &DevelopView::messageModeAuto);
@@ -252,7 +253,7 @@ TEST_F(ToileVue, RefusDeRenduEtRelais) {
     ASSERT_EQ(image.count(), 1);
     EXPECT_TRUE(image.at(0).at(0).value<QImage>().isNull());
     const QString message = QStringLiteral("Rendu indisponible") + kNbVue + QStringLiteral(": profil introuvable");
-    EXPECT_EQ(vue_->messageRenduPourTest(), message);
+    EXPECT_EQ(vue_->scheduler().messageRendu(), message);
     EXPECT_TRUE(vue_->badgeText().endsWith(message));
     // Nothing is left to paint: the background only.
     const QImage vu = vue_->grab().toImage();
@@ -300,7 +301,7 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
 
     // A photo loading with only its cached preview.
     ouvrir();
-    vue_->poserApercuRapidePourTest(uniVue(300, 200, qRgb(200, 10, 10)));
+    vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
     vue_->publierChargement(0, 3);
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
     EXPECT_TRUE(vue_->indicateurChargementPourTest()->toolTip().endsWith(QStringLiteral("aperçu en cache")));

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vantorel::taches {
@@ -220,6 +221,32 @@ TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
         });
     EXPECT_TRUE(attendreTout(5000));
     EXPECT_EQ(pic.load(), 1);
+}
+
+TEST(Taches, TheDecodePoolRunsThreeAtOnceAndThePreviewWritesOneAtATimeApartFromTheOtherWrites) {
+    assurerApplication();
+    EXPECT_NE(&pool(Pool::Ecritures), &pool(Pool::EcrituresApercus));
+    EXPECT_NE(&pool(Pool::Decodages), &pool(Pool::RendusInteractifs));
+    for (const auto& [nom, largeur] : {std::pair{Pool::Decodages, 3}, std::pair{Pool::EcrituresApercus, 1}}) {
+        SCOPED_TRACE(int(nom));
+        EXPECT_EQ(pool(nom).maxThreadCount(), largeur);
+        std::atomic<int> enMemeTemps{0};
+        std::atomic<int> pic{0};
+        std::atomic<int> finis{0};
+        for (int i = 0; i < 9; ++i)
+            lancer(nom, [&] {
+                const int n = ++enMemeTemps;
+                int p = pic.load();
+                while (n > p && !pic.compare_exchange_weak(p, n)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                --enMemeTemps;
+                ++finis;
+            });
+        EXPECT_TRUE(attendreTout(5000));
+        EXPECT_EQ(finis.load(), 9) << "attendreTout waits for this pool too";
+        EXPECT_LE(pic.load(), largeur);
+    }
 }
 
 TEST(Taches, ALatestWinsTaskLimitedToOneRunsTheNewestAfterTheRunningOne) {

@@ -15,6 +15,7 @@
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
@@ -87,7 +88,7 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     f.showDetailForRow(0);
     ASSERT_TRUE(vue->idPhotoAffichee().has_value());
     // The open photo's own (failing) load ends first, so its report comes before.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->chargementBaseFiniPourTest(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));
     QCoreApplication::processEvents();
 
     avantEntree(f, {"Photo", "Avant/Après", "Copier l'état courant vers Avant"})->trigger();
@@ -99,8 +100,8 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     const quint64 recus = vue->avantApres().recus();
     avantEntree(f, {"Photo", "Avant/Après", "Utiliser comme référence Avant (vue Détails)"})->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return vue->avantApres().recus() > recus; }, 30000));
-    EXPECT_TRUE(vue->messageRenduPourTest().startsWith(QStringLiteral("Avant indisponible")))
-        << vue->messageRenduPourTest().toStdString();
+    EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Avant indisponible")))
+        << vue->scheduler().messageRendu().toStdString();
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(0)->id);
 }
 

@@ -19,6 +19,8 @@
 #include "presets/preset_store.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/prefetch_voisins.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/filmstrip_view.h"
 #include "ui/library/views/justified_grid_view.h"
@@ -69,20 +71,20 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     EXPECT_EQ(f.pileDePages()->currentWidget(), vue);
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(3)->id);
     EXPECT_EQ(vue->filmstrip()->currentRow(), 3);
-    EXPECT_EQ(vue->voisinsPourTest(), (QList<QString>{chemin_(2), chemin_(4)}));
+    EXPECT_EQ(vue->scheduler().prefetch().chemins, (QList<QString>{chemin_(2), chemin_(4)}));
 
     // Keys of the view step through the list; the ends have one neighbour.
     emit vue->photoChangeRequested(1);
     emit vue->photoChangeRequested(1);
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(5)->id);
-    EXPECT_EQ(vue->voisinsPourTest(), QList<QString>{chemin_(4)});
+    EXPECT_EQ(vue->scheduler().prefetch().chemins, QList<QString>{chemin_(4)});
     emit vue->photoChangeRequested(1);
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(5)->id);
 
     // A click in the filmstrip opens that row; back leaves to the grid on the photo.
     emit vue->filmstripActivated(0);
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(0)->id);
-    EXPECT_EQ(vue->voisinsPourTest(), QList<QString>{chemin_(1)});
+    EXPECT_EQ(vue->scheduler().prefetch().chemins, QList<QString>{chemin_(1)});
     emit vue->backRequested();
     EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageGrille));
     EXPECT_EQ(f.grille()->currentIndex().row(), 0);

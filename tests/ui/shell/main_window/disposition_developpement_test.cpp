@@ -19,6 +19,7 @@
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/widgets/filtre_pictogrammes.h"
@@ -65,7 +66,7 @@ protected:
         f->showDetailForRow(0);
         vue = f->vueDeveloppement();
         ASSERT_EQ(f->pileDePages()->currentWidget(), vue);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vue->chargementBaseFiniPourTest(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));
         QCoreApplication::processEvents();
     }
     void TearDown() override {
