@@ -1,8 +1,12 @@
 #include "ui/develop/develop_canvas.h"
 
 #include <QMutexLocker>
+#include <QPainter>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
@@ -14,6 +18,38 @@ namespace {
 qint64 horlogeMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// One box blur of radius r along rows then columns; ends repeat.
+void flouBoiteFond(QImage& img, int r) {
+    const int w = img.width(), h = img.height();
+    std::vector<QRgb> ligne(size_t(std::max(w, h)));
+    auto passe = [&](int n, auto&& lire, auto&& ecrire) {
+        for (int i = 0; i < n; ++i) ligne[size_t(i)] = lire(i);
+        const int fenetre = 2 * r + 1;
+        long sr = 0, sg = 0, sb = 0;
+        auto px = [&](int i) { return ligne[size_t(std::clamp(i, 0, n - 1))]; };
+        for (int k = -r; k <= r; ++k) {
+            const QRgb c = px(k);
+            sr += qRed(c);
+            sg += qGreen(c);
+            sb += qBlue(c);
+        }
+        for (int i = 0; i < n; ++i) {
+            ecrire(i, qRgba(int(sr / fenetre), int(sg / fenetre), int(sb / fenetre), 255));
+            const QRgb sort = px(i - r), entre = px(i + r + 1);
+            sr += qRed(entre) - qRed(sort);
+            sg += qGreen(entre) - qGreen(sort);
+            sb += qBlue(entre) - qBlue(sort);
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
+        passe(w, [p](int i) { return p[i]; }, [p](int i, QRgb c) { p[i] = c; });
+    }
+    for (int x = 0; x < w; ++x)
+        passe(h, [&img, x](int i) { return reinterpret_cast<const QRgb*>(img.constScanLine(i))[x]; },
+              [&img, x](int i, QRgb c) { reinterpret_cast<QRgb*>(img.scanLine(i))[x] = c; });
 }
 
 }  // namespace
@@ -49,6 +85,66 @@ bool DevelopCanvas::decalerFocus(QPointF d, double facteur, QSize reference) {
 
 QRectF DevelopCanvas::rectZoom(double facteur, const QRect& libre, QSize reference) const {
     return toile::rectZoom(facteur, libre, QPointF(focusX_, focusY_), reference);
+}
+
+QImage DevelopCanvas::flouFond(const QImage& source, int tw, int th, double dpr) {
+    if (source.isNull() || tw <= 0 || th <= 0) return QImage();
+    QImage img = source;
+    if (std::max(img.width(), img.height()) > 512) img = img.scaled(512, 512, Qt::KeepAspectRatio, Qt::FastTransformation);
+    img = img.convertToFormat(QImage::Format_RGB32);
+    const double cible = double(tw) / th;
+    if (double(img.width()) / img.height() > cible) {
+        const int w = std::max(1, int(std::lround(cible * img.height())));
+        img = img.copy((img.width() - w) / 2, 0, w, img.height());
+    } else {
+        const int h = std::max(1, int(std::lround(img.width() * double(th) / tw)));
+        img = img.copy(0, (img.height() - h) / 2, img.width(), h);
+    }
+    QSize travail;
+    if (tw >= th)
+        travail = QSize(256, std::max(1, int(std::lround(th * 256.0 / tw))));
+    else
+        travail = QSize(std::max(1, int(std::lround(tw * 256.0 / th))), 256);
+    img = img.scaled(travail, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const int r = std::max(2, int(std::lround(std::max(dpr, 1.0) * 50.0 * travail.width() / tw)));
+    for (int i = 0; i < 3; ++i) flouBoiteFond(img, r);
+    {
+        QPainter p(&img);
+        p.fillRect(img.rect(), QColor(255, 255, 255, 71));
+    }
+    return img.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
+
+const QImage& DevelopCanvas::fondFlou(const QImage& source, QSize taille, double dpr, quint64 photoGen, bool geste) {
+    CacheFondFlou& c = cacheFondFlou_;
+    if (source.isNull()) return c.vide;
+    const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == photoGen;
+    if (memes && (c.cle == source.cacheKey() || geste)) return c.image;
+    c.image = flouFond(source, taille.width(), taille.height(), dpr);
+    c.cle = source.cacheKey();
+    c.taille = taille;
+    c.ratio = dpr;
+    c.photoGen = photoGen;
+    ++c.reconstructions;
+    return c.image;
+}
+
+const QImage& DevelopCanvas::minifiee(const QImage& image, const QSize& cible) const {
+    if (image.isNull() || cible.width() <= 0 || cible.height() <= 0) return image;
+    if (cible.width() >= image.width() && cible.height() >= image.height()) return image;
+    const qint64 cle = image.cacheKey();
+    for (const CacheMiniature& c : cacheMiniature_)
+        if (!c.image.isNull() && c.cleSource == cle && c.taille == cible) return c.image;
+    CacheMiniature& slot = cacheMiniature_[std::size_t(cacheMiniatureSuivant_)];
+    cacheMiniatureSuivant_ = 1 - cacheMiniatureSuivant_;
+    slot.image = image.scaled(cible, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    slot.cleSource = cle;
+    slot.taille = cible;
+    return slot.image.isNull() ? image : slot.image;
+}
+
+void DevelopCanvas::oublierMiniatures() {
+    for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
 }
 
 void DevelopCanvas::poserTuile(const QImage& tuile, const std::array<double, 4>& rect, quint64 revision,

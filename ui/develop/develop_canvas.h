@@ -2,15 +2,20 @@
 // The develop view's canvas state that is not a widget: the zoom (a fixed
 // level or a continuous factor), the focus point the zoomed image is
 // centred on, the zoom tile and the 1:1 render on display, and the
-// geometry drawn from them. The view lays out, paints and routes events;
-// it reads and changes this state through the canvas.
+// geometry drawn from them; the pan and pointer state; the blurred window
+// background and the reduced copies kept for painting. The view lays out,
+// paints and routes events; it reads and changes this state through the
+// canvas. Interface thread only, except EtatChargement::publier and the
+// static flouFond.
 
 #include <QBasicMutex>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -37,6 +42,24 @@ struct EtatChargement {
     // Any thread: records a stage change of a track (1: full resolution,
     // any other value: preview).
     void publier(int piste, int etape);
+};
+
+// The blurred window background last made, and what it was made from.
+struct CacheFondFlou {
+    QImage image;
+    QImage vide;
+    qint64 cle = 0;
+    QSize taille{-1, -1};
+    double ratio = 0.0;
+    quint64 photoGen = 0;
+    int reconstructions = 0;
+};
+
+// A reduced copy of a displayed image, for painting at a smaller size.
+struct CacheMiniature {
+    qint64 cleSource = 0;
+    QSize taille{-1, -1};
+    QImage image;
 };
 
 class DevelopCanvas {
@@ -127,6 +150,61 @@ public:
     QList<std::pair<int, int>> etapesPubliees() const;
     const QString& texteChargement() const { return texteChargement_; }
     void poserTexteChargement(const QString& texte) { texteChargement_ = texte; }
+    // The last status text handed on to the window (relayerStatut).
+    const QString& dernierStatutRelaye() const { return dernierStatutRelaye_; }
+    void poserDernierStatutRelaye(const QString& texte) { dernierStatutRelaye_ = texte; }
+
+    // ---- Pan: a drag of the zoomed image, from an anchor in widget pixels.
+    bool panEnCours() const { return panEnCours_; }
+    void commencerPan(QPoint ancre) {
+        panEnCours_ = true;
+        ancrePan_ = ancre;
+    }
+    void arreterPan() { panEnCours_ = false; }
+    // The pointer's move since the anchor, which moves to `pointeur`.
+    QPoint avancerPan(QPoint pointeur) {
+        const QPoint d = pointeur - ancrePan_;
+        ancrePan_ = pointeur;
+        return d;
+    }
+    // The hand tool is the cursor tool: a left drag pans.
+    bool outilMain() const { return outilMain_; }
+    void poserOutilMain(bool actif) { outilMain_ = actif; }
+
+    // ---- The pointer: a press that began over a floating overlay (its
+    // moves and release belong to it), its last position over the canvas,
+    // and whether it is inside the image zone.
+    bool appuiSurcouche() const { return appuiSurcouche_; }
+    void poserAppuiSurcouche(bool surcouche) { appuiSurcouche_ = surcouche; }
+    QPointF dernierPointeur() const { return dernierPointeur_; }
+    void poserDernierPointeur(QPointF p) { dernierPointeur_ = p; }
+    bool pointeurDansZone() const { return pointeurDansZone_; }
+    void poserPointeurDansZone(bool dedans) { pointeurDansZone_ = dedans; }
+    // The image zone last announced to the window (zoneImageChangee).
+    const QRect& placementPanneau() const { return placementPanneau_; }
+    void poserPlacementPanneau(const QRect& zone) { placementPanneau_ = zone; }
+
+    // ---- The blurred window background of the light theme
+    // ("apparence/fondFlouRetouche").
+    bool fondFlouActif() const { return fondFlouActif_; }
+    void poserFondFlouActif(bool actif) { fondFlouActif_ = actif; }
+    // The background of a window of `taille` device pixels at ratio `dpr`
+    // made from `source`: rebuilt when the source, the size, the ratio or the
+    // photo (`photoGen`) changed, except that during a gesture preview
+    // (`geste`) a new source keeps the last one. Empty for a null source.
+    const QImage& fondFlou(const QImage& source, QSize taille, double dpr, quint64 photoGen, bool geste);
+    // How many times it was rebuilt.
+    int reconstructionsFondFlou() const { return cacheFondFlou_.reconstructions; }
+    // The blurred, veiled background of a window of tw x th device pixels
+    // made from `source` (RGB32; null for a null source or an empty size).
+    // Any thread.
+    static QImage flouFond(const QImage& source, int tw, int th, double dpr);
+
+    // ---- Reduced copies for painting: `image` scaled to `cible` with
+    // smoothing, the last two kept; `image` itself when `cible` is empty or
+    // not smaller.
+    const QImage& minifiee(const QImage& image, const QSize& cible) const;
+    void oublierMiniatures();
 
 private:
     int niveau_ = 0;
@@ -146,6 +224,18 @@ private:
     QString cleSceneVerre_;
     std::shared_ptr<EtatChargement> chargement_;
     QString texteChargement_;
+    QString dernierStatutRelaye_;
+    bool panEnCours_ = false;
+    QPoint ancrePan_{0, 0};
+    bool outilMain_ = false;
+    bool appuiSurcouche_ = false;
+    QPointF dernierPointeur_{0.0, 0.0};
+    bool pointeurDansZone_ = false;
+    QRect placementPanneau_{0, 0, -1, -1};
+    bool fondFlouActif_ = false;
+    CacheFondFlou cacheFondFlou_;
+    mutable std::array<CacheMiniature, 2> cacheMiniature_;
+    mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
 };
 
 }  // namespace vantorel

@@ -2,6 +2,11 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/controles_edr.h"
+#include "ui/develop/diagnostics_rendu.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
@@ -20,7 +25,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QSlider>
@@ -37,9 +41,7 @@
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/views/filmstrip_view.h"
 #include "ui/shell/widgets/apparence_vive.h"
-#include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/collapsible_section.h"
-#include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -67,17 +69,15 @@ bool fondFlouRetoucheRegle() {
 DevelopView::DevelopView(QWidget* parent)
     : QWidget(parent),
       rendus_(std::make_unique<RenderScheduler>()),
-      fonduMaskField_([this] { update(); }),
-      fonduClip_([this] { update(); }),
-      fonduFocus_([this] { update(); }),
-      fonduZone_([this] { update(); }) {
+      calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
+      edr_(std::make_unique<ControlesEdr>(this)),
+      disposition_(std::make_unique<DispositionDeveloppement>()) {
     rendus_->pyramide() = std::make_shared<PreviewPyramid>();
-    fondFlouActif_ = fondFlouRetoucheRegle();
-    diagRendu_ = optionsDeveloppement().diagRendu;
+    toile_.poserFondFlouActif(fondFlouRetoucheRegle());
+    diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
     construireOutils();
     migrerEtatsRepli();
-    ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
     construireOutilsRetouche();
     relierSession();
     buildUi();
@@ -86,28 +86,18 @@ DevelopView::DevelopView(QWidget* parent)
     // Timers and connections, in order.
     connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
     connect(rendus_.get(), &RenderScheduler::apercuDu, this, &DevelopView::startRender);
-    if (diagRendu_) {
-        chronoDiag_.start();
-        minuteurDiag_ = new QTimer(this);
-        minuteurDiag_->setInterval(1000);
-        connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
-        minuteurDiag_->start();
-    }
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
     connect(rendus_.get(), &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     auto garderStatut = [this](const QString& m) {
-        if (!m.isEmpty()) dernierStatutRelaye_ = m;
+        if (!m.isEmpty()) toile_.poserDernierStatutRelaye(m);
     };
     connect(this, &DevelopView::messageModeAuto, this, garderStatut);
     connect(this, &DevelopView::messageRetoucheGenerative, this, garderStatut);
-    minuteurChargement_ = new QTimer(this);
-    minuteurChargement_->setInterval(1000);
-    connect(minuteurChargement_, &QTimer::timeout, this, &DevelopView::majZoneChargement);
+    connect(edr_.get(), &ControlesEdr::basculeDemandee, this, &DevelopView::basculerEdr);
 
     construireIndicateurChargement();
     construireBandeauProxy();
 
-    connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
 
     construireActions();
     construireEpreuvage();
@@ -119,8 +109,8 @@ DevelopView::DevelopView(QWidget* parent)
 
 DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
-    if (panneauPresets_ != nullptr) disconnect(panneauPresets_, nullptr, this, nullptr);
-    if (panneauFilmSim_ != nullptr) disconnect(panneauFilmSim_, nullptr, this, nullptr);
+    if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
+    if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
     flushPreviewStore();
     apercusIA_->arreter();
     remplissage_->arreter();
@@ -196,110 +186,111 @@ QStringList DevelopView::ordreRail() {
 }
 
 void DevelopView::buildUi() {
+    DispositionDeveloppement& dispo = *disposition_;
     setAttribute(Qt::WA_MouseTracking);
     setMouseTracking(true);
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
 
-    rangeeHaut_ = new QHBoxLayout();
-    rangeeHaut_->setSpacing(12);
-    rangeeHaut_->addStretch(1);
+    dispo.rangeeHaut = new QHBoxLayout();
+    dispo.rangeeHaut->setSpacing(12);
+    dispo.rangeeHaut->addStretch(1);
 
-    hotePanneau_ = new QWidget(this);
-    hotePanneau_->setObjectName(QStringLiteral("devPanelHost"));
-    hotePanneau_->setFixedWidth(315);
-    hotePanneau_->setMinimumHeight(0);
-    hotePanneau_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-    auto* lHote = new QVBoxLayout(hotePanneau_);
+    dispo.hotePanneau = new QWidget(this);
+    dispo.hotePanneau->setObjectName(QStringLiteral("devPanelHost"));
+    dispo.hotePanneau->setFixedWidth(315);
+    dispo.hotePanneau->setMinimumHeight(0);
+    dispo.hotePanneau->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    auto* lHote = new QVBoxLayout(dispo.hotePanneau);
     lHote->setContentsMargins(0, 0, 0, 0);
     lHote->setSpacing(0);
-    panneauDev_ = new QWidget(hotePanneau_);
-    panneauDev_->setObjectName(QStringLiteral("devPanel"));
-    panneauDev_->setFixedWidth(315);
-    panneauDev_->setMinimumHeight(0);
-    panneauDev_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-    panneauDev_->setAttribute(Qt::WA_StyledBackground);
-    panneauDev_->installEventFilter(this);
-    lHote->addWidget(panneauDev_);
-    auto* lPanneau = new QVBoxLayout(panneauDev_);
+    dispo.panneauDev = new QWidget(dispo.hotePanneau);
+    dispo.panneauDev->setObjectName(QStringLiteral("devPanel"));
+    dispo.panneauDev->setFixedWidth(315);
+    dispo.panneauDev->setMinimumHeight(0);
+    dispo.panneauDev->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    dispo.panneauDev->setAttribute(Qt::WA_StyledBackground);
+    dispo.panneauDev->installEventFilter(this);
+    lHote->addWidget(dispo.panneauDev);
+    auto* lPanneau = new QVBoxLayout(dispo.panneauDev);
     lPanneau->setContentsMargins(9, 12, 9, 12);
     lPanneau->setSpacing(10);
 
     // The histogram, the tab header and the pages' contents are installed by
     // their own code; the stack holds the pages in their fixed order.
-    pilesModules_ = new QStackedWidget(panneauDev_);
-    pilesModules_->setObjectName(QStringLiteral("retoucheModules"));
+    dispo.pilesModules = new QStackedWidget(dispo.panneauDev);
+    dispo.pilesModules->setObjectName(QStringLiteral("retoucheModules"));
     const char* const pages[] = {"pageEdition", "pageRecadrage", "pageCorrecteur", "pageMasques",
                                  "pageHistorique", "pagePresetsDeplacee", "pageExport"};
     for (const char* nom : pages) {
-        auto* page = new QWidget(pilesModules_);
+        auto* page = new QWidget(dispo.pilesModules);
         page->setObjectName(QLatin1String(nom));
-        pilesModules_->addWidget(page);
+        dispo.pilesModules->addWidget(page);
     }
-    lPanneau->addWidget(pilesModules_, 1);
-    rangeeHaut_->addWidget(hotePanneau_);
+    lPanneau->addWidget(dispo.pilesModules, 1);
+    dispo.rangeeHaut->addWidget(dispo.hotePanneau);
 
-    hotePresets_ = new QWidget(this);
-    hotePresets_->setObjectName(QStringLiteral("devPresetsHost"));
-    hotePresets_->setFixedWidth(260);
-    hotePresets_->setMinimumHeight(0);
-    hotePresets_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-    auto* lPresets = new QVBoxLayout(hotePresets_);
+    dispo.hotePresets = new QWidget(this);
+    dispo.hotePresets->setObjectName(QStringLiteral("devPresetsHost"));
+    dispo.hotePresets->setFixedWidth(260);
+    dispo.hotePresets->setMinimumHeight(0);
+    dispo.hotePresets->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    auto* lPresets = new QVBoxLayout(dispo.hotePresets);
     lPresets->setContentsMargins(0, 0, 0, 0);
-    colonnePresets_ = new QWidget(hotePresets_);
-    colonnePresets_->setObjectName(QStringLiteral("devPanel"));
-    colonnePresets_->setProperty("colonnePresets", true);
-    colonnePresets_->setAttribute(Qt::WA_StyledBackground);
-    colonnePresets_->setMinimumHeight(0);
-    colonnePresets_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-    colonnePresets_->setAcceptDrops(true);
-    colonnePresets_->installEventFilter(this);
-    auto* lColonne = new QVBoxLayout(colonnePresets_);
+    dispo.colonnePresets = new QWidget(dispo.hotePresets);
+    dispo.colonnePresets->setObjectName(QStringLiteral("devPanel"));
+    dispo.colonnePresets->setProperty("colonnePresets", true);
+    dispo.colonnePresets->setAttribute(Qt::WA_StyledBackground);
+    dispo.colonnePresets->setMinimumHeight(0);
+    dispo.colonnePresets->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    dispo.colonnePresets->setAcceptDrops(true);
+    dispo.colonnePresets->installEventFilter(this);
+    auto* lColonne = new QVBoxLayout(dispo.colonnePresets);
     lColonne->setContentsMargins(9, 0, 9, 12);
     lColonne->setSpacing(0);
-    lPresets->addWidget(colonnePresets_);
-    rangeeHaut_->insertWidget(0, hotePresets_);
-    rangeeHaut_->setContentsMargins(12, 5, 12, 7);
+    lPresets->addWidget(dispo.colonnePresets);
+    dispo.rangeeHaut->insertWidget(0, dispo.hotePresets);
+    dispo.rangeeHaut->setContentsMargins(12, 5, 12, 7);
     {
         const bool visible = QSettings().value(QStringLiteral("develop/presetsVisibles"), true).toBool();
-        hotePresets_->setVisible(visible);
+        dispo.hotePresets->setVisible(visible);
     }
-    racine->addLayout(rangeeHaut_, 1);
+    racine->addLayout(dispo.rangeeHaut, 1);
 
-    panneauFilmstrip_ = new QWidget(this);
-    panneauFilmstrip_->setObjectName(QStringLiteral("filmstripPanel"));
-    panneauFilmstrip_->setAttribute(Qt::WA_StyledBackground);
-    auto* lBandeau = new QVBoxLayout(panneauFilmstrip_);
+    dispo.panneauFilmstrip = new QWidget(this);
+    dispo.panneauFilmstrip->setObjectName(QStringLiteral("filmstripPanel"));
+    dispo.panneauFilmstrip->setAttribute(Qt::WA_StyledBackground);
+    auto* lBandeau = new QVBoxLayout(dispo.panneauFilmstrip);
     lBandeau->setSpacing(0);
     lBandeau->setContentsMargins(margesBandeau(verreflottant::actif(), false));
 
-    basculeFilmstrip_ = new QToolButton(panneauFilmstrip_);
-    basculeFilmstrip_->setObjectName(QStringLiteral("filmstripToggle"));
-    basculeFilmstrip_->setAutoRaise(true);
-    basculeFilmstrip_->setArrowType(Qt::DownArrow);
-    basculeFilmstrip_->setFixedSize(44, verreflottant::actif() ? 7 : 14);
-    basculeFilmstrip_->setToolTip(tr("Masquer ou afficher la bande de vignettes (F)"));
-    basculeFilmstrip_->setAccessibleName(tr("Bande de vignettes"));
-    theme::reappliquerApparence(basculeFilmstrip_, [] {
+    dispo.basculeFilmstrip = new QToolButton(dispo.panneauFilmstrip);
+    dispo.basculeFilmstrip->setObjectName(QStringLiteral("filmstripToggle"));
+    dispo.basculeFilmstrip->setAutoRaise(true);
+    dispo.basculeFilmstrip->setArrowType(Qt::DownArrow);
+    dispo.basculeFilmstrip->setFixedSize(44, verreflottant::actif() ? 7 : 14);
+    dispo.basculeFilmstrip->setToolTip(tr("Masquer ou afficher la bande de vignettes (F)"));
+    dispo.basculeFilmstrip->setAccessibleName(tr("Bande de vignettes"));
+    theme::reappliquerApparence(dispo.basculeFilmstrip, [] {
         return QStringLiteral("QToolButton{background:transparent;border:none;border-radius:7px;padding:0;margin:0;"
                               "min-height:0;min-width:0;color:%1;}QToolButton:hover{background:%2;}")
             .arg(theme::detail::gJetons.txtdim.name(), theme::detail::gJetons.hoverbg.name());
     });
-    connect(basculeFilmstrip_, &QToolButton::clicked, this, &DevelopView::toggleFilmstrip);
-    lBandeau->addWidget(basculeFilmstrip_, 0, Qt::AlignHCenter);
-    basculeFilmstrip_->hide();
+    connect(dispo.basculeFilmstrip, &QToolButton::clicked, this, &DevelopView::toggleFilmstrip);
+    lBandeau->addWidget(dispo.basculeFilmstrip, 0, Qt::AlignHCenter);
+    dispo.basculeFilmstrip->hide();
 
-    filmstrip_ = new FilmstripView(panneauFilmstrip_);
-    connect(filmstrip_, &FilmstripView::photoClicked, this, &DevelopView::filmstripActivated);
-    connect(filmstrip_, &FilmstripView::selectionChanged, this, &DevelopView::filmstripSelectionChanged);
-    connect(filmstrip_, &FilmstripView::menuContextuelDemande, this,
-            [this](QPoint pos) { emit menuContextuelFilmstrip(pos, filmstrip_->selectedIds()); });
-    lBandeau->addWidget(filmstrip_);
+    dispo.filmstrip = new FilmstripView(dispo.panneauFilmstrip);
+    connect(dispo.filmstrip, &FilmstripView::photoClicked, this, &DevelopView::filmstripActivated);
+    connect(dispo.filmstrip, &FilmstripView::selectionChanged, this, &DevelopView::filmstripSelectionChanged);
+    connect(dispo.filmstrip, &FilmstripView::menuContextuelDemande, this,
+            [this](QPoint pos) { emit menuContextuelFilmstrip(pos, disposition_->filmstrip->selectedIds()); });
+    lBandeau->addWidget(dispo.filmstrip);
     lBandeau->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    panneauFilmstrip_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumHeight(basculeFilmstrip_->minimumHeight() + filmstrip_->minimumHeight() + 220);
-    racine->addWidget(panneauFilmstrip_);
+    dispo.panneauFilmstrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumHeight(dispo.basculeFilmstrip->minimumHeight() + dispo.filmstrip->minimumHeight() + 220);
+    racine->addWidget(dispo.panneauFilmstrip);
 
     const QByteArray deplier = optionsDeveloppement().deplier;
     if (!deplier.isEmpty()) {
@@ -312,7 +303,7 @@ void DevelopView::buildUi() {
         });
     }
     const bool bandeau = QSettings().value(QStringLiteral("develop/filmstripVisible"), true).toBool();
-    filmstrip_->setVisible(bandeau);
+    dispo.filmstrip->setVisible(bandeau);
     poserFlecheBandeau(bandeau);
     reloadMaskList();
     syncMaskControls();
@@ -323,30 +314,9 @@ void DevelopView::buildUi() {
 }
 
 void DevelopView::construireIndicateurChargement() {
-    indicateurChargement_ = new QWidget(this);
-    indicateurChargement_->setObjectName(QStringLiteral("indicateurChargement"));
-    indicateurChargement_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* l = new QHBoxLayout(indicateurChargement_);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
-    auto* hote = new QWidget(indicateurChargement_);
-    hote->setFixedSize(18, 18);
-    auto* rond = new AttenteRonde(tr("Chargement…"), hote, 14);
-    rond->move(2, 2);
-    rond->setObjectName(QStringLiteral("chargementRond"));
-    rond->setFocusPolicy(Qt::TabFocus);
-    rondChargement_ = rond;
-    poserAideWidget(hote, tr("Chargement…"));
-    poserAideWidget(indicateurChargement_, tr("Chargement…"));
-    boutonStopChargement_ = new QPushButton(tr("Annuler"), indicateurChargement_);
-    boutonStopChargement_->setObjectName(QStringLiteral("chargementStopBtn"));
-    boutonStopChargement_->setProperty("arAnnuler", true);
-    boutonStopChargement_->setCursor(Qt::PointingHandCursor);
-    boutonStopChargement_->setMinimumHeight(24);
-    boutonStopChargement_->hide();
-    l->addWidget(hote, 0, Qt::AlignVCenter);
-    l->addWidget(boutonStopChargement_, 0, Qt::AlignVCenter);
-    indicateurChargement_->hide();
+    indicateur_ = new IndicateurChargement(this);
+    connect(indicateur_, &IndicateurChargement::tic, this, &DevelopView::majZoneChargement);
+    connect(indicateur_, &IndicateurChargement::arretDemande, this, &DevelopView::demanderArretChargement);
 }
 
 void DevelopView::construireActions() {
@@ -358,8 +328,10 @@ void DevelopView::construireActions() {
         connect(a, &QAction::triggered, this, cible);
         return a;
     };
-    actionAnnuler_ = ajouter(tr("Annuler le réglage"), {QKeySequence(QKeySequence::Undo)}, [this] { undo(); });
-    actionRetablir_ = ajouter(tr("Rétablir le réglage"), {QKeySequence(QKeySequence::Redo)}, [this] { redo(); });
+    disposition_->actionAnnuler =
+        ajouter(tr("Annuler le réglage"), {QKeySequence(QKeySequence::Undo)}, [this] { undo(); });
+    disposition_->actionRetablir =
+        ajouter(tr("Rétablir le réglage"), {QKeySequence(QKeySequence::Redo)}, [this] { redo(); });
     QList<QKeySequence> avant = QKeySequence::keyBindings(QKeySequence::ZoomIn);
     avant << QKeySequence(Qt::CTRL | Qt::Key_Equal) << QKeySequence(Qt::CTRL | Qt::Key_Plus);
     ajouter(tr("Zoom avant"), avant, [this] { zoomBy(1.25); });
@@ -384,8 +356,8 @@ void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
 // ---- layout shell
 
 void DevelopView::installerBarreOutils(QWidget* barre) {
-    if (barre == nullptr || barre == barreOutils_) return;
-    barreOutils_ = barre;
+    if (barre == nullptr || barre == disposition_->barreOutils) return;
+    disposition_->barreOutils = barre;
     barre->setParent(this);
     barre->installEventFilter(this);
     barre->show();
@@ -394,21 +366,22 @@ void DevelopView::installerBarreOutils(QWidget* barre) {
 }
 
 void DevelopView::installerBarreFilmstrip(QWidget* barre) {
-    if (barre == nullptr || barre == barreFilmstrip_ || panneauFilmstrip_ == nullptr) return;
-    barreFilmstrip_ = barre;
+    DispositionDeveloppement& dispo = *disposition_;
+    if (barre == nullptr || barre == dispo.barreFilmstrip || dispo.panneauFilmstrip == nullptr) return;
+    dispo.barreFilmstrip = barre;
     auto* lBarre = qobject_cast<QHBoxLayout*>(barre->layout());
-    auto* lBandeau = qobject_cast<QVBoxLayout*>(panneauFilmstrip_->layout());
+    auto* lBandeau = qobject_cast<QVBoxLayout*>(dispo.panneauFilmstrip->layout());
     if (lBarre == nullptr || lBandeau == nullptr) return;
     lBandeau->setContentsMargins(margesBandeau(verreflottant::actif(), true));
     lBandeau->addWidget(barre);
-    curseurTaillePhoto_ = new QSlider(Qt::Horizontal, barre);
-    curseurTaillePhoto_->setObjectName(QStringLiteral("zoomPhoto"));
-    curseurTaillePhoto_->setRange(0, 1000);
-    curseurTaillePhoto_->setFixedWidth(92);
-    curseurTaillePhoto_->setFocusPolicy(Qt::NoFocus);
-    curseurTaillePhoto_->setAccessibleName(tr("Taille de la photo"));
-    lBarre->addWidget(curseurTaillePhoto_);
-    connect(curseurTaillePhoto_, &QSlider::valueChanged, this, [this](int v) {
+    dispo.curseurTaillePhoto = new QSlider(Qt::Horizontal, barre);
+    dispo.curseurTaillePhoto->setObjectName(QStringLiteral("zoomPhoto"));
+    dispo.curseurTaillePhoto->setRange(0, 1000);
+    dispo.curseurTaillePhoto->setFixedWidth(92);
+    dispo.curseurTaillePhoto->setFocusPolicy(Qt::NoFocus);
+    dispo.curseurTaillePhoto->setAccessibleName(tr("Taille de la photo"));
+    lBarre->addWidget(dispo.curseurTaillePhoto);
+    connect(dispo.curseurTaillePhoto, &QSlider::valueChanged, this, [this](int v) {
         if (recadrage_->actif()) {
             synchroniserCurseurZoom();
             return;
@@ -421,40 +394,48 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     });
     connect(this, &DevelopView::zoomChange, this, &DevelopView::synchroniserCurseurZoom);
     connect(this, &DevelopView::displayImageChanged, this, &DevelopView::synchroniserCurseurZoom);
-    connect(filmstrip_, &FilmstripView::hauteurVignettesChangee, this, &DevelopView::relayerApresVignettes);
+    connect(dispo.filmstrip, &FilmstripView::hauteurVignettesChangee, this, &DevelopView::relayerApresVignettes);
     synchroniserCurseurZoom();
     relayerApresVignettes();
 }
 
 void DevelopView::relayerApresVignettes() {
-    if (panneauFilmstrip_ != nullptr && panneauFilmstrip_->layout() != nullptr)
-        panneauFilmstrip_->layout()->activate();
-    const int haut = barreOutils_ != nullptr ? barreOutils_->height() + 220 : 220;
-    setMinimumHeight(haut + (panneauFilmstrip_ != nullptr ? panneauFilmstrip_->minimumSizeHint().height() : 0));
+    const DispositionDeveloppement& dispo = *disposition_;
+    if (dispo.panneauFilmstrip != nullptr && dispo.panneauFilmstrip->layout() != nullptr)
+        dispo.panneauFilmstrip->layout()->activate();
+    const int haut = dispo.barreOutils != nullptr ? dispo.barreOutils->height() + 220 : 220;
+    const int bandeau = dispo.panneauFilmstrip != nullptr ? dispo.panneauFilmstrip->minimumSizeHint().height() : 0;
+    setMinimumHeight(haut + bandeau);
     if (layout() != nullptr) layout()->activate();
     relayerZoneImage();
 }
 
-bool DevelopView::filmstripVisible() const { return filmstrip_ != nullptr && !filmstrip_->isHidden(); }
+FilmstripView* DevelopView::filmstrip() const { return disposition_->filmstrip; }
+
+const QString& DevelopView::moduleActif() const { return disposition_->moduleActif; }
+
+bool DevelopView::filmstripVisible() const {
+    return disposition_->filmstrip != nullptr && !disposition_->filmstrip->isHidden();
+}
 
 void DevelopView::setFilmstripModel(QAbstractItemModel* modele) {
-    if (filmstrip_ != nullptr) filmstrip_->setModel(modele);
+    if (disposition_->filmstrip != nullptr) disposition_->filmstrip->setModel(modele);
 }
 
 void DevelopView::setFilmstripCurrentRow(int ligne) {
-    if (filmstrip_ != nullptr) filmstrip_->setCurrentRow(ligne);
+    if (disposition_->filmstrip != nullptr) disposition_->filmstrip->setCurrentRow(ligne);
 }
 
 QList<int> DevelopView::filmstripSelectedRows() const {
-    return filmstrip_ != nullptr ? filmstrip_->selectedRows() : QList<int>();
+    return disposition_->filmstrip != nullptr ? disposition_->filmstrip->selectedRows() : QList<int>();
 }
 
 QList<qint64> DevelopView::filmstripSelectedIds() const {
-    return filmstrip_ != nullptr ? filmstrip_->selectedIds() : QList<qint64>();
+    return disposition_->filmstrip != nullptr ? disposition_->filmstrip->selectedIds() : QList<qint64>();
 }
 
 void DevelopView::ajouterBasculeExifFilmstrip(QMenu* menu) {
-    if (filmstrip_ != nullptr) filmstrip_->ajouterBasculeExif(menu);
+    if (disposition_->filmstrip != nullptr) disposition_->filmstrip->ajouterBasculeExif(menu);
 }
 
 void DevelopView::setMargeInterieure(int marge) {
@@ -468,31 +449,33 @@ void DevelopView::setMargeInterieure(int marge) {
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
-    if (actif == fondFlouActif_) return;
-    fondFlouActif_ = actif;
+    if (actif == toile_.fondFlouActif()) return;
+    toile_.poserFondFlouActif(actif);
     update();
     emit fondFenetreChange();
 }
 
 void DevelopView::poserFlecheBandeau(bool visible) {
-    if (basculeFilmstrip_ == nullptr) return;
-    basculeFilmstrip_->setArrowType(visible ? Qt::DownArrow : Qt::UpArrow);
+    if (disposition_->basculeFilmstrip == nullptr) return;
+    disposition_->basculeFilmstrip->setArrowType(visible ? Qt::DownArrow : Qt::UpArrow);
 }
 
 void DevelopView::toggleFilmstrip() {
-    if (filmstrip_ == nullptr) return;
-    const bool visible = filmstrip_->isHidden();
-    filmstrip_->setVisible(visible);
+    const DispositionDeveloppement& dispo = *disposition_;
+    if (dispo.filmstrip == nullptr) return;
+    const bool visible = dispo.filmstrip->isHidden();
+    dispo.filmstrip->setVisible(visible);
     poserFlecheBandeau(visible);
     QSettings().setValue(QStringLiteral("develop/filmstripVisible"), visible);
     emit filmstripVisibleChanged(visible);
-    if (barreFilmstrip_ != nullptr) relayerApresVignettes();
+    if (dispo.barreFilmstrip != nullptr) relayerApresVignettes();
     relayerZoneImage();
 }
 
 void DevelopView::afficherColonnePresets(bool visible) {
-    if (hotePresets_ == nullptr || hotePresets_->isVisible() == visible) return;
-    hotePresets_->setVisible(visible);
+    const DispositionDeveloppement& dispo = *disposition_;
+    if (dispo.hotePresets == nullptr || dispo.hotePresets->isVisible() == visible) return;
+    dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
     if (!visible) session_.paramsApercu().reset();
     relayerZoneImage();
@@ -512,97 +495,22 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
 
 // ---- blurred window background
 
-namespace {
-
-// One box blur of radius r along rows then columns; ends repeat.
-void flouBoite(QImage& img, int r) {
-    const int w = img.width(), h = img.height();
-    std::vector<QRgb> ligne(size_t(std::max(w, h)));
-    auto passe = [&](int n, auto&& lire, auto&& ecrire) {
-        for (int i = 0; i < n; ++i) ligne[size_t(i)] = lire(i);
-        const int fenetre = 2 * r + 1;
-        long sr = 0, sg = 0, sb = 0;
-        auto px = [&](int i) { return ligne[size_t(std::clamp(i, 0, n - 1))]; };
-        for (int k = -r; k <= r; ++k) {
-            const QRgb c = px(k);
-            sr += qRed(c);
-            sg += qGreen(c);
-            sb += qBlue(c);
-        }
-        for (int i = 0; i < n; ++i) {
-            ecrire(i, qRgba(int(sr / fenetre), int(sg / fenetre), int(sb / fenetre), 255));
-            const QRgb sort = px(i - r), entre = px(i + r + 1);
-            sr += qRed(entre) - qRed(sort);
-            sg += qGreen(entre) - qGreen(sort);
-            sb += qBlue(entre) - qBlue(sort);
-        }
-    };
-    for (int y = 0; y < h; ++y) {
-        auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
-        passe(w, [p](int i) { return p[i]; }, [p](int i, QRgb c) { p[i] = c; });
-    }
-    for (int x = 0; x < w; ++x)
-        passe(h, [&img, x](int i) { return reinterpret_cast<const QRgb*>(img.constScanLine(i))[x]; },
-              [&img, x](int i, QRgb c) { reinterpret_cast<QRgb*>(img.scanLine(i))[x] = c; });
-}
-
-}  // namespace
-
 QImage DevelopView::flouFondFenetre(const QImage& source, int tw, int th, double dpr) {
-    if (source.isNull() || tw <= 0 || th <= 0) return QImage();
-    QImage img = source;
-    if (std::max(img.width(), img.height()) > 512) img = img.scaled(512, 512, Qt::KeepAspectRatio, Qt::FastTransformation);
-    img = img.convertToFormat(QImage::Format_RGB32);
-    const double cible = double(tw) / th;
-    if (double(img.width()) / img.height() > cible) {
-        const int w = std::max(1, int(std::lround(cible * img.height())));
-        img = img.copy((img.width() - w) / 2, 0, w, img.height());
-    } else {
-        const int h = std::max(1, int(std::lround(img.width() * double(th) / tw)));
-        img = img.copy(0, (img.height() - h) / 2, img.width(), h);
-    }
-    QSize travail;
-    if (tw >= th)
-        travail = QSize(256, std::max(1, int(std::lround(th * 256.0 / tw))));
-    else
-        travail = QSize(std::max(1, int(std::lround(tw * 256.0 / th))), 256);
-    img = img.scaled(travail, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const int r = std::max(2, int(std::lround(std::max(dpr, 1.0) * 50.0 * travail.width() / tw)));
-    for (int i = 0; i < 3; ++i) flouBoite(img, r);
-    {
-        QPainter p(&img);
-        p.fillRect(img.rect(), QColor(255, 255, 255, 71));
-    }
-    return img.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    return DevelopCanvas::flouFond(source, tw, th, dpr);
 }
 
 bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
-    if (cible == nullptr || theme::detail::gTheme != 2 || !fondFlouActif_) return false;
+    if (cible == nullptr || theme::detail::gTheme != 2 || !toile_.fondFlouActif()) return false;
     QWidget* fenetre = window();
     if (fenetre == nullptr || (cible != fenetre && !fenetre->isAncestorOf(cible))) return false;
     const QImage& source = !rendus_->image().isNull() ? rendus_->image() : rendus_->apercuRapide();
     const double dpr = devicePixelRatioF();
     const QSize taille(std::max(1, int(std::lround(fenetre->width() * dpr))),
                        std::max(1, int(std::lround(fenetre->height() * dpr))));
-    CacheFondFlou& c = cacheFondFlou_;
-    const int avant = c.reconstructions;
-    const QImage* resultat = &c.vide;
-    if (!source.isNull()) {
-        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == session_.photoGen();
-        const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
-        if (memes && (c.cle == source.cacheKey() || geste)) {
-            resultat = &c.image;
-        } else {
-            c.image = flouFondFenetre(source, taille.width(), taille.height(), dpr);
-            c.cle = source.cacheKey();
-            c.taille = taille;
-            c.ratio = dpr;
-            c.photoGen = session_.photoGen();
-            ++c.reconstructions;
-            resultat = &c.image;
-        }
-    }
-    if (c.reconstructions != avant) QTimer::singleShot(0, this, [this] { emit fondFenetreChange(); });
+    const int avant = toile_.reconstructionsFondFlou();
+    const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
+    const QImage* resultat = &toile_.fondFlou(source, taille, dpr, session_.photoGen(), geste);
+    if (toile_.reconstructionsFondFlou() != avant) QTimer::singleShot(0, this, [this] { emit fondFenetreChange(); });
     if (resultat->isNull()) return false;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -39,7 +38,6 @@
 #include "ui/develop/ecretage.h"
 #include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/outil_epreuvage.h"
-#include "ui/shell/widgets/fondu_surface.h"
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
@@ -60,7 +58,11 @@ class QToolButton;
 
 namespace vantorel {
 
+class CalquesDeveloppement;
 class Catalog;
+class ControlesEdr;
+class DiagnosticsRendu;
+struct DispositionDeveloppement;
 class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
@@ -75,6 +77,7 @@ class OutilRecadrage;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
 class HistogramPanel;
+class IndicateurChargement;
 class RenderScheduler;
 struct ResultatGeste;
 struct SortieRendu;
@@ -117,23 +120,10 @@ public:
     // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
     using TargetTool = int;
 
-    // Cache of the blurred window background.
-    struct CacheFondFlou {
-        QImage image;
-        QImage vide;
-        qint64 cle = 0;
-        QSize taille{-1, -1};
-        double ratio = 0.0;
-        quint64 photoGen = 0;
-        int reconstructions = 0;
-    };
-
-    // A reduced copy of a displayed image, for painting at a smaller size.
-    struct CacheMiniature {
-        qint64 cleSource = 0;
-        QSize taille{-1, -1};
-        QImage image;
-    };
+    // Cache of the blurred window background, and a reduced copy of a
+    // displayed image for painting at a smaller size (the canvas's).
+    using CacheFondFlou = vantorel::CacheFondFlou;
+    using CacheMiniature = vantorel::CacheMiniature;
 
     // A recently proofed image, the options of the current soft-proofing
     // target and whether its profile supports paper simulation.
@@ -276,13 +266,12 @@ public:
     void ajouterBasculeExifFilmstrip(QMenu* menu);
     void setMargeInterieure(int marge);
     void setFondFlouActif(bool actif);
-    bool fondFlouActif() const { return fondFlouActif_; }
+    bool fondFlouActif() const { return toile_.fondFlouActif(); }
     bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
     // The blurred, veiled background of a window of tw x th device pixels
     // made from `source` (RGB32; null for a null source or an empty size).
     static QImage flouFondFenetre(const QImage& source, int tw, int th, double dpr);
-    int reconstructionsFondFlouPourTest() const { return cacheFondFlou_.reconstructions; }
-    FilmstripView* filmstrip() const { return filmstrip_; }
+    FilmstripView* filmstrip() const;
     // Ids of the tool rail's entries in display order, from the stored order
     // ("railOutils/ordre"), which it may rewrite once.
     static QStringList ordreRail();
@@ -374,12 +363,14 @@ public:
     // J and the histogram's request: flips the clipping overlay, remembered
     // in "affichage/ecretage".
     void toggleClipping();
-    bool ecretageActif() const { return ecretageActif_; }
+    bool ecretageActif() const;
     void setFocusMaskEnabled(bool actif);
-    bool focusMaskEnabled() const { return focusActif_; }
+    bool focusMaskEnabled() const;
+    // The overlays: their state, tasks and fades.
+    CalquesDeveloppement& calques() { return *calques_; }
     // The sharpness map the focus overlay lays over the photo (null: none,
     // the overlay stays empty); the next overlay computed uses it.
-    void poserCarteNettete(calques::CarteNettete carte) { carteNettete_ = carte; }
+    void poserCarteNettete(calques::CarteNettete carte);
     // Start the overlay's background task on the displayed render (or clear
     // the overlay when it is off or nothing is displayed).
     void launchClipMask();
@@ -396,16 +387,8 @@ public:
     void basculerEdr(bool actif);
     // The edit panel hands its EDR controls over (any may be null).
     void poserControlesEdr(QCheckBox* caseEdr, QLabel* note);
-    quint64 revisionEcretagePourTest() const { return ecretageRevision_; }
-    void poserDefautsPourTest(bool actif, qint64 cleDemandee) {
-        defautsActifs_ = actif;
-        cleDefautsDemandes_ = cleDemandee;
-    }
-    // Runs a defects task that returns `image` under a new serial.
-    void lancerDefautsPourTest(const QImage& image);
-    qint64 cleDefautsAffichesPourTest() const { return cleDefautsAffiches_; }
-    int coteEcretageGestePourTest() const { return coteEcretageGeste_; }
-    int nombreInfosEdrPourTest() const { return infosEdr_; }
+    // The EDR controls and their state.
+    ControlesEdr& edr() { return *edr_; }
 
     // ---- Floating glass scene and overlay stacking
     // After the photo is drawn: rebuilds and publishes the blurred scene
@@ -432,10 +415,8 @@ public:
     void deplacerPan(const QPoint& pointeur);
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
-    QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
-    QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
-    void poserEcretagePourTest(bool actif, const QImage& masque);
-    double fonduClipPourTest() const { return fonduClip_.valeur(); }
+    // The loading indicator (a child of the view).
+    IndicateurChargement* indicateurChargement() const { return indicateur_; }
     // The settings the last commit replaced, and whether a white-balance
     // pick led to it (what the window's settings synchronisation reads).
     const engine::DevelopParams& reglagesAvantCommit() const { return session_.reglagesAvantCommit(); }
@@ -446,7 +427,7 @@ public:
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
-    const QString& moduleActif() const { return moduleActif_; }
+    const QString& moduleActif() const;
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
 
@@ -474,12 +455,8 @@ public:
     bool pointeurSurPanneau(const QPointF& p) const;
     // Commits the straightening of wheel notches not yet stored.
     void poserRedressementMoletteEnAttente();
-    bool pointeurDansZonePourTest() const { return pointeurDansZone_; }
-    bool panEnCoursPourTest() const { return panEnCours_; }
-    bool outilMainPourTest() const { return outilCurseurActif_; }
     // Mask, heal and annotation modes set with none of the switches' effects.
     void poserModesPourTest(bool masque, bool correcteur, bool annotation);
-    bool ecretagePourTest() const { return ecretageActif_; }
 
     // ---- Operations of the editing tools that the canvas input hands events
     // to. Crop, masks, heal, generative fill, annotations and the pickers'
@@ -572,15 +549,8 @@ public:
     void effacerStatutApresRendu();
     void retourApercuInitialPourTest(const QImage& image, quint64 etiquette);
     void retourPleinPourTest(const QImage& image, quint64 etiquette);
-    const QMap<quint64, qint64>& diagJournalPourTest() const { return diagJournal_; }
-    void poserDiagPourTest(bool actif) {
-        diagRendu_ = actif;
-        if (actif && !chronoDiag_.isValid()) chronoDiag_.start();
-    }
-    int peinturesDiagPourTest() const { return peinturesDiag_; }
-    const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
-    int seuilDefautsPourTest() const { return seuilDefauts_; }
-    bool defautsActifsPourTest() const { return defautsActifs_; }
+    // The render traces, paint rate and proof state.
+    const DiagnosticsRendu& diagnostics() const { return *diag_; }
 
 signals:
     void colonnePresetsVisibleChange(bool visible);
@@ -678,12 +648,6 @@ private:
     void publierEtapeBase();
     void publierEtapeMaster();
 
-    // ---- Overlays and diagnostics wired by the constructor
-    using ResultatCalque = std::pair<quint64, QImage>;
-    void onClipReady(const ResultatCalque& r);
-    void onFocusReady(const ResultatCalque& r);
-    void onDefectsReady(const ResultatCalque& r);
-    void diagPeintureSeconde();
 
     // ---- Soft proofing
     void construireEpreuvage();
@@ -703,62 +667,13 @@ private:
     // ==== View, overlays and status
     // Zoom, focus, zoom tile and 1:1 render on display.
     DevelopCanvas toile_;
-    bool panEnCours_ = false;
-    QPoint ancrePan_{0, 0};
-    QRect placementPanneau_{0, 0, -1, -1};
-    bool ecretageActif_ = false;
-    quint64 ecretageRevision_ = 0;
-    bool focusActif_ = false;
-    quint64 focusRevision_ = 0;
-    calques::CarteNettete carteNettete_ = nullptr;
-    bool defautsActifs_ = false;
-    quint64 defautsRevision_ = 0;
-    qint64 cleDefautsAffiches_ = 0;
-    qint64 cleDefautsDemandes_ = 0;
-    int seuilDefauts_ = 0;
-    int statsDefauts_ = 0;
-    int coteEcretageGeste_ = 0;  // 0 none, 1 highlights, 2 shadows
-    QImage masqueEcretageGeste_;
-    qint64 cleMasqueGeste_ = 0;
-    int coteMasqueGeste_ = 0;
-    bool edrActif_ = false;
-    double edrMarge_ = 1.0;
-    QCheckBox* caseEdr_ = nullptr;
-    SliderRow* reserveEdr_ = nullptr;
-    QLabel* noteEdr_ = nullptr;
-    bool fondFlouActif_ = false;
-    mutable CacheFondFlou cacheFondFlou_;
-    mutable std::array<CacheMiniature, 2> cacheMiniature_;
-    bool diagRendu_ = false;
-    bool diagScenario_ = false;
-    QElapsedTimer chronoDiag_;
-    int peinturesDiag_ = 0;
-    QMap<quint64, qint64> diagJournal_;
-    QTimer* minuteurDiag_ = nullptr;
-    QTimer* minuteurChargement_ = nullptr;
-    QWidget* indicateurChargement_ = nullptr;
-    QWidget* rondChargement_ = nullptr;
-    QPushButton* boutonStopChargement_ = nullptr;
-    int etapeAffichee_[2] = {-1, -1};
-    QList<std::pair<int, int>> changementsObserves_;
-    QString modeDemoChargement_;
-    QString etatChargementPreuve_;
-    QString dernierStatutRelaye_;
-    bool outilCurseurActif_ = false;
-    QString moduleActif_ = QStringLiteral("edit");
-    FonduSuperposition fonduMaskField_;
-    FonduSuperposition fonduClip_;
-    FonduSuperposition fonduFocus_;
-    FonduSuperposition fonduZone_;
-    QAction* actionAnnuler_ = nullptr;
-    QAction* actionRetablir_ = nullptr;
-    QAction* actionBaseReglages_ = nullptr;
-    double angleRondCalcul_ = 0.0;
-
-    // Canvas input
-    bool appuiSurcouche_ = false;
-    QPointF dernierPointeur_{0.0, 0.0};
-    bool pointeurDansZone_ = false;
+    // The overlays laid over the photo, their tasks and fades.
+    std::unique_ptr<CalquesDeveloppement> calques_;
+    // The EDR display controls, the render traces (children of the view,
+    // deleted with their members), the loading indicator (a child widget).
+    std::unique_ptr<ControlesEdr> edr_;
+    std::unique_ptr<DiagnosticsRendu> diag_;
+    IndicateurChargement* indicateur_ = nullptr;
 
     // Tools of the page (children of the view): before/after and reference,
     // pickers and loupe, crop and straighten, heal, annotations.
@@ -770,29 +685,11 @@ private:
 
     // Soft proofing: the tool (a child of the view) and its button.
     OutilEpreuvage* epreuvage_ = nullptr;
-    QToolButton* boutonEpreuvage_ = nullptr;
 
-    // ==== Layout shell
-    QHBoxLayout* rangeeHaut_ = nullptr;
-    QWidget* hotePanneau_ = nullptr;
-    QWidget* panneauDev_ = nullptr;
-    QWidget* hotePresets_ = nullptr;
-    QWidget* colonnePresets_ = nullptr;
-    HistogramPanel* histogramme_ = nullptr;
-    QStackedWidget* pilesModules_ = nullptr;
-    QWidget* railOutils_ = nullptr;  // the tool rail widget, installed by the rail's own code
-    QWidget* enteteOnglets_ = nullptr;
-    QWidget* panneauFilmstrip_ = nullptr;
-    QToolButton* basculeFilmstrip_ = nullptr;
-    FilmstripView* filmstrip_ = nullptr;
-    QWidget* barreFilmstrip_ = nullptr;
-    QSlider* curseurTaillePhoto_ = nullptr;
-    QWidget* barreOutils_ = nullptr;
-    QLabel* bandeauProxy_ = nullptr;
+    // ==== Layout shell: its widgets and the view's actions.
+    std::unique_ptr<DispositionDeveloppement> disposition_;
 
     // ==== Editing tools (their pages and jobs)
-    QWidget* panneauPresets_ = nullptr;  // the presets page, once built
-    QWidget* panneauFilmSim_ = nullptr;  // the film-simulation page, once built
     // Masks, gradients (the tool, a child of the view)
     OutilMasques* masques_ = nullptr;
     // Generative fill (the tool, a child of the view)
@@ -804,7 +701,6 @@ private:
     OutilApercusIA* apercusIA_ = nullptr;
 
     // Canvas
-    mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
     // Zoomed in with a factor above the fit factor.
     bool zoomeAuDelaAjuste() const;
     // The preview (3 x 2 without one) fitted into the free zone.
@@ -825,9 +721,6 @@ private:
     toile::EtatAide etatAide() const;
     void peindreRecadrage(QPainter& p, const QRect& r);
     void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
-
-    // Overlays, EDR and glass scene
-    int infosEdr_ = 0;            // info lines the native EDR request logged
 
     // ==== Canvas input, cursor tools and pipettes
     void curseurRepos();

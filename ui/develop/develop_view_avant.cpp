@@ -55,7 +55,7 @@ bool DevelopView::avantApresActif() const { return avantApres_->actif(); }
 void DevelopView::basculerAvantApres() {
     if (!avantApres_->basculer()) return;
     rendus_->messageRendu().clear();
-    dernierStatutRelaye_.clear();
+    toile_.poserDernierStatutRelaye(QString());
     majZoneChargement();
     update();
 }

@@ -3,6 +3,7 @@
 // colour text shared with other views.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
 #include "ui/develop/develop_view_bandeau.h"
 
 #include <QDateTime>
@@ -80,12 +81,13 @@ QString styleBandeauApercuDynamique() {
 }
 
 void DevelopView::construireBandeauProxy() {
-    bandeauProxy_ = new QLabel(tr("Original introuvable%1: retouche sur l'aperçu dynamique").arg(kInsecable), this);
-    bandeauProxy_->setObjectName(QStringLiteral("bandeauApercuDynamique"));
-    bandeauProxy_->setToolTip(
+    auto* bandeau = new QLabel(tr("Original introuvable%1: retouche sur l'aperçu dynamique").arg(kInsecable), this);
+    disposition_->bandeauProxy = bandeau;
+    bandeau->setObjectName(QStringLiteral("bandeauApercuDynamique"));
+    bandeau->setToolTip(
         tr("Vous retouchez une copie réduite. Reconnectez l'original pour la pleine résolution."));
-    bandeauProxy_->hide();
-    theme::reappliquerApparence(bandeauProxy_, styleBandeauApercuDynamique);
+    bandeau->hide();
+    theme::reappliquerApparence(bandeau, styleBandeauApercuDynamique);
 }
 
 void DevelopView::majBandeauApercuDynamique() {

@@ -1,10 +1,13 @@
-// Developer instruments of the develop view: render-latency and paint-rate
-// traces on standard error ("ARL_DIAG_RENDU"), the timed gesture scenario
-// ("ARL_DIAG_RENDU_SCENARIO"), the proof steps run once a photo's base has
-// loaded, and the hooks through which a proof tool injects finished results.
-// Nothing here acts unless its variable is set or a hook is called.
+// Developer instruments of the develop view: render-latency traces on
+// standard error ("ARL_DIAG_RENDU", kept by diagnostics_rendu.h), the timed
+// gesture scenario ("ARL_DIAG_RENDU_SCENARIO"), the proof steps run once a
+// photo's base has loaded, and the hooks through which a proof tool injects
+// finished results. Nothing here acts unless its variable is set or a hook
+// is called.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/diagnostics_rendu.h"
+#include "ui/develop/disposition_developpement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -74,31 +77,14 @@ void choisirDansArbre(QWidget* vue, const QString& nom, bool simulations) {
 
 // ---- Render traces
 
-void DevelopView::diagPeintureSeconde() {
-    std::fprintf(stderr, "[diag-peinture] t=%lld ms %d paintEvent/s\n", static_cast<long long>(chronoDiag_.elapsed()),
-                 peinturesDiag_);
-    peinturesDiag_ = 0;
-}
-
-void DevelopView::diagDemandeRendu() {
-    diagJournal_.insert(rendus_->revisions().demandee, chronoDiag_.elapsed());
-    while (diagJournal_.size() > 64) diagJournal_.erase(diagJournal_.begin());
-}
+void DevelopView::diagDemandeRendu() { diag_->noterDemande(rendus_->revisions().demandee); }
 
 void DevelopView::diagRevisionAffichee(const char* libelle) {
-    if (!diagRendu_) return;
-    const qint64 maintenant = chronoDiag_.elapsed();
-    for (auto it = diagJournal_.begin(); it != diagJournal_.end() && it.key() <= rendus_->revisions().affichee;) {
-        std::fprintf(stderr, "[diag-rendu] t=%lld ms révision %llu affichée (%s), %lld ms après la demande\n",
-                     static_cast<long long>(maintenant), static_cast<unsigned long long>(it.key()), libelle,
-                     static_cast<long long>(maintenant - it.value()));
-        it = diagJournal_.erase(it);
-    }
+    diag_->noterAffichee(rendus_->revisions().affichee, libelle);
 }
 
 void DevelopView::diagLancerScenario() {
-    if (!diagRendu_ || diagScenario_ || !optionsDeveloppement().diagRenduScenario) return;
-    diagScenario_ = true;
+    if (!diag_->actif() || !optionsDeveloppement().diagRenduScenario || !diag_->prendreScenario()) return;
     struct Pas {
         int ms;
         const char* libelle;
@@ -146,7 +132,7 @@ void DevelopView::diagLancerScenario() {
     };
     for (const Pas& p : pas) {
         QTimer::singleShot(p.ms, this, [this, p] {
-            std::fprintf(stderr, "[diag-rendu] t=%lld ms geste : %s\n", static_cast<long long>(chronoDiag_.elapsed()),
+            std::fprintf(stderr, "[diag-rendu] t=%lld ms geste : %s\n", static_cast<long long>(diag_->ecoule()),
                          p.libelle);
             p.action();
             std::fprintf(stderr, "[diag-rendu]   révision demandée : %llu\n",
@@ -199,15 +185,15 @@ void DevelopView::lancerEtapesPreuve() {
         if (v == "avant") {
             basculerAvantApres();
         } else {
-            etatChargementPreuve_ = QString::fromUtf8(v);
+            diag_->poserEtatChargementPreuve(QString::fromUtf8(v));
             majZoneChargement();
         }
     }
     if (!options.capturePanneau.isEmpty()) {
         const QString chemin = QString::fromLocal8Bit(options.capturePanneau);
         QTimer::singleShot(6000, this, [this, chemin] {
-            if (pilesModules_ == nullptr || pilesModules_->currentWidget() == nullptr) return;
-            QWidget* page = pilesModules_->currentWidget();
+            if (disposition_->pilesModules == nullptr || disposition_->pilesModules->currentWidget() == nullptr) return;
+            QWidget* page = disposition_->pilesModules->currentWidget();
             if (auto* zone = qobject_cast<QScrollArea*>(page); zone != nullptr && zone->widget() != nullptr)
                 page = zone->widget();
             page->grab().save(chemin, "PNG");

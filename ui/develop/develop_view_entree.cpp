@@ -3,6 +3,7 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -49,8 +50,8 @@ double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - 
 bool DevelopView::appuiSurSurcouche(const QPointF& p) const {
     const QWidget* w = childAt(p.toPoint());
     if (w == nullptr) return false;
-    return estDans(w, barreOutils_) || estDans(w, findChild<QWidget*>(QStringLiteral("epreuvageEcran"))) ||
-           estDans(w, indicateurChargement_);
+    return estDans(w, disposition_->barreOutils) || estDans(w, findChild<QWidget*>(QStringLiteral("epreuvageEcran"))) ||
+           estDans(w, indicateur_);
 }
 
 bool DevelopView::pointeurSurPanneau(const QPointF& p) const {
@@ -67,16 +68,15 @@ bool DevelopView::pointeurSurPanneau(const QPointF& p) const {
 // ---- Helpers
 
 void DevelopView::commencerPan(const QPointF& p) {
-    panEnCours_ = true;
-    ancrePan_ = p.toPoint();
+    toile_.commencerPan(p.toPoint());
     setCursor(Qt::ClosedHandCursor);
 }
 
 double DevelopView::baseZoom() const { return (!zoomActive() || recadrage_->actif()) ? fitFactor() : zoomFactor(); }
 
 void DevelopView::oublierGestesEnCours() {
-    appuiSurcouche_ = false;
-    panEnCours_ = false;
+    toile_.poserAppuiSurcouche(false);
+    toile_.arreterPan();
     recadrage_->oublierGestes();
     masques_->oublierGeste();
     remplissage_->oublierGeste();
@@ -90,11 +90,11 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     const bool gauche = e->button() == Qt::LeftButton;
     if (appuiSurSurcouche(p)) {
-        appuiSurcouche_ = true;
+        toile_.poserAppuiSurcouche(true);
         e->ignore();
         return;
     }
-    appuiSurcouche_ = false;
+    toile_.poserAppuiSurcouche(false);
     setFocus(Qt::MouseFocusReason);
 
     // A click ends the side-by-side comparison and does nothing else.
@@ -110,7 +110,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         pointerMasque(p);
         return;
     }
-    if (outilCurseurActif_ && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
+    if (toile_.outilMain() && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
             rendus_->messageRendu() = tr("Rien à déplacer : l'image tient entière dans la zone. "
@@ -178,20 +178,20 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
 void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     const bool bouton = e->buttons() != Qt::NoButton;
-    if (!bouton) appuiSurcouche_ = false;
-    if ((appuiSurcouche_ && bouton) || (!bouton && appuiSurSurcouche(p))) {
-        if (pointeurDansZone_) {
-            pointeurDansZone_ = false;
+    if (!bouton) toile_.poserAppuiSurcouche(false);
+    if ((toile_.appuiSurcouche() && bouton) || (!bouton && appuiSurSurcouche(p))) {
+        if (toile_.pointeurDansZone()) {
+            toile_.poserPointeurDansZone(false);
             update();
         }
         e->ignore();
         return;
     }
-    dernierPointeur_ = p;
+    toile_.poserDernierPointeur(p);
     majLoupeImage(p);
     const bool dedans = imageZone().contains(p.toPoint());
-    if (dedans != pointeurDansZone_) {
-        pointeurDansZone_ = dedans;
+    if (dedans != toile_.pointeurDansZone()) {
+        toile_.poserPointeurDansZone(dedans);
         update();
     } else if (dedans && (correcteur_->actif() || masques_->modeActif())) {
         update();
@@ -228,7 +228,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         }
     }
     if (annotations_->enTrace() && annotations_->deplacer(p, annotTargetRect())) return;
-    if (panEnCours_) {
+    if (toile_.panEnCours()) {
         deplacerPan(p.toPoint());
         return;
     }
@@ -238,8 +238,8 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
 void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     const bool gauche = e->button() == Qt::LeftButton;
-    if (appuiSurcouche_) {
-        if (e->buttons() == Qt::NoButton) appuiSurcouche_ = false;
+    if (toile_.appuiSurcouche()) {
+        if (e->buttons() == Qt::NoButton) toile_.poserAppuiSurcouche(false);
         e->ignore();
         return;
     }
@@ -274,8 +274,8 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         }
     }
     if (gauche && annotations_->relacher()) return;
-    if (panEnCours_ && (gauche || e->button() == Qt::MiddleButton)) {
-        panEnCours_ = false;
+    if (toile_.panEnCours() && (gauche || e->button() == Qt::MiddleButton)) {
+        toile_.arreterPan();
         curseurRepos();
         return;
     }
@@ -285,7 +285,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
 void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     if (appuiSurSurcouche(p)) {
-        appuiSurcouche_ = true;
+        toile_.poserAppuiSurcouche(true);
         e->ignore();
         return;
     }
@@ -400,8 +400,8 @@ bool DevelopView::event(QEvent* e) {
         return true;
     case QEvent::Leave:
         masquerLoupeImage();
-        if (pointeurDansZone_) {
-            pointeurDansZone_ = false;
+        if (toile_.pointeurDansZone()) {
+            toile_.poserPointeurDansZone(false);
             update();
         }
         break;
@@ -413,10 +413,10 @@ bool DevelopView::event(QEvent* e) {
 
 bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
     const QEvent::Type t = e->type();
-    if (objet == barreOutils_ && barreOutils_ != nullptr &&
+    if (objet == disposition_->barreOutils && disposition_->barreOutils != nullptr &&
         (t == QEvent::LayoutRequest || t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Show)) {
         QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    } else if (objet == colonnePresets_ && colonnePresets_ != nullptr) {
+    } else if (objet == disposition_->colonnePresets && disposition_->colonnePresets != nullptr) {
         if (t == QEvent::DragEnter || t == QEvent::DragMove) {
             auto* d = static_cast<QDragMoveEvent*>(e);
             if (d->mimeData() != nullptr && d->mimeData()->hasUrls())
@@ -434,7 +434,7 @@ bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
                 d->acceptProposedAction();
             }
         }
-    } else if (objet == panneauFilmstrip_ && panneauFilmstrip_ != nullptr &&
+    } else if (objet == disposition_->panneauFilmstrip && disposition_->panneauFilmstrip != nullptr &&
                (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
         relayerZoneImage();
     }

@@ -2,6 +2,7 @@
 // work; the view places its button and repaints when it asks.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
 
 #include <QToolButton>
 
@@ -9,7 +10,7 @@ namespace vantorel {
 
 void DevelopView::construireEpreuvage() {
     epreuvage_ = new OutilEpreuvage(session_, this);
-    boutonEpreuvage_ = epreuvage_->bouton();
+    disposition_->boutonEpreuvage = epreuvage_->bouton();
     connect(epreuvage_, &OutilEpreuvage::placementDemande, this, &DevelopView::placerEpreuvage);
     connect(epreuvage_, &OutilEpreuvage::repeindre, this, qOverload<>(&QWidget::update));
     connect(epreuvage_, &OutilEpreuvage::activeChange, this, &DevelopView::epreuvageActiveChanged);

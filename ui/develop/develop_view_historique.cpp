@@ -2,6 +2,7 @@
 // the settings every render of the view draws.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QAction>
@@ -50,8 +51,8 @@ void DevelopView::relierSession() {
 }
 
 void DevelopView::confierRaccourcisAnnulerALaFenetre() {
-    if (actionAnnuler_ != nullptr) actionAnnuler_->setShortcuts({});
-    if (actionRetablir_ != nullptr) actionRetablir_->setShortcuts({});
+    if (disposition_->actionAnnuler != nullptr) disposition_->actionAnnuler->setShortcuts({});
+    if (disposition_->actionRetablir != nullptr) disposition_->actionRetablir->setShortcuts({});
 }
 
 void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }

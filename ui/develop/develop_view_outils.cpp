@@ -4,6 +4,8 @@
 // to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/disposition_developpement.h"
 
 #include <QKeyEvent>
 #include <QSettings>
@@ -49,8 +51,9 @@ void DevelopView::cancelPendingCommits() {}
 void DevelopView::selectToolUi(const QString& id) {
     const int index = indexPage(id);
     if (index < 0) return;
-    moduleActif_ = id;
-    if (pilesModules_ != nullptr && id != QLatin1String("presets")) pilesModules_->setCurrentIndex(index);
+    disposition_->moduleActif = id;
+    if (disposition_->pilesModules != nullptr && id != QLatin1String("presets"))
+        disposition_->pilesModules->setCurrentIndex(index);
 }
 
 void DevelopView::onToolRailSelected(const QString& id) {
@@ -84,7 +87,7 @@ void DevelopView::updateLccInfo() {}
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {
     selectionsIA_->masquerZone();
-    if (reinitialiserFondu) fonduZone_.poser(0.0);
+    if (reinitialiserFondu) calques_->fonduZone().poser(0.0);
 }
 
 void DevelopView::sortirDesignationDetourage() {
@@ -96,16 +99,7 @@ void DevelopView::majPointageMasque() { masques_->majPointage(); }
 void DevelopView::terminerTransitionGeometrieSiPrete() {}
 void DevelopView::majRatioActuelLabel() {}
 
-void DevelopView::launchDefectsView() {
-    if (!defautsActifs_) {
-        toile_.poserMasqueDefauts(QImage());
-        cleDefautsAffiches_ = 0;
-        cleDefautsDemandes_ = 0;
-        return;
-    }
-    cleDefautsDemandes_ = rendus_->image().cacheKey();
-    ++defautsRevision_;
-}
+void DevelopView::launchDefectsView() { calques_->demanderDefauts(rendus_->image().cacheKey()); }
 
 // ---- overlays and diagnostics
 

@@ -31,7 +31,7 @@ QString DevelopView::cursorTool() const {
     if (recadrage_->actif()) return QStringLiteral("crop");
     if (correcteur_->actif()) return QStringLiteral("heal");
     if (remplissage_->actif()) return QStringLiteral("genfill");
-    if (outilCurseurActif_) return QStringLiteral("hand");
+    if (toile_.outilMain()) return QStringLiteral("hand");
     return QStringLiteral("select");
 }
 
@@ -44,13 +44,13 @@ void DevelopView::setCursorTool(const QString& id) {
         if (correcteur_->actif()) leaveHealMode();
         if (remplissage_->actif()) leaveGenFillMode();
         if (masques_->modeActif()) leaveMaskMode();
-        outilCurseurActif_ = true;
+        toile_.poserOutilMain(true);
         setCursor(Qt::OpenHandCursor);
         announceCursorTool();
         update();
         return;
     }
-    outilCurseurActif_ = false;
+    toile_.poserOutilMain(false);
     if (id == QLatin1String("crop")) {
         if (!recadrage_->actif()) enterCropMode();
         announceCursorTool();
@@ -82,8 +82,8 @@ void DevelopView::setCursorTool(const QString& id) {
 }
 
 void DevelopView::armPipette(const QString& kind) {
-    if (outilCurseurActif_) {
-        outilCurseurActif_ = false;
+    if (toile_.outilMain()) {
+        toile_.poserOutilMain(false);
         curseurRepos();
     }
     desarmerToutesPipettes();
@@ -199,8 +199,8 @@ void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerDesignation(
 void DevelopView::leaveMaskMode() { masques_->quitterMode(); }
 
 void DevelopView::enterAnnotMode() {
-    if (outilCurseurActif_) {
-        outilCurseurActif_ = false;
+    if (toile_.outilMain()) {
+        toile_.poserOutilMain(false);
         curseurRepos();
     }
     if (!session_.photo()) return;

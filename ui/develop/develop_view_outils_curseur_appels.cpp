@@ -7,6 +7,7 @@
 // until then an operation that needs it refuses and changes nothing.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/scenarios_ouverture.h"
@@ -48,7 +49,7 @@ void DevelopView::construireOutilsRetouche() {
     recadrage_ = new OutilRecadrage(session_, this);
     connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
         toile_.poserZoom(0, 0.0);
-        panEnCours_ = false;
+        toile_.arreterPan();
     });
     connect(recadrage_, &OutilRecadrage::pageDemandee, this, &DevelopView::selectToolUi);
     connect(recadrage_, &OutilRecadrage::renduDemande, this, &DevelopView::scheduleRender);
@@ -192,7 +193,7 @@ void DevelopView::importerFichiersPresets(const QStringList&) {}
 
 void DevelopView::lancerScenariosOuverture() { ScenariosOuverture(*this).lancer(optionsDeveloppement()); }
 
-void DevelopView::montrerChampMasque() { fonduMaskField_.poser(1.0); }
+void DevelopView::montrerChampMasque() { calques_->fonduMaskField().poser(1.0); }
 
 void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
     if (curseur == nullptr) return;
@@ -201,8 +202,8 @@ void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
     synchronisationControles_ = false;
 }
 
-void DevelopView::poserSeuilDefauts(int seuil) { seuilDefauts_ = seuil; }
+void DevelopView::poserSeuilDefauts(int seuil) { calques_->poserSeuilDefauts(seuil); }
 
-void DevelopView::poserDefautsActifs(bool actifs) { defautsActifs_ = actifs; }
+void DevelopView::poserDefautsActifs(bool actifs) { calques_->poserDefautsActifs(actifs); }
 
 }  // namespace vantorel

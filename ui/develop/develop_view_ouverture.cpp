@@ -2,6 +2,9 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -84,12 +87,9 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     rendus_->nouvellePhoto();
 
     toile_.poserChargement(std::make_shared<EtatChargement>());
-    etapeAffichee_[0] = etapeAffichee_[1] = -1;
-    changementsObserves_.clear();
-    boutonStopChargement_->hide();
-    boutonStopChargement_->setEnabled(true);
+    indicateur_->nouvellePhoto();
 
-    bandeauProxy_->hide();
+    disposition_->bandeauProxy->hide();
     session_.setPhoto(photo);
     surveillerRessources();
     rafraichirInfobulleBase();
@@ -126,7 +126,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     rendus_->etatGeste().basePremierNiveau.reset();
     rendus_->etatGeste().cacheRendu.reset();
     rendus_->geste().oublierRejeu();
-    for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
+    toile_.oublierMiniatures();
     toile_.oublierTuile();
     rendus_->maitre().image.reset();
     rendus_->maitre().enCours = false;
@@ -147,7 +147,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     toile_.poserZoom(0, 0.0);
     emit zoomChange();
     toile_.poserFocus(QPointF(0.5, 0.5));
-    panEnCours_ = false;
+    toile_.arreterPan();
     pipettes_->oublierPhoto();
     oublierGestesEnCours();
     balanceBlancs_->oublierEstimation();
@@ -170,11 +170,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     annotations_->oublierPhoto();
 
     rendus_->apercuRapide() = QImage();
-    toile_.poserMasqueEcretage(QImage());
-    ++ecretageRevision_;
-    toile_.poserMasqueDefauts(QImage());
-    ++defautsRevision_;
-    statsDefauts_ = 0;
+    calques_->oublierResultats();
 }
 
 void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {

@@ -11,6 +11,9 @@
 #include "engine/model/setting_groups.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/controles_edr.h"
+#include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
@@ -51,7 +54,7 @@ void DevelopView::scheduleRender() {
     if (!rendus_->base()) return;
     rendus_->revisions().refusee = 0;
     ++rendus_->revisions().demandee;
-    if (diagRendu_) diagDemandeRendu();
+    if (diag_->actif()) diagDemandeRendu();
     rendus_->demanderApercu();
     if (zoomActive() && !recadrage_->actif()) {
         toile_.invaliderPleineRes();
@@ -74,8 +77,8 @@ void DevelopView::startRender() {
 
     const engine::DevelopParams s = effectiveRenderParams();
     const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
-    const bool hdr = s.renderVersion >= 2 && edrActif_;
-    const float marge = float(edrMarge_);
+    const bool hdr = s.renderVersion >= 2 && edr_->actif();
+    const float marge = float(edr_->marge());
     auto paire = std::make_shared<std::pair<QImage, QImage>>();
     auto mesure = std::make_shared<float>(1.0f);
     if (hdr) {
@@ -88,7 +91,7 @@ void DevelopView::startRender() {
         mesure.reset();
     }
     const int etape = rendus_->image().isNull() ? 4 : 5;
-    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    armerMinuteurChargement();
 
     auto moteur = rendu::MoteurRendu::courant();
     rendus_->apercu().lancer(
@@ -153,15 +156,15 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             rendus_->effacerMessageFini();
             if (ressourcesLiees()) majEtatFlouObjectif();
             emit displayImageChanged(rendus_->image());
-            if (ecretageActif_) launchClipMask();
-            if (focusActif_) launchFocusMask();
+            if (calques_->ecretageActif()) launchClipMask();
+            if (calques_->focusActif()) launchFocusMask();
             if (recadrage_->actif()) majRatioActuelLabel();
             if (rendus_->edr().sortie && !rendus_->edr().sortie->second.isNull()) {
                 rendus_->edr().image = rendus_->edr().sortie->first;
                 rendus_->edr().imageSecondaire = rendus_->edr().sortie->second;
                 rendus_->edr().revision = rendus_->revisions().enCours;
                 if (rendus_->edr().margeMesuree) rendus_->edr().margeAffichee = *rendus_->edr().margeMesuree;
-            } else if (!edrActif_ || session_.params().renderVersion <= 1) {
+            } else if (!edr_->actif() || session_.params().renderVersion <= 1) {
                 rendus_->edr().image = QImage();
                 rendus_->edr().imageSecondaire = QImage();
             }
@@ -172,7 +175,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
                 rendus_->stockage().image = rendus_->image();
                 rendus_->demanderStockage();
             }
-            if (defautsActifs_ && correcteur_->actif()) launchDefectsView();
+            if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
             diagRevisionAffichee("affinage demi-taille");
         }
         diagLancerScenario();

@@ -13,6 +13,7 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -294,7 +295,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                 r.nouvelleBaseReduite ? rendu::identiteImage(r.nouvelleBaseReduite) : geste.idBaseEnCours;
             const bool chaud =
                 !r.nouvelleBaseReduite && geste.idBaseEnCours != 0 && geste.idBaseEnCours == geste.idBasePrecedente;
-            if (diagRendu_)
+            if (diag_->actif())
                 std::fprintf(stderr,
                              "[diag-rendu]   aperçu rapide : base %s (cible %d px), "
                              "cache %s, %.0f ms dans le fil\n",

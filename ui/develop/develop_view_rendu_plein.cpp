@@ -7,6 +7,8 @@
 #include "catalog/resources/catalog_resources.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/controles_edr.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -38,7 +40,7 @@ void DevelopView::ensureFullMaster() {
     rendus_->maitre().photoGen = session_.photoGen();
     rendus_->maitre().dematricageEnCours = cle;
     const qint64 valeur = rendus_->prefetch().jeton->load(std::memory_order_acquire);
-    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    armerMinuteurChargement();
     rendus_->chargementMaitre().lancer(
         [chemin = QString::fromStdString(session_.photo()->file_path.str()), cle, jeton = rendus_->prefetch().jeton,
          valeur, etat = toile_.chargement(),
@@ -114,12 +116,12 @@ void DevelopView::startFullRender() {
     if (session_.photo())
         engine::lierRessourcesCatalogue(&s, ressourcesLiees(), session_.photo()->id, session_.photo()->file_path.str());
     const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
-    const bool hdr = s.renderVersion >= 2 && edrActif_;
-    const float marge = float(edrMarge_);
+    const bool hdr = s.renderVersion >= 2 && edr_->actif();
+    const float marge = float(edr_->marge());
     auto fente = std::make_shared<QImage>();
     rendus_->edr().sortiePleine = hdr ? fente : nullptr;
     if (!hdr) fente.reset();
-    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    armerMinuteurChargement();
     rendus_->pleineRes().lancer(
         [maitre = rendus_->maitre().image, s, iso, hdr, marge, fente, etat = toile_.chargement(),
          moteur = rendu::MoteurRendu::courant()](const CancelToken* jeton) -> SortieRendu {
@@ -165,7 +167,7 @@ void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
         rendus_->effacerMessageFini();
         toile_.effacerTuile();
         rendus_->edr().imagePleineRes = rendus_->edr().sortiePleine ? *rendus_->edr().sortiePleine : QImage();
-        if (defautsActifs_ && correcteur_->actif()) launchDefectsView();
+        if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
     }
     if (rendus_->pleineRes().prendreRejeu()) startFullRender();
     if (!perime && toile_.chargement() && !rendus_->pleineResEnCours()) {

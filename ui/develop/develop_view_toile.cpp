@@ -3,6 +3,7 @@
 // image points, the photo-size slider and the upkeep of the image zone.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
@@ -36,33 +37,36 @@ QRect rectDans(const QWidget* vue, const QWidget* w) {
 } // namespace
 
 QRect DevelopView::imageZone() const {
-    const int bas = panneauFilmstrip_ && panneauFilmstrip_->isVisible()
-                        ? std::max(0, rectDans(this, panneauFilmstrip_).top())
+    const DispositionDeveloppement& dispo = *disposition_;
+    const int bas = dispo.panneauFilmstrip && dispo.panneauFilmstrip->isVisible()
+                        ? std::max(0, rectDans(this, dispo.panneauFilmstrip).top())
                         : height();
     if (verreflottant::actif()) return QRect(0, 0, width(), bas);
     int gauche = 0;
-    if (colonnePresets_ && hotePresets_ && !hotePresets_->isHidden()) {
-        const QRect h = rectDans(this, hotePresets_);
+    if (dispo.colonnePresets && dispo.hotePresets && !dispo.hotePresets->isHidden()) {
+        const QRect h = rectDans(this, dispo.hotePresets);
         gauche = h.left() + h.width();
     }
-    const int droite = panneauDev_ ? rectDans(this, panneauDev_).left() : width();
+    const int droite = dispo.panneauDev ? rectDans(this, dispo.panneauDev).left() : width();
     int haut = 0;
-    if (barreOutils_) {
-        const QRect b = rectDans(this, barreOutils_);
+    if (dispo.barreOutils) {
+        const QRect b = rectDans(this, dispo.barreOutils);
         haut = b.top() + b.height();
     }
     return QRect(gauche, haut, std::max(0, droite - gauche), std::max(0, bas - haut));
 }
 
 QRect DevelopView::zoneLibre() const {
+    const DispositionDeveloppement& dispo = *disposition_;
     const QRect z = imageZone();
     if (verreflottant::actif()) {
         int gauche = z.left();
-        if (colonnePresets_ && hotePresets_ && !hotePresets_->isHidden()) {
-            const QRect h = rectDans(this, hotePresets_);
+        if (dispo.colonnePresets && dispo.hotePresets && !dispo.hotePresets->isHidden()) {
+            const QRect h = rectDans(this, dispo.hotePresets);
             gauche = h.left() + h.width();
         }
-        const int droite = panneauDev_ && panneauDev_->isVisible() ? rectDans(this, panneauDev_).left() : z.right() + 1;
+        const int droite =
+            dispo.panneauDev && dispo.panneauDev->isVisible() ? rectDans(this, dispo.panneauDev).left() : z.right() + 1;
         if (droite - gauche >= 200) return toile::zoneAvecMarge(QRect(gauche, z.top(), droite - gauche, z.height()), true);
     }
     return toile::zoneAvecMarge(z, false);
@@ -140,7 +144,7 @@ void DevelopView::setZoom(int niveau, const QPointF* ancre) {
     toile_.effacerTuile();
     if (toile_.niveauZoom() == 0) {
         toile_.poserFocus(QPointF(0.5, 0.5));
-        panEnCours_ = false;
+        toile_.arreterPan();
         setCursor(Qt::ArrowCursor);
     } else {
         placerFocusAncre(a, ancre, zoomFactor());
@@ -197,15 +201,15 @@ void DevelopView::clampFocus() {
 }
 
 void DevelopView::deplacerPan(const QPoint& pointeur) {
-    const QPoint d = pointeur - ancrePan_;
-    ancrePan_ = pointeur;
+    const QPoint d = toile_.avancerPan(pointeur);
     if (!toile_.decalerFocus(QPointF(d), zoomFactor(), referenceFullOutSize())) return;
     clampFocus();
     update();
 }
 
 void DevelopView::synchroniserCurseurZoom() {
-    if (!curseurTaillePhoto_) return;
+    const DispositionDeveloppement& dispo = *disposition_;
+    if (!dispo.curseurTaillePhoto) return;
     const double b = fitFactor();
     double s = b;
     int v = 0;
@@ -214,56 +218,58 @@ void DevelopView::synchroniserCurseurZoom() {
         v = toile::positionCurseur(b, s, true);
     }
     {
-        const QSignalBlocker bloque(curseurTaillePhoto_);
-        curseurTaillePhoto_->setValue(v);
+        const QSignalBlocker bloque(dispo.curseurTaillePhoto);
+        dispo.curseurTaillePhoto->setValue(v);
     }
-    curseurTaillePhoto_->setEnabled(!recadrage_->actif());
-    curseurTaillePhoto_->setToolTip(tr("Taille de la photo\u00a0: %1 %").arg(std::lround(100.0 * s)));
+    dispo.curseurTaillePhoto->setEnabled(!recadrage_->actif());
+    dispo.curseurTaillePhoto->setToolTip(tr("Taille de la photo\u00a0: %1 %").arg(std::lround(100.0 * s)));
 }
 
 void DevelopView::alignerPanneauImage() {
-    if (!panneauDev_ || !hotePanneau_ || !rangeeHaut_) return;
+    const DispositionDeveloppement& dispo = *disposition_;
+    if (!dispo.panneauDev || !dispo.hotePanneau || !dispo.rangeeHaut) return;
     bool change = false;
     const bool verre = verreflottant::actif();
-    const int h = barreOutils_ ? std::max(barreOutils_->minimumHeight(), barreOutils_->sizeHint().height()) : 0;
+    const int h =
+        dispo.barreOutils ? std::max(dispo.barreOutils->minimumHeight(), dispo.barreOutils->sizeHint().height()) : 0;
 
-    const QMargins marges = verre ? QMargins(0, 0, 0, 6) : QMargins(12, barreOutils_ ? 0 : 5, 12, 7);
-    if (rangeeHaut_->contentsMargins() != marges) {
-        rangeeHaut_->setContentsMargins(marges);
-        rangeeHaut_->activate();
+    const QMargins marges = verre ? QMargins(0, 0, 0, 6) : QMargins(12, dispo.barreOutils ? 0 : 5, 12, 7);
+    if (dispo.rangeeHaut->contentsMargins() != marges) {
+        dispo.rangeeHaut->setContentsMargins(marges);
+        dispo.rangeeHaut->activate();
         change = true;
     }
-    if (panneauDev_->geometry() != hotePanneau_->contentsRect()) {
-        panneauDev_->setGeometry(hotePanneau_->contentsRect());
+    if (dispo.panneauDev->geometry() != dispo.hotePanneau->contentsRect()) {
+        dispo.panneauDev->setGeometry(dispo.hotePanneau->contentsRect());
         change = true;
     }
-    const bool presets = colonnePresets_ && hotePresets_ && !hotePresets_->isHidden();
+    const bool presets = dispo.colonnePresets && dispo.hotePresets && !dispo.hotePresets->isHidden();
 
-    if (barreOutils_) {
+    if (dispo.barreOutils) {
         int l = 0, t = 0;
         if (layout()) {
             l = layout()->contentsMargins().left();
             t = layout()->contentsMargins().top();
         }
-        const int borneDroite = rectDans(this, hotePanneau_).left();
-        if (QLayout* lb = barreOutils_->layout()) {
+        const int borneDroite = rectDans(this, dispo.hotePanneau).left();
+        if (QLayout* lb = dispo.barreOutils->layout()) {
             QMargins m = lb->contentsMargins();
-            const bool decalee = barreOutils_->property("verreDecalee").toBool();
-            if (!decalee) barreOutils_->setProperty("reserveGauche", m.left());
+            const bool decalee = dispo.barreOutils->property("verreDecalee").toBool();
+            if (!decalee) dispo.barreOutils->setProperty("reserveGauche", m.left());
             if (presets) {
-                const QRect hp = rectDans(this, hotePresets_);
+                const QRect hp = rectDans(this, dispo.hotePresets);
                 l = hp.left() + hp.width() + 3;
                 m.setLeft(6);
             } else if (decalee) {
-                m.setLeft(barreOutils_->property("reserveGauche").toInt());
+                m.setLeft(dispo.barreOutils->property("reserveGauche").toInt());
             }
-            barreOutils_->setProperty("verreDecalee", presets);
+            dispo.barreOutils->setProperty("verreDecalee", presets);
             // Keep the tool bar's content clear of the window's title-bar buttons.
             QWidget* fenetre = window();
             if (fenetre && fenetre->windowHandle()) {
                 const double feux = reglages::bordDroitFeux(fenetre->windowHandle());
                 if (feux > 0.0) {
-                    const int xBarre = barreOutils_->mapTo(fenetre, QPoint(0, 0)).x();
+                    const int xBarre = dispo.barreOutils->mapTo(fenetre, QPoint(0, 0)).x();
                     m.setLeft(std::max(m.left(), int(std::ceil(feux)) - xBarre + 12));
                 }
             }
@@ -273,21 +279,21 @@ void DevelopView::alignerPanneauImage() {
             }
         }
         const QRect g(l, t, std::max(borneDroite - l, 0), h);
-        if (barreOutils_->geometry() != g) {
-            barreOutils_->setGeometry(g);
+        if (dispo.barreOutils->geometry() != g) {
+            dispo.barreOutils->setGeometry(g);
             change = true;
         }
     }
 
-    if (colonnePresets_ && hotePresets_) {
+    if (dispo.colonnePresets && dispo.hotePresets) {
         const int t = presets ? 0 : (h > 0 ? h + 5 : 0);
-        if (QLayout* lh = hotePresets_->layout(); lh && lh->contentsMargins() != QMargins(0, t, 0, 0)) {
+        if (QLayout* lh = dispo.hotePresets->layout(); lh && lh->contentsMargins() != QMargins(0, t, 0, 0)) {
             lh->setContentsMargins(0, t, 0, 0);
             change = true;
         }
-        const QRect c = hotePresets_->contentsRect().adjusted(0, t, 0, 0);
-        if (colonnePresets_->geometry() != c) {
-            colonnePresets_->setGeometry(c);
+        const QRect c = dispo.hotePresets->contentsRect().adjusted(0, t, 0, 0);
+        if (dispo.colonnePresets->geometry() != c) {
+            dispo.colonnePresets->setGeometry(c);
             change = true;
         }
     }
@@ -297,21 +303,22 @@ void DevelopView::alignerPanneauImage() {
     ordonnerSurcouches();
 
     const QRect zone = imageZone();
-    if (change || zone != placementPanneau_) {
-        placementPanneau_ = zone;
+    if (change || zone != toile_.placementPanneau()) {
+        toile_.poserPlacementPanneau(zone);
         emit zoneImageChangee();
         update();
     }
 }
 
 void DevelopView::placerBandeauProxy() {
-    if (!bandeauProxy_ || bandeauProxy_->isHidden()) return;
-    bandeauProxy_->adjustSize();
-    const QSize s = bandeauProxy_->sizeHint();
+    const DispositionDeveloppement& dispo = *disposition_;
+    if (!dispo.bandeauProxy || dispo.bandeauProxy->isHidden()) return;
+    dispo.bandeauProxy->adjustSize();
+    const QSize s = dispo.bandeauProxy->sizeHint();
     const QRect z = imageZone();
-    bandeauProxy_->setGeometry(z.left() + std::max((z.width() - s.width()) / 2, 0), z.top() + 34,
+    dispo.bandeauProxy->setGeometry(z.left() + std::max((z.width() - s.width()) / 2, 0), z.top() + 34,
                                std::min(s.width(), z.width()), s.height());
-    bandeauProxy_->raise();
+    dispo.bandeauProxy->raise();
 }
 
 void DevelopView::relayerZoneImage() {
@@ -336,12 +343,6 @@ void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue
 void DevelopView::poserImageAfficheePourTest(const QImage& image) {
     rendus_->image() = image;
     rendus_->revisions().affichee = rendus_->revisions().rendue;
-    update();
-}
-
-void DevelopView::poserEcretagePourTest(bool actif, const QImage& masque) {
-    ecretageActif_ = actif;
-    toile_.poserMasqueEcretage(masque);
     update();
 }
 

@@ -1,9 +1,11 @@
-// Loading stages of the develop view: the record the background jobs publish
-// into, the loading indicator with its stop button, the loading text the
-// canvas shows, the relay of final status texts, render refusals, and the
-// texts of model downloads.
+// Loading stages of the develop view: what the loading indicator
+// (indicateur_chargement.h) and the canvas's loading text show of the stages
+// the background jobs publish, the relay of final status texts, render
+// refusals, and the texts of model downloads.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/develop_view_toile_textes.h"
@@ -11,22 +13,14 @@
 
 #include "presets/rgb_diagnostics.h"
 #include "ui/shell/widgets/barres_progression.h"
-#include "ui/shell/widgets/formulation.h"
-#include "ui/shell/widgets/theme.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 
 #include <QAbstractButton>
-#include <QLocale>
-#include <QMutexLocker>
-#include <QPainter>
-#include <QPixmap>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace vantorel {
 
@@ -52,7 +46,7 @@ void DevelopView::publierChargement(int piste, int etape) {
 }
 
 void DevelopView::armerMinuteurChargement() {
-    if (minuteurChargement_ && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    if (indicateur_ != nullptr) indicateur_->armerMinuteur();
 }
 
 bool DevelopView::chargementEnCours() const {
@@ -84,55 +78,30 @@ void DevelopView::majZoneChargement() {
         session_.photo() && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
-    const bool demo = !modeDemoChargement_.isEmpty();
+    const QString modeDemo = indicateur_ != nullptr ? indicateur_->modeDemo() : QString();
+    const bool demo = !modeDemo.isEmpty();
     if (demo) {
         afficher = true;
-        nuage = modeDemoChargement_.startsWith(QStringLiteral("nuage"));
+        nuage = modeDemo.startsWith(QStringLiteral("nuage"));
         texte = nuage ? tr("téléchargement depuis le cloud (24,6%1Mo)… 4%1s").arg(kNbspChargement)
                       : tr("décodage… 3%1s").arg(kNbspChargement);
     }
 
-    if (indicateurChargement_ && afficher) {
+    if (indicateur_ != nullptr && afficher) {
         QString montre = texte;
         if (montre.isEmpty())
             montre = attenteAvant ? tr("Avant/après%1: calcul de la référence…").arg(kNbspChargement) : tr("Chargement…");
         montre[0] = montre[0].toUpper();
         if (rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive())
             montre += QStringLiteral("  \u00b7  ") + tr("aperçu en cache");
-        if (rondChargement_) {
-            poserAideWidget(rondChargement_, montre);
-            rondChargement_->setAccessibleName(montre);
-            poserAideWidget(rondChargement_->parentWidget(), montre);
-        }
-        poserAideWidget(indicateurChargement_, montre);
-        if (boutonStopChargement_) {
-            if (nuage && boutonStopChargement_->isHidden()) {
-                boutonStopChargement_->show();
-                boutonStopChargement_->setEnabled(true);
-            } else if (!nuage && !boutonStopChargement_->isHidden()) {
-                boutonStopChargement_->hide();
-            }
-            if (modeDemoChargement_ == QStringLiteral("nuage-annule") && boutonStopChargement_->isEnabled()) {
-                boutonStopChargement_->setEnabled(false);
-                boutonStopChargement_->setToolTip(tr("Annulation en cours…"));
-            }
-            if (nuage && boutonStopChargement_->isEnabled()) {
-                const qint64 taille =
-                    demo ? 24600000 : (toile_.chargement() ? toile_.chargement()->tailleTelechargement.load() : 0);
-                boutonStopChargement_->setToolTip(
-                    taille > 0 ? tr("Téléchargement de l'original (fichier de %1%2Mo)")
-                                     .arg(QLocale().toString(double(taille) / 1000000.0, 'f', 1), kNbspChargement)
-                               : tr("Téléchargement de l'original"));
-            }
-        }
-    } else if (boutonStopChargement_) {
-        boutonStopChargement_->hide();
+        const qint64 taille =
+            demo ? 24600000 : (toile_.chargement() ? toile_.chargement()->tailleTelechargement.load() : 0);
+        indicateur_->montrer(montre, nuage, taille);
+    } else if (indicateur_ != nullptr) {
+        indicateur_->cacher();
     }
-    if (indicateurChargement_) {
-        if (indicateurChargement_->isHidden() == afficher) indicateurChargement_->setVisible(afficher);
-        placerIndicateurChargement();
-    }
-    if (!enCours && minuteurChargement_) minuteurChargement_->stop();
+    placerIndicateurChargement();
+    if (!enCours && indicateur_ != nullptr) indicateur_->arreterMinuteur();
 
     if (demo) {
         if (!toile_.texteChargement().isEmpty()) {
@@ -146,38 +115,14 @@ void DevelopView::majZoneChargement() {
 }
 
 void DevelopView::placerIndicateurChargement() {
-    if (!indicateurChargement_ || indicateurChargement_->isHidden()) return;
-    const QSize s = indicateurChargement_->sizeHint();
-    QRect g;
-    if (barreOutils_ && !barreOutils_->isHidden()) {
-        QList<QRect> enfants;
-        for (QObject* o : barreOutils_->children()) {
-            auto* w = qobject_cast<QWidget*>(o);
-            if (w && !w->isWindow() && !w->isHidden() && !w->geometry().isEmpty()) enfants.append(w->geometry());
-        }
-        std::sort(enfants.begin(), enfants.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
-        int fin = barreOutils_->width() - 14;
-        for (int i = int(enfants.size()); i >= 0; --i) {
-            const int debut = i > 0 ? enfants[i - 1].right() + 9 : 0;
-            const int bout = i < enfants.size() ? enfants[i].left() - 8 : barreOutils_->width() - 14;
-            if (bout - debut >= s.width()) {
-                fin = bout;
-                break;
-            }
-        }
-        const QRect b = barreOutils_->geometry();
-        g = QRect(b.left() + fin - s.width(), b.top() + (b.height() - s.height()) / 2, s.width(), s.height());
-    } else {
-        const QRect z = imageZone();
-        g = QRect(z.right() - s.width() - 13, z.top() + 8, s.width(), s.height());
-    }
-    if (indicateurChargement_->geometry() != g) indicateurChargement_->setGeometry(g);
+    if (indicateur_ == nullptr || indicateur_->isHidden()) return;
+    indicateur_->placer(disposition_->barreOutils, imageZone());
     ordonnerSurcouches();  // the indicator stays over the canvas and its bars
 }
 
 void DevelopView::relayerStatut() {
-    if (rendus_->messageRendu() == dernierStatutRelaye_) return;
-    dernierStatutRelaye_ = rendus_->messageRendu();
+    if (rendus_->messageRendu() == toile_.dernierStatutRelaye()) return;
+    toile_.poserDernierStatutRelaye(rendus_->messageRendu());
     if (rendus_->messageRendu().isEmpty() || rendus_->messageRendu().endsWith(QStringLiteral("…"))) return;
     const QString texte = rendus_->messageRendu();
     QTimer::singleShot(0, this, [this, texte] { emit messageModeAuto(texte); });
@@ -221,39 +166,16 @@ void DevelopView::poserAvancementInstallation(QProgressBar* barre, qint64 recus,
     barre->setAccessibleName(texteInstallation(QString(), recus, total));
 }
 
-void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) {
-    if (!bouton) return;
-    const double dpr = bouton->devicePixelRatioF();
-    const int cote = int(std::lround(14.0 * dpr));
-    QPixmap pm(cote, cote);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const theme::Jetons& j = theme::detail::gJetons;
-        theme::peindreRondAttente(p, QRectF(0, 0, 14, 14), j.bord, j.txtdim, angleRondCalcul_, 1.5);
-    }
-    bouton->setIcon(QIcon(pm));
-    bouton->setIconSize(QSize(14, 14));
-}
+void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) { indicateur_->peindreRondCalcul(bouton); }
 
+bool DevelopView::minuteurChargementActifPourTest() const { return indicateur_->minuteurActif(); }
 
-bool DevelopView::minuteurChargementActifPourTest() const {
-    return minuteurChargement_ && minuteurChargement_->isActive();
-}
-
-void DevelopView::intervalleMinuteurChargementPourTest(int ms) {
-    if (minuteurChargement_) minuteurChargement_->setInterval(ms);
-}
+void DevelopView::intervalleMinuteurChargementPourTest(int ms) { indicateur_->poserIntervalleMinuteur(ms); }
 
 void DevelopView::demanderArretChargement() {
     if (!toile_.chargement()) return;
     toile_.chargement()->arretDemande.store(true);
-    if (boutonStopChargement_) {
-        boutonStopChargement_->setEnabled(false);
-        poserAideWidget(boutonStopChargement_, tr("Annulation en cours…"));
-    }
+    indicateur_->marquerArretDemande();
 }
 
 void DevelopView::publierEtapeBase() {

@@ -4,6 +4,9 @@
 // caption and the status bar; and the texts that describe the canvas.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/diagnostics_rendu.h"
+#include "ui/develop/disposition_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
@@ -31,13 +34,6 @@ namespace vantorel {
 
 namespace {
 
-// Starts a fade only when its target changes: the fade repaints the view,
-// which paints again.
-void viserFondu(FonduSuperposition& fondu, int ms, double cible) {
-    if (fondu.cible() == cible && (fondu.anime() || fondu.valeur() == cible)) return;
-    fondu.animerVers(ms, cible);
-}
-
 // The part of `image` shown in `visible` when the whole image covers `entier`.
 QRectF sourceProportionnelle(const QImage& image, const QRectF& entier, const QRectF& visible) {
     return QRectF((visible.left() - entier.left()) / entier.width() * image.width(),
@@ -63,17 +59,7 @@ bool DevelopView::masqueValideSelectionne() const {
 }
 
 const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cible) const {
-    if (image.isNull() || cible.width() <= 0 || cible.height() <= 0) return image;
-    if (cible.width() >= image.width() && cible.height() >= image.height()) return image;
-    const qint64 cle = image.cacheKey();
-    for (const CacheMiniature& c : cacheMiniature_)
-        if (!c.image.isNull() && c.cleSource == cle && c.taille == cible) return c.image;
-    CacheMiniature& slot = cacheMiniature_[std::size_t(cacheMiniatureSuivant_)];
-    cacheMiniatureSuivant_ = 1 - cacheMiniatureSuivant_;
-    slot.image = image.scaled(cible, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    slot.cleSource = cle;
-    slot.taille = cible;
-    return slot.image.isNull() ? image : slot.image;
+    return toile_.minifiee(image, cible);
 }
 
 QRect DevelopView::cadreRecadrage() const {
@@ -111,8 +97,9 @@ QRect DevelopView::rectImagePourTest() const {
 }
 
 int DevelopView::largeurEpreuvage() const {
-    if (boutonEpreuvage_ == nullptr || !epreuvageActif()) return 0;
-    return std::max(boutonEpreuvage_->sizeHint().width(), boutonEpreuvage_->minimumWidth()) + 4;
+    const QToolButton* bouton = disposition_->boutonEpreuvage;
+    if (bouton == nullptr || !epreuvageActif()) return 0;
+    return std::max(bouton->sizeHint().width(), bouton->minimumWidth()) + 4;
 }
 
 QString DevelopView::texteInfoOptique() const {
@@ -173,7 +160,7 @@ QString DevelopView::badgeText() const {
     e.vueMasque = masques_->superposition();
     e.correcteur = correcteur_->actif();
     e.indexRetouche = correcteur_->selection() < int(session_.params().heals.size()) ? correcteur_->selection() : -1;
-    e.defautsAffiches = defautsActifs_ && !toile_.masqueDefauts().isNull();
+    e.defautsAffiches = calques_->defautsActifs() && !toile_.masqueDefauts().isNull();
     e.avant = avantApres_->actif();
     e.libelleAvant = avantApres_->libelle();
     e.avantCopie = avantApres_->reglagesAvant().has_value();
@@ -181,7 +168,7 @@ QString DevelopView::badgeText() const {
     e.zoome = zoomActive();
     e.libelleZoom = zoomLabel();
     e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
-    e.ecretage = ecretageActif_;
+    e.ecretage = calques_->ecretageActif();
     e.messageRendu = rendus_->messageRendu();
     return toile::badgeText(e);
 }
@@ -277,7 +264,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
 }
 
 void DevelopView::paintEvent(QPaintEvent*) {
-    if (diagRendu_) ++peinturesDiag_;
+    if (diag_->actif()) diag_->noterPeinture();
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     QPainter p(this);
     const QRect z = imageZone();
@@ -292,22 +279,13 @@ void DevelopView::paintEvent(QPaintEvent*) {
     // Source image and overlay flags.
     const bool avant = montreAvant();
     const bool zoome = zoomActive();
-    const bool vueDefauts = correcteur_->actif() && defautsActifs_ && !toile_.masqueDefauts().isNull() && !avant &&
-                            !recadrage_->actif();
+    const bool vueDefauts = correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() &&
+                            !avant && !recadrage_->actif();
     const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : rendus_->image(), !zoome);
 
-    const bool clipVoulu = ecretageActif_ && !toile_.masqueEcretage().isNull() && !avant;
-    if (clipVoulu && !recadrage_->actif())
-        viserFondu(fonduClip_, 120, 1.0);
-    else
-        viserFondu(fonduClip_, 350, 0.0);
-    if (!ecretageActif_ && fonduClip_.valeur() <= 0.004 && !toile_.masqueEcretage().isNull()) toile_.poserMasqueEcretage(QImage());
-    const bool focusVoulu = focusActif_ && !toile_.masqueFocus().isNull() && !avant && !recadrage_->actif();
-    viserFondu(fonduFocus_, focusVoulu ? 120 : 350, focusVoulu ? 1.0 : 0.0);
-    if (!focusActif_ && fonduFocus_.valeur() <= 0.004 && !toile_.masqueFocus().isNull()) toile_.poserMasqueFocus(QImage());
-    const bool clipDessine = !toile_.masqueEcretage().isNull() && !avant && !recadrage_->actif() &&
-                             (ecretageActif_ || fonduClip_.valeur() > 0.004);
-    const bool masqueGesteDessine = coteEcretageGeste_ != 0 && !avant && !recadrage_->actif() && !vueDefauts;
+    const CalquesDeveloppement::Dessin calques = calques_->preparerPeinture(avant, recadrage_->actif(), vueDefauts);
+    const bool clipDessine = calques.ecretage;
+    const bool masqueGesteDessine = calques.geste;
 
     if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !rendus_->image().isNull() && !avantApres_->image().isNull()) {
         paintBeforeAfterSplit(p, z);
@@ -327,7 +305,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
             majSceneVerre(ecran, QRectF(d), QRectF(ecran.rect()));
         }
         if (clipDessine) {
-            p.setOpacity(p.opacity() * fonduClip_.valeur());
+            p.setOpacity(p.opacity() * calques_->fonduClip().valeur());
             p.drawImage(r, toile_.masqueEcretage());
             p.setOpacity(1.0);
         }
@@ -338,10 +316,9 @@ void DevelopView::paintEvent(QPaintEvent*) {
                 p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             }
         }
-        if (!toile_.masqueFocus().isNull() && !avant && !recadrage_->actif() &&
-            (fonduFocus_.cible() == 1.0 || fonduFocus_.valeur() > 0.004)) {
+        if (calques.focus) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.setOpacity(fonduFocus_.valeur());
+            p.setOpacity(calques_->fonduFocus().valeur());
             p.drawImage(r, toile_.masqueFocus());
             p.setOpacity(1.0);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -417,7 +394,7 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
     if (pleine) majSceneVerre(source, v, sourceProportionnelle(source, e, v));
     if (clipDessine) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.setOpacity(fonduClip_.valeur());
+        p.setOpacity(calques_->fonduClip().valeur());
         p.drawImage(v, toile_.masqueEcretage(), sourceProportionnelle(toile_.masqueEcretage(), e, v));
         p.setOpacity(1.0);
     }

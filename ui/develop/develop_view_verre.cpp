@@ -4,6 +4,7 @@
 // and the stacking of the overlays that float over the canvas.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -56,24 +57,26 @@ void DevelopView::majSceneVerre(const QImage& image, const QRectF& cible, const 
     }
     toile_.poserSceneVerre(verreflottant::flouter(scene, 9));
     verreflottant::publierScene(this, &toile_.sceneVerre());
-    for (QWidget* w : {barreOutils_, panneauDev_, colonnePresets_, panneauFilmstrip_})
+    const DispositionDeveloppement& dispo = *disposition_;
+    for (QWidget* w : {dispo.barreOutils, dispo.panneauDev, dispo.colonnePresets, dispo.panneauFilmstrip})
         if (w != nullptr) w->update();
 }
 
 void DevelopView::actualiserVerre() {
+    const DispositionDeveloppement& dispo = *disposition_;
     const bool g = verreflottant::actif();
     if (auto* onglet = findChild<QWidget*>(QStringLiteral("ongletStandard")); onglet && onglet->layout())
         onglet->layout()->setSpacing(g ? 6 : 0);
     if (auto* page = findChild<QWidget*>(QStringLiteral("devPageEdition")); page && page->layout())
         page->layout()->setSpacing(g ? 6 : 10);
-    if (panneauFilmstrip_ != nullptr && panneauFilmstrip_->layout() != nullptr) {
-        const QMargins marges = g                          ? QMargins(10, 2, 10, 1)
-                                : barreFilmstrip_ != nullptr ? QMargins(12, 2, 12, 0)
-                                                             : QMargins(12, 2, 12, 4);
-        panneauFilmstrip_->layout()->setContentsMargins(marges);
+    if (dispo.panneauFilmstrip != nullptr && dispo.panneauFilmstrip->layout() != nullptr) {
+        const QMargins marges = g                                 ? QMargins(10, 2, 10, 1)
+                                : dispo.barreFilmstrip != nullptr ? QMargins(12, 2, 12, 0)
+                                                                  : QMargins(12, 2, 12, 4);
+        dispo.panneauFilmstrip->layout()->setContentsMargins(marges);
     }
-    if (basculeFilmstrip_ != nullptr) {
-        basculeFilmstrip_->setFixedSize(44, g ? 7 : 14);
+    if (dispo.basculeFilmstrip != nullptr) {
+        dispo.basculeFilmstrip->setFixedSize(44, g ? 7 : 14);
         poserFlecheBandeau(filmstripVisible());
     }
     toile_.poserCleSceneVerre(QString());
@@ -86,7 +89,7 @@ void DevelopView::actualiserVerre() {
 }
 
 void DevelopView::ordonnerSurcouches() {
-    const QList<QWidget*> surcouches = {barreOutils_, boutonEpreuvage_, indicateurChargement_};
+    const QList<QWidget*> surcouches = {disposition_->barreOutils, disposition_->boutonEpreuvage, indicateur_};
     // Children are listed from the bottom of the stack to its top.
     int attendue = 0;
     bool correct = true;

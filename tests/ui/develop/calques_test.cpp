@@ -6,6 +6,8 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/controles_edr.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
@@ -97,18 +99,18 @@ TEST_F(Calques, SeuilsDuMasqueDEcretage) {
 TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
     // Two renders in quick succession: two tasks, only the newest is kept.
     vue_->toggleClipping();
-    const quint64 avant = vue_->revisionEcretagePourTest();
+    const quint64 avant = vue_->calques().revisionEcretage();
     vue_->poserImagePourTest(uni(400, 300, qRgb(255, 255, 255)), 1, 1);
     vue_->launchClipMask();
     vue_->poserImagePourTest(uni(200, 100, qRgb(0, 0, 0)), 2, 2);
     vue_->launchClipMask();
-    EXPECT_EQ(vue_->revisionEcretagePourTest(), avant + 2);
+    EXPECT_EQ(vue_->calques().revisionEcretage(), avant + 2);
     ASSERT_TRUE(calme());
     ASSERT_EQ(vue_->canvas().masqueEcretage().size(), QSize(200, 100));
     EXPECT_EQ(vue_->canvas().masqueEcretage().pixel(10, 10), qRgba(0, 0, 255, 255));
 
     // J turns it off while a task runs: the result never lands.
-    vue_->poserEcretagePourTest(true, QImage());
+    vue_->calques().poserEcretage(true, QImage());
     vue_->poserImagePourTest(uni(3000, 2000, qRgb(255, 255, 255)), 3, 3);
     vue_->launchClipMask();
     vue_->toggleClipping();
@@ -117,9 +119,9 @@ TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
 
     // On without a displayed render: no task, no overlay.
     vue_->poserImagePourTest(QImage(), 0, 0);
-    const quint64 serie = vue_->revisionEcretagePourTest();
+    const quint64 serie = vue_->calques().revisionEcretage();
     vue_->toggleClipping();
-    EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
+    EXPECT_EQ(vue_->calques().revisionEcretage(), serie);
     EXPECT_TRUE(vue_->canvas().masqueEcretage().isNull());
 }
 
@@ -162,23 +164,28 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
 }
 
 TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
-    vue_->poserDefautsPourTest(true, 11);
-    vue_->lancerDefautsPourTest(uni(50, 40, qRgb(1, 2, 3)));
+    vue_->calques().poserDefautsActifs(true);
+    vue_->calques().poserCleDefautsDemandes(11);
+    vue_->calques().lancerDefauts(uni(50, 40, qRgb(1, 2, 3)));
     ASSERT_TRUE(attendre([&] { return !vue_->canvas().masqueDefauts().isNull(); }, 5000));
-    EXPECT_EQ(vue_->cleDefautsAffichesPourTest(), 11);
+    EXPECT_EQ(vue_->calques().cleDefautsAffiches(), 11);
     const qint64 cle = vue_->canvas().masqueDefauts().cacheKey();
 
-    vue_->poserDefautsPourTest(true, 12);
-    vue_->lancerDefautsPourTest(QImage());
-    ASSERT_TRUE(attendre([&] { return vue_->cleDefautsAffichesPourTest() == 12; }, 5000));
+    vue_->calques().poserDefautsActifs(true);
+
+    vue_->calques().poserCleDefautsDemandes(12);
+    vue_->calques().lancerDefauts(QImage());
+    ASSERT_TRUE(attendre([&] { return vue_->calques().cleDefautsAffiches() == 12; }, 5000));
     EXPECT_EQ(vue_->canvas().masqueDefauts().cacheKey(), cle);
 
     // Off: a late result is dropped whole.
-    vue_->poserDefautsPourTest(true, 13);
-    vue_->lancerDefautsPourTest(uni(10, 10, qRgb(9, 9, 9)));
-    vue_->poserDefautsPourTest(false, 13);
+    vue_->calques().poserDefautsActifs(true);
+    vue_->calques().poserCleDefautsDemandes(13);
+    vue_->calques().lancerDefauts(uni(10, 10, qRgb(9, 9, 9)));
+    vue_->calques().poserDefautsActifs(false);
+    vue_->calques().poserCleDefautsDemandes(13);
     QTest::qWait(200);
-    EXPECT_EQ(vue_->cleDefautsAffichesPourTest(), 12);
+    EXPECT_EQ(vue_->calques().cleDefautsAffiches(), 12);
     EXPECT_EQ(vue_->canvas().masqueDefauts().cacheKey(), cle);
 }
 
@@ -205,7 +212,7 @@ TEST_F(Calques, VueDeSeuilPendantUnGlissement) {
 
     // Releasing the slider drops the view at once.
     vue_->majApercuEcretageGeste(vantorel::ecretage::Aucun);
-    EXPECT_EQ(vue_->coteEcretageGestePourTest(), 0);
+    EXPECT_EQ(vue_->calques().coteGeste(), 0);
     EXPECT_TRUE(vue_->masqueGesteCourant().isNull());
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(2, 2, 2));
 }
@@ -236,7 +243,7 @@ TEST_F(Calques, LaCaseEdrRevientEteinteSansRienJournaliser) {
     EXPECT_FALSE(vue_->edrActif());
     EXPECT_TRUE(note.isHidden());
     // Not a macOS window layer: the native request does nothing and says nothing.
-    EXPECT_EQ(vue_->nombreInfosEdrPourTest(), 0);
+    EXPECT_EQ(vue_->edr().nombreInfos(), 0);
     EXPECT_TRUE(gMessages.empty()) << gMessages.front().toStdString();
     // Any later update leaves the same tooltip, never a note added twice.
     vue_->updateEdrControls();
@@ -266,12 +273,12 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     // Off, a later render starts nothing.
     vue_->toggleClipping();
     vue_->setFocusMaskEnabled(false);
-    const quint64 serie = vue_->revisionEcretagePourTest();
+    const quint64 serie = vue_->calques().revisionEcretage();
     const int appels = gAppelsCarte.load();
     vue_->scheduleRender();
     const quint64 revision = vue_->scheduler().revisions().demandee;
     ASSERT_TRUE(attendre([&] { return vue_->scheduler().revisions().affichee >= revision && !vue_->scheduler().apercuEnCours(); },
                          20000));
-    EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
+    EXPECT_EQ(vue_->calques().revisionEcretage(), serie);
     EXPECT_EQ(gAppelsCarte.load(), appels);
 }

@@ -63,7 +63,7 @@ TEST_F(DevTest, WindowBackgroundOnlyInTheLightStudioThemeAndCached) {
     QSignalSpy change(&vue, &DevelopView::fondFenetreChange);
     EXPECT_TRUE(vue.peindreFondFenetre(p, &vue));
     EXPECT_TRUE(vue.peindreFondFenetre(p, &vue));
-    EXPECT_EQ(vue.reconstructionsFondFlouPourTest(), 1);
+    EXPECT_EQ(vue.canvas().reconstructionsFondFlou(), 1);
     EXPECT_EQ(change.count(), 0);  // queued, never from inside the paint
     QCoreApplication::processEvents();
     EXPECT_EQ(change.count(), 1);
@@ -71,10 +71,10 @@ TEST_F(DevTest, WindowBackgroundOnlyInTheLightStudioThemeAndCached) {
     // While a gesture preview is shown, the last blur stays; a finished render rebuilds it.
     vue.poserImagePourTest(moitiees(300, 200), 1, 2);
     EXPECT_TRUE(vue.peindreFondFenetre(p, &vue));
-    EXPECT_EQ(vue.reconstructionsFondFlouPourTest(), 1);
+    EXPECT_EQ(vue.canvas().reconstructionsFondFlou(), 1);
     vue.poserImagePourTest(moitiees(300, 200), 2, 2);
     EXPECT_TRUE(vue.peindreFondFenetre(p, &vue));
-    EXPECT_EQ(vue.reconstructionsFondFlouPourTest(), 2);
+    EXPECT_EQ(vue.canvas().reconstructionsFondFlou(), 2);
 
     vue.setFondFlouActif(false);
     EXPECT_FALSE(vue.peindreFondFenetre(p, &vue));

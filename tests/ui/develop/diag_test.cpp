@@ -7,6 +7,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/develop/tools/outil_avant_apres.h"
@@ -102,7 +103,7 @@ TEST_F(Diag, TheJournalKeepsSixtyFourRequestsAndADisplayReportsThemInOrder) {
     vue_->scheduler().changerDelais(600000, 600000);
     const quint64 depart = vue_->scheduler().revisions().demandee;
     for (int i = 0; i < 65; ++i) vue_->scheduleRender();
-    const QMap<quint64, qint64>& journal = vue_->diagJournalPourTest();
+    const QMap<quint64, qint64>& journal = vue_->diagnostics().journal();
     ASSERT_EQ(journal.size(), 64);
     EXPECT_EQ(journal.firstKey(), depart + 2);
     EXPECT_EQ(journal.lastKey(), depart + 65);
@@ -168,7 +169,7 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     {
         Env e("ARL_PREUVE_LOT2", "decodage");
         vue_->lancerEtapesPreuve();
-        EXPECT_EQ(vue_->etatChargementPreuvePourTest(), QStringLiteral("decodage"));
+        EXPECT_EQ(vue_->diagnostics().etatChargementPreuve(), QStringLiteral("decodage"));
     }
 
     std::map<QString, vantorel::CollapsibleSection*> sections;

@@ -99,7 +99,7 @@ TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("hand"));
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->scheduler().messageRendu(), kRienADeplacer);
-    EXPECT_FALSE(vue_->panEnCoursPourTest());
+    EXPECT_FALSE(vue_->canvas().panEnCours());
     EXPECT_DOUBLE_EQ(vue_->canvas().focus().x(), 0.5);
 
     vue_->setZoom(1);
@@ -108,7 +108,7 @@ TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
     const QPointF apres = vue_->canvas().focus();
     EXPECT_LT(apres.x(), avant.x());  // dragging right shows what lies left
     EXPECT_LT(apres.y(), avant.y());
-    EXPECT_FALSE(vue_->panEnCoursPourTest());
+    EXPECT_FALSE(vue_->canvas().panEnCours());
 }
 
 TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
@@ -275,7 +275,7 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
     EXPECT_EQ(vue_->avantApres().mode(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_J);
-    EXPECT_TRUE(vue_->ecretagePourTest());
+    EXPECT_TRUE(vue_->ecretageActif());
 
     QTest::keyClick(vue_.get(), Qt::Key_W);
     EXPECT_TRUE(vue_->pipettes().blancs());
@@ -315,7 +315,7 @@ TEST_F(Entree, CropModeKeepsZoomArrowAndBeforeKeysFromTheCanvas) {
     EXPECT_FALSE(vue_->zoomActive());
     EXPECT_FALSE(vue_->avantApres().actif());
     EXPECT_EQ(vue_->avantApres().mode(), 0);
-    EXPECT_FALSE(vue_->ecretagePourTest());
+    EXPECT_FALSE(vue_->ecretageActif());
     EXPECT_EQ(photo.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
     EXPECT_FALSE(vue_->recadrage().actif());
@@ -409,7 +409,7 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
 
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
     EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));  // nothing armed
-    EXPECT_TRUE(vue_->pointeurDansZonePourTest());
+    EXPECT_TRUE(vue_->canvas().pointeurDansZone());
 
     vue_->armPipette(QStringLiteral("wb"));
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);

@@ -5,6 +5,7 @@
 #include "tests/ui/develop/environnement_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/tools/outil_masques.h"
 
 #include <QTest>
@@ -97,8 +98,8 @@ TEST_F(Scenarios, SampleHealSpotsAndTheDefectThreshold) {
         EXPECT_DOUBLE_EQ(p().heals[1].dx, -0.14);
         EXPECT_EQ(vue->correcteur().selection(), 0);
         EXPECT_TRUE(vue->correcteur().actif());
-        EXPECT_EQ(vue->seuilDefautsPourTest(), 100);
-        EXPECT_TRUE(vue->defautsActifsPourTest());
+        EXPECT_EQ(vue->calques().seuilDefauts(), 100);
+        EXPECT_TRUE(vue->calques().defautsActifs());
         EXPECT_EQ(vue->moduleActif(), QStringLiteral("heal"));
     }
     // Nothing was committed: the next opening starts from the stored settings.

@@ -5,6 +5,8 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -183,13 +185,13 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     etat->changementApercuMs.store(maintenantMsVue() - 3500);
     vue_->majZoneChargement();
     const QString attendu = QStringLiteral("Décodage… 3") + kNbVue + QStringLiteral("s");
-    QWidget* indicateur = vue_->indicateurChargementPourTest();
+    QWidget* indicateur = vue_->indicateurChargement();
     ASSERT_NE(indicateur, nullptr);
     EXPECT_TRUE(indicateur->isVisible());
     EXPECT_EQ(indicateur->toolTip(), attendu);
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage… 3") + kNbVue + QStringLiteral("s"));
     EXPECT_TRUE(vue_->chargementEnCours());
-    EXPECT_FALSE(vue_->boutonStopChargementPourTest()->isVisible());
+    EXPECT_FALSE(vue_->indicateurChargement()->boutonStop()->isVisible());
     // The indicator sits at the top right of the image zone.
     const QRect z = vue_->imageZone();
     EXPECT_EQ(indicateur->geometry().right(), z.right() - 13 - 1);
@@ -211,7 +213,7 @@ TEST_F(ToileVue, TelechargementNuageEtArret) {
     auto etat = ouvrir();
     etat->tailleTelechargement.store(24600000);
     vue_->publierChargement(0, 2);
-    QPushButton* stop = vue_->boutonStopChargementPourTest();
+    QPushButton* stop = vue_->indicateurChargement()->boutonStop();
     EXPECT_TRUE(stop->isVisible());
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_EQ(stop->toolTip(),
@@ -304,7 +306,7 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
     vue_->publierChargement(0, 3);
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
-    EXPECT_TRUE(vue_->indicateurChargementPourTest()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
+    EXPECT_TRUE(vue_->indicateurChargement()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
     vu = vue_->grab().toImage();
     const QRect r = vue_->rectImagePourTest();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 10));
@@ -346,17 +348,17 @@ TEST_F(ToileVue, FonduDEcretage) {
     vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
     QImage masque(300, 200, QImage::Format_ARGB32_Premultiplied);
     masque.fill(qRgb(255, 0, 255));
-    vue_->poserEcretagePourTest(true, masque);
+    vue_->calques().poserEcretage(true, masque);
     vue_->repaint();
-    ASSERT_TRUE(attendre([&] { return vue_->fonduClipPourTest() >= 1.0; }, 3000));
+    ASSERT_TRUE(attendre([&] { return vue_->calques().fonduClip().valeur() >= 1.0; }, 3000));
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(255, 0, 255));
     // Turned off: it fades out, then its image is released.
-    vue_->poserEcretagePourTest(false, masque);
+    vue_->calques().poserEcretage(false, masque);
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
         return vue_->canvas().masqueEcretage().isNull();
     }, 3000));
-    EXPECT_LE(vue_->fonduClipPourTest(), 0.004);
+    EXPECT_LE(vue_->calques().fonduClip().valeur(), 0.004);
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(10, 200, 10));
 }
 
@@ -444,7 +446,7 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
     vue_->publierChargement(0, 3);
     barre->layout()->activate();
     vue_->placerIndicateurChargement();
-    QWidget* indicateur = vue_->indicateurChargementPourTest();
+    QWidget* indicateur = vue_->indicateurChargement();
     ASSERT_TRUE(indicateur->isVisible());
     const QRect g = indicateur->geometry();
     EXPECT_EQ(g.right(), barre->x() + c->geometry().left() - 8 - 1);

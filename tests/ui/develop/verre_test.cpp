@@ -6,6 +6,7 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/indicateur_chargement.h"
 
 #include <QToolButton>
 
@@ -132,7 +133,7 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
     auto* barre = new QFrame;
     barre->setMinimumHeight(30);
     vue_->installerBarreOutils(barre);
-    QWidget* indicateur = vue_->indicateurChargementPourTest();
+    QWidget* indicateur = vue_->indicateurChargement();
     ASSERT_NE(indicateur, nullptr);
     auto dessus = [&] {
         QList<QWidget*> enfants;
