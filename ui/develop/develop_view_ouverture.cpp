@@ -189,6 +189,7 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
     majEtatPoussieres();
     avantApres_->poserImage(QImage());
     scheduleRender();
+    rendus_->lancerApercuEnAttente();
     lancerPrefetchVoisins();
     lancerEtapesPreuve();
 }

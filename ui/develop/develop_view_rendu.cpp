@@ -202,8 +202,11 @@ void DevelopView::launchPreview() {
     if (!session_.photo()) return;
     const int cote = std::max({width(), height(), 1024});
     const auto ressources = ressourcesLiees();
+    // The file's own picture frames the photo as the file does: only for
+    // settings that leave the frame as it is.
+    const bool cadreDuFichier = session_.params().geometry == engine::GeometrySettings{};
     rendus_->apercuInitial().lancer(
-        [pyramide = rendus_->pyramide(), chemin = session_.photo()->file_path.str(), cote,
+        [pyramide = rendus_->pyramide(), chemin = session_.photo()->file_path.str(), cote, cadreDuFichier,
          reglages = std::string(session_.photo()->develop_params.str()), gen = session_.photoGen(),
          epoque = rendus_->epoqueRefus(), ressources, id = session_.photo()->id,
          moteur = rendu::MoteurRendu::courant()](const CancelToken&) -> ResultatImageLook {
@@ -221,6 +224,8 @@ void DevelopView::launchPreview() {
                         for (int y = 0; y < rgb.height; ++y)
                             std::copy_n(rgb.rgb8.data() + ligne * size_t(y), ligne, image.scanLine(y));
                         r.image = image;
+                    } else if (erreur.empty() && cadreDuFichier && moteur->apercuFichier) {
+                        r.image = moteur->apercuFichier(chemin, cote);
                     }
                     r.erreur = erreur;
                     r.photoGen = gen;
