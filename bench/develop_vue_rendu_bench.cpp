@@ -68,6 +68,11 @@ PhotoRecord enregistrement(const std::string& chemin, int64_t id) {
     return r;
 }
 
+// Starts the process's peak resident memory again from what it holds now
+// (Linux: 5 written to clear_refs), so that a road's peak leaves out the
+// benchmarks before it.
+void repartirPicMemoire() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // Peak resident memory of the process, in MiB.
 double picMemoireMo() {
     std::ifstream f("/proc/self/status");
@@ -247,7 +252,8 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
 }
 BENCHMARK(BM_PasVersVoisinPrecharge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// 1:1 on 24 MP: the master decoded and rendered; the peak resident memory.
+// 1:1 on 24 MP: the master decoded and rendered; the peak resident memory
+// from the opening on.
 void BM_MemoireUnPourUn(benchmark::State& state) {
     const std::string dng = cheminDng();
     if (dng.empty()) {
@@ -255,6 +261,7 @@ void BM_MemoireUnPourUn(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        repartirPicMemoire();
         DevelopView vue;
         vue.resize(2560, 1440);
         vue.setPhoto(enregistrement(dng, 1));
