@@ -190,7 +190,10 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
     avantApres_->poserImage(QImage());
     scheduleRender();
     rendus_->lancerApercuEnAttente();
-    lancerPrefetchVoisins();
+    if (rendus_->apercuEnCours())
+        rendus_->prefetch().apresPremierRendu = true;
+    else
+        lancerPrefetchVoisins();
     lancerEtapesPreuve();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
@@ -183,6 +184,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
     const bool relance = rendus_->apercu().prendreRejeu();
     if (relance) startRender();
     if (!perime) {
+        if (std::exchange(rendus_->prefetch().apresPremierRendu, false)) lancerPrefetchVoisins();
         // The reduced base is warmed only once no newer render follows.
         if (!r.isNull() && !relance) prechaufferApercuRapide();
         if (toile_.chargement() && !rendus_->apercuEnCours()) {

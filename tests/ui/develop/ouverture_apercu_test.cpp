@@ -1,7 +1,7 @@
 // The first picture of an opening: the file's own preview (a RAW file's
 // embedded JPEG, a JPEG read at a reduced scale) shown while nothing is
-// cached, replaced by the render; and the opening's render, which waits for
-// no debounce.
+// cached, replaced by the render; the opening's render, which waits for
+// no debounce, and the neighbours' prefetch, which waits for that render.
 
 #include <QFile>
 #include <QImageReader>
@@ -163,6 +163,29 @@ TEST_F(OuvertureApercu, TheOpeningsRenderStartsAsSoonAsTheBaseIsThere) {
     vue_->scheduleRender();
     EXPECT_TRUE(vue_->scheduler().apercuEnAttente());
     EXPECT_EQ(moteur_.rendus.load(), 1);
+}
+
+TEST_F(OuvertureApercu, TheNeighboursAreDecodedOnlyOnceTheOpeningsRenderIsDelivered) {
+    moteur_.delaiMs = 800;
+    QList<PhotoRecord> voisins;
+    for (int i = 0; i < 2; ++i) {
+        PhotoRecord v;
+        v.id = 10 + i;
+        v.file_path = dossier.file("voisin" + std::to_string(i) + ".dng");
+        QFile f(QString::fromStdString(v.file_path.str()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a neighbour");
+        voisins << v;
+    }
+    vue_->setPhoto(photo());
+    vue_->setNeighbors(voisins);
+    bool decodeAvantRendu = false;
+    ASSERT_TRUE(attendreRendu([&] {
+        decodeAvantRendu = decodeAvantRendu || (vue_->scheduler().image().isNull() && moteur_.decodes.load() > 0);
+        return !vue_->scheduler().image().isNull();
+    }));
+    EXPECT_FALSE(decodeAvantRendu);
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.decodes.load() == 2; }));
 }
 
 }  // namespace
