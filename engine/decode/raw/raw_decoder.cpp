@@ -382,6 +382,16 @@ private:
     std::vector<unsigned char> fenetre_;
 };
 
+// The EXIF orientation of LibRaw's flip.
+int rawDecoderOrientation(int flip) {
+    switch (flip) {
+        case 3: return 3;
+        case 5: return 8;
+        case 6: return 6;
+        default: return 1;  // flip 4 and any other value included
+    }
+}
+
 struct RawDecoderMemImage {
     libraw_processed_image_t* image = nullptr;
     ~RawDecoderMemImage() {
@@ -610,7 +620,7 @@ std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, cons
 }
 
 std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,
-                                                                    std::string* error) {
+                                                                    std::string* error, int* orientation) {
     auto raw = std::make_unique<LibRaw>(0);
     int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
@@ -627,6 +637,7 @@ std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::s
         rawDecoderFail(error, "apercu integre non JPEG");
         return std::nullopt;
     }
+    if (orientation != nullptr) *orientation = rawDecoderOrientation(raw->imgdata.sizes.flip);
     const auto* octets = reinterpret_cast<const uint8_t*>(t.thumb);
     return std::vector<uint8_t>(octets, octets + t.tlength);
 }
@@ -657,12 +668,7 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
     }
     meta.width = d.sizes.width;
     meta.height = d.sizes.height;
-    switch (d.sizes.flip) {
-        case 3: meta.orientation = 3; break;
-        case 5: meta.orientation = 8; break;
-        case 6: meta.orientation = 6; break;
-        default: meta.orientation = 1; break;  // flip 4 and any other value included
-    }
+    meta.orientation = rawDecoderOrientation(d.sizes.flip);
     return meta;
 }
 

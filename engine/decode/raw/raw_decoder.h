@@ -72,9 +72,12 @@ public:
     // otherwise: decode() and the display conversion then.
     static std::optional<ImageRgb> decodeDisplay8(const std::string& path, const DecodeOptions& options);
 
-    // The bytes of the embedded JPEG preview.
+    // The bytes of the embedded JPEG preview; *orientation (when given)
+    // receives the RAW's EXIF orientation as readMetadata gives it, from the
+    // same opening of the file.
     static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,
-                                                                   std::string* error);
+                                                                   std::string* error,
+                                                                   int* orientation = nullptr);
 
     static std::optional<RawMetadata> readMetadata(const std::string& path,
                                                    std::string* error);
