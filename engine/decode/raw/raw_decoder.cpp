@@ -52,6 +52,8 @@ public:
     LibRawCopieOrdonnee() : LibRaw(0) {}
 
     void sortieRec2020(bool actif) { versRec2020_ = actif; }
+    // Asked between bands of rows of the half-size copy (empty: never).
+    void annulation(const std::function<bool()>* a) { annulation_ = a; }
 
     // Once processed, only the processed image is read: the unpacked
     // samples (as large as the picture again) go before the output copy.
@@ -122,24 +124,34 @@ protected:
                         if (q[i] == q[j]) blocsDistincts = false;
                 }
             }
-        if (blocsDistincts) {  // one site per channel and pixel: LibRaw's copy is exact
-            LibRaw::copy_bayer(cblack, dmaxp);
-            return;
-        }
+        // With one site per channel and pixel (blocsDistincts) any order
+        // gives LibRaw's copy; else the last site in row-major order wins.
+        // The cancel test runs between bands of rows: the copy is the longest
+        // step LibRaw reports nothing of.
         const libraw_image_sizes_t& s = imgdata.sizes;
         const int shrink = libraw_internal_data.internal_output_params.shrink;
         const int rows = std::min<int>(s.height, int(s.raw_height) - int(s.top_margin));
         const int cols = std::min<int>(s.width, int(s.raw_width) - int(s.left_margin));
         unsigned short dmax = *dmaxp;
         for (int row = 0; row < rows; ++row) {
+            if ((row & 63) == 0 && annulation_ != nullptr && *annulation_ && (*annulation_)()) {
+                setCancelFlag();
+                checkCancel();
+            }
             const unsigned short* src =
                 imgdata.rawdata.raw_image + size_t(row + s.top_margin) * (s.raw_pitch / 2) + s.left_margin;
-            for (int col = 0; col < cols; ++col) {
-                const int cc = couleurs[row % 48][col % 48];
-                unsigned short val = src[col];
-                val = val > cblack[cc] ? static_cast<unsigned short>(val - cblack[cc]) : 0;
-                if (val > dmax) dmax = val;
-                imgdata.image[size_t(row >> shrink) * s.iwidth + (col >> shrink)][cc] = val;
+            const int* ligne = couleurs[row % 48];
+            unsigned short (*dst)[4] = imgdata.image + size_t(row >> shrink) * s.iwidth;
+            for (int col0 = 0; col0 < cols; col0 += 48) {
+                const int n = std::min(48, cols - col0);
+                for (int k = 0; k < n; ++k) {
+                    const int col = col0 + k;
+                    const int cc = ligne[k];
+                    unsigned short val = src[col];
+                    val = val > cblack[cc] ? static_cast<unsigned short>(val - cblack[cc]) : 0;
+                    if (val > dmax) dmax = val;
+                    dst[col >> shrink][cc] = val;
+                }
             }
         }
         *dmaxp = dmax;
@@ -170,6 +182,7 @@ protected:
 
 private:
     bool versRec2020_ = false;
+    const std::function<bool()>* annulation_ = nullptr;
 };
 
 int rawDecoderQualite(DecodeOptions::Demosaic d) {
@@ -491,6 +504,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     if (annulation) {
         raw->set_progress_handler(&rawDecoderProgres, const_cast<std::function<bool()>*>(&annulation));
         flux.lier(raw.get(), &annulation);
+        raw->annulation(&annulation);
     }
 
     libraw_output_params_t& p = raw->imgdata.params;
@@ -617,6 +631,11 @@ std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, cons
                                        return std::nullopt;
                                    return std::move(affichage.image);
                                });
+}
+
+std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,
+                                                                    std::string* error) {
+    return extractEmbeddedJpeg(path, error, nullptr);
 }
 
 std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,

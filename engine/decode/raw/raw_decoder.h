@@ -72,12 +72,14 @@ public:
     // otherwise: decode() and the display conversion then.
     static std::optional<ImageRgb> decodeDisplay8(const std::string& path, const DecodeOptions& options);
 
-    // The bytes of the embedded JPEG preview; *orientation (when given)
-    // receives the RAW's EXIF orientation as readMetadata gives it, from the
-    // same opening of the file.
+    // The bytes of the embedded JPEG preview.
+    static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,
+                                                                   std::string* error);
+    // The same, with *orientation (when given) set to the RAW's EXIF
+    // orientation as readMetadata gives it, from the same opening of the file.
     static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,
                                                                    std::string* error,
-                                                                   int* orientation = nullptr);
+                                                                   int* orientation);
 
     static std::optional<RawMetadata> readMetadata(const std::string& path,
                                                    std::string* error);
