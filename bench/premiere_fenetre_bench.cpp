@@ -1,14 +1,14 @@
 // The program's start to its first painted window on the demonstration
 // catalogue (app/demo/catalogue_demo.cpp over copies of the test photos, as
 // scripts/run makes it): each run is "ardelune-studio --catalog demo.vtcat"
-// with ARL_FENETRE_FERMER=1 (it quits once its event loop has run), timed
+// in isolated settings (ARL_PREFS_ISOLEES=1: no first-run question), timed
 // from the spawn to the start of the main window's first paint, which Qt's
 // "qt.widgets.painting" log reports with its monotonic time ("Syncing ... of
-// vantorel::MainWindow"), and to the exit. The window's start is one stall
-// of the interface thread: the first paint is also its longest stall before
-// the window answers. Counters: mean spawn-to-first-paint and spawn-to-exit
-// (ms), the number of shared objects the run loaded (LD_DEBUG=files, one
-// run untimed), the peak resident size (MiB).
+// vantorel::MainWindow"); the program is then stopped. The window's start is
+// one stall of the interface thread: the first paint is also its longest
+// stall before the window answers. Counters: mean spawn-to-first-paint (ms),
+// the number of shared objects loaded by then (LD_DEBUG=files, one run
+// untimed).
 // ARL_BENCH_AVANT=<another ardelune-studio> times that one too, in turns on
 // the same catalogue (counters *_avant), for before and after in the same
 // minutes. The platform is QT_QPA_PLATFORM (offscreen unless set; under
@@ -19,7 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,8 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,14 +81,12 @@ double maintenantMs() {
 
 struct Course {
     double peintureMs = -1;  // spawn to the first paint; -1 when none was seen
-    double sortieMs = -1;    // spawn to the exit
-    double picMo = 0;
-    int objets = 0;          // shared objects initialised (with LD_DEBUG=files)
+    int objets = 0;          // shared objects initialised by then (with LD_DEBUG=files)
 };
 
-// One run; its standard error is read back from a file.
+// One run, its standard error read through a pipe until the first paint
+// (at most 120 s), then stopped.
 Course lancerPremiere(const std::string& programme, bool compterObjets) {
-    const fs::path journal = dossierPremiere() / "stderr.txt";
     std::vector<std::string> args = {programme, "--catalog", cataloguePremiere()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -104,36 +100,49 @@ Course lancerPremiere(const std::string& programme, bool compterObjets) {
     }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) variables.push_back("QT_QPA_PLATFORM=offscreen");
     variables.push_back("HOME=" + (dossierPremiere() / "home").string());
-    variables.push_back("ARL_FENETRE_FERMER=1");
+    variables.push_back("ARL_PREFS_ISOLEES=1");
     variables.push_back("QT_LOGGING_RULES=qt.widgets.painting=true");
     variables.push_back("QT_MESSAGE_PATTERN=%{time boot} %{category} %{message}");
     if (compterObjets) variables.push_back("LD_DEBUG=files");
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, tube[1], 2);
     Course c;
     const double t0 = maintenantMs();
     pid_t pid = 0;
     const int erreur = posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (erreur != 0) return c;
-    int statut = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &statut, 0, &usage) != pid || !WIFEXITED(statut) || WEXITSTATUS(statut) != 0) return c;
-    c.sortieMs = maintenantMs() - t0;
-    c.picMo = double(usage.ru_maxrss) / 1024.0;
-    std::ifstream lu(journal);
-    std::string ligne;
-    while (std::getline(lu, ligne)) {
-        if (compterObjets && ligne.find("calling init:") != std::string::npos) ++c.objets;
-        if (c.peintureMs < 0 && ligne.find("Syncing QRegion") != std::string::npos &&
-            ligne.find("MainWindow") != std::string::npos)
-            c.peintureMs = std::strtod(ligne.c_str(), nullptr) * 1e3 - t0;  // %{time boot}: seconds, monotonic
+    ::close(tube[1]);
+    if (erreur != 0) {
+        ::close(tube[0]);
+        return c;
     }
+    std::string reste;
+    char tampon[65536];
+    for (;;) {
+        const ssize_t n = ::read(tube[0], tampon, sizeof tampon);
+        if (n <= 0 || maintenantMs() - t0 > 120000) break;
+        reste.append(tampon, std::size_t(n));
+        std::size_t fin;
+        while ((fin = reste.find('\n')) != std::string::npos) {
+            const std::string ligne = reste.substr(0, fin);
+            reste.erase(0, fin + 1);
+            if (compterObjets && ligne.find("calling init:") != std::string::npos) ++c.objets;
+            if (ligne.find("Syncing QRegion") != std::string::npos && ligne.find("MainWindow") != std::string::npos)
+                c.peintureMs = std::strtod(ligne.c_str(), nullptr) * 1e3 - t0;  // %{time boot}: seconds, monotonic
+        }
+        if (c.peintureMs >= 0) break;
+    }
+    ::close(tube[0]);
+    ::kill(pid, SIGKILL);
+    int statut = 0;
+    ::waitpid(pid, &statut, 0);
     return c;
 }
 
@@ -153,7 +162,7 @@ void BM_PremiereFenetrePeinte(benchmark::State& state) {
             return;
         }
     }
-    std::vector<double> peinture(programmes.size(), 0), sortie(programmes.size(), 0), pic(programmes.size(), 0);
+    std::vector<double> peinture(programmes.size(), 0);
     std::size_t premier = 0;
     for (auto _ : state) {
         double nous = 0;
@@ -165,8 +174,6 @@ void BM_PremiereFenetrePeinte(benchmark::State& state) {
                 return;
             }
             peinture[i] += c.peintureMs;
-            sortie[i] += c.sortieMs;
-            pic[i] = std::max(pic[i], c.picMo);
             if (i == 0) nous = c.peintureMs;
         }
         premier = (premier + 1) % programmes.size();
@@ -176,9 +183,7 @@ void BM_PremiereFenetrePeinte(benchmark::State& state) {
     for (std::size_t i = 0; i < programmes.size(); ++i) {
         const std::string suffixe = i == 0 ? "" : "_avant";
         state.counters["premiere_peinture_ms" + suffixe] = peinture[i] / n;
-        state.counters["sortie_ms" + suffixe] = sortie[i] / n;
         state.counters["objets_partages" + suffixe] = comptes[i].objets;
-        state.counters["pic_mo" + suffixe] = pic[i];
     }
 }
 BENCHMARK(BM_PremiereFenetrePeinte)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
