@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QColorSpace>
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -233,10 +234,16 @@ FormatEcrivain formatEtExtension(ExportSettings::Format format) {
     return {QByteArray(info.nomEcrivain), QString::fromLatin1(info.extension)};
 }
 
+bool ecrivainDisponible(const QByteArray& nom) {
+    QBuffer essai;
+    essai.open(QIODevice::WriteOnly);
+    return QImageWriter(&essai, nom).canWrite();
+}
+
 QString refusFormat(ExportSettings::Format format) {
     if (format == ExportSettings::DngLineaire || format == ExportSettings::DngMosaique) return {};
     const FormatEcrivain f = formatEtExtension(format);
-    if (QImageWriter::supportedImageFormats().contains(f.nom)) return {};
+    if (ecrivainDisponible(f.nom)) return {};
     return QStringLiteral("Format %1 non disponible dans cette installation (plugin d'image manquant).")
         .arg(QString::fromLatin1(f.nom).toUpper());
 }
