@@ -163,9 +163,7 @@ void BM_RequestProofRetour(benchmark::State& state) {
     ExportDialog d(1, nullptr);
     d.setProofPhoto(photoBanc(dng));
     for (auto _ : state) d.requestProof();  // each one cancels the one before
-    state.PauseTiming();
     attendreBanc([&] { return d.nombreThreadsEpreuve() == 0; }, 120000);
-    state.ResumeTiming();
 }
 BENCHMARK(BM_RequestProofRetour)->Unit(benchmark::kMillisecond)->Iterations(30);
 

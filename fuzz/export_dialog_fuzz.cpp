@@ -46,14 +46,15 @@ QString empreinteFormulaire(const vantorel::exporter::ExportSettings& s) {
 
 }  // namespace
 
+ARL_FUZZ_SEEDS({
+    arl_fuzz::seed("vide", "[]\n");
+    arl_fuzz::seed("ancien", "[]\nlongEdge=3000\npreset=x\nborderColor=rouge?\n");
+    arl_fuzz::seed("bornes", "[{\"name\":\"a\",\"subfolder\":\"../b\",\"enabled\":true}]\nmultiple=true\n"
+                             "resizeMode=5\nresizeWidth=-4\nresizeHeight=999999\nwatermarkSize=-9\n"
+                             "watermarkMargin=80\nresolutionPpp=abc\nprofile=4\nformat=6\ndepth=16\n");
+});
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ARL_FUZZ_SEEDS({
-        arl_fuzz::seed("vide", "[]\n");
-        arl_fuzz::seed("ancien", "[]\nlongEdge=3000\npreset=x\nborderColor=rouge?\n");
-        arl_fuzz::seed("bornes", "[{\"name\":\"a\",\"subfolder\":\"../b\",\"enabled\":true}]\nmultiple=true\n"
-                                 "resizeMode=5\nresizeWidth=-4\nresizeHeight=999999\nwatermarkSize=-9\n"
-                                 "watermarkMargin=80\nresolutionPpp=abc\nprofile=4\nformat=6\ndepth=16\n");
-    });
     applicationFuzzExport();
     QSettings reglages;
     reglages.clear();

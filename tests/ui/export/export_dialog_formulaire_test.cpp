@@ -138,6 +138,40 @@ TEST_F(DialogueTest, OddStoredValuesLoadAsTheirDefaultsOrBounds) {
     EXPECT_EQ(d.settings().resolutionPpp, 0);
 }
 
+TEST_F(DialogueTest, AStoredFormComesBackAsItWasStored) {
+    const auto empreinte = [](const exporter::ExportSettings& s) {
+        exporter::ExportRecipe r;
+        r.name = QStringLiteral("-");
+        r.settings = s;
+        QList<exporter::ExportRecipe> recettes(s.recipes.begin(), s.recipes.end());
+        return exporter::recipesToJson({r}) + s.destinationDir + QString::number(s.overwrite) +
+               exporter::recipesToJson(recettes);
+    };
+    const std::vector<std::vector<std::pair<const char*, QVariant>>> formes = {
+        {},
+        {{"longEdge", 3000}, {"preset", "x"}, {"borderColor", "rouge?"}},
+        {{"multiple", true}, {"resizeMode", 5}, {"resizeWidth", -4}, {"resizeHeight", 999999}, {"watermarkSize", -9},
+         {"watermarkMargin", 80}, {"resolutionPpp", "abc"}, {"profile", 4}, {"format", 6}, {"depth", 16},
+         {"recipes", R"([{"name":"a","subfolder":"../b","enabled":true}])"}},
+        {{"resizeMode", 6}, {"maxMegaPixels", 7.3}, {"profile", 4}, {"profileIccFile", "/absent.icc"}, {"profileIntent", 1},
+         {"watermarkKind", 1}, {"watermarkImage", "/x.png"}, {"apres", 1}, {"agrandissementIA", 3}},
+    };
+    for (size_t i = 0; i < formes.size(); ++i) {
+        SCOPED_TRACE(i);
+        QSettings().clear();
+        for (const auto& [cle, valeur] : formes[i]) QSettings().setValue(QStringLiteral("export/") + QString::fromLatin1(cle), valeur);
+        QString premiere;
+        {
+            ExportDialog d(3, nullptr);
+            d.saveToSettings();
+            d.saveRecipes();
+            premiere = empreinte(d.settings());
+        }
+        ExportDialog relu(3, nullptr);
+        EXPECT_EQ(empreinte(relu.settings()), premiere);
+    }
+}
+
 TEST_F(DialogueTest, GainMapAndTransparencyFollowTheFormatWhateverTheBoxes) {
     ExportDialog d(1, nullptr);
     auto* format = enfant<QComboBox>(d, "exportFormat");
