@@ -230,20 +230,29 @@ void BM_EpreuveDng24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_EpreuveDng24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Destroying the dialog 300 ms into the proof's render.
+// Destroying the dialog a given number of milliseconds into the proof (the
+// decode, then the render and the encoding).
 void BM_FermetureEnCoursDEpreuve(benchmark::State& state) {
     const std::string dng = dngBancDialogue();
     if (dng.empty()) return state.SkipWithError("DNG indisponible");
     for (auto _ : state) {
         auto d = std::make_unique<ExportDialog>(1, nullptr);
         d->setProofPhoto(photoBanc(dng));
-        QThread::msleep(300);
+        QThread::msleep(static_cast<unsigned long>(state.range(0)));
         const auto t0 = std::chrono::steady_clock::now();
         d.reset();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
 }
-BENCHMARK(BM_FermetureEnCoursDEpreuve)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FermetureEnCoursDEpreuve)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
