@@ -28,6 +28,7 @@
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
+#include "ui/shell/service_export.h"
 #include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
 #include "engine/compute/compute_backend.h"
@@ -275,6 +276,7 @@ Services servicesDuProgramme() {
     Services services;
     services.titreAPropos = titreAPropos;
     services.texteAPropos = texteAPropos;
+    services.exportation = serviceExportDialogue();
     return services;
 }
 
