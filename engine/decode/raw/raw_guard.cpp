@@ -99,8 +99,8 @@ bool refuserLectureAuDela(const std::string& path, int lecturesAuDela) {
 
 namespace vantorel::detail {
 
-std::mutex& verrouDematricage() {
-    static std::mutex verrou;
+std::shared_mutex& verrouDematricage() {
+    static std::shared_mutex verrou;
     return verrou;
 }
 
