@@ -125,21 +125,16 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     if (!(s.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
     const int width = image.width, height = image.height;
     const std::size_t n = static_cast<std::size_t>(width) * height;
-    PlanEmprunte Yp(n), dRp(n), dGp(n), dBp(n), tmpp(n), Ybp(n);
+    // Three planes: the differences to the luma are taken again from the
+    // image, untouched until the last pass, with the same operations.
+    PlanEmprunte Yp(n), tmpp(n), Ybp(n);
     float* const Y = Yp.data();
-    float* const dR = dRp.data();
-    float* const dG = dGp.data();
-    float* const dB = dBp.data();
     float* const tmp = tmpp.data();
     float* const Yb = Ybp.data();
     parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float* px = image.data.data() + 3 * i;
-            const float y = luma.r * px[0] + luma.g * px[1] + luma.b * px[2];
-            Y[i] = y;
-            dR[i] = px[0] - y;
-            dG[i] = px[1] - y;
-            dB[i] = px[2] - y;
+            Y[i] = luma.r * px[0] + luma.g * px[1] + luma.b * px[2];
         }
     });
     const std::vector<float> w = captureSharpenTaps(s.radius);
@@ -156,17 +151,15 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
     parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
-            const float d = Y[i] - Yb[i];
-            const float d2 = d * d;
-            Y[i] = std::clamp(Y[i] + (a * d2 / (d2 + eps)) * d, 0.0f, ceiling);
-        }
-    });
-    parallelForRows(height, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             float* px = image.data.data() + 3 * i;
-            px[0] = std::clamp(Y[i] + dR[i], 0.0f, ceiling);
-            px[1] = std::clamp(Y[i] + dG[i], 0.0f, ceiling);
-            px[2] = std::clamp(Y[i] + dB[i], 0.0f, ceiling);
+            const float y = Y[i];
+            const float dR = px[0] - y, dG = px[1] - y, dB = px[2] - y;
+            const float d = y - Yb[i];
+            const float d2 = d * d;
+            const float net = std::clamp(y + (a * d2 / (d2 + eps)) * d, 0.0f, ceiling);
+            px[0] = std::clamp(net + dR, 0.0f, ceiling);
+            px[1] = std::clamp(net + dG, 0.0f, ceiling);
+            px[2] = std::clamp(net + dB, 0.0f, ceiling);
         }
     });
 }
