@@ -27,8 +27,8 @@ QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(
 
 }  // namespace
 
-std::shared_mutex& verrouDecodageExport() {
-    static std::shared_mutex* verrou = new std::shared_mutex;  // outlives every export thread
+std::mutex& verrouDecodageExport() {
+    static std::mutex* verrou = new std::mutex;  // outlives every export thread
     return *verrou;
 }
 
@@ -81,7 +81,7 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
             options.primaries = DecodeOptions::SRGB;
             options.highlightRecovery = true;
             options.lateralCa = engine::demosaicLateralCa(demosaique.demosaic);
-            std::shared_lock<std::shared_mutex> verrou(verrouDecodageExport(), std::defer_lock);
+            std::unique_lock<std::mutex> verrou(verrouDecodageExport(), std::defer_lock);
             {
                 diag::ChronoEtape attente("attente_verrou_decodage_export");
                 verrou.lock();

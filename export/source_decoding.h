@@ -1,13 +1,13 @@
 #pragma once
 // The source of an export: the photo's look checked, its original decoded
 // (or its proxy read when the original is missing) and its develop settings
-// read and bound to the catalogue's resources. Everything runs on the
-// calling thread in parallel with the other exports, RAW decodes included
-// (the export queue's task count bounds how many run at once).
+// read and bound to the catalogue's resources. RAW decodes of exports run
+// one at a time in the process; everything else runs on the calling thread
+// in parallel with the other exports.
 
 #include <QString>
 
-#include <shared_mutex>
+#include <mutex>
 #include <optional>
 
 #include "engine/model/cancel_token.h"
@@ -27,10 +27,9 @@ struct DecodedSource {
     QString error;  // French, when image is absent
 };
 
-// The process-wide lock held shared around the RAW decode of an export, so
-// that decodes run side by side; whoever holds it exclusively holds new RAW
-// decodes of exports back. Never destroyed before exit.
-std::shared_mutex& verrouDecodageExport();
+// The process-wide lock held around the RAW decode of an export; never
+// destroyed before exit.
+std::mutex& verrouDecodageExport();
 
 // Whether a decoded image can be rendered: at least 1 x 1, its samples
 // exactly width x height x channels.
@@ -40,8 +39,8 @@ bool imageSourceUtilisable(const std::optional<ImageBuffer>& image);
 // ("Réglages du profil Look illisibles", context "ThumbnailLoader") and the
 // look prepared against the default look store (its localised diagnostic when
 // unusable); then the decode: the proxy of a missing original, a RAW file
-// with its demosaic under the shared export lock ("Export annulé." when the
-// flag is set once the lock is held; the flag also stops the decode itself), any
+// with its demosaic under the export lock ("Export annulé." when the flag is
+// set once the lock is held; the flag also stops the decode itself), any
 // other file as a rendered image in linear sRGB. "Décodage impossible : %1"
 // (the decoder's message, else "fichier illisible") for no image or an
 // inconsistent one. Never throws for an ordinary failure.

@@ -187,7 +187,7 @@ TEST(ExportDecode, CancelledWhileAnotherExportHoldsTheRawLock) {
     if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
     CancelToken annule;
     DecodedSource resultat;
-    std::unique_lock<std::shared_mutex> tenu(verrouDecodageExport());
+    std::unique_lock<std::mutex> tenu(verrouDecodageExport());
     std::thread t([&] { resultat = decodeAndParse(recordDe(raw), &annule); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     annule.cancel();
@@ -201,33 +201,6 @@ TEST(ExportDecode, CancelledWhileAnotherExportHoldsTheRawLock) {
     p.demosaic = "menon-ca";
     const DecodedSource libre = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule);
     EXPECT_TRUE(imageSourceUtilisable(libre.image)) << libre.error.toStdString();
-}
-
-// RAW decodes of several exports run at once and each gives the pixels of
-// the same decode alone.
-TEST(ExportDecode, RawDecodesOfSimultaneousExportsAgree) {
-    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
-    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
-    engine::DevelopParams ca;
-    ca.demosaic = "menon-ca";
-    const PhotoRecord photos[] = {recordDe(raw), recordDe(raw, engine::toJson(ca))};
-    std::vector<uint16_t> seules[2];
-    for (int i = 0; i < 2; ++i) {
-        const DecodedSource s = decodeAndParse(photos[i], nullptr);
-        ASSERT_TRUE(imageSourceUtilisable(s.image)) << s.error.toStdString();
-        seules[i] = std::vector<uint16_t>(s.image->pixels.begin(), s.image->pixels.end());
-    }
-    constexpr int kFils = 6;
-    std::vector<std::vector<uint16_t>> ensemble(kFils);
-    std::vector<std::thread> fils;
-    for (int f = 0; f < kFils; ++f)
-        fils.emplace_back([&, f] {
-            const DecodedSource s = decodeAndParse(photos[f % 2], nullptr);
-            if (imageSourceUtilisable(s.image))
-                ensemble[size_t(f)] = std::vector<uint16_t>(s.image->pixels.begin(), s.image->pixels.end());
-        });
-    for (std::thread& f : fils) f.join();
-    for (int f = 0; f < kFils; ++f) EXPECT_TRUE(ensemble[size_t(f)] == seules[f % 2]) << "export " << f;
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST(ExportRecipes, MosaicDngNeedsNoDecode) {
 
     // Mosaic DNGs alone decode nothing: a decode of the RAW file would wait
     // for the export decode lock, held here.
-    std::unique_lock<std::shared_mutex> verrou(detail::verrouDecodageExport());
+    std::unique_lock<std::mutex> verrou(detail::verrouDecodageExport());
     auto seules = std::async(std::launch::async, [&] {
         const QList<ExportRecipe> mosaiques = {recettes[1], recetteDe("aussi", "B", ExportSettings::DngMosaique)};
         QList<ExportResult> l =

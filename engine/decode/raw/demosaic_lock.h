@@ -1,14 +1,12 @@
 #pragma once
 // Internal to decode/: the process-wide demosaic lock.
 
-#include <shared_mutex>
+#include <mutex>
 
 namespace vantorel::detail {
 
-// Held shared around every full-resolution demosaic of the process (each
-// decode has its own LibRaw object and planes, so they run side by side),
-// never while a file is read or unpacked and never for half-size decodes.
-// Whoever holds it exclusively holds new full-resolution demosaics back.
-std::shared_mutex& verrouDematricage();
+// Held around every full-resolution demosaic of the process, never while a
+// file is read or unpacked and never for half-size decodes.
+std::mutex& verrouDematricage();
 
 }  // namespace vantorel::detail

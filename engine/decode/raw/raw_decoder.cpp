@@ -186,7 +186,7 @@ int rawDecoderQualite(DecodeOptions::Demosaic d) {
     }
 }
 
-// The program's own Bayer road up to `rendre` (the render, under the shared
+// The program's own Bayer road up to `rendre` (the render, under the
 // demosaic lock); empty whenever it declines or fails, so that LibRaw's road
 // runs instead (its message, or an exception from its threads, is dropped).
 template <typename Rendu>
@@ -201,7 +201,7 @@ auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, 
         }
         if (!mosaique) return std::nullopt;
         diag::ChronoEtape attente("decodage.attente_verrou_dematricage");
-        std::shared_lock<std::shared_mutex> verrou(detail::verrouDematricage());
+        std::lock_guard<std::mutex> verrou(detail::verrouDematricage());
         attente.fin();
         diag::ChronoEtape chrono("decodage.voie_bayer_total");
         BayerRenderOptions o;
@@ -549,7 +549,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     }
 
     {
-        std::shared_lock<std::shared_mutex> verrou(detail::verrouDematricage(), std::defer_lock);
+        std::unique_lock<std::mutex> verrou(detail::verrouDematricage(), std::defer_lock);
         if (!options.halfSize) verrou.lock();
         rc = raw->dcraw_process();
     }

@@ -31,10 +31,9 @@ struct RawMetadata {
 
 // Static functions; any thread, several at once. Every call opens and frees
 // its own LibRaw object; the only shared state is the demosaic lock, held
-// shared around full-resolution processing, so that full-size decodes on
-// different threads demosaic side by side (half-size decodes never take it).
-// Failures give an empty result and a French message in *error when error is
-// not null.
+// around LibRaw's full-resolution processing so that at most one runs at a
+// time in the process (half-size decodes never take it). Failures give an
+// empty result and a French message in *error when error is not null.
 class RawDecoder {
 public:
     // True for a camera RAW: at once for one of the 14 usual RAW
@@ -53,7 +52,7 @@ public:
 
     // A linear 16-bit RGB image in display orientation: LinearRec2020 when
     // options.primaries is Rec2020, else LinearSRGB. A full-size Menon decode
-    // takes the program's own Bayer road (under the shared demosaic lock); whatever
+    // takes the program's own Bayer road (under the demosaic lock); whatever
     // that road declines goes through LibRaw's AHD (quality 3) instead.
     static std::optional<ImageBuffer> decode(const std::string& path,
                                              const DecodeOptions& options,

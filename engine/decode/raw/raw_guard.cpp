@@ -99,8 +99,8 @@ bool refuserLectureAuDela(const std::string& path, int lecturesAuDela) {
 
 namespace vantorel::detail {
 
-std::shared_mutex& verrouDematricage() {
-    static std::shared_mutex verrou;
+std::mutex& verrouDematricage() {
+    static std::mutex verrou;
     return verrou;
 }
 

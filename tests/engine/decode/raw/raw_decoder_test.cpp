@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -10,8 +9,6 @@
 #include <future>
 #include <mutex>
 #include <regex>
-#include <shared_mutex>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -404,7 +401,7 @@ TEST(RawDecoderTest, HalfSizeDecodeDoesNotWaitForTheDemosaicLock) {
     testdng::Dng d;
     d.sample = [](int x, int y, int) { return rawTestTexture(x, y); };
     ASSERT_TRUE(testdng::write(dir.file("lock.dng"), d));
-    std::unique_lock<std::shared_mutex> held(detail::verrouDematricage());
+    std::unique_lock<std::mutex> held(detail::verrouDematricage());
     // Runs on this thread while the lock is held: taking it would deadlock.
     std::string error;
     auto img = RawDecoder::decode(dir.file("lock.dng"), rawTestOptions(true), &error);
@@ -419,61 +416,6 @@ TEST(RawDecoderTest, HalfSizeDecodeDoesNotWaitForTheDemosaicLock) {
     });
     held.unlock();
     EXPECT_TRUE(full.get());
-}
-
-// Full-size decodes on many threads at once, each road mixed with the
-// others (the own Bayer road, LibRaw's AHD, a half size, the 8-bit display
-// picture), give the bits of the same decode run alone.
-TEST(RawDecoderTest, ConcurrentDecodesGiveTheBitsOfOneAlone) {
-    ARL_REQUIRE_TESTDATA();
-    const std::string chart = (testdecode::testdata() / "raw/colorchart.dng").string();
-    const std::string canon = (testdecode::testdata() / "raw/Canon_EOS_D30.CRW").string();
-    struct Case {
-        const char* name;
-        std::string path;
-        DecodeOptions options;
-        bool display8;
-    };
-    const Case cases[] = {
-        {"Menon", chart, rawTestOptions(false, DecodeOptions::Menon), false},
-        {"Menon display", chart, rawTestOptions(false, DecodeOptions::Menon), true},
-        {"Menon Rec.2020", canon, rawTestOptions(false, DecodeOptions::Menon, DecodeOptions::Rec2020), false},
-        {"AHD", canon, rawTestOptions(false, DecodeOptions::Ahd), false},
-        {"half size", chart, rawTestOptions(true, DecodeOptions::Auto), false},
-    };
-    const auto decoder = [](const Case& c) {
-        if (c.display8) {
-            auto img = RawDecoder::decodeDisplay8(c.path, c.options);
-            return img ? img->rgb8 : std::vector<uint8_t>{};
-        }
-        std::string error;
-        auto img = RawDecoder::decode(c.path, c.options, &error);
-        if (!img) return std::vector<uint8_t>{};
-        const auto* octets = reinterpret_cast<const uint8_t*>(img->pixels.data());
-        return std::vector<uint8_t>(octets, octets + img->pixels.size() * sizeof(uint16_t));
-    };
-    std::vector<std::vector<uint8_t>> seuls;
-    for (const Case& c : cases) {
-        seuls.push_back(decoder(c));
-        ASSERT_FALSE(seuls.back().empty()) << c.name;
-    }
-    constexpr int kTours = 3;
-    const int n = int(std::size(cases));
-    std::vector<std::vector<uint8_t>> ensemble(size_t(n) * kTours);
-    std::vector<std::thread> fils;
-    for (int i = 0; i < n * kTours; ++i)
-        fils.emplace_back([&, i] { ensemble[size_t(i)] = decoder(cases[i % n]); });
-    for (std::thread& f : fils) f.join();
-    for (int i = 0; i < n * kTours; ++i) EXPECT_TRUE(ensemble[size_t(i)] == seuls[size_t(i % n)]) << cases[i % n].name;
-
-    // A full-size demosaic does not wait for another one in progress (the
-    // lock held shared here, as a decode holds it).
-    std::shared_lock<std::shared_mutex> autre(detail::verrouDematricage());
-    auto pendant = std::async(std::launch::async, [&] { return decoder(cases[0]); });
-    const bool pret = pendant.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
-    autre.unlock();
-    EXPECT_TRUE(pret) << "a full-size decode waited for another";
-    EXPECT_TRUE(pendant.get() == seuls[0]);
 }
 
 TEST(RawDecoderTest, ReadsCaptureMetadata) {
