@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Four 8-bit channels as two pairs of 32-bit lanes, so that one window sum
@@ -129,41 +125,6 @@ private:
     int decalage_ = 16;
 };
 
-#if defined(__SSE2__)
-// Four rows of four pixels in, the four columns out as rows.
-inline void transposerBloc4(const uchar* src, qsizetype pasSrc, uchar* dst, qsizetype pasDst) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pasSrc));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * pasSrc));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * pasSrc));
-    const __m128i ab0 = _mm_unpacklo_epi32(a, b);
-    const __m128i cd0 = _mm_unpacklo_epi32(c, d);
-    const __m128i ab2 = _mm_unpackhi_epi32(a, b);
-    const __m128i cd2 = _mm_unpackhi_epi32(c, d);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi64(ab0, cd0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pasDst), _mm_unpackhi_epi64(ab0, cd0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * pasDst), _mm_unpacklo_epi64(ab2, cd2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * pasDst), _mm_unpackhi_epi64(ab2, cd2));
-}
-#endif
-
-// Rows y0 .. y0 + lignes - 1 of a w-pixel image, held in `bande` (pas bytes
-// apart), written as columns y0 ... of the transposed `dst`.
-void ecrireBandeTransposee(const uchar* bande, qsizetype pas, int lignes, int w, int y0, QImage& dst) {
-    uchar* arrivee = dst.bits();
-    const qsizetype pasDst = dst.bytesPerLine();
-    int x = 0;
-#if defined(__SSE2__)
-    if (lignes == 4)
-        for (; x + 4 <= w; x += 4)
-            transposerBloc4(bande + qsizetype(x) * 4, pas, arrivee + qsizetype(x) * pasDst + qsizetype(y0) * 4, pasDst);
-#endif
-    for (int j = 0; j < lignes; ++j) {
-        const auto* l = reinterpret_cast<const std::uint32_t*>(bande + j * pas);
-        for (int xx = x; xx < w; ++xx) reinterpret_cast<std::uint32_t*>(arrivee + xx * pasDst)[y0 + j] = l[xx];
-    }
-}
-
 // dst (h x w) = src (w x h) transposed, in tiles that stay in cache.
 void transposerBoite(const QImage& src, QImage& dst) {
     constexpr int kTuile = 16;
@@ -177,31 +138,15 @@ void transposerBoite(const QImage& src, QImage& dst) {
         for (int x0 = 0; x0 < w; x0 += kTuile) {
             const int y1 = std::min(y0 + kTuile, h);
             const int x1 = std::min(x0 + kTuile, w);
-            int yb = y0;
-#if defined(__SSE2__)
-            // Blocks of 4 x 4 pixels: four rows in, four columns out.
-            const int x4 = x0 + (x1 - x0) / 4 * 4;
-            for (; yb + 4 <= y1; yb += 4) {
-                for (int x = x0; x < x4; x += 4)
-                    transposerBloc4(depart + yb * pasSrc + qsizetype(x) * 4, pasSrc,
-                                    arrivee + qsizetype(x) * pasDst + qsizetype(yb) * 4, pasDst);
-                for (int y = yb; y < yb + 4; ++y) {
-                    const auto* l = reinterpret_cast<const std::uint32_t*>(depart + y * pasSrc);
-                    for (int x = x4; x < x1; ++x) reinterpret_cast<std::uint32_t*>(arrivee + x * pasDst)[y] = l[x];
-                }
-            }
-#endif
-            for (int y = yb; y < y1; ++y) {
+            for (int y = y0; y < y1; ++y) {
                 const auto* l = reinterpret_cast<const std::uint32_t*>(depart + y * pasSrc);
                 for (int x = x0; x < x1; ++x) reinterpret_cast<std::uint32_t*>(arrivee + x * pasDst)[y] = l[x];
             }
         }
 }
 
-// Column pass of src into dst; with `transposer`, dst is the transposed
-// image and the rows it gets go out four at a time through a small band.
 void passeVerticaleCourte(const QImage& src, QImage& dst, int r, const DiviseurCourt& div,
-                          std::vector<std::uint16_t>& sommes, bool transposer, std::vector<uchar>& bande) {
+                          std::vector<std::uint16_t>& sommes) {
     const int h = src.height();
     const std::size_t octets = std::size_t(src.width()) * 4;
     auto ligne = [&src](int y) { return src.constScanLine(y); };
@@ -225,41 +170,18 @@ void passeVerticaleCourte(const QImage& src, QImage& dst, int r, const DiviseurC
     const std::uint16_t m = std::uint16_t(div.multiplicateur());
     const int k = div.decalage() - 16;
     std::uint16_t* __restrict somme = sommes.data();
-    if (transposer) bande.resize(octets * 4);
     for (int y = 0; y < h; ++y) {
-        uchar* __restrict out = transposer ? bande.data() + std::size_t(y % 4) * octets : dst.scanLine(y);
+        uchar* __restrict out = dst.scanLine(y);
         const uchar* __restrict entre = ligne(std::min(y + r + 1, h - 1));
         const uchar* __restrict sort = ligne(std::max(y - r, 0));
         // Sums may pass 65535 between the addition and the subtraction; the
         // wrap-around cancels, and the true value always fits.
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time, the same products and shifts.
-        const __m128i mv = _mm_set1_epi16(short(m));
-        const __m128i kv = _mm_cvtsi32_si128(k);
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= octets; i += 16) {
-            auto* s16 = reinterpret_cast<__m128i*>(somme + i);
-            const __m128i bas = _mm_loadu_si128(s16);
-            const __m128i haut = _mm_loadu_si128(s16 + 1);
-            const __m128i qb = _mm_srl_epi16(_mm_mulhi_epu16(bas, mv), kv);
-            const __m128i qh = _mm_srl_epi16(_mm_mulhi_epu16(haut, mv), kv);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(qb, qh));
-            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entre + i));
-            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sort + i));
-            _mm_storeu_si128(s16, _mm_sub_epi16(_mm_add_epi16(bas, _mm_unpacklo_epi8(e, zero)), _mm_unpacklo_epi8(o, zero)));
-            _mm_storeu_si128(s16 + 1,
-                             _mm_sub_epi16(_mm_add_epi16(haut, _mm_unpackhi_epi8(e, zero)), _mm_unpackhi_epi8(o, zero)));
-        }
-#endif
-        for (; i < octets; ++i) {
+        for (std::size_t i = 0; i < octets; ++i) {
             // High half of a 16 x 16 product, then the rest of the shift.
             const auto haut = std::uint16_t((std::uint32_t(somme[i]) * m) >> 16);
             out[i] = uchar(haut >> k);
             somme[i] = std::uint16_t(somme[i] + entre[i] - sort[i]);
         }
-        if (transposer && (y % 4 == 3 || y == h - 1))
-            ecrireBandeTransposee(bande.data(), qsizetype(octets), y % 4 + 1, src.width(), y - y % 4, dst);
     }
 }
 
@@ -275,17 +197,16 @@ void flouBoite8(QImage& image, int rayon, int passes) {
         const DiviseurCourt court(2 * rayon + 1);
         if (court.valide()) {
             // A row pass is a column pass of the transposed image: the
-            // column loops are the vectorised ones. Each column pass but the
-            // last writes its result transposed for the next one.
+            // column loops are the vectorised ones.
             QImage t1(image.height(), image.width(), image.format());
-            if (!t1.isNull()) {
+            QImage t2(image.height(), image.width(), image.format());
+            if (!t1.isNull() && !t2.isNull()) {
                 std::vector<std::uint16_t> sommes;
-                std::vector<uchar> bande;
-                transposerBoite(image, t1);
                 for (int p = 0; p < passes; ++p) {
-                    passeVerticaleCourte(t1, brouillon, rayon, court, sommes, true, bande);
-                    const bool derniere = p + 1 == passes;
-                    passeVerticaleCourte(brouillon, derniere ? image : t1, rayon, court, sommes, !derniere, bande);
+                    transposerBoite(image, t1);
+                    passeVerticaleCourte(t1, t2, rayon, court, sommes);
+                    transposerBoite(t2, brouillon);
+                    passeVerticaleCourte(brouillon, image, rayon, court, sommes);
                 }
                 return;
             }
