@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -223,10 +224,11 @@ QString creerDossierTemporaireCopie(const QString& dossier) {
 
 namespace {
 
-// A catalogue master that may hold a card file's content.
-struct JumeauPossible {
-    std::string chemin;
-    std::string empreinte;  // stored quick fingerprint; empty when unknown
+// The catalogue masters of one file size, by stored quick fingerprint, and
+// those whose fingerprint the catalogue does not know.
+struct MaitresDeTaille {
+    std::unordered_multimap<std::string, std::string> parEmpreinte;  // fingerprint -> path
+    std::vector<std::string> sansEmpreinte;
 };
 
 // The pre-check's look-ups, living for one call.
@@ -237,47 +239,52 @@ public:
     void indexer(Catalog& catalogue) {
         for (EmpreinteContenuEntree& e : catalogue.empreintesContenu()) {
             if (e.file_size < 1 || e.file_path.empty()) continue;
-            parTaille_[e.file_size].push_back({std::move(e.file_path), std::move(e.unique_hash)});
+            MaitresDeTaille& m = parTaille_[e.file_size];
+            if (catalog_empreinte::estEmpreinteRapide(e.unique_hash))
+                m.parEmpreinte.emplace(std::move(e.unique_hash), std::move(e.file_path));
+            else
+                m.sansEmpreinte.push_back(std::move(e.file_path));
         }
     }
 
     bool dejaAuCatalogue(const QString& fichierCarte, qint64 taille) {
         const auto it = parTaille_.find(taille);
         if (it == parTaille_.end()) return false;
-        const std::string carte = QFile::encodeName(fichierCarte).toStdString();
-        const std::string rapideCarte = catalog_empreinte::empreinteRapide(carte);
-        compter(std::min<qint64>(taille, 262144));
+        MaitresDeTaille& m = it->second;
+        // Masters the catalogue has no fingerprint for get one now, once.
+        for (std::string& chemin : m.sansEmpreinte) {
+            if (!surDisqueLocal(chemin)) continue;
+            std::string rapide = catalog_empreinte::empreinteRapide(chemin);
+            compter(std::min<qint64>(taille, kQuickMax));
+            if (!rapide.empty()) m.parEmpreinte.emplace(std::move(rapide), std::move(chemin));
+        }
+        m.sansEmpreinte.clear();
+        if (m.parEmpreinte.empty()) return false;
+
+        const std::string rapideCarte =
+            catalog_empreinte::empreinteRapide(QFile::encodeName(fichierCarte).toStdString());
+        compter(std::min<qint64>(taille, kQuickMax));
         if (rapideCarte.empty()) return false;
         QString completCarte;
-        for (const JumeauPossible& j : it->second) {
-            const std::string& rapide = j.empreinte.empty() ? empreinteCalculee(j.chemin) : j.empreinte;
-            if (rapide != rapideCarte) continue;
-            if (!surDisqueLocal(j.chemin)) continue;
+        const auto [debut, fin] = m.parEmpreinte.equal_range(rapideCarte);
+        for (auto j = debut; j != fin; ++j) {
+            // Gone or off the local disk: passed over, never read.
+            if (!surDisqueLocal(j->second)) continue;
             if (completCarte.isEmpty()) {
                 completCarte = import_logic::sha256File(fichierCarte);
                 compter(taille);
                 if (completCarte.isEmpty()) return false;
             }
-            if (empreinteComplete(j.chemin, taille) == completCarte) return true;
+            if (empreinteComplete(j->second, taille) == completCarte) return true;
         }
         return false;
     }
 
 private:
+    static constexpr qint64 kQuickMax = 262144;  // bytes a quick fingerprint reads at most
+
     void compter(qint64 n) {
         if (octets_) *octets_ += n;
-    }
-
-    // The quick fingerprint of a master the catalogue has none for; empty
-    // off the local disk or when the file has gone.
-    const std::string& empreinteCalculee(const std::string& chemin) {
-        auto [it, nouveau] = rapides_.try_emplace(chemin);
-        if (nouveau && surDisqueLocal(chemin)) {
-            it->second = catalog_empreinte::empreinteRapide(chemin);
-            struct ::stat st {};
-            if (::stat(chemin.c_str(), &st) == 0) compter(std::min<qint64>(st.st_size, 262144));
-        }
-        return it->second;
     }
 
     const QString& empreinteComplete(const std::string& chemin, qint64 taille) {
@@ -290,8 +297,7 @@ private:
     }
 
     qint64* octets_;
-    std::unordered_map<qint64, std::vector<JumeauPossible>> parTaille_;
-    std::unordered_map<std::string, std::string> rapides_;
+    std::unordered_map<qint64, MaitresDeTaille> parTaille_;
     std::unordered_map<std::string, QString> completes_;
 };
 
