@@ -103,6 +103,15 @@ TEST(VerifiedCopy, CopiesInBlocksWithTheDigestOfSha256sum) {
     const QString vide = dossier.path() + QStringLiteral("/vide.jpg");
     ecrire(vide, {});
     contexte.verifierCopie = true;
+    // A photo of less than one block, hashed on the copying thread.
+    const QString photo = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Nikon_D3100_DSC_0007.JPG");
+    if (QFile::exists(photo)) {
+        const QString copie = dossier.path() + QStringLiteral("/DSC_0007.JPG");
+        ASSERT_TRUE(copierParBlocs(photo, copie, &digest, &erreur, &disparue, contexte)) << erreur.toStdString();
+        EXPECT_EQ(QString::fromLatin1(digest), sha256sum(photo));
+        EXPECT_EQ(lire(copie), lire(photo));
+    }
+
     ASSERT_TRUE(copierParBlocs(vide, dossier.path() + QStringLiteral("/copie-vide"), &digest, &erreur, &disparue,
                                contexte));
     EXPECT_EQ(digest, QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
