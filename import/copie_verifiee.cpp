@@ -335,31 +335,40 @@ public:
         const auto it = parTaille_.find(taille);
         if (it == parTaille_.end()) return false;
         MaitresDeTaille& m = it->second;
-        // Masters the catalogue has no fingerprint for get one now, once.
-        for (std::string& chemin : m.sansEmpreinte) {
-            if (!surDisqueLocal(chemin)) continue;
-            std::string rapide = catalog_empreinte::empreinteRapide(chemin);
-            compter(std::min<qint64>(taille, kQuickMax));
-            if (!rapide.empty()) m.parEmpreinte.emplace(std::move(rapide), std::move(chemin));
-        }
-        m.sansEmpreinte.clear();
-        if (m.parEmpreinte.empty()) return false;
-
         const std::string rapideCarte =
             catalog_empreinte::empreinteRapide(QFile::encodeName(fichierCarte).toStdString());
         compter(std::min<qint64>(taille, kQuickMax));
         if (rapideCarte.empty()) return false;
         QString completCarte;
-        const auto [debut, fin] = m.parEmpreinte.equal_range(rapideCarte);
-        for (auto j = debut; j != fin; ++j) {
+        bool illisible = false;
+        auto memeContenu = [&](const std::string& maitre) {
             // Gone or off the local disk: passed over, never read.
-            if (!surDisqueLocal(j->second)) continue;
+            if (illisible || !surDisqueLocal(maitre)) return false;
             if (completCarte.isEmpty()) {
                 completCarte = import_logic::sha256File(fichierCarte);
                 compter(taille);
-                if (completCarte.isEmpty()) return false;
+                if (completCarte.isEmpty()) {
+                    illisible = true;
+                    return false;
+                }
             }
-            if (empreinteComplete(j->second, taille) == completCarte) return true;
+            return empreinteComplete(maitre, taille) == completCarte;
+        };
+        const auto [debut, fin] = m.parEmpreinte.equal_range(rapideCarte);
+        for (auto j = debut; j != fin; ++j)
+            if (memeContenu(j->second)) return true;
+        // Masters the catalogue has no fingerprint for get one, each once,
+        // until one holds this content.
+        while (!m.sansEmpreinte.empty() && !illisible) {
+            std::string chemin = std::move(m.sansEmpreinte.back());
+            m.sansEmpreinte.pop_back();
+            if (!surDisqueLocal(chemin)) continue;
+            std::string rapide = catalog_empreinte::empreinteRapide(chemin);
+            compter(std::min<qint64>(taille, kQuickMax));
+            if (rapide.empty()) continue;
+            const bool candidat = rapide == rapideCarte;
+            auto place = m.parEmpreinte.emplace(std::move(rapide), std::move(chemin));
+            if (candidat && memeContenu(place->second)) return true;
         }
         return false;
     }
