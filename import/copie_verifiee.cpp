@@ -65,7 +65,7 @@ private:
     int fd_;
 };
 
-bool ecrireTout(int fd, const unsigned char* donnees, std::size_t n) {
+bool ecrireToutCopie(int fd, const unsigned char* donnees, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, donnees, n);
         if (w < 0 && errno == EINTR) continue;
@@ -137,7 +137,7 @@ private:
 };
 
 // Reads up to one block, less only at the end of the file.
-bool lireBloc(int fd, unsigned char* bloc, ssize_t* lus) {
+bool lireBlocCopie(int fd, unsigned char* bloc, ssize_t* lus) {
     std::size_t total = 0;
     while (total < kBlocCopie) {
         const ssize_t n = ::read(fd, bloc + total, kBlocCopie - total);
@@ -241,11 +241,11 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
     int courant = 0;
     ssize_t n = 0;
     if (arretDemande()) return echec("copie arrêtée", false);
-    if (!lireBloc(entree.get(), blocs[courant].get(), &n)) return echec("lecture interrompue sur la carte", true);
+    if (!lireBlocCopie(entree.get(), blocs[courant].get(), &n)) return echec("lecture interrompue sur la carte", true);
     while (n > 0) {
         unsigned char* bloc = blocs[courant].get();
         if (parallele) hacheur->confier(bloc, std::size_t(n));
-        if (!ecrireTout(sortie.get(), bloc, std::size_t(n))) return echec("écriture interrompue (disque plein ?)", false);
+        if (!ecrireToutCopie(sortie.get(), bloc, std::size_t(n))) return echec("écriture interrompue (disque plein ?)", false);
         // The disk starts writing now, while the block is hashed.
         ::sync_file_range(sortie.get(), off_t(total), off_t(n), SYNC_FILE_RANGE_WRITE);
         if (contexte.verifierCopie && !parallele && EVP_DigestUpdate(ctx.get(), bloc, std::size_t(n)) != 1)
@@ -255,7 +255,7 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
         if (arretDemande()) return echec("copie arrêtée", false);
         const int suivant = parallele ? 1 - courant : courant;
         ssize_t m = 0;
-        const bool lu = lireBloc(entree.get(), blocs[suivant].get(), &m);
+        const bool lu = lireBlocCopie(entree.get(), blocs[suivant].get(), &m);
         if (parallele && !hacheur->attendre()) return echec("écriture non confirmée par le disque", false);
         if (!lu) return echec("lecture interrompue sur la carte", true);
         courant = suivant;
