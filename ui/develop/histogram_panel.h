@@ -107,6 +107,8 @@ public:
     // The curves on screen (read by the tests and the captures).
     const Trace& traceAffichee() const { return displayedTrace; }
     bool courbesAffichees() const { return traceShown; }
+    const QString& ligneExif() const { return exif; }
+    bool ecretageAffiche() const { return clippingActive; }
     // A computation runs / worker threads not yet deleted.
     bool calculEnCours() const { return busy; }
     int filsRestants() const { return int(workers.size()); }

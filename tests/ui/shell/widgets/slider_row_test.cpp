@@ -46,6 +46,8 @@ QStyleOptionSlider optionPiste(QSlider* s) {
     opt.subControls = QStyle::SC_None;
     opt.activeSubControls = QStyle::SC_None;
     opt.orientation = s->orientation();
+    // As QSlider does: a style sheet's ":horizontal" rules read this state.
+    if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
     opt.maximum = s->maximum();
     opt.minimum = s->minimum();
     opt.tickPosition = s->tickPosition();
