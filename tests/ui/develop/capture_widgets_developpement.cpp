@@ -13,7 +13,10 @@
 // widget adds its function and its line to kPlanches, nothing else.
 
 #include "platform/apparence_systeme.h"
+#include "engine/model/develop_params.h"
+#include "ui/develop/curve_plot.h"
 #include "ui/develop/histogram_panel.h"
+#include "ui/develop/module_film_look.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/style_demarrage.h"
@@ -27,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSettings>
@@ -42,7 +46,9 @@
 #include <vector>
 
 namespace vf = vantorel::verreflottant;
+using vantorel::CurvePlot;
 using vantorel::HistogramPanel;
+using vantorel::ModuleFilmLook;
 using vantorel::SliderRow;
 
 namespace {
@@ -101,6 +107,8 @@ QWidget* plancheCurseurs(QWidget* parent, Contexte& ctx) {
     outil->setIcon(vantorel::sf::iconeSf(QStringLiteral("eyedropper"), 12, vantorel::sf::Graisse::Regular,
                                          vantorel::theme::detail::gJetons.txtdim));
     outil->setAutoRaise(true);
+    outil->setIconSize(QSize(12, 12));
+    outil->setStyleSheet(QStringLiteral("QToolButton{border:none;padding:0;background:transparent;}"));
     outil->setFixedSize(16, 16);
     pipette->poserOutilAvantLibelle(outil);
     ajouter(new SliderRow(QStringLiteral("Uniformité luminosité"), 0, 100, 0, 1))->setValue(60);
@@ -155,6 +163,63 @@ QWidget* plancheHistogramme(QWidget* parent, Contexte& ctx) {
     return c;
 }
 
+// The curve plot over the photo's histograms, with three overlays and a
+// point held down, so that its readout shows.
+QWidget* plancheCourbe(QWidget* parent, Contexte& ctx) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Courbe"), l);
+    auto* plot = new CurvePlot;
+    plot->setPoints({{0, 0}, {64, 52}, {140, 150}, {200, 222}, {255, 255}});
+    plot->definirCourbesSuperposees({
+        {{{0, 0}, {128, 110}, {255, 255}}, QColor(224, 90, 92)},
+        {{{0, 10}, {128, 135}, {255, 245}}, QColor(104, 190, 110)},
+        {{{0, 0}, {90, 70}, {180, 200}, {255, 255}}, QColor(96, 150, 236)},
+    });
+    l->addWidget(plot);
+    if (!ctx.photo.isNull()) {
+        const HistogramPanel::Histogram h = HistogramPanel::computeHistogram(
+            ctx.photo.scaled(512, 512, Qt::KeepAspectRatio, Qt::FastTransformation));
+        auto enFlottants = [](const std::array<quint32, 256>& a) { return std::vector<float>(a.begin(), a.end()); };
+        plot->definirHistogramme(enFlottants(h.luma));
+        plot->definirHistogrammesCouleur({enFlottants(h.red), enFlottants(h.green), enFlottants(h.blue)});
+    }
+    auto* rouge = new CurvePlot;
+    rouge->setChannelColor(QColor(224, 90, 92));
+    rouge->setPoints({{0, 12}, {120, 100}, {255, 240}});
+    l->addWidget(legende(QStringLiteral("canal rouge, sans histogramme")));
+    l->addWidget(rouge);
+    l->addStretch(1);
+    ctx.avantCapture.push_back([plot] {
+        const QPointF point = plot->toScreen(140, 150);
+        const QPointF vers = plot->toScreen(146, 162);
+        QMouseEvent appui(QEvent::MouseButtonPress, point, plot->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(plot, &appui);
+        QMouseEvent glisse(QEvent::MouseMove, vers, plot->mapToGlobal(vers), Qt::NoButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(plot, &glisse);
+    });
+    return c;
+}
+
+// The two film-look sections, open: halation in use, diffusion at rest.
+QWidget* plancheFilmLook(QWidget* parent, Contexte&) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Halation et diffusion"), l);
+    vantorel::engine::DevelopParams p;
+    p.halation.amount = 35;
+    p.halation.threshold = 28;
+    for (ModuleFilmLook::Effet effet : {ModuleFilmLook::EffetHalation, ModuleFilmLook::EffetDiffusion}) {
+        auto* m = new ModuleFilmLook(effet);
+        m->poserDepuis(p);
+        m->setExpandedSansPersister(true);
+        m->poserContenuImmediatement();
+        l->addWidget(m);
+    }
+    l->addStretch(1);
+    return c;
+}
+
 struct Planche {
     const char* nom;
     QWidget* (*construire)(QWidget*, Contexte&);
@@ -164,6 +229,8 @@ struct Planche {
 const Planche kPlanches[] = {
     {"curseurs", plancheCurseurs},
     {"histogramme", plancheHistogramme},
+    {"courbe", plancheCourbe},
+    {"filmlook", plancheFilmLook},
 };
 
 // ---- Window
