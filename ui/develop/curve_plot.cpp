@@ -40,11 +40,36 @@ std::vector<float> normaliserCourbe(const std::vector<float>& bins, double refer
     return sortie;
 }
 
+// The area under a histogram, one pixel column at a time (the bins joined
+// by straight lines): a few hundred rectangles, where the antialiased
+// polygon of a ragged histogram costs tens of milliseconds.
+void remplirHistogrammeCourbe(QPainter& p, const std::vector<float>& h, const QColor& couleur, double gauche,
+                              double bas, double s) {
+    if (h.size() < 2) return;
+    const int colonnes = int(std::ceil(s));
+    const double n1 = double(h.size() - 1);
+    for (int c = 0; c < colonnes; ++c) {
+        const double t = std::clamp((c + 0.5) / s, 0.0, 1.0) * n1;
+        const std::size_t i = std::min(std::size_t(t), h.size() - 2);
+        const double f = t - double(i);
+        const double hauteur = (double(h[i]) * (1 - f) + double(h[i + 1]) * f) * s;
+        if (hauteur > 0) p.fillRect(QRectF(gauche + c, bas - hauteur, 1, hauteur), couleur);
+    }
+}
+
 }  // namespace
 
 struct CurvePlot::Tables {
     std::optional<engine::CurveLut> principale;
     std::vector<engine::CurveLut> superposees;  // one per overlay, empty for those under two points
+    // Everything under the main curve (background, histograms, grid,
+    // diagonal, frame, overlays), painted again only when one of them, the
+    // size or the theme changes: a drag repaints the curve and its points.
+    QImage calque;
+    bool calqueAJour = false;
+    int mode = -1;
+    bool verre = false;
+    QColor fond, cadre;
 };
 
 CurvePlot::CurvePlot(QWidget* parent) : QWidget(parent), tables_(std::make_unique<Tables>()) {
@@ -71,11 +96,13 @@ void CurvePlot::setPoints(const std::vector<engine::CurvePoint>& points) {
 
 void CurvePlot::setChannelColor(const QColor& couleur) {
     couleurCanal_ = couleur;
+    tables_->calqueAJour = false;
     update();
 }
 
 void CurvePlot::definirHistogramme(const std::vector<float>& h) {
     histogramme_.clear();
+    tables_->calqueAJour = false;
     if (h.size() >= 2) {
         double reference = 0;
         if (h.size() > 2) reference = *std::max_element(h.begin() + 1, h.end() - 1);
@@ -87,6 +114,7 @@ void CurvePlot::definirHistogramme(const std::vector<float>& h) {
 
 void CurvePlot::definirHistogrammesCouleur(const std::array<std::vector<float>, 3>& h) {
     for (auto& c : histogrammesCouleur_) c.clear();
+    tables_->calqueAJour = false;
     double reference = 0;
     bool interieur = false;
     for (const auto& c : h)
@@ -106,6 +134,7 @@ void CurvePlot::definirHistogrammesCouleur(const std::array<std::vector<float>, 
 void CurvePlot::definirCourbesSuperposees(std::vector<CourbeSuperposee> courbes) {
     superposees_ = std::move(courbes);
     tables_->superposees.clear();
+    tables_->calqueAJour = false;
     for (const CourbeSuperposee& c : superposees_)
         tables_->superposees.push_back(c.points.size() >= 2 ? engine::buildCurveLut(c.points) : engine::CurveLut{});
     update();
@@ -279,19 +308,19 @@ void CurvePlot::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void CurvePlot::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    tables_->calqueAJour = false;
     if (width() >= 1 && height() != width()) setFixedHeight(width());
 }
 
 // ---- Paint
 
-void CurvePlot::paintEvent(QPaintEvent*) {
+void CurvePlot::peindreCalque(QPainter& p) const {
     const theme::Jetons& j = theme::detail::gJetons;
     const int mode = theme::detail::gTheme;
     const QRectF r = plotRect();
     const double s = r.width(), gauche = r.left(), haut = r.top(), bas = r.top() + s, droite = r.left() + s;
     const QColor encre = encreOpposee(fondZone());
     const QColor trace = couleurTrace();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
 
     QColor fond = j.deep;
@@ -300,26 +329,16 @@ void CurvePlot::paintEvent(QPaintEvent*) {
     p.setBrush(fond);
     p.drawRoundedRect(r.adjusted(-1, -1, 1, 1), 5, 5);
 
-    auto peindreHistogramme = [&](const std::vector<float>& h, const QColor& couleur) {
-        if (h.size() < 2) return;
-        QPolygonF aire;
-        aire.reserve(int(h.size()) + 2);
-        aire.append(QPointF(gauche, bas));
-        const double n1 = double(h.size() - 1);
-        for (std::size_t i = 0; i < h.size(); ++i) aire.append(QPointF(gauche + s * double(i) / n1, bas - s * h[i]));
-        aire.append(QPointF(droite, bas));
-        p.setBrush(alphaCourbe(couleur, 0.16));
-        p.drawPolygon(aire);
-    };
     if (histogramme_.size() >= 2 || histogrammesCouleur_[0].size() >= 2 || histogrammesCouleur_[1].size() >= 2 ||
         histogrammesCouleur_[2].size() >= 2) {
         p.save();
         QPainterPath cadre;
         cadre.addRoundedRect(r, 5, 5);
         p.setClipPath(cadre);
-        p.setPen(Qt::NoPen);
-        peindreHistogramme(histogramme_, trace);
-        for (int k = 0; k < 3; ++k) peindreHistogramme(histogrammesCouleur_[k], kCanauxCourbe[k]);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        remplirHistogrammeCourbe(p, histogramme_, alphaCourbe(trace, 0.16), gauche, bas, s);
+        for (int k = 0; k < 3; ++k)
+            remplirHistogrammeCourbe(p, histogrammesCouleur_[k], alphaCourbe(kCanauxCourbe[k], 0.16), gauche, bas, s);
         p.restore();
     }
 
@@ -336,22 +355,55 @@ void CurvePlot::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r, 5, 5);
 
-    const int n = std::max(2, int(s));
-    auto peindreCourbe = [&](const engine::CurveLut& table, const QPen& stylo) {
-        QPolygonF ligne;
-        ligne.reserve(n + 1);
-        for (int k = 0; k <= n; ++k) {
-            const double t = double(k) / n;
-            ligne.append(QPointF(gauche + t * s, bas - double(engine::sampleLut(table, float(t))) * s));
-        }
-        p.setPen(stylo);
-        p.drawPolyline(ligne);
-    };
     for (std::size_t i = 0; i < superposees_.size() && i < tables_->superposees.size(); ++i)
         if (superposees_[i].points.size() >= 2)
-            peindreCourbe(tables_->superposees[i], QPen(alphaCourbe(superposees_[i].couleur, 0.85), 1.2));
-    if (!tables_->principale) tables_->principale = engine::buildCurveLut(points_);
-    peindreCourbe(*tables_->principale, QPen(trace, mode == 0 ? 1.8 : 1.5));
+            peindreCourbeEchantillonnee(p, tables_->superposees[i], QPen(alphaCourbe(superposees_[i].couleur, 0.85), 1.2));
+}
+
+void CurvePlot::peindreCourbeEchantillonnee(QPainter& p, const engine::CurveLut& table, const QPen& stylo) const {
+    const QRectF r = plotRect();
+    const double s = r.width(), gauche = r.left(), bas = r.top() + s;
+    const int n = std::max(2, int(s));
+    QPolygonF ligne;
+    ligne.reserve(n + 1);
+    for (int k = 0; k <= n; ++k) {
+        const double t = double(k) / n;
+        ligne.append(QPointF(gauche + t * s, bas - double(engine::sampleLut(table, float(t))) * s));
+    }
+    p.setPen(stylo);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(ligne);
+}
+
+void CurvePlot::paintEvent(QPaintEvent*) {
+    const theme::Jetons& j = theme::detail::gJetons;
+    const int mode = theme::detail::gTheme;
+    const QRectF r = plotRect();
+    const double s = r.width(), gauche = r.left(), haut = r.top();
+    const QColor trace = couleurTrace();
+    QPainter p(this);
+
+    Tables& t = *tables_;
+    const bool verreActif = mode == 1 && theme::detail::gVerre && !verre::detail::gOpaque;
+    const qreal ratio = devicePixelRatioF();
+    if (!t.calqueAJour || t.mode != mode || t.verre != verreActif || t.fond != j.deep || t.cadre != j.raised ||
+        t.calque.size() != size() * ratio) {
+        t.calque = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        t.calque.setDevicePixelRatio(ratio);
+        t.calque.fill(Qt::transparent);
+        QPainter pc(&t.calque);
+        peindreCalque(pc);
+        t.calqueAJour = true;
+        t.mode = mode;
+        t.verre = verreActif;
+        t.fond = j.deep;
+        t.cadre = j.raised;
+    }
+    p.drawImage(QPointF(0, 0), t.calque);
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (!t.principale) t.principale = engine::buildCurveLut(points_);
+    peindreCourbeEchantillonnee(p, *t.principale, QPen(trace, mode == 0 ? 1.8 : 1.5));
 
     p.setPen(QPen(j.deep, 1.5));
     for (int i = 0; i < int(points_.size()); ++i) {

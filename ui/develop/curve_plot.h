@@ -9,10 +9,14 @@
 // Interface thread only.
 
 #include "engine/model/tone_groups.h"
+#include "engine/ops/tone_color/curve_tables.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QWidget>
+
+class QPainter;
+class QPen;
 
 #include <array>
 #include <memory>
@@ -84,6 +88,8 @@ protected:
 
 private:
     struct Tables;
+    void peindreCalque(QPainter& p) const;
+    void peindreCourbeEchantillonnee(QPainter& p, const engine::CurveLut& table, const QPen& stylo) const;
     void pointsChanges();
     void retirer(int index);
 

@@ -108,6 +108,7 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
         if (animationsCoupeesHistogramme()) {
             morph.stop();
             displayedTrace = targetTrace;
+            ++versionTrace_;
             update();
             return;
         }
@@ -120,10 +121,12 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
         melanger(fromTrace.green, targetTrace.green, displayedTrace.green);
         melanger(fromTrace.blue, targetTrace.blue, displayedTrace.blue);
         melanger(fromTrace.luma, targetTrace.luma, displayedTrace.luma);
+        ++versionTrace_;
         update();
     });
     connect(&morph, &QVariantAnimation::finished, this, [this] {
         displayedTrace = targetTrace;
+        ++versionTrace_;
         update();
     });
 }
@@ -230,6 +233,7 @@ void HistogramPanel::setImage(const QImage& image) {
         preparerNouvellePhoto();
         traceShown = false;
         displayedTrace = Trace();
+        ++versionTrace_;
         update();
         return;
     }
@@ -305,6 +309,7 @@ void HistogramPanel::adopterTrace(const Histogram& h) {
         return;
     }
     displayedTrace = targetTrace;
+    ++versionTrace_;
     traceShown = true;
     update();
 }
@@ -438,6 +443,66 @@ void HistogramPanel::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
 }
 
+void HistogramPanel::peindreGrille(QPainter& p, int W, int f) const {
+    const int mode = theme::detail::gTheme;
+    const QColor trait = mode == 1 ? QColor(255, 255, 255, 23) : mode == 2 ? QColor(0, 0, 0, 23) : theme::detail::gJetons.bord;
+    const double m = W - 2;
+    for (int k = 1; k <= 3; ++k) {
+        const double x = 1 + k * m / 4;
+        if (mode != 0) {
+            p.fillRect(QRectF(std::floor(x), 1, 1, f - 1), trait);
+        } else {
+            p.setPen(QPen(QColor(70, 70, 78), 1, Qt::DotLine));
+            p.drawLine(QPointF(x, 1), QPointF(x, f));
+        }
+    }
+
+}
+
+void HistogramPanel::peindreCourbes(QPainter& p, int W, int f) const {
+    const theme::Jetons& j = theme::detail::gJetons;
+    const int mode = theme::detail::gTheme;
+    const double m = W - 2;
+    const double A = std::max(f - 3, 0);
+    auto points = [&](const std::array<double, 256>& v) {
+        QPolygonF poly;
+        poly.reserve(256);
+        for (int i = 0; i < 256; ++i) poly.append(QPointF(1 + i * m / 255, f - A * v[i]));
+        return poly;
+    };
+    const std::array<double, 256>* canaux[3] = {&displayedTrace.red, &displayedTrace.green, &displayedTrace.blue};
+    const QColor couleurs[3] = {kRougeHisto, kVertHisto, kBleuHisto};
+    for (int c = 0; c < 3; ++c) {
+        const QPolygonF courbe = points(*canaux[c]);
+        // The area from (1, f) through the points to (W - 1, f), one pixel
+        // column at a time: the antialiased polygon of a ragged histogram
+        // costs milliseconds, a few hundred rectangles do not.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QColor remplissage = avecAlpha(couleurs[c], mode != 0 ? 64 : 96);
+        const std::array<double, 256>& v = *canaux[c];
+        for (int x = 1; x < W - 1; ++x) {
+            const double t = std::clamp((x + 0.5 - 1) / m, 0.0, 1.0) * 255.0;
+            const int i = std::min(int(t), 254);
+            const double fr = t - i;
+            const double hauteur = A * (v[i] * (1 - fr) + v[i + 1] * fr);
+            if (hauteur > 0) p.fillRect(QRectF(x, f - hauteur, 1, hauteur), remplissage);
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (mode != 0) {
+            QPen contour(avecAlpha(couleurs[c], 200), 1);
+            contour.setCosmetic(true);
+            p.setPen(contour);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(courbe);
+        }
+    }
+    QPen lum(avecAlpha(j.txt, 150), mode != 0 ? 1.0 : 1.2);
+    lum.setCosmetic(mode != 0);
+    p.setPen(lum);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(points(displayedTrace.luma));
+}
+
 // ---- Paint
 
 void HistogramPanel::paintEvent(QPaintEvent*) {
@@ -465,55 +530,35 @@ void HistogramPanel::paintEvent(QPaintEvent*) {
         p.drawText(QRect(QPoint(4, f + 1), QPoint(W - 5, f + 21)), Qt::AlignLeft | Qt::AlignVCenter, exif);
     }
 
-    const double m = W - 2;
-    for (int k = 1; k <= 3; ++k) {
-        const double x = 1 + k * m / 4;
-        if (mode != 0) {
-            p.fillRect(QRectF(std::floor(x), 1, 1, f - 1), trait);
-        } else {
-            p.setPen(QPen(QColor(70, 70, 78), 1, Qt::DotLine));
-            p.drawLine(QPointF(x, 1), QPointF(x, f));
-        }
-    }
-
     if (!traceShown) {
+        peindreGrille(p, W, f);
         p.setPen(j.txtdim);
         p.drawText(QRect(QPoint(0, 0), QPoint(W - 1, f)), Qt::AlignCenter, tr("Histogramme"));
         return;
     }
-
-    const double A = std::max(f - 3, 0);
-    auto points = [&](const std::array<double, 256>& v) {
-        QPolygonF poly;
-        poly.reserve(256);
-        for (int i = 0; i < 256; ++i) poly.append(QPointF(1 + i * m / 255, f - A * v[i]));
-        return poly;
-    };
-    const std::array<double, 256>* canaux[3] = {&displayedTrace.red, &displayedTrace.green, &displayedTrace.blue};
-    const QColor couleurs[3] = {kRougeHisto, kVertHisto, kBleuHisto};
-    for (int c = 0; c < 3; ++c) {
-        const QPolygonF courbe = points(*canaux[c]);
-        QPolygonF aire;
-        aire.reserve(258);
-        aire.append(QPointF(1, f));
-        aire += courbe;
-        aire.append(QPointF(W - 1, f));
-        p.setPen(Qt::NoPen);
-        p.setBrush(avecAlpha(couleurs[c], mode != 0 ? 64 : 96));
-        p.drawPolygon(aire);
-        if (mode != 0) {
-            QPen contour(avecAlpha(couleurs[c], 200), 1);
-            contour.setCosmetic(true);
-            p.setPen(contour);
-            p.setBrush(Qt::NoBrush);
-            p.drawPolyline(courbe);
-        }
+    // The grid and the curves change with the trace, the size and the theme
+    // only: hovering a lamp or a new shooting-data line repaints from them.
+    const qreal ratio = devicePixelRatioF();
+    const QSize taille = size() * ratio;
+    const bool verreActif = mode == 1 && theme::detail::gVerre && !verre::detail::gOpaque;
+    if (calqueCourbes_.size() != taille || cleCalque_ != versionTrace_ || modeCalque_ != mode ||
+        verreCalque_ != verreActif || basCalque_ != f || encreCalque_ != j.txt || bordCalque_ != j.bord) {
+        calqueCourbes_ = QImage(taille, QImage::Format_ARGB32_Premultiplied);
+        calqueCourbes_.setDevicePixelRatio(ratio);
+        calqueCourbes_.fill(Qt::transparent);
+        QPainter pc(&calqueCourbes_);
+        pc.setRenderHint(QPainter::Antialiasing, true);
+        peindreGrille(pc, W, f);
+        peindreCourbes(pc, W, f);
+        cleCalque_ = versionTrace_;
+        modeCalque_ = mode;
+        verreCalque_ = verreActif;
+        basCalque_ = f;
+        encreCalque_ = j.txt;
+        bordCalque_ = j.bord;
     }
-    QPen lum(avecAlpha(j.txt, 150), mode != 0 ? 1.0 : 1.2);
-    lum.setCosmetic(mode != 0);
-    p.setPen(lum);
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(points(displayedTrace.luma));
+    p.drawImage(QPointF(0, 0), calqueCourbes_);
+    const QColor couleurs[3] = {kRougeHisto, kVertHisto, kBleuHisto};
 
     const ClipState etat = clipState(counts, 0.001);
     for (bool hautes : {false, true}) {

@@ -11,6 +11,7 @@
 // 512 x 512 pixels of it. Interface thread, except the static functions
 // (any thread).
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QVariantAnimation>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
 class QThread;
 
 namespace vantorel {
@@ -134,6 +136,8 @@ private:
     void pruneWorkers();
     void adopterTrace(const Histogram& h);
     void recevoirResultat(const Histogram& h, const ClipCounts& c, quint64 generationCalcul);
+    void peindreGrille(QPainter& p, int W, int f) const;
+    void peindreCourbes(QPainter& p, int W, int f) const;
 
     Trace displayedTrace;
     Trace fromTrace;
@@ -148,6 +152,14 @@ private:
     QString exif;
     bool clippingActive = false;
     int hoverLamp = -1;
+    // The grid and curves as last painted, and what they were painted for.
+    quint64 versionTrace_ = 0;
+    QImage calqueCourbes_;
+    quint64 cleCalque_ = ~quint64(0);
+    int modeCalque_ = -1;
+    bool verreCalque_ = false;
+    int basCalque_ = -1;
+    QColor encreCalque_, bordCalque_;
 };
 
 }  // namespace vantorel
