@@ -19,6 +19,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/shell/widgets/slider_row.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -139,6 +140,14 @@ void BM_CompterEcretage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 6000 * 4000);
 }
 
+// The floor of the count: one scan of as many bytes by the C library's
+// vector memchr (the memory speed of the machine as it is loaded now).
+void BM_LectureMemoireImage24MP(benchmark::State& state) {
+    const std::vector<uchar> octets(std::size_t(6000) * 4000 * 3, uchar(1));
+    for (auto _ : state) benchmark::DoNotOptimize(std::memchr(octets.data(), 0, octets.size()));
+    state.SetItemsProcessed(state.iterations() * 6000 * 4000);
+}
+
 void BM_HistogrammePeinture(benchmark::State& state) {
     HistogramPanel panneau;
     panneau.resize(297, 123);
@@ -233,6 +242,7 @@ BENCHMARK(BM_DebutGesteDans300Rangees)->Iterations(3000)->Unit(benchmark::kMicro
 BENCHMARK(BM_HistogrammeSetImage)->Iterations(40)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistogrammeJusquAuSignal)->Args({6000, 4000})->Args({2560, 1707})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompterEcretage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LectureMemoireImage24MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistogrammePeinture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CourbeGlisser)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CourbePeinture300)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace vantorel {
 
@@ -85,6 +86,33 @@ QString nombreExif(double v) {
     QString t = QString::number(v, 'f', 1);
     if (t.endsWith(QLatin1String(".0"))) t.chop(2);
     return t.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// The image brought to fit in `cote` x `cote` (aspect kept) by taking the
+// nearest pixel, as Qt's fast transformation does, but reading only the
+// pixels kept: QImage::scaled first converts a whole RGB888 image.
+QImage reduireHistogramme(const QImage& image, int cote) {
+    if (std::max(image.width(), image.height()) <= cote) return image.convertToFormat(QImage::Format_RGB32);
+    const QSize d = image.size().scaled(cote, cote, Qt::KeepAspectRatio);
+    const QImage::Format f = image.format();
+    const bool direct = f == QImage::Format_RGB888 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32;
+    const QImage source = direct ? image : image.convertToFormat(QImage::Format_RGB32);
+    const bool triplets = source.format() == QImage::Format_RGB888;
+    QImage reduite(d, QImage::Format_RGB32);
+    std::vector<int> colonnes(std::size_t(d.width()));
+    for (int x = 0; x < d.width(); ++x)
+        colonnes[std::size_t(x)] = std::min(int((x + 0.5) * source.width() / d.width()), source.width() - 1);
+    for (int y = 0; y < d.height(); ++y) {
+        const int sy = std::min(int((y + 0.5) * source.height() / d.height()), source.height() - 1);
+        const uchar* ligne = source.constScanLine(sy);
+        auto* sortie = reinterpret_cast<QRgb*>(reduite.scanLine(y));
+        for (int x = 0; x < d.width(); ++x) {
+            const int sx = colonnes[std::size_t(x)];
+            sortie[x] = triplets ? qRgb(ligne[3 * sx], ligne[3 * sx + 1], ligne[3 * sx + 2])
+                                 : (reinterpret_cast<const QRgb*>(ligne)[sx] | 0xFF000000u);
+        }
+    }
+    return reduite;
 }
 
 bool modePreuveHistogramme() {
@@ -249,10 +277,7 @@ void HistogramPanel::startWorker() {
     const quint64 depart = generation;
     QThread* fil = QThread::create([this, image = std::move(image), depart]() {
         const ClipCounts c = countClipping(image);
-        QImage reduite = image;
-        if (std::max(image.width(), image.height()) > kCoteHistogramme)
-            reduite = image.scaled(kCoteHistogramme, kCoteHistogramme, Qt::KeepAspectRatio, Qt::FastTransformation);
-        const Histogram h = computeHistogram(reduite.convertToFormat(QImage::Format_RGB32));
+        const Histogram h = computeHistogram(reduireHistogramme(image, kCoteHistogramme));
         QMetaObject::invokeMethod(
             this, [this, h, c, depart] { recevoirResultat(h, c, depart); }, Qt::QueuedConnection);
     });
