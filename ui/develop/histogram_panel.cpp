@@ -1,6 +1,6 @@
 #include "ui/develop/histogram_panel.h"
 
-#include "engine/compute/simd.h"
+#include "engine/compute/extremes_octets.h"
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
@@ -23,8 +23,6 @@ namespace vantorel {
 
 namespace {
 
-using engine::simd::B16;
-
 // Channel colours of the curves and the lamps.
 const QColor kRougeHisto(224, 86, 82);
 const QColor kVertHisto(104, 196, 108);
@@ -36,42 +34,6 @@ constexpr int kCoteHistogramme = 512;
 QColor avecAlpha(QColor c, int alpha) {
     c.setAlpha(alpha);
     return c;
-}
-
-// Bytes at 0 and at 255 of a row, by position in a period of `periode`
-// bytes (3 for RGB888, 4 for 32-bit pixels): sixteen byte lanes counted at
-// once, widened to 64 bits before they can wrap.
-template <int Periode>
-void compterExtremesLigne(const uchar* ligne, int octets, quint64 (&zeros)[4], quint64 (&pleins)[4]) {
-    constexpr int kVecteurs = Periode == 3 ? 3 : 1;  // 48 or 16 bytes per block
-    constexpr int kBloc = 16 * kVecteurs;
-    const int blocs = octets / kBloc;
-    int fait = 0;
-    while (fait < blocs) {
-        const int lot = std::min(255, blocs - fait);
-        B16 z[kVecteurs] = {}, p[kVecteurs] = {};
-        const uchar* s = ligne + std::size_t(fait) * kBloc;
-        for (int b = 0; b < lot; ++b, s += kBloc) {
-            for (int k = 0; k < kVecteurs; ++k) {
-                B16 v;
-                std::memcpy(&v, s + 16 * k, 16);
-                z[k] -= reinterpret_cast<B16>(v == 0);
-                p[k] -= reinterpret_cast<B16>(v == 255);
-            }
-        }
-        for (int k = 0; k < kVecteurs; ++k)
-            for (int j = 0; j < 16; ++j) {
-                const int canal = (16 * k + j) % Periode;
-                zeros[canal] += z[k][j];
-                pleins[canal] += p[k][j];
-            }
-        fait += lot;
-    }
-    for (int i = blocs * kBloc; i < octets; ++i) {
-        const int canal = i % Periode;
-        zeros[canal] += ligne[i] == 0;
-        pleins[canal] += ligne[i] == 255;
-    }
 }
 
 // 1 234 567 with no-break spaces.
@@ -193,11 +155,11 @@ HistogramPanel::ClipCounts HistogramPanel::countClipping(const QImage& image) {
     ClipCounts c;
     if (image.isNull()) return c;
     c.total = quint64(image.width()) * quint64(image.height());
-    quint64 zeros[4] = {}, pleins[4] = {};
+    std::uint64_t zeros[4] = {}, pleins[4] = {};
     const QImage::Format f = image.format();
     if (f == QImage::Format_RGB888) {
         const int octets = image.width() * 3;
-        for (int y = 0; y < image.height(); ++y) compterExtremesLigne<3>(image.constScanLine(y), octets, zeros, pleins);
+        for (int y = 0; y < image.height(); ++y) engine::compterExtremesOctets(image.constScanLine(y), octets, 3, zeros, pleins);
         for (int k = 0; k < 3; ++k) {
             c.shadows[k] = zeros[k];
             c.highlights[k] = pleins[k];
@@ -208,7 +170,7 @@ HistogramPanel::ClipCounts HistogramPanel::countClipping(const QImage& image) {
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
     const int octets = lue.width() * 4;
-    for (int y = 0; y < lue.height(); ++y) compterExtremesLigne<4>(lue.constScanLine(y), octets, zeros, pleins);
+    for (int y = 0; y < lue.height(); ++y) engine::compterExtremesOctets(lue.constScanLine(y), octets, 4, zeros, pleins);
     // 0xAARRGGBB in memory order: blue, green, red, alpha.
     for (int k = 0; k < 3; ++k) {
         c.shadows[k] = zeros[2 - k];
