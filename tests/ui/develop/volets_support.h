@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fenetre_native.h"
+#include "tests/ui/develop/core_support.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
@@ -40,6 +41,20 @@ private:
     bool verre_;
     bool opaque_;
     vantorel::theme::Jetons jetons_;
+};
+
+// "--selftest" among the application's arguments while it lives: animations
+// are reduced (the application keeps references to argc and argv).
+class AnimationsReduites {
+public:
+    AnimationsReduites() {
+        arl_dev::application();
+        static char preuve[] = "--selftest";
+        arl_dev::gArgv[arl_dev::gArgc++] = preuve;
+    }
+    ~AnimationsReduites() { arl_dev::gArgv[--arl_dev::gArgc] = nullptr; }
+    AnimationsReduites(const AnimationsReduites&) = delete;
+    AnimationsReduites& operator=(const AnimationsReduites&) = delete;
 };
 
 class FuseauPose {
