@@ -27,6 +27,8 @@
 #include "app/self_test.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/preuves_fenetre.h"
+#include "ui/shell/service_export.h"
 #include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
 #include "engine/compute/compute_backend.h"
@@ -274,6 +276,7 @@ Services servicesDuProgramme() {
     Services services;
     services.titreAPropos = titreAPropos;
     services.texteAPropos = texteAPropos;
+    services.exportation = serviceExportDialogue();
     return services;
 }
 
@@ -287,14 +290,14 @@ BasculeLangueDemarrage::~BasculeLangueDemarrage() { MainWindow::brancherBasculeL
 int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     // Library hooks that write the catalogue act only in proof and isolated
     // runs; the job-stack proof runs 9 s after the window is made.
-    MainWindow::autoriserCrochetsEcriture(
+    PreuvesFenetre::autoriserCrochetsEcriture(
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
     const Services services = servicesDuProgramme();
     auto fenetre = std::make_unique<MainWindow>(services);
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
         QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
                            [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
-                               f->preuvePassagers(scenario);
+                               PreuvesFenetre(*f).preuvePassagers(scenario);
                            });
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;

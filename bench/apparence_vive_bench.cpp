@@ -1,7 +1,8 @@
 // Live re-styling benchmarks on a synthetic tree of 3,000 widgets (500 shown,
 // 2,500 in closed pages that were shown once, 60 with style generators):
 // the refresh on a theme switch (what returns at once, then each deferred
-// slice and their sum, counted by hand), a refresh that gives the same sheet,
+// slice and their sum, counted by hand, the longest slice also in the
+// thread's processor time), a refresh that gives the same sheet,
 // a waiting loading bar's repaint, and the job stack's placement.
 // Offscreen platform, settings in a temporary INI store.
 
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -80,10 +82,19 @@ void changerTheme(bool clair) {
     vantorel::theme::poserTheme(clair ? 2 : 1);
 }
 
+// The interface thread's own processor time, which a busy machine's other
+// programs do not add to.
+double tempsFilMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_RafraichirBascule(benchmark::State& state) {
     Arbre arbre;
     bool clair = false;
     double sliceMax = 0;
+    double sliceCpuMax = 0;
     double totalMax = 0;
     std::vector<double> toutes;
     int slices = 0;
@@ -102,8 +113,10 @@ void BM_RafraichirBascule(benchmark::State& state) {
         while (!gStylesEnAttente.isEmpty() || !gApparenceEnAttente.isEmpty()) {
             QElapsedTimer t;
             t.start();
+            const double cpu0 = tempsFilMs();
             appliquerEnAttente(g);
             const double ms = t.nsecsElapsed() / 1e6;
+            sliceCpuMax = std::max(sliceCpuMax, tempsFilMs() - cpu0);
             sliceMax = std::max(sliceMax, ms);
             toutes.push_back(ms);
             total += ms;
@@ -116,6 +129,7 @@ void BM_RafraichirBascule(benchmark::State& state) {
     }
     std::sort(toutes.begin(), toutes.end());
     state.counters["tranche_max_ms"] = sliceMax;
+    state.counters["tranche_max_cpu_ms"] = sliceCpuMax;
     state.counters["tranche_mediane_ms"] = toutes.empty() ? 0.0 : toutes[toutes.size() / 2];
     state.counters["tranche_p90_ms"] = toutes.empty() ? 0.0 : toutes[toutes.size() * 9 / 10];
     state.counters["differe_max_ms"] = totalMax;

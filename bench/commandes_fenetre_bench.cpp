@@ -24,7 +24,7 @@ namespace vantorel {
 
 class CommandesTestAccess {
 public:
-    static void registreNeuf(MainWindow& f) { f.d->commandRegistry = new CommandRegistry(&f); }
+    static void registreNeuf(MainWindow& f) { prive(f).commandRegistry = new CommandRegistry(&f); }
 };
 
 }  // namespace vantorel

@@ -67,11 +67,8 @@ void BM_RawDecodeAhd24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_RawDecodeAhd24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// LibRaw's dcraw_emu on the same file, same settings: camera white balance,
-// AHD, linear 16-bit sRGB without brightening, written to /dev/null.
-void BM_DcrawEmuAhd24MP(benchmark::State& state) {
-    const std::string& chemin = decodeBenchDng();
-    const char* argv[] = {"dcraw_emu", "-w", "-q", "3", "-4", "-o", "1", "-Z", "-", chemin.c_str(), nullptr};
+// Runs dcraw_emu with `argv` once per iteration, its output to /dev/null.
+void decodeBenchDcrawEmu(benchmark::State& state, const char* const* argv) {
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -88,7 +85,42 @@ void BM_DcrawEmuAhd24MP(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kLargeur) * kHauteur);
 }
+
+// LibRaw's dcraw_emu on the same file, same settings: camera white balance,
+// AHD, linear 16-bit sRGB without brightening, written to /dev/null.
+void BM_DcrawEmuAhd24MP(benchmark::State& state) {
+    const std::string& chemin = decodeBenchDng();
+    const char* argv[] = {"dcraw_emu", "-w", "-q", "3", "-4", "-o", "1", "-Z", "-", chemin.c_str(), nullptr};
+    decodeBenchDcrawEmu(state, argv);
+}
 BENCHMARK(BM_DcrawEmuAhd24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The half-size decode a develop view's opening starts from (the base its
+// first render draws): camera white balance, linear 16-bit sRGB, highlight
+// reconstruction; beside dcraw_emu's half-size decode of the same file.
+void BM_RawDecodeDemiTaille24MP(benchmark::State& state) {
+    const std::string& chemin = decodeBenchDng();
+    vantorel::DecodeOptions o;
+    o.halfSize = true;
+    o.useCameraWb = true;
+    o.primaries = vantorel::DecodeOptions::SRGB;
+    o.highlightRecovery = true;
+    for (auto _ : state) {
+        std::string erreur;
+        auto image = vantorel::RawDecoder::decode(chemin, o, &erreur);
+        if (!image) state.SkipWithError(erreur.c_str());
+        benchmark::DoNotOptimize(image);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kLargeur) * kHauteur);
+}
+BENCHMARK(BM_RawDecodeDemiTaille24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_DcrawEmuDemiTaille24MP(benchmark::State& state) {
+    const std::string& chemin = decodeBenchDng();
+    const char* argv[] = {"dcraw_emu", "-h", "-w", "-4", "-o", "1", "-Z", "-", chemin.c_str(), nullptr};
+    decodeBenchDcrawEmu(state, argv);
+}
+BENCHMARK(BM_DcrawEmuDemiTaille24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 vantorel::ImageLue decodeBenchPicture() {
     vantorel::ImageLue img;

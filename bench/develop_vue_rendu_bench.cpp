@@ -2,7 +2,9 @@
 // photo to its first displayed render, a slider drag's reduced previews at
 // 2560 px, a zoom tile after the first, stepping to a prefetched neighbour
 // and the peak memory of a 1:1 render. The DNG comes from make-dng (see
-// ../shared/tools/make-dng): ARL_DNG_24MP names it.
+// ../shared/tools/make-dng): ARL_DNG_24MP names it (its --jpeg-out JPEG
+// times the opening of a JPEG). The opening counts its first picture on
+// screen (the file's own preview, else the render) apart from the render.
 //
 //   build/tools/make-dng ../shared/testdata/jpeg/Nikon_D3100_DSC_0007.JPG /tmp/synth24.dng
 //   ARL_DNG_24MP=/tmp/synth24.dng QT_QPA_PLATFORM=offscreen taskset -c 0,1 build/bench/arl_bench_develop_vue_rendu
@@ -40,12 +42,18 @@ std::string cheminDng() {
     return e.isEmpty() ? std::string() : e.toStdString();
 }
 
-bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
+// Processes events until `fini` holds; `blocageMs` (may be null) takes the
+// longest the UI thread spent in one pass of its events (the frame-time
+// probe: a repaint waits that long at worst).
+bool attendreQue(const std::function<bool()>& fini, int ms = 60000, double* blocageMs = nullptr) {
     QElapsedTimer t;
     t.start();
     while (!fini()) {
         if (t.elapsed() > ms) return false;
+        QElapsedTimer passe;
+        passe.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (blocageMs != nullptr) *blocageMs = std::max(*blocageMs, double(passe.nsecsElapsed()) / 1e6);
         QThread::usleep(200);
     }
     return true;
@@ -59,6 +67,11 @@ PhotoRecord enregistrement(const std::string& chemin, int64_t id) {
     r.iso = 100;
     return r;
 }
+
+// Starts the process's peak resident memory again from what it holds now
+// (Linux: 5 written to clear_refs), so that a road's peak leaves out the
+// benchmarks before it.
+void repartirPicMemoire() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Peak resident memory of the process, in MiB.
 double picMemoireMo() {
@@ -82,7 +95,7 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
         state.SkipWithError("ARL_DNG_24MP is not set");
         return;
     }
-    std::vector<double> ui;
+    std::vector<double> ui, premiere, blocage;
     for (auto _ : state) {
         QTemporaryDir cache;
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
@@ -92,13 +105,21 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
         t.start();
         vue.setPhoto(enregistrement(dng, 1));
         ui.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (!attendreQue([&] { return !vue.scheduler().image().isNull(); })) {
+        double bloque = ui.back();
+        // The first picture on screen: the file's own preview or the render.
+        attendreQue([&] { return !vue.scheduler().apercuRapide().isNull() || !vue.scheduler().image().isNull(); },
+                    60000, &bloque);
+        premiere.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!attendreQue([&] { return !vue.scheduler().image().isNull(); }, 60000, &bloque)) {
             state.SkipWithError("no render");
             return;
         }
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        blocage.push_back(bloque);
     }
     state.counters["ui_setPhoto_ms"] = centile(ui, 0.5);
+    state.counters["premiere_image_ms"] = centile(premiere, 0.5);
+    state.counters["blocage_ui_max_ms"] = centile(blocage, 1.0);
 }
 BENCHMARK(BM_OuvertureJusquAuPremierRendu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -207,7 +228,7 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
     QFile::copy(QString::fromStdString(dng), QString::fromStdString(voisin));
     DevelopView vue;
     vue.resize(2560, 1440);
-    std::vector<double> apercu;
+    std::vector<double> apercu, blocage;
     for (auto _ : state) {
         vue.setPhoto(enregistrement(dng, 1));
         attendreQue([&] { return !vue.scheduler().image().isNull(); });
@@ -218,16 +239,21 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         vue.setPhoto(enregistrement(voisin, 2));
-        attendreQue([&] { return !vue.scheduler().apercuRapide().isNull() || !vue.scheduler().image().isNull(); });
+        double bloque = double(t.nsecsElapsed()) / 1e6;
+        attendreQue([&] { return !vue.scheduler().apercuRapide().isNull() || !vue.scheduler().image().isNull(); },
+                    60000, &bloque);
         apercu.push_back(double(t.nsecsElapsed()) / 1e6);
-        attendreQue([&] { return !vue.scheduler().image().isNull(); });
+        attendreQue([&] { return !vue.scheduler().image().isNull(); }, 60000, &bloque);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        blocage.push_back(bloque);
     }
     state.counters["apercu_ms"] = centile(apercu, 0.5);
+    state.counters["blocage_ui_max_ms"] = centile(blocage, 1.0);
 }
 BENCHMARK(BM_PasVersVoisinPrecharge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// 1:1 on 24 MP: the master decoded and rendered; the peak resident memory.
+// 1:1 on 24 MP: the master decoded and rendered; the peak resident memory
+// from the opening on.
 void BM_MemoireUnPourUn(benchmark::State& state) {
     const std::string dng = cheminDng();
     if (dng.empty()) {
@@ -235,6 +261,7 @@ void BM_MemoireUnPourUn(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        repartirPicMemoire();
         DevelopView vue;
         vue.resize(2560, 1440);
         vue.setPhoto(enregistrement(dng, 1));

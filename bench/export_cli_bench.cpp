@@ -18,6 +18,8 @@
 // is not installed (Debian: darktable, rawtherapee) is left out. Every
 // program runs once untimed first. The DNG is ARL_BENCH_DNG, else one made
 // with make-dng in the system temporary folder.
+// - BM_ExportTiff16LigneCommande24MP: the same with the 16-bit TIFF
+//   archive recipe beside darktable-cli's 16-bit Adobe RGB TIFF.
 // Run: build/bench/arl_bench_export_cli (it pins its children itself).
 
 #include <benchmark/benchmark.h>
@@ -204,6 +206,60 @@ BENCHMARK(BM_ExportLigneCommande24MP)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The 16-bit TIFF road: ours with the built-in "TIFF 16 bits (archive)"
+// recipe (16-bit Adobe RGB, 300 ppp, all metadata) against darktable-cli
+// writing an uncompressed 16-bit Adobe RGB TIFF of the same DNG, taking
+// turns at going first, on the cores of ARL_BENCH_COEURS (default 0,1).
+void BM_ExportTiff16LigneCommande24MP(benchmark::State& state) {
+    if (dngBanc().empty()) {
+        state.SkipWithError("DNG indisponible (ARL_BENCH_DNG ou make-dng)");
+        return;
+    }
+    const char* e = std::getenv("ARL_BENCH_COEURS");
+    const std::string coeurs = e != nullptr && *e != 0 ? e : "0,1";
+    std::vector<Programme> liste = programmes();
+    liste.resize(2);
+    if (!liste[0].present) {
+        state.SkipWithError("ardelune-studio absent");
+        return;
+    }
+    const fs::path d = dossierBanc();
+    liste[0].arguments = {programmeArdelune(), "export", dngBanc(), "--recette", "TIFF 16 bits (archive)",
+                          "--sortie", (d / "sortie" / "ardelune-tiff").string(), "--ecraser"};
+    liste[1].arguments = {"darktable-cli", dngBanc(), (d / "sortie" / "darktable.tif").string(), "--icc-type",
+                          "ADOBERGB", "--core", "--configdir", (d / "dt-config").string(), "--library", ":memory:",
+                          "--conf", "opencl=FALSE", "--conf", "write_sidecar_files=never", "--conf",
+                          "plugins/imageio/format/tiff/bpp=16", "--conf", "plugins/imageio/format/tiff/compress=0",
+                          "--conf", "plugins/imageio/storage/disk/overwrite=1"};
+    for (const Programme& p : liste)
+        if (p.present) lancer(coeurs, p.arguments, p.env);  // untimed: caches and first-run set-up
+    double total[2] = {0, 0};
+    bool nousDabord = true;
+    for (auto _ : state) {
+        double nous = 0;
+        for (int k = 0; k < 2; ++k) {
+            const std::size_t i = (k == 0) == nousDabord ? 0 : 1;
+            if (!liste[i].present) continue;
+            const Mesure m = lancer(coeurs, liste[i].arguments, liste[i].env);
+            if (m.ms < 0) {
+                state.SkipWithError((std::string(liste[i].nom) + " en echec").c_str());
+                return;
+            }
+            total[i] += m.ms;
+            if (i == 0) nous = m.ms;
+        }
+        nousDabord = !nousDabord;
+        state.SetIterationTime(nous / 1000.0);
+    }
+    const double n = double(state.iterations());
+    state.counters["ms_ardelune"] = total[0] / n;
+    if (liste[1].present) {
+        state.counters["ms_darktable"] = total[1] / n;
+        state.counters["rapport_darktable"] = total[0] / std::max(total[1], 1e-9);
+    }
+}
+BENCHMARK(BM_ExportTiff16LigneCommande24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

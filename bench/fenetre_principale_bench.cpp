@@ -36,7 +36,7 @@ namespace vantorel {
 class MainWindowTestAccess {
 public:
     static void livrer(MainWindow& f, const SourceListe::Lignes& lignes) {
-        f.surListePrete(f.d->sourceListe->generation(), f.baseFilter(), lignes);
+        f.surListePrete(prive(f).sourceListe->generation(), f.baseFilter(), lignes);
     }
 };
 

@@ -33,18 +33,18 @@ namespace vantorel {
 class ImportsTestAccess {
 public:
     static void simulerRun(MainWindow& f, QThread* fil) {
-        f.d->filImport = fil;
-        f.d->chronoGrilleImport.start();
-        f.d->intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
-        f.d->chronoDossiersImport.start();
+        prive(f).imports.filImport = fil;
+        prive(f).imports.chronoGrilleImport.start();
+        prive(f).imports.intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
+        prive(f).imports.chronoDossiersImport.start();
     }
-    static void finRun(MainWindow& f) { f.d->filImport = nullptr; }
-    static FoldersPanel* dossiers(MainWindow& f) { return f.d->foldersPanel; }
+    static void finRun(MainWindow& f) { prive(f).imports.filImport = nullptr; }
+    static FoldersPanel* dossiers(MainWindow& f) { return prive(f).bibliotheque.foldersPanel; }
     // The flags seen when an analysis of `ids` started.
     static void triLance(MainWindow& f, const QList<qint64>& ids) {
-        f.d->catalogueTriImport = QString::fromStdString(f.catalogue()->catalogPath());
-        f.d->drapeauxAvantTri.clear();
-        for (qint64 id : ids) f.d->drapeauxAvantTri.insert(id, f.catalogue()->photoById(id)->flag);
+        prive(f).imports.catalogueTriImport = QString::fromStdString(f.catalogue()->catalogPath());
+        prive(f).imports.drapeauxAvantTri.clear();
+        for (qint64 id : ids) prive(f).imports.drapeauxAvantTri.insert(id, f.catalogue()->photoById(id)->flag);
     }
 };
 

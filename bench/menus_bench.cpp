@@ -28,8 +28,12 @@ class MenusTestAccess {
 public:
     // Drops the menu bar's menus and builds them again.
     static void reconstruire(MainWindow& f) {
-        for (QMenu* m : {f.d->menuFichier, f.d->menuAffichage, f.d->menuPhoto, f.d->menuMetadonnees, f.d->menuAide}) delete m;
-        delete f.d->densityGroup;
+        MenusFenetre& menus = prive(f).menus;
+        for (QMenu* m :
+             {menus.menuFichier, menus.menuAffichage, menus.menuPhoto, menus.menuMetadonnees, menus.menuAide})
+            delete m;
+        delete menus.densityGroup;
+        menus.actionsFusion.clear();  // they went with the Photo menu
         f.menuBar()->clear();
         f.construireMenus();
     }

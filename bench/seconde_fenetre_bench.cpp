@@ -5,7 +5,8 @@
 // first image shown (the cached preview; the original is rendered after it
 // when the preview is smaller than the page needs); a linked window
 // following a change of the main selection, painted; and a comparison pair
-// step with both previews cached, to both sides shown. The cached photos are the test material's JPEG files, their
+// step with both previews cached, to both sides shown (with the interface
+// thread's processor time for the step and for its repaint). The cached photos are the test material's JPEG files, their
 // rendered thumbnails of 1152 pixels standing for the faithful preview.
 //   taskset -c 0,1 build/bench/arl_bench_seconde_fenetre
 //   ARL_TESTDATA=/path/to/testdata taskset -c 0,1 build/bench/arl_bench_seconde_fenetre
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +61,14 @@ public:
         return false;
     }
 };
+
+// The interface thread's own processor time, which the renders on the
+// pool and a busy machine's other programs do not add to.
+double tempsFilMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 void attendre(const std::function<bool()>& fini, int maxMs = 60000) {
     QElapsedTimer t;
@@ -241,20 +252,29 @@ void BM_PaireComparaison(benchmark::State& state) {
     f.grille()->selectionModel()->setCurrentIndex(banc.modele.index(0, 0), QItemSelectionModel::NoUpdate);
     vantorel::CompareView* vue = f.vueComparaison();
     auto apercus = [vue] { return !vue->cote(0).image.isNull() && !vue->cote(1).image.isNull(); };
+    double filMax = 0;
+    double peintureMax = 0;
     for (auto _ : state) {
         vantorel::taches::attendreTout();
         QCoreApplication::processEvents();
         const qint64 avant = vue->cote(1).id;
         QElapsedTimer t;
         t.start();
+        const double fil0 = tempsFilMs();
         QKeyEvent droite(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QCoreApplication::sendEvent(vue, &droite);
         if (jusquAuxApercus) attendre(apercus);
+        const double peinture0 = tempsFilMs();
         vue->repaint();
+        const double fil1 = tempsFilMs();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        filMax = std::max(filMax, fil1 - fil0);
+        peintureMax = std::max(peintureMax, fil1 - peinture0);
         if (vue->cote(1).id == avant) state.SkipWithError("the pair did not change");
         if (jusquAuxApercus && !apercus()) state.SkipWithError("a preview is missing");
     }
+    state.counters["fil_max_cpu_ms"] = filMax;
+    state.counters["peinture_max_cpu_ms"] = peintureMax;
 }
 BENCHMARK(BM_PaireComparaison)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -52,7 +52,10 @@ std::string sqliteFileUri(const std::string& path, const char* query);
 class Catalog {
 public:
     // Current schema version of a catalogue file.
-    static constexpr int kSchemaVersion = 20;
+    static constexpr int kSchemaVersion = 21;
+    // Oldest version whose tables and columns are those of kSchemaVersion
+    // (later versions only add indexes): openExistingForImport accepts it.
+    static constexpr int kSameTablesSinceVersion = 20;
 
     // Opens or creates a catalogue read-write: WAL journal, quick check,
     // migration to kSchemaVersion, foreign keys on. A path inside a recovery set
@@ -61,8 +64,9 @@ public:
     static std::unique_ptr<Catalog> open(const std::string& path, std::string* error = nullptr,
                                          OpenError* code = nullptr);
 
-    // Opens a file that already exists at exactly kSchemaVersion, without
-    // creating, migrating or repairing it; refuses symbolic links. keepJournals
+    // Opens a file that already exists at a version from
+    // kSameTablesSinceVersion to kSchemaVersion, without creating, migrating
+    // or repairing it; refuses symbolic links. keepJournals
     // keeps SQLite's WAL (or a persistent rollback journal) after closing.
     static std::unique_ptr<Catalog> openExistingForImport(const std::string& path, bool writable,
                                                           std::string* error = nullptr,

@@ -98,6 +98,10 @@ Catalog::Catalog(sqlite3* connection, std::string filePath)
       path(std::move(filePath)),
       importSuspension(std::make_shared<std::atomic<int>>(0)),
       deferredTexts(std::make_shared<detail::DeferredDevelopTexts>(this)) {
+    // Pages read in place rather than copied through pread: a listing walks
+    // the develop texts' overflow pages of every edited photo, and the open's
+    // quick check the whole file. Past the mapped size SQLite reads as before.
+    sqlite3_exec(db, "PRAGMA mmap_size=1073741824;", nullptr, nullptr, nullptr);
     struct ::stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         fileDevice = std::uint64_t(st.st_dev);
@@ -214,7 +218,8 @@ std::unique_ptr<Catalog> Catalog::openExistingForImport(const std::string& path,
     cat->keepJournals = keepJournals;
 
     if (cat->fileDevice != std::uint64_t(before.st_dev) || cat->fileInode != std::uint64_t(before.st_ino) ||
-        !cat->checkIntegrity() || cat->schemaVersion() != kSchemaVersion) {
+        !cat->checkIntegrity() || cat->schemaVersion() < kSameTablesSinceVersion ||
+        cat->schemaVersion() > kSchemaVersion) {
         openSetError(error, kOpenUnconfirmedText);
         return nullptr;
     }

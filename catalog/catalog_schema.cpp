@@ -60,7 +60,7 @@ namespace {
 using schema::Migration;
 using schema::MigrationStep;
 
-constexpr std::array<Migration, 20> kSchemaMigrations{{
+constexpr std::array<Migration, 21> kSchemaMigrations{{
     {1,
      "CREATE TABLE photos(id INTEGER PRIMARY KEY AUTOINCREMENT,file_path TEXT NOT NULL UNIQUE," ARL_SCHEMA_PHOTO_V1_TAIL
      ");"
@@ -197,6 +197,18 @@ constexpr std::array<Migration, 20> kSchemaMigrations{{
      MigrationStep::Sql},
     {19, "SELECT 1;", MigrationStep::ExternalisePayloads},
     {20, "SELECT 1;", MigrationStep::UniqueHash},
+    // The filter drawer's value lists and missing-value counts: full indexes
+    // for the grouped columns, partial ones holding only the photos that lack
+    // a value (the planner takes them for the very condition they name).
+    {21,
+     "CREATE INDEX IF NOT EXISTS idx_photos_lens ON photos(lens);"
+     "CREATE INDEX IF NOT EXISTS idx_photos_ext ON photos(ext);"
+     "CREATE INDEX IF NOT EXISTS idx_photos_sans_focale ON photos(id) WHERE focal_len <= 0;"
+     "CREATE INDEX IF NOT EXISTS idx_photos_sans_ouverture ON photos(id) WHERE aperture <= 0;"
+     "CREATE INDEX IF NOT EXISTS idx_photos_sans_vitesse ON photos(id) WHERE shutter <= 0;"
+     "CREATE INDEX IF NOT EXISTS idx_photos_sans_iso ON photos(id) WHERE iso <= 0;"
+     "CREATE INDEX IF NOT EXISTS idx_photos_sans_dimensions ON photos(id) WHERE (width <= 0 OR height <= 0);",
+     MigrationStep::Sql},
 }};
 
 bool schemaHasUniqueHash(sqlite3* db) {

@@ -27,7 +27,7 @@ inline constexpr const char* kCreateSchemaMigrations =
     "CREATE TABLE IF NOT EXISTS schema_migrations(version INTEGER PRIMARY KEY,applied_at TEXT NOT NULL "
     "DEFAULT (strftime('%Y-%m-%dT%H:%M:%S','now')));";
 
-// Versions 1 to 20 in order.
+// Versions 1 to 21 in order.
 std::span<const Migration> migrations();
 
 }  // namespace vantorel::schema

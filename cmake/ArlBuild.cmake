@@ -49,11 +49,16 @@ endfunction()
 # (-DARL_TESTDATA_DIR=/absent checks that every one of them does).
 set(ARL_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH "Folder of the real test files")
 
-# arl_test(NAME DIR LIBS...): one GoogleTest executable from every *_test.cpp
-# under DIR (recursive), each test registered with CTest.
+# arl_test(NAME DIR LIBS... [EXCLUDE sub-folders...]): one GoogleTest
+# executable from every *_test.cpp under DIR (recursive, less the sub-folders
+# of EXCLUDE, which have executables of their own), each test registered with
+# CTest.
 function(arl_test name)
-  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  foreach(sub ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${A_DIR}/${sub}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

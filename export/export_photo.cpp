@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QColorSpace>
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -112,6 +114,33 @@ bool photoEcrirePng(const QImage& image, int fd, QString* raison) {
     return true;
 }
 
+// A random-access device over a string, for a writer whose file takes its
+// metadata before it reaches the disk.
+class PhotoTamponChaine final : public QIODevice {
+public:
+    explicit PhotoTamponChaine(std::string& octets) : octets_(octets) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return qint64(octets_.size()); }
+
+protected:
+    qint64 readData(char* data, qint64 taille) override {
+        const std::size_t p = std::size_t(pos());
+        if (p >= octets_.size()) return taille > 0 ? -1 : 0;
+        const std::size_t n = std::min(std::size_t(taille), octets_.size() - p);
+        std::memcpy(data, octets_.data() + p, n);
+        return qint64(n);
+    }
+    qint64 writeData(const char* data, qint64 taille) override {
+        const std::size_t p = std::size_t(pos()), n = std::size_t(taille);
+        if (octets_.size() < p + n) octets_.resize(p + n);
+        std::memcpy(octets_.data() + p, data, n);
+        return taille;
+    }
+
+private:
+    std::string& octets_;
+};
+
 // The single export of the settings (no recipes), as exportPhoto runs it.
 ExportResult photoUnique(const PhotoRecord& photo, const ExportSettings& s, const CancelToken* cancel,
                          const RappelEtape* stage) {
@@ -205,10 +234,16 @@ FormatEcrivain formatEtExtension(ExportSettings::Format format) {
     return {QByteArray(info.nomEcrivain), QString::fromLatin1(info.extension)};
 }
 
+bool ecrivainDisponible(const QByteArray& nom) {
+    QBuffer essai;
+    essai.open(QIODevice::WriteOnly);
+    return QImageWriter(&essai, nom).canWrite();
+}
+
 QString refusFormat(ExportSettings::Format format) {
     if (format == ExportSettings::DngLineaire || format == ExportSettings::DngMosaique) return {};
     const FormatEcrivain f = formatEtExtension(format);
-    if (QImageWriter::supportedImageFormats().contains(f.nom)) return {};
+    if (ecrivainDisponible(f.nom)) return {};
     return QStringLiteral("Format %1 non disponible dans cette installation (plugin d'image manquant).")
         .arg(QString::fromLatin1(f.nom).toUpper());
 }
@@ -342,6 +377,8 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
             image.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(paquetAvif));
     }
 
+    // A TIFF takes its metadata in memory: its file is written once.
+    const bool metadonneesEnMemoire = s.format == ExportSettings::Tiff && (s.metadata != 0 || retoucheGenerative);
     {
         diag::ChronoEtape chrono("encodage_ecriture_fichier");
         QString raison;
@@ -349,6 +386,27 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         // Through the descriptor that created the temporary file, never its name.
         if (s.format == ExportSettings::Png) {
             ecrit = photoEcrirePng(image, nom->descripteur(), &raison);
+        } else if (metadonneesEnMemoire) {
+            std::string octets;
+            octets.reserve(std::size_t(image.width()) * std::size_t(image.height()) * (image.depth() >= 64 ? 6 : 3) +
+                           (1 << 16));
+            {
+                PhotoTamponChaine tampon(octets);
+                tampon.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+                QImageWriter ecrivain(&tampon, f.nom);
+                ecrit = ecrivain.write(image);
+                if (!ecrit) raison = ecrivain.errorString();
+            }
+            if (ecrit) {
+                diag::ChronoEtape etape("metadonnees");
+                ajouterAvertissement(warnings, incrusterMetadonneesEnMemoire(photo, s, temporaire, image.width(),
+                                                                            image.height(), retoucheGenerative, octets));
+            }
+            errno = 0;
+            if (ecrit && !detail::ecrireMorceaux(nom->descripteur(), {std::string_view(octets)})) {
+                ecrit = false;
+                raison = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+            }
         } else {
             QFile fichier;
             if (!fichier.open(nom->descripteur(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
@@ -374,7 +432,7 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         diag::ChronoEtape chrono("metadonnees");
         if (s.format == ExportSettings::Avif)
             ajouterAvertissement(warnings, avertissementMetadonneesAvif(paquetAvif, temporaire));
-        else
+        else if (!metadonneesEnMemoire)
             ajouterAvertissement(warnings, incrusterMetadonneesDansFichier(photo, s, temporaire, image.width(),
                                                                            image.height(), retoucheGenerative));
     }

@@ -54,6 +54,12 @@ struct FormatEcrivain {
 };
 FormatEcrivain formatEtExtension(ExportSettings::Format format);
 
+// Whether Qt's image writer has a handler for the format name: asked of the
+// plug-ins one by one until one writes it, as the write itself does, rather
+// than of every plug-in (QImageWriter::supportedImageFormats loads them all,
+// and the AVIF one its codec).
+bool ecrivainDisponible(const QByteArray& nom);
+
 // Empty when the image writer of this installation writes the format (the
 // DNG formats need none), else "Format %1 non disponible dans cette
 // installation (plugin d'image manquant)." with its name in upper case.

@@ -53,6 +53,18 @@ void profondeurLigne16(const float* __restrict src, uint16_t* __restrict dst, st
     }
 }
 
+// profondeurLigne16 into 4-sample pixels, the fourth 65535.
+void profondeurLigne16Rgbx(const float* __restrict src, uint16_t* __restrict dst, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float x = src[3 * i + c];
+            const float v = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+            dst[4 * i + c] = static_cast<uint16_t>(static_cast<int>(v * 65535.0f + 0.5f));
+        }
+        dst[4 * i + 3] = 65535;
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -89,20 +101,37 @@ HighDepthOutput quantifier16(const engine::ImageF32& image) {
     return out;
 }
 
+void quantifier16Rgbx(const engine::ImageF32& image, uint16_t* dst, std::size_t pas) {
+    if (image.width <= 0 || image.height <= 0 || image.empty()) return;
+    const std::size_t w = std::size_t(image.width);
+    const auto lignes = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) profondeurLigne16Rgbx(image.row(y), dst + pas * std::size_t(y), w);
+    };
+    if (image.height == 1)
+        lignes(0, 1);
+    else
+        engine::parallelForRows(image.height, lignes);
+}
+
 }  // namespace detail
 
-HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,
-                                const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
-                                bool neural, const engine::looks::ContexteBancRgb* bench,
-                                const engine::looks::LookPrepare* prepared) {
+HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::DevelopParams& params,
+                                    const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
+                                    bool neural, const engine::looks::ContexteBancRgb* bench,
+                                    const engine::looks::LookPrepare* prepared) {
+    HighDepthFloat out;
     engine::ContexteRendu contexte;
     std::string message;
-    if (!engine::contexteLookRendu(params, primaries, bench, prepared, contexte, message))
-        return profondeurRefus(message);
+    if (!engine::contexteLookRendu(params, primaries, bench, prepared, contexte, message)) {
+        out.error = std::move(message);
+        return out;
+    }
     const engine::looks::LookPrepare* look = contexte.look;
-    if (!profondeurCartesPresentes(*look, params))
-        return profondeurRefus(resources::diagnostic("Carte restaurée absente de la préparation haute profondeur"));
-    if (!engine::sourceRenduValide(source, params)) return {};
+    if (!profondeurCartesPresentes(*look, params)) {
+        out.error = resources::diagnostic("Carte restaurée absente de la préparation haute profondeur");
+        return out;
+    }
+    if (!engine::sourceRenduValide(source, params)) return out;
 
     engine::SectionGpu section;
     section.ouvrir = !profondeurSansSection();
@@ -112,14 +141,29 @@ HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::Develop
                          "[ARL_TIMING] residence_gpu %s (%dx%d), export 16 bits, etages exposition..texture_clarte\n",
                          ouverte ? "ouverte" : "refusee", w, h);
         };
-    engine::ImageF32 image;
     message.clear();
-    if (!engine::renderFloat(source, contexte, cancel, iso, primaries, neural, section, image, &message))
-        return profondeurRefus(message);
+    if (!engine::renderFloat(source, contexte, cancel, iso, primaries, neural, section, out.image, &message)) {
+        out.image = engine::ImageF32();
+        out.error = std::move(message);
+        return out;
+    }
     // The resources may have changed while the stages ran.
-    if (!look->estUtilisable()) return profondeurRefus(look->erreurCourante());
+    if (!look->estUtilisable()) {
+        out.image = engine::ImageF32();
+        out.error = look->erreurCourante();
+    }
+    return out;
+}
+
+HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,
+                                const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
+                                bool neural, const engine::looks::ContexteBancRgb* bench,
+                                const engine::looks::LookPrepare* prepared) {
+    HighDepthFloat rendu = renderHighDepthFloat(source, params, cancel, iso, primaries, neural, bench, prepared);
+    if (!rendu.error.empty()) return profondeurRefus(std::move(rendu.error));
+    if (rendu.image.empty()) return {};
     diag::ChronoEtape chrono("moteur.quantification_16bits");
-    return detail::quantifier16(image);
+    return detail::quantifier16(rendu.image);
 }
 
 }  // namespace vantorel::exporter

@@ -66,6 +66,18 @@ HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::Develop
                                 bool neural, const engine::looks::ContexteBancRgb* bench,
                                 const engine::looks::LookPrepare* prepared);
 
+// renderHighDepth stopped before the quantisation: the display-encoded
+// float image, with the same checks and the same errors. No image and no
+// error: cancelled, or the source was unusable.
+struct HighDepthFloat {
+    engine::ImageF32 image;
+    std::string error;
+};
+HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::DevelopParams& params,
+                                    const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
+                                    bool neural, const engine::looks::ContexteBancRgb* bench,
+                                    const engine::looks::LookPrepare* prepared);
+
 namespace detail {
 
 // The working image of a source: every sample times 1/65535 (the float
@@ -85,6 +97,10 @@ void appliquerCourbes(engine::ImageF32& image, const engine::DevelopParams& para
 // Every sample to floor(clamp(x, 0, 1) * 65535 + 0.5); NaN gives 0. Rows in
 // parallel.
 HighDepthOutput quantifier16(const engine::ImageF32& image);
+
+// The same samples as quantifier16 written as R, G, B, 65535 pixels into
+// `dst`, rows `pas` samples apart (at least 4 x width). Rows in parallel.
+void quantifier16Rgbx(const engine::ImageF32& image, uint16_t* dst, std::size_t pas);
 
 }  // namespace detail
 

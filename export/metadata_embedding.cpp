@@ -123,48 +123,87 @@ public:
             noterEchecMetadonnees(erreur, raison);
             return false;
         };
-        if (!metaCheminValide(d.targetPath) || (!d.noMetadata && !metaCheminValide(d.originalPath)))
-            return echec("chemin invalide");
         std::optional<detail::SourceOriginal> source;
-        {
-            diag::ChronoEtape etape("metadonnees.ouverture_original");
-            if (!d.noMetadata) {
-                if (!metaFichierLisible(d.originalPath)) return echec("original illisible");
-                source = detail::SourceOriginal{d.originalPath};
-            }
+        if (!sourcePour(d, source, erreur)) return false;
+        if (estUnWebP(d.targetPath)) {
+            std::unique_ptr<metadata::MetadataTree> arbre = composerPour(d, source, "image/webp", erreur, avis);
+            if (!arbre) return false;
+            const auto paquet = metadata::serialiseXmpPacket(arbre->xmp, nullptr);
+            arbre.reset();
+            if (!paquet) return true;  // nothing to write
+            std::string raison;
+            if (!injecterMetadonneesWebP(d.targetPath, *paquet, std::string(), &raison)) return echec(raison);
+            return true;
         }
-        const bool webp = estUnWebP(d.targetPath);
         std::string octets;
-        int type = 0;
-        if (!webp) {
-            if (!detail::lireFichierEntier(d.targetPath, octets) || octets.empty())
-                return echec("fichier exporté illisible");
-            type = metadata::imageTypeOf(octets);
-            if (type == 0) return echec("format de sortie inconnu");
+        if (!detail::lireFichierEntier(d.targetPath, octets) || octets.empty()) return echec("fichier exporté illisible");
+        detail::Assemblage contenu;
+        std::string raisonIptc;
+        if (!reecrireOctets(d, source, octets, contenu, erreur, avis, &raisonIptc)) return false;
+        // `octets` was rewritten in place: no former content to put back.
+        std::string raison;
+        if (!remplacerParIiometa(d.targetPath, contenu, {}, &raison)) return echec(raison);
+        if (!raisonIptc.empty()) return echec(raisonIptc);
+        return true;
+    }
+
+    // The original as a source of metadata, checked; false with the failure.
+    static bool sourcePour(const metadata::EmbedRequest& d, std::optional<detail::SourceOriginal>& source,
+                           std::string* erreur) {
+        if (!metaCheminValide(d.targetPath) || (!d.noMetadata && !metaCheminValide(d.originalPath))) {
+            noterEchecMetadonnees(erreur, "chemin invalide");
+            return false;
         }
-        // dc:format names what was written, whatever the request assumed.
+        diag::ChronoEtape etape("metadonnees.ouverture_original");
+        if (!d.noMetadata) {
+            if (!metaFichierLisible(d.originalPath)) {
+                noterEchecMetadonnees(erreur, "original illisible");
+                return false;
+            }
+            source = detail::SourceOriginal{d.originalPath};
+        }
+        return true;
+    }
+
+    // The tree for `d` with dc:format naming what was written (`mime`, when
+    // known), whatever the request assumed.
+    static std::unique_ptr<metadata::MetadataTree> composerPour(const metadata::EmbedRequest& d,
+                                                                const std::optional<detail::SourceOriginal>& source,
+                                                                const std::string& mime, std::string* erreur,
+                                                                std::string* avis) {
         metadata::EmbedRequest demande = d;
-        if (const std::string mime = webp ? "image/webp" : metadata::mimeTypeOf(type); !mime.empty())
-            demande.format = mime;
+        if (!mime.empty()) demande.format = mime;
         QString message, notice;
         std::unique_ptr<metadata::MetadataTree> arbre;
         {
             diag::ChronoEtape etape("metadonnees.paquet_depuis_original");
             arbre = detail::composerMetadonnees(demande, source ? &*source : nullptr, &message, &notice);
         }
-        if (!arbre) return echec(message.toStdString());
-        if (avis) *avis = notice.toStdString();
-
-        std::string raison;
-        if (webp) {
-            const auto paquet = metadata::serialiseXmpPacket(arbre->xmp, nullptr);
-            arbre.reset();
-            if (!paquet) return true;  // nothing to write
-            if (!injecterMetadonneesWebP(d.targetPath, *paquet, std::string(), &raison)) return echec(raison);
-            return true;
+        if (!arbre) {
+            noterEchecMetadonnees(erreur, message.toStdString());
+            return nullptr;
         }
+        if (avis) *avis = notice.toStdString();
+        return arbre;
+    }
 
-        std::string bloc;
+    // The metadata written into the image file held in `octets` (any type
+    // but WebP). On success `contenu` holds the new file (views into
+    // `octets`, rewritten in place) and a failure of the JPEG IIM block
+    // alone is in `raisonIptc`; on failure `octets` are unchanged.
+    static bool reecrireOctets(const metadata::EmbedRequest& d, const std::optional<detail::SourceOriginal>& source,
+                               std::string& octets, detail::Assemblage& contenu, std::string* erreur,
+                               std::string* avis, std::string* raisonIptc) {
+        auto echec = [erreur](const std::string& raison) {
+            noterEchecMetadonnees(erreur, raison);
+            return false;
+        };
+        const int type = metadata::imageTypeOf(octets);
+        if (type == 0) return echec("format de sortie inconnu");
+        std::unique_ptr<metadata::MetadataTree> arbre = composerPour(d, source, metadata::mimeTypeOf(type), erreur, avis);
+        if (!arbre) return false;
+
+        std::string raison, bloc;
         {
             diag::ChronoEtape etape("metadonnees.reecriture_imageio");
             switch (metadata::rewriteImageMetadata(octets, arbre->xmp, &raison)) {
@@ -182,17 +221,36 @@ public:
         arbre.reset();  // libexiv2 is free for the other tasks
 
         // The IIM block goes into the same rewrite: one file written, one rename.
-        detail::Assemblage contenu;
-        std::string raisonIptc;
         if (!bloc.empty()) {
             diag::ChronoEtape etape("metadonnees.iptc_iim");
-            if (detail::insererIptcJpeg(octets, bloc, contenu, &raisonIptc) != detail::InsertionIptc::Inseree)
+            if (detail::insererIptcJpeg(octets, bloc, contenu, raisonIptc) != detail::InsertionIptc::Inseree)
                 contenu = detail::Assemblage();
         }
         if (contenu.taille() == 0) contenu.vue(octets);
-        // `octets` was rewritten in place: no former content to put back.
-        if (!remplacerParIiometa(d.targetPath, contenu, {}, &raison)) return echec(raison);
-        if (!raisonIptc.empty()) return echec(raisonIptc);
+        return true;
+    }
+
+public:
+    // embed() on the bytes of a file not yet written: `octets` become the
+    // completed file, or stay as they are on failure.
+    bool embedEnMemoire(const metadata::EmbedRequest& d, std::string& octets, std::string* erreur,
+                        std::string* avis) const {
+        if (avis) avis->clear();
+        std::optional<detail::SourceOriginal> source;
+        if (!sourcePour(d, source, erreur)) return false;
+        if (octets.empty()) {
+            noterEchecMetadonnees(erreur, "fichier exporté illisible");
+            return false;
+        }
+        detail::Assemblage contenu;
+        std::string raisonIptc;
+        if (!reecrireOctets(d, source, octets, contenu, erreur, avis, &raisonIptc)) return false;
+        if (contenu.morceaux().size() != 1 || contenu.morceaux().front().data() != octets.data())
+            octets = contenu.enChaine();
+        if (!raisonIptc.empty()) {
+            noterEchecMetadonnees(erreur, raisonIptc);
+            return false;
+        }
         return true;
     }
 };
@@ -312,6 +370,18 @@ QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSe
     if (retoucheGenerative) d.digitalSourceType = kSourceGenerative;
     std::string erreur, avis;
     const bool fait = dorsaleMetadonneesPour(metadata::BackendKind::ImageIO)->embed(d, &erreur, &avis);
+    QString avertissements = QString::fromStdString(avis);
+    if (!fait) ajouterAvertissement(avertissements, QString::fromStdString(erreur));
+    return avertissements;
+}
+
+QString incrusterMetadonneesEnMemoire(const PhotoRecord& photo, const ExportSettings& reglages, const QString& chemin,
+                                      int largeur, int hauteur, bool retoucheGenerative, std::string& octets) {
+    if (reglages.metadata == 0 && !retoucheGenerative) return {};
+    metadata::EmbedRequest d = demandeIncrustation(photo, reglages, chemin, largeur, hauteur);
+    if (retoucheGenerative) d.digitalSourceType = kSourceGenerative;
+    std::string erreur, avis;
+    const bool fait = dorsaleImageIO().embedEnMemoire(d, octets, &erreur, &avis);
     QString avertissements = QString::fromStdString(avis);
     if (!fait) ajouterAvertissement(avertissements, QString::fromStdString(erreur));
     return avertissements;

@@ -55,6 +55,13 @@ namespace detail {
 QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSettings& reglages,
                                         const QString& chemin, int largeur, int hauteur, bool retoucheGenerative);
 
+// incrusterMetadonneesDansFichier on the bytes of the file at `chemin`
+// before they are written (any format but WebP): the same tree, rewrite and
+// warnings; `octets` become the completed file, or stay as the writer made
+// them on failure.
+QString incrusterMetadonneesEnMemoire(const PhotoRecord& photo, const ExportSettings& reglages, const QString& chemin,
+                                      int largeur, int hauteur, bool retoucheGenerative, std::string& octets);
+
 // The MIME type of a file written in an export format (a format outside the
 // known ones is written as JPEG).
 std::string typeMimeDeSortie(ExportSettings::Format format);

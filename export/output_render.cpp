@@ -124,27 +124,12 @@ bool accentuerEnPlace8(QImage& image, int amount) {
     }
 }
 
-// The copied 16-bit samples of a render as an RGBX64 picture.
-QImage renduImage16(const HighDepthOutput& rendu) {
+// The 16-bit samples of a render quantised straight into an RGBX64 picture.
+QImage renduImage16(const engine::ImageF32& rendu) {
     QImage image(rendu.width, rendu.height, QImage::Format_RGBX64);
     if (image.isNull()) return {};
-    const std::size_t w = std::size_t(rendu.width);
-    const auto lignes = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint16_t* src = rendu.samples.data() + w * 3 * std::size_t(y);
-            auto* dst = reinterpret_cast<quint16*>(image.scanLine(y));
-            for (std::size_t x = 0; x < w; ++x) {
-                dst[4 * x] = src[3 * x];
-                dst[4 * x + 1] = src[3 * x + 1];
-                dst[4 * x + 2] = src[3 * x + 2];
-                dst[4 * x + 3] = 65535;
-            }
-        }
-    };
-    if (rendu.height > 1)
-        engine::parallelForRows(rendu.height, lignes);
-    else
-        lignes(0, rendu.height);
+    detail::quantifier16Rgbx(rendu, reinterpret_cast<uint16_t*>(image.bits()),
+                             std::size_t(image.bytesPerLine()) / sizeof(uint16_t));
     return image;
 }
 
@@ -338,23 +323,22 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
 
     const float iso = photo.iso;
     if (brut.profondeur == 16 || (gain == nullptr && perso)) {
-        HighDepthOutput rendu;
+        HighDepthFloat rendu;
         {
             diag::ChronoEtape chrono("rendu_16bits_total");
-            rendu = renderHighDepth(source, copie, cancel, iso, primaires, true, nullptr, nullptr);
+            rendu = renderHighDepthFloat(source, copie, cancel, iso, primaires, true, nullptr, nullptr);
         }
         if (!rendu.error.empty()) {
             renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(rendu.error)));
             return brut;
         }
-        if (rendu.width <= 0 || rendu.height <= 0 ||
-            rendu.samples.size() != std::size_t(rendu.width) * std::size_t(rendu.height) * 3) {
+        if (rendu.image.width <= 0 || rendu.image.height <= 0 || rendu.image.empty()) {
             if (!renduAnnule(cancel))
                 renduEchec(error, QStringLiteral("Rendu 16 bits impossible : le moteur n'a produit aucune image."));
             return brut;
         }
-        diag::ChronoEtape chrono("copie_qimage_16bits");
-        brut.image = renduImage16(rendu);
+        diag::ChronoEtape chrono("moteur.quantification_16bits");
+        brut.image = renduImage16(rendu.image);
     } else if (gain != nullptr) {
         engine::RenderOutputHdr rendu = engine::renderHdr(source, copie, 2.0f, cancel, iso, primaires, true);
         if (!rendu.error.empty()) {

@@ -165,7 +165,7 @@ RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, co
         p.error = QStringLiteral("Épreuve annulée.");
         return p;
     }
-    if (!QImageWriter::supportedImageFormats().contains(format.cle)) {
+    if (!detail::ecrivainDisponible(format.cle)) {
         p.error = QStringLiteral("Format %1 non disponible dans cette installation (plugin d'image manquant).")
                       .arg(p.formatName);
         return p;

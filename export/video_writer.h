@@ -1,11 +1,13 @@
 #pragma once
 // MP4 video writer (H.264 video, optional AAC soundtrack) fed one image at
-// a time, and the reading back of a video's main facts. Built on FFmpeg:
+// a time, and the reading back of a video's main facts. Built on FFmpeg, in
+// the video module that the first writer or reader opens (video_module.h):
 // libx264 at profile High, no B-frames, a key frame at least every two
 // seconds; the native AAC encoder at 44.1 kHz stereo, 128 kb/s.
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -14,9 +16,17 @@ class QImage;
 
 namespace vantorel::video {
 
+namespace detail {
+class MoteurEcrivainVideo;
+}
+
 // Average video bit rate: width × height × rate × 0.12 bit/s, within
 // 2,000,000 ... 60,000,000, truncated.
-int64_t debitVideo(int largeur, int hauteur, int cadence);
+inline int64_t debitVideo(int largeur, int hauteur, int cadence) {
+    // 0.12 bit per pixel and frame, in integers: a double 0.12 would truncate 7,464,960 to 7,464,959.
+    const int64_t debit = int64_t(largeur) * int64_t(hauteur) * int64_t(cadence) * 12 / 100;
+    return std::clamp<int64_t>(debit, 2000000, 60000000);
+}
 
 // Writes one MP4 file at a time. Calling order: ouvrir, optionally
 // ajouterPisteAudio, ecrireImage once per frame, finaliser; abandonner at
@@ -35,7 +45,7 @@ public:
     bool estOuvert() const;
 
     // Sides even, 32 ... 8192 px; 1 ... 120 frames per second. Refusals
-    // touch no file.
+    // touch no file. Without the video module: false, with the reason.
     bool ouvrir(const QString& chemin, int largeur, int hauteur, int cadence, QString* erreur = nullptr);
 
     // Declares the soundtrack, before the first frame: the first audio track
@@ -63,16 +73,10 @@ public:
     // progress before the operation fails (60 s unless changed).
     void definirDelaiAttente(std::chrono::milliseconds delai);
 
-    int64_t imagesEcrites() const { return imagesEcrites_; }
+    int64_t imagesEcrites() const;
 
 private:
-    struct Etat;
-    bool echouer(QString* erreur, const QString& message, bool abandon);
-    bool envoyerVideo(bool fin, QString* erreur);
-    bool envoyerSon(double jusqua, bool fin, QString* erreur);
-
-    std::unique_ptr<Etat> etat_;
-    int64_t imagesEcrites_ = 0;
+    std::unique_ptr<detail::MoteurEcrivainVideo> moteur_;  // the module's, made by the first ouvrir
     std::chrono::milliseconds delai_;
 };
 
@@ -89,7 +93,8 @@ struct InfosVideo {
     double dureeAudio = 0;   // seconds of the first sound track
 };
 
-// Reads an MP4 or QuickTime file (no other container). Any thread.
+// Reads an MP4 or QuickTime file (no other container). Any thread. Without
+// the video module: not ok, with the reason.
 InfosVideo lireInfosVideo(const QString& chemin);
 
 }  // namespace vantorel::video

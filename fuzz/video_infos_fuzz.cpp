@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "export/video/video_ffmpeg.h"
 #include "export/video_writer.h"
 #include "fuzz_support.h"
 
@@ -48,7 +49,7 @@ ARL_FUZZ_SEEDS({
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path chemin = arl_fuzz::scratchDir() / "video.mp4";
     if (!arl_fuzz::writeFile(chemin, data, size)) return 0;
-    const vantorel::video::InfosVideo infos = vantorel::video::lireInfosVideo(QString::fromStdString(chemin.string()));
+    const vantorel::video::InfosVideo infos = vantorel::video::lireInfosFfmpeg(QString::fromStdString(chemin.string()));
     if (infos.ok) {
         if (!(infos.duree > 0) || infos.largeur < 0 || infos.hauteur < 0 || infos.nombreImages < -1) __builtin_trap();
         if (!std::isfinite(infos.cadence) || infos.cadence < 0) __builtin_trap();

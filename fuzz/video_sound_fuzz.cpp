@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/video_sound.h"
+#include "export/video/video_sound.h"
 #include "fuzz_support.h"
 
 namespace {

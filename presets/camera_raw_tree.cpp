@@ -1,8 +1,6 @@
 #include "presets/camera_raw_tree.h"
 
-#include <atomic>
 #include <string_view>
-#include <unordered_set>
 
 #include "presets/xmp_text.h"
 
@@ -215,19 +213,6 @@ void arbreEcrireDescription(std::string& out, const NoeudCrs& n) {
     out += "</rdf:Description>";
 }
 
-// Until the Lightroom import installs its translation: nothing translated,
-// every container named.
-MasquesLightroom arbreMasquesNonTraduits(const ConteneursMasques& conteneurs, double, bool, int) {
-    MasquesLightroom r;
-    std::unordered_set<std::string> vus;
-    for (const auto& [cle, arbre] : conteneurs) {
-        std::string ligne = cle + " (masques locaux non traduits)";
-        if (vus.insert(ligne).second) r.ignores.push_back(std::move(ligne));
-    }
-    return r;
-}
-
-constinit std::atomic<LectureMasquesLightroom> gLectureMasques{nullptr};
 
 }  // namespace
 
@@ -262,16 +247,6 @@ std::string noeudVersXmp(const std::string& cle, const NoeudCrs& noeud) {
 bool estConteneurMasques(const std::string& cle) {
     return cle == "PaintBasedCorrections" || cle == "GradientBasedCorrections" ||
            cle == "CircularGradientBasedCorrections" || cle == "MaskGroupBasedCorrections";
-}
-
-MasquesLightroom lireMasquesLightroom(const ConteneursMasques& conteneurs, double aspect, bool parPhoto,
-                                      int orientation) {
-    const LectureMasquesLightroom lecture = gLectureMasques.load(std::memory_order_acquire);
-    return (lecture ? lecture : &arbreMasquesNonTraduits)(conteneurs, aspect, parPhoto, orientation);
-}
-
-LectureMasquesLightroom installerLectureMasquesLightroom(LectureMasquesLightroom lecture) {
-    return gLectureMasques.exchange(lecture, std::memory_order_acq_rel);
 }
 
 bool NoeudCrs::estFeuille() const { return champs.empty() && elements.empty(); }

@@ -2,8 +2,8 @@
 // The Camera Raw settings tree of the local corrections: nested XMP elements
 // (lists, descriptions, fields) as plain nodes, read from an XMP fragment by
 // a small reader of its own (no namespaces resolved, no document type, no
-// CDATA) and written back as XMP text. Also the slot of the translation of
-// those trees into local masks. Pure functions; any thread, several at once.
+// CDATA) and written back as XMP text, and the translation of those trees
+// into local masks. Pure functions; any thread, several at once.
 
 #include <cstddef>
 #include <string>
@@ -74,20 +74,20 @@ struct MasquesLightroom {
 using ConteneursMasques = std::vector<std::pair<std::string, NoeudCrs>>;
 
 // Translates the local-correction containers (key, tree) of one photo or
-// preset. aspect: width over height (not above 0 counts as 1.5); parPhoto:
-// the settings belong to one photo; orientation: EXIF 1..8 (else 1). The
-// translation of masks comes with the Lightroom import; until it is
-// installed the built-in one translates nothing and lists every container
-// key in ignores with " (masques locaux non traduits)", so no report hides
-// them. Never fails.
+// preset into masks (lightroom_masks.cpp): the containers in the order
+// MaskGroup, Gradient, CircularGradient, Paint; every correction numbered
+// ("Masque N", off ones included) and reported, component by component.
+// aspect: width over height in the stored orientation (not above 0: a 3:2
+// image is assumed); parPhoto: the settings belong to one photo, so AI
+// selections and depth ranges become components to compute; orientation:
+// EXIF 1..8 (else 1) of the stored coordinates. Never fails.
 MasquesLightroom lireMasquesLightroom(const ConteneursMasques& conteneurs, double aspect, bool parPhoto,
                                       int orientation);
 
 using LectureMasquesLightroom = MasquesLightroom (*)(const ConteneursMasques& conteneurs, double aspect,
                                                      bool parPhoto, int orientation);
 // Installs the translation lireMasquesLightroom runs (null: the built-in
-// one) and returns the one it replaces. Called while the program starts (or
-// by a test); any thread may read it.
+// one) and returns the one it replaces; for tests. Any thread may read it.
 LectureMasquesLightroom installerLectureMasquesLightroom(LectureMasquesLightroom lecture);
 
 }  // namespace vantorel::lrcat

@@ -16,6 +16,9 @@ struct PhotoContext {
     bool hasTint = false;                  // tint holds a measured value
     double tint = 0;                       // as-shot tint on the Camera Raw scale (lightroomTintFromXy)
     std::int32_t orientation = 1;          // EXIF orientation 1..8
+    // EXIF orientation of the local masks' stored coordinates; 0 when not
+    // set, the orientation then serving for the masks too.
+    std::int32_t maskOrientation = 0;
     std::string make;
     std::string model;
     std::string lens;

@@ -242,7 +242,8 @@ std::optional<LightroomPreset> parseLightroomXmp(const std::string& xmp, std::st
     if (!conteneurs.empty()) {
         const lrcat::MasquesLightroom m =
             contexte ? lrcat::lireMasquesLightroom(conteneurs, contexte->aspectRatio, contexte->forPhoto,
-                                                   contexte->orientation)
+                                                   contexte->maskOrientation >= 1 ? contexte->maskOrientation
+                                                                                  : contexte->orientation)
                      : lrcat::lireMasquesLightroom(conteneurs, 0, false, 1);
         const std::size_t avant = p.masks.size();
         p.masks.insert(p.masks.end(), m.masques.begin(), m.masques.end());

@@ -51,11 +51,25 @@ bool ModelInstaller::lancer(ai::ModelId id) {
             Qt::QueuedConnection);
     };
     enCours_ = true;
+    modele_ = id;
+    annulation_ = std::make_shared<std::atomic<bool>>(false);
     if (!transport->installer(id, progression, fin)) {
         enCours_ = false;
         return false;
     }
     return true;
+}
+
+void ModelInstaller::demanderAnnulation() {
+    if (!annulation_) return;
+    annulation_->store(true, std::memory_order_release);
+    if (!enCours_) return;
+    if (TransportModeles* transport = gTransportModeles.load(std::memory_order_acquire)) transport->annuler(modele_);
+}
+
+QString ModelInstaller::aideParDefaut() {
+    return QObject::tr("Télécharge le modèle une seule fois%1; ensuite, tout fonctionne hors connexion.")
+        .arg(QStringLiteral("\u00a0"));
 }
 
 void ModelInstaller::habiller(const ModelInstaller* installer, QAbstractButton* bouton, const QString& libelle,

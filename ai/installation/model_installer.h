@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "ai/model_store.h"
 
@@ -33,6 +35,9 @@ public:
     virtual ~TransportModeles() = default;
     // The packages it can install, in catalogue order.
     virtual QList<ChoixInstallation> paquets() const { return {}; }
+    // Asks the running installation of the model to stop; it then ends
+    // through `fin` (a cancelled end carries an empty text).
+    virtual void annuler(ai::ModelId) {}
     // Starts installing the model; false when it does not start. Reports
     // progress (label, bytes done, total below 1 when unknown) and the end
     // (success, error text; empty on cancellation) from any thread.
@@ -56,6 +61,13 @@ public:
     bool lancer(ai::ModelId id);
     // True from the start of an installation to its end.
     bool enCours() const { return enCours_; }
+    // Raises the cancel flag of the running installation and asks the
+    // transport to stop it; nothing before the first start.
+    void demanderAnnulation();
+    // The cancel flag of the last start (false before any start).
+    bool annulationDemandee() const { return annulation_ && annulation_->load(std::memory_order_acquire); }
+    // The help of model-installation buttons.
+    static QString aideParDefaut();
     // The installable packages (those of the installed transport; none
     // without one), and their keys in the same order.
     static QList<ChoixInstallation> choixInstallation();
@@ -72,6 +84,8 @@ signals:
 private:
     bool enCours_ = false;
     bool echec_ = false;
+    ai::ModelId modele_ = -1;
+    std::shared_ptr<std::atomic<bool>> annulation_;
 };
 
 // The program's automatic installation queue.

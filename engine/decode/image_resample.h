@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/compute/row_pool.h"
+
 namespace vantorel {
 
 namespace detail {
@@ -48,41 +50,92 @@ inline std::vector<PoidsSurface> poidsSurface(int m, int n) {
 
 // w x h pixels of ch channels to nw x nh (both at least 1). Integer samples
 // are rounded to nearest; a size that does not shrink is copied by nearest
-// coverage all the same.
+// coverage all the same. Output rows spread over the row pool; each sample
+// sums its terms in the same order whatever the spread (taps left to right,
+// then source rows top to bottom), so the result is the same bits.
 template <typename T>
 std::vector<T> reechantillonnerSurface(const T* src, int w, int h, int ch, int nw, int nh) {
     const auto px = detail::poidsSurface(w, nw);
     const auto py = detail::poidsSurface(h, nh);
-    std::vector<float> ligne(size_t(nw) * ch);
-    std::vector<float> accum(size_t(nw) * ch);
+    // The horizontal taps laid flat: output x reads nbX[x] samples from
+    // debutX[x], weighted by poidsX[x * pasX ...].
+    size_t pasX = 1;
+    for (const detail::PoidsSurface& p : px) pasX = std::max(pasX, p.poids.size());
+    std::vector<int> debutX(static_cast<size_t>(nw)), nbX(static_cast<size_t>(nw));
+    std::vector<float> poidsX(size_t(nw) * pasX, 0.0f);
+    bool deuxPrises = true;
+    for (int x = 0; x < nw; ++x) {
+        const detail::PoidsSurface& p = px[size_t(x)];
+        debutX[size_t(x)] = p.premier * ch;
+        nbX[size_t(x)] = int(p.poids.size());
+        std::copy(p.poids.begin(), p.poids.end(), poidsX.begin() + std::ptrdiff_t(size_t(x) * pasX));
+        deuxPrises = deuxPrises && p.poids.size() == 2;
+    }
     std::vector<T> out(size_t(nw) * nh * ch);
-    for (int y = 0; y < nh; ++y) {
-        std::fill(accum.begin(), accum.end(), 0.0f);
-        const detail::PoidsSurface& vy = py[size_t(y)];
-        for (size_t k = 0; k < vy.poids.size(); ++k) {
-            const T* s = src + size_t(vy.premier + int(k)) * w * ch;
-            for (int x = 0; x < nw; ++x) {
-                const detail::PoidsSurface& vx = px[size_t(x)];
-                for (int c = 0; c < ch; ++c) {
-                    float v = 0;
-                    for (size_t j = 0; j < vx.poids.size(); ++j)
-                        v += vx.poids[j] * float(s[size_t(vx.premier + int(j)) * ch + c]);
-                    ligne[size_t(x) * ch + c] = v;
+    auto lignes = [&](int y0, int y1) {
+        std::vector<float> ligne(size_t(nw) * ch);
+        std::vector<float> accum(size_t(nw) * ch);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(accum.begin(), accum.end(), 0.0f);
+            const detail::PoidsSurface& vy = py[size_t(y)];
+            for (size_t k = 0; k < vy.poids.size(); ++k) {
+                const T* s = src + size_t(vy.premier + int(k)) * w * ch;
+                if (deuxPrises && ch == 3) {
+                    // Halving RGB: two taps for every output.
+                    for (int x = 0; x < nw; ++x) {
+                        const T* a = s + debutX[size_t(x)];
+                        const float w0 = poidsX[size_t(x) * pasX];
+                        const float w1 = poidsX[size_t(x) * pasX + 1];
+                        float* l = ligne.data() + size_t(x) * 3;
+                        for (int c = 0; c < 3; ++c) {
+                            float v = 0;
+                            v += w0 * float(a[c]);
+                            v += w1 * float(a[3 + c]);
+                            l[c] = v;
+                        }
+                    }
+                } else if (deuxPrises) {
+                    for (int x = 0; x < nw; ++x) {
+                        const T* a = s + debutX[size_t(x)];
+                        const float w0 = poidsX[size_t(x) * pasX];
+                        const float w1 = poidsX[size_t(x) * pasX + 1];
+                        for (int c = 0; c < ch; ++c) {
+                            float v = 0;
+                            v += w0 * float(a[c]);
+                            v += w1 * float(a[ch + c]);
+                            ligne[size_t(x) * ch + c] = v;
+                        }
+                    }
+                } else {
+                    for (int x = 0; x < nw; ++x) {
+                        const T* a = s + debutX[size_t(x)];
+                        const float* pw = poidsX.data() + size_t(x) * pasX;
+                        const int n = nbX[size_t(x)];
+                        for (int c = 0; c < ch; ++c) {
+                            float v = 0;
+                            for (int j = 0; j < n; ++j) v += pw[j] * float(a[size_t(j) * ch + c]);
+                            ligne[size_t(x) * ch + c] = v;
+                        }
+                    }
+                }
+                const float wy = vy.poids[k];
+                for (size_t i = 0; i < accum.size(); ++i) accum[i] += wy * ligne[i];
+            }
+            T* d = out.data() + size_t(y) * nw * ch;
+            for (size_t i = 0; i < accum.size(); ++i) {
+                if constexpr (std::is_floating_point_v<T>) {
+                    d[i] = accum[i];
+                } else {
+                    const float v = std::floor(accum[i] + 0.5f);
+                    d[i] = T(std::clamp(v, 0.0f, float(std::numeric_limits<T>::max())));
                 }
             }
-            const float wy = vy.poids[k];
-            for (size_t i = 0; i < accum.size(); ++i) accum[i] += wy * ligne[i];
         }
-        T* d = out.data() + size_t(y) * nw * ch;
-        for (size_t i = 0; i < accum.size(); ++i) {
-            if constexpr (std::is_floating_point_v<T>) {
-                d[i] = accum[i];
-            } else {
-                const float v = std::floor(accum[i] + 0.5f);
-                d[i] = T(std::clamp(v, 0.0f, float(std::numeric_limits<T>::max())));
-            }
-        }
-    }
+    };
+    engine::ParallelOptions options;
+    options.workPerRow = std::int64_t(w) * ch * std::int64_t(std::max<size_t>(1, py.empty() ? 1 : py[0].poids.size()));
+    options.minWorkPerThread = 1 << 18;
+    engine::parallelForRows(nh, lignes, options);
     return out;
 }
 

@@ -4,6 +4,7 @@
 // colour profile; writes encode 8-bit 4:4:4 at the Quality option (1..100,
 // 75 when unset) with the image's profile (sRGB when it has none) and its
 // XMP text ("XML:com.adobe.xmp"). Failures are false results, never messages.
+// The codec library (avif_codec.h) is opened by the first read, write or size.
 
 #include <QImageIOHandler>
 

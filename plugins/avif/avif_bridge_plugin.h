@@ -2,7 +2,8 @@
 // Qt image-format plug-in for AVIF (key "avif", type "image/avif"): Qt's
 // loader finds it in an "imageformats" folder of its library paths and
 // owns the one plug-in object; QImageReader and QImageWriter then read and
-// write AVIF through libavif. The program never links it.
+// write AVIF through libavif, in the codec library that the plug-in opens
+// at first use (avif_codec.h). The program never links it.
 
 #include <QImageIOPlugin>
 
@@ -14,7 +15,8 @@ class AvifBridgePlugin : public QImageIOPlugin {
 
 public:
     // What libavif offers here, found once per process: CanRead when a
-    // decoder is built in, CanWrite when an encoder is.
+    // decoder is built in, CanWrite when an encoder is; nothing without the
+    // codec library.
     static Capabilities capacitesPlateforme();
 
     // For the format "avif" (exactly), what the platform offers; for an

@@ -5,7 +5,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "app/startup.h"
 
@@ -43,6 +49,38 @@ TEST(StartupGreffons, TheProgramsFolderOffersAvif) {
     EXPECT_TRUE(QFileInfo::exists(ajoutes[0] + "/imageformats/libavifbridge.so"));
     EXPECT_TRUE(QImageWriter::supportedImageFormats().contains("avif"));
     EXPECT_TRUE(QImageReader::supportedImageFormats().contains("avif"));
+}
+
+bool greffonsBibliothequeChargee(const char* nom) {
+    std::ifstream cartes("/proc/self/maps");
+    std::stringstream texte;
+    texte << cartes.rdbuf();
+    return texte.str().find(nom) != std::string::npos;
+}
+
+// Qt loads every image plug-in to probe the first PNG it writes; the AVIF
+// plug-in comes without libavif, which its first AVIF file brings.
+TEST(StartupGreffons, LibavifArrivesWithTheFirstAvifFile) {
+    greffonsApplication();
+    demarrage::ajouterDossiersGreffons(QFileInfo(QStringLiteral(ARL_APP_BINARY)).absolutePath());
+    const bool dejaLa = greffonsBibliothequeChargee("libavif.so");  // an earlier test of a whole run
+    QTemporaryDir dossier;
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(QColor(30, 160, 90));
+    ASSERT_TRUE(image.save(dossier.filePath("a.png"), "PNG"));
+    EXPECT_TRUE(greffonsBibliothequeChargee("libavifbridge.so"));
+    if (!dejaLa) EXPECT_FALSE(greffonsBibliothequeChargee("libavif.so"));
+
+    ASSERT_TRUE(image.save(dossier.filePath("a.avif"), "avif", 90));
+    EXPECT_TRUE(greffonsBibliothequeChargee("libavif.so"));
+    QImageReader lecteur(dossier.filePath("a.avif"));
+    EXPECT_EQ(lecteur.size(), QSize(48, 32));
+    const QImage relue = lecteur.read();
+    ASSERT_FALSE(relue.isNull()) << lecteur.errorString().toStdString();
+    const QColor centre = relue.pixelColor(24, 16);
+    EXPECT_NEAR(centre.red(), 30, 6);
+    EXPECT_NEAR(centre.green(), 160, 6);
+    EXPECT_NEAR(centre.blue(), 90, 6);
 }
 
 }  // namespace

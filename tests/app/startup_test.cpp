@@ -495,11 +495,13 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     langue::installer("fr");
     EXPECT_FALSE(services.import || services.volumes || services.importLightroom || services.synchro ||
                  services.triAssiste || services.hoteExtensions || services.doublons || services.simulations ||
-                 services.autoEdition || services.docksAuto || services.exportation || services.fusions ||
+                 services.autoEdition || services.docksAuto || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
                  services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
+    // The export entries open the export dialog.
+    EXPECT_TRUE(services.exportation);
 }
 
 TEST(Startup, SessionThemeFromTheOption) {

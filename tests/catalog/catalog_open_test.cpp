@@ -387,7 +387,7 @@ TEST(CatalogOpen, ReadOnlyOpeningFollowsAPathWithReservedCharacters) {
     std::string error;
     auto viewer = Catalog::openReadOnly(path, &error);
     ASSERT_TRUE(viewer) << error;
-    EXPECT_EQ(viewer->schemaVersion(), 20);
+    EXPECT_EQ(viewer->schemaVersion(), Catalog::kSchemaVersion);
 }
 
 // Catalogues restored from a recovery set open through the import path. The

@@ -50,7 +50,7 @@ std::vector<std::string> schemaShape(const std::string& path) {
     return shape;
 }
 
-TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion20) {
+TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion21) {
     TempDir dir;
     const std::string path = dir.file("neuf.vtcat");
     OpenError code = OpenError::Corrupt;
@@ -58,14 +58,14 @@ TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion20) {
     auto cat = Catalog::open(path, &error, &code);
     ASSERT_TRUE(cat) << error;
     EXPECT_EQ(code, OpenError::None);
-    EXPECT_EQ(cat->schemaVersion(), 20);
+    EXPECT_EQ(cat->schemaVersion(), 21);
     cat.reset();
 
     RawDb db(path, SQLITE_OPEN_READONLY);
     std::vector<std::string> versions = schemaColumn(db, "SELECT version FROM schema_migrations ORDER BY version;");
-    ASSERT_EQ(versions.size(), 20u);
-    for (int v = 1; v <= 20; ++v) EXPECT_EQ(versions[std::size_t(v - 1)], std::to_string(v));
-    EXPECT_TRUE(std::regex_match(db.text("SELECT applied_at FROM schema_migrations WHERE version=20;"),
+    ASSERT_EQ(versions.size(), 21u);
+    for (int v = 1; v <= 21; ++v) EXPECT_EQ(versions[std::size_t(v - 1)], std::to_string(v));
+    EXPECT_TRUE(std::regex_match(db.text("SELECT applied_at FROM schema_migrations WHERE version=21;"),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
 
     const std::vector<std::string> photoColumns = {
@@ -92,7 +92,9 @@ TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion20) {
         "idx_photos_stack",       "idx_photos_phash",         "idx_photos_hash",     "idx_devhist_photo",
         "idx_cp_photo",           "idx_pk_keyword",           "idx_snapshots_photo", "idx_camdef_model",
         "idx_camdef_key",         "idx_positions_latlon",     "idx_pubphotos_photo", "idx_publog_set",
-        "idx_gallery_proof_num",  "idx_gallery_comments_photo"};
+        "idx_gallery_proof_num",  "idx_gallery_comments_photo", "idx_photos_lens",   "idx_photos_ext",
+        "idx_photos_sans_focale", "idx_photos_sans_ouverture", "idx_photos_sans_vitesse", "idx_photos_sans_iso",
+        "idx_photos_sans_dimensions"};
     std::sort(indexes.begin(), indexes.end());
     EXPECT_EQ(schemaColumn(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name;"),
               indexes);
@@ -181,11 +183,11 @@ TEST(CatalogSchema, EveryOlderVersionMigratesToTheCurrentShape) {
         auto cat = Catalog::open(path, &error, &code);
         ASSERT_TRUE(cat) << error;
         EXPECT_EQ(code, OpenError::None);
-        EXPECT_EQ(cat->schemaVersion(), 20);
+        EXPECT_EQ(cat->schemaVersion(), Catalog::kSchemaVersion);
         cat.reset();
         EXPECT_EQ(schemaShape(path), expected);
         RawDb db(path, SQLITE_OPEN_READONLY);
-        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM schema_migrations;"), 20);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM schema_migrations;"), Catalog::kSchemaVersion);
         if (version >= 1) {
             EXPECT_EQ(db.text("SELECT file_name FROM photos WHERE id=1;"), "IMG_1.CR3");
         }
@@ -275,7 +277,7 @@ TEST(CatalogSchema, Version20OnlyAddsTheIndexWhenTheColumnExists) {
     std::string error;
     auto cat = Catalog::open(path, &error);
     ASSERT_TRUE(cat) << error;
-    EXPECT_EQ(cat->schemaVersion(), 20);
+    EXPECT_EQ(cat->schemaVersion(), Catalog::kSchemaVersion);
     cat.reset();
     RawDb db(path, SQLITE_OPEN_READONLY);
     EXPECT_EQ(db.text("SELECT dflt_value FROM pragma_table_info('photos') WHERE name='unique_hash';"), "'x'");
@@ -301,16 +303,16 @@ TEST(CatalogSchema, FailingStepKeepsThePreviousVersionAndNamesTheStep) {
 
 TEST(CatalogSchema, NewerFileOpensWithoutMigrating) {
     TempDir dir;
-    const std::string path = dir.file("v21.vtcat");
+    const std::string path = dir.file("v22.vtcat");
     {
         auto cat = Catalog::open(path);
         ASSERT_TRUE(cat);
-        ASSERT_TRUE(cat->exec("INSERT INTO schema_migrations(version) VALUES(21);"));
+        ASSERT_TRUE(cat->exec("INSERT INTO schema_migrations(version) VALUES(22);"));
     }
     std::string error;
     auto cat = Catalog::open(path, &error);
     ASSERT_TRUE(cat) << error;
-    EXPECT_EQ(cat->schemaVersion(), 21);
+    EXPECT_EQ(cat->schemaVersion(), 22);
 }
 
 TEST(CatalogSchema, BusyWriterMakesMigrationFailAtOnce) {
@@ -327,7 +329,7 @@ TEST(CatalogSchema, BusyWriterMakesMigrationFailAtOnce) {
     ASSERT_TRUE(other.exec("ROLLBACK;"));
     auto cat = Catalog::open(path, &error, &code);
     ASSERT_TRUE(cat) << error;
-    EXPECT_EQ(cat->schemaVersion(), 20);
+    EXPECT_EQ(cat->schemaVersion(), Catalog::kSchemaVersion);
 }
 
 }  // namespace

@@ -247,6 +247,16 @@ TEST(ExportPhotoNames, SuffixAndDestinationRefusedBeforeTheDecode) {
     EXPECT_FALSE(QFileInfo::exists(dossier.filePath("sortie")) && !fichiersDe(dossier.filePath("sortie")).isEmpty());
 }
 
+// The probe that the export asks instead of the list of every writer.
+TEST(ExportPhotoNames, WriterProbeAgreesWithQtsListOfWriters) {
+    applicationGraphique();
+    const QList<QByteArray> liste = QImageWriter::supportedImageFormats();
+    for (const char* nom : {"jpeg", "png", "tiff", "webp", "avif", "bmp", "pas-un-format", ""}) {
+        SCOPED_TRACE(nom);
+        EXPECT_EQ(detail::ecrivainDisponible(nom), !QByteArray(nom).isEmpty() && liste.contains(nom));
+    }
+}
+
 TEST(ExportPhotoNames, MissingWriterFailsBeforeTheDecode) {
     applicationGraphique();
     ExportSettings::Format absent = ExportSettings::Jpeg;

@@ -22,6 +22,7 @@
 #include "engine/looks/look_prepare.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
+#include "export/output_render.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/engine/support/engine_options_support.h"
 
@@ -110,6 +111,19 @@ TEST(HighDepth, QuantisationToSixteenBits) {
     for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(q.samples[i], attendus[i]) << "sample " << i;
     EXPECT_TRUE(q.error.empty());
     EXPECT_TRUE(detail::quantifier16(engine::ImageF32()).samples.empty());
+
+    // The 4-sample form: the same samples, a fourth of 65535, rows at their
+    // stride and the padding between them left alone.
+    const std::size_t pas = 3 * 4 + 2;
+    std::vector<uint16_t> rgbx(pas * 2, 7);
+    detail::quantifier16Rgbx(image, rgbx.data(), pas);
+    for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t x = 0; x < 3; ++x) {
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_EQ(rgbx[y * pas + 4 * x + c], q.samples[(y * 3 + x) * 3 + c]) << y << " " << x << " " << c;
+            EXPECT_EQ(rgbx[y * pas + 4 * x + 3], 65535);
+        }
+    for (std::size_t y = 0; y < 2; ++y) EXPECT_EQ(rgbx[y * pas + 12], 7) << "padding";
 }
 
 TEST(HighDepth, FloatConversionDisplayEncodingAndCurves) {
@@ -457,6 +471,28 @@ TEST(HighDepthCamera, SixteenBitExportMatchesTheEightBitRenderOnACameraDng) {
             engine::render(*source, p, nullptr, 100, PrimairesSortie::Srgb, true, nullptr, nullptr);
         ASSERT_EQ(huit.error, "");
         EXPECT_LE(ecartMax(seize, huit), 1);
+
+        // The export's 16-bit picture holds the render's samples exactly.
+        PhotoRecord photo;
+        photo.iso = 100;
+        ExportSettings s;
+        s.format = ExportSettings::Tiff;
+        s.depth = 16;
+        s.profile = 0;
+        QString message;
+        const QImage image =
+            detail::renderToOutputImage(photo, s, *source, p, nullptr, &message, nullptr, nullptr, nullptr);
+        ASSERT_FALSE(image.isNull()) << message.toStdString();
+        ASSERT_EQ(image.format(), QImage::Format_RGBX64);
+        ASSERT_EQ(image.width(), seize.width);
+        std::size_t differents = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* l = reinterpret_cast<const uint16_t*>(image.constScanLine(y));
+            const uint16_t* attendu = seize.samples.data() + std::size_t(y) * std::size_t(seize.width) * 3;
+            for (int x = 0; x < image.width(); ++x)
+                for (int c = 0; c < 3; ++c) differents += l[4 * x + c] != attendu[3 * x + c];
+        }
+        EXPECT_EQ(differents, 0u);
     }
 #endif
 }

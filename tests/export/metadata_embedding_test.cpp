@@ -283,6 +283,71 @@ TEST_F(Incrustation, TiffAndPngKeepTheirPixels) {
     }
 }
 
+// A file completed in memory before it is written is the file completed on
+// disk, byte for byte, for every format it serves and every metadata choice;
+// a failure leaves the writer's bytes as they were, with the same reason.
+TEST_F(Incrustation, InMemoryTheFileGetsTheBytesOfTheRewriteOnDisk) {
+    struct Cas {
+        const char* ecrivain;
+        ExportSettings::Format format;
+        int32_t metadata;
+        bool generative;
+    };
+    const std::vector<Cas> cas = {
+        {"tiff", ExportSettings::Tiff, 1, false},  {"tiff", ExportSettings::Tiff, 2, false},
+        {"tiff", ExportSettings::Tiff, 0, true},   {"tiff", ExportSettings::Tiff, 1, true},
+        {"jpeg", ExportSettings::Jpeg, 1, false},  {"png", ExportSettings::Png, 2, true},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.ecrivain) + " metadata " + std::to_string(c.metadata) +
+                     (c.generative ? " generative" : ""));
+        if (!qtEcrit(c.ecrivain)) continue;
+        QImage image = imageEssai(96, 64);
+        image.setColorSpace(QColorSpace::AdobeRgb);
+        const QByteArray ecrit = encoderQt(image, c.ecrivain, 80);
+        const QString surDisque = dir_.filePath(QStringLiteral("disque%1.arl-tmp").arg(n));
+        const QString enMemoire = dir_.filePath(QStringLiteral("memoire%1.arl-tmp").arg(n++));
+        ecrireOctets(surDisque, ecrit);
+        reglages_.format = c.format;
+        reglages_.metadata = c.metadata;
+        reglages_.profile = 2;
+        const QString avisDisque =
+            detail::incrusterMetadonneesDansFichier(photo_, reglages_, surDisque, 96, 64, c.generative);
+        std::string octets(ecrit.constData(), std::size_t(ecrit.size()));
+        EXPECT_EQ(detail::incrusterMetadonneesEnMemoire(photo_, reglages_, enMemoire, 96, 64, c.generative, octets),
+                  avisDisque);
+        EXPECT_EQ(avisDisque, QString());
+        EXPECT_EQ(QByteArray::fromStdString(octets), lireOctets(surDisque));
+        EXPECT_NE(QByteArray::fromStdString(octets), ecrit) << "the metadata were written";
+    }
+
+    reglages_.format = ExportSettings::Tiff;
+    reglages_.metadata = 1;
+    const std::string pasUneImage = "pas une image";
+    struct Refus {
+        const char* nom;
+        std::string octets;
+        std::string original;
+        const char* attendu;
+    };
+    const std::vector<Refus> refus = {
+        {"non image", pasUneImage, photo_.file_path, "format de sortie inconnu"},
+        {"vide", std::string(), photo_.file_path, "fichier exporté illisible"},
+        {"original absent", encoderQt(imageEssai(8, 8), "tiff").toStdString(),
+         dir_.filePath("absent.jpg").toStdString(), "original illisible"},
+    };
+    for (const Refus& r : refus) {
+        SCOPED_TRACE(r.nom);
+        PhotoRecord photo = photo_;
+        photo.file_path = r.original;
+        std::string octets = r.octets;
+        EXPECT_EQ(detail::incrusterMetadonneesEnMemoire(photo, reglages_, dir_.filePath("refus.tif"), 8, 8, false, octets),
+                  QString::fromStdString(std::string("Métadonnées non recopiées : ") + r.attendu + "."));
+        EXPECT_EQ(octets, r.octets);
+    }
+}
+
 // dc:format names the written file, never the original: even where the
 // settings name another format, what was written wins.
 TEST_F(Incrustation, DcFormatIsTheTypeOfTheWrittenFile) {

@@ -24,7 +24,7 @@ extern "C" {
 #include <functional>
 #include <future>
 
-#include "export/video_sound.h"
+#include "export/video/video_sound.h"
 #include "tests/export/export_test_support.h"
 
 namespace vantorel::video {

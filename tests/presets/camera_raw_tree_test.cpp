@@ -175,16 +175,22 @@ TEST(CameraRawTree, MaskContainers) {
     for (const auto& c : cas) EXPECT_EQ(estConteneurMasques(c.cle), c.oui) << c.cle;
 }
 
-TEST(CameraRawTree, BuiltInMaskTranslationNamesEveryContainer) {
-    ConteneursMasques c = {{"PaintBasedCorrections", {}}, {"GradientBasedCorrections", {}},
-                           {"PaintBasedCorrections", {}}};
+TEST(CameraRawTree, BuiltInMaskTranslationNumbersEveryCorrection) {
+    NoeudCrs correction;
+    correction.champs.emplace_back("What", arbreTestFeuille("Correction"));
+    NoeudCrs conteneur;
+    conteneur.elements = {correction};
+    ConteneursMasques c = {{"PaintBasedCorrections", conteneur}, {"GradientBasedCorrections", conteneur},
+                           {"PaintBasedCorrections", conteneur}};
     const MasquesLightroom m = lireMasquesLightroom(c, 1.5, true, 6);
     EXPECT_TRUE(m.masques.empty());
     EXPECT_TRUE(m.aCalculer.empty());
     EXPECT_TRUE(m.repris.empty());
     EXPECT_TRUE(m.approximes.empty());
-    EXPECT_EQ(m.ignores, (std::vector<std::string>{"PaintBasedCorrections (masques locaux non traduits)",
-                                                   "GradientBasedCorrections (masques locaux non traduits)"}));
+    // Gradients come before brushes; corrections are numbered across containers.
+    EXPECT_EQ(m.ignores, (std::vector<std::string>{"Masque 1 : Correction (aucune composante reprise)",
+                                                   "Masque 2 : Correction (aucune composante reprise)",
+                                                   "Masque 3 : Correction (aucune composante reprise)"}));
 }
 
 // Hostile texts: long runs read in time proportional to the text.

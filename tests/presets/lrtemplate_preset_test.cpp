@@ -218,7 +218,9 @@ TEST(LrTemplate, MaskContainersAreWrittenAsXmp) {
         " CorrectionMasks = { { What = 'Mask/Paint', Dabs = { 'd 0.5 0.5' } } } } }, Exposure2012 = 0.2,"
         " RetouchAreas = { { Method = 'heal' } } } }");
     EXPECT_EQ(p.params.exposure, 0.2);
-    EXPECT_EQ(p.report.ignored, Liste{"PaintBasedCorrections (masques locaux non traduits)"});
+    // The brush is read; a correction without a local slider makes no mask.
+    EXPECT_TRUE(p.params.masks.empty());
+    EXPECT_EQ(p.report.ignored, Liste{"Masque 1 : Correction (aucun curseur local repris)"});
 }
 
 TEST(LrTemplate, HostileTemplates) {

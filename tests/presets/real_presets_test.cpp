@@ -201,8 +201,8 @@ TEST_F(ReelDonnees, ManyContainersTakeLinearTime) {
     const auto seul = parseLightroomXmp(xmp);
     ASSERT_TRUE(seul);
     EXPECT_EQ(p->params, seul->params);
-    EXPECT_EQ(p->report.ignored.size(), seul->report.ignored.size() + 1);
-    EXPECT_TRUE(reelContient(p->report.ignored, "GradientBasedCorrections (masques locaux non traduits)"));
+    EXPECT_EQ(p->report.ignored.size(), seul->report.ignored.size() + 20000);
+    EXPECT_TRUE(reelContient(p->report.ignored, "Masque 20000 : Correction (aucune composante reprise)"));
     EXPECT_LT(duree, std::chrono::seconds(5));
 }
 

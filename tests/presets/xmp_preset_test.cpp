@@ -279,11 +279,25 @@ TEST_F(XmpMasquesTest, ContainersGoToTheMaskTranslationInTableAndTextOrder) {
     EXPECT_EQ(gXmpMasquesAppel.orientation, 1);
 }
 
+// The masks read their coordinates in the mask orientation when the context
+// sets one.
+TEST_F(XmpMasquesTest, MaskOrientationOfTheContextWins) {
+    PhotoContext contexte;
+    contexte.orientation = 6;
+    contexte.maskOrientation = 1;
+    xmpTestConvertir(paquetCrs("", xmpTestConteneur("GradientBasedCorrections", "G")), &contexte);
+    EXPECT_EQ(gXmpMasquesAppel.orientation, 1);
+    contexte.maskOrientation = 0;
+    xmpTestConvertir(paquetCrs("", xmpTestConteneur("GradientBasedCorrections", "G")), &contexte);
+    EXPECT_EQ(gXmpMasquesAppel.orientation, 6);
+}
+
 TEST(XmpPreset, UntranslatedMasksAreReported) {
     const LightroomPreset p = xmpTestConvertir(paquetCrs("", xmpTestConteneur("PaintBasedCorrections", "P") +
                                                                  xmpTestConteneur("PaintBasedCorrections", "Q")));
     EXPECT_TRUE(p.params.masks.empty());
-    EXPECT_EQ(p.report.ignored, Liste{"PaintBasedCorrections (masques locaux non traduits)"});
+    EXPECT_EQ(p.report.ignored, (Liste{"Masque 1 : Correction (aucune composante reprise)",
+                                       "Masque 2 : Correction (aucune composante reprise)"}));
     // A container alone is content; one too deep is unreadable, not fatal.
     std::string profond = "<crs:GradientBasedCorrections>";
     for (int i = 0; i < 70; ++i) profond += "<a>";
@@ -314,10 +328,13 @@ TEST(XmpPreset, HostileTexts) {
     EXPECT_FALSE(parseLightroomXmp(paquetCrs("crs:Exposure2012=\"" + grand), &erreur));
 
     std::string conteneurs;
-    while (conteneurs.size() < (4u << 20)) conteneurs += xmpTestConteneur("PaintBasedCorrections", "P");
+    std::size_t corrections = 0;
+    for (; conteneurs.size() < (4u << 20); ++corrections) conteneurs += xmpTestConteneur("PaintBasedCorrections", "P");
     p = xmpTestConvertir(paquetCrs("crs:Exposure2012=\"1\"", conteneurs));
     EXPECT_EQ(p.params.exposure, 1);
-    EXPECT_EQ(p.report.ignored, Liste{"PaintBasedCorrections (masques locaux non traduits)"});
+    ASSERT_EQ(p.report.ignored.size(), corrections);
+    EXPECT_EQ(p.report.ignored.back(),
+              "Masque " + std::to_string(corrections) + " : Correction (aucune composante reprise)");
     std::string ouverts;  // openers without their closing tag
     for (int i = 0; i < 20000; ++i) ouverts += "<crs:MaskGroupBasedCorrections><rdf:Seq>";
     EXPECT_EQ(xmpTestConvertir(paquetCrs("crs:Contrast2012=\"2\"", ouverts)).params.contrast, 2);

@@ -6,6 +6,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QKeyEvent>
 #include <QSettings>

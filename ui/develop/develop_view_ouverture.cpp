@@ -189,7 +189,11 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
     majEtatPoussieres();
     avantApres_->poserImage(QImage());
     scheduleRender();
-    lancerPrefetchVoisins();
+    rendus_->lancerApercuEnAttente();
+    if (rendus_->apercuEnCours())
+        rendus_->prefetch().apresPremierRendu = true;
+    else
+        lancerPrefetchVoisins();
     lancerEtapesPreuve();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
@@ -183,6 +184,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
     const bool relance = rendus_->apercu().prendreRejeu();
     if (relance) startRender();
     if (!perime) {
+        if (std::exchange(rendus_->prefetch().apresPremierRendu, false)) lancerPrefetchVoisins();
         // The reduced base is warmed only once no newer render follows.
         if (!r.isNull() && !relance) prechaufferApercuRapide();
         if (toile_.chargement() && !rendus_->apercuEnCours()) {
@@ -202,8 +204,11 @@ void DevelopView::launchPreview() {
     if (!session_.photo()) return;
     const int cote = std::max({width(), height(), 1024});
     const auto ressources = ressourcesLiees();
+    // The file's own picture frames the photo as the file does: only for
+    // settings that leave the frame as it is.
+    const bool cadreDuFichier = session_.params().geometry == engine::GeometrySettings{};
     rendus_->apercuInitial().lancer(
-        [pyramide = rendus_->pyramide(), chemin = session_.photo()->file_path.str(), cote,
+        [pyramide = rendus_->pyramide(), chemin = session_.photo()->file_path.str(), cote, cadreDuFichier,
          reglages = std::string(session_.photo()->develop_params.str()), gen = session_.photoGen(),
          epoque = rendus_->epoqueRefus(), ressources, id = session_.photo()->id,
          moteur = rendu::MoteurRendu::courant()](const CancelToken&) -> ResultatImageLook {
@@ -221,6 +226,8 @@ void DevelopView::launchPreview() {
                         for (int y = 0; y < rgb.height; ++y)
                             std::copy_n(rgb.rgb8.data() + ligne * size_t(y), ligne, image.scanLine(y));
                         r.image = image;
+                    } else if (erreur.empty() && cadreDuFichier && moteur->apercuFichier) {
+                        r.image = moteur->apercuFichier(chemin, cote);
                     }
                     r.erreur = erreur;
                     r.photoGen = gen;

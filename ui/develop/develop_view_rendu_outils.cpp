@@ -1,5 +1,6 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 
+#include <QImageReader>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/faithful_preview.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/render.h"
 #include "engine/render/reglages_effectifs.h"
@@ -259,6 +261,7 @@ std::shared_ptr<const MoteurRendu> MoteurRendu::parDefaut() {
         m->decoder = [](const std::string& chemin, bool demiTaille, const CleDematricage& cle) {
             return loadLinearForDevelop(chemin, demiTaille, nullptr, cle.methode, cle.correctionCa, nullptr);
         };
+        m->apercuFichier = &apercuDuFichier;
         return std::shared_ptr<const MoteurRendu>(std::move(m));
     }();
     return moteur;
@@ -272,6 +275,32 @@ void MoteurRendu::installer(std::shared_ptr<const MoteurRendu> moteur) {
 std::shared_ptr<const MoteurRendu> MoteurRendu::courant() {
     std::lock_guard<std::mutex> lock(g_verrouMoteur);
     return g_moteur ? g_moteur : parDefaut();
+}
+
+QImage apercuDuFichier(const std::string& chemin, int cote) {
+    constexpr int kCoteMinimal = 256;
+    QImage image;
+    if (RawDecoder::isRawFile(chemin)) {
+        const ImageRgb integre = embeddedPreviewToImageRgb(chemin);
+        if (integre.isNull() || integre.bits != 8) return {};
+        image = QImage(integre.width, integre.height, QImage::Format_RGB888);
+        const size_t ligne = size_t(integre.width) * 3;
+        for (int y = 0; y < integre.height; ++y)
+            std::copy_n(integre.rgb8.data() + ligne * size_t(y), ligne, image.scanLine(y));
+    } else {
+        QImageReader lecteur(QString::fromStdString(chemin));
+        if (lecteur.format() != "jpeg") return {};
+        const QSize taille = lecteur.size();
+        if (taille.isEmpty()) return {};
+        int diviseur = 1;
+        while (diviseur < 8 && std::max(taille.width(), taille.height()) / (2 * diviseur) >= cote) diviseur *= 2;
+        // libjpeg's scaled size: rounded up.
+        lecteur.setScaledSize(QSize((taille.width() + diviseur - 1) / diviseur, (taille.height() + diviseur - 1) / diviseur));
+        lecteur.setAutoTransform(true);
+        image = lecteur.read();
+    }
+    if (image.isNull() || std::max(image.width(), image.height()) < kCoteMinimal) return {};
+    return image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
 }
 
 bool maitreValide(const ImageBuffer* image) {

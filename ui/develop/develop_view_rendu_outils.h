@@ -170,12 +170,23 @@ struct MoteurRendu {
         apercuFidele;
     // path, half size, demosaic; nothing on failure.
     std::function<std::optional<ImageBuffer>(const std::string&, bool, const CleDematricage&)> decoder;
+    // The picture the file holds itself, shown when nothing is cached: path,
+    // long side (apercuDuFichier). Unset: none.
+    std::function<QImage(const std::string&, int)> apercuFichier;
 
     static std::shared_ptr<const MoteurRendu> parDefaut();
     // The one the next jobs take; null restores the default. Tests only.
     static void installer(std::shared_ptr<const MoteurRendu> moteur);
     static std::shared_ptr<const MoteurRendu> courant();
 };
+
+// The picture a photo file holds itself, upright, for the first moments of
+// an opening: a RAW file's embedded JPEG preview, a JPEG file read at the
+// smallest of the scales 1, 1/2, 1/4 and 1/8 whose long side still reaches
+// `cote` (libjpeg scales while it decodes). Null for other files, a RAW file
+// without a JPEG preview, a preview under 256 px and a file that does not
+// read. Any thread.
+QImage apercuDuFichier(const std::string& chemin, int cote);
 
 // A decoded master that a store may hold: samples for its whole size.
 bool maitreValide(const ImageBuffer* image);

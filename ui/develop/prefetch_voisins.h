@@ -25,6 +25,9 @@ struct PrefetchVoisins {
     // The neighbours as given, and their file paths.
     QList<PhotoRecord> voisins;
     QList<QString> chemins;
+    // The opening's prefetch waits for its first render: the neighbours'
+    // decodes would share the processors with it.
+    bool apresPremierRendu = false;
 };
 
 }  // namespace vantorel

@@ -131,6 +131,7 @@ void RenderScheduler::nouvellePhoto() {
     compPleineRes_.abandonner();
     apercu_.oublier();
     pleineRes_.oublier();
+    prefetch_->apresPremierRendu = false;
 }
 
 TamponRendu RenderScheduler::tampon(std::shared_ptr<const resources::CatalogResources> ressources) const {

@@ -218,6 +218,8 @@ public:
 
     // ---- Debounced requests
     void demanderApercu() { compApercu_.demander(); }
+    // Starts the pending preview now: an opened photo has no edits to gather.
+    void lancerApercuEnAttente() { compApercu_.vider(); }
     void demanderPleineRes() { compPleineRes_.demander(); }
     void demanderStockage() { compStockage_.demander(); }
     void abandonnerStockage() { compStockage_.abandonner(); }

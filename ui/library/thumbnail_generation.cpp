@@ -298,7 +298,8 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
     };
     QImage image;
     if (RawDecoder::isRawFile(chemin)) {
-        const auto octets = RawDecoder::extractEmbeddedJpeg(chemin, nullptr);
+        int orientation = 1;
+        const auto octets = RawDecoder::extractEmbeddedJpeg(chemin, nullptr, &orientation);
         if (!octets) return {};
         QByteArray donnees = QByteArray::fromRawData(reinterpret_cast<const char*>(octets->data()),
                                                      qsizetype(octets->size()));
@@ -308,10 +309,8 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
         image = lire(lecteur);
         if (image.isNull()) return {};
         if (lecteur.transformation() == QImageIOHandler::TransformationNone) {
-            if (const auto meta = RawDecoder::readMetadata(chemin, nullptr)) {
-                const int degres = meta->orientation == 3 ? 180 : meta->orientation == 6 ? 90 : meta->orientation == 8 ? -90 : 0;
-                if (degres != 0) image = image.transformed(QTransform().rotate(degres), Qt::FastTransformation);
-            }
+            const int degres = orientation == 3 ? 180 : orientation == 6 ? 90 : orientation == 8 ? -90 : 0;
+            if (degres != 0) image = image.transformed(QTransform().rotate(degres), Qt::FastTransformation);
         }
     } else {
         const QString ext = QFileInfo(path).suffix().toLower();

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "catalog/photo_record.h"
 #include "catalog/resources/catalog_resources.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/render/reglages_effectifs.h"
 #include "ui/library/fichiers_cache.h"
@@ -57,6 +60,34 @@ bool reglagesVignette(qint64 photoId, const QString& path, const QString& params
 }
 
 }  // namespace
+
+// The settings of a request worked out on another thread of the pool while
+// the request decodes its master: for an unedited RAW they are prepared from
+// the file, a read of its sensor data as long as the decode. Whichever thread
+// comes first takes the work; nobody waits for it once the request is
+// cancelled, so a loader's end never waits for a preparation.
+struct ThumbnailLoader::ReglagesParalleles {
+    std::mutex verrou;
+    std::condition_variable fin;
+    std::atomic<int> etat{0};  // 0 not taken, 1 taken, 2 done (under verrou)
+    bool lu = false;
+    engine::DevelopParams params;
+};
+
+void ThumbnailLoader::calculerReglages(ReglagesParalleles& r, const JetonRequete& jeton, qint64 photoId,
+                                       const QString& path, const QString& paramsJson) {
+    int libre = 0;
+    if (!r.etat.compare_exchange_strong(libre, 1)) return;
+    engine::DevelopParams params;
+    const bool lu = !jeton.annule.cancelled() && reglagesVignette(photoId, path, paramsJson, &params);
+    {
+        std::lock_guard<std::mutex> verrou(r.verrou);
+        r.params = std::move(params);
+        r.lu = lu;
+        r.etat.store(2);
+    }
+    r.fin.notify_all();
+}
 
 // ---- decode slots ----
 
@@ -292,8 +323,23 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
                                    quint64 paramsHash, const std::shared_ptr<JetonRequete>& jeton) {
     QString raison;
     engine::DevelopParams params;
-    const bool lu = reglagesVignette(photoId, path, paramsJson, &params);
-    if (!lu) raison = QCoreApplication::translate("ThumbnailLoader", "Réglages du profil Look illisibles");
+    bool lu = false;
+    bool abandonne = false;
+    if (std::shared_ptr<ReglagesParalleles> r = reglagesEnParallele(photoId, path, size, paramsJson, paramsHash, jeton)) {
+        linearMaster(path, *jeton);  // kept for generate()
+        calculerReglages(*r, *jeton, photoId, path, paramsJson);  // unless the pool took it
+        std::unique_lock<std::mutex> verrou(r->verrou);
+        while (r->etat.load() != 2 && !arrete() && !jeton->annule.cancelled())
+            r->fin.wait_for(verrou, std::chrono::milliseconds(10));
+        abandonne = arrete() || jeton->annule.cancelled();
+        if (!abandonne) {
+            params = std::move(r->params);
+            lu = r->lu;
+        }
+    } else {
+        lu = reglagesVignette(photoId, path, paramsJson, &params);
+    }
+    if (!lu && !abandonne) raison = QCoreApplication::translate("ThumbnailLoader", "Réglages du profil Look illisibles");
     engine::lierRessourcesCatalogue(&params, jeton->ressources, photoId, path.toStdString());
 
     QImage image;
@@ -343,6 +389,28 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
         return;
     }
     livrerVignette(photoId, image, paramsHash, jeton);
+}
+
+std::shared_ptr<ThumbnailLoader::ReglagesParalleles> ThumbnailLoader::reglagesEnParallele(qint64 photoId, const QString& path,
+                                                                                int size, const QString& paramsJson,
+                                                                                quint64 paramsHash,
+                                                                                const std::shared_ptr<JetonRequete>& jeton) {
+    if (d->generateur || jeton->ressources || arrete() || jeton->annule.cancelled() ||
+        !reglagesDeveloppementVierges(paramsJson.toStdString()) || !RawDecoder::isRawFile(path.toStdString()))
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> verrou(d->cachesMutex);
+        const MaitreLineaire* m = d->maitres.object(path);
+        if (d->rendus.contains(renderedKeyFor(photoId, paramsHash, size)) || (m != nullptr && m->suffit(size)))
+            return nullptr;
+    }
+    if (QFile::exists(cheminVignetteRendue(path, paramsHash, size))) return nullptr;
+    auto r = std::make_shared<ReglagesParalleles>();
+    taches::lancer(
+        taches::Pool::Vignettes,
+        [r, jeton, photoId, path, paramsJson] { calculerReglages(*r, *jeton, photoId, path, paramsJson); },
+        kPrioriteVignette + 1);
+    return r;
 }
 
 void ThumbnailLoader::signalerEchec(qint64 photoId, int etat, const QString& reason,

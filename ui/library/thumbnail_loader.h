@@ -204,6 +204,15 @@ private:
                            quint64 generationCatalogue);
     QImage fabriquer(qint64 photoId, const QString& path, int size, const QString& paramsJson,
                      const engine::DevelopParams& params, const JetonRequete& jeton, QString* reason);
+    // For a request to decode, a RAW's settings being worked out on the pool
+    // meanwhile; null when the request reads them itself.
+    struct ReglagesParalleles;
+    std::shared_ptr<ReglagesParalleles> reglagesEnParallele(qint64 photoId, const QString& path, int size,
+                                                            const QString& paramsJson, quint64 paramsHash,
+                                                            const std::shared_ptr<JetonRequete>& jeton);
+    // Works them out unless another thread took them.
+    static void calculerReglages(ReglagesParalleles& r, const JetonRequete& jeton, qint64 photoId, const QString& path,
+                                 const QString& paramsJson);
     void signalerEchec(qint64 photoId, int etat, const QString& reason, const std::shared_ptr<JetonRequete>& jeton);
     void signalerPrechargement(qint64 photoId, quint64 ticket, int issue);
     void posterSurveillance(qint64 photoId, const QStringList& fichiers, const QString& fichierLook);

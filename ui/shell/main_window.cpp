@@ -1,5 +1,6 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/preuves_fenetre.h"
 
 #include "ui/develop/develop_view.h"
 
@@ -151,8 +152,8 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
 }
 
 MainWindow::~MainWindow() {
-    d->rappelRevueAuto = {};
-    d->rappelApresListe = {};
+    d->modeAuto.rappelRevueAuto = {};
+    d->bibliotheque.rappelApresListe = {};
     d->pilotageLocal = nullptr;
     removeEventFilter(this);
     if (verreflottant::vuePubliee() == this) verreflottant::publierScene(nullptr, nullptr);
@@ -170,12 +171,13 @@ MainWindow::Private::ArretTravailleur::~ArretTravailleur() {
 }
 
 MainWindow::Private::ArretImport::~ArretImport() {
-    if (p.filImport == nullptr) return;
-    p.imports.vider();
-    if (p.travailleurImport != nullptr) p.travailleurImport->arret.store(true, std::memory_order_release);
-    p.filImport->quit();
-    p.filImport->wait();
-    delete std::exchange(p.travailleurImport, nullptr);
+    EtatImports& imports = p.imports;
+    if (imports.filImport == nullptr) return;
+    imports.serie.vider();
+    if (imports.travailleurImport != nullptr) imports.travailleurImport->arret.store(true, std::memory_order_release);
+    imports.filImport->quit();
+    imports.filImport->wait();
+    delete std::exchange(imports.travailleurImport, nullptr);
 }
 
 // ---- accessors
@@ -184,28 +186,28 @@ DevelopView* MainWindow::vueDeveloppement() const { return d->developView; }
 const std::shared_ptr<Catalog>& MainWindow::catalogue() const { return d->catalog; }
 QStringList MainWindow::tachesEnCours() const { return d->tachesFenetre.enCours(); }
 const QString& MainWindow::catalogueDeDemarrage() const { return d->dernierCatalogue; }
-QMenu* MainWindow::menuTri() const { return d->sortMenu; }
+QMenu* MainWindow::menuTri() const { return d->bibliotheque.sortMenu; }
 QStackedWidget* MainWindow::pileDePages() const { return d->pageStack; }
-JustifiedGridView* MainWindow::grille() const { return d->grid; }
+JustifiedGridView* MainWindow::grille() const { return d->bibliotheque.grid; }
 LibraryModel* MainWindow::modele() const { return d->libraryModel; }
 SourceListe* MainWindow::listeur() const { return d->sourceListe; }
 PileTravaux* MainWindow::pileDesTravaux() const { return d->pileTravaux; }
 bool MainWindow::catalogueDeDemarrageEnAttente() const { return d->rouvrirDernierCatalogue && !d->demarrageTraite; }
 CommandRegistry* MainWindow::registreCommandes() const { return d->commandRegistry; }
 bool MainWindow::lotEnCours() const { return d->lotThread_.thread != nullptr; }
-QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->progressionLot; }
-qint64 MainWindow::numeroLotAnnulable() const { return d->lots.numeroAnnulable(); }
-qint64 MainWindow::numeroLotRetablissable() const { return d->lots.numeroRetablissable(); }
-const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsAAnnuler() const { return d->lots.aAnnuler(); }
-const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsARetablir() const { return d->lots.aRetablir(); }
-QAction* MainWindow::actionModerniserRetouches() const { return d->moderniserRetouchesAction; }
-bool MainWindow::revueAutoEnCours() const { return bool(d->rappelRevueAuto); }
-ExportQueue* MainWindow::fileExport() const { return d->exportQueue; }
-const QString& MainWindow::libelleCarteExport() const { return d->libelleExport; }
+QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->lots.progressionLot; }
+qint64 MainWindow::numeroLotAnnulable() const { return d->lots.memoire.numeroAnnulable(); }
+qint64 MainWindow::numeroLotRetablissable() const { return d->lots.memoire.numeroRetablissable(); }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsAAnnuler() const { return d->lots.memoire.aAnnuler(); }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsARetablir() const { return d->lots.memoire.aRetablir(); }
+QAction* MainWindow::actionModerniserRetouches() const { return d->lots.moderniserRetouchesAction; }
+bool MainWindow::revueAutoEnCours() const { return bool(d->modeAuto.rappelRevueAuto); }
+ExportQueue* MainWindow::fileExport() const { return d->sorties.exportQueue; }
+const QString& MainWindow::libelleCarteExport() const { return d->etat.libelleExport; }
 bool MainWindow::modeAutoEnCours() const { return d->autoThread_.thread != nullptr; }
-PageModeAuto* MainWindow::pageModeAuto() const { return d->pageAuto.data(); }
-QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->progressionModeAuto; }
-bool MainWindow::importEnCours() const { return d->filImport != nullptr || !d->imports.fileVide(); }
+PageModeAuto* MainWindow::pageModeAuto() const { return d->modeAuto.pageAuto.data(); }
+QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->modeAuto.progressionModeAuto; }
+bool MainWindow::importEnCours() const { return d->imports.filImport != nullptr || !d->imports.serie.fileVide(); }
 
 void MainWindow::appliquerThemeSysteme(int) {}
 
@@ -238,20 +240,20 @@ void MainWindow::buildUi() {
     construireColonneGauche();
     construireInfos();
     // The filter pop-up; the drawer lodges in it and serves every list.
-    d->filterDrawer = new FilterDrawer(this);
-    d->filterPopup = new QFrame(this);
-    d->filterPopup->setObjectName(QStringLiteral("filterPopup"));
-    d->filterPopup->setFrameShape(QFrame::NoFrame);
-    auto* popupLayout = new QVBoxLayout(d->filterPopup);
+    d->bibliotheque.filterDrawer = new FilterDrawer(this);
+    d->bibliotheque.filterPopup = new QFrame(this);
+    d->bibliotheque.filterPopup->setObjectName(QStringLiteral("filterPopup"));
+    d->bibliotheque.filterPopup->setFrameShape(QFrame::NoFrame);
+    auto* popupLayout = new QVBoxLayout(d->bibliotheque.filterPopup);
     popupLayout->setContentsMargins(0, 0, 0, 0);
-    popupLayout->addWidget(d->filterDrawer);
-    d->filterPopup->hide();
-    d->sourceListe->brancherTiroir(d->filterDrawer);
+    popupLayout->addWidget(d->bibliotheque.filterDrawer);
+    d->bibliotheque.filterPopup->hide();
+    d->sourceListe->brancherTiroir(d->bibliotheque.filterDrawer);
     construirePageGrille();
     construirePages();
-    d->barreEspaces = construireBarreEspaces();
+    d->coquille.barreEspaces = construireBarreEspaces();
     construireBandeaux();
-    d->fondVerre = construireCoquille();
+    d->coquille.fondVerre = construireCoquille();
     // The batch actions first: the Photo menu holds one of them.
     construireActionsLots();
     construireMenus();
@@ -267,105 +269,107 @@ void MainWindow::buildUi() {
 }
 
 void MainWindow::construireBarreRetouche() {
-    d->retoucheToolbar = new QFrame(this);
-    d->retoucheToolbar->setObjectName(QStringLiteral("retoucheToolbar"));
-    d->retoucheToolbar->setAttribute(Qt::WA_StyledBackground);
-    d->retoucheToolbar->setMinimumHeight(30);
-    d->retoucheToolbar->installEventFilter(this);
-    auto* barre = new QHBoxLayout(d->retoucheToolbar);
+    d->coquille.retoucheToolbar = new QFrame(this);
+    d->coquille.retoucheToolbar->setObjectName(QStringLiteral("retoucheToolbar"));
+    d->coquille.retoucheToolbar->setAttribute(Qt::WA_StyledBackground);
+    d->coquille.retoucheToolbar->setMinimumHeight(30);
+    d->coquille.retoucheToolbar->installEventFilter(this);
+    auto* barre = new QHBoxLayout(d->coquille.retoucheToolbar);
     barre->setContentsMargins(6, 3, 6, 3);
     barre->setSpacing(6);
 
-    d->importAction = new QAction(tr("Importer des photos…"), this);
-    d->importAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
-    d->importAction->setEnabled(false);
-    addAction(d->importAction);
-    connect(d->importAction, &QAction::triggered, this, &MainWindow::importFolder);
-    d->importerSessionAction = new QAction(tr("Importer la session dans le catalogue maître…"), this);
-    d->importerSessionAction->setEnabled(false);
+    d->coquille.importAction = new QAction(tr("Importer des photos…"), this);
+    d->coquille.importAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    d->coquille.importAction->setEnabled(false);
+    addAction(d->coquille.importAction);
+    connect(d->coquille.importAction, &QAction::triggered, this, &MainWindow::importFolder);
+    d->coquille.importerSessionAction = new QAction(tr("Importer la session dans le catalogue maître…"), this);
+    d->coquille.importerSessionAction->setEnabled(false);
 
-    d->panelAction = new QAction(tr("Panneau"), this);
-    d->panelAction->setCheckable(true);
-    d->panelAction->setChecked(true);
-    d->panelAction->setToolTip(tr("Afficher ou masquer la colonne latérale (Tab)"));
-    connect(d->panelAction, &QAction::triggered, this, [this] { togglePanel(); });
-    connect(d->panelAction, &QAction::toggled, this, [this] {
+    d->coquille.panelAction = new QAction(tr("Panneau"), this);
+    d->coquille.panelAction->setCheckable(true);
+    d->coquille.panelAction->setChecked(true);
+    d->coquille.panelAction->setToolTip(tr("Afficher ou masquer la colonne latérale (Tab)"));
+    connect(d->coquille.panelAction, &QAction::triggered, this, [this] { togglePanel(); });
+    connect(d->coquille.panelAction, &QAction::toggled, this, [this] {
         majRevenirBibliotheque();
         majRetoursEspaces();
     });
-    d->panelButton = new QToolButton(d->retoucheToolbar);
-    d->panelButton->setObjectName(QStringLiteral("topPanel"));
-    d->panelButton->setDefaultAction(d->panelAction);
-    d->panelButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    d->panelButton->setIconSize(QSize(20, 20));
-    d->panelButton->setAutoRaise(true);
-    d->panelButton->setCursor(Qt::PointingHandCursor);
+    d->coquille.panelButton = new QToolButton(d->coquille.retoucheToolbar);
+    d->coquille.panelButton->setObjectName(QStringLiteral("topPanel"));
+    d->coquille.panelButton->setDefaultAction(d->coquille.panelAction);
+    d->coquille.panelButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    d->coquille.panelButton->setIconSize(QSize(20, 20));
+    d->coquille.panelButton->setAutoRaise(true);
+    d->coquille.panelButton->setCursor(Qt::PointingHandCursor);
 
-    d->searchField = new QLineEdit(this);
-    d->searchField->setObjectName(QStringLiteral("topSearch"));
-    d->searchField->setPlaceholderText(tr("Rechercher : nom, mot-clé, titre, légende, auteur, crédit"));
-    d->searchField->setToolTip(tr("Cherche dans le nom, les mots-clés, le titre et la légende. Visez un champ avec "
-                               "nom:, titre:, auteur:…"));
-    d->searchField->setClearButtonEnabled(true);
-    d->searchField->setMinimumWidth(120);
-    d->searchField->setMaximumWidth(240);
-    d->searchField->setMinimumHeight(28);
-    d->searchField->setAlignment(Qt::AlignLeft);
-    d->searchField->installEventFilter(this);
-    d->searchTimer = new QTimer(this);
-    d->searchTimer->setSingleShot(true);
-    d->searchTimer->setInterval(300);
-    connect(d->searchField, &QLineEdit::textChanged, d->searchTimer, qOverload<>(&QTimer::start));
-    connect(d->searchTimer, &QTimer::timeout, this, [this] {
-        if (d->filterDrawer != nullptr && d->searchModeCombo != nullptr && d->searchModeCombo->currentIndex() == 1) {
-            FilterDrawer::Filter f = d->filterDrawer->filter();
-            f.visualText = d->searchField->text();
+    d->coquille.searchField = new QLineEdit(this);
+    d->coquille.searchField->setObjectName(QStringLiteral("topSearch"));
+    d->coquille.searchField->setPlaceholderText(tr("Rechercher : nom, mot-clé, titre, légende, auteur, crédit"));
+    d->coquille.searchField->setToolTip(
+        tr("Cherche dans le nom, les mots-clés, le titre et la légende. Visez un champ avec "
+           "nom:, titre:, auteur:…"));
+    d->coquille.searchField->setClearButtonEnabled(true);
+    d->coquille.searchField->setMinimumWidth(120);
+    d->coquille.searchField->setMaximumWidth(240);
+    d->coquille.searchField->setMinimumHeight(28);
+    d->coquille.searchField->setAlignment(Qt::AlignLeft);
+    d->coquille.searchField->installEventFilter(this);
+    d->coquille.searchTimer = new QTimer(this);
+    d->coquille.searchTimer->setSingleShot(true);
+    d->coquille.searchTimer->setInterval(300);
+    connect(d->coquille.searchField, &QLineEdit::textChanged, d->coquille.searchTimer, qOverload<>(&QTimer::start));
+    connect(d->coquille.searchTimer, &QTimer::timeout, this, [this] {
+        if (d->bibliotheque.filterDrawer != nullptr && d->coquille.searchModeCombo != nullptr &&
+            d->coquille.searchModeCombo->currentIndex() == 1) {
+            FilterDrawer::Filter f = d->bibliotheque.filterDrawer->filter();
+            f.visualText = d->coquille.searchField->text();
             f.visualEnabled = true;
-            d->filterDrawer->setFilter(f);
+            d->bibliotheque.filterDrawer->setFilter(f);
             updateFilterButton();
         }
         if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
     });
 
-    d->countLabel = new QLabel(this);
-    d->countLabel->setObjectName(QStringLiteral("topbar.count"));
-    theme::reappliquerApparence(d->countLabel, [] {
+    d->coquille.countLabel = new QLabel(this);
+    d->coquille.countLabel->setObjectName(QStringLiteral("topbar.count"));
+    theme::reappliquerApparence(d->coquille.countLabel, [] {
         return QStringLiteral("color:%1; padding:0 10px;").arg(theme::detail::gJetons.txtdim.name());
     });
 
-    d->retoucheAutoTopButton = new BoutonAuto(this);
-    d->retoucheAutoTopButton->setObjectName(QStringLiteral("topRetoucheAuto"));
-    d->retoucheAutoTopButton->setText(tr("Retouche auto"));
-    d->retoucheAutoTopButton->setAutoRaise(true);
-    d->retoucheAutoTopButton->setFocusPolicy(Qt::NoFocus);
-    d->retoucheAutoTopButton->setCursor(Qt::PointingHandCursor);
+    d->coquille.retoucheAutoTopButton = new BoutonAuto(this);
+    d->coquille.retoucheAutoTopButton->setObjectName(QStringLiteral("topRetoucheAuto"));
+    d->coquille.retoucheAutoTopButton->setText(tr("Retouche auto"));
+    d->coquille.retoucheAutoTopButton->setAutoRaise(true);
+    d->coquille.retoucheAutoTopButton->setFocusPolicy(Qt::NoFocus);
+    d->coquille.retoucheAutoTopButton->setCursor(Qt::PointingHandCursor);
 
-    d->filterButton = new QToolButton(this);
-    d->filterButton->setObjectName(QStringLiteral("topFilter"));
-    d->filterButton->setAutoRaise(true);
-    d->filterButton->setFocusPolicy(Qt::NoFocus);
-    d->filterButton->setCursor(Qt::PointingHandCursor);
-    theme::attacherGesteApparence(d->filterButton, [this] { updateFilterButton(); });
-    connect(d->filterButton, &QToolButton::clicked, this, &MainWindow::showFilterPopup);
+    d->coquille.filterButton = new QToolButton(this);
+    d->coquille.filterButton->setObjectName(QStringLiteral("topFilter"));
+    d->coquille.filterButton->setAutoRaise(true);
+    d->coquille.filterButton->setFocusPolicy(Qt::NoFocus);
+    d->coquille.filterButton->setCursor(Qt::PointingHandCursor);
+    theme::attacherGesteApparence(d->coquille.filterButton, [this] { updateFilterButton(); });
+    connect(d->coquille.filterButton, &QToolButton::clicked, this, &MainWindow::showFilterPopup);
 
-    d->infosButton = new QToolButton(this);
-    d->infosButton->setObjectName(QStringLiteral("topInfos"));
-    d->infosButton->setText(tr("Infos"));
-    d->infosButton->setCheckable(true);
-    d->infosButton->setAutoRaise(true);
-    d->infosButton->setFocusPolicy(Qt::NoFocus);
-    d->infosButton->setCursor(Qt::PointingHandCursor);
-    d->infosButton->setToolTip(tr("Informations de la photo, mots-clés et IPTC (I)."));
-    connect(d->infosButton, &QToolButton::toggled, this, &MainWindow::setInfosOpen);
+    d->coquille.infosButton = new QToolButton(this);
+    d->coquille.infosButton->setObjectName(QStringLiteral("topInfos"));
+    d->coquille.infosButton->setText(tr("Infos"));
+    d->coquille.infosButton->setCheckable(true);
+    d->coquille.infosButton->setAutoRaise(true);
+    d->coquille.infosButton->setFocusPolicy(Qt::NoFocus);
+    d->coquille.infosButton->setCursor(Qt::PointingHandCursor);
+    d->coquille.infosButton->setToolTip(tr("Informations de la photo, mots-clés et IPTC (I)."));
+    connect(d->coquille.infosButton, &QToolButton::toggled, this, &MainWindow::setInfosOpen);
 
-    barre->addWidget(d->panelButton);
+    barre->addWidget(d->coquille.panelButton);
     barre->addStretch();
-    barre->addWidget(d->searchField);
-    barre->addWidget(d->countLabel);
+    barre->addWidget(d->coquille.searchField);
+    barre->addWidget(d->coquille.countLabel);
     barre->addStretch();
-    barre->addWidget(d->retoucheAutoTopButton);
-    barre->addWidget(d->filterButton);
-    barre->addWidget(d->infosButton);
+    barre->addWidget(d->coquille.retoucheAutoTopButton);
+    barre->addWidget(d->coquille.filterButton);
+    barre->addWidget(d->coquille.infosButton);
 
     // Rotation and mirror actions of the tool capsule's menu.
     struct Rot {
@@ -383,72 +387,76 @@ void MainWindow::construireBarreRetouche() {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         if (r.sens == -1 || r.sens == 1)
-            d->rotationActions << action;
+            d->coquille.rotationActions << action;
         else
-            d->actionsDeveloppement << action;
+            d->coquille.actionsDeveloppement << action;
     }
-    d->masquesAction = new QAction(tr("Masques et retouches locales"), this);
-    d->revenirBibliothequeAction = new QAction(tr("Revenir à la Bibliothèque"), this);
-    d->revenirBibliothequeAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    d->revenirBibliothequeAction->setShortcutContext(Qt::WindowShortcut);
-    d->revenirBibliothequeAction->setEnabled(false);
-    addAction(d->revenirBibliothequeAction);
-    connect(d->revenirBibliothequeAction, &QAction::triggered, this, &MainWindow::revenirALaBibliotheque);
+    d->coquille.masquesAction = new QAction(tr("Masques et retouches locales"), this);
+    d->coquille.revenirBibliothequeAction = new QAction(tr("Revenir à la Bibliothèque"), this);
+    d->coquille.revenirBibliothequeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    d->coquille.revenirBibliothequeAction->setShortcutContext(Qt::WindowShortcut);
+    d->coquille.revenirBibliothequeAction->setEnabled(false);
+    addAction(d->coquille.revenirBibliothequeAction);
+    connect(d->coquille.revenirBibliothequeAction, &QAction::triggered, this, &MainWindow::revenirALaBibliotheque);
 }
 
 void MainWindow::construireColonneGauche() {
-    d->grid = new JustifiedGridView(this);
-    d->grid->setModel(d->libraryModel);
-    d->grid->setTargetRowHeight(200);
-    d->grid->installEventFilter(this);
-    d->grid->viewport()->installEventFilter(this);
-    d->grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    d->bibliotheque.grid = new JustifiedGridView(this);
+    d->bibliotheque.grid->setModel(d->libraryModel);
+    d->bibliotheque.grid->setTargetRowHeight(200);
+    d->bibliotheque.grid->installEventFilter(this);
+    d->bibliotheque.grid->viewport()->installEventFilter(this);
+    d->bibliotheque.grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    d->sourcesPanel = new SourcesPanel(this);
-    d->sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
-    d->restrictionVolet = std::make_unique<RestrictionVolet>();
-    d->foldersPanel = new FoldersPanel(this);
-    d->sourcesPanel->logerDossiers(d->foldersPanel);
-    d->sectionSourcesDossiers = d->sourcesPanel->sectionDossiers();
+    d->bibliotheque.sourcesPanel = new SourcesPanel(this);
+    d->bibliotheque.sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
+    d->bibliotheque.restrictionVolet = std::make_unique<RestrictionVolet>();
+    d->bibliotheque.foldersPanel = new FoldersPanel(this);
+    d->bibliotheque.sourcesPanel->logerDossiers(d->bibliotheque.foldersPanel);
+    d->bibliotheque.sectionSourcesDossiers = d->bibliotheque.sourcesPanel->sectionDossiers();
 
-    d->importButton = new QPushButton(tr("Importer des photos"), this);
-    d->importButton->setObjectName(QStringLiteral("sidebarImport"));
-    d->importButton->setCursor(Qt::PointingHandCursor);
-    d->importButton->setMinimumHeight(34);
-    d->importButton->setEnabled(d->importAction->isEnabled());
-    connect(d->importAction, &QAction::changed, d->importButton, [this] { d->importButton->setEnabled(d->importAction->isEnabled()); });
-    connect(d->importButton, &QPushButton::clicked, this, &MainWindow::importFolder);
-    d->partagerAlbumButton = new QPushButton(tr("Partager l'album…"), this);
-    d->partagerAlbumButton->setToolTip(tr("Publie l'album affiché, ou à défaut les photos de la grille, en galerie client"));
-    d->partagerAlbumButton->hide();
-    d->galeriesPublieesButton = new QPushButton(tr("Galeries publiées…"), this);
-    d->galeriesPublieesButton->setToolTip(tr("Rouvre une galerie publiée pour republier seulement ce qui a changé"));
-    d->galeriesPublieesButton->hide();
+    d->bibliotheque.importButton = new QPushButton(tr("Importer des photos"), this);
+    d->bibliotheque.importButton->setObjectName(QStringLiteral("sidebarImport"));
+    d->bibliotheque.importButton->setCursor(Qt::PointingHandCursor);
+    d->bibliotheque.importButton->setMinimumHeight(34);
+    d->bibliotheque.importButton->setEnabled(d->coquille.importAction->isEnabled());
+    connect(d->coquille.importAction, &QAction::changed, d->bibliotheque.importButton,
+            [this] { d->bibliotheque.importButton->setEnabled(d->coquille.importAction->isEnabled()); });
+    connect(d->bibliotheque.importButton, &QPushButton::clicked, this, &MainWindow::importFolder);
+    d->bibliotheque.partagerAlbumButton = new QPushButton(tr("Partager l'album…"), this);
+    d->bibliotheque.partagerAlbumButton->setToolTip(
+        tr("Publie l'album affiché, ou à défaut les photos de la grille, en galerie client"));
+    d->bibliotheque.partagerAlbumButton->hide();
+    d->bibliotheque.galeriesPublieesButton = new QPushButton(tr("Galeries publiées…"), this);
+    d->bibliotheque.galeriesPublieesButton->setToolTip(
+        tr("Rouvre une galerie publiée pour republier seulement ce qui a changé"));
+    d->bibliotheque.galeriesPublieesButton->hide();
 
-    d->leftSidebar = new QWidget(this);
-    d->leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
-    d->leftSidebar->setMinimumWidth(270);
-    d->leftSidebar->setAttribute(Qt::WA_StyledBackground);
-    d->leftSidebar->installEventFilter(this);
-    d->leftSidebarLayout = new QVBoxLayout(d->leftSidebar);
-    d->leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
-    d->leftSidebarLayout->setSpacing(6);
-    d->leftSidebarLayout->addWidget(d->sourcesPanel, 1);
-    d->leftSidebarLayout->addWidget(d->importButton);
+    d->bibliotheque.leftSidebar = new QWidget(this);
+    d->bibliotheque.leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
+    d->bibliotheque.leftSidebar->setMinimumWidth(270);
+    d->bibliotheque.leftSidebar->setAttribute(Qt::WA_StyledBackground);
+    d->bibliotheque.leftSidebar->installEventFilter(this);
+    d->bibliotheque.leftSidebarLayout = new QVBoxLayout(d->bibliotheque.leftSidebar);
+    d->bibliotheque.leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
+    d->bibliotheque.leftSidebarLayout->setSpacing(6);
+    d->bibliotheque.leftSidebarLayout->addWidget(d->bibliotheque.sourcesPanel, 1);
+    d->bibliotheque.leftSidebarLayout->addWidget(d->bibliotheque.importButton);
 
-    d->themeButton = new QPushButton(d->leftSidebar);
-    d->themeButton->setObjectName(QStringLiteral("volet.theme"));
-    d->themeButton->setFlat(true);
-    d->themeButton->setCursor(Qt::PointingHandCursor);
-    d->themeButton->setFixedWidth(34);
-    theme::reappliquerApparence(d->themeButton, [] { return fenetreStyleBoutonVolet(); });
-    theme::attacherGesteApparence(d->themeButton, [this] {
+    d->bibliotheque.themeButton = new QPushButton(d->bibliotheque.leftSidebar);
+    d->bibliotheque.themeButton->setObjectName(QStringLiteral("volet.theme"));
+    d->bibliotheque.themeButton->setFlat(true);
+    d->bibliotheque.themeButton->setCursor(Qt::PointingHandCursor);
+    d->bibliotheque.themeButton->setFixedWidth(34);
+    theme::reappliquerApparence(d->bibliotheque.themeButton, [] { return fenetreStyleBoutonVolet(); });
+    theme::attacherGesteApparence(d->bibliotheque.themeButton, [this] {
         using namespace theme::detail;
         const QColor muet = gJetons.txtdim;
         if (gTheme == 1 || gTheme == 2) {
-            d->themeButton->setIcon(sf::iconeSf(gTheme == 1 ? QStringLiteral("sun.max") : QStringLiteral("moon"), 15,
-                                             sf::Graisse::Regular, muet));
-            d->themeButton->setProperty("themeVise", gTheme == 1 ? QStringLiteral("studio-clair") : QStringLiteral("studio"));
+            d->bibliotheque.themeButton->setIcon(sf::iconeSf(
+                gTheme == 1 ? QStringLiteral("sun.max") : QStringLiteral("moon"), 15, sf::Graisse::Regular, muet));
+            d->bibliotheque.themeButton->setProperty(
+                "themeVise", gTheme == 1 ? QStringLiteral("studio-clair") : QStringLiteral("studio"));
         } else {
             QPixmap image(40, 40);
             image.setDevicePixelRatio(2);
@@ -457,8 +465,8 @@ void MainWindow::construireColonneGauche() {
             p.setRenderHint(QPainter::Antialiasing);
             ToolRail::paintToolIcon(p, ToolRail::Moon, QRectF(0, 0, 20, 20), muet);
             p.end();
-            d->themeButton->setIcon(QIcon(image));
-            d->themeButton->setProperty("themeVise", QStringLiteral("studio"));
+            d->bibliotheque.themeButton->setIcon(QIcon(image));
+            d->bibliotheque.themeButton->setProperty("themeVise", QStringLiteral("studio"));
         }
         QString variante = tr("Noir");
         if (gTheme == 2)
@@ -466,58 +474,59 @@ void MainWindow::construireColonneGauche() {
         else if (gTheme == 1)
             variante = gVerre ? tr("Verre") : (gNuit == 1 ? tr("Gris") : tr("Noir"));
         const QString texte = tr("Apparence%1: %2").arg(theme::kNbsp, variante);
-        d->themeButton->setAccessibleName(texte);
-        d->themeButton->setToolTip(texte);
+        d->bibliotheque.themeButton->setAccessibleName(texte);
+        d->bibliotheque.themeButton->setToolTip(texte);
     });
-    connect(d->themeButton, &QPushButton::clicked, this, &MainWindow::ouvrirSelecteurTheme);
-    auto* pied = new QFrame(d->leftSidebar);
+    connect(d->bibliotheque.themeButton, &QPushButton::clicked, this, &MainWindow::ouvrirSelecteurTheme);
+    auto* pied = new QFrame(d->bibliotheque.leftSidebar);
     pied->setObjectName(QStringLiteral("sidebarFooter"));
     auto* piedLayout = new QHBoxLayout(pied);
     piedLayout->setContentsMargins(10, 12, 2, 0);
     piedLayout->addStretch();
-    piedLayout->addWidget(d->themeButton);
+    piedLayout->addWidget(d->bibliotheque.themeButton);
     // The panel's settings button joins the theme button in the footer.
-    d->reglagesButton = d->sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.reglages"));
-    if (d->reglagesButton != nullptr) {
-        d->reglagesButton->setParent(d->leftSidebar);
-        d->reglagesButton->setText(QString());
-        d->reglagesButton->setAccessibleName(tr("Réglages"));
-        d->reglagesButton->setToolTip(tr("Réglages et apparence"));
-        d->reglagesButton->setFixedWidth(34);
-        theme::reappliquerApparence(d->reglagesButton, [] { return fenetreStyleBoutonVolet(); });
-        d->themeButton->setIconSize(d->reglagesButton->iconSize());
-        piedLayout->addWidget(d->reglagesButton);
+    d->bibliotheque.reglagesButton =
+        d->bibliotheque.sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.reglages"));
+    if (d->bibliotheque.reglagesButton != nullptr) {
+        d->bibliotheque.reglagesButton->setParent(d->bibliotheque.leftSidebar);
+        d->bibliotheque.reglagesButton->setText(QString());
+        d->bibliotheque.reglagesButton->setAccessibleName(tr("Réglages"));
+        d->bibliotheque.reglagesButton->setToolTip(tr("Réglages et apparence"));
+        d->bibliotheque.reglagesButton->setFixedWidth(34);
+        theme::reappliquerApparence(d->bibliotheque.reglagesButton, [] { return fenetreStyleBoutonVolet(); });
+        d->bibliotheque.themeButton->setIconSize(d->bibliotheque.reglagesButton->iconSize());
+        piedLayout->addWidget(d->bibliotheque.reglagesButton);
         // The preferences dialog is not part of this build: no dead button.
-        d->reglagesButton->hide();
+        d->bibliotheque.reglagesButton->hide();
     }
-    d->leftSidebarLayout->addWidget(pied);
+    d->bibliotheque.leftSidebarLayout->addWidget(pied);
 }
 
 void MainWindow::construireInfos() {
-    d->infosPanel = new QScrollArea(this);
-    d->infosPanel->setObjectName(QStringLiteral("infosPanel"));
+    d->bibliotheque.infosPanel = new QScrollArea(this);
+    d->bibliotheque.infosPanel->setObjectName(QStringLiteral("infosPanel"));
     auto* contenu = new QWidget;
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(8, 8, 8, 8);
     colonne->setSpacing(6);
     // The keywords of the selection, so they can be assigned where they are read.
-    d->keywordsPanel = new KeywordsPanel(this);
+    d->bibliotheque.keywordsPanel = new KeywordsPanel(this);
     auto* sectionMotsCles =
         new CollapsibleSection(QStringLiteral("infos-keywords"), tr("Mots-clés"), contenu, true);
-    sectionMotsCles->setContent(d->keywordsPanel);
+    sectionMotsCles->setContent(d->bibliotheque.keywordsPanel);
     colonne->addWidget(sectionMotsCles);
-    d->metadataPanel = new MetadataPanel(contenu);
-    colonne->addWidget(d->metadataPanel);
+    d->bibliotheque.metadataPanel = new MetadataPanel(contenu);
+    colonne->addWidget(d->bibliotheque.metadataPanel);
     colonne->addStretch();
     contenu->setAutoFillBackground(false);
-    d->infosPanel->setWidget(contenu);
-    d->infosPanel->setWidgetResizable(true);
-    d->infosPanel->setFrameShape(QFrame::NoFrame);
-    d->infosPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d->infosPanel->setMinimumWidth(240);
-    d->infosPanel->setAttribute(Qt::WA_StyledBackground);
-    d->infosPanel->viewport()->setAutoFillBackground(false);
-    d->infosPanel->hide();
+    d->bibliotheque.infosPanel->setWidget(contenu);
+    d->bibliotheque.infosPanel->setWidgetResizable(true);
+    d->bibliotheque.infosPanel->setFrameShape(QFrame::NoFrame);
+    d->bibliotheque.infosPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->bibliotheque.infosPanel->setMinimumWidth(240);
+    d->bibliotheque.infosPanel->setAttribute(Qt::WA_StyledBackground);
+    d->bibliotheque.infosPanel->viewport()->setAutoFillBackground(false);
+    d->bibliotheque.infosPanel->hide();
 }
 
 void MainWindow::construirePages() {
@@ -536,7 +545,7 @@ void MainWindow::construirePages() {
     d->detailView = new CompareView(this);
     d->detailView->setObjectName(QStringLiteral("libraryDetail"));
     d->pageStack->addWidget(d->welcomeView);
-    d->pageStack->addWidget(d->gridPage);
+    d->pageStack->addWidget(d->bibliotheque.gridPage);
     d->pageStack->addWidget(construireVueDeveloppement());
     d->pageStack->addWidget(d->surveyView);
     d->pageStack->addWidget(d->compareView);
@@ -546,57 +555,67 @@ void MainWindow::construirePages() {
     d->pageStack->setCurrentIndex(PageAccueil);
     connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] { surPageChangee(); });
     brancherVuesRevue();
-    if (d->gridToolbar != nullptr) d->gridToolbar->flotterSur(d->grid, [this] { return d->grid->hauteurContenu(); }, d->pageStack);
+    if (d->bibliotheque.gridToolbar != nullptr)
+        d->bibliotheque.gridToolbar->flotterSur(
+            d->bibliotheque.grid, [this] { return d->bibliotheque.grid->hauteurContenu(); }, d->pageStack);
 
     // The develop toolbar's return and Auto buttons.
-    auto* retour = new BoutonRetourBibliotheque(QStringLiteral("retoucheRetour"), d->retoucheToolbar);
+    auto* retour = new BoutonRetourBibliotheque(QStringLiteral("retoucheRetour"), d->coquille.retoucheToolbar);
     retour->passerEnCompact();
     connect(retour, &QToolButton::clicked, this, [this] { leaveDetail(); });
-    static_cast<QHBoxLayout*>(d->retoucheToolbar->layout())->insertWidget(0, retour);
-    d->retoucheRetourButton = retour;
-    d->retoucheAutoButton = new BoutonAuto(d->retoucheToolbar);
-    d->retoucheAutoButton->setObjectName(QStringLiteral("retoucheAuto"));
-    d->retoucheAutoButton->setText(tr("Auto"));
-    d->retoucheAutoButton->setAccessibleName(tr("Auto"));
-    d->retoucheAutoButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    d->retoucheAutoButton->setFocusPolicy(Qt::TabFocus);
-    d->retoucheAutoButton->setCursor(Qt::PointingHandCursor);
-    d->retoucheToolbar->layout()->addWidget(d->retoucheAutoButton);
-    verreflottant::habiller(d->retoucheAutoButton, 8);
+    static_cast<QHBoxLayout*>(d->coquille.retoucheToolbar->layout())->insertWidget(0, retour);
+    d->coquille.retoucheRetourButton = retour;
+    d->coquille.retoucheAutoButton = new BoutonAuto(d->coquille.retoucheToolbar);
+    d->coquille.retoucheAutoButton->setObjectName(QStringLiteral("retoucheAuto"));
+    d->coquille.retoucheAutoButton->setText(tr("Auto"));
+    d->coquille.retoucheAutoButton->setAccessibleName(tr("Auto"));
+    d->coquille.retoucheAutoButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    d->coquille.retoucheAutoButton->setFocusPolicy(Qt::TabFocus);
+    d->coquille.retoucheAutoButton->setCursor(Qt::PointingHandCursor);
+    d->coquille.retoucheToolbar->layout()->addWidget(d->coquille.retoucheAutoButton);
+    verreflottant::habiller(d->coquille.retoucheAutoButton, 8);
 }
 
 void MainWindow::construireBandeaux() {
-    d->sessionBanner = new QLabel(this);
-    d->sessionBanner->setObjectName(QStringLiteral("sessionBanner"));
-    d->sessionBanner->setContentsMargins(14, 4, 14, 4);
-    theme::reappliquerApparence(d->sessionBanner, [] {
+    d->bibliotheque.sessionBanner = new QLabel(this);
+    d->bibliotheque.sessionBanner->setObjectName(QStringLiteral("sessionBanner"));
+    d->bibliotheque.sessionBanner->setContentsMargins(14, 4, 14, 4);
+    theme::reappliquerApparence(d->bibliotheque.sessionBanner, [] {
         return QStringLiteral("#sessionBanner { background: %2; color: %1; }")
             .arg(theme::detail::gJetons.acc.name(), fenetreFondBandeau());
     });
-    d->sessionBanner->hide();
-    d->importErrorsBanner = new QWidget(this);
-    d->importErrorsBanner->setObjectName(QStringLiteral("importErrorsBanner"));
-    theme::reappliquerApparence(d->importErrorsBanner, [] {
+    d->bibliotheque.sessionBanner->hide();
+    d->bibliotheque.importErrorsBanner = new QWidget(this);
+    d->bibliotheque.importErrorsBanner->setObjectName(QStringLiteral("importErrorsBanner"));
+    theme::reappliquerApparence(d->bibliotheque.importErrorsBanner, [] {
         return QStringLiteral("#importErrorsBanner { background: %1; }").arg(fenetreFondBandeau());
     });
-    auto* rang = new QHBoxLayout(d->importErrorsBanner);
+    auto* rang = new QHBoxLayout(d->bibliotheque.importErrorsBanner);
     rang->setContentsMargins(14, 4, 8, 4);
     rang->setSpacing(8);
-    d->importErrorsLabel = new QLabel(d->importErrorsBanner);
-    d->importErrorsLabel->setObjectName(QStringLiteral("importErrorsLabel"));
-    theme::reappliquerApparence(d->importErrorsLabel, [] {
+    d->bibliotheque.importErrorsLabel = new QLabel(d->bibliotheque.importErrorsBanner);
+    d->bibliotheque.importErrorsLabel->setObjectName(QStringLiteral("importErrorsLabel"));
+    theme::reappliquerApparence(d->bibliotheque.importErrorsLabel, [] {
         return QStringLiteral("#importErrorsLabel { color: %1; }").arg(theme::detail::gJetons.txt.name());
     });
-    d->importErrorsLabel->setWordWrap(true);
-    d->importErrorsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    rang->addWidget(d->importErrorsLabel, 1);
-    auto* fermer = new QToolButton(d->importErrorsBanner);
+    d->bibliotheque.importErrorsLabel->setWordWrap(true);
+    d->bibliotheque.importErrorsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rang->addWidget(d->bibliotheque.importErrorsLabel, 1);
+    auto* fermer = new QToolButton(d->bibliotheque.importErrorsBanner);
     fermer->setText(tr("Fermer"));
     fermer->setToolTip(tr("Masquer ce rapport d'erreurs d'import"));
     rang->addWidget(fermer, 0, Qt::AlignTop);
-    connect(fermer, &QToolButton::clicked, d->importErrorsBanner, &QWidget::hide);
-    d->importErrorsBanner->hide();
+    connect(fermer, &QToolButton::clicked, d->bibliotheque.importErrorsBanner, &QWidget::hide);
+    d->bibliotheque.importErrorsBanner->hide();
 }
+
+// ---- library hooks and proof runs
+
+void MainWindow::applyLibraryEnvHooks() { PreuvesFenetre(*this).appliquerCrochets(); }
+void MainWindow::lancerPreuveLot(const QString& prefixe) { PreuvesFenetre(*this).lancerPreuveLot(prefixe); }
+void MainWindow::preuvePassagers(const QString& scenario) { PreuvesFenetre(*this).preuvePassagers(scenario); }
+void MainWindow::autoriserCrochetsEcriture(bool autorises) { PreuvesFenetre::autoriserCrochetsEcriture(autorises); }
+bool MainWindow::crochetsEcritureAutorises() { return PreuvesFenetre::crochetsEcritureAutorises(); }
 
 // ---- commands whose features are built elsewhere
 

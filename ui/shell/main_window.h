@@ -667,8 +667,6 @@ public:
     void commandeMasques();
 
 private:
-    friend class ClesTestAccess;
-    friend class CopieTestAccess;
     QAction* ajouterRaccourciFenetre(const QKeySequence& touche, const QString& texte, std::function<void()> action);
     void ajouterRaccourciFenetreMaj(Qt::Key touche, const QString& texte, std::function<void()> action);
     void construireRaccourcis();
@@ -719,7 +717,6 @@ public:
     bool revueAutoEnCours() const;
 
 private:
-    friend class FusionsTestAccess;
     void construireDocksAuto(QMenu* menu);
     void importerFusionDans(const std::shared_ptr<Catalog>& catalogue, const QString& path,
                             const QList<PhotoRecord>& sources);
@@ -807,7 +804,6 @@ public:
     QProgressDialog* dialogueProgressionModeAuto() const;
 
 private:
-    friend class ModeAutoTestAccess;
     bool photoDeveloppementOuverte() const;
     bool autoEcrivable() const;
     QString lireProfilStyle() const;
@@ -850,7 +846,6 @@ public:
     QList<PhotoRecord> photosDesSorties() const;
 
 private:
-    friend class ServicesTestAccess;
     void onLrcatImportFinished();
     void surFichierEditionChange(const QString& chemin);
     void surRetourEdition();
@@ -884,7 +879,7 @@ private:
     // The two menu entries' connections and the move entry's screen rule.
     void brancherSecondeFenetre();
     void majDeplacerSecondeFenetre();
-    // Library hooks and proof runs
+    // Library hooks and proof runs (PreuvesFenetre, preuves_fenetre.h)
 public:
     // The library hooks of the environment (ARL_SET_LABEL, ARL_GRID_*...),
     // applied once the adopted catalogue's listing has arrived; nothing when
@@ -901,14 +896,6 @@ public:
     // (proof runs, isolated settings); off by default.
     static void autoriserCrochetsEcriture(bool autorises);
     static bool crochetsEcritureAutorises();
-
-private:
-    friend class PreuvesTestAccess;
-    void appliquerCrochetsBibliotheque();
-    void ouvrirEspaceDemande(const QString& espace);
-    void ouvrirFiltresQuandPret();
-    void capturerPreuveLot(const QString& prefixe, const QString& nom);
-    void rapportPreuvePassagers();
 
     // Grid context menu: the menu of the grid and of the develop view's
     // filmstrip, with its album, album-cover and stack actions.
@@ -986,7 +973,6 @@ public:
     void demanderLangue(const QString& code);
 
 private:
-    friend class LangueTestAccess;
     static void etapeBascule(std::unique_ptr<MainWindow>* porteur, const QString& code, int essai);
     void reprendreApresListe(const EtatBascule& etat);
     // Merges, web galleries, external editing and contact sheets: background
@@ -1009,8 +995,13 @@ private:
                                    const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                    const QString& adresse);
 
-    // The window's state: its widgets, actions, timers, workers and flags.
+public:
+    // The window's state (main_window_p.h): each space's widgets, actions,
+    // timers and flags in a room of its own. Only the window's own files and
+    // the tests that look inside it complete it.
     struct Private;
+
+private:
     const std::unique_ptr<Private> d;
 };
 

@@ -42,8 +42,8 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
     tri.catalogue = [this] { return d->catalog.get(); };
     tri.selection = idsSelection;
     tri.drapeauxModifies = [this](const QList<qint64>& ids) { photosModifieesParAuto(ids, false); };
-    d->dockTriAssiste = service->creerDockTriAssiste(this, std::move(tri));
-    if (d->dockTriAssiste != nullptr) menu->addAction(d->dockTriAssiste->toggleViewAction());
+    d->modeAuto.dockTriAssiste = service->creerDockTriAssiste(this, std::move(tri));
+    if (d->modeAuto.dockTriAssiste != nullptr) menu->addAction(d->modeAuto.dockTriAssiste->toggleViewAction());
 
     ContextePanneauAuto contexte;
     contexte.catalogue = [this] { return d->catalog.get(); };
@@ -61,7 +61,7 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
         majRejeteesParLeTri();
         actualiserListesAuto();
     };
-    contexte.dernierImport = [this] { return d->derniersImportes; };
+    contexte.dernierImport = [this] { return d->imports.derniersImportes; };
     contexte.montrerPhotos = [this](const QList<qint64>& ids) { montrerPhotosPourRevue(ids); };
 
     ReponsesPanneauAuto reponses;
@@ -69,28 +69,28 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
     reponses.revueDemandee = [this] { surRevueDemandee(); };
     reponses.revueQuittee = [this] { surRevueQuittee(); };
     reponses.referenceCalee = [this] { majMenuAuto(); };
-    reponses.defautRetabli = [this] { d->catalogueReferenceAuto.clear(); };
+    reponses.defautRetabli = [this] { d->modeAuto.catalogueReferenceAuto.clear(); };
     reponses.sensibiliteCullingChanged = [this] {
         if (d->libraryModel != nullptr) d->libraryModel->refreshBlurBadgePrefs(false);
     };
     const PanneauAutoCree cree = service->creerPanneauAuto(this, std::move(contexte), std::move(reponses));
-    d->dockPanneauAuto = cree.dock;
-    d->barreRevueAuto = cree.barreRevue;
+    d->modeAuto.dockPanneauAuto = cree.dock;
+    d->modeAuto.barreRevueAuto = cree.barreRevue;
 
     // The review bar sits directly above the pages.
-    if (d->barreRevueAuto != nullptr && d->pageStack != nullptr && d->pageStack->parentWidget() != nullptr)
+    if (d->modeAuto.barreRevueAuto != nullptr && d->pageStack != nullptr && d->pageStack->parentWidget() != nullptr)
         if (auto* disposition = qobject_cast<QBoxLayout*>(d->pageStack->parentWidget()->layout())) {
-            disposition->insertWidget(disposition->indexOf(d->pageStack), d->barreRevueAuto);
-            d->barreRevueAuto->hide();
+            disposition->insertWidget(disposition->indexOf(d->pageStack), d->modeAuto.barreRevueAuto);
+            d->modeAuto.barreRevueAuto->hide();
         }
-    if (d->dockPanneauAuto == nullptr) return;
-    if (d->grid != nullptr) d->grid->viewport()->installEventFilter(this);
-    d->dockPanneauAuto->installEventFilter(this);
+    if (d->modeAuto.dockPanneauAuto == nullptr) return;
+    if (d->bibliotheque.grid != nullptr) d->bibliotheque.grid->viewport()->installEventFilter(this);
+    d->modeAuto.dockPanneauAuto->installEventFilter(this);
     installEventFilter(this);
-    connect(d->dockPanneauAuto, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (d->retoucheAutoTopButton != nullptr) d->retoucheAutoTopButton->setChecked(visible);
+    connect(d->modeAuto.dockPanneauAuto, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (d->coquille.retoucheAutoTopButton != nullptr) d->coquille.retoucheAutoTopButton->setChecked(visible);
     });
-    QAction* bascule = d->dockPanneauAuto->toggleViewAction();
+    QAction* bascule = d->modeAuto.dockPanneauAuto->toggleViewAction();
     bascule->setText(tr("Panneau Auto"));
     menu->addAction(bascule);
 }
@@ -111,27 +111,27 @@ void MainWindow::photosModifieesParAuto(const QList<qint64>& ids, bool resynchro
 }
 
 void MainWindow::actualiserListesAuto() {
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
     if (d->libraryModel != nullptr && d->sourceListe != nullptr) d->sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::montrerPhotosPourRevue(const QList<qint64>& ids) {
-    d->bibliotheque.setCollection(-1);
-    d->bibliotheque.setDossier(QString());
-    if (d->searchField != nullptr) d->searchField->clear();
-    if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(FilterDrawer::Filter());
-    if (!d->restrictionVolet) d->restrictionVolet = std::make_unique<RestrictionVolet>();
-    *d->restrictionVolet = RestrictionVolet();
-    d->restrictionVolet->genre = 6;
-    d->restrictionVolet->libelle = tr("Relecture Auto");
-    d->restrictionVolet->ids = QSet<qint64>(ids.begin(), ids.end());
+    d->bibliotheque.source.setCollection(-1);
+    d->bibliotheque.source.setDossier(QString());
+    if (d->coquille.searchField != nullptr) d->coquille.searchField->clear();
+    if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->setFilter(FilterDrawer::Filter());
+    if (!d->bibliotheque.restrictionVolet) d->bibliotheque.restrictionVolet = std::make_unique<RestrictionVolet>();
+    *d->bibliotheque.restrictionVolet = RestrictionVolet();
+    d->bibliotheque.restrictionVolet->genre = 6;
+    d->bibliotheque.restrictionVolet->libelle = tr("Relecture Auto");
+    d->bibliotheque.restrictionVolet->ids = QSet<qint64>(ids.begin(), ids.end());
     showLibrarySpace();
     if (d->libraryModel != nullptr && d->sourceListe != nullptr) d->sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::surRevueDemandee() {
-    if (d->rappelRevueAuto || !d->catalog) return;
-    d->rappelApresListe = {};
+    if (d->modeAuto.rappelRevueAuto || !d->catalog) return;
+    d->bibliotheque.rappelApresListe = {};
 
     struct EtatBibliotheque {
         std::string catalogue;
@@ -147,30 +147,30 @@ void MainWindow::surRevueDemandee() {
     };
     auto etat = std::make_shared<EtatBibliotheque>();
     etat->catalogue = d->catalog->catalogPath();
-    etat->collection = d->bibliotheque.collection();
-    etat->dossier = d->bibliotheque.dossier();
-    etat->recherche = d->searchField != nullptr ? d->searchField->text() : QString();
-    if (d->filterDrawer != nullptr) etat->filtre = d->filterDrawer->filter();
-    if (d->restrictionVolet) etat->restriction = *d->restrictionVolet;
+    etat->collection = d->bibliotheque.source.collection();
+    etat->dossier = d->bibliotheque.source.dossier();
+    etat->recherche = d->coquille.searchField != nullptr ? d->coquille.searchField->text() : QString();
+    if (d->bibliotheque.filterDrawer != nullptr) etat->filtre = d->bibliotheque.filterDrawer->filter();
+    if (d->bibliotheque.restrictionVolet) etat->restriction = *d->bibliotheque.restrictionVolet;
     etat->page = d->pageStack != nullptr ? d->pageStack->currentWidget() : nullptr;
     if (d->developView != nullptr && d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement)
         etat->photoDeveloppee = d->developView->idPhotoAffichee().value_or(-1);
     for (const PhotoRecord& r : selectedRecords()) etat->selection << r.id;
-    if (d->grid != nullptr) etat->defilement = d->grid->verticalScrollBar()->value();
+    if (d->bibliotheque.grid != nullptr) etat->defilement = d->bibliotheque.grid->verticalScrollBar()->value();
 
     auto memeCatalogue = [this, etat] { return d->catalog && d->catalog->catalogPath() == etat->catalogue; };
-    d->rappelRevueAuto = [this, etat, memeCatalogue] {
+    d->modeAuto.rappelRevueAuto = [this, etat, memeCatalogue] {
         if (!memeCatalogue()) return;
-        d->bibliotheque.setCollection(etat->collection);
-        d->bibliotheque.setDossier(etat->dossier);
-        if (d->searchField != nullptr) {
-            const QSignalBlocker bloque(d->searchField);
-            d->searchField->setText(etat->recherche);
+        d->bibliotheque.source.setCollection(etat->collection);
+        d->bibliotheque.source.setDossier(etat->dossier);
+        if (d->coquille.searchField != nullptr) {
+            const QSignalBlocker bloque(d->coquille.searchField);
+            d->coquille.searchField->setText(etat->recherche);
         }
-        if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(etat->filtre);
-        if (!d->restrictionVolet) d->restrictionVolet = std::make_unique<RestrictionVolet>();
-        *d->restrictionVolet = etat->restriction;
-        d->rappelApresListe = [this, etat, memeCatalogue] {
+        if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->setFilter(etat->filtre);
+        if (!d->bibliotheque.restrictionVolet) d->bibliotheque.restrictionVolet = std::make_unique<RestrictionVolet>();
+        *d->bibliotheque.restrictionVolet = etat->restriction;
+        d->bibliotheque.rappelApresListe = [this, etat, memeCatalogue] {
             if (!memeCatalogue()) return;
             if (etat->page == d->developView && etat->photoDeveloppee >= 0 && d->developView != nullptr) {
                 const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(etat->photoDeveloppee) : -1;
@@ -181,24 +181,24 @@ void MainWindow::surRevueDemandee() {
             } else if (etat->page && d->pageStack != nullptr) {
                 d->pageStack->setCurrentWidget(etat->page);
             }
-            if (d->grid == nullptr || d->libraryModel == nullptr) return;
-            QItemSelectionModel* choix = d->grid->selectionModel();
+            if (d->bibliotheque.grid == nullptr || d->libraryModel == nullptr) return;
+            QItemSelectionModel* choix = d->bibliotheque.grid->selectionModel();
             choix->clearSelection();
             for (qint64 id : etat->selection) {
                 const int ligne = d->libraryModel->rowForId(id);
                 if (ligne >= 0) choix->select(d->libraryModel->index(ligne, 0), QItemSelectionModel::Select);
             }
-            d->grid->verticalScrollBar()->setValue(etat->defilement);
+            d->bibliotheque.grid->verticalScrollBar()->setValue(etat->defilement);
         };
         if (d->sourceListe != nullptr)
-            d->generationAttendue = d->sourceListe->requestList(baseFilter());
+            d->bibliotheque.generationAttendue = d->sourceListe->requestList(baseFilter());
         else
-            std::exchange(d->rappelApresListe, {})();
+            std::exchange(d->bibliotheque.rappelApresListe, {})();
     };
 }
 
 void MainWindow::surRevueQuittee() {
-    std::function<void()> rappel = std::exchange(d->rappelRevueAuto, {});
+    std::function<void()> rappel = std::exchange(d->modeAuto.rappelRevueAuto, {});
     if (rappel) rappel();
 }
 

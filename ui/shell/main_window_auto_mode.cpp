@@ -43,7 +43,8 @@ struct FinModeAuto {
 } // namespace
 
 bool MainWindow::photoDeveloppementOuverte() const {
-    return developpementAffiche() && d->cibleDeveloppement && d->cibleDeveloppement->photoOuverte();
+    return developpementAffiche() && d->developpement.cibleDeveloppement &&
+           d->developpement.cibleDeveloppement->photoOuverte();
 }
 
 bool MainWindow::autoEcrivable() const { return d->catalog && !d->catalog->refuseIfReadOnly(); }
@@ -62,9 +63,9 @@ QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, in
     dialogue->setAutoClose(false);
     dialogue->setAutoReset(false);
     poserBoutonAnnulerProgression(dialogue);
-    d->progressionModeAuto = dialogue;
+    d->modeAuto.progressionModeAuto = dialogue;
     connect(dialogue, &QObject::destroyed, this, [this, dialogue] {
-        if (d->progressionModeAuto == dialogue) d->progressionModeAuto = nullptr;
+        if (d->modeAuto.progressionModeAuto == dialogue) d->modeAuto.progressionModeAuto = nullptr;
     });
     return dialogue;
 }

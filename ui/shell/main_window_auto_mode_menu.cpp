@@ -32,17 +32,17 @@ QAction* entree(QMenu* menu, const QString& texte, const char* nom) {
 } // namespace
 
 QMenu* MainWindow::menuAuto() {
-    if (d->menuAuto_ != nullptr) {
+    if (d->modeAuto.menuAuto_ != nullptr) {
         majMenuAuto();
-        return d->menuAuto_;
+        return d->modeAuto.menuAuto_;
     }
-    d->menuAuto_ = new QMenu(this);
-    d->menuAuto_->setObjectName(QStringLiteral("menuAuto"));
-    QMenu* m = d->menuAuto_;
+    d->modeAuto.menuAuto_ = new QMenu(this);
+    d->modeAuto.menuAuto_->setObjectName(QStringLiteral("menuAuto"));
+    QMenu* m = d->modeAuto.menuAuto_;
 
     connect(entree(m, tr("Appliquer l'Auto"), "autoAppliquer"), &QAction::triggered, this, [this] {
         if (photoDeveloppementOuverte()) {
-            if (d->autoDeveloppement) d->autoDeveloppement->appliquerAuto();
+            if (d->modeAuto.autoDeveloppement) d->modeAuto.autoDeveloppement->appliquerAuto();
             return;
         }
         appliquerAutoALaSelection();
@@ -119,11 +119,13 @@ QMenu* MainWindow::menuAuto() {
     pipette->setShortcutContext(Qt::WidgetShortcut);
     connect(pipette, &QAction::triggered, this, [this] {
         if (!developpementAffiche()) openDetailCurrent();
-        if (photoDeveloppementOuverte() && d->autoDeveloppement) d->autoDeveloppement->armerPipetteBalance();
+        if (photoDeveloppementOuverte() && d->modeAuto.autoDeveloppement)
+            d->modeAuto.autoDeveloppement->armerPipetteBalance();
     });
     connect(entree(m, tr("Balance des blancs automatique"), "autoBalanceAuto"), &QAction::triggered, this, [this] {
         if (!developpementAffiche()) openDetailCurrent();
-        if (photoDeveloppementOuverte() && d->autoDeveloppement) d->autoDeveloppement->balanceAutomatique();
+        if (photoDeveloppementOuverte() && d->modeAuto.autoDeveloppement)
+            d->modeAuto.autoDeveloppement->balanceAutomatique();
     });
     m->addSeparator();
     connect(entree(m, tr("Appliquer l'Auto à la sélection"), "autoPlusieurs"), &QAction::triggered, this,
@@ -136,25 +138,24 @@ QMenu* MainWindow::menuAuto() {
             &MainWindow::appliquerModeAutoAppris);
     connect(entree(appris, tr("Base seule"), "autoAncienBase"), &QAction::triggered, this,
             &MainWindow::corrigerLaBase);
-    connect(entree(appris, tr("Réglages de la base…"), "autoAncienReglagesBase"), &QAction::triggered, this,
-            [this] {
-                if (photoDeveloppementOuverte() && d->autoDeveloppement)
-                    if (QAction* a = d->autoDeveloppement->actionReglagesBase()) {
-                        a->trigger();
-                        return;
-                    }
-                autoEditSelection();
-            });
+    connect(entree(appris, tr("Réglages de la base…"), "autoAncienReglagesBase"), &QAction::triggered, this, [this] {
+        if (photoDeveloppementOuverte() && d->modeAuto.autoDeveloppement)
+            if (QAction* a = d->modeAuto.autoDeveloppement->actionReglagesBase()) {
+                a->trigger();
+                return;
+            }
+        autoEditSelection();
+    });
     connect(entree(appris, tr("Mode auto sur plusieurs photos…"), "autoAncienModule"), &QAction::triggered, this,
             &MainWindow::autoEditSelection);
 
-    connect(d->menuAuto_, &QMenu::aboutToShow, this, &MainWindow::majMenuAuto);
+    connect(d->modeAuto.menuAuto_, &QMenu::aboutToShow, this, &MainWindow::majMenuAuto);
     majMenuAuto();
-    return d->menuAuto_;
+    return d->modeAuto.menuAuto_;
 }
 
 void MainWindow::majMenuAuto() {
-    if (d->menuAuto_ == nullptr) return;
+    if (d->modeAuto.menuAuto_ == nullptr) return;
     ServiceAutoEdition* service = d->services.autoEdition.get();
     const ReglagesAuto reglages = service != nullptr ? service->lire() : ReglagesAuto();
     // Without the automatic editing nothing of the menu acts.
@@ -166,7 +167,7 @@ void MainWindow::majMenuAuto() {
         if (selection < 0) selection = targetRows().isEmpty() ? 0 : 1;
         return selection == 0;
     };
-    QList<QAction*> actions = d->menuAuto_->actions();
+    QList<QAction*> actions = d->modeAuto.menuAuto_->actions();
     for (int i = 0; i < actions.size(); ++i) {
         QAction* a = actions[i];
         if (QMenu* sous = a->menu()) actions += sous->actions();
@@ -185,10 +186,11 @@ void MainWindow::majMenuAuto() {
         } else if (nom == QLatin1String("autoRevenirDefaut")) {
             a->setEnabled(ecrivable && service->referenceExiste(cheminDe(d->catalog)));
         } else if (nom == QLatin1String("autoCaler")) {
-            a->setEnabled(ecrivable && develop && !(d->autoDeveloppement && d->autoDeveloppement->calageEnCours()));
+            a->setEnabled(ecrivable && develop &&
+                          !(d->modeAuto.autoDeveloppement && d->modeAuto.autoDeveloppement->calageEnCours()));
         } else if (nom == QLatin1String("autoPanneau")) {
             // Offered once the window has its Auto panel.
-            a->setEnabled(d->panneauAuto != nullptr);
+            a->setEnabled(d->modeAuto.panneauAuto != nullptr);
         } else if (nom.startsWith(QLatin1String("autoAncien"))) {
             // Always offered, once the automatic editing is there.
             a->setEnabled(service != nullptr);
@@ -198,7 +200,7 @@ void MainWindow::majMenuAuto() {
 }
 
 void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
-    auto* liste = d->menuAuto_->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
+    auto* liste = d->modeAuto.menuAuto_->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
     if (liste == nullptr) return;
     liste->clear();
     for (QMenu* sous : liste->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) delete sous;
@@ -254,7 +256,7 @@ void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
 
 void MainWindow::ouvrirPanneauAuto() {
     // Without an Auto panel nothing happens; its entry is then disabled.
-    if (d->panneauAuto == nullptr) return;
+    if (d->modeAuto.panneauAuto == nullptr) return;
 }
 
 void MainWindow::calerAutoSurPhoto() {
@@ -263,12 +265,12 @@ void MainWindow::calerAutoSurPhoto() {
         return;
     }
     if (!ensureWritable()) return;
-    if (!photoDeveloppementOuverte() || !d->autoDeveloppement) {
+    if (!photoDeveloppementOuverte() || !d->modeAuto.autoDeveloppement) {
         updateStatus(tr("Caler l'Auto%1: ouvrez d'abord une photo en Retouche").arg(theme::kNbsp), Ordinaire);
         return;
     }
-    d->catalogueCalageAuto = cheminDe(d->catalog);
-    d->autoDeveloppement->calerAutoSurPhoto();
+    d->modeAuto.catalogueCalageAuto = cheminDe(d->catalog);
+    d->modeAuto.autoDeveloppement->calerAutoSurPhoto();
 }
 
 void MainWindow::revenirAutoParDefaut() {
@@ -279,7 +281,7 @@ void MainWindow::revenirAutoParDefaut() {
     ServiceAutoEdition* service = d->services.autoEdition.get();
     if (service == nullptr || !ensureWritable()) return;
     if (!service->effacerReference(cheminDe(d->catalog))) return;
-    d->catalogueCalageAuto.clear();
+    d->modeAuto.catalogueCalageAuto.clear();
     service->ecrire(ReglagesAuto());
     updateStatus(
         tr("Auto par défaut%1: preset « Ardelune Edit », posemètre, balance du boîtier.").arg(theme::kNbsp),
@@ -290,15 +292,16 @@ void MainWindow::revenirAutoParDefaut() {
 void MainWindow::appliquerModeAutoAppris() {
     const auto boutonHaut = [this] {
         // Checked only while the Auto panel shows; it is not part of this build.
-        if (d->retoucheAutoTopButton != nullptr) d->retoucheAutoTopButton->setChecked(false);
+        if (d->coquille.retoucheAutoTopButton != nullptr) d->coquille.retoucheAutoTopButton->setChecked(false);
     };
     ServiceAutoEdition* service = d->services.autoEdition.get();
     if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr || service == nullptr) return boutonHaut();
     if (developpementAffiche()) {
-        if (photoDeveloppementOuverte() && d->autoDeveloppement) d->autoDeveloppement->appliquerModeAuto();
+        if (photoDeveloppementOuverte() && d->modeAuto.autoDeveloppement)
+            d->modeAuto.autoDeveloppement->appliquerModeAuto();
         return boutonHaut();
     }
-    if (d->pageAuto && d->pageStack->currentWidget() == d->pageAuto) return boutonHaut();
+    if (d->modeAuto.pageAuto && d->pageStack->currentWidget() == d->modeAuto.pageAuto) return boutonHaut();
     std::vector<int64_t> ids;
     for (const PhotoRecord& r : selectedRecords()) ids.push_back(r.id);
     if (ids.empty()) {

@@ -92,19 +92,19 @@ void MainWindow::openCatalog() {
 // ---- recents
 
 QMenu* MainWindow::menuCataloguesRecents() {
-    if (d->recentsMenu == nullptr) {
-        d->recentsMenu = new QMenu(tr("Ouvrir un catalogue récent"), this);
-        d->recentsMenu->setObjectName(QStringLiteral("recentsMenu"));
-        d->recentsMenu->setToolTipsVisible(true);
-        connect(d->recentsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentsMenu);
+    if (d->menus.recentsMenu == nullptr) {
+        d->menus.recentsMenu = new QMenu(tr("Ouvrir un catalogue récent"), this);
+        d->menus.recentsMenu->setObjectName(QStringLiteral("recentsMenu"));
+        d->menus.recentsMenu->setToolTipsVisible(true);
+        connect(d->menus.recentsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentsMenu);
         rebuildRecentsMenu();
     }
-    return d->recentsMenu;
+    return d->menus.recentsMenu;
 }
 
 void MainWindow::rebuildRecentsMenu() {
-    if (d->recentsMenu == nullptr) return;
-    d->recentsMenu->clear();
+    if (d->menus.recentsMenu == nullptr) return;
+    d->menus.recentsMenu->clear();
     const QStringList liste = QSettings().value(QStringLiteral("catalog/recents")).toStringList();
     const QString courant =
         d->catalog ? QFileInfo(QString::fromStdString(d->catalog->catalogPath())).canonicalFilePath() : QString();
@@ -112,7 +112,7 @@ void MainWindow::rebuildRecentsMenu() {
     for (const QString& chemin : liste) {
         const QFileInfo info(chemin);
         if (!info.exists()) continue;
-        QAction* action = d->recentsMenu->addAction(info.fileName());
+        QAction* action = d->menus.recentsMenu->addAction(info.fileName());
         action->setToolTip(chemin);
         if (!courant.isEmpty() && info.canonicalFilePath() == courant) {
             action->setCheckable(true);
@@ -123,7 +123,7 @@ void MainWindow::rebuildRecentsMenu() {
             action, &QAction::triggered, this, [this, chemin] { openCatalogPath(chemin); }, Qt::QueuedConnection);
         if (++ajoutees == 10) break;
     }
-    if (ajoutees == 0) d->recentsMenu->addAction(tr("(aucun catalogue récent)"))->setEnabled(false);
+    if (ajoutees == 0) d->menus.recentsMenu->addAction(tr("(aucun catalogue récent)"))->setEnabled(false);
 }
 
 void MainWindow::addToRecents(const QString& path) {
@@ -171,7 +171,7 @@ void MainWindow::ouvrirCatalogueDeDemarrage(bool differer) {
         return;
     }
     if (d->pileTravaux != nullptr) {
-        d->libelleEtapeSynchrone = tr("Ouverture du catalogue…");
+        d->etat.libelleEtapeSynchrone = tr("Ouverture du catalogue…");
         d->pileTravaux->montrer(5);
     }
     QTimer::singleShot(120, this, [this] { ouvrirCatalogueDeDemarrageMaintenant(); });
@@ -197,7 +197,7 @@ void MainWindow::ouvrirCatalogueDeDemarrageMaintenant() {
 }
 
 void MainWindow::executerEtapeSynchrone(const QString& libelle, std::function<void()> etape, bool differer) {
-    d->libelleEtapeSynchrone = libelle;
+    d->etat.libelleEtapeSynchrone = libelle;
     if (d->pileTravaux != nullptr && !d->pileTravaux->present(5)) d->pileTravaux->montrer(5);
     auto executer = [this, etape = std::move(etape)] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -225,7 +225,7 @@ void MainWindow::installerSurveillanceDossiers() {
     d->surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(d->catalog->catalogPath()), this);
     if (d->surveillanceDossiers == nullptr) return;
     d->surveillanceDossiers->estOccupe = [this] {
-        return d->filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
+        return d->imports.filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
                d->catalog->refuseIfReadOnly();
     };
     connect(d->surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,

@@ -46,7 +46,7 @@ QAction* MainWindow::ajouterRaccourciFenetre(const QKeySequence& touche, const Q
     a->setAutoRepeat(false);
     connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
     addAction(a);
-    d->gridShortcuts << a;
+    d->menus.gridShortcuts << a;
     return a;
 }
 
@@ -63,17 +63,17 @@ void MainWindow::construireRaccourcis() {
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_X), tr("Drapeau\u00a0: rejetée"), [this] { setFlagOnSelection(-1); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_U), tr("Drapeau\u00a0: neutre"), [this] { setFlagOnSelection(0); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_E), tr("Ouvrir en Détails"), [this] {
-        if (d->pageStack->currentWidget() == d->gridPage && d->grid->currentIndex().isValid())
-            showDetailForRow(d->grid->currentIndex().row());
+        if (d->pageStack->currentWidget() == d->bibliotheque.gridPage && d->bibliotheque.grid->currentIndex().isValid())
+            showDetailForRow(d->bibliotheque.grid->currentIndex().row());
     });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_D), tr("Développer la photo courante"), [this] { openDetailCurrent(); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_N), tr("Vue enquête"), [this] { enterSurvey(false); });
-    d->filmstripViewActions[2] =
+    d->menus.filmstripViewActions[2] =
         ajouterRaccourciFenetre(QKeySequence(Qt::Key_C), tr("Comparer"), [this] { enterCompare(false); });
     ajouterRaccourciFenetreMaj(Qt::Key_N, tr("Vue enquête (depuis le Développement)"), [this] { enterSurvey(true); });
     ajouterRaccourciFenetreMaj(Qt::Key_C, tr("Comparer (depuis le Développement)"), [this] { enterCompare(true); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_I), tr("Informations (mots-clés, IPTC)"), [this] {
-        if (d->infosButton != nullptr) d->infosButton->toggle();
+        if (d->coquille.infosButton != nullptr) d->coquille.infosButton->toggle();
     });
     struct Libelle {
         Qt::Key touche;
@@ -100,27 +100,29 @@ void MainWindow::construireRaccourcis() {
     };
     commande(QKeySequence(Qt::CTRL | Qt::Key_K), tr("Palette de commandes"), true, [this] { openCommandPalette(); });
     commande(QKeySequence(Qt::CTRL | Qt::Key_1), tr("Mode Grille"), true, [this] { showLibrarySpace(); });
-    d->retoucheAction = commande(QKeySequence(Qt::CTRL | Qt::Key_2), tr("Retouche"), true, [this] { openDetailCurrent(); });
-    d->filmstripViewActions[3] = commande(QKeySequence(), tr("Détail"), true, [this] { ouvrirConsultation(0); });
-    d->filmstripViewActions[0] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrillePhoto), false,
-                                       [this] { afficherGrille(false); });
-    d->filmstripViewActions[1] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrilleCarree), false,
-                                       [this] { afficherGrille(true); });
+    d->menus.retoucheAction =
+        commande(QKeySequence(Qt::CTRL | Qt::Key_2), tr("Retouche"), true, [this] { openDetailCurrent(); });
+    d->menus.filmstripViewActions[3] = commande(QKeySequence(), tr("Détail"), true, [this] { ouvrirConsultation(0); });
+    d->menus.filmstripViewActions[0] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrillePhoto),
+                                                false, [this] { afficherGrille(false); });
+    d->menus.filmstripViewActions[1] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrilleCarree),
+                                                false, [this] { afficherGrille(true); });
     // The masks action was made with the develop toolbar; K is its key.
-    d->masquesAction->setShortcut(QKeySequence(Qt::Key_K));
-    d->masquesAction->setAutoRepeat(false);
-    connect(d->masquesAction, &QAction::triggered, this, &MainWindow::commandeMasques);
-    addAction(d->masquesAction);
+    d->coquille.masquesAction->setShortcut(QKeySequence(Qt::Key_K));
+    d->coquille.masquesAction->setAutoRepeat(false);
+    connect(d->coquille.masquesAction, &QAction::triggered, this, &MainWindow::commandeMasques);
+    addAction(d->coquille.masquesAction);
     commande(QKeySequence::Find, tr("Rechercher un nom de fichier"), true, [this] {
-        if (d->pageStack->currentWidget() == d->gridPage && d->searchField != nullptr) ouvrirRecherche();
+        if (d->pageStack->currentWidget() == d->bibliotheque.gridPage && d->coquille.searchField != nullptr)
+            ouvrirRecherche();
     });
 
     // The grid's and its toolbar's own rating and flag requests.
-    connect(d->grid, &JustifiedGridView::ratingRequested, this, &MainWindow::setRatingOnSelection);
-    connect(d->grid, &JustifiedGridView::flagRequested, this, &MainWindow::setFlagOnSelection);
-    if (d->gridToolbar != nullptr) {
-        connect(d->gridToolbar, &GridToolbar::ratingRequested, this, &MainWindow::setRatingOnSelection);
-        connect(d->gridToolbar, &GridToolbar::flagRequested, this, &MainWindow::setFlagOnSelection);
+    connect(d->bibliotheque.grid, &JustifiedGridView::ratingRequested, this, &MainWindow::setRatingOnSelection);
+    connect(d->bibliotheque.grid, &JustifiedGridView::flagRequested, this, &MainWindow::setFlagOnSelection);
+    if (d->bibliotheque.gridToolbar != nullptr) {
+        connect(d->bibliotheque.gridToolbar, &GridToolbar::ratingRequested, this, &MainWindow::setRatingOnSelection);
+        connect(d->bibliotheque.gridToolbar, &GridToolbar::flagRequested, this, &MainWindow::setFlagOnSelection);
     }
 }
 
@@ -176,14 +178,14 @@ void MainWindow::setFlagOnSelection(int drapeau) {
     // A filter on flags updates the grid at once: the library is listed
     // again, which brings every row. Of a large selection only the rows on
     // the grid's screen are read now.
-    const bool relister = d->libraryModel != nullptr && d->filterDrawer != nullptr;
-    const bool toutes = !relister || d->grid == nullptr || lignes.size() <= 64;
-    const auto [premier, dernier] = toutes ? std::pair<int, int>(0, INT_MAX) : d->grid->plageAffichee();
+    const bool relister = d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr;
+    const bool toutes = !relister || d->bibliotheque.grid == nullptr || lignes.size() <= 64;
+    const auto [premier, dernier] = toutes ? std::pair<int, int>(0, INT_MAX) : d->bibliotheque.grid->plageAffichee();
     for (int ligne : lignes)
         if (ligne >= premier && ligne <= dernier) d->libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
     // Flags change counts, not the tree's entries.
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteursDiffere();
     if (relister) applyFilters();
 }
 
@@ -216,13 +218,14 @@ void MainWindow::construireBarreFilmstrip() {
     // The develop view takes it in above its filmstrip; without one it is
     // lodged at the foot of the develop page.
     QWidget* pageDev = d->pageStack->widget(PageDeveloppement);
-    d->filmstripBar = new BarreFilmstrip(pageDev);
+    d->developpement.filmstripBar = new BarreFilmstrip(pageDev);
     if (d->developView == nullptr)
-        if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout())) colonne->addWidget(d->filmstripBar);
-    BarreFilmstrip* barre = d->filmstripBar;
+        if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout()))
+            colonne->addWidget(d->developpement.filmstripBar);
+    BarreFilmstrip* barre = d->developpement.filmstripBar;
 
     for (int n = 0; n < 3; ++n) {
-        if (QAction* vue = d->filmstripViewActions[n]) {
+        if (QAction* vue = d->menus.filmstripViewActions[n]) {
             barre->marquerVue(n, vue->shortcut());
             connect(vue, &QAction::changed, barre, [barre, vue, n] { barre->marquerVue(n, vue->shortcut()); });
         }
@@ -235,10 +238,10 @@ void MainWindow::construireBarreFilmstrip() {
     const QString preuve = optionsFenetre().preuveFilmstrip;
     if (!preuve.isEmpty()) {
         QTimer::singleShot(7000, Qt::CoarseTimer, this, [this, preuve] {
-            QToolButton* bascule = d->filmstripBar->bascule();
+            QToolButton* bascule = d->developpement.filmstripBar->bascule();
             auto mots = [this, bascule] {
                 return std::pair(QByteArray(bascule->isChecked() ? "coche" : "decoche"),
-                                 QByteArray(d->filmstripBar->bandeVisible() ? "visible" : "masquee"));
+                                 QByteArray(d->developpement.filmstripBar->bandeVisible() ? "visible" : "masquee"));
             };
             if (preuve == QLatin1String("ax")) {
                 QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(bascule);
@@ -260,7 +263,7 @@ void MainWindow::construireBarreFilmstrip() {
             std::fprintf(stderr, "[preuve] apres le clic : bouton %s, bande %s\n", coche.constData(), bande.constData());
             if (preuve == QLatin1String("f"))
                 QTimer::singleShot(1500, this, [this] {
-                    QWidget* cible = d->filmstripBar->parentWidget();
+                    QWidget* cible = d->developpement.filmstripBar->parentWidget();
                     QKeyEvent appui(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
                     QApplication::sendEvent(cible, &appui);
                 });
@@ -269,7 +272,7 @@ void MainWindow::construireBarreFilmstrip() {
 
     for (int n = 0; n < 5; ++n)
         connect(barre->bouton(n), &QToolButton::clicked, this, [this, n] {
-            appliquerNote(d->noteBarre == n + 1 ? 0 : n + 1, false);
+            appliquerNote(d->developpement.noteBarre == n + 1 ? 0 : n + 1, false);
             actualiserBarreFilmstrip();
         });
     connect(barre->bouton(BarreFilmstrip::Retenir), &QToolButton::clicked, this, [this] {
@@ -289,14 +292,14 @@ void MainWindow::construireBarreFilmstrip() {
     // A command on many photos changes many rows: one refresh for them all.
     connect(d->libraryModel, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (d->barreEnFile) return;
+                if (d->developpement.barreEnFile) return;
                 if (!roles.isEmpty() && !roles.contains(LibraryModel::RatingRole) && !roles.contains(LibraryModel::FlagRole))
                     return;
-                d->barreEnFile = true;
+                d->developpement.barreEnFile = true;
                 QMetaObject::invokeMethod(this, [this] { actualiserBarreFilmstrip(); }, Qt::QueuedConnection);
             });
     // The develop page's targets follow the grid's current row.
-    connect(d->grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (d->pageStack->currentIndex() == PageDeveloppement) actualiserBarreFilmstrip();
     });
     // The develop photo is remembered across a reset by the list handling;
@@ -309,15 +312,15 @@ void MainWindow::construireBarreFilmstrip() {
     const int note = optionsFenetre().noteBarre.value_or(0);
     if (note >= 1 && note <= 5)
         QTimer::singleShot(6000, Qt::CoarseTimer, this, [this, note] {
-            if (d->filmstripBar != nullptr) d->filmstripBar->bouton(note - 1)->click();
+            if (d->developpement.filmstripBar != nullptr) d->developpement.filmstripBar->bouton(note - 1)->click();
         });
 }
 
-BarreFilmstrip* MainWindow::barreFilmstrip() const { return d->filmstripBar.data(); }
+BarreFilmstrip* MainWindow::barreFilmstrip() const { return d->developpement.filmstripBar.data(); }
 
 void MainWindow::actualiserBarreFilmstrip() {
-    d->barreEnFile = false;
-    if (d->filmstripBar == nullptr) return;
+    d->developpement.barreEnFile = false;
+    if (d->developpement.filmstripBar == nullptr) return;
     const QList<PhotoRecord> cibles = selectedRecords();
     BarreFilmstrip::Etat etat;
     etat.actif = !cibles.isEmpty();
@@ -329,10 +332,10 @@ void MainWindow::actualiserBarreFilmstrip() {
             if (r.flag != etat.drapeau) etat.drapeau = 2;
         }
     }
-    d->noteBarre = etat.note;
-    etat.arme = !d->reglagesCopies.isEmpty() ||
+    d->developpement.noteBarre = etat.note;
+    etat.arme = !d->developpement.reglagesCopies.isEmpty() ||
                 !QSettings().value(QStringLiteral("developpement/reglagesCopies")).toString().isEmpty();
-    d->filmstripBar->appliquerEtat(etat);
+    d->developpement.filmstripBar->appliquerEtat(etat);
 }
 
 }  // namespace vantorel

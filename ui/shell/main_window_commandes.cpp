@@ -57,16 +57,15 @@ void MainWindow::brancherCommandes() {
     registerBuiltinCommands();
     if (d->commandRegistry != nullptr) d->commandRegistry->loadOverrides();
     brancherRaccourcisVues();
-    d->speedEdit = new SpeedEdit(d->commandRegistry, this, this);
-    d->speedEdit->setActiveContextPredicate([this] { return speedEditActif(); });
-    d->speedEdit->setAdjuster([this](const QString& reglage, double delta, bool final) {
-        applySpeedEditAdjustment(reglage, delta, final);
-    });
-    qApp->installEventFilter(d->speedEdit);
+    d->menus.speedEdit = new SpeedEdit(d->commandRegistry, this, this);
+    d->menus.speedEdit->setActiveContextPredicate([this] { return speedEditActif(); });
+    d->menus.speedEdit->setAdjuster(
+        [this](const QString& reglage, double delta, bool final) { applySpeedEditAdjustment(reglage, delta, final); });
+    qApp->installEventFilter(d->menus.speedEdit);
 }
 
 void MainWindow::brancherRaccourcisVues() {
-    for (QAction* vue : d->filmstripViewActions)
+    for (QAction* vue : d->menus.filmstripViewActions)
         if (vue != nullptr)
             connect(vue, &QAction::changed, this, &MainWindow::majRaccourcisVues, Qt::UniqueConnection);
     majRaccourcisVues();
@@ -81,11 +80,12 @@ void MainWindow::registerBuiltinCommands() {
         if (titre.isEmpty()) titre = tr("Menu");
         registerMenuActions(a->menu(), titre);
     }
-    if (d->filmstripViewActions[2] != nullptr)
+    if (d->menus.filmstripViewActions[2] != nullptr)
         d->commandRegistry->registerAction(QStringLiteral("bibliotheque.comparer-deux-photos"), bibliotheque,
-                                        d->filmstripViewActions[2]);
-    if (d->retoucheAction != nullptr)
-        d->commandRegistry->registerAction(QStringLiteral("bibliotheque.mode-details"), bibliotheque, d->retoucheAction);
+                                           d->menus.filmstripViewActions[2]);
+    if (d->menus.retoucheAction != nullptr)
+        d->commandRegistry->registerAction(QStringLiteral("bibliotheque.mode-details"), bibliotheque,
+                                           d->menus.retoucheAction);
 
     QSet<QAction*> dejaPrises;
     for (const CommandRegistry::Command& c : d->commandRegistry->commands())
@@ -123,7 +123,7 @@ void MainWindow::registerBuiltinCommands() {
 
 void MainWindow::registerMenuActions(QMenu* menu, const QString& category) {
     if (menu == nullptr || d->commandRegistry == nullptr) return;
-    if (menu == d->recentsMenu || menu == d->workspacesMenu) return;  // refilled at run time
+    if (menu == d->menus.recentsMenu || menu == d->menus.workspacesMenu) return;  // refilled at run time
     for (QAction* a : menu->actions()) {
         if (a == nullptr || a->isSeparator()) continue;
         if (a->menu() != nullptr) {
@@ -166,9 +166,10 @@ void MainWindow::openCommandPalette() {
 }
 
 void MainWindow::ouvrirReglageDepuisPalette(const QString& key) {
-    if (!d->cibleDeveloppement) return;
+    if (!d->developpement.cibleDeveloppement) return;
     if (!developpementAffiche()) openDetailCurrent();
-    if (developpementAffiche() && d->cibleDeveloppement) d->cibleDeveloppement->ouvrirReglage(key);
+    if (developpementAffiche() && d->developpement.cibleDeveloppement)
+        d->developpement.cibleDeveloppement->ouvrirReglage(key);
 }
 
 bool MainWindow::developpementAffiche() const {
@@ -176,7 +177,8 @@ bool MainWindow::developpementAffiche() const {
 }
 
 bool MainWindow::speedEditActif() const {
-    return d->cibleDeveloppement && developpementAffiche() && d->cibleDeveloppement->photoOuverte();
+    return d->developpement.cibleDeveloppement && developpementAffiche() &&
+           d->developpement.cibleDeveloppement->photoOuverte();
 }
 
 void MainWindow::armSpeedEditCommand(const QString& id) {
@@ -185,7 +187,7 @@ void MainWindow::armSpeedEditCommand(const QString& id) {
     if (commande == nullptr) return;
     const QString touche = commande->shortcut.toString(QKeySequence::NativeText);
     const QString libelle = commande->label;
-    if (d->speedEdit != nullptr && d->speedEdit->armCommand(id, QCursor::pos().x())) {
+    if (d->menus.speedEdit != nullptr && d->menus.speedEdit->armCommand(id, QCursor::pos().x())) {
         grabMouse();  // released by the controller with the key
         updateStatus(
             tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
@@ -202,7 +204,7 @@ void MainWindow::applySpeedEditAdjustment(const QString& setting, double delta, 
     if (nom.isEmpty()) nom = setting;
     updateStatus(tr("Speed Edit, %1 : Δ %2%3")
                      .arg(nom, QString::number(delta, 'f', 2), final ? QString() : tr(" (à valider)")));
-    if (d->cibleDeveloppement) d->cibleDeveloppement->nudgeParam(setting, delta, final);
+    if (d->developpement.cibleDeveloppement) d->developpement.cibleDeveloppement->nudgeParam(setting, delta, final);
 }
 
 // ---- shortcut-bearing actions
@@ -232,10 +234,11 @@ QList<QAction*> MainWindow::actionsRaccourcis() const {
 }
 
 void MainWindow::majRaccourcisVues() {
-    if (d->gridToolbar == nullptr) return;
+    if (d->bibliotheque.gridToolbar == nullptr) return;
     for (int i = 0; i < 4; ++i)
-        if (d->filmstripViewActions[i] != nullptr)
-            d->gridToolbar->setRaccourciVue(GridToolbar::Vue(i), d->filmstripViewActions[i]->shortcut());
+        if (d->menus.filmstripViewActions[i] != nullptr)
+            d->bibliotheque.gridToolbar->setRaccourciVue(GridToolbar::Vue(i),
+                                                         d->menus.filmstripViewActions[i]->shortcut());
 }
 
 void MainWindow::openShortcutEditor() {
@@ -248,16 +251,16 @@ void MainWindow::openShortcutEditor() {
 void MainWindow::annuler() {
     qint64 geste = 0;
     bool local = false;
-    if (d->cibleDeveloppement && developpementAffiche()) {
-        local = d->cibleDeveloppement->annulationLocaleEnAttente();
-        if (!local) geste = d->cibleDeveloppement->numeroAnnulable();
+    if (d->developpement.cibleDeveloppement && developpementAffiche()) {
+        local = d->developpement.cibleDeveloppement->annulationLocaleEnAttente();
+        if (!local) geste = d->developpement.cibleDeveloppement->numeroAnnulable();
     }
     switch (cibleAnnulation(geste, local, numeroLotAnnulable())) {
     case CibleGeste::Aucune:
         memoriserMessageEtat(tr("Rien à annuler"));
         break;
     case CibleGeste::Developpement:
-        d->cibleDeveloppement->undo();
+        d->developpement.cibleDeveloppement->undo();
         break;
     case CibleGeste::Lots:
         restaurerLot(true);
@@ -266,14 +269,15 @@ void MainWindow::annuler() {
 }
 
 void MainWindow::retablir() {
-    const qint64 geste =
-        d->cibleDeveloppement && developpementAffiche() ? d->cibleDeveloppement->numeroRetablissable() : 0;
+    const qint64 geste = d->developpement.cibleDeveloppement && developpementAffiche()
+                             ? d->developpement.cibleDeveloppement->numeroRetablissable()
+                             : 0;
     switch (cibleRetablissement(geste, numeroLotRetablissable())) {
     case CibleGeste::Aucune:
         memoriserMessageEtat(tr("Rien à rétablir"));
         break;
     case CibleGeste::Developpement:
-        d->cibleDeveloppement->redo();
+        d->developpement.cibleDeveloppement->redo();
         break;
     case CibleGeste::Lots:
         restaurerLot(false);
@@ -282,13 +286,15 @@ void MainWindow::retablir() {
 }
 
 void MainWindow::memoriserMessageEtat(const QString& texte) {
-    if (d->statusMessage == nullptr) return;
-    if (d->etat.retientLaBulle(d->statusBubble != nullptr && d->statusBubble->isVisible(), bulleEtatPresente())) return;
-    d->statusMessage->setText(texte);
-    d->etat.cacher();
-    if (d->minuterieBulle != nullptr) d->minuterieBulle->stop();
-    if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
-        d->fonduBulle->disparaitre();
+    if (d->etat.statusMessage == nullptr) return;
+    if (d->etat.bulle.retientLaBulle(d->etat.statusBubble != nullptr && d->etat.statusBubble->isVisible(),
+                                     bulleEtatPresente()))
+        return;
+    d->etat.statusMessage->setText(texte);
+    d->etat.bulle.cacher();
+    if (d->etat.minuterieBulle != nullptr) d->etat.minuterieBulle->stop();
+    if (d->etat.statusBubble != nullptr && d->etat.fonduBulle != nullptr) {
+        d->etat.fonduBulle->disparaitre();
         if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
 }

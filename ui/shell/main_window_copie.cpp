@@ -64,10 +64,10 @@ void MainWindow::copySettingsFromSelection() {
         updateStatus(tr("Copier les réglages\u00a0: aucun groupe coché"), Ordinaire);
         return;
     }
-    d->reglagesCopies = QString::fromStdString(texte);
-    d->groupesCopies = masque;
+    d->developpement.reglagesCopies = QString::fromStdString(texte);
+    d->developpement.groupesCopies = masque;
     actualiserBarreFilmstrip();
-    reglages.setValue(kCleReglagesCopies, d->reglagesCopies);
+    reglages.setValue(kCleReglagesCopies, d->developpement.reglagesCopies);
     reglages.setValue(kCleGroupesCopies, masque);
     updateStatus(tr("Réglages copiés depuis %1 (%2)").arg(nom, compteEtNom(std::popcount(masque), tr("groupe"))),
                  Ordinaire);
@@ -85,12 +85,14 @@ QString MainWindow::texteEcartees(int ecartees) const {
 void MainWindow::pasteSettingsOnSelection() {
     if (!d->catalog || !ensureWritable()) return;
     QSettings reglages;
-    if (d->reglagesCopies.isEmpty()) d->reglagesCopies = reglages.value(kCleReglagesCopies).toString();
-    if (d->reglagesCopies.isEmpty()) {
+    if (d->developpement.reglagesCopies.isEmpty())
+        d->developpement.reglagesCopies = reglages.value(kCleReglagesCopies).toString();
+    if (d->developpement.reglagesCopies.isEmpty()) {
         updateStatus(tr("Coller les réglages\u00a0: rien n'a été copié"), Ordinaire);
         return;
     }
-    if (d->groupesCopies == 0) d->groupesCopies = reglages.value(kCleGroupesCopies, copieMasqueParDefaut(reglages)).toUInt();
+    if (d->developpement.groupesCopies == 0)
+        d->developpement.groupesCopies = reglages.value(kCleGroupesCopies, copieMasqueParDefaut(reglages)).toUInt();
     std::vector<lot::Element> elements = elementsDeLaSelection();
     if (elements.empty()) {
         updateStatus(tr("Coller les réglages\u00a0: aucune photo sélectionnée"), Ordinaire);
@@ -99,15 +101,15 @@ void MainWindow::pasteSettingsOnSelection() {
     // The text of a photo never edited ("{}") stands for the defaults.
     engine::DevelopParams copie;
     std::string erreur;
-    if (!engine::fromCatalogJson(d->reglagesCopies.toStdString(), &copie, &erreur)) {
+    if (!engine::fromCatalogJson(d->developpement.reglagesCopies.toStdString(), &copie, &erreur)) {
         updateStatus(tr("Réglages copiés illisibles (%1)").arg(QString::fromStdString(erreur)), Ordinaire);
         return;
     }
-    if (d->groupesCopies == 0) {
+    if (d->developpement.groupesCopies == 0) {
         updateStatus(tr("Coller les réglages\u00a0: aucun groupe copié"), Ordinaire);
         return;
     }
-    const unsigned masque = d->groupesCopies;
+    const unsigned masque = d->developpement.groupesCopies;
     lancerLotDeveloppement(
         tr("Coller les réglages"), tr("Réglages collés"), std::move(elements),
         [copie = std::move(copie), masque](const std::string& json) { return collage::collerSurPhoto(json, copie, masque); },
@@ -163,19 +165,20 @@ void MainWindow::synchroniserSelection(qint64 id, const engine::DevelopParams& a
 
 void MainWindow::demandeBibliotheque(const QString& nom) {
     const int page = d->pageStack->currentIndex();
-    if ((page == PageGrille || page == PageAlbums || page == PageGaleries) && d->sourcesPanel != nullptr &&
-        d->sourcesPanel->personnesOuvertes()) {
-        d->retourEspace = nullptr;
-        d->sourcesPanel->revenirALaBibliotheque();
+    if ((page == PageGrille || page == PageAlbums || page == PageGaleries) && d->bibliotheque.sourcesPanel != nullptr &&
+        d->bibliotheque.sourcesPanel->personnesOuvertes()) {
+        d->coquille.retourEspace = nullptr;
+        d->bibliotheque.sourcesPanel->revenirALaBibliotheque();
     }
     showLibrarySpace();
     if (nom == QLatin1String("tri")) {
         auto* dock = findChild<QDockWidget*>(QStringLiteral("dockTriAssiste"));
         if (dock != nullptr && !dock->isVisible()) dock->toggleViewAction()->trigger();
     } else if (nom == QLatin1String("personnes")) {
-        if (d->sourcesPanel != nullptr) d->sourcesPanel->choisirEntree(QStringLiteral("personnes"));
+        if (d->bibliotheque.sourcesPanel != nullptr)
+            d->bibliotheque.sourcesPanel->choisirEntree(QStringLiteral("personnes"));
     } else if (nom == QLatin1String("recherche")) {
-        if (d->filterPopup == nullptr || !d->filterPopup->isVisible()) showFilterPopup();
+        if (d->bibliotheque.filterPopup == nullptr || !d->bibliotheque.filterPopup->isVisible()) showFilterPopup();
     }
     // "auto" and "mise-au-point" go on to the automatic editing and focus
     // stacking commands, which come with their features.
@@ -186,7 +189,7 @@ void MainWindow::apresRemplissageGeneratif(qint64 id) {
         const int ligne = d->libraryModel->rowForId(id);
         if (ligne >= 0) d->libraryModel->refreshRow(ligne);
     }
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteursDiffere();
 }
 
 void MainWindow::apresValidationDeveloppement(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance) {
@@ -195,7 +198,7 @@ void MainWindow::apresValidationDeveloppement(qint64 id, const engine::DevelopPa
         if (ligne >= 0) d->libraryModel->refreshRow(ligne);
     }
     synchroniserSelection(id, avant, pipetteBalance);
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteursDiffere();
 }
 
 }  // namespace vantorel

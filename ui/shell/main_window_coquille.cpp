@@ -59,81 +59,85 @@ int coquilleLargeurVolet() {
 // ---- grid page
 
 void MainWindow::construirePageGrille() {
-    d->gridSplitter = new QSplitter(Qt::Horizontal, this);
-    d->gridSplitter->setHandleWidth(10);
-    d->gridSplitter->setStyleSheet(QStringLiteral("QSplitter::handle{background:transparent;border:none;}"));
-    d->gridSplitter->addWidget(d->leftSidebar);
-    d->gridZone = new QWidget(this);
-    d->gridZone->setObjectName(QStringLiteral("gridZone"));
-    auto* zoneLayout = new QVBoxLayout(d->gridZone);
+    d->bibliotheque.gridSplitter = new QSplitter(Qt::Horizontal, this);
+    d->bibliotheque.gridSplitter->setHandleWidth(10);
+    d->bibliotheque.gridSplitter->setStyleSheet(
+        QStringLiteral("QSplitter::handle{background:transparent;border:none;}"));
+    d->bibliotheque.gridSplitter->addWidget(d->bibliotheque.leftSidebar);
+    d->bibliotheque.gridZone = new QWidget(this);
+    d->bibliotheque.gridZone->setObjectName(QStringLiteral("gridZone"));
+    auto* zoneLayout = new QVBoxLayout(d->bibliotheque.gridZone);
     zoneLayout->setContentsMargins(0, 0, 0, 0);
     zoneLayout->setSpacing(0);
-    zoneLayout->addWidget(d->grid);
-    d->gridSplitter->setStretchFactor(0, 0);
-    d->gridSplitter->setCollapsible(0, false);
-    d->gridSplitter->setSizes({coquilleLargeurVolet(), 900, 280});
-    connect(d->gridSplitter, &QSplitter::splitterMoved, this, [this] {
-        if (d->leftSidebar == nullptr || !d->leftSidebar->isVisible()) return;
-        const QList<int> tailles = d->gridSplitter->sizes();
+    zoneLayout->addWidget(d->bibliotheque.grid);
+    d->bibliotheque.gridSplitter->setStretchFactor(0, 0);
+    d->bibliotheque.gridSplitter->setCollapsible(0, false);
+    d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 900, 280});
+    connect(d->bibliotheque.gridSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (d->bibliotheque.leftSidebar == nullptr || !d->bibliotheque.leftSidebar->isVisible()) return;
+        const QList<int> tailles = d->bibliotheque.gridSplitter->sizes();
         QSettings().setValue(QStringLiteral("volet/largeur"), tailles.isEmpty() ? 0 : tailles.first());
     });
 
-    d->gridToolbar = new GridToolbar(d->gridZone);
-    connect(d->gridToolbar, &GridToolbar::thumbSizeChanged, this, &MainWindow::onThumbSizeChanged);
+    d->bibliotheque.gridToolbar = new GridToolbar(d->bibliotheque.gridZone);
+    connect(d->bibliotheque.gridToolbar, &GridToolbar::thumbSizeChanged, this, &MainWindow::onThumbSizeChanged);
     const int taille = optionsFenetre().tailleVignette
                            ? *optionsFenetre().tailleVignette
                            : QSettings().value(QStringLiteral("bibliotheque/tailleVignette"), 200).toInt();
-    d->gridToolbar->setThumbSize(taille);
-    d->grid->setTargetRowHeight(d->gridToolbar->thumbSize());
-    d->grid->setDisposition(QSettings().value(QStringLiteral("grille/disposition")).toString() == QLatin1String("carree")
-                             ? JustifiedGridView::Disposition::Carree
-                             : JustifiedGridView::Disposition::Photo);
-    connect(d->gridToolbar, &GridToolbar::vueDemandee, this, [this](GridToolbar::Vue vue) { basculerVue(int(vue)); });
-    connect(d->grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& courant) {
-                if (!courant.isValid() || d->gridToolbar == nullptr) return;
-                const int bande = d->gridToolbar->reserveBasse();
-                if (bande < 1) return;
-                const QRect r = d->grid->visualRect(courant);
-                const int limite = d->grid->viewport()->height() - bande;
-                if (r.isValid() && r.top() > 0 && r.bottom() >= limite)
-                    d->grid->verticalScrollBar()->setValue(d->grid->verticalScrollBar()->value() +
-                                                        std::min(r.bottom() - limite + 1, r.top()));
-            },
-            Qt::QueuedConnection);
-    connect(d->gridToolbar, &GridToolbar::retoucheDemandee, this, &MainWindow::openDetailCurrent);
+    d->bibliotheque.gridToolbar->setThumbSize(taille);
+    d->bibliotheque.grid->setTargetRowHeight(d->bibliotheque.gridToolbar->thumbSize());
+    d->bibliotheque.grid->setDisposition(QSettings().value(QStringLiteral("grille/disposition")).toString() ==
+                                                 QLatin1String("carree")
+                                             ? JustifiedGridView::Disposition::Carree
+                                             : JustifiedGridView::Disposition::Photo);
+    connect(d->bibliotheque.gridToolbar, &GridToolbar::vueDemandee, this,
+            [this](GridToolbar::Vue vue) { basculerVue(int(vue)); });
+    connect(
+        d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& courant) {
+            if (!courant.isValid() || d->bibliotheque.gridToolbar == nullptr) return;
+            const int bande = d->bibliotheque.gridToolbar->reserveBasse();
+            if (bande < 1) return;
+            const QRect r = d->bibliotheque.grid->visualRect(courant);
+            const int limite = d->bibliotheque.grid->viewport()->height() - bande;
+            if (r.isValid() && r.top() > 0 && r.bottom() >= limite)
+                d->bibliotheque.grid->verticalScrollBar()->setValue(d->bibliotheque.grid->verticalScrollBar()->value() +
+                                                                    std::min(r.bottom() - limite + 1, r.top()));
+        },
+        Qt::QueuedConnection);
+    connect(d->bibliotheque.gridToolbar, &GridToolbar::retoucheDemandee, this, &MainWindow::openDetailCurrent);
 
-    d->gridPage = new QWidget(this);
-    auto* pageLayout = new QVBoxLayout(d->gridPage);
+    d->bibliotheque.gridPage = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(d->bibliotheque.gridPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    d->criteriaBar = new ActiveCriteriaBar(d->filterDrawer, d->gridPage);
-    d->criteriaBar->setContentsMargins(12, 6, 12, 6);
-    d->libraryHeaderZone = new QWidget(this);
-    auto* zoneEntete = new QVBoxLayout(d->libraryHeaderZone);
+    d->bibliotheque.criteriaBar = new ActiveCriteriaBar(d->bibliotheque.filterDrawer, d->bibliotheque.gridPage);
+    d->bibliotheque.criteriaBar->setContentsMargins(12, 6, 12, 6);
+    d->bibliotheque.libraryHeaderZone = new QWidget(this);
+    auto* zoneEntete = new QVBoxLayout(d->bibliotheque.libraryHeaderZone);
     zoneEntete->setContentsMargins(0, 0, 0, 0);
     zoneEntete->setSpacing(0);
-    zoneEntete->addWidget(construireEnteteBibliotheque(d->criteriaBar));
-    d->criteriaBar->installEventFilter(this);
-    d->libraryHeader->setVisible(d->criteriaBar->isVisibleTo(d->gridPage));
+    zoneEntete->addWidget(construireEnteteBibliotheque(d->bibliotheque.criteriaBar));
+    d->bibliotheque.criteriaBar->installEventFilter(this);
+    d->bibliotheque.libraryHeader->setVisible(d->bibliotheque.criteriaBar->isVisibleTo(d->bibliotheque.gridPage));
     zoneLayout->setContentsMargins(28, 0, 28, 0);
-    pageLayout->addWidget(d->gridZone, 1);
-    if (auto* retouche = d->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.retouch")))
+    pageLayout->addWidget(d->bibliotheque.gridZone, 1);
+    if (auto* retouche = d->bibliotheque.gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.retouch")))
         poserAideWidget(retouche, tr("Retoucher la photo sélectionnée%1: l’original reste intact.").arg(theme::kNbsp));
-    d->gridToolbar->logerInfos(d->infosButton);
+    d->bibliotheque.gridToolbar->logerInfos(d->coquille.infosButton);
 }
 
 QWidget* MainWindow::construireEnteteBibliotheque(QWidget* contenu) {
-    d->libraryHeader = new QWidget(this);
-    d->libraryHeader->setObjectName(QStringLiteral("libraryHeader"));
-    auto* rang = new QHBoxLayout(d->libraryHeader);
+    d->bibliotheque.libraryHeader = new QWidget(this);
+    d->bibliotheque.libraryHeader->setObjectName(QStringLiteral("libraryHeader"));
+    auto* rang = new QHBoxLayout(d->bibliotheque.libraryHeader);
     rang->setContentsMargins(28, 10, 28, 10);
     rang->setSpacing(2);
     rang->addWidget(contenu, 1);
-    d->countLabel->setParent(d->libraryHeader);
-    rang->addWidget(d->countLabel);
-    d->countLabel->hide();
-    return d->libraryHeader;
+    d->coquille.countLabel->setParent(d->bibliotheque.libraryHeader);
+    rang->addWidget(d->coquille.countLabel);
+    d->coquille.countLabel->hide();
+    return d->bibliotheque.libraryHeader;
 }
 
 void MainWindow::construireMenuTri() {
@@ -143,22 +147,23 @@ void MainWindow::construireMenuTri() {
 }
 
 QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
-    d->sortButton = new QToolButton(parent);
-    d->sortButton->setObjectName(QStringLiteral("librarySort"));
-    d->sortButton->setText(tr("Date de prise de vue"));
-    d->sortButton->setAccessibleName(tr("Trier les photos"));
-    d->sortButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    d->sortButton->setPopupMode(QToolButton::InstantPopup);
-    d->sortButton->setAutoRaise(true);
-    d->sortButton->setFocusPolicy(Qt::NoFocus);
-    d->sortButton->setCursor(Qt::PointingHandCursor);
-    d->sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
+    d->bibliotheque.sortButton = new QToolButton(parent);
+    d->bibliotheque.sortButton->setObjectName(QStringLiteral("librarySort"));
+    d->bibliotheque.sortButton->setText(tr("Date de prise de vue"));
+    d->bibliotheque.sortButton->setAccessibleName(tr("Trier les photos"));
+    d->bibliotheque.sortButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    d->bibliotheque.sortButton->setPopupMode(QToolButton::InstantPopup);
+    d->bibliotheque.sortButton->setAutoRaise(true);
+    d->bibliotheque.sortButton->setFocusPolicy(Qt::NoFocus);
+    d->bibliotheque.sortButton->setCursor(Qt::PointingHandCursor);
+    d->bibliotheque.sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
     construireMenuTri();
-    d->sortButton->setMenu(d->sortMenu);
-    theme::attacherGesteApparence(d->sortButton, [this] {
+    d->bibliotheque.sortButton->setMenu(d->bibliotheque.sortMenu);
+    theme::attacherGesteApparence(d->bibliotheque.sortButton, [this] {
         using namespace theme::detail;
         if (gTheme == 1 || gTheme == 2) {
-            d->sortButton->setIcon(sf::iconeSf(QStringLiteral("arrow.up.arrow.down"), 15, sf::Graisse::Regular, gJetons.txtdim));
+            d->bibliotheque.sortButton->setIcon(
+                sf::iconeSf(QStringLiteral("arrow.up.arrow.down"), 15, sf::Graisse::Regular, gJetons.txtdim));
             return;
         }
         QPixmap image(40, 40);
@@ -168,31 +173,33 @@ QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
         p.setRenderHint(QPainter::Antialiasing);
         ToolRail::paintToolIcon(p, ToolRail::Sort, QRectF(1, 1, 18, 18), gJetons.txt);
         p.end();
-        d->sortButton->setIcon(QIcon(image));
+        d->bibliotheque.sortButton->setIcon(QIcon(image));
     });
     actualiserEnteteBibliotheque();
-    return d->sortButton;
+    return d->bibliotheque.sortButton;
 }
 
 void MainWindow::actualiserEnteteBibliotheque() {
-    if (d->sortButton == nullptr || d->sortMenu == nullptr) return;
-    for (QAction* a : d->sortMenu->actions())
-        if (a->isChecked() && a->text() != tr("Ordre inversé")) d->sortButton->setText(a->text());
-    d->sortButton->setToolTip(d->bibliotheque.inverse() ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, d->sortButton->text())
-                                      : tr("Trier%1: %2").arg(theme::kNbsp, d->sortButton->text()));
+    if (d->bibliotheque.sortButton == nullptr || d->bibliotheque.sortMenu == nullptr) return;
+    for (QAction* a : d->bibliotheque.sortMenu->actions())
+        if (a->isChecked() && a->text() != tr("Ordre inversé")) d->bibliotheque.sortButton->setText(a->text());
+    d->bibliotheque.sortButton->setToolTip(
+        d->bibliotheque.source.inverse()
+            ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, d->bibliotheque.sortButton->text())
+            : tr("Trier%1: %2").arg(theme::kNbsp, d->bibliotheque.sortButton->text()));
 }
 
 void MainWindow::updateFilterButton() {
-    if (d->filterButton == nullptr) return;
+    if (d->coquille.filterButton == nullptr) return;
     using namespace theme::detail;
-    const int n = d->filterDrawer != nullptr ? d->filterDrawer->activeCount() : 0;
-    const bool ouvert = d->filterPopup != nullptr && d->filterPopup->isVisible();
+    const int n = d->bibliotheque.filterDrawer != nullptr ? d->bibliotheque.filterDrawer->activeCount() : 0;
+    const bool ouvert = d->bibliotheque.filterPopup != nullptr && d->bibliotheque.filterPopup->isVisible();
     const bool studio = gTheme == 1 || gTheme == 2;
     const QColor couleur = (!ouvert && n < 1) ? (studio ? gJetons.txtdim : gJetons.txt) : gJetons.acc;
     if (studio) {
-        d->filterButton->setIcon(sf::iconeSf(n < 1 ? QStringLiteral("line.3.horizontal.decrease.circle")
-                                                : QStringLiteral("line.3.horizontal.decrease.circle.fill"),
-                                          16, sf::Graisse::Regular, couleur));
+        d->coquille.filterButton->setIcon(sf::iconeSf(n < 1 ? QStringLiteral("line.3.horizontal.decrease.circle")
+                                                            : QStringLiteral("line.3.horizontal.decrease.circle.fill"),
+                                                      16, sf::Graisse::Regular, couleur));
     } else {
         QPixmap image(20, 20);
         image.fill(Qt::transparent);
@@ -213,14 +220,14 @@ void MainWindow::updateFilterButton() {
             p.drawEllipse(QRectF(12.5, 1.5, 6, 6));
         }
         p.end();
-        d->filterButton->setIcon(QIcon(image));
+        d->coquille.filterButton->setIcon(QIcon(image));
     }
-    d->filterButton->setToolTip(n < 1 ? tr("Filtres")
-                                   : tr("Filtres%1: %2 %3").arg(theme::kNbsp).arg(n).arg(accorderAdjectif(n, tr("actif"))));
+    d->coquille.filterButton->setToolTip(
+        n < 1 ? tr("Filtres") : tr("Filtres%1: %2 %3").arg(theme::kNbsp).arg(n).arg(accorderAdjectif(n, tr("actif"))));
 }
 
 void MainWindow::onThumbSizeChanged(int size) {
-    if (d->grid != nullptr) d->grid->setTargetRowHeight(size);
+    if (d->bibliotheque.grid != nullptr) d->bibliotheque.grid->setTargetRowHeight(size);
     QSettings().setValue(QStringLiteral("bibliotheque/tailleVignette"), size);
 }
 
@@ -241,70 +248,76 @@ QFrame* MainWindow::construireBarreEspaces() {
     auto* gaucheLayout = new QHBoxLayout(gauche);
     gaucheLayout->setContentsMargins(0, 0, 0, 0);
     gaucheLayout->setSpacing(8);
-    d->searchToggle = new QToolButton(gauche);
-    d->searchToggle->setObjectName(QStringLiteral("topSearchToggle"));
-    d->searchToggle->setAccessibleName(tr("Rechercher des photos"));
+    d->coquille.searchToggle = new QToolButton(gauche);
+    d->coquille.searchToggle->setObjectName(QStringLiteral("topSearchToggle"));
+    d->coquille.searchToggle->setAccessibleName(tr("Rechercher des photos"));
     const QString aideRecherche = tr("Rechercher des photos (%1)").arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText));
-    d->searchToggle->setToolTip(aideRecherche);
-    d->searchToggle->setCheckable(true);
-    d->searchToggle->setFixedWidth(36);
-    d->searchToggle->setMinimumHeight(36);
-    theme::attacherGesteApparence(d->searchToggle, [this] { d->searchToggle->setIcon(theme::iconeDeBascule(d->searchToggle->objectName())); });
-    theme::attacherGesteApparence(d->panelButton, [this] { d->panelAction->setIcon(theme::iconeDeBascule(d->panelButton->objectName())); });
-    gaucheLayout->addWidget(d->panelButton);
-    gaucheLayout->addWidget(d->searchToggle);
+    d->coquille.searchToggle->setToolTip(aideRecherche);
+    d->coquille.searchToggle->setCheckable(true);
+    d->coquille.searchToggle->setFixedWidth(36);
+    d->coquille.searchToggle->setMinimumHeight(36);
+    theme::attacherGesteApparence(d->coquille.searchToggle, [this] {
+        d->coquille.searchToggle->setIcon(theme::iconeDeBascule(d->coquille.searchToggle->objectName()));
+    });
+    theme::attacherGesteApparence(d->coquille.panelButton, [this] {
+        d->coquille.panelAction->setIcon(theme::iconeDeBascule(d->coquille.panelButton->objectName()));
+    });
+    gaucheLayout->addWidget(d->coquille.panelButton);
+    gaucheLayout->addWidget(d->coquille.searchToggle);
     grille->addWidget(gauche, 0, 0, Qt::AlignLeft);
 
-    d->searchPopup = new QFrame(barre, Qt::Popup);
-    d->searchPopup->setObjectName(QStringLiteral("searchPopup"));
-    auto* popup = new QVBoxLayout(d->searchPopup);
+    d->coquille.searchPopup = new QFrame(barre, Qt::Popup);
+    d->coquille.searchPopup->setObjectName(QStringLiteral("searchPopup"));
+    auto* popup = new QVBoxLayout(d->coquille.searchPopup);
     popup->setContentsMargins(12, 12, 12, 12);
-    d->searchModeCombo = new QComboBox(d->searchPopup);
-    d->searchModeCombo->setObjectName(QStringLiteral("topSearchMode"));
-    d->searchModeCombo->addItems({tr("Texte et métadonnées"), tr("Contenu visuel")});
-    d->searchModeCombo->setAccessibleName(tr("Mode de recherche"));
-    d->placeholderTexte = d->searchField->placeholderText();
-    d->infobulleTexte = d->searchField->toolTip();
-    d->searchField->setMaximumWidth(QWIDGETSIZE_MAX);
-    d->searchVisualStatus = new QLabel(d->searchPopup);
-    d->searchVisualStatus->setObjectName(QStringLiteral("topSearchVisualStatus"));
-    d->searchVisualStatus->setWordWrap(true);
-    d->searchVisualManage = new QPushButton(tr("Modèle et index…"), d->searchPopup);
-    d->searchVisualManage->setObjectName(QStringLiteral("topSearchVisualManage"));
-    popup->addWidget(d->searchModeCombo);
-    popup->addWidget(d->searchField);
-    popup->addWidget(d->searchVisualStatus);
-    popup->addWidget(d->searchVisualManage);
-    connect(d->searchModeCombo, &QComboBox::currentIndexChanged, this, [this] {
+    d->coquille.searchModeCombo = new QComboBox(d->coquille.searchPopup);
+    d->coquille.searchModeCombo->setObjectName(QStringLiteral("topSearchMode"));
+    d->coquille.searchModeCombo->addItems({tr("Texte et métadonnées"), tr("Contenu visuel")});
+    d->coquille.searchModeCombo->setAccessibleName(tr("Mode de recherche"));
+    d->coquille.placeholderTexte = d->coquille.searchField->placeholderText();
+    d->coquille.infobulleTexte = d->coquille.searchField->toolTip();
+    d->coquille.searchField->setMaximumWidth(QWIDGETSIZE_MAX);
+    d->coquille.searchVisualStatus = new QLabel(d->coquille.searchPopup);
+    d->coquille.searchVisualStatus->setObjectName(QStringLiteral("topSearchVisualStatus"));
+    d->coquille.searchVisualStatus->setWordWrap(true);
+    d->coquille.searchVisualManage = new QPushButton(tr("Modèle et index…"), d->coquille.searchPopup);
+    d->coquille.searchVisualManage->setObjectName(QStringLiteral("topSearchVisualManage"));
+    popup->addWidget(d->coquille.searchModeCombo);
+    popup->addWidget(d->coquille.searchField);
+    popup->addWidget(d->coquille.searchVisualStatus);
+    popup->addWidget(d->coquille.searchVisualManage);
+    connect(d->coquille.searchModeCombo, &QComboBox::currentIndexChanged, this, [this] {
         presentationRecherche();
-        if (d->filterDrawer != nullptr) {
-            const bool visuel = d->searchModeCombo->currentIndex() == 1;
-            FilterDrawer::Filter f = d->filterDrawer->filter();
+        if (d->bibliotheque.filterDrawer != nullptr) {
+            const bool visuel = d->coquille.searchModeCombo->currentIndex() == 1;
+            FilterDrawer::Filter f = d->bibliotheque.filterDrawer->filter();
             f.visualEnabled = visuel;
-            f.visualText = visuel ? d->searchField->text() : QString();
-            d->filterDrawer->setFilter(f);
+            f.visualText = visuel ? d->coquille.searchField->text() : QString();
+            d->bibliotheque.filterDrawer->setFilter(f);
         }
         if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
         updateFilterButton();
     });
-    if (d->filterDrawer != nullptr) {
-        connect(d->filterDrawer, &FilterDrawer::visualStateChanged, this, [this] { presentationRecherche(); });
-        connect(d->filterDrawer, &FilterDrawer::filterChanged, this, [this](const FilterDrawer::Filter& f) {
-            suivreRechercheVisuelle(f.visualEnabled, f.visualText);
-        });
+    if (d->bibliotheque.filterDrawer != nullptr) {
+        connect(d->bibliotheque.filterDrawer, &FilterDrawer::visualStateChanged, this,
+                [this] { presentationRecherche(); });
+        connect(d->bibliotheque.filterDrawer, &FilterDrawer::filterChanged, this,
+                [this](const FilterDrawer::Filter& f) { suivreRechercheVisuelle(f.visualEnabled, f.visualText); });
     }
-    connect(d->searchVisualManage, &QPushButton::clicked, this, [this] {
-        d->searchPopup->hide();
-        if (d->filterPopup != nullptr && !d->filterPopup->isVisible()) showFilterPopup();
-        if (d->filterDrawer != nullptr)
-            if (auto* champ = d->filterDrawer->findChild<QLineEdit*>(QStringLiteral("filterdrawer.visuel.description")))
+    connect(d->coquille.searchVisualManage, &QPushButton::clicked, this, [this] {
+        d->coquille.searchPopup->hide();
+        if (d->bibliotheque.filterPopup != nullptr && !d->bibliotheque.filterPopup->isVisible()) showFilterPopup();
+        if (d->bibliotheque.filterDrawer != nullptr)
+            if (auto* champ = d->bibliotheque.filterDrawer->findChild<QLineEdit*>(
+                    QStringLiteral("filterdrawer.visuel.description")))
                 champ->setFocus(Qt::OtherFocusReason);
     });
     presentationRecherche();
-    connect(d->searchToggle, &QToolButton::clicked, this, &MainWindow::ouvrirRecherche);
-    connect(d->searchField, &QLineEdit::textChanged, this, [this, aideRecherche](const QString& texte) {
-        d->searchToggle->setChecked(!texte.isEmpty());
-        d->searchToggle->setToolTip(texte.isEmpty() ? aideRecherche : tr("Recherche active%1: %2").arg(theme::kNbsp, texte));
+    connect(d->coquille.searchToggle, &QToolButton::clicked, this, &MainWindow::ouvrirRecherche);
+    connect(d->coquille.searchField, &QLineEdit::textChanged, this, [this, aideRecherche](const QString& texte) {
+        d->coquille.searchToggle->setChecked(!texte.isEmpty());
+        d->coquille.searchToggle->setToolTip(texte.isEmpty() ? aideRecherche
+                                                             : tr("Recherche active%1: %2").arg(theme::kNbsp, texte));
     });
 
     auto* segments = new QWidget(barre);
@@ -312,28 +325,28 @@ QFrame* MainWindow::construireBarreEspaces() {
     auto* segLayout = new QHBoxLayout(segments);
     segLayout->setContentsMargins(4, 4, 4, 4);
     segLayout->setSpacing(2);
-    d->spaceLibraryButton = new QToolButton(segments);
-    d->spaceLibraryButton->setObjectName(QStringLiteral("spaceLibrary"));
-    d->spaceLibraryButton->setText(tr("Bibliothèque"));
-    d->spaceEditButton = new QToolButton(segments);
-    d->spaceEditButton->setObjectName(QStringLiteral("spaceEdit"));
-    d->spaceEditButton->setText(tr("Retouche"));
-    for (QToolButton* b : {d->spaceLibraryButton, d->spaceEditButton}) {
+    d->coquille.spaceLibraryButton = new QToolButton(segments);
+    d->coquille.spaceLibraryButton->setObjectName(QStringLiteral("spaceLibrary"));
+    d->coquille.spaceLibraryButton->setText(tr("Bibliothèque"));
+    d->coquille.spaceEditButton = new QToolButton(segments);
+    d->coquille.spaceEditButton->setObjectName(QStringLiteral("spaceEdit"));
+    d->coquille.spaceEditButton->setText(tr("Retouche"));
+    for (QToolButton* b : {d->coquille.spaceLibraryButton, d->coquille.spaceEditButton}) {
         b->setCheckable(true);
         b->setMinimumHeight(30);
         b->setCursor(Qt::PointingHandCursor);
         segLayout->addWidget(b);
     }
-    poserAideWidget(d->spaceEditButton, tr("Retoucher la sélection, l’original reste intact."));
-    d->spaceEditButton->setEnabled(false);
-    connect(d->spaceLibraryButton, &QToolButton::clicked, this, &MainWindow::allerALaBibliotheque);
-    connect(d->spaceEditButton, &QToolButton::clicked, this, &MainWindow::openDetailCurrent);
+    poserAideWidget(d->coquille.spaceEditButton, tr("Retoucher la sélection, l’original reste intact."));
+    d->coquille.spaceEditButton->setEnabled(false);
+    connect(d->coquille.spaceLibraryButton, &QToolButton::clicked, this, &MainWindow::allerALaBibliotheque);
+    connect(d->coquille.spaceEditButton, &QToolButton::clicked, this, &MainWindow::openDetailCurrent);
     grille->addWidget(segments, 0, 1, Qt::AlignCenter);
 
-    d->retoucheAutoTopButton->setCheckable(true);
-    d->retoucheAutoTopButton->setText(tr("Auto"));
-    d->retoucheAutoTopButton->setAccessibleName(tr("Appliquer le mode auto"));
-    d->retoucheAutoTopButton->setMinimumSize(44, 30);
+    d->coquille.retoucheAutoTopButton->setCheckable(true);
+    d->coquille.retoucheAutoTopButton->setText(tr("Auto"));
+    d->coquille.retoucheAutoTopButton->setAccessibleName(tr("Appliquer le mode auto"));
+    d->coquille.retoucheAutoTopButton->setMinimumSize(44, 30);
     auto* droite = new QWidget(barre);
     auto* droiteLayout = new QHBoxLayout(droite);
     droiteLayout->setContentsMargins(0, 0, 0, 0);
@@ -343,53 +356,58 @@ QFrame* MainWindow::construireBarreEspaces() {
     interneLayout->setContentsMargins(0, 0, 0, 0);
     interneLayout->setSpacing(2);
     interneLayout->addWidget(construireBoutonTri(interne), 0, Qt::AlignVCenter);
-    interneLayout->addWidget(d->filterButton, 0, Qt::AlignVCenter);
+    interneLayout->addWidget(d->coquille.filterButton, 0, Qt::AlignVCenter);
     droiteLayout->addWidget(interne);
-    droiteLayout->addWidget(d->retoucheAutoTopButton);
+    droiteLayout->addWidget(d->coquille.retoucheAutoTopButton);
     grille->addWidget(droite, 0, 2, Qt::AlignRight);
     return barre;
 }
 
 void MainWindow::presentationRecherche() {
-    const bool visuel = d->searchModeCombo->currentIndex() == 1;
-    d->searchField->setPlaceholderText(visuel ? tr("Décrivez ce que vous cherchez dans les photos") : d->placeholderTexte);
-    d->searchField->setToolTip(visuel ? tr("Classe les photos indexées par ressemblance avec votre description.")
-                                   : d->infobulleTexte);
-    d->searchVisualStatus->setVisible(visuel);
-    d->searchVisualManage->setVisible(visuel);
-    if (d->filterDrawer != nullptr) d->searchVisualStatus->setText(d->filterDrawer->visualStatusText());
-    d->searchPopup->adjustSize();
+    const bool visuel = d->coquille.searchModeCombo->currentIndex() == 1;
+    d->coquille.searchField->setPlaceholderText(visuel ? tr("Décrivez ce que vous cherchez dans les photos")
+                                                       : d->coquille.placeholderTexte);
+    d->coquille.searchField->setToolTip(visuel
+                                            ? tr("Classe les photos indexées par ressemblance avec votre description.")
+                                            : d->coquille.infobulleTexte);
+    d->coquille.searchVisualStatus->setVisible(visuel);
+    d->coquille.searchVisualManage->setVisible(visuel);
+    if (d->bibliotheque.filterDrawer != nullptr)
+        d->coquille.searchVisualStatus->setText(d->bibliotheque.filterDrawer->visualStatusText());
+    d->coquille.searchPopup->adjustSize();
 }
 
 void MainWindow::suivreRechercheVisuelle(bool visuelle, const QString& description) {
     int cible = -1;
     if (visuelle && !description.trimmed().isEmpty())
         cible = 1;
-    else if (d->searchModeCombo->currentIndex() == 1)
+    else if (d->coquille.searchModeCombo->currentIndex() == 1)
         cible = 0;
     if (cible < 0) return;
     {
-        const QSignalBlocker b1(d->searchModeCombo);
-        const QSignalBlocker b2(d->searchField);
-        d->searchModeCombo->setCurrentIndex(cible);
-        d->searchField->setText(description);
+        const QSignalBlocker b1(d->coquille.searchModeCombo);
+        const QSignalBlocker b2(d->coquille.searchField);
+        d->coquille.searchModeCombo->setCurrentIndex(cible);
+        d->coquille.searchField->setText(description);
     }
-    d->searchTimer->stop();
+    d->coquille.searchTimer->stop();
     presentationRecherche();
     if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
 }
 
 void MainWindow::ouvrirRecherche() {
-    if (d->searchPopup == nullptr || d->searchToggle == nullptr || !d->searchToggle->isVisible()) return;
-    d->searchToggle->setChecked(!d->searchField->text().isEmpty());
+    if (d->coquille.searchPopup == nullptr || d->coquille.searchToggle == nullptr ||
+        !d->coquille.searchToggle->isVisible())
+        return;
+    d->coquille.searchToggle->setChecked(!d->coquille.searchField->text().isEmpty());
     const int largeur = width() >= 528 ? 480 : width() - 48;
-    d->searchPopup->setFixedWidth(largeur);
-    const QPoint ancre = d->searchToggle->mapToGlobal(QPoint(0, d->searchToggle->height() + 8));
+    d->coquille.searchPopup->setFixedWidth(largeur);
+    const QPoint ancre = d->coquille.searchToggle->mapToGlobal(QPoint(0, d->coquille.searchToggle->height() + 8));
     const int limite = mapToGlobal(QPoint(width() - 24, 0)).x() - largeur;
-    d->searchPopup->move(std::min(ancre.x(), limite), ancre.y());
-    d->searchPopup->show();
-    d->searchField->setFocus(Qt::OtherFocusReason);
-    d->searchField->selectAll();
+    d->coquille.searchPopup->move(std::min(ancre.x(), limite), ancre.y());
+    d->coquille.searchPopup->show();
+    d->coquille.searchField->setFocus(Qt::OtherFocusReason);
+    d->coquille.searchField->selectAll();
 }
 
 void MainWindow::allerALaBibliotheque() { showLibrarySpace(); }
@@ -401,51 +419,56 @@ FondVerre* MainWindow::construireCoquille() {
     auto* colonne = new QVBoxLayout(centre);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
-    colonne->addWidget(d->barreEspaces);
-    colonne->addWidget(d->sessionBanner);
-    colonne->addWidget(d->importErrorsBanner);
-    colonne->addWidget(d->libraryHeaderZone);
+    colonne->addWidget(d->coquille.barreEspaces);
+    colonne->addWidget(d->bibliotheque.sessionBanner);
+    colonne->addWidget(d->bibliotheque.importErrorsBanner);
+    colonne->addWidget(d->bibliotheque.libraryHeaderZone);
     colonne->addWidget(d->pageStack, 1);
-    d->gridSplitter->addWidget(centre);
-    d->gridSplitter->addWidget(d->infosPanel);
-    d->gridSplitter->setCollapsible(1, false);
-    d->gridSplitter->setCollapsible(2, true);
-    d->gridSplitter->setStretchFactor(1, 1);
-    d->gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
+    d->bibliotheque.gridSplitter->addWidget(centre);
+    d->bibliotheque.gridSplitter->addWidget(d->bibliotheque.infosPanel);
+    d->bibliotheque.gridSplitter->setCollapsible(1, false);
+    d->bibliotheque.gridSplitter->setCollapsible(2, true);
+    d->bibliotheque.gridSplitter->setStretchFactor(1, 1);
+    d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
 
-    d->centralWidget_ = new QWidget(this);
-    auto* cadre = new QVBoxLayout(d->centralWidget_);
-    cadre->addWidget(d->gridSplitter);
+    d->coquille.centralWidget_ = new QWidget(this);
+    auto* cadre = new QVBoxLayout(d->coquille.centralWidget_);
+    cadre->addWidget(d->bibliotheque.gridSplitter);
     cadre->setContentsMargins(9, 9, 9, 9);
-    d->centralWidget_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
-    setCentralWidget(d->centralWidget_);
-    d->centralWidget_->installEventFilter(this);
+    d->coquille.centralWidget_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
+    setCentralWidget(d->coquille.centralWidget_);
+    d->coquille.centralWidget_->installEventFilter(this);
     installEventFilter(this);
-    verreflottant::habiller(d->leftSidebar, 19);
-    verreflottant::habiller(d->infosPanel, 18);
+    verreflottant::habiller(d->bibliotheque.leftSidebar, 19);
+    verreflottant::habiller(d->bibliotheque.infosPanel, 18);
     if (auto* segments = findChild<QWidget*>(QStringLiteral("spaceSegments"))) verreflottant::habiller(segments, -1);
-    verreflottant::habiller(d->retoucheAutoTopButton, 8);
-    connect(d->grid->selectionModel(), &QItemSelectionModel::currentChanged, d->centralWidget_, qOverload<>(&QWidget::update));
-    connect(d->libraryModel, &QAbstractItemModel::modelReset, d->centralWidget_, qOverload<>(&QWidget::update));
-    connect(d->libraryModel, &QAbstractItemModel::dataChanged, d->centralWidget_, [this] {
-        if (verreflottant::actif()) d->centralWidget_->update();
+    verreflottant::habiller(d->coquille.retoucheAutoTopButton, 8);
+    connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::currentChanged, d->coquille.centralWidget_,
+            qOverload<>(&QWidget::update));
+    connect(d->libraryModel, &QAbstractItemModel::modelReset, d->coquille.centralWidget_,
+            qOverload<>(&QWidget::update));
+    connect(d->libraryModel, &QAbstractItemModel::dataChanged, d->coquille.centralWidget_, [this] {
+        if (verreflottant::actif()) d->coquille.centralWidget_->update();
     });
-    d->centralWidget_->setAutoFillBackground(true);
+    d->coquille.centralWidget_->setAutoFillBackground(true);
     if (windowHandle() != nullptr) verre::poserMatiereFenetre(windowHandle(), false);
     ajusterChassisRetouche();
     syncRailToStack();
     const int page = d->pageStack->currentIndex();
     const bool vue = page == PageGrille || page == PageComparaison || page == PageDetail;
-    d->gridToolbar->setVisible(vue);
-    d->libraryHeaderZone->setVisible(vue);
+    d->bibliotheque.gridToolbar->setVisible(vue);
+    d->bibliotheque.libraryHeaderZone->setVisible(vue);
     return new FondVerre(this);
 }
 
 void MainWindow::ajusterChassisRetouche() {
-    if (d->centralWidget_ == nullptr || d->centralWidget_->layout() == nullptr || d->pageStack == nullptr) return;
+    if (d->coquille.centralWidget_ == nullptr || d->coquille.centralWidget_->layout() == nullptr ||
+        d->pageStack == nullptr)
+        return;
     const bool serre = verreflottant::actif() && d->pageStack->currentIndex() == PageDeveloppement;
     const QMargins voulu = serre ? QMargins(0, 0, 0, 0) : QMargins(9, 9, 9, 9);
-    if (d->centralWidget_->layout()->contentsMargins() != voulu) d->centralWidget_->layout()->setContentsMargins(voulu);
+    if (d->coquille.centralWidget_->layout()->contentsMargins() != voulu)
+        d->coquille.centralWidget_->layout()->setContentsMargins(voulu);
 }
 
 void MainWindow::syncRailToStack() {
@@ -453,30 +476,33 @@ void MainWindow::syncRailToStack() {
     const int page = d->pageStack->currentIndex();
     const bool dev = page == PageDeveloppement;
     const bool galeries = page == PageGaleries;
-    if (d->barreEspaces != nullptr) d->barreEspaces->setVisible(!dev);
-    if (d->retoucheToolbar != nullptr) d->retoucheToolbar->setVisible(dev);
-    if (d->leftSidebar != nullptr) d->leftSidebar->setVisible(!dev && d->panelAction->isChecked());
-    if (d->infosPanel != nullptr)
-        d->infosPanel->setVisible(!dev && (page == PageGrille || page == PageDetail || page == PageComparaison) &&
-                               d->infosButton->isChecked());
-    if (d->spaceLibraryButton != nullptr) d->spaceLibraryButton->setChecked(!dev);
-    if (d->spaceEditButton != nullptr) d->spaceEditButton->setChecked(dev);
-    if (d->retoucheAutoTopButton != nullptr) d->retoucheAutoTopButton->setChecked(false);
+    if (d->coquille.barreEspaces != nullptr) d->coquille.barreEspaces->setVisible(!dev);
+    if (d->coquille.retoucheToolbar != nullptr) d->coquille.retoucheToolbar->setVisible(dev);
+    if (d->bibliotheque.leftSidebar != nullptr)
+        d->bibliotheque.leftSidebar->setVisible(!dev && d->coquille.panelAction->isChecked());
+    if (d->bibliotheque.infosPanel != nullptr)
+        d->bibliotheque.infosPanel->setVisible(!dev &&
+                                               (page == PageGrille || page == PageDetail || page == PageComparaison) &&
+                                               d->coquille.infosButton->isChecked());
+    if (d->coquille.spaceLibraryButton != nullptr) d->coquille.spaceLibraryButton->setChecked(!dev);
+    if (d->coquille.spaceEditButton != nullptr) d->coquille.spaceEditButton->setChecked(dev);
+    if (d->coquille.retoucheAutoTopButton != nullptr) d->coquille.retoucheAutoTopButton->setChecked(false);
     // On the develop page the turns and mirrors act on the view's crop, and
     // only once the view can do them.
     const bool pivotDev = dev && d->developView != nullptr && d->developView->pivotMiroirDisponible();
-    for (QAction* a : d->actionsDeveloppement) a->setEnabled(pivotDev);
-    for (QAction* a : d->rotationActions) a->setEnabled(pivotDev || page == PageGrille);
-    if (d->masquesAction != nullptr) d->masquesAction->setEnabled(!dev && page != PageEnquete && page != PageComparaison);
-    if (d->searchToggle != nullptr) d->searchToggle->setVisible(!dev && !galeries);
-    if ((dev || galeries) && d->searchPopup != nullptr) d->searchPopup->hide();
-    if (d->infosButton != nullptr) d->infosButton->setVisible(!dev && !galeries);
-    if (d->retoucheAutoTopButton != nullptr) {
-        d->retoucheAutoTopButton->setVisible(!dev);
-        d->retoucheAutoTopButton->setEnabled(bool(d->catalog));
+    for (QAction* a : d->coquille.actionsDeveloppement) a->setEnabled(pivotDev);
+    for (QAction* a : d->coquille.rotationActions) a->setEnabled(pivotDev || page == PageGrille);
+    if (d->coquille.masquesAction != nullptr)
+        d->coquille.masquesAction->setEnabled(!dev && page != PageEnquete && page != PageComparaison);
+    if (d->coquille.searchToggle != nullptr) d->coquille.searchToggle->setVisible(!dev && !galeries);
+    if ((dev || galeries) && d->coquille.searchPopup != nullptr) d->coquille.searchPopup->hide();
+    if (d->coquille.infosButton != nullptr) d->coquille.infosButton->setVisible(!dev && !galeries);
+    if (d->coquille.retoucheAutoTopButton != nullptr) {
+        d->coquille.retoucheAutoTopButton->setVisible(!dev);
+        d->coquille.retoucheAutoTopButton->setEnabled(bool(d->catalog));
     }
     majBoutonsAuto();
-    if (d->panelButton != nullptr) d->panelButton->setVisible(!dev);
+    if (d->coquille.panelButton != nullptr) d->coquille.panelButton->setVisible(!dev);
     actualiserReserveTitre();
 }
 
@@ -484,28 +510,30 @@ void MainWindow::placerCapsule() {}
 
 void MainWindow::actualiserReserveTitre() {
     const bool plein = isFullScreen();
-    if (d->barreEspaces != nullptr && d->barreEspaces->layout() != nullptr) {
-        const bool colonne = d->leftSidebar != nullptr && d->panelAction != nullptr && d->panelAction->isChecked();
-        d->barreEspaces->layout()->setContentsMargins(colonne ? 24 : (plein ? 10 : 90), 9, 24, 9);
+    if (d->coquille.barreEspaces != nullptr && d->coquille.barreEspaces->layout() != nullptr) {
+        const bool colonne = d->bibliotheque.leftSidebar != nullptr && d->coquille.panelAction != nullptr &&
+                             d->coquille.panelAction->isChecked();
+        d->coquille.barreEspaces->layout()->setContentsMargins(colonne ? 24 : (plein ? 10 : 90), 9, 24, 9);
     }
-    if (d->retoucheToolbar != nullptr && d->retoucheToolbar->layout() != nullptr) {
+    if (d->coquille.retoucheToolbar != nullptr && d->coquille.retoucheToolbar->layout() != nullptr) {
         const int gauche = plein ? 10 : 90;
-        d->retoucheToolbar->layout()->setContentsMargins(gauche, 3, 24, 3);
-        d->retoucheToolbar->setProperty("reserveGauche", gauche);
+        d->coquille.retoucheToolbar->layout()->setContentsMargins(gauche, 3, 24, 3);
+        d->coquille.retoucheToolbar->setProperty("reserveGauche", gauche);
     }
-    if (d->leftSidebarLayout != nullptr) d->leftSidebarLayout->setContentsMargins(11, plein ? 18 : 51, 11, 9);
+    if (d->bibliotheque.leftSidebarLayout != nullptr)
+        d->bibliotheque.leftSidebarLayout->setContentsMargins(11, plein ? 18 : 51, 11, 9);
 }
 
 void MainWindow::ouvrirSelecteurTheme() {
-    if (d->themeButton == nullptr) return;
+    if (d->bibliotheque.themeButton == nullptr) return;
     const char* entrees[][2] = {{"blanc", "Blanc"}, {"noir", "Noir"}, {"gris", "Gris"}, {"verre", "Verre"}};
-    if (d->themeMenu == nullptr) {
-        d->themeMenu = new QMenu(this);
-        d->themeMenu->setObjectName(QStringLiteral("volet.theme.menu"));
-        auto* groupe = new QActionGroup(d->themeMenu);
+    if (d->bibliotheque.themeMenu == nullptr) {
+        d->bibliotheque.themeMenu = new QMenu(this);
+        d->bibliotheque.themeMenu->setObjectName(QStringLiteral("volet.theme.menu"));
+        auto* groupe = new QActionGroup(d->bibliotheque.themeMenu);
         groupe->setExclusive(true);
         for (const auto& e : entrees) {
-            QAction* a = d->themeMenu->addAction(tr(e[1]));
+            QAction* a = d->bibliotheque.themeMenu->addAction(tr(e[1]));
             a->setObjectName(QStringLiteral("volet.theme.") + QLatin1String(e[0]));
             a->setData(QLatin1String(e[0]));
             a->setCheckable(true);
@@ -520,11 +548,15 @@ void MainWindow::ouvrirSelecteurTheme() {
         courant = QStringLiteral("blanc");
     else if (gTheme == 1)
         courant = gVerre ? QStringLiteral("verre") : (gNuit == 1 ? QStringLiteral("gris") : QStringLiteral("noir"));
-    for (QAction* a : d->themeMenu->actions()) a->setChecked(!courant.isEmpty() && a->data().toString() == courant);
+    for (QAction* a : d->bibliotheque.themeMenu->actions())
+        a->setChecked(!courant.isEmpty() && a->data().toString() == courant);
     if (courant.isEmpty())
-        if (QAction* coche = d->themeMenu->actions().isEmpty() ? nullptr : d->themeMenu->actions().first()->actionGroup()->checkedAction())
+        if (QAction* coche = d->bibliotheque.themeMenu->actions().isEmpty()
+                                 ? nullptr
+                                 : d->bibliotheque.themeMenu->actions().first()->actionGroup()->checkedAction())
             coche->setChecked(false);
-    d->themeMenu->popup(d->themeButton->mapToGlobal(QPoint(0, -d->themeMenu->sizeHint().height() - 4)));
+    d->bibliotheque.themeMenu->popup(
+        d->bibliotheque.themeButton->mapToGlobal(QPoint(0, -d->bibliotheque.themeMenu->sizeHint().height() - 4)));
 }
 
 void MainWindow::choisirFondVolet(const QString& cle) {
@@ -538,12 +570,12 @@ void MainWindow::choisirFondVolet(const QString& cle) {
 
 void MainWindow::appliquerApparence() {
     theme::rafraichirApparence(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    if (d->centralWidget_ != nullptr) d->centralWidget_->setAutoFillBackground(true);
+    if (d->coquille.centralWidget_ != nullptr) d->coquille.centralWidget_->setAutoFillBackground(true);
     if (windowHandle() != nullptr) verre::poserMatiereFenetre(windowHandle(), false);
     ajusterChassisRetouche();
     updateFilterButton();
     for (QWidget* w : QApplication::allWidgets()) w->update();
-    if (d->fondVerre != nullptr) d->fondVerre->actualiser();
+    if (d->coquille.fondVerre != nullptr) d->coquille.fondVerre->actualiser();
     if (d->developView != nullptr) d->developView->actualiserVerre();
 }
 

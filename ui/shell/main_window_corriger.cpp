@@ -18,7 +18,7 @@ namespace vantorel {
 void MainWindow::corrigerLaBase() {
     if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     if (photoDeveloppementOuverte()) {
-        if (d->autoDeveloppement) d->autoDeveloppement->baseAutomatique();
+        if (d->modeAuto.autoDeveloppement) d->modeAuto.autoDeveloppement->baseAutomatique();
         return;
     }
     if (modeAutoEnCours()) {
@@ -46,10 +46,10 @@ void MainWindow::autoEditSelection() {
     std::vector<int64_t> ids;
     const QList<PhotoRecord> selection = selectedRecords();
     for (const PhotoRecord& r : selection) ids.push_back(r.id);
-    if (d->pageAuto) {
-        if (d->pageStack->currentWidget() != d->pageAuto) {
-            PageModeAuto::remplacerLotSiDifferent(d->pageAuto, ids);
-            d->pageStack->setCurrentWidget(d->pageAuto);
+    if (d->modeAuto.pageAuto) {
+        if (d->pageStack->currentWidget() != d->modeAuto.pageAuto) {
+            PageModeAuto::remplacerLotSiDifferent(d->modeAuto.pageAuto, ids);
+            d->pageStack->setCurrentWidget(d->modeAuto.pageAuto);
         }
         return;
     }
@@ -65,7 +65,7 @@ void MainWindow::autoEditSelection() {
     page->setWindowFlags(Qt::WindowFlags());
     page->setModal(false);
     page->setObjectName(QStringLiteral("autoPage"));
-    d->pageAuto = page;
+    d->modeAuto.pageAuto = page;
     d->pageStack->addWidget(page);
     // The page belongs to the catalogue it opened on: its profile is saved
     // beside that catalogue and its batch runs only while it is still open.
@@ -74,7 +74,7 @@ void MainWindow::autoEditSelection() {
     connect(page, &QDialog::finished, this, [this, page, source, cheminProfil](int resultat) {
         if (d->pageStack->currentWidget() == page) showLibrarySpace();
         d->pageStack->removeWidget(page);
-        if (d->pageAuto == page) d->pageAuto = nullptr;
+        if (d->modeAuto.pageAuto == page) d->modeAuto.pageAuto = nullptr;
 
         const int palier = page->palier();
         if (page->profilModifie() && palier != 0 && !cheminProfil.isEmpty()) {

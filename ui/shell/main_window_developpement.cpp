@@ -27,7 +27,7 @@ QWidget* MainWindow::construireVueDeveloppement() {
     d->developView = new DevelopView(this);
     d->developView->setObjectName(QStringLiteral("developView"));
     d->developView->poserCarteNettete(d->services.carteNettete);
-    d->developView->installerBarreOutils(d->retoucheToolbar);
+    d->developView->installerBarreOutils(d->coquille.retoucheToolbar);
     d->developView->setFilmstripModel(d->libraryModel);
     if (d->catalog) d->developView->setCatalog(d->catalog);
     connect(d->developView, &DevelopView::backRequested, this, [this] { leaveDetail(); });
@@ -49,9 +49,9 @@ QWidget* MainWindow::construireVueDeveloppement() {
             [this](qint64 id) { apresRemplissageGeneratif(id); });
     // The proof button switches proofing too: the menu entry follows it.
     connect(d->developView, &DevelopView::epreuvageActiveChanged, this, [this](bool actif) {
-        if (d->epreuvageAction == nullptr || d->epreuvageAction->isChecked() == actif) return;
-        const QSignalBlocker bloque(d->epreuvageAction);
-        d->epreuvageAction->setChecked(actif);
+        if (d->menus.epreuvageAction == nullptr || d->menus.epreuvageAction->isChecked() == actif) return;
+        const QSignalBlocker bloque(d->menus.epreuvageAction);
+        d->menus.epreuvageAction->setChecked(actif);
     });
     return d->developView;
 }
@@ -98,10 +98,10 @@ private:
 
 void MainWindow::brancherVueDeveloppement() {
     if (d->developView == nullptr) return;
-    d->cibleDeveloppement = d->services.cibleDeveloppement
-                                ? d->services.cibleDeveloppement(d->developView)
-                                : std::make_unique<CibleVueDeveloppement>(d->developView);
-    if (d->services.autoDeveloppement) d->autoDeveloppement = d->services.autoDeveloppement(d->developView);
+    d->developpement.cibleDeveloppement = d->services.cibleDeveloppement
+                                              ? d->services.cibleDeveloppement(d->developView)
+                                              : std::make_unique<CibleVueDeveloppement>(d->developView);
+    if (d->services.autoDeveloppement) d->modeAuto.autoDeveloppement = d->services.autoDeveloppement(d->developView);
     BarreFilmstrip* barre = barreFilmstrip();
     if (barre == nullptr) return;
     d->developView->installerBarreFilmstrip(barre);
@@ -112,14 +112,14 @@ void MainWindow::brancherVueDeveloppement() {
 }
 
 void MainWindow::brancherCalquesDeveloppement() {
-    if (d->developView == nullptr || d->masqueMiseAuPointAction == nullptr) return;
-    connect(d->masqueMiseAuPointAction, &QAction::toggled, d->developView, &DevelopView::setFocusMaskEnabled);
+    if (d->developView == nullptr || d->menus.masqueMiseAuPointAction == nullptr) return;
+    connect(d->menus.masqueMiseAuPointAction, &QAction::toggled, d->developView, &DevelopView::setFocusMaskEnabled);
 }
 
 void MainWindow::setDetailNeighbors() {
     if (d->developView == nullptr || d->libraryModel == nullptr) return;
     QList<PhotoRecord> voisins;
-    const auto [avant, apres] = d->developpement.voisines();
+    const auto [avant, apres] = d->developpement.photo.voisines();
     for (int ligne : {avant, apres})
         if (ligne >= 0)
             if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) voisins << *r;
@@ -132,8 +132,8 @@ bool MainWindow::openDetailOnFirstPhoto() {
     if (d->libraryModel->rowCount() == 0) applyFiltersNow();
     if (d->libraryModel->rowCount() == 0) return false;
     showDetailForRow(0);
-    if (d->masqueMiseAuPointAction != nullptr && optionsFenetre().masqueMiseAuPoint)
-        d->masqueMiseAuPointAction->setChecked(true);
+    if (d->menus.masqueMiseAuPointAction != nullptr && optionsFenetre().masqueMiseAuPoint)
+        d->menus.masqueMiseAuPointAction->setChecked(true);
     return true;
 }
 

@@ -78,9 +78,10 @@ private:
 }  // namespace
 
 void MainWindow::brancherEntrees() {
-    if (d->gridToolbar != nullptr) connect(d->gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
-    if (d->gridToolbar != nullptr)  // the export button follows the service
-        if (auto* bouton = d->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
+    if (d->bibliotheque.gridToolbar != nullptr)
+        connect(d->bibliotheque.gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
+    if (d->bibliotheque.gridToolbar != nullptr)  // the export button follows the service
+        if (auto* bouton = d->bibliotheque.gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
             bouton->setEnabled(d->services.exportation != nullptr);
     if (d->developView != nullptr) {
         connect(d->developView, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
@@ -88,22 +89,24 @@ void MainWindow::brancherEntrees() {
                 [this] { exporterPhotos(selectedRecords(), true); });
     }
     if (d->developView != nullptr) connect(d->developView, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
-    if (d->galeriesPublieesButton != nullptr) {
-        d->galeriesPublieesButton->setEnabled(d->services.galerie != nullptr);
-        connect(d->galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
+    if (d->bibliotheque.galeriesPublieesButton != nullptr) {
+        d->bibliotheque.galeriesPublieesButton->setEnabled(d->services.galerie != nullptr);
+        connect(d->bibliotheque.galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
     }
-    for (BoutonAuto* bouton : {d->retoucheAutoTopButton, d->retoucheAutoButton})
+    for (BoutonAuto* bouton : {d->coquille.retoucheAutoTopButton, d->coquille.retoucheAutoButton})
         if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);
     majBoutonsAuto();
 
-    if (d->etatVidePersonnes == nullptr && d->grid != nullptr) {
-        auto* etat = new EtatVidePersonnes(d->grid);
-        d->etatVidePersonnes = etat;
+    if (d->bibliotheque.etatVidePersonnes == nullptr && d->bibliotheque.grid != nullptr) {
+        auto* etat = new EtatVidePersonnes(d->bibliotheque.grid);
+        d->bibliotheque.etatVidePersonnes = etat;
         // Photos to analyse: the people analysis, which this build does not
         // have; none: the import.
         connect(etat->action, &QPushButton::clicked, this, [this] {
-            if (!d->catalog || d->sourcesPanel == nullptr) return;
-            if (d->catalog->photoCount() == 0 && d->importAction != nullptr && d->importAction->isEnabled()) d->importAction->trigger();
+            if (!d->catalog || d->bibliotheque.sourcesPanel == nullptr) return;
+            if (d->catalog->photoCount() == 0 && d->coquille.importAction != nullptr &&
+                d->coquille.importAction->isEnabled())
+                d->coquille.importAction->trigger();
             majEtatVidePersonnes();
         });
     }
@@ -112,18 +115,19 @@ void MainWindow::brancherEntrees() {
         connect(d->libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majEtatVidePersonnes(); });
         connect(d->libraryModel, &QAbstractItemModel::rowsRemoved, this, [this] { majEtatVidePersonnes(); });
     }
-    if (d->sourcesPanel != nullptr && d->sourcesPanel->voletPersonnes() != nullptr)
-        connect(d->sourcesPanel->voletPersonnes(), &VoletPersonnes::personnesRelues, this,
+    if (d->bibliotheque.sourcesPanel != nullptr && d->bibliotheque.sourcesPanel->voletPersonnes() != nullptr)
+        connect(d->bibliotheque.sourcesPanel->voletPersonnes(), &VoletPersonnes::personnesRelues, this,
                 [this] { majEtatVidePersonnes(); });
 }
 
 void MainWindow::majEtatVidePersonnes() {
-    auto* etat = static_cast<EtatVidePersonnes*>(d->etatVidePersonnes);
+    auto* etat = static_cast<EtatVidePersonnes*>(d->bibliotheque.etatVidePersonnes);
     if (etat == nullptr) return;
-    const bool montrer = d->sourcesPanel != nullptr && d->sourcesPanel->personnesOuvertes() && d->catalog &&
-                         d->pageStack != nullptr && d->pageStack->currentIndex() == PageGrille && d->libraryModel != nullptr &&
-                         d->libraryModel->rowCount() == 0;
-    VoletPersonnes* volet = d->sourcesPanel != nullptr ? d->sourcesPanel->voletPersonnes() : nullptr;
+    const bool montrer = d->bibliotheque.sourcesPanel != nullptr && d->bibliotheque.sourcesPanel->personnesOuvertes() &&
+                         d->catalog && d->pageStack != nullptr && d->pageStack->currentIndex() == PageGrille &&
+                         d->libraryModel != nullptr && d->libraryModel->rowCount() == 0;
+    VoletPersonnes* volet =
+        d->bibliotheque.sourcesPanel != nullptr ? d->bibliotheque.sourcesPanel->voletPersonnes() : nullptr;
     if (!montrer || (volet != nullptr && !volet->personnesAffichees().isEmpty())) {
         etat->hide();
         return;
@@ -134,7 +138,7 @@ void MainWindow::majEtatVidePersonnes() {
     if (d->catalog->photoCount() == 0) {
         texte = tr("Ce catalogue ne contient aucune photo.");
         bouton = tr("Importer des photos");
-        actif = d->importAction != nullptr && d->importAction->isEnabled();
+        actif = d->coquille.importAction != nullptr && d->coquille.importAction->isEnabled();
     } else if (volet != nullptr) {
         // The face model is not part of this build: the panel's own word.
         if (auto* mot = volet->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))) texte = mot->text();
@@ -166,8 +170,8 @@ void MainWindow::majBoutonsAuto() {
                                    "visées.") +
                                     suite);
     }
-    if (d->retoucheAutoTopButton != nullptr) {
-        d->retoucheAutoTopButton->setAccessibleName(nomAccessible);
+    if (d->coquille.retoucheAutoTopButton != nullptr) {
+        d->coquille.retoucheAutoTopButton->setAccessibleName(nomAccessible);
         QString aide;
         if (!d->catalog)
             aide = tr("Ouvrez un catalogue pour utiliser l'Auto.");
@@ -176,15 +180,15 @@ void MainWindow::majBoutonsAuto() {
         else
             aide = tr("Ouvre ou ferme le panneau Auto. Appui long, clic droit ou touche Menu%1: paramètres.")
                        .arg(theme::kNbsp);
-        poserAideWidget(d->retoucheAutoTopButton, aide + suite);
+        poserAideWidget(d->coquille.retoucheAutoTopButton, aide + suite);
     }
-    if (d->minuterieBoutonsAuto == nullptr) {
-        d->minuterieBoutonsAuto = new QTimer(this);
-        d->minuterieBoutonsAuto->setSingleShot(true);
-        d->minuterieBoutonsAuto->setInterval(120);
-        connect(d->minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
+    if (d->modeAuto.minuterieBoutonsAuto == nullptr) {
+        d->modeAuto.minuterieBoutonsAuto = new QTimer(this);
+        d->modeAuto.minuterieBoutonsAuto->setSingleShot(true);
+        d->modeAuto.minuterieBoutonsAuto->setInterval(120);
+        connect(d->modeAuto.minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
     }
-    if (enCours) d->minuterieBoutonsAuto->start();
+    if (enCours) d->modeAuto.minuterieBoutonsAuto->start();
 }
 
 void MainWindow::importFolder() {

@@ -35,46 +35,47 @@ WorkspaceLayout MainWindow::captureLayout() const {
     WorkspaceLayout l;
     // The user's choices, not what the current page happens to show: the
     // develop and welcome pages hide both panels.
-    if (d->panelAction != nullptr)
-        l.sidebar = d->panelAction->isChecked();
+    if (d->coquille.panelAction != nullptr)
+        l.sidebar = d->coquille.panelAction->isChecked();
     else
-        l.sidebar = d->leftSidebar == nullptr || !d->leftSidebar->isHidden();
-    if (d->infosButton != nullptr)
-        l.infos = d->infosButton->isChecked();
+        l.sidebar = d->bibliotheque.leftSidebar == nullptr || !d->bibliotheque.leftSidebar->isHidden();
+    if (d->coquille.infosButton != nullptr)
+        l.infos = d->coquille.infosButton->isChecked();
     else
-        l.infos = d->infosPanel != nullptr && !d->infosPanel->isHidden();
+        l.infos = d->bibliotheque.infosPanel != nullptr && !d->bibliotheque.infosPanel->isHidden();
     l.fullscreen = isFullScreen();
     l.density = QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
-    l.thumb = d->gridToolbar != nullptr ? d->gridToolbar->thumbSize() : 0;
-    if (d->gridSplitter != nullptr) l.sizes = d->gridSplitter->sizes();
+    l.thumb = d->bibliotheque.gridToolbar != nullptr ? d->bibliotheque.gridToolbar->thumbSize() : 0;
+    if (d->bibliotheque.gridSplitter != nullptr) l.sizes = d->bibliotheque.gridSplitter->sizes();
     l.geometry = saveGeometry();
     return l;
 }
 
 void MainWindow::applyLayout(const WorkspaceLayout& layout) {
     applyDensity(layout.density);
-    if (d->leftSidebar != nullptr) d->leftSidebar->setVisible(layout.sidebar);
-    if (d->panelAction != nullptr) d->panelAction->setChecked(layout.sidebar);
-    if (d->infosButton != nullptr)
-        d->infosButton->setChecked(layout.infos);
-    else if (d->infosPanel != nullptr)
-        d->infosPanel->setVisible(layout.infos);
+    if (d->bibliotheque.leftSidebar != nullptr) d->bibliotheque.leftSidebar->setVisible(layout.sidebar);
+    if (d->coquille.panelAction != nullptr) d->coquille.panelAction->setChecked(layout.sidebar);
+    if (d->coquille.infosButton != nullptr)
+        d->coquille.infosButton->setChecked(layout.infos);
+    else if (d->bibliotheque.infosPanel != nullptr)
+        d->bibliotheque.infosPanel->setVisible(layout.infos);
     syncRailToStack();  // the current page's own rule for both panels
     if (!layout.geometry.isEmpty()) restoreGeometry(layout.geometry);  // a rejected one leaves the window
     if (layout.fullscreen && !isFullScreen())
         showFullScreen();
     else if (!layout.fullscreen && isFullScreen())
         showNormal();
-    if (d->pleinEcranAction != nullptr) {
-        const QSignalBlocker bloque(d->pleinEcranAction);
-        d->pleinEcranAction->setChecked(isFullScreen());
+    if (d->menus.pleinEcranAction != nullptr) {
+        const QSignalBlocker bloque(d->menus.pleinEcranAction);
+        d->menus.pleinEcranAction->setChecked(isFullScreen());
     }
-    if (layout.thumb > 0 && d->gridToolbar != nullptr) {
+    if (layout.thumb > 0 && d->bibliotheque.gridToolbar != nullptr) {
         // As a slider move: the grid and the stored size follow.
-        d->gridToolbar->setThumbSize(layout.thumb);
-        onThumbSizeChanged(d->gridToolbar->thumbSize());
+        d->bibliotheque.gridToolbar->setThumbSize(layout.thumb);
+        onThumbSizeChanged(d->bibliotheque.gridToolbar->thumbSize());
     }
-    if (d->gridSplitter != nullptr && !layout.sizes.isEmpty()) d->gridSplitter->setSizes(layout.sizes);
+    if (d->bibliotheque.gridSplitter != nullptr && !layout.sizes.isEmpty())
+        d->bibliotheque.gridSplitter->setSizes(layout.sizes);
     updateStatus(tr("Espace de travail appliqué"));
 }
 
@@ -120,23 +121,23 @@ void MainWindow::resetWorkspaces() {
 }
 
 void MainWindow::rebuildWorkspacesMenu() {
-    if (d->workspacesMenu == nullptr) return;
-    d->workspacesMenu->clear();
-    connect(d->workspacesMenu->addAction(tr("Enregistrer la disposition actuelle…")), &QAction::triggered, this,
+    if (d->menus.workspacesMenu == nullptr) return;
+    d->menus.workspacesMenu->clear();
+    connect(d->menus.workspacesMenu->addAction(tr("Enregistrer la disposition actuelle…")), &QAction::triggered, this,
             &MainWindow::saveCurrentWorkspace);
     const QStringList noms = WorkspaceManager(espacesGroupe()).names();
     if (!noms.isEmpty()) {
-        d->workspacesMenu->addSeparator();
+        d->menus.workspacesMenu->addSeparator();
         for (const QString& nom : noms)
-            connect(d->workspacesMenu->addAction(nom), &QAction::triggered, this,
+            connect(d->menus.workspacesMenu->addAction(nom), &QAction::triggered, this,
                     [this, nom] { applyWorkspaceNamed(nom); });
-        d->workspacesMenu->addSeparator();
-        QMenu* supprimer = d->workspacesMenu->addMenu(tr("Supprimer"));
+        d->menus.workspacesMenu->addSeparator();
+        QMenu* supprimer = d->menus.workspacesMenu->addMenu(tr("Supprimer"));
         for (const QString& nom : noms)
             connect(supprimer->addAction(nom), &QAction::triggered, this, [this, nom] { removeWorkspaceNamed(nom); });
     }
-    d->workspacesMenu->addSeparator();
-    connect(d->workspacesMenu->addAction(tr("Réinitialiser (tout supprimer)")), &QAction::triggered, this,
+    d->menus.workspacesMenu->addSeparator();
+    connect(d->menus.workspacesMenu->addAction(tr("Réinitialiser (tout supprimer)")), &QAction::triggered, this,
             &MainWindow::resetWorkspaces);
 }
 
@@ -145,7 +146,7 @@ void MainWindow::rebuildWorkspacesMenu() {
 void MainWindow::applyDensity(const QString& cle) {
     QSettings().setValue(QStringLiteral("interface/densite"), cle);
     if (QCoreApplication::instance() != nullptr) appliquerApparence();
-    if (d->densityGroup != nullptr) {
+    if (d->menus.densityGroup != nullptr) {
         QString libelle = tr("Normale");
         if (cle == QLatin1String("confortable"))
             libelle = tr("Confortable");
@@ -154,7 +155,7 @@ void MainWindow::applyDensity(const QString& cle) {
         // Checked through the group, which unchecks the others: with the
         // entry's signals blocked the group would keep two entries checked.
         // The entries act on triggered, which setChecked does not emit.
-        for (QAction* a : d->densityGroup->actions())
+        for (QAction* a : d->menus.densityGroup->actions())
             if (a->text() == libelle) a->setChecked(true);
     }
     updateStatus(tr("Densité de l'interface : %1").arg(cle));
@@ -170,41 +171,41 @@ void MainWindow::toggleFullScreen(bool plein) {
 // ---- sort menu
 
 void MainWindow::buildSortMenu(QMenu* menu) {
-    d->sortMenu = menu;
-    if (d->sortMenu == nullptr) return;
-    if (d->sortButton != nullptr) d->sortButton->setMenu(d->sortMenu);
-    d->bibliotheque.chargerTri();
+    d->bibliotheque.sortMenu = menu;
+    if (d->bibliotheque.sortMenu == nullptr) return;
+    if (d->bibliotheque.sortButton != nullptr) d->bibliotheque.sortButton->setMenu(d->bibliotheque.sortMenu);
+    d->bibliotheque.source.chargerTri();
 
     auto* groupe = new QActionGroup(this);
     groupe->setExclusive(true);
     const char* libelles[] = {QT_TR_NOOP("Date de prise de vue"), QT_TR_NOOP("Nom de fichier"), QT_TR_NOOP("Note"),
                               QT_TR_NOOP("Date d'import")};
     for (int i = 0; i < 4; ++i) {
-        QAction* a = d->sortMenu->addAction(tr(libelles[i]));
+        QAction* a = d->bibliotheque.sortMenu->addAction(tr(libelles[i]));
         a->setCheckable(true);
-        a->setChecked(i == d->bibliotheque.cleTri());
+        a->setChecked(i == d->bibliotheque.source.cleTri());
         groupe->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { choisirCleTri(i); });
     }
-    d->sortMenu->addSeparator();
-    QAction* inverse = d->sortMenu->addAction(tr("Ordre inversé"));
+    d->bibliotheque.sortMenu->addSeparator();
+    QAction* inverse = d->bibliotheque.sortMenu->addAction(tr("Ordre inversé"));
     inverse->setCheckable(true);
-    inverse->setChecked(d->bibliotheque.inverse());
+    inverse->setChecked(d->bibliotheque.source.inverse());
     inverse->setToolTip(tr("Inverse le sens du tri (croissant / décroissant)"));
     connect(inverse, &QAction::toggled, this, [this](bool oui) { choisirOrdreInverse(oui); });
     actualiserEnteteBibliotheque();
 }
 
 void MainWindow::choisirCleTri(int cle) {
-    d->bibliotheque.choisirCle(cle);
+    d->bibliotheque.source.choisirCle(cle);
     actualiserEnteteBibliotheque();
-    if (d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
+    if (d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr) applyFilters();
 }
 
 void MainWindow::choisirOrdreInverse(bool inverse) {
-    d->bibliotheque.choisirInverse(inverse);
+    d->bibliotheque.source.choisirInverse(inverse);
     actualiserEnteteBibliotheque();
-    if (d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
+    if (d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr) applyFilters();
 }
 
 } // namespace vantorel

@@ -91,46 +91,46 @@ BarreChargement* MainWindow::creerBarrePassagere(QWidget* fenetre, const QString
 }
 
 void MainWindow::construireZoneEtat() {
-    d->statusBubble = new QFrame(this);
-    d->statusBubble->setObjectName(QStringLiteral("statusBubble"));
-    d->statusBubble->setFocusPolicy(Qt::NoFocus);
-    auto* rang = new QHBoxLayout(d->statusBubble);
+    d->etat.statusBubble = new QFrame(this);
+    d->etat.statusBubble->setObjectName(QStringLiteral("statusBubble"));
+    d->etat.statusBubble->setFocusPolicy(Qt::NoFocus);
+    auto* rang = new QHBoxLayout(d->etat.statusBubble);
     rang->setContentsMargins(12, 10, 12, 10);
     rang->setSpacing(10);
-    d->statusMessage = new LibelleBulle(d->statusBubble);
-    d->statusMessage->setObjectName(QStringLiteral("statusMessage"));
-    d->statusMessage->setWordWrap(true);
-    d->statusBubbleActions = new QWidget(d->statusBubble);
-    d->statusBubbleActions->setObjectName(QStringLiteral("statusBubbleActions"));
-    auto* actions = new QHBoxLayout(d->statusBubbleActions);
+    d->etat.statusMessage = new LibelleBulle(d->etat.statusBubble);
+    d->etat.statusMessage->setObjectName(QStringLiteral("statusMessage"));
+    d->etat.statusMessage->setWordWrap(true);
+    d->etat.statusBubbleActions = new QWidget(d->etat.statusBubble);
+    d->etat.statusBubbleActions->setObjectName(QStringLiteral("statusBubbleActions"));
+    auto* actions = new QHBoxLayout(d->etat.statusBubbleActions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    d->statusBubbleActions->hide();
-    d->statusBubbleFermer = new QToolButton(d->statusBubble);
-    d->statusBubbleFermer->setObjectName(QStringLiteral("statusBubbleFermer"));
-    d->statusBubbleFermer->setText(tr("Fermer"));
-    d->statusBubbleFermer->setFocusPolicy(Qt::StrongFocus);
-    d->statusBubbleFermer->hide();
-    connect(d->statusBubbleFermer, &QToolButton::clicked, this, &MainWindow::fermerNotification);
-    rang->addWidget(d->statusMessage, 1);
-    rang->addWidget(d->statusBubbleActions, 0, Qt::AlignVCenter);
-    rang->addWidget(d->statusBubbleFermer, 0, Qt::AlignVCenter);
+    d->etat.statusBubbleActions->hide();
+    d->etat.statusBubbleFermer = new QToolButton(d->etat.statusBubble);
+    d->etat.statusBubbleFermer->setObjectName(QStringLiteral("statusBubbleFermer"));
+    d->etat.statusBubbleFermer->setText(tr("Fermer"));
+    d->etat.statusBubbleFermer->setFocusPolicy(Qt::StrongFocus);
+    d->etat.statusBubbleFermer->hide();
+    connect(d->etat.statusBubbleFermer, &QToolButton::clicked, this, &MainWindow::fermerNotification);
+    rang->addWidget(d->etat.statusMessage, 1);
+    rang->addWidget(d->etat.statusBubbleActions, 0, Qt::AlignVCenter);
+    rang->addWidget(d->etat.statusBubbleFermer, 0, Qt::AlignVCenter);
 
-    d->minuterieBulle = new QTimer(this);
-    d->minuterieBulle->setSingleShot(true);
-    connect(d->minuterieBulle, &QTimer::timeout, this, [this] { appliquerBulleExpiree(); });
-    d->statusBubble->installEventFilter(this);
-    d->statusBubbleFermer->installEventFilter(this);
-    d->fonduBulle = new FonduSurface(d->statusBubble);
-    d->statusBubble->hide();
+    d->etat.minuterieBulle = new QTimer(this);
+    d->etat.minuterieBulle->setSingleShot(true);
+    connect(d->etat.minuterieBulle, &QTimer::timeout, this, [this] { appliquerBulleExpiree(); });
+    d->etat.statusBubble->installEventFilter(this);
+    d->etat.statusBubbleFermer->installEventFilter(this);
+    d->etat.fonduBulle = new FonduSurface(d->etat.statusBubble);
+    d->etat.statusBubble->hide();
 
-    d->statusDiscret = new QLabel(this);
-    d->statusDiscret->setObjectName(QStringLiteral("statusDiscret"));
-    d->statusDiscret->setAttribute(Qt::WA_TransparentForMouseEvents);
-    d->statusDiscret->setFocusPolicy(Qt::NoFocus);
-    d->statusDiscret->setTextFormat(Qt::PlainText);
-    d->statusDiscret->setWordWrap(false);
-    theme::reappliquerApparence(d->statusDiscret, [] {
+    d->etat.statusDiscret = new QLabel(this);
+    d->etat.statusDiscret->setObjectName(QStringLiteral("statusDiscret"));
+    d->etat.statusDiscret->setAttribute(Qt::WA_TransparentForMouseEvents);
+    d->etat.statusDiscret->setFocusPolicy(Qt::NoFocus);
+    d->etat.statusDiscret->setTextFormat(Qt::PlainText);
+    d->etat.statusDiscret->setWordWrap(false);
+    theme::reappliquerApparence(d->etat.statusDiscret, [] {
         using namespace theme::detail;
         const QString couleur = gTheme == 1   ? QStringLiteral("#999999")
                                 : gTheme == 2 ? QStringLiteral("#5a5a5a")
@@ -139,27 +139,28 @@ void MainWindow::construireZoneEtat() {
                    "#statusDiscret{background:transparent;border:0;padding:0;margin:0;font-size:11px;color:%1;}")
             .arg(couleur);
     });
-    d->fonduDiscret = new FonduSurface(d->statusDiscret);
-    d->statusDiscret->hide();
-    d->minuterieDiscret = new QTimer(this);
-    d->minuterieDiscret->setSingleShot(true);
-    connect(d->minuterieDiscret, &QTimer::timeout, this, [this] {
-        if (d->fonduDiscret != nullptr) d->fonduDiscret->disparaitre();
+    d->etat.fonduDiscret = new FonduSurface(d->etat.statusDiscret);
+    d->etat.statusDiscret->hide();
+    d->etat.minuterieDiscret = new QTimer(this);
+    d->etat.minuterieDiscret->setSingleShot(true);
+    connect(d->etat.minuterieDiscret, &QTimer::timeout, this, [this] {
+        if (d->etat.fonduDiscret != nullptr) d->etat.fonduDiscret->disparaitre();
     });
     if (d->pageStack != nullptr)
         connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] {
-            if (d->statusDiscret->isVisible()) positionnerEtatDiscret();
+            if (d->etat.statusDiscret->isVisible()) positionnerEtatDiscret();
         });
 
     d->pileTravaux = new PileTravaux(this);
     d->pileTravaux->definirObstacles([this] {
         QList<QRect> obstacles = ilotsDeCommandes();
-        if (d->statusBubble != nullptr && d->statusBubble->isVisible()) obstacles << d->statusBubble->geometry();
+        if (d->etat.statusBubble != nullptr && d->etat.statusBubble->isVisible())
+            obstacles << d->etat.statusBubble->geometry();
         return obstacles;
     });
     connect(d->pileTravaux, &PileTravaux::geometrieChangee, this, [this] {
-        if (d->statusBubble->isVisible()) positionnerBulleEtat();
-        if (d->statusDiscret->isVisible()) positionnerEtatDiscret();
+        if (d->etat.statusBubble->isVisible()) positionnerBulleEtat();
+        if (d->etat.statusDiscret->isVisible()) positionnerEtatDiscret();
     });
     d->pileTravaux->definirAncre([] { return QRect(); });  // the develop filmstrip bar docks it when it lands
     if (d->pageStack != nullptr)
@@ -169,72 +170,78 @@ void MainWindow::construireZoneEtat() {
             });
         });
 
-    d->barreImport = creerBarrePassagere(this, tr("Progression de l'import"), QStringLiteral("statusImportProgression"));
-    d->barreImport->setAccessibleName(tr("Progression de l'import"));
-    d->pileTravaux->ajouter(1, d->barreImport, [this] {
+    d->etat.barreImport =
+        creerBarrePassagere(this, tr("Progression de l'import"), QStringLiteral("statusImportProgression"));
+    d->etat.barreImport->setAccessibleName(tr("Progression de l'import"));
+    d->pileTravaux->ajouter(1, d->etat.barreImport, [this] {
         DetailTravail detail;
-        detail.titre = d->texteImport;
-        if (!d->triImportAffiche && d->nouvellesImport + d->doublonsImport + d->problemesImport > 0)
+        detail.titre = d->imports.texteImport;
+        if (!d->imports.triImportAffiche &&
+            d->imports.nouvellesImport + d->imports.doublonsImport + d->imports.problemesImport > 0)
             detail.etat = QStringLiteral("%1, %2, %3")
-                         .arg(compteEtNom(d->nouvellesImport, tr("nouvelle")), compteEtNom(d->doublonsImport, tr("doublon")),
-                              compteEtNom(d->problemesImport, tr("problème")));
-        detail.attente = d->barreImport->maximum() <= d->barreImport->minimum();
-        if (d->triImportAffiche) {
+                              .arg(compteEtNom(d->imports.nouvellesImport, tr("nouvelle")),
+                                   compteEtNom(d->imports.doublonsImport, tr("doublon")),
+                                   compteEtNom(d->imports.problemesImport, tr("problème")));
+        detail.attente = d->etat.barreImport->maximum() <= d->etat.barreImport->minimum();
+        if (d->imports.triImportAffiche) {
             detail.annulationEnCours = false;
             detail.annulable = false;
         } else {
-            detail.annulationEnCours = d->importAnnule && d->travailleurImport != nullptr;
-            detail.annulable = d->arretImportPossible && !d->importAnnule;
+            detail.annulationEnCours = d->imports.importAnnule && d->imports.travailleurImport != nullptr;
+            detail.annulable = d->imports.arretImportPossible && !d->imports.importAnnule;
         }
-        detail.ininterruptible = d->triImportAffiche;
+        detail.ininterruptible = d->imports.triImportAffiche;
         detail.annuler = [this] { onImportCancelRequested(); };
         detail.aideAnnuler = tr("Arrêter l'import. Les photos déjà entrées au catalogue y restent.");
         return detail;
     });
-    d->statusExportProgression = creerBarrePassagere(this, tr("Progression de l'export"), QStringLiteral("statusExportProgression"));
-    d->pileTravaux->ajouter(2, d->statusExportProgression, [this] {
+    d->etat.statusExportProgression =
+        creerBarrePassagere(this, tr("Progression de l'export"), QStringLiteral("statusExportProgression"));
+    d->pileTravaux->ajouter(2, d->etat.statusExportProgression, [this] {
         DetailTravail detail;
-        detail.titre = d->libelleExport;
-        detail.annulationEnCours = d->annulationExportDemandee;
-        detail.annulable = d->exportQueue != nullptr && !d->annulationExportDemandee;
+        detail.titre = d->etat.libelleExport;
+        detail.annulationEnCours = d->etat.annulationExportDemandee;
+        detail.annulable = d->sorties.exportQueue != nullptr && !d->etat.annulationExportDemandee;
         detail.annuler = [this] { annulerExport(); };
         detail.aideAnnuler = tr("Arrêter l'export. Les fichiers déjà écrits restent sur le disque.");
         return detail;
     });
-    d->statusGalerieProgression = creerBarrePassagere(this, tr("Création de la galerie"), QStringLiteral("statusGalerieProgression"));
-    d->pileTravaux->ajouter(3, d->statusGalerieProgression, [this] {
+    d->etat.statusGalerieProgression =
+        creerBarrePassagere(this, tr("Création de la galerie"), QStringLiteral("statusGalerieProgression"));
+    d->pileTravaux->ajouter(3, d->etat.statusGalerieProgression, [this] {
         DetailTravail detail;
-        detail.titre = d->texteGalerie;
-        detail.attente = d->galerieIndeterminee;
-        detail.annulationEnCours = d->galerieAnnulee;
-        detail.annulable = !d->galerieAnnulee;
+        detail.titre = d->etat.texteGalerie;
+        detail.attente = d->etat.galerieIndeterminee;
+        detail.annulationEnCours = d->etat.galerieAnnulee;
+        detail.annulable = !d->etat.galerieAnnulee;
         detail.annuler = [this] { arreterGalerie(); };
         detail.aideAnnuler = tr("Arrêter la création de la galerie. Son dossier restera incomplet.");
         return detail;
     });
-    d->statusConstructionApercus =
+    d->etat.statusConstructionApercus =
         creerBarrePassagere(this, tr("Construction des aperçus"), QStringLiteral("statusConstructionApercus"));
-    d->pileTravaux->ajouter(4, d->statusConstructionApercus, [this] {
+    d->pileTravaux->ajouter(4, d->etat.statusConstructionApercus, [this] {
         DetailTravail detail;
         detail.titre = tr("Construction des aperçus…");
         detail.attente = true;
         detail.ininterruptible = true;
         return detail;
     });
-    d->statusEtapeSynchrone = creerBarrePassagere(this, tr("Étape en cours"), QStringLiteral("statusEtapeSynchrone"));
-    d->statusEtapeSynchrone->setRange(0, 0);
-    d->pileTravaux->ajouter(5, d->statusEtapeSynchrone, [this] {
+    d->etat.statusEtapeSynchrone =
+        creerBarrePassagere(this, tr("Étape en cours"), QStringLiteral("statusEtapeSynchrone"));
+    d->etat.statusEtapeSynchrone->setRange(0, 0);
+    d->pileTravaux->ajouter(5, d->etat.statusEtapeSynchrone, [this] {
         DetailTravail detail;
-        detail.titre = d->libelleEtapeSynchrone;
+        detail.titre = d->etat.libelleEtapeSynchrone;
         detail.attente = true;
         detail.ininterruptible = true;
         return detail;
     });
 
-    d->minuterieRetourConstruction = new QTimer(this);
-    d->minuterieRetourConstruction->setInterval(400);
-    connect(d->minuterieRetourConstruction, &QTimer::timeout, this, &MainWindow::rafraichirRetourConstruction);
-    d->minuterieRetourConstruction->start();
+    d->etat.minuterieRetourConstruction = new QTimer(this);
+    d->etat.minuterieRetourConstruction->setInterval(400);
+    connect(d->etat.minuterieRetourConstruction, &QTimer::timeout, this, &MainWindow::rafraichirRetourConstruction);
+    d->etat.minuterieRetourConstruction->start();
 }
 
 // ---- entry point
@@ -246,10 +253,10 @@ void MainWindow::updateStatus(const QString& text, GenreEtat genre) {
         else
             montrerMessageEtat(text);
     } else {
-        if (!d->etat.garderSurEffacement(bulleEtatPresente())) {
-            d->etat.cacher();
-            if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
-                d->fonduBulle->disparaitre();
+        if (!d->etat.bulle.garderSurEffacement(bulleEtatPresente())) {
+            d->etat.bulle.cacher();
+            if (d->etat.statusBubble != nullptr && d->etat.fonduBulle != nullptr) {
+                d->etat.fonduBulle->disparaitre();
                 if (d->pileTravaux != nullptr) d->pileTravaux->placer();
             }
         }
@@ -259,27 +266,28 @@ void MainWindow::updateStatus(const QString& text, GenreEtat genre) {
 }
 
 void MainWindow::majCompte() {
-    if (d->countLabel == nullptr) return;
-    d->countLabel->setText(d->catalog && d->libraryModel != nullptr ? compteEtNom(d->libraryModel->rowCount(), tr("photographie"))
-                                                           : QString());
+    if (d->coquille.countLabel == nullptr) return;
+    d->coquille.countLabel->setText(d->catalog && d->libraryModel != nullptr
+                                        ? compteEtNom(d->libraryModel->rowCount(), tr("photographie"))
+                                        : QString());
 }
 
 void MainWindow::appliquerBulleExpiree() {
     bool montrerAttente = false;
-    if (!d->etat.expirer(&montrerAttente)) return;  // errors stay until closed
-    if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
-        d->fonduBulle->disparaitre();
+    if (!d->etat.bulle.expirer(&montrerAttente)) return;  // errors stay until closed
+    if (d->etat.statusBubble != nullptr && d->etat.fonduBulle != nullptr) {
+        d->etat.fonduBulle->disparaitre();
         if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
     if (montrerAttente) montrerConfirmationEnAttente();
 }
 
 void MainWindow::fermerNotification() {
-    if (d->statusBubble == nullptr) return;
-    const bool montrerAttente = d->etat.fermer();
-    d->minuterieBulle->stop();
-    if (d->fonduBulle != nullptr) {
-        d->fonduBulle->disparaitre();
+    if (d->etat.statusBubble == nullptr) return;
+    const bool montrerAttente = d->etat.bulle.fermer();
+    d->etat.minuterieBulle->stop();
+    if (d->etat.fonduBulle != nullptr) {
+        d->etat.fonduBulle->disparaitre();
         if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
     if (montrerAttente) montrerConfirmationEnAttente();
@@ -288,8 +296,8 @@ void MainWindow::fermerNotification() {
 void MainWindow::rafraichirRetourConstruction() {
     if (d->thumbLoader == nullptr || d->pileTravaux == nullptr) return;
     const bool visible = d->thumbLoader->pyramide().retourConstructionVisible();
-    if (visible == d->retourConstructionAffiche) return;
-    d->retourConstructionAffiche = visible;
+    if (visible == d->etat.retourConstructionAffiche) return;
+    d->etat.retourConstructionAffiche = visible;
     if (visible)
         d->pileTravaux->montrer(4);
     else
@@ -299,13 +307,13 @@ void MainWindow::rafraichirRetourConstruction() {
 // ---- bubble
 
 void MainWindow::reconstruireActionsBulle(const QList<ActionNotification>& actions) {
-    QLayout* rang = d->statusBubbleActions->layout();
+    QLayout* rang = d->etat.statusBubbleActions->layout();
     while (QLayoutItem* item = rang->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
     for (const ActionNotification& a : actions) {
-        auto* bouton = new QToolButton(d->statusBubbleActions);
+        auto* bouton = new QToolButton(d->etat.statusBubbleActions);
         bouton->setText(a.libelle);
         bouton->setFocusPolicy(Qt::StrongFocus);
         const std::function<void()> action = a.action;
@@ -314,37 +322,38 @@ void MainWindow::reconstruireActionsBulle(const QList<ActionNotification>& actio
         });
         rang->addWidget(bouton);
     }
-    d->statusBubbleActions->setVisible(!actions.isEmpty());
+    d->etat.statusBubbleActions->setVisible(!actions.isEmpty());
 }
 
 void MainWindow::montrerConfirmation(const QString& texte, const QList<ActionNotification>& actions, bool forcer) {
-    if (d->statusMessage == nullptr || d->statusBubble == nullptr) return;
+    if (d->etat.statusMessage == nullptr || d->etat.statusBubble == nullptr) return;
     if (!forcer && actions.isEmpty()) {
         montrerEtatDiscret(texte, 3500);
         return;
     }
-    if (d->etat.attendreDerriereErreur(d->statusBubble->isVisible(), texte, actions)) return;
-    const int delai = d->etat.montrerConfirmation(d->statusBubble->isVisible() && !d->fonduBulle->enDisparition);
-    d->statusMessage->setToolTip(QString());
-    d->statusMessage->setText(texte);
+    if (d->etat.bulle.attendreDerriereErreur(d->etat.statusBubble->isVisible(), texte, actions)) return;
+    const int delai =
+        d->etat.bulle.montrerConfirmation(d->etat.statusBubble->isVisible() && !d->etat.fonduBulle->enDisparition);
+    d->etat.statusMessage->setToolTip(QString());
+    d->etat.statusMessage->setText(texte);
     reconstruireActionsBulle(actions);
-    d->statusBubbleFermer->setVisible(!actions.isEmpty());
+    d->etat.statusBubbleFermer->setVisible(!actions.isEmpty());
     positionnerBulleEtat();
-    d->fonduBulle->apparaitre();
-    d->statusBubble->raise();
+    d->etat.fonduBulle->apparaitre();
+    d->etat.statusBubble->raise();
     if (d->pileTravaux != nullptr) d->pileTravaux->placer();
-    if (d->etat.suspendue())
-        d->minuterieBulle->stop();
+    if (d->etat.bulle.suspendue())
+        d->etat.minuterieBulle->stop();
     else
-        d->minuterieBulle->start(delai);
+        d->etat.minuterieBulle->start(delai);
 }
 
 void MainWindow::montrerErreur(const QString& texte, const QString& titreDetails, const QList<QString>& details,
                                const QList<ActionNotification>& actions) {
-    if (d->statusMessage == nullptr || d->statusBubble == nullptr) return;
-    d->etat.montrerErreur();
-    d->statusMessage->setToolTip(QString());
-    d->statusMessage->setText(texte);
+    if (d->etat.statusMessage == nullptr || d->etat.statusBubble == nullptr) return;
+    d->etat.bulle.montrerErreur();
+    d->etat.statusMessage->setToolTip(QString());
+    d->etat.statusMessage->setText(texte);
     QList<ActionNotification> boutons;
     if (!details.isEmpty()) {
         const QString titre = titreDetails.isEmpty() ? tr("Détails") : titreDetails;
@@ -355,36 +364,36 @@ void MainWindow::montrerErreur(const QString& texte, const QString& titreDetails
     }
     boutons.append(actions);
     reconstruireActionsBulle(boutons);
-    d->statusBubbleFermer->show();
-    d->minuterieBulle->stop();
+    d->etat.statusBubbleFermer->show();
+    d->etat.minuterieBulle->stop();
     positionnerBulleEtat();
-    d->fonduBulle->apparaitre();
-    d->statusBubble->raise();
+    d->etat.fonduBulle->apparaitre();
+    d->etat.statusBubble->raise();
     if (d->pileTravaux != nullptr) d->pileTravaux->placer();
 }
 
 void MainWindow::montrerMessageEtat(const QString& texte) { montrerConfirmation(texte, {}, false); }
 
 void MainWindow::montrerEtatDiscret(const QString& texte, int dureeMs) {
-    if (d->statusDiscret == nullptr || d->fonduDiscret == nullptr) return;
-    if (d->statusMessage != nullptr && d->statusBubble != nullptr &&
-        (!d->statusBubble->isVisible() || (d->fonduBulle != nullptr && d->fonduBulle->enDisparition))) {
-        d->statusMessage->setToolTip(QString());
-        d->statusMessage->setText(texte);
+    if (d->etat.statusDiscret == nullptr || d->etat.fonduDiscret == nullptr) return;
+    if (d->etat.statusMessage != nullptr && d->etat.statusBubble != nullptr &&
+        (!d->etat.statusBubble->isVisible() || (d->etat.fonduBulle != nullptr && d->etat.fonduBulle->enDisparition))) {
+        d->etat.statusMessage->setToolTip(QString());
+        d->etat.statusMessage->setText(texte);
     }
     QString ligne = texte;
     ligne.replace(QLatin1Char('\n'), QStringLiteral(" · "));
-    d->statusDiscret->setProperty("ligneEntiere", ligne);
-    d->statusDiscret->setText(ligne);
-    d->statusDiscret->setAccessibleName(texte);
+    d->etat.statusDiscret->setProperty("ligneEntiere", ligne);
+    d->etat.statusDiscret->setText(ligne);
+    d->etat.statusDiscret->setAccessibleName(texte);
     positionnerEtatDiscret();
-    d->fonduDiscret->apparaitre();
-    d->statusDiscret->raise();
-    d->minuterieDiscret->start(std::max(dureeMs, 0) + 120);
+    d->etat.fonduDiscret->apparaitre();
+    d->etat.statusDiscret->raise();
+    d->etat.minuterieDiscret->start(std::max(dureeMs, 0) + 120);
 }
 
 void MainWindow::montrerConfirmationEnAttente() {
-    std::optional<ControleurEtat::Attente> attente = d->etat.prendreAttente();
+    std::optional<ControleurEtat::Attente> attente = d->etat.bulle.prendreAttente();
     if (!attente) return;
     const QString texte = std::move(attente->texte);
     const QList<ActionNotification> actions = std::move(attente->actions);
@@ -392,47 +401,47 @@ void MainWindow::montrerConfirmationEnAttente() {
 }
 
 void MainWindow::majVisibiliteBulle() {
-    if (d->statusBubble == nullptr || d->fonduBulle == nullptr) return;
-    if (d->etat.visible()) {
+    if (d->etat.statusBubble == nullptr || d->etat.fonduBulle == nullptr) return;
+    if (d->etat.bulle.visible()) {
         positionnerBulleEtat();
-        d->fonduBulle->apparaitre();
-        d->statusBubble->raise();
+        d->etat.fonduBulle->apparaitre();
+        d->etat.statusBubble->raise();
     } else {
-        d->fonduBulle->disparaitre();
+        d->etat.fonduBulle->disparaitre();
     }
     if (d->pileTravaux != nullptr) d->pileTravaux->placer();
 }
 
-bool MainWindow::bulleDeDemandeAffichee() const { return d->etat.demandeAffichee(bulleEtatPresente()); }
+bool MainWindow::bulleDeDemandeAffichee() const { return d->etat.bulle.demandeAffichee(bulleEtatPresente()); }
 
 bool MainWindow::bulleEtatPresente() const {
-    return d->statusBubble != nullptr && d->statusBubble->isVisible() && d->fonduBulle != nullptr &&
-           !d->fonduBulle->enDisparition;
+    return d->etat.statusBubble != nullptr && d->etat.statusBubble->isVisible() && d->etat.fonduBulle != nullptr &&
+           !d->etat.fonduBulle->enDisparition;
 }
 
 void MainWindow::positionnerBulleEtat() {
-    if (d->statusBubble == nullptr) return;
+    if (d->etat.statusBubble == nullptr) return;
     const int W = width(), H = height();
     const int largeurMax = std::min(std::max(W, 148), 508) - 28;
-    d->statusBubble->setMaximumWidth(largeurMax);
-    if (d->statusBubble->layout() != nullptr) d->statusBubble->layout()->activate();
-    int largeur = d->statusBubble->sizeHint().width();
-    if (d->statusMessage != nullptr && d->statusMessage->isVisible()) {
-        const int avance = d->statusMessage->fontMetrics().horizontalAdvance(d->statusMessage->text());
-        largeur += std::max(avance - d->statusMessage->sizeHint().width() + 2, 0);
+    d->etat.statusBubble->setMaximumWidth(largeurMax);
+    if (d->etat.statusBubble->layout() != nullptr) d->etat.statusBubble->layout()->activate();
+    int largeur = d->etat.statusBubble->sizeHint().width();
+    if (d->etat.statusMessage != nullptr && d->etat.statusMessage->isVisible()) {
+        const int avance = d->etat.statusMessage->fontMetrics().horizontalAdvance(d->etat.statusMessage->text());
+        largeur += std::max(avance - d->etat.statusMessage->sizeHint().width() + 2, 0);
     }
     largeur = std::min(largeur, largeurMax);
-    int hauteur = d->statusBubble->layout() != nullptr && d->statusBubble->layout()->hasHeightForWidth()
-                      ? d->statusBubble->layout()->totalHeightForWidth(largeur)
-                      : d->statusBubble->sizeHint().height();
-    hauteur = std::max(hauteur, d->statusBubble->minimumSizeHint().height());
-    d->statusBubble->resize(largeur, hauteur);
+    int hauteur = d->etat.statusBubble->layout() != nullptr && d->etat.statusBubble->layout()->hasHeightForWidth()
+                      ? d->etat.statusBubble->layout()->totalHeightForWidth(largeur)
+                      : d->etat.statusBubble->sizeHint().height();
+    hauteur = std::max(hauteur, d->etat.statusBubble->minimumSizeHint().height());
+    d->etat.statusBubble->resize(largeur, hauteur);
     const int x = (W - largeur) / 2;
     int bas = H - 14;
     const QRect colonne(QPoint(x, 0), QPoint(x + largeur - 1, H - 1));
     for (const QRect& ilot : ilotsDeCommandes())
         if (ilot.intersects(colonne)) bas = std::min(bas, ilot.top() - 8);
-    d->statusBubble->move(x, std::max(bas - hauteur, 0));
+    d->etat.statusBubble->move(x, std::max(bas - hauteur, 0));
 }
 
 namespace {
@@ -475,16 +484,16 @@ QRect etatZoneLibreDansBarre(QWidget* barre, QWidget* fenetre, int marge, int re
 } // namespace
 
 void MainWindow::positionnerEtatDiscret() {
-    if (d->statusDiscret == nullptr) return;
-    d->statusDiscret->ensurePolished();
-    const QFontMetrics fm = d->statusDiscret->fontMetrics();
+    if (d->etat.statusDiscret == nullptr) return;
+    d->etat.statusDiscret->ensurePolished();
+    const QFontMetrics fm = d->etat.statusDiscret->fontMetrics();
     const int h = fm.height();
     const int W = width(), H = height();
     int x = 14, y = H - h - 10;
     int maxLarge = std::min(W / 2, 448) - 28;
     QRect zone;
-    if (d->leftSidebar != nullptr && d->leftSidebar->isVisible()) {
-        auto* pied = d->leftSidebar->findChild<QWidget*>(QStringLiteral("sidebarFooter"));
+    if (d->bibliotheque.leftSidebar != nullptr && d->bibliotheque.leftSidebar->isVisible()) {
+        auto* pied = d->bibliotheque.leftSidebar->findChild<QWidget*>(QStringLiteral("sidebarFooter"));
         if (pied != nullptr && pied->isVisible()) zone = etatZoneLibreDansBarre(pied, this, 0, 8);
     }
     // The develop page's filmstrip bar holds the bottom edge: the line takes
@@ -500,29 +509,30 @@ void MainWindow::positionnerEtatDiscret() {
         y = barreBas->mapTo(this, QPoint(0, 0)).y() - h - 6;
     }
     maxLarge = std::max(maxLarge, 80);
-    const QString entier = d->statusDiscret->property("ligneEntiere").toString();
+    const QString entier = d->etat.statusDiscret->property("ligneEntiere").toString();
     const int besoin = fm.horizontalAdvance(entier) + 2;
     const int largeur = std::min(besoin, maxLarge);
     int hauteur = h;
     if (besoin <= maxLarge) {
-        d->statusDiscret->setWordWrap(false);
-        d->statusDiscret->setText(entier);
+        d->etat.statusDiscret->setWordWrap(false);
+        d->etat.statusDiscret->setText(entier);
     } else {
-        d->statusDiscret->setWordWrap(true);
+        d->etat.statusDiscret->setWordWrap(true);
         hauteur = h + fm.lineSpacing();
         const QRect boite = fm.boundingRect(QRect(0, 0, largeur, 10 * h), Qt::TextWordWrap, entier);
-        d->statusDiscret->setText(boite.height() > 2 * fm.lineSpacing()
-                                   ? fm.elidedText(entier, Qt::ElideRight, 2 * largeur - 6 * fm.averageCharWidth())
-                                   : entier);
+        d->etat.statusDiscret->setText(
+            boite.height() > 2 * fm.lineSpacing()
+                ? fm.elidedText(entier, Qt::ElideRight, 2 * largeur - 6 * fm.averageCharWidth())
+                : entier);
     }
-    d->statusDiscret->resize(largeur, hauteur);
-    d->statusDiscret->move(x, std::max(y - (hauteur - h) / 2, 0));
+    d->etat.statusDiscret->resize(largeur, hauteur);
+    d->etat.statusDiscret->move(x, std::max(y - (hauteur - h) / 2, 0));
 }
 
 QList<QRect> MainWindow::ilotsDeCommandes() const {
     QList<QRect> ilots;
-    if (d->gridToolbar != nullptr && d->gridToolbar->isVisible())
-        ilots << QRect(d->gridToolbar->mapTo(this, QPoint(0, 0)), d->gridToolbar->size());
+    if (d->bibliotheque.gridToolbar != nullptr && d->bibliotheque.gridToolbar->isVisible())
+        ilots << QRect(d->bibliotheque.gridToolbar->mapTo(this, QPoint(0, 0)), d->bibliotheque.gridToolbar->size());
     auto* bas = findChild<QWidget*>(QStringLiteral("developBottomToolbar"));
     if (bas != nullptr && bas->isVisible()) ilots << QRect(bas->mapTo(this, QPoint(0, 0)), bas->size());
     return ilots;
@@ -534,8 +544,9 @@ bool MainWindow::relayerBulleInfo(QWidget* source, const QString& texte, int dur
         montrerErreur(texte, QString(), {}, {});
     } else if (classe_message_etat::annonceUnEchec(texte)) {
         montrerConfirmation(texte, {}, true);
-        if (d->minuterieBulle != nullptr && d->minuterieBulle->isActive()) d->minuterieBulle->start(dureeMs);
-        d->etat.fixerDuree(dureeMs);
+        if (d->etat.minuterieBulle != nullptr && d->etat.minuterieBulle->isActive())
+            d->etat.minuterieBulle->start(dureeMs);
+        d->etat.bulle.fixerDuree(dureeMs);
     } else {
         montrerEtatDiscret(texte, dureeMs);
     }
@@ -544,14 +555,15 @@ bool MainWindow::relayerBulleInfo(QWidget* source, const QString& texte, int dur
 
 void MainWindow::gererPauseBulle(QObject*, QEvent* evenement) {
     const QEvent::Type t = evenement->type();
-    if ((t == QEvent::Enter || t == QEvent::FocusIn) && !d->etat.suspendue()) {
-        const bool enCours = d->minuterieBulle->isActive();
-        d->etat.suspendre(enCours ? std::max(d->minuterieBulle->remainingTime(), 0) : -1);
-        if (enCours) d->minuterieBulle->stop();
-    } else if ((t == QEvent::Leave || t == QEvent::FocusOut) && d->etat.suspendue()) {
-        if (t == QEvent::FocusOut && d->statusBubble->rect().contains(d->statusBubble->mapFromGlobal(QCursor::pos())))
+    if ((t == QEvent::Enter || t == QEvent::FocusIn) && !d->etat.bulle.suspendue()) {
+        const bool enCours = d->etat.minuterieBulle->isActive();
+        d->etat.bulle.suspendre(enCours ? std::max(d->etat.minuterieBulle->remainingTime(), 0) : -1);
+        if (enCours) d->etat.minuterieBulle->stop();
+    } else if ((t == QEvent::Leave || t == QEvent::FocusOut) && d->etat.bulle.suspendue()) {
+        if (t == QEvent::FocusOut &&
+            d->etat.statusBubble->rect().contains(d->etat.statusBubble->mapFromGlobal(QCursor::pos())))
             return;
-        if (const std::optional<int> reste = d->etat.reprendre()) d->minuterieBulle->start(*reste);
+        if (const std::optional<int> reste = d->etat.bulle.reprendre()) d->etat.minuterieBulle->start(*reste);
     }
 }
 

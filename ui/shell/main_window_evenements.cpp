@@ -101,9 +101,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    d->viderFileImports = true;
-    if (d->travailleurImport != nullptr) d->travailleurImport->arret.store(true, std::memory_order_release);
-    d->importAnnule = true;
+    d->imports.viderFileImports = true;
+    if (d->imports.travailleurImport != nullptr)
+        d->imports.travailleurImport->arret.store(true, std::memory_order_release);
+    d->imports.importAnnule = true;
     QMainWindow::closeEvent(event);
 }
 
@@ -111,7 +112,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     QTimer::singleShot(0, this, [this] {
         if (windowHandle() != nullptr) reglages::integrerBarreTitre(windowHandle());
-        if (d->centralWidget_ != nullptr) d->centralWidget_->setAutoFillBackground(true);
+        if (d->coquille.centralWidget_ != nullptr) d->coquille.centralWidget_->setAutoFillBackground(true);
         if (windowHandle() != nullptr) verre::poserMatiereFenetre(windowHandle(), false);
     });
     static std::atomic<bool> mesureLancee{false};
@@ -147,8 +148,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QTimer::singleShot(0, this, [this] {
         if (windowHandle() != nullptr) reglages::integrerBarreTitre(windowHandle());
     });
-    if (d->statusBubble != nullptr && d->statusBubble->isVisible()) positionnerBulleEtat();
-    if (d->statusDiscret != nullptr && d->statusDiscret->isVisible()) positionnerEtatDiscret();
+    if (d->etat.statusBubble != nullptr && d->etat.statusBubble->isVisible()) positionnerBulleEtat();
+    if (d->etat.statusDiscret != nullptr && d->etat.statusDiscret->isVisible()) positionnerEtatDiscret();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -156,18 +157,18 @@ void MainWindow::changeEvent(QEvent* event) {
         QMainWindow::changeEvent(event);
         return;
     }
-    if (d->pleinEcranAction != nullptr) {
-        const QSignalBlocker bloque(d->pleinEcranAction);
-        d->pleinEcranAction->setChecked(isFullScreen());
+    if (d->menus.pleinEcranAction != nullptr) {
+        const QSignalBlocker bloque(d->menus.pleinEcranAction);
+        d->menus.pleinEcranAction->setChecked(isFullScreen());
     }
     QMainWindow::changeEvent(event);
     actualiserReserveTitre();
     if (!reglages::diagnosticFenetreActif()) return;
     QWidget* barre = nullptr;
-    if (d->retoucheToolbar != nullptr && d->retoucheToolbar->isVisible())
-        barre = d->retoucheToolbar;
-    else if (d->barreEspaces != nullptr)
-        barre = d->barreEspaces;
+    if (d->coquille.retoucheToolbar != nullptr && d->coquille.retoucheToolbar->isVisible())
+        barre = d->coquille.retoucheToolbar;
+    else if (d->coquille.barreEspaces != nullptr)
+        barre = d->coquille.barreEspaces;
     QPoint pos;
     QSize taille;
     int marge = 0;

@@ -127,57 +127,57 @@ void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgr
             return;
     }
 
-    if (d->exportQueue == nullptr) {
-        d->exportQueue = new ExportQueue(this);
-        connect(d->exportQueue, &ExportQueue::progress, this, &MainWindow::surProgressionExport);
-        connect(d->exportQueue, &ExportQueue::etapeChangee, this, &MainWindow::surEtapeExport);
-        connect(d->exportQueue, &ExportQueue::outputsReady, this, &MainWindow::runExportPostPlugins);
-        connect(d->exportQueue, &ExportQueue::lotDemarre, this, &MainWindow::armerProgressionExport);
-        connect(d->exportQueue, &ExportQueue::avertissements, this, &MainWindow::surAvertissementsExport);
-        connect(d->exportQueue, &ExportQueue::finished, this, &MainWindow::surFinExport);
+    if (d->sorties.exportQueue == nullptr) {
+        d->sorties.exportQueue = new ExportQueue(this);
+        connect(d->sorties.exportQueue, &ExportQueue::progress, this, &MainWindow::surProgressionExport);
+        connect(d->sorties.exportQueue, &ExportQueue::etapeChangee, this, &MainWindow::surEtapeExport);
+        connect(d->sorties.exportQueue, &ExportQueue::outputsReady, this, &MainWindow::runExportPostPlugins);
+        connect(d->sorties.exportQueue, &ExportQueue::lotDemarre, this, &MainWindow::armerProgressionExport);
+        connect(d->sorties.exportQueue, &ExportQueue::avertissements, this, &MainWindow::surAvertissementsExport);
+        connect(d->sorties.exportQueue, &ExportQueue::finished, this, &MainWindow::surFinExport);
     }
-    d->dossierApresExport = dossierApres;
-    if (d->exportQueue->isRunning() || d->exportQueue->pendingCount() > 0) {
-        d->exportQueue->enqueue(photos, reglages);
+    d->sorties.dossierApresExport = dossierApres;
+    if (d->sorties.exportQueue->isRunning() || d->sorties.exportQueue->pendingCount() > 0) {
+        d->sorties.exportQueue->enqueue(photos, reglages);
         updateStatus(tr("Export mis en file (%1)…").arg(compteEtNom(n, tr("photo"))), Ordinaire);
         return;
     }
     armerProgressionExport(n);
     QSettings().setValue(kCleLotInacheve, prevus);
-    d->exportQueue->enqueue(photos, reglages);
+    d->sorties.exportQueue->enqueue(photos, reglages);
 }
 
 void MainWindow::armerProgressionExport(int total) {
-    d->etapeExport.clear();
-    d->annulationExportDemandee = false;
-    d->libelleExport = texteProgressionExport(0, total, QString(), QString());
-    if (d->statusExportProgression != nullptr) {
-        demarrerChargement(d->statusExportProgression);
-        d->statusExportProgression->setRange(0, total);
-        d->statusExportProgression->setValue(0);
+    d->sorties.etapeExport.clear();
+    d->etat.annulationExportDemandee = false;
+    d->etat.libelleExport = texteProgressionExport(0, total, QString(), QString());
+    if (d->etat.statusExportProgression != nullptr) {
+        demarrerChargement(d->etat.statusExportProgression);
+        d->etat.statusExportProgression->setRange(0, total);
+        d->etat.statusExportProgression->setValue(0);
     }
     if (d->pileTravaux != nullptr) d->pileTravaux->montrer(2);
 }
 
 void MainWindow::surProgressionExport(int fait, int total, const QString& nom) {
-    d->etapeExport.clear();
-    d->libelleExport = texteProgressionExport(fait, total, nom, QString());
-    if (d->statusExportProgression != nullptr) {
-        if (d->statusExportProgression->maximum() != total) d->statusExportProgression->setRange(0, total);
-        d->statusExportProgression->setValue(fait);
-        d->statusExportProgression->setAccessibleDescription(d->libelleExport);
+    d->sorties.etapeExport.clear();
+    d->etat.libelleExport = texteProgressionExport(fait, total, nom, QString());
+    if (d->etat.statusExportProgression != nullptr) {
+        if (d->etat.statusExportProgression->maximum() != total) d->etat.statusExportProgression->setRange(0, total);
+        d->etat.statusExportProgression->setValue(fait);
+        d->etat.statusExportProgression->setAccessibleDescription(d->etat.libelleExport);
     }
     if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surEtapeExport(const QString& nom, int etape) {
     const QString texte = etape == 1 ? ExportProgression::tr("agrandissement IA") : QString();
-    if (texte == d->etapeExport) return;
-    d->etapeExport = texte;
+    if (texte == d->sorties.etapeExport) return;
+    d->sorties.etapeExport = texte;
     if (texte.isEmpty()) return;
-    const int fait = d->statusExportProgression != nullptr ? d->statusExportProgression->value() : 0;
-    const int total = d->statusExportProgression != nullptr ? d->statusExportProgression->maximum() : 0;
-    d->libelleExport = texteProgressionExport(qMax(0, fait), total, nom, texte);
+    const int fait = d->etat.statusExportProgression != nullptr ? d->etat.statusExportProgression->value() : 0;
+    const int total = d->etat.statusExportProgression != nullptr ? d->etat.statusExportProgression->maximum() : 0;
+    d->etat.libelleExport = texteProgressionExport(qMax(0, fait), total, nom, texte);
     if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
@@ -187,26 +187,26 @@ void MainWindow::surAvertissementsExport(const QList<QString>& lignes) {
 }
 
 void MainWindow::annulerExport() {
-    if (d->exportQueue == nullptr || d->annulationExportDemandee) return;
-    d->exportQueue->cancel();
-    d->annulationExportDemandee = true;
+    if (d->sorties.exportQueue == nullptr || d->etat.annulationExportDemandee) return;
+    d->sorties.exportQueue->cancel();
+    d->etat.annulationExportDemandee = true;
     if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erreurs) {
-    const bool annule = d->exportQueue != nullptr && d->exportQueue->cancelRequested();
+    const bool annule = d->sorties.exportQueue != nullptr && d->sorties.exportQueue->cancelRequested();
     if (!annule) QSettings().remove(kCleLotInacheve);
-    d->etapeExport.clear();
+    d->sorties.etapeExport.clear();
     if (d->pileTravaux != nullptr) {
         if (annule || !erreurs.isEmpty())
             d->pileTravaux->retirer(2);
         else
             d->pileTravaux->retirerApresSucces(2);
     }
-    d->annulationExportDemandee = false;
+    d->etat.annulationExportDemandee = false;
     const QString resume = texteFinExport(ecrits, sautes, annule);
-    if (!annule && ecrits > 0 && !d->dossierApresExport.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(d->dossierApresExport));
+    if (!annule && ecrits > 0 && !d->sorties.dossierApresExport.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(d->sorties.dossierApresExport));
     if (!erreurs.isEmpty() && !annule)
         montrerErreur(resume, tr("Erreurs d'export"), erreurs, {});
     else
@@ -215,17 +215,17 @@ void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erre
 
 void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
     if (fichiers.isEmpty()) return;
-    if (!d->pluginHost) {
-        d->pluginHost = d->services.hoteExtensions ? d->services.hoteExtensions() : nullptr;
-        if (!d->pluginHost) return;
-        d->pluginHost->decouvrir();
+    if (!d->synchro.pluginHost) {
+        d->synchro.pluginHost = d->services.hoteExtensions ? d->services.hoteExtensions() : nullptr;
+        if (!d->synchro.pluginHost) return;
+        d->synchro.pluginHost->decouvrir();
     }
-    const QStringList retenues = extensionsDuPoint(d->pluginHost->extensions(), QStringLiteral("export-post"));
+    const QStringList retenues = extensionsDuPoint(d->synchro.pluginHost->extensions(), QStringLiteral("export-post"));
     if (retenues.isEmpty()) return;
     // The task holds the host, so the window may close while it runs; while
     // it runs the Extensions dialog does not scan the folders again.
-    std::shared_ptr<HoteExtensions> hote = d->pluginHost;
-    auto appel = d->appelsExtensions.ouvrir(QStringLiteral("export-post"));
+    std::shared_ptr<HoteExtensions> hote = d->synchro.pluginHost;
+    auto appel = d->synchro.appelsExtensions.ouvrir(QStringLiteral("export-post"));
     auto jeton = d->tachesFenetre.ouvrir(tr("Extensions après l'export"));
     d->travaux(taches::Pool::Requetes).lancerAvecEchec(
             [hote, retenues, fichiers, appel](const CancelToken&) mutable {

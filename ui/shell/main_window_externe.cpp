@@ -31,7 +31,7 @@ constexpr int kAttenteRetourMs = 1200;
 
 void MainWindow::editInExternalApp() {
     if (!d->catalog || !ensureWritable()) return;
-    if (d->preparationEditionExterne) {
+    if (d->sorties.preparationEditionExterne) {
         updateStatus(tr("Édition externe%1: une préparation est déjà en cours").arg(theme::kNbsp));
         return;
     }
@@ -45,39 +45,42 @@ void MainWindow::editInExternalApp() {
         application = pickExternalEditor();
         if (application.isEmpty()) return;
     }
-    d->preparationEditionExterne = true;
+    d->sorties.preparationEditionExterne = true;
     updateStatus(tr("Édition externe%1: préparation du TIFF (réglages appliqués)…").arg(theme::kNbsp));
     std::shared_ptr<Catalog> tenu = d->catalog;
     const PhotoRecord photo = photos.first();
     auto jeton = d->tachesFenetre.ouvrir(tr("Édition externe"));
-    d->travaux(taches::Pool::RendusInteractifs).lancerAvecEchec(
-        [tenu, photo](const CancelToken&) { return externaledit::prepareForExternalEdit(tenu.get(), photo, nullptr); },
-        [this, tenu, application, jeton](const externaledit::PrepareResult& r) {
-            d->preparationEditionExterne = false;
-            if (!r.ok) {
-                updateStatus(tr("Édition externe%1: échec").arg(theme::kNbsp));
-                QMessageBox boite(QMessageBox::Warning, tr("Édition externe"), r.error, QMessageBox::Ok, this);
-                boite.setTextFormat(Qt::PlainText);
-                boite.exec();
-                return;
-            }
-            // The TIFF joined the catalogue the preparation started on; a
-            // window showing another one lists nothing new.
-            if (tenu == d->catalog) relisterBibliotheque();
-            watchExternalEdit(r.tiffPath);
-            QString erreur;
-            if (!plateforme::ouvrirAvecApplication(application, r.tiffPath, &erreur)) {
-                updateStatus(tr("Édition externe%1: %2").arg(theme::kNbsp, erreur));
-                return;
-            }
-            updateStatus(tr("Édition externe%1: %2 ouvert dans %3, la modification sera détectée automatiquement")
-                             .arg(theme::kNbsp, QFileInfo(r.tiffPath).fileName(),
-                                  plateforme::nomApplication(application)));
-        },
-        [this, jeton](const std::exception& e) {
-            d->preparationEditionExterne = false;
-            signalerEchecTache(tr("Édition externe"), e);
-        });
+    d->travaux(taches::Pool::RendusInteractifs)
+        .lancerAvecEchec(
+            [tenu, photo](const CancelToken&) {
+                return externaledit::prepareForExternalEdit(tenu.get(), photo, nullptr);
+            },
+            [this, tenu, application, jeton](const externaledit::PrepareResult& r) {
+                d->sorties.preparationEditionExterne = false;
+                if (!r.ok) {
+                    updateStatus(tr("Édition externe%1: échec").arg(theme::kNbsp));
+                    QMessageBox boite(QMessageBox::Warning, tr("Édition externe"), r.error, QMessageBox::Ok, this);
+                    boite.setTextFormat(Qt::PlainText);
+                    boite.exec();
+                    return;
+                }
+                // The TIFF joined the catalogue the preparation started on; a
+                // window showing another one lists nothing new.
+                if (tenu == d->catalog) relisterBibliotheque();
+                watchExternalEdit(r.tiffPath);
+                QString erreur;
+                if (!plateforme::ouvrirAvecApplication(application, r.tiffPath, &erreur)) {
+                    updateStatus(tr("Édition externe%1: %2").arg(theme::kNbsp, erreur));
+                    return;
+                }
+                updateStatus(
+                    tr("Édition externe%1: %2 ouvert dans %3, la modification sera détectée automatiquement")
+                        .arg(theme::kNbsp, QFileInfo(r.tiffPath).fileName(), plateforme::nomApplication(application)));
+            },
+            [this, jeton](const std::exception& e) {
+                d->sorties.preparationEditionExterne = false;
+                signalerEchecTache(tr("Édition externe"), e);
+            });
 }
 
 QString MainWindow::pickExternalEditor() {
@@ -90,30 +93,32 @@ QString MainWindow::pickExternalEditor() {
 }
 
 void MainWindow::watchExternalEdit(const QString& chemin) {
-    if (d->externalEditWatcher == nullptr) {
-        d->externalEditWatcher = new QFileSystemWatcher(this);
-        d->externalEditTimer = new QTimer(this);
-        d->externalEditTimer->setSingleShot(true);
-        d->externalEditTimer->setInterval(kAttenteRetourMs);
-        connect(d->externalEditTimer, &QTimer::timeout, this, &MainWindow::surRetourEdition);
-        connect(d->externalEditWatcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::surFichierEditionChange);
+    if (d->sorties.externalEditWatcher == nullptr) {
+        d->sorties.externalEditWatcher = new QFileSystemWatcher(this);
+        d->sorties.externalEditTimer = new QTimer(this);
+        d->sorties.externalEditTimer->setSingleShot(true);
+        d->sorties.externalEditTimer->setInterval(kAttenteRetourMs);
+        connect(d->sorties.externalEditTimer, &QTimer::timeout, this, &MainWindow::surRetourEdition);
+        connect(d->sorties.externalEditWatcher, &QFileSystemWatcher::fileChanged, this,
+                &MainWindow::surFichierEditionChange);
     }
-    if (!d->externalEditWatcher->files().contains(chemin)) d->externalEditWatcher->addPath(chemin);
+    if (!d->sorties.externalEditWatcher->files().contains(chemin)) d->sorties.externalEditWatcher->addPath(chemin);
 }
 
 void MainWindow::surFichierEditionChange(const QString& chemin) {
-    d->fichierEditionRevenu = chemin;
-    d->externalEditTimer->start();
+    d->sorties.fichierEditionRevenu = chemin;
+    d->sorties.externalEditTimer->start();
 }
 
 void MainWindow::surRetourEdition() {
-    if (d->fichierEditionRevenu.isEmpty()) return;
+    if (d->sorties.fichierEditionRevenu.isEmpty()) return;
     // A save that replaces the file drops it from the watch list.
-    if (QFileInfo::exists(d->fichierEditionRevenu) && !d->externalEditWatcher->files().contains(d->fichierEditionRevenu))
-        d->externalEditWatcher->addPath(d->fichierEditionRevenu);
+    if (QFileInfo::exists(d->sorties.fichierEditionRevenu) &&
+        !d->sorties.externalEditWatcher->files().contains(d->sorties.fichierEditionRevenu))
+        d->sorties.externalEditWatcher->addPath(d->sorties.fichierEditionRevenu);
     relisterBibliotheque();
     updateStatus(tr("Retour d'édition%1: %2 actualisé au catalogue")
-                     .arg(theme::kNbsp, QFileInfo(d->fichierEditionRevenu).fileName()));
+                     .arg(theme::kNbsp, QFileInfo(d->sorties.fichierEditionRevenu).fileName()));
 }
 
 void MainWindow::revealSelectionInFinder() {

@@ -46,15 +46,15 @@ void MainWindow::publishGallery() {
 
     // The published set goes into the catalogue the run started on.
     const std::shared_ptr<Catalog> catalogue = d->catalog;
-    const qint64 collection = d->bibliotheque.collection();
-    const quint64 run = ++d->generationGalerie;
-    d->texteGalerie = tr("Création de la galerie (%1)…").arg(compteEtNom(int(photos.size()), tr("photo")));
-    d->etapeGalerie.clear();
-    d->galerieAnnulee = false;
-    d->galerieIndeterminee = true;
-    if (d->statusGalerieProgression != nullptr) {
-        d->statusGalerieProgression->setRange(0, 0);
-        d->statusGalerieProgression->setAccessibleDescription(d->texteGalerie);
+    const qint64 collection = d->bibliotheque.source.collection();
+    const quint64 run = ++d->sorties.generationGalerie;
+    d->etat.texteGalerie = tr("Création de la galerie (%1)…").arg(compteEtNom(int(photos.size()), tr("photo")));
+    d->etat.etapeGalerie.clear();
+    d->etat.galerieAnnulee = false;
+    d->etat.galerieIndeterminee = true;
+    if (d->etat.statusGalerieProgression != nullptr) {
+        d->etat.statusGalerieProgression->setRange(0, 0);
+        d->etat.statusGalerieProgression->setAccessibleDescription(d->etat.texteGalerie);
     }
     if (d->pileTravaux != nullptr) d->pileTravaux->montrer(3);
 
@@ -69,7 +69,8 @@ void MainWindow::publishGallery() {
         QMetaObject::invokeMethod(
             fenetre.data(),
             [fenetre, run, phase, fait, total] {
-                if (fenetre && fenetre->d->generationGalerie == run) fenetre->surProgressionGalerie(phase, fait, total);
+                if (fenetre && fenetre->d->sorties.generationGalerie == run)
+                    fenetre->surProgressionGalerie(phase, fait, total);
             },
             Qt::QueuedConnection);
     };
@@ -78,7 +79,7 @@ void MainWindow::publishGallery() {
         QMetaObject::invokeMethod(
             fenetre.data(),
             [fenetre, run, catalogue, collection, options, photos, jeton, f] {
-                if (fenetre && fenetre->d->generationGalerie == run)
+                if (fenetre && fenetre->d->sorties.generationGalerie == run)
                     fenetre->surFinGalerie(f, catalogue, collection, options, photos);
                 jeton->reset();
             },
@@ -88,27 +89,30 @@ void MainWindow::publishGallery() {
 }
 
 void MainWindow::arreterGalerie() {
-    if (!d->services.galerieWeb || !d->services.galerieWeb->enCours() || d->galerieAnnulee) return;
-    d->galerieAnnulee = true;
+    if (!d->services.galerieWeb || !d->services.galerieWeb->enCours() || d->etat.galerieAnnulee) return;
+    d->etat.galerieAnnulee = true;
     d->services.galerieWeb->annuler();
     if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surProgressionGalerie(const QString& phase, int fait, int total) {
-    d->texteGalerie = total < 1 ? tr("Galerie, %1…").arg(phase) : tr("Galerie, %1 %2/%3").arg(phase).arg(fait).arg(total);
+    d->etat.texteGalerie =
+        total < 1 ? tr("Galerie, %1…").arg(phase) : tr("Galerie, %1 %2/%3").arg(phase).arg(fait).arg(total);
     if (total < 1) {
-        d->galerieIndeterminee = true;
-        if (d->statusGalerieProgression != nullptr) d->statusGalerieProgression->setAccessibleDescription(d->texteGalerie);
+        d->etat.galerieIndeterminee = true;
+        if (d->etat.statusGalerieProgression != nullptr)
+            d->etat.statusGalerieProgression->setAccessibleDescription(d->etat.texteGalerie);
     } else {
-        d->galerieIndeterminee = false;
-        if (d->statusGalerieProgression != nullptr) {
-            if (phase != d->etapeGalerie) {
-                demarrerChargement(d->statusGalerieProgression);
-                d->etapeGalerie = phase;
+        d->etat.galerieIndeterminee = false;
+        if (d->etat.statusGalerieProgression != nullptr) {
+            if (phase != d->etat.etapeGalerie) {
+                demarrerChargement(d->etat.statusGalerieProgression);
+                d->etat.etapeGalerie = phase;
             }
-            if (d->statusGalerieProgression->maximum() != total) d->statusGalerieProgression->setRange(0, total);
-            d->statusGalerieProgression->setValue(fait);
-            d->statusGalerieProgression->setAccessibleDescription(d->texteGalerie);
+            if (d->etat.statusGalerieProgression->maximum() != total)
+                d->etat.statusGalerieProgression->setRange(0, total);
+            d->etat.statusGalerieProgression->setValue(fait);
+            d->etat.statusGalerieProgression->setAccessibleDescription(d->etat.texteGalerie);
         }
     }
     if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
@@ -116,8 +120,8 @@ void MainWindow::surProgressionGalerie(const QString& phase, int fait, int total
 
 void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<Catalog>& catalogue, qint64 collection,
                                const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos) {
-    const bool arretee = std::exchange(d->galerieAnnulee, false);
-    d->etapeGalerie.clear();
+    const bool arretee = std::exchange(d->etat.galerieAnnulee, false);
+    d->etat.etapeGalerie.clear();
     if (d->pileTravaux != nullptr) {
         if (fin.ok)
             d->pileTravaux->retirerApresSucces(3);
@@ -161,8 +165,8 @@ void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<C
     montrerConfirmation(message, actions, false);
     if ((dossier.contains(QLatin1String("/CloudStorage/GoogleDrive-")) ||
          dossier.contains(QLatin1String("/Google Drive/"))) &&
-        d->statusMessage != nullptr)
-        d->statusMessage->setToolTip(
+        d->etat.statusMessage != nullptr)
+        d->etat.statusMessage->setToolTip(
             tr("Google Drive va la synchroniser. Pour l'envoyer : clic droit sur le dossier dans Drive, « Partager », "
                "puis copiez le lien. Drive n'affiche pas les pages web : le client télécharge le dossier, puis ouvre "
                "index.html sur son ordinateur. Pour un lien qui s'ouvre directement dans le navigateur, publiez "

@@ -172,10 +172,10 @@ void MainWindow::importFolderPath(const QString& dossier) {
 
 void MainWindow::runImport(const ImportOptions& options) {
     if (!d->catalog) return;
-    if (d->filImport != nullptr) {
-        d->imports.mettreEnFile(options);
+    if (d->imports.filImport != nullptr) {
+        d->imports.serie.mettreEnFile(options);
         updateStatus(ImportProgression::tr("Import ajouté à la file (%1 en attente).")
-                         .arg(compteEtNom(d->imports.enAttente(), ImportProgression::tr("dossier"))),
+                         .arg(compteEtNom(d->imports.serie.enAttente(), ImportProgression::tr("dossier"))),
                      Ordinaire);
         return;
     }
@@ -183,7 +183,7 @@ void MainWindow::runImport(const ImportOptions& options) {
     if (service == nullptr || !ensureWritable()) {
         // A run taken from the queue and refused ends the series: the runs
         // behind it would otherwise wait with no run to start them.
-        const int abandonnees = d->imports.abandonnerSerie();
+        const int abandonnees = d->imports.serie.abandonnerSerie();
         if (abandonnees > 0)
             updateStatus(ImportProgression::tr("Import impossible : %1 de la file %2.")
                              .arg(compteEtNom(abandonnees, ImportProgression::tr("dossier")),
@@ -191,78 +191,81 @@ void MainWindow::runImport(const ImportOptions& options) {
                          Important);
         return;
     }
-    d->imports.commencer();
-    d->texteImport = options.preparerCarte
-                      ? ImportProgression::tr("Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
-                      : ImportProgression::tr("Analyse de %1…")
-                            .arg(options.dossierSource.isEmpty() ? options.destination : options.dossierSource);
-    memoriserMessageEtat(d->texteImport);
-    d->lancerTriApresImport = options.lancerTri;
-    d->ouvrirAutoApresImport = options.ouvrirAuto;
-    d->idsImportes.clear();
-    d->importAnnule = false;
-    d->nouvellesImport = d->doublonsImport = d->problemesImport = 0;
-    d->triImportAffiche = false;  // the run takes the card back; an analysis goes on
-    if (d->barreImport != nullptr) {
-        demarrerChargement(d->barreImport);
+    d->imports.serie.commencer();
+    d->imports.texteImport =
+        options.preparerCarte
+            ? ImportProgression::tr(
+                  "Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
+            : ImportProgression::tr("Analyse de %1…")
+                  .arg(options.dossierSource.isEmpty() ? options.destination : options.dossierSource);
+    memoriserMessageEtat(d->imports.texteImport);
+    d->imports.lancerTriApresImport = options.lancerTri;
+    d->imports.ouvrirAutoApresImport = options.ouvrirAuto;
+    d->imports.idsImportes.clear();
+    d->imports.importAnnule = false;
+    d->imports.nouvellesImport = d->imports.doublonsImport = d->imports.problemesImport = 0;
+    d->imports.triImportAffiche = false;  // the run takes the card back; an analysis goes on
+    if (d->etat.barreImport != nullptr) {
+        demarrerChargement(d->etat.barreImport);
         if (!options.fichiers.isEmpty()) {
-            d->barreImport->setRange(0, int(options.fichiers.size()));
-            d->barreImport->setValue(0);
+            d->etat.barreImport->setRange(0, int(options.fichiers.size()));
+            d->etat.barreImport->setValue(0);
         }
     }
-    mettreAJourProgressionImport(d->texteImport, true, true);
-    d->chronoGrilleImport.start();
-    d->chronoImport.start();
-    d->intervalleGrilleImportMs = 120;
-    d->chronoDossiersImport.start();
-    if (d->importErrorsBanner != nullptr) d->importErrorsBanner->hide();
-    d->afficherPhotosApresImport = options.afficherPhotos;
-    d->carteImport = options.preparerCarte ? options.cheminCarte : QString();
-    d->ejectionCarteProposee = false;
+    mettreAJourProgressionImport(d->imports.texteImport, true, true);
+    d->imports.chronoGrilleImport.start();
+    d->imports.chronoImport.start();
+    d->imports.intervalleGrilleImportMs = 120;
+    d->imports.chronoDossiersImport.start();
+    if (d->bibliotheque.importErrorsBanner != nullptr) d->bibliotheque.importErrorsBanner->hide();
+    d->imports.afficherPhotosApresImport = options.afficherPhotos;
+    d->imports.carteImport = options.preparerCarte ? options.cheminCarte : QString();
+    d->imports.ejectionCarteProposee = false;
 
-    d->filImport = new QThread(this);
+    d->imports.filImport = new QThread(this);
     // The worker keeps the catalogue it started with to its end.
-    d->travailleurImport = service->creerTravailleur(d->catalog, options);
-    d->travailleurImport->moveToThread(d->filImport);
-    ImportWorker* t = d->travailleurImport;
-    connect(d->filImport, &QThread::started, t, &ImportWorker::run);
+    d->imports.travailleurImport = service->creerTravailleur(d->catalog, options);
+    d->imports.travailleurImport->moveToThread(d->imports.filImport);
+    ImportWorker* t = d->imports.travailleurImport;
+    connect(d->imports.filImport, &QThread::started, t, &ImportWorker::run);
     connect(t, &ImportWorker::progress, this, &MainWindow::onImportProgress);
     connect(t, &ImportWorker::progressionApercus, this, &MainWindow::progressionApercusImport);
     connect(t, &ImportWorker::comptesValides, this, [this](int nouvelles, int doublons, int problemes) {
-        d->nouvellesImport = nouvelles;
-        d->doublonsImport = doublons;
-        d->problemesImport = problemes;
+        d->imports.nouvellesImport = nouvelles;
+        d->imports.doublonsImport = doublons;
+        d->imports.problemesImport = problemes;
         if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
     });
     connect(t, &ImportWorker::batchCommitted, this, &MainWindow::onImportBatchCommitted);
-    connect(t, &ImportWorker::photosAjoutees, this, [this](const QList<qint64>& ids) { d->idsImportes += ids; });
-    connect(t, &ImportWorker::cancelled, this, [this] { d->importAnnule = true; });
+    connect(t, &ImportWorker::photosAjoutees, this,
+            [this](const QList<qint64>& ids) { d->imports.idsImportes += ids; });
+    connect(t, &ImportWorker::cancelled, this, [this] { d->imports.importAnnule = true; });
     connect(t, &ImportWorker::importErrors, this, &MainWindow::onImportErrors);
     connect(t, &ImportWorker::copyReport, this, &MainWindow::onCopyReport);
     connect(t, &ImportWorker::bilanCarte, this, &MainWindow::noterBilanCarte);
     connect(t, &ImportWorker::reglagesLightroom, this, [this](const QString& bilan) { updateStatus(bilan, Ordinaire); });
     connect(t, &ImportWorker::finished, this, &MainWindow::onImportFinished);
-    connect(t, &ImportWorker::finished, d->filImport, &QThread::quit);
-    connect(d->filImport, &QThread::finished, this, &MainWindow::finFilImport);
-    d->filImport->start(QThread::InheritPriority);
+    connect(t, &ImportWorker::finished, d->imports.filImport, &QThread::quit);
+    connect(d->imports.filImport, &QThread::finished, this, &MainWindow::finFilImport);
+    d->imports.filImport->start(QThread::InheritPriority);
 }
 
 void MainWindow::progressionApercusImport(int fait, int total) {
-    if (d->barreImport != nullptr) {
-        if (fait == 0) demarrerChargement(d->barreImport);
-        if (d->barreImport->maximum() != total) d->barreImport->setRange(0, total);
-        d->barreImport->setValue(fait);
+    if (d->etat.barreImport != nullptr) {
+        if (fait == 0) demarrerChargement(d->etat.barreImport);
+        if (d->etat.barreImport->maximum() != total) d->etat.barreImport->setRange(0, total);
+        d->etat.barreImport->setValue(fait);
     }
-    d->texteImport = ImportProgression::tr("Aperçus : %1 sur %2").arg(fait).arg(total);
-    mettreAJourProgressionImport(d->texteImport, true, true);
+    d->imports.texteImport = ImportProgression::tr("Aperçus : %1 sur %2").arg(fait).arg(total);
+    mettreAJourProgressionImport(d->imports.texteImport, true, true);
 }
 
 void MainWindow::mettreAJourProgressionImport(const QString& texte, bool montrer, bool arretPossible) {
-    if (d->barreImport == nullptr || d->pileTravaux == nullptr) return;
-    d->arretImportPossible = montrer && arretPossible && !d->importAnnule;
-    if (!texte.isEmpty()) d->texteImport = texte;
-    d->barreImport->setAccessibleDescription(d->texteImport);
-    d->barreImport->setToolTip(d->texteImport);
+    if (d->etat.barreImport == nullptr || d->pileTravaux == nullptr) return;
+    d->imports.arretImportPossible = montrer && arretPossible && !d->imports.importAnnule;
+    if (!texte.isEmpty()) d->imports.texteImport = texte;
+    d->etat.barreImport->setAccessibleDescription(d->imports.texteImport);
+    d->etat.barreImport->setToolTip(d->imports.texteImport);
     if (montrer) d->pileTravaux->montrer(1);
     d->pileTravaux->rafraichir();
 }
@@ -272,60 +275,67 @@ void MainWindow::positionnerProgressionImport() {
 }
 
 void MainWindow::onImportProgress(int fait, int total) {
-    d->texteImport = ligneProgressionImport(fait, total, d->imports.rang(), d->imports.total(), d->imports.enAttente(),
-                                         d->chronoImport.isValid() ? d->chronoImport.elapsed() : -1);
-    if (total > 0 && d->barreImport != nullptr) {
-        if (d->barreImport->maximum() != total) d->barreImport->setRange(0, total);
-        d->barreImport->setValue(fait);
+    d->imports.texteImport = ligneProgressionImport(
+        fait, total, d->imports.serie.rang(), d->imports.serie.total(), d->imports.serie.enAttente(),
+        d->imports.chronoImport.isValid() ? d->imports.chronoImport.elapsed() : -1);
+    if (total > 0 && d->etat.barreImport != nullptr) {
+        if (d->etat.barreImport->maximum() != total) d->etat.barreImport->setRange(0, total);
+        d->etat.barreImport->setValue(fait);
     }
-    mettreAJourProgressionImport(d->texteImport, true, true);
+    mettreAJourProgressionImport(d->imports.texteImport, true, true);
 }
 
 void MainWindow::onImportBatchCommitted(int) {
     diag::noterPassage(QStringLiteral("import : lot écrit au catalogue"));
-    if (d->foldersPanel != nullptr && (!d->chronoDossiersImport.isValid() || d->chronoDossiersImport.elapsed() >= 1000)) {
-        d->foldersPanel->refresh();
-        d->chronoDossiersImport.start();
+    if (d->bibliotheque.foldersPanel != nullptr &&
+        (!d->imports.chronoDossiersImport.isValid() || d->imports.chronoDossiersImport.elapsed() >= 1000)) {
+        d->bibliotheque.foldersPanel->refresh();
+        d->imports.chronoDossiersImport.start();
     }
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursCoalesces();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteursCoalesces();
     if (d->libraryModel == nullptr) return;
-    if (d->chronoGrilleImport.isValid() && d->chronoGrilleImport.elapsed() < d->intervalleGrilleImportMs) {
-        if (d->minuterieGrilleImport == nullptr) {
-            d->minuterieGrilleImport = new QTimer(this);
-            d->minuterieGrilleImport->setSingleShot(true);
-            connect(d->minuterieGrilleImport, &QTimer::timeout, this, &MainWindow::synchroniserGrillePendantImport);
+    if (d->imports.chronoGrilleImport.isValid() &&
+        d->imports.chronoGrilleImport.elapsed() < d->imports.intervalleGrilleImportMs) {
+        if (d->imports.minuterieGrilleImport == nullptr) {
+            d->imports.minuterieGrilleImport = new QTimer(this);
+            d->imports.minuterieGrilleImport->setSingleShot(true);
+            connect(d->imports.minuterieGrilleImport, &QTimer::timeout, this,
+                    &MainWindow::synchroniserGrillePendantImport);
         }
-        if (!d->minuterieGrilleImport->isActive())
-            d->minuterieGrilleImport->start(int(std::max<qint64>(0, d->intervalleGrilleImportMs - d->chronoGrilleImport.elapsed())));
+        if (!d->imports.minuterieGrilleImport->isActive())
+            d->imports.minuterieGrilleImport->start(int(
+                std::max<qint64>(0, d->imports.intervalleGrilleImportMs - d->imports.chronoGrilleImport.elapsed())));
         return;
     }
     synchroniserGrillePendantImport();
 }
 
 void MainWindow::synchroniserGrillePendantImport() {
-    if (d->libraryModel == nullptr || d->filImport == nullptr) return;
-    if (d->minuterieGrilleImport != nullptr) d->minuterieGrilleImport->stop();
-    if (d->filterDrawer != nullptr && d->filterDrawer->visualActive()) return;
+    if (d->libraryModel == nullptr || d->imports.filImport == nullptr) return;
+    if (d->imports.minuterieGrilleImport != nullptr) d->imports.minuterieGrilleImport->stop();
+    if (d->bibliotheque.filterDrawer != nullptr && d->bibliotheque.filterDrawer->visualActive()) return;
     QElapsedTimer cout;
     cout.start();
     d->libraryModel->syncWithCatalog();
-    d->intervalleGrilleImportMs = std::max(120, int(4 * cout.elapsed()));
-    d->chronoGrilleImport.start();
-    mettreAJourProgressionImport(d->texteImport, true, true);
+    d->imports.intervalleGrilleImportMs = std::max(120, int(4 * cout.elapsed()));
+    d->imports.chronoGrilleImport.start();
+    mettreAJourProgressionImport(d->imports.texteImport, true, true);
 }
 
 void MainWindow::onImportErrors(const QList<QString>& lignes) {
-    if (lignes.isEmpty() || d->importErrorsBanner == nullptr || d->importErrorsLabel == nullptr) return;
+    if (lignes.isEmpty() || d->bibliotheque.importErrorsBanner == nullptr ||
+        d->bibliotheque.importErrorsLabel == nullptr)
+        return;
     const int n = int(lignes.size());
     QStringList texte{ImportProgression::tr("Import : %1 %2.").arg(compteEtNom(n, ImportProgression::tr("problème")),
                                                       accorderAdjectif(n, ImportProgression::tr("signalé")))};
     texte += lignes.mid(0, std::min(n, 3));
     if (n > 3) texte << ligneEtAutres(n - 3);
-    d->importErrorsLabel->setText(texte.join(QLatin1Char('\n')));
+    d->bibliotheque.importErrorsLabel->setText(texte.join(QLatin1Char('\n')));
     QStringList bulle = lignes.mid(0, std::min(n, 50));
     if (n > 50) bulle << ligneEtAutres(n - 50);
-    d->importErrorsLabel->setToolTip(bulle.join(QLatin1Char('\n')));
-    d->importErrorsBanner->show();
+    d->bibliotheque.importErrorsLabel->setToolTip(bulle.join(QLatin1Char('\n')));
+    d->bibliotheque.importErrorsBanner->show();
 }
 
 void MainWindow::onCopyReport(int copies, int verifies, int echecs) {
@@ -333,181 +343,185 @@ void MainWindow::onCopyReport(int copies, int verifies, int echecs) {
                         .arg(compteEtNom(copies, ImportProgression::tr("fichier")), compteEtNom(verifies, ImportProgression::tr("checksum")),
                              accorderAdjectif(verifies, ImportProgression::tr("conforme")));
     if (echecs >= 1) texte += ImportProgression::tr(", %1 en échec").arg(echecs);
-    mettreAJourProgressionImport(texte, true, d->travailleurImport != nullptr);
+    mettreAJourProgressionImport(texte, true, d->imports.travailleurImport != nullptr);
     const QByteArray ligne = texte.toLocal8Bit() + '\n';
     std::fwrite(ligne.constData(), 1, std::size_t(ligne.size()), stderr);
 }
 
 void MainWindow::noterBilanCarte(const import_logic::BilanCarte& bilan) {
-    d->ejectionCarteProposee = import_logic::ejectionProposee(bilan);
+    d->imports.ejectionCarteProposee = import_logic::ejectionProposee(bilan);
 }
 
 void MainWindow::onImportCancelRequested() {
-    if (!d->imports.fileVide()) {
+    if (!d->imports.serie.fileVide()) {
         QMenu menu(this);
         QAction* seul = menu.addAction(ImportProgression::tr("Arrêter l'import en cours (la file continue)"));
-        QAction* vider = menu.addAction(texteViderFileImport(d->imports.enAttente()));
+        QAction* vider = menu.addAction(texteViderFileImport(d->imports.serie.enAttente()));
         QAction* choix = menu.exec(QCursor::pos());
         if (choix == nullptr) return;
-        if (choix == vider) d->viderFileImports = true;
+        if (choix == vider) d->imports.viderFileImports = true;
         Q_UNUSED(seul);
     }
-    if (d->travailleurImport != nullptr) d->travailleurImport->arret.store(true, std::memory_order_release);
-    d->importAnnule = true;
-    if (d->barreImport != nullptr && d->pileTravaux != nullptr) {
-        d->arretImportPossible = false;
-        d->barreImport->setAccessibleDescription(d->texteImport);
-        d->barreImport->setToolTip(d->texteImport);
+    if (d->imports.travailleurImport != nullptr)
+        d->imports.travailleurImport->arret.store(true, std::memory_order_release);
+    d->imports.importAnnule = true;
+    if (d->etat.barreImport != nullptr && d->pileTravaux != nullptr) {
+        d->imports.arretImportPossible = false;
+        d->etat.barreImport->setAccessibleDescription(d->imports.texteImport);
+        d->etat.barreImport->setToolTip(d->imports.texteImport);
         d->pileTravaux->montrer(1);
         d->pileTravaux->rafraichir();
     }
 }
 
 void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
-    if (d->minuterieGrilleImport != nullptr) d->minuterieGrilleImport->stop();
-    if (d->filterDrawer != nullptr && d->filterDrawer->visualActive()) {
-        if (d->libraryModel != nullptr) d->filterDrawer->requestList(baseFilter());
+    if (d->imports.minuterieGrilleImport != nullptr) d->imports.minuterieGrilleImport->stop();
+    if (d->bibliotheque.filterDrawer != nullptr && d->bibliotheque.filterDrawer->visualActive()) {
+        if (d->libraryModel != nullptr) d->bibliotheque.filterDrawer->requestList(baseFilter());
     } else if (d->libraryModel != nullptr) {
         d->libraryModel->syncWithCatalog();
     }
-    if (d->filterDrawer != nullptr) d->filterDrawer->refreshVisualState();
-    if (d->foldersPanel != nullptr) d->foldersPanel->refresh();
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteurs();
-    d->texteImport = texteFinImport(importees, deja, fichiers, d->importAnnule);
+    if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->refreshVisualState();
+    if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteurs();
+    d->imports.texteImport = texteFinImport(importees, deja, fichiers, d->imports.importAnnule);
     if (d->pileTravaux != nullptr) {
-        if (d->importAnnule)
+        if (d->imports.importAnnule)
             d->pileTravaux->retirer(1);
         else
             d->pileTravaux->retirerApresSucces(1);
     }
-    if (d->barreImport != nullptr) d->barreImport->setAccessibleDescription(d->texteImport);
+    if (d->etat.barreImport != nullptr) d->etat.barreImport->setAccessibleDescription(d->imports.texteImport);
 
-    if (d->afficherPhotosApresImport && !d->idsImportes.isEmpty()) {
-        d->derniersImportes = d->idsImportes;
-        d->bibliotheque.setCollection(-1);
-        d->bibliotheque.setDossier(QString());
-        if (d->searchField != nullptr) d->searchField->clear();
-        if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(FilterDrawer::Filter{});
-        if (d->restrictionVolet) {
+    if (d->imports.afficherPhotosApresImport && !d->imports.idsImportes.isEmpty()) {
+        d->imports.derniersImportes = d->imports.idsImportes;
+        d->bibliotheque.source.setCollection(-1);
+        d->bibliotheque.source.setDossier(QString());
+        if (d->coquille.searchField != nullptr) d->coquille.searchField->clear();
+        if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->setFilter(FilterDrawer::Filter{});
+        if (d->bibliotheque.restrictionVolet) {
             RestrictionVolet r;
             r.genre = 6;
             r.cle = QStringLiteral("derniere-seance");
             r.libelle = ImportProgression::tr("Dernier import");
-            r.ids = QSet<qint64>(d->derniersImportes.begin(), d->derniersImportes.end());
-            *d->restrictionVolet = std::move(r);
+            r.ids = QSet<qint64>(d->imports.derniersImportes.begin(), d->imports.derniersImportes.end());
+            *d->bibliotheque.restrictionVolet = std::move(r);
         }
-        if (d->sourcesPanel != nullptr) d->sourcesPanel->quitterEntree();
+        if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->quitterEntree();
         showLibrarySpace();
-        if (d->libraryModel != nullptr && d->filterDrawer != nullptr) d->filterDrawer->requestList(baseFilter());
+        if (d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr)
+            d->bibliotheque.filterDrawer->requestList(baseFilter());
         // Opening the Auto panel in its culling mode comes with the panel.
     }
-    d->ouvrirAutoApresImport = false;
+    d->imports.ouvrirAutoApresImport = false;
     afficherBilanImport(importees);
-    if (d->lancerTriApresImport && !d->importAnnule && !d->idsImportes.isEmpty()) lancerTriImport(d->idsImportes);
-    d->lancerTriApresImport = false;
-    d->idsImportes.clear();
-    d->importAnnule = false;
+    if (d->imports.lancerTriApresImport && !d->imports.importAnnule && !d->imports.idsImportes.isEmpty())
+        lancerTriImport(d->imports.idsImportes);
+    d->imports.lancerTriApresImport = false;
+    d->imports.idsImportes.clear();
+    d->imports.importAnnule = false;
     if (PrechargementVignettes* pre = PrechargementVignettes::pour(d->thumbLoader, d->libraryModel, {})) pre->relancer();
 }
 
 void MainWindow::afficherBilanImport(int importees, int, int) {
-    d->carteAEjecter.clear();
+    d->imports.carteAEjecter.clear();
     QList<ActionNotification> actions;
-    if (d->ejectionCarteProposee && !d->carteImport.isEmpty() && d->services.volumes != nullptr) {
-        d->carteAEjecter = d->carteImport;
+    if (d->imports.ejectionCarteProposee && !d->imports.carteImport.isEmpty() && d->services.volumes != nullptr) {
+        d->imports.carteAEjecter = d->imports.carteImport;
         actions.push_back({ImportProgression::tr("Éjecter"), [this] {
-                               if (!d->carteAEjecter.isEmpty())
+                               if (!d->imports.carteAEjecter.isEmpty())
                                    if (ServiceVolumes* volumes = d->services.volumes.get())
-                                       volumes->ejecter(d->carteAEjecter);
+                                       volumes->ejecter(d->imports.carteAEjecter);
                            }});
     }
-    const QString texte = texteBilanFinImport(importees, d->importAnnule);
-    if (d->afficherPhotosApresImport) {
+    const QString texte = texteBilanFinImport(importees, d->imports.importAnnule);
+    if (d->imports.afficherPhotosApresImport) {
         montrerConfirmation(texte, actions, true);
-        d->etat.marquerDemande(true);
+        d->etat.bulle.marquerDemande(true);
     } else if (actions.isEmpty()) {
         montrerConfirmation(texte, {}, false);
     } else if (bulleDeDemandeAffichee()) {
-        d->etat.differer(texte, actions);
+        d->etat.bulle.differer(texte, actions);
     } else {
         montrerConfirmation(texte, actions, false);
-        d->etat.marquerDemande(false);
+        d->etat.bulle.marquerDemande(false);
     }
-    d->carteImport.clear();
-    d->ejectionCarteProposee = false;
+    d->imports.carteImport.clear();
+    d->imports.ejectionCarteProposee = false;
 }
 
 void MainWindow::finFilImport() {
-    if (d->filImport != nullptr) d->filImport->deleteLater();
-    d->filImport = nullptr;
-    delete std::exchange(d->travailleurImport, nullptr);
-    if (d->viderFileImports) {
-        d->imports.vider();
-        d->viderFileImports = false;
+    if (d->imports.filImport != nullptr) d->imports.filImport->deleteLater();
+    d->imports.filImport = nullptr;
+    delete std::exchange(d->imports.travailleurImport, nullptr);
+    if (d->imports.viderFileImports) {
+        d->imports.serie.vider();
+        d->imports.viderFileImports = false;
     }
-    std::optional<ImportOptions> suivante = d->imports.suivante();
+    std::optional<ImportOptions> suivante = d->imports.serie.suivante();
     if (!suivante) return;
     QTimer::singleShot(0, this, [this, suivante = std::move(*suivante)] { runImport(suivante); });
 }
 
 void MainWindow::creerTriAssiste() {
-    if (d->importTriAssiste != nullptr || !d->services.triAssiste) return;
-    d->importTriAssiste = d->services.triAssiste(this);
-    if (d->importTriAssiste == nullptr) return;
-    d->importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
-    connect(d->importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);
-    connect(d->importTriAssiste, &ImportTriAssiste::termine, this, &MainWindow::onImportTriTermine);
-    connect(d->importTriAssiste, &ImportTriAssiste::phaseChangee, this, &MainWindow::phaseTriImport);
-    connect(d->importTriAssiste, &ImportTriAssiste::premierPassage, this, &MainWindow::premierPassageTriImport);
+    if (d->imports.importTriAssiste != nullptr || !d->services.triAssiste) return;
+    d->imports.importTriAssiste = d->services.triAssiste(this);
+    if (d->imports.importTriAssiste == nullptr) return;
+    d->imports.importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
+    connect(d->imports.importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);
+    connect(d->imports.importTriAssiste, &ImportTriAssiste::termine, this, &MainWindow::onImportTriTermine);
+    connect(d->imports.importTriAssiste, &ImportTriAssiste::phaseChangee, this, &MainWindow::phaseTriImport);
+    connect(d->imports.importTriAssiste, &ImportTriAssiste::premierPassage, this, &MainWindow::premierPassageTriImport);
 }
 
 void MainWindow::phaseTriImport(const QString& phase) {
-    d->phaseTri = phase;
-    if (d->barreImport != nullptr) demarrerChargement(d->barreImport);
-    if (d->barreImport == nullptr || d->pileTravaux == nullptr) return;
-    d->arretImportPossible = false;
-    if (!phase.isEmpty()) d->texteImport = phase;
-    d->barreImport->setAccessibleDescription(d->texteImport);
-    d->barreImport->setToolTip(d->texteImport);
+    d->imports.phaseTri = phase;
+    if (d->etat.barreImport != nullptr) demarrerChargement(d->etat.barreImport);
+    if (d->etat.barreImport == nullptr || d->pileTravaux == nullptr) return;
+    d->imports.arretImportPossible = false;
+    if (!phase.isEmpty()) d->imports.texteImport = phase;
+    d->etat.barreImport->setAccessibleDescription(d->imports.texteImport);
+    d->etat.barreImport->setToolTip(d->imports.texteImport);
     d->pileTravaux->montrer(1);
     d->pileTravaux->rafraichir();
 }
 
 void MainWindow::premierPassageTriImport(const QList<qint64>& ids) {
     // Results for a catalogue that is no longer open change nothing.
-    if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != d->catalogueTriImport) return;
+    if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != d->imports.catalogueTriImport) return;
     for (qint64 id : ids) {
         const std::optional<PhotoRecord> p = d->catalog->photoById(id);
-        const auto avant = d->drapeauxAvantTri.find(id);
-        if (!p || avant == d->drapeauxAvantTri.end() || *avant != p->flag) continue;  // left alone only
+        const auto avant = d->imports.drapeauxAvantTri.find(id);
+        if (!p || avant == d->imports.drapeauxAvantTri.end() || *avant != p->flag) continue;  // left alone only
         if (!d->catalog->setFlag(id, -1)) continue;
         *avant = -1;
         if (d->libraryModel != nullptr)
             if (const int ligne = d->libraryModel->rowForId(id); ligne >= 0) d->libraryModel->refreshRow(ligne);
     }
     updateGridToolbarSelection();
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
-    if (d->libraryModel != nullptr && d->filterDrawer != nullptr) d->filterDrawer->requestList(baseFilter());
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+    if (d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr)
+        d->bibliotheque.filterDrawer->requestList(baseFilter());
 }
 
 void MainWindow::lancerTriImport(const QList<qint64>& ids) {
     // An analysis that starts nothing hands over to the next one waiting.
-    if (!d->catalog || ids.isEmpty() || d->importTriAssiste == nullptr) {
+    if (!d->catalog || ids.isEmpty() || d->imports.importTriAssiste == nullptr) {
         declencherTriSuivant();
         return;
     }
-    if (d->importTriAssiste->occupe()) {
-        d->triImportsEnAttente.push_back(ids);
+    if (d->imports.importTriAssiste->occupe()) {
+        d->imports.triImportsEnAttente.push_back(ids);
         updateStatus(ImportProgression::tr("Tri assisté de l'import suivant mis en file."), Ordinaire);
         return;
     }
-    d->drapeauxAvantTri.clear();
+    d->imports.drapeauxAvantTri.clear();
     std::vector<tri::PhotoATrier> photos;
     photos.reserve(std::size_t(ids.size()));
     for (qint64 id : ids) {
         const std::optional<PhotoRecord> p = d->catalog->photoById(id);
         if (!p || p->flag == -1 || p->master_id >= 0) continue;
-        d->drapeauxAvantTri.insert(id, p->flag);
+        d->imports.drapeauxAvantTri.insert(id, p->flag);
         photos.push_back({id, QString::fromStdString(p->file_path.str()), p->develop_params.str(),
                           QString::fromStdString(p->captured_at.str()), p->resources});
     }
@@ -515,25 +529,25 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
         declencherTriSuivant();
         return;
     }
-    d->catalogueTriImport = QString::fromStdString(d->catalog->catalogPath());
-    d->triImportAffiche = true;
+    d->imports.catalogueTriImport = QString::fromStdString(d->catalog->catalogPath());
+    d->imports.triImportAffiche = true;
     const int n = int(photos.size());
-    if (d->barreImport != nullptr) {
-        demarrerChargement(d->barreImport);
-        d->barreImport->setRange(0, n);
-        d->barreImport->setValue(0);
+    if (d->etat.barreImport != nullptr) {
+        demarrerChargement(d->etat.barreImport);
+        d->etat.barreImport->setRange(0, n);
+        d->etat.barreImport->setValue(0);
     }
     const QString texte = ImportProgression::tr("Tri assisté%1: analyse de %2…").arg(kInsecable).arg(compteEtNom(n, ImportProgression::tr("photo")));
-    if (d->barreImport != nullptr && d->pileTravaux != nullptr) {
-        d->arretImportPossible = false;
-        d->texteImport = texte;
-        d->barreImport->setAccessibleDescription(d->texteImport);
-        d->barreImport->setToolTip(d->texteImport);
+    if (d->etat.barreImport != nullptr && d->pileTravaux != nullptr) {
+        d->imports.arretImportPossible = false;
+        d->imports.texteImport = texte;
+        d->etat.barreImport->setAccessibleDescription(d->imports.texteImport);
+        d->etat.barreImport->setToolTip(d->imports.texteImport);
         d->pileTravaux->montrer(1);
         d->pileTravaux->rafraichir();
     }
-    if (!d->importTriAssiste->lancer(d->catalogueTriImport, std::move(photos))) {
-        d->triImportAffiche = false;
+    if (!d->imports.importTriAssiste->lancer(d->imports.catalogueTriImport, std::move(photos))) {
+        d->imports.triImportAffiche = false;
         if (d->pileTravaux != nullptr) d->pileTravaux->retirer(1);
         updateStatus(ImportProgression::tr("Le tri assisté n'a pas pu démarrer."), Ordinaire);
         declencherTriSuivant();
@@ -541,9 +555,9 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
 }
 
 void MainWindow::declencherTriSuivant() {
-    if (d->triImportsEnAttente.empty()) return;
-    QList<qint64> ids = std::move(d->triImportsEnAttente.front());
-    d->triImportsEnAttente.erase(d->triImportsEnAttente.begin());
+    if (d->imports.triImportsEnAttente.empty()) return;
+    QList<qint64> ids = std::move(d->imports.triImportsEnAttente.front());
+    d->imports.triImportsEnAttente.erase(d->imports.triImportsEnAttente.begin());
     QTimer::singleShot(0, this, [this, ids = std::move(ids)] { lancerTriImport(ids); });
 }
 

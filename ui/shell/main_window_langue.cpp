@@ -78,7 +78,8 @@ void MainWindow::etapeBascule(std::unique_ptr<MainWindow>* porteur, const QStrin
 QString MainWindow::obstacleBascule() const {
     const bool travail = importEnCours() || d->lotThread_.thread != nullptr || d->lrcatThread_.thread != nullptr ||
                          d->doublonsThread_.thread != nullptr || d->autoThread_.thread != nullptr ||
-                         d->preparationEditionExterne || (d->exportQueue != nullptr && d->exportQueue->isRunning()) ||
+                         d->sorties.preparationEditionExterne ||
+                         (d->sorties.exportQueue != nullptr && d->sorties.exportQueue->isRunning()) ||
                          !d->tachesFenetre.vide();
     if (travail) return tr("un import, un lot, un export ou une sauvegarde est en cours");
     if (d->catalog && d->catalog->refuseIfReadOnly()) return tr("le catalogue est ouvert en lecture seule");
@@ -101,8 +102,8 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
         default: etat.espace = 0; break;
         }
     }
-    if (d->grid != nullptr && d->libraryModel != nullptr) {
-        if (QItemSelectionModel* choix = d->grid->selectionModel()) {
+    if (d->bibliotheque.grid != nullptr && d->libraryModel != nullptr) {
+        if (QItemSelectionModel* choix = d->bibliotheque.grid->selectionModel()) {
             const QModelIndexList indexes = choix->selectedIndexes();
             etat.selection.reserve(indexes.size());
             for (const QModelIndex& i : indexes)
@@ -111,16 +112,17 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
             if (courant.isValid())
                 if (const PhotoRecord* r = d->libraryModel->recordAt(courant.row())) etat.photoCourante = r->id;
         }
-        etat.defilement = d->grid->verticalScrollBar()->value();
-        etat.grilleAvecInfos = d->grid->disposition() == JustifiedGridView::Disposition::Carree;
+        etat.defilement = d->bibliotheque.grid->verticalScrollBar()->value();
+        etat.grilleAvecInfos = d->bibliotheque.grid->disposition() == JustifiedGridView::Disposition::Carree;
     }
-    etat.collection = d->bibliotheque.collection();
-    etat.texteCollection = d->bibliotheque.dossier();
-    if (d->searchField != nullptr) etat.recherche = d->searchField->text();
+    etat.collection = d->bibliotheque.source.collection();
+    etat.texteCollection = d->bibliotheque.source.dossier();
+    if (d->coquille.searchField != nullptr) etat.recherche = d->coquille.searchField->text();
     etat.secondeFenetreOuverte = d->secondeFenetre != nullptr && d->secondeFenetre->isVisible();
     etat.espaceTravail = captureLayout();
-    if (d->filterDrawer != nullptr && d->restrictionVolet)
-        etat.filtre = std::make_shared<const FiltreBascule>(FiltreBascule{d->filterDrawer->filter(), *d->restrictionVolet});
+    if (d->bibliotheque.filterDrawer != nullptr && d->bibliotheque.restrictionVolet)
+        etat.filtre = std::make_shared<const FiltreBascule>(
+            FiltreBascule{d->bibliotheque.filterDrawer->filter(), *d->bibliotheque.restrictionVolet});
     return etat;
 }
 
@@ -135,47 +137,50 @@ void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
         return;
     }
     // What the adoption's listing, still running, asked for.
-    const bool parTiroir = d->filterDrawer != nullptr && d->sourceListe != nullptr && d->sourceListe->tiroir() == d->filterDrawer;
-    const PhotoFilter listeAdoption = parTiroir ? d->filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
-    d->bibliotheque.setCollection(etat.collection);
-    d->bibliotheque.setDossier(etat.texteCollection);
-    if (d->searchField != nullptr) {
-        const QSignalBlocker bloque(d->searchField);
-        d->searchField->setText(etat.recherche);
+    const bool parTiroir = d->bibliotheque.filterDrawer != nullptr && d->sourceListe != nullptr &&
+                           d->sourceListe->tiroir() == d->bibliotheque.filterDrawer;
+    const PhotoFilter listeAdoption =
+        parTiroir ? d->bibliotheque.filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
+    d->bibliotheque.source.setCollection(etat.collection);
+    d->bibliotheque.source.setDossier(etat.texteCollection);
+    if (d->coquille.searchField != nullptr) {
+        const QSignalBlocker bloque(d->coquille.searchField);
+        d->coquille.searchField->setText(etat.recherche);
     }
     if (etat.filtre) {
-        if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(etat.filtre->criteres);
-        if (!d->restrictionVolet) d->restrictionVolet = std::make_unique<RestrictionVolet>();
-        *d->restrictionVolet = etat.filtre->restriction;
+        if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->setFilter(etat.filtre->criteres);
+        if (!d->bibliotheque.restrictionVolet) d->bibliotheque.restrictionVolet = std::make_unique<RestrictionVolet>();
+        *d->bibliotheque.restrictionVolet = etat.filtre->restriction;
     }
-    if (d->grid != nullptr)
-        d->grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
-                                                  : JustifiedGridView::Disposition::Photo);
+    if (d->bibliotheque.grid != nullptr)
+        d->bibliotheque.grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
+                                                                  : JustifiedGridView::Disposition::Photo);
     EtatBascule suite = etat;
     suite.catalogueOuvert.reset();  // the window holds it now
-    d->rappelApresListe = [this, suite] { reprendreApresListe(suite); };
+    d->bibliotheque.rappelApresListe = [this, suite] { reprendreApresListe(suite); };
     if (d->sourceListe == nullptr) {
-        std::exchange(d->rappelApresListe, {})();
+        std::exchange(d->bibliotheque.rappelApresListe, {})();
         return;
     }
     // The drawer lists one request at a time: when the adoption's listing
     // already lists the recorded source and criteria, it is the one awaited
     // (a second would only start once the first has ended).
-    if (parTiroir && d->sourceListe->enCours() > 0 && !d->filterDrawer->visualActive() &&
-        listeAdoption == d->filterDrawer->photoFilter(baseFilter()))
-        d->generationAttendue = d->sourceListe->generation();
+    if (parTiroir && d->sourceListe->enCours() > 0 && !d->bibliotheque.filterDrawer->visualActive() &&
+        listeAdoption == d->bibliotheque.filterDrawer->photoFilter(baseFilter()))
+        d->bibliotheque.generationAttendue = d->sourceListe->generation();
     else
-        d->generationAttendue = d->sourceListe->requestList(baseFilter());
+        d->bibliotheque.generationAttendue = d->sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::reprendreApresListe(const EtatBascule& etat) {
     if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != etat.cheminCatalogue) return;
-    if (d->grid != nullptr && d->libraryModel != nullptr && d->grid->selectionModel() != nullptr) {
-        QItemSelectionModel* choix = d->grid->selectionModel();
+    if (d->bibliotheque.grid != nullptr && d->libraryModel != nullptr &&
+        d->bibliotheque.grid->selectionModel() != nullptr) {
+        QItemSelectionModel* choix = d->bibliotheque.grid->selectionModel();
         choix->select(selectionDesIds(etat.selection), QItemSelectionModel::ClearAndSelect);
         const int courante = etat.photoCourante >= 0 ? d->libraryModel->rowForId(etat.photoCourante) : -1;
         if (courante >= 0) choix->setCurrentIndex(d->libraryModel->index(courante), QItemSelectionModel::NoUpdate);
-        d->grid->verticalScrollBar()->setValue(etat.defilement);
+        d->bibliotheque.grid->verticalScrollBar()->setValue(etat.defilement);
     }
     const auto ligneDe = [this](qint64 id) {
         return id >= 0 && d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
@@ -191,7 +196,8 @@ void MainWindow::reprendreApresListe(const EtatBascule& etat) {
     case 4: enterSurvey(false); break;
     default: break;
     }
-    if (etat.secondeFenetreOuverte && d->secondeFenetreAction != nullptr) d->secondeFenetreAction->setChecked(true);
+    if (etat.secondeFenetreOuverte && d->menus.secondeFenetreAction != nullptr)
+        d->menus.secondeFenetreAction->setChecked(true);
     updateStatus(tr("Langue de l'interface changée"));
     surPageChangee();  // the grid toolbar follows the page shown
 }

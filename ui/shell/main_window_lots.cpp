@@ -91,7 +91,7 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
         dialogue->setAutoReset(false);
         dialogue->setMinimumDuration(150);
         poserBoutonAnnulerProgression(dialogue);
-        d->progressionLot = dialogue;
+        d->lots.progressionLot = dialogue;
     }
 
     auto* thread = new QThread(this);
@@ -100,7 +100,7 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     d->lotThread_.thread = thread;
     d->lotThread_.worker = worker;
     d->lotThread_.annulation = worker->drapeauAnnulation();
-    d->lignesEcrites.clear();
+    d->lots.lignesEcrites.clear();
 
     connect(thread, &QThread::started, worker, &BatchDevelopWorker::run);
     if (dialogue != nullptr) {
@@ -116,9 +116,9 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     }
     connect(worker, &BatchDevelopWorker::photoEcrite, this, [this, source](qint64 id) {
         if (d->libraryModel == nullptr || source.lock() != d->catalog) return;
-        d->lignesEcrites.push_back(id);
-        if (!d->rafraichissementPrevu) {
-            d->rafraichissementPrevu = true;
+        d->lots.lignesEcrites.push_back(id);
+        if (!d->lots.rafraichissementPrevu) {
+            d->lots.rafraichissementPrevu = true;
             QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
         }
     });
@@ -136,7 +136,7 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
             garde->reset();
             garde->deleteLater();
         }
-        d->progressionLot = nullptr;
+        d->lots.progressionLot = nullptr;
         fin(bilan);
         // Every text of a large batch is freed away from the interface thread.
         if (bilan.ids.size() > 256)
@@ -157,46 +157,46 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
 }
 
 void MainWindow::rafraichirLignesEcrites() {
-    d->rafraichissementPrevu = false;
-    if (d->libraryModel == nullptr || d->grid == nullptr) {
-        d->lignesEcrites.clear();
-        d->lignesEnPlace.clear();
+    d->lots.rafraichissementPrevu = false;
+    if (d->libraryModel == nullptr || d->bibliotheque.grid == nullptr) {
+        d->lots.lignesEcrites.clear();
+        d->lots.lignesEnPlace.clear();
         return;
     }
     // While a batch runs only rows on screen are read again, a few
     // milliseconds at a time; its end brings the others (below, or by
     // listing the library again).
-    const auto [premier, dernier] = d->grid->plageAffichee();
+    const auto [premier, dernier] = d->bibliotheque.grid->plageAffichee();
     QElapsedTimer tranche;
     tranche.start();
     size_t i = 0;
-    for (; i < d->lignesEcrites.size() && tranche.elapsed() < 4; ++i) {
-        const int ligne = d->libraryModel->rowForId(d->lignesEcrites[i]);
+    for (; i < d->lots.lignesEcrites.size() && tranche.elapsed() < 4; ++i) {
+        const int ligne = d->libraryModel->rowForId(d->lots.lignesEcrites[i]);
         if (ligne >= premier && ligne <= dernier) d->libraryModel->refreshRow(ligne);
     }
-    d->lignesEcrites.erase(d->lignesEcrites.begin(), d->lignesEcrites.begin() + std::ptrdiff_t(i));
+    d->lots.lignesEcrites.erase(d->lots.lignesEcrites.begin(), d->lots.lignesEcrites.begin() + std::ptrdiff_t(i));
     size_t j = 0;
-    for (; d->lignesEcrites.empty() && j < d->lignesEnPlace.size() && tranche.elapsed() < 4; ++j) {
-        const int ligne = d->libraryModel->rowForId(d->lignesEnPlace[j]);
+    for (; d->lots.lignesEcrites.empty() && j < d->lots.lignesEnPlace.size() && tranche.elapsed() < 4; ++j) {
+        const int ligne = d->libraryModel->rowForId(d->lots.lignesEnPlace[j]);
         const QModelIndex index = d->libraryModel->index(ligne);
         const QVariant forme = index.data(LibraryModel::AspectRole);
         d->libraryModel->refreshRow(ligne);
         // A new crop or turn changes the cell: the grid lays out anew from a
         // fresh listing once the rows are read.
-        if (index.data(LibraryModel::AspectRole) != forme) d->formeChangee = true;
+        if (index.data(LibraryModel::AspectRole) != forme) d->lots.formeChangee = true;
     }
-    d->lignesEnPlace.erase(d->lignesEnPlace.begin(), d->lignesEnPlace.begin() + std::ptrdiff_t(j));
-    if (j > 0 && d->lignesEnPlace.empty() && std::exchange(d->formeChangee, false)) {
+    d->lots.lignesEnPlace.erase(d->lots.lignesEnPlace.begin(), d->lots.lignesEnPlace.begin() + std::ptrdiff_t(j));
+    if (j > 0 && d->lots.lignesEnPlace.empty() && std::exchange(d->lots.formeChangee, false)) {
         if (d->sourceListe != nullptr)
             applyFilters();
         else
             rechargerGrilleEnGardantEtat();
     }
     // The Photo menu's heal count reads the rows: worded anew once they are all back.
-    if (j > 0 && d->lignesEnPlace.empty() && std::exchange(d->actionRetouchesAActualiser, false))
+    if (j > 0 && d->lots.lignesEnPlace.empty() && std::exchange(d->lots.actionRetouchesAActualiser, false))
         updateModernizeHealsAction();
-    if (!d->lignesEcrites.empty() || !d->lignesEnPlace.empty()) {
-        d->rafraichissementPrevu = true;
+    if (!d->lots.lignesEcrites.empty() || !d->lots.lignesEnPlace.empty()) {
+        d->lots.rafraichissementPrevu = true;
         QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
     }
 }
@@ -209,11 +209,11 @@ void MainWindow::enregistrerLot(const QString& libelle, const lot::Bilan& bilan)
 
 void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements) {
     if (elements.empty()) return;
-    d->lots.enregistrer(LotEnregistre{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog});
+    d->lots.memoire.enregistrer(LotEnregistre{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog});
     if (d->developView != nullptr) d->developView->oublierRetablissements();
 }
 
-void MainWindow::oublierLots() { d->lots.oublier(); }
+void MainWindow::oublierLots() { d->lots.memoire.oublier(); }
 
 void MainWindow::restaurerLot(bool annulerLot) {
     if (!d->catalog || !ensureWritable()) return;
@@ -221,7 +221,7 @@ void MainWindow::restaurerLot(bool annulerLot) {
         updateStatus(tr("Une commande de lot est déjà en cours…"), Ordinaire);
         return;
     }
-    std::optional<LotEnregistre> pris = d->lots.prendre(annulerLot);
+    std::optional<LotEnregistre> pris = d->lots.memoire.prendre(annulerLot);
     if (!pris) return;
     LotEnregistre lot = std::move(*pris);
     // A batch of another catalogue never touches this one (the lists are
@@ -268,7 +268,7 @@ void MainWindow::restaurerLot(bool annulerLot) {
             if (ecrits.count(e.id) != 0) suite.elements.push_back(std::move(e));
         if (!suite.elements.empty() && restaure->catalogue.lock() == d->catalog) {
             suite.numero = lot::prochainNumeroGeste();
-            d->lots.rendre(annulerLot, std::move(suite));
+            d->lots.memoire.rendre(annulerLot, std::move(suite));
         }
         finDeLotDeveloppement(bilan.ids);
         QString texte = tete + QStringLiteral(" (") + compteEtNom(int(bilan.ids.size()), tr("photo")) +
@@ -303,11 +303,11 @@ void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids, bool enP
     // waits on a whole new listing. Otherwise the library is listed again in
     // the background (a blocking reload takes far longer than a frame); the
     // selection stays.
-    if (enPlace && d->libraryModel != nullptr && d->grid != nullptr && ids.size() <= size_t(kLotRafraichiEnPlace) &&
-        !listeSuitLesReglages()) {
-        d->lignesEnPlace.insert(d->lignesEnPlace.end(), ids.begin(), ids.end());
-        if (!d->rafraichissementPrevu) {
-            d->rafraichissementPrevu = true;
+    if (enPlace && d->libraryModel != nullptr && d->bibliotheque.grid != nullptr &&
+        ids.size() <= size_t(kLotRafraichiEnPlace) && !listeSuitLesReglages()) {
+        d->lots.lignesEnPlace.insert(d->lots.lignesEnPlace.end(), ids.begin(), ids.end());
+        if (!d->lots.rafraichissementPrevu) {
+            d->lots.rafraichissementPrevu = true;
             QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
         }
     } else if (d->libraryModel != nullptr && d->sourceListe != nullptr) {
@@ -315,7 +315,7 @@ void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids, bool enP
     } else if (d->libraryModel != nullptr) {
         rechargerGrilleEnGardantEtat();
     }
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteursDiffere();
     if (d->developView != nullptr)
         if (const std::optional<qint64> affichee = d->developView->idPhotoAffichee())
             if (std::find(ids.begin(), ids.end(), *affichee) != ids.end()) d->developView->resynchroniserDepuisCatalogue();

@@ -40,12 +40,12 @@ QString MainWindow::finDeResume(const lot::Bilan& bilan, bool avecEcartees) {
 }
 
 void MainWindow::construireActionsLots() {
-    d->moderniserRetouchesAction = new QAction(tr("Moderniser les retouches"), this);
-    d->moderniserRetouchesAction->setObjectName(QStringLiteral("moderniserRetouches"));
-    connect(d->moderniserRetouchesAction, &QAction::triggered, this, &MainWindow::modernizeHealsOnSelection);
+    d->lots.moderniserRetouchesAction = new QAction(tr("Moderniser les retouches"), this);
+    d->lots.moderniserRetouchesAction->setObjectName(QStringLiteral("moderniserRetouches"));
+    connect(d->lots.moderniserRetouchesAction, &QAction::triggered, this, &MainWindow::modernizeHealsOnSelection);
     // The develop view turns its own crop; everywhere else the selection turns.
-    for (QAction* action : d->rotationActions) {
-        const int sens = d->rotationActions.indexOf(action) == 0 ? -1 : 1;
+    for (QAction* action : d->coquille.rotationActions) {
+        const int sens = d->coquille.rotationActions.indexOf(action) == 0 ? -1 : 1;
         connect(action, &QAction::triggered, this, [this, sens] {
             if (d->pageStack == nullptr) return;
             if (d->pageStack->currentIndex() != PageDeveloppement)
@@ -54,8 +54,8 @@ void MainWindow::construireActionsLots() {
                 d->developView->rotateCrop(sens);
         });
     }
-    for (QAction* action : d->actionsDeveloppement) {
-        const bool vertical = d->actionsDeveloppement.indexOf(action) == 1;
+    for (QAction* action : d->coquille.actionsDeveloppement) {
+        const bool vertical = d->coquille.actionsDeveloppement.indexOf(action) == 1;
         connect(action, &QAction::triggered, this, [this, vertical] {
             if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement && d->developView != nullptr &&
                 d->developView->pivotMiroirDisponible())
@@ -63,19 +63,19 @@ void MainWindow::construireActionsLots() {
         });
     }
     updateModernizeHealsAction();
-    d->prechargementTextes = new QTimer(this);
-    d->prechargementTextes->setSingleShot(true);
-    d->prechargementTextes->setInterval(150);
-    connect(d->prechargementTextes, &QTimer::timeout, this, &MainWindow::prechargerTextesSelection);
-    if (d->grid != nullptr && d->grid->selectionModel() != nullptr)
-        connect(d->grid->selectionModel(), &QItemSelectionModel::selectionChanged, d->prechargementTextes,
-                qOverload<>(&QTimer::start));
+    d->lots.prechargementTextes = new QTimer(this);
+    d->lots.prechargementTextes->setSingleShot(true);
+    d->lots.prechargementTextes->setInterval(150);
+    connect(d->lots.prechargementTextes, &QTimer::timeout, this, &MainWindow::prechargerTextesSelection);
+    if (d->bibliotheque.grid != nullptr && d->bibliotheque.grid->selectionModel() != nullptr)
+        connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged,
+                d->lots.prechargementTextes, qOverload<>(&QTimer::start));
     // After a batch the rows are listed again in the background: the action
     // is worded anew once they are back (and the selection with them).
     connect(
         d->libraryModel, &QAbstractItemModel::modelReset, this,
         [this] {
-            if (std::exchange(d->actionRetouchesAActualiser, false)) updateModernizeHealsAction();
+            if (std::exchange(d->lots.actionRetouchesAActualiser, false)) updateModernizeHealsAction();
         },
         Qt::QueuedConnection);
 }
@@ -121,32 +121,33 @@ MainWindow::RetouchesHeritees MainWindow::modernizeHealsLot() const { return com
 
 void MainWindow::prechargerTextesSelection() {
     if (!d->catalog || d->libraryModel == nullptr) return;
-    if (!d->generationPrechargement) d->generationPrechargement = std::make_shared<std::atomic<int>>(0);
-    const int generation = ++*d->generationPrechargement;
+    if (!d->lots.generationPrechargement) d->lots.generationPrechargement = std::make_shared<std::atomic<int>>(0);
+    const int generation = ++*d->lots.generationPrechargement;
     std::vector<DevelopText> textes;
     for (int ligne : targetRows())
         if (const PhotoRecord* r = d->libraryModel->recordAt(ligne); r != nullptr && r->develop_params.deferred())
             textes.push_back(r->develop_params);
     if (textes.size() < 64) return;  // read at once when asked
     // A text read here is the one the listing holds: every copy shares it.
-    d->travaux(taches::Pool::Requetes).lancer([textes = std::move(textes), drapeau = d->generationPrechargement, generation](
-                           const CancelToken& jeton) {
-        for (size_t i = 0; i < textes.size(); ++i) {
-            if (i % 64 == 0 && (drapeau->load() != generation || jeton.cancelled())) return;
-            (void)textes[i].str();
-        }
-    });
+    d->travaux(taches::Pool::Requetes)
+        .lancer([textes = std::move(textes), drapeau = d->lots.generationPrechargement,
+                 generation](const CancelToken& jeton) {
+            for (size_t i = 0; i < textes.size(); ++i) {
+                if (i % 64 == 0 && (drapeau->load() != generation || jeton.cancelled())) return;
+                (void)textes[i].str();
+            }
+        });
 }
 
 void MainWindow::updateModernizeHealsAction() {
-    if (d->moderniserRetouchesAction == nullptr) return;
+    if (d->lots.moderniserRetouchesAction == nullptr) return;
     const RetouchesHeritees comptes = modernizeHealsLot();
-    d->moderniserRetouchesAction->setEnabled(comptes.photos > 0);
-    d->moderniserRetouchesAction->setToolTip(
-        comptes.photos == 0 ? tr("La sélection ne contient aucune retouche héritée.")
-                            : tr("Repasse %1 dans le rendu amélioré, sur %2.")
-                                  .arg(compteEtNom(int(comptes.retouches), tr("retouche")),
-                                       compteEtNom(int(comptes.photos), tr("photo"))));
+    d->lots.moderniserRetouchesAction->setEnabled(comptes.photos > 0);
+    d->lots.moderniserRetouchesAction->setToolTip(comptes.photos == 0
+                                                      ? tr("La sélection ne contient aucune retouche héritée.")
+                                                      : tr("Repasse %1 dans le rendu amélioré, sur %2.")
+                                                            .arg(compteEtNom(int(comptes.retouches), tr("retouche")),
+                                                                 compteEtNom(int(comptes.photos), tr("photo"))));
 }
 
 void MainWindow::modernizeHealsOnSelection() {
@@ -178,7 +179,7 @@ void MainWindow::modernizeHealsOnSelection() {
                          finDeResume(bilan, false),
                      Ordinaire);
         updateModernizeHealsAction();
-        d->actionRetouchesAActualiser = true;
+        d->lots.actionRetouchesAActualiser = true;
     };
     const QString titre = tr("Moderniser les retouches");
     lancerLotDeveloppement(titre, titre, std::move(elements), std::move(calcul), std::move(fin), true, true);

@@ -43,8 +43,8 @@ QString nomFichier(const PhotoRecord& photo) { return QString::fromStdString(pho
 }  // namespace
 
 void MainWindow::brancherMenuGrille() {
-    if (d->grid != nullptr)
-        connect(d->grid, &QWidget::customContextMenuRequested, this,
+    if (d->bibliotheque.grid != nullptr)
+        connect(d->bibliotheque.grid, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { showGridContextMenu(position, nullptr); });
     if (d->developView != nullptr)
         connect(d->developView, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
@@ -100,9 +100,9 @@ MainWindow::EtatMenuGrille MainWindow::etatMenuGrille(const QList<PhotoRecord>& 
     EtatMenuGrille etat;
     etat.nombre = qint32(photos.size());
     etat.nonVide = !photos.isEmpty();
-    etat.dansAlbum = d->bibliotheque.collection() > 0;
+    etat.dansAlbum = d->bibliotheque.source.collection() > 0;
     etat.reglagesCopiesDisponibles =
-        !d->reglagesCopies.isEmpty() ||
+        !d->developpement.reglagesCopies.isEmpty() ||
         !QSettings().value(QStringLiteral("developpement/reglagesCopies")).toString().isEmpty();
     etat.retouchesAModerniser = compterRetouchesSelection(true).photos > 0;
     etat.taillePilePremiere = photos.isEmpty() ? 0 : photos.first().stack_size;
@@ -117,13 +117,14 @@ void MainWindow::showGridContextMenu(const QPoint& position, const QList<PhotoRe
         if (photos->isEmpty()) return;
         liste = *photos;
     } else {
-        if (d->grid == nullptr) return;
-        const QModelIndex cellule = d->grid->indexAt(position);
-        if (cellule.isValid() && d->grid->selectionModel() != nullptr && !d->grid->selectionModel()->isSelected(cellule))
-            d->grid->setCurrentIndex(cellule);
+        if (d->bibliotheque.grid == nullptr) return;
+        const QModelIndex cellule = d->bibliotheque.grid->indexAt(position);
+        if (cellule.isValid() && d->bibliotheque.grid->selectionModel() != nullptr &&
+            !d->bibliotheque.grid->selectionModel()->isSelected(cellule))
+            d->bibliotheque.grid->setCurrentIndex(cellule);
         if (targetRows().isEmpty()) return;
         liste = selectedRecords();
-        globale = d->grid->viewport()->mapToGlobal(position);
+        globale = d->bibliotheque.grid->viewport()->mapToGlobal(position);
     }
     QPointer<QMenu> menu = construireMenuGrille(liste, photos != nullptr);
     menu->exec(globale);
@@ -317,15 +318,16 @@ void MainWindow::ajouterSelectionAAlbum(qint64 album, const QString& nom) {
     int ajoutees = 0;
     for (const PhotoRecord& r : selectedRecords())
         if (d->catalog->addToCollection(album, r.id)) ++ajoutees;
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
-    if (album == d->bibliotheque.collection()) applyFilters();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+    if (album == d->bibliotheque.source.collection()) applyFilters();
     updateStatus(tr("%1 %2 à « %3 »")
                      .arg(compteEtNom(ajoutees, tr("photo")), accorderAdjectif(ajoutees, tr("ajoutée")), nom));
 }
 
 void MainWindow::definirCouvertureAlbum(const PhotoRecord& premiere) {
     if (!d->catalog || !ensureWritable()) return;
-    if (d->bibliotheque.collection() > 0 && d->catalog->setCollectionCover(d->bibliotheque.collection(), premiere.id))
+    if (d->bibliotheque.source.collection() > 0 &&
+        d->catalog->setCollectionCover(d->bibliotheque.source.collection(), premiere.id))
         updateStatus(tr("Couverture de l'album\u00a0: %1").arg(nomFichier(premiere)));
     else
         updateStatus(tr("Couverture de l'album\u00a0: échec de l'écriture"));

@@ -44,25 +44,25 @@ void menusIndisponible(QAction* action) { action->setEnabled(false); }
 
 void MainWindow::construireMenus() {
     QMenuBar* barre = menuBar();
-    d->menuFichier = barre->addMenu(tr("Fichier"));
-    construireMenuFichier(d->menuFichier);
-    d->menuAffichage = barre->addMenu(tr("Affichage"));
-    construireMenuAffichage(d->menuAffichage);
-    d->menuPhoto = barre->addMenu(tr("Photo"));
-    construireMenuPhoto(d->menuPhoto);
-    d->menuMetadonnees = barre->addMenu(tr("Métadonnées"));
-    construireMenuMetadonnees(d->menuMetadonnees);
+    d->menus.menuFichier = barre->addMenu(tr("Fichier"));
+    construireMenuFichier(d->menus.menuFichier);
+    d->menus.menuAffichage = barre->addMenu(tr("Affichage"));
+    construireMenuAffichage(d->menus.menuAffichage);
+    d->menus.menuPhoto = barre->addMenu(tr("Photo"));
+    construireMenuPhoto(d->menus.menuPhoto);
+    d->menus.menuMetadonnees = barre->addMenu(tr("Métadonnées"));
+    construireMenuMetadonnees(d->menus.menuMetadonnees);
 
     // Appended to Fichier once Métadonnées exists; the standard key is empty
     // on this platform and stays so.
-    d->preferencesAction = d->menuFichier->addAction(tr("Préférences…"));
-    d->preferencesAction->setShortcut(QKeySequence::Preferences);
-    d->preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
-    d->preferencesAction->setMenuRole(QAction::PreferencesRole);
-    menusIndisponible(d->preferencesAction);
+    d->menus.preferencesAction = d->menus.menuFichier->addAction(tr("Préférences…"));
+    d->menus.preferencesAction->setShortcut(QKeySequence::Preferences);
+    d->menus.preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
+    d->menus.preferencesAction->setMenuRole(QAction::PreferencesRole);
+    menusIndisponible(d->menus.preferencesAction);
 
-    d->menuAide = barre->addMenu(tr("Aide"));
-    construireMenuAide(d->menuAide);
+    d->menus.menuAide = barre->addMenu(tr("Aide"));
+    construireMenuAide(d->menus.menuAide);
     regrouperMenus();
 }
 
@@ -85,7 +85,7 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::openSession);
     menu->addSeparator();
 
-    menu->addAction(d->importAction);
+    menu->addAction(d->coquille.importAction);
     menusIndisponible(menu->addAction(tr("Reconnecter un dossier…")));
     a = menu->addAction(tr("Importer un catalogue Lightroom…"));
     a->setToolTip(tr("Importe dossiers, collections, notes et mots-clés d'un catalogue Lightroom Classic."));
@@ -103,10 +103,10 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     a->setToolTip(tr("Pilote un boîtier branché en USB, les photos arrivent directement au catalogue."));
     menusIndisponible(a);
     // Created disabled; adoptCatalog enables it for a session opened writable.
-    menu->addAction(d->importerSessionAction);
-    d->importerSessionAction->setToolTip(
+    menu->addAction(d->coquille.importerSessionAction);
+    d->coquille.importerSessionAction->setToolTip(
         tr("Copie les photos de la session et leurs réglages dans un catalogue maître de votre choix."));
-    connect(d->importerSessionAction, &QAction::triggered, this, &MainWindow::importSessionIntoMaster);
+    connect(d->coquille.importerSessionAction, &QAction::triggered, this, &MainWindow::importSessionIntoMaster);
     a = menu->addAction(tr("Dossiers surveillés…"));
     a->setToolTip(tr("Importe automatiquement les nouveaux fichiers des dossiers choisis."));
     menusIndisponible(a);
@@ -136,17 +136,17 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
 // ---- Affichage
 
 void MainWindow::construireMenuAffichage(QMenu* menu) {
-    menu->addAction(d->revenirBibliothequeAction);
-    d->revenirBibliothequeAction->setEnabled(false);
+    menu->addAction(d->coquille.revenirBibliothequeAction);
+    d->coquille.revenirBibliothequeAction->setEnabled(false);
     majRevenirBibliotheque();
     menu->addSeparator();
 
-    d->secondeFenetreAction = menu->addAction(tr("Seconde fenêtre"));
-    d->secondeFenetreAction->setCheckable(true);
-    d->secondeFenetreAction->setToolTip(
+    d->menus.secondeFenetreAction = menu->addAction(tr("Seconde fenêtre"));
+    d->menus.secondeFenetreAction->setCheckable(true);
+    d->menus.secondeFenetreAction->setToolTip(
         tr("Ouvre une seconde fenêtre de la bibliothèque, en plein écran sur l'autre moniteur s'il existe"));
-    d->deplacerSecondeFenetreAction = menu->addAction(tr("Déplacer la seconde fenêtre sur l'écran suivant"));
-    d->deplacerSecondeFenetreAction->setToolTip(tr("Passe la seconde fenêtre sur le moniteur suivant"));
+    d->menus.deplacerSecondeFenetreAction = menu->addAction(tr("Déplacer la seconde fenêtre sur l'écran suivant"));
+    d->menus.deplacerSecondeFenetreAction->setToolTip(tr("Passe la seconde fenêtre sur le moniteur suivant"));
     brancherSecondeFenetre();
     menu->addSeparator();
 
@@ -154,39 +154,41 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     menusIndisponible(menu->addAction(tr("Personnaliser le panneau d'édition…")));
     menu->addSeparator();
 
-    d->empilerRawJpegAction = menu->addAction(tr("Empiler RAW + JPEG"));
-    d->empilerRawJpegAction->setToolTip(
+    d->coquille.empilerRawJpegAction = menu->addAction(tr("Empiler RAW + JPEG"));
+    d->coquille.empilerRawJpegAction->setToolTip(
         tr("Masque le JPEG boîtier quand son RAW est au catalogue (pastille +J sur le RAW)"));
-    d->empilerRawJpegAction->setCheckable(true);
-    d->empilerRawJpegAction->setChecked(QSettings().value(QStringLiteral("bibliotheque/empilerRawJpeg"), false).toBool());
-    connect(d->empilerRawJpegAction, &QAction::toggled, this, [this](bool on) {
+    d->coquille.empilerRawJpegAction->setCheckable(true);
+    d->coquille.empilerRawJpegAction->setChecked(
+        QSettings().value(QStringLiteral("bibliotheque/empilerRawJpeg"), false).toBool());
+    connect(d->coquille.empilerRawJpegAction, &QAction::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("bibliotheque/empilerRawJpeg"), on);
         // baseFilter copies the check state into the listing.
-        if (d->catalog && d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
+        if (d->catalog && d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr) applyFilters();
     });
     menu->addSeparator();
 
     // The sort button's menu, filled once when the grid header was built.
-    if (d->sortMenu != nullptr) {
-        d->sortMenu->setTitle(tr("Trier par"));
-        menu->addMenu(d->sortMenu);
+    if (d->bibliotheque.sortMenu != nullptr) {
+        d->bibliotheque.sortMenu->setTitle(tr("Trier par"));
+        menu->addMenu(d->bibliotheque.sortMenu);
     }
     menu->addSeparator();
 
-    d->masqueMiseAuPointAction = menu->addAction(tr("Masque de mise au point"));
-    d->masqueMiseAuPointAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F));
-    d->masqueMiseAuPointAction->setToolTip(tr("Superpose une carte des zones nettes sur l'aperçu de la vue Détails"));
-    d->masqueMiseAuPointAction->setCheckable(true);
-    connect(d->masqueMiseAuPointAction, &QAction::toggled, this, [this](bool on) {
+    d->menus.masqueMiseAuPointAction = menu->addAction(tr("Masque de mise au point"));
+    d->menus.masqueMiseAuPointAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F));
+    d->menus.masqueMiseAuPointAction->setToolTip(
+        tr("Superpose une carte des zones nettes sur l'aperçu de la vue Détails"));
+    d->menus.masqueMiseAuPointAction->setCheckable(true);
+    connect(d->menus.masqueMiseAuPointAction, &QAction::toggled, this, [this](bool on) {
         updateStatus(on ? tr("Masque de mise au point activé") : tr("Masque de mise au point désactivé"));
     });
-    d->epreuvageAction = menu->addAction(tr("Épreuvage écran"));
-    d->epreuvageAction->setObjectName(QStringLiteral("epreuvageAction"));
-    d->epreuvageAction->setToolTip(
+    d->menus.epreuvageAction = menu->addAction(tr("Épreuvage écran"));
+    d->menus.epreuvageAction->setObjectName(QStringLiteral("epreuvageAction"));
+    d->menus.epreuvageAction->setToolTip(
         tr("Montre l'image comme le profil réglé dans les Préférences la rendrait (Général, Épreuvage écran)"));
-    d->epreuvageAction->setCheckable(true);
-    connect(d->epreuvageAction, &QAction::toggled, this, [this](bool on) {
-        if (d->cibleDeveloppement) d->cibleDeveloppement->activerEpreuvage(on);
+    d->menus.epreuvageAction->setCheckable(true);
+    connect(d->menus.epreuvageAction, &QAction::toggled, this, [this](bool on) {
+        if (d->developpement.cibleDeveloppement) d->developpement.cibleDeveloppement->activerEpreuvage(on);
         updateStatus(on ? tr("Épreuvage écran activé") : tr("Épreuvage écran désactivé"));
     });
     // The proofing settings live in the preferences dialog.
@@ -195,17 +197,17 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     menusIndisponible(a);
     menu->addSeparator();
 
-    d->pleinEcranAction = menu->addAction(tr("Plein écran"));
-    d->pleinEcranAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
-    d->pleinEcranAction->setCheckable(true);
-    connect(d->pleinEcranAction, &QAction::toggled, this, &MainWindow::toggleFullScreen);
+    d->menus.pleinEcranAction = menu->addAction(tr("Plein écran"));
+    d->menus.pleinEcranAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+    d->menus.pleinEcranAction->setCheckable(true);
+    connect(d->menus.pleinEcranAction, &QAction::toggled, this, &MainWindow::toggleFullScreen);
     menu->addSeparator();
 
-    d->workspacesMenu = menu->addMenu(tr("Espaces de travail"));
+    d->menus.workspacesMenu = menu->addMenu(tr("Espaces de travail"));
     rebuildWorkspacesMenu();
     QMenu* densite = menu->addMenu(tr("Densité de l'interface"));
-    d->densityGroup = new QActionGroup(this);
-    d->densityGroup->setExclusive(true);
+    d->menus.densityGroup = new QActionGroup(this);
+    d->menus.densityGroup->setExclusive(true);
     const QString stockee =
         QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
     const struct {
@@ -218,7 +220,7 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
         QAction* entree = densite->addAction(tr(choix.libelle));
         entree->setCheckable(true);
         entree->setChecked(stockee == QLatin1String(choix.valeur));
-        d->densityGroup->addAction(entree);
+        d->menus.densityGroup->addAction(entree);
         const QString valeur = QString::fromLatin1(choix.valeur);
         connect(entree, &QAction::triggered, this, [this, valeur] { applyDensity(valeur); });
     }
@@ -246,7 +248,8 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     // view ends what batches could still be redone.
     if (d->developView != nullptr) {
         d->developView->confierRaccourcisAnnulerALaFenetre();
-        connect(d->developView, &DevelopView::gesteAnnulableEnregistre, this, [this] { d->lots.oublierRetablissements(); });
+        connect(d->developView, &DevelopView::gesteAnnulableEnregistre, this,
+                [this] { d->lots.memoire.oublierRetablissements(); });
     }
 
     a = menu->addAction(tr("Copier les réglages…"));
@@ -263,23 +266,23 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Fusionner en HDR…"));
     a->setToolTip(tr("Fusionne un bracketing d'expositions en un DNG HDR retouchable comme un RAW"));
     connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Hdr); });
-    d->actionsFusion << a;
+    d->menus.actionsFusion << a;
     a = menu->addAction(tr("Fusionner les séries HDR…"));
     a->setObjectName(QStringLiteral("actionFusionSeriesHdr"));
     a->setToolTip(tr("Trouve les bracketings de la sélection et fusionne chacun en un DNG HDR"));
     connect(a, &QAction::triggered, this, &MainWindow::mergeHdrSeries);
-    d->actionsFusion << a;
+    d->menus.actionsFusion << a;
     a = menu->addAction(tr("Assembler en panorama…"));
     a->setToolTip(tr("Assemble des vues qui se chevauchent en un panorama DNG retouchable"));
     connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Panorama); });
-    d->actionsFusion << a;
-    d->fusionMiseAuPointAction = menu->addAction(tr("Fusion de mise au point…"));
-    d->fusionMiseAuPointAction->setObjectName(QStringLiteral("actionFusionMiseAuPoint"));
-    d->fusionMiseAuPointAction->setToolTip(
+    d->menus.actionsFusion << a;
+    d->menus.fusionMiseAuPointAction = menu->addAction(tr("Fusion de mise au point…"));
+    d->menus.fusionMiseAuPointAction->setObjectName(QStringLiteral("actionFusionMiseAuPoint"));
+    d->menus.fusionMiseAuPointAction->setToolTip(
         tr("Fusionne des vues nettes sur des plans différents en une image nette partout"));
-    connect(d->fusionMiseAuPointAction, &QAction::triggered, this, &MainWindow::mergeFocusStack);
-    d->actionsFusion << d->fusionMiseAuPointAction;
-    for (QAction* fusion : d->actionsFusion) fusion->setEnabled(d->services.fusions != nullptr);
+    connect(d->menus.fusionMiseAuPointAction, &QAction::triggered, this, &MainWindow::mergeFocusStack);
+    d->menus.actionsFusion << d->menus.fusionMiseAuPointAction;
+    for (QAction* fusion : d->menus.actionsFusion) fusion->setEnabled(d->services.fusions != nullptr);
     a = menu->addAction(tr("Cadre de référence (LCC)…"));
     a->setToolTip(tr("Mémorisez une photo de plaque diffusante pour corriger l'éclairage inégal de la série"));
     menusIndisponible(a);
@@ -288,11 +291,12 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Enregistrer comme réglages par défaut de l'appareil…"));
     a->setToolTip(tr("Fait de ces réglages le défaut des photos non retouchées de ce boîtier"));
     connect(a, &QAction::triggered, this, &MainWindow::enregistrerReglagesParDefautAppareil);
-    d->syncAutoAction = menu->addAction(tr("Synchronisation automatique de la sélection"));
-    d->syncAutoAction->setToolTip(tr("Avec plusieurs photos sélectionnées, chaque réglage s'applique aussi aux autres"));
-    d->syncAutoAction->setCheckable(true);
-    d->syncAutoAction->setChecked(QSettings().value(QStringLiteral("developpement/syncAuto"), false).toBool());
-    connect(d->syncAutoAction, &QAction::toggled, this, [this](bool on) {
+    d->menus.syncAutoAction = menu->addAction(tr("Synchronisation automatique de la sélection"));
+    d->menus.syncAutoAction->setToolTip(
+        tr("Avec plusieurs photos sélectionnées, chaque réglage s'applique aussi aux autres"));
+    d->menus.syncAutoAction->setCheckable(true);
+    d->menus.syncAutoAction->setChecked(QSettings().value(QStringLiteral("developpement/syncAuto"), false).toBool());
+    connect(d->menus.syncAutoAction, &QAction::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("developpement/syncAuto"), on);
         updateStatus(on ? tr("Synchronisation automatique activée") : tr("Synchronisation automatique désactivée"));
     });
@@ -324,7 +328,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+V")));
     connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsFromPreviousPhoto);
     // Made with the batch actions; its state follows the selection.
-    if (d->moderniserRetouchesAction != nullptr) menu->addAction(d->moderniserRetouchesAction);
+    if (d->lots.moderniserRetouchesAction != nullptr) menu->addAction(d->lots.moderniserRetouchesAction);
     connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateModernizeHealsAction);
     menu->addSeparator();
 
@@ -334,15 +338,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")));
     a->setToolTip(tr("Fige les réglages actuels comme « avant » de comparaison (B)"));
     connect(a, &QAction::triggered, this, [this] {
-        if (d->cibleDeveloppement && d->cibleDeveloppement->photoOuverte())
-            d->cibleDeveloppement->copierVersAvant();
+        if (d->developpement.cibleDeveloppement && d->developpement.cibleDeveloppement->photoOuverte())
+            d->developpement.cibleDeveloppement->copierVersAvant();
         else
             updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
     });
     a = menu->addAction(tr("Utiliser comme référence Avant (vue Détails)"));
     a->setToolTip(tr("Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)"));
     connect(a, &QAction::triggered, this, [this] {
-        if (!d->cibleDeveloppement || !d->cibleDeveloppement->photoOuverte()) {
+        if (!d->developpement.cibleDeveloppement || !d->developpement.cibleDeveloppement->photoOuverte()) {
             updateStatus(tr("Référence Avant%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
             return;
         }
@@ -351,24 +355,24 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
             updateStatus(tr("Référence Avant%1: aucune photo sélectionnée").arg(theme::kNbsp));
             return;
         }
-        d->cibleDeveloppement->prendreReferenceAvant(choix.first());
+        d->developpement.cibleDeveloppement->prendreReferenceAvant(choix.first());
     });
     a = menu->addAction(tr("Permuter Avant/Après"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+B")));
     a->setToolTip(tr("Échange les réglages courants et la référence Avant"));
     connect(a, &QAction::triggered, this, [this] {
-        if (d->cibleDeveloppement && d->cibleDeveloppement->photoOuverte())
-            d->cibleDeveloppement->permuterAvantApres();
+        if (d->developpement.cibleDeveloppement && d->developpement.cibleDeveloppement->photoOuverte())
+            d->developpement.cibleDeveloppement->permuterAvantApres();
         else
             updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
     });
 
     // Delivery: each entry waits for its service (export dialog, galleries,
     // print, books, contact sheet and slideshow).
-    d->exporterAction = menu->addAction(tr("Exporter…"));
-    d->exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    d->exporterAction->setEnabled(d->services.exportation != nullptr);  // with the export dialog's service
-    connect(d->exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
+    d->menus.exporterAction = menu->addAction(tr("Exporter…"));
+    d->menus.exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    d->menus.exporterAction->setEnabled(d->services.exportation != nullptr);  // with the export dialog's service
+    connect(d->menus.exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     a->setToolTip(tr("Ouvre une copie TIFF 16 bits retouchée dans l'application de votre choix"));
@@ -380,15 +384,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
             updateStatus(tr("Application d'édition externe%1: %2")
                              .arg(theme::kNbsp, plateforme::nomApplication(application)));
     });
-    d->galerieWebAction = menu->addAction(tr("Galerie web…"));
-    d->galerieWebAction->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
-    d->galerieWebAction->setEnabled(d->services.galerieWeb != nullptr);  // with the gallery job's service
-    connect(d->galerieWebAction, &QAction::triggered, this, &MainWindow::publishGallery);
-    d->ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
-    d->ensemblePublieAction->setToolTip(
+    d->menus.galerieWebAction = menu->addAction(tr("Galerie web…"));
+    d->menus.galerieWebAction->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
+    d->menus.galerieWebAction->setEnabled(d->services.galerieWeb != nullptr);  // with the gallery job's service
+    connect(d->menus.galerieWebAction, &QAction::triggered, this, &MainWindow::publishGallery);
+    d->menus.ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
+    d->menus.ensemblePublieAction->setToolTip(
         tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
-    d->ensemblePublieAction->setEnabled(d->services.galerie != nullptr);  // with the gallery wizard's service
-    connect(d->ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
+    d->menus.ensemblePublieAction->setEnabled(d->services.galerie != nullptr);  // with the gallery wizard's service
+    connect(d->menus.ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
     a = menu->addAction(tr("Planche-contact PDF…"));
     a->setEnabled(d->services.impression != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::makeContactSheet);
@@ -396,10 +400,10 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setShortcut(QKeySequence::Print);
     a->setToolTip(tr("Imprime la sélection en pleine résolution, sur papier ou en PDF"));
     menusIndisponible(a);
-    d->livreAction = menu->addAction(tr("Livre photo…"));
-    d->livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
-    d->livreAction->setEnabled(d->services.livre != nullptr);  // with the photo-book dialog's service
-    connect(d->livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
+    d->menus.livreAction = menu->addAction(tr("Livre photo…"));
+    d->menus.livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
+    d->menus.livreAction->setEnabled(d->services.livre != nullptr);  // with the photo-book dialog's service
+    connect(d->menus.livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
     a = menu->addAction(tr("Diaporama…"));
     a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
     a->setEnabled(d->services.impression != nullptr);
@@ -408,11 +412,11 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     // The duplicate search needs its service; the Auto docks come right
     // after it when the window has theirs.
-    d->rechercheDoublonsAction = menu->addAction(tr("Rechercher les doublons…"));
-    d->rechercheDoublonsAction->setToolTip(
+    d->menus.rechercheDoublonsAction = menu->addAction(tr("Rechercher les doublons…"));
+    d->menus.rechercheDoublonsAction->setToolTip(
         tr("Repère les photos semblables par leur contenu et propose des piles à valider"));
-    d->rechercheDoublonsAction->setEnabled(d->services.doublons != nullptr);
-    connect(d->rechercheDoublonsAction, &QAction::triggered, this, &MainWindow::findDuplicates);
+    d->menus.rechercheDoublonsAction->setEnabled(d->services.doublons != nullptr);
+    connect(d->menus.rechercheDoublonsAction, &QAction::triggered, this, &MainWindow::findDuplicates);
     construireDocksAuto(menu);
     a = menu->addAction(tr("Retirer du catalogue…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Backspace")));
@@ -422,15 +426,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     // The feedback upload service is not part of this build.
     const QString marque = QStringLiteral("Ardelune");
-    d->envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
-    d->envoiArdeluneAction->setToolTip(
+    d->menus.envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
+    d->menus.envoiArdeluneAction->setToolTip(
         tr("Envoie l'original, ses réglages et un commentaire à %1, après votre accord").arg(marque));
     // Enabled when the menu opens on a selection, once the service exists.
-    d->envoiArdeluneAction->setEnabled(false);
-    connect(d->envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
+    d->menus.envoiArdeluneAction->setEnabled(false);
+    connect(d->menus.envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        d->envoiArdeluneAction->setEnabled(d->services.envoi != nullptr && d->catalog && d->libraryModel != nullptr &&
-                                        !targetRows().isEmpty());
+        d->menus.envoiArdeluneAction->setEnabled(d->services.envoi != nullptr && d->catalog &&
+                                                 d->libraryModel != nullptr && !targetRows().isEmpty());
     });
 }
 
@@ -475,8 +479,8 @@ void MainWindow::construireMenuMetadonnees(QMenu* menu) {
     QAction* a = menu->addAction(tr("Écrire les sidecars XMP de la sélection"));
     a->setToolTip(tr("Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original"));
     connect(a, &QAction::triggered, this, &MainWindow::writeXmpSidecarsForSelection);
-    d->menuLibelleCouleur = menu->addMenu(tr("Libellé couleur"));
-    addLabelActions(d->menuLibelleCouleur);
+    d->menus.menuLibelleCouleur = menu->addMenu(tr("Libellé couleur"));
+    addLabelActions(d->menus.menuLibelleCouleur);
     menu->addSeparator();
     a = menu->addAction(tr("Synchroniser une trace GPX…"));
     a->setToolTip(tr("Géolocalise la sélection d'après une trace GPS (.gpx)"));
@@ -543,16 +547,16 @@ void MainWindow::construireMenuAide(QMenu* menu) {
     menusIndisponible(menu->addAction(tr("Rapports de diagnostic…")));
     menu->addSeparator();
 
-    d->aProposAction = menu->addAction(
+    d->menus.aProposAction = menu->addAction(
         d->services.titreAPropos
             ? d->services.titreAPropos()
             : QCoreApplication::translate("AProposTexte", "À propos de %1").arg(QStringLiteral("Ardelune Studio")));
-    d->aProposAction->setMenuRole(QAction::AboutRole);
-    connect(d->aProposAction, &QAction::triggered, this, [this] {
+    d->menus.aProposAction->setMenuRole(QAction::AboutRole);
+    connect(d->menus.aProposAction, &QAction::triggered, this, [this] {
         const QString texte = d->services.texteAPropos ? d->services.texteAPropos()
                                                     : QStringLiteral("<b>Ardelune Studio</b> %1")
                                                           .arg(QCoreApplication::applicationVersion());
-        QMessageBox::about(this, d->aProposAction->text(), texte);
+        QMessageBox::about(this, d->menus.aProposAction->text(), texte);
     });
 }
 

@@ -77,7 +77,7 @@ void MainWindow::regrouperMenus() {
         return liste;
     };
 
-    QMenu* m = d->menuFichier;
+    QMenu* m = d->menus.menuFichier;
     regrouperEnSousMenu(m, tr("Catalogues"),
                         entrees(m, {tr("Nouveau catalogue"), tr("Ouvrir un catalogue…"),
                                     tr("Importer un catalogue Lightroom…"), tr("Synchroniser le catalogue…")}));
@@ -88,14 +88,14 @@ void MainWindow::regrouperMenus() {
                         entrees(m, {tr("Reconnecter un dossier…"), tr("Réparer le catalogue…"),
                                     tr("Nettoyer les données inutilisées…")}));
 
-    m = d->menuAffichage;
+    m = d->menus.menuAffichage;
     regrouperEnSousMenu(
         m, tr("Organisation de l’espace"),
         entrees(m, {tr("Seconde fenêtre"), tr("Déplacer la seconde fenêtre sur l'écran suivant"),
                     tr("Personnaliser le panneau d'édition…"), tr("Espaces de travail"), tr("Densité de l'interface"),
                     tr("Raccourcis clavier…")}));
 
-    m = d->menuPhoto;
+    m = d->menus.menuPhoto;
     // The develop view's "Réglages de la base…" would come before
     // "Moderniser les retouches"; there is no develop view in this build.
     QList<QAction*> reglages =
@@ -109,14 +109,14 @@ void MainWindow::regrouperMenus() {
     QList<QAction*> auto_ = {nullptr, nullptr};  // the Auto panel and culling docks' toggles
     auto_ << entrees(m, {tr("Recadrage automatique…"), tr("Retouche auto…")});
     regrouperEnSousMenu(m, tr("Auto"), auto_);
-    d->menuFusion = regrouperEnSousMenu(
+    d->menus.menuFusion = regrouperEnSousMenu(
         m, tr("Fusion"),
         entrees(m, {tr("Fusionner en HDR…"), tr("Fusionner les séries HDR…"), tr("Assembler en panorama…"),
                     tr("Fusion de mise au point…"), tr("Cadre de référence (LCC)…")}));
     // The focus-stacking entry tells how many photos the merge would take.
-    connect(d->menuFusion, &QMenu::aboutToShow, this, [this] {
-        if (d->fusionMiseAuPointAction == nullptr) return;
-        d->fusionMiseAuPointAction->setText(
+    connect(d->menus.menuFusion, &QMenu::aboutToShow, this, [this] {
+        if (d->menus.fusionMiseAuPointAction == nullptr) return;
+        d->menus.fusionMiseAuPointAction->setText(
             tr("Fusion de mise au point (%1)…").arg(compteEtNom(int(selectedRecords().size()), tr("photo"))));
     });
     regrouperEnSousMenu(m, tr("Avant/Après"),
@@ -130,7 +130,7 @@ void MainWindow::regrouperMenus() {
                     tr("Planche-contact PDF…"), tr("Imprimer…"), tr("Livre photo…"), tr("Diaporama…"),
                     tr("Envoyer cette photo à %1…").arg(QStringLiteral("Ardelune"))}));
 
-    for (QMenu* menu : {d->menuFichier, d->menuAffichage, d->menuPhoto}) nettoyerSeparateurs(menu);
+    for (QMenu* menu : {d->menus.menuFichier, d->menus.menuAffichage, d->menus.menuPhoto}) nettoyerSeparateurs(menu);
 
     if (optionsFenetre().preuveMenus) {
         const QByteArray liste = listeDesMenus(menuBar()).toLocal8Bit();
@@ -138,7 +138,7 @@ void MainWindow::regrouperMenus() {
         std::fflush(stderr);
     }
 
-    QAction* bienDemarrer = d->menuAide->addAction(tr("Bien démarrer…"));
+    QAction* bienDemarrer = d->menus.menuAide->addAction(tr("Bien démarrer…"));
     connect(bienDemarrer, &QAction::triggered, this, &MainWindow::afficherBienDemarrer);
 }
 

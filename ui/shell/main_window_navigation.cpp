@@ -121,13 +121,13 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     if (!nouveau) return;
     const bool lectureSeule = nouveau->refuseIfReadOnly();
     const bool session = nouveau->isSessionMode();
-    d->catalogueReferenceAuto.clear();
-    d->rappelRevueAuto = {};
-    d->rappelApresListe = {};
-    d->generationAttendue = 0;
-    d->derniersImportes.clear();
-    d->triImportsEnAttente.clear();  // ids of the previous catalogue
-    d->drapeauxAvantTri.clear();
+    d->modeAuto.catalogueReferenceAuto.clear();
+    d->modeAuto.rappelRevueAuto = {};
+    d->bibliotheque.rappelApresListe = {};
+    d->bibliotheque.generationAttendue = 0;
+    d->imports.derniersImportes.clear();
+    d->imports.triImportsEnAttente.clear();  // ids of the previous catalogue
+    d->imports.drapeauxAvantTri.clear();
     // Recorded batches name photos of the previous catalogue by id.
     oublierLots();
     if (d->sourceListe != nullptr) d->sourceListe->setCatalog(nullptr);
@@ -143,11 +143,11 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
         if (!d->remplissageEmpreintes) d->remplissageEmpreintes = std::make_unique<retrouver::RemplissageEmpreintes>(5000, 50);
         d->remplissageEmpreintes->demarrer(d->catalog);
     }
-    d->bibliotheque.setCollection(-1);
-    d->bibliotheque.setDossier(QString());
-    if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
-    d->restrictionEnAttente = false;
-    d->developpement.oublier();
+    d->bibliotheque.source.setCollection(-1);
+    d->bibliotheque.source.setDossier(QString());
+    if (d->bibliotheque.restrictionVolet) *d->bibliotheque.restrictionVolet = RestrictionVolet();
+    d->bibliotheque.restrictionEnAttente = false;
+    d->developpement.photo.oublier();
 
     // Holders first, in a fixed order: the model, then the list source.
     // The list source delivers the rows (applyFilters below): the model
@@ -155,23 +155,24 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     d->libraryModel->setCatalog(d->catalog, d->sourceListe == nullptr);
     if (d->sourceListe != nullptr) d->sourceListe->setCatalog(d->catalog);
     majRejeteesParLeTri();
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->setCatalog(d->catalog);
-    if (d->foldersPanel != nullptr) d->foldersPanel->setCatalog(d->catalog);
-    if (d->keywordsPanel != nullptr) d->keywordsPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
 
     d->pageStack->setCurrentIndex(PageGrille);
-    d->grid->setFocus(Qt::OtherFocusReason);
-    d->importAction->setEnabled(!lectureSeule && d->services.import != nullptr);
-    if (d->sessionBanner != nullptr) {
+    d->bibliotheque.grid->setFocus(Qt::OtherFocusReason);
+    d->coquille.importAction->setEnabled(!lectureSeule && d->services.import != nullptr);
+    if (d->bibliotheque.sessionBanner != nullptr) {
         if (session) {
-            d->sessionBanner->setText(tr("Session%1: %2").arg(theme::kNbsp, QFileInfo(path).completeBaseName()));
-            d->sessionBanner->show();
+            d->bibliotheque.sessionBanner->setText(
+                tr("Session%1: %2").arg(theme::kNbsp, QFileInfo(path).completeBaseName()));
+            d->bibliotheque.sessionBanner->show();
         } else {
-            d->sessionBanner->clear();
-            d->sessionBanner->hide();
+            d->bibliotheque.sessionBanner->clear();
+            d->bibliotheque.sessionBanner->hide();
         }
     }
-    d->importerSessionAction->setEnabled(!lectureSeule && session);
+    d->coquille.importerSessionAction->setEnabled(!lectureSeule && session);
     QString etat;
     QSettings reglages;
     if (lectureSeule) {
@@ -184,7 +185,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     updateStatus(etat, Ordinaire);
     syncRailToStack();
     if (d->sourceListe != nullptr) applyFilters();
-    QPointer<JustifiedGridView> grille(d->grid);
+    QPointer<JustifiedGridView> grille(d->bibliotheque.grid);
     if (PrechargementVignettes* pre = PrechargementVignettes::pour(d->thumbLoader, d->libraryModel, [grille] {
             return grille ? grille->plageAffichee() : std::pair<int, int>(0, -1);
         }))
@@ -194,27 +195,27 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
 
 void MainWindow::majRejeteesParLeTri() {
     if (d->libraryModel != nullptr) d->libraryModel->refreshBlurBadgePrefs(true);
-    if (d->filterDrawer == nullptr) return;
+    if (d->bibliotheque.filterDrawer == nullptr) return;
     QList<qint64> ids;
     if (d->catalog) {
         autotri::MagasinCulling magasin;
         if (magasin.charger(autotri::MagasinCulling::cheminPourCatalogue(QString::fromStdString(d->catalog->catalogPath()))))
             for (auto it = magasin.raisons.cbegin(); it != magasin.raisons.cend(); ++it) ids << it.key();
     }
-    d->filterDrawer->rejeteesParLeTri = std::move(ids);
+    d->bibliotheque.filterDrawer->rejeteesParLeTri = std::move(ids);
 }
 
 void MainWindow::brancherTiroir() {
-    if (d->filterDrawer == nullptr) return;
-    connect(d->filterDrawer, &FilterDrawer::clearSearchRequested, this, [this] {
-        if (d->searchField != nullptr) d->searchField->clear();
+    if (d->bibliotheque.filterDrawer == nullptr) return;
+    connect(d->bibliotheque.filterDrawer, &FilterDrawer::clearSearchRequested, this, [this] {
+        if (d->coquille.searchField != nullptr) d->coquille.searchField->clear();
     });
-    connect(d->filterDrawer, &FilterDrawer::filterChanged, this, [this] {
+    connect(d->bibliotheque.filterDrawer, &FilterDrawer::filterChanged, this, [this] {
         if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
         updateFilterButton();
     });
-    connect(d->filterDrawer, &FilterDrawer::criteriaChanged, this, [this] { updateFilterButton(); });
-    connect(d->filterDrawer, &FilterDrawer::smartAlbumCreated, this, [this](qint64, const QString& nom) {
+    connect(d->bibliotheque.filterDrawer, &FilterDrawer::criteriaChanged, this, [this] { updateFilterButton(); });
+    connect(d->bibliotheque.filterDrawer, &FilterDrawer::smartAlbumCreated, this, [this](qint64, const QString& nom) {
         updateStatus(tr("Album intelligent « %1 » créé").arg(nom), Ordinaire);
     });
 }
@@ -227,9 +228,10 @@ void MainWindow::brancherListe() {
             [this](quint64 generation, const PhotoFilter& filtre, SourceListe::Lignes lignes) {
                 surListePrete(generation, filtre, std::move(lignes));
             });
-    connect(d->grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { surSelectionGrille(); });
-    connect(d->grid, &JustifiedGridView::activated, this, &MainWindow::enterDetail);
-    connect(d->grid, &JustifiedGridView::doubleClicked, this, &MainWindow::enterDetail);
+    connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { surSelectionGrille(); });
+    connect(d->bibliotheque.grid, &JustifiedGridView::activated, this, &MainWindow::enterDetail);
+    connect(d->bibliotheque.grid, &JustifiedGridView::doubleClicked, this, &MainWindow::enterDetail);
     for (auto signal : {&QAbstractItemModel::modelReset}) connect(d->libraryModel, signal, this, [this] {
             majCompte();
             QTimer::singleShot(0, this, [this] {
@@ -239,19 +241,18 @@ void MainWindow::brancherListe() {
             });
             resynchroniserPhotoDeveloppement();
         });
-    connect(d->libraryModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        d->developpement.avantReset(d->pageStack->currentIndex() == PageDeveloppement);
-    });
+    connect(d->libraryModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { d->developpement.photo.avantReset(d->pageStack->currentIndex() == PageDeveloppement); });
     connect(d->libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majCompte(); });
     // A model that lists again on its own (a reload) is restricted once more,
     // in one queued pass however many resets come.
     auto restreindreEnFile = [this] {
-        if (d->applicationRestrictionEnAttente || !restrictionVoletActive()) return;
-        d->applicationRestrictionEnAttente = true;
+        if (d->bibliotheque.applicationRestrictionEnAttente || !restrictionVoletActive()) return;
+        d->bibliotheque.applicationRestrictionEnAttente = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                d->applicationRestrictionEnAttente = false;
+                d->bibliotheque.applicationRestrictionEnAttente = false;
                 appliquerRestrictionVolet();
             },
             Qt::QueuedConnection);
@@ -266,23 +267,23 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
     // A list of a catalogue that is no longer the window's is dropped.
     if (!rows || d->sourceListe == nullptr || d->sourceListe->catalogue() != d->catalog) return;
     QList<qint64> gardes;
-    if (QItemSelectionModel* sel = d->grid->selectionModel())
+    if (QItemSelectionModel* sel = d->bibliotheque.grid->selectionModel())
         for (const QModelIndex& i : sel->selectedIndexes())
             if (const PhotoRecord* r = d->libraryModel->recordAt(i.row())) gardes << r->id;
     std::vector<PhotoRecord> lignesGardees;
     if (restrictionVoletActive()) {
         lignesGardees.reserve(rows->size());
         for (const PhotoRecord& r : *rows)
-            if (d->restrictionVolet->retient(r)) lignesGardees.push_back(r);
+            if (d->bibliotheque.restrictionVolet->retient(r)) lignesGardees.push_back(r);
     } else {
         lignesGardees = *rows;
     }
     d->libraryModel->setRows(filter, std::move(lignesGardees));
-    if (!gardes.isEmpty() && d->grid->selectionModel() != nullptr)
-        d->grid->selectionModel()->select(selectionDesIds(gardes), QItemSelectionModel::ClearAndSelect);
-    if (d->rappelApresListe && generation >= d->generationAttendue) {
-        std::function<void()> rappel = std::exchange(d->rappelApresListe, {});
-        if (generation == d->generationAttendue) rappel();
+    if (!gardes.isEmpty() && d->bibliotheque.grid->selectionModel() != nullptr)
+        d->bibliotheque.grid->selectionModel()->select(selectionDesIds(gardes), QItemSelectionModel::ClearAndSelect);
+    if (d->bibliotheque.rappelApresListe && generation >= d->bibliotheque.generationAttendue) {
+        std::function<void()> rappel = std::exchange(d->bibliotheque.rappelApresListe, {});
+        if (generation == d->bibliotheque.generationAttendue) rappel();
     }
     actualiserEnteteBibliotheque();
 }
@@ -310,19 +311,22 @@ QItemSelection MainWindow::selectionDesIds(const QList<qint64>& ids) const {
 
 PhotoFilter MainWindow::baseFilter() const {
     PhotoFilter f;
-    const bool revue = bool(d->retourRevueAuto);
-    const bool rejetees = restrictionVoletActive() && d->restrictionVolet->genre == 7;
+    const bool revue = bool(d->modeAuto.retourRevueAuto);
+    const bool rejetees = restrictionVoletActive() && d->bibliotheque.restrictionVolet->genre == 7;
     f.rejectedView = rejetees && !revue ? 2 : 0;
-    if (d->searchModeCombo == nullptr || d->searchModeCombo->currentIndex() == 0)
-        f.searchText = d->searchField != nullptr ? d->searchField->text().trimmed().toStdString() : std::string();
-    f.hideJpegTwins = d->empilerRawJpegAction != nullptr && d->empilerRawJpegAction->isChecked() && !revue && !rejetees;
+    if (d->coquille.searchModeCombo == nullptr || d->coquille.searchModeCombo->currentIndex() == 0)
+        f.searchText = d->coquille.searchField != nullptr ? d->coquille.searchField->text().trimmed().toStdString()
+                                                          : std::string();
+    f.hideJpegTwins = d->coquille.empilerRawJpegAction != nullptr && d->coquille.empilerRawJpegAction->isChecked() &&
+                      !revue && !rejetees;
     f.collapseStacks = !revue && !rejetees;
-    d->bibliotheque.appliquer(f);
+    d->bibliotheque.source.appliquer(f);
     return f;
 }
 
 bool MainWindow::restrictionVoletActive() const {
-    return d->restrictionVolet && d->restrictionVolet->genre != 0 && d->bibliotheque.sourceEntiere();
+    return d->bibliotheque.restrictionVolet && d->bibliotheque.restrictionVolet->genre != 0 &&
+           d->bibliotheque.source.sourceEntiere();
 }
 
 void MainWindow::appliquerRestrictionVolet() {
@@ -335,120 +339,126 @@ void MainWindow::appliquerRestrictionVolet() {
     for (int r = 0; r < n; ++r) {
         const PhotoRecord* rec = d->libraryModel->recordAt(r);
         if (rec == nullptr) continue;
-        if (d->restrictionVolet->retient(*rec))
+        if (d->bibliotheque.restrictionVolet->retient(*rec))
             gardees.push_back(*rec);
         else
             toutPasse = false;
     }
     if (toutPasse) return;
     QSet<qint64> choisis;
-    if (QItemSelectionModel* sel = d->grid->selectionModel())
+    if (QItemSelectionModel* sel = d->bibliotheque.grid->selectionModel())
         for (const QModelIndex& i : sel->selectedIndexes())
             if (const PhotoRecord* rec = d->libraryModel->recordAt(i.row())) choisis.insert(rec->id);
     d->libraryModel->setRows(d->libraryModel->filter(), std::move(gardees));
-    if (!choisis.isEmpty() && d->grid->selectionModel() != nullptr) {
+    if (!choisis.isEmpty() && d->bibliotheque.grid->selectionModel() != nullptr) {
         QItemSelection selection;
         for (qint64 id : choisis) {
             const int ligne = d->libraryModel->rowForId(id);
             if (ligne >= 0) selection.select(d->libraryModel->index(ligne), d->libraryModel->index(ligne));
         }
-        d->grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        d->bibliotheque.grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     actualiserEnteteBibliotheque();
 }
 
 void MainWindow::brancherVolets() {
-    if (d->sourcesPanel != nullptr) {
-        connect(d->sourcesPanel, &SourcesPanel::albumsDemandes, this, &MainWindow::ouvrirAlbums);
-        connect(d->sourcesPanel, &SourcesPanel::navigationDemandee, this, &MainWindow::abandonnerRevueAuto);
-        connect(d->sourcesPanel, &SourcesPanel::galeriesDemandees, this, &MainWindow::ouvrirGaleries);
-        connect(d->sourcesPanel, &SourcesPanel::statusMessage, this,
+    if (d->bibliotheque.sourcesPanel != nullptr) {
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::albumsDemandes, this, &MainWindow::ouvrirAlbums);
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::navigationDemandee, this,
+                &MainWindow::abandonnerRevueAuto);
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::galeriesDemandees, this, &MainWindow::ouvrirGaleries);
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::statusMessage, this,
                 [this](const QString& texte) { updateStatus(texte, Ordinaire); });
-        connect(d->sourcesPanel, &SourcesPanel::collectionSelected, this, &MainWindow::surCollectionChoisie);
-        connect(d->sourcesPanel, &SourcesPanel::restrictionChoisie, this, &MainWindow::surRestrictionChoisie);
-        connect(d->sourcesPanel, &SourcesPanel::restrictionRecomptee, this, &MainWindow::surRestrictionRecomptee);
-        connect(d->sourcesPanel, &SourcesPanel::personnesEntrees, this, [this] {
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::collectionSelected, this,
+                &MainWindow::surCollectionChoisie);
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::restrictionChoisie, this,
+                &MainWindow::surRestrictionChoisie);
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::restrictionRecomptee, this,
+                &MainWindow::surRestrictionRecomptee);
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::personnesEntrees, this, [this] {
             const int page = d->pageStack->currentIndex();
             if (page == PageAlbums || page == PageGaleries) {
-                d->retourEspace = d->pageStack->currentWidget();
+                d->coquille.retourEspace = d->pageStack->currentWidget();
                 showLibrarySpace();
             } else {
-                d->retourEspace = nullptr;
+                d->coquille.retourEspace = nullptr;
             }
             majEtatVidePersonnes();
         });
-        connect(d->sourcesPanel, &SourcesPanel::personnesQuittees, this, [this] {
-            QWidget* retour = d->retourEspace.data();
-            d->retourEspace = nullptr;
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::personnesQuittees, this, [this] {
+            QWidget* retour = d->coquille.retourEspace.data();
+            d->coquille.retourEspace = nullptr;
             if (retour != nullptr && d->pageStack->indexOf(retour) == PageAlbums) ouvrirAlbums();
             if (retour != nullptr && d->pageStack->indexOf(retour) == PageGaleries) ouvrirGaleries();
             majEtatVidePersonnes();
         });
-        connect(d->sourcesPanel, &SourcesPanel::sousPageChangee, this, [this] {
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::sousPageChangee, this, [this] {
             majRevenirBibliotheque();
             majEtatVidePersonnes();
         });
-        connect(d->sourcesPanel, &SourcesPanel::retourClique, this, [this] {
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::retourClique, this, [this] {
             const int page = d->pageStack->currentIndex();
             if (page != PageAlbums && page != PageGaleries) return;
-            d->retourEspace = nullptr;
+            d->coquille.retourEspace = nullptr;
             showLibrarySpace();
         });
     }
-    if (d->foldersPanel != nullptr) connect(d->foldersPanel, &FoldersPanel::folderSelected, this, &MainWindow::surDossierChoisi);
+    if (d->bibliotheque.foldersPanel != nullptr)
+        connect(d->bibliotheque.foldersPanel, &FoldersPanel::folderSelected, this, &MainWindow::surDossierChoisi);
 }
 
 void MainWindow::surCollectionChoisie(qint64 id) {
     abandonnerRevueAuto();
-    d->bibliotheque.setCollection(id);
-    if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
-    if (!d->bibliotheque.dossier().isEmpty()) {
-        d->bibliotheque.setDossier(QString());
-        if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(QString());
+    d->bibliotheque.source.setCollection(id);
+    if (d->bibliotheque.restrictionVolet) *d->bibliotheque.restrictionVolet = RestrictionVolet();
+    if (!d->bibliotheque.source.dossier().isEmpty()) {
+        d->bibliotheque.source.setDossier(QString());
+        if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->selectFolder(QString());
     }
-    d->retourEspace = nullptr;
+    d->coquille.retourEspace = nullptr;
     showLibrarySpace();
     applyFilters();
 }
 
 void MainWindow::surRestrictionChoisie(const RestrictionVolet& restriction) {
-    if (d->rappelRevueAuto || !d->restrictionVolet) return;
-    *d->restrictionVolet = restriction;
-    if (restriction.genre == 7 && d->filterDrawer != nullptr) {
+    if (d->modeAuto.rappelRevueAuto || !d->bibliotheque.restrictionVolet) return;
+    *d->bibliotheque.restrictionVolet = restriction;
+    if (restriction.genre == 7 && d->bibliotheque.filterDrawer != nullptr) {
         // The rejected view shows every rejected photo, whatever flag was chosen.
-        FilterDrawer::Filter f = d->filterDrawer->filter();
+        FilterDrawer::Filter f = d->bibliotheque.filterDrawer->filter();
         f.flag = 0;
-        d->filterDrawer->setFilter(f);
+        d->bibliotheque.filterDrawer->setFilter(f);
     }
-    d->bibliotheque.setCollection(-1);
-    if (!d->bibliotheque.dossier().isEmpty()) {
-        d->bibliotheque.setDossier(QString());
-        if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(QString());
+    d->bibliotheque.source.setCollection(-1);
+    if (!d->bibliotheque.source.dossier().isEmpty()) {
+        d->bibliotheque.source.setDossier(QString());
+        if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->selectFolder(QString());
     }
-    d->retourEspace = nullptr;
+    d->coquille.retourEspace = nullptr;
     showLibrarySpace();
     applyFilters();
     if (!restriction.libelle.isEmpty()) updateStatus(restriction.libelle, Ordinaire);
 }
 
 void MainWindow::surRestrictionRecomptee(const RestrictionVolet& restriction) {
-    if (d->rappelRevueAuto || !d->restrictionVolet) return;
-    *d->restrictionVolet = restriction;
+    if (d->modeAuto.rappelRevueAuto || !d->bibliotheque.restrictionVolet) return;
+    *d->bibliotheque.restrictionVolet = restriction;
     if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageGrille)
         applyFilters();
     else
-        d->restrictionEnAttente = true;
+        d->bibliotheque.restrictionEnAttente = true;
 }
 
 void MainWindow::surDossierChoisi(const QString& chemin) {
     abandonnerRevueAuto();
-    d->bibliotheque.setDossier(chemin);
-    if (d->bibliotheque.collection() != -1 || (d->restrictionVolet && d->restrictionVolet->genre != 0)) {
-        d->bibliotheque.setCollection(-1);
-        if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
-        if (d->sourcesPanel != nullptr) d->sourcesPanel->selectAllPhotos();
+    d->bibliotheque.source.setDossier(chemin);
+    if (d->bibliotheque.source.collection() != -1 ||
+        (d->bibliotheque.restrictionVolet && d->bibliotheque.restrictionVolet->genre != 0)) {
+        d->bibliotheque.source.setCollection(-1);
+        if (d->bibliotheque.restrictionVolet) *d->bibliotheque.restrictionVolet = RestrictionVolet();
+        if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->selectAllPhotos();
     }
-    d->retourEspace = nullptr;
+    d->coquille.retourEspace = nullptr;
     showLibrarySpace();
     applyFilters();
 }
@@ -478,13 +488,15 @@ void MainWindow::signalerRechercheRefusee(const PhotoFilter& f) {
 }
 
 void MainWindow::updateGridToolbarSelection() {
-    if (d->gridToolbar == nullptr || d->grid == nullptr || d->grid->selectionModel() == nullptr) return;
-    const QModelIndexList choisis = d->grid->selectionModel()->selectedIndexes();
+    if (d->bibliotheque.gridToolbar == nullptr || d->bibliotheque.grid == nullptr ||
+        d->bibliotheque.grid->selectionModel() == nullptr)
+        return;
+    const QModelIndexList choisis = d->bibliotheque.grid->selectionModel()->selectedIndexes();
     const int n = int(choisis.size());
-    d->gridToolbar->setNombreSelection(n);
-    if (d->spaceEditButton != nullptr) d->spaceEditButton->setEnabled(n > 0);
+    d->bibliotheque.gridToolbar->setNombreSelection(n);
+    if (d->coquille.spaceEditButton != nullptr) d->coquille.spaceEditButton->setEnabled(n > 0);
     if (n == 0) {
-        d->gridToolbar->setSelectionState(0, 0);
+        d->bibliotheque.gridToolbar->setSelectionState(0, 0);
         return;
     }
     bool premier = true, noteMelee = false, drapeauMele = false;
@@ -501,7 +513,7 @@ void MainWindow::updateGridToolbarSelection() {
         noteMelee = noteMelee || r->rating != note;
         drapeauMele = drapeauMele || r->flag != drapeau;
     }
-    d->gridToolbar->setSelectionState(noteMelee ? -1 : std::max(note, 0), drapeauMele ? 2 : drapeau);
+    d->bibliotheque.gridToolbar->setSelectionState(noteMelee ? -1 : std::max(note, 0), drapeauMele ? 2 : drapeau);
 }
 
 // ---- targets
@@ -509,15 +521,15 @@ void MainWindow::updateGridToolbarSelection() {
 QList<int> MainWindow::targetRows() const {
     QList<int> lignes;
     if (d->pageStack == nullptr || d->pageStack->currentIndex() != PageDeveloppement) {
-        if (d->grid == nullptr || d->grid->selectionModel() == nullptr) return lignes;
-        const QModelIndexList choisis = d->grid->selectionModel()->selectedIndexes();
+        if (d->bibliotheque.grid == nullptr || d->bibliotheque.grid->selectionModel() == nullptr) return lignes;
+        const QModelIndexList choisis = d->bibliotheque.grid->selectionModel()->selectedIndexes();
         lignes.reserve(choisis.size());
         for (const QModelIndex& i : choisis) lignes << i.row();
         return lignes;
     }
-    if (d->developpement.resetEnCours()) return lignes;
-    const PhotoRecord* r = d->libraryModel->recordAt(d->developpement.ligne());
-    if (const std::optional<int> ligne = d->developpement.ligneCible(r != nullptr ? r->id : -1)) lignes << *ligne;
+    if (d->developpement.photo.resetEnCours()) return lignes;
+    const PhotoRecord* r = d->libraryModel->recordAt(d->developpement.photo.ligne());
+    if (const std::optional<int> ligne = d->developpement.photo.ligneCible(r != nullptr ? r->id : -1)) lignes << *ligne;
     return lignes;
 }
 
@@ -532,7 +544,7 @@ QList<PhotoRecord> MainWindow::selectedRecords() const {
 
 void MainWindow::openDetailCurrent() {
     if (!d->catalog || d->pageStack->currentIndex() == PageDeveloppement) return;
-    const QModelIndex courant = d->grid->currentIndex();
+    const QModelIndex courant = d->bibliotheque.grid->currentIndex();
     if (courant.isValid())
         showDetailForRow(courant.row());
     else if (d->libraryModel->rowCount() > 0)
@@ -546,7 +558,7 @@ void MainWindow::enterDetail(const QModelIndex& index) {
 void MainWindow::showDetailForRow(int row) {
     const PhotoRecord* r = d->libraryModel != nullptr ? d->libraryModel->recordAt(row) : nullptr;
     if (!d->catalog || r == nullptr) return;
-    d->developpement.montrer(row, r->id);
+    d->developpement.photo.montrer(row, r->id);
     setGridShortcutsEnabled(true);
     if (d->developView != nullptr) {
         d->developView->setPhoto(*r);
@@ -559,12 +571,12 @@ void MainWindow::showDetailForRow(int row) {
 }
 
 void MainWindow::navigateDetail(int delta) {
-    const int suivante = d->developpement.ligneVoisine(delta, d->libraryModel->rowCount());
+    const int suivante = d->developpement.photo.ligneVoisine(delta, d->libraryModel->rowCount());
     if (suivante < 0) return;
     const PhotoRecord* r = d->libraryModel->recordAt(suivante);
     if (r == nullptr) return;
-    d->developpement.montrer(suivante, r->id);
-    d->grid->setCurrentIndex(d->libraryModel->index(suivante));
+    d->developpement.photo.montrer(suivante, r->id);
+    d->bibliotheque.grid->setCurrentIndex(d->libraryModel->index(suivante));
     if (d->developView != nullptr) {
         d->developView->setPhoto(*r);
         d->developView->setFilmstripCurrentRow(suivante);
@@ -575,7 +587,7 @@ void MainWindow::navigateDetail(int delta) {
 
 void MainWindow::resynchroniserPhotoDeveloppement() {
     const bool surLaPage = d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement;
-    const ControleurDeveloppement::Resynchro r = d->developpement.resynchroniser(
+    const ControleurDeveloppement::Resynchro r = d->developpement.photo.resynchroniser(
         surLaPage, [this](qint64 id) { return d->libraryModel->rowForId(id); },
         surLaPage ? d->libraryModel->rowCount() : 0);
     switch (r.suite) {
@@ -586,7 +598,7 @@ void MainWindow::resynchroniserPhotoDeveloppement() {
     case ControleurDeveloppement::Suite::Vide:
         if (d->developView != nullptr) d->developView->clearPhoto();
         d->pageStack->setCurrentIndex(PageGrille);
-        d->grid->setFocus(Qt::OtherFocusReason);
+        d->bibliotheque.grid->setFocus(Qt::OtherFocusReason);
         break;
     case ControleurDeveloppement::Suite::Voisine:
         showDetailForRow(r.ligne);
@@ -594,7 +606,7 @@ void MainWindow::resynchroniserPhotoDeveloppement() {
     case ControleurDeveloppement::Suite::Rien:
         break;
     }
-    d->developpement.finirResynchro();
+    d->developpement.photo.finirResynchro();
 }
 
 void MainWindow::leaveDetail() {
@@ -603,13 +615,14 @@ void MainWindow::leaveDetail() {
     d->pageStack->setCurrentIndex(PageGrille);
     rechargerGrilleEnGardantEtat();
     const int ligne = id >= 0 ? d->libraryModel->rowForId(id) : -1;
-    if (ligne >= 0 && d->grid->currentIndex().row() != ligne) d->grid->setCurrentIndex(d->libraryModel->index(ligne));
-    d->grid->setFocus(Qt::OtherFocusReason);
+    if (ligne >= 0 && d->bibliotheque.grid->currentIndex().row() != ligne)
+        d->bibliotheque.grid->setCurrentIndex(d->libraryModel->index(ligne));
+    d->bibliotheque.grid->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::rechargerGrilleEnGardantEtat() {
     if (d->libraryModel == nullptr) return;
-    QItemSelectionModel* sel = d->grid != nullptr ? d->grid->selectionModel() : nullptr;
+    QItemSelectionModel* sel = d->bibliotheque.grid != nullptr ? d->bibliotheque.grid->selectionModel() : nullptr;
     if (sel == nullptr) {
         d->libraryModel->reload();
         return;
@@ -621,14 +634,14 @@ void MainWindow::rechargerGrilleEnGardantEtat() {
         if (const PhotoRecord* r = d->libraryModel->recordAt(i.row())) ids.push_back(r->id);
     const PhotoRecord* courant = sel->currentIndex().isValid() ? d->libraryModel->recordAt(sel->currentIndex().row()) : nullptr;
     const qint64 idCourant = courant != nullptr ? courant->id : -1;
-    const int defilement = d->grid->verticalScrollBar()->value();
+    const int defilement = d->bibliotheque.grid->verticalScrollBar()->value();
     d->libraryModel->reload();
     sel->select(selectionDesIds(ids), QItemSelectionModel::ClearAndSelect);
     if (idCourant >= 0) {
         const int l = d->libraryModel->rowForId(idCourant);
         if (l >= 0) sel->setCurrentIndex(d->libraryModel->index(l), QItemSelectionModel::NoUpdate);
     }
-    d->grid->verticalScrollBar()->setValue(defilement);
+    d->bibliotheque.grid->verticalScrollBar()->setValue(defilement);
 }
 
 void MainWindow::relisterBibliotheque() {
@@ -640,49 +653,51 @@ void MainWindow::relisterBibliotheque() {
     // In the background: the delivery keeps the selection; the current photo
     // and the scroll position come back once the list is in.
     const quint64 generation = d->sourceListe->requestList(baseFilter());
-    QItemSelectionModel* sel = d->grid != nullptr ? d->grid->selectionModel() : nullptr;
-    if (sel == nullptr || d->rappelApresListe) return;
+    QItemSelectionModel* sel = d->bibliotheque.grid != nullptr ? d->bibliotheque.grid->selectionModel() : nullptr;
+    if (sel == nullptr || d->bibliotheque.rappelApresListe) return;
     const PhotoRecord* courant = sel->currentIndex().isValid() ? d->libraryModel->recordAt(sel->currentIndex().row()) : nullptr;
     const qint64 idCourant = courant != nullptr ? courant->id : -1;
-    const int defilement = d->grid->verticalScrollBar()->value();
-    d->generationAttendue = generation;
-    d->rappelApresListe = [this, idCourant, defilement] {
-        if (d->grid == nullptr || d->grid->selectionModel() == nullptr) return;
+    const int defilement = d->bibliotheque.grid->verticalScrollBar()->value();
+    d->bibliotheque.generationAttendue = generation;
+    d->bibliotheque.rappelApresListe = [this, idCourant, defilement] {
+        if (d->bibliotheque.grid == nullptr || d->bibliotheque.grid->selectionModel() == nullptr) return;
         const int ligne = idCourant >= 0 ? d->libraryModel->rowForId(idCourant) : -1;
-        if (ligne >= 0) d->grid->selectionModel()->setCurrentIndex(d->libraryModel->index(ligne), QItemSelectionModel::NoUpdate);
-        d->grid->verticalScrollBar()->setValue(defilement);
+        if (ligne >= 0)
+            d->bibliotheque.grid->selectionModel()->setCurrentIndex(d->libraryModel->index(ligne),
+                                                                    QItemSelectionModel::NoUpdate);
+        d->bibliotheque.grid->verticalScrollBar()->setValue(defilement);
     };
 }
 
 // ---- library space and panels
 
 void MainWindow::showLibrarySpace() {
-    if (d->restrictionEnAttente) {
-        d->restrictionEnAttente = false;
+    if (d->bibliotheque.restrictionEnAttente) {
+        d->bibliotheque.restrictionEnAttente = false;
         applyFilters();
     }
     setGridShortcutsEnabled(true);
     d->pageStack->setCurrentIndex(d->catalog ? PageGrille : PageAccueil);
-    d->grid->setFocus(Qt::OtherFocusReason);
+    d->bibliotheque.grid->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::revenirALaBibliotheque() {
-    if (d->filterPopup != nullptr && d->filterPopup->isVisible()) {
+    if (d->bibliotheque.filterPopup != nullptr && d->bibliotheque.filterPopup->isVisible()) {
         hideFilterPopup();
         return;
     }
-    if (d->searchPopup != nullptr && d->searchPopup->isVisible()) d->searchPopup->hide();
+    if (d->coquille.searchPopup != nullptr && d->coquille.searchPopup->isVisible()) d->coquille.searchPopup->hide();
 }
 
 void MainWindow::majRevenirBibliotheque() {
-    if (d->revenirBibliothequeAction != nullptr) d->revenirBibliothequeAction->setEnabled(false);
+    if (d->coquille.revenirBibliothequeAction != nullptr) d->coquille.revenirBibliothequeAction->setEnabled(false);
 }
 
 void MainWindow::majRetoursEspaces() {}
 
 void MainWindow::abandonnerRevueAuto() {
-    d->rappelRevueAuto = {};
-    d->rappelApresListe = {};
+    d->modeAuto.rappelRevueAuto = {};
+    d->bibliotheque.rappelApresListe = {};
 }
 
 void MainWindow::ouvrirAlbums() {
@@ -696,49 +711,52 @@ void MainWindow::ouvrirGaleries() {
 }
 
 void MainWindow::showFilterPopup() {
-    if (d->filterPopup == nullptr || d->filterButton == nullptr) return;
-    if (d->filterPopup->isVisible()) {
+    if (d->bibliotheque.filterPopup == nullptr || d->coquille.filterButton == nullptr) return;
+    if (d->bibliotheque.filterPopup->isVisible()) {
         hideFilterPopup();
         return;
     }
-    d->filterPopup->setFixedWidth(320);
-    d->filterPopup->adjustSize();
-    d->filterPopup->resize(320, d->filterPopup->sizeHint().height());
-    const QPoint ancre = d->filterButton->mapTo(this, QPoint(d->filterButton->width(), d->filterButton->height() + 4));
+    d->bibliotheque.filterPopup->setFixedWidth(320);
+    d->bibliotheque.filterPopup->adjustSize();
+    d->bibliotheque.filterPopup->resize(320, d->bibliotheque.filterPopup->sizeHint().height());
+    const QPoint ancre = d->coquille.filterButton->mapTo(
+        this, QPoint(d->coquille.filterButton->width(), d->coquille.filterButton->height() + 4));
     const int x = std::max(6, std::min(ancre.x() - 320, width() - 326));
-    const int y = std::max(6, std::min(ancre.y(), height() - d->filterPopup->height() - 6));
-    d->filterPopup->move(x, y);
-    d->filterPopup->show();
-    d->filterPopup->raise();
+    const int y = std::max(6, std::min(ancre.y(), height() - d->bibliotheque.filterPopup->height() - 6));
+    d->bibliotheque.filterPopup->move(x, y);
+    d->bibliotheque.filterPopup->show();
+    d->bibliotheque.filterPopup->raise();
     updateFilterButton();
     qApp->installEventFilter(this);
 }
 
 void MainWindow::hideFilterPopup() {
-    if (d->filterPopup != nullptr && d->filterPopup->isVisible()) d->filterPopup->hide();
+    if (d->bibliotheque.filterPopup != nullptr && d->bibliotheque.filterPopup->isVisible())
+        d->bibliotheque.filterPopup->hide();
     qApp->removeEventFilter(this);
     updateFilterButton();
 }
 
 void MainWindow::togglePanel() {
-    if (d->leftSidebar == nullptr) return;
-    const bool voir = !d->leftSidebar->isVisible();
-    d->leftSidebar->setVisible(voir);
-    d->panelAction->setChecked(voir);
+    if (d->bibliotheque.leftSidebar == nullptr) return;
+    const bool voir = !d->bibliotheque.leftSidebar->isVisible();
+    d->bibliotheque.leftSidebar->setVisible(voir);
+    d->coquille.panelAction->setChecked(voir);
     syncRailToStack();
 }
 
 void MainWindow::setInfosOpen(bool open) {
-    if (d->infosPanel == nullptr) return;
-    d->infosPanel->setVisible(open);
-    if (d->infosButton->isChecked() != open) {
-        const QSignalBlocker bloque(d->infosButton);
-        d->infosButton->setChecked(open);
+    if (d->bibliotheque.infosPanel == nullptr) return;
+    d->bibliotheque.infosPanel->setVisible(open);
+    if (d->coquille.infosButton->isChecked() != open) {
+        const QSignalBlocker bloque(d->coquille.infosButton);
+        d->coquille.infosButton->setChecked(open);
     }
-    if (open && d->gridSplitter != nullptr) {
-        const QList<int> tailles = d->gridSplitter->sizes();
+    if (open && d->bibliotheque.gridSplitter != nullptr) {
+        const QList<int> tailles = d->bibliotheque.gridSplitter->sizes();
         const int premier = tailles.isEmpty() ? 230 : tailles.first();
-        d->gridSplitter->setSizes({premier, std::max(d->gridSplitter->width() - premier, 480) - 280, 280});
+        d->bibliotheque.gridSplitter->setSizes(
+            {premier, std::max(d->bibliotheque.gridSplitter->width() - premier, 480) - 280, 280});
     }
     syncRailToStack();
 }
@@ -749,14 +767,14 @@ bool MainWindow::canEnterReviewView(bool fromDevelop) {
     if (!d->catalog) return false;
     const int page = d->pageStack->currentIndex();
     if (page == PageGrille || (page == PageDeveloppement && fromDevelop)) {
-        d->revueDepuisDeveloppement = page == PageDeveloppement;
+        d->coquille.revueDepuisDeveloppement = page == PageDeveloppement;
         return true;
     }
     return false;
 }
 
 void MainWindow::setGridShortcutsEnabled(bool enabled) {
-    for (QAction* a : d->gridShortcuts) a->setEnabled(enabled);
+    for (QAction* a : d->menus.gridShortcuts) a->setEnabled(enabled);
 }
 
 void MainWindow::enterSurvey(bool fromDevelop) {
@@ -769,8 +787,9 @@ void MainWindow::enterSurvey(bool fromDevelop) {
         d->surveyView->setFocus(Qt::OtherFocusReason);
         return;
     }
-    updateStatus(d->revueDepuisDeveloppement ? tr("Vue enquête : sélectionnez de 2 à 12 photos dans le bandeau du bas (N)")
-                                          : tr("Vue enquête : sélectionnez de 2 à 12 photos (N)"),
+    updateStatus(d->coquille.revueDepuisDeveloppement
+                     ? tr("Vue enquête : sélectionnez de 2 à 12 photos dans le bandeau du bas (N)")
+                     : tr("Vue enquête : sélectionnez de 2 à 12 photos (N)"),
                  Ordinaire);
 }
 
@@ -792,11 +811,14 @@ void MainWindow::ouvrirConsultation(int offset) {
         updateStatus(tr("Choisissez une photo à consulter"), Ordinaire);
         return;
     }
-    int cible = std::max(d->grid->currentIndex().isValid() ? d->grid->currentIndex().row() : 0, 0) + offset;
+    int cible =
+        std::max(d->bibliotheque.grid->currentIndex().isValid() ? d->bibliotheque.grid->currentIndex().row() : 0, 0) +
+        offset;
     cible = std::max(std::min(cible, d->libraryModel->rowCount() - 1), 0);
     if (d->libraryModel->recordAt(cible) == nullptr) return;
-    d->grid->selectionModel()->setCurrentIndex(d->libraryModel->index(cible), QItemSelectionModel::NoUpdate);
-    d->revueDepuisDeveloppement = false;
+    d->bibliotheque.grid->selectionModel()->setCurrentIndex(d->libraryModel->index(cible),
+                                                            QItemSelectionModel::NoUpdate);
+    d->coquille.revueDepuisDeveloppement = false;
     setGridShortcutsEnabled(false);
     if (d->detailView != nullptr) d->detailView->setPhoto(*d->libraryModel->recordAt(cible));
     d->pageStack->setCurrentIndex(PageDetail);
@@ -806,14 +828,15 @@ void MainWindow::ouvrirConsultation(int offset) {
 void MainWindow::leaveReviewView() {
     setGridShortcutsEnabled(true);
     rechargerGrilleEnGardantEtat();
-    if (d->revueDepuisDeveloppement && d->developpement.ligne() >= 0 && d->developpement.ligne() < d->libraryModel->rowCount()) {
-        d->revueDepuisDeveloppement = false;
-        showDetailForRow(d->developpement.ligne());
+    if (d->coquille.revueDepuisDeveloppement && d->developpement.photo.ligne() >= 0 &&
+        d->developpement.photo.ligne() < d->libraryModel->rowCount()) {
+        d->coquille.revueDepuisDeveloppement = false;
+        showDetailForRow(d->developpement.photo.ligne());
         return;
     }
-    d->revueDepuisDeveloppement = false;
+    d->coquille.revueDepuisDeveloppement = false;
     d->pageStack->setCurrentIndex(PageGrille);
-    d->grid->setFocus(Qt::OtherFocusReason);
+    d->bibliotheque.grid->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::basculerVue(int view) {
@@ -833,86 +856,91 @@ void MainWindow::afficherGrille(bool squareCells) {
         if (page == PageDeveloppement) {
             leaveDetail();
         } else if (page == PageComparaison || page == PageEnquete || page == PageDetail) {
-            d->revueDepuisDeveloppement = false;
+            d->coquille.revueDepuisDeveloppement = false;
             leaveReviewView();
         } else {
             showLibrarySpace();
         }
     }
-    d->grid->setDisposition(squareCells ? JustifiedGridView::Disposition::Carree : JustifiedGridView::Disposition::Photo);
+    d->bibliotheque.grid->setDisposition(squareCells ? JustifiedGridView::Disposition::Carree
+                                                     : JustifiedGridView::Disposition::Photo);
     surPageChangee();
 }
 
 void MainWindow::surPageChangee() {
     syncRailToStack();
-    if (d->gridToolbar != nullptr && d->pageStack != nullptr) {
+    if (d->bibliotheque.gridToolbar != nullptr && d->pageStack != nullptr) {
         const int page = d->pageStack->currentIndex();
         GridToolbar::Vue vue = GridToolbar::Vue::Aucune;
         if (page == PageGrille)
-            vue = d->grid->disposition() == JustifiedGridView::Disposition::Carree ? GridToolbar::Vue::GrilleCarree
-                                                                                : GridToolbar::Vue::GrillePhoto;
+            vue = d->bibliotheque.grid->disposition() == JustifiedGridView::Disposition::Carree
+                      ? GridToolbar::Vue::GrilleCarree
+                      : GridToolbar::Vue::GrillePhoto;
         else if (page == PageComparaison)
             vue = GridToolbar::Vue::Comparer;
         else if (page == PageDetail)
             vue = GridToolbar::Vue::Detail;
-        d->gridToolbar->setVueActive(vue);
-        d->gridToolbar->setVisible(vue != GridToolbar::Vue::Aucune);
+        d->bibliotheque.gridToolbar->setVueActive(vue);
+        d->bibliotheque.gridToolbar->setVisible(vue != GridToolbar::Vue::Aucune);
         // The toolbar floats over the bottom of the compare and detail views:
         // they keep that band free, captions included.
         for (CompareView* v : {d->compareView, d->detailView})
-            if (v != nullptr && v->reserveBas != d->gridToolbar->height() + 36) {
-                v->reserveBas = d->gridToolbar->height() + 36;
+            if (v != nullptr && v->reserveBas != d->bibliotheque.gridToolbar->height() + 36) {
+                v->reserveBas = d->bibliotheque.gridToolbar->height() + 36;
                 v->update();
             }
-        if (d->libraryHeaderZone != nullptr) d->libraryHeaderZone->setVisible(vue != GridToolbar::Vue::Aucune);
+        if (d->bibliotheque.libraryHeaderZone != nullptr)
+            d->bibliotheque.libraryHeaderZone->setVisible(vue != GridToolbar::Vue::Aucune);
     }
     majRevenirBibliotheque();
     majRetoursEspaces();
     majEtatVidePersonnes();
     ajusterChassisRetouche();
-    if (d->centralWidget_ != nullptr) d->centralWidget_->update();
+    if (d->coquille.centralWidget_ != nullptr) d->coquille.centralWidget_->update();
 }
 
 // ---- event filter
 
 bool MainWindow::eventFilter(QObject* objet, QEvent* evenement) {
     const QEvent::Type t = evenement->type();
-    if ((objet == d->statusBubble || objet == d->statusBubbleFermer) &&
+    if ((objet == d->etat.statusBubble || objet == d->etat.statusBubbleFermer) &&
         (t == QEvent::Enter || t == QEvent::Leave || t == QEvent::FocusIn || t == QEvent::FocusOut))
         gererPauseBulle(objet, evenement);
-    if (t == QEvent::Paint && (objet == d->centralWidget_ || objet == this) && verreflottant::actif() &&
+    if (t == QEvent::Paint && (objet == d->coquille.centralWidget_ || objet == this) && verreflottant::actif() &&
         (d->pageStack == nullptr || d->pageStack->currentIndex() != PageDeveloppement)) {
         auto* cible = static_cast<QWidget*>(objet);
-        if (objet == d->centralWidget_) majSceneBiblio();
+        if (objet == d->coquille.centralWidget_) majSceneBiblio();
         QPainter painter(cible);
         peindreFondVerreBiblio(painter, cible);
         return false;
     }
-    if (objet == d->retoucheToolbar && t == QEvent::Resize) QTimer::singleShot(0, this, [this] { placerCapsule(); });
-    if (objet == d->criteriaBar && (t == QEvent::ShowToParent || t == QEvent::HideToParent)) {
-        if (d->libraryHeader != nullptr) d->libraryHeader->setVisible(t == QEvent::ShowToParent);
+    if (objet == d->coquille.retoucheToolbar && t == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { placerCapsule(); });
+    if (objet == d->bibliotheque.criteriaBar && (t == QEvent::ShowToParent || t == QEvent::HideToParent)) {
+        if (d->bibliotheque.libraryHeader != nullptr)
+            d->bibliotheque.libraryHeader->setVisible(t == QEvent::ShowToParent);
         return false;
     }
-    const bool barreHaute = objet == d->retoucheToolbar || objet == d->leftSidebar ||
+    const bool barreHaute = objet == d->coquille.retoucheToolbar || objet == d->bibliotheque.leftSidebar ||
                             (objet != nullptr && objet->objectName() == QLatin1String("retoucheRetour"));
     if (barreHaute && (t == QEvent::MouseButtonDblClick || t == QEvent::MouseButtonPress)) {
         auto* souris = static_cast<QMouseEvent*>(evenement);
         if (souris->button() == Qt::LeftButton && souris->position().y() < 48) {
             if (t == QEvent::MouseButtonDblClick) {
-                d->minuterieDoubleClic.invalidate();
+                d->coquille.minuterieDoubleClic.invalidate();
                 basculerPleinEcranParLaBarre();
                 return true;
             }
-            if (d->minuterieDoubleClic.isValid() &&
-                d->minuterieDoubleClic.elapsed() <= QApplication::doubleClickInterval()) {
-                d->minuterieDoubleClic.restart();
+            if (d->coquille.minuterieDoubleClic.isValid() &&
+                d->coquille.minuterieDoubleClic.elapsed() <= QApplication::doubleClickInterval()) {
+                d->coquille.minuterieDoubleClic.restart();
                 return true;
             }
-            d->minuterieDoubleClic.restart();
+            d->coquille.minuterieDoubleClic.restart();
             return windowHandle() != nullptr && windowHandle()->startSystemMove();
         }
     }
-    if (d->filterPopup != nullptr && d->filterPopup->isVisible()) {
+    if (d->bibliotheque.filterPopup != nullptr && d->bibliotheque.filterPopup->isVisible()) {
         if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(evenement)->key() == Qt::Key_Escape) {
             if (QApplication::activePopupWidget() != nullptr) return false;
             hideFilterPopup();
@@ -921,25 +949,28 @@ bool MainWindow::eventFilter(QObject* objet, QEvent* evenement) {
         if (t == QEvent::MouseButtonPress) {
             const QPoint global = static_cast<QMouseEvent*>(evenement)->globalPosition().toPoint();
             QWidget* sous = QApplication::widgetAt(global);
-            const bool dedans = sous != nullptr && clicDansPopover(d->filterPopup, sous);
+            const bool dedans = sous != nullptr && clicDansPopover(d->bibliotheque.filterPopup, sous);
             if (!dedans) {
-                d->filterPopup->hide();
+                d->bibliotheque.filterPopup->hide();
                 qApp->removeEventFilter(this);
                 updateFilterButton();
-                if (sous != nullptr && (sous == d->filterButton || d->filterButton->isAncestorOf(sous))) return true;
+                if (sous != nullptr &&
+                    (sous == d->coquille.filterButton || d->coquille.filterButton->isAncestorOf(sous)))
+                    return true;
             }
         }
     }
-    if (objet == d->searchField && (t == QEvent::FocusIn || t == QEvent::FocusOut)) {
+    if (objet == d->coquille.searchField && (t == QEvent::FocusIn || t == QEvent::FocusOut)) {
         setGridShortcutsEnabled(t == QEvent::FocusOut);
         return false;
     }
-    if (objet == d->searchField && t == QEvent::KeyPress && static_cast<QKeyEvent*>(evenement)->key() == Qt::Key_Escape) {
-        if (d->searchPopup != nullptr) d->searchPopup->hide();
-        if (d->searchToggle != nullptr) d->searchToggle->setFocus(Qt::OtherFocusReason);
+    if (objet == d->coquille.searchField && t == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evenement)->key() == Qt::Key_Escape) {
+        if (d->coquille.searchPopup != nullptr) d->coquille.searchPopup->hide();
+        if (d->coquille.searchToggle != nullptr) d->coquille.searchToggle->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    if (objet == d->grid && t == QEvent::KeyPress) {
+    if (objet == d->bibliotheque.grid && t == QEvent::KeyPress) {
         auto* touche = static_cast<QKeyEvent*>(evenement);
         if ((touche->key() == Qt::Key_Tab || touche->key() == Qt::Key_Backtab) &&
             (touche->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
@@ -960,13 +991,14 @@ void MainWindow::basculerPleinEcranParLaBarre() {
 // ---- glass backdrop of the library
 
 void MainWindow::majSceneBiblio() {
-    if (d->centralWidget_ == nullptr || d->libraryModel == nullptr || !verreflottant::actif() || width() < 1) return;
+    if (d->coquille.centralWidget_ == nullptr || d->libraryModel == nullptr || !verreflottant::actif() || width() < 1)
+        return;
     const bool developpement = d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement;
     int ligne = 0;
-    if (developpement && d->developpement.ligne() >= 0)
-        ligne = d->developpement.ligne();
-    else if (d->grid != nullptr && d->grid->currentIndex().isValid())
-        ligne = d->grid->currentIndex().row();
+    if (developpement && d->developpement.photo.ligne() >= 0)
+        ligne = d->developpement.photo.ligne();
+    else if (d->bibliotheque.grid != nullptr && d->bibliotheque.grid->currentIndex().isValid())
+        ligne = d->bibliotheque.grid->currentIndex().row();
     const int lignes = d->libraryModel->rowCount();
     QPixmap image;
     if (lignes > 0)
@@ -976,12 +1008,12 @@ void MainWindow::majSceneBiblio() {
                             .arg(width())
                             .arg(height())
                             .arg(theme::detail::gTheme);
-    if (cle == d->cleSceneBiblio) {
-        if (!developpement && verreflottant::vuePubliee() != this && !d->sceneBiblio.isNull())
-            verreflottant::publierScene(this, &d->sceneBiblio);
+    if (cle == d->bibliotheque.cleSceneBiblio) {
+        if (!developpement && verreflottant::vuePubliee() != this && !d->bibliotheque.sceneBiblio.isNull())
+            verreflottant::publierScene(this, &d->bibliotheque.sceneBiblio);
         return;
     }
-    d->cleSceneBiblio = cle;
+    d->bibliotheque.cleSceneBiblio = cle;
     QImage fond(std::max(width() / 4, 1), std::max(height() / 4, 1), QImage::Format_ARGB32_Premultiplied);
     fond.fill(theme::detail::gJetons.fond);
     if (!image.isNull()) {
@@ -991,17 +1023,17 @@ void MainWindow::majSceneBiblio() {
         p.drawPixmap(QRectF(QPointF((fond.width() - couvre.width()) / 2, (fond.height() - couvre.height()) / 2), couvre),
                      image, QRectF(image.rect()));
     }
-    d->sceneBiblio = verreflottant::flouter(fond, 15);
-    if (!developpement) verreflottant::publierScene(this, &d->sceneBiblio);
-    d->centralWidget_->update();
+    d->bibliotheque.sceneBiblio = verreflottant::flouter(fond, 15);
+    if (!developpement) verreflottant::publierScene(this, &d->bibliotheque.sceneBiblio);
+    d->coquille.centralWidget_->update();
 }
 
 void MainWindow::peindreFondVerreBiblio(QPainter& painter, QWidget* widget) {
     if (widget == nullptr) return;
-    if (!d->sceneBiblio.isNull()) {
+    if (!d->bibliotheque.sceneBiblio.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QPoint position = widget == this ? QPoint() : widget->mapTo(this, QPoint());
-        painter.drawImage(QRectF(-position.x(), -position.y(), width(), height()), d->sceneBiblio);
+        painter.drawImage(QRectF(-position.x(), -position.y(), width(), height()), d->bibliotheque.sceneBiblio);
     }
     painter.fillRect(widget->rect(), QColor(16, 16, 18, 185));
 }

@@ -12,7 +12,7 @@ namespace vantorel {
 
 void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                     const QString& adresse) {
-    enregistrerEnsemblePublie(d->catalog, d->bibliotheque.collection(), options, photos, adresse);
+    enregistrerEnsemblePublie(d->catalog, d->bibliotheque.source.collection(), options, photos, adresse);
 }
 
 void MainWindow::enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,

@@ -82,7 +82,7 @@ void MainWindow::removeSelectionFromCatalog() {
         applyFilters();
     else
         d->libraryModel->reload();
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteurs();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteurs();
     const int n = int(std::min<std::int64_t>(retirees, std::numeric_limits<int>::max()));
     updateStatus(tr("%1 %2 du catalogue (fichiers conservés sur le disque)")
                      .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("retirée"))));

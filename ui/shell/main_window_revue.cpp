@@ -35,10 +35,11 @@ void MainWindow::brancherVuesRevue() {
     });
     // A survey opened from the develop page leaves the grid's selection alone.
     connect(d->surveyView, &SurveyView::photoRetiree, this, [this](qint64 id) {
-        if (d->revueDepuisDeveloppement) return;
+        if (d->coquille.revueDepuisDeveloppement) return;
         const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
-        if (ligne >= 0 && d->grid != nullptr)
-            d->grid->selectionModel()->select(d->libraryModel->index(ligne), QItemSelectionModel::Deselect);
+        if (ligne >= 0 && d->bibliotheque.grid != nullptr)
+            d->bibliotheque.grid->selectionModel()->select(d->libraryModel->index(ligne),
+                                                           QItemSelectionModel::Deselect);
     });
     for (CompareView* vue : {d->compareView, d->detailView}) {
         connect(vue, &CompareView::ratingRequested, this, &MainWindow::noterDepuisRevue);
@@ -47,24 +48,26 @@ void MainWindow::brancherVuesRevue() {
     }
     connect(d->detailView, &CompareView::navigationDemandee, this, &MainWindow::ouvrirConsultation);
 
-    connect(d->metadataPanel, &MetadataPanel::statusMessage, this, [this](const QString& texte) { updateStatus(texte); });
-    if (d->grid != nullptr && d->grid->selectionModel() != nullptr)
-        connect(d->grid->selectionModel(), &QItemSelectionModel::selectionChanged, d->metadataPanel, [this] {
-            QList<qint64> ids;
-            for (const PhotoRecord& r : selectedRecords()) ids.append(r.id);
-            d->metadataPanel->setPhotos(d->catalog, ids);
-        });
+    connect(d->bibliotheque.metadataPanel, &MetadataPanel::statusMessage, this,
+            [this](const QString& texte) { updateStatus(texte); });
+    if (d->bibliotheque.grid != nullptr && d->bibliotheque.grid->selectionModel() != nullptr)
+        connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged,
+                d->bibliotheque.metadataPanel, [this] {
+                    QList<qint64> ids;
+                    for (const PhotoRecord& r : selectedRecords()) ids.append(r.id);
+                    d->bibliotheque.metadataPanel->setPhotos(d->catalog, ids);
+                });
 
-    if (d->keywordsPanel == nullptr) return;
-    connect(d->keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
+    if (d->bibliotheque.keywordsPanel == nullptr) return;
+    connect(d->bibliotheque.keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
         applyFilters();
         maybeAutoWriteXmp();
     });
-    connect(d->keywordsPanel, &KeywordsPanel::statusMessage, this,
+    connect(d->bibliotheque.keywordsPanel, &KeywordsPanel::statusMessage, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
-    if (d->grid != nullptr && d->grid->selectionModel() != nullptr)
-        connect(d->grid->selectionModel(), &QItemSelectionModel::selectionChanged, d->keywordsPanel,
-                [this] { d->keywordsPanel->setPhotos(selectedRecords()); });
+    if (d->bibliotheque.grid != nullptr && d->bibliotheque.grid->selectionModel() != nullptr)
+        connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged,
+                d->bibliotheque.keywordsPanel, [this] { d->bibliotheque.keywordsPanel->setPhotos(selectedRecords()); });
 }
 
 void MainWindow::actualiserVuesRevue(qint64 photoId) {
@@ -88,7 +91,7 @@ void MainWindow::marquerDepuisRevue(qint64 photoId, int drapeau) {
     if (!d->catalog || photoId < 0) return;
     if (!d->catalog->setFlag(photoId, drapeau)) updateStatus(tr("Drapeau non enregistré"), Important);
     actualiserVuesRevue(photoId);
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
     applyFilters();
 }
 

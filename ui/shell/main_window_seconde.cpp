@@ -21,8 +21,8 @@ namespace vantorel {
 SecondeFenetre* MainWindow::secondeFenetreOuverte() const { return d->secondeFenetre.data(); }
 
 void MainWindow::brancherSecondeFenetre() {
-    connect(d->secondeFenetreAction, &QAction::toggled, this, &MainWindow::setSecondScreenEnabled);
-    connect(d->deplacerSecondeFenetreAction, &QAction::triggered, this, [this] {
+    connect(d->menus.secondeFenetreAction, &QAction::toggled, this, &MainWindow::setSecondScreenEnabled);
+    connect(d->menus.deplacerSecondeFenetreAction, &QAction::triggered, this, [this] {
         if (d->secondeFenetre != nullptr) d->secondeFenetre->deplacerSurEcranSuivant();
     });
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &MainWindow::majDeplacerSecondeFenetre);
@@ -31,8 +31,9 @@ void MainWindow::brancherSecondeFenetre() {
 }
 
 void MainWindow::majDeplacerSecondeFenetre() {
-    if (d->deplacerSecondeFenetreAction == nullptr) return;
-    d->deplacerSecondeFenetreAction->setEnabled(d->secondeFenetre != nullptr && QGuiApplication::screens().size() >= 2);
+    if (d->menus.deplacerSecondeFenetreAction == nullptr) return;
+    d->menus.deplacerSecondeFenetreAction->setEnabled(d->secondeFenetre != nullptr &&
+                                                      QGuiApplication::screens().size() >= 2);
 }
 
 void MainWindow::setSecondScreenEnabled(bool active) {
@@ -50,17 +51,18 @@ void MainWindow::setSecondScreenEnabled(bool active) {
         d->secondeFenetre->activateWindow();
         return;
     }
-    auto* f = new SecondeFenetre(d->libraryModel, d->grid != nullptr ? d->grid->selectionModel() : nullptr, this,
-                                 d->services.renduSecondeFenetre);
+    auto* f = new SecondeFenetre(d->libraryModel,
+                                 d->bibliotheque.grid != nullptr ? d->bibliotheque.grid->selectionModel() : nullptr,
+                                 this, d->services.renduSecondeFenetre);
     d->secondeFenetre = f;
 
     connect(f, &SecondeFenetre::fermee, this, [this, f] {
         if (d->secondeFenetre == nullptr || d->secondeFenetre.data() == f) d->secondeFenetre = nullptr;
-        if (d->secondeFenetreAction != nullptr && d->secondeFenetreAction->isChecked()) {
-            const QSignalBlocker bloque(d->secondeFenetreAction);
-            d->secondeFenetreAction->setChecked(false);
+        if (d->menus.secondeFenetreAction != nullptr && d->menus.secondeFenetreAction->isChecked()) {
+            const QSignalBlocker bloque(d->menus.secondeFenetreAction);
+            d->menus.secondeFenetreAction->setChecked(false);
         }
-        if (d->deplacerSecondeFenetreAction != nullptr) d->deplacerSecondeFenetreAction->setEnabled(false);
+        if (d->menus.deplacerSecondeFenetreAction != nullptr) d->menus.deplacerSecondeFenetreAction->setEnabled(false);
     });
 
     if (d->developView != nullptr) {

@@ -62,7 +62,7 @@ void MainWindow::makeContactSheet() {
 
     // One sheet at a time per folder: both would write the same file.
     const QString cle = QDir(dossier).absolutePath();
-    if (d->planchesEnCours.contains(cle)) {
+    if (d->sorties.planchesEnCours.contains(cle)) {
         updateStatus(tr("Planche-contact%1: une planche est déjà en cours dans ce dossier (%2)").arg(theme::kNbsp, cle));
         return;
     }
@@ -92,41 +92,43 @@ void MainWindow::makeContactSheet() {
     const QString echecEcriture = tr("Impossible d'écrire le PDF%1: %2").arg(theme::kNbsp, final);
     updateStatus(tr("Génération de la planche-contact (%1)…").arg(compteEtNom(int(photos.size()), tr("photo"))));
 
-    d->planchesEnCours.insert(cle);
+    d->sorties.planchesEnCours.insert(cle);
     auto jeton = d->tachesFenetre.ouvrir(tr("Planche-contact"));
-    d->travaux(taches::Pool::Vignettes).lancerAvecEchec(
-        [service, photos, reglages, provisoire, final, echecEcriture](const CancelToken&) {
-        ResultatPlancheContact r = service->genererPlancheContact(photos, reglages);
-        if (r.reussi) {
-            // Replaces an earlier sheet in one step.
-            std::error_code ec;
-            std::filesystem::rename(std::filesystem::path(r.cheminPdf.toStdString()),
-                                    std::filesystem::path(final.toStdString()), ec);
-            if (ec) {
-                r.reussi = false;
-                r.erreur = echecEcriture;
-            }
-            r.cheminPdf = r.reussi ? final : QString();
-        }
-        provisoire->remove();
-        return r;
-        },
-        [this, cle, jeton](const ResultatPlancheContact& resultat) {
-            d->planchesEnCours.remove(cle);
-            if (!resultat.reussi) {
-                QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"), resultat.erreur, QMessageBox::Ok, this);
-                boite.setTextFormat(Qt::PlainText);
-                boite.exec();
-                return;
-            }
-            updateStatus(tr("Planche-contact%1: %2 → %3")
-                             .arg(theme::kNbsp, compteEtNom(resultat.pages, tr("page")), resultat.cheminPdf));
-            QDesktopServices::openUrl(QUrl::fromLocalFile(resultat.cheminPdf));
-        },
-        [this, cle, jeton](const std::exception& e) {
-            d->planchesEnCours.remove(cle);
-            signalerEchecTache(tr("Planche-contact"), e);
-        });
+    d->travaux(taches::Pool::Vignettes)
+        .lancerAvecEchec(
+            [service, photos, reglages, provisoire, final, echecEcriture](const CancelToken&) {
+                ResultatPlancheContact r = service->genererPlancheContact(photos, reglages);
+                if (r.reussi) {
+                    // Replaces an earlier sheet in one step.
+                    std::error_code ec;
+                    std::filesystem::rename(std::filesystem::path(r.cheminPdf.toStdString()),
+                                            std::filesystem::path(final.toStdString()), ec);
+                    if (ec) {
+                        r.reussi = false;
+                        r.erreur = echecEcriture;
+                    }
+                    r.cheminPdf = r.reussi ? final : QString();
+                }
+                provisoire->remove();
+                return r;
+            },
+            [this, cle, jeton](const ResultatPlancheContact& resultat) {
+                d->sorties.planchesEnCours.remove(cle);
+                if (!resultat.reussi) {
+                    QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"), resultat.erreur, QMessageBox::Ok,
+                                      this);
+                    boite.setTextFormat(Qt::PlainText);
+                    boite.exec();
+                    return;
+                }
+                updateStatus(tr("Planche-contact%1: %2 → %3")
+                                 .arg(theme::kNbsp, compteEtNom(resultat.pages, tr("page")), resultat.cheminPdf));
+                QDesktopServices::openUrl(QUrl::fromLocalFile(resultat.cheminPdf));
+            },
+            [this, cle, jeton](const std::exception& e) {
+                d->sorties.planchesEnCours.remove(cle);
+                signalerEchecTache(tr("Planche-contact"), e);
+            });
 }
 
 void MainWindow::diaporamaSelection() {

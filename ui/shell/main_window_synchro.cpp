@@ -123,11 +123,11 @@ void MainWindow::importLightroomCatalog() {
     ChoixImportLightroom choix = service->choisir(this, d->catalog);
     if (choix.cheminCatalogue.isEmpty() || !choix.import) return;
 
-    d->lrcatCopieZip = std::move(choix.copieZip);
-    d->lrcatSource = choix.cheminCatalogue;
-    d->lrcatCatalogue = d->catalog;
+    d->synchro.lrcatCopieZip = std::move(choix.copieZip);
+    d->synchro.lrcatSource = choix.cheminCatalogue;
+    d->synchro.lrcatCatalogue = d->catalog;
     updateStatus(tr("Import du catalogue Lightroom…"));
-    d->lrcatAnnule = false;
+    d->synchro.lrcatAnnule = false;
 
     auto* thread = new QThread(this);
     auto* travailleur = new TravailleurLightroom;
@@ -145,7 +145,7 @@ void MainWindow::importLightroomCatalog() {
     dialogue->setAutoReset(false);
     dialogue->setValue(0);
     poserBoutonAnnulerProgression(dialogue);
-    d->lrcatProgression = dialogue;
+    d->synchro.lrcatProgression = dialogue;
     QPointer<QProgressDialog> garde(dialogue);
 
     // The destructor raises the flag and waits for the thread, so the window
@@ -178,13 +178,13 @@ void MainWindow::importLightroomCatalog() {
     });
     connect(dialogue, &QProgressDialog::canceled, this, [this] {
         if (d->lrcatThread_.annulation != nullptr) d->lrcatThread_.annulation->store(true);
-        d->lrcatAnnule = true;
+        d->synchro.lrcatAnnule = true;
     });
     connect(thread, &QThread::finished, this, [this, thread, travailleur] {
         thread->deleteLater();
         delete travailleur;
         if (d->lrcatThread_.thread == thread) d->lrcatThread_ = Private::Travailleur{};
-        d->lrcatCopieZip.reset();
+        d->synchro.lrcatCopieZip.reset();
     });
     dialogue->show();
     thread->start(QThread::InheritPriority);
@@ -195,17 +195,17 @@ void MainWindow::onLrcatImportFinished() {
     if (travailleur == nullptr || !travailleur->import) return;
     const ImportLightroom::Bilan bilan = travailleur->import->bilan();
     rechargerGrilleEnGardantEtat();  // the library listed again in the background
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
-    if (d->foldersPanel != nullptr) d->foldersPanel->refresh();
-    if (d->keywordsPanel != nullptr) d->keywordsPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+    if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
     if (bilan.reussi) {
-        d->lrcatAnnule = false;
+        d->synchro.lrcatAnnule = false;
         updateStatus(tr("Import Lightroom terminé : %1, %2, %3, %4")
                          .arg(compteEtNom(bilan.photos, tr("photo")), compteEtNom(bilan.collections, tr("collection")),
                               compteEtNom(bilan.motsCles, tr("mot-clé")), compteEtNom(bilan.piles, tr("pile"))));
-    } else if (d->lrcatAnnule) {
+    } else if (d->synchro.lrcatAnnule) {
         updateStatus(tr("Import Lightroom annulé, ce qui était déjà importé est conservé."));
-        d->lrcatAnnule = false;
+        d->synchro.lrcatAnnule = false;
     } else {
         updateStatus(tr("Import Lightroom interrompu."));
     }
@@ -215,11 +215,12 @@ void MainWindow::onLrcatImportFinished() {
     if (!aRevoir) return;
     // A base-render import or a cloud library is restored into a new
     // catalogue; any other in place, into the catalogue the import went into.
-    const bool nouveau = d->lrcatSource == QLatin1String("::base-v8") || d->lrcatSource.endsWith(QLatin1String(".mcat"));
+    const bool nouveau =
+        d->synchro.lrcatSource == QLatin1String("::base-v8") || d->synchro.lrcatSource.endsWith(QLatin1String(".mcat"));
     const QPointer<MainWindow> fenetre(this);
-    const std::weak_ptr<Catalog> cible = d->lrcatCatalogue;
+    const std::weak_ptr<Catalog> cible = d->synchro.lrcatCatalogue;
     travailleur->import->montrerRapport(
-        this, d->lrcatSource,
+        this, d->synchro.lrcatSource,
         [fenetre, nouveau, cible](const QString& archive, QString* erreur) {
             return fenetre && fenetre->restaurerApresLightroom(archive, erreur, nouveau, cible);
         },
@@ -236,7 +237,7 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
     if (!d->catalog || service == nullptr) return false;
     if (d->lrcatThread_.thread != nullptr) return refuser(tr("un import Lightroom est en cours"));
     const auto travailEnCours = [this] {
-        return d->filImport != nullptr || !d->imports.fileVide() || d->autoThread_.thread != nullptr ||
+        return d->imports.filImport != nullptr || !d->imports.serie.fileVide() || d->autoThread_.thread != nullptr ||
                d->lotThread_.thread != nullptr;
     };
     const QString attendre = tr("Attendez la fin du travail en cours avant de restaurer une copie.");
@@ -267,9 +268,9 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
     QString message;
     if (!service->restaurerArchive(*importe, archive, &message)) return refuser(message);
     rechargerGrilleEnGardantEtat();  // the library listed again in the background
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
-    if (d->foldersPanel != nullptr) d->foldersPanel->refresh();
-    if (d->keywordsPanel != nullptr) d->keywordsPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+    if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
     updateStatus(tr("Catalogue restauré dans son état d'avant l'import Lightroom."));
     return true;
 }
@@ -281,7 +282,7 @@ void MainWindow::syncCatalog() {
     ServiceSynchro* service = d->services.synchro.get();
     if (service == nullptr) return;
     // One run at a time: two would send and apply the same changes twice.
-    if (d->synchroEnCours) {
+    if (d->synchro.synchroEnCours) {
         updateStatus(tr("Synchronisation déjà en cours…"));
         return;
     }
@@ -293,26 +294,24 @@ void MainWindow::syncCatalog() {
         QSettings().setValue(kCleDossierSynchro, dossier);
     }
     updateStatus(tr("Synchronisation en cours…"));
-    d->synchroEnCours = true;
+    d->synchro.synchroEnCours = true;
     const QString identite =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/machine-id");
     std::shared_ptr<Catalog> tenu = d->catalog;
     auto jeton = d->tachesFenetre.ouvrir(tr("Synchronisation du catalogue"));
     d->travaux(taches::Pool::Ecritures)
-        .lancerAvecEchec(
-            [service, tenu, dossier, identite](const CancelToken&) {
-                return executerSynchro(*service, tenu, dossier, identite);
-            },
-            [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); },
-            // A task that threw says why, and lets the next sync start.
-            [this, jeton](const std::exception& e) {
-                d->synchroEnCours = false;
-                signalerEchecTache(tr("Synchronisation"), e);
-            });
+        .lancerAvecEchec([service, tenu, dossier,
+                          identite](const CancelToken&) { return executerSynchro(*service, tenu, dossier, identite); },
+                         [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); },
+                         // A task that threw says why, and lets the next sync start.
+                         [this, jeton](const std::exception& e) {
+                             d->synchro.synchroEnCours = false;
+                             signalerEchecTache(tr("Synchronisation"), e);
+                         });
 }
 
 void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
-    d->synchroEnCours = false;
+    d->synchro.synchroEnCours = false;
     // The values pulled show once the grid is listed again; another
     // catalogue opened meanwhile is left as it is.
     if (tenu == d->catalog) relisterBibliotheque();
@@ -322,11 +321,12 @@ void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QStrin
 // ---- plug-ins
 
 void MainWindow::openPluginsDialog() {
-    if (!d->pluginHost) d->pluginHost = d->services.hoteExtensions ? d->services.hoteExtensions() : nullptr;
-    if (!d->pluginHost) return;
+    if (!d->synchro.pluginHost)
+        d->synchro.pluginHost = d->services.hoteExtensions ? d->services.hoteExtensions() : nullptr;
+    if (!d->synchro.pluginHost) return;
     // A post-export run reads the table meanwhile: the list shown is then
     // the current one, scanned again at a later opening.
-    if (d->appelsExtensions.vide()) d->pluginHost->decouvrir();
+    if (d->synchro.appelsExtensions.vide()) d->synchro.pluginHost->decouvrir();
 
     QDialog dialogue(this);
     dialogue.setWindowTitle(tr("Extensions"));
@@ -349,7 +349,7 @@ void MainWindow::openPluginsDialog() {
     connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
     pile->addWidget(boutons);
 
-    const QList<ExtensionConnue> extensions = d->pluginHost->extensions();
+    const QList<ExtensionConnue> extensions = d->synchro.pluginHost->extensions();
     for (const ExtensionConnue& e : extensions) {
         QString texte = e.manifesteValide
                             ? tr("%1 %2, %3").arg(e.nom, e.version, e.pointsExtension.join(QStringLiteral(", ")))
@@ -362,9 +362,10 @@ void MainWindow::openPluginsDialog() {
         item->setCheckState(e.activee ? Qt::Checked : Qt::Unchecked);
     }
     if (extensions.isEmpty()) {
-        auto* item = new QListWidgetItem(tr("Aucune extension trouvée (dossiers%1: %2)")
-                                             .arg(theme::kNbsp, d->pluginHost->dossiers().join(QStringLiteral(" · "))),
-                                         liste);
+        auto* item =
+            new QListWidgetItem(tr("Aucune extension trouvée (dossiers%1: %2)")
+                                    .arg(theme::kNbsp, d->synchro.pluginHost->dossiers().join(QStringLiteral(" · "))),
+                                liste);
         item->setFlags(Qt::NoItemFlags);
     }
     if (dialogue.exec() != QDialog::Accepted) return;
@@ -374,11 +375,11 @@ void MainWindow::openPluginsDialog() {
         const QString id = item->data(Qt::UserRole).toString();
         if (id.isEmpty()) continue;
         const bool cochee = item->checkState() == Qt::Checked;
-        d->pluginHost->activer(id, cochee);
+        d->synchro.pluginHost->activer(id, cochee);
         if (!cochee) continue;
         for (const ExtensionConnue& e : extensions)
             if (e.id == id)
-                for (int permission : e.permissions) d->pluginHost->accorder(id, permission);
+                for (int permission : e.permissions) d->synchro.pluginHost->accorder(id, permission);
     }
     updateStatus(tr("Extensions mises à jour"));
 }

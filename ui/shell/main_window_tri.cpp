@@ -17,21 +17,22 @@
 namespace vantorel {
 
 void MainWindow::majProgressionTri(const QString& texte) {
-    QProgressBar* barre = d->barreImport;
+    QProgressBar* barre = d->etat.barreImport;
     if (barre == nullptr || d->pileTravaux == nullptr) return;
-    d->arretImportPossible = false;  // the sorting is not the import's to stop
-    if (!texte.isEmpty()) d->texteImport = texte;
-    barre->setAccessibleDescription(d->texteImport);
-    barre->setToolTip(d->texteImport);
+    d->imports.arretImportPossible = false;  // the sorting is not the import's to stop
+    if (!texte.isEmpty()) d->imports.texteImport = texte;
+    barre->setAccessibleDescription(d->imports.texteImport);
+    barre->setToolTip(d->imports.texteImport);
     d->pileTravaux->montrer(1);
     d->pileTravaux->rafraichir();
 }
 
 void MainWindow::onImportTriProgression(int fait, int total) {
-    const QString phase = d->phaseTri.isEmpty() ? tr("Tri assisté") : d->phaseTri;
-    d->texteImport = tr("%1%2: %3 sur %4").arg(phase, theme::kNbsp, QString::number(fait), QString::number(total));
-    majProgressionTri(d->texteImport);
-    QProgressBar* barre = d->barreImport;
+    const QString phase = d->imports.phaseTri.isEmpty() ? tr("Tri assisté") : d->imports.phaseTri;
+    d->imports.texteImport =
+        tr("%1%2: %3 sur %4").arg(phase, theme::kNbsp, QString::number(fait), QString::number(total));
+    majProgressionTri(d->imports.texteImport);
+    QProgressBar* barre = d->etat.barreImport;
     if (barre != nullptr) {
         if (barre->maximum() != total) barre->setRange(0, total);
         barre->setValue(fait);
@@ -41,9 +42,9 @@ void MainWindow::onImportTriProgression(int fait, int total) {
 
 void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, const QList<qint64>& idsRetenus,
                                     const QList<qint64>& idsRejetes) {
-    d->triImportAffiche = false;
+    d->imports.triImportAffiche = false;
     if (d->pileTravaux != nullptr) d->pileTravaux->retirerApresSucces(1);
-    if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != d->catalogueTriImport) {
+    if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != d->imports.catalogueTriImport) {
         updateStatus(tr("Tri de l'import annulé%1: le catalogue a changé.").arg(theme::kNbsp), Ordinaire);
         declencherTriSuivant();
         return;
@@ -54,8 +55,8 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
     std::vector<Catalog::FlagChange> changements;
     QSet<qint64> vus;
     auto proposer = [&](qint64 id, int drapeau) {
-        const auto avant = d->drapeauxAvantTri.constFind(id);
-        if (avant == d->drapeauxAvantTri.constEnd() || vus.contains(id)) return;
+        const auto avant = d->imports.drapeauxAvantTri.constFind(id);
+        if (avant == d->imports.drapeauxAvantTri.constEnd() || vus.contains(id)) return;
         const std::optional<PhotoRecord> photo = d->catalog->photoById(id);
         if (!photo || photo->flag != *avant) return;
         vus.insert(id);
@@ -81,7 +82,7 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
         }
     }
     for (const Catalog::FlagChange& c : changements)
-        if (poses.contains(c.photoId)) d->drapeauxAvantTri[c.photoId] = c.newFlag;
+        if (poses.contains(c.photoId)) d->imports.drapeauxAvantTri[c.photoId] = c.newFlag;
 
     if (d->libraryModel != nullptr) {
         for (const QList<qint64>* liste : {&idsRejetes, &idsRetenus})
@@ -91,7 +92,7 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
             }
     }
     updateGridToolbarSelection();
-    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
     applyFilters();
     // The sidecars of the photos the sorting flagged, not of the selection.
     maybeAutoWriteXmp(poses);

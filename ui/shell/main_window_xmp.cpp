@@ -99,17 +99,17 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
 void MainWindow::lancerTacheSidecars(const QStringList& sidecars,
                                      std::function<void(std::function<void()>)> demarrer) {
     const QSet<QString> uniques(sidecars.cbegin(), sidecars.cend());
-    d->tachesSidecarsEnAttente.push_back({QStringList(uniques.cbegin(), uniques.cend()), std::move(demarrer)});
+    d->sorties.tachesSidecarsEnAttente.push_back({QStringList(uniques.cbegin(), uniques.cend()), std::move(demarrer)});
     demarrerTachesSidecarsPretes();
 }
 
 void MainWindow::demarrerTachesSidecarsPretes() {
-    std::vector<Private::TacheSidecars> pretes;
+    std::vector<SortiesFenetre::TacheSidecars> pretes;
     QSet<QString> retenus;  // sidecars of earlier tasks that still wait
-    for (auto it = d->tachesSidecarsEnAttente.begin(); it != d->tachesSidecarsEnAttente.end();) {
+    for (auto it = d->sorties.tachesSidecarsEnAttente.begin(); it != d->sorties.tachesSidecarsEnAttente.end();) {
         bool libre = true;
         for (const QString& s : it->sidecars)
-            if (d->sidecarsOccupes.contains(s) || retenus.contains(s)) {
+            if (d->sorties.sidecarsOccupes.contains(s) || retenus.contains(s)) {
                 libre = false;
                 break;
             }
@@ -118,14 +118,14 @@ void MainWindow::demarrerTachesSidecarsPretes() {
             ++it;
             continue;
         }
-        for (const QString& s : it->sidecars) ++d->sidecarsOccupes[s];
+        for (const QString& s : it->sidecars) ++d->sorties.sidecarsOccupes[s];
         pretes.push_back(std::move(*it));
-        it = d->tachesSidecarsEnAttente.erase(it);
+        it = d->sorties.tachesSidecarsEnAttente.erase(it);
     }
-    for (Private::TacheSidecars& t : pretes)
+    for (SortiesFenetre::TacheSidecars& t : pretes)
         t.demarrer([this, tenus = t.sidecars] {
             for (const QString& s : tenus)
-                if (--d->sidecarsOccupes[s] <= 0) d->sidecarsOccupes.remove(s);
+                if (--d->sorties.sidecarsOccupes[s] <= 0) d->sorties.sidecarsOccupes.remove(s);
             demarrerTachesSidecarsPretes();
         });
 }

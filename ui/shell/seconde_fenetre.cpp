@@ -485,6 +485,12 @@ void SecondeFenetre::majComparaison() {
         idDroite_ = droite->id;
         comparaison_->setPhotos(*gauche, *droite);
     }
+    // The right sides of the next and previous pairs, read ahead.
+    for (const int pas : {1, -1}) {
+        if (n < 2 || (pas < 0 && n < 3)) break;
+        if (const PhotoRecord* voisin = modele_->recordAt(autres[((indexPaire_ + pas) % n + n) % n]))
+            comparaison_->prechargerApercu(*voisin);
+    }
     majBarre();
 }
 

@@ -37,4 +37,7 @@ public:
     virtual std::unique_ptr<DialogueExport> creerDialogue(int nombrePhotos, QWidget* parent) = 0;
 };
 
+// The program's service: each export opens the export dialog.
+std::shared_ptr<ServiceExport> serviceExportDialogue();
+
 }  // namespace vantorel

@@ -52,6 +52,8 @@ public:
     LibRawCopieOrdonnee() : LibRaw(0) {}
 
     void sortieRec2020(bool actif) { versRec2020_ = actif; }
+    // Asked between bands of rows of the half-size copy (empty: never).
+    void annulation(const std::function<bool()>* a) { annulation_ = a; }
 
     // Once processed, only the processed image is read: the unpacked
     // samples (as large as the picture again) go before the output copy.
@@ -122,24 +124,34 @@ protected:
                         if (q[i] == q[j]) blocsDistincts = false;
                 }
             }
-        if (blocsDistincts) {  // one site per channel and pixel: LibRaw's copy is exact
-            LibRaw::copy_bayer(cblack, dmaxp);
-            return;
-        }
+        // With one site per channel and pixel (blocsDistincts) any order
+        // gives LibRaw's copy; else the last site in row-major order wins.
+        // The cancel test runs between bands of rows: the copy is the longest
+        // step LibRaw reports nothing of.
         const libraw_image_sizes_t& s = imgdata.sizes;
         const int shrink = libraw_internal_data.internal_output_params.shrink;
         const int rows = std::min<int>(s.height, int(s.raw_height) - int(s.top_margin));
         const int cols = std::min<int>(s.width, int(s.raw_width) - int(s.left_margin));
         unsigned short dmax = *dmaxp;
         for (int row = 0; row < rows; ++row) {
+            if ((row & 63) == 0 && annulation_ != nullptr && *annulation_ && (*annulation_)()) {
+                setCancelFlag();
+                checkCancel();
+            }
             const unsigned short* src =
                 imgdata.rawdata.raw_image + size_t(row + s.top_margin) * (s.raw_pitch / 2) + s.left_margin;
-            for (int col = 0; col < cols; ++col) {
-                const int cc = couleurs[row % 48][col % 48];
-                unsigned short val = src[col];
-                val = val > cblack[cc] ? static_cast<unsigned short>(val - cblack[cc]) : 0;
-                if (val > dmax) dmax = val;
-                imgdata.image[size_t(row >> shrink) * s.iwidth + (col >> shrink)][cc] = val;
+            const int* ligne = couleurs[row % 48];
+            unsigned short (*dst)[4] = imgdata.image + size_t(row >> shrink) * s.iwidth;
+            for (int col0 = 0; col0 < cols; col0 += 48) {
+                const int n = std::min(48, cols - col0);
+                for (int k = 0; k < n; ++k) {
+                    const int col = col0 + k;
+                    const int cc = ligne[k];
+                    unsigned short val = src[col];
+                    val = val > cblack[cc] ? static_cast<unsigned short>(val - cblack[cc]) : 0;
+                    if (val > dmax) dmax = val;
+                    dst[col >> shrink][cc] = val;
+                }
             }
         }
         *dmaxp = dmax;
@@ -170,6 +182,7 @@ protected:
 
 private:
     bool versRec2020_ = false;
+    const std::function<bool()>* annulation_ = nullptr;
 };
 
 int rawDecoderQualite(DecodeOptions::Demosaic d) {
@@ -382,6 +395,16 @@ private:
     std::vector<unsigned char> fenetre_;
 };
 
+// The EXIF orientation of LibRaw's flip.
+int rawDecoderOrientation(int flip) {
+    switch (flip) {
+        case 3: return 3;
+        case 5: return 8;
+        case 6: return 6;
+        default: return 1;  // flip 4 and any other value included
+    }
+}
+
 struct RawDecoderMemImage {
     libraw_processed_image_t* image = nullptr;
     ~RawDecoderMemImage() {
@@ -481,6 +504,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     if (annulation) {
         raw->set_progress_handler(&rawDecoderProgres, const_cast<std::function<bool()>*>(&annulation));
         flux.lier(raw.get(), &annulation);
+        raw->annulation(&annulation);
     }
 
     libraw_output_params_t& p = raw->imgdata.params;
@@ -611,6 +635,11 @@ std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, cons
 
 std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,
                                                                     std::string* error) {
+    return extractEmbeddedJpeg(path, error, nullptr);
+}
+
+std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,
+                                                                    std::string* error, int* orientation) {
     auto raw = std::make_unique<LibRaw>(0);
     int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
@@ -627,6 +656,7 @@ std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::s
         rawDecoderFail(error, "apercu integre non JPEG");
         return std::nullopt;
     }
+    if (orientation != nullptr) *orientation = rawDecoderOrientation(raw->imgdata.sizes.flip);
     const auto* octets = reinterpret_cast<const uint8_t*>(t.thumb);
     return std::vector<uint8_t>(octets, octets + t.tlength);
 }
@@ -657,12 +687,7 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
     }
     meta.width = d.sizes.width;
     meta.height = d.sizes.height;
-    switch (d.sizes.flip) {
-        case 3: meta.orientation = 3; break;
-        case 5: meta.orientation = 8; break;
-        case 6: meta.orientation = 6; break;
-        default: meta.orientation = 1; break;  // flip 4 and any other value included
-    }
+    meta.orientation = rawDecoderOrientation(d.sizes.flip);
     return meta;
 }
 

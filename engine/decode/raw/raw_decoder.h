@@ -75,6 +75,11 @@ public:
     // The bytes of the embedded JPEG preview.
     static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,
                                                                    std::string* error);
+    // The same, with *orientation (when given) set to the RAW's EXIF
+    // orientation as readMetadata gives it, from the same opening of the file.
+    static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,
+                                                                   std::string* error,
+                                                                   int* orientation);
 
     static std::optional<RawMetadata> readMetadata(const std::string& path,
                                                    std::string* error);

@@ -29,17 +29,18 @@ void captureRowHScalar(const float* row, float* out, int width, const float* w, 
     for (int x = 0; x < width; ++x) out[x] = captureTapH(row, x, width, w, k);
 }
 
-// Columns [x0, x1) of the vertical pass, handled row by row so that the
-// reads stay contiguous; source rows clamped.
-void captureColumnsVScalar(const float* src, float* dst, int width, int height, const float* w, int k, int x0,
-                           int x1) {
-    for (int y = 0; y < height; ++y) {
-        float* d = dst + static_cast<std::size_t>(y) * width;
-        for (int x = x0; x < x1; ++x) {
+// Rows [y0, y1) of the vertical pass over a strip of source rows starting
+// at image row r0 (`src` is that row), written from `dst` (row y0); source
+// rows clamped to the image's [0, height).
+void captureColumnsVScalar(const float* src, int r0, float* dst, int width, int height, const float* w, int k,
+                           int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        float* d = dst + static_cast<std::size_t>(y - y0) * width;
+        for (int x = 0; x < width; ++x) {
             float acc = 0.0f;
             for (int i = -k; i <= k; ++i)
-                acc = std::fma(w[i + k], src[static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * width + x],
-                               acc);
+                acc = std::fma(w[i + k],
+                               src[static_cast<std::size_t>(std::clamp(y + i, 0, height - 1) - r0) * width + x], acc);
             d[x] = acc;
         }
     }
@@ -63,16 +64,16 @@ ARL_SIMD_AVX2_FMA void captureRowHAvx2(const float* row, float* out, int width, 
     for (; x < width; ++x) out[x] = captureTapH(row, x, width, w, k);
 }
 
-ARL_SIMD_AVX2_FMA void captureColumnsVAvx2(const float* src, float* dst, int width, int height, const float* w,
-                                           int k, int x0, int x1) {
+ARL_SIMD_AVX2_FMA void captureColumnsVAvx2(const float* src, int r0, float* dst, int width, int height,
+                                           const float* w, int k, int y0, int y1) {
     using simd::F8;
-    for (int y = 0; y < height; ++y) {
-        float* d = dst + static_cast<std::size_t>(y) * width;
+    for (int y = y0; y < y1; ++y) {
+        float* d = dst + static_cast<std::size_t>(y - y0) * width;
         const float* rows[9];
         for (int i = -k; i <= k; ++i)
-            rows[i + k] = src + static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * width;
-        int x = x0;
-        for (; x + 8 <= x1; x += 8) {
+            rows[i + k] = src + static_cast<std::size_t>(std::clamp(y + i, 0, height - 1) - r0) * width;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
             F8 acc{};
             for (int i = 0; i <= 2 * k; ++i) {
                 F8 v;
@@ -81,7 +82,7 @@ ARL_SIMD_AVX2_FMA void captureColumnsVAvx2(const float* src, float* dst, int wid
             }
             std::memcpy(d + x, &acc, sizeof acc);
         }
-        for (; x < x1; ++x) {
+        for (; x < width; ++x) {
             float acc = 0.0f;
             for (int i = 0; i <= 2 * k; ++i) acc = std::fma(w[i], rows[i][x], acc);
             d[x] = acc;
@@ -89,16 +90,20 @@ ARL_SIMD_AVX2_FMA void captureColumnsVAvx2(const float* src, float* dst, int wid
     }
 }
 
-
 void captureRowH(const float* row, float* out, int width, const float* w, int k) {
     if (simd::niveau() >= simd::Niveau::avx2) return captureRowHAvx2(row, out, width, w, k);
     captureRowHScalar(row, out, width, w, k);
 }
 
-void captureColumnsV(const float* src, float* dst, int width, int height, const float* w, int k, int x0, int x1) {
-    if (simd::niveau() >= simd::Niveau::avx2) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
-    captureColumnsVScalar(src, dst, width, height, w, k, x0, x1);
+void captureColumnsV(const float* src, int r0, float* dst, int width, int height, const float* w, int k, int y0,
+                     int y1) {
+    if (simd::niveau() >= simd::Niveau::avx2) return captureColumnsVAvx2(src, r0, dst, width, height, w, k, y0, y1);
+    captureColumnsVScalar(src, r0, dst, width, height, w, k, y0, y1);
 }
+
+// Rows of a strip of the blurred luma: its own rows and the k above and
+// below that the vertical pass reads.
+constexpr int kCaptureBande = 64;
 
 }  // namespace
 
@@ -125,48 +130,45 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     if (!(s.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
     const int width = image.width, height = image.height;
     const std::size_t n = static_cast<std::size_t>(width) * height;
-    PlanEmprunte Yp(n), dRp(n), dGp(n), dBp(n), tmpp(n), Ybp(n);
+    // One plane, the luma; the blur is made strip by strip, and the
+    // differences to the luma are taken again from the image, untouched
+    // until its strip's last pass, with the same operations.
+    PlanEmprunte Yp(n);
     float* const Y = Yp.data();
-    float* const dR = dRp.data();
-    float* const dG = dGp.data();
-    float* const dB = dBp.data();
-    float* const tmp = tmpp.data();
-    float* const Yb = Ybp.data();
     parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float* px = image.data.data() + 3 * i;
-            const float y = luma.r * px[0] + luma.g * px[1] + luma.b * px[2];
-            Y[i] = y;
-            dR[i] = px[0] - y;
-            dG[i] = px[1] - y;
-            dB[i] = px[2] - y;
+            Y[i] = luma.r * px[0] + luma.g * px[1] + luma.b * px[2];
         }
     });
     const std::vector<float> w = captureSharpenTaps(s.radius);
     const int k = static_cast<int>(w.size() / 2);
-    parallelForRows(height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            captureRowH(Y + static_cast<std::size_t>(y) * width, tmp + static_cast<std::size_t>(y) * width,
-                        width, w.data(), k);
-    });
-    parallelForRows(width, [&](int x0, int x1) { captureColumnsV(tmp, Yb, width, height, w.data(), k, x0, x1); });
 
     const float a = static_cast<float>(std::min(s.amount, 100.0)) / 100.0f * 1.5f;
     const float eps = 1.44e-4f;
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
-    parallelForRows(height, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
-            const float d = Y[i] - Yb[i];
-            const float d2 = d * d;
-            Y[i] = std::clamp(Y[i] + (a * d2 / (d2 + eps)) * d, 0.0f, ceiling);
-        }
-    });
-    parallelForRows(height, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
-            float* px = image.data.data() + 3 * i;
-            px[0] = std::clamp(Y[i] + dR[i], 0.0f, ceiling);
-            px[1] = std::clamp(Y[i] + dG[i], 0.0f, ceiling);
-            px[2] = std::clamp(Y[i] + dB[i], 0.0f, ceiling);
+    parallelForRows(height, [&](int b0, int b1) {
+        std::vector<float> tmp(static_cast<std::size_t>(kCaptureBande + 2 * k) * width);
+        std::vector<float> Yb(static_cast<std::size_t>(kCaptureBande) * width);
+        for (int y0 = b0; y0 < b1; y0 += kCaptureBande) {
+            const int y1 = std::min(y0 + kCaptureBande, b1);
+            const int r0 = std::max(y0 - k, 0), r1 = std::min(y1 + k, height);
+            for (int r = r0; r < r1; ++r)
+                captureRowH(Y + static_cast<std::size_t>(r) * width, tmp.data() + static_cast<std::size_t>(r - r0) * width,
+                            width, w.data(), k);
+            captureColumnsV(tmp.data(), r0, Yb.data(), width, height, w.data(), k, y0, y1);
+            const std::size_t debut = static_cast<std::size_t>(y0) * width;
+            for (std::size_t i = debut; i < static_cast<std::size_t>(y1) * width; ++i) {
+                float* px = image.data.data() + 3 * i;
+                const float y = Y[i];
+                const float dR = px[0] - y, dG = px[1] - y, dB = px[2] - y;
+                const float d = y - Yb[i - debut];
+                const float d2 = d * d;
+                const float net = std::clamp(y + (a * d2 / (d2 + eps)) * d, 0.0f, ceiling);
+                px[0] = std::clamp(net + dR, 0.0f, ceiling);
+                px[1] = std::clamp(net + dG, 0.0f, ceiling);
+                px[2] = std::clamp(net + dB, 0.0f, ceiling);
+            }
         }
     });
 }

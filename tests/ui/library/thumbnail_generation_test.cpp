@@ -16,10 +16,12 @@
 #include <thread>
 #include <memory>
 
+#include "catalog/photo_record.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/preview/faithful_preview.h"
+#include "engine/render/reglages_effectifs.h"
 #include "tests/engine/looks/look_test_support.h"
 #include "tests/engine/support/engine_options_support.h"
 #include "tests/ui/library/vignettes_test_support.h"
@@ -119,6 +121,35 @@ TEST_F(ThumbnailGenerationTest, RawPhotosRenderFromAHalfSizeMaster) {
     chargeur->request(2, dng, 120, QStringLiteral("{}"), nullptr);
     const QImage vignette = attendreVignette(prete, 2);
     EXPECT_EQ(vignette.size(), QSize(120, 80));
+}
+
+// An unedited RAW's settings are prepared from its file while its master
+// decodes: the thumbnail is the one those settings give, read first.
+TEST_F(ThumbnailGenerationTest, UneditedRawsRenderWithTheSettingsPreparedFromTheirFile) {
+    const QString source = QStringLiteral(ARL_TESTDATA_DIR "/raw/Canon_PowerShot_G2_CRW_0305.CRW");
+    if (!QFile::exists(source)) GTEST_SKIP() << "test material absent";
+    const QString crw = photos.fichier(QStringLiteral("g2.CRW"));  // a path no preparation was kept for
+    ASSERT_TRUE(QFile::copy(source, crw));
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    chargeur->request(1, crw, 200, QStringLiteral("{}"), nullptr);
+    const QImage vignette = attendreVignette(prete, 1);
+    ASSERT_FALSE(vignette.isNull());
+
+    PhotoRecord photo;
+    photo.id = 1;
+    photo.file_path = crw.toStdString();
+    photo.develop_params = "{}";
+    engine::DevelopParams params;
+    ASSERT_TRUE(reglagesPourRendu(photo, &params, nullptr));
+    EXPECT_EQ(params.renderVersion, 13);  // the camera rendering was prepared
+    Dossier autreCache;
+    ThumbnailLoader seul(nullptr, 3, autreCache.chemin());
+    ThumbnailLoader::JetonRequete jeton;
+    jeton.taille = 200;
+    QString raison;
+    const QImage attendue = seul.generate(1, crw, 200, QStringLiteral("{}"), params, jeton, &raison);
+    ASSERT_FALSE(attendue.isNull()) << raison.toStdString();
+    EXPECT_EQ(vignette.convertToFormat(QImage::Format_RGB888), attendue.convertToFormat(QImage::Format_RGB888));
 }
 
 TEST_F(ThumbnailGenerationTest, PyramidLevelsGiveAnInterimPictureAndAFallback) {

@@ -47,6 +47,7 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent) {
         tachesApercu_[i] = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
         tachesComplet_[i] = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
     }
+    tachesReserve_ = std::make_unique<taches::GroupeTaches>(this, taches::Pool::RendusInteractifs);
     surveillant_ = new QFileSystemWatcher(this);
     connect(surveillant_, &QFileSystemWatcher::fileChanged, this, &CompareView::fichiersModifies);
     connect(surveillant_, &QFileSystemWatcher::directoryChanged, this, &CompareView::fichiersModifies);
@@ -75,9 +76,13 @@ void CompareView::poserPhotos(const PhotoRecord& a, const PhotoRecord& b, bool u
     const QStringList surveilles = surveillant_->files() + surveillant_->directories();
     if (!surveilles.isEmpty()) surveillant_->removePaths(surveilles);
     const PhotoRecord* records[2] = {&a, &b};
+    std::array<bool, 2> gardes{};
     for (int i = 0; i < 2; ++i) {
         const PhotoRecord& r = *records[i];
         Cote& c = cotes_[i];
+        // A side that stays on the same photo, settled, keeps what it shows.
+        gardes[std::size_t(i)] = memePhoto(c, r) && !c.image.isNull() && c.erreur.isEmpty() && !apercuEnVol_[i] &&
+                                 !completEnVol_[i] && (i == 0 || !unePhoto);
         c.id = r.id;
         c.nom = QString::fromStdString(r.file_name);
         c.chemin = QString::fromStdString(r.file_path);
@@ -95,17 +100,80 @@ void CompareView::poserPhotos(const PhotoRecord& a, const PhotoRecord& b, bool u
                 if (!chemin.isEmpty() && !deja.contains(chemin) && QFileInfo::exists(chemin))
                     surveillant_->addPath(chemin);
         }
+        if (gardes[std::size_t(i)]) continue;
         ++c.version;
         c.image = QImage();
         c.erreur.clear();
         c.complet = false;
+        // A preview read ahead is shown at once; the full render follows.
+        for (const ApercuReserve& e : reserve_)
+            if (reserveValable(e, r)) c.image = e.image;
     }
     ajuste_ = true;
     decalage_ = QPoint();
     coteActif_ = 0;
-    loadSide(0);
-    if (!unePhoto_) loadSide(1);
+    if (!gardes[0]) loadSide(0);
+    if (!unePhoto_ && !gardes[1]) loadSide(1);
     update();
+}
+
+bool CompareView::memePhoto(const Cote& c, const PhotoRecord& r) {
+    return c.id == r.id && c.chemin == QString::fromStdString(r.file_path) && c.reglages == r.develop_params.str() &&
+           c.ressources == r.resources;
+}
+
+bool CompareView::reserveValable(const ApercuReserve& e, const PhotoRecord& r) {
+    return e.id == r.id && e.chemin == QString::fromStdString(r.file_path) && e.reglages == r.develop_params.str() &&
+           e.ressources == r.resources && (!e.ressources || e.ressources->generation() == e.generationRessources);
+}
+
+void CompareView::prechargerApercu(const PhotoRecord& photo) {
+    for (const Cote& c : cotes_)
+        if (memePhoto(c, photo) && !c.image.isNull()) return;
+    for (const ApercuReserve& e : reserve_)
+        if (reserveValable(e, photo)) return;
+    ApercuReserve e;
+    e.id = photo.id;
+    e.chemin = QString::fromStdString(photo.file_path);
+    e.reglages = photo.develop_params;
+    e.ressources = photo.resources;
+    const int generation = generationReserve_;
+    tachesReserve_->lancer(
+        [e, generation](const CancelToken&) mutable {
+            ResultatCompare r = lireApercu(e.chemin, e.reglages, e.ressources, e.id);
+            r.generation = generation;
+            e.generationRessources = r.generationRessources;
+            e.image = r.erreur.isEmpty() ? r.image : QImage();
+            return std::make_pair(e, r.generation);
+        },
+        [this](std::pair<ApercuReserve, int> resultat) {
+            const ApercuReserve& e = resultat.first;
+            if (resultat.second != generationReserve_ || e.image.isNull()) return;
+            if (e.ressources && e.ressources->generation() != e.generationRessources) return;
+            std::erase_if(reserve_, [&](const ApercuReserve& x) { return x.id == e.id; });
+            reserve_.push_back(e);
+            if (reserve_.size() > kApercusReserve) reserve_.erase(reserve_.begin());
+        },
+        -1);
+}
+
+bool CompareView::apercuEnReserve(qint64 id) const {
+    return std::any_of(reserve_.begin(), reserve_.end(), [id](const ApercuReserve& e) { return e.id == id; });
+}
+
+CompareView::ResultatCompare CompareView::lireApercu(const QString& chemin, const std::string& reglages,
+                                                     const std::shared_ptr<const resources::CatalogResources>& ressources,
+                                                     qint64 id) {
+    ResultatCompare r;
+    std::string erreur;
+    unsigned long long genRessources = 0;
+    const ImageRgb image =
+        apercuFideleEnCache(chemin.toStdString(), reglages, kCoteApercu, std::string(), &erreur, ressources, id, &genRessources);
+    r.image = imageRgbVersQImage(image);
+    r.erreur = QString::fromStdString(erreur);
+    r.ressources = ressources;
+    r.generationRessources = genRessources;
+    return r;
 }
 
 void CompareView::updatePhoto(const PhotoRecord& photo) {
@@ -246,29 +314,23 @@ void CompareView::loadSide(int cote) {
     const qint64 id = c.id, version = c.version;
     const int generation = generation_;
     const float iso = c.iso;
-    // The faithful preview before the full render of the same side.
-    apercuEnVol_[cote] = true;
+    // The faithful preview before the full render of the same side, unless
+    // a preview read ahead is already shown.
+    apercuEnVol_[cote] = c.image.isNull();
     completEnVol_[cote] = true;
-    tachesApercu_[cote]->lancer(
-        [=](const CancelToken&) {
-        ResultatCompare r;
-        std::string erreur;
-        unsigned long long genRessources = 0;
-        const ImageRgb image = apercuFideleEnCache(chemin.toStdString(), reglages, kCoteApercu, std::string(), &erreur,
-                                                   ressources, id, &genRessources);
-        r.image = imageRgbVersQImage(image);
-        r.erreur = QString::fromStdString(erreur);
-        r.ressources = ressources;
-        r.generationRessources = genRessources;
-        r.generation = generation;
-        r.version = version;
-        return r;
-        },
-        [this, cote](ResultatCompare r) {
-            apercuEnVol_[cote] = false;
-            onPreviewReady(cote, r);
-        },
-        1);
+    if (apercuEnVol_[cote])
+        tachesApercu_[cote]->lancer(
+            [=](const CancelToken&) {
+                ResultatCompare r = lireApercu(chemin, reglages, ressources, id);
+                r.generation = generation;
+                r.version = version;
+                return r;
+            },
+            [this, cote](ResultatCompare r) {
+                apercuEnVol_[cote] = false;
+                onPreviewReady(cote, r);
+            },
+            1);
     tachesComplet_[cote]->lancer(
         [=](const CancelToken&) {
             ResultatCompare r = rendreComplet(chemin, reglages, ressources, id, iso);
@@ -328,6 +390,8 @@ void CompareView::onFullReady(int cote, const ResultatCompare& r) {
 }
 
 void CompareView::fichiersModifies() {
+    reserve_.clear();
+    ++generationReserve_;
     for (Cote& c : cotes_) {
         if (!c.ressources) continue;
         c.ressources->generation();

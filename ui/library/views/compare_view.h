@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/photo_record.h"
 #include "ui/tasks/taches.h"
@@ -75,6 +76,12 @@ public:
     void poserPhotos(const PhotoRecord& a, const PhotoRecord& b, bool unePhoto);
     // Takes the rating and flag of a shown record.
     void updatePhoto(const PhotoRecord& photo);
+    // Reads the faithful preview of a photo likely shown next, in the
+    // background after the sides' own work; a side later set to that photo
+    // (same file, settings and resources) shows it at once. The last few are
+    // kept; a change of a watched file drops them.
+    void prechargerApercu(const PhotoRecord& photo);
+    bool apercuEnReserve(qint64 id) const;
 
     Etat etatCote(int cote) const;
     bool renduEnCours(int cote) const;
@@ -125,6 +132,20 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    struct ApercuReserve {
+        qint64 id = -1;
+        QString chemin;
+        std::string reglages;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        quint64 generationRessources = 0;
+        QImage image;
+    };
+    static constexpr std::size_t kApercusReserve = 4;
+
+    static ResultatCompare lireApercu(const QString& chemin, const std::string& reglages,
+                                      const std::shared_ptr<const resources::CatalogResources>& ressources, qint64 id);
+    static bool memePhoto(const Cote& c, const PhotoRecord& r);
+    static bool reserveValable(const ApercuReserve& e, const PhotoRecord& r);
     void fichiersModifies();
     bool prendre(int cote, const ResultatCompare& r) const;
     bool attend(int cote) const;
@@ -138,6 +159,10 @@ private:
     // newest answer is received. The task objects wait for their work.
     std::array<std::unique_ptr<taches::DerniereTache>, 2> tachesApercu_;
     std::array<std::unique_ptr<taches::DerniereTache>, 2> tachesComplet_;
+    // Previews read ahead, oldest first; answers of an older generation are dropped.
+    std::vector<ApercuReserve> reserve_;
+    int generationReserve_ = 0;
+    std::unique_ptr<taches::GroupeTaches> tachesReserve_;
     std::array<bool, 2> apercuEnVol_{};
     std::array<bool, 2> completEnVol_{};
     QFileSystemWatcher* surveillant_ = nullptr;

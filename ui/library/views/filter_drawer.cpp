@@ -350,18 +350,18 @@ void FilterDrawer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshAlbums();
     refreshSaveButton();
-    if (!d->indexationEnCours_) refreshVisualState();
+    if (!d->visuelle.indexationEnCours_) refreshVisualState();
 }
 
 void FilterDrawer::setCatalog(std::shared_ptr<Catalog> catalog) {
     stopThreads();
     ++d->lastGeneration_;
-    ++d->indexGeneration_;
+    ++d->visuelle.indexGeneration_;
     d->catalog_ = std::move(catalog);
     d->countsWithoutValue_.clear();
-    d->indexedCount_ = -1;
-    d->photoCount_ = -1;
-    d->visualNotice_.clear();
+    d->visuelle.indexedCount_ = -1;
+    d->visuelle.photoCount_ = -1;
+    d->visuelle.visualNotice_.clear();
     for (auto it = d->suggestionModels_.begin(); it != d->suggestionModels_.end(); ++it) {
         d->suggestionsLoaded_[it.key()] = false;
         it.value()->setStringList({});
@@ -417,8 +417,8 @@ FilterDrawer::Filter FilterDrawer::filter() const {
     f.dateFrom = parseDate(d->dateFrom_->text());
     f.dateTo = parseDate(d->dateTo_->text());
     f.wholeLibrary = d->wholeLibrary_;
-    f.visualText = d->visualDescription_->text().trimmed();
-    f.visualEnabled = d->visualSwitch_->isChecked();
+    f.visualText = d->visuelle.visualDescription_->text().trimmed();
+    f.visualEnabled = d->visuelle.visualSwitch_->isChecked();
     return f;
 }
 
@@ -456,9 +456,9 @@ void FilterDrawer::setFilter(const Filter& f) {
     d->dateFrom_->setText(f.dateFrom);
     d->dateTo_->setText(f.dateTo);
     d->wholeLibrary_ = f.wholeLibrary;
-    d->visualDescription_->setText(f.visualText);
-    d->visualSwitch_->setChecked(f.visualEnabled);
-    d->visualCompresseur_->abandonner();
+    d->visuelle.visualDescription_->setText(f.visualText);
+    d->visuelle.visualSwitch_->setChecked(f.visualEnabled);
+    d->visuelle.visualCompresseur_->abandonner();
     d->updating_ = false;
     refreshCountLabel();
     refreshValueLabels();
@@ -539,8 +539,8 @@ int FilterDrawer::activeCount() const {
 }
 
 bool FilterDrawer::visualActive() const {
-    return d->modelAvailable_ && d->visualSwitch_ && d->visualSwitch_->isChecked() &&
-           !d->visualDescription_->text().trimmed().isEmpty();
+    return d->visuelle.modelAvailable_ && d->visuelle.visualSwitch_ && d->visuelle.visualSwitch_->isChecked() &&
+           !d->visuelle.visualDescription_->text().trimmed().isEmpty();
 }
 
 void FilterDrawer::onControlChanged() {
@@ -567,9 +567,9 @@ void FilterDrawer::resetFilters() {
     d->folders_.clear();
     d->albums_.clear();
     for (QToolButton* b : d->orientationButtons_) b->setChecked(false);
-    d->visualDescription_->clear();
-    d->visualCompresseur_->abandonner();
-    d->visualSwitch_->setChecked(true);
+    d->visuelle.visualDescription_->clear();
+    d->visuelle.visualCompresseur_->abandonner();
+    d->visuelle.visualSwitch_->setChecked(true);
     d->updating_ = false;
     refreshCountLabel();
     refreshValueLabels();
@@ -941,8 +941,8 @@ void FilterDrawer::removeCriterion(const QString& key) {
     else if (key == QLatin1String("iso")) { d->isoMin_->clear(); d->isoMax_->clear(); }
     else if (key == QLatin1String("date")) { d->dateFrom_->clear(); d->dateTo_->clear(); }
     else if (key == QLatin1String("visuel")) {
-        d->visualDescription_->clear();
-        d->visualCompresseur_->abandonner();
+        d->visuelle.visualDescription_->clear();
+        d->visuelle.visualCompresseur_->abandonner();
     }
     d->updating_ = false;
     onControlChanged();

@@ -89,8 +89,8 @@ quint64 FilterDrawer::requestList(const PhotoFilter& base) {
     job->filter = photoFilter(d->context_);
     for (Catalog::FilterField f : activeMissingFields(filter())) job->missingFields.push_back(f);
     if (visualActive() && d->catalog_) {
-        job->visuel = d->visuel_;
-        job->description = d->visualDescription_->text().trimmed().toStdString();
+        job->visuel = d->visuelle.visuel_;
+        job->description = d->visuelle.visualDescription_->text().trimmed().toStdString();
         job->cheminIndex = cheminIndexVisuel().toStdString();
     }
     start(job);
@@ -157,17 +157,17 @@ void FilterDrawer::receive(const std::shared_ptr<Job>& job, const std::shared_pt
     refreshMissingLabels();
     if (result->visualAttempted) {
         if (!result->visualMessage.empty())
-            d->visualResultLabel_->setText(
+            d->visuelle.visualResultLabel_->setText(
                 tr("Ressemblance non calculée%1: %2").arg(theme::kNbsp, QString::fromStdString(result->visualMessage)));
         else if (result->scores.empty())
-            d->visualResultLabel_->setText(tr("Aucune photo au-dessus du seuil de ressemblance."));
+            d->visuelle.visualResultLabel_->setText(tr("Aucune photo au-dessus du seuil de ressemblance."));
         else
-            d->visualResultLabel_->setText(
+            d->visuelle.visualResultLabel_->setText(
                 tr("%1 au-dessus du seuil, de la plus ressemblante à la moins ressemblante.")
                     .arg(compteEtNom(int(result->scores.size()), tr("photo"))));
-        d->visualResultLabel_->show();
+        d->visuelle.visualResultLabel_->show();
     } else {
-        d->visualResultLabel_->hide();
+        d->visuelle.visualResultLabel_->hide();
     }
     // The rows stay in the result, which the pointer keeps alive.
     std::shared_ptr<const std::vector<PhotoRecord>> photos(result, &result->photos);
@@ -177,14 +177,14 @@ void FilterDrawer::receive(const std::shared_ptr<Job>& job, const std::shared_pt
 void FilterDrawer::stopThreads(bool) {
     // What a stopped task produced belongs to an older generation: it is
     // not delivered. The running work is waited for.
-    if (d->visuel_) d->visuel_->annuler = true;
+    if (d->visuelle.visuel_) d->visuelle.visuel_->annuler = true;
     for (taches::DerniereTache* t : {&d->listage_, &d->indexation_, &d->decompte_}) {
         t->annuler();
         t->attendre();
     }
     d->listeEnVol_ = false;
-    d->indexationEnCours_ = false;
-    d->compteEnCours_ = false;
+    d->visuelle.indexationEnCours_ = false;
+    d->visuelle.compteEnCours_ = false;
 }
 
 FilterDrawer::~FilterDrawer() { stopThreads(true); }
@@ -192,33 +192,34 @@ FilterDrawer::~FilterDrawer() { stopThreads(true); }
 // ---- Visual family
 
 void FilterDrawer::construireFamilleVisuelle(QWidget* parent, QFormLayout* form) {
-    d->visuel_ = std::make_shared<Visuel>();
+    d->visuelle.visuel_ = std::make_shared<Visuel>();
     auto* boite = new QWidget(parent);
     boite->setObjectName(QStringLiteral("filterdrawer.visuel"));
     auto* v = new QVBoxLayout(boite);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    d->visualSwitch_ = new QCheckBox(tr("Ressemblance visuelle\n(approximative)"), boite);
-    d->visualSwitch_->setObjectName(QStringLiteral("filterdrawer.visuel.interrupteur"));
-    d->visualSwitch_->setChecked(true);
-    d->visualSwitch_->setCursor(Qt::PointingHandCursor);
-    d->visualSwitch_->setToolTip(tr("Classe les photos par ressemblance avec la description."));
-    d->visualDescription_ = new QLineEdit(boite);
-    d->visualDescription_->setObjectName(QStringLiteral("filterdrawer.visuel.description"));
-    d->visualDescription_->setPlaceholderText(tr("Une plage, une église, un portrait…"));
-    d->visualDescription_->setClearButtonEnabled(true);
-    d->visualStatusLabel_ = new QLabel(boite);
-    d->visualStatusLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.etat"));
-    d->visualStatusLabel_->setWordWrap(true);
-    d->visualStatusLabel_->setTextFormat(Qt::PlainText);
-    theme::reappliquerApparence(d->visualStatusLabel_,
+    d->visuelle.visualSwitch_ = new QCheckBox(tr("Ressemblance visuelle\n(approximative)"), boite);
+    d->visuelle.visualSwitch_->setObjectName(QStringLiteral("filterdrawer.visuel.interrupteur"));
+    d->visuelle.visualSwitch_->setChecked(true);
+    d->visuelle.visualSwitch_->setCursor(Qt::PointingHandCursor);
+    d->visuelle.visualSwitch_->setToolTip(tr("Classe les photos par ressemblance avec la description."));
+    d->visuelle.visualDescription_ = new QLineEdit(boite);
+    d->visuelle.visualDescription_->setObjectName(QStringLiteral("filterdrawer.visuel.description"));
+    d->visuelle.visualDescription_->setPlaceholderText(tr("Une plage, une église, un portrait…"));
+    d->visuelle.visualDescription_->setClearButtonEnabled(true);
+    d->visuelle.visualStatusLabel_ = new QLabel(boite);
+    d->visuelle.visualStatusLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.etat"));
+    d->visuelle.visualStatusLabel_->setWordWrap(true);
+    d->visuelle.visualStatusLabel_->setTextFormat(Qt::PlainText);
+    theme::reappliquerApparence(d->visuelle.visualStatusLabel_,
                                 [] { return QStringLiteral("color:%1;").arg(theme::detail::gJetons.txt.name()); });
-    d->visualMeasureLabel_ = new QLabel(boite);
-    d->visualMeasureLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.mesure"));
-    d->visualMeasureLabel_->setWordWrap(true);
-    d->visualMeasureLabel_->setText(tr("Banc du 04/10/2026%1: sur dix descriptions en français, %2 des cinq premières "
-                                    "photos étaient pertinentes.")
-                                     .arg(theme::kNbsp, textePourcentage(58)));
+    d->visuelle.visualMeasureLabel_ = new QLabel(boite);
+    d->visuelle.visualMeasureLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.mesure"));
+    d->visuelle.visualMeasureLabel_->setWordWrap(true);
+    d->visuelle.visualMeasureLabel_->setText(
+        tr("Banc du 04/10/2026%1: sur dix descriptions en français, %2 des cinq premières "
+           "photos étaient pertinentes.")
+            .arg(theme::kNbsp, textePourcentage(58)));
     auto bouton = [boite](const char* cle, const QString& texte) {
         auto* b = new QPushButton(texte, boite);
         b->setObjectName(QStringLiteral("filterdrawer.visuel.") + QLatin1String(cle));
@@ -226,57 +227,58 @@ void FilterDrawer::construireFamilleVisuelle(QWidget* parent, QFormLayout* form)
         b->setMinimumHeight(26);
         return b;
     };
-    d->indexButton_ = bouton("indexer", tr("Indexer"));
-    d->indexButton_->setToolTip(tr("Indexe les photos pas encore analysées. L'indexation reprend où elle s'est arrêtée."));
-    d->cancelIndexButton_ = bouton("annuler", tr("Annuler"));
-    d->deleteIndexButton_ = bouton("supprimer", tr("Supprimer l'index"));
-    d->deleteIndexButton_->setToolTip(tr("Efface l'index de ressemblance, sans toucher aux photos."));
-    d->installButton_ = bouton("installer", tr("Installer le modèle"));
-    d->installButton_->setToolTip(tr("Télécharge une fois le modèle de ressemblance visuelle."));
-    d->visualResultLabel_ = new QLabel(boite);
-    d->visualResultLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.resultat"));
-    d->visualResultLabel_->setWordWrap(true);
-    d->visualResultLabel_->setTextFormat(Qt::PlainText);
-    d->visualResultLabel_->hide();
+    d->visuelle.indexButton_ = bouton("indexer", tr("Indexer"));
+    d->visuelle.indexButton_->setToolTip(
+        tr("Indexe les photos pas encore analysées. L'indexation reprend où elle s'est arrêtée."));
+    d->visuelle.cancelIndexButton_ = bouton("annuler", tr("Annuler"));
+    d->visuelle.deleteIndexButton_ = bouton("supprimer", tr("Supprimer l'index"));
+    d->visuelle.deleteIndexButton_->setToolTip(tr("Efface l'index de ressemblance, sans toucher aux photos."));
+    d->visuelle.installButton_ = bouton("installer", tr("Installer le modèle"));
+    d->visuelle.installButton_->setToolTip(tr("Télécharge une fois le modèle de ressemblance visuelle."));
+    d->visuelle.visualResultLabel_ = new QLabel(boite);
+    d->visuelle.visualResultLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.resultat"));
+    d->visuelle.visualResultLabel_->setWordWrap(true);
+    d->visuelle.visualResultLabel_->setTextFormat(Qt::PlainText);
+    d->visuelle.visualResultLabel_->hide();
 
     auto* grille = new QGridLayout;
     grille->setContentsMargins(0, 0, 0, 0);
     grille->setSpacing(4);
-    grille->addWidget(d->indexButton_, 0, 0);
-    grille->addWidget(d->cancelIndexButton_, 0, 1);
-    grille->addWidget(d->deleteIndexButton_, 1, 0, 1, 2);
-    v->addWidget(d->visualSwitch_);
-    v->addWidget(d->visualDescription_);
-    v->addWidget(d->visualStatusLabel_);
-    v->addWidget(d->visualMeasureLabel_);
+    grille->addWidget(d->visuelle.indexButton_, 0, 0);
+    grille->addWidget(d->visuelle.cancelIndexButton_, 0, 1);
+    grille->addWidget(d->visuelle.deleteIndexButton_, 1, 0, 1, 2);
+    v->addWidget(d->visuelle.visualSwitch_);
+    v->addWidget(d->visuelle.visualDescription_);
+    v->addWidget(d->visuelle.visualStatusLabel_);
+    v->addWidget(d->visuelle.visualMeasureLabel_);
     v->addLayout(grille);
-    v->addWidget(d->installButton_);
-    v->addWidget(d->visualResultLabel_);
+    v->addWidget(d->visuelle.installButton_);
+    v->addWidget(d->visuelle.visualResultLabel_);
 
     auto* titre = new QLabel(tr("Contenu visuel"), parent);
     titre->setObjectName(QStringLiteral("filterdrawer.visuel.titre"));
     form->addRow(titre);
     form->addRow(boite);
 
-    d->visualCompresseur_ = std::make_unique<taches::Compresseur>(this, 500, [this] { onControlChanged(); });
-    connect(d->visualDescription_, &QLineEdit::textChanged, this, [this] {
-        if (!d->updating_) d->visualCompresseur_->demander();
+    d->visuelle.visualCompresseur_ = std::make_unique<taches::Compresseur>(this, 500, [this] { onControlChanged(); });
+    connect(d->visuelle.visualDescription_, &QLineEdit::textChanged, this, [this] {
+        if (!d->updating_) d->visuelle.visualCompresseur_->demander();
     });
-    connect(d->visualDescription_, &QLineEdit::returnPressed, this, [this] {
-        d->visualCompresseur_->abandonner();
+    connect(d->visuelle.visualDescription_, &QLineEdit::returnPressed, this, [this] {
+        d->visuelle.visualCompresseur_->abandonner();
         onControlChanged();
     });
-    connect(d->visualSwitch_, &QCheckBox::toggled, this, &FilterDrawer::onControlChanged);
-    connect(d->indexButton_, &QPushButton::clicked, this, &FilterDrawer::startVisualIndexing);
-    connect(d->cancelIndexButton_, &QPushButton::clicked, this, &FilterDrawer::cancelVisualIndexing);
-    connect(d->deleteIndexButton_, &QPushButton::clicked, this, [this] {
+    connect(d->visuelle.visualSwitch_, &QCheckBox::toggled, this, &FilterDrawer::onControlChanged);
+    connect(d->visuelle.indexButton_, &QPushButton::clicked, this, &FilterDrawer::startVisualIndexing);
+    connect(d->visuelle.cancelIndexButton_, &QPushButton::clicked, this, &FilterDrawer::cancelVisualIndexing);
+    connect(d->visuelle.deleteIndexButton_, &QPushButton::clicked, this, [this] {
         QString erreur;
         if (!deleteVisualIndex(&erreur)) {
-            d->visualNotice_ = erreur;
+            d->visuelle.visualNotice_ = erreur;
             refreshVisualControls();
         }
     });
-    connect(d->installButton_, &QPushButton::clicked, this, &FilterDrawer::installModel);
+    connect(d->visuelle.installButton_, &QPushButton::clicked, this, &FilterDrawer::installModel);
     refreshVisualControls();
 }
 
@@ -286,9 +288,9 @@ QString FilterDrawer::cheminIndexVisuel() const {
 }
 
 void FilterDrawer::refreshVisualState() {
-    if (!d->visuel_) return;
+    if (!d->visuelle.visuel_) return;
     const ai::ModelStore magasin(ai::racineMagasinVisuel());
-    d->modelAvailable_ = magasin.present(ai::kModeleClipImage) && magasin.present(ai::kModeleClipTexte);
+    d->visuelle.modelAvailable_ = magasin.present(ai::kModeleClipImage) && magasin.present(ai::kModeleClipTexte);
     if (!d->catalog_) {
         refreshVisualControls();
         emit visualStateChanged();
@@ -296,8 +298,8 @@ void FilterDrawer::refreshVisualState() {
     }
     std::shared_ptr<Catalog> catalogue = d->catalog_;
     const std::string chemin = cheminIndexVisuel().toStdString();
-    const qint64 generation = d->indexGeneration_;
-    d->compteEnCours_ = true;
+    const qint64 generation = d->visuelle.indexGeneration_;
+    d->visuelle.compteEnCours_ = true;
     d->decompte_.lancer(
         [catalogue, chemin](const CancelToken&) {
             const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
@@ -311,10 +313,10 @@ void FilterDrawer::refreshVisualState() {
             return std::pair<qint64, qint64>(indexees, qint64(photos.size()));
         },
         [this, generation](std::pair<qint64, qint64> comptes) {
-            d->compteEnCours_ = false;
-            if (generation == d->indexGeneration_) {
-                d->indexedCount_ = comptes.first;
-                d->photoCount_ = comptes.second;
+            d->visuelle.compteEnCours_ = false;
+            if (generation == d->visuelle.indexGeneration_) {
+                d->visuelle.indexedCount_ = comptes.first;
+                d->visuelle.photoCount_ = comptes.second;
             }
             refreshVisualControls();
             emit visualStateChanged();
@@ -326,59 +328,63 @@ QString FilterDrawer::visualStatusText() const {
     QString t;
     if (!d->catalog_) {
         t = tr("Aucun catalogue ouvert.");
-    } else if (!d->modelAvailable_) {
+    } else if (!d->visuelle.modelAvailable_) {
         t = tr("Modèle non installé. La ressemblance visuelle demande un modèle local, téléchargé une fois par le "
                "bouton Installer le modèle.");
-    } else if (d->indexationEnCours_) {
+    } else if (d->visuelle.indexationEnCours_) {
         t = tr("Indexation en cours%1: %2 sur %3.")
                 .arg(theme::kNbsp)
-                .arg(d->progressDone_)
-                .arg(compteEtNom(d->progressTotal_, tr("photo")));
-    } else if (d->indexedCount_ < 0) {
+                .arg(d->visuelle.progressDone_)
+                .arg(compteEtNom(d->visuelle.progressTotal_, tr("photo")));
+    } else if (d->visuelle.indexedCount_ < 0) {
         t = tr("Compte des photos indexées…");
     } else {
-        const int n = listeEntier(d->indexedCount_);
-        t = tr("%1 %2 sur %3").arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée"))).arg(d->photoCount_);
-        if (d->indexedCount_ < d->photoCount_) {
-            const int reste = listeEntier(d->photoCount_ - d->indexedCount_);
+        const int n = listeEntier(d->visuelle.indexedCount_);
+        t = tr("%1 %2 sur %3")
+                .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée")))
+                .arg(d->visuelle.photoCount_);
+        if (d->visuelle.indexedCount_ < d->visuelle.photoCount_) {
+            const int reste = listeEntier(d->visuelle.photoCount_ - d->visuelle.indexedCount_);
             t += QStringLiteral(", %1 %2").arg(reste).arg(accorderAdjectif(reste, tr("non indexée")));
         }
         t += QLatin1Char('.');
     }
-    if (!d->visualNotice_.isEmpty()) t += QLatin1Char('\n') + d->visualNotice_;
+    if (!d->visuelle.visualNotice_.isEmpty()) t += QLatin1Char('\n') + d->visuelle.visualNotice_;
     return t;
 }
 
 void FilterDrawer::refreshVisualControls() {
-    if (!d->visualSwitch_) return;
-    d->visualSwitch_->setEnabled(d->modelAvailable_);
-    d->visualDescription_->setEnabled(d->modelAvailable_);
-    d->indexButton_->setEnabled(d->modelAvailable_ && d->catalog_ && !d->indexationEnCours_);
-    d->cancelIndexButton_->setEnabled(d->indexationEnCours_);
-    d->deleteIndexButton_->setEnabled(d->catalog_ && !d->indexationEnCours_ && d->indexedCount_ != 0);
-    d->installButton_->setVisible(!d->modelAvailable_);
-    d->installButton_->setEnabled(!(d->modelInstaller_ && d->modelInstaller_->enCours()));
-    d->visualStatusLabel_->setText(visualStatusText());
-    if (!d->modelAvailable_ && d->catalog_ && !(d->modelInstaller_ && d->modelInstaller_->enCours()))
-        ServiceInstallation::instance()->habiller(ai::kModeleClipImage, d->visualStatusLabel_, d->installButton_,
-                                                  [this] { refreshVisualState(); });
+    if (!d->visuelle.visualSwitch_) return;
+    d->visuelle.visualSwitch_->setEnabled(d->visuelle.modelAvailable_);
+    d->visuelle.visualDescription_->setEnabled(d->visuelle.modelAvailable_);
+    d->visuelle.indexButton_->setEnabled(d->visuelle.modelAvailable_ && d->catalog_ && !d->visuelle.indexationEnCours_);
+    d->visuelle.cancelIndexButton_->setEnabled(d->visuelle.indexationEnCours_);
+    d->visuelle.deleteIndexButton_->setEnabled(d->catalog_ && !d->visuelle.indexationEnCours_ &&
+                                               d->visuelle.indexedCount_ != 0);
+    d->visuelle.installButton_->setVisible(!d->visuelle.modelAvailable_);
+    d->visuelle.installButton_->setEnabled(!(d->visuelle.modelInstaller_ && d->visuelle.modelInstaller_->enCours()));
+    d->visuelle.visualStatusLabel_->setText(visualStatusText());
+    if (!d->visuelle.modelAvailable_ && d->catalog_ &&
+        !(d->visuelle.modelInstaller_ && d->visuelle.modelInstaller_->enCours()))
+        ServiceInstallation::instance()->habiller(ai::kModeleClipImage, d->visuelle.visualStatusLabel_,
+                                                  d->visuelle.installButton_, [this] { refreshVisualState(); });
 }
 
 bool FilterDrawer::startVisualIndexing() {
-    if (d->indexationEnCours_ || !d->catalog_ || !d->modelAvailable_) return false;
-    d->visuel_->annuler = false;
-    d->progressDone_ = 0;
-    d->progressTotal_ = 0;
-    d->visualNotice_.clear();
+    if (d->visuelle.indexationEnCours_ || !d->catalog_ || !d->visuelle.modelAvailable_) return false;
+    d->visuelle.visuel_->annuler = false;
+    d->visuelle.progressDone_ = 0;
+    d->visuelle.progressTotal_ = 0;
+    d->visuelle.visualNotice_.clear();
     auto bilan = std::make_shared<visuel::BilanIndexation>();
     auto erreur = std::make_shared<std::string>();
-    const qint64 generation = d->indexGeneration_;
+    const qint64 generation = d->visuelle.indexGeneration_;
     std::shared_ptr<Catalog> catalogue = d->catalog_;
-    std::shared_ptr<Visuel> moteur = d->visuel_;
+    std::shared_ptr<Visuel> moteur = d->visuelle.visuel_;
     const std::string chemin = cheminIndexVisuel().toStdString();
     const std::string cheminCatalogue = d->catalog_->catalogPath();
     QPointer<FilterDrawer> tiroir(this);
-    d->indexationEnCours_ = true;
+    d->visuelle.indexationEnCours_ = true;
     auto travail = [tiroir, generation, catalogue, moteur, chemin, cheminCatalogue, bilan, erreur](const CancelToken& jeton) {
         visuel::IndexVisuel index;
         if (!index.ouvrir(chemin, erreur.get())) return;
@@ -395,9 +401,9 @@ bool FilterDrawer::startVisualIndexing() {
             QMetaObject::invokeMethod(
                 tiroir.data(),
                 [tiroir, generation, fait, tout, avecFait] {
-                    if (!tiroir || tiroir->d->indexGeneration_ != generation) return;
-                    if (avecFait) tiroir->d->progressDone_ = fait;
-                    tiroir->d->progressTotal_ = tout;
+                    if (!tiroir || tiroir->d->visuelle.indexGeneration_ != generation) return;
+                    if (avecFait) tiroir->d->visuelle.progressDone_ = fait;
+                    tiroir->d->visuelle.progressTotal_ = tout;
                     tiroir->refreshVisualControls();
                     emit tiroir->visualStateChanged();
                 },
@@ -414,36 +420,43 @@ bool FilterDrawer::startVisualIndexing() {
             poster(fait, tout, true);
         });
     };
-    d->indexation_.lancer(std::move(travail), [this, bilan, erreur, generation] {
-        d->indexationEnCours_ = false;
-        if (generation != d->indexGeneration_) return;
-        const int n = bilan->rattachees + bilan->calculees;
-        if (!erreur->empty()) {
-            d->visualNotice_ = tr("Indexation impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(*erreur));
-        } else if (!bilan->interrompu) {
-            d->visualNotice_ = tr("Indexation terminée%1: %2 %3")
-                                .arg(theme::kNbsp, compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée")));
-            if (bilan->echecs > 0) d->visualNotice_ += tr(", %1 en échec (image illisible)").arg(bilan->echecs);
-            d->visualNotice_ += QLatin1Char('.');
-        } else {
-            d->visualNotice_ = tr("Indexation annulée après %1 %2. La reprise saute les photos déjà indexées.")
-                                .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée")));
-        }
-        refreshVisualState();
-        if (visualActive()) emit filterChanged(filter());
-        emit visualStateChanged();
-    }, kPrioriteIndexation);
+    d->indexation_.lancer(
+        std::move(travail),
+        [this, bilan, erreur, generation] {
+            d->visuelle.indexationEnCours_ = false;
+            if (generation != d->visuelle.indexGeneration_) return;
+            const int n = bilan->rattachees + bilan->calculees;
+            if (!erreur->empty()) {
+                d->visuelle.visualNotice_ =
+                    tr("Indexation impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(*erreur));
+            } else if (!bilan->interrompu) {
+                d->visuelle.visualNotice_ =
+                    tr("Indexation terminée%1: %2 %3")
+                        .arg(theme::kNbsp, compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée")));
+                if (bilan->echecs > 0)
+                    d->visuelle.visualNotice_ += tr(", %1 en échec (image illisible)").arg(bilan->echecs);
+                d->visuelle.visualNotice_ += QLatin1Char('.');
+            } else {
+                d->visuelle.visualNotice_ =
+                    tr("Indexation annulée après %1 %2. La reprise saute les photos déjà indexées.")
+                        .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée")));
+            }
+            refreshVisualState();
+            if (visualActive()) emit filterChanged(filter());
+            emit visualStateChanged();
+        },
+        kPrioriteIndexation);
     refreshVisualControls();
     emit visualStateChanged();
     return true;
 }
 
 void FilterDrawer::cancelVisualIndexing() {
-    if (d->visuel_) d->visuel_->annuler = true;
+    if (d->visuelle.visuel_) d->visuelle.visuel_->annuler = true;
 }
 
 bool FilterDrawer::deleteVisualIndex(QString* erreur) {
-    if (d->indexationEnCours_) {
+    if (d->visuelle.indexationEnCours_) {
         if (erreur) *erreur = tr("Annulez d'abord l'indexation en cours.");
         return false;
     }
@@ -458,8 +471,8 @@ bool FilterDrawer::deleteVisualIndex(QString* erreur) {
         if (erreur) *erreur = tr("Suppression impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(e));
         return false;
     }
-    d->visualNotice_ = tr("Index supprimé. Le catalogue n'a pas changé.");
-    d->indexedCount_ = 0;
+    d->visuelle.visualNotice_ = tr("Index supprimé. Le catalogue n'a pas changé.");
+    d->visuelle.indexedCount_ = 0;
     refreshVisualState();
     if (visualActive()) emit filterChanged(filter());
     emit visualStateChanged();
@@ -467,28 +480,29 @@ bool FilterDrawer::deleteVisualIndex(QString* erreur) {
 }
 
 void FilterDrawer::installModel() {
-    if (!d->modelInstaller_) {
-        d->modelInstaller_ = new ModelInstaller(this);
-        connect(d->modelInstaller_, &ModelInstaller::progression, this,
+    if (!d->visuelle.modelInstaller_) {
+        d->visuelle.modelInstaller_ = new ModelInstaller(this);
+        connect(d->visuelle.modelInstaller_, &ModelInstaller::progression, this,
                 [this](const QString& libelle, qint64 fait, qint64 total) {
-                    d->visualNotice_ = total < 1 ? tr("%1…").arg(libelle)
-                                              : tr("%1%2: %3 Mo sur %4 Mo")
-                                                    .arg(libelle, theme::kNbsp)
-                                                    .arg(fait / 1000000)
-                                                    .arg(total / 1000000);
+                    d->visuelle.visualNotice_ = total < 1 ? tr("%1…").arg(libelle)
+                                                          : tr("%1%2: %3 Mo sur %4 Mo")
+                                                                .arg(libelle, theme::kNbsp)
+                                                                .arg(fait / 1000000)
+                                                                .arg(total / 1000000);
                     refreshVisualControls();
                 });
-        connect(d->modelInstaller_, &ModelInstaller::termine, this, [this](bool ok, const QString& erreur) {
-            d->visualNotice_ = ok                  ? tr("Modèle installé.")
-                            : !erreur.isEmpty() ? tr("Installation impossible%1: %2").arg(theme::kNbsp, erreur)
-                                                : tr("Installation annulée.");
-            ModelInstaller::habiller(d->modelInstaller_, d->installButton_, tr("Installer le modèle"),
+        connect(d->visuelle.modelInstaller_, &ModelInstaller::termine, this, [this](bool ok, const QString& erreur) {
+            d->visuelle.visualNotice_ = ok ? tr("Modèle installé.")
+                                        : !erreur.isEmpty()
+                                            ? tr("Installation impossible%1: %2").arg(theme::kNbsp, erreur)
+                                            : tr("Installation annulée.");
+            ModelInstaller::habiller(d->visuelle.modelInstaller_, d->visuelle.installButton_, tr("Installer le modèle"),
                                      tr("Télécharge une fois le modèle de ressemblance visuelle."));
             refreshVisualState();
         });
     }
-    if (d->modelInstaller_->lancer(ai::kModeleClipImage)) {
-        d->visualNotice_ = tr("Installation du modèle en cours…");
+    if (d->visuelle.modelInstaller_->lancer(ai::kModeleClipImage)) {
+        d->visuelle.visualNotice_ = tr("Installation du modèle en cours…");
         refreshVisualControls();
     }
 }

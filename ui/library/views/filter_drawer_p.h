@@ -7,6 +7,7 @@
 // background tasks go first, each waiting for its work.
 
 #include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/filter_drawer_visuel.h"
 
 #include "ui/tasks/taches.h"
 
@@ -69,29 +70,7 @@ struct FilterDrawer::Private {
     quint64 lastGeneration_ = 0;
     bool listeEnVol_ = false;  // until the newest listing is received
 
-    // Visual family.
-    std::shared_ptr<Visuel> visuel_;
-    QCheckBox* visualSwitch_ = nullptr;
-    QLineEdit* visualDescription_ = nullptr;
-    // The description's edits, run 500 ms after the last.
-    std::unique_ptr<taches::Compresseur> visualCompresseur_;
-    QLabel* visualStatusLabel_ = nullptr;
-    QLabel* visualMeasureLabel_ = nullptr;
-    QLabel* visualResultLabel_ = nullptr;
-    QPushButton* indexButton_ = nullptr;
-    QPushButton* cancelIndexButton_ = nullptr;
-    QPushButton* deleteIndexButton_ = nullptr;
-    QPushButton* installButton_ = nullptr;
-    ModelInstaller* modelInstaller_ = nullptr;
-    bool indexationEnCours_ = false;
-    bool compteEnCours_ = false;
-    qint64 indexGeneration_ = 0;
-    bool modelAvailable_ = false;
-    qint64 indexedCount_ = -1;
-    qint64 photoCount_ = -1;
-    int progressDone_ = 0;
-    int progressTotal_ = 0;
-    QString visualNotice_;
+    FamilleVisuelle visuelle;  // the ranking by visual resemblance
 
     // Background work, each holding the catalogue handle it started with;
     // destroyed first, waiting for its work. The listing and the count of

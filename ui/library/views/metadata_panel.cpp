@@ -151,10 +151,10 @@ void MetadataPanel::reloadFromSelection() {
         compte_->setText(tr("Aucune photo sélectionnée"));
         return;
     }
-    std::vector<PhotoRecord> lus;
-    lus.reserve(std::size_t(ids_.size()));
-    for (qint64 id : std::as_const(ids_))
-        if (std::optional<PhotoRecord> r = catalogue_->photoById(id)) lus.push_back(std::move(*r));
+    // One query for the whole selection: a select-all of a large library
+    // would otherwise prepare one statement per photo on the interface thread.
+    const std::vector<PhotoRecord> lus =
+        catalogue_->photosByIds(std::vector<std::int64_t>(ids_.cbegin(), ids_.cend()));
     for (int i = 0; i < 4; ++i) {
         bool identiques = true;
         const std::string premier = lus.empty() ? std::string() : metadataValeur(lus.front(), i);

@@ -40,19 +40,43 @@ int profondeurVive(const QWidget* w) {
     return n;
 }
 
+// A pass's clock: past the first item, the next one is taken only when the
+// time spent plus the longest item so far stays within the budget, so that
+// a pass ends before its budget rather than one item after it.
+class BudgetPasse {
+public:
+    BudgetPasse(const QElapsedTimer* chrono, double budgetMs) : chrono_(chrono), budgetNs_(budgetMs * 1e6) {}
+    bool encore(bool premier) const {
+        return chrono_ == nullptr || premier || double(chrono_->nsecsElapsed() + plusLongNs_) < budgetNs_;
+    }
+    void debut() { debutNs_ = chrono_ != nullptr ? chrono_->nsecsElapsed() : 0; }
+    void fin() {
+        if (chrono_ != nullptr) plusLongNs_ = std::max(plusLongNs_, chrono_->nsecsElapsed() - debutNs_);
+    }
+
+private:
+    const QElapsedTimer* chrono_;
+    double budgetNs_;
+    qint64 debutNs_ = 0;
+    qint64 plusLongNs_ = 0;
+};
+
 // Re-polishes the live, already polished widgets of `tries` (sorted) that
-// are not in `couverts`, from the first; with a budget, stops once it has
-// run that long and returns the index of the first widget left.
+// are not in `couverts`, from the first; with a budget, stops before the
+// widget that would take it past and returns the index of the first left.
 qsizetype repolir(const QList<QPointer<QWidget>>& tries, const QSet<QWidget*>& couverts, const QElapsedTimer* chrono,
                   double budgetMs) {
     QEvent changement(QEvent::StyleChange);
+    BudgetPasse budget(chrono, budgetMs);
     for (qsizetype i = 0; i < tries.size(); ++i) {
-        if (chrono != nullptr && i > 0 && chrono->nsecsElapsed() >= budgetMs * 1e6) return i;
+        if (!budget.encore(i == 0)) return i;
         const QPointer<QWidget>& w = tries[i];
         if (w.isNull() || couverts.contains(w.data()) || !w->testAttribute(Qt::WA_WState_Polished)) continue;
+        budget.debut();
         w->style()->polish(w.data());
         QCoreApplication::sendEvent(w.data(), &changement);
         w->update();
+        budget.fin();
     }
     return tries.size();
 }
@@ -65,8 +89,9 @@ QList<QPointer<QWidget>> parProfondeur(QList<QPointer<QWidget>> widgets) {
 }
 
 // One deferred pass; `reposter` posts the next one through the event loop.
-// A pass stops early once it has run for the slice budget (at least one
-// style or widget each time): what is left stays at the front of its list.
+// A pass stops early before the style or widget that would take it past the
+// slice budget (at least one each time): what is left stays at the front of
+// its list.
 void passeEnAttente(int generation, bool reposter) {
     using namespace vantorel::theme::detail;
     if (generation != gGenerationApparence) return;
@@ -76,8 +101,12 @@ void passeEnAttente(int generation, bool reposter) {
     if (!gStylesEnAttente.isEmpty()) {
         qsizetype n = 0;
         QSet<QWidget*> couverts;
-        while (n < gStylesEnAttente.size() && (limite == nullptr || n == 0 || chrono.nsecsElapsed() < gBudgetTrancheMs * 1e6))
+        BudgetPasse budget(limite, gBudgetTrancheMs);
+        while (n < gStylesEnAttente.size() && budget.encore(n == 0)) {
+            budget.debut();
             couverts.unite(reappliquerStyles({gStylesEnAttente[n++]}, {}));
+            budget.fin();
+        }
         gStylesEnAttente.remove(0, n);
         gApparenceEnAttente.removeIf([&](const QPointer<QWidget>& w) { return couverts.contains(w.data()); });
     } else {

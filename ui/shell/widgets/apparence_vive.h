@@ -82,9 +82,10 @@ QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
 void reappliquerTousLesStyles();
 
 // One deferred pass of generation `generation`: the pending styles, or else
-// the next 300 pending widgets (sorted by depth), each until the pass has
-// run for gBudgetTrancheMs (at least one); what is left stays first in its
-// list. Posts itself again while work is left.
+// the next 300 pending widgets (sorted by depth), each while the time spent
+// plus the longest item of the pass so far stays within gBudgetTrancheMs (at
+// least one); what is left stays first in its list. Posts itself again while
+// work is left.
 void appliquerEnAttente(int generation);
 
 } // namespace detail

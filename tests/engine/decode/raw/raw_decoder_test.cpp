@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -11,6 +12,8 @@
 #include <regex>
 
 #include <sys/stat.h>
+
+#include <libraw/libraw.h>
 
 #include "engine/decode/raw/demosaic_lock.h"
 #include "engine/render/display_srgb.h"
@@ -165,6 +168,41 @@ TEST(RawDecoderTest, DecodesTheRealCameraFiles) {
         ASSERT_TRUE(half) << error;
         EXPECT_EQ(half->width, c.halfWidth);
         EXPECT_EQ(half->height, c.halfHeight);
+    }
+}
+
+// The half-size picture is LibRaw's own (its copy made stoppable keeps its
+// values) on the real Bayer files.
+TEST(RawDecoderTest, HalfSizeDecodeIsLibRawsOwn) {
+    ARL_REQUIRE_TESTDATA();
+    for (const char* file : {"colorchart.dng", "Canon_EOS_D30.CRW", "Canon_PowerShot_G2_CRW_0305.CRW"}) {
+        SCOPED_TRACE(file);
+        const std::string path = (testdecode::testdata() / "raw" / file).string();
+        std::string error;
+        const auto ours = RawDecoder::decode(path, rawTestOptions(true, DecodeOptions::Auto), &error, [] { return false; });
+        ASSERT_TRUE(ours) << error;
+
+        LibRaw raw(0);
+        libraw_output_params_t& p = raw.imgdata.params;
+        p.output_bps = 16;
+        p.gamm[0] = p.gamm[1] = 1.0;
+        p.no_auto_bright = 1;
+        p.output_color = 1;
+        p.use_camera_wb = 1;
+        p.half_size = 1;
+        ASSERT_EQ(raw.open_file(path.c_str()), LIBRAW_SUCCESS);
+        ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
+        ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
+        int rc = 0;
+        libraw_processed_image_t* m = raw.dcraw_make_mem_image(&rc);
+        ASSERT_NE(m, nullptr);
+        const bool memeTaille = int(m->width) == ours->width && int(m->height) == ours->height;
+        const bool memesPixels =
+            memeTaille && m->bits == 16 &&
+            std::memcmp(m->data, ours->pixels.data(), ours->pixels.size() * sizeof(uint16_t)) == 0;
+        LibRaw::dcraw_clear_mem(m);
+        EXPECT_TRUE(memeTaille);
+        EXPECT_TRUE(memesPixels);
     }
 }
 

@@ -101,5 +101,25 @@ TEST(CaptureSharpen, OneRowAndOneColumnMatchTheTransposedRun) {
                   [](ImageF32& im) { applyCaptureSharpen(im, {60, 0.8}, kLumaRec2020, true); });
 }
 
+// The blur runs in strips of rows: on an image several strips tall, every
+// cut of the rows (one participant, strips from the top; four, strips from
+// each range's start) gives the same bits, for the narrowest and the widest
+// kernels, with and without headroom.
+TEST(CaptureSharpen, StripsOfATallImageGiveTheBitsOfOneRun) {
+    struct Cas {
+        int width, height;
+        double amount, radius;
+        bool headroom;
+    } cas[] = {{29, 203, 70, 0.5, false}, {41, 150, 100, 1.5, true}, {9, 130, 40, 1.0, false}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const ImageF32 source = noiseImage(c.width, c.height, 0.0f, 1.2f, 11);
+        const ImageF32 net = runOneAndFour(source, [&](ImageF32& im) {
+            applyCaptureSharpen(im, {c.amount, c.radius}, kLumaRec709, c.headroom);
+        });
+        EXPECT_FALSE(sameBytes(net, source));
+    }
+}
+
 }  // namespace
 }  // namespace vantorel::engine::ops

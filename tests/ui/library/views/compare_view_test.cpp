@@ -6,7 +6,11 @@
 #include <QTest>
 
 #include "catalog/resources/catalog_resources.h"
+#include "engine/preview/faithful_preview.h"
+#include "tests/engine/support/engine_options_support.h"
 #include "tests/ui/library/views/vues_test_support.h"
+#include "ui/library/preview_pyramid.h"
+#include "ui/library/services_vignettes.h"
 
 namespace vantorel {
 namespace {
@@ -32,6 +36,56 @@ protected:
     }
     QTemporaryDir dossier;
 };
+
+// Stepping from pair (A, B) to (A, C): A, settled, keeps its full render and
+// starts nothing; C, whose faithful preview was read ahead, shows it at once
+// and its full render then replaces it. A preview read ahead for other
+// settings than the photo's is not shown.
+TEST_F(CompareTest, APairStepKeepsTheSideThatStaysAndShowsAPreviewReadAhead) {
+    QTemporaryDir cache;
+    const QByteArray dossierCache = QFile::encodeName(cache.path());
+    const engine::testopt::Variables options{{"ARL_CACHE_APERCUS", dossierCache.constData()}};
+    installerServicesVignettes();
+    const PhotoRecord a = compareJpeg(dossier, 1, 320, 240);
+    const PhotoRecord b = compareJpeg(dossier, 2, 320, 240);
+    PhotoRecord c;
+    c.id = 3;
+    c.file_path = std::string(ARL_TESTDATA_DIR "/jpeg/Olympus_C-5050_PB180005.JPG");
+    c.file_name = "Olympus_C-5050_PB180005.JPG";
+    const QImage photo(QString::fromStdString(c.file_path));
+    ASSERT_FALSE(photo.isNull());
+    PreviewPyramid::Config conf;
+    conf.cacheDir = cache.path();
+    PreviewPyramid(conf).storeRenderedPreview(QString::fromStdString(c.file_path), photo.scaledToWidth(1600));
+
+    CompareView vue;
+    vue.resize(1000, 800);
+    vue.setPhotos(a, b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(repos(vue));
+    const qint64 imageA = vue.cote(0).image.cacheKey();
+    vue.prechargerApercu(c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.apercuEnReserve(c.id); }, 120000));
+
+    vue.setPhotos(a, c);
+    EXPECT_EQ(vue.cote(0).image.cacheKey(), imageA);
+    EXPECT_EQ(vue.etatCote(0), CompareView::Complet);
+    EXPECT_FALSE(vue.renduEnCours(0));
+    EXPECT_EQ(vue.etatCote(1), CompareView::Apercu);
+    const qint64 apercu = vue.cote(1).image.cacheKey();
+    EXPECT_EQ(vue.cote(1).image.width(), 1280);  // the pyramid's level for the compare view's side
+    EXPECT_TRUE(vue.renduEnCours(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    EXPECT_NE(vue.cote(1).image.cacheKey(), apercu);
+
+    // Other settings: the preview read ahead is not theirs.
+    PhotoRecord c2 = c;
+    c2.develop_params = std::string(R"({"exposure":1})");
+    vue.setPhotos(b, c2);
+    EXPECT_EQ(vue.etatCote(1), CompareView::EnAttente);
+    ASSERT_TRUE(repos(vue));
+    installerServicesApercus({});
+}
 
 TEST_F(CompareTest, SideRectanglesInBothLayouts) {
     struct Case {

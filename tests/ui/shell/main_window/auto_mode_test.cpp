@@ -27,7 +27,7 @@ using lots_test::Fenetre;
 
 class ModeAutoTestAccess {
 public:
-    static QString calage(MainWindow& f) { return f.d->catalogueCalageAuto; }
+    static QString calage(MainWindow& f) { return prive(f).modeAuto.catalogueCalageAuto; }
 };
 
 namespace {

@@ -43,17 +43,17 @@ namespace vantorel {
 
 class CatalogueCommandesTestAccess {
 public:
-    static QLabel* banniere(MainWindow& f) { return f.d->sessionBanner; }
-    static bool aReparer(MainWindow& f) { return bool(f.d->catalogueAReparer); }
-    static Catalog* sourceTenue(MainWindow& f) { return f.d->catalogueAReparer.get(); }
+    static QLabel* banniere(MainWindow& f) { return prive(f).bibliotheque.sessionBanner; }
+    static bool aReparer(MainWindow& f) { return bool(prive(f).catalogueAReparer); }
+    static Catalog* sourceTenue(MainWindow& f) { return prive(f).catalogueAReparer.get(); }
     static void tenirAReparer(MainWindow& f, const QString& chemin) {
-        f.d->catalogueAReparer = std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString()));
+        prive(f).catalogueAReparer = std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString()));
     }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            f.d->imports.mettreEnFile(ImportOptions{});
+            prive(f).imports.serie.mettreEnFile(ImportOptions{});
         else
-            f.d->imports.abandonnerSerie();
+            prive(f).imports.serie.abandonnerSerie();
     }
     static QString etat(MainWindow& f) {
         QStringList textes;
@@ -63,8 +63,8 @@ public:
         return textes.join(QLatin1Char('|'));
     }
     static QString resume(const SessionMergeReport& r) { return MainWindow::resumeFusionSession(r); }
-    static void annulationAuto(MainWindow& f, std::atomic<bool>* drapeau) { f.d->autoThread_.annulation = drapeau; }
-    static bool actionSession(MainWindow& f) { return f.d->importerSessionAction->isEnabled(); }
+    static void annulationAuto(MainWindow& f, std::atomic<bool>* drapeau) { prive(f).autoThread_.annulation = drapeau; }
+    static bool actionSession(MainWindow& f) { return prive(f).coquille.importerSessionAction->isEnabled(); }
 };
 
 namespace {

@@ -34,16 +34,16 @@ namespace vantorel {
 
 class ClesTestAccess {
 public:
-    static const QList<QAction*>& raccourcis(MainWindow& f) { return f.d->gridShortcuts; }
-    static QAction* vue(MainWindow& f, int n) { return f.d->filmstripViewActions[n]; }
-    static QAction* retouche(MainWindow& f) { return f.d->retoucheAction; }
-    static QAction* masques(MainWindow& f) { return f.d->masquesAction; }
-    static int noteBarre(MainWindow& f) { return f.d->noteBarre; }
-    static void depuisDeveloppement(MainWindow& f, bool oui) { f.d->revueDepuisDeveloppement = oui; }
-    static QWidget* popupFiltres(MainWindow& f) { return f.d->filterPopup; }
+    static const QList<QAction*>& raccourcis(MainWindow& f) { return prive(f).menus.gridShortcuts; }
+    static QAction* vue(MainWindow& f, int n) { return prive(f).menus.filmstripViewActions[n]; }
+    static QAction* retouche(MainWindow& f) { return prive(f).menus.retoucheAction; }
+    static QAction* masques(MainWindow& f) { return prive(f).coquille.masquesAction; }
+    static int noteBarre(MainWindow& f) { return prive(f).developpement.noteBarre; }
+    static void depuisDeveloppement(MainWindow& f, bool oui) { prive(f).coquille.revueDepuisDeveloppement = oui; }
+    static QWidget* popupFiltres(MainWindow& f) { return prive(f).bibliotheque.filterPopup; }
     // The discreet line (ordinary texts) and the bubble (failures).
-    static QString etat(MainWindow& f) { return f.d->statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
+    static QString etat(MainWindow& f) { return prive(f).etat.statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
 };
 
 namespace {

@@ -35,8 +35,8 @@ namespace vantorel {
 
 class CopieTestAccess {
 public:
-    static QString discret(MainWindow& f) { return f.d->statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
+    static QString discret(MainWindow& f) { return prive(f).etat.statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
 };
 
 namespace {

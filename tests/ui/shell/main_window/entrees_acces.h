@@ -14,23 +14,25 @@ class EntreesTestAccess {
 public:
     // A sorting started on the catalogue at `chemin`, the photos' flags then.
     static void commencerTri(MainWindow& f, const QString& chemin, const QHash<qint64, int>& avant) {
-        f.d->triImportAffiche = true;
-        f.d->catalogueTriImport = chemin;
-        f.d->drapeauxAvantTri = avant;
+        prive(f).imports.triImportAffiche = true;
+        prive(f).imports.catalogueTriImport = chemin;
+        prive(f).imports.drapeauxAvantTri = avant;
     }
-    static bool triEnCours(const MainWindow& f) { return f.d->triImportAffiche; }
-    static const QString& texteCarteImport(const MainWindow& f) { return f.d->texteImport; }
-    static void poserPhaseTri(MainWindow& f, const QString& phase) { f.d->phaseTri = phase; }
-    static QAction* masqueMiseAuPoint(const MainWindow& f) { return f.d->masqueMiseAuPointAction; }
-    static QAction* exporter(const MainWindow& f) { return f.d->exporterAction; }
-    static const QString& dossierApresExport(const MainWindow& f) { return f.d->dossierApresExport; }
+    static bool triEnCours(const MainWindow& f) { return prive(f).imports.triImportAffiche; }
+    static const QString& texteCarteImport(const MainWindow& f) { return prive(f).imports.texteImport; }
+    static void poserPhaseTri(MainWindow& f, const QString& phase) { prive(f).imports.phaseTri = phase; }
+    static QAction* masqueMiseAuPoint(const MainWindow& f) { return prive(f).menus.masqueMiseAuPointAction; }
+    static QAction* exporter(const MainWindow& f) { return prive(f).menus.exporterAction; }
+    static const QString& dossierApresExport(const MainWindow& f) { return prive(f).sorties.dossierApresExport; }
     static void progressionExport(MainWindow& f, int fait, int total, const QString& nom) {
         f.surProgressionExport(fait, total, nom);
     }
     // Stands for a running Auto-mode batch (null: none).
-    static void poserThreadAuto(MainWindow& f, QThread* thread) { f.d->autoThread_.thread = thread; }
+    static void poserThreadAuto(MainWindow& f, QThread* thread) { prive(f).autoThread_.thread = thread; }
     static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
-    static void poserDossierApresExport(MainWindow& f, const QString& dossier) { f.d->dossierApresExport = dossier; }
+    static void poserDossierApresExport(MainWindow& f, const QString& dossier) {
+        prive(f).sorties.dossierApresExport = dossier;
+    }
     static void finExport(MainWindow& f, int exportes, int sautes, const QList<QString>& erreurs) {
         f.surFinExport(exportes, sautes, erreurs);
     }

@@ -24,19 +24,19 @@ namespace vantorel {
 
 class SuitesTestAccess {
 public:
-    static BarreChargement* barre(MainWindow& f) { return f.d->statusGalerieProgression; }
-    static const QString& texte(MainWindow& f) { return f.d->texteGalerie; }
-    static bool indeterminee(MainWindow& f) { return f.d->galerieIndeterminee; }
-    static QAction* entree(MainWindow& f) { return f.d->galerieWebAction; }
+    static BarreChargement* barre(MainWindow& f) { return prive(f).etat.statusGalerieProgression; }
+    static const QString& texte(MainWindow& f) { return prive(f).etat.texteGalerie; }
+    static bool indeterminee(MainWindow& f) { return prive(f).etat.galerieIndeterminee; }
+    static QAction* entree(MainWindow& f) { return prive(f).menus.galerieWebAction; }
     static void arreter(MainWindow& f) { f.arreterGalerie(); }
     static QList<QToolButton*> actions(MainWindow& f) {
         QList<QToolButton*> boutons;
-        QLayout* rang = f.d->statusBubbleActions->layout();
+        QLayout* rang = prive(f).etat.statusBubbleActions->layout();
         for (int i = 0; i < rang->count(); ++i)
             if (auto* b = qobject_cast<QToolButton*>(rang->itemAt(i)->widget())) boutons << b;
         return boutons;
     }
-    static QLabel* bulle(MainWindow& f) { return f.d->statusMessage; }
+    static QLabel* bulle(MainWindow& f) { return prive(f).etat.statusMessage; }
 };
 
 namespace {

@@ -36,25 +36,25 @@ namespace vantorel {
 
 class ImportsTestAccess {
 public:
-    static int rang(MainWindow& f) { return f.d->imports.rang(); }
-    static int total(MainWindow& f) { return f.d->imports.total(); }
-    static int enFile(MainWindow& f) { return f.d->imports.enAttente(); }
-    static const QString& texte(MainWindow& f) { return f.d->texteImport; }
-    static bool actif(MainWindow& f) { return f.d->filImport != nullptr; }
-    static QWidget* banniere(MainWindow& f) { return f.d->importErrorsBanner; }
-    static QLabel* banniereTexte(MainWindow& f) { return f.d->importErrorsLabel; }
-    static const RestrictionVolet& restriction(MainWindow& f) { return *f.d->restrictionVolet; }
-    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
-    static QString discret(MainWindow& f) { return f.d->statusDiscret->text(); }
+    static int rang(MainWindow& f) { return prive(f).imports.serie.rang(); }
+    static int total(MainWindow& f) { return prive(f).imports.serie.total(); }
+    static int enFile(MainWindow& f) { return prive(f).imports.serie.enAttente(); }
+    static const QString& texte(MainWindow& f) { return prive(f).imports.texteImport; }
+    static bool actif(MainWindow& f) { return prive(f).imports.filImport != nullptr; }
+    static QWidget* banniere(MainWindow& f) { return prive(f).bibliotheque.importErrorsBanner; }
+    static QLabel* banniereTexte(MainWindow& f) { return prive(f).bibliotheque.importErrorsLabel; }
+    static const RestrictionVolet& restriction(MainWindow& f) { return *prive(f).bibliotheque.restrictionVolet; }
+    static QString bulle(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
+    static QString discret(MainWindow& f) { return prive(f).etat.statusDiscret->text(); }
     static void arreter(MainWindow& f) { f.onImportCancelRequested(); }
-    static void tri(MainWindow& f, ImportTriAssiste* t) { f.d->importTriAssiste = t; }
+    static void tri(MainWindow& f, ImportTriAssiste* t) { prive(f).imports.importTriAssiste = t; }
     static void lancerTri(MainWindow& f, const QList<qint64>& ids) { f.lancerTriImport(ids); }
     static void triSuivant(MainWindow& f) { f.declencherTriSuivant(); }
-    static const QHash<qint64, int>& drapeaux(MainWindow& f) { return f.d->drapeauxAvantTri; }
-    static bool triAffiche(MainWindow& f) { return f.d->triImportAffiche; }
+    static const QHash<qint64, int>& drapeaux(MainWindow& f) { return prive(f).imports.drapeauxAvantTri; }
+    static bool triAffiche(MainWindow& f) { return prive(f).imports.triImportAffiche; }
     static void premierPassage(MainWindow& f, const QList<qint64>& ids) { f.premierPassageTriImport(ids); }
     static void phase(MainWindow& f, const QString& t) { f.phaseTriImport(t); }
-    static bool arretPossible(MainWindow& f) { return f.d->arretImportPossible; }
+    static bool arretPossible(MainWindow& f) { return prive(f).imports.arretImportPossible; }
 };
 
 namespace {

@@ -41,13 +41,17 @@ namespace vantorel {
 
 class LangueTestAccess {
 public:
-    static QString etat(MainWindow& f) { return f.d->statusMessage->text() + QLatin1Char('|') + f.d->statusDiscret->accessibleName(); }
-    static void mettreImportEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
-    static void viderFileImports(MainWindow& f) { f.d->imports.abandonnerSerie(); }
-    static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) { return f.d->tachesFenetre.ouvrir(nom); }
-    static QAction* actionSecondeFenetre(MainWindow& f) { return f.d->secondeFenetreAction; }
-    static QAction* aPropos(MainWindow& f) { return f.d->aProposAction; }
-    static QAction* livre(MainWindow& f) { return f.d->livreAction; }
+    static QString etat(MainWindow& f) {
+        return prive(f).etat.statusMessage->text() + QLatin1Char('|') + prive(f).etat.statusDiscret->accessibleName();
+    }
+    static void mettreImportEnFile(MainWindow& f) { prive(f).imports.serie.mettreEnFile(ImportOptions{}); }
+    static void viderFileImports(MainWindow& f) { prive(f).imports.serie.abandonnerSerie(); }
+    static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) {
+        return prive(f).tachesFenetre.ouvrir(nom);
+    }
+    static QAction* actionSecondeFenetre(MainWindow& f) { return prive(f).menus.secondeFenetreAction; }
+    static QAction* aPropos(MainWindow& f) { return prive(f).menus.aProposAction; }
+    static QAction* livre(MainWindow& f) { return prive(f).menus.livreAction; }
 };
 
 namespace {

@@ -54,46 +54,46 @@ namespace vantorel {
 
 class MainWindowTestAccess {
 public:
-    static QFrame* bulle(MainWindow& f) { return f.d->statusBubble; }
-    static QLabel* discret(MainWindow& f) { return f.d->statusDiscret; }
-    static int genre(MainWindow& f) { return f.d->etat.genre(); }
-    static bool affichee(MainWindow& f) { return f.d->etat.visible(); }
-    static QTimer* minuterie(MainWindow& f) { return f.d->minuterieBulle; }
-    static void mettreEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
-    static int ligneDev(MainWindow& f) { return f.d->developpement.ligne(); }
-    static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
-    static QWidget* entete(MainWindow& f) { return f.d->libraryHeader; }
-    static QWidget* barreCriteres(MainWindow& f) { return f.d->criteriaBar; }
-    static QToolButton* boutonFiltre(MainWindow& f) { return f.d->filterButton; }
-    static QComboBox* modeRecherche(MainWindow& f) { return f.d->searchModeCombo; }
-    static QLineEdit* champRecherche(MainWindow& f) { return f.d->searchField; }
-    static QAction* actionImport(MainWindow& f) { return f.d->importAction; }
-    static bool aReparer(MainWindow& f) { return bool(f.d->catalogueAReparer); }
+    static QFrame* bulle(MainWindow& f) { return prive(f).etat.statusBubble; }
+    static QLabel* discret(MainWindow& f) { return prive(f).etat.statusDiscret; }
+    static int genre(MainWindow& f) { return prive(f).etat.bulle.genre(); }
+    static bool affichee(MainWindow& f) { return prive(f).etat.bulle.visible(); }
+    static QTimer* minuterie(MainWindow& f) { return prive(f).etat.minuterieBulle; }
+    static void mettreEnFile(MainWindow& f) { prive(f).imports.serie.mettreEnFile(ImportOptions{}); }
+    static int ligneDev(MainWindow& f) { return prive(f).developpement.photo.ligne(); }
+    static FilterDrawer* tiroir(MainWindow& f) { return prive(f).bibliotheque.filterDrawer; }
+    static QWidget* entete(MainWindow& f) { return prive(f).bibliotheque.libraryHeader; }
+    static QWidget* barreCriteres(MainWindow& f) { return prive(f).bibliotheque.criteriaBar; }
+    static QToolButton* boutonFiltre(MainWindow& f) { return prive(f).coquille.filterButton; }
+    static QComboBox* modeRecherche(MainWindow& f) { return prive(f).coquille.searchModeCombo; }
+    static QLineEdit* champRecherche(MainWindow& f) { return prive(f).coquille.searchField; }
+    static QAction* actionImport(MainWindow& f) { return prive(f).coquille.importAction; }
+    static bool aReparer(MainWindow& f) { return bool(prive(f).catalogueAReparer); }
     static void attendreListe(MainWindow& f, quint64 generation, std::function<void()> rappel) {
-        f.d->generationAttendue = generation;
-        f.d->rappelApresListe = std::move(rappel);
+        prive(f).bibliotheque.generationAttendue = generation;
+        prive(f).bibliotheque.rappelApresListe = std::move(rappel);
     }
-    static DetailTravail carte(MainWindow& f, int rang) { return f.d->pileTravaux->parRang(rang)->detail(); }
+    static DetailTravail carte(MainWindow& f, int rang) { return prive(f).pileTravaux->parRang(rang)->detail(); }
     static void etatImport(MainWindow& f, bool tri, bool annulable, bool annulation) {
-        f.d->texteImport = QStringLiteral("Import de 12 photos");
-        f.d->nouvellesImport = 3;
-        f.d->doublonsImport = 1;
-        f.d->triImportAffiche = tri;
-        f.d->arretImportPossible = annulable;
-        f.d->importAnnule = annulation;
+        prive(f).imports.texteImport = QStringLiteral("Import de 12 photos");
+        prive(f).imports.nouvellesImport = 3;
+        prive(f).imports.doublonsImport = 1;
+        prive(f).imports.triImportAffiche = tri;
+        prive(f).imports.arretImportPossible = annulable;
+        prive(f).imports.importAnnule = annulation;
     }
-    static QMenu* menuTheme(MainWindow& f) { return f.d->themeMenu; }
-    static SourcesPanel* volet(MainWindow& f) { return f.d->sourcesPanel; }
-    static QAbstractButton* boutonTheme(MainWindow& f) { return f.d->themeButton; }
-    static const QImage& scene(MainWindow& f) { return f.d->sceneBiblio; }
-    static const QString& cleScene(MainWindow& f) { return f.d->cleSceneBiblio; }
+    static QMenu* menuTheme(MainWindow& f) { return prive(f).bibliotheque.themeMenu; }
+    static SourcesPanel* volet(MainWindow& f) { return prive(f).bibliotheque.sourcesPanel; }
+    static QAbstractButton* boutonTheme(MainWindow& f) { return prive(f).bibliotheque.themeButton; }
+    static const QImage& scene(MainWindow& f) { return prive(f).bibliotheque.sceneBiblio; }
+    static const QString& cleScene(MainWindow& f) { return prive(f).bibliotheque.cleSceneBiblio; }
     static void majScene(MainWindow& f) { f.majSceneBiblio(); }
     // Gives the window a running import worker whose end is recorded.
     static void poserTravailleur(MainWindow& f, QObject* travailleur, std::atomic<bool>* annulation) {
-        f.d->lotThread_.thread = new QThread(&f);
-        f.d->lotThread_.worker = travailleur;
-        f.d->lotThread_.annulation = annulation;
-        f.d->lotThread_.thread->start();
+        prive(f).lotThread_.thread = new QThread(&f);
+        prive(f).lotThread_.worker = travailleur;
+        prive(f).lotThread_.annulation = annulation;
+        prive(f).lotThread_.thread->start();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/views/filter_drawer.h"
+#include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/pile_travaux.h"
@@ -32,17 +33,19 @@ namespace vantorel {
 
 class PreuvesTestAccess {
 public:
-    static bool crochetsEnAttente(MainWindow& f) { return bool(f.d->rappelApresListe); }
-    static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
-    static QFrame* popupFiltres(MainWindow& f) { return f.d->filterPopup; }
+    static bool crochetsEnAttente(MainWindow& f) { return bool(prive(f).bibliotheque.rappelApresListe); }
+    static FilterDrawer* tiroir(MainWindow& f) { return prive(f).bibliotheque.filterDrawer; }
+    static QFrame* popupFiltres(MainWindow& f) { return prive(f).bibliotheque.filterPopup; }
     static CollapsibleSection* sectionDossiers(MainWindow& f) {
-        return qobject_cast<CollapsibleSection*>(f.d->sectionSourcesDossiers);
+        return qobject_cast<CollapsibleSection*>(prive(f).bibliotheque.sectionSourcesDossiers);
     }
-    static QToolButton* infos(MainWindow& f) { return f.d->infosButton; }
-    static BarreChargement* barreImport(MainWindow& f) { return f.d->barreImport; }
-    static QFrame* bulle(MainWindow& f) { return f.d->statusBubble; }
-    static QWidget* actionsBulle(MainWindow& f) { return f.d->statusBubbleActions; }
-    static void capturer(MainWindow& f, const QString& prefixe, const QString& nom) { f.capturerPreuveLot(prefixe, nom); }
+    static QToolButton* infos(MainWindow& f) { return prive(f).coquille.infosButton; }
+    static BarreChargement* barreImport(MainWindow& f) { return prive(f).etat.barreImport; }
+    static QFrame* bulle(MainWindow& f) { return prive(f).etat.statusBubble; }
+    static QWidget* actionsBulle(MainWindow& f) { return prive(f).etat.statusBubbleActions; }
+    static void capturer(MainWindow& f, const QString& prefixe, const QString& nom) {
+        PreuvesFenetre(f).capturerPreuveLot(prefixe, nom);
+    }
 };
 
 namespace {

@@ -41,20 +41,21 @@ namespace vantorel {
 
 class ServicesTestAccess {
 public:
-    static int tachesEnAttente(const MainWindow& f) { return int(f.d->tachesSidecarsEnAttente.size()); }
-    static int sidecarsOccupes(const MainWindow& f) { return int(f.d->sidecarsOccupes.size()); }
-    static bool preparation(const MainWindow& f) { return f.d->preparationEditionExterne; }
+    static int tachesEnAttente(const MainWindow& f) { return int(prive(f).sorties.tachesSidecarsEnAttente.size()); }
+    static int sidecarsOccupes(const MainWindow& f) { return int(prive(f).sorties.sidecarsOccupes.size()); }
+    static bool preparation(const MainWindow& f) { return prive(f).sorties.preparationEditionExterne; }
     static QStringList fichiersSurveilles(const MainWindow& f) {
-        return f.d->externalEditWatcher != nullptr ? f.d->externalEditWatcher->files() : QStringList();
+        const QFileSystemWatcher* veille = prive(f).sorties.externalEditWatcher;
+        return veille != nullptr ? veille->files() : QStringList();
     }
-    static bool importLightroom(const MainWindow& f) { return f.d->lrcatThread_.thread != nullptr; }
+    static bool importLightroom(const MainWindow& f) { return prive(f).lrcatThread_.thread != nullptr; }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            f.d->imports.mettreEnFile(ImportOptions{});
+            prive(f).imports.serie.mettreEnFile(ImportOptions{});
         else
-            f.d->imports.abandonnerSerie();
+            prive(f).imports.serie.abandonnerSerie();
     }
-    static bool synchroEnCours(const MainWindow& f) { return f.d->synchroEnCours; }
+    static bool synchroEnCours(const MainWindow& f) { return prive(f).synchro.synchroEnCours; }
 };
 
 namespace testsservices {

@@ -89,6 +89,22 @@ TEST_F(VerreFlottantTest, BlurMatchesThreeClampedBoxPassesOnFourChannels) {
     EXPECT_EQ(qAlpha(etale.pixel(3, 7)), 0);
 }
 
+// A real photo at sizes whose rows and columns are neither multiples of four
+// nor of sixteen bytes, blurred at the radii the library and develop scenes
+// use: every pass and every edge gives the obvious blur's bits.
+TEST_F(VerreFlottantTest, BlurOfARealPhotoMatchesTheReferenceAtTheScenesRadii) {
+    const QImage photo(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Nikon_D90_DSC_0010.JPG"));
+    ASSERT_FALSE(photo.isNull());
+    for (const QSize taille : {QSize(121, 67), QSize(66, 131)}) {
+        const QImage scene = photo.scaled(taille, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int rayon : {9, 15}) {
+            SCOPED_TRACE(testing::Message() << taille.width() << "x" << taille.height() << " r" << rayon);
+            EXPECT_EQ(vf::flouter(scene, rayon), arl_test::flouBoiteReference(scene, rayon, 3));
+        }
+    }
+}
+
 TEST_F(VerreFlottantTest, BlurConvertsToPremultipliedAndLeavesNoOpCasesAlone) {
     QImage rgb(9, 5, QImage::Format_RGB888);
     rgb.fill(QColor(10, 100, 200));

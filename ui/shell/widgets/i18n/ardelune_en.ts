@@ -126,6 +126,30 @@
         <source>Votre nom</source>
         <translation>Your name</translation>
     </message>
+    <message>
+        <source>Identité du photographe</source>
+        <translation>Photographer identity</translation>
+    </message>
+    <message>
+        <source>Votre nom signe vos photos%1: copyright et auteur à l&apos;import, filigrane et métadonnées à l&apos;export. Il n&apos;est demandé qu&apos;une fois et se change dans Réglages › Métadonnées.</source>
+        <translation>Your name signs your photos:%1 copyright and author on import, watermark and metadata on export. It is asked only once and can be changed in Settings › Metadata.</translation>
+    </message>
+    <message>
+        <source>Nom du photographe%1:</source>
+        <translation>Photographer name:%1</translation>
+    </message>
+    <message>
+        <source>Copyright%1:</source>
+        <translation>Copyright:%1</translation>
+    </message>
+    <message>
+        <source>Enregistrer</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Plus tard</source>
+        <translation>Later</translation>
+    </message>
 </context>
 <context>
     <name>ImportFormats</name>
@@ -356,6 +380,869 @@
     </message>
 </context>
 <context>
+    <name>QDialog</name>
+    <message>
+        <source>Exporter</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Préréglages</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>Le préréglage remplit le format, la qualité, la taille et le profil.</source>
+        <translation>The preset fills in the format, quality, size and profile.</translation>
+    </message>
+    <message>
+        <source>Exporter plusieurs versions</source>
+        <translation>Export several versions</translation>
+    </message>
+    <message>
+        <source>Gérer…</source>
+        <translation>Manage…</translation>
+    </message>
+    <message>
+        <source>Emplacement d&apos;exportation</source>
+        <translation>Export location</translation>
+    </message>
+    <message>
+        <source>Dénomination des fichiers</source>
+        <translation>File naming</translation>
+    </message>
+    <message>
+        <source>ex. -web</source>
+        <translation>e.g. -web</translation>
+    </message>
+    <message>
+        <source>Ajouté au nom de fichier, avant l&apos;extension (facultatif).</source>
+        <translation>Added to the file name, before the extension (optional).</translation>
+    </message>
+    <message>
+        <source>Suffixe%1:</source>
+        <translation>Suffix:%1</translation>
+    </message>
+    <message>
+        <source>Paramètres de fichier</source>
+        <translation>File settings</translation>
+    </message>
+    <message>
+        <source>Dimensionnement de l&apos;image</source>
+        <translation>Image sizing</translation>
+    </message>
+    <message>
+        <source>Netteté de sortie</source>
+        <translation>Output sharpening</translation>
+    </message>
+    <message>
+        <source>Accentuation appliquée après redimensionnement (0 = aucune).</source>
+        <translation>Sharpening applied after resizing (0 = none).</translation>
+    </message>
+    <message>
+        <source>Accentuation%1:</source>
+        <translation>Sharpening:%1</translation>
+    </message>
+    <message>
+        <source>Métadonnées</source>
+        <translation>Metadata</translation>
+    </message>
+    <message>
+        <source>Toutes</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Toutes sans localisation</source>
+        <translation>All except location</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Choisit les métadonnées recopiées de l&apos;original. « Toutes sans localisation » retire le GPS.</source>
+        <translation>Chooses the metadata copied from the original. “All except location” removes GPS.</translation>
+    </message>
+    <message>
+        <source>Inclure%1:</source>
+        <translation>Include:%1</translation>
+    </message>
+    <message>
+        <source>Complète l&apos;auteur et le copyright vides avec votre identité (Réglages › Métadonnées).</source>
+        <translation>Fills an empty author and copyright with your identity (Settings › Metadata).</translation>
+    </message>
+    <message>
+        <source>Filigrane et cadre</source>
+        <translation>Watermark and frame</translation>
+    </message>
+    <message>
+        <source>Post-traitement</source>
+        <translation>Post-processing</translation>
+    </message>
+    <message>
+        <source>Ne rien faire</source>
+        <translation>Do nothing</translation>
+    </message>
+    <message>
+        <source>Afficher dans le gestionnaire de fichiers</source>
+        <translation>Show in the file manager</translation>
+    </message>
+    <message>
+        <source>Ouvre le dossier d&apos;export dans le gestionnaire de fichiers quand l&apos;export est terminé.</source>
+        <translation>Opens the export folder in the file manager when the export has finished.</translation>
+    </message>
+    <message>
+        <source>Après l&apos;export%1:</source>
+        <translation>After export:%1</translation>
+    </message>
+    <message>
+        <source>Épreuve du préréglage</source>
+        <translation>Preset proof</translation>
+    </message>
+    <message>
+        <source>Exporter %1</source>
+        <translation>Export %1</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Les fichiers exportés sont écrits ici, chaque recette dans son sous-dossier.</source>
+        <translation>Exported files are written here, each recipe in its subfolder.</translation>
+    </message>
+    <message>
+        <source>Parcourir…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>Destination%1:</source>
+        <translation>Destination:%1</translation>
+    </message>
+    <message>
+        <source>Remplacer les fichiers existants</source>
+        <translation>Replace existing files</translation>
+    </message>
+    <message>
+        <source>Sans cette case, un fichier de même nom est renommé au lieu d&apos;être écrasé.</source>
+        <translation>Without this box, a file of the same name is renamed instead of overwritten.</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
+    </message>
+    <message>
+        <source>TIFF</source>
+        <translation>TIFF</translation>
+    </message>
+    <message>
+        <source>PNG</source>
+        <translation>PNG</translation>
+    </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>AVIF</source>
+        <translation>AVIF</translation>
+    </message>
+    <message>
+        <source>DNG linéaire</source>
+        <translation>Linear DNG</translation>
+    </message>
+    <message>
+        <source>DNG mosaïque</source>
+        <translation>Mosaic DNG</translation>
+    </message>
+    <message>
+        <source>Choisissez JPEG pour partager, TIFF pour archiver, DNG mosaïque pour garder les données du RAW.</source>
+        <translation>Choose JPEG to share, TIFF to archive, mosaic DNG to keep the RAW data.</translation>
+    </message>
+    <message>
+        <source>Format%1:</source>
+        <translation>Format:%1</translation>
+    </message>
+    <message>
+        <source>Qualité%1:</source>
+        <translation>Quality:%1</translation>
+    </message>
+    <message>
+        <source>Qualité JPEG : 100 = maximale, fichier plus lourd.</source>
+        <translation>JPEG quality: 100 = best, larger file.</translation>
+    </message>
+    <message>
+        <source>8 bits par canal</source>
+        <translation>8 bits per channel</translation>
+    </message>
+    <message>
+        <source>16 bits par canal</source>
+        <translation>16 bits per channel</translation>
+    </message>
+    <message>
+        <source>Profondeur%1:</source>
+        <translation>Depth:%1</translation>
+    </message>
+    <message>
+        <source>sRGB</source>
+        <translation>sRGB</translation>
+    </message>
+    <message>
+        <source>Display P3</source>
+        <translation>Display P3</translation>
+    </message>
+    <message>
+        <source>Adobe RGB</source>
+        <translation>Adobe RGB</translation>
+    </message>
+    <message>
+        <source>ProPhoto RGB</source>
+        <translation>ProPhoto RGB</translation>
+    </message>
+    <message>
+        <source>Fichier ICC…</source>
+        <translation>ICC file…</translation>
+    </message>
+    <message>
+        <source>Choisissez sRGB pour le web, Adobe RGB pour l&apos;impression, ou le fichier ICC d&apos;un laboratoire.</source>
+        <translation>Choose sRGB for the web, Adobe RGB for print, or a lab&apos;s ICC file.</translation>
+    </message>
+    <message>
+        <source>Choisir…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Choisir un autre fichier de profil ICC (.icc ou .icm).</source>
+        <translation>Choose another ICC profile file (.icc or .icm).</translation>
+    </message>
+    <message>
+        <source>Profil%1:</source>
+        <translation>Profile:%1</translation>
+    </message>
+    <message>
+        <source>Perceptuelle</source>
+        <translation>Perceptual</translation>
+    </message>
+    <message>
+        <source>Colorimétrie relative, compensation du point noir</source>
+        <translation>Relative colorimetric, black point compensation</translation>
+    </message>
+    <message>
+        <source>« Perceptuelle » comprime toutes les couleurs, « Colorimétrie relative » écrête celles hors gamut.</source>
+        <translation>“Perceptual” compresses all colours, “Relative colorimetric” clips those out of gamut.</translation>
+    </message>
+    <message>
+        <source>Intention%1:</source>
+        <translation>Intent:%1</translation>
+    </message>
+    <message>
+        <source>Gain map HDR (JPEG)</source>
+        <translation>HDR gain map (JPEG)</translation>
+    </message>
+    <message>
+        <source>Ajoute au JPEG une carte de gain qui éclaire les hautes lumières sur un écran HDR compatible.</source>
+        <translation>Adds a gain map to the JPEG that brightens highlights on a compatible HDR display.</translation>
+    </message>
+    <message>
+        <source>Fond transparent</source>
+        <translation>Transparent background</translation>
+    </message>
+    <message>
+        <source>Pleine taille</source>
+        <translation>Full size</translation>
+    </message>
+    <message>
+        <source>Bord long</source>
+        <translation>Long edge</translation>
+    </message>
+    <message>
+        <source>Bord court</source>
+        <translation>Short edge</translation>
+    </message>
+    <message>
+        <source>Largeur</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Hauteur</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Dans la boîte</source>
+        <translation>Fit in box</translation>
+    </message>
+    <message>
+        <source>Mégapixels max</source>
+        <translation>Max megapixels</translation>
+    </message>
+    <message>
+        <source>Ajuste la taille de l&apos;image exportée, sans dépasser sa taille native.</source>
+        <translation>Adjusts the size of the exported image, never beyond its native size.</translation>
+    </message>
+    <message>
+        <source>Redimensionner%1:</source>
+        <translation>Resize:%1</translation>
+    </message>
+    <message>
+        <source>Taille%1:</source>
+        <translation>Size:%1</translation>
+    </message>
+    <message>
+        <source>Aucun</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Agrandissement ×2 (IA)</source>
+        <translation>Upscale ×2 (AI)</translation>
+    </message>
+    <message>
+        <source>Agrandissement ×4 (IA)</source>
+        <translation>Upscale ×4 (AI)</translation>
+    </message>
+    <message>
+        <source>Agrandissement ×6 (IA)</source>
+        <translation>Upscale ×6 (AI)</translation>
+    </message>
+    <message>
+        <source>Agrandit par un réseau local, ×2, ×4 ou ×6. Comptez 1,5 s par mégapixel produit.</source>
+        <translation>Upscales with a local network, ×2, ×4 or ×6. Allow 1.5 s per megapixel produced.</translation>
+    </message>
+    <message>
+        <source>Installer le modèle</source>
+        <translation>Install the model</translation>
+    </message>
+    <message>
+        <source>Installation du modèle d&apos;agrandissement%1: téléchargement, vérification puis décompression des poids, une seule fois</source>
+        <translation>Installing the upscale model:%1 download, check then unpacking of the weights, only once</translation>
+    </message>
+    <message>
+        <source>Arrête le téléchargement%1: le fichier partiel est effacé.</source>
+        <translation>Stops the download:%1 the partial file is deleted.</translation>
+    </message>
+    <message>
+        <source>Agrandir%1:</source>
+        <translation>Upscale:%1</translation>
+    </message>
+    <message>
+        <source>Inscrit dans les métadonnées la résolution d&apos;impression, en points par pouce.</source>
+        <translation>Writes the print resolution into the metadata, in dots per inch.</translation>
+    </message>
+    <message>
+        <source>Résolution (ppp)%1:</source>
+        <translation>Resolution (ppi):%1</translation>
+    </message>
+    <message>
+        <source>Texte</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Image PNG</source>
+        <translation>PNG image</translation>
+    </message>
+    <message>
+        <source>Incruste un texte ou un logo au format PNG.</source>
+        <translation>Overlays a text or a PNG logo.</translation>
+    </message>
+    <message>
+        <source>Texte incrusté sur l&apos;image (facultatif).</source>
+        <translation>Text overlaid on the image (optional).</translation>
+    </message>
+    <message>
+        <source>Aucune image choisie</source>
+        <translation>No image chosen</translation>
+    </message>
+    <message>
+        <source>Logo incrusté, sa transparence respectée.</source>
+        <translation>Overlaid logo, its transparency kept.</translation>
+    </message>
+    <message>
+        <source>Choisir l&apos;image PNG du filigrane.</source>
+        <translation>Choose the watermark&apos;s PNG image.</translation>
+    </message>
+    <message>
+        <source>Filigrane%1:</source>
+        <translation>Watermark:%1</translation>
+    </message>
+    <message>
+        <source>En haut à gauche</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>En haut au centre</source>
+        <translation>Top centre</translation>
+    </message>
+    <message>
+        <source>En haut à droite</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>À gauche</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Au centre</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>À droite</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>En bas à gauche</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>En bas au centre</source>
+        <translation>Bottom centre</translation>
+    </message>
+    <message>
+        <source>En bas à droite</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>Position du filigrane sur l&apos;image.</source>
+        <translation>Position of the watermark on the image.</translation>
+    </message>
+    <message>
+        <source> % de la largeur</source>
+        <translation> % of the width</translation>
+    </message>
+    <message>
+        <source>Automatique (d&apos;après la hauteur)</source>
+        <translation>Automatic (from the height)</translation>
+    </message>
+    <message>
+        <source>Règle la taille du filigrane en pourcentage de la largeur de l&apos;image.</source>
+        <translation>Sets the watermark&apos;s size as a percentage of the image width.</translation>
+    </message>
+    <message>
+        <source>Position%1:</source>
+        <translation>Position:%1</translation>
+    </message>
+    <message>
+        <source>Opacité du filigrane, 100 % le rend plein.</source>
+        <translation>Watermark opacity, 100 % makes it solid.</translation>
+    </message>
+    <message>
+        <source>%1% de la largeur</source>
+        <translation>%1% of the width</translation>
+    </message>
+    <message>
+        <source>Automatique</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Distance entre le filigrane et le bord de l&apos;image.</source>
+        <translation>Distance between the watermark and the edge of the image.</translation>
+    </message>
+    <message>
+        <source>Marge%1:</source>
+        <translation>Margin:%1</translation>
+    </message>
+    <message>
+        <source>Opacité%1:</source>
+        <translation>Opacity:%1</translation>
+    </message>
+    <message>
+        <source>Cadre</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Aucun cadre</source>
+        <translation>No frame</translation>
+    </message>
+    <message>
+        <source>Bordure unie ajoutée autour de l&apos;image, en pixels.</source>
+        <translation>Plain border added around the image, in pixels.</translation>
+    </message>
+    <message>
+        <source>Couleur…</source>
+        <translation>Colour…</translation>
+    </message>
+    <message>
+        <source>Couleur de la bordure.</source>
+        <translation>Colour of the border.</translation>
+    </message>
+    <message>
+        <source>Épaisseur%1:</source>
+        <translation>Thickness:%1</translation>
+    </message>
+    <message>
+        <source>Épreuver le préréglage sélectionné</source>
+        <translation>Proof the selected preset</translation>
+    </message>
+    <message>
+        <source>Montre la photo exactement comme le préréglage l&apos;exportera, compression comprise.</source>
+        <translation>Shows the photo exactly as the preset will export it, compression included.</translation>
+    </message>
+    <message>
+        <source>Ajouter…</source>
+        <translation>Add…</translation>
+    </message>
+    <message>
+        <source>Mettre à jour</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Renommer…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>Dupliquer</source>
+        <translation>Duplicate</translation>
+    </message>
+    <message>
+        <source>Supprimer</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Exporter %1 × %2</source>
+        <translation>Export %1 × %2</translation>
+    </message>
+    <message>
+        <source>préréglage</source>
+        <translation>preset</translation>
+    </message>
+    <message>
+        <source>Aucun dossier choisi</source>
+        <translation>No folder chosen</translation>
+    </message>
+    <message>
+        <source>%1 en sous-dossiers</source>
+        <translation>%1 in subfolders</translation>
+    </message>
+    <message>
+        <source>remplace l&apos;existant</source>
+        <translation>replaces existing files</translation>
+    </message>
+    <message>
+        <source>Nom d&apos;origine</source>
+        <translation>Original name</translation>
+    </message>
+    <message>
+        <source>Nom d&apos;origine + « %1 »</source>
+        <translation>Original name + “%1”</translation>
+    </message>
+    <message>
+        <source>qualité %1%2%</source>
+        <translation>quality %1%2%</translation>
+    </message>
+    <message>
+        <source>16 bits</source>
+        <translation>16 bits</translation>
+    </message>
+    <message>
+        <source>%1 ppp</source>
+        <translation>%1 ppi</translation>
+    </message>
+    <message>
+        <source>Accentuation %1</source>
+        <translation>Sharpening %1</translation>
+    </message>
+    <message>
+        <source>identité ajoutée</source>
+        <translation>identity added</translation>
+    </message>
+    <message>
+        <source>Aucun filigrane</source>
+        <translation>No watermark</translation>
+    </message>
+    <message>
+        <source>Image %1</source>
+        <translation>Image %1</translation>
+    </message>
+    <message>
+        <source>cadre %1 px</source>
+        <translation>frame %1 px</translation>
+    </message>
+    <message>
+        <source>Sélectionnez un préréglage de l&apos;utilisateur</source>
+        <translation>Select a user preset</translation>
+    </message>
+    <message>
+        <source>Sélectionnez une photo pour afficher son épreuve.</source>
+        <translation>Select a photo to see its proof.</translation>
+    </message>
+    <message>
+        <source>Réglages manuels</source>
+        <translation>Manual settings</translation>
+    </message>
+    <message>
+        <source>Calcul de l&apos;épreuve de « %1 »…</source>
+        <translation>Computing the proof of “%1”…</translation>
+    </message>
+    <message>
+        <source>Épreuve indisponible%1: %2</source>
+        <translation>Proof unavailable:%1%2</translation>
+    </message>
+    <message>
+        <source>%1 Mio</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 Kio</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 · %2 × %3 px · ~%4 · épreuve réelle (compression comprise), zoom 100 %</source>
+        <translation>%1 · %2 × %3 px · ~%4 · real proof (compression included), 100 % zoom</translation>
+    </message>
+    <message>
+        <source>Annulation en cours…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>Image du filigrane</source>
+        <translation>Watermark image</translation>
+    </message>
+    <message>
+        <source>Images PNG (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>Couleur du cadre</source>
+        <translation>Frame colour</translation>
+    </message>
+    <message>
+        <source>Dossier de destination</source>
+        <translation>Destination folder</translation>
+    </message>
+    <message>
+        <source>Choisissez un dossier de destination.</source>
+        <translation>Choose a destination folder.</translation>
+    </message>
+    <message>
+        <source>Compléter auteur et copyright vides%1: %2</source>
+        <translation>Complete an empty author and copyright:%1%2</translation>
+    </message>
+    <message>
+        <source>Ajouter mon nom et mon copyright (Réglages › Métadonnées)</source>
+        <translation>Add my name and copyright (Settings › Metadata)</translation>
+    </message>
+    <message>
+        <source>Sous-dossier%1: %2</source>
+        <translation>Subfolder:%1%2</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>Ardelune</source>
+        <translation>Ardelune</translation>
+    </message>
+    <message>
+        <source>Personnels</source>
+        <translation>Personal</translation>
+    </message>
+    <message>
+        <source>%1 (modifié)</source>
+        <translation>%1 (modified)</translation>
+    </message>
+    <message>
+        <source>Nouveau préréglage</source>
+        <translation>New preset</translation>
+    </message>
+    <message>
+        <source>%1 (copie)</source>
+        <translation>%1 (copy)</translation>
+    </message>
+    <message>
+        <source>Préréglage d&apos;export</source>
+        <translation>Export preset</translation>
+    </message>
+    <message>
+        <source>Nom%1:</source>
+        <translation>Name:%1</translation>
+    </message>
+    <message>
+        <source>(racine de la destination)</source>
+        <translation>(root of the destination)</translation>
+    </message>
+    <message>
+        <source>Ce préréglage écrit dans ce sous-dossier. Laissez vide pour écrire dans la destination.</source>
+        <translation>This preset writes into this subfolder. Leave empty to write into the destination.</translation>
+    </message>
+    <message>
+        <source>Sous-dossier%1:</source>
+        <translation>Subfolder:%1</translation>
+    </message>
+    <message>
+        <source>Valider</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Exporte en 16 bits par canal pour l&apos;archivage ou la retouche (TIFF et PNG).</source>
+        <translation>Exports 16 bits per channel for archiving or retouching (TIFF and PNG).</translation>
+    </message>
+    <message>
+        <source>Les DNG sont écrits en 16 bits par canal.</source>
+        <translation>DNG files are written at 16 bits per channel.</translation>
+    </message>
+    <message>
+        <source>Le 16 bits n&apos;existe qu&apos;en TIFF et en PNG.</source>
+        <translation>16 bits exist only in TIFF and PNG.</translation>
+    </message>
+    <message>
+        <source>La carte de gain HDR n&apos;existe que pour le JPEG.</source>
+        <translation>The HDR gain map exists only for JPEG.</translation>
+    </message>
+    <message>
+        <source>Rend le fond transparent autour du sujet détouré de chaque photo.</source>
+        <translation>Makes the background transparent around each photo&apos;s cut-out subject.</translation>
+    </message>
+    <message>
+        <source>Le JPEG ne porte pas de transparence%1: choisissez PNG, TIFF ou WebP.</source>
+        <translation>JPEG carries no transparency:%1 choose PNG, TIFF or WebP.</translation>
+    </message>
+    <message>
+        <source>Ce format ne porte pas de transparence%1: choisissez PNG, TIFF ou WebP.</source>
+        <translation>This format carries no transparency:%1 choose PNG, TIFF or WebP.</translation>
+    </message>
+    <message>
+        <source>Le modèle d&apos;agrandissement n&apos;est pas installé sur cet ordinateur.</source>
+        <translation>The upscale model is not installed on this computer.</translation>
+    </message>
+    <message>
+        <source>Modèle non installé sur cet ordinateur. Une seule fois suffit.</source>
+        <translation>Model not installed on this computer. Once is enough.</translation>
+    </message>
+    <message>
+        <source>L&apos;agrandissement ×%1 sera ignoré pour certaines photos%2: la taille demandée ne dépasse pas leur taille d&apos;origine.</source>
+        <translation>The ×%1 upscale will be skipped for some photos:%2 the requested size does not exceed their original size.</translation>
+    </message>
+    <message>
+        <source>L&apos;agrandissement ×%1 sera ignoré%2: la taille demandée ne dépasse pas la taille d&apos;origine (%3 × %4).</source>
+        <translation>The ×%1 upscale will be skipped:%2 the requested size does not exceed the original size (%3 × %4).</translation>
+    </message>
+    <message>
+        <source>L&apos;agrandissement ×%1 sera ignoré%2: la taille demandée ne dépasse pas la taille d&apos;origine.</source>
+        <translation>The ×%1 upscale will be skipped:%2 the requested size does not exceed the original size.</translation>
+    </message>
+    <message>
+        <source>Téléchargement…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>Modèle installé.</source>
+        <translation>Model installed.</translation>
+    </message>
+    <message>
+        <source>Fichier ICC (%1)</source>
+        <translation>ICC file (%1)</translation>
+    </message>
+    <message>
+        <source>Choisir un profil ICC de sortie</source>
+        <translation>Choose an output ICC profile</translation>
+    </message>
+    <message>
+        <source>Profils ICC (*.icc *.icm *.ICC *.ICM)</source>
+        <translation>ICC profiles (*.icc *.icm *.ICC *.ICM)</translation>
+    </message>
+    <message>
+        <source>Profil ICC refusé</source>
+        <translation>ICC profile refused</translation>
+    </message>
+    <message>
+        <source>Profil valide, il sera incorporé au fichier.</source>
+        <translation>Valid profile, it will be embedded in the file.</translation>
+    </message>
+    <message>
+        <source>%1, profil incorporé au fichier.</source>
+        <translation>%1, profile embedded in the file.</translation>
+    </message>
+    <message>
+        <source>Ce profil s&apos;incorpore en JPEG, PNG, TIFF ou WebP, pas en DNG. Choisissez l&apos;un de ces formats pour l&apos;exporter.</source>
+        <translation>This profile is embedded in JPEG, PNG, TIFF or WebP, not in DNG. Choose one of those formats to export it.</translation>
+    </message>
+    <message>
+        <source>Ce profil s&apos;incorpore en JPEG, PNG, TIFF ou WebP, pas en AVIF. Choisissez l&apos;un de ces formats pour l&apos;exporter.</source>
+        <translation>This profile is embedded in JPEG, PNG, TIFF or WebP, not in AVIF. Choose one of those formats to export it.</translation>
+    </message>
+    <message>
+        <source>Aucune photo de la sélection n&apos;est un fichier RAW.</source>
+        <translation>No photo of the selection is a RAW file.</translation>
+    </message>
+    <message>
+        <source>Copie des données du capteur, pour les fichiers RAW seulement. Vos réglages ne s&apos;y appliquent pas, ni la taille, la netteté, le filigrane ou le profil. Les coordonnées GPS ne sont pas recopiées. Les capteurs X-Trans et Foveon ne sont pas pris en charge.</source>
+        <translation>A copy of the sensor data, for RAW files only. Your settings do not apply to it, nor do size, sharpening, watermark or profile. GPS coordinates are not copied. X-Trans and Foveon sensors are not supported.</translation>
+    </message>
+    <message>
+        <source>1 photo de la sélection n&apos;est pas un fichier RAW</source>
+        <translation>1 photo of the selection is not a RAW file</translation>
+    </message>
+    <message>
+        <source>elle ne sera pas exportée.</source>
+        <translation>it will not be exported.</translation>
+    </message>
+    <message>
+        <source>%1 photos de la sélection ne sont pas des fichiers RAW</source>
+        <translation>%1 photos of the selection are not RAW files</translation>
+    </message>
+    <message>
+        <source>elles ne seront pas exportées.</source>
+        <translation>they will not be exported.</translation>
+    </message>
+    <message>
+        <source>Image développée avec vos réglages, enregistrée en DNG linéaire 16 bits dans les primaires du profil choisi. Les données de prise de vue sont recopiées, sans les coordonnées GPS.</source>
+        <translation>The image developed with your settings, saved as a 16-bit linear DNG in the primaries of the chosen profile. Shooting data are copied, without GPS coordinates.</translation>
+    </message>
+    <message>
+        <source>Un fichier ICC ne se déclare pas dans un DNG</source>
+        <translation>An ICC file cannot be declared in a DNG</translation>
+    </message>
+    <message>
+        <source>choisissez sRGB, Display P3, Adobe RGB ou ProPhoto RGB.</source>
+        <translation>choose sRGB, Display P3, Adobe RGB or ProPhoto RGB.</translation>
+    </message>
+    <message>
+        <source>La première des %1 photos porte une retouche générative</source>
+        <translation>The first of the %1 photos carries a generative retouch</translation>
+    </message>
+    <message>
+        <source>: son fichier exporté le signalera dans ses métadonnées.</source>
+        <translation>: its exported file will say so in its metadata.</translation>
+    </message>
+    <message>
+        <source>Cette photo porte une retouche générative</source>
+        <translation>This photo carries a generative retouch</translation>
+    </message>
+    <message>
+        <source>le fichier exporté le signalera dans ses métadonnées.</source>
+        <translation>the exported file will say so in its metadata.</translation>
+    </message>
+    <message>
+        <source>1 des %1 photos porte une retouche générative</source>
+        <translation>1 of the %1 photos carries a generative retouch</translation>
+    </message>
+    <message>
+        <source>les fichiers exportés le signaleront dans leurs métadonnées.</source>
+        <translation>the exported files will say so in their metadata.</translation>
+    </message>
+    <message>
+        <source>Les %1 photos portent une retouche générative</source>
+        <translation>All %1 photos carry a generative retouch</translation>
+    </message>
+    <message>
+        <source>%1 des %2 photos portent une retouche générative</source>
+        <translation>%1 of the %2 photos carry a generative retouch</translation>
+    </message>
+    <message>
+        <source>JPEG pleine résolution</source>
+        <translation>Full-resolution JPEG</translation>
+    </message>
+    <message>
+        <source>JPEG 2048 px (web)</source>
+        <translation>2048 px JPEG (web)</translation>
+    </message>
+    <message>
+        <source>TIFF 16 bits (archive)</source>
+        <translation>16-bit TIFF (archive)</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>%1%2 ou moins</source>
@@ -392,6 +1279,22 @@
     <message>
         <source>Relance le téléchargement là où il s&apos;est arrêté.</source>
         <translation>Resumes the download where it stopped.</translation>
+    </message>
+    <message>
+        <source>Téléchargement</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Téléchargement%1: %2%1Mo reçus</source>
+        <translation>Download:%1 %2%1MB received</translation>
+    </message>
+    <message>
+        <source>Téléchargement%1: %2%1Mo sur %3%1Mo</source>
+        <translation>Download:%1 %2%1MB of %3%1MB</translation>
+    </message>
+    <message>
+        <source>Télécharge le modèle une seule fois%1; ensuite, tout fonctionne hors connexion.</source>
+        <translation>Downloads the model only once;%1 then everything works offline.</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-#include "export/video_sound.h"
+#include "export/video/video_sound.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,0 +1,145 @@
+// The upscale model's installation from the dialog, through a package
+// transport double whose reports the test sends: not installed, installing
+// with its progress, cancel requested, failed, installed.
+#include "tests/ui/export/dialogue_support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <atomic>
+
+#include "ai/image_tools.h"
+#include "ai/installation/model_installer.h"
+#include "ui/shell/widgets/barre_chargement.h"
+
+namespace vantorel {
+namespace {
+
+using arl_export::choisir;
+using arl_export::DialogueTest;
+using arl_export::kNb;
+
+class TransportDouble final : public TransportModeles {
+public:
+    bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> p,
+                   std::function<void(bool, const QString&)> f) override {
+        ++demarrages;
+        modele = id;
+        progression = std::move(p);
+        fin = std::move(f);
+        return true;
+    }
+    void annuler(ai::ModelId id) override { annule = id; }
+    int demarrages = 0;
+    ai::ModelId modele = -1;
+    ai::ModelId annule = -1;
+    std::function<void(const QString&, qint64, qint64)> progression;
+    std::function<void(bool, const QString&)> fin;
+};
+
+// A model runner that holds the model once the test says it is installed.
+class ExecuteurDouble final : public ai::ExecuteurModeles {
+public:
+    bool present(const ai::ModelStore&, ai::ModelId id) const override { return installe.load() && id == 1; }
+    bool executer(const ai::ModelStore&, ai::ModelId, const ai::PlanF32&, ai::PlanF32*, std::string* e,
+                  const CancelToken*) override {
+        if (e) *e = "absent";
+        return false;
+    }
+    std::atomic<bool> installe{false};
+};
+
+class InstallationTest : public DialogueTest {
+protected:
+    void SetUp() override {
+        DialogueTest::SetUp();
+        installerTransportModeles(&transport);
+        ai::installerExecuteurModeles(&executeur);
+    }
+    void TearDown() override {
+        installerTransportModeles(nullptr);
+        ai::installerExecuteurModeles(nullptr);
+        DialogueTest::TearDown();
+    }
+    TransportDouble transport;
+    ExecuteurDouble executeur;
+};
+
+TEST_F(InstallationTest, ProgressCancelFailureAndSuccessMoveTheControls) {
+    ExportDialog d(1, nullptr);
+    d.show();
+    auto* bouton = enfant<QPushButton>(d, "upscaleInstallBtn");
+    auto* annuler = enfant<QPushButton>(d, "upscaleInstallCancelBtn");
+    auto* barre = enfant<BarreChargement>(d, "upscaleInstallBar");
+    auto* note = enfant<QLabel>(d, "upscaleNote");
+    auto* combo = enfant<QComboBox>(d, "upscaleCombo");
+    auto visible = [&](QWidget* w) { return w->isVisibleTo(&d); };
+    enfant<CollapsibleSection>(d, "exportSectionDimension")->setExpanded(true);
+
+    ASSERT_TRUE(visible(bouton));
+    EXPECT_FALSE(visible(barre) || visible(annuler));
+    bouton->click();
+    EXPECT_EQ(transport.demarrages, 1);
+    EXPECT_EQ(transport.modele, 1);
+    EXPECT_FALSE(visible(bouton));
+    EXPECT_TRUE(visible(barre) && visible(annuler) && annuler->isEnabled());
+    EXPECT_EQ(note->text(), QString::fromUtf8("Téléchargement…"));
+    bouton->click();  // a second request while one runs starts nothing
+    d.installerModeleAgrandissement();
+    EXPECT_EQ(transport.demarrages, 1);
+
+    struct Cas {
+        QString phase;
+        qint64 fait, total;
+        QString note;
+        int maximum, valeur;
+    };
+    const Cas cas[] = {
+        {QString::fromUtf8("Téléchargement"), 2500000, 0, QString::fromUtf8("Téléchargement%1: 2.5%1Mo reçus").arg(kNb), 0, -1},
+        {QString::fromUtf8("Téléchargement"), 5000000, 20000000,
+         QString::fromUtf8("Téléchargement%1: 5.0%1Mo sur 20.0%1Mo").arg(kNb), 1000, 250},
+        {QString::fromUtf8("Vérification"), 0, 0, QString::fromUtf8("Vérification…"), 0, -1},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.note.toStdString());
+        transport.progression(c.phase, c.fait, c.total);
+        ASSERT_TRUE(arl_export::attendre([&] { return note->text() == c.note; }, 3000)) << note->text().toStdString();
+        EXPECT_EQ(barre->maximum(), c.maximum);
+        if (c.valeur >= 0) {
+            EXPECT_EQ(barre->value(), c.valeur);
+        }
+    }
+
+    annuler->click();
+    EXPECT_EQ(transport.annule, 1);
+    EXPECT_FALSE(annuler->isEnabled());
+    EXPECT_EQ(note->text(), QString::fromUtf8("Annulation en cours…"));
+    transport.progression(QString::fromUtf8("Téléchargement"), 9000000, 20000000);  // ignored now
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note->text(), QString::fromUtf8("Annulation en cours…"));
+
+    // A failure brings the button back with the retry wording.
+    transport.fin(false, QStringLiteral("serveur injoignable"));
+    ASSERT_TRUE(arl_export::attendre([&] { return note->text() == QStringLiteral("serveur injoignable"); }, 3000));
+    EXPECT_TRUE(visible(bouton));
+    EXPECT_EQ(bouton->text(), QString::fromUtf8("Réessayer"));
+    EXPECT_FALSE(visible(barre) || visible(annuler));
+    EXPECT_FALSE(combo->isEnabled());
+
+    // Installed: the combo opens, the note says so and the bar goes.
+    bouton->click();
+    EXPECT_EQ(transport.demarrages, 2);
+    EXPECT_TRUE(annuler->isEnabled());
+    executeur.installe = true;
+    transport.fin(true, QString());
+    ASSERT_TRUE(arl_export::attendre([&] { return note->text() == QString::fromUtf8("Modèle installé."); }, 3000));
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_FALSE(visible(bouton) || visible(annuler));
+    EXPECT_TRUE(arl_export::attendre([&] { return !visible(barre); }, 3000));
+    combo->setCurrentIndex(combo->findData(2));
+    EXPECT_EQ(d.settings().agrandissementIA, 2);
+}
+
+}  // namespace
+}  // namespace vantorel
