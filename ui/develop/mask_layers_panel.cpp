@@ -651,19 +651,11 @@ QPushButton* creerBoutonComposante(MaskLayersPanel* panneau, int row, QWidget* p
         QObject::connect(a, &QAction::triggered, panneau,
                          [panneau, row, type, op] { panneau->requestComponentAtRow(row, type, op); });
     }
-    theme::attacherGesteApparence(b, [menu] {
+    theme::attacherGesteApparence(b, [panneau, menu] {
         const QList<int> types = MaskLayersPanel::typesDeComposante();
         const QList<QAction*> actions = menu->actions();
-        for (int i = 0; i < actions.size() && i < types.size(); ++i) {
-            QPixmap px(36, 36);
-            px.setDevicePixelRatio(2);
-            px.fill(Qt::transparent);
-            QPainter p(&px);
-            p.setRenderHint(QPainter::Antialiasing);
-            ToolRail::paintToolIcon(p, iconeTypeMasque(types[i]), QRectF(0, 0, 18, 18), theme::detail::gJetons.txt);
-            p.end();
-            actions[i]->setIcon(QIcon(px));
-        }
+        for (int i = 0; i < actions.size() && i < types.size(); ++i)
+            actions[i]->setIcon(panneau->iconeComposante(types[i]));
     });
     b->setMenu(menu);
     return b;
@@ -899,6 +891,27 @@ void MaskLayersPanel::peindrePictogrammePaysage(QPainter& painter, const QRectF&
     painter.drawPath(montagne);
     painter.drawEllipse(QPointF(x + 0.76 * w, y + 0.22 * h), 0.1 * w, 0.1 * h);
     painter.restore();
+}
+
+QIcon MaskLayersPanel::iconeComposante(int type) const {
+    const QRgb encre = theme::detail::gJetons.txt.rgba();
+    if (themeIcones_ != theme::detail::gTheme || encreIcones_ != encre) {
+        iconesComposantes_.clear();
+        themeIcones_ = theme::detail::gTheme;
+        encreIcones_ = encre;
+        for (int t : typesDeComposante()) {
+            QPixmap px(36, 36);
+            px.setDevicePixelRatio(2);
+            px.fill(Qt::transparent);
+            QPainter p(&px);
+            p.setRenderHint(QPainter::Antialiasing);
+            ToolRail::paintToolIcon(p, iconeTypeMasque(t), QRectF(0, 0, 18, 18), theme::detail::gJetons.txt);
+            p.end();
+            iconesComposantes_.append(QIcon(px));
+        }
+    }
+    const qsizetype i = typesDeComposante().indexOf(type);
+    return i >= 0 ? iconesComposantes_[i] : QIcon();
 }
 
 QIcon MaskLayersPanel::iconePaysage(const QColor& couleur, int taille) {

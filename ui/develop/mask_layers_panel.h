@@ -87,6 +87,9 @@ public:
     // there is one, else the painted mountain and sun.
     static QIcon iconePaysage(const QColor& couleur, int taille);
     static void peindrePictogrammePaysage(QPainter& painter, const QRectF& r, const QColor& couleur);
+    // The add menus' icon of a component type in the current primary ink,
+    // drawn once per theme and ink for all the blocks.
+    QIcon iconeComposante(int type) const;
 
 signals:
     void layersUpdated(int count, int selectedParam, int selectedComponent);
@@ -141,6 +144,9 @@ private:
     int selectedComponent_ = -1;
     int sourceGlisser_ = -1;
     int cibleDepot_ = -1;
+    mutable QList<QIcon> iconesComposantes_;
+    mutable QRgb encreIcones_ = 0;
+    mutable int themeIcones_ = -1;
 };
 
 } // namespace vantorel

@@ -236,23 +236,35 @@ void PaveLumiere::paintEvent(QPaintEvent*) {
         p.drawImage(image.toAlignedRect(), vignette_);
     }
 
-    p.setPen(Qt::NoPen);
-    QColor encre = gJetons.txt;
+    // Every dot lies at the image rectangle's sub-pixel offset plus whole
+    // multiples of 12 px: one antialiased dot is drawn once, then stamped
+    // with the opacity of its weight.
     const bool vide = !(image.width() > 0) || !(image.height() > 0);
+    const double x0 = image.left() + 6, y0 = image.top() + 6;
+    QImage point(4, 4, QImage::Format_ARGB32_Premultiplied);
+    point.fill(Qt::transparent);
+    {
+        QPainter q(&point);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(Qt::NoPen);
+        q.setBrush(gJetons.txt);
+        q.drawEllipse(QRectF(x0 - std::floor(x0), y0 - std::floor(y0), 2, 2));
+    }
+    const double opaciteBase = p.opacity();
     const float aspectCarte = static_cast<float>(aspect());
-    for (double y = image.top() + 6; y < image.top() + image.height(); y += 12) {
-        for (double x = image.left() + 6; x < image.left() + image.width(); x += 12) {
+    for (double y = y0; y < image.top() + image.height(); y += 12) {
+        for (double x = x0; x < image.left() + image.width(); x += 12) {
             const double u = vide ? 0.5 : bornerUnite((x - image.left()) / image.width());
             const double v = vide ? 0.5 : bornerUnite((y - image.top()) / image.height());
             const double w = carte_ ? engine::ops::poidsSource(static_cast<float>(u), static_cast<float>(v),
                                                                static_cast<float>(profondeurEn(*carte_, {u, v})),
                                                                reglage_, aspectCarte)
                                     : 0.0;
-            encre.setAlphaF(static_cast<float>(std::clamp(0.22 + 0.5 * w, 0.0, 1.0)));
-            p.setBrush(encre);
-            p.drawEllipse(QRectF(x - 1, y - 1, 2, 2));
+            p.setOpacity(opaciteBase * std::clamp(0.22 + 0.5 * w, 0.0, 1.0));
+            p.drawImage(QPointF(std::floor(x - 1), std::floor(y - 1)), point);
         }
     }
+    p.setOpacity(opaciteBase);
 
     p.setClipping(false);
     p.setOpacity(1.0);
