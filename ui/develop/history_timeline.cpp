@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 #include "ui/shell/widgets/theme.h"
@@ -109,7 +110,10 @@ void TimelineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         const QString entete = index.data(HistoryTimeline::RoleEnTeteSession).toString();
         if (!entete.isEmpty()) {
             QFont f = option.font;
-            f.setPointSizeF(f.pointSizeF() - 1);
+            if (f.pointSizeF() > 1)
+                f.setPointSizeF(f.pointSizeF() - 1);
+            else if (f.pixelSize() > 1)  // a font sized in pixels: one point in pixels
+                f.setPixelSize(std::max(1, f.pixelSize() - qRound(p->device()->logicalDpiY() / 72.0)));
             p->setFont(f);
             const QString texte = QStringLiteral("  %1  ").arg(entete);
             const int avance = QFontMetrics(f).horizontalAdvance(texte);

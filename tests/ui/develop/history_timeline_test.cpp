@@ -215,4 +215,29 @@ TEST_F(Chronologie, LaPeintureMontreLePointLaLigneEtLEnTete) {
     EXPECT_EQ(image.pixelColor(16, r1.top() + 6), fond);
 }
 
+// The studio styles size the application font in pixels: the session header,
+// one point smaller, stays a valid font smaller than the rows'.
+TEST_F(Chronologie, LEnTeteDeSessionReduitAussiUnePoliceEnPixels) {
+    static QStringList avertissements;
+    avertissements.clear();
+    const QtMessageHandler avant = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { avertissements << m; });
+    QFont pixels = chrono_.font();
+    pixels.setPixelSize(13);
+    chrono_.liste()->setFont(pixels);
+    chrono_.resize(280, 200);
+    chrono_.show();
+    chrono_.setSteps({etape(2, "2024-03-10T14:00:00"), etape(1, "2024-03-10T12:00:00")});
+    QCoreApplication::processEvents();
+    const QImage image = chrono_.liste()->viewport()->grab().toImage();
+    qInstallMessageHandler(avant);
+    EXPECT_TRUE(avertissements.filter(QStringLiteral("QFont")).isEmpty()) << avertissements.join('\n').toStdString();
+    // The header's date is drawn: ink right of the rule's gap.
+    const QRect r1 = chrono_.liste()->visualItemRect(item(1));
+    int encre = 0;
+    for (int y = r1.top() + 3; y < r1.top() + 19; ++y)
+        for (int x = r1.right() - 60; x < r1.right() - 9; ++x) encre += image.pixelColor(x, y) != image.pixelColor(x, r1.top() + 1);
+    EXPECT_GT(encre, 10);
+}
+
 } // namespace
