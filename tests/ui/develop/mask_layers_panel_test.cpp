@@ -663,6 +663,39 @@ TEST_F(Masques, PeintureDesBoutonsEtDuNom) {
     }
 }
 
+// The studio glyphs come from the symbol drawings: each state draws ink, and
+// the two states of the fold and eye buttons differ.
+TEST_F(Masques, GlyphesDuStudioSelonLEtat) {
+    for (auto a : {arl_volets::Apparence::sombre, arl_volets::Apparence::clair}) {
+        arl_volets::ThemePose t(a);
+        QList<Layer> couches = troisMasques();
+        montrer(couches);
+        auto peint = [this](const char* objet) {
+            QWidget* b = enfant<QWidget>(entete(panneau_, 0), objet);
+            b->setAttribute(Qt::WA_UnderMouse, false);
+            b->clearFocus();
+            QImage im(b->size(), QImage::Format_ARGB32_Premultiplied);
+            im.fill(Qt::transparent);
+            b->render(&im, QPoint(), QRegion(), QWidget::RenderFlags());
+            return im;
+        };
+        auto encre = [](const QImage& im) {
+            int n = 0;
+            for (int y = 0; y < im.height(); ++y)
+                for (int x = 0; x < im.width(); ++x) n += qAlpha(im.pixel(x, y)) > 0;
+            return n;
+        };
+        const QImage deplie = peint("maskFoldBtn"), visible = peint("maskEyeBtn"), croix = peint("maskDeleteBtn");
+        couches[2].expanded = false;
+        couches[2].visible = false;
+        panneau_.setLayers(couches, -1, -1);
+        const QImage replie = peint("maskFoldBtn"), cache = peint("maskEyeBtn");
+        for (const QImage* im : {&deplie, &replie, &visible, &cache, &croix}) EXPECT_GT(encre(*im), 6);
+        EXPECT_NE(deplie, replie);
+        EXPECT_NE(visible, cache);
+    }
+}
+
 TEST_F(Masques, PictogrammePaysage) {
     for (auto a : {arl_volets::Apparence::classique, arl_volets::Apparence::sombre}) {
         arl_volets::ThemePose t(a);
