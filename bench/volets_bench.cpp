@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimeZone>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -74,10 +75,13 @@ void BM_MasquesAutreStructure40(benchmark::State& state) {
     }
 }
 
-// The panel of 3 masks, and of 40.
+// The panel of 3 masks, and of 40; with a second argument, the view with
+// the add and subtract push buttons hidden (what they cost of it).
 void BM_MasquesRepeint(benchmark::State& state) {
     MaskLayersPanel p;
     p.setLayers(masques(int(state.range(0)), 1), 1, -1);
+    if (state.range(1))
+        for (QWidget* b : p.findChildren<QPushButton*>()) b->hide();
     p.resize(320, p.sizeHint().height());
     p.show();
     QApplication::processEvents();
@@ -194,7 +198,7 @@ void BM_OngletSetActif20(benchmark::State& state) {
 
 BENCHMARK(BM_MasquesMemeStructure40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MasquesAutreStructure40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MasquesRepeint)->Arg(3)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasquesRepeint)->Args({3, 0})->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaveDeplacement320x213)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApercuLumiere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChronologieSetSteps200)->Unit(benchmark::kMillisecond);
