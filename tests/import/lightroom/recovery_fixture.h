@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -15,6 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/catalog.h"
+#include "catalog/photo_record.h"
+#include "engine/compute/engine_options.h"
+#include "engine/looks/look_store.h"
+#include "tests/engine/looks/look_test_support.h"
 #include "tests/catalog/resources/test_png.h"
 #include "tests/import/lightroom/lrcat_fixture.h"
 
@@ -68,6 +77,108 @@ inline std::vector<std::string> restesTemporaires(const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
         if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+    return out;
+}
+
+// A catalogue of photos written in code, one original file per photo in
+// "photos/", each photo's develop settings as given (and a history step with
+// the same settings when history is true).
+struct CatalogueTest {
+    fs::path chemin;
+    std::unique_ptr<Catalog> cat;
+    std::vector<int64_t> photos;
+
+    CatalogueTest(const fs::path& dossier, const std::vector<json>& reglages, bool history = false,
+                  const std::string& nom = "Atelier.vtcat")
+        : chemin(dossier / nom) {
+        std::string erreur;
+        cat = Catalog::open(chemin.string(), &erreur);
+        if (!cat) throw std::runtime_error(erreur);
+        for (std::size_t i = 0; i < reglages.size(); ++i) {
+            const fs::path original = dossier / "photos" / ("p" + std::to_string(i) + ".jpg");
+            ecrire(original, "original " + std::to_string(i));
+            PhotoRecord r;
+            r.file_path = original.string();
+            r.file_name = original.filename().string();
+            r.ext = "jpg";
+            const auto id = cat->addPhoto(r, &erreur);
+            if (!id) throw std::runtime_error(erreur);
+            photos.push_back(*id);
+            cat->setDevelopParams(*id, reglages[i].dump());
+            if (history) cat->appendDevelopHistory(*id, reglages[i].dump(), "Réglage");
+        }
+    }
+    std::vector<Catalog::DevelopState> etats() {
+        std::string erreur;
+        auto s = cat->developStatesForImport(&erreur);
+        if (!erreur.empty()) throw std::runtime_error(erreur);
+        return s;
+    }
+};
+
+// The develop states of a catalogue file opened read-only.
+inline std::vector<Catalog::DevelopState> etatsDe(const fs::path& fichier) {
+    std::string erreur;
+    auto c = Catalog::openReadOnly(fichier.string(), &erreur);
+    if (!c) throw std::runtime_error(erreur);
+    auto s = c->developStatesForImport(&erreur);
+    if (!erreur.empty()) throw std::runtime_error(erreur);
+    return s;
+}
+
+// SHA-256 of a file as the sha256sum tool prints it.
+inline std::string sha256sum(const fs::path& p) {
+    const std::string commande = "sha256sum '" + p.string() + "'";
+    FILE* f = ::popen(commande.c_str(), "r");
+    if (!f) return {};
+    char buf[65] = {};
+    const std::size_t n = std::fread(buf, 1, 64, f);
+    ::pclose(f);
+    return std::string(buf, n);
+}
+
+inline mode_t modeDe(const fs::path& p) {
+    struct ::stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// The process's look store moved into a test folder for the object's life.
+class MagasinParDefaut {
+public:
+    explicit MagasinParDefaut(const fs::path& racine) : portee_(options(racine)) {}
+
+private:
+    static engine::EngineOptions options(const fs::path& racine) {
+        engine::EngineOptions o = engine::engineOptions();
+        o.lookStoreRoot = racine.string();
+        return o;
+    }
+    engine::ScopedEngineOptions portee_;
+};
+
+// TMPDIR moved into a test folder for the object's life.
+class TemporaireDedie {
+public:
+    explicit TemporaireDedie(const fs::path& dossier) {
+        if (const char* t = std::getenv("TMPDIR")) avant_ = t;
+        fs::create_directories(dossier);
+        ::setenv("TMPDIR", dossier.c_str(), 1);
+    }
+    ~TemporaireDedie() {
+        if (avant_.empty()) ::unsetenv("TMPDIR");
+        else ::setenv("TMPDIR", avant_.c_str(), 1);
+    }
+
+private:
+    std::string avant_;
+};
+
+inline std::vector<std::string> contenu(const fs::path& dossier) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dossier))
+        out.push_back(fs::relative(e.path(), dossier).string());
+    std::sort(out.begin(), out.end());
     return out;
 }
 
