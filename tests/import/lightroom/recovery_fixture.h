@@ -92,6 +92,7 @@ struct CatalogueTest {
                   const std::string& nom = "Atelier.vtcat")
         : chemin(dossier / nom) {
         std::string erreur;
+        fs::create_directories(dossier);
         cat = Catalog::open(chemin.string(), &erreur);
         if (!cat) throw std::runtime_error(erreur);
         for (std::size_t i = 0; i < reglages.size(); ++i) {
