@@ -151,7 +151,7 @@ bool createExperimentalBenchCopy(const std::string& sourcePath, const std::strin
             return false;
         }
         bool external = false;
-        for (const auto& s : states) external = external || bcUtiliseExterne(json::parse(s.params));
+        for (const auto& s : states) external = external || bcUtiliseExterne(parseRecoveryJson(s.params));
 
         bool portable = false;
         if (options) {
@@ -179,7 +179,7 @@ bool createExperimentalBenchCopy(const std::string& sourcePath, const std::strin
         if (portable) {
             if (!storeChosen) {
                 for (const auto& s : states)
-                    if (bcLookDuMagasin(json::parse(s.params))) bcEchec("Magasin Look immuable absent ou inaccessible");
+                    if (bcLookDuMagasin(parseRecoveryJson(s.params))) bcEchec("Magasin Look immuable absent ou inaccessible");
             }
             if (!validateLookRecovery(states, {}, lookStore, error, {}, nullptr, &closure)) return false;
         }
@@ -201,7 +201,7 @@ bool createExperimentalBenchCopy(const std::string& sourcePath, const std::strin
             if (!restored) return false;
             if (readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes) != manifestBytes)
                 bcEchec("Archive remplacée avant restitution");
-            const json m = json::parse(manifestBytes);
+            const json m = parseRecoveryJson(manifestBytes);
             for (const json& s : m.at("incomingStates")) {
                 Catalog::DevelopState st;
                 st.kind = "incoming";

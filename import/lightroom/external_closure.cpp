@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "catalog/resources/resource_files.h"
+#include "import/lightroom/recovery_files.h"
 
 namespace vantorel::lrcat {
 
@@ -71,7 +72,7 @@ std::vector<json> collectExternalReferences(const std::vector<Catalog::DevelopSt
     std::set<std::pair<std::string, int64_t>> seen;
     for (const auto& s : states) {
         if (!seen.emplace(s.kind, s.rowId).second) throw std::runtime_error("État de fermeture externe dupliqué");
-        const json doc = json::parse(s.params);
+        const json doc = parseRecoveryJson(s.params);
         for (const FePointeur& p : kExternalResourcePointers()) {
             const json* v = feAt(doc, p.group, p.member);
             if (!v) continue;

@@ -88,7 +88,7 @@ std::set<std::string> collectStateReferences(const std::vector<Catalog::DevelopS
                                              bool closureAllowed, std::vector<std::string>* keptOutside) {
     std::set<std::string> ids;
     for (const auto& s : states) {
-        collectLookReferences(json::parse(s.params), ids, "", closureAllowed, keptOutside);
+        collectLookReferences(parseRecoveryJson(s.params), ids, "", closureAllowed, keptOutside);
         if (entries) entries->push_back({{"scope", s.kind}, {"id", s.rowId}, {"paramsSha256", lrEmpreinte(s.params)}});
     }
     return ids;
@@ -135,7 +135,7 @@ LookRecoveryContent gatherLookRecovery(const std::vector<Catalog::DevelopState>&
         if (s.kind != "incoming" || s.rowId < 0 || !ids.insert(s.rowId).second)
             throw std::runtime_error("État entrant d'archive invalide");
         std::set<std::string> own;
-        collectLookReferences(json::parse(s.params), own, "", closureAllowed, keptOutside);
+        collectLookReferences(parseRecoveryJson(s.params), own, "", closureAllowed, keptOutside);
         c.incomingStates.push_back({{"scope", "incoming"},
                                     {"id", s.rowId},
                                     {"json", s.params},

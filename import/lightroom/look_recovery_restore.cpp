@@ -34,7 +34,7 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         const fs::path manifestPath = set / "look-manifeste.json";
 
         const std::string manifestBytes = readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes);
-        const json m = json::parse(manifestBytes);
+        const json m = parseRecoveryJson(manifestBytes);
         if (m.at("format") != "ardelune-look-recovery-v2" || m.at("complete") != true ||
             m.at("database") != db.filename().string() || m.at("databaseSha256") != fileIdentity(db).sha256)
             rlEchec("Archive ou manifeste de récupération incohérent");
@@ -100,7 +100,7 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
             if (!incomingIds.insert(s.at("id").get<int64_t>()).second) rlEchec("État entrant d'archive dupliqué");
             const std::string text = s.at("json").get<std::string>();
             std::set<std::string> own;
-            collectLookReferences(json::parse(text), own, "", false, &outside);
+            collectLookReferences(parseRecoveryJson(text), own, "", false, &outside);
             if (s.value("paramsSha256", json()) != looks::sha256LookBytes(text) ||
                 s.value("references", json()) != rlTrie(own))
                 rlEchec("Références d'état entrant incohérentes");

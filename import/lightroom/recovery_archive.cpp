@@ -12,6 +12,7 @@
 
 #include "engine/looks/look_store.h"
 #include "import/lightroom/look_recovery.h"
+#include "import/lightroom/recovery_files.h"
 
 namespace vantorel::lrcat {
 
@@ -48,7 +49,7 @@ std::vector<std::string> raHorsArchive(const std::vector<Catalog::DevelopState>&
         std::vector<std::string> pointers;
         std::set<std::string> ids;
         try {
-            collectLookReferences(json::parse(s.params), ids, "", false, &pointers);
+            collectLookReferences(parseRecoveryJson(s.params), ids, "", false, &pointers);
         } catch (const std::exception&) {
             continue;  // the completion reports it
         }

@@ -1,6 +1,11 @@
 #include "import/lightroom/recovery_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -12,6 +17,7 @@
 #include <openssl/evp.h>
 
 #include "catalog/resources/resource_files.h"
+#include "engine/model/json_bounds.h"
 
 namespace vantorel::lrcat {
 
@@ -73,6 +79,76 @@ ssize_t rfLire(int fd, char* buf, std::size_t n) {
     }
 }
 
+// Large files: one thread reads 64 KiB pieces into a few 1 MiB slots while
+// this one hashes the slots already filled, so the copy out of the page
+// cache overlaps the digest. False when a read fails.
+constexpr off_t kRfTaillePipeline = off_t(8) << 20;
+constexpr std::size_t kRfCase = std::size_t(1) << 20;
+constexpr int kRfCases = 4;
+
+bool rfHacherEnPipeline(int fd, EVP_MD_CTX* ctx) {
+    std::vector<std::vector<char>> cases(kRfCases, std::vector<char>(kRfCase));
+    std::size_t remplies[kRfCases] = {};
+    std::mutex m;
+    std::condition_variable pret, libre;
+    uint64_t produites = 0, consommees = 0;
+    bool fin = false, echec = false, arret = false;
+    std::thread lecteur([&] {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> l(m);
+                libre.wait(l, [&] { return produites - consommees < kRfCases || arret; });
+                if (arret) return;
+            }
+            std::vector<char>& c = cases[produites % kRfCases];
+            std::size_t n = 0;
+            bool eof = false, err = false;
+            while (n < c.size()) {
+                const ssize_t r = rfLire(fd, c.data() + n, std::min<std::size_t>(65536, c.size() - n));
+                if (r < 0) err = true;
+                if (r <= 0) {
+                    eof = true;
+                    break;
+                }
+                n += std::size_t(r);
+            }
+            std::lock_guard<std::mutex> l(m);
+            remplies[produites % kRfCases] = n;
+            if (n > 0) ++produites;
+            if (eof) {
+                fin = true;
+                echec = err;
+            }
+            pret.notify_one();
+            if (eof) return;
+        }
+    });
+    bool digestOk = true;
+    for (;;) {
+        std::size_t n = 0;
+        const char* data = nullptr;
+        {
+            std::unique_lock<std::mutex> l(m);
+            pret.wait(l, [&] { return consommees < produites || fin; });
+            if (consommees == produites) break;
+            n = remplies[consommees % kRfCases];
+            data = cases[consommees % kRfCases].data();
+        }
+        digestOk = digestOk && EVP_DigestUpdate(ctx, data, n) == 1;
+        std::lock_guard<std::mutex> l(m);
+        ++consommees;
+        libre.notify_one();
+    }
+    {
+        std::lock_guard<std::mutex> l(m);
+        arret = true;
+        libre.notify_one();
+    }
+    lecteur.join();
+    if (!digestOk) throw std::runtime_error("SHA-256 indisponible");
+    return !echec;
+}
+
 int rfOuvrir(const fs::path& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }
 
 bool rfMemeStatut(const struct ::stat& a, const struct ::stat& b) {
@@ -89,12 +165,16 @@ FileIdentity fileIdentity(const fs::path& path) {
     struct ::stat s1 {};
     if (::fstat(fd.get(), &s1) != 0 || !S_ISREG(s1.st_mode)) throw std::runtime_error(kRfModifie);
     auto ctx = rfNouveauSha256();
-    alignas(64) char buf[65536] = {};
-    for (;;) {
-        const ssize_t r = rfLire(fd.get(), buf, sizeof buf);
-        if (r < 0) throw std::runtime_error(kRfModifie);
-        if (r == 0) break;
-        if (EVP_DigestUpdate(ctx.get(), buf, std::size_t(r)) != 1) throw std::runtime_error("SHA-256 indisponible");
+    if (s1.st_size >= kRfTaillePipeline) {
+        if (!rfHacherEnPipeline(fd.get(), ctx.get())) throw std::runtime_error(kRfModifie);
+    } else {
+        alignas(64) char buf[65536] = {};
+        for (;;) {
+            const ssize_t r = rfLire(fd.get(), buf, sizeof buf);
+            if (r < 0) throw std::runtime_error(kRfModifie);
+            if (r == 0) break;
+            if (EVP_DigestUpdate(ctx.get(), buf, std::size_t(r)) != 1) throw std::runtime_error("SHA-256 indisponible");
+        }
     }
     struct ::stat s2 {};
     if (::fstat(fd.get(), &s2) != 0 || !rfMemeStatut(s1, s2)) throw std::runtime_error(kRfModifie);
@@ -176,6 +256,12 @@ bool directoryIdentity(const fs::path& path, DirectoryIdentity* out) {
 bool sameDirectory(const fs::path& path, const DirectoryIdentity& recorded) {
     DirectoryIdentity now;
     return directoryIdentity(path, &now) && now.device == recorded.device && now.inode == recorded.inode;
+}
+
+nlohmann::json parseRecoveryJson(const std::string& text) {
+    nlohmann::json j = nlohmann::json::parse(text);
+    if (!engine::jsonProfondeurAuPlus(j)) throw std::runtime_error("Texte JSON de récupération trop imbriqué");
+    return j;
 }
 
 void setRecoveryError(std::string* error, const std::string& message) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace vantorel::lrcat {
 
 // A file time as fstat gives it.
@@ -65,6 +67,11 @@ void checkNoCompanionFiles(const std::filesystem::path& catalogPath);
 bool sameDirectory(const std::filesystem::path& path, const DirectoryIdentity& recorded);
 // lstat of a folder; false when it is not one.
 bool directoryIdentity(const std::filesystem::path& path, DirectoryIdentity* out);
+
+// A JSON text of a recovery set or of develop settings, parsed; throws the
+// JSON library's error, or "Texte JSON de récupération trop imbriqué" past
+// the nesting bound every reader of outside JSON applies.
+nlohmann::json parseRecoveryJson(const std::string& text);
 
 // *error = the translated message, when error is given.
 void setRecoveryError(std::string* error, const std::string& message);

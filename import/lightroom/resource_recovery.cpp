@@ -52,7 +52,7 @@ std::unique_ptr<Catalog> restoreResourceRecovery(const std::string& source, cons
 
         const fs::path manifestPath = set / "look-manifeste.json";
         const std::string manifestBytes = readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes);
-        const json m = json::parse(manifestBytes);
+        const json m = parseRecoveryJson(manifestBytes);
         if (m.at("format") != "ardelune-look-recovery-v3" || m.at("complete") != true ||
             m.at("database") != src.filename().string())
             rrEchec("Format de récupération externe invalide");
@@ -95,7 +95,7 @@ std::unique_ptr<Catalog> restoreResourceRecovery(const std::string& source, cons
             const int64_t id = s.at("id").get<int64_t>();
             const std::string text = s.at("json").get<std::string>();
             std::set<std::string> own;
-            collectLookReferences(json::parse(text), own, "", true);
+            collectLookReferences(parseRecoveryJson(text), own, "", true);
             if (s.value("scope", json()) != "incoming" || id < 0 || !ids.insert(id).second ||
                 s.value("paramsSha256", json()) != looks::sha256LookBytes(text) ||
                 s.value("references", json()) != rrTrie(own))

@@ -71,6 +71,15 @@ TEST(LrLookReferences, WalkOfDevelopSettings) {
               "Dépendance externe non autonome, archive refusée : path");
 }
 
+TEST(LrLookReferences, DeeplyNestedSettingsAreRefusedNotWalked) {
+    Catalog::DevelopState s;
+    s.kind = "current";
+    s.rowId = 1;
+    s.params = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(message([&] { collectStateReferences({s}, nullptr, false); }), "Texte JSON de récupération trop imbriqué");
+    EXPECT_EQ(message([&] { collectExternalReferences({s}, false); }), "Texte JSON de récupération trop imbriqué");
+}
+
 TEST(LrLookReferences, FileNamesOfLooks) {
     EXPECT_EQ(lookResourceFileName("ardelune"), "builtin-ardelune.json");
     EXPECT_EQ(lookResourceFileName("ardelune-rgb"), "builtin-ardelune-rgb.json");

@@ -64,6 +64,15 @@ TEST(LrRecoveryFiles, IdentityMatchesTheFileAndItsDigest) {
     EXPECT_EQ(r.modified.nanoseconds, st.st_mtim.tv_nsec);
     EXPECT_EQ(r.sha256, resources::sha256(testlr::lireOctets(reel)));
     EXPECT_EQ(fileIdentity(reel), r);
+
+    // Large files are read ahead on a second thread: same digest, at any size.
+    for (const std::size_t taille : {std::size_t(8) << 20, (std::size_t(9) << 20) + 12345}) {
+        SCOPED_TRACE(taille);
+        std::string octets(taille, '\0');
+        for (std::size_t i = 0; i < taille; ++i) octets[i] = char((i * 7919) >> 5);
+        rfEcrire(d.chemin() / "grand", octets);
+        EXPECT_EQ(fileIdentity(d.chemin() / "grand").sha256, resources::sha256(octets));
+    }
 }
 
 TEST(LrRecoveryFiles, RefusesLinksFoldersPipesAndMissingFiles) {
