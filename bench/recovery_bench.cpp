@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,8 +27,24 @@ using vantorel::Catalog;
 namespace fs = std::filesystem;
 namespace ts = vantorel::testsupport;
 
+// A folder on the disk's own file system (the catalogue test folders live in
+// memory), removed at the end.
+struct RecoveryBenchDisk {
+    fs::path path;
+    RecoveryBenchDisk() {
+        std::string pattern = "/var/tmp/arl-recovery-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::exit(1);
+        path = pattern;
+    }
+    ~RecoveryBenchDisk() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
 struct RecoveryBenchFiles {
-    ts::TempDir dir;
+    RecoveryBenchDisk dir;
     std::string big = dir.file("gros.bin");
     std::string catalogue = dir.file("Atelier.vtcat");
     double catalogueMB = 0;
@@ -77,7 +94,7 @@ void BM_Sha256sum1GiB(benchmark::State& state) {
         if (std::system(c.c_str()) != 0) state.SkipWithError("sha256sum en echec");
     state.counters["GB_per_s"] = benchmark::Counter(1.073741824 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Sha256sum1GiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Sha256sum1GiB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void recoveryBenchRemoveArchives(const std::string& catalogue) {
     std::error_code ec;
@@ -133,6 +150,34 @@ void BM_RestoreRecoveryArchive500MB(benchmark::State& state) {
     recoveryBenchRemoveArchives(f.catalogue);
 }
 BENCHMARK(BM_RestoreRecoveryArchive500MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The floor of the restore: the byte copy of the archive (no reflinks on
+// ext4), its quick check and the catalogue's own restoreFromSnapshot, with
+// none of the proofs around them.
+void BM_RestoreFloor500MB(benchmark::State& state) {
+    const auto& f = recoveryFiles();
+    std::string error;
+    auto cat = Catalog::open(f.catalogue, &error);
+    if (!cat) return state.SkipWithError(error.c_str());
+    const std::string archive = vantorel::lrcat::createRecoveryArchive(*cat, "", &error);
+    if (archive.empty()) return state.SkipWithError(error.c_str());
+    const std::string clone = f.dir.file("clone-plancher.vtcat");
+    for (auto _ : state) {
+        const std::string c = "cp '" + archive + "' '" + clone + "'";
+        if (std::system(c.c_str()) != 0) return state.SkipWithError("cp en echec");
+        auto snapshot = Catalog::openReadOnly(clone, &error);
+        if (!snapshot || !snapshot->checkIntegrity() || !cat->restoreFromSnapshot(*snapshot, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        snapshot.reset();
+        state.PauseTiming();
+        fs::remove(clone);
+        state.ResumeTiming();
+    }
+    recoveryBenchRemoveArchives(f.catalogue);
+}
+BENCHMARK(BM_RestoreFloor500MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

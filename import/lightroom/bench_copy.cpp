@@ -151,7 +151,8 @@ bool createExperimentalBenchCopy(const std::string& sourcePath, const std::strin
             return false;
         }
         bool external = false;
-        for (const auto& s : states) external = external || bcUtiliseExterne(parseRecoveryJson(s.params));
+        for (const auto& s : states)
+            external = external || (!cannotHoldReferences(s.params) && bcUtiliseExterne(parseRecoveryJson(s.params)));
 
         bool portable = false;
         if (options) {
@@ -179,7 +180,8 @@ bool createExperimentalBenchCopy(const std::string& sourcePath, const std::strin
         if (portable) {
             if (!storeChosen) {
                 for (const auto& s : states)
-                    if (bcLookDuMagasin(parseRecoveryJson(s.params))) bcEchec("Magasin Look immuable absent ou inaccessible");
+                    if (!cannotHoldReferences(s.params) && bcLookDuMagasin(parseRecoveryJson(s.params)))
+                        bcEchec("Magasin Look immuable absent ou inaccessible");
             }
             if (!validateLookRecovery(states, {}, lookStore, error, {}, nullptr, &closure)) return false;
         }

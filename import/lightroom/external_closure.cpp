@@ -72,6 +72,7 @@ std::vector<json> collectExternalReferences(const std::vector<Catalog::DevelopSt
     std::set<std::pair<std::string, int64_t>> seen;
     for (const auto& s : states) {
         if (!seen.emplace(s.kind, s.rowId).second) throw std::runtime_error("État de fermeture externe dupliqué");
+        if (cannotHoldReferences(s.params)) continue;
         const json doc = parseRecoveryJson(s.params);
         for (const FePointeur& p : kExternalResourcePointers()) {
             const json* v = feAt(doc, p.group, p.member);

@@ -88,7 +88,8 @@ std::set<std::string> collectStateReferences(const std::vector<Catalog::DevelopS
                                              bool closureAllowed, std::vector<std::string>* keptOutside) {
     std::set<std::string> ids;
     for (const auto& s : states) {
-        collectLookReferences(parseRecoveryJson(s.params), ids, "", closureAllowed, keptOutside);
+        if (!cannotHoldReferences(s.params))
+            collectLookReferences(parseRecoveryJson(s.params), ids, "", closureAllowed, keptOutside);
         if (entries) entries->push_back({{"scope", s.kind}, {"id", s.rowId}, {"paramsSha256", lrEmpreinte(s.params)}});
     }
     return ids;
@@ -135,7 +136,8 @@ LookRecoveryContent gatherLookRecovery(const std::vector<Catalog::DevelopState>&
         if (s.kind != "incoming" || s.rowId < 0 || !ids.insert(s.rowId).second)
             throw std::runtime_error("État entrant d'archive invalide");
         std::set<std::string> own;
-        collectLookReferences(parseRecoveryJson(s.params), own, "", closureAllowed, keptOutside);
+        if (!cannotHoldReferences(s.params))
+            collectLookReferences(parseRecoveryJson(s.params), own, "", closureAllowed, keptOutside);
         c.incomingStates.push_back({{"scope", "incoming"},
                                     {"id", s.rowId},
                                     {"json", s.params},
@@ -219,10 +221,16 @@ bool completeLookRecovery(const std::string& databasePath, const std::vector<Cat
             std::string statesError;
             const auto states = copy->developStatesForImport(&statesError);
             if (!statesError.empty()) throw std::runtime_error(statesError);
+            // The walk is a function of the text: states whose digests match
+            // the guard's walked without a refusal already.
             json entries = json::array();
-            std::vector<std::string> kept;
-            collectStateReferences(states, &entries, v3, v3 ? nullptr : &kept);
-            if (entries != c.states) throw std::runtime_error("États SQLite de l'archive différents de la garde");
+            for (const auto& s : states)
+                entries.push_back({{"scope", s.kind}, {"id", s.rowId}, {"paramsSha256", lrEmpreinte(s.params)}});
+            if (entries != c.states) {
+                std::vector<std::string> kept;
+                collectStateReferences(states, nullptr, v3, v3 ? nullptr : &kept);
+                throw std::runtime_error("États SQLite de l'archive différents de la garde");
+            }
             if (v3) {
                 std::string digestError;
                 logical = copy->logicalDataDigest(&digestError);

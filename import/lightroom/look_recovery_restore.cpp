@@ -35,8 +35,11 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
 
         const std::string manifestBytes = readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes);
         const json m = parseRecoveryJson(manifestBytes);
+        // The identity that proves the digest is also the one every later
+        // check compares with: the archive may not change from here on.
+        const FileIdentity first = fileIdentity(db);
         if (m.at("format") != "ardelune-look-recovery-v2" || m.at("complete") != true ||
-            m.at("database") != db.filename().string() || m.at("databaseSha256") != fileIdentity(db).sha256)
+            m.at("database") != db.filename().string() || m.at("databaseSha256") != first.sha256)
             rlEchec("Archive ou manifeste de récupération incohérent");
 
         std::set<std::string> resourceIds;
@@ -62,7 +65,6 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         }
 
         checkNoCompanionFiles(path);
-        const FileIdentity first = fileIdentity(db);
         // The private copy goes with the restore, whatever its outcome.
         PrivateWorkFolder work("ardelune-restore-snapshot-", gCompteurRestaurationV2,
                                "Création du snapshot privé de restauration impossible",

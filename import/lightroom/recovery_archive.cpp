@@ -48,6 +48,7 @@ std::vector<std::string> raHorsArchive(const std::vector<Catalog::DevelopState>&
     for (const auto& s : states) {
         std::vector<std::string> pointers;
         std::set<std::string> ids;
+        if (cannotHoldReferences(s.params)) continue;
         try {
             collectLookReferences(parseRecoveryJson(s.params), ids, "", false, &pointers);
         } catch (const std::exception&) {

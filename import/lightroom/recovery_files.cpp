@@ -79,7 +79,7 @@ ssize_t rfLire(int fd, char* buf, std::size_t n) {
     }
 }
 
-// Large files: one thread reads 64 KiB pieces into a few 1 MiB slots while
+// Large files: one thread reads into a few 1 MiB slots while
 // this one hashes the slots already filled, so the copy out of the page
 // cache overlaps the digest. False when a read fails.
 constexpr off_t kRfTaillePipeline = off_t(8) << 20;
@@ -104,7 +104,7 @@ bool rfHacherEnPipeline(int fd, EVP_MD_CTX* ctx) {
             std::size_t n = 0;
             bool eof = false, err = false;
             while (n < c.size()) {
-                const ssize_t r = rfLire(fd, c.data() + n, std::min<std::size_t>(65536, c.size() - n));
+                const ssize_t r = rfLire(fd, c.data() + n, c.size() - n);
                 if (r < 0) err = true;
                 if (r <= 0) {
                     eof = true;
@@ -256,6 +256,12 @@ bool directoryIdentity(const fs::path& path, DirectoryIdentity* out) {
 bool sameDirectory(const fs::path& path, const DirectoryIdentity& recorded) {
     DirectoryIdentity now;
     return directoryIdentity(path, &now) && now.device == recorded.device && now.inode == recorded.inode;
+}
+
+bool cannotHoldReferences(const std::string& text) {
+    for (const char* needle : {"\\u", "profilLook", "dcp", "clut", "path", "carte", "Path"})
+        if (text.find(needle) != std::string::npos) return false;
+    return true;
 }
 
 nlohmann::json parseRecoveryJson(const std::string& text) {

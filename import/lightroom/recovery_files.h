@@ -73,6 +73,13 @@ bool directoryIdentity(const std::filesystem::path& path, DirectoryIdentity* out
 // the nesting bound every reader of outside JSON applies.
 nlohmann::json parseRecoveryJson(const std::string& text);
 
+// True when a develop text cannot name a look or an outside file: none of the
+// keys that do ("profilLook", "dcp", "clut", "path", "carte", "...Path")
+// appears in it, nor a \u escape that could spell one. The reference walks
+// skip such texts unparsed (large mask arrays cost more to parse than the
+// whole archive costs to copy).
+bool cannotHoldReferences(const std::string& text);
+
 // *error = the translated message, when error is given.
 void setRecoveryError(std::string* error, const std::string& message);
 

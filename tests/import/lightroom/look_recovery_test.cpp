@@ -75,9 +75,14 @@ TEST(LrLookReferences, DeeplyNestedSettingsAreRefusedNotWalked) {
     Catalog::DevelopState s;
     s.kind = "current";
     s.rowId = 1;
-    s.params = std::string(100000, '[') + std::string(100000, ']');
+    s.params = std::string(100000, '[') + R"({"filmSim":{"clut":"a.png"}})" + std::string(100000, ']');
     EXPECT_EQ(message([&] { collectStateReferences({s}, nullptr, false); }), "Texte JSON de récupération trop imbriqué");
     EXPECT_EQ(message([&] { collectExternalReferences({s}, false); }), "Texte JSON de récupération trop imbriqué");
+    // Texts are skipped unparsed only when no key that names a file can be in them.
+    s.params = R"({"profil\u004cook":null})";
+    EXPECT_EQ(message([&] { collectStateReferences({s}, nullptr, false); }), "Référence de profil Look mal formée");
+    s.params = R"({"masques":[{"points":[0.5,1e-3,2]}],"cartePath2":"x"})";
+    EXPECT_EQ(message([&] { collectStateReferences({s}, nullptr, true); }), "");
 }
 
 TEST(LrLookReferences, FileNamesOfLooks) {
