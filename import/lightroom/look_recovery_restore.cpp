@@ -1,6 +1,8 @@
 // The in-place restore of a version 2 recovery set.
 #include <atomic>
 #include <cerrno>
+#include <future>
+#include <utility>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -21,6 +23,23 @@ namespace {
 std::atomic<uint64_t> gCompteurRestaurationV2{0};
 
 [[noreturn]] void rlEchec(const char* message) { throw std::runtime_error(message); }
+
+// The identities of the archive and of its clone, taken side by side (each
+// is a whole-file digest); the archive's failure first when both fail.
+std::pair<FileIdentity, FileIdentity> rlDeuxIdentites(const fs::path& archive, const fs::path& clone) {
+    auto autre = std::async(std::launch::async, [&] { return fileIdentity(clone); });
+    FileIdentity a;
+    try {
+        a = fileIdentity(archive);
+    } catch (...) {
+        try {
+            autre.get();
+        } catch (...) {
+        }
+        throw;
+    }
+    return {std::move(a), autre.get()};
+}
 
 json rlTrie(const std::set<std::string>& ids) { return json(std::vector<std::string>(ids.begin(), ids.end())); }
 
@@ -74,8 +93,8 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
             rlEchec("Clone exclusif du snapshot de restauration impossible");
         checkNoCompanionFiles(path);
         checkNoCompanionFiles(clonePath);
-        const FileIdentity cloneId = fileIdentity(clonePath);
-        if (!(fileIdentity(db) == first) || cloneId.sha256 != first.sha256 || m.at("databaseSha256") != cloneId.sha256)
+        const auto [archiveAgain, cloneId] = rlDeuxIdentites(db, clonePath);
+        if (!(archiveAgain == first) || cloneId.sha256 != first.sha256 || m.at("databaseSha256") != cloneId.sha256)
             rlEchec("Archive modifiée pendant la constitution du snapshot");
 
         std::string openError;
@@ -131,8 +150,9 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         }
 
         if (beforePublication) beforePublication();
-        if (readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes) != manifestBytes || !(fileIdentity(db) == first) ||
-            !(fileIdentity(clonePath) == cloneId))
+        const auto avantPublication = rlDeuxIdentites(db, clonePath);
+        if (readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes) != manifestBytes || !(avantPublication.first == first) ||
+            !(avantPublication.second == cloneId))
             rlEchec("Archive modifiée avant publication des ressources");
         checkNoCompanionFiles(path);
         checkNoCompanionFiles(clonePath);
@@ -146,11 +166,12 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
             }
         }
 
-        if (readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes) != manifestBytes || !(fileIdentity(db) == first))
+        const auto avantRestauration = rlDeuxIdentites(db, clonePath);
+        if (readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes) != manifestBytes || !(avantRestauration.first == first))
             rlEchec("Archive modifiée pendant la préparation de restauration");
         checkNoCompanionFiles(path);
         checkNoCompanionFiles(clonePath);
-        if (!(fileIdentity(clonePath) == cloneId)) rlEchec("Snapshot privé modifié avant restauration");
+        if (!(avantRestauration.second == cloneId)) rlEchec("Snapshot privé modifié avant restauration");
 
         std::string restoreError;
         const bool ok = catalog.restoreFromSnapshot(*clone, &restoreError);
