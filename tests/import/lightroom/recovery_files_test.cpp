@@ -142,15 +142,19 @@ TEST(LrRecoveryFiles, FileReplacedDuringItsReadIsRefused) {
             ::rename(t.c_str(), p.c_str());
         }
     });
+    // Replaced between the identity pass and the read: "modifiée pendant sa
+    // lecture". Replaced during the identity pass, the unlinked file's status
+    // changes under the open descriptor: "modifié pendant le contrôle".
     int refus = 0;
     for (int i = 0; i < 3000 && refus == 0; ++i) {
         std::string lu;
         const std::string message = rfMessage([&] { lu = readVerifiedFile(p, kRecoveryResourceMaxBytes); });
         if (message.empty()) {
             EXPECT_TRUE(lu == a || lu == b);  // never a mix of two files
-        } else {
-            EXPECT_EQ(message, "Ressource modifiée pendant sa lecture");
+        } else if (message == "Ressource modifiée pendant sa lecture") {
             ++refus;
+        } else {
+            EXPECT_EQ(message, "Fichier modifié pendant le contrôle");
         }
     }
     fin = true;
