@@ -363,8 +363,8 @@ void ImportWorker::run() {
         };
 
         if (options.copyFiles) {
-            const QString planned = import_logic::uniquePath(
-                import_logic::plannedPath(source, meta.capture, infoSource.lastModified(), i, plan));
+            const QString prevu = import_logic::plannedPath(source, meta.capture, infoSource.lastModified(), i, plan);
+            const QString planned = import_logic::uniquePath(prevu);
             const QString dossierFinal = QFileInfo(planned).absolutePath();
             if (planned.isEmpty()) {
                 if (p.carte) ++p.bilan.enEchec;
@@ -419,9 +419,10 @@ void ImportWorker::run() {
                     }
                     if (conforme) {
                         // Never over a file that appeared since the name was
-                        // chosen: a clash takes the next free number.
+                        // chosen: a clash takes the next free number of the
+                        // planned name.
                         QString arrivee, erreurRenommage;
-                        if (import_logic::renommerSansEcraser(copie, planned, &arrivee, &erreurRenommage)) {
+                        if (import_logic::renommerSansEcraser(copie, prevu, &arrivee, &erreurRenommage)) {
                             ++p.copied;
                             final = arrivee;
                             if (p.carte) {
