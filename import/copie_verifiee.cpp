@@ -7,10 +7,15 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +75,66 @@ bool ecrireTout(int fd, const unsigned char* donnees, std::size_t n) {
     }
     return true;
 }
+
+// Hashes the blocks it is handed on a thread of its own, one at a time.
+class HachageParallele {
+public:
+    explicit HachageParallele(EVP_MD_CTX* ctx) : ctx_(ctx), fil_([this] { boucle(); }) {}
+    ~HachageParallele() {
+        {
+            std::lock_guard l(m_);
+            fin_ = true;
+        }
+        cv_.notify_all();
+        fil_.join();
+    }
+    HachageParallele(const HachageParallele&) = delete;
+    HachageParallele& operator=(const HachageParallele&) = delete;
+
+    // The block stays untouched until attendre() returns.
+    void confier(const unsigned char* donnees, std::size_t n) {
+        {
+            std::lock_guard l(m_);
+            donnees_ = donnees;
+            n_ = n;
+            aFaire_ = true;
+        }
+        cv_.notify_all();
+    }
+    // False when a block could not be hashed.
+    bool attendre() {
+        std::unique_lock l(m_);
+        cv_.wait(l, [this] { return !aFaire_; });
+        return ok_;
+    }
+
+private:
+    void boucle() {
+        std::unique_lock l(m_);
+        for (;;) {
+            cv_.wait(l, [this] { return aFaire_ || fin_; });
+            if (!aFaire_) return;
+            const unsigned char* d = donnees_;
+            const std::size_t n = n_;
+            l.unlock();
+            const bool r = EVP_DigestUpdate(ctx_, d, n) == 1;
+            l.lock();
+            ok_ = ok_ && r;
+            aFaire_ = false;
+            cv_.notify_all();
+        }
+    }
+
+    EVP_MD_CTX* ctx_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    const unsigned char* donnees_ = nullptr;
+    std::size_t n_ = 0;
+    bool aFaire_ = false;
+    bool fin_ = false;
+    bool ok_ = true;
+    std::thread fil_;  // last: starts once the rest is built
+};
 
 // Reads up to one block, less only at the end of the file.
 bool lireBloc(int fd, unsigned char* bloc, ssize_t* lus) {
@@ -162,19 +227,39 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
     std::unique_ptr<EVP_MD_CTX, CopieEvpFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return echec("écriture non confirmée par le disque", false);
-    std::unique_ptr<unsigned char[]> bloc(new unsigned char[kBlocCopie]);
+    // A file of several blocks is hashed on a second thread, each block while
+    // it is written and the next one read: two buffers then.
+    const bool parallele = contexte.verifierCopie && taille > qint64(kBlocCopie);
+    std::unique_ptr<unsigned char[]> blocs[2];
+    blocs[0].reset(new unsigned char[kBlocCopie]);
+    if (parallele) blocs[1].reset(new unsigned char[kBlocCopie]);
+    std::optional<HachageParallele> hacheur;
+    if (parallele) hacheur.emplace(ctx.get());
+
+    auto arretDemande = [&] { return contexte.arret && contexte.arret->load(std::memory_order_relaxed); };
     qint64 total = 0;
-    for (;;) {
-        if (contexte.arret && contexte.arret->load(std::memory_order_relaxed)) return echec("copie arrêtée", false);
-        ssize_t n = 0;
-        if (!lireBloc(entree.get(), bloc.get(), &n)) return echec("lecture interrompue sur la carte", true);
-        if (n == 0) break;
-        if (!ecrireTout(sortie.get(), bloc.get(), std::size_t(n)))
-            return echec("écriture interrompue (disque plein ?)", false);
-        if (contexte.verifierCopie && EVP_DigestUpdate(ctx.get(), bloc.get(), std::size_t(n)) != 1)
+    int courant = 0;
+    ssize_t n = 0;
+    if (arretDemande()) return echec("copie arrêtée", false);
+    if (!lireBloc(entree.get(), blocs[courant].get(), &n)) return echec("lecture interrompue sur la carte", true);
+    while (n > 0) {
+        unsigned char* bloc = blocs[courant].get();
+        if (parallele) hacheur->confier(bloc, std::size_t(n));
+        if (!ecrireTout(sortie.get(), bloc, std::size_t(n))) return echec("écriture interrompue (disque plein ?)", false);
+        // The disk starts writing now, while the block is hashed.
+        ::sync_file_range(sortie.get(), off_t(total), off_t(n), SYNC_FILE_RANGE_WRITE);
+        if (contexte.verifierCopie && !parallele && EVP_DigestUpdate(ctx.get(), bloc, std::size_t(n)) != 1)
             return echec("écriture non confirmée par le disque", false);
         total += n;
         if (contexte.apresBloc) contexte.apresBloc(total);
+        if (arretDemande()) return echec("copie arrêtée", false);
+        const int suivant = parallele ? 1 - courant : courant;
+        ssize_t m = 0;
+        const bool lu = lireBloc(entree.get(), blocs[suivant].get(), &m);
+        if (parallele && !hacheur->attendre()) return echec("écriture non confirmée par le disque", false);
+        if (!lu) return echec("lecture interrompue sur la carte", true);
+        courant = suivant;
+        n = m;
     }
     if (total != taille) return echec("lecture incomplète sur la carte", true);
     if (::fsync(sortie.get()) != 0) return echec("écriture non confirmée par le disque", false);
@@ -223,10 +308,11 @@ QString creerDossierTemporaireCopie(const QString& dossier) {
 
 namespace {
 
-// A catalogue master that may hold a card file's content.
-struct JumeauPossible {
-    std::string chemin;
-    std::string empreinte;  // stored quick fingerprint; empty when unknown
+// The catalogue masters of one file size, by stored quick fingerprint, and
+// those whose fingerprint the catalogue does not know.
+struct MaitresDeTaille {
+    std::unordered_multimap<std::string, std::string> parEmpreinte;  // fingerprint -> path
+    std::vector<std::string> sansEmpreinte;
 };
 
 // The pre-check's look-ups, living for one call.
@@ -237,47 +323,52 @@ public:
     void indexer(Catalog& catalogue) {
         for (EmpreinteContenuEntree& e : catalogue.empreintesContenu()) {
             if (e.file_size < 1 || e.file_path.empty()) continue;
-            parTaille_[e.file_size].push_back({std::move(e.file_path), std::move(e.unique_hash)});
+            MaitresDeTaille& m = parTaille_[e.file_size];
+            if (catalog_empreinte::estEmpreinteRapide(e.unique_hash))
+                m.parEmpreinte.emplace(std::move(e.unique_hash), std::move(e.file_path));
+            else
+                m.sansEmpreinte.push_back(std::move(e.file_path));
         }
     }
 
     bool dejaAuCatalogue(const QString& fichierCarte, qint64 taille) {
         const auto it = parTaille_.find(taille);
         if (it == parTaille_.end()) return false;
-        const std::string carte = QFile::encodeName(fichierCarte).toStdString();
-        const std::string rapideCarte = catalog_empreinte::empreinteRapide(carte);
-        compter(std::min<qint64>(taille, 262144));
+        MaitresDeTaille& m = it->second;
+        // Masters the catalogue has no fingerprint for get one now, once.
+        for (std::string& chemin : m.sansEmpreinte) {
+            if (!surDisqueLocal(chemin)) continue;
+            std::string rapide = catalog_empreinte::empreinteRapide(chemin);
+            compter(std::min<qint64>(taille, kQuickMax));
+            if (!rapide.empty()) m.parEmpreinte.emplace(std::move(rapide), std::move(chemin));
+        }
+        m.sansEmpreinte.clear();
+        if (m.parEmpreinte.empty()) return false;
+
+        const std::string rapideCarte =
+            catalog_empreinte::empreinteRapide(QFile::encodeName(fichierCarte).toStdString());
+        compter(std::min<qint64>(taille, kQuickMax));
         if (rapideCarte.empty()) return false;
         QString completCarte;
-        for (const JumeauPossible& j : it->second) {
-            const std::string& rapide = j.empreinte.empty() ? empreinteCalculee(j.chemin) : j.empreinte;
-            if (rapide != rapideCarte) continue;
-            if (!surDisqueLocal(j.chemin)) continue;
+        const auto [debut, fin] = m.parEmpreinte.equal_range(rapideCarte);
+        for (auto j = debut; j != fin; ++j) {
+            // Gone or off the local disk: passed over, never read.
+            if (!surDisqueLocal(j->second)) continue;
             if (completCarte.isEmpty()) {
                 completCarte = import_logic::sha256File(fichierCarte);
                 compter(taille);
                 if (completCarte.isEmpty()) return false;
             }
-            if (empreinteComplete(j.chemin, taille) == completCarte) return true;
+            if (empreinteComplete(j->second, taille) == completCarte) return true;
         }
         return false;
     }
 
 private:
+    static constexpr qint64 kQuickMax = 262144;  // bytes a quick fingerprint reads at most
+
     void compter(qint64 n) {
         if (octets_) *octets_ += n;
-    }
-
-    // The quick fingerprint of a master the catalogue has none for; empty
-    // off the local disk or when the file has gone.
-    const std::string& empreinteCalculee(const std::string& chemin) {
-        auto [it, nouveau] = rapides_.try_emplace(chemin);
-        if (nouveau && surDisqueLocal(chemin)) {
-            it->second = catalog_empreinte::empreinteRapide(chemin);
-            struct ::stat st {};
-            if (::stat(chemin.c_str(), &st) == 0) compter(std::min<qint64>(st.st_size, 262144));
-        }
-        return it->second;
     }
 
     const QString& empreinteComplete(const std::string& chemin, qint64 taille) {
@@ -290,8 +381,7 @@ private:
     }
 
     qint64* octets_;
-    std::unordered_map<qint64, std::vector<JumeauPossible>> parTaille_;
-    std::unordered_map<std::string, std::string> rapides_;
+    std::unordered_map<qint64, MaitresDeTaille> parTaille_;
     std::unordered_map<std::string, QString> completes_;
 };
 

@@ -118,10 +118,14 @@ bool renommerSansEcraser(const QString& temporaire, const QString& cible, QStrin
 QString sha256File(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {};
+    // The whole file asked of the disk at once, so that reading goes on
+    // while the pieces already read are hashed.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
     std::unique_ptr<EVP_MD_CTX, LogiqueEvpFree> ctx(EVP_MD_CTX_new());
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
-    std::vector<unsigned char> tampon(std::size_t(1) << 20);
+    // Pieces that stay in the core's cache between read and hash.
+    std::vector<unsigned char> tampon(std::size_t(256) << 10);
     while (ok) {
         const ssize_t n = ::read(fd, tampon.data(), tampon.size());
         if (n < 0 && errno == EINTR) continue;

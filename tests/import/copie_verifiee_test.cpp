@@ -12,6 +12,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "catalog/catalog.h"
+#include "import/bilan_carte.h"
 #include "import/import_logic.h"
 #include "tests/import/import_test_support.h"
 
@@ -101,6 +103,15 @@ TEST(VerifiedCopy, CopiesInBlocksWithTheDigestOfSha256sum) {
     const QString vide = dossier.path() + QStringLiteral("/vide.jpg");
     ecrire(vide, {});
     contexte.verifierCopie = true;
+    // A photo of less than one block, hashed on the copying thread.
+    const QString photo = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Nikon_D3100_DSC_0007.JPG");
+    if (QFile::exists(photo)) {
+        const QString copie = dossier.path() + QStringLiteral("/DSC_0007.JPG");
+        ASSERT_TRUE(copierParBlocs(photo, copie, &digest, &erreur, &disparue, contexte)) << erreur.toStdString();
+        EXPECT_EQ(QString::fromLatin1(digest), sha256sum(photo));
+        EXPECT_EQ(lire(copie), lire(photo));
+    }
+
     ASSERT_TRUE(copierParBlocs(vide, dossier.path() + QStringLiteral("/copie-vide"), &digest, &erreur, &disparue,
                                contexte));
     EXPECT_EQ(digest, QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
@@ -204,4 +215,157 @@ TEST(VerifiedCopy, FreeSpaceOfTheNearestExistingFolderAndTemporaryFolders) {
     EXPECT_EQ(QFileInfo(t1).fileName().size(), int(std::strlen(".ardelune-copie-XXXXXX")));
     EXPECT_TRUE(creerDossierTemporaireCopie(dossier.path() + QStringLiteral("/absent")).isEmpty());
     EXPECT_TRUE(creerFichierTemporaireCopie(dossier.path() + QStringLiteral("/absent")).isEmpty());
+}
+
+namespace {
+
+const char* const kPhotosCarte[] = {"Canon_EOS_RP__MG_0633.JPG", "Nikon_D90_DSC_0010.JPG",
+                                    "Olympus_C-5050_PB180005.JPG", "Pentax_xist_DL_IMGP6675.JPG",
+                                    "Canon_EOS5D-MIII__K6A7944.JPG"};
+
+QString photoReelle(const char* nom) { return QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + QString::fromLatin1(nom); }
+
+std::int64_t cataloguer(Catalog& catalogue, const QString& chemin) {
+    PhotoRecord r;
+    r.file_path = chemin.toStdString();
+    r.file_name = QFileInfo(chemin).fileName().toStdString();
+    r.ext = QFileInfo(chemin).suffix().toLower().toStdString();
+    r.file_size = QFileInfo(chemin).size();
+    std::string erreur;
+    const auto id = catalogue.addPhoto(r, &erreur);
+    EXPECT_TRUE(id.has_value()) << erreur;
+    return id.value_or(-1);
+}
+
+}  // namespace
+
+TEST(CardPreCheck, DropsPhotosWhoseContentIsCataloguedAndChecksTheSpace) {
+    arl_import::application();
+    for (const char* nom : kPhotosCarte)
+        if (!QFile::exists(photoReelle(nom))) GTEST_SKIP() << "no test photos";
+    QTemporaryDir dossier;
+    const QString d = dossier.path();
+    QDir().mkpath(d + QStringLiteral("/carte/DCIM/100CANON"));
+    QDir().mkpath(d + QStringLiteral("/Photos/2023"));
+    QStringList carte;
+    qint64 octets[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        carte << d + QStringLiteral("/carte/DCIM/100CANON/IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::copy(photoReelle(kPhotosCarte[i]), carte.last()));
+        octets[i] = QFileInfo(carte.last()).size();
+    }
+    auto catalogue = Catalog::open((d + QStringLiteral("/t.vtcat")).toStdString());
+    ASSERT_TRUE(catalogue);
+    // 1: the same content under another name. 2: the same, its stored
+    // fingerprint unknown. 3: its twin deleted since. 4: the same size and the
+    // same first and last 128 KiB, one byte apart in the middle. 5: nothing.
+    const auto copieDe = [&](int i, const char* nom) {
+        const QString c = d + QStringLiteral("/Photos/2023/") + QString::fromLatin1(nom);
+        EXPECT_TRUE(QFile::copy(photoReelle(kPhotosCarte[i]), c));
+        QFile::setPermissions(c, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return c;
+    };
+    cataloguer(*catalogue, copieDe(0, "vacances-001.jpg"));
+    const std::int64_t inconnue = cataloguer(*catalogue, copieDe(1, "vacances-002.jpg"));
+    const QString supprimee = copieDe(2, "vacances-003.jpg");
+    cataloguer(*catalogue, supprimee);
+    ASSERT_TRUE(QFile::remove(supprimee));
+    const QString voisine = copieDe(3, "vacances-004.jpg");
+    {
+        QFile f(voisine);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(octets[3] / 2);
+        const char c = f.read(1)[0];
+        f.seek(octets[3] / 2);
+        f.write(QByteArray(1, char(c ^ 0x5a)));
+    }
+    cataloguer(*catalogue, voisine);
+    std::string erreur;
+    ASSERT_TRUE(catalogue->setEmpreintesContenu({{inconnue, ""}}, &erreur)) << erreur;
+    for (const auto& e : catalogue->empreintesContenu()) {
+        if (e.id == inconnue) {
+            ASSERT_TRUE(e.unique_hash.empty());
+        }
+    }
+
+    const struct {
+        const char* nom;
+        qint64 libresImposes;
+        bool ok;
+    } cas[] = {{"assez de place", 1LL << 40, true}, {"place mesurée", -1, true}, {"aucune place", 0, false}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QStringList fichiers = carte;
+        import_logic::BilanCarte bilan;
+        QStringList extra;
+        qint64 haches = 0;
+        EXPECT_EQ(preparerCarte(*catalogue, fichiers, bilan, extra, d + QStringLiteral("/Import/neuf"),
+                                c.libresImposes, &haches),
+                  c.ok);
+        EXPECT_EQ(fichiers, (QStringList{carte[2], carte[3], carte[4]}));
+        EXPECT_EQ(bilan.dejaAuCatalogue, 2);
+        EXPECT_EQ(bilan.aCopier, 3);
+        EXPECT_EQ(bilan.octetsACopier, octets[2] + octets[3] + octets[4]);
+        EXPECT_EQ(bilan.espaceInsuffisant, !c.ok);
+        if (c.libresImposes >= 0) {
+            EXPECT_EQ(bilan.octetsLibres, c.libresImposes);
+        } else {
+            EXPECT_GT(bilan.octetsLibres, 0);
+        }
+        if (c.ok) {
+            EXPECT_TRUE(extra.isEmpty());
+        } else {
+            ASSERT_EQ(extra.size(), 1);
+            EXPECT_TRUE(extra[0].startsWith(QString::fromUtf8("Espace insuffisant sur la destination")));
+        }
+        // Quick fingerprints of the four card files that have a master of
+        // their size and of the master whose fingerprint was unknown, and full
+        // contents only where those agree (two twins and the near twin, each
+        // on both sides); the deleted twin is not read.
+        EXPECT_EQ(haches, 5 * 262144 + 2 * (octets[0] + octets[1] + octets[3]));
+    }
+}
+
+TEST(CardPreCheck, ANonMatchingCandidateCostsOneQuickFingerprint) {
+    arl_import::application();
+    QTemporaryDir dossier;
+    const QString d = dossier.path();
+    // Uncompressed RAW files: every photo of the camera has the same size.
+    constexpr qint64 kTaille = 3 * kMio;
+    auto catalogue = Catalog::open((d + QStringLiteral("/t.vtcat")).toStdString());
+    ASSERT_TRUE(catalogue);
+    for (int i = 0; i < 20; ++i) {
+        const QString c = d + QStringLiteral("/cat-%1.NEF").arg(i);
+        ecrire(c, motif(kTaille, 100 + i));
+        cataloguer(*catalogue, c);
+    }
+    // A master off the local disk: a sparse file stands for a cloud
+    // placeholder (no blocks allocated); it is never read.
+    const QString nuage = d + QStringLiteral("/nuage.NEF");
+    {
+        QFile f(nuage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kTaille));
+    }
+    const std::int64_t idNuage = cataloguer(*catalogue, nuage);
+    std::string erreur;
+    ASSERT_TRUE(catalogue->setEmpreintesContenu({{idNuage, ""}}, &erreur));
+    QStringList carte;
+    for (int i = 0; i < 3; ++i) {
+        carte << d + QStringLiteral("/DSC_%1.NEF").arg(i);
+        ecrire(carte.last(), motif(kTaille, 200 + i));
+    }
+    // A card photo identical to the placeholder's size and zeros: never taken
+    // for it, since the placeholder's content is not here to compare.
+    carte << d + QStringLiteral("/DSC_zero.NEF");
+    ecrire(carte.last(), QByteArray(int(kTaille), '\0'));
+
+    QStringList fichiers = carte;
+    import_logic::BilanCarte bilan;
+    QStringList extra;
+    qint64 haches = -1;
+    EXPECT_TRUE(preparerCarte(*catalogue, fichiers, bilan, extra, d, 1LL << 40, &haches));
+    EXPECT_EQ(fichiers, carte);
+    EXPECT_EQ(bilan.dejaAuCatalogue, 0);
+    EXPECT_EQ(haches, 4 * 262144);
 }
