@@ -227,6 +227,10 @@ TEST(ImportWorker, CardWithTwoPhotosAlreadyCatalogued) {
     o.racineCarte = carte;
     o.destination = d.filePath(QStringLiteral("Photos"));
     o.organizeByDate = false;
+    // Another run's temporary folder in the same destination is not this
+    // run's to remove.
+    const QString autre = o.destination + QStringLiteral("/.ardelune-copie-autre");
+    ecrireTexte(autre + QStringLiteral("/0-IMG_0009.JPG"), "copie en cours");
     const Course c = lancer(catalogue, o);
     ASSERT_EQ(c.cartes.size(), 1);
     const import_logic::BilanCarte& b = c.cartes[0];
@@ -243,8 +247,9 @@ TEST(ImportWorker, CardWithTwoPhotosAlreadyCatalogued) {
     EXPECT_TRUE(import_logic::ejectionProposee(b));
     EXPECT_EQ(c.finished[0], (QList<QVariant>{3, 2, 3}));
     EXPECT_EQ(c.arrivees.size(), 3);
-    EXPECT_EQ(fichiersSous(o.destination), (QStringList{"IMG_0001.JPG", "IMG_0003.JPG", "IMG_0005.JPG"}));
-    EXPECT_TRUE(dossiersTemporairesSous(o.destination).isEmpty());
+    EXPECT_EQ(fichiersSous(o.destination),
+              (QStringList{".ardelune-copie-autre/0-IMG_0009.JPG", "IMG_0001.JPG", "IMG_0003.JPG", "IMG_0005.JPG"}));
+    EXPECT_EQ(dossiersTemporairesSous(o.destination), QStringList{autre});
     EXPECT_EQ(signauxDeFin(c), (QStringList{"copyReport", "bilanCarte", "photosAjoutees", "finished"}));
     EXPECT_EQ(fichiersSous(carte).size(), 5);
 }
