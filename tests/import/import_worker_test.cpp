@@ -430,3 +430,50 @@ TEST(ImportWorker, RenderedImageStatus) {
     EXPECT_EQ(formats::statutImageRendue(QStringLiteral("heic"), formats::formatsLecteurImport()), 0);
     EXPECT_EQ(formats::statutImageRendue(QStringLiteral("heif"), formats::formatsLecteurImport()), 0);
 }
+
+// The takeover summary of a run reaches the window once, before finished;
+// a run where nothing had Lightroom settings sends none.
+TEST(ImportWorker, LightroomSummaryOfTheRun) {
+    if (!donneesPresentes("sidecars/IMG_5910.jpg") || !huitPresents()) GTEST_SKIP() << "test data missing";
+    QTemporaryDir d;
+    auto catalogue = nouveauCatalogue(d);
+    const QString source = d.filePath(QStringLiteral("lr"));
+    copierDonnee("sidecars/IMG_5910.jpg", source + QStringLiteral("/IMG_5910.jpg"));
+    copierDonnee("sidecars/IMG_5910.xmp", source + QStringLiteral("/IMG_5910.xmp"));
+    copierDonnee("jpeg/Nikon_D90_DSC_0010.JPG", source + QStringLiteral("/DSC_0010.JPG"));
+    ecrireTexte(source + QStringLiteral("/DSC_0010.xmp"), xmpCameraRaw());
+    copierDonnee("jpeg/Pentax_xist_DL_IMGP6675.JPG", source + QStringLiteral("/IMGP6675.JPG"));
+    for (const bool reprendre : {true, false}) {
+        SCOPED_TRACE(reprendre ? "reprise" : "option decochee");
+        ImportOptions o;
+        o.files = {source + QStringLiteral("/DSC_0010.JPG"), source + QStringLiteral("/IMG_5910.jpg"),
+                   source + QStringLiteral("/IMGP6675.JPG")};
+        o.reprendreLightroom = reprendre;
+        QTemporaryDir autre;
+        const Course c = lancer(reprendre ? catalogue : nouveauCatalogue(autre), o);
+        ASSERT_EQ(c.lightroom.size(), 1);
+        const BilanReglagesLightroom& b = c.lightroom[0];
+        EXPECT_EQ(signauxDeFin(c), (QStringList{"photosAjoutees", "reglagesLightroom", "finished"}));
+        if (reprendre) {
+            EXPECT_EQ(b.reprises, 1);
+            EXPECT_EQ(b.xmpNonTraduits, 1);
+            EXPECT_EQ(b.optionDecochee, 0);
+        } else {
+            EXPECT_EQ(b.reprises + b.xmpNonTraduits, 0);
+            EXPECT_EQ(b.optionDecochee, 2);
+        }
+    }
+    // The same files again: the taken-over photo is recognised and left
+    // alone, the refused one is refused again, nothing else is counted.
+    ImportOptions encore;
+    encore.files = {source + QStringLiteral("/DSC_0010.JPG"), source + QStringLiteral("/IMG_5910.jpg")};
+    const Course c = lancer(catalogue, encore);
+    EXPECT_EQ(c.finished[0], (QList<QVariant>{0, 2, 2}));
+    ASSERT_EQ(c.lightroom.size(), 1);
+    EXPECT_EQ(c.lightroom[0].reprises + c.lightroom[0].dejaRetouchees + c.lightroom[0].optionDecochee, 0);
+    EXPECT_EQ(c.lightroom[0].xmpNonTraduits, 1);
+    ImportOptions sans;
+    sans.files = {source + QStringLiteral("/IMGP6675.JPG")};
+    QTemporaryDir vide;
+    EXPECT_TRUE(lancer(nouveauCatalogue(vide), sans).lightroom.isEmpty());
+}
