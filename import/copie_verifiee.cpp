@@ -65,7 +65,7 @@ private:
     int fd_;
 };
 
-bool ecrireTout(int fd, const unsigned char* donnees, std::size_t n) {
+bool ecrireToutCopie(int fd, const unsigned char* donnees, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, donnees, n);
         if (w < 0 && errno == EINTR) continue;
@@ -137,7 +137,7 @@ private:
 };
 
 // Reads up to one block, less only at the end of the file.
-bool lireBloc(int fd, unsigned char* bloc, ssize_t* lus) {
+bool lireBlocCopie(int fd, unsigned char* bloc, ssize_t* lus) {
     std::size_t total = 0;
     while (total < kBlocCopie) {
         const ssize_t n = ::read(fd, bloc + total, kBlocCopie - total);
@@ -241,11 +241,11 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
     int courant = 0;
     ssize_t n = 0;
     if (arretDemande()) return echec("copie arrêtée", false);
-    if (!lireBloc(entree.get(), blocs[courant].get(), &n)) return echec("lecture interrompue sur la carte", true);
+    if (!lireBlocCopie(entree.get(), blocs[courant].get(), &n)) return echec("lecture interrompue sur la carte", true);
     while (n > 0) {
         unsigned char* bloc = blocs[courant].get();
         if (parallele) hacheur->confier(bloc, std::size_t(n));
-        if (!ecrireTout(sortie.get(), bloc, std::size_t(n))) return echec("écriture interrompue (disque plein ?)", false);
+        if (!ecrireToutCopie(sortie.get(), bloc, std::size_t(n))) return echec("écriture interrompue (disque plein ?)", false);
         // The disk starts writing now, while the block is hashed.
         ::sync_file_range(sortie.get(), off_t(total), off_t(n), SYNC_FILE_RANGE_WRITE);
         if (contexte.verifierCopie && !parallele && EVP_DigestUpdate(ctx.get(), bloc, std::size_t(n)) != 1)
@@ -255,7 +255,7 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
         if (arretDemande()) return echec("copie arrêtée", false);
         const int suivant = parallele ? 1 - courant : courant;
         ssize_t m = 0;
-        const bool lu = lireBloc(entree.get(), blocs[suivant].get(), &m);
+        const bool lu = lireBlocCopie(entree.get(), blocs[suivant].get(), &m);
         if (parallele && !hacheur->attendre()) return echec("écriture non confirmée par le disque", false);
         if (!lu) return echec("lecture interrompue sur la carte", true);
         courant = suivant;
@@ -335,31 +335,40 @@ public:
         const auto it = parTaille_.find(taille);
         if (it == parTaille_.end()) return false;
         MaitresDeTaille& m = it->second;
-        // Masters the catalogue has no fingerprint for get one now, once.
-        for (std::string& chemin : m.sansEmpreinte) {
-            if (!surDisqueLocal(chemin)) continue;
-            std::string rapide = catalog_empreinte::empreinteRapide(chemin);
-            compter(std::min<qint64>(taille, kQuickMax));
-            if (!rapide.empty()) m.parEmpreinte.emplace(std::move(rapide), std::move(chemin));
-        }
-        m.sansEmpreinte.clear();
-        if (m.parEmpreinte.empty()) return false;
-
         const std::string rapideCarte =
             catalog_empreinte::empreinteRapide(QFile::encodeName(fichierCarte).toStdString());
         compter(std::min<qint64>(taille, kQuickMax));
         if (rapideCarte.empty()) return false;
         QString completCarte;
-        const auto [debut, fin] = m.parEmpreinte.equal_range(rapideCarte);
-        for (auto j = debut; j != fin; ++j) {
+        bool illisible = false;
+        auto memeContenu = [&](const std::string& maitre) {
             // Gone or off the local disk: passed over, never read.
-            if (!surDisqueLocal(j->second)) continue;
+            if (illisible || !surDisqueLocal(maitre)) return false;
             if (completCarte.isEmpty()) {
                 completCarte = import_logic::sha256File(fichierCarte);
                 compter(taille);
-                if (completCarte.isEmpty()) return false;
+                if (completCarte.isEmpty()) {
+                    illisible = true;
+                    return false;
+                }
             }
-            if (empreinteComplete(j->second, taille) == completCarte) return true;
+            return empreinteComplete(maitre, taille) == completCarte;
+        };
+        const auto [debut, fin] = m.parEmpreinte.equal_range(rapideCarte);
+        for (auto j = debut; j != fin; ++j)
+            if (memeContenu(j->second)) return true;
+        // Masters the catalogue has no fingerprint for get one, each once,
+        // until one holds this content.
+        while (!m.sansEmpreinte.empty() && !illisible) {
+            std::string chemin = std::move(m.sansEmpreinte.back());
+            m.sansEmpreinte.pop_back();
+            if (!surDisqueLocal(chemin)) continue;
+            std::string rapide = catalog_empreinte::empreinteRapide(chemin);
+            compter(std::min<qint64>(taille, kQuickMax));
+            if (rapide.empty()) continue;
+            const bool candidat = rapide == rapideCarte;
+            auto place = m.parEmpreinte.emplace(std::move(rapide), std::move(chemin));
+            if (candidat && memeContenu(place->second)) return true;
         }
         return false;
     }
