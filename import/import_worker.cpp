@@ -263,6 +263,98 @@ void ImportWorker::flush(Passe& p) {
     if (p.added > avant) emit batchCommitted(p.added);
 }
 
+ImportWorker::SuiteFichier ImportWorker::copierFichier(Passe& p, int i, const QString& source, const QString& capture,
+                                                     const import_logic::PlanOptions& plan,
+                                                     const QString& dossierTemporaire, QString& final) {
+    const QFileInfo infoSource(source);
+    const auto sauter = [&](const QString& texte) {
+        if (p.carte) ++p.bilan.enEchec;
+        p.messages << ligneFichier(source, texte);
+        return SuiteFichier::Sauter;
+    };
+    const QString prevu = import_logic::plannedPath(source, capture, infoSource.lastModified(), i, plan);
+    const QString planned = import_logic::uniquePath(prevu);
+    if (planned.isEmpty()) return sauter(trTravail("\u00A0: aucun nom libre dans la destination, photo non copiée"));
+    const QString dossierFinal = QFileInfo(planned).absolutePath();
+    if (!QDir().mkpath(dossierFinal))
+        return sauter(trTravail("\u00A0: dossier de destination impossible à créer (%1)").arg(dossierFinal));
+    const QString copie = p.carte ? dossierTemporaire + QLatin1Char('/') + QString::number(i - 1) + QLatin1Char('-') +
+                                        infoSource.fileName()
+                                  : creerFichierTemporaireCopie(dossierFinal);
+    if (copie.isEmpty()) return sauter(trTravail("\u00A0: échec de la copie (dossier de destination en lecture seule ?)"));
+
+    QByteArray digest;
+    QString erreur;
+    bool carteDisparue = false;
+    if (!copierParBlocs(source, copie, digest, erreur, carteDisparue)) {
+        QFile::remove(copie);
+        if (p.carte && (carteDisparue || carteAbsente())) {
+            p.carteDeconnectee = true;
+            return SuiteFichier::Arreter;
+        }
+        if (annulationDemandee.load()) {
+            p.cancelled = true;
+            return SuiteFichier::Arreter;
+        }
+        return sauter(p.carte ? QStringLiteral("\u00A0: ") + erreur
+                              : trTravail("\u00A0: échec de la copie (disque plein ou droits insuffisants ?)"));
+    }
+    if (options.verifierCopie) {
+        const QString relu = import_logic::sha256File(copie);
+        if (relu.isEmpty() || relu.toLatin1() != digest) {
+            QFile::remove(copie);
+            ++p.checksumFailed;
+            return sauter(p.carte ? trTravail("\u00A0: copie différente de la carte (somme SHA-256), copie retirée, "
+                                              "carte intacte")
+                                  : trTravail("\u00A0: copie différente de la source (somme SHA-256), copie retirée, "
+                                              "source intacte"));
+        }
+        ++p.checksumOk;
+    } else if (!p.carte && QFileInfo(copie).size() != infoSource.size()) {
+        QFile::remove(copie);
+        ++p.checksumFailed;
+        return sauter(trTravail("\u00A0: copie incomplète (taille différente), copie retirée, source intacte"));
+    }
+    // Never over a file that appeared since the name was chosen: a clash
+    // takes the next free number of the planned name.
+    QString arrivee, erreurRenommage;
+    if (!import_logic::renommerSansEcraser(copie, prevu, &arrivee, &erreurRenommage)) {
+        QFile::remove(copie);
+        return sauter(trTravail("\u00A0: renommage impossible vers %1").arg(planned));
+    }
+    ++p.copied;
+    final = arrivee;
+    if (p.carte) {
+        ++p.bilan.copiees;
+        if (options.verifierCopie) ++p.bilan.verifiees;
+        emit copieCarteArrivee(arrivee);
+    }
+    return SuiteFichier::Inserer;
+}
+
+void ImportWorker::construireApercus(Passe& p) {
+    const std::shared_ptr<proxy::MagasinProxys> magasin = proxy::magasinPourCatalogue(catalog->catalogPath());
+    const int n = int(p.addedPhotos.size());
+    bool arrete = false;
+    if (magasin) {
+        for (int k = 0; k < n; ++k) {
+            if (annulationDemandee.load()) {
+                p.cancelled = true;
+                arrete = true;
+                break;
+            }
+            emit progressionApercus(k, n);
+            std::string erreur;
+            if (!magasin->construire(p.addedPhotos[k].first, p.addedPhotos[k].second.toStdString(),
+                                     options.versionRendu, &erreur, nullptr, 2560))
+                p.messages << ligneFichier(p.addedPhotos[k].second,
+                                           trTravail("\u00A0: aperçu dynamique non construit (%1)")
+                                               .arg(QString::fromStdString(erreur)));
+        }
+    }
+    if (!arrete) emit progressionApercus(n, n);
+}
+
 void ImportWorker::run() {
     bilanLightroom = BilanReglagesLightroom{};
     if (options.reprendreLightroom)
@@ -353,94 +445,13 @@ void ImportWorker::run() {
             break;
         }
         const QString& source = files[i - 1];
-        const QFileInfo infoSource(source);
         const MetaFichier meta = lireMetaFichier(source);
-        QString final = source;
-        bool sauter = false, arreterBoucle = false;
-        const auto sauterAvec = [&](const QString& texte) {
-            p.messages << ligneFichier(source, texte);
-            sauter = true;
-        };
-
-        if (options.copyFiles) {
-            const QString prevu = import_logic::plannedPath(source, meta.capture, infoSource.lastModified(), i, plan);
-            const QString planned = import_logic::uniquePath(prevu);
-            const QString dossierFinal = QFileInfo(planned).absolutePath();
-            if (planned.isEmpty()) {
-                if (p.carte) ++p.bilan.enEchec;
-                sauterAvec(trTravail("\u00A0: aucun nom libre dans la destination, photo non copiée"));
-            } else if (!QDir().mkpath(dossierFinal)) {
-                if (p.carte) ++p.bilan.enEchec;
-                sauterAvec(trTravail("\u00A0: dossier de destination impossible à créer (%1)").arg(dossierFinal));
-            } else {
-                const QString copie = p.carte ? dossierTemporaire + QLatin1Char('/') + QString::number(i - 1) +
-                                                    QLatin1Char('-') + infoSource.fileName()
-                                              : creerFichierTemporaireCopie(dossierFinal);
-                QByteArray digest;
-                QString erreur;
-                bool carteDisparue = false;
-                if (copie.isEmpty()) {
-                    sauterAvec(trTravail("\u00A0: échec de la copie (dossier de destination en lecture seule ?)"));
-                } else if (!copierParBlocs(source, copie, digest, erreur, carteDisparue)) {
-                    QFile::remove(copie);
-                    if (p.carte && (carteDisparue || carteAbsente())) {
-                        p.carteDeconnectee = true;
-                        arreterBoucle = true;
-                    } else if (annulationDemandee.load()) {
-                        p.cancelled = true;
-                        arreterBoucle = true;
-                    } else if (p.carte) {
-                        ++p.bilan.enEchec;
-                        sauterAvec(QStringLiteral("\u00A0: ") + erreur);
-                    } else {
-                        sauterAvec(trTravail("\u00A0: échec de la copie (disque plein ou droits insuffisants ?)"));
-                    }
-                } else {
-                    bool conforme = true;
-                    if (options.verifierCopie) {
-                        const QString relu = import_logic::sha256File(copie);
-                        conforme = !relu.isEmpty() && relu.toLatin1() == digest;
-                        if (!conforme) {
-                            QFile::remove(copie);
-                            ++p.checksumFailed;
-                            if (p.carte) ++p.bilan.enEchec;
-                            sauterAvec(p.carte ? trTravail("\u00A0: copie différente de la carte (somme SHA-256), "
-                                                           "copie retirée, carte intacte")
-                                               : trTravail("\u00A0: copie différente de la source (somme SHA-256), "
-                                                           "copie retirée, source intacte"));
-                        } else {
-                            ++p.checksumOk;
-                        }
-                    } else if (!p.carte && QFileInfo(copie).size() != infoSource.size()) {
-                        conforme = false;
-                        QFile::remove(copie);
-                        ++p.checksumFailed;
-                        sauterAvec(trTravail("\u00A0: copie incomplète (taille différente), copie retirée, source intacte"));
-                    }
-                    if (conforme) {
-                        // Never over a file that appeared since the name was
-                        // chosen: a clash takes the next free number of the
-                        // planned name.
-                        QString arrivee, erreurRenommage;
-                        if (import_logic::renommerSansEcraser(copie, prevu, &arrivee, &erreurRenommage)) {
-                            ++p.copied;
-                            final = arrivee;
-                            if (p.carte) {
-                                ++p.bilan.copiees;
-                                if (options.verifierCopie) ++p.bilan.verifiees;
-                                emit copieCarteArrivee(arrivee);
-                            }
-                        } else {
-                            QFile::remove(copie);
-                            if (p.carte) ++p.bilan.enEchec;
-                            sauterAvec(trTravail("\u00A0: renommage impossible vers %1").arg(planned));
-                        }
-                    }
-                }
-            }
-        }
-        if (arreterBoucle) break;
-        if (!sauter) {
+        QString final = source;  // in place
+        const SuiteFichier suite = options.copyFiles
+                                       ? copierFichier(p, i, source, meta.capture, plan, dossierTemporaire, final)
+                                       : SuiteFichier::Inserer;
+        if (suite == SuiteFichier::Arreter) break;
+        if (suite == SuiteFichier::Inserer) {
             p.pending.push_back({recordDuFichier(final, meta), source, final});
             flush(p);
             if (const std::function<void(int, int)>& crochet = crochetApresFichier()) {
@@ -453,28 +464,8 @@ void ImportWorker::run() {
     flush(p);
 
     if (!p.cancelled && !p.addedPhotos.isEmpty() && catalog &&
-        QSettings().value(QStringLiteral("import/apercusDynamiques"), false).toBool()) {
-        const std::shared_ptr<proxy::MagasinProxys> magasin = proxy::magasinPourCatalogue(catalog->catalogPath());
-        const int n = int(p.addedPhotos.size());
-        bool arrete = false;
-        if (magasin) {
-            for (int k = 0; k < n; ++k) {
-                if (annulationDemandee.load()) {
-                    p.cancelled = true;
-                    arrete = true;
-                    break;
-                }
-                emit progressionApercus(k, n);
-                std::string erreur;
-                if (!magasin->construire(p.addedPhotos[k].first, p.addedPhotos[k].second.toStdString(),
-                                         options.versionRendu, &erreur, nullptr, 2560))
-                    p.messages << ligneFichier(p.addedPhotos[k].second,
-                                               trTravail("\u00A0: aperçu dynamique non construit (%1)")
-                                                   .arg(QString::fromStdString(erreur)));
-            }
-        }
-        if (!arrete) emit progressionApercus(n, n);
-    }
+        QSettings().value(QStringLiteral("import/apercusDynamiques"), false).toBool())
+        construireApercus(p);
 
     if (importId >= 0) catalog->finishImport(importId, p.added);
     if (options.copyFiles) emit copyReport(p.copied, p.checksumOk, p.checksumFailed);

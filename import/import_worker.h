@@ -28,6 +28,10 @@ namespace vantorel {
 
 class Catalog;
 
+namespace import_logic {
+struct PlanOptions;
+}
+
 class ImportWorker : public QObject {
     Q_OBJECT
 public:
@@ -97,7 +101,15 @@ signals:
 
 private:
     struct Passe;  // the counters and pending insertions of one run
+    enum class SuiteFichier { Inserer, Sauter, Arreter };
+    // Copy and card modes: the file copied, verified and moved to its name
+    // (final), skipped with its message, or the end of the loop.
+    SuiteFichier copierFichier(Passe& p, int i, const QString& source, const QString& capture,
+                               const import_logic::PlanOptions& plan, const QString& dossierTemporaire,
+                               QString& final);
     void flush(Passe& p);
+    // The dynamic previews of the run's new photos.
+    void construireApercus(Passe& p);
     void completer(Passe& p, qint64 id, bool existait, const PhotoRecord& record, const QString& source,
                    const QString& final);
 };
