@@ -25,6 +25,7 @@
 #include "app/migrations.h"
 #include "app/preset_panel.h"
 #include "app/self_test.h"
+#include "app/service_import_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
@@ -277,6 +278,7 @@ Services servicesDuProgramme() {
     services.titreAPropos = titreAPropos;
     services.texteAPropos = texteAPropos;
     services.exportation = serviceExportDialogue();
+    services.import = serviceImportProgramme();
     return services;
 }
 

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +22,8 @@
 
 #include "app/a_propos.h"
 #include "tests/engine/decode/decode_test_support.h"
+#include "catalog/catalog.h"
+#include "ui/shell/service_import.h"
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/theme.h"
@@ -493,7 +496,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
         EXPECT_EQ(services.texteAPropos(), texteAPropos());
     }
     langue::installer("fr");
-    EXPECT_FALSE(services.import || services.volumes || services.importLightroom || services.synchro ||
+    EXPECT_FALSE(services.volumes || services.importLightroom || services.synchro ||
                  services.triAssiste || services.hoteExtensions || services.doublons || services.simulations ||
                  services.autoEdition || services.docksAuto || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
@@ -502,6 +505,26 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
                  services.ligneBuild);
     // The export entries open the export dialog.
     EXPECT_TRUE(services.exportation);
+    // The import makes the import library's workers, which keep the
+    // catalogue they are given, and reads the new photos' develop defaults
+    // again at each call.
+    ASSERT_TRUE(services.import);
+    QTemporaryDir dossier;
+    std::shared_ptr<Catalog> catalogue = Catalog::open(dossier.filePath(QStringLiteral("t.vtcat")).toStdString());
+    ImportOptions options;
+    options.sourceFolder = dossier.path();
+    std::unique_ptr<ImportWorker> travail(services.import->creerTravailleur(catalogue, options));
+    ASSERT_TRUE(travail);
+    EXPECT_EQ(travail->catalog, catalogue);
+    EXPECT_EQ(travail->options.sourceFolder, dossier.path());
+    QSettings().setValue(QStringLiteral("rendu/dematricage"), QStringLiteral("vng"));
+    QSettings().setValue(QStringLiteral("import/correctionsObjectifAuto"), true);
+    const ReglagesNouveauxImports neufs = services.import->reglagesNouveauxImports();
+    EXPECT_EQ(neufs.dematricage, QStringLiteral("vng"));
+    EXPECT_TRUE(neufs.correctionsObjectif);
+    QSettings().remove(QStringLiteral("rendu/dematricage"));
+    QSettings().remove(QStringLiteral("import/correctionsObjectifAuto"));
+    EXPECT_EQ(services.import->reglagesNouveauxImports().dematricage, QStringLiteral("menon"));
 }
 
 TEST(Startup, SessionThemeFromTheOption) {

@@ -174,7 +174,7 @@ MainWindow::Private::ArretImport::~ArretImport() {
     EtatImports& imports = p.imports;
     if (imports.filImport == nullptr) return;
     imports.serie.vider();
-    if (imports.travailleurImport != nullptr) imports.travailleurImport->arret.store(true, std::memory_order_release);
+    if (imports.travailleurImport != nullptr) imports.travailleurImport->annulationDemandee.store(true);
     imports.filImport->quit();
     imports.filImport->wait();
     delete std::exchange(imports.travailleurImport, nullptr);

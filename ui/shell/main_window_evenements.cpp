@@ -103,7 +103,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     d->imports.viderFileImports = true;
     if (d->imports.travailleurImport != nullptr)
-        d->imports.travailleurImport->arret.store(true, std::memory_order_release);
+        d->imports.travailleurImport->annulationDemandee.store(true);
     d->imports.importAnnule = true;
     QMainWindow::closeEvent(event);
 }

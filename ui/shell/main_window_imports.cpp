@@ -115,57 +115,59 @@ QString texteViderFileImport(int enAttente) {
     return ImportProgression::tr("Arrêter et vider la file (%1 en attente)").arg(compteEtNom(enAttente, ImportProgression::tr("dossier")));
 }
 
+namespace {
+
+// Step 6 of a request's conversion, and every other road's: the develop
+// defaults of new photos, read at the moment the options are built.
+void poserDefautsNouveauxImports(ImportOptions& o, ServiceImport* service) {
+    if (service == nullptr) return;
+    const ReglagesNouveauxImports r = service->reglagesNouveauxImports();
+    o.versionRendu = r.versionRendu;
+    o.dematricage = r.dematricage;
+    o.exposition = r.exposition;
+    o.profilLook = r.profilLook;
+    o.correctionsObjectif = r.correctionsObjectif;
+}
+
+}  // namespace
+
 void MainWindow::startImport(const ImportRequest& demande) {
-    if (demande.fichiers.isEmpty()) return;
+    if (demande.files.isEmpty()) return;
     ImportOptions o;
-    o.fichiers = demande.fichiers;
-    o.dossierSource = demande.dossierSource;
-    o.copier = demande.modeCopie == 1;
+    o.sourceFolder = demande.sourceFolder;
+    o.files = demande.files;
     o.destination = demande.destination;
-    o.rangerParDate = demande.rangerParDate;
-    o.motifRenommage = demande.motifRenommage;
-    o.sousDossiers = demande.sousDossiers;
-    if (demande.presetChoisi) o.reglagesPresetJson = demande.reglagesPresetJson;
-    o.motsCles = demande.motsCles;
+    o.organizeByDate = demande.organizeByDate;
+    o.renamePattern = demande.renamePattern;
+    o.recursive = demande.recursive;
+    o.keywords = demande.keywords;
     o.copyright = demande.copyright;
-    o.createur = demande.createur;
-    o.preparerCarte = demande.carte;
-    o.cheminCarte = demande.cheminCarte;
-    o.verifierCopies = demande.verifierCopies;
-    o.reprendreReglagesLightroom = demande.reprendreReglagesLightroom;
-    o.ouvrirAuto = demande.apresOuvrirAuto;
-    o.lancerTri = demande.apresLancerTri;
-    o.afficherPhotos = true;
-    if (ServiceImport* service = d->services.import.get()) {
-        const ReglagesNouveauxImports r = service->reglagesNouveauxImports();
-        o.versionRendu = r.versionRendu;
-        o.dematricage = r.dematricage;
-        o.expositionPreset = r.exposition;
-        o.profilLook = r.profilLook;
-        o.correctionsObjectifAuto = r.correctionsObjectif;
-    }
+    o.creator = demande.creator;
+    o.depuisCarte = demande.depuisCarte;
+    o.racineCarte = demande.racineCarte;
+    o.verifierCopie = demande.verifierCopie;
+    o.trierApres = demande.trierApres;
+    o.ouvrirAutoApres = demande.ouvrirAutoApres;
+    o.reprendreLightroom = demande.reprendreLightroom;
+    o.copyFiles = demande.mode == 1;
+    if (demande.presetChoisi) o.presetParamsJson = demande.presetParamsJson;
+    o.afficherApres = true;
+    poserDefautsNouveauxImports(o, d->services.import.get());
     runImport(o);
 }
 
 void MainWindow::importFolderPath(const QString& dossier) {
     ImportOptions o;
-    o.dossierSource = dossier;
-    if (ServiceImport* service = d->services.import.get()) {
-        const ReglagesNouveauxImports r = service->reglagesNouveauxImports();
-        o.versionRendu = r.versionRendu;
-        o.dematricage = r.dematricage;
-        o.expositionPreset = r.exposition;
-        o.profilLook = r.profilLook;
-        o.correctionsObjectifAuto = r.correctionsObjectif;
-    }
-    o.sousDossiers = optionsFenetre().importSousDossiers;
+    o.sourceFolder = dossier;
+    poserDefautsNouveauxImports(o, d->services.import.get());
+    o.recursive = optionsFenetre().importSousDossiers;
     if (const QString dest = optionsFenetre().importCopieVers; !dest.isEmpty()) {
-        o.copier = true;
+        o.copyFiles = true;
         o.destination = dest;
-        o.rangerParDate = optionsFenetre().importRangerParDate;
-        o.motifRenommage = optionsFenetre().importMotif;
+        o.organizeByDate = optionsFenetre().importRangerParDate;
+        o.renamePattern = optionsFenetre().importMotif;
         o.copyright = optionsFenetre().importCopyright;
-        o.motsCles = optionsFenetre().importMotsCles;
+        o.keywords = optionsFenetre().importMotsCles;
     }
     runImport(o);
 }
@@ -193,22 +195,22 @@ void MainWindow::runImport(const ImportOptions& options) {
     }
     d->imports.serie.commencer();
     d->imports.texteImport =
-        options.preparerCarte
+        options.depuisCarte
             ? ImportProgression::tr(
                   "Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
             : ImportProgression::tr("Analyse de %1…")
-                  .arg(options.dossierSource.isEmpty() ? options.destination : options.dossierSource);
+                  .arg(options.sourceFolder.isEmpty() ? options.destination : options.sourceFolder);
     memoriserMessageEtat(d->imports.texteImport);
-    d->imports.lancerTriApresImport = options.lancerTri;
-    d->imports.ouvrirAutoApresImport = options.ouvrirAuto;
+    d->imports.lancerTriApresImport = options.trierApres;
+    d->imports.ouvrirAutoApresImport = options.ouvrirAutoApres;
     d->imports.idsImportes.clear();
     d->imports.importAnnule = false;
     d->imports.nouvellesImport = d->imports.doublonsImport = d->imports.problemesImport = 0;
     d->imports.triImportAffiche = false;  // the run takes the card back; an analysis goes on
     if (d->etat.barreImport != nullptr) {
         demarrerChargement(d->etat.barreImport);
-        if (!options.fichiers.isEmpty()) {
-            d->etat.barreImport->setRange(0, int(options.fichiers.size()));
+        if (!options.files.isEmpty()) {
+            d->etat.barreImport->setRange(0, int(options.files.size()));
             d->etat.barreImport->setValue(0);
         }
     }
@@ -218,8 +220,8 @@ void MainWindow::runImport(const ImportOptions& options) {
     d->imports.intervalleGrilleImportMs = 120;
     d->imports.chronoDossiersImport.start();
     if (d->bibliotheque.importErrorsBanner != nullptr) d->bibliotheque.importErrorsBanner->hide();
-    d->imports.afficherPhotosApresImport = options.afficherPhotos;
-    d->imports.carteImport = options.preparerCarte ? options.cheminCarte : QString();
+    d->imports.afficherPhotosApresImport = options.afficherApres;
+    d->imports.carteImport = options.depuisCarte ? options.racineCarte : QString();
     d->imports.ejectionCarteProposee = false;
 
     d->imports.filImport = new QThread(this);
@@ -243,7 +245,8 @@ void MainWindow::runImport(const ImportOptions& options) {
     connect(t, &ImportWorker::importErrors, this, &MainWindow::onImportErrors);
     connect(t, &ImportWorker::copyReport, this, &MainWindow::onCopyReport);
     connect(t, &ImportWorker::bilanCarte, this, &MainWindow::noterBilanCarte);
-    connect(t, &ImportWorker::reglagesLightroom, this, [this](const QString& bilan) { updateStatus(bilan, Ordinaire); });
+    connect(t, &ImportWorker::reglagesLightroom, this,
+            [this](const BilanReglagesLightroom& bilan) { updateStatus(texteBilanReglagesLightroom(bilan), Ordinaire); });
     connect(t, &ImportWorker::finished, this, &MainWindow::onImportFinished);
     connect(t, &ImportWorker::finished, d->imports.filImport, &QThread::quit);
     connect(d->imports.filImport, &QThread::finished, this, &MainWindow::finFilImport);
@@ -363,7 +366,7 @@ void MainWindow::onImportCancelRequested() {
         Q_UNUSED(seul);
     }
     if (d->imports.travailleurImport != nullptr)
-        d->imports.travailleurImport->arret.store(true, std::memory_order_release);
+        d->imports.travailleurImport->annulationDemandee.store(true);
     d->imports.importAnnule = true;
     if (d->etat.barreImport != nullptr && d->pileTravaux != nullptr) {
         d->imports.arretImportPossible = false;

@@ -29,7 +29,7 @@ std::atomic<bool> gLibere{false};
 // 240 files: reports its counts and a few problems, then waits.
 class TravailleurCapture : public vantorel::ImportWorker {
 public:
-    explicit TravailleurCapture(bool erreurs) : erreurs_(erreurs) {}
+    explicit TravailleurCapture(bool erreurs) : ImportWorker(nullptr, vantorel::ImportOptions{}), erreurs_(erreurs) {}
     void run() override {
         emit progress(0, 240);
         emit comptesValides(87, 12, erreurs_ ? 4 : 0);
@@ -39,7 +39,7 @@ public:
                                QStringLiteral("DSC_0413.NEF : somme SHA-256 différente après copie"),
                                QStringLiteral("IMG_2231.CR3 : format non pris en charge"),
                                QStringLiteral("IMG_2232.CR3 : format non pris en charge")});
-        while (!gLibere.load() && !arret.load()) QThread::msleep(5);
+        while (!gLibere.load() && !annulationDemandee.load()) QThread::msleep(5);
         emit finished(87, 12, 240);
     }
 
@@ -89,13 +89,13 @@ int main(int argc, char** argv) {
 
     // A first run ends; a second one reports problems and runs on.
     vantorel::ImportOptions o;
-    o.dossierSource = QStringLiteral("/media/carte/DCIM");
+    o.sourceFolder = QStringLiteral("/media/carte/DCIM");
     f->runImport(o);
     patienter(600);
     gLibere = true;
     patienter(600);
     gLibere = false;
-    o.dossierSource = QStringLiteral("/media/carte/DCIM/101NIKON");
+    o.sourceFolder = QStringLiteral("/media/carte/DCIM/101NIKON");
     f->runImport(o);
     patienter(800);
     const auto saisir = [&] { return f->screen()->grabWindow(0, 0, 0, 1400, 900).save(png); };

@@ -9,7 +9,7 @@ namespace {
 
 ImportOptions dossier(const char* chemin) {
     ImportOptions o;
-    o.dossierSource = QString::fromUtf8(chemin);
+    o.sourceFolder = QString::fromUtf8(chemin);
     return o;
 }
 
@@ -25,7 +25,7 @@ TEST(ControleurImports, ALoneRunIsOneOfOneAndQueuedRunsComeInOrder) {
     for (const char* attendu : {"/b", "/c"}) {
         std::optional<ImportOptions> o = c.suivante();
         ASSERT_TRUE(o);
-        EXPECT_EQ(o->dossierSource, QString::fromUtf8(attendu));
+        EXPECT_EQ(o->sourceFolder, QString::fromUtf8(attendu));
         c.commencer();
     }
     EXPECT_EQ(c.rang(), 3);

@@ -53,6 +53,7 @@ using EA = EvenementsTestAccess;
 // A worker that never runs: only its stop flag is read.
 class TravailleurImmobile : public ImportWorker {
 public:
+    TravailleurImmobile() : ImportWorker(nullptr, ImportOptions{}) {}
     void run() override {}
 };
 
@@ -184,11 +185,11 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     EXPECT_EQ(texte, QString::fromUtf8("Un import est en cours|Quitter l'arrête. Les photos déjà copiées, vérifiées et "
                                        "cataloguées sont gardées."));
     EXPECT_EQ(defaut, QStringLiteral("Continuer l'import"));
-    EXPECT_FALSE(EA::vider(*f) || EA::annule(*f) || travailleur.arret.load());
+    EXPECT_FALSE(EA::vider(*f) || EA::annule(*f) || travailleur.annulationDemandee.load());
 
     repondre("Arrêter et quitter");
     EXPECT_TRUE(f->close());
-    EXPECT_TRUE(EA::vider(*f) && EA::annule(*f) && travailleur.arret.load());
+    EXPECT_TRUE(EA::vider(*f) && EA::annule(*f) && travailleur.annulationDemandee.load());
     EXPECT_TRUE(repondeur.toutRepondu());
     EA::travailleur(*f, nullptr);
     EA::viderFile(*f);

@@ -66,7 +66,7 @@ using IA = ImportsTestAccess;
 class TravailleurScripte : public ImportWorker {
 public:
     TravailleurScripte(std::shared_ptr<Catalog> c, ImportOptions o, int n, int premier, std::atomic<int>* ouverts)
-        : catalogue_(std::move(c)), options_(std::move(o)), n_(n), premier_(premier), ouverts_(ouverts) {}
+        : ImportWorker(c, o), catalogue_(std::move(c)), options_(std::move(o)), n_(n), premier_(premier), ouverts_(ouverts) {}
     QList<QString> erreurs;
 
     void run() override {
@@ -81,11 +81,11 @@ public:
         emit batchCommitted(n_);
         emit progress(n_ / 2, n_);
         // Held here until the test lets this run end (or stops it).
-        while (ouverts_->load() <= 0 && !arret.load()) QThread::msleep(2);
+        while (ouverts_->load() <= 0 && !annulationDemandee.load()) QThread::msleep(2);
         ouverts_->fetch_sub(1);
         if (!erreurs.isEmpty()) emit importErrors(erreurs);
-        if (arret.load()) emit cancelled();
-        emit finished(arret.load() ? n_ / 2 : n_, 0, n_);
+        if (annulationDemandee.load()) emit cancelled();
+        emit finished(annulationDemandee.load() ? n_ / 2 : n_, 0, n_);
     }
 
 private:
@@ -109,13 +109,13 @@ public:
         t->erreurs = erreurs;
         return t;
     }
-    ReglagesNouveauxImports reglagesNouveauxImports() override { return {13, 2, 0.5, QStringLiteral("Adobe"), true}; }
+    ReglagesNouveauxImports reglagesNouveauxImports() override { return {13, QStringLiteral("vng"), 0.5, QStringLiteral("Adobe"), true}; }
     // The dialog answers with one card folder.
     bool demander(QWidget*, const std::shared_ptr<Catalog>& c, ImportRequest* d) override {
         dialogueSur = c;
-        d->fichiers = {QStringLiteral("/cartes/e/1.nef"), QStringLiteral("/cartes/e/2.nef")};
-        d->dossierSource = QStringLiteral("/cartes/e");
-        d->apresLancerTri = true;
+        d->files = {QStringLiteral("/cartes/e/1.nef"), QStringLiteral("/cartes/e/2.nef")};
+        d->sourceFolder = QStringLiteral("/cartes/e");
+        d->trierApres = true;
         return true;
     }
     std::shared_ptr<Catalog> dialogueSur;
@@ -203,7 +203,7 @@ protected:
     }
     static ImportOptions dossierOptions(const char* d) {
         ImportOptions o;
-        o.dossierSource = QString::fromUtf8(d);
+        o.sourceFolder = QString::fromUtf8(d);
         return o;
     }
     // Waits until the running run has reported its first progress.
@@ -254,10 +254,10 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
     f->importFolder();
     ASSERT_TRUE(enCours(1));
     EXPECT_EQ(service.dialogueSur, f->catalogue());
-    EXPECT_EQ(service.demandes.back().fichiers.size(), 2);
-    EXPECT_TRUE(service.demandes.back().lancerTri);
+    EXPECT_EQ(service.demandes.back().files.size(), 2);
+    EXPECT_TRUE(service.demandes.back().trierApres);
     EXPECT_EQ(service.demandes.back().versionRendu, 13);
-    EXPECT_TRUE(service.demandes.back().afficherPhotos);
+    EXPECT_TRUE(service.demandes.back().afficherApres);
     service.ouverts = 1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
     const RestrictionVolet& r = IA::restriction(*f);
@@ -355,13 +355,13 @@ TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
         f->importFolderPath(QStringLiteral("/photos"));
         ASSERT_TRUE(enCours(1));
         const ImportOptions& o = service.demandes.back();
-        EXPECT_EQ(o.dossierSource, QStringLiteral("/photos"));
-        EXPECT_EQ(o.sousDossiers, c.sousDossiers);
-        EXPECT_EQ(o.copier, c.copier);
-        EXPECT_EQ(o.rangerParDate, c.ranger);
+        EXPECT_EQ(o.sourceFolder, QStringLiteral("/photos"));
+        EXPECT_EQ(o.recursive, c.sousDossiers);
+        EXPECT_EQ(o.copyFiles, c.copier);
+        EXPECT_EQ(o.organizeByDate, c.ranger);
         EXPECT_EQ(o.destination, c.destination);
-        EXPECT_EQ(o.motsCles, c.motsCles);
-        EXPECT_FALSE(o.afficherPhotos || o.ouvrirAuto || o.lancerTri);
+        EXPECT_EQ(o.keywords, c.motsCles);
+        EXPECT_FALSE(o.afficherApres || o.ouvrirAutoApres || o.trierApres);
         EXPECT_EQ(o.versionRendu, 13);
         service.ouverts = 1;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
