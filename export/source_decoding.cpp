@@ -65,6 +65,10 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
         }
     }
 
+    if (decodageAnnule(cancel)) {
+        out.error = QStringLiteral("Export annulé.");
+        return out;
+    }
     std::optional<ImageBuffer> image;
     std::string erreur;
     try {

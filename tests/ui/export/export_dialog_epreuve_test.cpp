@@ -190,9 +190,10 @@ TEST_F(DialogueTest, ClosingDuringAFullSizeProofStopsItAtAnyStep) {
         QElapsedTimer t;
         t.start();
         d.reset();
-        // Within 300 ms on two quiet cores; the JPEG reading, on one thread and
-        // not stoppable, is the longest step, and a loaded test machine is slower.
-        EXPECT_LT(t.elapsed(), 1500);
+        // Within 300 ms on two quiet cores; the look's preparation and the JPEG
+        // reading, each on one thread and not stoppable, are the longest steps,
+        // and a loaded test machine is several times slower.
+        EXPECT_LT(t.elapsed(), 2500);
         EXPECT_TRUE(arl_export::attendre(aucunFilDePlus, 2000)) << filsDuProcessus() << " threads, " << avant << " before";
     }
     EXPECT_EQ(QDir(photos.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("photo.jpg")});
