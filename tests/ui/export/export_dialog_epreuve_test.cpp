@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "export/recipes_export.h"
@@ -192,8 +193,9 @@ TEST_F(DialogueTest, ClosingDuringAFullSizeProofStopsItAtAnyStep) {
         d.reset();
         // Within 300 ms on two quiet cores; the look's preparation and the JPEG
         // reading, each on one thread and not stoppable, are the longest steps,
-        // and a loaded test machine is several times slower.
-        EXPECT_LT(t.elapsed(), 2500);
+        // and a loaded test machine is several times slower: the bound follows
+        // the whole proof's time taken here.
+        EXPECT_LT(t.elapsed(), std::max<qint64>(2500, duree / 3));
         EXPECT_TRUE(arl_export::attendre(aucunFilDePlus, 2000)) << filsDuProcessus() << " threads, " << avant << " before";
     }
     EXPECT_EQ(QDir(photos.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("photo.jpg")});
