@@ -13,7 +13,7 @@
 
 #include "platform/fenetre_native.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/ecretage.h"
+#include "ui/shell/widgets/ecretage.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace {

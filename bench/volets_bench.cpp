@@ -1,341 +1,210 @@
-// The library's side panels on the generated library of 100,000 photos, 20,000
-// of them edited (three develop-history steps each, the last one recent for
-// half of them): one counting pass on its worker (and the former way, one
-// history query per edited photo, for comparison), the longest pause of the
-// interface thread while the panel counts, the synchronous pass of 3,000
-// photos, the sources tree with 2,000 albums (1,500 with a cover), the folder
-// load of 10,000 folders and its tree, a keyword assigned to and removed from
-// 10,000 photos, 5,000 photos dropped on an album and the keywords of 500
-// photos gathered.
-//   taskset -c 0,1 build/bench/arl_bench_volets
-// ARL_BANC_VOLETS=<folder> keeps the generated catalogues there (made once),
-// for bench/volets_sqlite3.sh, which runs the same statements in sqlite3.
-
+// The develop side-panel widgets on the interface thread, offscreen: the mask
+// panel handed 40 masks of the same structure (refreshed in place, counting
+// the blocks made) and of another structure (rebuilt), its repaint; the depth
+// pad's handle move to the repainted 320 x 213 pad, with the vector weight
+// loop and with the plain one; the timeline's 200 steps and a painted page;
+// the effects tab moving 20 borrowed widgets in and out.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QTimer>
+#include "bench/banc_fenetre.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <QApplication>
+#include <QDateTime>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QPainter>
+#include <QVBoxLayout>
+
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "catalog/catalog.h"
-#include "tests/support/catalog_generator.h"
-#include "ui/library/decompte_volet.h"
-#include "ui/library/restriction_volet.h"
-#include "ui/library/views/folders_panel.h"
-#include "ui/library/views/keywords_panel.h"
-#include "ui/library/views/sources_panel.h"
+#include "ui/develop/apercu_lumiere.h"
+#include "ui/develop/history_timeline.h"
+#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/onglet_ia.h"
+#include "ui/develop/pave_lumiere.h"
 
 namespace {
 
-namespace ts = vantorel::testsupport;
-using vantorel::Catalog;
+using vantorel::MaskLayersPanel;
 
-QString voletsDossier() {
-    static QTemporaryDir temporaire;
-    const QByteArray garde = qgetenv("ARL_BANC_VOLETS");
-    if (!garde.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(garde));
-        return QString::fromLocal8Bit(garde);
+QList<MaskLayersPanel::Layer> masques(int n, int variante) {
+    QList<MaskLayersPanel::Layer> l;
+    for (int i = 0; i < n; ++i) {
+        MaskLayersPanel::Layer c;
+        c.type = i % 7;
+        c.name = variante % 2 ? QStringLiteral("Masque de ciel %1").arg(i) : QString();
+        c.opacity = 40 + (i + variante) % 60;
+        c.visible = (i + variante) % 3 != 0;
+        const int composantes = (i % 3) + ((variante / 2) % 2 && i == 7 ? 1 : 0);
+        for (int j = 0; j < composantes; ++j) c.components.append({j % 5, j % 3, j == 1});
+        l.append(c);
     }
-    return temporaire.path();
+    return l;
 }
 
-[[noreturn]] void voletsEchec(const std::string& quoi) {
-    std::fprintf(stderr, "banc des volets : %s\n", quoi.c_str());
-    std::exit(1);
-}
-
-// The generated library plus the develop history of its 20,000 edited photos.
-std::shared_ptr<Catalog> voletsBibliotheque() {
-    static std::shared_ptr<Catalog> cat = [] {
-        const std::string chemin = (voletsDossier() + "/volets-100k.vtcat").toStdString();
-        std::string erreur;
-        if (!QFileInfo::exists(QString::fromStdString(chemin))) {
-            ts::SyntheticLibrary forme;
-            forme.developPercent = 20;
-            if (!ts::generateCatalog(chemin, forme, &erreur)) voletsEchec(erreur);
-            ts::RawDb db(chemin);
-            const bool ok =
-                db.exec("BEGIN;") &&
-                db.exec("INSERT INTO develop_history(photo_id, created_at, params_json) "
-                        "SELECT id, strftime('%Y-%m-%dT%H:%M:%S', 'now', '-400 days'), '{}' FROM photos "
-                        "WHERE develop_params <> '{}';") &&
-                db.exec("INSERT INTO develop_history(photo_id, created_at, params_json) "
-                        "SELECT id, strftime('%Y-%m-%dT%H:%M:%S', 'now', '-200 days'), '{}' FROM photos "
-                        "WHERE develop_params <> '{}';") &&
-                db.exec("INSERT INTO develop_history(photo_id, created_at, params_json) "
-                        "SELECT id, strftime('%Y-%m-%dT%H:%M:%S', 'now', CASE WHEN id % 2 = 0 THEN '-3 days' "
-                        "ELSE '-90 days' END), '{}' FROM photos WHERE develop_params <> '{}';") &&
-                db.exec("COMMIT;");
-            if (!ok) voletsEchec("historique");
-        }
-        std::shared_ptr<Catalog> c = Catalog::open(chemin, &erreur);
-        if (!c) voletsEchec(erreur);
-        return c;
-    }();
-    return cat;
-}
-
-// 3,000 photos, 600 of them edited.
-std::shared_ptr<Catalog> voletsPetite() {
-    static std::shared_ptr<Catalog> cat = [] {
-        const std::string chemin = (voletsDossier() + "/volets-3000.vtcat").toStdString();
-        std::string erreur;
-        if (!QFileInfo::exists(QString::fromStdString(chemin))) {
-            ts::SyntheticLibrary forme;
-            forme.photos = 3000;
-            forme.developPercent = 20;
-            forme.stacks = 10;
-            forme.keywordLinks = 300;
-            if (!ts::generateCatalog(chemin, forme, &erreur)) voletsEchec(erreur);
-            ts::RawDb db(chemin);
-            db.exec("INSERT INTO develop_history(photo_id, created_at, params_json) "
-                    "SELECT id, strftime('%Y-%m-%dT%H:%M:%S', 'now', '-3 days'), '{}' FROM photos "
-                    "WHERE develop_params <> '{}';");
-        }
-        std::shared_ptr<Catalog> c = Catalog::open(chemin, &erreur);
-        if (!c) voletsEchec(erreur);
-        return c;
-    }();
-    return cat;
-}
-
-std::vector<std::int64_t> voletsIds(Catalog& cat, const std::string& sql) {
-    ts::RawDb db(cat.catalogPath());
-    std::vector<std::int64_t> ids;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
-    return ids;
-}
-
-void BM_PasseDeDecompte(benchmark::State& state) {
-    auto cat = voletsBibliotheque();
-    const QByteArray borne = vantorel::bornePourJours(30);
-    vantorel::DecompteVolet v;
+void BM_MasquesMemeStructure40(benchmark::State& state) {
+    MaskLayersPanel p;
+    p.resize(320, 800);
+    p.setLayers(masques(40, 0), 3, -1);
+    int variante = 0, blocsCrees = 0;
+    const QWidget* premier = p.rowWidget(0);
     for (auto _ : state) {
-        v = vantorel::calculerDecompteVolet(cat.get(), borne);
-        benchmark::DoNotOptimize(v.imports);
+        variante ^= 1;  // names, opacities and visibility change, not the structure
+        p.setLayers(masques(40, variante), 3, -1);
+        blocsCrees += p.rowWidget(0) != premier;
     }
-    state.counters["retouches"] = double(v.retouches.size());
-    state.counters["rejetees"] = double(v.rejetees);
+    state.counters["blocs_refaits"] = blocsCrees;
 }
-BENCHMARK(BM_PasseDeDecompte)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The former pass: every photo listed, then one history query per edited photo.
-void BM_PasseDeDecompteAncienne(benchmark::State& state) {
-    auto cat = voletsBibliotheque();
-    const std::string borne = vantorel::bornePourJours(30).toStdString();
+void BM_MasquesAutreStructure40(benchmark::State& state) {
+    MaskLayersPanel p;
+    p.resize(320, 800);
+    int variante = 0;
     for (auto _ : state) {
-        std::int64_t rejetees = 0, imports = 0, retouches = 0;
-        for (const auto& p : cat->listPhotos(vantorel::PhotoFilter{})) {
-            if (p.flag == -1) {
-                ++rejetees;
-                continue;
-            }
-            if (!p.imported_at.empty() && p.imported_at.str() >= borne) ++imports;
-        }
-        vantorel::PhotoFilter editees;
-        editees.edited = 1;
-        for (const auto& p : cat->listPhotos(editees)) {
-            const auto pas = cat->developHistory(p.id, 1);
-            if (!pas.empty() && pas[0].created_at >= borne) ++retouches;
-        }
-        benchmark::DoNotOptimize(rejetees + imports + retouches);
-    }
-}
-BENCHMARK(BM_PasseDeDecompteAncienne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// The longest gap between two 1 ms ticks of the interface thread while the
-// panel counts the large library on its count thread, result applied.
-void BM_PauseInterfacePendantLeDecompte(benchmark::State& state) {
-    auto cat = voletsBibliotheque();
-    vantorel::SourcesPanel panneau;
-    panneau.setCatalog(cat);
-    int termines = 0;
-    QObject::connect(&panneau, &vantorel::SourcesPanel::decompteTermine, [&] { ++termines; });
-    while (termines == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    qint64 pire = 0;
-    for (auto _ : state) {
-        termines = 0;
-        QElapsedTimer montre;
-        qint64 precedent = 0;
-        qint64 maxi = 0;
-        QTimer tic;
-        tic.setInterval(1);
-        QObject::connect(&tic, &QTimer::timeout, [&] {
-            const qint64 t = montre.nsecsElapsed();
-            maxi = std::max(maxi, t - precedent);
-            precedent = t;
-        });
-        montre.start();
-        tic.start();
-        panneau.lancerDecompte();
-        while (termines == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        tic.stop();
-        pire = std::max(pire, maxi);
-        state.SetIterationTime(double(montre.nsecsElapsed()) * 1e-9);
-    }
-    state.counters["pause_max_ms"] = double(pire) * 1e-6;
-}
-BENCHMARK(BM_PauseInterfacePendantLeDecompte)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-
-void BM_DecompteSynchrone3000(benchmark::State& state) {
-    vantorel::SourcesPanel panneau;
-    panneau.setCatalog(voletsPetite());
-    for (auto _ : state) panneau.lancerDecompte();
-    state.counters["synchrone"] = panneau.decompteEnCours() ? 0.0 : 1.0;
-}
-BENCHMARK(BM_DecompteSynchrone3000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ArbreDeDeuxMilleAlbums(benchmark::State& state) {
-    static const std::string chemin = [] {
-        const std::string c = (voletsDossier() + "/volets-albums.vtcat").toStdString();
-        if (QFileInfo::exists(QString::fromStdString(c))) return c;
-        std::string erreur;
-        ts::SyntheticLibrary forme;
-        forme.photos = 20000;
-        if (!ts::generateCatalog(c, forme, &erreur)) voletsEchec(erreur);
-        ts::RawDb db(c);
-        db.exec("BEGIN;");
-        for (int i = 0; i < 2000; ++i) {
-            const int parent = i >= 200 && i % 10 == 0 ? (i / 10) + 1 : -1;
-            db.exec("INSERT INTO collections(parent_id, name, kind) VALUES(" + std::to_string(parent) + ",'Album " +
-                    std::to_string(i) + "'," + (i < 100 ? "2" : "0") + ");");
-        }
-        db.exec("INSERT INTO collection_photos(collection_id, photo_id) SELECT c.id, p.id FROM collections c "
-                "JOIN photos p ON p.id BETWEEN c.id * 5 AND c.id * 5 + 4 WHERE c.kind = 0 AND c.id <= 1600;");
-        db.exec("COMMIT;");
-        return c;
-    }();
-    std::shared_ptr<Catalog> cat = Catalog::open(chemin);
-    vantorel::SourcesPanel panneau;
-    panneau.setCatalog(cat);
-    for (auto _ : state) panneau.buildTree();
-    state.counters["albums"] = double(cat->listCollections(false).size());
-}
-BENCHMARK(BM_ArbreDeDeuxMilleAlbums)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-const std::string& voletsDixMilleDossiers() {
-    static const std::string chemin = [] {
-        const std::string c = (voletsDossier() + "/volets-dossiers.vtcat").toStdString();
-        if (QFileInfo::exists(QString::fromStdString(c))) return c;
-        Catalog::open(c);
-        ts::RawDb db(c);
-        db.exec("BEGIN;");
-        for (int i = 0; i < 10000; ++i) {
-            const std::string dossier = "/Volumes/Archive/" + std::to_string(2000 + i / 500) + "/" +
-                                        std::to_string(1 + (i / 40) % 12) + "/seance-" + std::to_string(i) + "/";
-            for (int j = 0; j < 2; ++j)
-                db.exec("INSERT INTO photos(file_path, file_name, ext) VALUES('" + dossier + "IMG_" +
-                        std::to_string(j) + ".CR3','IMG_" + std::to_string(j) + ".CR3','cr3');");
-        }
-        db.exec("COMMIT;");
-        return c;
-    }();
-    return chemin;
-}
-
-// What the load thread does: the catalogue's folders, then one disk check each.
-void BM_ChargementDeDixMilleDossiers(benchmark::State& state) {
-    std::shared_ptr<Catalog> cat = Catalog::open(voletsDixMilleDossiers());
-    std::size_t n = 0;
-    for (auto _ : state) {
-        const auto dossiers = cat->listFolders();
-        std::vector<bool> manquants;
-        manquants.reserve(dossiers.size());
-        for (const auto& d : dossiers)
-            manquants.push_back(!QFileInfo::exists(QString::fromStdString(cat->toResolvedPath(d.dir_path))));
-        n = dossiers.size();
-        benchmark::DoNotOptimize(manquants.size());
-    }
-    state.counters["dossiers"] = double(n);
-}
-BENCHMARK(BM_ChargementDeDixMilleDossiers)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ArbreDeDixMilleDossiers(benchmark::State& state) {
-    std::shared_ptr<Catalog> cat = Catalog::open(voletsDixMilleDossiers());
-    vantorel::FoldersPanel::LoadResult resultat;
-    resultat.folders = cat->listFolders();
-    resultat.missing.assign(resultat.folders.size(), true);
-    vantorel::FoldersPanel panneau;
-    for (auto _ : state) panneau.rebuildTree(resultat);
-}
-BENCHMARK(BM_ArbreDeDixMilleDossiers)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_MotCleSurDixMillePhotos(benchmark::State& state) {
-    auto cat = voletsBibliotheque();
-    const auto ids = voletsIds(*cat, "SELECT id FROM photos ORDER BY id LIMIT 10000;");
-    const bool retrait = state.range(0) == 1;
-    for (auto _ : state) {
-        if (retrait) {
-            state.PauseTiming();
-            cat->assignKeywordsBatch(ids, {"Banc/Volets/Essai"});
-            state.ResumeTiming();
-            if (!cat->unassignKeywordBatch(ids, "Banc/Volets/Essai")) state.SkipWithError("retrait refusé");
-        } else {
-            if (!cat->assignKeywordsBatch(ids, {"Banc/Volets/Essai"})) state.SkipWithError("ajout refusé");
-            state.PauseTiming();
-            cat->unassignKeywordBatch(ids, "Banc/Volets/Essai");
-            state.ResumeTiming();
-        }
-    }
-    state.SetLabel(retrait ? "retrait" : "ajout");
-}
-BENCHMARK(BM_MotCleSurDixMillePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_DepotDeCinqMillePhotos(benchmark::State& state) {
-    auto cat = voletsBibliotheque();
-    const auto ids = voletsIds(*cat, "SELECT id FROM photos ORDER BY id DESC LIMIT 5000;");
-    const std::int64_t album = cat->createCollection("Banc dépôt", 0, -1, "").value_or(-1);
-    ts::RawDb db(cat->catalogPath());
-    for (auto _ : state) {
-        const auto n = cat->addToCollectionBatch(album, ids);
-        if (n != std::int64_t(ids.size())) state.SkipWithError("dépôt incomplet");
+        variante = variante == 0 ? 2 : 0;  // one mask gains or loses a component
+        p.setLayers(masques(40, variante), 3, -1);
         state.PauseTiming();
-        db.exec("DELETE FROM collection_photos WHERE collection_id = " + std::to_string(album) + ";");
+        // What the event loop does between two updates: the old blocks go,
+        // the new ones get their posted events.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    cat->deleteCollection(album);
 }
-BENCHMARK(BM_DepotDeCinqMillePhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MotsClesDeCinqCentsPhotos(benchmark::State& state) {
-    auto cat = voletsBibliotheque();
-    const auto ids = voletsIds(*cat, "SELECT DISTINCT photo_id FROM photo_keywords ORDER BY photo_id LIMIT 500;");
-    const std::vector<qint64> selection(ids.begin(), ids.end());
-    std::size_t lignes = 0;
+// The panel of 3 masks, and of 40; with a second argument, the view with
+// the add and subtract push buttons hidden (what they cost of it).
+void BM_MasquesRepeint(benchmark::State& state) {
+    MaskLayersPanel p;
+    p.setLayers(masques(int(state.range(0)), 1), 1, -1);
+    if (state.range(1))
+        for (QWidget* b : p.findChildren<QPushButton*>()) b->hide();
+    p.resize(320, p.sizeHint().height());
+    p.show();
+    QApplication::processEvents();
+    // What a scroll area of 800 px shows of it.
+    const QRegion vue(0, 0, 320, std::min(p.height(), 800));
+    QImage image(320, std::min(p.height(), 800), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const auto a = vantorel::KeywordsPanel::aggregateAssigned(cat.get(), selection);
-        lignes = a.size();
-        benchmark::DoNotOptimize(a.data());
+        p.render(&image, QPoint(), vue);
+        benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["chemins"] = double(lignes);
-    state.counters["photos"] = double(selection.size());
 }
-BENCHMARK(BM_MotsClesDeCinqCentsPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::shared_ptr<const vantorel::engine::ops::CarteFlou> rampe(int w, int h) {
+    auto c = std::make_shared<vantorel::engine::ops::CarteFlou>();
+    c->largeur = w;
+    c->hauteur = h;
+    c->profondeurs.resize(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) c->profondeurs[std::size_t(y) * w + x] = float(x + y) / float(w + h - 2);
+    return c;
+}
+
+// A move of the handle to the repainted pad: the preview and the frame.
+void BM_PaveDeplacement320x213(benchmark::State& state) {
+    vantorel::PaveLumiere pave;
+    pave.resize(320, 213);
+    pave.setCarte(rampe(512, 341));
+    vantorel::PaveLumiere::Reglage r;
+    r.chaleurSource = 60;
+    pave.setReglage(r);
+    QImage image(pave.size(), QImage::Format_ARGB32_Premultiplied);
+    double x = 0.2;
+    for (auto _ : state) {
+        x = x > 0.8 ? 0.2 : x + 0.01;
+        pave.deplacerVers(QPointF(x, 0.45));
+        pave.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The preview alone, lanes against the plain poidsSource loop.
+void BM_ApercuLumiere(benchmark::State& state) {
+    const int w = 318, h = 212;
+    std::vector<float> z(std::size_t(w) * h);
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j) z[std::size_t(i) * w + j] = float(i + j) / float(w + h);
+    vantorel::aperculumiere::Lumiere l;
+    l.chaleurSource = 60;
+    std::vector<std::uint32_t> px(z.size());
+    const bool simple = state.range(0) != 0;
+    for (auto _ : state) {
+        vantorel::aperculumiere::calculer(z.data(), w, h, l, 1.5f, px.data(), w, simple);
+        benchmark::DoNotOptimize(px.data());
+    }
+}
+
+QList<vantorel::HistoryTimeline::Step> etapes(int n) {
+    static const char* libelles[] = {"Exposition",       "Masque ajouté",   "Preset : Portrait", "Courbe",
+                                     "Balance des blancs", "Netteté",        "Recadrage",         "Texture"};
+    QList<vantorel::HistoryTimeline::Step> l;
+    QDateTime t = QDateTime(QDate(2026, 3, 2), QTime(18, 0), Qt::UTC);
+    for (int i = 0; i < n; ++i) {
+        t = t.addSecs(i % 37 == 0 ? -3600 : -70);
+        l.append({i + 1, t.toString(Qt::ISODate).left(19), QString::fromUtf8(libelles[i % 8]), QStringLiteral("{}")});
+    }
+    return l;
+}
+
+void BM_ChronologieSetSteps200(benchmark::State& state) {
+    vantorel::HistoryTimeline h;
+    h.resize(300, 600);
+    const auto a = etapes(200);
+    for (auto _ : state) h.setSteps(a);
+}
+
+// A page of rows: the list's viewport (0), or the whole widget with its
+// scroll bar (1).
+void BM_ChronologiePage(benchmark::State& state) {
+    vantorel::HistoryTimeline h;
+    h.resize(300, 600);
+    h.setSteps(etapes(200));
+    h.show();
+    QApplication::processEvents();
+    QWidget* cible = state.range(0) ? static_cast<QWidget*>(&h) : h.liste()->viewport();
+    QImage image(cible->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        cible->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// 20 widgets borrowed from a panel into four cards, and given back.
+void BM_OngletSetActif20(benchmark::State& state) {
+    QWidget panneau;
+    auto* l = new QVBoxLayout(&panneau);
+    QList<QWidget*> w;
+    for (int i = 0; i < 20; ++i) {
+        w.append(new QWidget(&panneau));
+        w.last()->setMinimumHeight(20);
+        l->addWidget(w.last(), i % 3);
+    }
+    vantorel::OngletIA onglet;
+    for (int c = 0; c < 4; ++c)
+        onglet.ajouterCarteEmpruntee(QStringLiteral("c%1").arg(c), QStringLiteral("Carte %1").arg(c),
+                                     vantorel::ToolRail::Grain, QString(), w.mid(c * 5, 5));
+    panneau.show();
+    onglet.show();
+    bool actif = false;
+    for (auto _ : state) {
+        actif = !actif;
+        onglet.setActif(actif);
+    }
+}
+
+BENCHMARK(BM_MasquesMemeStructure40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasquesAutreStructure40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasquesRepeint)->Args({3, 0})->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaveDeplacement320x213)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApercuLumiere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChronologieSetSteps200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChronologiePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OngletSetActif20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "volets"); }

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "ui/develop/develop_view_calques.h"
-#include "ui/develop/ecretage.h"
+#include "ui/shell/widgets/ecretage.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
 namespace vantorel {

@@ -6,6 +6,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -217,8 +218,14 @@ void DevelopView::buildUi() {
     lPanneau->setContentsMargins(9, 12, 9, 12);
     lPanneau->setSpacing(10);
 
-    // The histogram, the tab header and the pages' contents are installed by
-    // their own code; the stack holds the pages in their fixed order.
+    // The histogram follows the displayed render; the tab header and the
+    // pages' contents are installed by their own code; the stack holds the
+    // pages in their fixed order.
+    dispo.histogramme = new HistogramPanel(dispo.panneauDev);
+    dispo.histogramme->setFixedHeight(123);
+    dispo.histogramme->setClippingActive(calques_->ecretageActif());
+    connect(dispo.histogramme, &HistogramPanel::clippingToggleRequested, this, &DevelopView::toggleClipping);
+    lPanneau->addWidget(dispo.histogramme);
     dispo.pilesModules = new QStackedWidget(dispo.panneauDev);
     dispo.pilesModules->setObjectName(QStringLiteral("retoucheModules"));
     const char* const pages[] = {"pageEdition", "pageRecadrage", "pageCorrecteur", "pageMasques",

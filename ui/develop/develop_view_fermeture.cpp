@@ -2,6 +2,8 @@
 // change, and watching the resource files its rendering depends on.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QTimer>
@@ -23,6 +25,7 @@ void DevelopView::clearPhoto() {
 
     rendus_->messageRendu().clear();
     annotations_->poserCalque({});
+    if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(QImage());
 
     reloadMaskList();
     syncMaskControls();

@@ -6,6 +6,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/etat_geste.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
@@ -96,6 +97,10 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     reinitialiserEtatPhoto();
     rendus_->prefetch().jeton->store(qint64(session_.photoGen()), std::memory_order_release);
     selectToolUi(QStringLiteral("edit"));
+    if (HistogramPanel* h = disposition_->histogramme) {
+        h->setExif(HistogramPanel::formatExif(photo.iso, photo.focal_len, photo.aperture, photo.shutter));
+        h->preparerNouvellePhoto();
+    }
 
     syncSlidersFromParams();
     loadAnnotations();

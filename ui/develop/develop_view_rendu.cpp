@@ -11,6 +11,8 @@
 #include "engine/model/setting_groups.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
@@ -157,6 +159,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             rendus_->effacerMessageFini();
             if (ressourcesLiees()) majEtatFlouObjectif();
             emit displayImageChanged(rendus_->image());
+            if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
             if (calques_->ecretageActif()) launchClipMask();
             if (calques_->focusActif()) launchFocusMask();
             if (recadrage_->actif()) majRatioActuelLabel();

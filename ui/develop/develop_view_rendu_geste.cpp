@@ -13,6 +13,8 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/render_scheduler.h"
@@ -313,6 +315,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                 rendus_->apercuRapide() = QImage();
                 emit displayImageChanged(rendus_->image());
                 if (recadrage_->actif()) majRatioActuelLabel();
+                if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
                 update();
             }
         }

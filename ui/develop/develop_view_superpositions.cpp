@@ -6,6 +6,8 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -14,7 +16,10 @@ namespace vantorel {
 
 // ---- clipping and focus overlays
 
-void DevelopView::toggleClipping() { calques_->basculerEcretage(rendus_->image()); }
+void DevelopView::toggleClipping() {
+    calques_->basculerEcretage(rendus_->image());
+    if (disposition_->histogramme != nullptr) disposition_->histogramme->setClippingActive(calques_->ecretageActif());
+}
 
 bool DevelopView::ecretageActif() const { return calques_->ecretageActif(); }
 

@@ -10,7 +10,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_calques.h"
-#include "ui/develop/ecretage.h"
+#include "ui/shell/widgets/ecretage.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -23,7 +23,7 @@ namespace arl_dev {
 
 inline int gArgc = 1;
 inline char gArg0[] = "vt_ui_develop_tests";
-inline char* gArgv[2] = {gArg0, nullptr};
+inline char* gArgv[3] = {gArg0, nullptr, nullptr};
 
 inline QApplication& application() {
     static QApplication* app = [] {

@@ -105,6 +105,21 @@ void poserTheme(int theme) {
     deriverAccent(gJetons, theme == 2);
 }
 
+QString feuilleStyleTexte(const QString& selecteur, const QColor& couleur, int px, const QString& extra) {
+    QString texte = extra;
+    if (!texte.isEmpty() && !texte.endsWith(QLatin1Char(';'))) texte += QLatin1Char(';');
+    const int comp = detail::gJetons.comp;
+    if (comp > 0 && selecteur == QLatin1String("QLabel")) {
+        if (px >= 1 && !texte.contains(QLatin1String("padding")))
+            texte += QStringLiteral("padding-top:0px;padding-bottom:%1px;").arg(comp);
+        else if (px == 0 && texte.contains(QLatin1String("padding:0;")))
+            texte.replace(QLatin1String("padding:0;"), QStringLiteral("padding-top:%1px;padding-bottom:%1px;").arg(comp));
+    }
+    if (px > 0) texte += QStringLiteral("font-size:%1px;").arg(px);
+    return QStringLiteral("%1{%2color:%3;}%1:disabled{%2color:%4;}")
+        .arg(selecteur, texte, couleur.name(), detail::gJetons.txtdis.name());
+}
+
 QPalette paletteDuTheme() {
     const Jetons& j = detail::gJetons;
     QPalette p;

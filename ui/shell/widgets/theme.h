@@ -14,6 +14,9 @@ namespace vantorel::theme {
 // One no-break space (U+00A0): French texts put it before ":", ";", "?" and "!".
 inline const QString kNbsp = QStringLiteral("\u00a0");
 
+// Slider rows put their label and value above the track (false: one line).
+inline constexpr bool kSliderDeuxLignes = true;
+
 // 32 colours then 7 integers. Names are those of the style-sheet templates.
 struct Jetons {
     QColor fond, deep, panel, island, raised, input, hoverbg, pressbg, champalt, bord, bordhi, bordsect, txt, txtdim,
@@ -37,6 +40,14 @@ void poserTheme(int theme);
 
 // Application palette from the current tokens.
 QPalette paletteDuTheme();
+
+// Text style of `selecteur`: `extra` (a ";" added when it lacks one), then,
+// for "QLabel" in a theme whose label compensation `comp` is above 0, the
+// bottom padding (px >= 1 and no padding in `extra`) or, at px 0, every
+// "padding:0;" turned into that padding on both sides; "font-size:<px>px;"
+// when px > 0; the colour. A second rule ":disabled" repeats it in the
+// disabled text colour. Reads the current tokens; interface thread.
+QString feuilleStyleTexte(const QString& selecteur, const QColor& couleur, int px, const QString& extra);
 
 namespace detail {
 extern int gTheme;        // 0 classic, 1 studio dark, 2 studio light

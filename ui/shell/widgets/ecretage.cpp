@@ -1,11 +1,14 @@
-#include "ui/develop/ecretage.h"
+#include "ui/shell/widgets/ecretage.h"
 
-#include "engine/compute/row_pool.h"
+#include "ui/tasks/taches.h"
+
+#include <QThreadPool>
 
 #include <QColor>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace vantorel::ecretage {
 
@@ -18,6 +21,18 @@ inline uint32_t seuilCanaux(uint32_t p, int seuil, bool inclusif) {
     const uint32_t G = inclusif ? uint32_t(g >= seuil) : uint32_t(g > seuil);
     const uint32_t B = inclusif ? uint32_t(b >= seuil) : uint32_t(b > seuil);
     return 0xFF000000u | (R * 0xFF0000u) | (G * 0xFF00u) | (B * 0xFFu);
+}
+
+// Calls corps(y0, y1) on bands of rows covering [0, lignes), spread over the
+// interactive pool (the caller takes a band too, so a call from that pool
+// never waits on it).
+void parBandesEcretage(int lignes, const std::function<void(int, int)>& corps) {
+    if (lignes <= 0) return;
+    const int fils = std::max(1, taches::pool(taches::Pool::RendusInteractifs).maxThreadCount());
+    const int n = std::clamp(lignes / 32, 1, fils);
+    taches::enParallele(taches::Pool::RendusInteractifs, n, [&](int i) {
+        corps(int(qint64(lignes) * i / n), int(qint64(lignes) * (i + 1) / n));
+    });
 }
 
 // The 32-bit formats whose pixels read as 0xAARRGGBB with plain colour
@@ -50,7 +65,7 @@ QImage masquePermanent(const QImage& image, unsigned int couleurHautes, unsigned
     const int W = source.width();
     // Every pixel is written; the rows (and the first touch of the new
     // image's pages) are shared out.
-    engine::parallelForRows(source.height(), [&](int y0, int y1) {
+    parBandesEcretage(source.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
             auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
@@ -72,7 +87,7 @@ QImage masqueGeste(const QImage& image, Cote cote, int seuilHaut, int seuilBas) 
     QImage sortie(source.size(), QImage::Format_RGB32);
     if (sortie.isNull()) return {};
     const int W = source.width();
-    engine::parallelForRows(source.height(), [&](int y0, int y1) {
+    parBandesEcretage(source.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
             auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));

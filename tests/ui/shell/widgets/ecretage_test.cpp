@@ -1,4 +1,4 @@
-#include "ui/develop/ecretage.h"
+#include "ui/shell/widgets/ecretage.h"
 
 #include <gtest/gtest.h>
 
