@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "ui/shell/widgets/attente_ronde.h"
+#include "ui/shell/widgets/barres_progression.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
 

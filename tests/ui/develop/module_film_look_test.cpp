@@ -4,6 +4,7 @@
 #include "ui/develop/module_film_look.h"
 #include "ui/shell/widgets/slider_row.h"
 
+#include <QAbstractSlider>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
