@@ -27,6 +27,24 @@ namespace {
 
 bool recetteAnnulee(const CancelToken* cancel) { return cancelRequested(cancel); }
 
+// The proof's bytes in memory; once the token is raised, every read and write
+// fails, which stops the image encoder or decoder at its next block.
+class TamponEpreuveAnnulable : public QBuffer {
+public:
+    TamponEpreuveAnnulable(QByteArray* octets, const CancelToken* cancel) : QBuffer(octets), cancel_(cancel) {}
+
+protected:
+    qint64 readData(char* data, qint64 taille) override {
+        return recetteAnnulee(cancel_) ? -1 : QBuffer::readData(data, taille);
+    }
+    qint64 writeData(const char* data, qint64 taille) override {
+        return recetteAnnulee(cancel_) ? -1 : QBuffer::writeData(data, taille);
+    }
+
+private:
+    const CancelToken* cancel_;
+};
+
 ExportResult recetteEchec(const QString& message) {
     ExportResult r;
     r.error = message;
@@ -172,11 +190,15 @@ RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, co
     }
     QByteArray octets;
     {
-        QBuffer tampon(&octets);
+        TamponEpreuveAnnulable tampon(&octets, cancel);
         tampon.open(QIODevice::WriteOnly);
         QImageWriter ecrivain(&tampon, format.cle);
         if (format.qualite) ecrivain.setQuality(std::clamp(s.quality, 1, 100));
         if (!ecrivain.write(image)) {
+            if (recetteAnnulee(cancel)) {
+                p.error = QStringLiteral("Épreuve annulée.");
+                return p;
+            }
             p.error = QStringLiteral("Encodage d'épreuve impossible : %1").arg(ecrivain.errorString());
             return p;
         }
@@ -186,10 +208,15 @@ RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, co
         p.error = QStringLiteral("Épreuve annulée.");
         return p;
     }
-    QBuffer lecture(&octets);
+    TamponEpreuveAnnulable lecture(&octets, cancel);
     lecture.open(QIODevice::ReadOnly);
     QImageReader lecteur(&lecture, format.cle);
     p.image = lecteur.read();
+    if (recetteAnnulee(cancel)) {
+        p.image = QImage();
+        p.error = QStringLiteral("Épreuve annulée.");
+        return p;
+    }
     if (p.image.isNull()) {
         p.error = QStringLiteral("Relecture de l'épreuve impossible.");
         return p;

@@ -15,6 +15,7 @@
 #include "engine/proxy/proxy_store.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/compute/diag_export.h"
+#include "engine/compute/row_pool.h"
 #include "presets/rgb_diagnostics.h"
 
 namespace vantorel::exporter::detail {
@@ -64,10 +65,16 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
         }
     }
 
+    if (decodageAnnule(cancel)) {
+        out.error = QStringLiteral("Export annulé.");
+        return out;
+    }
     std::optional<ImageBuffer> image;
     std::string erreur;
-    {
+    try {
         diag::ChronoEtape chrono("decodage_total");
+        // The token also stops the decoders' row passes within a piece.
+        const engine::ScopedRowCancel sondage(cancel);
         const std::optional<proxy::EnteteProxy> apercu =
             photo.file_path.empty() ? std::nullopt : proxy::apercuPourOriginalAbsent(photo.file_path);
         if (apercu) {
@@ -96,6 +103,9 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
             if (auto rendue = decoderImageRendue(photo.file_path, engine::PrimairesSortie::Srgb, &erreur))
                 image = std::move(rendue->image);
         }
+    } catch (const engine::RowsCancelled&) {
+        out.error = QStringLiteral("Export annulé.");
+        return out;
     }
     diag::tracerMemoire("apres_decodage");
 

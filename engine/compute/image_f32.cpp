@@ -33,9 +33,11 @@ std::size_t imageMappedLength(std::size_t bytes) {
     return ((length - 1 + kImageHugePage) / kImageHugePage) * kImageHugePage;
 }
 
-// `faire` on the 2 MiB spans of [p, p + length), spread over the row pool.
+// `faire` on the 2 MiB spans of [p, p + length), spread over the row pool;
+// never cancelled, so that a block is always whole when it is handed out.
 template <typename F>
 void parEtendues(void* p, std::size_t length, const F& faire, int maxThreads = 0) {  // 0: the whole pool
+    const ScopedRowCancel sansAnnulation(nullptr);
     const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
     ParallelOptions options;
     options.maxThreads = maxThreads;

@@ -33,6 +33,7 @@ void redimensionnerPeuple(std::vector<T>& v, size_t n) {
     if (fin > debut) {
         madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
         const int pages = int((fin - debut) / kPage);
+        const engine::ScopedRowCancel sansAnnulation(nullptr);  // the vector is always sized
         engine::parallelForRows(
             pages,
             [&](int a, int b) {

@@ -16,6 +16,27 @@ namespace {
 
 thread_local bool tlsInsidePool = false;
 thread_local RowPool* tlsChosenPool = nullptr;
+thread_local const CancelToken* tlsRowCancel = nullptr;
+
+// Rows of one polled piece: about 1/32 of them, a multiple of the grain.
+int rowPoolPiece(int rows, int grain) {
+    const int units = (rows + grain - 1) / grain;
+    return std::max((units + 31) / 32, 1) * grain;
+}
+
+// body over [begin, end) in pieces, polling the token before each; false
+// when it stopped on a raised token.
+bool rowPoolRunPolled(const RowsBody& body, int begin, int end, const CancelToken* cancel, int piece) {
+    if (cancel == nullptr) {
+        body(begin, end);
+        return true;
+    }
+    for (int a = begin; a < end; a += piece) {
+        if (cancel->cancelled()) return false;
+        body(a, std::min(a + piece, end));
+    }
+    return true;
+}
 
 inline void rowPoolPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -41,6 +62,9 @@ struct RowPool::Etat {
     int chunkSize = 0;
     int rows = 0;
     const RowsBody* body = nullptr;
+    const CancelToken* cancel = nullptr;
+    int piece = 0;
+    std::atomic<bool> stopped{false};
     std::mutex mutex;
     std::condition_variable done;
     std::atomic<int> remaining{0};
@@ -54,7 +78,7 @@ struct RowPool::Etat {
             const int end = std::min(begin + chunkSize, rows);
             rowPoolRegistresPropres();
             try {
-                (*body)(begin, end);
+                if (!rowPoolRunPolled(*body, begin, end, cancel, piece)) stopped.store(true, std::memory_order_relaxed);
             } catch (...) {
                 caught = std::current_exception();
             }
@@ -137,19 +161,21 @@ void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {
         const std::int64_t work = std::int64_t(rows) * std::max<std::int64_t>(options.workPerRow, 0);
         participants = int(std::clamp<std::int64_t>(work / options.minWorkPerThread, 1, participants));
     }
+    const int grain = std::max(options.grain, 1);
+    const CancelToken* const cancel = tlsRowCancel;
+    const int piece = rowPoolPiece(rows, grain);
     if (participants <= 1) {
         rowPoolRegistresPropres();
-        body(0, rows);
+        if (!rowPoolRunPolled(body, 0, rows, cancel, piece)) throw RowsCancelled();
         return;
     }
-    const int grain = std::max(options.grain, 1);
     const int units = (rows + grain - 1) / grain;
     const int target = std::min(4 * participants, units);
     const int size = (units + target - 1) / target * grain;
     const int chunks = (rows + size - 1) / size;
     if (chunks <= 1) {
         rowPoolRegistresPropres();
-        body(0, rows);
+        if (!rowPoolRunPolled(body, 0, rows, cancel, piece)) throw RowsCancelled();
         return;
     }
 
@@ -158,6 +184,8 @@ void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {
     etat->chunkSize = size;
     etat->rows = rows;
     etat->body = &body;
+    etat->cancel = cancel;
+    etat->piece = piece;
     etat->remaining = chunks;
 
     const int tasks = std::min(chunks, participants) - 1;
@@ -187,6 +215,7 @@ void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {
         first = etat->first;
     }
     if (first) std::rethrow_exception(first);
+    if (etat->stopped.load(std::memory_order_relaxed)) throw RowsCancelled();
 }
 
 RowPool& RowPool::global() {
@@ -208,5 +237,9 @@ void parallelForRows(int rows, RowsBody body, const ParallelOptions& options) {
 ScopedRowPool::ScopedRowPool(RowPool& pool) : previous_(tlsChosenPool) { tlsChosenPool = &pool; }
 
 ScopedRowPool::~ScopedRowPool() { tlsChosenPool = previous_; }
+
+ScopedRowCancel::ScopedRowCancel(const CancelToken* token) : previous_(tlsRowCancel) { tlsRowCancel = token; }
+
+ScopedRowCancel::~ScopedRowCancel() { tlsRowCancel = previous_; }
 
 }  // namespace vantorel::engine

@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine {
 
@@ -62,6 +65,13 @@ struct ParallelOptions {
 // on its range. Any thread, several at once.
 void parallelForRows(int rows, RowsBody body, const ParallelOptions& options = {});
 
+// Thrown by parallelForRows when the calling thread's ScopedRowCancel token
+// was raised before every range had run: some rows were left undone.
+class RowsCancelled : public std::runtime_error {
+public:
+    RowsCancelled() : std::runtime_error("travail annule") {}
+};
+
 // A fixed set of worker threads; together with the calling thread, workers + 1
 // participants share each job. The process-wide pool (global()) has
 // max(processeursDisponibles(), 2) - 1 workers and lives until process exit.
@@ -107,6 +117,22 @@ public:
 
 private:
     RowPool* previous_;
+};
+
+// Makes parallelForRows on the constructing thread poll `token` (null: never
+// raised) before each piece of about 1/32 of the rows and, once it is raised,
+// start no further piece and throw RowsCancelled after the running ones end,
+// so that a long pass stops within a piece of its start. Scopes nest; calls
+// from inside a body are not polled (their caller is).
+class ScopedRowCancel {
+public:
+    explicit ScopedRowCancel(const CancelToken* token);
+    ~ScopedRowCancel();
+    ScopedRowCancel(const ScopedRowCancel&) = delete;
+    ScopedRowCancel& operator=(const ScopedRowCancel&) = delete;
+
+private:
+    const CancelToken* previous_;
 };
 
 }  // namespace vantorel::engine

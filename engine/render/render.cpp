@@ -376,7 +376,14 @@ bool runStages(ImageF32& image, const PlanRendu& run, std::string* error) {
             attendre();
         }
         plan.observateur.avant();
-        const bool ok = descripteurEtage(s).executer(entree);
+        bool ok = false;
+        try {
+            // A raised token stops the stage within a piece of its passes.
+            const ScopedRowCancel sondage(cancel);
+            ok = descripteurEtage(s).executer(entree);
+        } catch (const RowsCancelled&) {
+            return false;
+        }
         plan.observateur.apres(s, image);
         if (!ok) {
             if (error != nullptr) *error = "RGBTable refuse un pixel non fini";

@@ -442,6 +442,7 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             std::size_t x = boitier::tonHuit(lanes, p, w, seul, &pixel);
+            if (x == 0 && grille == nullptr && croissants) x = boitier::courbeQuatre(etat.tone, rouges, verts, p, w);
             for (p += 3 * x; x < w; ++x, p += 3) pixel(p);
         }
     });

@@ -117,6 +117,11 @@ std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t 
 
 std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
                     const void* contexte);
+// evaluerCourbeBoitier on ordered knots (noeudsCroissants), then
+// equilibrerRougeVert and the cast to float, on the interleaved pixels
+// [0, n), four at a time in double precision where the CPU has AVX2, with
+// the same results to the bit; returns how many were done, a multiple of four.
+std::size_t courbeQuatre(const CourbeBoitier& courbe, double rouges, double verts, float* rgb, std::size_t n);
 // Red/green balance on a* (linear Rec. 2020); L* and b* are kept.
 Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts);
 

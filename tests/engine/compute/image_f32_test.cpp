@@ -1,5 +1,7 @@
 #include "engine/compute/image_f32.h"
 
+#include "engine/compute/row_pool.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,6 +40,30 @@ TEST(PageAlignedAlloc, MapsWholeZeroedPages) {
         EXPECT_FALSE(pageMapped(p)) << "the block is unmapped by the free";
     }
     pageAlignedFree(nullptr, 10);
+}
+
+// A render cancelled while it takes a large block still gets the whole block,
+// zeroed: its clearing and populating passes are never stopped half-way (a
+// block lost between the cache and its caller would stay mapped).
+TEST(PageAlignedAlloc, LargeBlocksAreWholeUnderARaisedCancelToken) {
+    RowPool pool(3);
+    ScopedRowPool choisi(pool);
+    const std::size_t octets = std::size_t(64) << 20;
+    {
+        auto* sale = static_cast<unsigned char*>(pageAlignedAlloc(octets, false));
+        std::memset(sale, 0xAB, octets);
+        pageAlignedFree(sale, octets);  // kept by the cache, dirty
+    }
+    const CancelToken leve(true);
+    const ScopedRowCancel sondage(&leve);
+    for (const std::size_t taille : {octets, octets * 2}) {  // reused, then fresh or grown
+        SCOPED_TRACE(taille);
+        unsigned char* p = nullptr;
+        ASSERT_NO_THROW(p = static_cast<unsigned char*>(pageAlignedAlloc(taille)));
+        for (std::size_t i = 0; i < taille; i += 4093) ASSERT_EQ(p[i], 0) << i;
+        EXPECT_EQ(p[taille - 1], 0);
+        pageAlignedFree(p, taille);
+    }
 }
 
 TEST(PageAlignedAlloc, RefusedMappingThrowsBadAlloc) {

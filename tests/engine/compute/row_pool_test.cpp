@@ -211,6 +211,72 @@ TEST(RowPool, ScopesNestAndRestore) {
     EXPECT_EQ(outer.workerCount(), 2);
 }
 
+// Under a cancel scope the rows are cut into polled pieces: with the token
+// low every row runs once, whatever the pool and the grain; raised by the
+// body itself, no piece starts after the running ones and the caller gets
+// RowsCancelled with rows undone.
+TEST(RowPool, CancelScopeRunsEveryRowOrStopsWithinAPiece) {
+    struct Case {
+        int workers;
+        int rows;
+        int grain;
+    };
+    for (const Case& c : {Case{0, 4000, 1}, Case{3, 4000, 1}, Case{3, 999, 2}, Case{1, 40, 8}, Case{3, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.rows << " rows, grain " << c.grain);
+        RowPool pool(c.workers);
+        ScopedRowPool choisi(pool);
+        CancelToken jeton;
+        const ScopedRowCancel sondage(&jeton);
+        std::vector<std::atomic<int>> vues(static_cast<std::size_t>(c.rows));
+        std::atomic<int> pieces{0};
+        parallelForRows(c.rows, [&](int b, int e) {
+            EXPECT_EQ(b % c.grain, 0);
+            ++pieces;
+            for (int y = b; y < e; ++y) ++vues[static_cast<std::size_t>(y)];
+        }, {.grain = c.grain});
+        for (int y = 0; y < c.rows; ++y) ASSERT_EQ(vues[static_cast<std::size_t>(y)].load(), 1) << y;
+        if (c.rows >= 64 * c.grain) EXPECT_GE(pieces.load(), 32);
+
+        if (c.rows == 1) continue;  // one piece: nothing is left to stop
+        std::atomic<int> faites{0};
+        EXPECT_THROW(parallelForRows(c.rows, [&](int b, int e) {
+            faites += e - b;
+            jeton.cancel();
+        }, {.grain = c.grain}), RowsCancelled);
+        // Each participant finishes the piece it holds: at most one more per worker.
+        if (c.rows >= 64 * c.grain) EXPECT_LE(faites.load(), (c.workers + 1) * ((c.rows + 31) / 32 + c.grain));
+        jeton.reset();
+    }
+}
+
+TEST(RowPool, CancelScopesNestAndNullPollsNothing) {
+    RowPool pool(2);
+    ScopedRowPool choisi(pool);
+    CancelToken leve(true);
+    std::atomic<int> lignes{0};
+    const auto compter = [&](int b, int e) { lignes += e - b; };
+    {
+        const ScopedRowCancel dehors(&leve);
+        EXPECT_THROW(parallelForRows(100, compter), RowsCancelled);
+        EXPECT_EQ(lignes.load(), 0);
+        {
+            const ScopedRowCancel dedans(nullptr);
+            parallelForRows(100, compter);
+            EXPECT_EQ(lignes.load(), 100);
+        }
+        EXPECT_THROW(parallelForRows(100, compter), RowsCancelled);
+        // Calls from inside a body are polled by their caller only.
+        const ScopedRowCancel libre(nullptr);
+        parallelForRows(4, [&](int, int) {
+            const ScopedRowCancel imbrique(&leve);
+            parallelForRows(10, compter);
+        });
+        EXPECT_EQ(lignes.load(), 140);
+    }
+    parallelForRows(100, compter);
+    EXPECT_EQ(lignes.load(), 240);
+}
+
 TEST(RowPool, GlobalPoolHasOneWorkerLessThanTheProcessorsItMayUse) {
     cpu_set_t set;
     CPU_ZERO(&set);

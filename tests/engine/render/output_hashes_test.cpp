@@ -1,7 +1,8 @@
 // Output hashes of a table of renders and decodes: every settings group away
 // from neutral in turn, every render version, the output primaries, the real
 // RAW files (decoded, then rendered), each render with one row-pool
-// participant and with several. Moving or reshaping engine code must leave
+// participant, with several, and with several in the polled pieces of a
+// render that a token may cancel. Moving or reshaping engine code must leave
 // every byte as it was; a change of output that is meant shows here first.
 //
 // To print the table again (paste it over kAttendu below):
@@ -683,6 +684,16 @@ TEST_F(OutputHashes, RendersOfEverySettingsGroupAndVersion) {
             empreintes[i] = empreinteImage(out.width, out.height, out.rgb.data(), out.rgb.size());
         }
         EXPECT_EQ(empreintes[0], empreintes[1]) << "one participant and four differ";
+        {
+            // With a cancel token the passes run in polled pieces of a few rows.
+            const CancelToken bas;
+            ScopedRowPool portee(plusieurs);
+            const RenderOutput out = render(ligne.rec2020 ? rec2020 : srgb, p, &bas, ligne.iso, ligne.primaires,
+                                            false, nullptr, nullptr);
+            ASSERT_TRUE(out.error.empty()) << out.error;
+            EXPECT_EQ(empreinteImage(out.width, out.height, out.rgb.data(), out.rgb.size()), empreintes[1])
+                << "polled pieces and whole ranges differ";
+        }
         // A group row that leaves the picture neutral would check nothing.
         if (ligne.version == 14 && ligne.nom != "neutre") {
             EXPECT_NE(empreintes[1], empreinteImage(neutre.width, neutre.height, neutre.rgb.data(), neutre.rgb.size()))

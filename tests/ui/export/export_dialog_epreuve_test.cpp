@@ -9,6 +9,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "export/recipes_export.h"
 
@@ -144,6 +149,57 @@ TEST_F(DialogueTest, ClosingWhileAProofRendersReturnsQuickly) {
         t.start();
     }
     EXPECT_LT(t.elapsed(), 2000);  // the cancel token stops the render between its stages
+}
+
+int filsDuProcessus() {
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// A full-size proof closed at moments spread over its decode, render and
+// encoding: each close returns quickly, leaves no thread behind and writes
+// nothing, neither beside the photo nor in the export folder.
+TEST_F(DialogueTest, ClosingDuringAFullSizeProofStopsItAtAnyStep) {
+    const QString source = arl_export::testdata("jpeg/Nikon_D3100_DSC_0007.JPG");
+    if (!QFileInfo::exists(source)) GTEST_SKIP() << "test file missing";
+    QTemporaryDir photos, sortie;
+    const QString jpeg = photos.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(QFile::copy(source, jpeg));
+    QElapsedTimer complete;
+    {
+        // How long the whole proof takes here, to spread the closes over it.
+        ExportDialog d(1, nullptr);
+        d.selectionnerRecette(0);  // JPEG pleine résolution
+        complete.start();
+        d.setProofPhoto(arl_export::photoDe(jpeg, 0, 0));
+        auto* image = enfant<QLabel>(d, "proofImageLabel");
+        ASSERT_TRUE(arl_export::attendre([&] { return !image->pixmap().isNull(); }, 120000));
+        ASSERT_TRUE(arl_export::attendre([&] { return d.nombreThreadsEpreuve() == 0; }));
+    }
+    const qint64 duree = complete.elapsed();
+    // The threads that stay once started (the row pool's among them); an
+    // ending thread leaves the list soon after it is joined.
+    QThread::msleep(100);
+    const int avant = filsDuProcessus();
+    const auto aucunFilDePlus = [&] { return filsDuProcessus() <= avant; };
+    for (const double part : {0.05, 0.2, 0.4, 0.6, 0.8}) {
+        SCOPED_TRACE(testing::Message() << "closed at " << part << " of " << duree << " ms");
+        auto d = std::make_unique<ExportDialog>(1, nullptr);
+        d->findChild<QLineEdit*>(QStringLiteral("destinationEdit"))->setText(sortie.path());
+        d->selectionnerRecette(0);
+        d->setProofPhoto(arl_export::photoDe(jpeg, 0, 0));
+        QThread::msleep(static_cast<unsigned long>(part * double(duree)));
+        QElapsedTimer t;
+        t.start();
+        d.reset();
+        // Within 300 ms on two quiet cores; the look's preparation and the JPEG
+        // reading, each on one thread and not stoppable, are the longest steps,
+        // and a loaded test machine is several times slower: the bound follows
+        // the whole proof's time taken here.
+        EXPECT_LT(t.elapsed(), std::max<qint64>(2500, duree / 3));
+        EXPECT_TRUE(arl_export::attendre(aucunFilDePlus, 2000)) << filsDuProcessus() << " threads, " << avant << " before";
+    }
+    EXPECT_EQ(QDir(photos.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("photo.jpg")});
+    EXPECT_TRUE(QDir(sortie.path()).isEmpty());
 }
 
 }  // namespace

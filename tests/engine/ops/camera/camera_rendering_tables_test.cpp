@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "engine/compute/simd.h"
+#include "engine/ops/camera/camera_tone_eval.h"
 
 namespace vantorel::engine::ops {
 namespace {
@@ -358,6 +364,54 @@ TEST(CameraRenderingPixels, RedGreenBalance) {
     const Rvb rouge{0.6274039, 0.0690973, 0.0163914};
     const Rvb r = boitier::equilibrerRougeVert(rouge, 1, 1);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(r[c], rouge[c], 1e-6);
+}
+
+// The four-pixel tone gives the one-pixel form's floats to the bit, also in
+// groups that mix ordinary pixels with ones past the last knot, not finite,
+// negative or black, with and without the red/green balance.
+TEST(CameraRenderingPixels, CurveFourAtATimeMatchesOnePixel) {
+    CourbeBoitier courbe = tonBoitierParDefaut();
+    courbe.chroma = {0.6, 0.9, 1.3, 1.1, 0.8, 1.7, 1.2, 0.5};
+    ASSERT_TRUE(noeudsCroissants(courbe));
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> px;
+    // Luminances across every knot, exactly on them and beside them.
+    for (const auto& noeud : courbe.noeuds) {
+        const float x = static_cast<float>(noeud[0]);
+        for (float f : {0.5f, 0.999f, 1.0f, 1.001f}) {
+            px.insert(px.end(), {x * f * 1.3f, x * f * 0.9f, x * f * 0.4f});
+            px.insert(px.end(), {x * f, x * f, x * f});
+        }
+    }
+    for (float v = 1e-6f; v < 2.0f; v *= 1.37f) px.insert(px.end(), {v * 0.2f, v, v * 2.5f});
+    // Groups of four holding one special pixel each.
+    const std::vector<std::array<float, 3>> speciaux = {
+        {0, 0, 0}, {-0.2f, 0.1f, 0.05f}, {-1, -1, -1}, {3, 2, 1}, {inf, 0.1f, 0.1f}, {nan, 0.2f, 0.2f},
+        {0.3f, nan, 0.1f}, {1e30f, 1e30f, 1e30f}, {-0.0f, 0.0f, 0.5f}};
+    for (const auto& s : speciaux) {
+        px.insert(px.end(), {0.18f, 0.2f, 0.1f, 0.05f, 0.5f, 0.02f});
+        px.insert(px.end(), s.begin(), s.end());
+        px.insert(px.end(), {0.7f, 0.6f, 0.1f});
+    }
+    px.insert(px.end(), {0.25f, 0.25f, 0.25f, 0.9f, 0.1f, 0.3f});  // a tail the caller finishes
+    const std::size_t n = px.size() / 3;
+    for (const auto& [rouges, verts] : {std::pair{0.0, 0.0}, std::pair{0.4, 0.7}}) {
+        std::vector<float> attendu = px, obtenu = px;
+        for (std::size_t i = 0; i < n; ++i) {
+            float* p = attendu.data() + 3 * i;
+            const Rvb q = boitier::equilibrerRougeVert(evaluerCourbeBoitier(courbe, {p[0], p[1], p[2]}, true),
+                                                       rouges, verts);
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(q[c]);
+        }
+        const std::size_t faits = boitier::courbeQuatre(courbe, rouges, verts, obtenu.data(), n);
+        EXPECT_EQ(faits % 4, 0u);
+        EXPECT_EQ(faits, simd::niveau() >= simd::Niveau::avx2 ? n / 4 * 4 : 0u);
+        for (std::size_t i = 0; i < 3 * faits; ++i)
+            ASSERT_EQ(std::memcmp(&obtenu[i], &attendu[i], sizeof(float)), 0)
+                << "pixel " << i / 3 << " canal " << i % 3 << " : " << obtenu[i] << " au lieu de " << attendu[i]
+                << " (equilibre " << rouges << ")";
+        for (std::size_t i = 3 * faits; i < px.size(); ++i) EXPECT_EQ(std::memcmp(&obtenu[i], &px[i], sizeof(float)), 0);
+    }
 }
 
 }  // namespace
