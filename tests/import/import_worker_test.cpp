@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include "catalog/catalog.h"
+#include "engine/proxy/proxy_store.h"
 #include "import/import_logic.h"
 #include "tests/import/worker_support.h"
 
@@ -46,6 +48,7 @@ struct Course {
     QList<import_logic::BilanCarte> cartes;
     QList<BilanReglagesLightroom> lightroom;
     QList<QPair<int, int>> crochet;
+    QList<QPair<int, int>> apercus;
 };
 
 Course lancer(std::shared_ptr<Catalog> catalogue, const ImportOptions& options,
@@ -75,6 +78,9 @@ Course lancer(std::shared_ptr<Catalog> catalogue, const ImportOptions& options,
     QObject::connect(w.get(), &ImportWorker::photosAjoutees, w.get(), [&] { noter("photosAjoutees"); }, direct);
     QObject::connect(w.get(), &ImportWorker::reglagesLightroom, w.get(),
                      [&](const BilanReglagesLightroom& b) { noter("reglagesLightroom"), c.lightroom << b; }, direct);
+    QObject::connect(w.get(), &ImportWorker::progressionApercus, w.get(),
+                     [&](int fait, int total) { noter("progressionApercus"), c.apercus << qMakePair(fait, total); },
+                     direct);
     ImportWorker* brut = w.get();
     ImportWorker::setCrochetApresFichierPourTests([&, brut](int i, int n) {
         c.crochet << qMakePair(i, n);
@@ -99,7 +105,7 @@ Course lancer(std::shared_ptr<Catalog> catalogue, const ImportOptions& options,
 QStringList signauxDeFin(const Course& c) {
     QStringList s;
     for (const QString& n : c.sequence)
-        if (n != "progress" && n != "comptesValides" && n != "batchCommitted" && n != "copieCarteArrivee") s << n;
+        if (n != "progress" && n != "comptesValides" && n != "progressionApercus" && n != "batchCommitted" && n != "copieCarteArrivee") s << n;
     return s;
 }
 
@@ -476,4 +482,41 @@ TEST(ImportWorker, LightroomSummaryOfTheRun) {
     sans.files = {source + QStringLiteral("/IMGP6675.JPG")};
     QTemporaryDir vide;
     EXPECT_TRUE(lancer(nouveauCatalogue(vide), sans).lightroom.isEmpty());
+}
+
+// With "import/apercusDynamiques" on, the new photos get their dynamic
+// previews after the loop, one progress step each and a last one at the end;
+// the setting off, the pass does not run.
+TEST(ImportWorker, DynamicPreviewsOfNewPhotosFollowTheSetting) {
+    if (!huitPresents()) GTEST_SKIP() << "test data missing";
+    application();
+    for (const bool actif : {false, true}) {
+        SCOPED_TRACE(actif ? "apercus" : "sans apercus");
+        QTemporaryDir d;
+        auto catalogue = nouveauCatalogue(d);
+        const QString a = copierDonnee("jpeg/Nikon_D90_DSC_0010.JPG", d.filePath(QStringLiteral("src/a.jpg")));
+        const QString b = copierDonnee("jpeg/Canon_EOS_RP__MG_0633.JPG", d.filePath(QStringLiteral("src/b.jpg")));
+        QSettings().setValue(QStringLiteral("import/apercusDynamiques"), actif);
+        ImportOptions o;
+        o.files = {a, b};
+        const Course c = lancer(catalogue, o);
+        QSettings().remove(QStringLiteral("import/apercusDynamiques"));
+        EXPECT_TRUE(c.erreurs.isEmpty()) << (c.erreurs.isEmpty() ? "" : c.erreurs[0][0].toStringList().join('\n').toStdString());
+        ASSERT_EQ(c.ajoutees.size(), 1);
+        const QList<qint64> ids = c.ajoutees[0][0].value<QList<qint64>>();
+        ASSERT_EQ(ids.size(), 2);
+        const auto magasin = proxy::magasinPourCatalogue(catalogue->catalogPath());
+        ASSERT_TRUE(magasin);
+        if (!actif) {
+            EXPECT_TRUE(c.apercus.isEmpty());
+            EXPECT_EQ(magasin->etat(ids[0], a.toStdString()), proxy::EtatProxy::Absent);
+            continue;
+        }
+        EXPECT_EQ(c.apercus, (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+        EXPECT_EQ(magasin->etat(ids[0], a.toStdString()), proxy::EtatProxy::AJour);
+        EXPECT_EQ(magasin->etat(ids[1], b.toStdString()), proxy::EtatProxy::AJour);
+        // The pass ends before the photos are announced and the run finished.
+        EXPECT_LT(c.sequence.lastIndexOf(QStringLiteral("progressionApercus")),
+                  c.sequence.indexOf(QStringLiteral("photosAjoutees")));
+    }
 }
