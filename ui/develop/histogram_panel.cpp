@@ -233,6 +233,13 @@ void HistogramPanel::setImage(const QImage& image) {
 }
 
 void HistogramPanel::startWorker() {
+    // Only one worker computes at a time and none does now, so every thread
+    // left has posted its result and is at most returning: join them all.
+    for (QThread* fil : workers) {
+        fil->wait();
+        delete fil;
+    }
+    workers.clear();
     QImage image = std::move(pendingImage);
     pendingImage = QImage();
     busy = true;
@@ -268,7 +275,6 @@ void HistogramPanel::recevoirResultat(const Histogram& h, const ClipCounts& c, q
         emit histogrammeChange();
     }
     if (!pendingImage.isNull()) {
-        pruneWorkers();
         startWorker();
     }
 }
