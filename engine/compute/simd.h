@@ -215,6 +215,16 @@ ARL_SIMD_AVX2_INLINE F8 rassembler(const float* t, I8 i) {
     return reinterpret_cast<F8>(_mm256_i32gather_ps(t, reinterpret_cast<__m256i>(i), 4));
 }
 
+#if !defined(__clang__)
+// rassembler for eight-lane templates of default target that are only ever
+// inlined into AVX2 functions: GCC checks a builtin where it lands, not where
+// it is written.
+template <class V, class I>
+ARL_SIMD_INLINE V rassemblerEnGabarit(const float* t, I i) {
+    return __builtin_ia32_gathersiv8sf(V{}, t, i, (V)(I{} - 1), 4);
+}
+#endif
+
 // Lane-wise: a where the sign bit of m is set, else b (one blend; a
 // comparison's lanes have all bits alike).
 ARL_SIMD_AVX2_INLINE F8 choixSigne(I8 m, F8 a, F8 b) {

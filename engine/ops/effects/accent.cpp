@@ -7,10 +7,6 @@
 #include <functional>
 #include <vector>
 
-#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
-#include <immintrin.h>  // declares the gather builtin
-#endif
-
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
@@ -142,9 +138,8 @@ ARL_SIMD_INLINE int exposerLigneV(float* r, int W, const Exposition& x) {
             I i = __builtin_convertvector(f, I);
             i = simd::select<I>(i > 4095, I{} + 4095, i);
             const V fr = f - __builtin_convertvector(i, V);
-            const V tous = (V)(I{} - 1);
-            const V t0 = __builtin_ia32_gathersiv8sf(V{}, x.table, i, tous, 4);
-            const V t1 = __builtin_ia32_gathersiv8sf(V{}, x.table + 1, i, tous, 4);
+            const V t0 = simd::rassemblerEnGabarit<V>(x.table, i);
+            const V t1 = simd::rassemblerEnGabarit<V>(x.table + 1, i);
             g = t0 * (1.f - fr) + t1 * fr;
         } else
 #endif

@@ -235,7 +235,9 @@ TEST(RowPool, CancelScopeRunsEveryRowOrStopsWithinAPiece) {
             for (int y = b; y < e; ++y) ++vues[static_cast<std::size_t>(y)];
         }, {.grain = c.grain});
         for (int y = 0; y < c.rows; ++y) ASSERT_EQ(vues[static_cast<std::size_t>(y)].load(), 1) << y;
-        if (c.rows >= 64 * c.grain) EXPECT_GE(pieces.load(), 32);
+        if (c.rows >= 64 * c.grain) {
+            EXPECT_GE(pieces.load(), 32);
+        }
 
         if (c.rows == 1) continue;  // one piece: nothing is left to stop
         std::atomic<int> faites{0};
@@ -244,7 +246,9 @@ TEST(RowPool, CancelScopeRunsEveryRowOrStopsWithinAPiece) {
             jeton.cancel();
         }, {.grain = c.grain}), RowsCancelled);
         // Each participant finishes the piece it holds: at most one more per worker.
-        if (c.rows >= 64 * c.grain) EXPECT_LE(faites.load(), (c.workers + 1) * ((c.rows + 31) / 32 + c.grain));
+        if (c.rows >= 64 * c.grain) {
+            EXPECT_LE(faites.load(), (c.workers + 1) * ((c.rows + 31) / 32 + c.grain));
+        }
         jeton.reset();
     }
 }
