@@ -13,7 +13,7 @@ namespace vantorel::engine::ops::boitier {
 
 namespace {
 
-#if ARL_SIMD_X86
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses four-double values across its inlined helpers
 using simd::D4;
 using simd::L4;
 
@@ -77,7 +77,7 @@ ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeBoitier& courbe, double r
 }  // namespace
 
 std::size_t courbeQuatre(const CourbeBoitier& courbe, double rouges, double verts, float* rgb, std::size_t n) {
-#if ARL_SIMD_X86
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses four-double values across its inlined helpers
     if (simd::niveau() >= simd::Niveau::avx2) return courbeQuatreAvx2(courbe, rouges, verts, rgb, n);
 #endif
     (void)courbe, (void)rouges, (void)verts, (void)rgb, (void)n;
