@@ -149,7 +149,18 @@ private:
     double progressionPrecedente_ = 0.0;
 };
 
-QIcon iconeDe(const QImage& image) { return QIcon(QPixmap::fromImage(image)); }
+// Every icon is the square of the thumbnail size, the picture centred, so
+// that portrait and landscape cells keep their names at one height.
+QIcon iconeDe(const QImage& image) {
+    const int cote = ImportDialog::kTailleVignette;
+    if (image.width() == cote && image.height() == cote) return QIcon(QPixmap::fromImage(image));
+    QImage carre(cote, cote, QImage::Format_ARGB32_Premultiplied);
+    carre.fill(Qt::transparent);
+    QPainter p(&carre);
+    p.drawImage(QPoint((cote - image.width()) / 2, (cote - image.height()) / 2), image);
+    p.end();
+    return QIcon(QPixmap::fromImage(carre));
+}
 
 }  // namespace
 

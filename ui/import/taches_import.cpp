@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/decode/heif_image.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "import/import_formats.h"
 #include "metadata/formulation_comptes.h"
@@ -136,6 +137,26 @@ QImage lireReduite(QImageReader& lecteur, int taille) {
     return image;
 }
 
+// Qt has no HEIF reader here: the engine's, at full size, then reduced.
+QImage lireHeifReduite(const QString& chemin, int taille) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (qint64(512) << 20)) return {};
+    const QByteArray octets = f.readAll();
+    std::string erreur;
+    const std::optional<ImageLue> lue = lireImageHeif(reinterpret_cast<const uint8_t*>(octets.constData()),
+                                                      std::size_t(octets.size()), &erreur);
+    if (!lue || lue->width <= 0 || lue->height <= 0 || lue->modele != ImageLue::Rvb || (lue->bits != 8 && lue->bits != 16))
+        return {};
+    QImage image(lue->width, lue->height, QImage::Format_RGB888);
+    for (int y = 0; y < lue->height; ++y) {
+        uchar* ligne = image.scanLine(y);
+        const std::size_t debut = std::size_t(y) * std::size_t(lue->width) * 3;
+        for (int x = 0; x < lue->width * 3; ++x)
+            ligne[x] = lue->bits == 16 ? uchar(lue->mots[debut + std::size_t(x)] >> 8) : lue->octets[debut + std::size_t(x)];
+    }
+    return image.scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 Apercu lireApercu(const QString& chemin, int taille) {
@@ -164,6 +185,11 @@ Apercu lireApercu(const QString& chemin, int taille) {
                 if (angle != 0) a.image = a.image.transformed(QTransform().rotate(angle), Qt::FastTransformation);
             }
         }
+        return a;
+    }
+    const QString suffixe = QFileInfo(chemin).suffix().toLower();
+    if (suffixe == QLatin1String("heic") || suffixe == QLatin1String("heif")) {
+        a.image = lireHeifReduite(chemin, taille);
         return a;
     }
     QImageReader lecteur(chemin);
