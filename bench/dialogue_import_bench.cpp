@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 
 #include "application_chronometree.h"
@@ -140,6 +141,7 @@ void BM_GrilleCinqMilleJpeg(benchmark::State& state) {
         state.counters["apercus_par_s"] = apercus * 1000.0 / msTout;
         state.counters["retard_max_minuterie_10ms"] = retardMax;
         state.counters["evenement_max_ms"] = app->plusLong;
+        std::fprintf(stderr, "evenement le plus long : %s\n", qPrintable(app->pire));
     }
 }
 BENCHMARK(BM_GrilleCinqMilleJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
