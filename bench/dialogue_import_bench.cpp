@@ -94,6 +94,25 @@ double msFind(const QString& dossier) {
     return t.nsecsElapsed() / 1e6;
 }
 
+// The lateness of a 10 ms timer on an idle interface thread for `ms`: the
+// floor the machine's own load puts under the figure below.
+double retardAuRepos(int ms) {
+    double retardMax = 0;
+    QElapsedTimer horloge;
+    QTimer pouls;
+    pouls.setInterval(10);
+    qint64 attendu = 10;
+    QObject::connect(&pouls, &QTimer::timeout, [&] {
+        const qint64 maintenant = horloge.elapsed();
+        retardMax = std::max(retardMax, double(maintenant - attendu));
+        attendu = maintenant + 10;
+    });
+    horloge.start();
+    pouls.start();
+    while (horloge.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return retardMax;
+}
+
 // Lists and previews the 5,000 JPEGs; the interface thread's longest stall.
 void BM_GrilleCinqMilleJpeg(benchmark::State& state) {
     const QString dossier = dossierPetitsJpeg();
@@ -140,6 +159,7 @@ void BM_GrilleCinqMilleJpeg(benchmark::State& state) {
         state.counters["ms_apercus"] = msTout;
         state.counters["apercus_par_s"] = apercus * 1000.0 / msTout;
         state.counters["retard_max_minuterie_10ms"] = retardMax;
+        state.counters["retard_max_au_repos_10ms"] = retardAuRepos(int(msTout));
         state.counters["evenement_max_ms"] = app->plusLong;
         std::fprintf(stderr, "evenement le plus long : %s\n", qPrintable(app->pire));
     }

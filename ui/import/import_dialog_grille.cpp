@@ -40,18 +40,15 @@ int gModeTriImport = 0;
 MediaItem::~MediaItem() = default;
 
 bool MediaItem::operator<(const QListWidgetItem& autre) const {
-    using namespace roles_import;
-    const QString nomA = data(kNom).toString();
-    const QString nomB = autre.data(kNom).toString();
+    // Every item of the grid is a MediaItem.
+    const auto& b = static_cast<const MediaItem&>(autre);
     if (gModeTriImport == 1) {
-        const qint64 a = data(kDate).toLongLong();
-        const qint64 b = autre.data(kDate).toLongLong();
-        if (a != b) return a < b;
+        if (cleDate != b.cleDate) return cleDate < b.cleDate;
     } else if (gModeTriImport == 2) {
-        const int c = data(kFormat).toString().compare(autre.data(kFormat).toString(), Qt::CaseSensitive);
+        const int c = cleFormat.compare(b.cleFormat, Qt::CaseSensitive);
         if (c != 0) return c < 0;
     }
-    return nomA.compare(nomB, Qt::CaseSensitive) < 0;
+    return cleNom.compare(b.cleNom, Qt::CaseSensitive) < 0;
 }
 
 namespace {
@@ -340,7 +337,10 @@ int ImportDialog::ajouterEntrees(const QList<EntreeSource>& entrees) {
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setData(kChemin, e.chemin);
         item->setData(kDate, e.date);
-        item->setData(kNom, e.nom.toLower());
+        item->cleNom = e.nom.toLower();
+        item->cleFormat = e.format;
+        item->cleDate = e.date;
+        item->setData(kNom, item->cleNom);
         item->setData(kFormat, e.format);
         item->setData(kTaille, e.taille);
         item->setIcon(attenteIcone);

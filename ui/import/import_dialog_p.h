@@ -24,6 +24,11 @@ public:
     using QListWidgetItem::QListWidgetItem;
     ~MediaItem() override;
     bool operator<(const QListWidgetItem& autre) const override;
+    // The sort keys, the same as the item's name, date and format roles, kept
+    // apart so that sorting thousands of items reads no variants.
+    QString cleNom;
+    QString cleFormat;
+    qint64 cleDate = 0;
 };
 
 }  // namespace vantorel
