@@ -141,17 +141,16 @@ void BM_GrilleCinqMilleJpeg(benchmark::State& state) {
         d.setSourceFolder(dossier);
         double msListe = -1;
         int apercus = 0;
-        while (true) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Counted as the dialog receives them, so that the bench itself
+        // never walks the grid on the interface thread.
+        const auto lien = QObject::connect(&d, &ImportDialog::previewReady, &d,
+                                           [&apercus](int, int, QImage, QString, bool) { ++apercus; },
+                                           Qt::QueuedConnection);
+        while (apercus < 5000 && t.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (msListe < 0 && d.scansActifs() == 0 && grille->count() == 5000) msListe = t.nsecsElapsed() / 1e6;
-            if (msListe >= 0) {
-                apercus = 0;
-                for (int i = 0; i < grille->count(); ++i)
-                    apercus += grille->item(i)->data(vantorel::roles_import::kEtatNuageConnu).toBool() ? 1 : 0;
-                if (apercus == 5000) break;
-            }
-            if (t.elapsed() > 120000) break;
         }
+        QObject::disconnect(lien);
         const double msTout = t.nsecsElapsed() / 1e6;
         pouls.stop();
         state.SetIterationTime(msTout / 1000.0);
