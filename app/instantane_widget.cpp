@@ -25,6 +25,7 @@
 #include "app/a_propos.h"
 #include "catalog/photo_record.h"
 #include "ui/export/export_dialog.h"
+#include "ui/import/import_dialog.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/ecran_accueil.h"
 #include "ui/library/views/map_dialog.h"
@@ -182,6 +183,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("map")) return std::unique_ptr<QWidget>(MapDialog::demo());
     if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();
     if (nom == QLatin1String("export")) return std::make_unique<ExportDialog>(12, nullptr);
+    if (nom == QLatin1String("import")) return std::make_unique<ImportDialog>(nullptr);
     if (nom == QLatin1String("newsession")) return std::unique_ptr<QWidget>(MainWindow::buildNewSessionDialog(nullptr));
     return nullptr;
 }

@@ -7,7 +7,11 @@
 namespace vantorel {
 
 class ServiceImport;
+class ServiceVolumes;
 
 std::shared_ptr<ServiceImport> serviceImportProgramme();
+// The card ejection through UDisks2; null when the system has no UDisks2,
+// so that the window offers no "Éjecter".
+std::shared_ptr<ServiceVolumes> serviceVolumesProgramme();
 
 }  // namespace vantorel

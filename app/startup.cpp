@@ -279,6 +279,7 @@ Services servicesDuProgramme() {
     services.texteAPropos = texteAPropos;
     services.exportation = serviceExportDialogue();
     services.import = serviceImportProgramme();
+    services.volumes = serviceVolumesProgramme();
     return services;
 }
 

@@ -334,6 +334,9 @@ public slots:
     void openSession();
     void importSessionIntoMaster();
     void importFolder();
+    // The relink dialog over the open catalogue; the views reload on its
+    // relinks and its summary goes to the status line.
+    void reconnecterDossier();
     void onImportProgress(int done, int total);
     void onImportBatchCommitted(int ajouteesEnTout);
     void synchroniserGrillePendantImport();

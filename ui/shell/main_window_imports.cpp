@@ -12,6 +12,7 @@
 #include "ui/library/prechargement_vignettes.h"
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/filter_drawer.h"
+#include "ui/import/reconnect_dialog.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/service_tri.h"
@@ -375,6 +376,22 @@ void MainWindow::onImportCancelRequested() {
         d->pileTravaux->montrer(1);
         d->pileTravaux->rafraichir();
     }
+}
+
+void MainWindow::reconnecterDossier() {
+    if (!d->catalog) {
+        QMessageBox::information(this, tr("Reconnecter un dossier"), tr("Aucun catalogue n'est ouvert."));
+        return;
+    }
+    if (!ensureWritable()) return;
+    ReconnectDialog dialogue(d->catalog, this);
+    connect(&dialogue, &ReconnectDialog::reconnected, this, [this] {
+        if (d->libraryModel != nullptr) d->libraryModel->syncWithCatalog();
+        if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
+        if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteurs();
+    });
+    dialogue.exec();
+    if (!dialogue.summary().isEmpty()) updateStatus(dialogue.summary(), Ordinaire);
 }
 
 void MainWindow::onImportFinished(int importees, int deja, int fichiers) {

@@ -86,7 +86,9 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     menu->addSeparator();
 
     menu->addAction(d->coquille.importAction);
-    menusIndisponible(menu->addAction(tr("Reconnecter un dossier…")));
+    a = menu->addAction(tr("Reconnecter un dossier…"));
+    a->setObjectName(QStringLiteral("fichier.reconnecterDossier"));
+    connect(a, &QAction::triggered, this, &MainWindow::reconnecterDossier);
     a = menu->addAction(tr("Importer un catalogue Lightroom…"));
     a->setToolTip(tr("Importe dossiers, collections, notes et mots-clés d'un catalogue Lightroom Classic."));
     a->setEnabled(d->services.importLightroom != nullptr);

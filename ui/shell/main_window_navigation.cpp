@@ -367,6 +367,8 @@ void MainWindow::brancherVolets() {
         connect(d->bibliotheque.sourcesPanel, &SourcesPanel::navigationDemandee, this,
                 &MainWindow::abandonnerRevueAuto);
         connect(d->bibliotheque.sourcesPanel, &SourcesPanel::galeriesDemandees, this, &MainWindow::ouvrirGaleries);
+        connect(d->bibliotheque.sourcesPanel, &SourcesPanel::reconnexionDemandee, this,
+                &MainWindow::reconnecterDossier);
         connect(d->bibliotheque.sourcesPanel, &SourcesPanel::statusMessage, this,
                 [this](const QString& texte) { updateStatus(texte, Ordinaire); });
         connect(d->bibliotheque.sourcesPanel, &SourcesPanel::collectionSelected, this,

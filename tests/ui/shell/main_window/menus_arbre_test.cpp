@@ -247,7 +247,7 @@ TEST_F(MenusTest, ShortcutsObjectNamesAndEnabledStatesAtStart) {
         {{"Fichier", "Sessions", "Nouvelle session…"}, true},
         {{"Fichier", "Sessions", "Importer la session dans le catalogue maître…"}, false},
         {{"Fichier", "Maintenance", "Réparer le catalogue…"}, true},
-        {{"Fichier", "Maintenance", "Reconnecter un dossier…"}, false},
+        {{"Fichier", "Maintenance", "Reconnecter un dossier…"}, true},
         {{"Fichier", "Préférences…"}, false},
         {{"Affichage", "Revenir à la Bibliothèque"}, false},
         {{"Affichage", "Organisation de l’espace", "Déplacer la seconde fenêtre sur l'écran suivant"}, false},
