@@ -64,7 +64,8 @@ public:
 std::unique_ptr<Backend> makeCpuBackend();
 // A new OpenCL backend on the first GPU or accelerator device (any device,
 // CPU included, when allowCpuDevice), or null when none exists or its set-up
-// (kernel build included) fails.
+// (kernel build included) fails. Without allowCpuDevice no platform is opened
+// unless the system has a GPU or accelerator node.
 std::unique_ptr<Backend> makeOpenClBackend(bool allowCpuDevice = false);
 // The OpenCL backend on a GPU or accelerator, else the CPU backend.
 std::unique_ptr<Backend> makeBestBackend();
