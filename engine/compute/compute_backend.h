@@ -72,6 +72,11 @@ std::unique_ptr<Backend> makeBestBackend();
 // Whether a complete OpenCL backend can be built on a GPU or accelerator
 // (built and dropped at once).
 bool openClAvailable();
+// Whether devRoot (normally "/dev") holds a node through which a GPU or
+// accelerator driver can run kernels. Without one no OpenCL platform is
+// opened for the default choice: an ICD's CPU device (PoCL, with LLVM)
+// would be loaded only to be turned down.
+bool gpuDeviceNodePresent(const std::string& devRoot);
 
 }  // namespace vantorel::compute
 

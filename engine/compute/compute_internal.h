@@ -2,7 +2,6 @@
 // Internal to the compute folder and its tests.
 
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "engine/compute/compute_backend.h"
@@ -14,12 +13,6 @@ namespace vantorel::compute {
 std::vector<float> gaussianWeights(float sigma);
 // The box radius of the luminance denoise of a width x height plane.
 int denoiseRadius(int width, int height);
-
-// Whether devRoot (normally "/dev") holds a node through which a GPU or
-// accelerator driver can run kernels. Without one no OpenCL platform is
-// opened for the default choice: an ICD's CPU device (PoCL, with LLVM)
-// would be loaded only to be turned down.
-bool gpuDeviceNodePresent(const std::string& devRoot);
 
 // The CPU backend, on the row pool; threads: its most participants (<= 0:
 // all of them).

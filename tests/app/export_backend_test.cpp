@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/compute/compute_internal.h"
+#include "engine/compute/compute_backend.h"
 #include "tests/app/bench_support.h"
 #include "tests/engine/decode/decode_test_support.h"
 
