@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -98,10 +99,15 @@ double lancerDialogue(const std::vector<std::string>& arguments, const std::map<
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Waits in the event loop as the window does, asleep between events: a
+// polling loop would take one of the two pinned cores from the proof.
 bool attendreBanc(const std::function<bool()>& fait, int ms) {
     QElapsedTimer t;
     t.start();
-    while (!fait() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTimer reveil;  // wakes the wait to look at the clock
+    reveil.start(10);
+    while (!fait() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return fait();
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "engine/compute/compute_internal.h"
 #include "engine/compute/engine_options.h"
@@ -11,6 +13,23 @@
 namespace vantorel::compute {
 
 std::unique_ptr<Backend> makeCpuBackend() { return std::make_unique<CpuBackend>(); }
+
+bool gpuDeviceNodePresent(const std::string& devRoot) {
+    namespace fs = std::filesystem;
+    const auto holds = [&](const fs::path& folder, std::string_view prefix) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().starts_with(prefix)) return true;
+        return false;
+    };
+    const fs::path dev(devRoot);
+    std::error_code ec;
+    // Render nodes (Mesa, Intel, AMD), NVIDIA's nodes, AMD's compute node,
+    // the kernel's accelerator class and WSL's GPU bridge. A display-only
+    // card node (simpledrm, virtio) runs no kernels.
+    return holds(dev / "dri", "renderD") || holds(dev, "nvidia") || fs::exists(dev / "kfd", ec) ||
+           holds(dev / "accel", "accel") || fs::exists(dev / "dxg", ec);
+}
 
 std::unique_ptr<Backend> makeBestBackend() {
     if (auto gpu = makeOpenClBackend(false)) return gpu;

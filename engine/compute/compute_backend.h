@@ -64,13 +64,19 @@ public:
 std::unique_ptr<Backend> makeCpuBackend();
 // A new OpenCL backend on the first GPU or accelerator device (any device,
 // CPU included, when allowCpuDevice), or null when none exists or its set-up
-// (kernel build included) fails.
+// (kernel build included) fails. Without allowCpuDevice no platform is opened
+// unless the system has a GPU or accelerator node.
 std::unique_ptr<Backend> makeOpenClBackend(bool allowCpuDevice = false);
 // The OpenCL backend on a GPU or accelerator, else the CPU backend.
 std::unique_ptr<Backend> makeBestBackend();
 // Whether a complete OpenCL backend can be built on a GPU or accelerator
 // (built and dropped at once).
 bool openClAvailable();
+// Whether devRoot (normally "/dev") holds a node through which a GPU or
+// accelerator driver can run kernels. Without one no OpenCL platform is
+// opened for the default choice: an ICD's CPU device (PoCL, with LLVM)
+// would be loaded only to be turned down.
+bool gpuDeviceNodePresent(const std::string& devRoot);
 
 }  // namespace vantorel::compute
 

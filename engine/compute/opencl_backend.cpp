@@ -1102,6 +1102,7 @@ bool OpenClBackend::benchPassV(const float* in, float* out, int width, int heigh
 }  // namespace
 
 std::unique_ptr<Backend> makeOpenClBackend(bool allowCpuDevice) {
+    if (!allowCpuDevice && !gpuDeviceNodePresent("/dev")) return nullptr;
     try {
         return OpenClBackend::create(allowCpuDevice);
     } catch (...) {

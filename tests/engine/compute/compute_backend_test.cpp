@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/compute/compute_internal.h"
+#include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine {
@@ -70,7 +76,45 @@ TEST(ComputeEnv, ArlGpuZeroDisablesEveryOffloadButKeepsTheBackend) {
     EXPECT_NE(computeBackend(), nullptr);
 }
 
-// A CPU OpenCL device (as PoCL's) never displaces the CPU backend by default.
+bool mappedInProcess(const char* library) {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(library) != std::string::npos;
+}
+
+TEST(GpuDeviceNodes, OnlyNodesThatRunKernelsCount) {
+    struct Case {
+        std::vector<std::string> nodes;
+        bool gpu;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"dri/card0", "dri/by-path/platform-simple-framebuffer.0-card"}, false},  // display only
+        {{"null", "zero", "nvram", "kfdx/"}, false},
+        {{"dri/card0", "dri/renderD128"}, true},
+        {{"nvidia0", "nvidiactl"}, true},
+        {{"kfd"}, true},
+        {{"accel/accel0"}, true},
+        {{"dxg"}, true},
+    };
+    for (const Case& c : cases) {
+        testdecode::TempFolder dev;
+        std::string names;
+        for (const std::string& n : c.nodes) {
+            const std::filesystem::path p = dev.path() / n;
+            std::filesystem::create_directories(n.back() == '/' ? p : p.parent_path());
+            if (n.back() != '/') std::ofstream(p).put('\0');
+            names += n + " ";
+        }
+        SCOPED_TRACE(names);
+        EXPECT_EQ(compute::gpuDeviceNodePresent(dev.path().string()), c.gpu);
+    }
+    EXPECT_FALSE(compute::gpuDeviceNodePresent("/nonexistent-dev-root"));
+}
+
+// A CPU OpenCL device (as PoCL's) never displaces the CPU backend by default,
+// and without a GPU node no OpenCL platform (PoCL with LLVM) is even loaded.
 TEST_F(ComputeSwitches, WithoutAGpuTheCpuBackendIsChosen) {
     if (compute::openClAvailable()) GTEST_SKIP() << "an OpenCL GPU is present";
     EXPECT_EQ(compute::makeOpenClBackend(), nullptr);
@@ -82,6 +126,8 @@ TEST_F(ComputeSwitches, WithoutAGpuTheCpuBackendIsChosen) {
     EXPECT_EQ(def, computeBackend()) << "chosen once per process";
     EXPECT_EQ(def->kind(), 0);
     EXPECT_EQ(def->name(), "CPU (scalaire multithreadé)");
+    // Each test runs in a process of its own under ctest.
+    if (!compute::gpuDeviceNodePresent("/dev")) EXPECT_FALSE(mappedInProcess("libpocl.so"));
 
     auto other = compute::makeCpuBackend();
     setComputeBackend(other.get());
