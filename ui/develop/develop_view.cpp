@@ -465,8 +465,29 @@ void DevelopView::setFondFlouActif(bool actif) {
 }
 
 void DevelopView::poserFlecheBandeau(bool visible) {
-    if (disposition_->basculeFilmstrip == nullptr) return;
-    disposition_->basculeFilmstrip->setArrowType(visible ? Qt::DownArrow : Qt::UpArrow);
+    QToolButton* bouton = disposition_->basculeFilmstrip;
+    if (bouton == nullptr) return;
+    if (!verreflottant::actif()) {
+        bouton->setIcon(QIcon());
+        bouton->setArrowType(visible ? Qt::DownArrow : Qt::UpArrow);
+        return;
+    }
+    // On glass a small drawn triangle, down while the band shows.
+    bouton->setArrowType(Qt::NoArrow);
+    QPixmap pm(18, 10);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::detail::gJetons.txtdim);
+        const QPointF bas[] = {{0, 0}, {9, 0}, {4.5, 5}};
+        const QPointF haut[] = {{0, 5}, {9, 5}, {4.5, 0}};
+        p.drawPolygon(visible ? bas : haut, 3);
+    }
+    bouton->setIcon(QIcon(pm));
+    bouton->setIconSize(QSize(9, 5));
 }
 
 void DevelopView::toggleFilmstrip() {

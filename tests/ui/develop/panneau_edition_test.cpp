@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/calques_developpement.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -190,6 +191,30 @@ TEST_F(PanneauTest, AGestureIsOneHistoryStepUnderItsSectionsTitle) {
     EXPECT_EQ(etapes(), attendues);
     EXPECT_EQ(stockes().shadows, pe().ombres->value());
     EXPECT_GT(stockes().shadows, 0);
+}
+
+// Alt held while a marked row is held down asks for its clipped side.
+TEST_F(PanneauTest, MarkedToneRowsShowTheirClippingSideWhileHeldWithAlt) {
+    montrerTons();
+    struct Cas {
+        SliderRow* ligne;
+        int cote;
+    };
+    const Cas cas[] = {{pe().exposition, ecretage::HautesLumieres}, {pe().contraste, ecretage::Aucun},
+                       {pe().hautesLumieres, ecretage::HautesLumieres}, {pe().ombres, ecretage::BassesLumieres},
+                       {pe().blancs, ecretage::HautesLumieres}, {pe().noirs, ecretage::BassesLumieres}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ligne->fullLabel().toStdString());
+        c.ligne->poserLecteurModificateurs([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+        QSlider* s = arl_dev::piste(c.ligne);
+        const QPointF a = arl_dev::centrePoignee(s);
+        arl_dev::souris(s, QEvent::MouseButtonPress, a);
+        arl_dev::souris(s, QEvent::MouseMove, a + QPointF(10, 0));
+        c.ligne->majOptionGeste();
+        EXPECT_EQ(vue->calques().coteGeste(), c.cote);
+        arl_dev::souris(s, QEvent::MouseButtonRelease, a + QPointF(10, 0));
+        EXPECT_EQ(vue->calques().coteGeste(), ecretage::Aucun);
+    }
 }
 
 TEST_F(PanneauTest, NoEditWhileSyncingOrWithoutAPhoto) {

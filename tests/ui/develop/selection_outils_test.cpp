@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -128,9 +129,21 @@ TEST_F(OutilsTest, AToolWaitsForTheGeometryChangeToSettle) {
     EXPECT_FALSE(vue->recadrage().actif());
 }
 
-TEST_F(OutilsTest, FilmstripMargins) {
+TEST_F(OutilsTest, TheFilmstripBandTogglesItsArrowAndSetting) {
     EXPECT_EQ(vue->margesBandeau(), QMargins(12, 2, 12, 4));
     EXPECT_EQ(vue->margesRangeeHaut(), QMargins(12, 5, 12, 7));
+    auto* fleche = vue->findChild<QToolButton*>(QStringLiteral("filmstripToggle"));
+    ASSERT_NE(fleche, nullptr);
+    const bool avant = vue->filmstripVisible();
+    QSignalSpy bascules(vue.get(), &DevelopView::filmstripVisibleChanged);
+    for (bool attendu : {!avant, avant}) {
+        vue->toggleFilmstrip();
+        EXPECT_EQ(vue->filmstripVisible(), attendu);
+        EXPECT_EQ(QSettings().value("develop/filmstripVisible").toBool(), attendu);
+        EXPECT_EQ(fleche->arrowType(), attendu ? Qt::DownArrow : Qt::UpArrow);
+        EXPECT_TRUE(fleche->icon().isNull());
+    }
+    EXPECT_EQ(bascules.count(), 2);
 }
 
 }  // namespace
