@@ -23,6 +23,7 @@
 #include "app/bench_catalog.h"
 #include "app/instantane_widget.h"
 #include "app/migrations.h"
+#include "ui/develop/develop_view.h"
 #include "app/preset_panel.h"
 #include "app/self_test.h"
 #include "app/service_import_programme.h"
@@ -461,6 +462,7 @@ int lancer(int argc, char** argv) {
     // Interactive start: the session's appearance.
     theme::mac::releverSysteme();
     theme::migrerJourParDefaut();
+    DevelopView::adopterOrdreLightroom();
     const ChoixTheme choix = choisirTheme(parseur.isSet(QStringLiteral("theme")), parseur.value(QStringLiteral("theme")));
     theme::appliquerStyleApplication(&application, choix.theme, choix.hanken);
 

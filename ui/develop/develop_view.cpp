@@ -9,6 +9,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/options_developpement.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
@@ -55,12 +56,6 @@ namespace {
 
 const char* const kCleMigrationRepli = "develop/repliModules-2026-10-28";
 
-// Margins of the filmstrip panel, by glass mode.
-QMargins margesBandeau(bool verre, bool barreFilmstrip) {
-    if (verre) return {10, 2, 10, 1};
-    return {12, 2, 12, barreFilmstrip ? 0 : 4};
-}
-
 }  // namespace
 
 bool fondFlouRetoucheRegle() {
@@ -72,7 +67,8 @@ DevelopView::DevelopView(QWidget* parent)
       rendus_(std::make_unique<RenderScheduler>()),
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       edr_(std::make_unique<ControlesEdr>(this)),
-      disposition_(std::make_unique<DispositionDeveloppement>()) {
+      disposition_(std::make_unique<DispositionDeveloppement>()),
+      panneau_(std::make_unique<PanneauEdition>()) {
     rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     toile_.poserFondFlouActif(fondFlouRetoucheRegle());
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
@@ -226,6 +222,8 @@ void DevelopView::buildUi() {
     dispo.histogramme->setClippingActive(calques_->ecretageActif());
     connect(dispo.histogramme, &HistogramPanel::clippingToggleRequested, this, &DevelopView::toggleClipping);
     lPanneau->addWidget(dispo.histogramme);
+    installerRailOutils();
+    lPanneau->addWidget(panneau_->rail);
     dispo.pilesModules = new QStackedWidget(dispo.panneauDev);
     dispo.pilesModules->setObjectName(QStringLiteral("retoucheModules"));
     const char* const pages[] = {"pageEdition", "pageRecadrage", "pageCorrecteur", "pageMasques",
@@ -235,6 +233,10 @@ void DevelopView::buildUi() {
         page->setObjectName(QLatin1String(nom));
         dispo.pilesModules->addWidget(page);
     }
+    // The edit page's scroll area stands in the first page.
+    auto* lEdition = new QVBoxLayout(dispo.pilesModules->widget(0));
+    lEdition->setContentsMargins(0, 0, 0, 0);
+    lEdition->addWidget(buildEditPanel());
     lPanneau->addWidget(dispo.pilesModules, 1);
     dispo.rangeeHaut->addWidget(dispo.hotePanneau);
 
@@ -270,7 +272,7 @@ void DevelopView::buildUi() {
     dispo.panneauFilmstrip->setAttribute(Qt::WA_StyledBackground);
     auto* lBandeau = new QVBoxLayout(dispo.panneauFilmstrip);
     lBandeau->setSpacing(0);
-    lBandeau->setContentsMargins(margesBandeau(verreflottant::actif(), false));
+    lBandeau->setContentsMargins(margesBandeau());
 
     dispo.basculeFilmstrip = new QToolButton(dispo.panneauFilmstrip);
     dispo.basculeFilmstrip->setObjectName(QStringLiteral("filmstripToggle"));
@@ -379,7 +381,7 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     auto* lBarre = qobject_cast<QHBoxLayout*>(barre->layout());
     auto* lBandeau = qobject_cast<QVBoxLayout*>(dispo.panneauFilmstrip->layout());
     if (lBarre == nullptr || lBandeau == nullptr) return;
-    lBandeau->setContentsMargins(margesBandeau(verreflottant::actif(), true));
+    lBandeau->setContentsMargins(margesBandeau());
     lBandeau->addWidget(barre);
     dispo.curseurTaillePhoto = new QSlider(Qt::Horizontal, barre);
     dispo.curseurTaillePhoto->setObjectName(QStringLiteral("zoomPhoto"));
@@ -463,8 +465,29 @@ void DevelopView::setFondFlouActif(bool actif) {
 }
 
 void DevelopView::poserFlecheBandeau(bool visible) {
-    if (disposition_->basculeFilmstrip == nullptr) return;
-    disposition_->basculeFilmstrip->setArrowType(visible ? Qt::DownArrow : Qt::UpArrow);
+    QToolButton* bouton = disposition_->basculeFilmstrip;
+    if (bouton == nullptr) return;
+    if (!verreflottant::actif()) {
+        bouton->setIcon(QIcon());
+        bouton->setArrowType(visible ? Qt::DownArrow : Qt::UpArrow);
+        return;
+    }
+    // On glass a small drawn triangle, down while the band shows.
+    bouton->setArrowType(Qt::NoArrow);
+    QPixmap pm(18, 10);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::detail::gJetons.txtdim);
+        const QPointF bas[] = {{0, 0}, {9, 0}, {4.5, 5}};
+        const QPointF haut[] = {{0, 5}, {9, 5}, {4.5, 0}};
+        p.drawPolygon(visible ? bas : haut, 3);
+    }
+    bouton->setIcon(QIcon(pm));
+    bouton->setIconSize(QSize(9, 5));
 }
 
 void DevelopView::toggleFilmstrip() {
@@ -481,7 +504,8 @@ void DevelopView::toggleFilmstrip() {
 
 void DevelopView::afficherColonnePresets(bool visible) {
     const DispositionDeveloppement& dispo = *disposition_;
-    if (dispo.hotePresets == nullptr || dispo.hotePresets->isVisible() == visible) return;
+    // Hidden means hidden by us, also while the view itself is not shown.
+    if (dispo.hotePresets == nullptr || !dispo.hotePresets->isHidden() == visible) return;
     dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
     if (!visible) session_.paramsApercu().reset();

@@ -82,6 +82,8 @@ class RenderScheduler;
 struct ResultatGeste;
 struct SortieRendu;
 class SliderRow;
+class ToolRail;
+struct PanneauEdition;
 namespace toile {
 struct EtatAide;
 }
@@ -275,6 +277,63 @@ public:
     // Ids of the tool rail's entries in display order, from the stored order
     // ("railOutils/ordre"), which it may rewrite once.
     static QStringList ordreRail();
+
+    // ---- Edit panel: pages, sections and their controls
+    // Builds the edit page (once) and returns its scroll area.
+    QWidget* buildEditPanel();
+    // The edit panel's state: its sections, groups and controls.
+    PanneauEdition& panneauEdition() const { return *panneau_; }
+    // The widget of the first registered section with that id, or null.
+    QWidget* sectionWidget(const QString& id) const;
+    // A slider row of the edit page under construction: it re-reads the
+    // controls and renders while it moves, and commits on release under the
+    // title of the section being built now.
+    SliderRow* creerLigneEdition(const QString& label, double min, double max, double defaut, double pas);
+    // Makes, fills and registers a section of the edit page.
+    void ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets);
+    // Speed-edit nudges of "temperature", "exposure", "contrast" and
+    // "saturation": delta from the value at the start of the gesture.
+    void nudgeParam(const QString& id, double delta, bool commit);
+    double paramValue(const QString& id) const;
+    SliderRow* sliderForParamId(const QString& id) const;
+    void majEtatNoirEtBlanc();
+    // Page of the tool stack for a tool id (unknown ids: the edit page).
+    int pageForTool(const QString& id) const;
+    void basculerColonnePresets();
+    void quitterModeMain();
+    QMargins margesBandeau() const;
+    QMargins margesRangeeHaut() const;
+    // Opens the tool, section and control of a setting name; false for an unknown id.
+    bool ouvrirReglage(const QString& id);
+    // The tool rail above the pages ("barreModules").
+    ToolRail* railOutils() const;
+    // A tool chosen while a geometry change settles in crop mode ("" for none).
+    const QString& outilEnAttente() const;
+    // Section order, groups and the customisation dialog.
+    void applyPanelLayout();
+    void openPanelCustomize();
+    void appliquerModeInterface();
+    static QStringList ordreSectionsParDefaut();
+    static QList<std::pair<QString, QStringList>> groupesSectionsParDefaut();
+    static QStringList sectionsReserveesOngletIA();
+    static QStringList sectionsFinDePanneau();
+    static QStringList regrouperOrdre(QStringList ordre);
+    static void adopterOrdreLightroom();
+    static bool sectionDeBase(const QString& id);
+    static bool modeEssentielSections();
+    // A compute button shown busy (disabled, turning ring) or idle again.
+    void marquerBoutonCalcul(QPushButton* bouton, bool occupe);
+    bool boutonCalculOccupe(const QPushButton* bouton) const;
+    // The base-settings tooltip as last built.
+    const QString& infobulleBase() const;
+    // Operations of the white-balance, profile, accent and base-settings
+    // controls, filled by their own tools; the edit page wires them now.
+    void autoWhiteBalance();
+    void appliquerSaisieKelvins(double kelvins);
+    void reglagesDeLaBase();
+    void configurerCurseurAccent(SliderRow* curseur);
+    void synchroniserProfilLook();
+    void majIntensiteProfil();
 
     // ---- Editing tools reached by the core (pages are filled by the tools)
     void syncSlidersFromParams();
@@ -688,6 +747,12 @@ private:
 
     // ==== Layout shell: its widgets and the view's actions.
     std::unique_ptr<DispositionDeveloppement> disposition_;
+    // ==== The edit panel: sections, groups, controls and the tool rail.
+    std::unique_ptr<PanneauEdition> panneau_;
+    void installerRailOutils();
+    // The live edit path of every control of the pages.
+    void editionEnDirect();
+    bool transitionGeometrieEnCours() const;
 
     // ==== Editing tools (their pages and jobs)
     // Masks, gradients (the tool, a child of the view)

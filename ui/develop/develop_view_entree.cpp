@@ -3,6 +3,8 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/disposition_developpement.h"
 
 #include <QAbstractButton>

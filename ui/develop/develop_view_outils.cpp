@@ -6,8 +6,17 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/shell/commands/reglages_noms.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/tool_rail.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
+#include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QStackedWidget>
@@ -27,46 +36,188 @@
 
 namespace vantorel {
 
-namespace {
-
-// Page of the stack for each rail entry; the presets page lives in its column.
-int indexPage(const QString& id) {
-    static const QStringList ids = {"edit", "crop", "heal", "masks", "history", "presets", "export"};
-    return int(ids.indexOf(id));
+void DevelopView::flushPendingCommits() {
+    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->flushPendingCommit();
 }
 
-}  // namespace
-
-void DevelopView::syncSlidersFromParams() {
-    synchronisationControles_ = true;
-    // Each control row puts its own value back from session_.params() once it exists.
-    synchronisationControles_ = false;
-    updateEdrControls();
+void DevelopView::cancelPendingCommits() {
+    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->cancelPendingCommit();
 }
 
-void DevelopView::collectParamsFromSliders() {}
-void DevelopView::updateSectionActivity() {}
-void DevelopView::flushPendingCommits() {}
-void DevelopView::cancelPendingCommits() {}
+// ---- Tool pages and tool selection
+
+int DevelopView::pageForTool(const QString& id) const {
+    static const std::pair<const char*, int> pages[] = {{"crop", 1},    {"heal", 2},    {"genfill", 2},
+                                                         {"masks", 3},   {"history", 4}, {"presets", 5},
+                                                         {"export", 6},  {"annotations", 6}};
+    for (const auto& [outil, page] : pages)
+        if (id == QLatin1String(outil)) return page;
+    return 0;
+}
 
 void DevelopView::selectToolUi(const QString& id) {
-    const int index = indexPage(id);
-    if (index < 0) return;
-    disposition_->moduleActif = id;
-    if (disposition_->pilesModules != nullptr && id != QLatin1String("presets"))
-        disposition_->pilesModules->setCurrentIndex(index);
-}
-
-void DevelopView::onToolRailSelected(const QString& id) {
-    if (recadrage_->actif() && id != QLatin1String("crop")) leaveCropMode(true);
+    DispositionDeveloppement& dispo = *disposition_;
     if (id == QLatin1String("presets")) {
         afficherColonnePresets(true);
         return;
     }
-    selectToolUi(id);
+    dispo.moduleActif = id;
+    if (panneau_->rail != nullptr)
+        panneau_->rail->setActive(id == QLatin1String("genfill") ? QStringLiteral("heal") : id);
+    if (dispo.pilesModules != nullptr) dispo.pilesModules->setCurrentIndex(pageForTool(id));
 }
 
-void DevelopView::rafraichirInfobulleBase() {}
+bool DevelopView::transitionGeometrieEnCours() const {
+    const RevisionsRendu& r = rendus_->revisions();
+    return recadrage_->actif() && r.affichee < r.demandee;
+}
+
+void DevelopView::terminerTransitionGeometrieSiPrete() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.outilEnAttente.isEmpty() || transitionGeometrieEnCours()) return;
+    const QString outil = pe.outilEnAttente;
+    const quint64 demande = pe.demandesOutil;
+    const quint64 generation = session_.photoGen();
+    QTimer::singleShot(0, this, [this, outil, demande, generation] {
+        PanneauEdition& p = *panneau_;
+        if (p.outilEnAttente != outil || p.demandesOutil != demande || session_.photoGen() != generation ||
+            !recadrage_->actif())
+            return;
+        p.outilEnAttente.clear();
+        onToolRailSelected(outil);
+    });
+}
+
+const QString& DevelopView::outilEnAttente() const { return panneau_->outilEnAttente; }
+
+void DevelopView::onToolRailSelected(const QString& demande) {
+    PanneauEdition& pe = *panneau_;
+    const QString outil = demande == QLatin1String("annotations") ? QStringLiteral("export") : demande;
+    if (outil == QLatin1String("crop")) {
+        pe.outilEnAttente.clear();
+        ++pe.demandesOutil;
+    } else if (outil == QLatin1String("presets")) {
+        afficherColonnePresets(disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden());
+        if (pe.rail != nullptr) pe.rail->setActive(disposition_->moduleActif);
+        return;
+    } else if (transitionGeometrieEnCours()) {
+        pe.outilEnAttente = outil;
+        ++pe.demandesOutil;
+        return;
+    }
+    if (toile_.outilMain()) quitterModeMain();
+    if (annotations_->actif() && outil != QLatin1String("export")) leaveAnnotMode(true);
+    if (outil == QLatin1String("crop")) {
+        if (recadrage_->actif())
+            selectToolUi(outil);
+        else
+            enterCropMode();
+    } else if (outil == QLatin1String("heal")) {
+        if (correcteur_->actif())
+            selectToolUi(outil);
+        else if (remplissage_->actif())
+            enterHealMode();
+        else
+            ouvrirCorrecteur();
+    } else if (outil == QLatin1String("genfill")) {
+        if (remplissage_->actif())
+            selectToolUi(outil);
+        else
+            toggleGenFillMode();
+    } else if (outil == QLatin1String("masks")) {
+        leaveCropMode(true);
+        if (correcteur_->actif()) leaveHealMode();
+        if (remplissage_->actif()) leaveGenFillMode();
+        const int sel = masques_->selectionne();
+        if (sel >= 0 && sel < int(session_.params().masks.size())) masques_->poserModeActif(true);
+        selectToolUi(outil);
+        announceCursorTool();
+        update();
+    } else {
+        if (pipettes_->blancs()) toggleWbPicker();
+        leaveCropMode(true);
+        if (correcteur_->actif()) leaveHealMode();
+        if (remplissage_->actif()) leaveGenFillMode();
+        if (masques_->modeActif()) leaveMaskMode();
+        selectToolUi(outil);
+        if (outil == QLatin1String("export"))
+            if (auto* s = findChild<CollapsibleSection*>(QStringLiteral("section-annotations"));
+                s != nullptr && s->isExpanded())
+                enterAnnotMode();
+        update();
+    }
+}
+
+void DevelopView::basculerColonnePresets() { onToolRailSelected(QStringLiteral("presets")); }
+
+void DevelopView::quitterModeMain() {
+    if (!toile_.outilMain()) return;
+    toile_.poserOutilMain(false);
+    curseurRepos();
+}
+
+QMargins DevelopView::margesBandeau() const {
+    if (verreflottant::actif()) return {10, 2, 10, 1};
+    return {12, 2, 12, disposition_->barreFilmstrip != nullptr ? 0 : 4};
+}
+
+QMargins DevelopView::margesRangeeHaut() const {
+    if (verreflottant::actif()) return {0, 0, 0, 6};
+    return {12, disposition_->barreOutils != nullptr ? 0 : 5, 12, 7};
+}
+
+bool DevelopView::ouvrirReglage(const QString& id) {
+    const reglagesnoms::Equivalent* ligne = nullptr;
+    for (const reglagesnoms::Equivalent& e : reglagesnoms::equivalents)
+        if (id == QString::fromUtf8(e.cle.data(), qsizetype(e.cle.size()))) {
+            ligne = &e;
+            break;
+        }
+    if (ligne == nullptr) return false;
+    selectToolUi(QString::fromUtf8(ligne->outil.data(), qsizetype(ligne->outil.size())));
+    if (ligne->section.empty()) return true;
+    const QString idSection = QString::fromUtf8(ligne->section.data(), qsizetype(ligne->section.size()));
+    for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
+        if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
+    if (ligne->libelleControle.empty()) return true;
+    const QString libelle =
+        QString::fromUtf8(ligne->libelleControle.data(), qsizetype(ligne->libelleControle.size()));
+    auto* contenu = findChild<QWidget*>(QStringLiteral("sectionContent-") + idSection);
+    if (contenu == nullptr) return true;
+    for (SliderRow* r : contenu->findChildren<SliderRow*>()) {
+        if (r->fullLabel() != libelle) continue;
+        QWidget* cible = r->findChild<QAbstractSlider*>();
+        (cible != nullptr ? cible : static_cast<QWidget*>(r))->setFocus(Qt::OtherFocusReason);
+        break;
+    }
+    return true;
+}
+
+ToolRail* DevelopView::railOutils() const { return panneau_->rail; }
+
+void DevelopView::installerRailOutils() {
+    DispositionDeveloppement& dispo = *disposition_;
+    PanneauEdition& pe = *panneau_;
+    const std::tuple<const char*, QString, const char*, ToolRail::Icon> outils[] = {
+        {"presets", tr("Presets"), "", ToolRail::Presets},   {"edit", tr("Édition"), "E", ToolRail::Edit},
+        {"crop", tr("Recadrage"), "R", ToolRail::Crop},      {"heal", tr("Correcteur"), "H", ToolRail::Heal},
+        {"masks", tr("Masques"), "K", ToolRail::Masks},      {"history", tr("Historique"), "", ToolRail::History},
+        {"export", tr("Exporter"), "A", ToolRail::Export}};
+    QList<ToolRail::Tool> liste;
+    for (const QString& id : ordreRail())
+        for (const auto& [outil, libelle, touche, icone] : outils)
+            if (id == QLatin1String(outil)) liste.append({id, libelle, QString::fromLatin1(touche), icone});
+    pe.rail = new ToolRail(dispo.panneauDev);
+    pe.rail->setObjectName(QStringLiteral("barreModules"));
+    pe.rail->setHorizontal(true);
+    pe.rail->setTools(liste);
+    pe.rail->setActive(dispo.moduleActif);
+    connect(pe.rail, &ToolRail::toolSelected, this, &DevelopView::onToolRailSelected);
+    connect(pe.rail, &ToolRail::orderChanged, this,
+            [](const QStringList& ids) { QSettings().setValue(QStringLiteral("railOutils/ordre"), ids); });
+    dispo.railOutils = pe.rail;
+}
+
 void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
 void DevelopView::syncAnnotToolButtons() { annotations_->syncAnnotToolButtons(); }
 void DevelopView::reloadMaskList() { masques_->rechargerListe(); }
@@ -97,7 +248,6 @@ void DevelopView::sortirDesignationDetourage() {
 }
 
 void DevelopView::majPointageMasque() { masques_->majPointage(); }
-void DevelopView::terminerTransitionGeometrieSiPrete() {}
 void DevelopView::majRatioActuelLabel() {}
 
 void DevelopView::launchDefectsView() { calques_->demanderDefauts(rendus_->image().cacheKey()); }

@@ -114,10 +114,6 @@ QString DevelopView::texteInfoLcc() const {
     return QString();
 }
 
-QStringList DevelopView::sectionIdsInOrder() const {
-    return {};
-}
-
 void DevelopView::paintAnnotOverlay(QPainter&, const QRectF&) const {}
 
 QString DevelopView::aideCanevas() const {

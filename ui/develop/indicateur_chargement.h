@@ -57,6 +57,9 @@ public:
     // The spinner of a compute button: a 14 x 14 ring at the current angle
     // as `bouton`'s icon.
     void peindreRondCalcul(QAbstractButton* bouton) const;
+    // The ring's angle in degrees (the view turns it for its busy buttons).
+    void poserAngleRondCalcul(double degres) { angleRondCalcul_ = degres; }
+    double angleRondCalcul() const { return angleRondCalcul_; }
 
 signals:
     void tic();

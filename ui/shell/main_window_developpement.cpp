@@ -73,9 +73,13 @@ public:
         if (vue_) vue_->redo();
     }
     // The edit panel's slider rows carry the four speed-edit settings and
-    // their sections; the view has none of them yet, so neither moves.
-    void nudgeParam(const QString&, double, bool) override {}
-    void ouvrirReglage(const QString&) override {}
+    // the sections the palette opens.
+    void nudgeParam(const QString& id, double delta, bool commit) override {
+        if (vue_) vue_->nudgeParam(id, delta, commit);
+    }
+    void ouvrirReglage(const QString& id) override {
+        if (vue_) vue_->ouvrirReglage(id);
+    }
     // Before/after comparison and soft proofing
     void copierVersAvant() override {
         if (vue_) vue_->copyCurrentToBefore();

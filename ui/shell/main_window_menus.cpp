@@ -152,8 +152,10 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     brancherSecondeFenetre();
     menu->addSeparator();
 
-    // The develop view's panel customisation; no develop view in this build.
-    menusIndisponible(menu->addAction(tr("Personnaliser le panneau d'édition…")));
+    // The develop view's panel customisation.
+    connect(menu->addAction(tr("Personnaliser le panneau d'édition…")), &QAction::triggered, this, [this] {
+        if (d->developView != nullptr) d->developView->openPanelCustomize();
+    });
     menu->addSeparator();
 
     d->coquille.empilerRawJpegAction = menu->addAction(tr("Empiler RAW + JPEG"));

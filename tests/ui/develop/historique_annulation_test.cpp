@@ -35,6 +35,8 @@ protected:
         engine::DevelopParams p = vue->session().params();
         p.exposure = ev;
         vue->session().params() = p;
+        // As an edit made outside the controls does: the rows show it first.
+        vue->syncSlidersFromParams();
         vue->onParamsCommitted(libelle);
     }
     double expositionStockee() {

@@ -56,6 +56,7 @@ public:
 
     // The label as shown (possibly shortened), and the full label.
     QString displayedLabel() const;
+    const QString& fullLabel() const { return labelText; }
     void setLabel(const QString& text);
     // A tool widget (an eyedropper...) before the dot and the label; null is
     // ignored.

@@ -94,6 +94,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     engine::DevelopParams p = vue->session().params();
     p.exposure = 1.25;
     vue->session().params() = p;
+    vue->syncSlidersFromParams();  // as an edit made outside the rows does
     vue->onParamsCommitted(QStringLiteral("Exposition"));
     engine::DevelopParams ligne;
     ASSERT_TRUE(engine::fromJson(f.modele()->recordAt(2)->develop_params.str(), &ligne, nullptr));
@@ -132,6 +133,7 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     engine::DevelopParams p = vue->session().params();
     p.exposure = 0.7;
     vue->session().params() = p;
+    vue->syncSlidersFromParams();
     vue->onParamsCommitted(QStringLiteral("Exposition"));
     f.annuler();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.0);

@@ -1,0 +1,206 @@
+// The edit panel on its hot paths: reading every control into the settings
+// (on every slider step), writing the settings into the controls, building a
+// develop view with its edit page and rail, one paint of the rail, and an
+// appearance change re-styling the built page.
+#include <benchmark/benchmark.h>
+
+#include "bench/banc_fenetre.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/tool_rail.h"
+
+namespace {
+
+using vantorel::DevelopView;
+
+void BM_CollecteDesControles(benchmark::State& state) {
+    DevelopView vue;
+    for (auto _ : state) {
+        vue.collectParamsFromSliders();
+        benchmark::DoNotOptimize(vue.reglagesEnCours().exposure);
+    }
+}
+
+void BM_SynchronisationDesControles(benchmark::State& state) {
+    DevelopView vue;
+    double e = 0;
+    for (auto _ : state) {
+        vantorel::engine::DevelopParams p = vue.session().params();
+        p.exposure = (e += 0.05) > 4 ? (e = 0) : e;
+        p.tint = e * 3;
+        vue.session().params() = p;
+        vue.syncSlidersFromParams();
+    }
+}
+
+void BM_VueAvecPanneau(benchmark::State& state) {
+    for (auto _ : state) {
+        DevelopView vue;
+        benchmark::DoNotOptimize(vue.railOutils());
+    }
+}
+
+void BM_PeintureRail(benchmark::State& state) {
+    vantorel::ToolRail rail;
+    rail.setTools({{"presets", "Presets", "", vantorel::ToolRail::Presets},
+                   {"edit", "Édition", "E", vantorel::ToolRail::Edit},
+                   {"crop", "Recadrage", "R", vantorel::ToolRail::Crop},
+                   {"heal", "Correcteur", "H", vantorel::ToolRail::Heal},
+                   {"masks", "Masques", "K", vantorel::ToolRail::Masks},
+                   {"history", "Historique", "", vantorel::ToolRail::History},
+                   {"export", "Exporter", "A", vantorel::ToolRail::Export}});
+    rail.setHorizontal(true);
+    rail.resize(297, 36);
+    rail.setActive("edit");
+    QImage cible(rail.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    cible.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        cible.fill(Qt::transparent);
+        rail.render(&cible);
+    }
+}
+
+void BM_ChangementApparence(benchmark::State& state) {
+    DevelopView vue;
+    vue.resize(1400, 900);
+    vue.show();
+    int theme = 0;
+    for (auto _ : state) {
+        vantorel::theme::poserTheme(theme = (theme + 1) % 2);
+        vantorel::theme::rafraichirApparence(false);
+    }
+}
+
+bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!fini()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+double centile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void souris(QWidget* w, QEvent::Type type, QPointF pos) {
+    const Qt::MouseButtons boutons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, boutons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The user's road on a 24 MP DNG (ARL_DNG_24MP, from make-dng): the
+// "Exposition" row dragged with the mouse, each pointer step (60 Hz) to its
+// displayed gesture preview, then the release to the stored history step.
+void BM_GlisserExposition24MP(benchmark::State& state) {
+    const QByteArray dng = qgetenv("ARL_DNG_24MP");
+    if (dng.isEmpty()) {
+        state.SkipWithError("ARL_DNG_24MP is not set");
+        return;
+    }
+    QTemporaryDir dossier;
+    std::string erreur;
+    std::shared_ptr<vantorel::Catalog> catalogue = vantorel::Catalog::open(dossier.filePath("c.vtcat").toStdString(), &erreur);
+    vantorel::PhotoRecord r;
+    r.file_path = dng.toStdString();
+    r.file_name = "synth24.dng";
+    const auto id = catalogue->addPhoto(r, &erreur);
+    DevelopView vue;
+    vue.resize(2560, 1707);
+    if (!qEnvironmentVariableIsSet("ARL_BENCH_CACHEE")) vue.show();
+    vue.setCatalog(catalogue);
+    vue.setPhoto(*catalogue->photoById(*id));
+    attendreQue([&] { return !vue.scheduler().image().isNull() && !vue.scheduler().apercuEnCours(); });
+    QElapsedTimer repos;
+    repos.start();
+    attendreQue([&] { return repos.elapsed() > 2500; });
+    vue.ouvrirReglage(QStringLiteral("tons-ombres"));
+    for (auto* s : vue.findChildren<vantorel::CollapsibleSection*>()) s->poserContenuImmediatement();
+    QCoreApplication::processEvents();
+    QSlider* piste = vue.panneauEdition().exposition->findChild<QSlider*>();
+    std::vector<double> pas, relache;
+    for (auto _ : state) {
+        QStyleOptionSlider opt;
+        opt.initFrom(piste);
+        opt.orientation = Qt::Horizontal;
+        opt.state |= QStyle::State_Horizontal;
+        opt.maximum = piste->maximum();
+        opt.minimum = piste->minimum();
+        opt.sliderPosition = piste->sliderPosition();
+        opt.sliderValue = piste->value();
+        const QPointF a = QPointF(
+            piste->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, piste).center());
+        souris(piste, QEvent::MouseButtonPress, a);
+        for (int i = 1; i <= 10; ++i) {
+            const quint64 avant = vue.scheduler().revisions().affichee;
+            QElapsedTimer t;
+            t.start();
+            if (qEnvironmentVariableIsSet("ARL_BENCH_DIRECT")) {
+                vantorel::engine::DevelopParams p = vue.session().params();
+                p.exposure += 0.1;
+                vue.session().params() = p;
+                vue.scheduleRender();
+                vue.scheduleDragPreview();
+            } else {
+                souris(piste, QEvent::MouseMove, a + QPointF(3.0 * i, 0));
+            }
+            attendreQue([&] { return vue.scheduler().revisions().affichee > avant; });
+            pas.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
+                std::fprintf(stderr, "pas %d %.1f ms valeur %.2f\n", i, pas.back(), vue.reglagesEnCours().exposure);
+            QThread::msleep(16);
+            QCoreApplication::processEvents();
+        }
+        const size_t etapes = catalogue->developHistory(*id, -1).size();
+        QElapsedTimer t;
+        t.start();
+        souris(piste, QEvent::MouseButtonRelease, a + QPointF(30, 0));
+        attendreQue([&] { return catalogue->developHistory(*id, -1).size() > etapes; });
+        relache.push_back(double(t.nsecsElapsed()) / 1e6);
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+    }
+    state.counters["pas_p95_ms"] = centile(pas, 0.95);
+    state.counters["pas_p50_ms"] = centile(pas, 0.5);
+    state.counters["relache_p50_ms"] = centile(relache, 0.5);
+    state.counters["relache_max_ms"] = centile(relache, 1.0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GlisserExposition24MP)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollecteDesControles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SynchronisationDesControles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VueAvecPanneau)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "panneau_edition"); }

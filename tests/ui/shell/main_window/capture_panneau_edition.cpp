@@ -1,0 +1,119 @@
+// Screenshot of the develop view in the main window on a real X server: a
+// catalogue made here around one real photo, opened on the develop page in an
+// appearance mode, with the edit page shown ("edition"), the "Exposition"
+// row dragged with Alt held so the clipped highlights show ("glisser"), or
+// the panel customisation dialog open ("personnaliser").
+//   arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser> <png>
+#include "catalog/catalog.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/slider_row.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void attendre(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+}
+
+void souris(QWidget* w, QEvent::Type type, QPointF pos, Qt::KeyboardModifiers mods) {
+    const Qt::MouseButtons boutons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, boutons,
+                  mods);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser> <png>\n");
+        return 2;
+    }
+    QTemporaryDir dossier;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
+    QApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
+    vantorel::theme::enregistrerModeApparence(vantorel::theme::modeDepuisNom(QString::fromLocal8Bit(argv[2])));
+
+    const std::string cheminCatalogue = dossier.filePath(QStringLiteral("capture.vtcat")).toStdString();
+    {
+        std::string erreur;
+        auto catalogue = vantorel::Catalog::open(cheminCatalogue, &erreur);
+        if (!catalogue) return 1;
+        vantorel::PhotoRecord r;
+        r.file_path = argv[1];
+        const std::string chemin = argv[1];
+        r.file_name = chemin.substr(chemin.find_last_of('/') + 1);
+        if (!catalogue->addPhoto(r, &erreur)) return 1;
+    }
+    vantorel::MainWindow f;
+    f.setGeometry(0, 0, 1600, 1000);
+    f.appliquerApparence();
+    f.show();
+    if (!f.openCatalogPath(QString::fromStdString(cheminCatalogue))) return 1;
+    attendre(1500);
+    if (!f.openDevelopOnFirstPhoto(QString())) return 1;
+    auto* vue = f.findChild<vantorel::DevelopView*>();
+    if (vue == nullptr) return 1;
+    attendre(3000);
+    vue->ouvrirReglage(QStringLiteral("balance-teinte"));
+    vue->ouvrirReglage(QStringLiteral("presence-clarte"));
+    vue->ouvrirReglage(QStringLiteral("tons-ombres"));
+    attendre(800);
+    const QString quoi = QString::fromLocal8Bit(argv[3]);
+    const QString sortie = QString::fromLocal8Bit(argv[4]);
+    if (quoi == QLatin1String("personnaliser")) {
+        bool ecrite = false;
+        QTimer::singleShot(1000, &f, [&] {
+            ecrite = f.screen()->grabWindow(0, 0, 0, 1600, 1000).save(sortie);
+            if (QWidget* d = QApplication::activeModalWidget()) d->close();
+        });
+        vue->openPanelCustomize();
+        return ecrite ? 0 : 1;
+    }
+    if (quoi == QLatin1String("glisser")) {
+        vantorel::SliderRow* ligne = vue->panneauEdition().exposition;
+        ligne->poserLecteurModificateurs([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+        auto* piste = ligne->findChild<QSlider*>();
+        QStyleOptionSlider opt;
+        opt.initFrom(piste);
+        opt.orientation = Qt::Horizontal;
+        opt.state |= QStyle::State_Horizontal;
+        opt.maximum = piste->maximum();
+        opt.minimum = piste->minimum();
+        opt.sliderPosition = piste->sliderPosition();
+        opt.sliderValue = piste->value();
+        const QPointF a = QPointF(
+            piste->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, piste).center());
+        souris(piste, QEvent::MouseButtonPress, a, Qt::AltModifier);
+        for (int i = 1; i <= 20; ++i) {
+            souris(piste, QEvent::MouseMove, a + QPointF(60.0 * i, 0), Qt::AltModifier);
+            attendre(60);
+        }
+        attendre(2500);
+        const bool ok = f.screen()->grabWindow(0, 0, 0, 1600, 1000).save(sortie);
+        souris(piste, QEvent::MouseButtonRelease, a + QPointF(1200, 0), Qt::AltModifier);
+        return ok ? 0 : 1;
+    }
+    attendre(1000);
+    return f.screen()->grabWindow(0, 0, 0, 1600, 1000).save(sortie) ? 0 : 1;
+}

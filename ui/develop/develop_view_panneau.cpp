@@ -1,0 +1,338 @@
+// The edit page of the develop view: its frame, the slider-row and section
+// factories, the first four sections (profile, white balance, tones,
+// presence), the group sections and the AI tab's reserve; the busy marker of
+// compute buttons and the base-settings tooltip.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/panneau_edition.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "platform/fenetre_native.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/preuve.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/tool_rail.h"
+#include "ui/shell/widgets/verre_flottant.h"
+
+namespace vantorel {
+
+namespace {
+
+// Grey to a saturated magenta in 13 stops.
+QList<std::pair<double, QColor>> rampeTeinte() {
+    QList<std::pair<double, QColor>> arrets;
+    for (int i = 0; i <= 12; ++i)
+        arrets.append({i / 12.0, QColor::fromHsl((300 * i / 12) % 360, 190 * i / 12, 122)});
+    return arrets;
+}
+
+}  // namespace
+
+// ---- Factories
+
+SliderRow* DevelopView::creerLigneEdition(const QString& label, double min, double max, double defaut, double pas) {
+    PanneauEdition& pe = *panneau_;
+    auto* ligne = new SliderRow(label, min, max, defaut, pas, pe.page);
+    connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
+    const QString titre = pe.titreEnCours;
+    connect(ligne, &SliderRow::editingFinished, this, [this, titre] { onParamsCommitted(titre); });
+    return ligne;
+}
+
+void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
+    PanneauEdition& pe = *panneau_;
+    auto* section = new CollapsibleSection(id, titre, pe.page, false);
+    section->setObjectName(QStringLiteral("section-") + id);
+    auto* contenu = new QWidget(section);
+    contenu->setObjectName(QStringLiteral("sectionContent-") + id);
+    auto* l = new QVBoxLayout(contenu);
+    l->setContentsMargins(8, 8, 8, 10);
+    l->setSpacing(6);
+    for (QWidget* w : widgets) l->addWidget(w);
+    section->setContent(contenu);
+    if (pe.colonne != nullptr) pe.colonne->addWidget(section);
+    pe.sections.append({id, titre, section});
+}
+
+QWidget* DevelopView::sectionWidget(const QString& id) const {
+    for (const SectionEnregistree& s : panneau_->sections)
+        if (s.id == id) return s.widget;
+    return nullptr;
+}
+
+void DevelopView::editionEnDirect() {
+    if (synchronisationControles_ || !session_.photo()) return;
+    onParamsEdited();
+}
+
+// ---- The edit page
+
+QWidget* DevelopView::buildEditPanel() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.zone != nullptr) return pe.zone;
+    const bool verre = verreflottant::actif();
+    pe.zone = new QScrollArea;
+    pe.zone->setWidgetResizable(true);
+    pe.zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pe.zone->setFrameShape(QFrame::NoFrame);
+    styleReservedScrollBar(pe.zone);
+    pe.zone->verticalScrollBar()->setSingleStep(32);
+    pe.page = new QWidget;
+    pe.page->setObjectName(QStringLiteral("devPageEdition"));
+    fondPageOutil(pe.page);
+    auto* lPage = new QVBoxLayout(pe.page);
+    lPage->setContentsMargins(9, 0, 0, 12);
+    lPage->setSpacing(verre ? 6 : 10);
+
+    auto* base = new QAction(tr("Réglages de la base…"), this);
+    base->setObjectName(QStringLiteral("baseSettingsAction"));
+    connect(base, &QAction::triggered, this, &DevelopView::reglagesDeLaBase);
+    disposition_->actionBaseReglages = base;
+    rafraichirInfobulleBase();
+
+    pe.ongletStandard = new QWidget(pe.page);
+    pe.ongletStandard->setObjectName(QStringLiteral("ongletStandard"));
+    pe.colonne = new QVBoxLayout(pe.ongletStandard);
+    pe.colonne->setContentsMargins(0, 0, 0, 0);
+    pe.colonne->setSpacing(verre ? 6 : 0);
+    lPage->addWidget(pe.ongletStandard);
+
+    // Profile: the look row (filled by the profile tool) and its dose.
+    pe.titreEnCours = tr("Profil");
+    pe.ligneProfil = new QWidget(pe.page);
+    pe.ligneProfil->setObjectName(QStringLiteral("ligneProfil"));
+    auto* lProfil = new QHBoxLayout(pe.ligneProfil);
+    lProfil->setContentsMargins(0, 0, 0, 0);
+    lProfil->setSpacing(6);
+    pe.intensiteProfil = creerLigneEdition(tr("Intensité"), 0, 200, 100, 1);
+    pe.intensiteProfil->setToolTip(tr("Dose du profil : 0 l'efface, 100 le pose tel quel, 200 le double."));
+    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.ligneProfil, pe.intensiteProfil});
+    majIntensiteProfil();
+
+    // White balance
+    pe.titreEnCours = tr("Balance des blancs");
+    auto* rangee = new QWidget(pe.page);
+    auto* lRangee = new QHBoxLayout(rangee);
+    lRangee->setContentsMargins(0, 0, 0, 0);
+    lRangee->setSpacing(6);
+    pe.autoBlancs = new QPushButton(tr("Auto"), rangee);
+    pe.autoBlancs->setMinimumHeight(22);
+    pe.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    pe.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
+    connect(pe.autoBlancs, &QPushButton::clicked, this, &DevelopView::autoWhiteBalance);
+    pe.pipetteBlancs = new QPushButton(rangee);
+    pe.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
+    pe.pipetteBlancs->setCheckable(true);
+    poserBoutonIconeSeule(pe.pipetteBlancs, ToolRail::Eyedropper,
+                          tr("Pipette de balance des blancs (W) : cliquez une zone neutre de l'image pour la rendre "
+                             "grise. Échap pour sortir."));
+    connect(pe.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
+    pe.champKelvins = new QDoubleSpinBox(rangee);
+    pe.champKelvins->setObjectName(QStringLiteral("wbKelvinField"));
+    pe.champKelvins->setDecimals(0);
+    pe.champKelvins->setGroupSeparatorShown(true);
+    pe.champKelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
+    pe.champKelvins->setSingleStep(100);
+    pe.champKelvins->setKeyboardTracking(false);
+    pe.champKelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    pe.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pe.champKelvins->setMinimumWidth(84);
+    pe.champKelvins->setMinimumHeight(22);
+    connect(pe.champKelvins, &QDoubleSpinBox::valueChanged, this, &DevelopView::appliquerSaisieKelvins);
+    lRangee->addWidget(pe.autoBlancs);
+    lRangee->addWidget(pe.pipetteBlancs);
+    lRangee->addStretch(1);
+    lRangee->addWidget(pe.champKelvins);
+    updateKelvinDisplay();
+    pe.temperature = creerLigneEdition(tr("Température"), -250, 250, 0, 1);
+    pe.temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
+    connect(pe.temperature, &SliderRow::valueChanged, this, [this] { updateKelvinDisplay(); });
+    pe.teinte = creerLigneEdition(tr("Teinte"), -100, 100, 0, 1);
+    pe.teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
+    ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
+                          {rangee, pe.temperature, pe.teinte});
+
+    // The one-gesture accent: made here, shown by the AI tab.
+    pe.titreEnCours = tr("Tons");
+    pe.accent = creerLigneEdition(tr("Amélioration globale"), 0, 100, 0, 1);
+    configurerCurseurAccent(pe.accent);
+
+    // Tones, with the clipping preview of the marked rows while dragged.
+    pe.exposition = creerLigneEdition(tr("Exposition"), -5, 5, 0, 0.05);
+    pe.contraste = creerLigneEdition(tr("Contraste"), -100, 100, 0, 1);
+    pe.hautesLumieres = creerLigneEdition(tr("Hautes lumières"), -100, 100, 0, 1);
+    pe.ombres = creerLigneEdition(tr("Ombres"), -100, 100, 0, 1);
+    pe.blancs = creerLigneEdition(tr("Blancs"), -100, 100, 0, 1);
+    pe.noirs = creerLigneEdition(tr("Noirs"), -100, 100, 0, 1);
+    const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
+        {pe.exposition, ecretage::HautesLumieres}, {pe.hautesLumieres, ecretage::HautesLumieres},
+        {pe.ombres, ecretage::BassesLumieres},     {pe.blancs, ecretage::HautesLumieres},
+        {pe.noirs, ecretage::BassesLumieres}};
+    for (const auto& [ligne, cote] : ecretages) {
+        ligne->setEcretageAuGeste(cote);
+        connect(ligne, &SliderRow::apercuEcretageGeste, this, &DevelopView::majApercuEcretageGeste);
+    }
+    ajouterSectionEdition(QStringLiteral("edition-tons"), pe.titreEnCours,
+                          {pe.exposition, pe.contraste, pe.hautesLumieres, pe.ombres, pe.blancs, pe.noirs});
+    pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
+    connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
+        engine::DevelopParams& p = session_.params();
+        p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
+        syncSlidersFromParams();
+        onParamsCommitted(tr("Réinitialiser Tons"));
+        scheduleRender();
+    });
+
+    // Presence, saturation first.
+    pe.titreEnCours = tr("Présence");
+    pe.saturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
+    pe.vibrance = creerLigneEdition(tr("Vibrance"), -100, 100, 0, 1);
+    pe.saturation->setTrackGradient(rampeTeinte());
+    pe.vibrance->setTrackGradient(rampeTeinte());
+    pe.texture = creerLigneEdition(tr("Texture"), -100, 100, 0, 1);
+    pe.clarte = creerLigneEdition(tr("Clarté"), -100, 100, 0, 1);
+    pe.voile = creerLigneEdition(tr("Corr. du voile"), -100, 100, 0, 1);
+    ajouterSectionEdition(QStringLiteral("edition-presence"), pe.titreEnCours,
+                          {pe.saturation, pe.vibrance, pe.texture, pe.clarte, pe.voile});
+
+    // Groups: the members stay in the column until the layout is applied.
+    const std::pair<const char*, QString> titresGroupes[] = {{"edition-base", tr("Réglages de base")},
+                                                             {"edition-avance", tr("Avancé")}};
+    for (const auto& [idGroupe, membres] : groupesSectionsParDefaut()) {
+        QString titre;
+        for (const auto& [id, t] : titresGroupes)
+            if (idGroupe == QLatin1String(id)) titre = t;
+        auto* groupe = new CollapsibleSection(idGroupe, titre, pe.page, false);
+        groupe->setObjectName(QStringLiteral("section-") + idGroupe);
+        auto* contenu = new QWidget(groupe);
+        contenu->setObjectName(QStringLiteral("sectionContent-") + idGroupe);
+        auto* l = new QVBoxLayout(contenu);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        groupe->setContent(contenu);
+        pe.colonne->addWidget(groupe);
+        for (const SectionEnregistree& s : std::as_const(pe.sections)) {
+            auto* section = qobject_cast<CollapsibleSection*>(s.widget);
+            if (section == nullptr || !membres.contains(s.id)) continue;
+            section->setSousModule(true);
+            if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+        }
+        pe.groupes.append({idGroupe, groupe, l});
+    }
+
+    // The AI tab's reserve.
+    pe.reserveIA = new QWidget(pe.page);
+    pe.reserveIA->setObjectName(QStringLiteral("reserveOngletIA"));
+    auto* lReserve = new QVBoxLayout(pe.reserveIA);
+    lReserve->setContentsMargins(0, 0, 0, 0);
+    lReserve->setSpacing(0);
+    pe.reserveIA->hide();
+    const QStringList reservees = sectionsReserveesOngletIA();
+    for (const SectionEnregistree& s : std::as_const(pe.sections)) {
+        if (!reservees.contains(s.id)) continue;
+        pe.colonne->removeWidget(s.widget);
+        lReserve->addWidget(s.widget);
+    }
+    lReserve->addWidget(pe.accent);
+    lPage->addStretch(1);
+
+    compacterCombos(pe.page);
+    applyPanelLayout();
+    pe.zone->setWidget(pe.page);
+    return pe.zone;
+}
+
+// ---- Operations the edit page is wired to
+
+void DevelopView::autoWhiteBalance() {}
+void DevelopView::appliquerSaisieKelvins(double) {}
+void DevelopView::reglagesDeLaBase() {}
+void DevelopView::configurerCurseurAccent(SliderRow* curseur) {
+    if (curseur != nullptr) curseur->setObjectName(QStringLiteral("accentRow"));
+}
+void DevelopView::synchroniserProfilLook() {
+    // The look combo is the profile tool's; the dose row is here.
+    if (panneau_->intensiteProfil != nullptr) panneau_->intensiteProfil->setValue(session_.params().profilLookIntensite);
+    majIntensiteProfil();
+}
+
+void DevelopView::majIntensiteProfil() {
+    // Without a chosen look there is nothing to dose.
+    if (panneau_->intensiteProfil != nullptr)
+        panneau_->intensiteProfil->setEnabled(!session_.params().profilLookId.empty());
+}
+
+// ---- Busy compute buttons
+
+void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
+    PanneauEdition& pe = *panneau_;
+    pe.boutonsOccupes.removeAll(QPointer<QPushButton>());
+    if (bouton == nullptr) return;
+    if (occupe) {
+        bouton->setEnabled(false);
+        if (!pe.boutonsOccupes.contains(bouton)) pe.boutonsOccupes.append(bouton);
+        indicateur_->poserAngleRondCalcul(pe.angleRond);
+        peindreRondCalculBouton(bouton);
+        if (pe.minuteurRond == nullptr) {
+            pe.minuteurRond = new QTimer(this);
+            pe.minuteurRond->setInterval(40);
+            connect(pe.minuteurRond, &QTimer::timeout, this, [this] {
+                PanneauEdition& p = *panneau_;
+                p.angleRond = std::fmod(p.angleRond + 9.6, 360.0);
+                p.boutonsOccupes.removeAll(QPointer<QPushButton>());
+                indicateur_->poserAngleRondCalcul(p.angleRond);
+                for (const QPointer<QPushButton>& b : std::as_const(p.boutonsOccupes)) peindreRondCalculBouton(b);
+                if (p.boutonsOccupes.isEmpty()) p.minuteurRond->stop();
+            });
+        }
+        static const bool preuve = modePreuveActif();
+        if (!preuve && !reglages::reduireLesAnimations() && !pe.minuteurRond->isActive()) pe.minuteurRond->start();
+        return;
+    }
+    pe.boutonsOccupes.removeAll(QPointer<QPushButton>(bouton));
+    bouton->setIcon(QIcon());
+    bouton->setEnabled(true);
+    if (pe.boutonsOccupes.isEmpty() && pe.minuteurRond != nullptr) pe.minuteurRond->stop();
+}
+
+bool DevelopView::boutonCalculOccupe(const QPushButton* bouton) const {
+    for (const QPointer<QPushButton>& b : panneau_->boutonsOccupes)
+        if (b == bouton && bouton != nullptr) return true;
+    return false;
+}
+
+// ---- Base-settings tooltip
+
+void DevelopView::rafraichirInfobulleBase() {
+    QAction* action = disposition_->actionBaseReglages;
+    const QString nbsp = theme::kNbsp;
+    QString texte = tr("Pose une base%1: balance des blancs, exposition et tons. À vous de finir. Votre style appris "
+                       "est utilisé s'il en existe un, sinon la base d'usine s'applique.")
+                        .arg(nbsp);
+    // The learned style's preset is read by the base-settings tool; none yet.
+    texte += tr(" Aucun preset choisi pour la base.");
+    texte += tr(" Pour changer ces réglages (cibles, preset)%1: mode Auto, au menu Photo, puis Options avancées%1; ou "
+                "menu Photo, « %2 ».")
+                 .arg(nbsp, action != nullptr ? action->text() : tr("Réglages de la base…"));
+    panneau_->infobulleBase = texte;
+    if (action != nullptr) action->setToolTip(texte);
+}
+
+const QString& DevelopView::infobulleBase() const { return panneau_->infobulleBase; }
+
+}  // namespace vantorel
