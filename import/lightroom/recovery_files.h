@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 namespace vantorel::lrcat {
@@ -47,6 +49,10 @@ inline constexpr uint64_t kRecoveryManifestMaxBytes = 16777216;   // a recovery 
 // std::runtime_error "Ressource absente ou lien symbolique refusé" or
 // "Fichier modifié pendant le contrôle".
 FileIdentity fileIdentity(const std::filesystem::path& path);
+
+// The identity of a status taken on an open descriptor, with the digest of
+// the bytes that were read from, or written to, that same descriptor.
+FileIdentity identityFromStatus(const struct ::stat& st, std::string sha256);
 
 // The bytes of a file of at most maxBytes, read after its identity and proven
 // to be that same content. Throws "Ressource trop grande", "Ressource
