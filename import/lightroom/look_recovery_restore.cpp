@@ -43,6 +43,66 @@ std::pair<FileIdentity, FileIdentity> rlDeuxIdentites(const fs::path& archive, c
 
 json rlTrie(const std::set<std::string>& ids) { return json(std::vector<std::string>(ids.begin(), ids.end())); }
 
+bool rlMemeStatut(const struct ::stat& a, const struct ::stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Clones the archive into the snapshot and returns the identities of both
+// files as they stand after it. A byte copy digests what it reads, which is
+// what it writes: the archive's identity comes from the copy's own
+// descriptor, unchanged from its first byte to its last, and the clone's
+// from its descriptor once synced. A file-system clone passes no bytes
+// here; both files are then read again.
+std::pair<FileIdentity, FileIdentity> rlCloner(const fs::path& archive, const fs::path& clone) {
+    resources::Sha256Stream digest;
+    bool digestOk = true;
+    uint64_t seen = 0;
+    platform::CopyReport report;
+    const bool copied = platform::cloneOrCopyExclusive(
+        archive, clone, nullptr,
+        [&](const char* data, std::size_t n) {
+            if (!digestOk) return;
+            try {
+                digest.update(data, n);
+                seen += n;
+            } catch (const std::exception&) {
+                digestOk = false;
+            }
+        },
+        &report);
+    if (!copied) rlEchec("Clone exclusif du snapshot de restauration impossible");
+    if (!report.byteCopy) return rlDeuxIdentites(archive, clone);
+    if (!digestOk) throw std::runtime_error("SHA-256 indisponible");
+    if (!rlMemeStatut(report.sourceBefore, report.sourceAfter) ||
+        seen != static_cast<uint64_t>(report.sourceBefore.st_size) ||
+        seen != static_cast<uint64_t>(report.target.st_size))
+        rlEchec("Archive modifiée pendant la constitution du snapshot");
+    const std::string sha = digest.hex();
+    return {identityFromStatus(report.sourceAfter, sha), identityFromStatus(report.target, sha)};
+}
+
+// What the snapshot's develop states give: their manifest entries, their
+// references and the outside references kept as they stand.
+struct RlEtatsSnapshot {
+    json entries = json::array();
+    std::set<std::string> references;
+    std::vector<std::string> outside;
+};
+
+RlEtatsSnapshot rlLireEtats(const fs::path& clonePath) {
+    std::string openError;
+    std::unique_ptr<Catalog> lecteur = Catalog::openReadOnly(clonePath.string(), &openError);
+    if (!lecteur) throw std::runtime_error(openError);
+    std::string statesError;
+    const auto states = lecteur->developStatesForImport(&statesError);
+    if (!statesError.empty()) throw std::runtime_error(statesError);
+    RlEtatsSnapshot r;
+    r.references = collectStateReferences(states, &r.entries, false, &r.outside);
+    return r;
+}
+
 }  // namespace
 
 bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks::ProfilLookStore& store,
@@ -52,11 +112,13 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         const fs::path set = db.parent_path().empty() ? fs::path(".") : db.parent_path();
         const fs::path manifestPath = set / "look-manifeste.json";
 
+        // The identity that proves the digest is also the one every later
+        // check compares with: the archive may not change from here on. It
+        // is taken while the manifest is read; the manifest's failures come first.
+        auto premiere = std::async(std::launch::async, [&] { return fileIdentity(db); });
         const std::string manifestBytes = readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes);
         const json m = parseRecoveryJson(manifestBytes);
-        // The identity that proves the digest is also the one every later
-        // check compares with: the archive may not change from here on.
-        const FileIdentity first = fileIdentity(db);
+        const FileIdentity first = premiere.get();
         if (m.at("format") != "ardelune-look-recovery-v2" || m.at("complete") != true ||
             m.at("database") != db.filename().string() || m.at("databaseSha256") != first.sha256)
             rlEchec("Archive ou manifeste de récupération incohérent");
@@ -89,26 +151,26 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
                                "Création du snapshot privé de restauration impossible",
                                "Protection du snapshot privé de restauration impossible");
         const fs::path clonePath = work.path() / "snapshot.vtcat";
-        if (!platform::cloneOrCopyExclusive(db, clonePath))
-            rlEchec("Clone exclusif du snapshot de restauration impossible");
+        const auto [archiveAgain, cloneId] = rlCloner(db, clonePath);
         checkNoCompanionFiles(path);
         checkNoCompanionFiles(clonePath);
-        const auto [archiveAgain, cloneId] = rlDeuxIdentites(db, clonePath);
         if (!(archiveAgain == first) || cloneId.sha256 != first.sha256 || m.at("databaseSha256") != cloneId.sha256)
             rlEchec("Archive modifiée pendant la constitution du snapshot");
 
         std::string openError;
         std::unique_ptr<Catalog> clone = Catalog::openReadOnly(clonePath.string(), &openError);
         if (!clone) throw std::runtime_error(openError);
-        if (!clone->checkIntegrity() || clone->schemaVersion() != catalog.schemaVersion())
+        // The states are read on a connection of their own while this one
+        // checks the integrity; a failed check is reported first.
+        auto lecture = std::async(std::launch::async, [&] { return rlLireEtats(clonePath); });
+        if (!clone->checkIntegrity() || clone->schemaVersion() != catalog.schemaVersion()) {
+            lecture.wait();
             rlEchec("Intégrité ou schéma du snapshot de restauration invalide");
-        std::string statesError;
-        const auto states = clone->developStatesForImport(&statesError);
-        if (!statesError.empty()) throw std::runtime_error(statesError);
-        json entries = json::array();
-        std::vector<std::string> outside;  // references to outside files come back as they stand
-        const std::set<std::string> cloneRefs = collectStateReferences(states, &entries, false, &outside);
-        if (m.at("states") != entries || m.at("beforeReferences") != rlTrie(cloneRefs))
+        }
+        RlEtatsSnapshot etats = lecture.get();
+        const std::set<std::string>& cloneRefs = etats.references;
+        std::vector<std::string>& outside = etats.outside;  // references to outside files come back as they stand
+        if (m.at("states") != etats.entries || m.at("beforeReferences") != rlTrie(cloneRefs))
             rlEchec("Fermeture des états restaurables différente du manifeste");
 
         std::set<std::string> incomingUnion;
