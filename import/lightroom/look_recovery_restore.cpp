@@ -10,7 +10,6 @@
 #include "catalog/resources/resource_files.h"
 #include "import/lightroom/look_recovery.h"
 #include "import/lightroom/recovery_files.h"
-#include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
 
@@ -42,46 +41,6 @@ std::pair<FileIdentity, FileIdentity> rlDeuxIdentites(const fs::path& archive, c
 }
 
 json rlTrie(const std::set<std::string>& ids) { return json(std::vector<std::string>(ids.begin(), ids.end())); }
-
-bool rlMemeStatut(const struct ::stat& a, const struct ::stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// Clones the archive into the snapshot and returns the identities of both
-// files as they stand after it. A byte copy digests what it reads, which is
-// what it writes: the archive's identity comes from the copy's own
-// descriptor, unchanged from its first byte to its last, and the clone's
-// from its descriptor once synced. A file-system clone passes no bytes
-// here; both files are then read again.
-std::pair<FileIdentity, FileIdentity> rlCloner(const fs::path& archive, const fs::path& clone) {
-    resources::Sha256Stream digest;
-    bool digestOk = true;
-    uint64_t seen = 0;
-    platform::CopyReport report;
-    const bool copied = platform::cloneOrCopyExclusive(
-        archive, clone, nullptr,
-        [&](const char* data, std::size_t n) {
-            if (!digestOk) return;
-            try {
-                digest.update(data, n);
-                seen += n;
-            } catch (const std::exception&) {
-                digestOk = false;
-            }
-        },
-        &report);
-    if (!copied) rlEchec("Clone exclusif du snapshot de restauration impossible");
-    if (!report.byteCopy) return rlDeuxIdentites(archive, clone);
-    if (!digestOk) throw std::runtime_error("SHA-256 indisponible");
-    if (!rlMemeStatut(report.sourceBefore, report.sourceAfter) ||
-        seen != static_cast<uint64_t>(report.sourceBefore.st_size) ||
-        seen != static_cast<uint64_t>(report.target.st_size))
-        rlEchec("Archive modifiée pendant la constitution du snapshot");
-    const std::string sha = digest.hex();
-    return {identityFromStatus(report.sourceAfter, sha), identityFromStatus(report.target, sha)};
-}
 
 // What the snapshot's develop states give: their manifest entries, their
 // references and the outside references kept as they stand.
@@ -151,7 +110,9 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
                                "Création du snapshot privé de restauration impossible",
                                "Protection du snapshot privé de restauration impossible");
         const fs::path clonePath = work.path() / "snapshot.vtcat";
-        const auto [archiveAgain, cloneId] = rlCloner(db, clonePath);
+        const auto [archiveAgain, cloneId] =
+            copyWithIdentities(db, clonePath, "Clone exclusif du snapshot de restauration impossible",
+                               "Archive modifiée pendant la constitution du snapshot");
         checkNoCompanionFiles(path);
         checkNoCompanionFiles(clonePath);
         if (!(archiveAgain == first) || cloneId.sha256 != first.sha256 || m.at("databaseSha256") != cloneId.sha256)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "catalog/resources/resource_files.h"
 #include "engine/model/json_bounds.h"
+#include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
 
@@ -161,6 +163,49 @@ FileIdentity fileIdentity(const fs::path& path) {
     struct ::stat s2 {};
     if (::fstat(fd.get(), &s2) != 0 || !rfMemeStatut(s1, s2)) throw std::runtime_error(kRfModifie);
     return identityFromStatus(s1, h.hex());
+}
+
+std::pair<FileIdentity, FileIdentity> copyWithIdentities(const fs::path& source, const fs::path& target,
+                                                         const char* copyFailed, const char* changed) {
+    resources::Sha256Stream digest;
+    bool digestOk = true;
+    uint64_t seen = 0;
+    platform::CopyReport report;
+    const bool copied = platform::cloneOrCopyExclusive(
+        source, target, nullptr,
+        [&](const char* data, std::size_t n) {
+            if (!digestOk) return;
+            try {
+                digest.update(data, n);
+                seen += n;
+            } catch (const std::exception&) {
+                digestOk = false;
+            }
+        },
+        &report);
+    if (!copied) throw std::runtime_error(copyFailed);
+    if (!report.byteCopy) {
+        // Side by side; the source's failure first when both fail.
+        auto other = std::async(std::launch::async, [&] { return fileIdentity(target); });
+        FileIdentity s;
+        try {
+            s = fileIdentity(source);
+        } catch (...) {
+            try {
+                other.get();
+            } catch (...) {
+            }
+            throw;
+        }
+        return {std::move(s), other.get()};
+    }
+    if (!digestOk) throw std::runtime_error("SHA-256 indisponible");
+    if (!rfMemeStatut(report.sourceBefore, report.sourceAfter) ||
+        seen != static_cast<uint64_t>(report.sourceBefore.st_size) ||
+        seen != static_cast<uint64_t>(report.target.st_size))
+        throw std::runtime_error(changed);
+    const std::string sha = digest.hex();
+    return {identityFromStatus(report.sourceAfter, sha), identityFromStatus(report.target, sha)};
 }
 
 std::string readVerifiedFile(const fs::path& path, uint64_t maxBytes) {

@@ -314,6 +314,27 @@ TEST(LrCloneExclusive, ObserverSeesTheBytesWrittenAndTheReportTheirFiles) {
     }
 }
 
+// The identities of a copy are the ones fileIdentity gives of both files
+// afterwards; a copy that fails or whose bytes disagree with the source's
+// status is refused with the caller's messages.
+TEST(LrCopyWithIdentities, GivesBothIdentitiesOrTheCallersMessages) {
+    DossierTest d;
+    const fs::path source = d.chemin() / "source";
+    std::string octets((8 << 20) + 7, '\0');
+    for (std::size_t i = 0; i < octets.size(); ++i) octets[i] = char(i * 40503u >> 7);
+    rfEcrire(source, octets);
+    const auto [s, c] = copyWithIdentities(source, d.chemin() / "clone", "copie", "change");
+    EXPECT_EQ(s, fileIdentity(source));
+    EXPECT_EQ(c, fileIdentity(d.chemin() / "clone"));
+    EXPECT_EQ(c.sha256, resources::sha256(octets));
+    EXPECT_NE(c.inode, s.inode);
+
+    // An existing target; a file whose size says 0 while it reads bytes.
+    EXPECT_EQ(rfMessage([&] { copyWithIdentities(source, d.chemin() / "clone", "copie", "change"); }), "copie");
+    EXPECT_EQ(rfMessage([&] { copyWithIdentities("/proc/self/status", d.chemin() / "proc", "copie", "change"); }),
+              "change");
+}
+
 // A source written to during a byte copy shows another status afterwards.
 TEST(LrCloneExclusive, ReportShowsASourceChangedDuringTheCopy) {
     DossierTest d;
