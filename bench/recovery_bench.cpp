@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -17,8 +18,11 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "catalog/resources/resource_files.h"
+#include "import/lightroom/look_recovery.h"
 #include "import/lightroom/recovery_archive.h"
 #include "import/lightroom/recovery_files.h"
+#include "platform/clone_exclusive.h"
 #include "tests/support/catalog_generator.h"
 
 namespace {
@@ -178,6 +182,71 @@ void BM_RestoreFloor500MB(benchmark::State& state) {
     recoveryBenchRemoveArchives(f.catalogue);
 }
 BENCHMARK(BM_RestoreFloor500MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The restore's steps one by one, each a counter in seconds: cp of the
+// archive, our copy digesting what it copies, one whole-file identity, the
+// integrity check, the develop states and their references, and the
+// catalogue's restoreFromSnapshot. The restore runs the first identity, the
+// copy, the longer of the check and the states, two rounds of two identities
+// side by side, then the restore.
+void BM_RestoreSteps500MB(benchmark::State& state) {
+    const auto& f = recoveryFiles();
+    std::string error;
+    auto cat = Catalog::open(f.catalogue, &error);
+    if (!cat) return state.SkipWithError(error.c_str());
+    const std::string archive = vantorel::lrcat::createRecoveryArchive(*cat, "", &error);
+    if (archive.empty()) return state.SkipWithError(error.c_str());
+    const std::string copie = f.dir.file("etapes-cp.vtcat");
+    const std::string clone = f.dir.file("etapes-clone.vtcat");
+    double cp = 0, copieEmpreinte = 0, identite = 0, integrite = 0, etats = 0, restauration = 0;
+    auto chrono = [](double& total, auto&& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        chrono(cp, [&] {
+            const std::string c = "cp '" + archive + "' '" + copie + "'";
+            if (std::system(c.c_str()) != 0) state.SkipWithError("cp en echec");
+        });
+        chrono(copieEmpreinte, [&] {
+            vantorel::resources::Sha256Stream h;
+            if (!vantorel::platform::cloneOrCopyExclusive(archive, clone, &error,
+                                                          [&](const char* d, std::size_t n) { h.update(d, n); }))
+                state.SkipWithError(error.c_str());
+            benchmark::DoNotOptimize(h.hex());
+        });
+        chrono(identite, [&] { benchmark::DoNotOptimize(vantorel::lrcat::fileIdentity(archive).sha256.data()); });
+        auto snapshot = Catalog::openReadOnly(clone, &error);
+        if (!snapshot) return state.SkipWithError(error.c_str());
+        chrono(integrite, [&] {
+            if (!snapshot->checkIntegrity()) state.SkipWithError("controle en echec");
+        });
+        chrono(etats, [&] {
+            const auto states = snapshot->developStatesForImport(&error);
+            nlohmann::json entries = nlohmann::json::array();
+            std::vector<std::string> outside;
+            benchmark::DoNotOptimize(vantorel::lrcat::collectStateReferences(states, &entries, false, &outside).size());
+        });
+        chrono(restauration, [&] {
+            if (!cat->restoreFromSnapshot(*snapshot, &error)) state.SkipWithError(error.c_str());
+        });
+        snapshot.reset();
+        state.PauseTiming();
+        fs::remove(copie);
+        fs::remove(clone);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["cp_s"] = cp / n;
+    state.counters["copy_digest_s"] = copieEmpreinte / n;
+    state.counters["identity_s"] = identite / n;
+    state.counters["integrity_s"] = integrite / n;
+    state.counters["states_s"] = etats / n;
+    state.counters["restore_s"] = restauration / n;
+    recoveryBenchRemoveArchives(f.catalogue);
+}
+BENCHMARK(BM_RestoreSteps500MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

@@ -50,56 +50,10 @@ private:
     int fd_;
 };
 
-struct ResEvpFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-class ResSha256 {
-public:
-    ResSha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
-            throw std::runtime_error("SHA-256 indisponible");
-    }
-    void update(const char* data, std::size_t n) {
-        while (n > 0) {
-            const std::size_t piece = n < kResHashPiece ? n : kResHashPiece;
-            if (EVP_DigestUpdate(ctx_.get(), data, piece) != 1)
-                throw std::runtime_error("SHA-256 indisponible");
-            data += piece;
-            n -= piece;
-        }
-    }
-    std::string hex() {
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), md, &len) != 1 || len != 32)
-            throw std::runtime_error("SHA-256 indisponible");
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string out(64, '0');
-        for (unsigned i = 0; i < 32; ++i) {
-            out[2 * i] = digits[md[i] >> 4];
-            out[2 * i + 1] = digits[md[i] & 0x0f];
-        }
-        return out;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, ResEvpFree> ctx_;
-};
-
 bool resSameStatus(const struct ::stat& a, const struct ::stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// read() that retries on interruption.
-ssize_t resRead(int fd, char* buf, std::size_t n) {
-    for (;;) {
-        const ssize_t r = ::read(fd, buf, n);
-        if (r < 0 && errno == EINTR) continue;
-        return r;
-    }
 }
 
 // Opens without following a last-component link and without blocking on a
@@ -138,10 +92,60 @@ std::string diagnostic(const std::string& message) {
     return QCoreApplication::translate("CatalogResources", message.c_str(), nullptr, -1).toStdString();
 }
 
+Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(ctx_);
+        throw std::runtime_error("SHA-256 indisponible");
+    }
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256Stream::update(const char* data, std::size_t n) {
+    while (n > 0) {
+        const std::size_t piece = n < kResHashPiece ? n : kResHashPiece;
+        if (EVP_DigestUpdate(ctx_, data, piece) != 1) throw std::runtime_error("SHA-256 indisponible");
+        data += piece;
+        n -= piece;
+    }
+}
+
+std::string Sha256Stream::hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx_, md, &len) != 1 || len != 32) throw std::runtime_error("SHA-256 indisponible");
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(64, '0');
+    for (unsigned i = 0; i < 32; ++i) {
+        out[2 * i] = digits[md[i] >> 4];
+        out[2 * i + 1] = digits[md[i] & 0x0f];
+    }
+    return out;
+}
+
 std::string sha256(const std::string& bytes) {
-    ResSha256 h;
+    Sha256Stream h;
     h.update(bytes.data(), bytes.size());
     return h.hex();
+}
+
+ssize_t readRetrying(int fd, char* buf, std::size_t n) {
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, n);
+        if (r < 0 && errno == EINTR) continue;
+        return r;
+    }
+}
+
+bool readExactlyToEnd(int fd, char* buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = readRetrying(fd, buf + got, n - got);
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    char extra = 0;
+    return readRetrying(fd, &extra, 1) == 0;
 }
 
 std::string fnv64(const std::string& bytes) {
@@ -174,14 +178,7 @@ StableFile readStable(const std::filesystem::path& path, uint64_t maxBytes) {
     if (static_cast<uint64_t>(s1.st_size) > maxBytes) throw std::runtime_error(kResInstable);
 
     std::string bytes(static_cast<std::size_t>(s1.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r = resRead(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (r <= 0) throw std::runtime_error(kResInstable);
-        got += static_cast<std::size_t>(r);
-    }
-    char extra = 0;
-    if (resRead(fd.get(), &extra, 1) != 0) throw std::runtime_error(kResInstable);
+    if (!readExactlyToEnd(fd.get(), bytes.data(), bytes.size())) throw std::runtime_error(kResInstable);
     resRequireUnchanged(fd.get(), path, s1);
 
     StableFile out = resResult(s1);
@@ -193,11 +190,11 @@ StableFile readStable(const std::filesystem::path& path, uint64_t maxBytes) {
 StableFile fingerprint(const std::filesystem::path& path) {
     struct ::stat s1 {};
     ResFd fd(resOpenRegular(path, &s1));
-    ResSha256 h;
+    Sha256Stream h;
     std::string buf(kResFingerprintPiece, '\0');
     uint64_t total = 0;
     for (;;) {
-        const ssize_t r = resRead(fd.get(), buf.data(), buf.size());
+        const ssize_t r = readRetrying(fd.get(), buf.data(), buf.size());
         if (r < 0) throw std::runtime_error(kResInstable);
         if (r == 0) break;
         h.update(buf.data(), static_cast<std::size_t>(r));

@@ -3,12 +3,16 @@
 // set without trusting them. All functions keep no state and may run on any
 // thread at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+
+struct evp_md_ctx_st;
 
 #include "engine/model/clut3d.h"
 #include "engine/model/depth_map.h"
@@ -40,6 +44,29 @@ std::string diagnostic(const std::string& message);
 
 // Lower-case hex SHA-256 of the bytes.
 std::string sha256(const std::string& bytes);
+
+// SHA-256 fed piece by piece, for content streamed from a file. Throws
+// std::runtime_error "SHA-256 indisponible" when the library fails.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+    void update(const char* data, std::size_t n);
+    // Lower-case hex, 64 characters; once, after the last update.
+    std::string hex();
+
+private:
+    evp_md_ctx_st* ctx_;
+};
+
+// read() retried while a signal interrupts it.
+ssize_t readRetrying(int fd, char* buf, std::size_t n);
+
+// Fills buf with exactly n bytes from fd, then proves the end of the file:
+// false on an error, a short file or a byte beyond n.
+bool readExactlyToEnd(int fd, char* buf, std::size_t n);
 
 // 64-bit FNV-1a of the bytes as 16 lower-case hex digits.
 std::string fnv64(const std::string& bytes);

@@ -12,7 +12,6 @@
 #include "catalog/resources/resource_files.h"
 #include "import/lightroom/look_recovery.h"
 #include "import/lightroom/recovery_files.h"
-#include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
 
@@ -127,13 +126,16 @@ bool createExperimentalBenchCopy(const std::string& sourcePath, const std::strin
                                   "Dossier privé de restitution impossible", "Protection du banc impossible");
         const fs::path clone = capture.path() / "source.vtcat";
         bcJournal(source);
-        if (!platform::cloneOrCopyExclusive(source, clone) || fileIdentity(clone).sha256 != sourceId.sha256)
-            bcEchec("Clone exclusif du catalogue de banc impossible");
+        // The copies' digests are those of the bytes they wrote.
+        constexpr const char* kCloneBanc = "Clone exclusif du catalogue de banc impossible";
+        if (copyWithIdentities(source, clone, kCloneBanc, kCloneBanc).second.sha256 != sourceId.sha256)
+            bcEchec(kCloneBanc);
         for (const auto& [suffix, id] : companions) {  // "-shm" before "-wal"
             if (!id) continue;
+            constexpr const char* kCloneCompagnon = "Clone exclusif WAL/SHM impossible";
             const fs::path c = clone.string() + suffix;
-            if (!platform::cloneOrCopyExclusive(source + suffix, c) || fileIdentity(c).sha256 != id->sha256)
-                bcEchec("Clone exclusif WAL/SHM impossible");
+            if (copyWithIdentities(source + suffix, c, kCloneCompagnon, kCloneCompagnon).second.sha256 != id->sha256)
+                bcEchec(kCloneCompagnon);
         }
         if (options && options->afterClone) options->afterClone();
         bcJournal(source);

@@ -1,6 +1,7 @@
 #include "import/lightroom/look_recovery.h"
 
 #include <cerrno>
+#include <future>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -86,11 +87,25 @@ void collectLookReferences(const json& value, std::set<std::string>& ids, const 
 
 std::set<std::string> collectStateReferences(const std::vector<Catalog::DevelopState>& states, json* entries,
                                              bool closureAllowed, std::vector<std::string>* keptOutside) {
+    // The texts' digests are taken on another thread while this one walks them.
+    std::vector<std::string> digests;
+    std::future<void> digesting;
+    if (entries) {
+        digests.resize(states.size());
+        digesting = std::async(std::launch::async, [&] {
+            for (std::size_t i = 0; i < states.size(); ++i) digests[i] = lrEmpreinte(states[i].params);
+        });
+    }
     std::set<std::string> ids;
     for (const auto& s : states) {
         if (!cannotHoldReferences(s.params))
             collectLookReferences(parseRecoveryJson(s.params), ids, "", closureAllowed, keptOutside);
-        if (entries) entries->push_back({{"scope", s.kind}, {"id", s.rowId}, {"paramsSha256", lrEmpreinte(s.params)}});
+    }
+    if (entries) {
+        digesting.get();
+        for (std::size_t i = 0; i < states.size(); ++i)
+            entries->push_back(
+                {{"scope", states[i].kind}, {"id", states[i].rowId}, {"paramsSha256", std::move(digests[i])}});
     }
     return ids;
 }

@@ -10,7 +10,6 @@
 #include "catalog/resources/resource_files.h"
 #include "import/lightroom/look_recovery.h"
 #include "import/lightroom/recovery_files.h"
-#include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
 
@@ -43,6 +42,26 @@ std::pair<FileIdentity, FileIdentity> rlDeuxIdentites(const fs::path& archive, c
 
 json rlTrie(const std::set<std::string>& ids) { return json(std::vector<std::string>(ids.begin(), ids.end())); }
 
+// What the snapshot's develop states give: their manifest entries, their
+// references and the outside references kept as they stand.
+struct RlEtatsSnapshot {
+    json entries = json::array();
+    std::set<std::string> references;
+    std::vector<std::string> outside;
+};
+
+RlEtatsSnapshot rlLireEtats(const fs::path& clonePath) {
+    std::string openError;
+    std::unique_ptr<Catalog> lecteur = Catalog::openReadOnly(clonePath.string(), &openError);
+    if (!lecteur) throw std::runtime_error(openError);
+    std::string statesError;
+    const auto states = lecteur->developStatesForImport(&statesError);
+    if (!statesError.empty()) throw std::runtime_error(statesError);
+    RlEtatsSnapshot r;
+    r.references = collectStateReferences(states, &r.entries, false, &r.outside);
+    return r;
+}
+
 }  // namespace
 
 bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks::ProfilLookStore& store,
@@ -52,11 +71,13 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         const fs::path set = db.parent_path().empty() ? fs::path(".") : db.parent_path();
         const fs::path manifestPath = set / "look-manifeste.json";
 
+        // The identity that proves the digest is also the one every later
+        // check compares with: the archive may not change from here on. It
+        // is taken while the manifest is read; the manifest's failures come first.
+        auto premiere = std::async(std::launch::async, [&] { return fileIdentity(db); });
         const std::string manifestBytes = readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes);
         const json m = parseRecoveryJson(manifestBytes);
-        // The identity that proves the digest is also the one every later
-        // check compares with: the archive may not change from here on.
-        const FileIdentity first = fileIdentity(db);
+        const FileIdentity first = premiere.get();
         if (m.at("format") != "ardelune-look-recovery-v2" || m.at("complete") != true ||
             m.at("database") != db.filename().string() || m.at("databaseSha256") != first.sha256)
             rlEchec("Archive ou manifeste de récupération incohérent");
@@ -89,26 +110,28 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
                                "Création du snapshot privé de restauration impossible",
                                "Protection du snapshot privé de restauration impossible");
         const fs::path clonePath = work.path() / "snapshot.vtcat";
-        if (!platform::cloneOrCopyExclusive(db, clonePath))
-            rlEchec("Clone exclusif du snapshot de restauration impossible");
+        const auto [archiveAgain, cloneId] =
+            copyWithIdentities(db, clonePath, "Clone exclusif du snapshot de restauration impossible",
+                               "Archive modifiée pendant la constitution du snapshot");
         checkNoCompanionFiles(path);
         checkNoCompanionFiles(clonePath);
-        const auto [archiveAgain, cloneId] = rlDeuxIdentites(db, clonePath);
         if (!(archiveAgain == first) || cloneId.sha256 != first.sha256 || m.at("databaseSha256") != cloneId.sha256)
             rlEchec("Archive modifiée pendant la constitution du snapshot");
 
         std::string openError;
         std::unique_ptr<Catalog> clone = Catalog::openReadOnly(clonePath.string(), &openError);
         if (!clone) throw std::runtime_error(openError);
-        if (!clone->checkIntegrity() || clone->schemaVersion() != catalog.schemaVersion())
+        // The states are read on a connection of their own while this one
+        // checks the integrity; a failed check is reported first.
+        auto lecture = std::async(std::launch::async, [&] { return rlLireEtats(clonePath); });
+        if (!clone->checkIntegrity() || clone->schemaVersion() != catalog.schemaVersion()) {
+            lecture.wait();
             rlEchec("Intégrité ou schéma du snapshot de restauration invalide");
-        std::string statesError;
-        const auto states = clone->developStatesForImport(&statesError);
-        if (!statesError.empty()) throw std::runtime_error(statesError);
-        json entries = json::array();
-        std::vector<std::string> outside;  // references to outside files come back as they stand
-        const std::set<std::string> cloneRefs = collectStateReferences(states, &entries, false, &outside);
-        if (m.at("states") != entries || m.at("beforeReferences") != rlTrie(cloneRefs))
+        }
+        RlEtatsSnapshot etats = lecture.get();
+        const std::set<std::string>& cloneRefs = etats.references;
+        std::vector<std::string>& outside = etats.outside;  // references to outside files come back as they stand
+        if (m.at("states") != etats.entries || m.at("beforeReferences") != rlTrie(cloneRefs))
             rlEchec("Fermeture des états restaurables différente du manifeste");
 
         std::set<std::string> incomingUnion;

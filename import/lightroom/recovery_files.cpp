@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,10 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include "catalog/resources/resource_files.h"
 #include "engine/model/json_bounds.h"
+#include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
 
@@ -46,39 +46,6 @@ private:
     int fd_;
 };
 
-struct RfEvpLibere {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-std::unique_ptr<EVP_MD_CTX, RfEvpLibere> rfNouveauSha256() {
-    std::unique_ptr<EVP_MD_CTX, RfEvpLibere> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 indisponible");
-    return ctx;
-}
-
-std::string rfHex(EVP_MD_CTX* ctx) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx, md, &len) != 1 || len != 32) throw std::runtime_error("SHA-256 indisponible");
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out(64, '0');
-    for (unsigned i = 0; i < 32; ++i) {
-        out[2 * i] = digits[md[i] >> 4];
-        out[2 * i + 1] = digits[md[i] & 0x0f];
-    }
-    return out;
-}
-
-// read() retried when a signal interrupts it.
-ssize_t rfLire(int fd, char* buf, std::size_t n) {
-    for (;;) {
-        const ssize_t r = ::read(fd, buf, n);
-        if (r < 0 && errno == EINTR) continue;
-        return r;
-    }
-}
-
 // Large files: one thread reads into a few 1 MiB slots while
 // this one hashes the slots already filled, so the copy out of the page
 // cache overlaps the digest. False when a read fails.
@@ -86,7 +53,7 @@ constexpr off_t kRfTaillePipeline = off_t(8) << 20;
 constexpr std::size_t kRfCase = std::size_t(1) << 20;
 constexpr int kRfCases = 4;
 
-bool rfHacherEnPipeline(int fd, EVP_MD_CTX* ctx) {
+bool rfHacherEnPipeline(int fd, resources::Sha256Stream& h) {
     std::vector<std::vector<char>> cases(kRfCases, std::vector<char>(kRfCase));
     std::size_t remplies[kRfCases] = {};
     std::mutex m;
@@ -104,7 +71,7 @@ bool rfHacherEnPipeline(int fd, EVP_MD_CTX* ctx) {
             std::size_t n = 0;
             bool eof = false, err = false;
             while (n < c.size()) {
-                const ssize_t r = rfLire(fd, c.data() + n, c.size() - n);
+                const ssize_t r = resources::readRetrying(fd, c.data() + n, c.size() - n);
                 if (r < 0) err = true;
                 if (r <= 0) {
                     eof = true;
@@ -134,7 +101,13 @@ bool rfHacherEnPipeline(int fd, EVP_MD_CTX* ctx) {
             n = remplies[consommees % kRfCases];
             data = cases[consommees % kRfCases].data();
         }
-        digestOk = digestOk && EVP_DigestUpdate(ctx, data, n) == 1;
+        if (digestOk) {
+            try {
+                h.update(data, n);
+            } catch (const std::exception&) {
+                digestOk = false;  // the reader must still be joined
+            }
+        }
         std::lock_guard<std::mutex> l(m);
         ++consommees;
         libre.notify_one();
@@ -159,33 +132,80 @@ bool rfMemeStatut(const struct ::stat& a, const struct ::stat& b) {
 
 }  // namespace
 
+FileIdentity identityFromStatus(const struct ::stat& st, std::string sha256) {
+    FileIdentity id;
+    id.device = static_cast<int64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<int64_t>(st.st_size);
+    id.modified = {static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+    id.changed = {static_cast<int64_t>(st.st_ctim.tv_sec), static_cast<int64_t>(st.st_ctim.tv_nsec)};
+    id.sha256 = std::move(sha256);
+    return id;
+}
+
 FileIdentity fileIdentity(const fs::path& path) {
     RfDescripteur fd(rfOuvrir(path));
     if (fd.get() < 0) throw std::runtime_error(kRfAbsent);
     struct ::stat s1 {};
     if (::fstat(fd.get(), &s1) != 0 || !S_ISREG(s1.st_mode)) throw std::runtime_error(kRfModifie);
-    auto ctx = rfNouveauSha256();
+    resources::Sha256Stream h;
     if (s1.st_size >= kRfTaillePipeline) {
-        if (!rfHacherEnPipeline(fd.get(), ctx.get())) throw std::runtime_error(kRfModifie);
+        if (!rfHacherEnPipeline(fd.get(), h)) throw std::runtime_error(kRfModifie);
     } else {
         alignas(64) char buf[65536] = {};
         for (;;) {
-            const ssize_t r = rfLire(fd.get(), buf, sizeof buf);
+            const ssize_t r = resources::readRetrying(fd.get(), buf, sizeof buf);
             if (r < 0) throw std::runtime_error(kRfModifie);
             if (r == 0) break;
-            if (EVP_DigestUpdate(ctx.get(), buf, std::size_t(r)) != 1) throw std::runtime_error("SHA-256 indisponible");
+            h.update(buf, std::size_t(r));
         }
     }
     struct ::stat s2 {};
     if (::fstat(fd.get(), &s2) != 0 || !rfMemeStatut(s1, s2)) throw std::runtime_error(kRfModifie);
-    FileIdentity id;
-    id.device = static_cast<int64_t>(s1.st_dev);
-    id.inode = static_cast<uint64_t>(s1.st_ino);
-    id.size = static_cast<int64_t>(s1.st_size);
-    id.modified = {static_cast<int64_t>(s1.st_mtim.tv_sec), static_cast<int64_t>(s1.st_mtim.tv_nsec)};
-    id.changed = {static_cast<int64_t>(s1.st_ctim.tv_sec), static_cast<int64_t>(s1.st_ctim.tv_nsec)};
-    id.sha256 = rfHex(ctx.get());
-    return id;
+    return identityFromStatus(s1, h.hex());
+}
+
+std::pair<FileIdentity, FileIdentity> copyWithIdentities(const fs::path& source, const fs::path& target,
+                                                         const char* copyFailed, const char* changed) {
+    resources::Sha256Stream digest;
+    bool digestOk = true;
+    uint64_t seen = 0;
+    platform::CopyReport report;
+    const bool copied = platform::cloneOrCopyExclusive(
+        source, target, nullptr,
+        [&](const char* data, std::size_t n) {
+            if (!digestOk) return;
+            try {
+                digest.update(data, n);
+                seen += n;
+            } catch (const std::exception&) {
+                digestOk = false;
+            }
+        },
+        &report);
+    if (!copied) throw std::runtime_error(copyFailed);
+    if (!report.byteCopy) {
+        // Side by side; the source's failure first when both fail.
+        auto other = std::async(std::launch::async, [&] { return fileIdentity(target); });
+        FileIdentity s;
+        try {
+            s = fileIdentity(source);
+        } catch (...) {
+            try {
+                other.get();
+            } catch (...) {
+            }
+            throw;
+        }
+        return {std::move(s), other.get()};
+    }
+    if (!digestOk) throw std::runtime_error("SHA-256 indisponible");
+    if (!rfMemeStatut(report.sourceBefore, report.sourceAfter) ||
+        seen != static_cast<uint64_t>(report.sourceBefore.st_size) ||
+        seen != static_cast<uint64_t>(report.target.st_size))
+        throw std::runtime_error(changed);
+    const std::string sha = digest.hex();
+    return {identityFromStatus(report.sourceAfter, sha), identityFromStatus(report.target, sha)};
 }
 
 std::string readVerifiedFile(const fs::path& path, uint64_t maxBytes) {
@@ -199,18 +219,7 @@ std::string readVerifiedFile(const fs::path& path, uint64_t maxBytes) {
         struct ::stat st {};
         if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<int64_t>(st.st_dev) == first.device &&
             static_cast<uint64_t>(st.st_ino) == first.inode && static_cast<int64_t>(st.st_size) == first.size) {
-            std::size_t got = 0;
-            lu = true;
-            while (got < bytes.size()) {
-                const ssize_t r = rfLire(fd.get(), bytes.data() + got, bytes.size() - got);
-                if (r <= 0) {
-                    lu = false;
-                    break;
-                }
-                got += static_cast<std::size_t>(r);
-            }
-            char extra = 0;
-            if (lu && rfLire(fd.get(), &extra, 1) != 0) lu = false;
+            lu = resources::readExactlyToEnd(fd.get(), bytes.data(), bytes.size());
         }
     }
     if (!lu || resources::sha256(bytes) != first.sha256) throw std::runtime_error(kRfLecture);

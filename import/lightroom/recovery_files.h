@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +50,22 @@ inline constexpr uint64_t kRecoveryManifestMaxBytes = 16777216;   // a recovery 
 // std::runtime_error "Ressource absente ou lien symbolique refusé" or
 // "Fichier modifié pendant le contrôle".
 FileIdentity fileIdentity(const std::filesystem::path& path);
+
+// The identity of a status taken on an open descriptor, with the digest of
+// the bytes that were read from, or written to, that same descriptor.
+FileIdentity identityFromStatus(const struct ::stat& st, std::string sha256);
+
+// Copies source into the new private file target (platform::cloneOrCopyExclusive)
+// and gives the identities of both, source first, as they stand after it.
+// A byte copy digests what it reads, which is what it writes: the source's
+// identity comes from the copy's own descriptor, unchanged from its first
+// byte to its last, and the target's from its descriptor once synced. A
+// file-system clone passes no byte here; both files are then read again.
+// Throws copyFailed when the copy fails, changed when the source changed
+// during a byte copy, or the messages of fileIdentity.
+std::pair<FileIdentity, FileIdentity> copyWithIdentities(const std::filesystem::path& source,
+                                                         const std::filesystem::path& target,
+                                                         const char* copyFailed, const char* changed);
 
 // The bytes of a file of at most maxBytes, read after its identity and proven
 // to be that same content. Throws "Ressource trop grande", "Ressource

@@ -9,7 +9,6 @@
 #include "catalog/resources/resource_files.h"
 #include "import/lightroom/look_recovery.h"
 #include "import/lightroom/recovery_files.h"
-#include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
 
@@ -63,11 +62,12 @@ std::unique_ptr<Catalog> restoreResourceRecovery(const std::string& source, cons
         PrivateWorkFolder work("ardelune-resource-restore-", gCompteurRestitution,
                                "Dossier privé de restitution impossible", "Protection privée de restitution impossible");
         const fs::path clonePath = work.path() / "snapshot.vtcat";
-        if (!platform::cloneOrCopyExclusive(src, clonePath)) rrEchec("Clone privé exclusif de restitution impossible");
+        const auto [sourceAgain, cloneId] =
+            copyWithIdentities(src, clonePath, "Clone privé exclusif de restitution impossible",
+                               "Snapshot source modifié pendant la copie privée");
         checkNoCompanionFiles(source);
         checkNoCompanionFiles(clonePath);
-        const FileIdentity cloneId = fileIdentity(clonePath);
-        if (!(fileIdentity(src) == first) || cloneId.sha256 != first.sha256)
+        if (!(sourceAgain == first) || cloneId.sha256 != first.sha256)
             rrEchec("Snapshot source modifié pendant la copie privée");
 
         std::string catError;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,46 @@ TEST(ResourceDigests, KnownValues) {
     EXPECT_EQ(sha256(std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
     EXPECT_EQ(sha256(std::string(3u << 20, 'x')), sha256(std::string(3u << 20, 'x')));
+}
+
+TEST(ResourceDigests, StreamedPiecesGiveTheWholeDigest) {
+    std::string content(3u << 20, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = char(i * 2654435761u >> 13);
+    // Uneven pieces, one of them empty and one larger than the feeding piece.
+    Sha256Stream h;
+    std::size_t at = 0;
+    for (const std::size_t n : {std::size_t(1), std::size_t(0), std::size_t(65535), std::size_t(1) << 21})
+        h.update(content.data() + at, n), at += n;
+    h.update(content.data() + at, content.size() - at);
+    EXPECT_EQ(h.hex(), sha256(content));
+    Sha256Stream vide;
+    EXPECT_EQ(vide.hex(), sha256(""));
+}
+
+TEST(ResourceReads, ExactlyTheSizeThenTheEnd) {
+    TempDir t;
+    const fs::path p = t.path() / "cinq";
+    writeFile(p, "12345");
+    writeFile(t.path() / "vide", "");
+    const struct {
+        const char* file;
+        std::size_t asked;
+        bool ok;
+    } cases[] = {{"cinq", 5, true}, {"cinq", 4, false} /* a byte beyond */, {"cinq", 6, false} /* short */,
+                 {"vide", 0, true}, {"vide", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.asked));
+        const int fd = ::open((t.path() / c.file).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string buf(c.asked, '\0');
+        EXPECT_EQ(readExactlyToEnd(fd, buf.data(), buf.size()), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(buf, std::string("12345").substr(0, c.asked));
+        }
+        ::close(fd);
+    }
+    char b = 0;
+    EXPECT_LT(readRetrying(-1, &b, 1), 0);
 }
 
 TEST(ResourceDiagnostic, ReturnsSourceTextWithoutTranslator) {

@@ -276,5 +276,85 @@ TEST(LrCloneExclusive, CopiesIntoANewPrivateFileOnly) {
     EXPECT_FALSE(fs::exists(d.chemin() / "nulle-part"));
 }
 
+// The byte copy shows the observer each byte once, in order, and reports the
+// source's status around the copy and the target's once synced.
+TEST(LrCloneExclusive, ObserverSeesTheBytesWrittenAndTheReportTheirFiles) {
+    DossierTest d;
+    const fs::path source = d.chemin() / "source";
+    // Past the writeback window and not a whole number of pieces.
+    std::string octets((9 << 20) + 12345, '\0');
+    for (std::size_t i = 0; i < octets.size(); ++i) octets[i] = char(i * 2654435761u >> 11);
+    rfEcrire(source, octets);
+    for (const std::size_t taille : {octets.size(), std::size_t(0)}) {
+        SCOPED_TRACE(taille);
+        ::truncate(source.c_str(), off_t(taille));
+        const fs::path cible = d.chemin() / ("clone-" + std::to_string(taille));
+        std::string vus;
+        int appels = 0;
+        platform::CopyReport rapport;
+        std::string erreur;
+        ASSERT_TRUE(platform::cloneOrCopyExclusive(
+            source, cible, &erreur, [&](const char* p, std::size_t n) { vus.append(p, n), ++appels; }, &rapport))
+            << erreur;
+        EXPECT_EQ(testlr::lireOctets(cible), octets.substr(0, taille));
+        struct ::stat s {}, c {};
+        ASSERT_EQ(::stat(source.c_str(), &s), 0);
+        ASSERT_EQ(::stat(cible.c_str(), &c), 0);
+        EXPECT_EQ(rapport.sourceBefore.st_ino, s.st_ino);
+        EXPECT_EQ(rapport.sourceAfter.st_mtim.tv_nsec, s.st_mtim.tv_nsec);
+        EXPECT_EQ(rapport.target.st_ino, c.st_ino);
+        EXPECT_EQ(rapport.target.st_size, off_t(taille));
+        EXPECT_EQ(rapport.target.st_mtim.tv_nsec, c.st_mtim.tv_nsec);
+        // A file-system clone passes no byte through the process.
+        EXPECT_EQ(vus, rapport.byteCopy ? octets.substr(0, taille) : std::string());
+        if (taille == 0) {
+            EXPECT_EQ(appels, 0);
+        }
+        EXPECT_EQ(identityFromStatus(rapport.target, resources::sha256(vus)), fileIdentity(cible));
+    }
+}
+
+// The identities of a copy are the ones fileIdentity gives of both files
+// afterwards; a copy that fails or whose bytes disagree with the source's
+// status is refused with the caller's messages.
+TEST(LrCopyWithIdentities, GivesBothIdentitiesOrTheCallersMessages) {
+    DossierTest d;
+    const fs::path source = d.chemin() / "source";
+    std::string octets((8 << 20) + 7, '\0');
+    for (std::size_t i = 0; i < octets.size(); ++i) octets[i] = char(i * 40503u >> 7);
+    rfEcrire(source, octets);
+    const auto [s, c] = copyWithIdentities(source, d.chemin() / "clone", "copie", "change");
+    EXPECT_EQ(s, fileIdentity(source));
+    EXPECT_EQ(c, fileIdentity(d.chemin() / "clone"));
+    EXPECT_EQ(c.sha256, resources::sha256(octets));
+    EXPECT_NE(c.inode, s.inode);
+
+    // An existing target; a file whose size says 0 while it reads bytes.
+    EXPECT_EQ(rfMessage([&] { copyWithIdentities(source, d.chemin() / "clone", "copie", "change"); }), "copie");
+    EXPECT_EQ(rfMessage([&] { copyWithIdentities("/proc/self/status", d.chemin() / "proc", "copie", "change"); }),
+              "change");
+}
+
+// A source written to during a byte copy shows another status afterwards.
+TEST(LrCloneExclusive, ReportShowsASourceChangedDuringTheCopy) {
+    DossierTest d;
+    const fs::path source = d.chemin() / "source";
+    rfEcrire(source, std::string(3 << 20, 'a'));
+    platform::CopyReport rapport;
+    bool ajoute = false;
+    ASSERT_TRUE(platform::cloneOrCopyExclusive(
+        source, d.chemin() / "clone", nullptr,
+        [&](const char*, std::size_t) {
+            if (ajoute) return;
+            std::ofstream(source, std::ios::binary | std::ios::app) << "b";
+            ajoute = true;
+        },
+        &rapport));
+    if (!rapport.byteCopy) GTEST_SKIP() << "clone du système de fichiers, aucune copie d'octets";
+    EXPECT_TRUE(ajoute);
+    EXPECT_EQ(rapport.sourceBefore.st_size, 3 << 20);
+    EXPECT_EQ(rapport.sourceAfter.st_size, (3 << 20) + 1);
+}
+
 }  // namespace
 }  // namespace vantorel::lrcat
