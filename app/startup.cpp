@@ -26,10 +26,12 @@
 #include "app/preset_panel.h"
 #include "app/self_test.h"
 #include "app/service_import_programme.h"
+#include "app/service_simulations_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
+#include "presets/film_sim_store.h"
 #include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
 #include "engine/compute/compute_backend.h"
@@ -279,6 +281,7 @@ Services servicesDuProgramme() {
     services.texteAPropos = texteAPropos;
     services.exportation = serviceExportDialogue();
     services.import = serviceImportProgramme();
+    services.simulations = serviceSimulationsProgramme();
     return services;
 }
 
@@ -410,6 +413,8 @@ int lancer(int argc, char** argv) {
 
     langue::installer(qEnvironmentVariableIsSet("ARL_LANGUE") ? qEnvironmentVariable("ARL_LANGUE")
                                                              : lireLangueInterface());
+    // Headless renders find film simulations too.
+    FilmSimStore::registerEngineLoader();
     engine::setComputeEnabled(QSettings().value(QStringLiteral("rendu/gpu"), true).toBool());
 
     // The command-line export comes before any option parsing.

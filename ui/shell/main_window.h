@@ -276,6 +276,7 @@ public:
 
     // ---- shell and appearance
     void syncRailToStack();
+    void construireCapsule();
     void placerCapsule();
     void actualiserReserveTitre();
     void ajusterChassisRetouche();
