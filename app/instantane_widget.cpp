@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -167,6 +168,24 @@ std::unique_ptr<QWidget> vueComparaison() {
     return vue;
 }
 
+// The develop view's tool capsule on the window's ground, "select" active and
+// "crop" under the pointer.
+std::unique_ptr<QWidget> capsuleOutils() {
+    auto fond = std::make_unique<QWidget>();
+    fond->setObjectName(QStringLiteral("capsuleFond"));
+    fond->setAutoFillBackground(true);
+    auto* capsule = new ToolCapsule(fond.get());
+    capsule->setTools(MainWindow::outilsCapsule());
+    capsule->setActive(QStringLiteral("select"));
+    capsule->move(20, 15);
+    fond->resize(capsule->width() + 40, capsule->height() + 30);
+    QMouseEvent survol(QEvent::MouseMove, QPointF(capsule->rectOutil(QStringLiteral("crop")).center()),
+                       QPointF(capsule->mapToGlobal(capsule->rectOutil(QStringLiteral("crop")).center())), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(capsule, &survol);
+    return fond;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
@@ -183,6 +202,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();
     if (nom == QLatin1String("export")) return std::make_unique<ExportDialog>(12, nullptr);
     if (nom == QLatin1String("newsession")) return std::unique_ptr<QWidget>(MainWindow::buildNewSessionDialog(nullptr));
+    if (nom == QLatin1String("capsule")) return capsuleOutils();
     return nullptr;
 }
 

@@ -65,24 +65,49 @@ std::shared_ptr<const engine::Clut3D> partagerTable(engine::Clut3D&& table) {
 std::shared_ptr<const engine::Clut3D> chargerHald(const QString& chemin) {
     QImageReader lecteur(chemin);
     lecteur.setAutoTransform(false);
+    // A size the header already shows to be no Hald level is refused unread.
+    const QSize annonce = lecteur.size();
+    if (annonce.isValid()) {
+        const int n = int(std::lround(std::cbrt(double(annonce.width()))));
+        if (annonce.width() != annonce.height() || n <= 1 || qint64(n) * n * n != annonce.width()) return nullptr;
+    }
     const QImage image = lecteur.read();
     if (image.isNull() || image.width() != image.height()) return nullptr;
     const int w = image.width();
     const int niveau = int(std::lround(std::cbrt(double(w))));
     if (niveau <= 1 || qint64(niveau) * niveau * niveau != w) return nullptr;
-    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) return nullptr;
     std::array<float, 256> echelle{};
     for (int v = 0; v < 256; ++v) echelle[size_t(v)] = float(v) / 255.0f;
     engine::Clut3D table;
     table.size = uint32_t(niveau) * uint32_t(niveau);
     table.values.resize(size_t(w) * size_t(w) * 3);
     float* sortie = table.values.data();
-    const size_t octetsLigne = size_t(w) * 3;
-    for (int y = 0; y < w; ++y) {
-        const uchar* ligne = rgb.constScanLine(y);
-        for (size_t i = 0; i < octetsLigne; ++i) sortie[i] = echelle[ligne[i]];
-        sortie += octetsLigne;
+    // The formats PNG decoding gives are read in place; any other is
+    // converted to 8-bit RGB first (alpha dropped).
+    const QImage::Format format = image.format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
+        for (int y = 0; y < w; ++y) {
+            const auto* ligne = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x, sortie += 3) {
+                sortie[0] = echelle[size_t(qRed(ligne[x]))];
+                sortie[1] = echelle[size_t(qGreen(ligne[x]))];
+                sortie[2] = echelle[size_t(qBlue(ligne[x]))];
+            }
+        }
+    } else if (format == QImage::Format_Grayscale8) {
+        for (int y = 0; y < w; ++y) {
+            const uchar* ligne = image.constScanLine(y);
+            for (int x = 0; x < w; ++x, sortie += 3) sortie[0] = sortie[1] = sortie[2] = echelle[ligne[x]];
+        }
+    } else {
+        const QImage rgb = format == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+        if (rgb.isNull()) return nullptr;
+        const size_t octetsLigne = size_t(w) * 3;
+        for (int y = 0; y < w; ++y) {
+            const uchar* ligne = rgb.constScanLine(y);
+            for (size_t i = 0; i < octetsLigne; ++i) sortie[i] = echelle[ligne[i]];
+            sortie += octetsLigne;
+        }
     }
     return partagerTable(std::move(table));
 }

@@ -2,7 +2,6 @@
 // pop-up, and the shell that every space lives in, with the appearance chooser.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
-#include "ui/shell/widgets/tool_capsule.h"
 #include "ui/shell/options_fenetre.h"
 
 #include "metadata/formulation_comptes.h"
@@ -507,11 +506,8 @@ void MainWindow::syncRailToStack() {
     actualiserReserveTitre();
 }
 
-void MainWindow::construireCapsule() {
-    if (d->developView == nullptr || d->coquille.toolCapsule != nullptr) return;
-    auto* capsule = new ToolCapsule(d->developView);
-    capsule->setObjectName(QStringLiteral("toolCapsule"));
-    capsule->setTools({
+QList<ToolCapsule::Tool> MainWindow::outilsCapsule() {
+    return {
         {QStringLiteral("select"), tr("Sélection"), tr("Échap"), ToolRail::Pointer, false, false},
         {QStringLiteral("hand"), tr("Main (panoramique)"), QString(), ToolRail::Hand, false, true},
         {QStringLiteral("crop"), tr("Recadrage"), tr("R"), ToolRail::Crop, false, false},
@@ -519,7 +515,14 @@ void MainWindow::construireCapsule() {
         {QStringLiteral("pipette"), tr("Pipette, clic droit : choisir ce qu'elle prélève"), tr("W"),
          ToolRail::Eyedropper, true, false},
         {QStringLiteral("heal"), tr("Retouche locale"), tr("H"), ToolRail::Heal, false, false},
-    });
+    };
+}
+
+void MainWindow::construireCapsule() {
+    if (d->developView == nullptr || d->coquille.toolCapsule != nullptr) return;
+    auto* capsule = new ToolCapsule(d->developView);
+    capsule->setObjectName(QStringLiteral("toolCapsule"));
+    capsule->setTools(outilsCapsule());
     capsule->setActive(QStringLiteral("select"));
     DevelopView* vue = d->developView;
     auto* rotation = new QMenu(capsule);
