@@ -17,6 +17,7 @@ namespace vantorel {
 namespace {
 
 QApplication& application() {
+    if (auto* deja = qobject_cast<QApplication*>(QCoreApplication::instance())) return *deja;
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static QTemporaryDir dossier;
