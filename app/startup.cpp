@@ -31,6 +31,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
+#include "presets/classics_installer.h"
 #include "presets/film_sim_store.h"
 #include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
@@ -409,6 +410,12 @@ int lancer(int argc, char** argv) {
         }
     } else {
         executerMigrations(ancienneOrganisation(), std::cerr);
+    }
+
+    // The classic presets arrive in the store once each (isolated runs only when asked).
+    if (!isole || qEnvironmentVariable("ARL_INSTALLER_CLASSICS") == QLatin1String("1")) {
+        const QString ligne = classics::ligneBilan(classics::installer(PresetPanel::storeDir()));
+        if (!ligne.isEmpty()) startupEcrire(std::cerr, ligne);
     }
 
     langue::installer(qEnvironmentVariableIsSet("ARL_LANGUE") ? qEnvironmentVariable("ARL_LANGUE")

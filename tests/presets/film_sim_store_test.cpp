@@ -290,7 +290,9 @@ TEST_F(FilmSimStoreTest, ImportsRealLutFilesAndRefusesBrokenOnesWithTheirMessage
         const QString id = r.cube ? FilmSimStore::importerCube(source, &erreur) : FilmSimStore::importer3dl(source, &erreur);
         EXPECT_TRUE(id.isEmpty());
         EXPECT_TRUE(erreur.startsWith(r.debut)) << erreur.toStdString();
-        if (r.debut.endsWith(QStringLiteral(": "))) EXPECT_GT(erreur.size(), r.debut.size());
+        if (r.debut.endsWith(QStringLiteral(": "))) {
+            EXPECT_GT(erreur.size(), r.debut.size());
+        }
         EXPECT_FALSE(QFileInfo::exists(dossier + QLatin1Char('/') + QFileInfo(source).completeBaseName() +
                                        QStringLiteral(".cube")));
     }

@@ -105,7 +105,9 @@ TEST_F(VignettesFilmsTest, ProxyHalvesThenBoxAverages) {
         EXPECT_EQ(proxy.height, c.attenduH);
         EXPECT_EQ(proxy.channels, 3);
         ASSERT_EQ(proxy.pixels.size(), size_t(proxy.width) * proxy.height * 3);
-        if (c.w == 700) EXPECT_EQ(proxy.pixels, image->pixels);
+        if (c.w == 700) {
+            EXPECT_EQ(proxy.pixels, image->pixels);
+        }
         // The gradient survives: first column dark, last bright, blue kept.
         EXPECT_LT(proxy.pixels[0], 1000);
         EXPECT_GT(proxy.pixels[(size_t(proxy.width) - 1) * 3], 64000);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -183,10 +184,17 @@ TEST_F(FilmSimPanelTest, ThumbnailsArriveForTheShownPanelAndANewPhotoClearsThem)
     EXPECT_FALSE(p.vignettes()->enCours());
     p.show();
     QSignalSpy pretes(p.vignettes(), &VignettesFilms::vignettePrete);
-    ASSERT_TRUE(pretes.wait(60000));
-    while (pretes.size() < 4 && pretes.wait(60000)) {
+    // A thumbnail already cached is delivered again when the grid asks for
+    // it: count the films, not the deliveries.
+    auto films = [&pretes] {
+        QSet<QString> ids;
+        for (const auto& args : pretes) ids.insert(args[0].toString());
+        return ids;
+    };
+    while (films().size() < 4 && pretes.wait(60000)) {
     }
-    EXPECT_EQ(pretes.size(), 4);
+    EXPECT_EQ(films(), (QSet<QString>{QStringLiteral("Chaud/Crisp.png"), QStringLiteral("CHAUD/Provia.png"),
+                                      QStringLiteral("Noir/TMax.png"), QStringLiteral("Deux.cube")}));
     EXPECT_DOUBLE_EQ(p.grille()->ratio(), 1.5);
     // A commit on the same photo keeps the thumbnails; another photo (even
     // at a freed image's address) clears them and takes its ratio.
