@@ -21,9 +21,11 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/a_propos.h"
+#include "ui/presets/bouton_plus_presets.h"
 #include "catalog/photo_record.h"
 #include "ui/export/export_dialog.h"
 #include "ui/library/views/compare_view.h"
@@ -186,6 +188,17 @@ std::unique_ptr<QWidget> capsuleOutils() {
     return fond;
 }
 
+// The import button of the presets column on the panel's ground.
+std::unique_ptr<QWidget> boutonPlusSurFond() {
+    auto fond = std::make_unique<QWidget>();
+    fond->setObjectName(QStringLiteral("presetsPlusFond"));
+    fond->setAutoFillBackground(true);
+    QToolButton* bouton = boutonPlusPresets(fond.get());
+    bouton->move(17, 12);
+    fond->resize(60, 50);
+    return fond;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
@@ -203,6 +216,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("export")) return std::make_unique<ExportDialog>(12, nullptr);
     if (nom == QLatin1String("newsession")) return std::unique_ptr<QWidget>(MainWindow::buildNewSessionDialog(nullptr));
     if (nom == QLatin1String("capsule")) return capsuleOutils();
+    if (nom == QLatin1String("presetsplus")) return boutonPlusSurFond();
     return nullptr;
 }
 

@@ -98,7 +98,7 @@ constexpr StartupOption kStartupOptions[] = {
 constexpr const char* kStartupWidgets[] = {
     "import",    "preferences", "print",   "metadata", "gallery",  "duplicates", "newsession",
     "lrcat",     "lrcatreport", "shortcuts", "map",    "palette",  "workspaces", "density",
-    "sliders",   "capsule",     "icones",  "etats",    "courbe",   "sections",   "auto",
+    "sliders",   "capsule",     "presetsplus", "icones", "etats",  "courbe",     "sections",   "auto",
     "galeries",  "albums",      "export",  "apropos"};
 
 // The temporary settings folder of this process, kept while it runs and

@@ -143,7 +143,7 @@ TEST(Startup, CommandLineOptionsInTheirOrder) {
     }
     EXPECT_NE(aide.find(startupSansBlancs(
                   "Capture un widget isole (import|preferences|print|metadata|gallery|duplicates|newsession|"
-                  "lrcat|lrcatreport|shortcuts|map|palette|workspaces|density|sliders|capsule|icones|etats|"
+                  "lrcat|lrcatreport|shortcuts|map|palette|workspaces|density|sliders|capsule|presetsplus|icones|etats|"
                   "courbe|sections|auto|galeries|albums|export|apropos) dans le PNG de --snapshot puis quitte")),
               std::string::npos);
     EXPECT_NE(aide.find(startupSansBlancs("Autotest\u00a0: decode un RAW puis quitte")), std::string::npos);

@@ -253,6 +253,12 @@ bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
         p.restore();
         return true;
     }
+    case ToolRail::Add: {
+        // A horizontal and a vertical stroke crossing at the centre.
+        p.drawLine(pt(0.2, 0.5), pt(0.8, 0.5));
+        p.drawLine(pt(0.5, 0.2), pt(0.5, 0.8));
+        return true;
+    }
     case ToolRail::Back: {
         p.drawLine(pt(0.82, 0.5), pt(0.2, 0.5));
         p.drawLine(pt(0.2, 0.5), pt(0.44, 0.26));
