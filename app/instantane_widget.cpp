@@ -14,15 +14,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/a_propos.h"
+#include "ui/presets/bouton_plus_presets.h"
 #include "catalog/photo_record.h"
 #include "ui/export/export_dialog.h"
 #include "ui/import/import_dialog.h"
@@ -168,6 +171,35 @@ std::unique_ptr<QWidget> vueComparaison() {
     return vue;
 }
 
+// The develop view's tool capsule on the window's ground, "select" active and
+// "crop" under the pointer.
+std::unique_ptr<QWidget> capsuleOutils() {
+    auto fond = std::make_unique<QWidget>();
+    fond->setObjectName(QStringLiteral("capsuleFond"));
+    fond->setAutoFillBackground(true);
+    auto* capsule = new ToolCapsule(fond.get());
+    capsule->setTools(MainWindow::outilsCapsule());
+    capsule->setActive(QStringLiteral("select"));
+    capsule->move(20, 15);
+    fond->resize(capsule->width() + 40, capsule->height() + 30);
+    QMouseEvent survol(QEvent::MouseMove, QPointF(capsule->rectOutil(QStringLiteral("crop")).center()),
+                       QPointF(capsule->mapToGlobal(capsule->rectOutil(QStringLiteral("crop")).center())), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(capsule, &survol);
+    return fond;
+}
+
+// The import button of the presets column on the panel's ground.
+std::unique_ptr<QWidget> boutonPlusSurFond() {
+    auto fond = std::make_unique<QWidget>();
+    fond->setObjectName(QStringLiteral("presetsPlusFond"));
+    fond->setAutoFillBackground(true);
+    QToolButton* bouton = boutonPlusPresets(fond.get());
+    bouton->move(17, 12);
+    fond->resize(60, 50);
+    return fond;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
@@ -185,6 +217,8 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("export")) return std::make_unique<ExportDialog>(12, nullptr);
     if (nom == QLatin1String("import")) return std::make_unique<ImportDialog>(nullptr);
     if (nom == QLatin1String("newsession")) return std::unique_ptr<QWidget>(MainWindow::buildNewSessionDialog(nullptr));
+    if (nom == QLatin1String("capsule")) return capsuleOutils();
+    if (nom == QLatin1String("presetsplus")) return boutonPlusSurFond();
     return nullptr;
 }
 

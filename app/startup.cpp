@@ -27,10 +27,13 @@
 #include "app/preset_panel.h"
 #include "app/self_test.h"
 #include "app/service_import_programme.h"
+#include "app/service_simulations_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
+#include "presets/classics_installer.h"
+#include "presets/film_sim_store.h"
 #include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
 #include "engine/compute/compute_backend.h"
@@ -96,7 +99,7 @@ constexpr StartupOption kStartupOptions[] = {
 constexpr const char* kStartupWidgets[] = {
     "import",    "preferences", "print",   "metadata", "gallery",  "duplicates", "newsession",
     "lrcat",     "lrcatreport", "shortcuts", "map",    "palette",  "workspaces", "density",
-    "sliders",   "capsule",     "icones",  "etats",    "courbe",   "sections",   "auto",
+    "sliders",   "capsule",     "presetsplus", "icones", "etats",  "courbe",     "sections",   "auto",
     "galeries",  "albums",      "export",  "apropos"};
 
 // The temporary settings folder of this process, kept while it runs and
@@ -281,6 +284,7 @@ Services servicesDuProgramme() {
     services.exportation = serviceExportDialogue();
     services.import = serviceImportProgramme();
     services.volumes = serviceVolumesProgramme();
+    services.simulations = serviceSimulationsProgramme();
     return services;
 }
 
@@ -410,8 +414,16 @@ int lancer(int argc, char** argv) {
         executerMigrations(ancienneOrganisation(), std::cerr);
     }
 
+    // The classic presets arrive in the store once each (isolated runs only when asked).
+    if (!isole || qEnvironmentVariable("ARL_INSTALLER_CLASSICS") == QLatin1String("1")) {
+        const QString ligne = classics::ligneBilan(classics::installer(PresetPanel::storeDir()));
+        if (!ligne.isEmpty()) startupEcrire(std::cerr, ligne);
+    }
+
     langue::installer(qEnvironmentVariableIsSet("ARL_LANGUE") ? qEnvironmentVariable("ARL_LANGUE")
                                                              : lireLangueInterface());
+    // Headless renders find film simulations too.
+    FilmSimStore::registerEngineLoader();
     engine::setComputeEnabled(QSettings().value(QStringLiteral("rendu/gpu"), true).toBool());
 
     // The command-line export comes before any option parsing.

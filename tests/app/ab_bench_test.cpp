@@ -311,9 +311,6 @@ TEST(AbBench, ProgramRefusesUnusableInputs) {
         {{"--ab-presets", b.chemin(b.arw), "--out", b.chemin(b.racine.path() / "sortie")},
          "ARL_PRESETS_DIR=" + b.chemin(b.racine.path() / "magasin-mauvais"),
          "--ab-presets : aucun preset dans le magasin (" + r + "/magasin-mauvais), mauvais.json : "},
-        // Without ARL_PRESETS_DIR: the store of the user's data folder.
-        {{"--ab-presets", b.chemin(b.arw), "--out", b.chemin(b.racine.path() / "sortie")}, "",
-         "--ab-presets : aucun preset dans le magasin (" + donnees + ")\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -321,6 +318,16 @@ TEST(AbBench, ProgramRefusesUnusableInputs) {
         EXPECT_EQ(e.code, 2) << e.err;
         EXPECT_NE(e.err.find(c.err), std::string::npos) << e.err;
         EXPECT_EQ(e.out, "");
+    }
+
+    // Without ARL_PRESETS_DIR: the store of the user's data folder, where
+    // start-up has just delivered the classic presets.
+    {
+        const testbanc::Execution e =
+            testbanc::lancer({"--ab-presets", b.chemin(b.arw), "--out", b.chemin(b.racine.path() / "sortie-classics")},
+                             b.d, {});
+        EXPECT_NE(e.out.find("# presets : 31 ;"), std::string::npos) << e.out << e.err;
+        EXPECT_TRUE(std::filesystem::exists(donnees + "/.classics-livres"));
     }
 
     // A report that cannot be written: exit 1 after the lines.

@@ -1,9 +1,12 @@
 #include "app/startup.h"
+#include "presets/film_sim_store.h"
+#include "ui/shell/service_simulations.h"
 
 #include <gtest/gtest.h>
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -140,7 +143,7 @@ TEST(Startup, CommandLineOptionsInTheirOrder) {
     }
     EXPECT_NE(aide.find(startupSansBlancs(
                   "Capture un widget isole (import|preferences|print|metadata|gallery|duplicates|newsession|"
-                  "lrcat|lrcatreport|shortcuts|map|palette|workspaces|density|sliders|capsule|icones|etats|"
+                  "lrcat|lrcatreport|shortcuts|map|palette|workspaces|density|sliders|capsule|presetsplus|icones|etats|"
                   "courbe|sections|auto|galeries|albums|export|apropos) dans le PNG de --snapshot puis quitte")),
               std::string::npos);
     EXPECT_NE(aide.find(startupSansBlancs("Autotest\u00a0: decode un RAW puis quitte")), std::string::npos);
@@ -497,7 +500,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     }
     langue::installer("fr");
     EXPECT_FALSE(services.volumes || services.importLightroom || services.synchro ||
-                 services.triAssiste || services.hoteExtensions || services.doublons || services.simulations ||
+                 services.triAssiste || services.hoteExtensions || services.doublons ||
                  services.autoEdition || services.docksAuto || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
                  services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
@@ -505,6 +508,26 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
                  services.ligneBuild);
     // The export entries open the export dialog.
     EXPECT_TRUE(services.exportation);
+    // A dropped .cube goes into the imported LUTs of the per-user data folder.
+    ASSERT_TRUE(services.simulations);
+    {
+        QTemporaryDir donnees;
+        const QByteArray avant = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(donnees.path()));
+        const QString cube = donnees.filePath(QStringLiteral("Soir.cube"));
+        QFile f(cube);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+        f.close();
+        const ResultatImportLuts r = services.simulations->importerPresetsEtLooks({cube});
+        EXPECT_EQ(r.lutsImportees, 1);
+        EXPECT_EQ(r.bilan, QStringLiteral("1 LUT importée"));
+        EXPECT_TRUE(QFileInfo::exists(FilmSimStore::dataDir() + QStringLiteral("/LUT importées/Soir.cube")));
+        if (avant.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", avant);
+    }
     // The import makes the import library's workers, which keep the
     // catalogue they are given, and reads the new photos' develop defaults
     // again at each call.

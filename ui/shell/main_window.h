@@ -14,6 +14,7 @@
 
 #include "auto/lot.h"
 #include "ui/shell/commands/workspace_manager.h"
+#include "ui/shell/widgets/tool_capsule.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -276,6 +277,7 @@ public:
 
     // ---- shell and appearance
     void syncRailToStack();
+    void construireCapsule();
     void placerCapsule();
     void actualiserReserveTitre();
     void ajusterChassisRetouche();
@@ -312,6 +314,8 @@ public:
     static QString defaultCatalogPath();
     // The "Nouvelle session" dialog, not shown; the caller owns it.
     static QDialog* buildNewSessionDialog(QWidget* parent);
+    // The develop view's six cursor tools, as its capsule shows them.
+    static QList<ToolCapsule::Tool> outilsCapsule();
     // Replaces the watched-folders service by one for the adopted catalogue.
     void installerSurveillanceDossiers();
 

@@ -506,7 +506,56 @@ void MainWindow::syncRailToStack() {
     actualiserReserveTitre();
 }
 
-void MainWindow::placerCapsule() {}
+QList<ToolCapsule::Tool> MainWindow::outilsCapsule() {
+    return {
+        {QStringLiteral("select"), tr("Sélection"), tr("Échap"), ToolRail::Pointer, false, false},
+        {QStringLiteral("hand"), tr("Main (panoramique)"), QString(), ToolRail::Hand, false, true},
+        {QStringLiteral("crop"), tr("Recadrage"), tr("R"), ToolRail::Crop, false, false},
+        {QStringLiteral("rotate"), tr("Rotation et miroirs"), QString(), ToolRail::Rotate, true, true},
+        {QStringLiteral("pipette"), tr("Pipette, clic droit : choisir ce qu'elle prélève"), tr("W"),
+         ToolRail::Eyedropper, true, false},
+        {QStringLiteral("heal"), tr("Retouche locale"), tr("H"), ToolRail::Heal, false, false},
+    };
+}
+
+void MainWindow::construireCapsule() {
+    if (d->developView == nullptr || d->coquille.toolCapsule != nullptr) return;
+    auto* capsule = new ToolCapsule(d->developView);
+    capsule->setObjectName(QStringLiteral("toolCapsule"));
+    capsule->setTools(outilsCapsule());
+    capsule->setActive(QStringLiteral("select"));
+    DevelopView* vue = d->developView;
+    auto* rotation = new QMenu(capsule);
+    rotation->setObjectName(QStringLiteral("capsuleRotation"));
+    rotation->addAction(tr("Rotation à gauche"), vue, [vue] { vue->rotateCrop(-1); });
+    rotation->addAction(tr("Rotation à droite"), vue, [vue] { vue->rotateCrop(1); });
+    rotation->addAction(tr("Miroir horizontal"), vue, [vue] { vue->flipCropAxis(false); });
+    rotation->addAction(tr("Miroir vertical"), vue, [vue] { vue->flipCropAxis(true); });
+    capsule->setMenu(QStringLiteral("rotate"), rotation);
+    auto* pipette = new QMenu(capsule);
+    pipette->setObjectName(QStringLiteral("capsulePipette"));
+    pipette->addAction(tr("Balance des blancs"), vue, [vue] { vue->armPipette(QStringLiteral("balance")); });
+    pipette->addAction(tr("Harmonisation"), vue, [vue] { vue->armPipette(QStringLiteral("harmonisation")); });
+    pipette->addAction(tr("Négatif"), vue, [vue] { vue->armPipette(QStringLiteral("negatif")); });
+    pipette->addAction(tr("Teinte, saturation, luminance"), vue, [vue] { vue->armPipette(QStringLiteral("tsl")); });
+    capsule->setMenu(QStringLiteral("pipette"), pipette);
+    connect(capsule, &ToolCapsule::toolSelected, vue, &DevelopView::setCursorTool);
+    connect(vue, &DevelopView::cursorToolChanged, capsule, &ToolCapsule::setActive);
+    d->coquille.toolCapsule = capsule;
+    placerCapsule();
+}
+
+// Over the image, centred, a little below its top edge.
+void MainWindow::placerCapsule() {
+    ToolCapsule* capsule = d->coquille.toolCapsule;
+    if (capsule == nullptr || d->developView == nullptr) return;
+    const QRect zone = d->developView->imageZone();
+    if (!zone.isValid()) return;
+    const QSize taille = capsule->sizeHint();
+    capsule->move(zone.center().x() - taille.width() / 2, zone.top() + 12);
+    capsule->raise();
+    capsule->show();
+}
 
 void MainWindow::actualiserReserveTitre() {
     const bool plein = isFullScreen();

@@ -37,6 +37,7 @@ QWidget* MainWindow::construireVueDeveloppement() {
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
     connect(d->developView, &DevelopView::messageRetoucheGenerative, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+    construireCapsule();
     connect(d->developView, &DevelopView::zoneImageChangee, this, [this] { placerCapsule(); });
     // A stored edit shows in the photo's library row, goes to the rest of the
     // selection when synchronisation is on, and later shows in the counts.

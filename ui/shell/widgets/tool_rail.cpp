@@ -194,6 +194,71 @@ bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
             for (double b : {0.16, 0.54}) p.drawRoundedRect(QRectF(pt(a, b), pt(a + 0.3, b + 0.3)), 0.05 * m, 0.05 * m);
         return true;
     }
+    case ToolRail::Pointer: {
+        // An arrow cursor.
+        const QPointF fleche[7] = {pt(0.3, 0.12), pt(0.3, 0.8), pt(0.45, 0.65), pt(0.57, 0.88),
+                                   pt(0.67, 0.83), pt(0.55, 0.61), pt(0.76, 0.61)};
+        p.drawPolygon(fleche, 7);
+        return true;
+    }
+    case ToolRail::Hand: {
+        // Four fingers, a thumb and the palm.
+        const double doigts[4][2] = {{0.32, 0.26}, {0.45, 0.16}, {0.58, 0.18}, {0.71, 0.28}};
+        for (const auto& d : doigts) p.drawLine(pt(d[0], 0.52), pt(d[0], d[1]));
+        p.drawLine(pt(0.26, 0.66), pt(0.14, 0.5));
+        QPainterPath paume;
+        paume.moveTo(pt(0.26, 0.5));
+        paume.lineTo(pt(0.26, 0.7));
+        paume.quadTo(pt(0.3, 0.88), pt(0.5, 0.88));
+        paume.quadTo(pt(0.74, 0.88), pt(0.77, 0.66));
+        paume.lineTo(pt(0.77, 0.45));
+        p.drawPath(paume);
+        return true;
+    }
+    case ToolRail::Crop: {
+        // Two interlocking corners.
+        const QPointF a[3] = {pt(0.28, 0.1), pt(0.28, 0.72), pt(0.9, 0.72)};
+        const QPointF b[3] = {pt(0.1, 0.28), pt(0.72, 0.28), pt(0.72, 0.9)};
+        p.drawPolyline(a, 3);
+        p.drawPolyline(b, 3);
+        return true;
+    }
+    case ToolRail::Rotate: {
+        // Most of a circle ending in an arrow head.
+        const QRectF cercle(pt(0.18, 0.18), pt(0.82, 0.82));
+        QPainterPath arc;
+        arc.arcMoveTo(cercle, 90);
+        arc.arcTo(cercle, 90, 290);
+        p.drawPath(arc);
+        const QPointF bout = arc.currentPosition();
+        p.drawLine(bout, bout + QPointF(-0.16 * w, -0.02 * h));
+        p.drawLine(bout, bout + QPointF(0.0, -0.16 * h));
+        return true;
+    }
+    case ToolRail::Eyedropper: {
+        // The tube, its collar and the bulb.
+        p.drawLine(pt(0.18, 0.82), pt(0.6, 0.4));
+        p.drawLine(pt(0.18, 0.82), pt(0.26, 0.82));
+        p.drawLine(pt(0.48, 0.3), pt(0.7, 0.52));
+        p.drawEllipse(pt(0.7, 0.3), 0.12 * w, 0.12 * h);
+        return true;
+    }
+    case ToolRail::Heal: {
+        // A plaster across the square, its pad in the middle.
+        p.save();
+        p.translate(pt(0.5, 0.5));
+        p.rotate(-45);
+        p.drawRoundedRect(QRectF(-0.42 * m, -0.15 * m, 0.84 * m, 0.3 * m), 0.12 * m, 0.12 * m);
+        p.drawRect(QRectF(-0.13 * m, -0.15 * m, 0.26 * m, 0.3 * m));
+        p.restore();
+        return true;
+    }
+    case ToolRail::Add: {
+        // A horizontal and a vertical stroke crossing at the centre.
+        p.drawLine(pt(0.2, 0.5), pt(0.8, 0.5));
+        p.drawLine(pt(0.5, 0.2), pt(0.5, 0.8));
+        return true;
+    }
     case ToolRail::Back: {
         p.drawLine(pt(0.82, 0.5), pt(0.2, 0.5));
         p.drawLine(pt(0.2, 0.5), pt(0.44, 0.26));

@@ -38,7 +38,7 @@ int pixelsPeints(const QImage& image) {
 class ToolRailTest : public ApparenceTest {};
 
 TEST_F(ToolRailTest, ClassicThemeDrawsTheViewIconsAsStrokes) {
-    for (const int icone : {0, 27, 28, 29, 30}) {
+    for (const int icone : {0, 27, 28, 29, 30, 1, 2, 12, 17, 18, 19}) {
         SCOPED_TRACE(icone);
         const QImage image = peindreIcone(icone);
         EXPECT_GT(pixelsPeints(image), 60);
