@@ -3,6 +3,7 @@
 // The library is generated once per process: 200 folders, 20 bodies, 30 % of
 // photos with a ~3 KB develop text, 5 % with ~50 KB of brush masks, 10,000
 // keyword links, 500 stacks. Targets: open <= 1.5 s, no-payload scan <= 2 us.
+// Beside the open, its floor: the quick check alone on a bare connection.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <sqlite3.h>
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -51,6 +54,31 @@ void BM_OpenCatalogue100k(benchmark::State& state) {
     state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK(BM_OpenCatalogue100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_QuickCheckSeul100k(benchmark::State& state) {
+    const std::string& path = library().path;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("ouverture impossible");
+            break;
+        }
+        // Mapped for reads as the catalogue's own connections are.
+        sqlite3_exec(db, "PRAGMA mmap_size=1073741824;", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &st, nullptr);
+        const bool ok = st != nullptr && sqlite3_step(st) == SQLITE_ROW &&
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (!ok) {
+            state.SkipWithError("quick_check en echec");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_QuickCheckSeul100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenReadOnly100k(benchmark::State& state) {
     const std::string& path = library().path;

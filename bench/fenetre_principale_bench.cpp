@@ -3,7 +3,9 @@
 // with --catalog on it to its shown window (a --snapshot run, so the figure
 // holds the picture's saving too); a list delivery restoring 20,000 selected
 // photos; rechargerGrilleEnGardantEtat with 50,000 selected in 500 runs, next
-// to the bare reload; targetRows of a select-all of 100,000; an appearance
+// to the bare reload and to the window's reload (a stack folded, say) through
+// the background listing, with its longest event on the interface thread;
+// targetRows of a select-all of 100,000; an appearance
 // change of the whole window (the change itself, the longest event dispatched
 // afterwards, and everything until the queue is idle).
 //   taskset -c 0,1 build/bench/arl_bench_fenetre_principale
@@ -38,6 +40,7 @@ public:
     static void livrer(MainWindow& f, const SourceListe::Lignes& lignes) {
         f.surListePrete(prive(f).sourceListe->generation(), f.baseFilter(), lignes);
     }
+    static void relister(MainWindow& f) { f.relisterBibliotheque(); }
 };
 
 }  // namespace vantorel
@@ -153,6 +156,35 @@ void BM_RechargementSeul(benchmark::State& state) {
     for (auto _ : state) o.f.modele()->reload();
 }
 BENCHMARK(BM_RechargementSeul)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_RechargementParLeListeur(benchmark::State& state) {
+    FenetreOuverte o;
+    double pire = 0, appel = 0;
+    std::string quoi;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.selectionner(1, 20, 0);
+        QCoreApplication::processEvents();
+        gApp->plusLong = 0;
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        vantorel::MainWindowTestAccess::relister(o.f);
+        appel = std::max(appel, t.nsecsElapsed() / 1e6);
+        attendre([&] { return o.f.listeur()->enCours() == 0; });
+        state.PauseTiming();
+        if (gApp->plusLong > pire) {
+            pire = gApp->plusLong;
+            quoi = gApp->pire.toStdString();
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(quoi);
+    state.counters["appel_ms"] = appel;
+    state.counters["pire_evenement_ms"] = pire;
+    state.counters["selection"] = double(o.f.grille()->selectionModel()->selectedIndexes().size());
+}
+BENCHMARK(BM_RechargementParLeListeur)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_RechargerEnGardant50000En500Plages(benchmark::State& state) {
     FenetreOuverte o;

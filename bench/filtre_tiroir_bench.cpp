@@ -173,7 +173,7 @@ void BM_ChangementFiltreCinqEtoiles(benchmark::State& state) {
     d.setCatalog(bibliotheque().cat);
     QObject::connect(&d, &FilterDrawer::listReady,
                      [&g](quint64, const PhotoFilter& f, std::shared_ptr<const std::vector<PhotoRecord>> p) {
-                         g.modele.setRows(f, *p);
+                         g.modele.setRows(f, p);  // read in place, as the window does
                          g.peindre();
                      });
     attendreReponse(d, d.requestList(PhotoFilter{}), nullptr);

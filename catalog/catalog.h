@@ -182,6 +182,10 @@ public:
     // Nothing on failure; an empty list for no needle.
     std::optional<std::vector<std::int64_t>> photosWithDevelopTextContaining(const std::vector<std::int64_t>& ids,
                                                                              const std::vector<std::string>& needles);
+    // The IPTC fields that the photos of `ids` share (unknown ids skipped,
+    // each id once; a NULL field reads as empty), in one aggregate query that
+    // reads no record. Nothing on failure.
+    std::optional<IptcCommon> commonIptcOfPhotos(const std::vector<std::int64_t>& ids);
     // Number of photo rows (virtual copies included), 0 on failure.
     std::int64_t photoCount();
     // Stored folders (not resolved) with their photo counts, in byte order.

@@ -59,6 +59,31 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
     return records;
 }
 
+std::optional<IptcCommon> Catalog::commonIptcOfPhotos(const std::vector<std::int64_t>& ids) {
+    // A field is shared when its smallest and largest values, compared as
+    // text, are the same bytes (with no photo, both are NULL: empty).
+    static const char* const sql =
+        "SELECT COUNT(*), "
+        "MIN(CAST(IFNULL(title, '') AS TEXT)), MAX(CAST(IFNULL(title, '') AS TEXT)), "
+        "MIN(CAST(IFNULL(caption, '') AS TEXT)), MAX(CAST(IFNULL(caption, '') AS TEXT)), "
+        "MIN(CAST(IFNULL(copyright, '') AS TEXT)), MAX(CAST(IFNULL(copyright, '') AS TEXT)), "
+        "MIN(CAST(IFNULL(creator, '') AS TEXT)), MAX(CAST(IFNULL(creator, '') AS TEXT)) "
+        "FROM photos WHERE id IN (SELECT value FROM json_each(?1));";
+    std::lock_guard lock(mutex);
+    sqlite::Statement st(db, sql);
+    if (!st.ok()) return std::nullopt;
+    st.bindText(1, sqlite::idsJson(ids));
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    IptcCommon commun;
+    commun.photos = st.columnInt64(0);
+    std::optional<std::string>* champs[4] = {&commun.title, &commun.caption, &commun.copyright, &commun.creator};
+    for (int i = 0; i < 4; ++i) {
+        std::string plusPetit = st.columnText(1 + 2 * i);
+        if (plusPetit == st.columnText(2 + 2 * i)) *champs[i] = std::move(plusPetit);
+    }
+    return commun;
+}
+
 std::optional<std::vector<std::int64_t>> Catalog::photosWithDevelopTextContaining(
     const std::vector<std::int64_t>& ids, const std::vector<std::string>& needles) {
     if (ids.empty() || needles.empty()) return std::vector<std::int64_t>{};

@@ -68,6 +68,17 @@ struct IptcFields {
     std::string creator;
 };
 
+// What a set of photos holds in its IPTC text fields: the number of photos
+// found, and each field's value where all of them hold the same one (empty
+// where they differ).
+struct IptcCommon {
+    std::int64_t photos = 0;
+    std::optional<std::string> title;
+    std::optional<std::string> caption;
+    std::optional<std::string> copyright;
+    std::optional<std::string> creator;
+};
+
 struct IptcMask {
     bool title = false;
     bool caption = false;

@@ -72,6 +72,51 @@ TEST_F(CatalogLookup, PhotosByIdsGivesWhatPhotoByIdGivesInTheAskedOrder) {
     EXPECT_TRUE(cat->photosByIds({424242}).empty());
 }
 
+TEST_F(CatalogLookup, CommonIptcGivesEachFieldSharedByTheAskedPhotosOnly) {
+    // Title, caption, copyright: photo 0 "Été", "A", "X"; photo 1 "Été", "B",
+    // none; photo 2 "été" (only the case differs), "A", "X"; photo 3 nothing.
+    IptcFields f;
+    f.title = "\xc3\x89t\xc3\xa9";
+    f.caption = "A";
+    f.copyright = "X";
+    IptcMask tout{true, true, true, true};
+    ASSERT_TRUE(cat->setIptcOnPhotos({photo[0]}, f, tout));
+    f.caption = "B";
+    f.copyright.clear();
+    ASSERT_TRUE(cat->setIptcOnPhotos({photo[1]}, f, tout));
+    f.title = "\xc3\xa9t\xc3\xa9";
+    f.caption = "A";
+    f.copyright = "X";
+    ASSERT_TRUE(cat->setIptcOnPhotos({photo[2]}, f, tout));
+    using Champ = std::optional<std::string>;
+    const Champ differe;
+    struct Cas {
+        std::vector<std::int64_t> ids;
+        std::int64_t photos;
+        Champ title, caption, copyright, creator;
+    };
+    const Cas cas[] = {
+        {{photo[0]}, 1, "\xc3\x89t\xc3\xa9", "A", "X", ""},
+        {{photo[0], photo[0], 424242}, 1, "\xc3\x89t\xc3\xa9", "A", "X", ""},
+        {{photo[0], photo[1]}, 2, "\xc3\x89t\xc3\xa9", differe, differe, ""},
+        {{photo[0], photo[2]}, 2, differe, "A", "X", ""},
+        {{photo[0], photo[1], photo[2], photo[3]}, 4, differe, differe, differe, ""},
+        {{photo[1], photo[3]}, 2, differe, differe, "", ""},
+        {{}, 0, "", "", "", ""},
+        {{424242}, 0, "", "", "", ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ids.size());
+        const std::optional<IptcCommon> commun = cat->commonIptcOfPhotos(c.ids);
+        ASSERT_TRUE(commun);
+        EXPECT_EQ(commun->photos, c.photos);
+        EXPECT_EQ(commun->title, c.title);
+        EXPECT_EQ(commun->caption, c.caption);
+        EXPECT_EQ(commun->copyright, c.copyright);
+        EXPECT_EQ(commun->creator, c.creator);
+    }
+}
+
 TEST_F(CatalogLookup, DevelopTextSearchFindsTheStoredWordsAmongTheGivenIdsOnly) {
     ASSERT_TRUE(cat->setDevelopParams(photo[0], "{\"heals\":[{\"x\":0.5}],\"v\":1}"));
     ASSERT_TRUE(cat->setDevelopParams(photo[2], "{\"exposure\":0.5,\"v\":1}"));

@@ -12,6 +12,7 @@
 #include "engine/preview/city_hash.h"
 #include "ui/library/origine_glisser.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -100,7 +101,7 @@ void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog, bool lister) {
     } else {
         if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
         beginResetModel();
-        rows_.clear();
+        lacherLignes();
         reconstruireIndex();
         endResetModel();
     }
@@ -115,7 +116,7 @@ void LibraryModel::setFilter(const PhotoFilter& filter) {
 void LibraryModel::reload() {
     if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
     beginResetModel();
-    rows_.clear();
+    lacherLignes();
     rowById_.clear();
     if (catalog_) rows_ = catalog_->listPhotos(filter_);
     reconstruireIndex();
@@ -126,16 +127,46 @@ void LibraryModel::setRows(const PhotoFilter& filter, std::vector<PhotoRecord> r
     filter_ = filter;
     if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
     beginResetModel();
+    lacherLignes();
     rows_ = std::move(rows);
     reconstruireIndex();
     endResetModel();
 }
 
+void LibraryModel::setRows(const PhotoFilter& filter, std::shared_ptr<const std::vector<PhotoRecord>> rows) {
+    if (!rows) {
+        setRows(filter, std::vector<PhotoRecord>());
+        return;
+    }
+    filter_ = filter;
+    if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
+    beginResetModel();
+    lacherLignes();
+    partagees_ = std::move(rows);
+    reconstruireIndex();
+    endResetModel();
+}
+
+void LibraryModel::lacherLignes() {
+    // A hundred thousand records take tens of milliseconds to free.
+    if (!rows_.empty()) taches::detruireEnFond(std::exchange(rows_, {}));
+    if (partagees_) taches::detruireEnFond(std::exchange(partagees_, nullptr));
+}
+
+std::vector<PhotoRecord>& LibraryModel::lignesModifiables() {
+    if (partagees_) {
+        rows_ = *partagees_;
+        taches::detruireEnFond(std::exchange(partagees_, nullptr));
+    }
+    return rows_;
+}
+
 void LibraryModel::reconstruireIndex() {
     empreintesLignes_.clear();
     rowById_.clear();
-    rowById_.reserve(qsizetype(rows_.size()));
-    for (size_t i = 0; i < rows_.size(); ++i) rowById_.insert(rows_[i].id, int(i));
+    const std::vector<PhotoRecord>& lignes = this->lignes();
+    rowById_.reserve(qsizetype(lignes.size()));
+    for (size_t i = 0; i < lignes.size(); ++i) rowById_.insert(lignes[i].id, int(i));
 }
 
 int LibraryModel::syncWithCatalog() {
@@ -148,10 +179,11 @@ int LibraryModel::syncWithCatalog() {
         std::vector<PhotoRecord> photos;
     };
     std::vector<Groupe> groupes;
-    const int n = int(rows_.size());
+    const std::vector<PhotoRecord>& lignes = this->lignes();
+    const int n = int(lignes.size());
     int i = 0;
     for (PhotoRecord& r : fresh) {
-        if (i < n && r.id == rows_[size_t(i)].id) {
+        if (i < n && r.id == lignes[size_t(i)].id) {
             ++i;
             continue;
         }
@@ -162,12 +194,14 @@ int LibraryModel::syncWithCatalog() {
     }
     if (i != n) {
         beginResetModel();
+        lacherLignes();
         rows_ = std::move(fresh);
         reconstruireIndex();
         endResetModel();
         return -1;
     }
     int inseres = 0;
+    if (!groupes.empty()) lignesModifiables();
     for (auto g = groupes.rbegin(); g != groupes.rend(); ++g) {
         const int nombre = int(g->photos.size());
         beginInsertRows(QModelIndex(), g->position, g->position + nombre - 1);
@@ -182,26 +216,28 @@ int LibraryModel::syncWithCatalog() {
 
 void LibraryModel::refreshRow(int row) {
     const std::shared_ptr<Catalog> catalogue = catalog_;
-    if (row < 0 || !catalogue || row >= int(rows_.size())) return;
-    std::optional<PhotoRecord> frais = catalogue->photoById(rows_[size_t(row)].id);
+    if (row < 0 || !catalogue || row >= int(lignes().size())) return;
+    std::optional<PhotoRecord> frais = catalogue->photoById(lignes()[size_t(row)].id);
     if (!frais) return;
     empreintesLignes_.remove(frais->id);
-    rows_[size_t(row)] = std::move(*frais);
+    lignesModifiables()[size_t(row)] = std::move(*frais);
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {});
 }
 
 const PhotoRecord* LibraryModel::recordAt(int row) const {
-    return row >= 0 && row < int(rows_.size()) ? &rows_[size_t(row)] : nullptr;
+    const std::vector<PhotoRecord>& lignes = this->lignes();
+    return row >= 0 && row < int(lignes.size()) ? &lignes[size_t(row)] : nullptr;
 }
 
 int LibraryModel::rowForId(qint64 photoId) const { return rowById_.value(photoId, -1); }
 
-int LibraryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int LibraryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(lignes().size()); }
 
 QVariant LibraryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= int(rows_.size())) return {};
-    const PhotoRecord& r = rows_[size_t(index.row())];
+    const std::vector<PhotoRecord>& lignes = this->lignes();
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(lignes.size())) return {};
+    const PhotoRecord& r = lignes[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return QString::fromStdString(r.file_name);
@@ -258,7 +294,7 @@ QStringList LibraryModel::mimeTypes() const { return {photoIdsMime()}; }
 QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
     QList<qint64> ids;
     for (const QModelIndex& i : indexes)
-        if (i.row() >= 0 && i.row() < int(rows_.size())) ids.append(rows_[size_t(i.row())].id);
+        if (const PhotoRecord* r = recordAt(i.row())) ids.append(r->id);
     if (ids.isEmpty()) return nullptr;
     auto* donnees = new QMimeData;
     donnees->setData(photoIdsMime(), encodePhotoIds(ids));
@@ -267,8 +303,8 @@ QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 void LibraryModel::signalerTout(int role) {
-    if (rows_.empty()) return;
-    emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, 0), {role});
+    if (lignes().empty()) return;
+    emit dataChanged(index(0, 0), index(int(lignes().size()) - 1, 0), {role});
 }
 
 }  // namespace vantorel

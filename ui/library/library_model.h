@@ -75,6 +75,9 @@ public:
     void reload();
     // Rows listed elsewhere (the background listing), installed in one reset.
     void setRows(const PhotoFilter& filter, std::vector<PhotoRecord> rows);
+    // The same from a shared list, read in place and copied only on the
+    // first change of a row (an import's insertion, a row read again).
+    void setRows(const PhotoFilter& filter, std::shared_ptr<const std::vector<PhotoRecord>> rows);
     // During an import: inserts the new photos of the current filter in
     // place. Returns the rows inserted, 0 when nothing changed or no
     // catalogue is open, -1 when a listed photo left the list (model reset).
@@ -138,7 +141,7 @@ public:
 
     // ModeleVignettes.
     QAbstractItemModel* modeleQt() override { return this; }
-    int nombreLignes() const override { return int(rows_.size()); }
+    int nombreLignes() const override { return int(lignes().size()); }
 
 public slots:
     void onThumbnailReady(qint64 photoId, const QImage& image, quint64 paramsHash);
@@ -160,7 +163,14 @@ private:
     ThumbnailLoader* loader_ = nullptr;
     PhotoFilter filter_;
     quint64 generationCatalogue_ = 0;
+    // The rows: a list of the model's own, or a shared one read in place
+    // until a row changes.
+    const std::vector<PhotoRecord>& lignes() const { return partagees_ ? *partagees_ : rows_; }
+    std::vector<PhotoRecord>& lignesModifiables();
+    // Both lists let go (freed on a pool thread).
+    void lacherLignes();
     std::vector<PhotoRecord> rows_;
+    std::shared_ptr<const std::vector<PhotoRecord>> partagees_;
     QHash<qint64, int> rowById_;
     // Thumbnail state, filled by the const decoration role.
     mutable QHash<qint64, quint64> empreintes_;

@@ -74,7 +74,7 @@ void LibraryModel::recevoirVignette(qint64 photoId, const QImage& image, quint64
     if (ligne >= 0 && pixmaps_.contains(photoId)) {
         const quint64 e = empreintes_.value(photoId, ~0ull);
         if (e != kHashApercu && e != kHashRepli &&
-            paramsHash == (empreinteDe(rows_[size_t(ligne)]) ^ kBitInterim))
+            paramsHash == (empreinteDe(lignes()[size_t(ligne)]) ^ kBitInterim))
             return;  // an interim image never replaces a real thumbnail
     }
     empreintes_.insert(photoId, paramsHash);
@@ -115,7 +115,7 @@ void LibraryModel::refuser(qint64 photoId, const QString& raison) {
         empreintes_.remove(photoId);
         paliers_.remove(photoId);
         if (ligne >= 0 && loader_ != nullptr)
-            loader_->demanderApercuRapide(photoId, QString::fromStdString(rows_[size_t(ligne)].file_path),
+            loader_->demanderApercuRapide(photoId, QString::fromStdString(lignes()[size_t(ligne)].file_path),
                                           palierVignette_, 0, false);
     }
     if (ligne >= 0) {

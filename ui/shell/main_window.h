@@ -238,6 +238,11 @@ public:
     void updateGridToolbarSelection();
     QList<int> targetRows() const;
     QList<PhotoRecord> selectedRecords() const;
+    // The ids of targetRows(), in their order, without copying the records.
+    QList<qint64> selectedIds() const;
+    // The information column's panels take the selection, or, while the
+    // column is hidden, once it shows.
+    void suivreSelectionInfos();
 
     // ---- navigation
     void openDetailCurrent();

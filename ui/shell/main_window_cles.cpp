@@ -321,15 +321,18 @@ BarreFilmstrip* MainWindow::barreFilmstrip() const { return d->developpement.fil
 void MainWindow::actualiserBarreFilmstrip() {
     d->developpement.barreEnFile = false;
     if (d->developpement.filmstripBar == nullptr) return;
-    const QList<PhotoRecord> cibles = selectedRecords();
+    // The records are read in place: a large selection is not copied.
+    std::vector<const PhotoRecord*> cibles;
+    for (int ligne : targetRows())
+        if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) cibles.push_back(r);
     BarreFilmstrip::Etat etat;
-    etat.actif = !cibles.isEmpty();
+    etat.actif = !cibles.empty();
     if (etat.actif) {
-        etat.note = cibles.first().rating;
-        etat.drapeau = cibles.first().flag;
-        for (const PhotoRecord& r : cibles) {
-            if (r.rating != etat.note) etat.note = -1;
-            if (r.flag != etat.drapeau) etat.drapeau = 2;
+        etat.note = cibles.front()->rating;
+        etat.drapeau = cibles.front()->flag;
+        for (const PhotoRecord* r : cibles) {
+            if (r->rating != etat.note) etat.note = -1;
+            if (r->flag != etat.drapeau) etat.drapeau = 2;
         }
     }
     d->developpement.noteBarre = etat.note;

@@ -345,21 +345,21 @@ void MainWindow::empilerPhotos(const QList<PhotoRecord>& photos) {
         updateStatus(tr("Empiler\u00a0: %1").arg(QString::fromStdString(message)));
         return;
     }
-    if (d->libraryModel != nullptr) d->libraryModel->reload();
+    relisterBibliotheque();
     updateStatus(tr("Pile créée (%1)").arg(compteEtNom(int(photos.size()), tr("photo"))));
 }
 
 void MainWindow::replierPile(qint64 pile, bool replier) {
     if (!d->catalog || !ensureWritable()) return;
     d->catalog->setStackCollapsed(pile, replier);
-    if (d->libraryModel != nullptr) d->libraryModel->reload();
+    relisterBibliotheque();
 }
 
 void MainWindow::definirCouverturePile(const PhotoRecord& premiere) {
     if (!d->catalog || !ensureWritable()) return;
     // The photo may have left the stack since the menu opened.
     const bool ecrite = d->catalog->setStackCover(premiere.stack_id, premiere.id);
-    if (d->libraryModel != nullptr) d->libraryModel->reload();
+    relisterBibliotheque();
     updateStatus(ecrite ? tr("Couverture de pile\u00a0: %1").arg(nomFichier(premiere))
                         : tr("Couverture de pile\u00a0: échec de l'écriture"));
 }
@@ -368,13 +368,13 @@ void MainWindow::retirerDesPiles(const QList<PhotoRecord>& photos) {
     if (!d->catalog || !ensureWritable()) return;
     for (const PhotoRecord& r : photos)
         if (r.stack_size > 0) d->catalog->removeFromStack(r.id);
-    if (d->libraryModel != nullptr) d->libraryModel->reload();
+    relisterBibliotheque();
 }
 
 void MainWindow::dissoudrePile(qint64 pile) {
     if (!d->catalog || !ensureWritable()) return;
     const bool ecrite = d->catalog->destroyStack(pile);
-    if (d->libraryModel != nullptr) d->libraryModel->reload();
+    relisterBibliotheque();
     updateStatus(ecrite ? tr("Pile dissoute (aucune photo supprimée)")
                         : tr("Dissoudre la pile\u00a0: échec de l'écriture"));
 }

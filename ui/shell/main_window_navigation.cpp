@@ -270,15 +270,15 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
     if (QItemSelectionModel* sel = d->bibliotheque.grid->selectionModel())
         for (const QModelIndex& i : sel->selectedIndexes())
             if (const PhotoRecord* r = d->libraryModel->recordAt(i.row())) gardes << r->id;
-    std::vector<PhotoRecord> lignesGardees;
     if (restrictionVoletActive()) {
+        std::vector<PhotoRecord> lignesGardees;
         lignesGardees.reserve(rows->size());
         for (const PhotoRecord& r : *rows)
             if (d->bibliotheque.restrictionVolet->retient(r)) lignesGardees.push_back(r);
+        d->libraryModel->setRows(filter, std::move(lignesGardees));
     } else {
-        lignesGardees = *rows;
+        d->libraryModel->setRows(filter, std::move(rows));  // read in place, not copied
     }
-    d->libraryModel->setRows(filter, std::move(lignesGardees));
     if (!gardes.isEmpty() && d->bibliotheque.grid->selectionModel() != nullptr)
         d->bibliotheque.grid->selectionModel()->select(selectionDesIds(gardes), QItemSelectionModel::ClearAndSelect);
     if (d->bibliotheque.rappelApresListe && generation >= d->bibliotheque.generationAttendue) {
@@ -540,6 +540,15 @@ QList<PhotoRecord> MainWindow::selectedRecords() const {
     for (int ligne : targetRows())
         if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) records << *r;
     return records;
+}
+
+QList<qint64> MainWindow::selectedIds() const {
+    const QList<int> lignes = targetRows();
+    QList<qint64> ids;
+    ids.reserve(lignes.size());
+    for (int ligne : lignes)
+        if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) ids << r->id;
+    return ids;
 }
 
 // ---- develop page
@@ -918,6 +927,8 @@ bool MainWindow::eventFilter(QObject* objet, QEvent* evenement) {
     }
     if (objet == d->coquille.retoucheToolbar && t == QEvent::Resize)
         QTimer::singleShot(0, this, [this] { placerCapsule(); });
+    if (objet == d->bibliotheque.infosPanel && t == QEvent::ShowToParent && d->bibliotheque.infosEnRetard)
+        suivreSelectionInfos();
     if (objet == d->bibliotheque.criteriaBar && (t == QEvent::ShowToParent || t == QEvent::HideToParent)) {
         if (d->bibliotheque.libraryHeader != nullptr)
             d->bibliotheque.libraryHeader->setVisible(t == QEvent::ShowToParent);

@@ -51,12 +51,9 @@ void MainWindow::brancherVuesRevue() {
     connect(d->bibliotheque.metadataPanel, &MetadataPanel::statusMessage, this,
             [this](const QString& texte) { updateStatus(texte); });
     if (d->bibliotheque.grid != nullptr && d->bibliotheque.grid->selectionModel() != nullptr)
-        connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged,
-                d->bibliotheque.metadataPanel, [this] {
-                    QList<qint64> ids;
-                    for (const PhotoRecord& r : selectedRecords()) ids.append(r.id);
-                    d->bibliotheque.metadataPanel->setPhotos(d->catalog, ids);
-                });
+        connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { suivreSelectionInfos(); });
+    if (d->bibliotheque.infosPanel != nullptr) d->bibliotheque.infosPanel->installEventFilter(this);
 
     if (d->bibliotheque.keywordsPanel == nullptr) return;
     connect(d->bibliotheque.keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
@@ -65,9 +62,20 @@ void MainWindow::brancherVuesRevue() {
     });
     connect(d->bibliotheque.keywordsPanel, &KeywordsPanel::statusMessage, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
-    if (d->bibliotheque.grid != nullptr && d->bibliotheque.grid->selectionModel() != nullptr)
-        connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged,
-                d->bibliotheque.keywordsPanel, [this] { d->bibliotheque.keywordsPanel->setPhotos(selectedRecords()); });
+}
+
+void MainWindow::suivreSelectionInfos() {
+    // A select-all of a large library read while hidden would hold every
+    // selection change for nothing.
+    // A catalogue switch is taken at once, so the panel holds no closed one.
+    if (d->bibliotheque.infosPanel != nullptr && d->bibliotheque.infosPanel->isHidden() &&
+        d->bibliotheque.metadataPanel->catalogue() == d->catalog) {
+        d->bibliotheque.infosEnRetard = true;
+        return;
+    }
+    d->bibliotheque.infosEnRetard = false;
+    d->bibliotheque.metadataPanel->setPhotos(d->catalog, selectedIds());
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setPhotos(selectedRecords());
 }
 
 void MainWindow::actualiserVuesRevue(qint64 photoId) {

@@ -66,6 +66,9 @@ struct PageBibliotheque {
     KeywordsPanel* keywordsPanel = nullptr;
     MetadataPanel* metadataPanel = nullptr;
     QScrollArea* infosPanel = nullptr;
+    // The selection changed while the information column was hidden: its
+    // panels read it when the column shows.
+    bool infosEnRetard = false;
     // ---- filters
     FilterDrawer* filterDrawer = nullptr;
     QFrame* filterPopup = nullptr;

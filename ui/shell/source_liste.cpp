@@ -56,7 +56,10 @@ quint64 SourceListe::requestList(const PhotoFilter& base) {
     // until this listing ends.
     listage_.lancer(
         [filtre, catalogue = catalog_](const CancelToken&) {
-            auto lignes = std::make_shared<std::vector<PhotoRecord>>();
+            // Freed on a pool thread, whoever lets the list go last.
+            std::shared_ptr<std::vector<PhotoRecord>> lignes(new std::vector<PhotoRecord>, [](std::vector<PhotoRecord>* l) {
+                taches::detruireEnFond(std::unique_ptr<std::vector<PhotoRecord>>(l));
+            });
             if (catalogue) *lignes = catalogue->listPhotos(filtre);
             return Lignes(std::move(lignes));
         },

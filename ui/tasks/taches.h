@@ -62,6 +62,15 @@ bool attendreTout(int ms = 60000);
 // Runs `travail` on a named pool, with nobody waiting for its result.
 void lancer(Pool nom, std::function<void()> travail, int priorite = 0);
 
+// Destroys `valeur` on the query pool, behind its other work: a large list
+// let go by the interface thread (a hundred thousand records) does not hold
+// it while its memory is freed.
+template <class T>
+void detruireEnFond(T&& valeur) {
+    auto tenue = std::make_shared<std::decay_t<T>>(std::forward<T>(valeur));
+    lancer(Pool::Requetes, [tenue = std::move(tenue)]() mutable { tenue.reset(); }, -100);
+}
+
 // Runs `morceau(0)` to `morceau(n - 1)` and returns once all have ended: the
 // first on the calling thread, the others on the pool; those the pool has not
 // started when the caller is done with its own are run by the caller. So it

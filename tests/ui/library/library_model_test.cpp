@@ -126,6 +126,35 @@ TEST_F(LibraryModelTest, SyncInsertsNewPhotosInPlace) {
     EXPECT_EQ(idsDe(*modele), (std::vector<qint64>{1, 5, 6, 7, 3}));
 }
 
+TEST_F(LibraryModelTest, ASharedListIsReadInPlaceAndNeverWrittenThrough) {
+    auto cat = catalogueNomme(dir, {"a", "c", "f", "x", "b"});
+    modele->setCatalog(cat);
+    std::vector<PhotoRecord> trois;
+    for (qint64 id : {1, 2, 3}) trois.push_back(*cat->photoById(id));
+    auto partagee = std::make_shared<const std::vector<PhotoRecord>>(trois);
+    modele->setRows(parNom(), partagee);
+    ASSERT_EQ(modele->rowCount(), 3);
+    EXPECT_EQ(modele->recordAt(1), &(*partagee)[1]) << "read in place, not copied";
+    EXPECT_EQ(modele->rowForId(3), 2);
+
+    // A row read again and an import's insertion change the model only.
+    ASSERT_TRUE(cat->setRating(2, 4));
+    modele->refreshRow(1);
+    EXPECT_EQ(modele->recordAt(1)->rating, 4);
+    EXPECT_EQ((*partagee)[1].rating, 0);
+    EXPECT_EQ(modele->syncWithCatalog(), 2);
+    EXPECT_EQ(idsDe(*modele), (std::vector<qint64>{1, 5, 2, 3, 4}));
+    ASSERT_EQ(partagee->size(), 3u);
+    EXPECT_EQ((*partagee)[2].id, 3);
+
+    // Installed again, then replaced: the list given stays whole.
+    modele->setRows(parNom(), partagee);
+    EXPECT_EQ(idsDe(*modele), (std::vector<qint64>{1, 2, 3}));
+    modele->setRows(parNom(), std::vector<PhotoRecord>{trois[0]});
+    EXPECT_EQ(modele->rowCount(), 1);
+    EXPECT_EQ(partagee->size(), 3u);
+}
+
 TEST_F(LibraryModelTest, SyncWithoutCatalogueOrRows) {
     EXPECT_EQ(modele->syncWithCatalog(), 0);
     auto cat = catalogueNomme(dir, {});

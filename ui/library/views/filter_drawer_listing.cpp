@@ -107,7 +107,10 @@ void FilterDrawer::start(const std::shared_ptr<Job>& job) {
     d->listeEnVol_ = true;
     d->listage_.lancer(
         [catalogue = d->catalog_, job](const CancelToken&) {
-            auto result = std::make_shared<Result>();
+            // Whoever lets the result go last, the interface thread as a
+            // rule, its records are freed on a pool thread.
+            std::shared_ptr<Result> result(new Result,
+                                           [](Result* r) { taches::detruireEnFond(std::unique_ptr<Result>(r)); });
             result->photos = catalogue->listPhotos(job->filter);
             for (Catalog::FilterField f : job->missingFields)
                 result->missingCounts[f] = catalogue->countWithoutValue(job->filter, f);

@@ -39,15 +39,6 @@ QString metadataFiletCouleur() {
     return c.alpha() == 255 ? c.name(QColor::HexRgb) : theme::rgbaCss(c, c.alphaF());
 }
 
-std::string metadataValeur(const PhotoRecord& r, int champ) {
-    switch (champ) {
-    case 0: return r.title;
-    case 1: return r.caption;
-    case 2: return r.copyright;
-    default: return r.creator;
-    }
-}
-
 }  // namespace
 
 MetadataPanel::MetadataPanel(QWidget* parent) : QWidget(parent) {
@@ -151,16 +142,14 @@ void MetadataPanel::reloadFromSelection() {
         compte_->setText(tr("Aucune photo sélectionnée"));
         return;
     }
-    // One query for the whole selection: a select-all of a large library
-    // would otherwise prepare one statement per photo on the interface thread.
-    const std::vector<PhotoRecord> lus =
-        catalogue_->photosByIds(std::vector<std::int64_t>(ids_.cbegin(), ids_.cend()));
+    // One aggregate query for the whole selection: a select-all of a large
+    // library reads four values per field, not a record per photo.
+    const IptcCommon commun = catalogue_->commonIptcOfPhotos(std::vector<std::int64_t>(ids_.cbegin(), ids_.cend()))
+                                  .value_or(IptcCommon{0, std::string(), std::string(), std::string(), std::string()});
+    const std::optional<std::string>* valeurs[4] = {&commun.title, &commun.caption, &commun.copyright, &commun.creator};
     for (int i = 0; i < 4; ++i) {
-        bool identiques = true;
-        const std::string premier = lus.empty() ? std::string() : metadataValeur(lus.front(), i);
-        for (std::size_t k = 1; k < lus.size() && identiques; ++k) identiques = metadataValeur(lus[k], i) == premier;
-        if (identiques) {
-            champs_[i]->setText(QString::fromStdString(premier));
+        if (valeurs[i]->has_value()) {
+            champs_[i]->setText(QString::fromStdString(**valeurs[i]));
             champs_[i]->setCursorPosition(0);
             champs_[i]->setPlaceholderText(QString());
         } else {
@@ -168,7 +157,7 @@ void MetadataPanel::reloadFromSelection() {
             champs_[i]->setPlaceholderText(tr("(valeurs multiples)"));
         }
     }
-    const int n = int(lus.size());
+    const int n = int(commun.photos);
     compte_->setText(n == 1 ? tr("1 photo sélectionnée") : tr("%1 photos sélectionnées").arg(n));
 }
 

@@ -17,6 +17,7 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/keywords_panel.h"
+#include "ui/library/views/metadata_panel.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/widgets/pile_travaux.h"
@@ -626,13 +627,21 @@ TEST_F(FenetreTest, TheInfosColumnAssignsKeywordsToTheSelection) {
     ASSERT_NE(infos, nullptr);
     auto* motsCles = infos->findChild<KeywordsPanel*>();
     ASSERT_NE(motsCles, nullptr);
+    auto* metadonnees = infos->findChild<MetadataPanel*>();
+    ASSERT_NE(metadonnees, nullptr);
+    // Selected while the column is hidden: the panels take the selection when it opens.
+    f.setInfosOpen(false);
+    QItemSelectionModel* sel = f.grille()->selectionModel();
+    sel->select(f.modele()->index(1), QItemSelectionModel::ClearAndSelect);
     f.setInfosOpen(true);
     EXPECT_TRUE(motsCles->isVisible());
+    EXPECT_EQ(motsCles->photoIds(), std::vector<qint64>{f.modele()->recordAt(1)->id});
+    EXPECT_EQ(metadonnees->compte()->text(), QStringLiteral("1 photo sélectionnée"));
     // Two photos selected in the grid: the panel takes them.
-    QItemSelectionModel* sel = f.grille()->selectionModel();
     sel->select(f.modele()->index(0), QItemSelectionModel::ClearAndSelect);
     sel->select(f.modele()->index(2), QItemSelectionModel::Select);
     EXPECT_EQ(motsCles->photoIds().size(), 2u);
+    EXPECT_EQ(metadonnees->compte()->text(), QStringLiteral("2 photos sélectionnées"));
     ASSERT_TRUE(motsCles->interactive());
     motsCles->champ()->setText(QStringLiteral("Voyage/Italie"));
     QTest::keyClick(motsCles->champ(), Qt::Key_Return);

@@ -311,6 +311,8 @@ TEST_F(MenuGrilleTest, StackActionsWriteReloadAndSaySo) {
     choisirIds({ids[0]});
     choisirDansLeMenu(QStringLiteral("Replier la pile"));
     EXPECT_EQ(cat().stackCollapsed(pile), std::optional<bool>(true));
+    attendreLignes(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 5000));
     ASSERT_TRUE(cat().setStackCollapsed(pile, false));
     f->modele()->reload();
 
