@@ -23,6 +23,7 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/precourbes.h"
 #include "ui/shell/widgets/color_loupe.h"
+#include "ui/shell/widgets/theme.h"
 
 #include <cmath>
 #include <memory>
@@ -194,8 +195,40 @@ void BM_MenuPreCourbes50(benchmark::State& state) {
     }
     CurveEditor e;
     if (e.menuPreCourbes()->count() < 64) state.SkipWithError("the user sets did not load");
-    for (auto _ : state) e.remplirMenuPreCourbes();
+    // Arg 1: a new ink before each refill, as after a change of theme (every
+    // icon drawn again); arg 0: the same appearance (icons reused).
+    int teinte = 0;
+    for (auto _ : state) {
+        if (state.range(0) != 0) vantorel::theme::detail::gJetons.txt = QColor::fromHsv(++teinte % 360, 40, 230);
+        e.remplirMenuPreCourbes();
+    }
     state.counters["articles"] = e.menuPreCourbes()->count();
+}
+
+// The part of the menu that is icons: 64 mini curves at both scales.
+void BM_IconesMiniCourbes64(benchmark::State& state) {
+    std::vector<precourbes::Courbe> courbes;
+    for (int i = 0; i < 64; ++i) courbes.push_back({{0, double(i)}, {128, 128 + double(i) / 2}, {255, 250}});
+    // A new ink each time, as after a change of theme: nothing is reused.
+    int teinte = 0;
+    for (auto _ : state) {
+        vantorel::theme::detail::gJetons.txt = QColor::fromHsv(++teinte % 360, 40, 230);
+        for (const auto& c : courbes) benchmark::DoNotOptimize(precourbes::iconeMiniCourbe(c).cacheKey());
+    }
+}
+
+void BM_ConstructionEditeur(benchmark::State& state) {
+    for (auto _ : state) {
+        CurveEditor e;
+        benchmark::DoNotOptimize(&e);
+    }
+}
+
+void BM_ConstructionPanneau(benchmark::State& state) {
+    for (auto _ : state) {
+        ColorPanel p;
+        benchmark::DoNotOptimize(&p);
+    }
 }
 
 void BM_ConstructionEditeurEtPanneau(benchmark::State& state) {
@@ -214,13 +247,16 @@ BENCHMARK(BM_PanneauCouleurSetParams)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoueGlisserSousPalette)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisqueRoue104)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulleSuivrePointeur)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MenuPreCourbes50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuPreCourbes50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconesMiniCourbes64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConstructionEditeur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConstructionPanneau)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructionEditeurEtPanneau)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return arlbench::executerBancFenetre(argc, argv, "courbes_couleurs", [](QApplication&) {
+    return arlbench::executerBancFenetre<QApplication>(argc, argv, "courbes_couleurs", [](QApplication&) {
         vantorel::CurveEditor::definirCheminMagasinPreCourbes(dossier().filePath(QStringLiteral("precourbes.json")));
     });
 }

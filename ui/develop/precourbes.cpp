@@ -10,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -120,31 +120,26 @@ Courbe canonique(const Courbe& c) {
     return gardes;
 }
 
-QPixmap peindreMiniCourbe(const engine::CurveLut& table, int echelle) {
-    QPixmap pix(20 * echelle, 20 * echelle);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
+QPixmap peindreMiniCourbe(const engine::CurveLut& table, int echelle, const QColor& encre, const QColor& secondaire) {
+    QImage img(20 * echelle, 20 * echelle, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(echelle, echelle);
-    QColor diag = theme::detail::gJetons.txtdim;
+    QColor diag = secondaire;
     diag.setAlpha(70);
-    QPen stylo(diag, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    p.setPen(stylo);
+    p.setPen(QPen(diag, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.drawLine(QPointF(2.5, 17.5), QPointF(17.5, 2.5));
-    QPainterPath chemin;
+    QPointF trace[25];
     for (int j = 0; j <= 24; ++j) {
         const float t = float(j) / 24.0f;
-        const double y = 17.5 - 15.0 * std::clamp(double(engine::sampleLut(table, t)), 0.0, 1.0);
-        const QPointF q(2.5 + 15.0 * double(t), y);
-        if (j == 0)
-            chemin.moveTo(q);
-        else
-            chemin.lineTo(q);
+        trace[j] = QPointF(2.5 + 15.0 * double(t), 17.5 - 15.0 * std::clamp(double(engine::sampleLut(table, t)), 0.0, 1.0));
     }
-    p.setPen(QPen(theme::detail::gJetons.txt, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setPen(QPen(encre, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(chemin);
+    p.drawPolyline(trace, 25);
     p.end();
+    QPixmap pix = QPixmap::fromImage(std::move(img));
     pix.setDevicePixelRatio(echelle);
     return pix;
 }
@@ -250,10 +245,21 @@ bool memeCourbe(const Courbe& a, const Courbe& b, double tolerance) {
 }
 
 QIcon iconeMiniCourbe(const Courbe& courbe) {
+    // The menu is refilled on every appearance change: icons already drawn
+    // with the same curve and the same two colours are reused.
+    static QHash<QByteArray, QIcon> deja;
+    const QColor encre = theme::detail::gJetons.txt;
+    const QColor secondaire = theme::detail::gJetons.txtdim;
+    QByteArray cle(reinterpret_cast<const char*>(courbe.data()), qsizetype(courbe.size() * sizeof(engine::CurvePoint)));
+    const QRgb couleurs[2] = {encre.rgba(), secondaire.rgba()};
+    cle.append(reinterpret_cast<const char*>(couleurs), sizeof couleurs);
+    if (const auto it = deja.constFind(cle); it != deja.constEnd()) return it.value();
     const engine::CurveLut table = engine::buildCurveLut(courbe);
     QIcon icone;
-    icone.addPixmap(peindreMiniCourbe(table, 1), QIcon::Normal, QIcon::Off);
-    icone.addPixmap(peindreMiniCourbe(table, 2), QIcon::Normal, QIcon::Off);
+    icone.addPixmap(peindreMiniCourbe(table, 1, encre, secondaire), QIcon::Normal, QIcon::Off);
+    icone.addPixmap(peindreMiniCourbe(table, 2, encre, secondaire), QIcon::Normal, QIcon::Off);
+    if (deja.size() >= 512) deja.clear();
+    deja.insert(cle, icone);
     return icone;
 }
 
