@@ -200,7 +200,11 @@ QColor CurveEditor::channelColor(Channel c) {
 std::vector<engine::CurvePoint> CurveEditor::ensureEditable(const std::vector<engine::CurvePoint>& courbe) {
     if (courbe.empty()) return kDiagonale;
     std::vector<engine::CurvePoint> tri = courbe;
-    std::stable_sort(tri.begin(), tri.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    // Inputs that are not numbers sort first (a strict order even then); the
+    // first point kept is then one of them and nothing after it is kept.
+    std::stable_sort(tri.begin(), tri.end(), [](const auto& a, const auto& b) {
+        return std::isnan(a.x) ? !std::isnan(b.x) : !std::isnan(b.x) && a.x < b.x;
+    });
     std::vector<engine::CurvePoint> gardes;
     gardes.reserve(tri.size() + 2);
     for (const auto& p : tri)

@@ -108,7 +108,11 @@ Courbe canonique(const Courbe& c) {
     const Courbe diagonale{{0, 0}, {255, 255}};
     if (c.empty() || engine::isIdentity(c)) return diagonale;
     Courbe tri = c;
-    std::stable_sort(tri.begin(), tri.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    // Inputs that are not numbers sort first (a strict order even then); the
+    // first point kept is then one of them and nothing after it is kept.
+    std::stable_sort(tri.begin(), tri.end(), [](const auto& a, const auto& b) {
+        return std::isnan(a.x) ? !std::isnan(b.x) : !std::isnan(b.x) && a.x < b.x;
+    });
     Courbe gardes;
     gardes.reserve(tri.size() + 2);
     for (const auto& p : tri)

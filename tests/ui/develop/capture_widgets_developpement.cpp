@@ -239,7 +239,9 @@ HistogramPanel::Histogram histogrammePhoto(const Contexte& ctx) {
 
 // Every collapsible section under `w`, open at once.
 void ouvrirSections(QWidget* w) {
-    for (auto* s : w->findChildren<vantorel::CollapsibleSection*>()) {
+    QList<vantorel::CollapsibleSection*> sections = w->findChildren<vantorel::CollapsibleSection*>();
+    if (auto* elle = qobject_cast<vantorel::CollapsibleSection*>(w)) sections.prepend(elle);
+    for (auto* s : sections) {
         s->setExpandedSansPersister(true);
         s->poserContenuImmediatement();
     }

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <limits>
 
 namespace vantorel {
@@ -61,6 +62,7 @@ TEST_F(CurveEditorTest, EditableFormsAndStoredForms) {
         {{{10, 20}, {240, 230}}, {{0, 20}, {10, 20}, {240, 230}, {255, 230}}},
         {{{255, 255}, {100, 50}, {100.0000005, 90}, {0, 0}}, {{0, 0}, {100, 50}, {255, 255}}},
         {{{128, 128}}, {{0, 128}, {128, 128}, {255, 128}}},
+        {{{100, 40}, {std::nan(""), 5}, {200, 250}}, kDiag},
     };
     for (const Cas& c : cas) EXPECT_EQ(CurveEditor::ensureEditable(c.stockee), c.editable) << c.stockee.size();
     EXPECT_TRUE(CurveEditor::normalizedForStore(kDiag).empty());

@@ -137,6 +137,8 @@ TEST_F(PreCourbesTest, SameCurveAfterNormalisation) {
         {{{0, 0}, {100, 90}, {100.0000005, 200}, {255, 255}}, {{0, 0}, {100, 90}, {255, 255}}, 0, true},
         {{{0, 0}, {100, 90.4}, {255, 255}}, {{0, 0}, {100, 90}, {255, 255}}, 0.5, true},
         {{{0, 0}, {100, 90.6}, {255, 255}}, {{0, 0}, {100, 90}, {255, 255}}, 0.5, false},
+        // An input that is not a number leaves a single point: the identity.
+        {{{100, 40}, {std::nan(""), 5}, {200, 250}}, {}, 0, true},
     };
     for (const Cas& c : cas) {
         EXPECT_EQ(precourbes::memeCourbe(c.a, c.b, c.tolerance), c.meme) << c.a.size() << " / " << c.b.size();
@@ -212,6 +214,9 @@ TEST_F(PreCourbesTest, AddedSetsGetUuidsAndSurviveAReload) {
     EXPECT_FALSE(premier.contains(QStringLiteral("groupe")));
     EXPECT_EQ(premier.value(QStringLiteral("rouge")).toArray().size(), 0);
 
+    // The atomic save leaves no temporary file beside the store.
+    EXPECT_EQ(QDir(QFileInfo(m.chemin()).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("precourbes.json")});
     Magasin relu(m.chemin());
     ASSERT_TRUE(relu.charger());
     ASSERT_EQ(relu.liste().size(), 2u);

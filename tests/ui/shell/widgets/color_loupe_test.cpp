@@ -147,6 +147,9 @@ TEST_F(ColorLoupeTest, BubbleFlipsAtScreenCornersAndStaysInside) {
     EXPECT_TRUE(bulle.windowFlags().testFlag(Qt::ToolTip));
     EXPECT_TRUE(bulle.testAttribute(Qt::WA_TransparentForMouseEvents));
     bulle.poserCouleur(QColor(30, 60, 90), 2);
+    // The second run's configuration gives two screens side by side.
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").contains(QLatin1String("deux_ecrans")))
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
     for (QScreen* ecran : QGuiApplication::screens()) {
         const QRect a = ecran->availableGeometry();
         const QPoint milieu = a.center();
