@@ -232,7 +232,7 @@ void DevelopView::majLoupeImage(const QPointF& p) {
         return;
     }
     const std::array<double, 4> a = imagePointAtDev(p);
-    pipettes_->majLoupe(rendus_->image(), a[0], a[1]);
+    pipettes_->majLoupe(rendus_->image(), a[0], a[1], mapToGlobal(p.toPoint()));
 }
 
 }  // namespace vantorel

@@ -14,9 +14,14 @@
 
 #include "platform/apparence_systeme.h"
 #include "engine/model/develop_params.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/color_wheel.h"
+#include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/module_film_look.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/color_loupe.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/style_demarrage.h"
@@ -24,8 +29,12 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -60,6 +69,8 @@ struct Contexte {
     std::vector<std::function<bool()>> attentes;
     // Run just before the grab (tooltips are shown there).
     std::vector<std::function<void()>> avantCapture;
+    // The whole screen is grabbed (a bubble placed at its corner).
+    bool ecranEntier = false;
 };
 
 QLabel* legende(const QString& texte) {
@@ -220,6 +231,149 @@ QWidget* plancheFilmLook(QWidget* parent, Contexte&) {
     return c;
 }
 
+// The photo's 256-bin histograms, as the develop view hands the editor.
+HistogramPanel::Histogram histogrammePhoto(const Contexte& ctx) {
+    if (ctx.photo.isNull()) return {};
+    return HistogramPanel::computeHistogram(ctx.photo.scaled(512, 512, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+// Every collapsible section under `w`, open at once.
+void ouvrirSections(QWidget* w) {
+    QList<vantorel::CollapsibleSection*> sections = w->findChildren<vantorel::CollapsibleSection*>();
+    if (auto* elle = qobject_cast<vantorel::CollapsibleSection*>(w)) sections.prepend(elle);
+    for (auto* s : sections) {
+        s->setExpandedSansPersister(true);
+        s->poserContenuImmediatement();
+    }
+}
+
+// The curve editor: a warm pre-curve with a complementary split tone, the
+// master curve over the photo's histogram with the three colour overlays.
+QWidget* plancheEditeurCourbe(QWidget* parent, Contexte& ctx) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Éditeur de courbes"), l);
+    auto* e = new vantorel::CurveEditor;
+    e->definirHistogramme(histogrammePhoto(ctx));
+    e->definirTeinteSplitTone(210);
+    e->choisirPreCourbe(QStringLiteral("pastel-chaud"));
+    e->choisirSplitTone(4);
+    e->plot()->setMinimumHeight(280);
+    l->addWidget(e);
+    l->addWidget(legende(QStringLiteral("canal rouge de la même courbe")));
+    auto* rouge = new vantorel::CurveEditor;
+    rouge->definirHistogramme(histogrammePhoto(ctx));
+    rouge->choisirPreCourbe(QStringLiteral("traitement-croise"));
+    if (auto* r = rouge->findChild<QAbstractButton*>(QStringLiteral("courbeCanalR"))) r->click();
+    l->addWidget(rouge);
+    l->addStretch(1);
+    return c;
+}
+
+// The pre-curve menu open on its group headers, with user sets.
+QWidget* plancheMenuPreCourbes(QWidget* parent, Contexte& ctx) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Menu des pré-courbes"), l);
+    auto* e = new vantorel::CurveEditor;
+    e->definirHistogramme(histogrammePhoto(ctx));
+    e->choisirPreCourbe(QStringLiteral("film-s"));
+    e->enregistrerPreCourbe(QStringLiteral("Portrait doux"));
+    e->choisirPreCourbe(QStringLiteral("sepia"));
+    l->addWidget(e);
+    l->addStretch(1);
+    ctx.avantCapture.push_back([e] { e->menuPreCourbes()->showPopup(); });
+    return c;
+}
+
+// One colour panel per mixer mode, the mixer alone.
+QWidget* plancheMelangeur(QWidget* parent, Contexte&) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Mélangeur HSL : saturation, teinte, luminance"), l);
+    vantorel::engine::DevelopParams p;
+    for (std::size_t b = 0; b < 8; ++b) p.hsl[b] = {double(b) * 6 - 20, 30 - double(b) * 9, double(b) * 5 - 15};
+    const int modes[3] = {1, 0, 2};  // saturation, hue, luminance buttons
+    for (int m : modes) {
+        auto* panneau = new vantorel::ColorPanel;
+        panneau->setParams(p);
+        panneau->boutonMode(m)->click();
+        ouvrirSections(panneau);
+        for (const char* nom : {"section-edition-color-grading", "section-edition-etalonnage"})
+            if (auto* s = panneau->findChild<QWidget*>(QString::fromLatin1(nom))) s->hide();
+        l->addWidget(panneau);
+    }
+    l->addStretch(1);
+    return c;
+}
+
+// The grading columns under the complementary scheme.
+QWidget* plancheGrading(QWidget* parent, Contexte&) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Color grading, palette complémentaire"), l);
+    auto* panneau = new vantorel::ColorPanel;
+    vantorel::engine::DevelopParams p;
+    p.colorGrading.shadows = {30, 40, -8};
+    p.colorGrading.global = {280, 15, 0};
+    p.colorGrading.blending = 62;
+    panneau->setParams(p);
+    panneau->choisirSchemaPalette(4);
+    ouvrirSections(panneau);
+    for (const char* nom : {"section-edition-melangeur-hsl", "section-edition-etalonnage"})
+        if (auto* s = panneau->findChild<QWidget*>(QString::fromLatin1(nom))) s->hide();
+    l->addWidget(panneau);
+    l->addStretch(1);
+    return c;
+}
+
+// The calibration section taken out of the panel, red and blue pages.
+QWidget* plancheEtalonnage(QWidget* parent, Contexte&) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Étalonnage, primaires rouge et bleu"), l);
+    vantorel::engine::DevelopParams p;
+    p.shadowTint = -14;
+    p.redHue = 12;
+    p.redSaturation = 20;
+    p.blueHue = -25;
+    p.blueSaturation = 35;
+    for (int page : {0, 2}) {
+        auto* panneau = new vantorel::ColorPanel(c);
+        panneau->hide();
+        panneau->setParams(p);
+        QWidget* section = panneau->detacherEtalonnage();
+        panneau->choixPrimaire()->setCurrentIndex(page);
+        ouvrirSections(section);
+        l->addWidget(section);
+    }
+    l->addStretch(1);
+    return c;
+}
+
+// The loupe bubble at the bottom-right corner of the screen, flipped to
+// the upper left of the pointer, sampling the photo.
+QWidget* plancheBulle(QWidget* parent, Contexte& ctx) {
+    QVBoxLayout* l = nullptr;
+    QWidget* c = colonne(parent, QStringLiteral("Loupe : bulle au coin de l'écran (en bas à droite)"), l);
+    auto* panneau = new vantorel::ColorLoupe(vantorel::ColorLoupe::Panneau);
+    panneau->poserCouleur(QColor(196, 122, 64), 2);
+    l->addWidget(panneau);
+    auto* vide = new vantorel::ColorLoupe(vantorel::ColorLoupe::Panneau);
+    vide->effacer();
+    l->addWidget(vide);
+    l->addStretch(1);
+    auto* bulle = new vantorel::ColorLoupe(vantorel::ColorLoupe::Bulle, c);
+    QImage source = ctx.photo;
+    if (source.isNull()) {
+        source = QImage(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) source.setPixel(x, y, qRgb(40 + x * 3, 90 + y, 150 - x));
+    }
+    ctx.ecranEntier = true;
+    ctx.avantCapture.push_back([bulle, source] {
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        bulle->poserEchantillon(source, QPoint(source.width() / 2, source.height() / 2), 2);
+        bulle->suivrePointeur(a.bottomRight() - QPoint(6, 6));
+    });
+    return c;
+}
+
 struct Planche {
     const char* nom;
     QWidget* (*construire)(QWidget*, Contexte&);
@@ -231,6 +385,12 @@ const Planche kPlanches[] = {
     {"histogramme", plancheHistogramme},
     {"courbe", plancheCourbe},
     {"filmlook", plancheFilmLook},
+    {"editeurcourbe", plancheEditeurCourbe},
+    {"menuprecourbes", plancheMenuPreCourbes},
+    {"melangeur", plancheMelangeur},
+    {"grading", plancheGrading},
+    {"etalonnage", plancheEtalonnage},
+    {"bulle", plancheBulle},
 };
 
 // ---- Window
@@ -338,7 +498,8 @@ int capturer(QApplication& app, const QString& mode, const QStringList& noms, co
         });
         QTimer::singleShot(1000, &fenetre, [&] {
             // The screen around the window, so that tooltips are in the picture.
-            const QRect zone = fenetre.frameGeometry().adjusted(0, 0, 320, 60);
+            const QRect zone = ctx.ecranEntier ? app.primaryScreen()->geometry()
+                                               : fenetre.frameGeometry().adjusted(0, 0, 320, 60);
             const QPixmap image = app.primaryScreen()->grabWindow(0, zone.x(), zone.y(), zone.width(), zone.height());
             const bool ok = !image.isNull() && image.save(sortie, "PNG");
             std::fprintf(stderr, "%s %s\n", ok ? "capture" : "echec de l'ecriture de", qPrintable(sortie));
@@ -368,6 +529,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setOrganizationName("ArdeluneEchantillon");
     app.setApplicationName("capture-widgets-developpement");
+    // The user pre-curves of the captures live and die with the run.
+    vantorel::CurveEditor::definirCheminMagasinPreCourbes(reglages.filePath(QStringLiteral("precourbes.json")));
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString planche = QString::fromLocal8Bit(argv[2]);
     QStringList noms;

@@ -5,17 +5,23 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QSignalBlocker>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 #include "ui/develop/develop_session.h"
+#include "ui/shell/widgets/color_loupe.h"
 
 namespace vantorel {
 
 namespace {
 
 // Checks a button without echoing its toggle back into the page.
+void masquerBulle(ColorLoupe* bulle) {
+    if (bulle != nullptr) bulle->masquerBulle();
+}
+
 void suivreBoutonPipette(QAbstractButton* bouton, bool coche) {
     if (bouton == nullptr || bouton->isChecked() == coche) return;
     const QSignalBlocker bloque(bouton);
@@ -32,30 +38,35 @@ OutilPipettes::OutilPipettes(DevelopSession& session, QObject* parent) : QObject
 OutilPipettes::~OutilPipettes() = default;
 
 bool OutilPipettes::basculerBlancs() {
+    masquerBulle(loupeCouleur_);
     blancs_ = !blancs_;
     suivreBoutonPipette(boutonBlancs_, blancs_);
     return blancs_;
 }
 
 bool OutilPipettes::basculerCiblee() {
+    masquerBulle(loupeCouleur_);
     ciblee_ = !ciblee_;
     suivreBoutonPipette(boutonCiblee_, ciblee_);
     return ciblee_;
 }
 
 bool OutilPipettes::basculerHarmonisation() {
+    masquerBulle(loupeCouleur_);
     harmonisation_ = !harmonisation_;
     suivreBoutonPipette(boutonHarmonisation_, harmonisation_);
     return harmonisation_;
 }
 
 bool OutilPipettes::basculerNegatif() {
+    masquerBulle(loupeCouleur_);
     negatif_ = !negatif_;
     suivreBoutonPipette(boutonNegatif_, negatif_);
     return negatif_;
 }
 
 OutilPipettes::TargetTool OutilPipettes::armerOutilCible(TargetTool t) {
+    masquerBulle(loupeCouleur_);
     outilCible_ = (t == outilCible_) ? 0 : t;
     outilCibleGlisse_ = false;
     suivreBoutonPipette(boutonOutilCourbe_, outilCible_ == 1);
@@ -72,11 +83,12 @@ void OutilPipettes::glisserOutilCible(const QPointF&) {}
 void OutilPipettes::relacherOutilCible() { outilCibleGlisse_ = false; }
 
 void OutilPipettes::masquerLoupe() {
+    masquerBulle(loupeCouleur_);
     loupeVisible_ = false;
     pixelLoupe_ = QPoint(-1, -1);
 }
 
-void OutilPipettes::majLoupe(const QImage& image, double x, double y) {
+void OutilPipettes::majLoupe(const QImage& image, double x, double y, std::optional<QPoint> pointeurGlobal) {
     if (image.isNull() || !(x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0)) {
         masquerLoupe();
         return;
@@ -98,6 +110,14 @@ void OutilPipettes::majLoupe(const QImage& image, double x, double y) {
     pixelLoupe_ = QPoint(px, py);
     couleurLoupe_ = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
     loupeVisible_ = true;
+    if (!pointeurGlobal) return;
+    if (loupeCouleur_ == nullptr) {
+        auto* vue = qobject_cast<QWidget*>(parent());
+        if (vue == nullptr) return;
+        loupeCouleur_ = new ColorLoupe(ColorLoupe::Bulle, vue);
+    }
+    loupeCouleur_->poserEchantillon(image, pixelLoupe_, 2);
+    loupeCouleur_->suivrePointeur(*pointeurGlobal);
 }
 
 void OutilPipettes::oublierPhoto() {

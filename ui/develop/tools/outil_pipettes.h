@@ -15,6 +15,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <optional>
+
 class QAbstractButton;
 class QImage;
 
@@ -71,8 +73,13 @@ public:
     // ---- Colour loupe
     // Samples `image` at the normalised point (x, y); outside 0..1 (or on a
     // null image) the loupe hides.
-    void majLoupe(const QImage& image, double x, double y);
+    // With the pointer's global position, the colour-loupe bubble (a child of
+    // the widget that owns this object, made on first use) shows the 5 x 5
+    // sample beside the pointer.
+    void majLoupe(const QImage& image, double x, double y, std::optional<QPoint> pointeurGlobal = std::nullopt);
     void masquerLoupe();
+    // The bubble, null until first shown.
+    ColorLoupe* bulleLoupe() const { return loupeCouleur_; }
     bool loupeVisible() const { return loupeVisible_; }
     // The sampled pixel, (-1, -1) when hidden, and its neighbourhood's mean.
     QPoint pixelLoupe() const { return pixelLoupe_; }

@@ -9,6 +9,9 @@
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/outil_pipettes.h"
+#include "ui/shell/widgets/color_loupe.h"
+
+#include <QWidget>
 
 namespace vantorel {
 namespace {
@@ -135,6 +138,45 @@ TEST_F(OutilPipettesTest, APhotoChangeDisarmsEverythingButKeepsTheLastKind) {
     outil.basculerNegatif();
     session.clearPhoto();
     EXPECT_FALSE(outil.negatif());
+}
+
+TEST_F(OutilPipettesTest, TheBubbleFollowsThePointerAndHidesOnTogglesAndPhotoChanges) {
+    QWidget vue;
+    OutilPipettes avecVue(session, &vue);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(10, 120, 200));
+    // Without a position (or an owner widget) there is no bubble.
+    avecVue.majLoupe(image, 0.5, 0.5);
+    outil.majLoupe(image, 0.5, 0.5, QPoint(100, 100));
+    EXPECT_EQ(avecVue.bulleLoupe(), nullptr);
+    EXPECT_EQ(outil.bulleLoupe(), nullptr);
+
+    avecVue.majLoupe(image, 0.5, 0.5, QPoint(300, 200));
+    ColorLoupe* bulle = avecVue.bulleLoupe();
+    ASSERT_NE(bulle, nullptr);
+    EXPECT_EQ(bulle->mode(), ColorLoupe::Bulle);
+    EXPECT_TRUE(bulle->isVisible());
+    EXPECT_EQ(bulle->pos(), QPoint(320, 220));
+    EXPECT_EQ(bulle->couleur().rgb(), qRgb(10, 120, 200));
+    EXPECT_EQ(bulle->echantillon().size(), QSize(5, 5));
+    EXPECT_EQ(bulle->rayon(), 2);
+    struct Cas {
+        const char* quoi;
+        std::function<void()> faire;
+    } const cas[] = {
+        {"toggle", [&] { avecVue.basculerBlancs(); }},
+        {"target tool", [&] { avecVue.armerOutilCible(2); }},
+        {"leaving", [&] { avecVue.masquerLoupe(); }},
+        {"photo change", [&] { session.setPhoto(photo(*c, dossier.file("b.dng"), engine::toJson(engine::DevelopParams()))); }},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.quoi);
+        avecVue.majLoupe(image, 0.2, 0.2, QPoint(50, 60));
+        ASSERT_TRUE(bulle->isVisible());
+        k.faire();
+        EXPECT_TRUE(bulle->isHidden());
+    }
+    EXPECT_EQ(avecVue.bulleLoupe(), bulle);  // made once
 }
 
 }  // namespace
