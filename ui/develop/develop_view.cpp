@@ -46,6 +46,7 @@
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"

@@ -5,6 +5,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/indicateur_chargement.h"
 
 #include <QLayout>
 #include <QPainter>

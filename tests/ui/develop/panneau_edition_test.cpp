@@ -9,10 +9,12 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
