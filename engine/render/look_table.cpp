@@ -23,20 +23,22 @@ void appliquerTable(ImageF32& image, const ProfilLookDonnees& look, double inten
     const std::size_t w = std::size_t(image.width);
     const auto& vers = ops::kRec2020VersProPhoto;
     const auto& retour = ops::kProPhotoVersRec2020;
-    // Four pixels at a time in lanes, the same operations as one by one.
+    const simd::Niveau niveau = simd::niveau();
+    // Eight pixels at a time in lanes, the same operations as one by one.
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
-            for (std::size_t x = 0; x < w; x += 4) {
-                const int n = int(std::min<std::size_t>(4, w - x));
-                simd::F4 c[3] = {};
+            for (std::size_t x = 0; x < w; x += 8) {
+                const int n = int(std::min<std::size_t>(8, w - x));
+                simd::F8 c[3] = {};
                 for (int l = 0; l < n; ++l)
                     for (int k = 0; k < 3; ++k) c[k][l] = px[3 * l + k];
-                simd::F4 p[3];
+                simd::F8 p[3];
                 for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * c[0] + vers[3 * k + 1] * c[1] + vers[3 * k + 2] * c[2];
-                simd::I4 actif = simd::finite(p[0]) & simd::finite(p[1]) & simd::finite(p[2]);
-                for (int l = n; l < 4; ++l) actif[l] = 0;
-                dcp::pixel::appliquer4(t, i, p[0], p[1], p[2], actif);
+                const auto fini = [](const simd::F8& v) { return (v - v) == 0.0f; };
+                simd::I8 actif = fini(p[0]) & fini(p[1]) & fini(p[2]);
+                for (int l = n; l < 8; ++l) actif[l] = 0;
+                dcp::pixel::appliquer8(t, i, p[0], p[1], p[2], actif, niveau);
                 for (int k = 0; k < 3; ++k) c[k] = retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2];
                 for (int l = 0; l < n; ++l)
                     if (actif[l])
