@@ -16,6 +16,39 @@ void rappelTableLook(const void* context, float* rgb) {
     dcp::appliquerTableHsv(c->look->table, c->intensite, rgb);
 }
 
+namespace {
+
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+// The whole groups of eight pixels of a row in AVX2: the operations of the
+// loop below, lane for lane. Gives the pixels done.
+ARL_SIMD_AVX2 std::size_t tableLigneAvx2(const dcp::pixel::TablePrete& t, float i, float* px, std::size_t w) {
+    using simd::F8;
+    using simd::I8;
+    const auto& vers = ops::kRec2020VersProPhoto;
+    const auto& retour = ops::kProPhotoVersRec2020;
+    const I8 pas{0, 3, 6, 9, 12, 15, 18, 21};
+    std::size_t x = 0;
+    for (; x + 8 <= w; x += 8, px += 24) {
+        F8 c[3];
+        for (int k = 0; k < 3; ++k) c[k] = simd::rassembler(px + k, pas);
+        F8 p[3];
+        for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * c[0] + vers[3 * k + 1] * c[1] + vers[3 * k + 2] * c[2];
+        const auto fini = [](F8 v) { return (v - v) == 0.0f; };
+        const I8 actif = fini(p[0]) & fini(p[1]) & fini(p[2]);
+        dcp::pixel::voies::appliquer<F8, I8>(t, i, p[0], p[1], p[2], actif);
+        F8 o[3];
+        for (int k = 0; k < 3; ++k)
+            o[k] = simd::select<F8>(actif, retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2],
+                                    c[k]);
+        for (int l = 0; l < 8; ++l)
+            for (int k = 0; k < 3; ++k) px[3 * l + k] = o[k][l];
+    }
+    return x;
+}
+#endif
+
+}  // namespace
+
 void appliquerTable(ImageF32& image, const ProfilLookDonnees& look, double intensity) {
     const float i = float(intensity);
     if (!(i > 0.0f) || !look.table.valide() || image.width <= 0 || image.height <= 0) return;
@@ -23,20 +56,29 @@ void appliquerTable(ImageF32& image, const ProfilLookDonnees& look, double inten
     const std::size_t w = std::size_t(image.width);
     const auto& vers = ops::kRec2020VersProPhoto;
     const auto& retour = ops::kProPhotoVersRec2020;
-    // Four pixels at a time in lanes, the same operations as one by one.
+    const simd::Niveau niveau = simd::niveau();
+    // Eight pixels at a time in lanes, the same operations as one by one.
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
-            for (std::size_t x = 0; x < w; x += 4) {
-                const int n = int(std::min<std::size_t>(4, w - x));
-                simd::F4 c[3] = {};
+            std::size_t x = 0;
+#if ARL_SIMD_X86 && !defined(__clang__)
+            if (niveau >= simd::Niveau::avx2) {
+                x = tableLigneAvx2(t, i, px, w);
+                px += 3 * x;
+            }
+#endif
+            for (; x < w; x += 8) {
+                const int n = int(std::min<std::size_t>(8, w - x));
+                simd::F8 c[3] = {};
                 for (int l = 0; l < n; ++l)
                     for (int k = 0; k < 3; ++k) c[k][l] = px[3 * l + k];
-                simd::F4 p[3];
+                simd::F8 p[3];
                 for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * c[0] + vers[3 * k + 1] * c[1] + vers[3 * k + 2] * c[2];
-                simd::I4 actif = simd::finite(p[0]) & simd::finite(p[1]) & simd::finite(p[2]);
-                for (int l = n; l < 4; ++l) actif[l] = 0;
-                dcp::pixel::appliquer4(t, i, p[0], p[1], p[2], actif);
+                const auto fini = [](const simd::F8& v) { return (v - v) == 0.0f; };
+                simd::I8 actif = fini(p[0]) & fini(p[1]) & fini(p[2]);
+                for (int l = n; l < 8; ++l) actif[l] = 0;
+                dcp::pixel::appliquer8(t, i, p[0], p[1], p[2], actif, niveau);
                 for (int k = 0; k < 3; ++k) c[k] = retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2];
                 for (int l = 0; l < n; ++l)
                     if (actif[l])

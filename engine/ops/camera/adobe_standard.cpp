@@ -129,14 +129,15 @@ void applyRenduAdobeStandard(ImageF32& image, const ReglagesRenduAdobe& reglages
     const bool avecLook = t != nullptr && t->valide();
     const dcp::pixel::TablePrete look = avecLook ? dcp::pixel::preparer(*t) : dcp::pixel::TablePrete{};
     const std::size_t w = std::size_t(image.width);
+    const simd::Niveau niveau = simd::niveau();
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
-            // Four pixels at a time: the look table in lanes, the rest per pixel.
-            for (std::size_t x = 0; x < w; x += 4) {
-                const int n = int(std::min<std::size_t>(4, w - x));
-                simd::F4 R{}, G{}, B{};
-                simd::I4 actif{};
+            // Eight pixels at a time: the look table in lanes, the rest per pixel.
+            for (std::size_t x = 0; x < w; x += 8) {
+                const int n = int(std::min<std::size_t>(8, w - x));
+                simd::F8 R{}, G{}, B{};
+                simd::I8 actif{};
                 for (int l = 0; l < n; ++l) {
                     const float* q = px + 3 * l;
                     if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) continue;
@@ -146,7 +147,7 @@ void applyRenduAdobeStandard(ImageF32& image, const ReglagesRenduAdobe& reglages
                     R[l] = pp[0], G[l] = pp[1], B[l] = pp[2];
                     actif[l] = -1;
                 }
-                if (avecLook) dcp::pixel::appliquer4(look, 1.0f, R, G, B, actif);
+                if (avecLook) dcp::pixel::appliquer8(look, 1.0f, R, G, B, actif, niveau);
                 for (int l = 0; l < n; ++l) {
                     if (!actif[l]) continue;
                     float pp[3] = {R[l], G[l], B[l]};

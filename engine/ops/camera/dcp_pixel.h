@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
@@ -197,89 +198,131 @@ inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     rgb[2] = b * echelle;
 }
 
-// appliquer on four pixels, one per lane (channel vectors R, G, B), with the
-// same IEEE operations in the same order: the same bits. Lanes outside
-// `actif` or with a non-finite channel are left as they are.
-inline void appliquer4(const TablePrete& p, float intensite, simd::F4& R, simd::F4& G, simd::F4& B,
-                       simd::I4 actif) {
-    using simd::F4;
-    using simd::I4;
+namespace voies {
+
+// Any lane of a comparison set.
+template <class M>
+ARL_SIMD_INLINE bool une(M m) {
+    if constexpr (sizeof(M) == 16) {
+        return simd::bitsVoies(m) != 0;
+    } else {
+        simd::I4 a, b;
+        std::memcpy(&a, &m, 16);
+        std::memcpy(&b, reinterpret_cast<const char*>(&m) + 16, 16);
+        return simd::bitsVoies(a | b) != 0;
+    }
+}
+
+// t[i] for each lane's i: a gather on eight lanes (only ever inlined into
+// AVX2 functions), lane by lane on four.
+template <class F, class I>
+ARL_SIMD_INLINE F charger(const float* t, I i) {
+#if ARL_SIMD_X86 && !defined(__clang__)
+    if constexpr (sizeof(F) == 32) return simd::rassemblerEnGabarit<F, I>(t, i);
+#endif
+    F r;
+    for (int l = 0; l < int(sizeof(F) / 4); ++l) r[l] = t[i[l]];
+    return r;
+}
+
+// A tabulated function on each lane, four at a time.
+template <class F>
+ARL_SIMD_INLINE F tabuler(const ops::TableFonction& e, F x) {
+    if constexpr (sizeof(F) == 16) {
+        return e(x);
+    } else {
+        simd::F4 a, b;
+        std::memcpy(&a, &x, 16);
+        std::memcpy(&b, reinterpret_cast<const char*>(&x) + 16, 16);
+        a = e(a);
+        b = e(b);
+        F r;
+        std::memcpy(&r, &a, 16);
+        std::memcpy(reinterpret_cast<char*>(&r) + 16, &b, 16);
+        return r;
+    }
+}
+
+// appliquer on one pixel per lane (channel vectors R, G, B of float lanes F,
+// integer lanes I), with the same IEEE operations in the same order: the same
+// bits. Lanes outside `actif` or with a non-finite channel are left as they
+// are. Eight-lane forms are only ever inlined into AVX2 functions.
+template <class F, class I>
+ARL_SIMD_INLINE void appliquer(const TablePrete& p, float intensite, F& R, F& G, F& B, I actif) {
     using simd::select;
-    actif &= simd::finite(R) & simd::finite(G) & simd::finite(B);
-    if (!(actif[0] | actif[1] | actif[2] | actif[3])) return;
-    const auto maxi = [](F4 a, F4 b) { return select<F4>(a < b, b, a); };  // std::max
-    const auto mini = [](F4 a, F4 b) { return select<F4>(b < a, b, a); };  // std::min
-    const auto uniteL = [](F4 x) {
-        return select<F4>(x > 0.0f, select<F4>(x < 1.0f, x, simd::splat(1.0f)), simd::splat(0.0f));
-    };
-    const F4 zero = simd::splat(0.0f), un = simd::splat(1.0f);
+    constexpr int N = int(sizeof(F) / 4);
+    const auto fini = [](F v) { return (v - v) == 0.0f; };
+    actif &= fini(R) & fini(G) & fini(B);
+    if (!une(actif)) return;
+    const auto maxi = [](F a, F b) { return select<F>(a < b, b, a); };  // std::max
+    const auto mini = [](F a, F b) { return select<F>(b < a, b, a); };  // std::min
+    const F zero = F{} + 0.0f, un = F{} + 1.0f;
+    const auto uniteL = [&](F x) { return select<F>(x > 0.0f, select<F>(x < 1.0f, x, un), zero); };
     // Idle lanes compute black.
-    F4 r = select<F4>(actif, R, zero), g = select<F4>(actif, G, zero), b = select<F4>(actif, B, zero);
-    const F4 echelle = maxi(maxi(maxi(r, g), b), un);
+    F r = select<F>(actif, R, zero), g = select<F>(actif, G, zero), b = select<F>(actif, B, zero);
+    const F echelle = maxi(maxi(maxi(r, g), b), un);
     r = maxi(r, zero) / echelle;  // dividing by 1 changes nothing
     g = maxi(g, zero) / echelle;
     b = maxi(b, zero) / echelle;
     if (p.srgb) {
         const ops::TableFonction& e = *p.versSrgb;
-        r = e(mini(r, un));
-        g = e(mini(g, un));
-        b = e(mini(b, un));
+        r = tabuler(e, mini(r, un));
+        g = tabuler(e, mini(g, un));
+        b = tabuler(e, mini(b, un));
     }
-    const F4 v = maxi(maxi(r, g), b);
-    const F4 range = v - mini(mini(r, g), b);
-    const I4 rMax = r == v, gMax = ~rMax & (g == v), plat = range == 0.0f;
-    const F4 num = select<F4>(rMax, g - b, select<F4>(gMax, b - r, r - g));
-    F4 k = num / select<F4>(plat, un, range) +
-           select<F4>(rMax, simd::splat(6.0f), select<F4>(gMax, simd::splat(2.0f), simd::splat(4.0f)));
-    k = select<F4>(rMax & (k >= 6.0f), k - 6.0f, k);
-    const F4 h = select<F4>(plat, zero, 60.0f * k);
-    const F4 s = select<F4>(v > 0.0f, range / select<F4>(v > 0.0f, v, un), zero);
+    const F v = maxi(maxi(r, g), b);
+    const F range = v - mini(mini(r, g), b);
+    const I rMax = r == v, gMax = ~rMax & (g == v), plat = range == 0.0f;
+    const F num = select<F>(rMax, g - b, select<F>(gMax, b - r, r - g));
+    F k = num / select<F>(plat, un, range) + select<F>(rMax, F{} + 6.0f, select<F>(gMax, F{} + 2.0f, F{} + 4.0f));
+    k = select<F>(rMax & (k >= 6.0f), k - 6.0f, k);
+    const F h = select<F>(plat, zero, 60.0f * k);
+    const F s = select<F>(v > 0.0f, range / select<F>(v > 0.0f, v, un), zero);
 
     // The lookup (chercher), lane by lane.
-    const F4 gh = h / 360.0f * float(p.teintes);
-    const I4 ig = __builtin_convertvector(gh, I4);
-    const F4 gf = __builtin_convertvector(ig, F4);
+    const F gh = h / 360.0f * float(p.teintes);
+    const I ig = __builtin_convertvector(gh, I);
+    const F gf = __builtin_convertvector(ig, F);
     const int T = int(p.teintes);
-    const I4 h0 = select<I4>(ig >= T, ig % T, ig);
-    const I4 h1 = select<I4>(h0 + 1 == T, I4{0, 0, 0, 0}, h0 + 1);
-    const F4 fh = gh - gf;
-    const F4 m = uniteL(s) * float(p.saturations - 1);
-    const I4 im = __builtin_convertvector(m, I4), smax = I4{} + int(p.saturations - 2);
-    const I4 s0 = select<I4>(im > smax, smax, im);
-    const F4 fs = m - __builtin_convertvector(s0, F4);
+    I h0 = ig;
+    const I tour = ig >= T;
+    if (une(tour)) h0 = select<I>(tour, ig % T, ig);  // only at the top of the circle
+    const I h1 = select<I>(h0 + 1 == T, I{}, h0 + 1);
+    const F fh = gh - gf;
+    const F m = uniteL(s) * float(p.saturations - 1);
+    const I im = __builtin_convertvector(m, I), smax = I{} + int(p.saturations - 2);
+    const I s0 = select<I>(im > smax, smax, im);
+    const F fs = m - __builtin_convertvector(s0, F);
     const bool couches = p.valeurs >= 2;
-    I4 z0 = I4{};
-    F4 fv = zero;
+    I z0 = I{};
+    F fv = zero;
     if (couches) {
-        const F4 l = uniteL(v) * float(p.valeurs - 1);
-        const I4 il = __builtin_convertvector(l, I4), zmax = I4{} + int(p.valeurs - 2);
-        z0 = select<I4>(il > zmax, zmax, il);
-        fv = l - __builtin_convertvector(z0, F4);
+        const F l = uniteL(v) * float(p.valeurs - 1);
+        const I il = __builtin_convertvector(l, I), zmax = I{} + int(p.valeurs - 2);
+        z0 = select<I>(il > zmax, zmax, il);
+        fv = l - __builtin_convertvector(z0, F);
     }
-    const I4 pt = I4{} + int(p.pasTeinte), pv = I4{} + int(p.pasValeur);
-    const I4 oa = z0 * pv + h0 * pt + s0 * 3, ob = z0 * pv + h1 * pt + s0 * 3;
-    F4 f[3];
-    const auto interpoler = [&](int decalage, F4* out) {
+    const int pt = int(p.pasTeinte), pv = int(p.pasValeur);
+    const I oa = z0 * pv + h0 * pt + s0 * 3, ob = z0 * pv + h1 * pt + s0 * 3;
+    F f[3];
+    const auto interpoler = [&](int decalage, F* out) {
+        const float* d = p.d + decalage;
         for (int c = 0; c < 3; ++c) {
-            F4 a0, a1, b0, b1;
-            for (int l = 0; l < 4; ++l) {
-                const float* a = p.d + decalage + oa[l];
-                const float* bb = p.d + decalage + ob[l];
-                a0[l] = a[c], a1[l] = a[c + 3], b0[l] = bb[c], b1[l] = bb[c + 3];
-            }
-            const F4 lo = (1.0f - fh) * a0 + fh * b0;
-            const F4 hi = (1.0f - fh) * a1 + fh * b1;
+            const F a0 = charger<F>(d + c, oa), a1 = charger<F>(d + c + 3, oa);
+            const F b0 = charger<F>(d + c, ob), b1 = charger<F>(d + c + 3, ob);
+            const F lo = (1.0f - fh) * a0 + fh * b0;
+            const F hi = (1.0f - fh) * a1 + fh * b1;
             out[c] = (1.0f - fs) * lo + fs * hi;
         }
     };
     interpoler(0, f);
     if (couches) {
-        F4 f2[3];
-        interpoler(int(p.pasValeur), f2);
+        F f2[3];
+        interpoler(pv, f2);
         for (int c = 0; c < 3; ++c) f[c] = (1.0f - fv) * f[c] + fv * f2[c];
     }
 
-    F4 hp, sp, vp;
+    F hp, sp, vp;
     if (intensite == 1.0f) {
         hp = h + f[0];
         sp = s * f[1];
@@ -292,34 +335,47 @@ inline void appliquer4(const TablePrete& p, float intensite, simd::F4& R, simd::
     sp = uniteL(sp);
     vp = uniteL(vp);
     // degres360: the usual range in lanes, the rest (and NaN) by the scalar form.
-    const I4 proche = (hp > -360.0f) & (hp < 360.0f), haut = (hp >= 360.0f) & (hp < 720.0f);
-    F4 t = select<F4>(haut, hp - 360.0f, hp);
-    const F4 u = t + 360.0f;
-    t = select<F4>(u >= 360.0f, u - 360.0f, u);
-    const I4 loin = ~(proche | haut);
-    if (loin[0] | loin[1] | loin[2] | loin[3])
-        for (int l = 0; l < 4; ++l)
+    const I proche = (hp > -360.0f) & (hp < 360.0f), haut = (hp >= 360.0f) & (hp < 720.0f);
+    F t = select<F>(haut, hp - 360.0f, hp);
+    const F u = t + 360.0f;
+    t = select<F>(u >= 360.0f, u - 360.0f, u);
+    const I loin = ~(proche | haut);
+    if (une(loin))
+        for (int l = 0; l < N; ++l)
             if (loin[l]) t[l] = degres360(hp[l]);
-    hp = select<F4>((t >= 0.0f) & (t < 360.0f), t, h);  // a non-finite shift keeps the hue
-    const F4 q6 = hp / 60.0f;
-    const I4 iq = __builtin_convertvector(q6, I4);  // hp in [0, 360)
-    const F4 fl = __builtin_convertvector(iq, F4);
-    const I4 secteur = select<I4>(iq >= 6, iq - 6, iq);
-    const F4 fr = q6 - fl;
-    const F4 vals[4] = {vp, vp * (1.0f - sp), vp * (1.0f - sp * fr), vp * (1.0f - sp * (1.0f - fr))};
-    F4 o[3];
+    hp = select<F>((t >= 0.0f) & (t < 360.0f), t, h);  // a non-finite shift keeps the hue
+    const F q6 = hp / 60.0f;
+    const I iq = __builtin_convertvector(q6, I);  // hp in [0, 360)
+    const F fl = __builtin_convertvector(iq, F);
+    const I secteur = select<I>(iq >= 6, iq - 6, iq);
+    const F fr = q6 - fl;
+    const F vals[4] = {vp, vp * (1.0f - sp), vp * (1.0f - sp * fr), vp * (1.0f - sp * (1.0f - fr))};
+    F o[3];
     for (int c = 0; c < 3; ++c) {
-        F4 x = vals[kSecteursHexcone[0][c]];
-        for (int sec = 1; sec < 6; ++sec) x = select<F4>(secteur == sec, vals[kSecteursHexcone[sec][c]], x);
+        F x = vals[kSecteursHexcone[0][c]];
+        for (int sec = 1; sec < 6; ++sec) x = select<F>(secteur == sec, vals[kSecteursHexcone[sec][c]], x);
         o[c] = x;
     }
     if (p.srgb) {
         const ops::TableFonction& d = *p.depuisSrgb;
-        for (F4& c : o) c = d(uniteL(c));
+        for (F& c : o) c = tabuler(d, uniteL(c));
     }
-    R = select<F4>(actif, o[0] * echelle, R);
-    G = select<F4>(actif, o[1] * echelle, G);
-    B = select<F4>(actif, o[2] * echelle, B);
+    R = select<F>(actif, o[0] * echelle, R);
+    G = select<F>(actif, o[1] * echelle, G);
+    B = select<F>(actif, o[2] * echelle, B);
 }
+
+}  // namespace voies
+
+// appliquer on four pixels, one per lane: the same bits.
+inline void appliquer4(const TablePrete& p, float intensite, simd::F4& R, simd::F4& G, simd::F4& B,
+                       simd::I4 actif) {
+    voies::appliquer<simd::F4, simd::I4>(p, intensite, R, G, B, actif);
+}
+
+// appliquer on eight pixels, one per lane: eight lanes at once at the AVX2
+// level (niveau), else two groups of four; the same bits either way.
+void appliquer8(const TablePrete& p, float intensite, simd::F8& R, simd::F8& G, simd::F8& B, const simd::I8& actif,
+                simd::Niveau niveau = simd::niveau());
 
 }  // namespace vantorel::engine::dcp::pixel

@@ -179,6 +179,7 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
     if (s.look != nullptr) look = dcp::pixel::preparer(*s.look);
     const bool tables = cartes || s.look != nullptr;
     const std::size_t w = std::size_t(image.width);
+    const simd::Niveau niveau = simd::niveau();
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
@@ -190,11 +191,11 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
                 }
                 continue;
             }
-            // Four pixels at a time: matrices per pixel, the maps in lanes.
-            for (std::size_t x = 0; x < w; x += 4) {
-                const int n = int(std::min<std::size_t>(4, w - x));
-                simd::F4 R{}, G{}, B{};
-                simd::I4 actif{};
+            // Eight pixels at a time: matrices per pixel, the maps in lanes.
+            for (std::size_t x = 0; x < w; x += 8) {
+                const int n = int(std::min<std::size_t>(8, w - x));
+                simd::F8 R{}, G{}, B{};
+                simd::I8 actif{};
                 for (int l = 0; l < n; ++l) {
                     const float* q = px + 3 * l;
                     if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) continue;
@@ -204,8 +205,8 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
                     R[l] = v[0], G[l] = v[1], B[l] = v[2];
                     actif[l] = -1;
                 }
-                if (cartes) dcp::pixel::appliquer4(primaire, 1.0f, R, G, B, actif);
-                if (s.look != nullptr) dcp::pixel::appliquer4(look, 1.0f, R, G, B, actif);
+                if (cartes) dcp::pixel::appliquer8(primaire, 1.0f, R, G, B, actif, niveau);
+                if (s.look != nullptr) dcp::pixel::appliquer8(look, 1.0f, R, G, B, actif, niveau);
                 for (int l = 0; l < n; ++l) {
                     if (!actif[l]) continue;
                     const float v[3] = {R[l], G[l], B[l]};

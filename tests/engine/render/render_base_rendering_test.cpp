@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/base_rendering.h"
+#include "engine/ops/camera/dcp_pixel.h"
 #include "engine/ops/camera/dcp_profile.h"
 #include "engine/render/look_table.h"
 #include "engine/color/output_primaries.h"
@@ -210,6 +215,57 @@ TEST(RenderBaseStages, RunStagesRendersWithTheEffectiveSettings) {
     ImageF32 c = baseStageImage();
     ASSERT_TRUE(testrun::etagesSeuls(c, reel, 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, nullptr, &err)) << err;
     EXPECT_FALSE(baseStageSame(c, b));
+}
+
+TEST(RenderBaseStages, LookTableRowsGiveThePixelByPixelBits) {
+    // Rows of 29 pixels (whole groups of eight and a tail), random colours
+    // over many octaves and special pixels, through random maps with and
+    // without sRGB encoding and value layers, with hue shifts that wrap.
+    std::mt19937 gen(77);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f), e(-20.0f, 6.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float speciaux[][3] = {{0, 0, 0}, {1, 1, 1}, {4, 2, 1}, {-1, 0.5f, 0.2f}, {nan, 0.1f, 0.1f},
+                                 {0.2f, inf, 0}, {1e-40f, 0, 0}, {0.6f, 0.3f, 0.525f}, {2, 1, 1}, {0, 0, -inf}};
+    ImageF32 img(29, 6);
+    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = std::exp2(e(gen)) * (u(gen) - 0.05f);
+    for (std::size_t k = 0; k < std::size(speciaux); ++k)
+        for (int c = 0; c < 3; ++c) img.data[(k * 7 % img.data.size()) / 3 * 3 + std::size_t(c)] = speciaux[k][c];
+    struct Cas {
+        bool srgb;
+        uint32_t valeurs;
+        float decalage;
+        double intensite;
+    };
+    const Cas cas[] = {{false, 1, 30, 1.0}, {true, 3, 400, 0.5}, {true, 1, 5000, 1.7}, {false, 2, 10, 0.25}};
+    const auto& vers = ops::kRec2020VersProPhoto;
+    const auto& retour = ops::kProPhotoVersRec2020;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(&c - cas);
+        looks::ProfilLookDonnees look;
+        look.table.teintes = 18;
+        look.table.saturations = 6;
+        look.table.valeurs = c.valeurs;
+        look.table.encodageSrgb = c.srgb;
+        for (uint32_t i = 0; i < 18 * 6 * c.valeurs; ++i)
+            look.table.donnees.insert(look.table.donnees.end(),
+                                      {(u(gen) - 0.5f) * 2.0f * c.decalage, u(gen) * 2.0f, u(gen) * 1.5f});
+        ImageF32 got = img;
+        looks::appliquerTable(got, look, c.intensite);
+        const dcp::pixel::TablePrete t = dcp::pixel::preparer(look.table);
+        for (std::size_t i = 0; i < img.data.size(); i += 3) {
+            const float* q = &img.data[i];
+            float p[3], want[3] = {q[0], q[1], q[2]};
+            for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * q[0] + vers[3 * k + 1] * q[1] + vers[3 * k + 2] * q[2];
+            if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
+                dcp::pixel::appliquer(t, float(c.intensite), p);
+                for (int k = 0; k < 3; ++k)
+                    want[k] = retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2];
+            }
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got.data[i + std::size_t(k)]), std::bit_cast<uint32_t>(want[k]))
+                    << "pixel " << i / 3 << " channel " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -430,7 +430,7 @@ TEST(DcpTableHsv, LanesGiveTheScalarBits) {
                                           {d, 0, 0},  {d, d, d},          {M, 0, M},  {M, M, M},   {-1, -2, -3},
                                           {kNaN, 1, 1}, {1, kInf, 0},     {0, 0, -kInf}, {1, 0.25f, 1e-30f}, {2, 1, 1}};
     for (const auto& b : bords) px.push_back(b);
-    while (px.size() % 4 != 0) px.push_back({0.3f, 0.2f, 0.1f});
+    while (px.size() % 8 != 0) px.push_back({0.3f, 0.2f, 0.1f});
     struct Cas {
         uint32_t valeurs;
         bool srgb;
@@ -460,6 +460,26 @@ TEST(DcpTableHsv, LanesGiveTheScalarBits) {
                 for (int ch = 0; ch < 3; ++ch)
                     ASSERT_EQ(std::bit_cast<uint32_t>(got[ch]), std::bit_cast<uint32_t>(ref[ch]))
                         << "map " << (&c - cas) << " pixel " << i + l << " channel " << ch;
+            }
+        }
+        // Eight lanes at every level this processor runs (the AVX2 form and
+        // two groups of four), idle lanes at both ends of the group.
+        const simd::I8 masques[] = {simd::I8{} - 1, simd::I8{0, -1, -1, -1, -1, -1, -1, 0}};
+        for (const simd::Niveau niveau : {simd::Niveau::sse, simd::niveauProcesseur()}) {
+            for (std::size_t i = 0; i < px.size(); i += 8) {
+                simd::F8 R, G, B;
+                for (int l = 0; l < 8; ++l) R[l] = px[i + l][0], G[l] = px[i + l][1], B[l] = px[i + l][2];
+                const simd::I8 actif = masques[(i / 8) % 2];
+                dcp::pixel::appliquer8(p, c.intensite, R, G, B, actif, niveau);
+                for (int l = 0; l < 8; ++l) {
+                    float ref[3] = {px[i + l][0], px[i + l][1], px[i + l][2]};
+                    if (actif[l]) dcp::pixel::appliquer(p, c.intensite, ref);
+                    const float got[3] = {R[l], G[l], B[l]};
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(got[ch]), std::bit_cast<uint32_t>(ref[ch]))
+                            << "eight lanes, level " << int(niveau) << ", map " << (&c - cas) << " pixel " << i + l
+                            << " channel " << ch;
+                }
             }
         }
     }
