@@ -422,11 +422,60 @@ void ToolRail::paintToolIcon(QPainter& painter, Icon icon, const QRectF& rect, c
             return;
         }
     }
+    const double largeurStylo = theme::detail::gTheme == 0 ? 1.8 : 1.5;
+    auto dessiner = [&](QPainter& p, const QRectF& cible) {
+        QPen stylo(colour, largeurStylo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(stylo);
+        p.setBrush(Qt::NoBrush);
+        outilDessiner(p, int(icon), cible, colour);
+    };
+    // Hatched drawings clip and stroke a lot: each is drawn once per size,
+    // colour and sub-pixel position into an image, then copied, unless the
+    // painter scales or rotates.
+    const QPaintDevice* appareil = painter.device();
+    const QTransform monde = painter.worldTransform();
+    if (appareil == nullptr || monde.type() > QTransform::TxTranslate) {
+        painter.save();
+        dessiner(painter, rect);
+        painter.restore();
+        return;
+    }
+    const double ratio = appareil->devicePixelRatioF() > 0 ? appareil->devicePixelRatioF() : 1.0;
+    constexpr double kMarge = 4;  // arrow heads and clips reach outside the rectangle
+    const QPointF coin = (rect.topLeft() + QPointF(monde.dx(), monde.dy()) - QPointF(kMarge, kMarge)) * ratio;
+    const QPointF entier(std::floor(coin.x()), std::floor(coin.y()));
+    const QPointF reste = coin - entier;
+    const bool lisse = painter.testRenderHint(QPainter::Antialiasing);
+    const QString cle = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(int(icon))
+                            .arg(rect.width(), 0, 'f', 3)
+                            .arg(rect.height(), 0, 'f', 3)
+                            .arg(reste.x(), 0, 'f', 3)
+                            .arg(reste.y(), 0, 'f', 3)
+                            .arg(colour.rgba(), 0, 16)
+                            .arg(ratio, 0, 'f', 2)
+                            .arg(largeurStylo)
+                            .arg(lisse ? 1 : 0);
+    static QHash<QString, QImage> dessins;
+    auto it = dessins.constFind(cle);
+    if (it == dessins.constEnd()) {
+        if (dessins.size() > 512) dessins.clear();
+        const QSize taille(int(std::ceil((rect.width() + 2 * kMarge) * ratio + 1)),
+                           int(std::ceil((rect.height() + 2 * kMarge) * ratio + 1)));
+        QImage image(taille, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, lisse);
+            const QPointF decalage = reste / ratio + QPointF(kMarge, kMarge);
+            dessiner(p, QRectF(decalage, rect.size()));
+        }
+        it = dessins.insert(cle, image);
+    }
     painter.save();
-    QPen stylo(colour, theme::detail::gTheme == 0 ? 1.8 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(stylo);
-    painter.setBrush(Qt::NoBrush);
-    outilDessiner(painter, int(icon), rect, colour);
+    painter.resetTransform();
+    painter.drawImage(entier / ratio, it.value());
     painter.restore();
 }
 
