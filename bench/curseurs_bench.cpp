@@ -18,6 +18,7 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
 
 #include <cstring>
 #include <vector>
@@ -40,6 +41,16 @@ QImage imageAffichee(int w, int h) {
         }
     }
     return image;
+}
+
+// A real photo brought to `w` pixels wide, whose histogram is as ragged as
+// the photos' (the synthetic image's is smooth), from the test files (or the
+// folder ARL_TESTDATA names); the synthetic image when they are absent.
+QImage photoAffichee(int w) {
+    static const QImage photo(qEnvironmentVariable("ARL_TESTDATA", QStringLiteral(ARL_BENCH_TESTDATA)) +
+                              QStringLiteral("/jpeg/Canon_EOS5D-MIII__K6A7944.JPG"));
+    if (photo.isNull()) return imageAffichee(w, w * 2 / 3);
+    return photo.scaledToWidth(w, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
 }
 
 void envoyerSouris(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons boutons) {
@@ -160,6 +171,31 @@ void BM_HistogrammePeinture(benchmark::State& state) {
     for (auto _ : state) panneau.repaint();
 }
 
+// A paint that rebuilds the grid and curves, as after a new trace (here the
+// width changes by a pixel each time), of a real photo's histogram, in the
+// classic theme (argument 0) and a studio one (1).
+void BM_HistogrammePeintureNouvelleTrace(benchmark::State& state) {
+    const int ancien = vantorel::theme::detail::gTheme;
+    vantorel::theme::detail::gTheme = int(state.range(0));
+    {
+        HistogramPanel panneau;
+        panneau.resize(297, 123);
+        panneau.setExif(HistogramPanel::formatExif(100, 35, 2.8, 1.0 / 250));
+        panneau.show();
+        panneau.setImage(photoAffichee(2560));
+        if (!attendreHistogramme(panneau)) state.SkipWithError("no result");
+        QApplication::processEvents();
+        int k = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            panneau.resize((k ^= 1) ? 296 : 297, 123);
+            state.ResumeTiming();
+            panneau.repaint();
+        }
+    }
+    vantorel::theme::detail::gTheme = ancien;
+}
+
 CurvePlot* courbeChargee(QWidget& parent) {
     auto* plot = new CurvePlot(&parent);
     plot->setPoints({{0, 0}, {64, 52}, {140, 150}, {200, 222}, {255, 255}});
@@ -168,7 +204,7 @@ CurvePlot* courbeChargee(QWidget& parent) {
         {{{0, 10}, {128, 135}, {255, 245}}, QColor(104, 190, 110)},
         {{{0, 0}, {90, 70}, {180, 200}, {255, 255}}, QColor(96, 150, 236)},
     });
-    const HistogramPanel::Histogram h = HistogramPanel::computeHistogram(imageAffichee(512, 341));
+    const HistogramPanel::Histogram h = HistogramPanel::computeHistogram(photoAffichee(512));
     auto f = [](const std::array<quint32, 256>& a) { return std::vector<float>(a.begin(), a.end()); };
     plot->definirHistogramme(f(h.luma));
     plot->definirHistogrammesCouleur({f(h.red), f(h.green), f(h.blue)});
@@ -207,7 +243,7 @@ void BM_CourbePeintureNouvelHistogramme300(benchmark::State& state) {
     QWidget parent;
     CurvePlot* plot = courbeChargee(parent);
     plot->resize(300, 300);
-    const HistogramPanel::Histogram h = HistogramPanel::computeHistogram(imageAffichee(512, 341));
+    const HistogramPanel::Histogram h = HistogramPanel::computeHistogram(photoAffichee(512));
     std::vector<float> luma(h.luma.begin(), h.luma.end());
     QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -244,6 +280,7 @@ BENCHMARK(BM_HistogrammeJusquAuSignal)->Args({6000, 4000})->Args({2560, 1707})->
 BENCHMARK(BM_CompterEcretage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LectureMemoireImage24MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistogrammePeinture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistogrammePeintureNouvelleTrace)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CourbeGlisser)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CourbePeinture300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CourbePeintureImage300)->Unit(benchmark::kMicrosecond);

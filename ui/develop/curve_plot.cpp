@@ -2,6 +2,7 @@
 
 #include "engine/ops/tone_color/curve_tables.h"
 #include "platform/fenetre_native.h"
+#include "ui/develop/trace_calque.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QMouseEvent>
@@ -41,20 +42,20 @@ std::vector<float> normaliserCourbe(const std::vector<float>& bins, double refer
 }
 
 // The area under a histogram, one pixel column at a time (the bins joined
-// by straight lines): a few hundred rectangles, where the antialiased
-// polygon of a ragged histogram costs tens of milliseconds.
-void remplirHistogrammeCourbe(QPainter& p, const std::vector<float>& h, const QColor& couleur, double gauche,
-                              double bas, double s) {
+// by straight lines), inside the plot's rounded frame.
+void remplirHistogrammeCourbe(QImage& calque, const std::vector<float>& h, const QColor& couleur, const QRectF& cadre) {
     if (h.size() < 2) return;
-    const int colonnes = int(std::ceil(s));
+    const double s = cadre.width(), gauche = cadre.left(), bas = cadre.top() + s;
     const double n1 = double(h.size() - 1);
-    for (int c = 0; c < colonnes; ++c) {
-        const double t = std::clamp((c + 0.5) / s, 0.0, 1.0) * n1;
-        const std::size_t i = std::min(std::size_t(t), h.size() - 2);
-        const double f = t - double(i);
-        const double hauteur = (double(h[i]) * (1 - f) + double(h[i + 1]) * f) * s;
-        if (hauteur > 0) p.fillRect(QRectF(gauche + c, bas - hauteur, 1, hauteur), couleur);
-    }
+    tracecalque::remplirColonnes(
+        calque, gauche, gauche + s, bas,
+        [&](double x) {
+            const double t = std::clamp((x - gauche) / s, 0.0, 1.0) * n1;
+            const std::size_t i = std::min(std::size_t(t), h.size() - 2);
+            const double f = t - double(i);
+            return (double(h[i]) * (1 - f) + double(h[i + 1]) * f) * s;
+        },
+        couleur, cadre, 5);
 }
 
 }  // namespace
@@ -67,6 +68,10 @@ struct CurvePlot::Tables {
     // size or the theme changes: a drag repaints the curve and its points.
     QImage calque;
     bool calqueAJour = false;
+    // What lies over the histograms (grid, diagonal, frame, overlays), kept
+    // when only the histograms change.
+    QImage dessus;
+    bool dessusAJour = false;
     int mode = -1;
     bool verre = false;
     QColor fond, cadre;
@@ -97,6 +102,7 @@ void CurvePlot::setPoints(const std::vector<engine::CurvePoint>& points) {
 void CurvePlot::setChannelColor(const QColor& couleur) {
     couleurCanal_ = couleur;
     tables_->calqueAJour = false;
+    tables_->dessusAJour = false;
     update();
 }
 
@@ -135,6 +141,7 @@ void CurvePlot::definirCourbesSuperposees(std::vector<CourbeSuperposee> courbes)
     superposees_ = std::move(courbes);
     tables_->superposees.clear();
     tables_->calqueAJour = false;
+    tables_->dessusAJour = false;
     for (const CourbeSuperposee& c : superposees_)
         tables_->superposees.push_back(c.points.size() >= 2 ? engine::buildCurveLut(c.points) : engine::CurveLut{});
     update();
@@ -309,45 +316,41 @@ void CurvePlot::mouseDoubleClickEvent(QMouseEvent* e) {
 void CurvePlot::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     tables_->calqueAJour = false;
+    tables_->dessusAJour = false;
     if (width() >= 1 && height() != width()) setFixedHeight(width());
 }
 
 // ---- Paint
 
-void CurvePlot::peindreCalque(QPainter& p) const {
+void CurvePlot::peindreCalque(QImage& calque) const {
+    const theme::Jetons& j = theme::detail::gJetons;
+    const int mode = theme::detail::gTheme;
+    const QRectF r = plotRect();
+    const QColor trace = couleurTrace();
+    // Straight into the layer: QPainter hands tall fills to its threads.
+    QColor fond = j.deep;
+    if (mode == 1 && theme::detail::gVerre && !verre::detail::gOpaque) fond.setAlphaF(0.35f);
+    const QRectF fondCadre = r.adjusted(-1, -1, 1, 1);
+    tracecalque::remplirColonnes(
+        calque, fondCadre.left(), fondCadre.right(), fondCadre.bottom(), [&](double) { return fondCadre.height(); },
+        fond, fondCadre, 5);
+    remplirHistogrammeCourbe(calque, histogramme_, alphaCourbe(trace, 0.16), r);
+    for (int k = 0; k < 3; ++k) remplirHistogrammeCourbe(calque, histogrammesCouleur_[k], alphaCourbe(kCanauxCourbe[k], 0.16), r);
+}
+
+void CurvePlot::peindreDessus(QPainter& p, QImage& dessus) const {
     const theme::Jetons& j = theme::detail::gJetons;
     const int mode = theme::detail::gTheme;
     const QRectF r = plotRect();
     const double s = r.width(), gauche = r.left(), haut = r.top(), bas = r.top() + s, droite = r.left() + s;
     const QColor encre = encreOpposee(fondZone());
-    const QColor trace = couleurTrace();
     p.setRenderHint(QPainter::Antialiasing, true);
-
-    QColor fond = j.deep;
-    if (mode == 1 && theme::detail::gVerre && !verre::detail::gOpaque) fond.setAlphaF(0.35f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fond);
-    p.drawRoundedRect(r.adjusted(-1, -1, 1, 1), 5, 5);
-
-    if (histogramme_.size() >= 2 || histogrammesCouleur_[0].size() >= 2 || histogrammesCouleur_[1].size() >= 2 ||
-        histogrammesCouleur_[2].size() >= 2) {
-        p.save();
-        QPainterPath cadre;
-        cadre.addRoundedRect(r, 5, 5);
-        p.setClipPath(cadre);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        remplirHistogrammeCourbe(p, histogramme_, alphaCourbe(trace, 0.16), gauche, bas, s);
-        for (int k = 0; k < 3; ++k)
-            remplirHistogrammeCourbe(p, histogrammesCouleur_[k], alphaCourbe(kCanauxCourbe[k], 0.16), gauche, bas, s);
-        p.restore();
-    }
-
     const QColor grille = mode == 0 ? QColor(255, 255, 255, 16) : mode == 1 ? QColor(255, 255, 255, 23) : QColor(0, 0, 0, 23);
-    p.setPen(QPen(grille, 1));
+    tracecalque::Polyligne trait;
     for (int k = 1; k <= 3; ++k) {
         const double x = gauche + s * k / 4.0, y = haut + s * k / 4.0;
-        p.drawLine(QPointF(x, haut), QPointF(x, bas));
-        p.drawLine(QPointF(gauche, y), QPointF(droite, y));
+        trait.tracer(dessus, QPolygonF({QPointF(x, haut), QPointF(x, bas)}), 1, false, grille);
+        trait.tracer(dessus, QPolygonF({QPointF(gauche, y), QPointF(droite, y)}), 1, false, grille);
     }
     p.setPen(QPen(alphaCourbe(encre, 0.45), 1, Qt::DashLine));
     p.drawLine(QPointF(gauche, bas), QPointF(droite, haut));
@@ -357,10 +360,11 @@ void CurvePlot::peindreCalque(QPainter& p) const {
 
     for (std::size_t i = 0; i < superposees_.size() && i < tables_->superposees.size(); ++i)
         if (superposees_[i].points.size() >= 2)
-            peindreCourbeEchantillonnee(p, tables_->superposees[i], QPen(alphaCourbe(superposees_[i].couleur, 0.85), 1.2));
+            trait.tracer(dessus, courbeEchantillonnee(tables_->superposees[i]), 1.2, false,
+                         alphaCourbe(superposees_[i].couleur, 0.85));
 }
 
-void CurvePlot::peindreCourbeEchantillonnee(QPainter& p, const engine::CurveLut& table, const QPen& stylo) const {
+QPolygonF CurvePlot::courbeEchantillonnee(const engine::CurveLut& table) const {
     const QRectF r = plotRect();
     const double s = r.width(), gauche = r.left(), bas = r.top() + s;
     const int n = std::max(2, int(s));
@@ -370,9 +374,13 @@ void CurvePlot::peindreCourbeEchantillonnee(QPainter& p, const engine::CurveLut&
         const double t = double(k) / n;
         ligne.append(QPointF(gauche + t * s, bas - double(engine::sampleLut(table, float(t))) * s));
     }
+    return ligne;
+}
+
+void CurvePlot::peindreCourbeEchantillonnee(QPainter& p, const engine::CurveLut& table, const QPen& stylo) const {
     p.setPen(stylo);
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(ligne);
+    p.drawPolyline(courbeEchantillonnee(table));
 }
 
 void CurvePlot::paintEvent(QPaintEvent*) {
@@ -386,13 +394,25 @@ void CurvePlot::paintEvent(QPaintEvent*) {
     Tables& t = *tables_;
     const bool verreActif = mode == 1 && theme::detail::gVerre && !verre::detail::gOpaque;
     const qreal ratio = devicePixelRatioF();
-    if (!t.calqueAJour || t.mode != mode || t.verre != verreActif || t.fond != j.deep || t.cadre != j.raised ||
+    if (t.mode != mode || t.verre != verreActif || t.fond != j.deep || t.cadre != j.raised ||
         t.calque.size() != size() * ratio) {
+        t.calqueAJour = false;
+        t.dessusAJour = false;
+    }
+    if (!t.calqueAJour) {
+        if (!t.dessusAJour) {
+            t.dessus = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            t.dessus.setDevicePixelRatio(ratio);
+            t.dessus.fill(Qt::transparent);
+            QPainter pd(&t.dessus);
+            peindreDessus(pd, t.dessus);  // the painter and the direct lines write in turn
+            t.dessusAJour = true;
+        }
         t.calque = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         t.calque.setDevicePixelRatio(ratio);
         t.calque.fill(Qt::transparent);
-        QPainter pc(&t.calque);
-        peindreCalque(pc);
+        peindreCalque(t.calque);
+        tracecalque::composerPar(t.calque, t.dessus);
         t.calqueAJour = true;
         t.mode = mode;
         t.verre = verreActif;

@@ -88,8 +88,10 @@ protected:
 
 private:
     struct Tables;
-    void peindreCalque(QPainter& p) const;
+    void peindreCalque(QImage& calque) const;
+    void peindreDessus(QPainter& p, QImage& dessus) const;
     void peindreCourbeEchantillonnee(QPainter& p, const engine::CurveLut& table, const QPen& stylo) const;
+    QPolygonF courbeEchantillonnee(const engine::CurveLut& table) const;
     void pointsChanges();
     void retirer(int index);
 

@@ -1,7 +1,10 @@
 #include "ui/develop/histogram_panel.h"
 
+#include "ui/develop/trace_calque.h"
+
 #include "engine/compute/extremes_octets.h"
 #include "platform/fenetre_native.h"
+#include "platform/fil_calcul.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -11,12 +14,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThread>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vantorel {
@@ -121,15 +126,54 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
     });
 }
 
+// The worker: waits for an image, computes it and posts the result with the
+// generation it was handed. It touches no member of the panel.
+struct HistogramPanel::Calculateur {
+    std::mutex verrou;
+    std::condition_variable reveil;
+    QImage image;  // the image handed over and not yet taken, or null
+    quint64 generation = 0;
+    bool arret = false;
+    std::thread fil;
+
+    void boucle(HistogramPanel* panneau) {
+        reglages::marquerFilDeCalcul();
+        for (;;) {
+            QImage travail;
+            quint64 depart = 0;
+            {
+                std::unique_lock<std::mutex> l(verrou);
+                reveil.wait(l, [this] { return arret || !image.isNull(); });
+                if (arret) return;
+                travail = std::move(image);
+                image = QImage();
+                depart = generation;
+            }
+            const ClipCounts c = countClipping(travail);
+            const Histogram h = computeHistogram(reduireHistogramme(travail, kCoteHistogramme));
+            travail = QImage();
+            // The panel is the context: the call is dropped if it is gone.
+            QMetaObject::invokeMethod(
+                panneau, [panneau, h, c, depart] { panneau->recevoirResultat(h, c, depart); }, Qt::QueuedConnection);
+        }
+    }
+};
+
 HistogramPanel::~HistogramPanel() {
     ++generation;
     morph.stop();
-    for (QThread* fil : workers) {
-        fil->wait();
-        delete fil;
+    if (calculateur_) {
+        {
+            std::lock_guard<std::mutex> l(calculateur_->verrou);
+            calculateur_->arret = true;
+            calculateur_->image = QImage();
+        }
+        calculateur_->reveil.notify_one();
+        calculateur_->fil.join();  // a computation running ends first
     }
-    workers.clear();
 }
+
+int HistogramPanel::filsRestants() const { return calculateur_ && calculateur_->fil.joinable() ? 1 : 0; }
 
 // ---- Computation
 
@@ -218,7 +262,6 @@ HistogramPanel::Trace HistogramPanel::traceNormalisee(const Histogram& h) {
 }
 
 void HistogramPanel::setImage(const QImage& image) {
-    pruneWorkers();
     if (image.isNull()) {
         preparerNouvellePhoto();
         traceShown = false;
@@ -233,35 +276,18 @@ void HistogramPanel::setImage(const QImage& image) {
 }
 
 void HistogramPanel::startWorker() {
-    // Only one worker computes at a time and none does now, so every thread
-    // left has posted its result and is at most returning: join them all.
-    for (QThread* fil : workers) {
-        fil->wait();
-        delete fil;
+    if (!calculateur_) {
+        calculateur_ = std::make_unique<Calculateur>();
+        calculateur_->fil = std::thread([c = calculateur_.get(), this] { c->boucle(this); });
     }
-    workers.clear();
-    QImage image = std::move(pendingImage);
-    pendingImage = QImage();
     busy = true;
-    const quint64 depart = generation;
-    QThread* fil = QThread::create([this, image = std::move(image), depart]() {
-        const ClipCounts c = countClipping(image);
-        const Histogram h = computeHistogram(reduireHistogramme(image, kCoteHistogramme));
-        QMetaObject::invokeMethod(
-            this, [this, h, c, depart] { recevoirResultat(h, c, depart); }, Qt::QueuedConnection);
-    });
-    workers.push_back(fil);
-    fil->start(QThread::InheritPriority);
-}
-
-void HistogramPanel::pruneWorkers() {
-    auto fin = std::remove_if(workers.begin(), workers.end(), [](QThread* fil) {
-        if (!fil->isFinished()) return false;
-        fil->wait();
-        delete fil;
-        return true;
-    });
-    workers.erase(fin, workers.end());
+    {
+        std::lock_guard<std::mutex> l(calculateur_->verrou);
+        calculateur_->image = std::move(pendingImage);
+        calculateur_->generation = generation;
+    }
+    pendingImage = QImage();
+    calculateur_->reveil.notify_one();
 }
 
 void HistogramPanel::recevoirResultat(const Histogram& h, const ClipCounts& c, quint64 generationCalcul) {
@@ -443,7 +469,13 @@ void HistogramPanel::peindreGrille(QPainter& p, int W, int f) const {
     for (int k = 1; k <= 3; ++k) {
         const double x = 1 + k * m / 4;
         if (mode != 0) {
-            p.fillRect(QRectF(std::floor(x), 1, 1, f - 1), trait);
+            // Straight into the layer: QPainter hands a tall fill to its threads.
+            QImage* calque = dynamic_cast<QImage*>(p.device());
+            if (calque != nullptr && calque->format() == QImage::Format_ARGB32_Premultiplied)
+                tracecalque::remplirColonnes(*calque, std::floor(x), std::floor(x) + 1, f, [f](double) { return f - 1.0; },
+                                             trait);
+            else
+                p.fillRect(QRectF(std::floor(x), 1, 1, f - 1), trait);
         } else {
             p.setPen(QPen(QColor(70, 70, 78), 1, Qt::DotLine));
             p.drawLine(QPointF(x, 1), QPointF(x, f));
@@ -452,7 +484,7 @@ void HistogramPanel::peindreGrille(QPainter& p, int W, int f) const {
 
 }
 
-void HistogramPanel::peindreCourbes(QPainter& p, int W, int f) const {
+void HistogramPanel::peindreCourbes(QPainter& p, QImage& calque, int W, int f) const {
     const theme::Jetons& j = theme::detail::gJetons;
     const int mode = theme::detail::gTheme;
     const double m = W - 2;
@@ -465,35 +497,34 @@ void HistogramPanel::peindreCourbes(QPainter& p, int W, int f) const {
     };
     const std::array<double, 256>* canaux[3] = {&displayedTrace.red, &displayedTrace.green, &displayedTrace.blue};
     const QColor couleurs[3] = {kRougeHisto, kVertHisto, kBleuHisto};
+    tracecalque::Polyligne trait;
+    auto tracerCosmetique = [&p](const QPolygonF& ligne, const QColor& couleur) {
+        QPen contour(couleur, 1);
+        contour.setCosmetic(true);
+        p.setPen(contour);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(ligne);
+    };
     for (int c = 0; c < 3; ++c) {
-        const QPolygonF courbe = points(*canaux[c]);
         // The area from (1, f) through the points to (W - 1, f), one pixel
-        // column at a time: the antialiased polygon of a ragged histogram
-        // costs milliseconds, a few hundred rectangles do not.
-        p.setRenderHint(QPainter::Antialiasing, false);
-        const QColor remplissage = avecAlpha(couleurs[c], mode != 0 ? 64 : 96);
+        // column at a time, the bins joined by straight lines.
         const std::array<double, 256>& v = *canaux[c];
-        for (int x = 1; x < W - 1; ++x) {
-            const double t = std::clamp((x + 0.5 - 1) / m, 0.0, 1.0) * 255.0;
-            const int i = std::min(int(t), 254);
-            const double fr = t - i;
-            const double hauteur = A * (v[i] * (1 - fr) + v[i + 1] * fr);
-            if (hauteur > 0) p.fillRect(QRectF(x, f - hauteur, 1, hauteur), remplissage);
-        }
-        p.setRenderHint(QPainter::Antialiasing, true);
-        if (mode != 0) {
-            QPen contour(avecAlpha(couleurs[c], 200), 1);
-            contour.setCosmetic(true);
-            p.setPen(contour);
-            p.setBrush(Qt::NoBrush);
-            p.drawPolyline(courbe);
-        }
+        tracecalque::remplirColonnes(
+            calque, 1, W - 1, f,
+            [&](double x) {
+                const double t = std::clamp((x - 1) / m, 0.0, 1.0) * 255.0;
+                const int i = std::min(int(t), 254);
+                const double fr = t - i;
+                return A * (v[i] * (1 - fr) + v[i + 1] * fr);
+            },
+            avecAlpha(couleurs[c], mode != 0 ? 64 : 96));
+        if (mode != 0) tracerCosmetique(points(v), avecAlpha(couleurs[c], 200));
     }
-    QPen lum(avecAlpha(j.txt, 150), mode != 0 ? 1.0 : 1.2);
-    lum.setCosmetic(mode != 0);
-    p.setPen(lum);
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(points(displayedTrace.luma));
+    // Qt's 1-pixel cosmetic stroke is quick; its wider strokes are not.
+    if (mode != 0)
+        tracerCosmetique(points(displayedTrace.luma), avecAlpha(j.txt, 150));
+    else
+        trait.tracer(calque, points(displayedTrace.luma), 1.2, false, avecAlpha(j.txt, 150));
 }
 
 // ---- Paint
@@ -539,10 +570,11 @@ void HistogramPanel::paintEvent(QPaintEvent*) {
         calqueCourbes_ = QImage(taille, QImage::Format_ARGB32_Premultiplied);
         calqueCourbes_.setDevicePixelRatio(ratio);
         calqueCourbes_.fill(Qt::transparent);
+        // The painter and the direct fills write the same pixels in turn.
         QPainter pc(&calqueCourbes_);
         pc.setRenderHint(QPainter::Antialiasing, true);
         peindreGrille(pc, W, f);
-        peindreCourbes(pc, W, f);
+        peindreCourbes(pc, calqueCourbes_, W, f);
         cleCalque_ = versionTrace_;
         modeCalque_ = mode;
         verreCalque_ = verreActif;

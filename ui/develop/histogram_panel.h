@@ -5,9 +5,9 @@
 // per channel, and the photo's shooting data. Tooltips give exact pixel
 // counts; a click on a lamp asks the view to toggle its clipping display.
 //
-// Each image is computed on a thread of its own, one computation at a time;
-// only the newest image's result is shown, sliding from the old curves in
-// 200 ms. The clipping counts read the whole image, the histogram at most
+// The images are computed on one worker thread, started with the first image
+// and kept while the panel lives, one computation at a time; only the newest
+// image's result is shown, sliding from the old curves in 200 ms. The clipping counts read the whole image, the histogram at most
 // 512 x 512 pixels of it. Interface thread, except the static functions
 // (any thread).
 
@@ -19,10 +19,9 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class QPainter;
-class QThread;
 
 namespace vantorel {
 
@@ -111,9 +110,10 @@ public:
     bool courbesAffichees() const { return traceShown; }
     const QString& ligneExif() const { return exif; }
     bool ecretageAffiche() const { return clippingActive; }
-    // A computation runs / worker threads not yet deleted.
+    // A computation runs / worker threads alive (0 before the first image,
+    // then 1 until the panel goes).
     bool calculEnCours() const { return busy; }
-    int filsRestants() const { return int(workers.size()); }
+    int filsRestants() const;
 
     // The last adopted histogram (the curve editor draws it), and whether it
     // belongs to the current photo.
@@ -132,12 +132,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Calculateur;
     void startWorker();
-    void pruneWorkers();
     void adopterTrace(const Histogram& h);
     void recevoirResultat(const Histogram& h, const ClipCounts& c, quint64 generationCalcul);
     void peindreGrille(QPainter& p, int W, int f) const;
-    void peindreCourbes(QPainter& p, int W, int f) const;
+    void peindreCourbes(QPainter& p, QImage& calque, int W, int f) const;
 
     Trace displayedTrace;
     Trace fromTrace;
@@ -146,7 +146,7 @@ private:
     QVariantAnimation morph;
     ClipCounts counts;
     quint64 generation = 0;
-    std::vector<QThread*> workers;
+    std::unique_ptr<Calculateur> calculateur_;
     QImage pendingImage;
     bool busy = false;
     QString exif;

@@ -202,6 +202,7 @@ TEST_F(HistogrammeTest, SixtyImagesASecondForTwoSecondsEndOnTheLastWithNoThreadL
     QObject::connect(&cadence, &QTimer::timeout, [&] {
         const int v = envoyees % 250;
         panneau->setImage(uni(2560, 1707, QColor(v, v, v)));
+        EXPECT_LE(panneau->filsRestants(), 1);  // one worker, reused for every image
         if (++envoyees == 120) cadence.stop();
     });
     cadence.start();

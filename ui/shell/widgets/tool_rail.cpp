@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -107,6 +108,20 @@ void outilHachurer(QPainter& p, const QPainterPath& chemin, double m, const QCol
     p.restore();
 }
 
+QColor avecAlphaOutil(QColor c, int alpha) {
+    c.setAlpha(alpha);
+    return c;
+}
+
+// A filled shape with no stroke (arrow heads, sparkles).
+void outilRemplir(QPainter& p, const QPolygonF& forme, const QColor& couleur) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(couleur);
+    p.drawPolygon(forme);
+    p.restore();
+}
+
 // The vector drawings; false for an icon that has none.
 bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
@@ -122,6 +137,144 @@ bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
             p.setBrush(c);
             p.drawEllipse(pt(boutons[k], hauteurs[k]), 2.4, 2.4);
         }
+        return true;
+    }
+    case ToolRail::LinearGradient: {
+        const QRectF cadre(pt(0.12, 0.24), QSizeF(0.58 * w, 0.5 * h));
+        QPainterPath forme;
+        forme.addRoundedRect(cadre, 0.05 * w, 0.05 * w);
+        QPainterPath bas, haut;
+        bas.addRect(QRectF(cadre.left(), cadre.center().y(), cadre.width(), cadre.height() / 2));
+        haut.addRect(QRectF(cadre.left(), cadre.top(), cadre.width(), cadre.height() / 2));
+        outilHachurer(p, forme.intersected(bas), m, c, cadre.left());
+        outilHachurer(p, forme.intersected(haut), m, avecAlphaOutil(c, 95), cadre.left());
+        p.drawPath(forme);
+        p.drawLine(QPointF(cadre.left(), cadre.bottom() + 0.07 * h), QPointF(cadre.right(), cadre.bottom() + 0.07 * h));
+        const QPen stylo = p.pen();
+        QPen pale = stylo;
+        pale.setColor(avecAlphaOutil(c, 110));
+        pale.setWidthF(1.8);
+        p.setPen(pale);
+        p.drawLine(QPointF(cadre.left(), cadre.top() - 0.07 * h), QPointF(cadre.right(), cadre.top() - 0.07 * h));
+        p.setPen(stylo);
+        p.drawLine(pt(0.84, 0.78), pt(0.84, 0.32));
+        outilRemplir(p, QPolygonF({pt(0.84, 0.14), pt(0.72, 0.34), pt(0.96, 0.34)}), c);
+        return true;
+    }
+    case ToolRail::RadialGradient: {
+        const QPointF centre = pt(0.5, 0.5);
+        QPainterPath anneau;
+        anneau.addEllipse(centre, 0.38 * m, 0.38 * m);
+        anneau.addEllipse(centre, 0.15 * m, 0.15 * m);
+        anneau.setFillRule(Qt::OddEvenFill);
+        outilHachurer(p, anneau, m, c, anneau.boundingRect().left());
+        p.drawEllipse(centre, 0.38 * m, 0.38 * m);
+        p.setBrush(c);
+        const double point = std::max(0.06 * m, 1.6);
+        p.drawEllipse(centre, point, point);
+        p.setBrush(Qt::NoBrush);
+        return true;
+    }
+    case ToolRail::Brush: {
+        p.drawLine(pt(0.88, 0.12), pt(0.62, 0.38));
+        const QPen stylo = p.pen();
+        QPen virole = stylo;
+        virole.setWidthF(std::max(0.11 * w, 2.6));
+        virole.setCapStyle(Qt::FlatCap);
+        p.setPen(virole);
+        p.drawLine(pt(0.53, 0.47), pt(0.66, 0.34));
+        p.setPen(stylo);
+        QPainterPath poils;
+        poils.addPolygon(QPolygonF({pt(0.44, 0.48), pt(0.60, 0.64), pt(0.18, 0.84)}));
+        poils.closeSubpath();
+        outilHachurer(p, poils, m, c, poils.boundingRect().left());
+        p.drawPath(poils);
+        return true;
+    }
+    case ToolRail::LuminanceRange: {
+        const double rayon = 0.24 * m;
+        const QPointF a = pt(0.4, 0.5), b = pt(0.6, 0.5);
+        QPainterPath gauche, droite;
+        gauche.addEllipse(a, rayon, rayon);
+        droite.addEllipse(b, rayon, rayon);
+        QLinearGradient degrade(QPointF(a.x(), a.y() - rayon), QPointF(a.x(), a.y() + rayon));
+        degrade.setColorAt(0, avecAlphaOutil(c, 20));
+        degrade.setColorAt(1, avecAlphaOutil(c, 150));
+        p.fillPath(gauche, degrade);
+        outilHachurer(p, gauche.intersected(droite), m, c, gauche.intersected(droite).boundingRect().left());
+        p.drawPath(gauche);
+        p.drawPath(droite);
+        return true;
+    }
+    case ToolRail::ColourRange: {
+        const QPointF centre = pt(0.5, 0.5);
+        const double grand = 0.38 * m, petit = 0.16 * m;
+        const QRectF exterieur(centre.x() - grand, centre.y() - grand, 2 * grand, 2 * grand);
+        const QRectF interieur(centre.x() - petit, centre.y() - petit, 2 * petit, 2 * petit);
+        QPainterPath secteur;
+        secteur.arcMoveTo(exterieur, 20);
+        secteur.arcTo(exterieur, 20, 100);
+        secteur.arcTo(interieur, 120, -100);
+        secteur.closeSubpath();
+        outilHachurer(p, secteur, m, c, secteur.boundingRect().left());
+        p.drawEllipse(centre, grand, grand);
+        p.drawEllipse(centre, petit, petit);
+        for (double angle : {20.0, 120.0}) {
+            const double t = angle * M_PI / 180;
+            const QPointF u(std::cos(t), -std::sin(t));
+            p.drawLine(centre + petit * u, centre + grand * u);
+        }
+        return true;
+    }
+    case ToolRail::Invert: {
+        const QRectF cadre(pt(0.26, 0.26), QSizeF(0.48 * w, 0.48 * h));
+        QPainterPath forme;
+        forme.addRoundedRect(cadre, 0.04 * w, 0.04 * w);
+        QPainterPath triangle;
+        triangle.addPolygon(QPolygonF({cadre.topLeft(), cadre.topRight(), cadre.bottomRight()}));
+        triangle.closeSubpath();
+        outilHachurer(p, forme.intersected(triangle), m, c, cadre.left());
+        p.drawPath(forme);
+        p.drawLine(cadre.topLeft(), cadre.bottomRight());
+        p.drawLine(pt(0.09, 0.74), pt(0.09, 0.36));
+        outilRemplir(p, QPolygonF({pt(0.09, 0.2), pt(-0.02, 0.38), pt(0.2, 0.38)}), c);
+        p.drawLine(pt(0.91, 0.26), pt(0.91, 0.64));
+        outilRemplir(p, QPolygonF({pt(0.91, 0.8), pt(0.8, 0.62), pt(1.02, 0.62)}), c);
+        return true;
+    }
+    case ToolRail::SmartSelect: {
+        QPainterPath tete;
+        tete.addEllipse(pt(0.47, 0.25), 0.13 * w, 0.13 * h);
+        outilHachurer(p, tete, m, c, tete.boundingRect().left());
+        p.drawPath(tete);
+        QPainterPath epaules(pt(0.16, 0.86));
+        epaules.cubicTo(pt(0.16, 0.58), pt(0.30, 0.46), pt(0.47, 0.46));
+        epaules.cubicTo(pt(0.64, 0.46), pt(0.78, 0.58), pt(0.78, 0.86));
+        epaules.closeSubpath();
+        outilHachurer(p, epaules, m, c, epaules.boundingRect().left());
+        p.drawPath(epaules);
+        const QPointF centre = pt(0.84, 0.18);
+        const double rayon = 0.11 * w;
+        QPolygonF etincelle;
+        for (int k = 0; k < 8; ++k) {
+            const double t = k * M_PI / 4;
+            const double r = k % 2 == 0 ? rayon : 0.3 * rayon;
+            etincelle << centre + QPointF(r * std::cos(t), -r * std::sin(t));
+        }
+        outilRemplir(p, etincelle, c);
+        return true;
+    }
+    case ToolRail::LensBlur: {
+        p.setBrush(c);
+        p.drawEllipse(pt(0.2, 0.62), 0.07 * w, 0.07 * h);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(pt(0.42, 0.52), 0.12 * w, 0.12 * h);
+        const QPen stylo = p.pen();
+        QPen pointille = stylo;
+        pointille.setStyle(Qt::DotLine);
+        p.setPen(pointille);
+        p.drawEllipse(pt(0.7, 0.4), 0.19 * w, 0.19 * h);
+        p.setPen(stylo);
         return true;
     }
     case ToolRail::Layout: {
@@ -334,11 +487,60 @@ void ToolRail::paintToolIcon(QPainter& painter, Icon icon, const QRectF& rect, c
             return;
         }
     }
+    const double largeurStylo = theme::detail::gTheme == 0 ? 1.8 : 1.5;
+    auto dessiner = [&](QPainter& p, const QRectF& cible) {
+        QPen stylo(colour, largeurStylo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(stylo);
+        p.setBrush(Qt::NoBrush);
+        outilDessiner(p, int(icon), cible, colour);
+    };
+    // Hatched drawings clip and stroke a lot: each is drawn once per size,
+    // colour and sub-pixel position into an image, then copied, unless the
+    // painter scales or rotates.
+    const QPaintDevice* appareil = painter.device();
+    const QTransform monde = painter.worldTransform();
+    if (appareil == nullptr || monde.type() > QTransform::TxTranslate) {
+        painter.save();
+        dessiner(painter, rect);
+        painter.restore();
+        return;
+    }
+    const double ratio = appareil->devicePixelRatioF() > 0 ? appareil->devicePixelRatioF() : 1.0;
+    constexpr double kMarge = 4;  // arrow heads and clips reach outside the rectangle
+    const QPointF coin = (rect.topLeft() + QPointF(monde.dx(), monde.dy()) - QPointF(kMarge, kMarge)) * ratio;
+    const QPointF entier(std::floor(coin.x()), std::floor(coin.y()));
+    const QPointF reste = coin - entier;
+    const bool lisse = painter.testRenderHint(QPainter::Antialiasing);
+    const QString cle = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(int(icon))
+                            .arg(rect.width(), 0, 'f', 3)
+                            .arg(rect.height(), 0, 'f', 3)
+                            .arg(reste.x(), 0, 'f', 3)
+                            .arg(reste.y(), 0, 'f', 3)
+                            .arg(colour.rgba(), 0, 16)
+                            .arg(ratio, 0, 'f', 2)
+                            .arg(largeurStylo)
+                            .arg(lisse ? 1 : 0);
+    static QHash<QString, QImage> dessins;
+    auto it = dessins.constFind(cle);
+    if (it == dessins.constEnd()) {
+        if (dessins.size() > 512) dessins.clear();
+        const QSize taille(int(std::ceil((rect.width() + 2 * kMarge) * ratio + 1)),
+                           int(std::ceil((rect.height() + 2 * kMarge) * ratio + 1)));
+        QImage image(taille, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, lisse);
+            const QPointF decalage = reste / ratio + QPointF(kMarge, kMarge);
+            dessiner(p, QRectF(decalage, rect.size()));
+        }
+        it = dessins.insert(cle, image);
+    }
     painter.save();
-    QPen stylo(colour, theme::detail::gTheme == 0 ? 1.8 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(stylo);
-    painter.setBrush(Qt::NoBrush);
-    outilDessiner(painter, int(icon), rect, colour);
+    painter.resetTransform();
+    painter.drawImage(entier / ratio, it.value());
     painter.restore();
 }
 

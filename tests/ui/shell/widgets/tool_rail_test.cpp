@@ -9,6 +9,8 @@
 #include <QToolTip>
 #include <QPainter>
 
+#include <vector>
+
 #include "tests/ui/shell/widgets/application_de_test.h"
 #include "ui/shell/widgets/symboles_sf.h"
 
@@ -51,6 +53,29 @@ TEST_F(ToolRailTest, ClassicThemeDrawsTheViewIconsAsStrokes) {
         for (int x = 0; x < 24; x += 3) EXPECT_EQ(qAlpha(grille.pixel(x, y)) > 0, qAlpha(grille.pixel(47 - x, y)) > 0);
     EXPECT_EQ(pixelsPeints(peindreIcone(68)), 0);
     EXPECT_EQ(pixelsPeints(peindreIcone(-1)), 0);
+}
+
+TEST_F(ToolRailTest, ClassicThemeDrawsTheMaskIconsEachItsOwnWay) {
+    // The mask panel's component, invert and add-menu icons.
+    const int icones[] = {ToolRail::LinearGradient, ToolRail::RadialGradient, ToolRail::Brush,
+                          ToolRail::LuminanceRange, ToolRail::ColourRange,   ToolRail::Invert,
+                          ToolRail::SmartSelect,    ToolRail::LensBlur};
+    std::vector<QImage> images;
+    for (const int icone : icones) {
+        SCOPED_TRACE(icone);
+        images.push_back(peindreIcone(icone));
+        EXPECT_GT(pixelsPeints(images.back()), 60);
+        EXPECT_LT(pixelsPeints(images.back()), 48 * 48 * 3 / 4);
+        EXPECT_EQ(images.back(), peindreIcone(icone));  // the same drawing every time
+    }
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (std::size_t j = i + 1; j < images.size(); ++j) EXPECT_NE(images[i], images[j]) << i << " " << j;
+    // The invert icon's arrows: up on the left, down on the right, mirror images.
+    const QImage inverse = peindreIcone(ToolRail::Invert);
+    EXPECT_GT(qAlpha(inverse.pixel(4, 12)), 0);   // the up arrow's head
+    EXPECT_EQ(qAlpha(inverse.pixel(4, 40)), 0);
+    EXPECT_GT(qAlpha(inverse.pixel(43, 37)), 0);  // the down arrow's head
+    EXPECT_EQ(qAlpha(inverse.pixel(43, 8)), 0);
 }
 
 TEST_F(ToolRailTest, StudioThemesShowTheSymbol) {
