@@ -44,39 +44,25 @@ QString texteMasques(const char* source) { return QCoreApplication::translate("v
 // Full label (headers and tooltips), short label (component rows), icon.
 QString presentationTypeMasque(int type) {
     switch (type) {
-        case 1:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Dégradé radial"));
-        case 2:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Pinceau"));
-        case 3:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Luminance"));
-        case 4:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Couleur"));
-        case 5:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Sélection automatique"));
-        case 6:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Profondeur"));
-        default:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Dégradé linéaire"));
+    case 1: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Dégradé radial"));
+    case 2: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Pinceau"));
+    case 3: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Luminance"));
+    case 4: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Couleur"));
+    case 5: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Sélection automatique"));
+    case 6: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Profondeur"));
+    default: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Dégradé linéaire"));
     }
 }
 
 QString libelleCourtMasque(int type) {
     switch (type) {
-        case 1:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Radial"));
-        case 2:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Pinceau"));
-        case 3:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Luminance"));
-        case 4:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Couleur"));
-        case 5:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Sélection automatique"));
-        case 6:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Profondeur"));
-        default:
-            return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Linéaire"));
+    case 1: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Radial"));
+    case 2: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Pinceau"));
+    case 3: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Luminance"));
+    case 4: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Couleur"));
+    case 5: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Sélection automatique"));
+    case 6: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Profondeur"));
+    default: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Linéaire"));
     }
 }
 
