@@ -157,6 +157,10 @@
         <source> : preset sans effet, non ajouté</source>
         <translation>: preset has no effect, not added</translation>
     </message>
+    <message>
+        <source>Importer des presets, profils ou LUT (.xmp, .lrtemplate, .costyle, .cube, .3dl)</source>
+        <translation>Import presets, profiles or LUTs (.xmp, .lrtemplate, .costyle, .cube, .3dl)</translation>
+    </message>
 </context>
 <context>
     <name>ImportProgression</name>
@@ -1435,6 +1439,18 @@
         <source>Télécharge le modèle une seule fois%1; ensuite, tout fonctionne hors connexion.</source>
         <translation>Downloads the model only once;%1 then everything works offline.</translation>
     </message>
+    <message>
+        <source>Vérification</source>
+        <translation>Verifying</translation>
+    </message>
+    <message>
+        <source>Installation</source>
+        <translation>Installing</translation>
+    </message>
+    <message>
+        <source>%1…</source>
+        <translation>%1…</translation>
+    </message>
 </context>
 <context>
     <name>ReparationProgression</name>
@@ -2161,6 +2177,275 @@
     </message>
 </context>
 <context>
+    <name>vantorel::ColorLoupe</name>
+    <message>
+        <source>Affiche la couleur sous le curseur (teinte, saturation, code hexadécimal).</source>
+        <translation>Shows the colour under the pointer (hue, saturation, hex code).</translation>
+    </message>
+    <message>
+        <source>Aucune couleur</source>
+        <translation>No colour</translation>
+    </message>
+    <message>
+        <source>Teinte %1 · Saturation %2</source>
+        <translation>Hue %1 · Saturation %2</translation>
+    </message>
+    <message>
+        <source>Luminosité %1 · %2</source>
+        <translation>Brightness %1 · %2</translation>
+    </message>
+    <message>
+        <source>Teinte %1</source>
+        <translation>Hue %1</translation>
+    </message>
+    <message>
+        <source>Saturation %1</source>
+        <translation>Saturation %1</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ColorPanel</name>
+    <message>
+        <source>Rouge</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Orange</source>
+        <translation>Orange</translation>
+    </message>
+    <message>
+        <source>Jaune</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Vert</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Aigue-marine</source>
+        <translation>Aqua</translation>
+    </message>
+    <message>
+        <source>Bleu</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Violet</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Magenta</source>
+        <translation>Magenta</translation>
+    </message>
+    <message>
+        <source>Mélangeur HSL</source>
+        <translation>HSL mixer</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Régler la saturation de chaque bande</source>
+        <translation>Adjust the saturation of each band</translation>
+    </message>
+    <message>
+        <source>Teinte</source>
+        <translation>Hue</translation>
+    </message>
+    <message>
+        <source>Régler la teinte de chaque bande</source>
+        <translation>Adjust the hue of each band</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminance</translation>
+    </message>
+    <message>
+        <source>Régler la luminance de chaque bande</source>
+        <translation>Adjust the luminance of each band</translation>
+    </message>
+    <message>
+        <source>%1, bande %2</source>
+        <translation>%1, %2 band</translation>
+    </message>
+    <message>
+        <source>Palette</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>Choisissez un schéma : la roue des ombres règle alors les tons moyens et les hautes lumières. Ces deux roues restent réglables à la main.</source>
+        <translation>Choose a scheme: the shadows wheel then sets the midtones and the highlights. Those two wheels can still be adjusted by hand.</translation>
+    </message>
+    <message>
+        <source>Color grading</source>
+        <translation>Color grading</translation>
+    </message>
+    <message>
+        <source>Ombres</source>
+        <translation>Shadows</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation des ombres</source>
+        <translation>Shadows hue and saturation</translation>
+    </message>
+    <message>
+        <source>Luminance ombres</source>
+        <translation>Shadows luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « ombres »</source>
+        <translation>Luminance of the “shadows” range</translation>
+    </message>
+    <message>
+        <source>Tons moyens</source>
+        <translation>Midtones</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation des tons moyens</source>
+        <translation>Midtones hue and saturation</translation>
+    </message>
+    <message>
+        <source>Luminance tons moyens</source>
+        <translation>Midtones luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « tons moyens »</source>
+        <translation>Luminance of the “midtones” range</translation>
+    </message>
+    <message>
+        <source>Hautes lumières</source>
+        <translation>Highlights</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation des hautes lumières</source>
+        <translation>Highlights hue and saturation</translation>
+    </message>
+    <message>
+        <source>Luminance hautes lumières</source>
+        <translation>Highlights luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « hautes lumières »</source>
+        <translation>Luminance of the “highlights” range</translation>
+    </message>
+    <message>
+        <source>Global</source>
+        <translation>Global</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation appliquées à toute l&apos;image</source>
+        <translation>Hue and saturation applied to the whole image</translation>
+    </message>
+    <message>
+        <source>Luminance globale</source>
+        <translation>Global luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « global »</source>
+        <translation>Luminance of the “global” range</translation>
+    </message>
+    <message>
+        <source>Montre la couleur choisie pour « %1 », moyennée sur %2 pixels de côté.</source>
+        <translation>Shows the colour chosen for “%1”, averaged over %2 pixels square.</translation>
+    </message>
+    <message>
+        <source>Fusion</source>
+        <translation>Blending</translation>
+    </message>
+    <message>
+        <source>Recouvrement entre les plages tonales (blending)</source>
+        <translation>Overlap between the tonal ranges (blending)</translation>
+    </message>
+    <message>
+        <source>Équilibre</source>
+        <translation>Balance</translation>
+    </message>
+    <message>
+        <source>Balance ombres / hautes lumières du color grading</source>
+        <translation>Shadows / highlights balance of the color grading</translation>
+    </message>
+    <message>
+        <source>Étalonnage</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Teinte des ombres</source>
+        <translation>Shadows tint</translation>
+    </message>
+    <message>
+        <source>Teinte des ombres (shadow tint)</source>
+        <translation>Tint applied to the shadows (shadow tint)</translation>
+    </message>
+    <message>
+        <source>Primaire rouge</source>
+        <translation>Red primary</translation>
+    </message>
+    <message>
+        <source>Étalonnage du primaire rouge</source>
+        <translation>Red primary calibration</translation>
+    </message>
+    <message>
+        <source>Primaire vert</source>
+        <translation>Green primary</translation>
+    </message>
+    <message>
+        <source>Étalonnage du primaire vert</source>
+        <translation>Green primary calibration</translation>
+    </message>
+    <message>
+        <source>Primaire bleu</source>
+        <translation>Blue primary</translation>
+    </message>
+    <message>
+        <source>Étalonnage du primaire bleu</source>
+        <translation>Blue primary calibration</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Monochrome</source>
+        <translation>Monochrome</translation>
+    </message>
+    <message>
+        <source>Nuances</source>
+        <translation>Shades</translation>
+    </message>
+    <message>
+        <source>Analogue</source>
+        <translation>Analogous</translation>
+    </message>
+    <message>
+        <source>Complémentaire</source>
+        <translation>Complementary</translation>
+    </message>
+    <message>
+        <source>Complémentaire divisée</source>
+        <translation>Split complementary</translation>
+    </message>
+    <message>
+        <source>Triade</source>
+        <translation>Triad</translation>
+    </message>
+    <message>
+        <source>Carré</source>
+        <translation>Square</translation>
+    </message>
+    <message>
+        <source>Composé</source>
+        <translation>Compound</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ColorWheel</name>
+    <message>
+        <source>Glissez pour régler teinte et saturation, double-cliquez pour neutraliser.</source>
+        <translation>Drag to set hue and saturation, double-click to neutralise.</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::CommandPalette</name>
     <message>
         <source>%1 (%2)</source>
@@ -2390,6 +2675,157 @@
     <message>
         <source>Correcteur</source>
         <translation>Healing</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::CurveEditor</name>
+    <message>
+        <source>Maître</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>Courbe maîtresse (RVB combinés).</source>
+        <translation>Master curve (RGB combined).</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>Canal rouge.</source>
+        <translation>Red channel.</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>Canal vert.</source>
+        <translation>Green channel.</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Canal bleu.</source>
+        <translation>Blue channel.</translation>
+    </message>
+    <message>
+        <source>Réglages de courbe</source>
+        <translation>Curve presets</translation>
+    </message>
+    <message>
+        <source>Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite : dès qu&apos;elle change, le menu dit « Personnalisé ».</source>
+        <translation>Places five to ten points on the master curve (and sometimes on R, G, B). The curve stays free afterwards: as soon as it changes, the menu reads “Custom”.</translation>
+    </message>
+    <message>
+        <source>Pré-courbe</source>
+        <translation>Pre-curve</translation>
+    </message>
+    <message>
+        <source>Enregistrer les courbes actuelles comme pré-courbe.</source>
+        <translation>Save the current curves as a pre-curve.</translation>
+    </message>
+    <message>
+        <source>Supprimer cette pré-courbe.</source>
+        <translation>Delete this pre-curve.</translation>
+    </message>
+    <message>
+        <source>Teinte les ombres d&apos;une couleur et les hautes lumières de celle que le schéma lui associe, par les courbes R, V et B. La courbe maître ne bouge pas.</source>
+        <translation>Tints the shadows with one colour and the highlights with the one the scheme pairs with it, through the R, G and B curves. The master curve does not move.</translation>
+    </message>
+    <message>
+        <source>Split tone</source>
+        <translation>Split tone</translation>
+    </message>
+    <message>
+        <source>Teinte</source>
+        <translation>Hue</translation>
+    </message>
+    <message>
+        <source>Teinte des ombres, en degrés sur la roue.</source>
+        <translation>Shadows hue, in degrees on the wheel.</translation>
+    </message>
+    <message>
+        <source>Intensité</source>
+        <translation>Amount</translation>
+    </message>
+    <message>
+        <source>Dose l&apos;écart à la diagonale : 100 % pose la pré-courbe telle quelle, 200 % la double.</source>
+        <translation>Scales the departure from the diagonal: 100% applies the pre-curve as it is, 200% doubles it.</translation>
+    </message>
+    <message>
+        <source>Enregistrer la pré-courbe</source>
+        <translation>Save the pre-curve</translation>
+    </message>
+    <message>
+        <source>Nom de la pré-courbe</source>
+        <translation>Pre-curve name</translation>
+    </message>
+    <message>
+        <source>Personnalisé</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Mes pré-courbes</source>
+        <translation>My pre-curves</translation>
+    </message>
+    <message>
+        <source>Film en S</source>
+        <translation>S-curve film</translation>
+    </message>
+    <message>
+        <source>Pastel chaud</source>
+        <translation>Warm pastel</translation>
+    </message>
+    <message>
+        <source>Ombres bleues</source>
+        <translation>Blue shadows</translation>
+    </message>
+    <message>
+        <source>Traitement croisé</source>
+        <translation>Cross processing</translation>
+    </message>
+    <message>
+        <source>Mat</source>
+        <translation>Matte</translation>
+    </message>
+    <message>
+        <source>Noirs écrasés</source>
+        <translation>Crushed blacks</translation>
+    </message>
+    <message>
+        <source>Clé haute</source>
+        <translation>High key</translation>
+    </message>
+    <message>
+        <source>Clé basse</source>
+        <translation>Low key</translation>
+    </message>
+    <message>
+        <source>Solarisation</source>
+        <translation>Solarisation</translation>
+    </message>
+    <message>
+        <source>Négatif</source>
+        <translation>Negative</translation>
+    </message>
+    <message>
+        <source>Tirage au sel</source>
+        <translation>Salt print</translation>
+    </message>
+    <message>
+        <source>Gomme bichromatée</source>
+        <translation>Gum bichromate</translation>
+    </message>
+    <message>
+        <source>Bleu et ambre</source>
+        <translation>Blue and amber</translation>
+    </message>
+    <message>
+        <source>Sépia</source>
+        <translation>Sepia</translation>
     </message>
 </context>
 <context>
@@ -2921,6 +3357,166 @@
         <source>Photo suivante</source>
         <translation>Next photo</translation>
     </message>
+    <message>
+        <source>Personnaliser le panneau</source>
+        <translation>Customise the panel</translation>
+    </message>
+    <message>
+        <source>Cochez les sections à afficher%1; glissez pour réordonner.</source>
+        <translation>Check the sections to show;%1drag to reorder.</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Réinitialiser</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>Édition</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Masques</source>
+        <translation>Masks</translation>
+    </message>
+    <message>
+        <source>Historique</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Exporter</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Réglages de la base…</source>
+        <translation>Base Settings…</translation>
+    </message>
+    <message>
+        <source>Profil</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Intensité</source>
+        <translation>Amount</translation>
+    </message>
+    <message>
+        <source>Dose du profil : 0 l&apos;efface, 100 le pose tel quel, 200 le double.</source>
+        <translation>Profile amount: 0 removes it, 100 applies it as it is, 200 doubles it.</translation>
+    </message>
+    <message>
+        <source>Balance des blancs</source>
+        <translation>White Balance</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Neutralise automatiquement la dominante et règle température et teinte.</source>
+        <translation>Neutralises the colour cast automatically and sets temperature and tint.</translation>
+    </message>
+    <message>
+        <source>Pipette de balance des blancs (W) : cliquez une zone neutre de l&apos;image pour la rendre grise. Échap pour sortir.</source>
+        <translation>White balance picker (W): click a neutral area of the image to make it grey. Esc to leave.</translation>
+    </message>
+    <message>
+        <source>Température</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>Teinte</source>
+        <translation>Tint</translation>
+    </message>
+    <message>
+        <source>Tons</source>
+        <translation>Tone</translation>
+    </message>
+    <message>
+        <source>Amélioration globale</source>
+        <translation>Global enhancement</translation>
+    </message>
+    <message>
+        <source>Exposition</source>
+        <translation>Exposure</translation>
+    </message>
+    <message>
+        <source>Contraste</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Hautes lumières</source>
+        <translation>Highlights</translation>
+    </message>
+    <message>
+        <source>Ombres</source>
+        <translation>Shadows</translation>
+    </message>
+    <message>
+        <source>Blancs</source>
+        <translation>Whites</translation>
+    </message>
+    <message>
+        <source>Noirs</source>
+        <translation>Blacks</translation>
+    </message>
+    <message>
+        <source>Réinitialiser Tons</source>
+        <translation>Reset Tone</translation>
+    </message>
+    <message>
+        <source>Présence</source>
+        <translation>Presence</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Vibrance</source>
+        <translation>Vibrance</translation>
+    </message>
+    <message>
+        <source>Texture</source>
+        <translation>Texture</translation>
+    </message>
+    <message>
+        <source>Clarté</source>
+        <translation>Clarity</translation>
+    </message>
+    <message>
+        <source>Corr. du voile</source>
+        <translation>Dehaze</translation>
+    </message>
+    <message>
+        <source>Réglages de base</source>
+        <translation>Base settings</translation>
+    </message>
+    <message>
+        <source>Avancé</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Pose une base%1: balance des blancs, exposition et tons. À vous de finir. Votre style appris est utilisé s&apos;il en existe un, sinon la base d&apos;usine s&apos;applique.</source>
+        <translation>Sets a base:%1white balance, exposure and tones. You finish it. Your learned style is used if there is one, otherwise the factory base applies.</translation>
+    </message>
+    <message>
+        <source> Aucun preset choisi pour la base.</source>
+        <translation> No preset chosen for the base.</translation>
+    </message>
+    <message>
+        <source> Pour changer ces réglages (cibles, preset)%1: mode Auto, au menu Photo, puis Options avancées%1; ou menu Photo, « %2 ».</source>
+        <translation> To change these settings (targets, preset):%1Auto mode, in the Photo menu, then Advanced Options;%1or the Photo menu, “%2”.</translation>
+    </message>
+    <message>
+        <source>Sans effet en noir et blanc.</source>
+        <translation>No effect in black and white.</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::EcranAccueil</name>
@@ -2998,6 +3594,101 @@
     <message>
         <source>%1&#xa0;: %2</source>
         <translation>:%1%2</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::FilmSimPanel</name>
+    <message>
+        <source>Installer les simulations</source>
+        <translation>Install the simulations</translation>
+    </message>
+    <message>
+        <source>Installe la collection (environ %1 Mo à télécharger)%2; elle fonctionne ensuite hors connexion.</source>
+        <translation>Installs the collection (about %1 MB to download);%2it then works offline.</translation>
+    </message>
+    <message>
+        <source>Installation de la collection de simulations de film%1: téléchargement d&apos;environ %2 Mo, vérification puis décompression</source>
+        <translation>Installing the film simulation collection:%1downloading about %2 MB, verifying, then unpacking</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Arrête le téléchargement%1: le fichier partiel est effacé.</source>
+        <translation>Stops the download:%1the partial file is deleted.</translation>
+    </message>
+    <message>
+        <source>Annulation en cours…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Supprimer cette LUT…</source>
+        <translation>Delete this LUT…</translation>
+    </message>
+    <message>
+        <source>Couleur</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Noir et blanc</source>
+        <translation>Black and White</translation>
+    </message>
+    <message>
+        <source>LUT importées</source>
+        <translation>Imported LUTs</translation>
+    </message>
+    <message>
+        <source>%1
+Survol%2: aperçu. Clic%2: appliquer. Clic droit%2: supprimer.</source>
+        <translation>%1
+Hover:%2preview. Click:%2apply. Right-click:%2delete.</translation>
+    </message>
+    <message>
+        <source>%1
+Survol%2: aperçu. Clic%2: appliquer.</source>
+        <translation>%1
+Hover:%2preview. Click:%2apply.</translation>
+    </message>
+    <message>
+        <source>Aucune simulation installée.</source>
+        <translation>No simulation installed.</translation>
+    </message>
+    <message>
+        <source>Installez la collection ci-dessous ou indiquez un dossier de simulations dans Préférences → Rendu.</source>
+        <translation>Install the collection below or set a simulations folder in Preferences → Rendering.</translation>
+    </message>
+    <message>
+        <source>Téléchargement…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>Simulations installées.</source>
+        <translation>Simulations installed.</translation>
+    </message>
+    <message>
+        <source>Importer une LUT .cube</source>
+        <translation>Import .cube LUT</translation>
+    </message>
+    <message>
+        <source>LUT .cube (*.cube)</source>
+        <translation>.cube LUT (*.cube)</translation>
+    </message>
+    <message>
+        <source>Import de LUT</source>
+        <translation>LUT import</translation>
+    </message>
+    <message>
+        <source>Supprimer la LUT</source>
+        <translation>Delete the LUT</translation>
+    </message>
+    <message>
+        <source>Supprimer «%1%2%1» de la bibliothèque%1?</source>
+        <translation>Delete%1“%2” from the library?</translation>
     </message>
 </context>
 <context>
@@ -7246,6 +7937,78 @@ Continue?</translation>
         <source>Aucun catalogue n&apos;est ouvert.</source>
         <translation>No catalogue is open.</translation>
     </message>
+    <message>
+        <source>Sélection</source>
+        <translation>Selection</translation>
+    </message>
+    <message>
+        <source>Échap</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Main (panoramique)</source>
+        <translation>Hand (pan)</translation>
+    </message>
+    <message>
+        <source>Recadrage</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>Rotation et miroirs</source>
+        <translation>Rotate and flip</translation>
+    </message>
+    <message>
+        <source>Pipette, clic droit : choisir ce qu&apos;elle prélève</source>
+        <translation>Picker, right-click: choose what it samples</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>Retouche locale</source>
+        <translation>Local adjustment</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>Rotation à gauche</source>
+        <translation>Rotate left</translation>
+    </message>
+    <message>
+        <source>Rotation à droite</source>
+        <translation>Rotate right</translation>
+    </message>
+    <message>
+        <source>Miroir horizontal</source>
+        <translation>Flip horizontal</translation>
+    </message>
+    <message>
+        <source>Miroir vertical</source>
+        <translation>Flip vertical</translation>
+    </message>
+    <message>
+        <source>Balance des blancs</source>
+        <translation>White Balance</translation>
+    </message>
+    <message>
+        <source>Harmonisation</source>
+        <translation>Color Grading</translation>
+    </message>
+    <message>
+        <source>Négatif</source>
+        <translation>Negative</translation>
+    </message>
+    <message>
+        <source>Teinte, saturation, luminance</source>
+        <translation>Hue, saturation, luminance</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::MapDialog</name>
@@ -8332,6 +9095,13 @@ Sub-collections and memberships are removed; the photos and originals are not to
     <message>
         <source>Noter</source>
         <translation>Rate</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ToolRail</name>
+    <message>
+        <source>Outils de retouche</source>
+        <translation>Editing tools</translation>
     </message>
 </context>
 <context>
