@@ -210,23 +210,27 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
         return false;
     };
     DescripteurCopie entree(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (entree.get() < 0) return echec("lecture impossible sur la carte", true);
+    if (entree.get() < 0) return echec(QT_TRANSLATE_NOOP("ImportWorker", "lecture impossible sur la carte"), true);
     struct ::stat st {};
-    if (::fstat(entree.get(), &st) != 0) return echec("lecture impossible sur la carte", true);
+    if (::fstat(entree.get(), &st) != 0)
+        return echec(QT_TRANSLATE_NOOP("ImportWorker", "lecture impossible sur la carte"), true);
     const qint64 taille = qint64(st.st_size);
     ::posix_fadvise(entree.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const unsigned mode = modeFichiersNouveaux();
     DescripteurCopie sortie(
         ::open(QFile::encodeName(cible).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode));
-    if (sortie.get() < 0) return echec("écriture impossible dans la destination (droits insuffisants ?)", false);
+    if (sortie.get() < 0)
+        return echec(
+            QT_TRANSLATE_NOOP("ImportWorker", "écriture impossible dans la destination (droits insuffisants ?)"),
+            false);
     // A temporary file made private by mkstemp gets the permissions of any
     // new file, which the final rename keeps.
     ::fchmod(sortie.get(), mode);
 
     std::unique_ptr<EVP_MD_CTX, CopieEvpFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-        return echec("écriture non confirmée par le disque", false);
+        return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture non confirmée par le disque"), false);
     // A file of several blocks is hashed on a second thread, each block while
     // it is written and the next one read: two buffers then.
     const bool parallele = contexte.verifierCopie && taille > qint64(kBlocCopie);
@@ -240,37 +244,43 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
     qint64 total = 0;
     int courant = 0;
     ssize_t n = 0;
-    if (arretDemande()) return echec("copie arrêtée", false);
-    if (!lireBlocCopie(entree.get(), blocs[courant].get(), &n)) return echec("lecture interrompue sur la carte", true);
+    if (arretDemande()) return echec(QT_TRANSLATE_NOOP("ImportWorker", "copie arrêtée"), false);
+    if (!lireBlocCopie(entree.get(), blocs[courant].get(), &n))
+        return echec(QT_TRANSLATE_NOOP("ImportWorker", "lecture interrompue sur la carte"), true);
     while (n > 0) {
         unsigned char* bloc = blocs[courant].get();
         if (parallele) hacheur->confier(bloc, std::size_t(n));
-        if (!ecrireToutCopie(sortie.get(), bloc, std::size_t(n))) return echec("écriture interrompue (disque plein ?)", false);
+        if (!ecrireToutCopie(sortie.get(), bloc, std::size_t(n)))
+            return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture interrompue (disque plein ?)"), false);
         // The disk starts writing now, while the block is hashed.
         ::sync_file_range(sortie.get(), off_t(total), off_t(n), SYNC_FILE_RANGE_WRITE);
         if (contexte.verifierCopie && !parallele && EVP_DigestUpdate(ctx.get(), bloc, std::size_t(n)) != 1)
-            return echec("écriture non confirmée par le disque", false);
+            return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture non confirmée par le disque"), false);
         total += n;
         if (contexte.apresBloc) contexte.apresBloc(total);
-        if (arretDemande()) return echec("copie arrêtée", false);
+        if (arretDemande()) return echec(QT_TRANSLATE_NOOP("ImportWorker", "copie arrêtée"), false);
         const int suivant = parallele ? 1 - courant : courant;
         ssize_t m = 0;
         const bool lu = lireBlocCopie(entree.get(), blocs[suivant].get(), &m);
-        if (parallele && !hacheur->attendre()) return echec("écriture non confirmée par le disque", false);
-        if (!lu) return echec("lecture interrompue sur la carte", true);
+        if (parallele && !hacheur->attendre())
+            return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture non confirmée par le disque"), false);
+        if (!lu) return echec(QT_TRANSLATE_NOOP("ImportWorker", "lecture interrompue sur la carte"), true);
         courant = suivant;
         n = m;
     }
-    if (total != taille) return echec("lecture incomplète sur la carte", true);
-    if (::fsync(sortie.get()) != 0) return echec("écriture non confirmée par le disque", false);
+    if (total != taille) return echec(QT_TRANSLATE_NOOP("ImportWorker", "lecture incomplète sur la carte"), true);
+    if (::fsync(sortie.get()) != 0)
+        return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture non confirmée par le disque"), false);
     // The copy is on the disk: its pages may go, so that the verifying read
     // reads what the disk holds, not the cache.
     ::posix_fadvise(sortie.get(), 0, 0, POSIX_FADV_DONTNEED);
-    if (!sortie.fermer()) return echec("écriture non confirmée par le disque", false);
+    if (!sortie.fermer())
+        return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture non confirmée par le disque"), false);
 
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) return echec("écriture non confirmée par le disque", false);
+    if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1)
+        return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture non confirmée par le disque"), false);
     if (digest) *digest = QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex();
     return true;
 }

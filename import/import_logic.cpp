@@ -105,13 +105,17 @@ bool renommerSansEcraser(const QString& temporaire, const QString& cible, QStrin
             return true;
         }
         if (errno != EEXIST) {
-            if (erreur) *erreur = trLogique("déplacement impossible vers %1").arg(essai);
+            if (erreur)
+                *erreur =
+                    trLogique(QT_TRANSLATE_NOOP("vantorel::import_logic", "déplacement impossible vers %1")).arg(essai);
             return false;
         }
         // Taken since it was chosen (another import into the same folder).
         essai = uniquePath(cible);
     }
-    if (erreur) *erreur = trLogique("aucun nom libre pour %1 dans la destination").arg(QFileInfo(cible).fileName());
+    if (erreur)
+        *erreur = trLogique(QT_TRANSLATE_NOOP("vantorel::import_logic", "aucun nom libre pour %1 dans la destination"))
+                      .arg(QFileInfo(cible).fileName());
     return false;
 }
 
@@ -159,7 +163,7 @@ QString systemUserFullName() {
 
 QString creatorPlaceholder(const QString& name) {
     const QString nom = name.trimmed();
-    return nom.isEmpty() ? trLogique("Votre nom") : nom;
+    return nom.isEmpty() ? trLogique(QT_TRANSLATE_NOOP("vantorel::import_logic", "Votre nom")) : nom;
 }
 
 QString copyrightPlaceholder(int year, const QString& name) {

@@ -163,9 +163,11 @@ QStringList ImportWorker::gatherFiles(QStringList* refuses) const {
             if (accepte(f, &statut)) {
                 retenus << f;
             } else if (refuses != nullptr) {
-                *refuses << ligneFichier(f, QStringLiteral("\u00A0: ") +
-                                                (statut == 2 ? trTravail("format non disponible dans cette installation")
-                                                             : trTravail("format non pris en charge")));
+                *refuses << ligneFichier(
+                    f, QStringLiteral("\u00A0: ") +
+                           (statut == 2 ? trTravail(QT_TRANSLATE_NOOP("ImportWorker",
+                                                                      "format non disponible dans cette installation"))
+                                        : trTravail(QT_TRANSLATE_NOOP("ImportWorker", "format non pris en charge"))));
             }
         }
     } else if (!options.sourceFolder.isEmpty()) {
@@ -182,9 +184,12 @@ QStringList ImportWorker::gatherFiles(QStringList* refuses) const {
         }
         if (refuses != nullptr)
             for (auto i = indisponibles.cbegin(); i != indisponibles.cend(); ++i)
-                *refuses << compteEtNom(i.value(), trTravail("fichier")) + QStringLiteral(" .") + i.key() +
-                                QLatin1Char(' ') + accorderAdjectif(i.value(), trTravail("refusé")) +
-                                QStringLiteral("\u00A0: ") + trTravail("format non disponible dans cette installation");
+                *refuses << compteEtNom(i.value(), trTravail(QT_TRANSLATE_NOOP("ImportWorker", "fichier"))) +
+                                QStringLiteral(" .") + i.key() + QLatin1Char(' ') +
+                                accorderAdjectif(i.value(), trTravail(QT_TRANSLATE_NOOP("ImportWorker", "refusé"))) +
+                                QStringLiteral("\u00A0: ") +
+                                trTravail(
+                                    QT_TRANSLATE_NOOP("ImportWorker", "format non disponible dans cette installation"));
     }
     std::sort(retenus.begin(), retenus.end(),
               [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
@@ -253,9 +258,11 @@ void ImportWorker::flush(Passe& p) {
                 if (id)
                     completer(p, *id, existait, e.record, e.source, e.final);
                 else
-                    p.messages << ligneFichier(e.final, QStringLiteral("\u00A0: ") +
-                                                            (erreur.empty() ? trTravail("erreur d'insertion")
-                                                                            : QString::fromStdString(erreur)));
+                    p.messages << ligneFichier(
+                        e.final,
+                        QStringLiteral("\u00A0: ") +
+                            (erreur.empty() ? trTravail(QT_TRANSLATE_NOOP("ImportWorker", "erreur d'insertion"))
+                                            : QString::fromStdString(erreur)));
             }
         }
     }
@@ -274,14 +281,20 @@ ImportWorker::SuiteFichier ImportWorker::copierFichier(Passe& p, int i, const QS
     };
     const QString prevu = import_logic::plannedPath(source, capture, infoSource.lastModified(), i, plan);
     const QString planned = import_logic::uniquePath(prevu);
-    if (planned.isEmpty()) return sauter(trTravail("\u00A0: aucun nom libre dans la destination, photo non copiée"));
+    if (planned.isEmpty())
+        return sauter(trTravail(
+            QT_TRANSLATE_NOOP("ImportWorker", "\u00A0: aucun nom libre dans la destination, photo non copiée")));
     const QString dossierFinal = QFileInfo(planned).absolutePath();
     if (!QDir().mkpath(dossierFinal))
-        return sauter(trTravail("\u00A0: dossier de destination impossible à créer (%1)").arg(dossierFinal));
+        return sauter(
+            trTravail(QT_TRANSLATE_NOOP("ImportWorker", "\u00A0: dossier de destination impossible à créer (%1)"))
+                .arg(dossierFinal));
     const QString copie = p.carte ? dossierTemporaire + QLatin1Char('/') + QString::number(i - 1) + QLatin1Char('-') +
                                         infoSource.fileName()
                                   : creerFichierTemporaireCopie(dossierFinal);
-    if (copie.isEmpty()) return sauter(trTravail("\u00A0: échec de la copie (dossier de destination en lecture seule ?)"));
+    if (copie.isEmpty())
+        return sauter(trTravail(QT_TRANSLATE_NOOP(
+            "ImportWorker", "\u00A0: échec de la copie (dossier de destination en lecture seule ?)")));
 
     QByteArray digest;
     QString erreur;
@@ -296,31 +309,39 @@ ImportWorker::SuiteFichier ImportWorker::copierFichier(Passe& p, int i, const QS
             p.cancelled = true;
             return SuiteFichier::Arreter;
         }
-        return sauter(p.carte ? QStringLiteral("\u00A0: ") + erreur
-                              : trTravail("\u00A0: échec de la copie (disque plein ou droits insuffisants ?)"));
+        return sauter(p.carte
+                          ? QStringLiteral("\u00A0: ") + erreur
+                          : trTravail(QT_TRANSLATE_NOOP(
+                                "ImportWorker", "\u00A0: échec de la copie (disque plein ou droits insuffisants ?)")));
     }
     if (options.verifierCopie) {
         const QString relu = import_logic::sha256File(copie);
         if (relu.isEmpty() || relu.toLatin1() != digest) {
             QFile::remove(copie);
             ++p.checksumFailed;
-            return sauter(p.carte ? trTravail("\u00A0: copie différente de la carte (somme SHA-256), copie retirée, "
-                                              "carte intacte")
-                                  : trTravail("\u00A0: copie différente de la source (somme SHA-256), copie retirée, "
-                                              "source intacte"));
+            return sauter(p.carte ? trTravail(QT_TRANSLATE_NOOP(
+                                        "ImportWorker",
+                                        "\u00A0: copie différente de la carte (somme SHA-256), copie retirée, "
+                                        "carte intacte"))
+                                  : trTravail(QT_TRANSLATE_NOOP(
+                                        "ImportWorker",
+                                        "\u00A0: copie différente de la source (somme SHA-256), copie retirée, "
+                                        "source intacte")));
         }
         ++p.checksumOk;
     } else if (!p.carte && QFileInfo(copie).size() != infoSource.size()) {
         QFile::remove(copie);
         ++p.checksumFailed;
-        return sauter(trTravail("\u00A0: copie incomplète (taille différente), copie retirée, source intacte"));
+        return sauter(trTravail(QT_TRANSLATE_NOOP(
+            "ImportWorker", "\u00A0: copie incomplète (taille différente), copie retirée, source intacte")));
     }
     // Never over a file that appeared since the name was chosen: a clash
     // takes the next free number of the planned name.
     QString arrivee, erreurRenommage;
     if (!import_logic::renommerSansEcraser(copie, prevu, &arrivee, &erreurRenommage)) {
         QFile::remove(copie);
-        return sauter(trTravail("\u00A0: renommage impossible vers %1").arg(planned));
+        return sauter(
+            trTravail(QT_TRANSLATE_NOOP("ImportWorker", "\u00A0: renommage impossible vers %1")).arg(planned));
     }
     ++p.copied;
     final = arrivee;
@@ -347,9 +368,10 @@ void ImportWorker::construireApercus(Passe& p) {
             std::string erreur;
             if (!magasin->construire(p.addedPhotos[k].first, p.addedPhotos[k].second.toStdString(),
                                      options.versionRendu, &erreur, nullptr, 2560))
-                p.messages << ligneFichier(p.addedPhotos[k].second,
-                                           trTravail("\u00A0: aperçu dynamique non construit (%1)")
-                                               .arg(QString::fromStdString(erreur)));
+                p.messages << ligneFichier(
+                    p.addedPhotos[k].second,
+                    trTravail(QT_TRANSLATE_NOOP("ImportWorker", "\u00A0: aperçu dynamique non construit (%1)"))
+                        .arg(QString::fromStdString(erreur)));
         }
     }
     if (!arrete) emit progressionApercus(n, n);
@@ -399,7 +421,8 @@ void ImportWorker::run() {
         options.copyFiles && !options.destination.isEmpty() ? options.destination : options.sourceFolder;
     const std::int64_t importId = catalog ? catalog->beginImport(racineHistorique.toStdString()) : -1;
     if (catalog && importId < 0)
-        p.messages << trTravail("historique d'import indisponible (erreur d'écriture du catalogue)");
+        p.messages << trTravail(
+            QT_TRANSLATE_NOOP("ImportWorker", "historique d'import indisponible (erreur d'écriture du catalogue)"));
     p.messages += refused;
 
     import_logic::PlanOptions plan;
@@ -415,8 +438,12 @@ void ImportWorker::run() {
         QDir().mkpath(options.destination);
         dossierTemporaire = creerDossierTemporaireCopie(options.destination);
         if (dossierTemporaire.isEmpty()) {
-            p.messages << trTravail("dossier temporaire impossible à créer dans la destination (%1) : aucune photo copiée")
-                              .arg(options.destination);
+            p.messages
+                << trTravail(
+                       QT_TRANSLATE_NOOP(
+                           "ImportWorker",
+                           "dossier temporaire impossible à créer dans la destination (%1) : aucune photo copiée"))
+                       .arg(options.destination);
             p.bilan.enEchec = count;
             emit importErrors(p.messages);
             emit bilanCarte(p.bilan);

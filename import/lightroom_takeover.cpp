@@ -183,28 +183,40 @@ void noterRepriseLightroom(BilanReglagesLightroom& bilan, const QString& fileNam
 
 QString texteBilanReglagesLightroom(const BilanReglagesLightroom& b) {
     if (b.reprises == 0 && b.dejaRetouchees == 0 && b.xmpNonTraduits == 0 && b.optionDecochee == 0) return {};
-    const QString photo = trReprise("photo");
+    const QString photo = trReprise(QT_TRANSLATE_NOOP("ImportWorker", "photo"));
     const auto compte = [&](int n) { return compteEtNom(n, photo); };
     QStringList phrases;
     if (b.reprises > 0) {
-        QString p = trReprise("Réglages Lightroom repris sur %1").arg(compte(b.reprises));
-        if (b.reprisesExistantes > 0) p += trReprise(", dont %1 déjà au catalogue").arg(b.reprisesExistantes);
+        QString p =
+            trReprise(QT_TRANSLATE_NOOP("ImportWorker", "Réglages Lightroom repris sur %1")).arg(compte(b.reprises));
+        if (b.reprisesExistantes > 0)
+            p += trReprise(QT_TRANSLATE_NOOP("ImportWorker", ", dont %1 déjà au catalogue")).arg(b.reprisesExistantes);
         phrases << p + QStringLiteral(".");
         if (b.avecApproximations > 0)
-            phrases << trReprise("%1 avec des réglages approchés.").arg(compte(b.avecApproximations));
-        if (b.avecIgnores > 0) phrases << trReprise("%1 avec des réglages ignorés.").arg(compte(b.avecIgnores));
+            phrases << trReprise(QT_TRANSLATE_NOOP("ImportWorker", "%1 avec des réglages approchés."))
+                           .arg(compte(b.avecApproximations));
+        if (b.avecIgnores > 0)
+            phrases << trReprise(QT_TRANSLATE_NOOP("ImportWorker", "%1 avec des réglages ignorés."))
+                           .arg(compte(b.avecIgnores));
     }
     if (b.dejaRetouchees > 0)
-        phrases << trReprise("%1 déjà %2 dans Ardelune\u00A0: réglages Lightroom non repris.")
-                       .arg(compte(b.dejaRetouchees), accorderAdjectif(b.dejaRetouchees, trReprise("retouchée")));
+        phrases << trReprise(QT_TRANSLATE_NOOP("ImportWorker",
+                                               "%1 déjà %2 dans Ardelune\u00A0: réglages Lightroom non repris."))
+                       .arg(compte(b.dejaRetouchees),
+                            accorderAdjectif(b.dejaRetouchees,
+                                             trReprise(QT_TRANSLATE_NOOP("ImportWorker", "retouchée"))));
     if (b.xmpNonTraduits > 0)
-        phrases << trReprise("%1 avec un XMP Lightroom non traduit.").arg(compte(b.xmpNonTraduits));
+        phrases << trReprise(QT_TRANSLATE_NOOP("ImportWorker", "%1 avec un XMP Lightroom non traduit."))
+                       .arg(compte(b.xmpNonTraduits));
     if (b.optionDecochee > 0)
-        phrases << trReprise("%1 avec des réglages Lightroom laissés de côté (option décochée).")
+        phrases << trReprise(QT_TRANSLATE_NOOP("ImportWorker",
+                                               "%1 avec des réglages Lightroom laissés de côté (option décochée)."))
                        .arg(compte(b.optionDecochee));
     if (b.sansProfilAdobe > 0)
-        phrases << trReprise("%1 sans profil Adobe Standard sur cette machine\u00A0: rendu Ardelune au lieu du "
-                             "rendu de Lightroom.")
+        phrases << trReprise(QT_TRANSLATE_NOOP(
+                                 "ImportWorker",
+                                 "%1 sans profil Adobe Standard sur cette machine\u00A0: rendu Ardelune au lieu du "
+                                 "rendu de Lightroom."))
                        .arg(compte(b.sansProfilAdobe));
     return phrases.join(QLatin1Char(' '));
 }

@@ -25,7 +25,9 @@ void ControlesEdr::poserControles(QCheckBox* caseEdr, QLabel* note) {
     noteEdr_ = note;
     if (caseEdr_ != nullptr) {
         caseEdr_->setToolTip(
-            texteEdr("L'aperçu HDR est indisponible%1: le rendu d'un RAW ne dépasse pas le blanc du capteur.")
+            texteEdr(QT_TRANSLATE_NOOP(
+                         "vantorel::DevelopView",
+                         "L'aperçu HDR est indisponible%1: le rendu d'un RAW ne dépasse pas le blanc du capteur."))
                 .arg(QChar(0x00A0)));
         connect(caseEdr_, &QCheckBox::toggled, this, &ControlesEdr::basculeDemandee);
     }
@@ -44,8 +46,11 @@ void ControlesEdr::mettreAJour() {
         actif_ = false;
     }
     const QString note =
-        texteEdr("Aperçu HDR indisponible%1: sur un fichier RAW, le rendu ne produit aucune valeur au-delà du blanc du "
-                 "capteur. Ce n'est pas une limite de votre écran.")
+        texteEdr(
+            QT_TRANSLATE_NOOP(
+                "vantorel::DevelopView",
+                "Aperçu HDR indisponible%1: sur un fichier RAW, le rendu ne produit aucune valeur au-delà du blanc du "
+                "capteur. Ce n'est pas une limite de votre écran."))
             .arg(QChar(0x00A0));
     if (noteEdr_ != nullptr) noteEdr_->setText(note);
     const QString base = caseEdr_->property("infobulleBase").toString();
@@ -77,11 +82,15 @@ void ControlesEdr::activerAffichageNatif(QWidget* fenetre) {
     if (calque != nullptr &&
         reinterpret_cast<EnvoiBool>(rt.envoi)(calque, sel("respondsToSelector:"), poser)) {
         reinterpret_cast<EnvoiOui>(rt.envoi)(calque, poser, 1);
-        qInfo().noquote() << texteEdr("Aperçu EDR\u202f: wantsExtendedDynamicRangeContent posé sur le calque (effet "
-                                      "réel à valider sur écran XDR).");
+        qInfo().noquote() << texteEdr(
+            QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                              "Aperçu EDR\u202f: wantsExtendedDynamicRangeContent posé sur le calque (effet "
+                              "réel à valider sur écran XDR)."));
     } else {
-        qInfo().noquote() << texteEdr("Aperçu EDR\u202f: calque sans prise en charge EDR (macOS 14 requis), hautes "
-                                      "lumières écrêtées au blanc SDR.");
+        qInfo().noquote() << texteEdr(
+            QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                              "Aperçu EDR\u202f: calque sans prise en charge EDR (macOS 14 requis), hautes "
+                              "lumières écrêtées au blanc SDR."));
     }
     ++infos_;
 }

@@ -41,14 +41,14 @@ IndicateurChargement::IndicateurChargement(QWidget* parent) : QWidget(parent) {
     l->setSpacing(6);
     auto* hote = new QWidget(this);
     hote->setFixedSize(18, 18);
-    auto* rond = new AttenteRonde(texteIndicateur("Chargement…"), hote, 14);
+    auto* rond = new AttenteRonde(texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Chargement…")), hote, 14);
     rond->move(2, 2);
     rond->setObjectName(QStringLiteral("chargementRond"));
     rond->setFocusPolicy(Qt::TabFocus);
     rond_ = rond;
-    poserAideWidget(hote, texteIndicateur("Chargement…"));
-    poserAideWidget(this, texteIndicateur("Chargement…"));
-    boutonStop_ = new QPushButton(texteIndicateur("Annuler"), this);
+    poserAideWidget(hote, texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Chargement…")));
+    poserAideWidget(this, texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Chargement…")));
+    boutonStop_ = new QPushButton(texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annuler")), this);
     boutonStop_->setObjectName(QStringLiteral("chargementStopBtn"));
     boutonStop_->setProperty("arAnnuler", true);
     boutonStop_->setCursor(Qt::PointingHandCursor);
@@ -90,13 +90,14 @@ void IndicateurChargement::montrer(const QString& texte, bool nuage, qint64 tail
     }
     if (modeDemo_ == QStringLiteral("nuage-annule") && boutonStop_->isEnabled()) {
         boutonStop_->setEnabled(false);
-        boutonStop_->setToolTip(texteIndicateur("Annulation en cours…"));
+        boutonStop_->setToolTip(texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annulation en cours…")));
     }
     if (nuage && boutonStop_->isEnabled()) {
         boutonStop_->setToolTip(
-            taille > 0 ? texteIndicateur("Téléchargement de l'original (fichier de %1%2Mo)")
+            taille > 0 ? texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                                           "Téléchargement de l'original (fichier de %1%2Mo)"))
                              .arg(QLocale().toString(double(taille) / 1000000.0, 'f', 1), kNbspIndicateur)
-                       : texteIndicateur("Téléchargement de l'original"));
+                       : texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Téléchargement de l'original")));
     }
     if (isHidden()) setVisible(true);
 }
@@ -108,7 +109,7 @@ void IndicateurChargement::cacher() {
 
 void IndicateurChargement::marquerArretDemande() {
     boutonStop_->setEnabled(false);
-    poserAideWidget(boutonStop_, texteIndicateur("Annulation en cours…"));
+    poserAideWidget(boutonStop_, texteIndicateur(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annulation en cours…")));
 }
 
 void IndicateurChargement::placer(const QWidget* barre, const QRect& zone) {

@@ -44,25 +44,25 @@ QString texteMasques(const char* source) { return QCoreApplication::translate("v
 // Full label (headers and tooltips), short label (component rows), icon.
 QString presentationTypeMasque(int type) {
     switch (type) {
-    case 1: return texteMasques("Dégradé radial");
-    case 2: return texteMasques("Pinceau");
-    case 3: return texteMasques("Luminance");
-    case 4: return texteMasques("Couleur");
-    case 5: return texteMasques("Sélection automatique");
-    case 6: return texteMasques("Profondeur");
-    default: return texteMasques("Dégradé linéaire");
+    case 1: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Dégradé radial"));
+    case 2: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Pinceau"));
+    case 3: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Luminance"));
+    case 4: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Couleur"));
+    case 5: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Sélection automatique"));
+    case 6: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Profondeur"));
+    default: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Dégradé linéaire"));
     }
 }
 
 QString libelleCourtMasque(int type) {
     switch (type) {
-    case 1: return texteMasques("Radial");
-    case 2: return texteMasques("Pinceau");
-    case 3: return texteMasques("Luminance");
-    case 4: return texteMasques("Couleur");
-    case 5: return texteMasques("Sélection automatique");
-    case 6: return texteMasques("Profondeur");
-    default: return texteMasques("Linéaire");
+    case 1: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Radial"));
+    case 2: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Pinceau"));
+    case 3: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Luminance"));
+    case 4: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Couleur"));
+    case 5: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Sélection automatique"));
+    case 6: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Profondeur"));
+    default: return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Linéaire"));
     }
 }
 
@@ -79,9 +79,9 @@ ToolRail::Icon iconeTypeMasque(int type) {
 }
 
 QString libelleOperationMasque(int op) {
-    if (op == 1) return texteMasques("Soustraire");
-    if (op == 2) return texteMasques("Intersecter");
-    return texteMasques("Ajouter");
+    if (op == 1) return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Soustraire"));
+    if (op == 2) return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Intersecter"));
+    return texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Ajouter"));
 }
 
 bool studioMasques() { return theme::detail::gTheme != 0; }
@@ -297,14 +297,17 @@ public:
         if (indexComposante < 0) return;
         inverser_ = new BoutonLigne(peindreInversion, 22, this);
         inverser_->setObjectName(QStringLiteral("compInvertBtn"));
-        inverser_->setAccessibleName(texteMasques("Inverser la composante"));
+        inverser_->setAccessibleName(
+            texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Inverser la composante")));
         connect(inverser_, &QAbstractButton::clicked, this,
                 [this] { panneau_->toggleComponentInvertAtRow(row_, indexComposante_); });
         l->addWidget(inverser_);
         supprimer_ = new BoutonLigne(peindreCroix, 22, this);
         supprimer_->setObjectName(QStringLiteral("compDeleteBtn"));
-        supprimer_->setAccessibleName(texteMasques("Retirer la composante"));
-        supprimer_->setToolTip(texteMasques("Retire cette composante du masque"));
+        supprimer_->setAccessibleName(
+            texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Retirer la composante")));
+        supprimer_->setToolTip(
+            texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Retire cette composante du masque")));
         connect(supprimer_, &QAbstractButton::clicked, this,
                 [this] { panneau_->deleteComponentAtRow(row_, indexComposante_); });
         l->addWidget(supprimer_);
@@ -317,24 +320,32 @@ public:
         nom_ = libelleCourtMasque(type);
         detail_ = simple ? QString()
                          : QStringLiteral(" · ") + libelleOperationMasque(op) +
-                               (invert ? texteMasques(" · inversée") : QString());
+                               (invert ? texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", " · inversée"))
+                                       : QString());
         selectionne_ = selected;
         if (inverser_ != nullptr) {
             inverser_->setOn(invert);
             inverser_->setToolTip(
-                texteMasques("Inverser") + QLatin1Char('\n') +
-                (invert ? texteMasques(
+                texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Inverser")) + QLatin1Char('\n') +
+                (invert ? texteMasques(QT_TRANSLATE_NOOP(
+                              "vantorel::MaskLayersPanel",
                               "Composante inversée%1: elle compte à l'extérieur de sa forme. Clic%1: la remettre à "
-                              "l'intérieur.")
-                        : texteMasques("Composante appliquée à l'intérieur de sa forme. Clic%1: l'appliquer à "
-                                       "l'extérieur."))
+                              "l'intérieur."))
+                        : texteMasques(
+                              QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel",
+                                                "Composante appliquée à l'intérieur de sa forme. Clic%1: l'appliquer à "
+                                                "l'extérieur.")))
                     .arg(nbsp));
         }
         if (simple)
-            setToolTip(texteMasques("Forme du masque%1: %2. Combinez-la avec « + Ajouter » ou « − Soustraire ».")
+            setToolTip(texteMasques(QT_TRANSLATE_NOOP(
+                                        "vantorel::MaskLayersPanel",
+                                        "Forme du masque%1: %2. Combinez-la avec « + Ajouter » ou « − Soustraire »."))
                            .arg(nbsp, presentationTypeMasque(type)));
         else
-            setToolTip(texteMasques("Composante %1%2: %3, opération %4. Clic%2: la sélectionner pour l'éditer.")
+            setToolTip(texteMasques(QT_TRANSLATE_NOOP(
+                                        "vantorel::MaskLayersPanel",
+                                        "Composante %1%2: %3, opération %4. Clic%2: la sélectionner pour l'éditer."))
                            .arg(QString::number(indexComposante_ + 1), nbsp, presentationTypeMasque(type),
                                 libelleOperationMasque(op).toLower()));
         setAccessibleName(nom_ + detail_);
@@ -466,8 +477,9 @@ EnTeteMasque::EnTeteMasque(MaskLayersPanel* panneau, int row, QWidget* parent)
                              16, this);
     repli_->setObjectName(QStringLiteral("maskFoldBtn"));
     repli_->setTeinteQuandOn(false);
-    repli_->setAccessibleName(texteMasques("Composantes du masque"));
-    repli_->setToolTip(texteMasques("Replier ou déplier les composantes de ce masque"));
+    repli_->setAccessibleName(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Composantes du masque")));
+    repli_->setToolTip(texteMasques(
+        QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Replier ou déplier les composantes de ce masque")));
     connect(repli_, &QAbstractButton::clicked, this, [this] {
         const int p = panneau_->rowToParam(row_);
         panneau_->setExpandedAtRow(row_, p >= 0 ? !panneau_->layers()[p].expanded : true);
@@ -478,8 +490,9 @@ EnTeteMasque::EnTeteMasque(MaskLayersPanel* panneau, int row, QWidget* parent)
         [this](QPainter& p, const QRectF& r, const QColor& c) { peindreOeil(p, r, c, oeil_->on()); }, 22, this);
     oeil_->setObjectName(QStringLiteral("maskEyeBtn"));
     oeil_->setTeinteQuandOn(false);
-    oeil_->setAccessibleName(texteMasques("Visibilité du masque"));
-    oeil_->setToolTip(texteMasques("Afficher ou masquer l'effet de ce masque, sans le supprimer"));
+    oeil_->setAccessibleName(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Visibilité du masque")));
+    oeil_->setToolTip(texteMasques(
+        QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Afficher ou masquer l'effet de ce masque, sans le supprimer")));
     connect(oeil_, &QAbstractButton::clicked, this, [this] { panneau_->toggleVisibilityAtRow(row_); });
     l->addWidget(oeil_);
 
@@ -491,14 +504,14 @@ EnTeteMasque::EnTeteMasque(MaskLayersPanel* panneau, int row, QWidget* parent)
 
     inverser_ = new BoutonLigne(peindreInversion, 22, this);
     inverser_->setObjectName(QStringLiteral("maskInvertBtn"));
-    inverser_->setAccessibleName(texteMasques("Inverser le masque"));
+    inverser_->setAccessibleName(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Inverser le masque")));
     connect(inverser_, &QAbstractButton::clicked, this, [this] { panneau_->toggleInvertAtRow(row_); });
     l->addWidget(inverser_);
 
     supprimer_ = new BoutonLigne(peindreCroix, 22, this);
     supprimer_->setObjectName(QStringLiteral("maskDeleteBtn"));
-    supprimer_->setAccessibleName(texteMasques("Supprimer le masque"));
-    supprimer_->setToolTip(texteMasques("Supprimer ce masque"));
+    supprimer_->setAccessibleName(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Supprimer le masque")));
+    supprimer_->setToolTip(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Supprimer ce masque")));
     connect(supprimer_, &QAbstractButton::clicked, this, [this] { panneau_->deleteAtRow(row_); });
     l->addWidget(supprimer_);
 
@@ -525,16 +538,22 @@ void EnTeteMasque::actualiser(const MaskLayersPanel::Layer& couche, const QStrin
     repli_->setOn(couche.expanded);
     oeil_->setOn(couche.visible);
     inverser_->setOn(couche.inverted);
-    inverser_->setToolTip(
-        texteMasques("Inverser") + QLatin1Char('\n') +
-        (couche.inverted
-             ? texteMasques("Effet appliqué à l'extérieur du masque. Clic%1: l'appliquer à l'intérieur.")
-             : texteMasques("Effet appliqué à l'intérieur du masque. Clic%1: l'appliquer à l'extérieur."))
+    inverser_->setToolTip(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Inverser")) + QLatin1Char('\n') +
+                          (couche.inverted
+                               ? texteMasques(QT_TRANSLATE_NOOP(
+                                     "vantorel::MaskLayersPanel",
+                                     "Effet appliqué à l'extérieur du masque. Clic%1: l'appliquer à l'intérieur."))
+                               : texteMasques(QT_TRANSLATE_NOOP(
+                                     "vantorel::MaskLayersPanel",
+                                     "Effet appliqué à l'intérieur du masque. Clic%1: l'appliquer à l'extérieur.")))
+                              .arg(nbsp));
+    setToolTip(
+        QStringLiteral("%1 · %2").arg(presentationTypeMasque(couche.type), nomAffiche) + QLatin1Char('\n') +
+        texteMasques(
+            QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel",
+                              "Clic%1: afficher ou retirer le masque · double-clic%1: renommer · glisser%1: réordonner "
+                              "· clic droit%1: menu"))
             .arg(nbsp));
-    setToolTip(QStringLiteral("%1 · %2").arg(presentationTypeMasque(couche.type), nomAffiche) + QLatin1Char('\n') +
-               texteMasques("Clic%1: afficher ou retirer le masque · double-clic%1: renommer · glisser%1: réordonner "
-                            "· clic droit%1: menu")
-                   .arg(nbsp));
     setAccessibleName(nomAffiche);
     update();
     zone_->update();
@@ -619,9 +638,12 @@ void EnTeteMasque::mouseMoveEvent(QMouseEvent* e) {
 
 void EnTeteMasque::contextMenuEvent(QContextMenuEvent* e) {
     QMenu menu;
-    QAction* renommer = menu.addAction(texteMasques("Renommer le masque"));
-    QAction* dupliquer = menu.addAction(texteMasques("Dupliquer le masque"));
-    QAction* supprimer = menu.addAction(texteMasques("Supprimer le masque"));
+    QAction* renommer =
+        menu.addAction(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Renommer le masque")));
+    QAction* dupliquer =
+        menu.addAction(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Dupliquer le masque")));
+    QAction* supprimer =
+        menu.addAction(texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Supprimer le masque")));
     QPointer<EnTeteMasque> moi = this;
     QAction* choix = menu.exec(e->globalPos());
     if (!moi || choix == nullptr || panneau_->rowToParam(row_) < 0) return;
@@ -689,17 +711,24 @@ public:
         la->setSpacing(6);
         const QString nbsp = theme::kNbsp;
         ajouter = creerBoutonComposante(
-            panneau, row, actions, texteMasques("+ Ajouter"), QStringLiteral("maskAddCompBtn"), 0,
-            texteMasques("Ajouter une composante"),
-            texteMasques("Ajoute une zone à ce masque%1: pinceau, dégradé ou plage. Un masque simple est d'abord "
-                         "converti%1: sa forme devient la composante 1.")
+            panneau, row, actions, texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "+ Ajouter")),
+            QStringLiteral("maskAddCompBtn"), 0,
+            texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Ajouter une composante")),
+            texteMasques(QT_TRANSLATE_NOOP(
+                             "vantorel::MaskLayersPanel",
+                             "Ajoute une zone à ce masque%1: pinceau, dégradé ou plage. Un masque simple est d'abord "
+                             "converti%1: sa forme devient la composante 1."))
                 .arg(nbsp));
         la->addWidget(ajouter, 1);
         soustraire = creerBoutonComposante(
-            panneau, row, actions, QStringLiteral("\u2212 ") + texteMasques("Soustraire"),
-            QStringLiteral("maskSubCompBtn"), 1, texteMasques("Soustraire une composante"),
-            texteMasques("Retire une zone de ce masque%1: pinceau, dégradé ou plage. Un masque simple est d'abord "
-                         "converti%1: sa forme devient la composante 1.")
+            panneau, row, actions,
+            QStringLiteral("\u2212 ") + texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Soustraire")),
+            QStringLiteral("maskSubCompBtn"), 1,
+            texteMasques(QT_TRANSLATE_NOOP("vantorel::MaskLayersPanel", "Soustraire une composante")),
+            texteMasques(QT_TRANSLATE_NOOP(
+                             "vantorel::MaskLayersPanel",
+                             "Retire une zone de ce masque%1: pinceau, dégradé ou plage. Un masque simple est d'abord "
+                             "converti%1: sa forme devient la composante 1."))
                 .arg(nbsp));
         la->addWidget(soustraire, 1);
         lc->addWidget(actions);

@@ -461,7 +461,7 @@ void ImportDialog::updateCounter() {
     importButton->setEnabled(coches > 0 && carteOk && destOk);
     if (coches > 0 && !destOk)
         importButton->setToolTip(
-            tr("Choisissez d'abord un dossier de destination («\u00a0Choisir…\u00a0», à droite)."));
+            tr("Choisissez d'abord un dossier de destination («\u00a0" "Choisir…\u00a0», à droite)."));
     else if (importsEnCours >= 1)
         importButton->setToolTip(tr("Un import est en cours, celui-ci démarrera à sa suite."));
     else

@@ -16,6 +16,9 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 
+#include "import/lightroom_takeover.h"
+#include "ui/shell/widgets/langue.h"
+
 namespace vantorel {
 namespace {
 
@@ -57,6 +60,65 @@ TEST_F(ImportTest, ConstructionFollowsTheSettings) {
         EXPECT_GE(ImportDialog::optionsColumnWidth(colonne), 360);
         EXPECT_EQ(enfant<QScrollArea>(d, "importOptionsScroll")->width(), ImportDialog::optionsColumnWidth(colonne));
     }
+}
+
+// The English interface words the dialog and the import run's reports from the
+// catalogue, counts included; texts reached through the import's translation
+// helpers come back translated too.
+TEST_F(ImportTest, TheDialogAndTheImportRunSpeakEnglish) {
+    ASSERT_TRUE(langue::installer(QStringLiteral("en")));
+    struct RetourFrancais {
+        ~RetourFrancais() { langue::installer(QStringLiteral("fr")); }
+    } retour;
+    arl_import::copier(sous("src"), kPhotos);
+    ImportDialog d;
+    d.setSourceFolder(sous("src"));
+    ASSERT_TRUE(arl_import::scanFini(d, 4));
+    auto* compteur = enfant<QLabel>(d, "importCounterLabel");
+    ASSERT_TRUE(attendre([&] { return compteur->text().startsWith("4 selected of 4 · "); }))
+        << compteur->text().toStdString();
+    EXPECT_TRUE(compteur->text().endsWith(kNb + "MB")) << compteur->text().toStdString();
+    for (int i = 1; i < grille(d)->count(); ++i) grille(d)->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(compteur->text().startsWith("1 selected of 4 · ")) << compteur->text().toStdString();
+    EXPECT_EQ(d.windowTitle(), "Import photos");
+    EXPECT_EQ(enfant<QPushButton>(d, "importValider")->text(), "Import");
+    enfant<QRadioButton>(d, "importModeCopie")->setChecked(true);
+    enfant<QLineEdit>(d, "importDestination")->setText("   ");
+    EXPECT_EQ(enfant<QPushButton>(d, "importValider")->toolTip(),
+              "Choose a destination folder first (“Choose…”, on the right).");
+
+    import_logic::BilanCarte verifie;
+    verifie.aCopier = verifie.copiees = verifie.verifiees = 4;
+    verifie.dejaAuCatalogue = 2;
+    import_logic::BilanCarte arrete = verifie;
+    arrete.copiees = arrete.verifiees = 1;
+    arrete.arreteParUtilisateur = true;
+    import_logic::BilanCarte deconnecte = arrete;
+    deconnecte.carteDeconnectee = true;
+    BilanReglagesLightroom lightroom;
+    lightroom.reprises = 3;
+    lightroom.dejaRetouchees = 1;
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QLocale c = QLocale::c();
+    const struct {
+        QString obtenu, attendu;
+    } cas[] = {
+        {import_logic::resumeBilanCarte(verifie, c),
+         "Photos: 4 of 4 copied and verified (SHA-256) · 2 already in the catalogue, not copied."},
+        {import_logic::resumeBilanCarte(arrete, c),
+         "Photos: 1 of 4 copied and verified (SHA-256) · 2 already in the catalogue, not copied. Copy stopped at "
+         "your request; the remaining photos are still on the card."},
+        {import_logic::resumeBilanCarte(deconnecte, c),
+         "Card disconnected during the copy: 1 of 4 copied and verified. The remaining photos are still on the "
+         "card; no partial copy was kept."},
+        {import_logic::messageEspaceInsuffisant(3'000'000'000, 1'500'000'000, c),
+         "Not enough space at the destination: 3.0" + kNb + "GB to copy, 1.5" + kNb + "GB free. No photo was copied."},
+        {import_logic::ageEnClair(maintenant.addSecs(-7200), maintenant), "2 hours ago"},
+        {import_logic::ageEnClair(maintenant.addSecs(-30), maintenant), "just now"},
+        {texteBilanReglagesLightroom(lightroom),
+         "Lightroom settings applied to 3 photos. 1 photo already edited in Ardelune: Lightroom settings not applied."},
+    };
+    for (const auto& k : cas) EXPECT_EQ(k.obtenu, k.attendu);
 }
 
 TEST_F(ImportTest, SetCopyDestinationReplacesTheStoredOneAndDropsDateFolders) {

@@ -21,7 +21,7 @@ quint64 generationRessourcesAvant(const std::shared_ptr<const resources::Catalog
 }
 
 QString avantIndisponible(const std::string& erreur) {
-    return texteAvantApres("Avant indisponible\u00a0: %1")
+    return texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Avant indisponible\u00a0: %1"))
         .arg(QString::fromStdString(presets::localiserDiagnosticRgb(erreur)));
 }
 
@@ -81,7 +81,10 @@ void OutilAvantApres::poserReference(const PhotoRecord& record) {
     std::string erreur;
     const bool vierges = reglagesDeveloppementVierges(record.develop_params.str());
     if (!vierges && !engine::fromJson(record.develop_params.str(), &s, &erreur)) {
-        emit messageRendu(avantIndisponible(erreur.empty() ? texteAvantApres("Réglages illisibles").toStdString() : erreur));
+        emit messageRendu(avantIndisponible(
+            erreur.empty()
+                ? texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Réglages illisibles")).toStdString()
+                : erreur));
         emit repeindre();
         return;
     }
@@ -145,7 +148,7 @@ void OutilAvantApres::permuter() {
     reglagesAvant_ = session_.params();
     session_.params() = t;
     emit reglagesPermutes();
-    session_.commit(texteAvantApres("Permuter avant/après"));
+    session_.commit(texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Permuter avant/après")));
     image_ = QImage();
     rendre();
     emit repeindre();
@@ -166,14 +169,16 @@ QString OutilAvantApres::choisirCoteACote(Split s, bool zoome) {
     actif_ = false;
     if (zoome) {
         mode_ = 0;
-        return texteAvantApres("Avant/après côte à côte\u00a0: disponible en vue ajustée (Ctrl+0 pour y revenir)");
+        return texteAvantApres(
+            QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                              "Avant/après côte à côte\u00a0: disponible en vue ajustée (Ctrl+0 pour y revenir)"));
     }
     if (image_.isNull()) {
         if (!demande_) rendre();
         return QString();
     }
-    return s == 1 ? texteAvantApres("Avant / Après, gauche et droite (Y)")
-                  : texteAvantApres("Avant / Après, haut et bas (Maj+Y)");
+    return s == 1 ? texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Avant / Après, gauche et droite (Y)"))
+                  : texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Avant / Après, haut et bas (Maj+Y)"));
 }
 
 void OutilAvantApres::oublierPhoto() {

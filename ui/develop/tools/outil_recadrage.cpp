@@ -61,7 +61,7 @@ void OutilRecadrage::quitter(bool appliquer) {
         if (!(brouillon_ == session_.params().geometry)) {
             session_.params().geometry = brouillon_;
             actif_ = false;
-            session_.commit(texteRecadrage("Recadrage"));
+            session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
         }
     } else {
         brouillon_ = session_.params().geometry;
@@ -170,7 +170,7 @@ bool OutilRecadrage::relacher(bool gauche) {
         if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
         if (!(brouillon_ == session_.params().geometry)) {
             session_.params().geometry = brouillon_;
-            session_.commit(texteRecadrage("Recadrage"));
+            session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
         }
     }
     emit renduDemande();
@@ -197,7 +197,7 @@ void OutilRecadrage::tournerMolette(int sens, bool fin) {
 void OutilRecadrage::commettreRedressement() {
     if (!actif_ || !session_.photo() || brouillon_.angleDeg == session_.params().geometry.angleDeg) return;
     session_.params().geometry.angleDeg = brouillon_.angleDeg;
-    session_.commit(texteRecadrage("Redressement"));
+    session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement")));
 }
 
 void OutilRecadrage::poserRedressementEnAttente() {

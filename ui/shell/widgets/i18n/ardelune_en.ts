@@ -157,6 +157,10 @@
         <source> : preset sans effet, non ajouté</source>
         <translation>: preset has no effect, not added</translation>
     </message>
+    <message>
+        <source>Importer des presets, profils ou LUT (.xmp, .lrtemplate, .costyle, .cube, .3dl)</source>
+        <translation>Import presets, profiles or LUTs (.xmp, .lrtemplate, .costyle, .cube, .3dl)</translation>
+    </message>
 </context>
 <context>
     <name>ImportProgression</name>
@@ -323,6 +327,145 @@
     <message>
         <source>Le tri assisté n&apos;a pas pu démarrer.</source>
         <translation>Assisted sorting could not start.</translation>
+    </message>
+</context>
+<context>
+    <name>ImportWorker</name>
+    <message>
+        <source>lecture impossible sur la carte</source>
+        <translation>cannot read from the card</translation>
+    </message>
+    <message>
+        <source>écriture impossible dans la destination (droits insuffisants ?)</source>
+        <translation>cannot write to the destination (insufficient permissions?)</translation>
+    </message>
+    <message>
+        <source>écriture non confirmée par le disque</source>
+        <translation>write not confirmed by the disk</translation>
+    </message>
+    <message>
+        <source>copie arrêtée</source>
+        <translation>copy stopped</translation>
+    </message>
+    <message>
+        <source>lecture interrompue sur la carte</source>
+        <translation>read interrupted on the card</translation>
+    </message>
+    <message>
+        <source>écriture interrompue (disque plein ?)</source>
+        <translation>write interrupted (disk full?)</translation>
+    </message>
+    <message>
+        <source>lecture incomplète sur la carte</source>
+        <translation>incomplete read on the card</translation>
+    </message>
+    <message>
+        <source>format non disponible dans cette installation</source>
+        <translation>format not available in this installation</translation>
+    </message>
+    <message>
+        <source>format non pris en charge</source>
+        <translation>unsupported format</translation>
+    </message>
+    <message>
+        <source>fichier</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>refusé</source>
+        <translation>rejected</translation>
+    </message>
+    <message>
+        <source>erreur d&apos;insertion</source>
+        <translation>catalogue insertion error</translation>
+    </message>
+    <message>
+        <source>&#xa0;: aucun nom libre dans la destination, photo non copiée</source>
+        <translation>: no free name in the destination, photo not copied</translation>
+    </message>
+    <message>
+        <source>&#xa0;: dossier de destination impossible à créer (%1)</source>
+        <translation>: cannot create the destination folder (%1)</translation>
+    </message>
+    <message>
+        <source>&#xa0;: échec de la copie (dossier de destination en lecture seule ?)</source>
+        <translation>: copy failed (read-only destination folder?)</translation>
+    </message>
+    <message>
+        <source>&#xa0;: échec de la copie (disque plein ou droits insuffisants ?)</source>
+        <translation>: copy failed (disk full or insufficient permissions?)</translation>
+    </message>
+    <message>
+        <source>&#xa0;: copie différente de la carte (somme SHA-256), copie retirée, carte intacte</source>
+        <translation>: copy differs from the card (SHA-256 checksum), copy removed, card untouched</translation>
+    </message>
+    <message>
+        <source>&#xa0;: copie différente de la source (somme SHA-256), copie retirée, source intacte</source>
+        <translation>: copy differs from the source (SHA-256 checksum), copy removed, source untouched</translation>
+    </message>
+    <message>
+        <source>&#xa0;: copie incomplète (taille différente), copie retirée, source intacte</source>
+        <translation>: incomplete copy (size differs), copy removed, source untouched</translation>
+    </message>
+    <message>
+        <source>&#xa0;: renommage impossible vers %1</source>
+        <translation>: cannot rename to %1</translation>
+    </message>
+    <message>
+        <source>&#xa0;: aperçu dynamique non construit (%1)</source>
+        <translation>: smart preview not built (%1)</translation>
+    </message>
+    <message>
+        <source>historique d&apos;import indisponible (erreur d&apos;écriture du catalogue)</source>
+        <translation>import history unavailable (catalogue write error)</translation>
+    </message>
+    <message>
+        <source>dossier temporaire impossible à créer dans la destination (%1) : aucune photo copiée</source>
+        <translation>cannot create a temporary folder in the destination (%1): no photo copied</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>Réglages Lightroom repris sur %1</source>
+        <translation>Lightroom settings applied to %1</translation>
+    </message>
+    <message>
+        <source>, dont %1 déjà au catalogue</source>
+        <translation>, %1 of them already in the catalogue</translation>
+    </message>
+    <message>
+        <source>%1 avec des réglages approchés.</source>
+        <translation>%1 with approximated settings.</translation>
+    </message>
+    <message>
+        <source>%1 avec des réglages ignorés.</source>
+        <translation>%1 with ignored settings.</translation>
+    </message>
+    <message>
+        <source>%1 déjà %2 dans Ardelune&#xa0;: réglages Lightroom non repris.</source>
+        <translation>%1 already %2 in Ardelune: Lightroom settings not applied.</translation>
+    </message>
+    <message>
+        <source>retouchée</source>
+        <translation>edited</translation>
+    </message>
+    <message>
+        <source>%1 avec un XMP Lightroom non traduit.</source>
+        <translation>%1 with a Lightroom XMP that could not be translated.</translation>
+    </message>
+    <message>
+        <source>%1 avec des réglages Lightroom laissés de côté (option décochée).</source>
+        <translation>%1 with Lightroom settings left out (option unchecked).</translation>
+    </message>
+    <message>
+        <source>%1 sans profil Adobe Standard sur cette machine&#xa0;: rendu Ardelune au lieu du rendu de Lightroom.</source>
+        <translation>%1 without the Adobe Standard profile on this machine: Ardelune rendering instead of Lightroom&apos;s.</translation>
+    </message>
+    <message>
+        <source>&#xa0;: copyright/auteur/mots-clés non écrits dans le sidecar (%1)</source>
+        <translation>: copyright/author/keywords not written to the sidecar (%1)</translation>
     </message>
 </context>
 <context>
@@ -1296,6 +1439,18 @@
         <source>Télécharge le modèle une seule fois%1; ensuite, tout fonctionne hors connexion.</source>
         <translation>Downloads the model only once;%1 then everything works offline.</translation>
     </message>
+    <message>
+        <source>Vérification</source>
+        <translation>Verifying</translation>
+    </message>
+    <message>
+        <source>Installation</source>
+        <translation>Installing</translation>
+    </message>
+    <message>
+        <source>%1…</source>
+        <translation>%1…</translation>
+    </message>
 </context>
 <context>
     <name>ReparationProgression</name>
@@ -1908,6 +2063,19 @@
     </message>
 </context>
 <context>
+    <name>ServiceVolumes</name>
+    <message>
+        <source>Éjecter</source>
+        <translation>Eject</translation>
+    </message>
+    <message>
+        <source>La carte %1 n&apos;a pas pu être éjectée&#xa0;:
+%2</source>
+        <translation>The card %1 could not be ejected:
+%2</translation>
+    </message>
+</context>
+<context>
     <name>ThumbnailLoader</name>
     <message>
         <source>L&apos;original ne peut pas être décodé pour ce profil Look.</source>
@@ -1916,6 +2084,17 @@
     <message>
         <source>Réglages du profil Look illisibles</source>
         <translation>Unreadable Look profile settings</translation>
+    </message>
+</context>
+<context>
+    <name>VolumesAmovibles</name>
+    <message>
+        <source>volume non monté : %1</source>
+        <translation>volume not mounted: %1</translation>
+    </message>
+    <message>
+        <source>bus système injoignable</source>
+        <translation>system bus unreachable</translation>
     </message>
 </context>
 <context>
@@ -1976,6 +2155,17 @@
     </message>
 </context>
 <context>
+    <name>vantorel::CarteIA</name>
+    <message>
+        <source> (ouverte)</source>
+        <translation> (open)</translation>
+    </message>
+    <message>
+        <source> (fermée)</source>
+        <translation> (closed)</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::CollapsibleSection</name>
     <message>
         <source>réinit.</source>
@@ -1984,6 +2174,275 @@
     <message>
         <source>Mode Solo (un panneau à la fois)</source>
         <translation>Solo mode (one panel at a time)</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ColorLoupe</name>
+    <message>
+        <source>Affiche la couleur sous le curseur (teinte, saturation, code hexadécimal).</source>
+        <translation>Shows the colour under the pointer (hue, saturation, hex code).</translation>
+    </message>
+    <message>
+        <source>Aucune couleur</source>
+        <translation>No colour</translation>
+    </message>
+    <message>
+        <source>Teinte %1 · Saturation %2</source>
+        <translation>Hue %1 · Saturation %2</translation>
+    </message>
+    <message>
+        <source>Luminosité %1 · %2</source>
+        <translation>Brightness %1 · %2</translation>
+    </message>
+    <message>
+        <source>Teinte %1</source>
+        <translation>Hue %1</translation>
+    </message>
+    <message>
+        <source>Saturation %1</source>
+        <translation>Saturation %1</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ColorPanel</name>
+    <message>
+        <source>Rouge</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Orange</source>
+        <translation>Orange</translation>
+    </message>
+    <message>
+        <source>Jaune</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Vert</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Aigue-marine</source>
+        <translation>Aqua</translation>
+    </message>
+    <message>
+        <source>Bleu</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Violet</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Magenta</source>
+        <translation>Magenta</translation>
+    </message>
+    <message>
+        <source>Mélangeur HSL</source>
+        <translation>HSL mixer</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Régler la saturation de chaque bande</source>
+        <translation>Adjust the saturation of each band</translation>
+    </message>
+    <message>
+        <source>Teinte</source>
+        <translation>Hue</translation>
+    </message>
+    <message>
+        <source>Régler la teinte de chaque bande</source>
+        <translation>Adjust the hue of each band</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminance</translation>
+    </message>
+    <message>
+        <source>Régler la luminance de chaque bande</source>
+        <translation>Adjust the luminance of each band</translation>
+    </message>
+    <message>
+        <source>%1, bande %2</source>
+        <translation>%1, %2 band</translation>
+    </message>
+    <message>
+        <source>Palette</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>Choisissez un schéma : la roue des ombres règle alors les tons moyens et les hautes lumières. Ces deux roues restent réglables à la main.</source>
+        <translation>Choose a scheme: the shadows wheel then sets the midtones and the highlights. Those two wheels can still be adjusted by hand.</translation>
+    </message>
+    <message>
+        <source>Color grading</source>
+        <translation>Color grading</translation>
+    </message>
+    <message>
+        <source>Ombres</source>
+        <translation>Shadows</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation des ombres</source>
+        <translation>Shadows hue and saturation</translation>
+    </message>
+    <message>
+        <source>Luminance ombres</source>
+        <translation>Shadows luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « ombres »</source>
+        <translation>Luminance of the “shadows” range</translation>
+    </message>
+    <message>
+        <source>Tons moyens</source>
+        <translation>Midtones</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation des tons moyens</source>
+        <translation>Midtones hue and saturation</translation>
+    </message>
+    <message>
+        <source>Luminance tons moyens</source>
+        <translation>Midtones luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « tons moyens »</source>
+        <translation>Luminance of the “midtones” range</translation>
+    </message>
+    <message>
+        <source>Hautes lumières</source>
+        <translation>Highlights</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation des hautes lumières</source>
+        <translation>Highlights hue and saturation</translation>
+    </message>
+    <message>
+        <source>Luminance hautes lumières</source>
+        <translation>Highlights luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « hautes lumières »</source>
+        <translation>Luminance of the “highlights” range</translation>
+    </message>
+    <message>
+        <source>Global</source>
+        <translation>Global</translation>
+    </message>
+    <message>
+        <source>Teinte et saturation appliquées à toute l&apos;image</source>
+        <translation>Hue and saturation applied to the whole image</translation>
+    </message>
+    <message>
+        <source>Luminance globale</source>
+        <translation>Global luminance</translation>
+    </message>
+    <message>
+        <source>Luminance de la plage « global »</source>
+        <translation>Luminance of the “global” range</translation>
+    </message>
+    <message>
+        <source>Montre la couleur choisie pour « %1 », moyennée sur %2 pixels de côté.</source>
+        <translation>Shows the colour chosen for “%1”, averaged over %2 pixels square.</translation>
+    </message>
+    <message>
+        <source>Fusion</source>
+        <translation>Blending</translation>
+    </message>
+    <message>
+        <source>Recouvrement entre les plages tonales (blending)</source>
+        <translation>Overlap between the tonal ranges (blending)</translation>
+    </message>
+    <message>
+        <source>Équilibre</source>
+        <translation>Balance</translation>
+    </message>
+    <message>
+        <source>Balance ombres / hautes lumières du color grading</source>
+        <translation>Shadows / highlights balance of the color grading</translation>
+    </message>
+    <message>
+        <source>Étalonnage</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Teinte des ombres</source>
+        <translation>Shadows tint</translation>
+    </message>
+    <message>
+        <source>Teinte des ombres (shadow tint)</source>
+        <translation>Tint applied to the shadows (shadow tint)</translation>
+    </message>
+    <message>
+        <source>Primaire rouge</source>
+        <translation>Red primary</translation>
+    </message>
+    <message>
+        <source>Étalonnage du primaire rouge</source>
+        <translation>Red primary calibration</translation>
+    </message>
+    <message>
+        <source>Primaire vert</source>
+        <translation>Green primary</translation>
+    </message>
+    <message>
+        <source>Étalonnage du primaire vert</source>
+        <translation>Green primary calibration</translation>
+    </message>
+    <message>
+        <source>Primaire bleu</source>
+        <translation>Blue primary</translation>
+    </message>
+    <message>
+        <source>Étalonnage du primaire bleu</source>
+        <translation>Blue primary calibration</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Monochrome</source>
+        <translation>Monochrome</translation>
+    </message>
+    <message>
+        <source>Nuances</source>
+        <translation>Shades</translation>
+    </message>
+    <message>
+        <source>Analogue</source>
+        <translation>Analogous</translation>
+    </message>
+    <message>
+        <source>Complémentaire</source>
+        <translation>Complementary</translation>
+    </message>
+    <message>
+        <source>Complémentaire divisée</source>
+        <translation>Split complementary</translation>
+    </message>
+    <message>
+        <source>Triade</source>
+        <translation>Triad</translation>
+    </message>
+    <message>
+        <source>Carré</source>
+        <translation>Square</translation>
+    </message>
+    <message>
+        <source>Composé</source>
+        <translation>Compound</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ColorWheel</name>
+    <message>
+        <source>Glissez pour régler teinte et saturation, double-cliquez pour neutraliser.</source>
+        <translation>Drag to set hue and saturation, double-click to neutralise.</translation>
     </message>
 </context>
 <context>
@@ -2216,6 +2675,168 @@
     <message>
         <source>Correcteur</source>
         <translation>Healing</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::CurveEditor</name>
+    <message>
+        <source>Maître</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>Courbe maîtresse (RVB combinés).</source>
+        <translation>Master curve (RGB combined).</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>Canal rouge.</source>
+        <translation>Red channel.</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>Canal vert.</source>
+        <translation>Green channel.</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Canal bleu.</source>
+        <translation>Blue channel.</translation>
+    </message>
+    <message>
+        <source>Réglages de courbe</source>
+        <translation>Curve presets</translation>
+    </message>
+    <message>
+        <source>Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite : dès qu&apos;elle change, le menu dit « Personnalisé ».</source>
+        <translation>Places five to ten points on the master curve (and sometimes on R, G, B). The curve stays free afterwards: as soon as it changes, the menu reads “Custom”.</translation>
+    </message>
+    <message>
+        <source>Pré-courbe</source>
+        <translation>Pre-curve</translation>
+    </message>
+    <message>
+        <source>Enregistrer les courbes actuelles comme pré-courbe.</source>
+        <translation>Save the current curves as a pre-curve.</translation>
+    </message>
+    <message>
+        <source>Supprimer cette pré-courbe.</source>
+        <translation>Delete this pre-curve.</translation>
+    </message>
+    <message>
+        <source>Teinte les ombres d&apos;une couleur et les hautes lumières de celle que le schéma lui associe, par les courbes R, V et B. La courbe maître ne bouge pas.</source>
+        <translation>Tints the shadows with one colour and the highlights with the one the scheme pairs with it, through the R, G and B curves. The master curve does not move.</translation>
+    </message>
+    <message>
+        <source>Split tone</source>
+        <translation>Split tone</translation>
+    </message>
+    <message>
+        <source>Teinte</source>
+        <translation>Hue</translation>
+    </message>
+    <message>
+        <source>Teinte des ombres, en degrés sur la roue.</source>
+        <translation>Shadows hue, in degrees on the wheel.</translation>
+    </message>
+    <message>
+        <source>Intensité</source>
+        <translation>Amount</translation>
+    </message>
+    <message>
+        <source>Dose l&apos;écart à la diagonale : 100 % pose la pré-courbe telle quelle, 200 % la double.</source>
+        <translation>Scales the departure from the diagonal: 100% applies the pre-curve as it is, 200% doubles it.</translation>
+    </message>
+    <message>
+        <source>Enregistrer la pré-courbe</source>
+        <translation>Save the pre-curve</translation>
+    </message>
+    <message>
+        <source>Nom de la pré-courbe</source>
+        <translation>Pre-curve name</translation>
+    </message>
+    <message>
+        <source>Personnalisé</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Mes pré-courbes</source>
+        <translation>My pre-curves</translation>
+    </message>
+    <message>
+        <source>Film en S</source>
+        <translation>S-curve film</translation>
+    </message>
+    <message>
+        <source>Pastel chaud</source>
+        <translation>Warm pastel</translation>
+    </message>
+    <message>
+        <source>Ombres bleues</source>
+        <translation>Blue shadows</translation>
+    </message>
+    <message>
+        <source>Traitement croisé</source>
+        <translation>Cross processing</translation>
+    </message>
+    <message>
+        <source>Mat</source>
+        <translation>Matte</translation>
+    </message>
+    <message>
+        <source>Noirs écrasés</source>
+        <translation>Crushed blacks</translation>
+    </message>
+    <message>
+        <source>Clé haute</source>
+        <translation>High key</translation>
+    </message>
+    <message>
+        <source>Clé basse</source>
+        <translation>Low key</translation>
+    </message>
+    <message>
+        <source>Solarisation</source>
+        <translation>Solarisation</translation>
+    </message>
+    <message>
+        <source>Négatif</source>
+        <translation>Negative</translation>
+    </message>
+    <message>
+        <source>Tirage au sel</source>
+        <translation>Salt print</translation>
+    </message>
+    <message>
+        <source>Gomme bichromatée</source>
+        <translation>Gum bichromate</translation>
+    </message>
+    <message>
+        <source>Bleu et ambre</source>
+        <translation>Blue and amber</translation>
+    </message>
+    <message>
+        <source>Sépia</source>
+        <translation>Sepia</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::CurvePlot</name>
+    <message>
+        <source>Cliquez pour ajouter un point. Clic droit retire le point le plus proche. Double-cliquez le titre de la section pour réinitialiser la courbe.</source>
+        <translation>Click to add a point. Right-click removes the nearest point. Double-click the section title to reset the curve.</translation>
+    </message>
+    <message>
+        <source>Entrée %1 · Sortie %2</source>
+        <translation>Input %1 · Output %2</translation>
     </message>
 </context>
 <context>
@@ -2676,6 +3297,226 @@
         <source>Depth</source>
         <translation>Depth</translation>
     </message>
+    <message>
+        <source>Zoom ajusté / 100&#xa0;%</source>
+        <translation>Zoom to fit / 100%</translation>
+    </message>
+    <message>
+        <source>Avant / après</source>
+        <translation>Before / after</translation>
+    </message>
+    <message>
+        <source>Avant / après côte à côte</source>
+        <translation>Before / after side by side</translation>
+    </message>
+    <message>
+        <source>Avant / après dessus-dessous</source>
+        <translation>Before / after top and bottom</translation>
+    </message>
+    <message>
+        <source>Annotations</source>
+        <translation>Annotations</translation>
+    </message>
+    <message>
+        <source>Afficher ou masquer le bandeau</source>
+        <translation>Show or hide the filmstrip</translation>
+    </message>
+    <message>
+        <source>Retour à la grille</source>
+        <translation>Back to the grid</translation>
+    </message>
+    <message>
+        <source>Remplissage génératif</source>
+        <translation>Generative fill</translation>
+    </message>
+    <message>
+        <source>Montrer l&apos;écrêtage</source>
+        <translation>Show clipping</translation>
+    </message>
+    <message>
+        <source>Mode masques</source>
+        <translation>Mask mode</translation>
+    </message>
+    <message>
+        <source>Recadrer</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>Superposition du masque</source>
+        <translation>Mask overlay</translation>
+    </message>
+    <message>
+        <source>Pipette de balance des blancs</source>
+        <translation>White balance picker</translation>
+    </message>
+    <message>
+        <source>Photo précédente</source>
+        <translation>Previous photo</translation>
+    </message>
+    <message>
+        <source>Photo suivante</source>
+        <translation>Next photo</translation>
+    </message>
+    <message>
+        <source>Personnaliser le panneau</source>
+        <translation>Customise the panel</translation>
+    </message>
+    <message>
+        <source>Cochez les sections à afficher%1; glissez pour réordonner.</source>
+        <translation>Check the sections to show;%1drag to reorder.</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Réinitialiser</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>Édition</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Masques</source>
+        <translation>Masks</translation>
+    </message>
+    <message>
+        <source>Historique</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Exporter</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Réglages de la base…</source>
+        <translation>Base Settings…</translation>
+    </message>
+    <message>
+        <source>Profil</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Intensité</source>
+        <translation>Amount</translation>
+    </message>
+    <message>
+        <source>Dose du profil : 0 l&apos;efface, 100 le pose tel quel, 200 le double.</source>
+        <translation>Profile amount: 0 removes it, 100 applies it as it is, 200 doubles it.</translation>
+    </message>
+    <message>
+        <source>Balance des blancs</source>
+        <translation>White Balance</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Neutralise automatiquement la dominante et règle température et teinte.</source>
+        <translation>Neutralises the colour cast automatically and sets temperature and tint.</translation>
+    </message>
+    <message>
+        <source>Pipette de balance des blancs (W) : cliquez une zone neutre de l&apos;image pour la rendre grise. Échap pour sortir.</source>
+        <translation>White balance picker (W): click a neutral area of the image to make it grey. Esc to leave.</translation>
+    </message>
+    <message>
+        <source>Température</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>Teinte</source>
+        <translation>Tint</translation>
+    </message>
+    <message>
+        <source>Tons</source>
+        <translation>Tone</translation>
+    </message>
+    <message>
+        <source>Amélioration globale</source>
+        <translation>Global enhancement</translation>
+    </message>
+    <message>
+        <source>Exposition</source>
+        <translation>Exposure</translation>
+    </message>
+    <message>
+        <source>Contraste</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Hautes lumières</source>
+        <translation>Highlights</translation>
+    </message>
+    <message>
+        <source>Ombres</source>
+        <translation>Shadows</translation>
+    </message>
+    <message>
+        <source>Blancs</source>
+        <translation>Whites</translation>
+    </message>
+    <message>
+        <source>Noirs</source>
+        <translation>Blacks</translation>
+    </message>
+    <message>
+        <source>Réinitialiser Tons</source>
+        <translation>Reset Tone</translation>
+    </message>
+    <message>
+        <source>Présence</source>
+        <translation>Presence</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Vibrance</source>
+        <translation>Vibrance</translation>
+    </message>
+    <message>
+        <source>Texture</source>
+        <translation>Texture</translation>
+    </message>
+    <message>
+        <source>Clarté</source>
+        <translation>Clarity</translation>
+    </message>
+    <message>
+        <source>Corr. du voile</source>
+        <translation>Dehaze</translation>
+    </message>
+    <message>
+        <source>Réglages de base</source>
+        <translation>Base settings</translation>
+    </message>
+    <message>
+        <source>Avancé</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Pose une base%1: balance des blancs, exposition et tons. À vous de finir. Votre style appris est utilisé s&apos;il en existe un, sinon la base d&apos;usine s&apos;applique.</source>
+        <translation>Sets a base:%1white balance, exposure and tones. You finish it. Your learned style is used if there is one, otherwise the factory base applies.</translation>
+    </message>
+    <message>
+        <source> Aucun preset choisi pour la base.</source>
+        <translation> No preset chosen for the base.</translation>
+    </message>
+    <message>
+        <source> Pour changer ces réglages (cibles, preset)%1: mode Auto, au menu Photo, puis Options avancées%1; ou menu Photo, « %2 ».</source>
+        <translation> To change these settings (targets, preset):%1Auto mode, in the Photo menu, then Advanced Options;%1or the Photo menu, “%2”.</translation>
+    </message>
+    <message>
+        <source>Sans effet en noir et blanc.</source>
+        <translation>No effect in black and white.</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::EcranAccueil</name>
@@ -2753,6 +3594,101 @@
     <message>
         <source>%1&#xa0;: %2</source>
         <translation>:%1%2</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::FilmSimPanel</name>
+    <message>
+        <source>Installer les simulations</source>
+        <translation>Install the simulations</translation>
+    </message>
+    <message>
+        <source>Installe la collection (environ %1 Mo à télécharger)%2; elle fonctionne ensuite hors connexion.</source>
+        <translation>Installs the collection (about %1 MB to download);%2it then works offline.</translation>
+    </message>
+    <message>
+        <source>Installation de la collection de simulations de film%1: téléchargement d&apos;environ %2 Mo, vérification puis décompression</source>
+        <translation>Installing the film simulation collection:%1downloading about %2 MB, verifying, then unpacking</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Arrête le téléchargement%1: le fichier partiel est effacé.</source>
+        <translation>Stops the download:%1the partial file is deleted.</translation>
+    </message>
+    <message>
+        <source>Annulation en cours…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Supprimer cette LUT…</source>
+        <translation>Delete this LUT…</translation>
+    </message>
+    <message>
+        <source>Couleur</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Noir et blanc</source>
+        <translation>Black and White</translation>
+    </message>
+    <message>
+        <source>LUT importées</source>
+        <translation>Imported LUTs</translation>
+    </message>
+    <message>
+        <source>%1
+Survol%2: aperçu. Clic%2: appliquer. Clic droit%2: supprimer.</source>
+        <translation>%1
+Hover:%2preview. Click:%2apply. Right-click:%2delete.</translation>
+    </message>
+    <message>
+        <source>%1
+Survol%2: aperçu. Clic%2: appliquer.</source>
+        <translation>%1
+Hover:%2preview. Click:%2apply.</translation>
+    </message>
+    <message>
+        <source>Aucune simulation installée.</source>
+        <translation>No simulation installed.</translation>
+    </message>
+    <message>
+        <source>Installez la collection ci-dessous ou indiquez un dossier de simulations dans Préférences → Rendu.</source>
+        <translation>Install the collection below or set a simulations folder in Preferences → Rendering.</translation>
+    </message>
+    <message>
+        <source>Téléchargement…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>Simulations installées.</source>
+        <translation>Simulations installed.</translation>
+    </message>
+    <message>
+        <source>Importer une LUT .cube</source>
+        <translation>Import .cube LUT</translation>
+    </message>
+    <message>
+        <source>LUT .cube (*.cube)</source>
+        <translation>.cube LUT (*.cube)</translation>
+    </message>
+    <message>
+        <source>Import de LUT</source>
+        <translation>LUT import</translation>
+    </message>
+    <message>
+        <source>Supprimer la LUT</source>
+        <translation>Delete the LUT</translation>
+    </message>
+    <message>
+        <source>Supprimer «%1%2%1» de la bibliothèque%1?</source>
+        <translation>Delete%1“%2” from the library?</translation>
     </message>
 </context>
 <context>
@@ -3419,6 +4355,445 @@
     <message>
         <source>sélectionnée</source>
         <translation>selected</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::HistogramPanel</name>
+    <message>
+        <source>Cliquez un voyant pour voir les noirs bouchés ou les hautes lumières brûlées (J).</source>
+        <translation>Click an indicator to see blocked shadows or blown highlights (J).</translation>
+    </message>
+    <message>
+        <source>rouge</source>
+        <translation>red</translation>
+    </message>
+    <message>
+        <source>vert</source>
+        <translation>green</translation>
+    </message>
+    <message>
+        <source>bleu</source>
+        <translation>blue</translation>
+    </message>
+    <message>
+        <source>%1 pixel à %2 sur le canal %3</source>
+        <translation>%1 pixel at %2 on the %3 channel</translation>
+    </message>
+    <message>
+        <source>%1 pixels à %2 sur le canal %3</source>
+        <translation>%1 pixels at %2 on the %3 channel</translation>
+    </message>
+    <message>
+        <source>Hautes lumières, sur %1 pixels de l&apos;image affichée</source>
+        <translation>Highlights, out of %1 pixels of the displayed image</translation>
+    </message>
+    <message>
+        <source>Noirs, sur %1 pixels de l&apos;image affichée</source>
+        <translation>Blacks, out of %1 pixels of the displayed image</translation>
+    </message>
+    <message>
+        <source>Clic&#xa0;: masque l&apos;écrêtage affiché sur la photo (J).</source>
+        <translation>Click: hides the clipping shown on the photo (J).</translation>
+    </message>
+    <message>
+        <source>Clic&#xa0;: noirs bouchés en bleu, hautes lumières brûlées en rouge, sur la photo (J).</source>
+        <translation>Click: blocked shadows in blue, blown highlights in red, on the photo (J).</translation>
+    </message>
+    <message>
+        <source>Histogramme</source>
+        <translation>Histogram</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::HistoryTimeline</name>
+    <message>
+        <source>Masques</source>
+        <translation>Masks</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>Instantané</source>
+        <translation>Snapshot</translation>
+    </message>
+    <message>
+        <source>Restauration</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Optique</source>
+        <translation>Lens Corrections</translation>
+    </message>
+    <message>
+        <source>Géométrie</source>
+        <translation>Geometry</translation>
+    </message>
+    <message>
+        <source>Courbe</source>
+        <translation>Curve</translation>
+    </message>
+    <message>
+        <source>Couleur</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Présence</source>
+        <translation>Presence</translation>
+    </message>
+    <message>
+        <source>Détail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Lumière</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Réglage</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>Cliquez pour restaurer cet état, survolez pour le prévisualiser</source>
+        <translation>Click to restore this state, hover to preview it</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ImportDialog</name>
+    <message>
+        <source>Cliquez n&apos;importe où sur une vignette pour la cocher · Maj+clic pour toute une plage · cliquez-glissez pour cocher à la suite</source>
+        <translation>Click anywhere on a thumbnail to check it · Shift+click for a whole range · click and drag to check several in a row</translation>
+    </message>
+    <message>
+        <source>Importer des photos</source>
+        <translation>Import photos</translation>
+    </message>
+    <message>
+        <source>Carte ou appareil&#xa0;:</source>
+        <translation>Card or camera:</translation>
+    </message>
+    <message>
+        <source>Importer depuis...</source>
+        <translation>Import from...</translation>
+    </message>
+    <message>
+        <source>Charge les photos de la carte et prépare leur copie vers la destination.</source>
+        <translation>Loads the card&apos;s photos and prepares their copy to the destination.</translation>
+    </message>
+    <message>
+        <source>Vérifier la copie (SHA-256)</source>
+        <translation>Verify the copy (SHA-256)</translation>
+    </message>
+    <message>
+        <source>Relit chaque copie et la compare à l&apos;original avant de la renommer.</source>
+        <translation>Reads back each copy and compares it with the original before renaming it.</translation>
+    </message>
+    <message>
+        <source>Source&#xa0;:</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>Choisissez un dossier ou des photos, ou déposez-les ici depuis le gestionnaire de fichiers</source>
+        <translation>Choose a folder or photos, or drop them here from the file manager</translation>
+    </message>
+    <message>
+        <source>Parcourir…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>Charge tout le contenu d&apos;un dossier dans la grille.</source>
+        <translation>Loads the whole content of a folder into the grid.</translation>
+    </message>
+    <message>
+        <source>Choisir des photos…</source>
+        <translation>Choose photos…</translation>
+    </message>
+    <message>
+        <source>Choisissez des photos dans le gestionnaire de fichiers, elles s&apos;ajoutent à celles de la grille.</source>
+        <translation>Choose photos in the file manager; they are added to those in the grid.</translation>
+    </message>
+    <message>
+        <source>Inclure les sous-dossiers</source>
+        <translation>Include subfolders</translation>
+    </message>
+    <message>
+        <source>Parcourt aussi les dossiers contenus dans le dossier source</source>
+        <translation>Also scans the folders inside the source folder</translation>
+    </message>
+    <message>
+        <source>Tout sélectionner</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Tout désélectionner</source>
+        <translation>Deselect all</translation>
+    </message>
+    <message>
+        <source>Trier&#xa0;:</source>
+        <translation>Sort:</translation>
+    </message>
+    <message>
+        <source>Nom</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Date (fichier)</source>
+        <translation>Date (file)</translation>
+    </message>
+    <message>
+        <source>Format de fichier</source>
+        <translation>File format</translation>
+    </message>
+    <message>
+        <source>Parcours du dossier en cours</source>
+        <translation>Scanning the folder</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Arrête le parcours du dossier en gardant les photos trouvées.</source>
+        <translation>Stops scanning the folder, keeping the photos found so far.</translation>
+    </message>
+    <message>
+        <source>Mode d&apos;import</source>
+        <translation>Import mode</translation>
+    </message>
+    <message>
+        <source>Référencer sur place</source>
+        <translation>Reference in place</translation>
+    </message>
+    <message>
+        <source>Les fichiers restent où ils sont&#xa0;; rien n&apos;est copié ni déplacé.</source>
+        <translation>Files stay where they are; nothing is copied or moved.</translation>
+    </message>
+    <message>
+        <source>Copier vers un dossier de destination</source>
+        <translation>Copy to a destination folder</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>Dossier de destination</source>
+        <translation>Destination folder</translation>
+    </message>
+    <message>
+        <source>Choisir…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Organiser par date de prise de vue (AAAA/MM/JJ)</source>
+        <translation>Organise by capture date (YYYY/MM/DD)</translation>
+    </message>
+    <message>
+        <source>Renommage à la copie</source>
+        <translation>Rename while copying</translation>
+    </message>
+    <message>
+        <source>Jetons&#xa0;: {orig} {date} {seq}</source>
+        <translation>Tokens: {orig} {date} {seq}</translation>
+    </message>
+    <message>
+        <source>À appliquer à l&apos;import</source>
+        <translation>Apply during import</translation>
+    </message>
+    <message>
+        <source>Réglages de développement appliqués à chaque photo importée.</source>
+        <translation>Develop settings applied to each imported photo.</translation>
+    </message>
+    <message>
+        <source>Aucun preset</source>
+        <translation>No preset</translation>
+    </message>
+    <message>
+        <source>Développement&#xa0;:</source>
+        <translation>Develop:</translation>
+    </message>
+    <message>
+        <source>Reprendre les réglages Lightroom</source>
+        <translation>Apply Lightroom settings</translation>
+    </message>
+    <message>
+        <source>Les réglages de développement enregistrés par Lightroom (fichier .xmp à côté de la photo, ou dans le fichier DNG) sont traduits et posés sur la photo. Ils priment sur le preset choisi ci-dessus, qui ne s&apos;applique alors qu&apos;aux photos sans réglages Lightroom. Une photo déjà au catalogue et jamais retouchée dans Ardelune les reçoit aussi.</source>
+        <translation>The develop settings saved by Lightroom (an .xmp file beside the photo, or inside the DNG file) are translated and applied to the photo. They take precedence over the preset chosen above, which then applies only to photos without Lightroom settings. A photo already in the catalogue and never edited in Ardelune receives them too.</translation>
+    </message>
+    <message>
+        <source>voyage/espagne, portrait</source>
+        <translation>travel/spain, portrait</translation>
+    </message>
+    <message>
+        <source>Séparez les mots-clés par des virgules et la hiérarchie par / (voyage/espagne).</source>
+        <translation>Separate keywords with commas and levels of the hierarchy with / (travel/spain).</translation>
+    </message>
+    <message>
+        <source>Mots-clés&#xa0;:</source>
+        <translation>Keywords:</translation>
+    </message>
+    <message>
+        <source>Auteur et copyright</source>
+        <translation>Author and copyright</translation>
+    </message>
+    <message>
+        <source>Auteur&#xa0;:</source>
+        <translation>Author:</translation>
+    </message>
+    <message>
+        <source>Cet auteur s&apos;ajoute aux photos importées. Le défaut se règle dans Préférences → Métadonnées.</source>
+        <translation>This author is added to the imported photos. The default is set in Preferences → Metadata.</translation>
+    </message>
+    <message>
+        <source>Copyright&#xa0;:</source>
+        <translation>Copyright:</translation>
+    </message>
+    <message>
+        <source>Cette mention de droits s&apos;ajoute aux photos importées. Le défaut se règle dans Préférences → Métadonnées.</source>
+        <translation>This rights notice is added to the imported photos. The default is set in Preferences → Metadata.</translation>
+    </message>
+    <message>
+        <source>Après l&apos;import&#xa0;:</source>
+        <translation>After import:</translation>
+    </message>
+    <message>
+        <source>Afficher les photos</source>
+        <translation>Show the photos</translation>
+    </message>
+    <message>
+        <source>Ouvrir Auto</source>
+        <translation>Open Auto</translation>
+    </message>
+    <message>
+        <source>Lancer le tri</source>
+        <translation>Start culling</translation>
+    </message>
+    <message>
+        <source>Importer</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Ajouter à la file</source>
+        <translation>Add to queue</translation>
+    </message>
+    <message>
+        <source>%1 %2 sur %3</source>
+        <translation>%1 %2 of %3</translation>
+    </message>
+    <message>
+        <source>sélectionnée</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source> · %1 non %2 sur cet ordinateur (aperçu impossible, import plus lent)</source>
+        <translation> · %1 not %2 to this computer (no preview, slower import)</translation>
+    </message>
+    <message>
+        <source>téléchargée</source>
+        <translation>downloaded</translation>
+    </message>
+    <message>
+        <source> · analyse du dossier en cours…</source>
+        <translation> · scanning the folder…</translation>
+    </message>
+    <message>
+        <source>Un import est en cours, celui-ci démarrera à sa suite.</source>
+        <translation>An import is running; this one will start after it.</translation>
+    </message>
+    <message>
+        <source>Renommage indisponible en mode référencé.</source>
+        <translation>Renaming is unavailable when referencing in place.</translation>
+    </message>
+    <message>
+        <source>Aucune photo sélectionnée.</source>
+        <translation>No photo selected.</translation>
+    </message>
+    <message>
+        <source>Exemple&#xa0;: %1 → %2</source>
+        <translation>Example: %1 → %2</translation>
+    </message>
+    <message>
+        <source>Non renseignés</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Sélectionnez au moins une photo à importer.</source>
+        <translation>Select at least one photo to import.</translation>
+    </message>
+    <message>
+        <source>Importer quand même</source>
+        <translation>Import anyway</translation>
+    </message>
+    <message>
+        <source>Les photos d&apos;une carte doivent être copiées avant de la retirer.</source>
+        <translation>Photos on a card must be copied before the card is removed.</translation>
+    </message>
+    <message>
+        <source>Carte «&#xa0;%1&#xa0;»&#xa0;: dossier DCIM détecté (%2).</source>
+        <translation>Card “%1”: DCIM folder found (%2).</translation>
+    </message>
+    <message>
+        <source>Copie les photos vers la destination et les vérifie avant de les cataloguer.</source>
+        <translation>Copies the photos to the destination and verifies them before adding them to the catalogue.</translation>
+    </message>
+    <message>
+        <source>La carte «&#xa0;%1&#xa0;» a été retirée. Rebranchez-la pour importer ses photos.</source>
+        <translation>The card “%1” was removed. Plug it back in to import its photos.</translation>
+    </message>
+    <message>
+        <source>Choisissez un dossier source pour inclure les sous-dossiers.</source>
+        <translation>Choose a source folder to include its subfolders.</translation>
+    </message>
+    <message>
+        <source>Fichier du %1%2</source>
+        <translation>File dated %1%2</translation>
+    </message>
+    <message>
+        <source>Sur le cloud, pas encore téléchargé sur cet ordinateur.
+L&apos;aperçu n&apos;est pas généré pour ne pas déclencher un téléchargement&#xa0;; l&apos;import lira le fichier.</source>
+        <translation>In the cloud, not yet downloaded to this computer.
+No preview is made so as not to start a download; the import will read the file.</translation>
+    </message>
+    <message>
+        <source>et %1 autres</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>fichier</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>refusé</source>
+        <translation>rejected</translation>
+    </message>
+    <message>
+        <source>Dossier à importer</source>
+        <translation>Folder to import</translation>
+    </message>
+    <message>
+        <source>Photos à importer</source>
+        <translation>Photos to import</translation>
+    </message>
+    <message>
+        <source>Photos (%1)</source>
+        <translation>Photos (%1)</translation>
+    </message>
+    <message>
+        <source>format non disponible dans cette installation</source>
+        <translation>format not available in this installation</translation>
+    </message>
+    <message>
+        <source>format non pris en charge</source>
+        <translation>unsupported format</translation>
+    </message>
+    <message>
+        <source>Choisissez d&apos;abord un dossier de destination («&#xa0;Choisir…&#xa0;», à droite).</source>
+        <translation>Choose a destination folder first (“Choose…”, on the right).</translation>
     </message>
 </context>
 <context>
@@ -6550,6 +7925,90 @@ Continue?</translation>
         <source>La tâche a échoué%1: %2</source>
         <translation>The task failed:%1%2</translation>
     </message>
+    <message>
+        <source>Développement</source>
+        <translation>Develop</translation>
+    </message>
+    <message>
+        <source>Reconnecter un dossier</source>
+        <translation>Reconnect a folder</translation>
+    </message>
+    <message>
+        <source>Aucun catalogue n&apos;est ouvert.</source>
+        <translation>No catalogue is open.</translation>
+    </message>
+    <message>
+        <source>Sélection</source>
+        <translation>Selection</translation>
+    </message>
+    <message>
+        <source>Échap</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Main (panoramique)</source>
+        <translation>Hand (pan)</translation>
+    </message>
+    <message>
+        <source>Recadrage</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>Rotation et miroirs</source>
+        <translation>Rotate and flip</translation>
+    </message>
+    <message>
+        <source>Pipette, clic droit : choisir ce qu&apos;elle prélève</source>
+        <translation>Picker, right-click: choose what it samples</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>Retouche locale</source>
+        <translation>Local adjustment</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>Rotation à gauche</source>
+        <translation>Rotate left</translation>
+    </message>
+    <message>
+        <source>Rotation à droite</source>
+        <translation>Rotate right</translation>
+    </message>
+    <message>
+        <source>Miroir horizontal</source>
+        <translation>Flip horizontal</translation>
+    </message>
+    <message>
+        <source>Miroir vertical</source>
+        <translation>Flip vertical</translation>
+    </message>
+    <message>
+        <source>Balance des blancs</source>
+        <translation>White Balance</translation>
+    </message>
+    <message>
+        <source>Harmonisation</source>
+        <translation>Color Grading</translation>
+    </message>
+    <message>
+        <source>Négatif</source>
+        <translation>Negative</translation>
+    </message>
+    <message>
+        <source>Teinte, saturation, luminance</source>
+        <translation>Hue, saturation, luminance</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::MapDialog</name>
@@ -6568,6 +8027,177 @@ Continue?</translation>
     <message>
         <source>géolocalisée</source>
         <translation>geotagged</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::MaskLayersPanel</name>
+    <message>
+        <source>Dégradé radial</source>
+        <translation>Radial gradient</translation>
+    </message>
+    <message>
+        <source>Pinceau</source>
+        <translation>Brush</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminance</translation>
+    </message>
+    <message>
+        <source>Couleur</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Sélection automatique</source>
+        <translation>Automatic selection</translation>
+    </message>
+    <message>
+        <source>Profondeur</source>
+        <translation>Depth</translation>
+    </message>
+    <message>
+        <source>Dégradé linéaire</source>
+        <translation>Linear gradient</translation>
+    </message>
+    <message>
+        <source>Radial</source>
+        <translation>Radial</translation>
+    </message>
+    <message>
+        <source>Linéaire</source>
+        <translation>Linear</translation>
+    </message>
+    <message>
+        <source>Soustraire</source>
+        <translation>Subtract</translation>
+    </message>
+    <message>
+        <source>Intersecter</source>
+        <translation>Intersect</translation>
+    </message>
+    <message>
+        <source>Ajouter</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Inverser la composante</source>
+        <translation>Invert component</translation>
+    </message>
+    <message>
+        <source>Retirer la composante</source>
+        <translation>Remove component</translation>
+    </message>
+    <message>
+        <source>Retire cette composante du masque</source>
+        <translation>Removes this component from the mask</translation>
+    </message>
+    <message>
+        <source> · inversée</source>
+        <translation> · inverted</translation>
+    </message>
+    <message>
+        <source>Inverser</source>
+        <translation>Invert</translation>
+    </message>
+    <message>
+        <source>Composante inversée%1: elle compte à l&apos;extérieur de sa forme. Clic%1: la remettre à l&apos;intérieur.</source>
+        <translation>Component inverted:%1it counts outside its shape. Click:%1put it back inside.</translation>
+    </message>
+    <message>
+        <source>Composante appliquée à l&apos;intérieur de sa forme. Clic%1: l&apos;appliquer à l&apos;extérieur.</source>
+        <translation>Component applied inside its shape. Click:%1apply it outside.</translation>
+    </message>
+    <message>
+        <source>Forme du masque%1: %2. Combinez-la avec « + Ajouter » ou « − Soustraire ».</source>
+        <translation>Mask shape:%1%2. Combine it with “+ Add” or “− Subtract”.</translation>
+    </message>
+    <message>
+        <source>Composante %1%2: %3, opération %4. Clic%2: la sélectionner pour l&apos;éditer.</source>
+        <translation>Component %1:%2%3, operation %4. Click:%2select it for editing.</translation>
+    </message>
+    <message>
+        <source>Composantes du masque</source>
+        <translation>Mask components</translation>
+    </message>
+    <message>
+        <source>Replier ou déplier les composantes de ce masque</source>
+        <translation>Collapse or expand this mask&apos;s components</translation>
+    </message>
+    <message>
+        <source>Visibilité du masque</source>
+        <translation>Mask visibility</translation>
+    </message>
+    <message>
+        <source>Afficher ou masquer l&apos;effet de ce masque, sans le supprimer</source>
+        <translation>Show or hide this mask&apos;s effect without deleting it</translation>
+    </message>
+    <message>
+        <source>Inverser le masque</source>
+        <translation>Invert mask</translation>
+    </message>
+    <message>
+        <source>Supprimer le masque</source>
+        <translation>Delete mask</translation>
+    </message>
+    <message>
+        <source>Supprimer ce masque</source>
+        <translation>Delete this mask</translation>
+    </message>
+    <message>
+        <source>Effet appliqué à l&apos;extérieur du masque. Clic%1: l&apos;appliquer à l&apos;intérieur.</source>
+        <translation>Effect applied outside the mask. Click:%1apply it inside.</translation>
+    </message>
+    <message>
+        <source>Effet appliqué à l&apos;intérieur du masque. Clic%1: l&apos;appliquer à l&apos;extérieur.</source>
+        <translation>Effect applied inside the mask. Click:%1apply it outside.</translation>
+    </message>
+    <message>
+        <source>Clic%1: afficher ou retirer le masque · double-clic%1: renommer · glisser%1: réordonner · clic droit%1: menu</source>
+        <translation>Click:%1show or hide the mask · double-click:%1rename · drag:%1reorder · right-click:%1menu</translation>
+    </message>
+    <message>
+        <source>Renommer le masque</source>
+        <translation>Rename mask</translation>
+    </message>
+    <message>
+        <source>Dupliquer le masque</source>
+        <translation>Duplicate mask</translation>
+    </message>
+    <message>
+        <source>+ Ajouter</source>
+        <translation>+ Add</translation>
+    </message>
+    <message>
+        <source>Ajouter une composante</source>
+        <translation>Add a component</translation>
+    </message>
+    <message>
+        <source>Ajoute une zone à ce masque%1: pinceau, dégradé ou plage. Un masque simple est d&apos;abord converti%1: sa forme devient la composante 1.</source>
+        <translation>Adds an area to this mask:%1brush, gradient or range. A simple mask is converted first:%1its shape becomes component 1.</translation>
+    </message>
+    <message>
+        <source>Soustraire une composante</source>
+        <translation>Subtract a component</translation>
+    </message>
+    <message>
+        <source>Retire une zone de ce masque%1: pinceau, dégradé ou plage. Un masque simple est d&apos;abord converti%1: sa forme devient la composante 1.</source>
+        <translation>Removes an area from this mask:%1brush, gradient or range. A simple mask is converted first:%1its shape becomes component 1.</translation>
+    </message>
+    <message>
+        <source>Œil%1: visibilité%1; double-clic%1: renommer%1; glisser%1: réordonner%1; clic droit%1: dupliquer ou supprimer</source>
+        <translation>Eye:%1visibility; double-click:%1rename; drag:%1reorder; right-click:%1duplicate or delete</translation>
+    </message>
+    <message>
+        <source>Masque %1</source>
+        <translation>Mask %1</translation>
+    </message>
+    <message>
+        <source>Plage de luminance</source>
+        <translation>Luminance range</translation>
+    </message>
+    <message>
+        <source>Plage de couleur</source>
+        <translation>Colour range</translation>
     </message>
 </context>
 <context>
@@ -6650,6 +8280,87 @@ Continue?</translation>
     </message>
 </context>
 <context>
+    <name>vantorel::ModuleFilmLook</name>
+    <message>
+        <source>Halation</source>
+        <translation>Halation</translation>
+    </message>
+    <message>
+        <source>Diffusion</source>
+        <translation>Diffusion</translation>
+    </message>
+    <message>
+        <source>Halation des hautes lumières, appliquée après la simulation de film et avant le grain</source>
+        <translation>Highlight halation, applied after the film simulation and before the grain</translation>
+    </message>
+    <message>
+        <source>Diffusion des hautes lumières, appliquée après la simulation de film et avant le grain</source>
+        <translation>Highlight diffusion, applied after the film simulation and before the grain</translation>
+    </message>
+    <message>
+        <source>Halo rouge des lumières</source>
+        <translation>Red highlight halo</translation>
+    </message>
+    <message>
+        <source>Diffusion des lumières</source>
+        <translation>Highlight diffusion</translation>
+    </message>
+    <message>
+        <source>Ajoute un halo rouge orangé autour des hautes lumières, comme sur pellicule.</source>
+        <translation>Adds a red-orange halo around the highlights, as on film.</translation>
+    </message>
+    <message>
+        <source>Diffuse les hautes lumières, comme un filtre de diffusion devant l&apos;objectif.</source>
+        <translation>Diffuses the highlights, like a diffusion filter in front of the lens.</translation>
+    </message>
+    <message>
+        <source>Seuil du halo rouge</source>
+        <translation>Red halo threshold</translation>
+    </message>
+    <message>
+        <source>Seuil de diffusion</source>
+        <translation>Diffusion threshold</translation>
+    </message>
+    <message>
+        <source>Fixe la luminosité à partir de laquelle se forme le halo.</source>
+        <translation>Sets the brightness above which the halo forms.</translation>
+    </message>
+    <message>
+        <source>Fixe la luminosité à partir de laquelle la lumière diffuse.</source>
+        <translation>Sets the brightness above which the light diffuses.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::OngletIA</name>
+    <message>
+        <source>Tous les outils</source>
+        <translation>All tools</translation>
+    </message>
+    <message>
+        <source>Outils utilisés</source>
+        <translation>Tools in use</translation>
+    </message>
+    <message>
+        <source>Montre tous les modules, ou seulement ceux dont un réglage est modifié.</source>
+        <translation>Shows all modules, or only those with a changed setting.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::PaveLumiere</name>
+    <message>
+        <source>Glissez la poignée pour placer la lumière. Double-clic%1: recentrer.</source>
+        <translation>Drag the handle to place the light. Double-click:%1recentre.</translation>
+    </message>
+    <message>
+        <source>Position de la lumière</source>
+        <translation>Light position</translation>
+    </message>
+    <message>
+        <source>Carte de profondeur à estimer</source>
+        <translation>Depth map to be estimated</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::PileTravaux</name>
     <message>
         <source>Annuler</source>
@@ -6669,6 +8380,111 @@ Continue?</translation>
     <message>
         <source>Vignettes : %1 préparées en fond, %2 déjà prêtes, %3 laissées à l&apos;affichage, en %4 s</source>
         <translation>Thumbnails: %1 prepared in the background, %2 already ready, %3 left for display, in %4 s</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ReconnectDialog</name>
+    <message>
+        <source>Reconnecter un dossier</source>
+        <translation>Reconnect a folder</translation>
+    </message>
+    <message>
+        <source>Recherche des originaux introuvables</source>
+        <translation>Searching for missing originals</translation>
+    </message>
+    <message>
+        <source>Recherche des originaux introuvables…</source>
+        <translation>Searching for missing originals…</translation>
+    </message>
+    <message>
+        <source>Ancien préfixe (dossier d&apos;origine des manquants)&#xa0;:</source>
+        <translation>Old prefix (original folder of the missing files):</translation>
+    </message>
+    <message>
+        <source>ex. /media/Ancien/Photos/</source>
+        <translation>e.g. /media/Old/Photos/</translation>
+    </message>
+    <message>
+        <source>Nouveau dossier&#xa0;:</source>
+        <translation>New folder:</translation>
+    </message>
+    <message>
+        <source>ex. /media/Nouveau/Photos/</source>
+        <translation>e.g. /media/New/Photos/</translation>
+    </message>
+    <message>
+        <source>Choisir le nouveau dossier…</source>
+        <translation>Choose the new folder…</translation>
+    </message>
+    <message>
+        <source>Reconnecter</source>
+        <translation>Reconnect</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3 sur %4 %5.</source>
+        <translation>%1 %2 %3 out of %4 %5.</translation>
+    </message>
+    <message>
+        <source>originaux</source>
+        <translation>originals</translation>
+    </message>
+    <message>
+        <source>original</source>
+        <translation>original</translation>
+    </message>
+    <message>
+        <source>introuvable</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>examiné</source>
+        <translation>examined</translation>
+    </message>
+    <message>
+        <source> (limité aux 5000 premières photos)</source>
+        <translation> (limited to the first 5000 photos)</translation>
+    </message>
+    <message>
+        <source>Tous les originaux sont accessibles (%1 %2).</source>
+        <translation>All originals are accessible (%1 %2).</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>examinée</source>
+        <translation>examined</translation>
+    </message>
+    <message>
+        <source>Choisir le nouveau dossier des originaux</source>
+        <translation>Choose the new folder of the originals</translation>
+    </message>
+    <message>
+        <source>Renseignez l&apos;ancien préfixe et choisissez le nouveau dossier.</source>
+        <translation>Enter the old prefix and choose the new folder.</translation>
+    </message>
+    <message>
+        <source>Le chemin de %1 passera de «&#xa0;%2&#xa0;» à «&#xa0;%3&#xa0;».</source>
+        <translation>The path of %1 will change from “%2” to “%3”.</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Reconnexion impossible&#xa0;:
+%1</source>
+        <translation>Cannot reconnect:
+%1</translation>
+    </message>
+    <message>
+        <source>Recherche des fichiers renommés par leur contenu…</source>
+        <translation>Searching for renamed files by their content…</translation>
+    </message>
+    <message>
+        <source>Recherche par le contenu annulée.</source>
+        <translation>Search by content cancelled.</translation>
     </message>
 </context>
 <context>
@@ -6959,6 +8775,21 @@ Continue?</translation>
     <message>
         <source>Affichage</source>
         <translation>View</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::SliderRow</name>
+    <message>
+        <source>Double-clic&#xa0;: réinitialiser</source>
+        <translation>Double-click: reset</translation>
+    </message>
+    <message>
+        <source>Glisser pour régler, avec Alt pour un réglage fin, flèches pour un cran, Maj et flèches pour un pas large, double-clic sur le libellé ou la piste pour réinitialiser.</source>
+        <translation>Drag to adjust, with Alt for a fine adjustment, arrow keys for one step, Shift and arrow keys for a large step; double-click the label or the track to reset.</translation>
+    </message>
+    <message>
+        <source>Valeur numérique du réglage, saisie directe au clavier, avec virgule ou point, flèches haut et bas pour un cran.</source>
+        <translation>Numeric value of the setting, typed directly, with a comma or a point; up and down arrow keys for one step.</translation>
     </message>
 </context>
 <context>
@@ -7267,6 +9098,13 @@ Sub-collections and memberships are removed; the photos and originals are not to
     </message>
 </context>
 <context>
+    <name>vantorel::ToolRail</name>
+    <message>
+        <source>Outils de retouche</source>
+        <translation>Editing tools</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::VoletPersonnes</name>
     <message>
         <source>Personnes</source>
@@ -7290,6 +9128,141 @@ Sub-collections and memberships are removed; the photos and originals are not to
     <message>
         <source>Catalogue et développement RAW non destructif</source>
         <translation>Catalogue and non-destructive RAW development</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::import_logic</name>
+    <message>
+        <source>%1 sur %2 copiées et vérifiées (SHA-256)</source>
+        <translation>%1 of %2 copied and verified (SHA-256)</translation>
+    </message>
+    <message>
+        <source>%1 sur %2 copiées, sans vérification</source>
+        <translation>%1 of %2 copied, not verified</translation>
+    </message>
+    <message>
+        <source>%1 déjà au catalogue, non copiées</source>
+        <translation>%1 already in the catalogue, not copied</translation>
+    </message>
+    <message>
+        <source>%1 en échec, détail dans le bandeau de la fenêtre principale</source>
+        <translation>%1 failed, details in the main window&apos;s banner</translation>
+    </message>
+    <message>
+        <source>Photos&#xa0;: %1.</source>
+        <translation>Photos: %1.</translation>
+    </message>
+    <message>
+        <source>Copie arrêtée à votre demande, les photos restantes sont sur la carte.</source>
+        <translation>Copy stopped at your request; the remaining photos are still on the card.</translation>
+    </message>
+    <message>
+        <source>%1 sur %2 copiées et vérifiées</source>
+        <translation>%1 of %2 copied and verified</translation>
+    </message>
+    <message>
+        <source>%1 sur %2 copiées</source>
+        <translation>%1 of %2 copied</translation>
+    </message>
+    <message>
+        <source>Carte déconnectée pendant la copie&#xa0;: %1. Les photos restantes sont sur la carte, aucune copie partielle n&apos;a été gardée.</source>
+        <translation>Card disconnected during the copy: %1. The remaining photos are still on the card; no partial copy was kept.</translation>
+    </message>
+    <message>
+        <source>Espace insuffisant sur la destination&#xa0;: %1 à copier, %2 libres. Aucune photo n&apos;a été copiée.</source>
+        <translation>Not enough space at the destination: %1 to copy, %2 free. No photo was copied.</translation>
+    </message>
+    <message>
+        <source>o</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Ko</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>Go</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>TB</translation>
+    </message>
+    <message>
+        <source>Po</source>
+        <translation>PB</translation>
+    </message>
+    <message>
+        <source>à l&apos;instant</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>il y a %1 mois</source>
+        <translation>%1 mo. ago</translation>
+    </message>
+    <message>
+        <source>minute</source>
+        <translation>minute</translation>
+    </message>
+    <message>
+        <source>heure</source>
+        <translation>hour</translation>
+    </message>
+    <message>
+        <source>jour</source>
+        <translation>day</translation>
+    </message>
+    <message>
+        <source>semaine</source>
+        <translation>week</translation>
+    </message>
+    <message>
+        <source>an</source>
+        <translation>year</translation>
+    </message>
+    <message>
+        <source>il y a %1 %2</source>
+        <translation>%1 %2 ago</translation>
+    </message>
+    <message>
+        <source>1 des %1 photos sélectionnées n&apos;est pas encore téléchargée sur cet ordinateur.</source>
+        <translation>1 of the %1 selected photos is not yet downloaded to this computer.</translation>
+    </message>
+    <message>
+        <source>%1 des %2 photos sélectionnées ne sont pas encore téléchargées sur cet ordinateur.</source>
+        <translation>%1 of the %2 selected photos are not yet downloaded to this computer.</translation>
+    </message>
+    <message>
+        <source>Leur import passera par un téléchargement depuis le nuage, et non par une lecture sur ce disque&#xa0;: comptez une dizaine de secondes par fichier RAW, davantage sur une liaison lente.</source>
+        <translation>Importing them means downloading them from the cloud instead of reading them from this disk: allow about ten seconds per RAW file, more on a slow connection.</translation>
+    </message>
+    <message>
+        <source>L&apos;état d&apos;une autre photo n&apos;est pas encore connu&#xa0;: il s&apos;établit à mesure que les vignettes arrivent.</source>
+        <translation>The status of one other photo is not known yet: it becomes known as the thumbnails arrive.</translation>
+    </message>
+    <message>
+        <source>L&apos;état de %1 autres photos n&apos;est pas encore connu&#xa0;: il s&apos;établit à mesure que les vignettes arrivent.</source>
+        <translation>The status of %1 other photos is not known yet: it becomes known as the thumbnails arrive.</translation>
+    </message>
+    <message>
+        <source>Pour aller plus vite, rendez ces fichiers disponibles hors connexion dans votre application de nuage, puis relancez l&apos;import.</source>
+        <translation>To go faster, make these files available offline in your cloud app, then start the import again.</translation>
+    </message>
+    <message>
+        <source>déplacement impossible vers %1</source>
+        <translation>cannot move to %1</translation>
+    </message>
+    <message>
+        <source>aucun nom libre pour %1 dans la destination</source>
+        <translation>no free name for %1 in the destination</translation>
+    </message>
+    <message>
+        <source>Votre nom</source>
+        <translation>Your name</translation>
     </message>
 </context>
 <context>
