@@ -77,7 +77,17 @@ ImportDialog::ImportDialog(QWidget* parent)
 
     buildUi();
 
-    connect(this, &ImportDialog::previewReady, this, &ImportDialog::onPreviewReady, Qt::QueuedConnection);
+    minuterieApercus = new QTimer(this);
+    minuterieApercus->setSingleShot(true);
+    minuterieApercus->setInterval(0);
+    connect(minuterieApercus, &QTimer::timeout, this, &ImportDialog::poserApercusRecus);
+    connect(
+        this, &ImportDialog::previewReady, this,
+        [this](int gen, int row, const QImage& image, const QString& prise, bool nuage) {
+            apercusRecus.push_back({gen, row, image, prise, nuage});
+            if (!minuterieApercus->isActive()) minuterieApercus->start();
+        },
+        Qt::QueuedConnection);
     connect(this, &ImportDialog::entreesTrouvees, this, &ImportDialog::onEntreesTrouvees, Qt::QueuedConnection);
     connect(this, &ImportDialog::scanTermine, this, &ImportDialog::onScanTermine, Qt::QueuedConnection);
     connect(this, &ImportDialog::fichiersRefuses, this, &ImportDialog::onFichiersRefuses, Qt::QueuedConnection);

@@ -182,6 +182,19 @@ private:
     QString dossierSource;
     int nbSurLeNuage = 0;
     QTimer* minuterie = nullptr;
+    // Previews arrive faster than the grid takes them: they wait here and are
+    // laid in slices of a few milliseconds, so the interface stays responsive.
+    struct ApercuRecu {
+        int generation;
+        int ligne;
+        QImage image;
+        QString prise;
+        bool surLeNuage;
+    };
+    std::vector<ApercuRecu> apercusRecus;
+    std::size_t apercusPoses = 0;
+    QTimer* minuterieApercus = nullptr;
+    void poserApercusRecus();
     std::shared_ptr<std::atomic<bool>> annulationApercus;
     QThreadPool poolScan;
     std::shared_ptr<std::atomic<bool>> annulationScan;

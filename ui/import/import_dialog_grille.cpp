@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "metadata/formulation_comptes.h"
 #include "metadata/rendered_formats.h"
 #include "platform/fenetre_native.h"
+#include "platform/fil_calcul.h"
 #include "ui/import/import_dialog.h"
 #include "ui/import/import_dialog_p.h"
 #include "ui/shell/widgets/passage.h"
@@ -283,7 +285,11 @@ void ImportDialog::lancerScan(const QString& dossier, bool recursif, const QList
     d.depot = depot;
     ++scansEnCours;
     updateCounter();
-    poolScan.start([d] { executerScan(d); });
+    // The dialog's pools are its own: their threads stay background computation.
+    poolScan.start([d] {
+        reglages::marquerFilDeCalcul();
+        executerScan(d);
+    });
 }
 
 void ImportDialog::onEntreesTrouvees(int gen, const QList<EntreeSource>& entrees, bool choixManuel) {
@@ -368,7 +374,27 @@ void ImportDialog::requestPreview(int row) {
     d.ligne = row;
     d.chemin = items.at(row)->data(roles_import::kChemin).toString();
     d.taille = tailleVignette;
-    poolApercus.start([d] { executerApercu(d); });
+    poolApercus.start([d] {
+        reglages::marquerFilDeCalcul();
+        executerApercu(d);
+    });
+}
+
+void ImportDialog::poserApercusRecus() {
+    constexpr qint64 kTrancheNs = 4'000'000;
+    QElapsedTimer chrono;
+    chrono.start();
+    while (apercusPoses < apercusRecus.size()) {
+        const ApercuRecu a = std::move(apercusRecus[apercusPoses++]);
+        onPreviewReady(a.generation, a.ligne, a.image, a.prise, a.surLeNuage);
+        if (chrono.nsecsElapsed() >= kTrancheNs) break;
+    }
+    if (apercusPoses < apercusRecus.size()) {
+        minuterieApercus->start();
+        return;
+    }
+    apercusRecus.clear();
+    apercusPoses = 0;
 }
 
 void ImportDialog::onPreviewReady(int gen, int row, const QImage& image, const QString& capturedAtIso,
