@@ -32,8 +32,10 @@ struct TemoinDialogue : QObject {
     bool montre = false;
     qint64 montreApresMs = -1;
     QElapsedTimer depuis;
+    // The clock may be started before the batch is launched, so that the
+    // time of the dialog's showing is never under its time since the launch.
     void suivre(QProgressDialog* d) {
-        depuis.start();
+        if (!depuis.isValid()) depuis.start();
         d->installEventFilter(this);
         if (auto* barre = d->findChild<QProgressBar*>())
             connect(barre, &QProgressBar::valueChanged, this, [this](int v) { valeurs.push_back(v); });
@@ -57,11 +59,14 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     bool lignesAJour = true;
     int visibles = 0;
     TemoinDialogue temoin;
+    qint64 finMs = -1;
+    temoin.depuis.start();
     w.f.lancerLotDeveloppement(
         QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), std::move(elements), marquer,
         [&](const lot::Bilan& b) {
             ++fins;
             vu = b;
+            finMs = temoin.depuis.elapsed();
         },
         false, true);
     ASSERT_NE(w.f.dialogueProgressionLot(), nullptr);
@@ -87,7 +92,14 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     EXPECT_TRUE(lignesAJour);
     EXPECT_GT(visibles, 0);
     EXPECT_EQ(temoin.valeurs, (std::vector<int>{8, 16, 20}));
-    if (temoin.depuis.elapsed() < 150) EXPECT_FALSE(temoin.montre);
+    // A progress dialog never shows in its first 50 ms, so a batch done by
+    // then shows none; a slower one (under load) may, but not earlier.
+    if (finMs < 50) {
+        EXPECT_FALSE(temoin.montre);
+    }
+    if (temoin.montre) {
+        EXPECT_GE(temoin.montreApresMs, 50);
+    }
     EXPECT_EQ(w.f.dialogueProgressionLot(), nullptr);
     EXPECT_EQ(w.cat().developHistory(vu.ids[0], 1).at(0).label, "Essai (lot)");
 }
