@@ -23,23 +23,6 @@ std::atomic<uint64_t> gCompteurRestaurationV2{0};
 
 [[noreturn]] void rlEchec(const char* message) { throw std::runtime_error(message); }
 
-// The identities of the archive and of its clone, taken side by side (each
-// is a whole-file digest); the archive's failure first when both fail.
-std::pair<FileIdentity, FileIdentity> rlDeuxIdentites(const fs::path& archive, const fs::path& clone) {
-    auto autre = std::async(std::launch::async, [&] { return fileIdentity(clone); });
-    FileIdentity a;
-    try {
-        a = fileIdentity(archive);
-    } catch (...) {
-        try {
-            autre.get();
-        } catch (...) {
-        }
-        throw;
-    }
-    return {std::move(a), autre.get()};
-}
-
 json rlTrie(const std::set<std::string>& ids) { return json(std::vector<std::string>(ids.begin(), ids.end())); }
 
 // What the snapshot's develop states give: their manifest entries, their
@@ -173,7 +156,7 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         }
 
         if (beforePublication) beforePublication();
-        const auto avantPublication = rlDeuxIdentites(db, clonePath);
+        const auto avantPublication = fileIdentities(db, clonePath);
         if (readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes) != manifestBytes || !(avantPublication.first == first) ||
             !(avantPublication.second == cloneId))
             rlEchec("Archive modifiée avant publication des ressources");
@@ -189,7 +172,7 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
             }
         }
 
-        const auto avantRestauration = rlDeuxIdentites(db, clonePath);
+        const auto avantRestauration = fileIdentities(db, clonePath);
         if (readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes) != manifestBytes || !(avantRestauration.first == first))
             rlEchec("Archive modifiée pendant la préparation de restauration");
         checkNoCompanionFiles(path);

@@ -165,6 +165,21 @@ FileIdentity fileIdentity(const fs::path& path) {
     return identityFromStatus(s1, h.hex());
 }
 
+std::pair<FileIdentity, FileIdentity> fileIdentities(const fs::path& first, const fs::path& second) {
+    auto other = std::async(std::launch::async, [&] { return fileIdentity(second); });
+    FileIdentity a;
+    try {
+        a = fileIdentity(first);
+    } catch (...) {
+        try {
+            other.get();  // its failure, if any, gives way to first's
+        } catch (...) {
+        }
+        throw;
+    }
+    return {std::move(a), other.get()};
+}
+
 std::pair<FileIdentity, FileIdentity> copyWithIdentities(const fs::path& source, const fs::path& target,
                                                          const char* copyFailed, const char* changed) {
     resources::Sha256Stream digest;
@@ -185,19 +200,7 @@ std::pair<FileIdentity, FileIdentity> copyWithIdentities(const fs::path& source,
         &report);
     if (!copied) throw std::runtime_error(copyFailed);
     if (!report.byteCopy) {
-        // Side by side; the source's failure first when both fail.
-        auto other = std::async(std::launch::async, [&] { return fileIdentity(target); });
-        FileIdentity s;
-        try {
-            s = fileIdentity(source);
-        } catch (...) {
-            try {
-                other.get();
-            } catch (...) {
-            }
-            throw;
-        }
-        return {std::move(s), other.get()};
+        return fileIdentities(source, target);
     }
     if (!digestOk) throw std::runtime_error("SHA-256 indisponible");
     if (!rfMemeStatut(report.sourceBefore, report.sourceAfter) ||

@@ -51,6 +51,11 @@ inline constexpr uint64_t kRecoveryManifestMaxBytes = 16777216;   // a recovery 
 // "Fichier modifié pendant le contrôle".
 FileIdentity fileIdentity(const std::filesystem::path& path);
 
+// fileIdentity of both files, taken side by side; when both fail, first's
+// failure is the one thrown.
+std::pair<FileIdentity, FileIdentity> fileIdentities(const std::filesystem::path& first,
+                                                     const std::filesystem::path& second);
+
 // The identity of a status taken on an open descriptor, with the digest of
 // the bytes that were read from, or written to, that same descriptor.
 FileIdentity identityFromStatus(const struct ::stat& st, std::string sha256);
