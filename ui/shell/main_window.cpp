@@ -240,10 +240,11 @@ void MainWindow::buildUi() {
     construireColonneGauche();
     construireInfos();
     // The filter pop-up; the drawer lodges in it and serves every list.
-    d->bibliotheque.filterDrawer = new FilterDrawer(this);
+    // Made in its place, the drawer is styled once.
     d->bibliotheque.filterPopup = new QFrame(this);
     d->bibliotheque.filterPopup->setObjectName(QStringLiteral("filterPopup"));
     d->bibliotheque.filterPopup->setFrameShape(QFrame::NoFrame);
+    d->bibliotheque.filterDrawer = new FilterDrawer(d->bibliotheque.filterPopup);
     auto* popupLayout = new QVBoxLayout(d->bibliotheque.filterPopup);
     popupLayout->setContentsMargins(0, 0, 0, 0);
     popupLayout->addWidget(d->bibliotheque.filterDrawer);
@@ -531,7 +532,6 @@ void MainWindow::construireInfos() {
 
 void MainWindow::construirePages() {
     d->surveyView = new SurveyView(this);
-    d->pageStack = new QStackedWidget(this);
     // Pages whose views are not part of this build stay empty, in their place.
     auto pageVide = [this](const char* nom) {
         auto* page = new QWidget(this);

@@ -417,6 +417,7 @@ private:
     void construireMenuTri();
     QFrame* construireBarreEspaces();
     void presentationRecherche();
+    void construireCadre();
     FondVerre* construireCoquille();
     void majSceneBiblio();
     void peindreFondVerreBiblio(QPainter& painter, QWidget* widget);

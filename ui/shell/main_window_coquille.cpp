@@ -73,6 +73,7 @@ void MainWindow::construirePageGrille() {
     d->bibliotheque.gridSplitter->setStretchFactor(0, 0);
     d->bibliotheque.gridSplitter->setCollapsible(0, false);
     d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 900, 280});
+    construireCadre();
     connect(d->bibliotheque.gridSplitter, &QSplitter::splitterMoved, this, [this] {
         if (d->bibliotheque.leftSidebar == nullptr || !d->bibliotheque.leftSidebar->isVisible()) return;
         const QList<int> tailles = d->bibliotheque.gridSplitter->sizes();
@@ -414,27 +415,34 @@ void MainWindow::allerALaBibliotheque() { showLibrarySpace(); }
 
 // ---- shell
 
-FondVerre* MainWindow::construireCoquille() {
-    auto* centre = new QWidget(this);
-    auto* colonne = new QVBoxLayout(centre);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(d->coquille.barreEspaces);
-    colonne->addWidget(d->bibliotheque.sessionBanner);
-    colonne->addWidget(d->bibliotheque.importErrorsBanner);
-    colonne->addWidget(d->bibliotheque.libraryHeaderZone);
-    colonne->addWidget(d->pageStack, 1);
+// The frame goes up first, empty, with the page stack in it, and each part
+// built later moves into it once: every move under a style sheet restyles
+// the moved tree, and the pages are most of the window's widgets.
+void MainWindow::construireCadre() {
+    d->coquille.centralWidget_ = new QWidget(this);
+    auto* cadre = new QVBoxLayout(d->coquille.centralWidget_);
+    cadre->setContentsMargins(9, 9, 9, 9);
+    cadre->addWidget(d->bibliotheque.gridSplitter);
+    auto* centre = new QWidget;
     d->bibliotheque.gridSplitter->addWidget(centre);
     d->bibliotheque.gridSplitter->addWidget(d->bibliotheque.infosPanel);
     d->bibliotheque.gridSplitter->setCollapsible(1, false);
     d->bibliotheque.gridSplitter->setCollapsible(2, true);
     d->bibliotheque.gridSplitter->setStretchFactor(1, 1);
     d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
+    auto* colonne = new QVBoxLayout(centre);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    d->pageStack = new QStackedWidget;
+    colonne->addWidget(d->pageStack, 1);
+}
 
-    d->coquille.centralWidget_ = new QWidget(this);
-    auto* cadre = new QVBoxLayout(d->coquille.centralWidget_);
-    cadre->addWidget(d->bibliotheque.gridSplitter);
-    cadre->setContentsMargins(9, 9, 9, 9);
+FondVerre* MainWindow::construireCoquille() {
+    auto* colonne = static_cast<QBoxLayout*>(d->pageStack->parentWidget()->layout());
+    const QList<QWidget*> dessus = {d->coquille.barreEspaces, d->bibliotheque.sessionBanner,
+                                    d->bibliotheque.importErrorsBanner, d->bibliotheque.libraryHeaderZone};
+    for (int rang = 0; rang < dessus.size(); ++rang) colonne->insertWidget(rang, dessus[rang]);
+
     d->coquille.centralWidget_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     setCentralWidget(d->coquille.centralWidget_);
     d->coquille.centralWidget_->installEventFilter(this);

@@ -24,7 +24,7 @@
 namespace vantorel {
 
 QWidget* MainWindow::construireVueDeveloppement() {
-    d->developView = new DevelopView(this);
+    d->developView = new DevelopView(d->pageStack);
     d->developView->setObjectName(QStringLiteral("developView"));
     d->developView->poserCarteNettete(d->services.carteNettete);
     d->developView->installerBarreOutils(d->coquille.retoucheToolbar);

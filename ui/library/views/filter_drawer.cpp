@@ -154,8 +154,14 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent), d(std::make_uniqu
                        static_cast<QWidget*>(d->bar_)})
         poserAideWidget(w, aide);
 
-    d->body_ = new QWidget(this);
+    // The body sits in its scroll area before it is filled, so that its
+    // fields are styled once, where they are made.
+    auto* defilement = new DefilementBorne(this);
+    defilement->setObjectName(QStringLiteral("filterdrawer.defilement"));
+    defilement->setWidgetResizable(true);
+    d->body_ = new QWidget;
     d->body_->setObjectName(QStringLiteral("filterdrawer.corps"));
+    defilement->setWidget(d->body_);
     auto* form = new QFormLayout(d->body_);
     form->setContentsMargins(0, 0, 4, 0);
     form->setLabelAlignment(Qt::AlignLeft);
@@ -279,10 +285,6 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent), d(std::make_uniqu
 
     construireFamilleVisuelle(d->body_, form);
 
-    auto* defilement = new DefilementBorne(this);
-    defilement->setObjectName(QStringLiteral("filterdrawer.defilement"));
-    defilement->setWidget(d->body_);
-    defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     defilement->viewport()->setAutoFillBackground(false);

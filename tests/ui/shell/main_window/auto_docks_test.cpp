@@ -110,7 +110,7 @@ TEST_F(AutoDocksTest, DockVisibilityChecksTheTopBarButton) {
     ouvrir(1);
     QDockWidget* dock = FA::dockAuto(*f);
     ASSERT_NE(dock, nullptr);
-    auto* bouton = f->findChild<BoutonAuto*>();
+    auto* bouton = f->findChild<BoutonAuto*>(QStringLiteral("topRetoucheAuto"));
     ASSERT_NE(bouton, nullptr);
     dock->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 2000));
