@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -237,6 +238,7 @@ void MainWindow::buildUi() {
     d->sourceListe = new SourceListe(this);
 
     construireBarreRetouche();
+    construireCadre();
     construireColonneGauche();
     construireInfos();
     // The filter pop-up; the drawer lodges in it and serves every list.
@@ -409,7 +411,17 @@ void MainWindow::construireColonneGauche() {
     d->bibliotheque.grid->viewport()->installEventFilter(this);
     d->bibliotheque.grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    d->bibliotheque.sourcesPanel = new SourcesPanel(this);
+    d->bibliotheque.leftSidebar = new QWidget;
+    d->bibliotheque.leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
+    d->bibliotheque.leftSidebar->setMinimumWidth(270);
+    d->bibliotheque.leftSidebar->setAttribute(Qt::WA_StyledBackground);
+    d->bibliotheque.leftSidebar->installEventFilter(this);
+    d->bibliotheque.leftSidebarLayout = new QVBoxLayout(d->bibliotheque.leftSidebar);
+    d->bibliotheque.leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
+    d->bibliotheque.leftSidebarLayout->setSpacing(6);
+    d->bibliotheque.gridSplitter->insertWidget(0, d->bibliotheque.leftSidebar);
+
+    d->bibliotheque.sourcesPanel = new SourcesPanel(d->bibliotheque.leftSidebar);
     d->bibliotheque.sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
     d->bibliotheque.restrictionVolet = std::make_unique<RestrictionVolet>();
     d->bibliotheque.foldersPanel = new FoldersPanel(this);
@@ -433,14 +445,6 @@ void MainWindow::construireColonneGauche() {
         tr("Rouvre une galerie publiée pour republier seulement ce qui a changé"));
     d->bibliotheque.galeriesPublieesButton->hide();
 
-    d->bibliotheque.leftSidebar = new QWidget(this);
-    d->bibliotheque.leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
-    d->bibliotheque.leftSidebar->setMinimumWidth(270);
-    d->bibliotheque.leftSidebar->setAttribute(Qt::WA_StyledBackground);
-    d->bibliotheque.leftSidebar->installEventFilter(this);
-    d->bibliotheque.leftSidebarLayout = new QVBoxLayout(d->bibliotheque.leftSidebar);
-    d->bibliotheque.leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
-    d->bibliotheque.leftSidebarLayout->setSpacing(6);
     d->bibliotheque.leftSidebarLayout->addWidget(d->bibliotheque.sourcesPanel, 1);
     d->bibliotheque.leftSidebarLayout->addWidget(d->bibliotheque.importButton);
 
@@ -504,9 +508,12 @@ void MainWindow::construireColonneGauche() {
 }
 
 void MainWindow::construireInfos() {
-    d->bibliotheque.infosPanel = new QScrollArea(this);
+    d->bibliotheque.infosPanel = new QScrollArea;
     d->bibliotheque.infosPanel->setObjectName(QStringLiteral("infosPanel"));
+    d->bibliotheque.gridSplitter->addWidget(d->bibliotheque.infosPanel);
+    d->bibliotheque.infosPanel->setWidgetResizable(true);
     auto* contenu = new QWidget;
+    d->bibliotheque.infosPanel->setWidget(contenu);
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(8, 8, 8, 8);
     colonne->setSpacing(6);
@@ -520,8 +527,6 @@ void MainWindow::construireInfos() {
     colonne->addWidget(d->bibliotheque.metadataPanel);
     colonne->addStretch();
     contenu->setAutoFillBackground(false);
-    d->bibliotheque.infosPanel->setWidget(contenu);
-    d->bibliotheque.infosPanel->setWidgetResizable(true);
     d->bibliotheque.infosPanel->setFrameShape(QFrame::NoFrame);
     d->bibliotheque.infosPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->bibliotheque.infosPanel->setMinimumWidth(240);

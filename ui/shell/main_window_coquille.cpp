@@ -59,11 +59,6 @@ int coquilleLargeurVolet() {
 // ---- grid page
 
 void MainWindow::construirePageGrille() {
-    d->bibliotheque.gridSplitter = new QSplitter(Qt::Horizontal, this);
-    d->bibliotheque.gridSplitter->setHandleWidth(10);
-    d->bibliotheque.gridSplitter->setStyleSheet(
-        QStringLiteral("QSplitter::handle{background:transparent;border:none;}"));
-    d->bibliotheque.gridSplitter->addWidget(d->bibliotheque.leftSidebar);
     d->bibliotheque.gridZone = new QWidget(this);
     d->bibliotheque.gridZone->setObjectName(QStringLiteral("gridZone"));
     auto* zoneLayout = new QVBoxLayout(d->bibliotheque.gridZone);
@@ -72,8 +67,10 @@ void MainWindow::construirePageGrille() {
     zoneLayout->addWidget(d->bibliotheque.grid);
     d->bibliotheque.gridSplitter->setStretchFactor(0, 0);
     d->bibliotheque.gridSplitter->setCollapsible(0, false);
-    d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 900, 280});
-    construireCadre();
+    d->bibliotheque.gridSplitter->setCollapsible(1, false);
+    d->bibliotheque.gridSplitter->setCollapsible(2, true);
+    d->bibliotheque.gridSplitter->setStretchFactor(1, 1);
+    d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
     connect(d->bibliotheque.gridSplitter, &QSplitter::splitterMoved, this, [this] {
         if (d->bibliotheque.leftSidebar == nullptr || !d->bibliotheque.leftSidebar->isVisible()) return;
         const QList<int> tailles = d->bibliotheque.gridSplitter->sizes();
@@ -415,21 +412,22 @@ void MainWindow::allerALaBibliotheque() { showLibrarySpace(); }
 
 // ---- shell
 
-// The frame goes up first, empty, with the page stack in it, and each part
-// built later moves into it once: every move under a style sheet restyles
-// the moved tree, and the pages are most of the window's widgets.
+// The frame goes up first, empty, with the splitter and the page stack in
+// it, and each part built later moves into it once: every move under a
+// style sheet restyles the moved tree, and the pages are most of the
+// window's widgets.
 void MainWindow::construireCadre() {
     d->coquille.centralWidget_ = new QWidget(this);
     auto* cadre = new QVBoxLayout(d->coquille.centralWidget_);
     cadre->setContentsMargins(9, 9, 9, 9);
+    d->bibliotheque.gridSplitter = new QSplitter(Qt::Horizontal);
+    d->bibliotheque.gridSplitter->setHandleWidth(10);
+    d->bibliotheque.gridSplitter->setStyleSheet(
+        QStringLiteral("QSplitter::handle{background:transparent;border:none;}"));
     cadre->addWidget(d->bibliotheque.gridSplitter);
+    // The side columns take their places around it as they are made.
     auto* centre = new QWidget;
     d->bibliotheque.gridSplitter->addWidget(centre);
-    d->bibliotheque.gridSplitter->addWidget(d->bibliotheque.infosPanel);
-    d->bibliotheque.gridSplitter->setCollapsible(1, false);
-    d->bibliotheque.gridSplitter->setCollapsible(2, true);
-    d->bibliotheque.gridSplitter->setStretchFactor(1, 1);
-    d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
     auto* colonne = new QVBoxLayout(centre);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
