@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QImage>
 #include <QPainter>
@@ -46,7 +47,42 @@ QSet<QString>& nomsDejaPeints() {
     return deja;
 }
 
-void peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echelle,
+// What an earlier run painted in a folder: image name -> accent, one
+// "name<TAB>accent" line each in arl-studio-index.txt. Images named there
+// with the same accent, both scales present, are not painted again.
+struct IndexDisque {
+    QString dossier;
+    QHash<QString, QString> accents;
+};
+
+QString cheminIndex(const QString& dossier) { return dossier + QStringLiteral("/arl-studio-index.txt"); }
+
+IndexDisque& indexDisque(const QString& dossier) {
+    static IndexDisque index;
+    if (index.dossier != dossier) {
+        index.dossier = dossier;
+        index.accents.clear();
+        QFile fichier(cheminIndex(dossier));
+        if (!dossier.isEmpty() && fichier.open(QIODevice::ReadOnly) && fichier.size() < (1 << 20)) {
+            const QString texte = QString::fromUtf8(fichier.readAll());
+            for (const QString& ligne : texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const qsizetype tab = ligne.indexOf(QLatin1Char('\t'));
+                if (tab > 0) index.accents.insert(ligne.left(tab), ligne.mid(tab + 1));
+            }
+        }
+    }
+    return index;
+}
+
+void ecrireIndex(const IndexDisque& index) {
+    QByteArray texte;
+    for (auto it = index.accents.constBegin(); it != index.accents.constEnd(); ++it)
+        texte += it.key().toUtf8() + '\t' + it.value().toUtf8() + '\n';
+    QSaveFile fichier(cheminIndex(index.dossier));
+    if (fichier.open(QIODevice::WriteOnly) && fichier.write(texte) == texte.size()) fichier.commit();
+}
+
+bool peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echelle,
                     const std::function<void(QPainter&, qreal)>& peintre) {
     QImage image(qRound(largeur * echelle), qRound(hauteur * echelle), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -58,7 +94,7 @@ void peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echel
     // Written under a temporary name and renamed: another instance reading
     // the same name never sees half a file.
     QSaveFile fichier(chemin);
-    if (fichier.open(QIODevice::WriteOnly) && image.save(&fichier, "PNG")) fichier.commit();
+    return fichier.open(QIODevice::WriteOnly) && image.save(&fichier, "PNG") && fichier.commit();
 }
 
 QString cheminDouble(const QString& chemin) { return chemin.left(chemin.size() - 4) + QStringLiteral("@2x.png"); }
@@ -100,6 +136,12 @@ QString& dossierImagesCourant() {
 QString dossierImagesPeintes() { return dossierImagesCourant(); }
 
 void poserDossierImagesPourTests(const QString& dossier) { dossierImagesCourant() = dossier; }
+
+void oublierImagesPeintesPourTests() {
+    accentsPeints().clear();
+    nomsDejaPeints().clear();
+    indexDisque(QString());
+}
 
 QString cheminImagePeinte(const QString& nom) {
     const QString dossier = dossierImagesPeintes();
@@ -149,8 +191,15 @@ QString imageStudio(const QString& nom, int largeur, int hauteur,
     if (deja == peints.constEnd() || *deja != accent) {
         const bool repeint = deja != peints.constEnd();
         peints.insert(nom, accent);
-        peindreEchelle(chemin, largeur, hauteur, 1, peintre);
-        peindreEchelle(cheminDouble(chemin), largeur, hauteur, 2, peintre);
+        IndexDisque& index = indexDisque(detail::dossierImagesPeintes());
+        if (!repeint && index.accents.value(nom) == accent && QFile::exists(chemin) &&
+            QFile::exists(cheminDouble(chemin)))
+            return chemin;
+        const bool ecrits = peindreEchelle(chemin, largeur, hauteur, 1, peintre) &&
+                            peindreEchelle(cheminDouble(chemin), largeur, hauteur, 2, peintre);
+        if (ecrits) index.accents.insert(nom, accent);
+        else index.accents.remove(nom);
+        ecrireIndex(index);
         // Pixmaps loaded from a path are cached by path, size and second.
         if (repeint) QPixmapCache::clear();
     }

@@ -69,6 +69,8 @@ QString dossierImagesPeintes();
 QString cheminImagePeinte(const QString& nom);
 // Replaces the images' folder for the rest of the process (tests only).
 void poserDossierImagesPourTests(const QString& dossier);
+// Forgets what this process painted, as a new run starts.
+void oublierImagesPeintesPourTests();
 } // namespace detail
 
 } // namespace vantorel::theme

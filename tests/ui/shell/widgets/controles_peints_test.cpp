@@ -3,6 +3,7 @@
 #include "ui/shell/widgets/controles_peints.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -61,6 +62,47 @@ TEST_F(ApparenceTest, NoPrivateFolderMeansNoImageAnywhere) {
     });
     EXPECT_EQ(QFileInfo(peint).absolutePath(), QFileInfo(avant + "/x").absolutePath());
     EXPECT_TRUE(QFileInfo::exists(peint));
+}
+
+// A new run keeps the images an earlier one painted with the same accent,
+// and paints again those with another accent or a missing file.
+TEST_F(ApparenceTest, ANewRunRepaintsOnlyWhatChangedOrWentMissing) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString avant = detail::dossierImagesPeintes();
+    detail::poserDossierImagesPourTests(base.path());
+    const auto peintre = [](QPainter& p, qreal s) { p.fillRect(QRectF(0, 0, 4 * s, 4 * s), Qt::red); };
+    const QString nom = QStringLiteral("essai-index");
+    const QString chemin = studio::imageStudio(nom, 4, 4, peintre, QStringLiteral("accent-1"));
+    const QString double_ = chemin.left(chemin.size() - 4) + QStringLiteral("@2x.png");
+    ASSERT_EQ(pixelPeint(chemin, 1, 1), QColor(Qt::red));
+    auto marquer = [](const QString& f) {
+        QFile fichier(f);
+        return fichier.open(QIODevice::WriteOnly) && fichier.write("marque") == 6;
+    };
+    auto marque = [](const QString& f) {
+        QFile fichier(f);
+        return fichier.open(QIODevice::ReadOnly) && fichier.readAll() == "marque";
+    };
+    struct Cas {
+        const char* quoi;
+        QString accent;
+        bool effacerDouble;
+        bool garde;
+    };
+    for (const Cas& c : {Cas{"same accent, both files", QStringLiteral("accent-1"), false, true},
+                         Cas{"another accent", QStringLiteral("accent-2"), false, false},
+                         Cas{"the 2x file gone", QStringLiteral("accent-2"), true, false}}) {
+        ASSERT_TRUE(marquer(chemin));
+        if (c.effacerDouble) QFile::remove(double_);
+        detail::oublierImagesPeintesPourTests();
+        EXPECT_EQ(studio::imageStudio(nom, 4, 4, peintre, c.accent), chemin) << c.quoi;
+        EXPECT_EQ(marque(chemin), c.garde) << c.quoi;
+        if (!c.garde) EXPECT_EQ(pixelPeint(chemin, 1, 1), QColor(Qt::red)) << c.quoi;
+        EXPECT_EQ(pixelPeint(double_, 7, 7), QColor(Qt::red)) << c.quoi;
+    }
+    detail::oublierImagesPeintesPourTests();
+    detail::poserDossierImagesPourTests(avant);
 }
 
 TEST(DossierPrive, RefusesFoldersOthersCanReachOrLinks) {
