@@ -122,6 +122,20 @@ void BM_BayerMosaicUnpack24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_BayerMosaicUnpack24MP)->ArgName("direct")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The quick first picture of an opening: the samples read in place and
+// binned to a long side of at least 2560 pixels, beside LibRaw's half-size
+// decode that the first render otherwise waits for.
+void BM_QuickDisplay24MP(benchmark::State& state) {
+    const std::string& chemin = bayerBenchDng();
+    for (auto _ : state) {
+        auto image = vantorel::RawDecoder::quickDisplay(chemin, 2560);
+        if (!image) state.SkipWithError("pas d'image rapide");
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["coeurs"] = bayerBenchCoeurs();
+}
+BENCHMARK(BM_QuickDisplay24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // Peak resident memory of one own-road decode, in a child process.
 void BM_OwnBayerRoadPeakMemory(benchmark::State& state) {
     const std::string& chemin = bayerBenchDng();

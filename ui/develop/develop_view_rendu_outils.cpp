@@ -281,8 +281,13 @@ QImage apercuDuFichier(const std::string& chemin, int cote) {
     constexpr int kCoteMinimal = 256;
     QImage image;
     if (RawDecoder::isRawFile(chemin)) {
-        const ImageRgb integre = embeddedPreviewToImageRgb(chemin);
-        if (integre.isNull() || integre.bits != 8) return {};
+        ImageRgb integre = embeddedPreviewToImageRgb(chemin);
+        // No embedded preview worth showing: the sensor's own binned picture.
+        if (integre.isNull() || integre.bits != 8 || std::max(integre.width, integre.height) < kCoteMinimal) {
+            std::optional<ImageRgb> bins = RawDecoder::quickDisplay(chemin, cote);
+            if (!bins) return {};
+            integre = std::move(*bins);
+        }
         image = QImage(integre.width, integre.height, QImage::Format_RGB888);
         const size_t ligne = size_t(integre.width) * 3;
         for (int y = 0; y < integre.height; ++y)

@@ -633,6 +633,19 @@ std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, cons
                                });
 }
 
+std::optional<ImageRgb> RawDecoder::quickDisplay(const std::string& path, int cote) {
+    try {
+        const std::optional<BayerMosaic> mosaique =
+            unpackBayerMosaic(path, nullptr, {.directRead = true, .inPlace = true});
+        if (!mosaique) return std::nullopt;
+        ImageRgb image = apercuBinneBayer(*mosaique, cote);
+        if (image.isNull()) return std::nullopt;
+        return image;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,
                                                                     std::string* error) {
     return extractEmbeddedJpeg(path, error, nullptr);

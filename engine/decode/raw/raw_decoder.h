@@ -72,6 +72,13 @@ public:
     // otherwise: decode() and the display conversion then.
     static std::optional<ImageRgb> decodeDisplay8(const std::string& path, const DecodeOptions& options);
 
+    // A quick display picture of a Bayer RAW, at least `cote` pixels on its
+    // long side where the sensor allows, upright: 2 x 2 site blocks binned
+    // through white balance and the camera matrix (apercuBinneBayer), for a
+    // photo's first moments on screen before its render. Empty when the
+    // program's own Bayer road declines the file or cannot read it.
+    static std::optional<ImageRgb> quickDisplay(const std::string& path, int cote);
+
     // The bytes of the embedded JPEG preview.
     static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,
                                                                    std::string* error);

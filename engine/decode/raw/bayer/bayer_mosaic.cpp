@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "engine/compute/block_cache.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw/raw_guard.h"
@@ -826,6 +827,73 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     } image(primaries, output);
     if (!renderBayerMosaicRows(mosaic, options, primaries, error, image)) return std::nullopt;
     return std::move(image.out);
+}
+
+ImageRgb apercuBinneBayer(const BayerMosaic& mosaic, int cote) {
+    ImageRgb image;
+    const int W = mosaic.width, H = mosaic.height;
+    const int BW = W / 2, BH = H / 2;
+    if (BW < 1 || BH < 1 || (mosaic.inPlace == nullptr && mosaic.data.size() != size_t(W) * size_t(H))) return image;
+    const int f = std::clamp(std::max(BW, BH) / std::max(cote, 1), 1, std::min(BW, BH));
+    const int PW = BW / f, PH = BH / f;
+    const int largeur = 2 * f * PW;  // sensor columns read per row
+    static const std::vector<uint8_t> kSrgb8 = [] {
+        std::vector<uint8_t> t(65536);
+        for (int v = 0; v < 65536; ++v)
+            t[size_t(v)] = uint8_t(int(engine::couleur::encodeSrgb(v / 65535.0) * 255.0 + 0.5));
+        return t;
+    }();
+    const bool transpose = (mosaic.flip & 4) != 0;
+    image.width = transpose ? PH : PW;
+    image.height = transpose ? PW : PH;
+    image.bits = 8;
+    image.rgb8.resize(size_t(image.width) * size_t(image.height) * 3);
+    const float parSite[3] = {1.0f / float(f * f), 1.0f / float(2 * f * f), 1.0f / float(f * f)};
+    engine::parallelForRows(PH, [&](int y0, int y1) {
+        std::vector<float> rang(mosaic.inPlace != nullptr ? size_t(largeur) : 0);
+        std::vector<float> somme(size_t(PW) * 3);
+        const float sansGain[2] = {1.0f, 1.0f};
+        for (int py = y0; py < y1; ++py) {
+            std::fill(somme.begin(), somme.end(), 0.0f);
+            for (int r = 0; r < 2 * f; ++r) {
+                const int y = 2 * f * py + r;
+                const float* ligne;
+                if (mosaic.inPlace != nullptr) {
+                    mosaic.inPlace->ligne(y, 0, largeur, sansGain, rang.data());
+                    ligne = rang.data();
+                } else {
+                    ligne = mosaic.data.data() + size_t(y) * size_t(W);
+                }
+                const uint32_t pair = mosaic.cfa[y & 1][0], impair = mosaic.cfa[y & 1][1];
+                for (int px = 0; px < PW; ++px) {
+                    const float* s = ligne + size_t(2 * f) * size_t(px);
+                    float a = 0, b = 0;
+                    for (int k = 0; k < f; ++k) {
+                        a += s[2 * k];
+                        b += s[2 * k + 1];
+                    }
+                    somme[size_t(px) * 3 + pair] += a;
+                    somme[size_t(px) * 3 + impair] += b;
+                }
+            }
+            // Each pixel goes straight to its upright place.
+            const int sr = (mosaic.flip & 2) ? PH - 1 - py : py;
+            for (int px = 0; px < PW; ++px) {
+                float cam[3];
+                for (int c = 0; c < 3; ++c)
+                    cam[c] = std::min(somme[size_t(px) * 3 + c] * parSite[c] * mosaic.wb[c], 1.0f);
+                const int sc = (mosaic.flip & 1) ? PW - 1 - px : px;
+                const int i = transpose ? sc : sr, j = transpose ? sr : sc;
+                uint8_t* o = image.rgb8.data() + (size_t(i) * size_t(image.width) + size_t(j)) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    const float v = mosaic.camToRgb[c][0] * cam[0] + mosaic.camToRgb[c][1] * cam[1] +
+                                    mosaic.camToRgb[c][2] * cam[2];
+                    o[c] = kSrgb8[size_t(std::min(std::max(v, 0.0f), 1.0f) * 65535.0f + 0.5f)];
+                }
+            }
+        }
+    }, {.maxThreads = 16, .minWorkPerThread = 32});
+    return image;
 }
 
 }  // namespace vantorel

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/image_rgb.h"
 #include "engine/model/image_buffer.h"
 
 namespace vantorel {
@@ -94,6 +95,16 @@ public:
 // than through LibRaw's unpack (see BayerPreparation::directRead). Any
 // thread; for tests and benchmarks.
 bool bayerDirectReadApplies(const std::string& path);
+
+// A small display picture of the mosaic for the first moments of an
+// opening, without demosaic or highlight reconstruction: each f x f group of
+// 2 x 2 site blocks becomes one pixel (f the largest whole factor leaving
+// the long side at least `cote` pixels and the short one at least 1, at
+// least 1 itself), its red, green and blue
+// the means of their sites, white-balanced and clipped at 1, through the
+// camera matrix to linear sRGB clipped to [0, 1], then the sRGB curve to 8
+// bits, upright. Null when the mosaic holds no whole 2 x 2 block.
+ImageRgb apercuBinneBayer(const BayerMosaic& mosaic, int cote);
 
 // Gains, optional lateral correction, Menon demosaic, optional highlight
 // reconstruction, output matrix and orientation: a 16-bit linear image in

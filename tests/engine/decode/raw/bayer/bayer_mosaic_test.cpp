@@ -16,7 +16,9 @@
 #include <vector>
 #include <array>
 
+#include "engine/compute/colour.h"
 #include "engine/decode/raw/raw_decoder.h"
+#include "engine/render/display_srgb.h"
 #include "engine/decode/raw/raw_guard.h"
 #include "engine/compute/diag_export.h"
 #include "tests/engine/decode/decode_test_support.h"
@@ -695,4 +697,121 @@ TEST(BayerMosaicTest, LateralCorrectionBringsRedBackOnGreen) {
     EXPECT_TRUE(*clean == *truth);
 }
 
+}  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+// The binned picture: each 2 x 2 block's sites, white balance clipped at 1,
+// the matrix, the sRGB curve; groups of blocks averaged; turned upright.
+TEST(BayerMosaicTest, BinnedPictureSitesGainsGroupsAndOrientation) {
+    auto octet = [](double lineaire) {
+        return int(engine::couleur::encodeSrgb(std::clamp(lineaire, 0.0, 1.0)) * 255.0 + 0.5);
+    };
+    // 8 x 4 sites, RGGB: blocks 4 x 2; block (0, 0) marked, the rest 0.1.
+    BayerMosaic m = bayerFlat(8, 4, 0.1f);
+    m.data[0] = 0.2f;          // red
+    m.data[1] = 0.3f;          // green
+    m.data[8] = 0.5f;          // green
+    m.data[9] = 0.05f;         // blue
+    m.wb[0] = 2.0f;
+    m.wb[2] = 3.0f;
+    ImageRgb p = apercuBinneBayer(m, 100);
+    ASSERT_EQ(p.width, 4);
+    ASSERT_EQ(p.height, 2);
+    EXPECT_EQ(p.rgb8[0], octet(0.4));
+    EXPECT_EQ(p.rgb8[1], octet(0.4));
+    EXPECT_EQ(p.rgb8[2], octet(0.15));
+    // Elsewhere red 0.1 x 2, blue 0.1 x 3; a red site at 0.8 clips at 1.
+    EXPECT_EQ(p.rgb8[3], octet(0.2));
+    EXPECT_EQ(p.rgb8[5], octet(0.3));
+    m.data[2] = 0.8f;
+    EXPECT_EQ(apercuBinneBayer(m, 100).rgb8[3], 255);
+    m.data[2] = 0.1f;
+
+    // The matrix mixes after the gains: red out = red - 0.5 green, clipped at 0.
+    BayerMosaic mix = m;
+    mix.camToRgb[0][1] = -0.5f;
+    EXPECT_EQ(apercuBinneBayer(mix, 100).rgb8[0], octet(0.4 - 0.5 * 0.4));
+    EXPECT_EQ(apercuBinneBayer(mix, 100).rgb8[3], octet(0.2 - 0.5 * 0.1));
+
+    // The marked block's place in the upright picture, per orientation code.
+    struct Cas {
+        int flip, largeur, hauteur, x, y;
+    };
+    for (const Cas& c : {Cas{0, 4, 2, 0, 0}, Cas{3, 4, 2, 3, 1}, Cas{5, 2, 4, 0, 3}, Cas{6, 2, 4, 1, 0}}) {
+        m.flip = c.flip;
+        const ImageRgb q = apercuBinneBayer(m, 100);
+        ASSERT_EQ(q.width, c.largeur) << c.flip;
+        ASSERT_EQ(q.height, c.hauteur) << c.flip;
+        for (int y = 0; y < q.height; ++y)
+            for (int x = 0; x < q.width; ++x)
+                EXPECT_EQ(q.rgb8[(size_t(y) * q.width + x) * 3 + 2] == octet(0.15), x == c.x && y == c.y)
+                    << "flip " << c.flip << " at " << x << "," << y;
+    }
+
+    // A long side of 2 asked of 4 blocks: 2 x 2 blocks to a pixel, means kept.
+    m.flip = 0;
+    const ImageRgb g = apercuBinneBayer(m, 2);
+    ASSERT_EQ(g.width, 2);
+    ASSERT_EQ(g.height, 1);
+    EXPECT_EQ(g.rgb8[2], octet((0.15 + 0.3 * 3) / 4));
+    EXPECT_TRUE(apercuBinneBayer(bayerFlat(1, 4, 0.5f), 100).isNull());
+    // However small the side asked, the short side keeps a pixel.
+    const ImageRgb u = apercuBinneBayer(m, 1);
+    EXPECT_EQ(u.width, 2);
+    EXPECT_EQ(u.height, 1);
+}
+
+// On files: the samples read in place give the copied mosaic's picture, a
+// real photo's picture has the colours of its demosaiced display picture,
+// and what the road declines gives none.
+TEST(BayerMosaicTest, QuickDisplayOfFiles) {
+    TempFolder dir;
+    testdng::Dng d;
+    d.orientation = 6;
+    d.sample = [](int x, int y, int) { return uint16_t(600 + 97 * x + 211 * y); };
+    ASSERT_TRUE(testdng::write(dir.file("rampe.dng"), d));
+    std::string error;
+    auto copie = unpackBayerMosaic(dir.file("rampe.dng"), &error, {.directRead = false});
+    ASSERT_TRUE(copie) << error;
+    const auto rapide = RawDecoder::quickDisplay(dir.file("rampe.dng"), 100);
+    ASSERT_TRUE(rapide);
+    const ImageRgb attendu = apercuBinneBayer(*copie, 100);
+    EXPECT_EQ(rapide->width, 20);
+    EXPECT_EQ(rapide->height, 32);
+    EXPECT_TRUE(rapide->rgb8 == attendu.rgb8);
+
+    EXPECT_FALSE(RawDecoder::quickDisplay(dir.file("absent.dng"), 8));
+    testdng::Dng lineaire;
+    lineaire.linearRaw = true;
+    ASSERT_TRUE(testdng::write(dir.file("lineaire.dng"), lineaire));
+    EXPECT_FALSE(RawDecoder::quickDisplay(dir.file("lineaire.dng"), 8));
+
+    ARL_REQUIRE_TESTDATA();
+    const std::string chart = (testdecode::testdata() / "raw" / "colorchart.dng").string();
+    const auto complet = RawDecoder::decode(chart, bayerDecodeOptions(DecodeOptions::Menon), &error);
+    ASSERT_TRUE(complet) << error;
+    // One pixel per 2 x 2 block for a long side of half the file's; three
+    // blocks a side each for a third of it.
+    const auto vite = RawDecoder::quickDisplay(chart, complet->width / 2);
+    ASSERT_TRUE(vite);
+    EXPECT_EQ(vite->width, complet->width / 2);
+    EXPECT_EQ(vite->height, complet->height / 2);
+    const auto tiers = RawDecoder::quickDisplay(chart, complet->width / 6);
+    ASSERT_TRUE(tiers);
+    EXPECT_EQ(tiers->width, complet->width / 6);
+    // Mean display colour of each channel within 3 levels of the full decode.
+    const std::vector<uint8_t> affichage = engine::linearSrgbToDisplay8(*complet);
+    for (int c = 0; c < 3; ++c) {
+        double a = 0, b = 0;
+        for (size_t i = size_t(c); i < vite->rgb8.size(); i += 3) a += vite->rgb8[i];
+        for (size_t i = size_t(c); i < affichage.size(); i += 3) b += affichage[i];
+        a /= double(vite->rgb8.size() / 3);
+        b /= double(affichage.size() / 3);
+        EXPECT_NEAR(a, b, 3.0) << "channel " << c;
+    }
+}
+
+}  // namespace
 }  // namespace vantorel
