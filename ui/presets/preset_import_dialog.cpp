@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -63,9 +64,16 @@ PresetImportDialog::PresetImportDialog(const QString& dossierMagasin, QWidget* p
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     boutons->button(QDialogButtonBox::Cancel)->setProperty("arAnnuler", true);
-    QPushButton* importer = boutons->addButton(tr("Importer la sélection"), QDialogButtonBox::AcceptRole);
+    const QString texteImporter = tr("Importer la sélection");
+    QPushButton* importer = boutons->addButton(texteImporter, QDialogButtonBox::AcceptRole);
     importer->setObjectName(QStringLiteral("presetsImportValider"));
     importer->setDefault(true);
+    // The default button's text is drawn semi-bold once the dialog shows it,
+    // after its size was taken: room for all of it.
+    importer->ensurePolished();
+    QFont gras = importer->font();
+    gras.setWeight(QFont::DemiBold);
+    importer->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(texteImporter) + 40);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(boutons, &QDialogButtonBox::accepted, this, &PresetImportDialog::importChecked);
     disposition->addWidget(boutons);

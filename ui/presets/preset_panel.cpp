@@ -72,6 +72,8 @@ PresetPanel::PresetPanel(QWidget* parent) : QWidget(parent) {
                                        "{background:transparent;}")
                             .arg(10));
     disposition->addWidget(arbre);
+    // The tree is exactly as tall as its rows: extra height stays below it.
+    disposition->addStretch(1);
     arbre->installEventFilter(this);
     connect(arbre, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* item, int) { surSurvol(item); });
     connect(arbre, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { surClic(item); });

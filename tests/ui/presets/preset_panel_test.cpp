@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QWheelEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -349,6 +352,41 @@ TEST_F(PresetPanelTest, KeyboardChoosesPresetsOnlyAndPreviewsTheCurrentRow) {
     ASSERT_EQ(choisi.count(), 1);
     EXPECT_EQ(choisi[0][1].toString(), QStringLiteral("Clavier"));
     EXPECT_NE(panneau->ligneIntensite(), nullptr);
+}
+
+TEST_F(PresetPanelTest, WheelPreviewsTheRowUnderThePointerAndFocusLossEndsTheHover) {
+    enregistrer(preset("", "Sous le pointeur", 0.9));
+    PresetPanel panneau;
+    panneau.resize(300, 300);
+    panneau.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panneau));
+    ArbreRepliable* arbre = panneau.arbreWidget();
+    QSignalSpy survol(&panneau, &PresetPanel::presetHovered);
+    QSignalSpy finSurvol(&panneau, &PresetPanel::hoverEnded);
+
+    const QPoint centre = arbre->visualItemRect(ligne(panneau, QStringLiteral("Sous le pointeur"))).center();
+    QCursor::setPos(arbre->viewport()->mapToGlobal(centre));
+    if (arbre->viewport()->mapFromGlobal(QCursor::pos()) != centre) GTEST_SKIP() << "no pointer to place here";
+    QCoreApplication::processEvents();  // the pointer's own move may hover the row
+    survol.clear();
+    QWheelEvent roue(QPointF(centre), QPointF(arbre->viewport()->mapToGlobal(centre)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(arbre->viewport(), &roue);
+    EXPECT_FALSE(roue.isAccepted());  // the column's scroll area scrolls
+    ASSERT_TRUE(QTest::qWaitFor([&] { return survol.count() >= 1; }));
+    EXPECT_DOUBLE_EQ(survol.last()[0].value<engine::DevelopParams>().exposure, 0.9);
+
+    const struct {
+        bool sousLaSouris;
+        int finsAttendues;
+    } cas[] = {{true, 0}, {false, 1}};
+    for (const auto& c : cas) {
+        finSurvol.clear();
+        panneau.setAttribute(Qt::WA_UnderMouse, c.sousLaSouris);
+        QFocusEvent perte(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(arbre, &perte);
+        EXPECT_EQ(finSurvol.count(), c.finsAttendues) << c.sousLaSouris;
+    }
 }
 
 TEST_F(PresetPanelTest, ContextMenuGuardsClassicsAndNeedsAnOpenPhoto) {
