@@ -231,13 +231,15 @@ TEST_F(PresetPanelTest, FoldingIsRememberedAcrossRebuildsAndRestarts) {
         EXPECT_LT(panneau.arbreWidget()->sizeHint().height(), hauteurOuverte);
         EXPECT_EQ(QSettings().value(QStringLiteral("presets/groupesReplies")).toStringList(), attendu);
 
-        QSettings().setValue(QStringLiteral("presets/groupesReplies"),
-                             QStringList{QStringLiteral("@utilisateur"), QStringLiteral("autre")});
+        // Stored as a plain text, which any write would turn into a list:
+        // the rebuild only reads it.
+        QSettings().setValue(QStringLiteral("presets/groupesReplies"), QStringLiteral("@utilisateur"));
         panneau.reload();
         EXPECT_FALSE(panneau.arbreWidget()->topLevelItem(1)->isExpanded());
         EXPECT_TRUE(panneau.arbreWidget()->topLevelItem(0)->isExpanded());
-        // The rebuild only reads the list.
-        EXPECT_EQ(QSettings().value(QStringLiteral("presets/groupesReplies")).toStringList().size(), 2);
+        EXPECT_EQ(QSettings().value(QStringLiteral("presets/groupesReplies")).typeId(), QMetaType::QString);
+        QSettings().setValue(QStringLiteral("presets/groupesReplies"),
+                             QStringList{QStringLiteral("@utilisateur"), QStringLiteral("autre")});
     }
     PresetPanel relance;
     QTreeWidgetItem* utilisateur = relance.arbreWidget()->topLevelItem(1);
