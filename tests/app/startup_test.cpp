@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -411,6 +412,30 @@ TEST(Startup, SurveyAndCompareProofsRenderCopiesOfTestPhotos) {
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             EXPECT_EQ(e.path().filename().string().rfind("Ardelune Studio-", 0), std::string::npos) << e.path();
     }
+}
+
+// The preset tree on the user's store, and the sample presets column, whose
+// two presets go to Qt's test location and never into the user's store.
+TEST(Startup, PresetProofsShowTheTreeAndKeepTheUsersStore) {
+    TempFolder dir;
+    const std::string classics = dir.file("classics.png"), colonne = dir.file("presetsplus.png");
+    QProcess arbre, exemple;
+    for (auto [p, nom, png] : {std::tuple{&arbre, "classics", classics}, std::tuple{&exemple, "presetsplus", colonne}}) {
+        p->setProcessEnvironment(startupEnvironment(dir));
+        p->start(QStringLiteral(ARL_APP_BINARY), {"--snapshot-widget", nom, "--snapshot", QString::fromStdString(png)});
+    }
+    for (QProcess* p : {&arbre, &exemple}) {
+        const StartupRun r = startupFinish(*p);
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(classics)).width(), 300);
+    EXPECT_EQ(QImage(QString::fromStdString(colonne)).width(), 280);
+    std::vector<std::string> exemples;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (e.path().extension() == ".json" && e.path().parent_path().filename() == "presets")
+            exemples.push_back(e.path().lexically_relative(dir.path()).string());
+    ASSERT_EQ(exemples.size(), 2u);
+    for (const std::string& f : exemples) EXPECT_EQ(f.rfind(".qttest/", 0), 0u) << f;
 }
 
 // Every proof at once (each waits its 3 s), plus one whose picture cannot be written.
