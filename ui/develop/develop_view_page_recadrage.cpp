@@ -355,6 +355,7 @@ QWidget* DevelopView::buildCropPanel() {
 
     // Transformation.
     auto* section = new CollapsibleSection(QStringLiteral("crop-transformation"), tr("Transformation"), page);
+    section->setObjectName(QStringLiteral("section-crop-transformation"));
     auto* contenu = new QWidget(section);
     auto* lContenu = new QVBoxLayout(contenu);
     lContenu->setContentsMargins(0, 8, 0, 10);
