@@ -514,7 +514,9 @@ void DevelopView::afficherColonnePresets(bool visible) {
     if (dispo.hotePresets == nullptr || !dispo.hotePresets->isHidden() == visible) return;
     dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
-    if (!visible) session_.paramsApercu().reset();
+    // A hovered preset's preview ends with the column, and is rendered away.
+    if (!visible) previewParams(std::nullopt);
+    if (layout() != nullptr) layout()->activate();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);
 }

@@ -13,6 +13,7 @@
 
 #include "presets/import_presets_looks.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_annotations.h"
 
 namespace vantorel {
@@ -96,6 +97,20 @@ TEST_F(ColonnePresets, ShowingItAgainWritesAndEmitsNothing) {
     EXPECT_FALSE(QSettings().value("develop/presetsVisibles").toBool());
     ASSERT_EQ(espion.count(), 1);
     EXPECT_FALSE(espion.at(0).at(0).toBool());
+}
+
+TEST_F(ColonnePresets, HidingItRendersTheHoverAway) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
+    vue->setPhoto(photo(*c, colorchart));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue->scheduler().base() != nullptr; }, 60000));
+    vue->afficherColonnePresets(true);
+    engine::DevelopParams survol;
+    survol.exposure = 2;
+    vue->previewParams(survol);
+    const quint64 avant = vue->scheduler().revisions().demandee;
+    vue->afficherColonnePresets(false);
+    EXPECT_FALSE(vue->session().paramsApercu());
+    EXPECT_GT(vue->scheduler().revisions().demandee, avant);
 }
 
 TEST_F(ColonnePresets, HeaderAndSectionsWithoutAFilmPanel) {
