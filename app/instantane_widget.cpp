@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,13 +21,18 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "app/a_propos.h"
+#include "presets/preset_store.h"
 #include "ui/presets/bouton_plus_presets.h"
+#include "ui/presets/preset_panel.h"
 #include "catalog/photo_record.h"
 #include "ui/export/export_dialog.h"
 #include "ui/import/import_dialog.h"
@@ -189,15 +196,49 @@ std::unique_ptr<QWidget> capsuleOutils() {
     return fond;
 }
 
-// The import button of the presets column on the panel's ground.
-std::unique_ptr<QWidget> boutonPlusSurFond() {
-    auto fond = std::make_unique<QWidget>();
-    fond->setObjectName(QStringLiteral("presetsPlusFond"));
-    fond->setAutoFillBackground(true);
-    QToolButton* bouton = boutonPlusPresets(fond.get());
-    bouton->move(17, 12);
-    fond->resize(60, 50);
-    return fond;
+// A sample presets column: two presets saved into a preset store inside Qt's
+// test location (the user's presets stay untouched), the column's header
+// with its import button, and the preset tree.
+std::unique_ptr<QWidget> colonnePresetsExemple() {
+    const bool modeTestAvant = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(true);
+    QDir().mkpath(PresetPanel::storeDir());
+    const presets::PresetStore magasin(std::filesystem::path(PresetPanel::storeDir().toStdString()));
+    const std::pair<const char*, const char*> exemples[] = {{"Montmartre", "Exposure2012"}, {"Nuit bleue", "Contrast2012"}};
+    for (const auto& [nom, reglage] : exemples) {
+        presets::LightroomPreset p;
+        p.name = nom;
+        p.report.mapped = {reglage};
+        magasin.save(p, nullptr);
+    }
+    auto panneau = std::make_unique<QWidget>();
+    panneau->setAttribute(Qt::WA_StyledBackground);
+    panneau->setObjectName(QStringLiteral("devPanel"));
+    panneau->setFixedWidth(280);
+    auto* colonne = new QVBoxLayout(panneau.get());
+    colonne->setContentsMargins(10, 8, 10, 10);
+    colonne->setSpacing(6);
+    auto* entete = new QHBoxLayout();
+    entete->setContentsMargins(2, 0, 2, 6);
+    entete->setSpacing(6);
+    auto* titre = new QLabel(QStringLiteral("Presets"), panneau.get());
+    titre->setObjectName(QStringLiteral("sectionTitle"));
+    entete->addWidget(titre);
+    entete->addStretch();
+    entete->addWidget(boutonPlusPresets(panneau.get()));
+    colonne->addLayout(entete);
+    auto* arbre = new PresetPanel(panneau.get());
+    arbre->setMinimumHeight(320);
+    colonne->addWidget(arbre, 1);
+    QStandardPaths::setTestModeEnabled(modeTestAvant);
+    return panneau;
+}
+
+// The preset tree on the user's preset store.
+std::unique_ptr<QWidget> panneauClassics() {
+    auto panneau = std::make_unique<PresetPanel>();
+    panneau->setFixedWidth(300);
+    return panneau;
 }
 
 }  // namespace
@@ -218,7 +259,8 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("import")) return std::make_unique<ImportDialog>(nullptr);
     if (nom == QLatin1String("newsession")) return std::unique_ptr<QWidget>(MainWindow::buildNewSessionDialog(nullptr));
     if (nom == QLatin1String("capsule")) return capsuleOutils();
-    if (nom == QLatin1String("presetsplus")) return boutonPlusSurFond();
+    if (nom == QLatin1String("presetsplus")) return colonnePresetsExemple();
+    if (nom == QLatin1String("classics")) return panneauClassics();
     return nullptr;
 }
 

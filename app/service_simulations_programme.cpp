@@ -1,6 +1,6 @@
 #include "app/service_simulations_programme.h"
 
-#include "app/preset_panel.h"
+#include "ui/presets/preset_panel.h"
 #include "presets/film_sim_store.h"
 #include "presets/import_presets_looks.h"
 #include "ui/shell/service_simulations.h"

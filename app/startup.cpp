@@ -24,7 +24,7 @@
 #include "app/instantane_widget.h"
 #include "app/migrations.h"
 #include "ui/develop/develop_view.h"
-#include "app/preset_panel.h"
+#include "ui/presets/preset_panel.h"
 #include "app/self_test.h"
 #include "app/service_import_programme.h"
 #include "app/service_simulations_programme.h"

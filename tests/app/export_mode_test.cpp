@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "app/preset_panel.h"
+#include "ui/presets/preset_panel.h"
 #include "presets/preset_store.h"
 #include "tests/app/bench_support.h"
 #include "tests/engine/decode/decode_test_support.h"
