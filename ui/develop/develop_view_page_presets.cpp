@@ -21,6 +21,7 @@
 
 #include "presets/import_presets_looks.h"
 #include "ui/presets/film_sim_panel.h"
+#include "ui/presets/preset_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/symboles_sf.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -85,8 +86,22 @@ QWidget* DevelopView::buildPresetsPanel() {
     l->setSpacing(10);
 
     {
-        auto [section, lc] = sectionPresets(QStringLiteral("presets-classics"), tr("Presets"), page);
-        section->setContent(lc->parentWidget());
+        auto [section, lc] = sectionPresets(QStringLiteral("presets-classics"), PresetPanel::nomModule(), page);
+        QWidget* contenu = lc->parentWidget();
+        auto* panneau = new PresetPanel(contenu);
+        panneau->fournisseurReglages = [this]() -> std::optional<engine::DevelopParams> {
+            if (!session_.photo()) return std::nullopt;
+            return session_.params();
+        };
+        connect(panneau, &PresetPanel::presetHovered, this, &DevelopView::survolerPreset);
+        connect(panneau, &PresetPanel::hoverEnded, this, [this] { previewParams(std::nullopt); });
+        connect(panneau, &PresetPanel::presetChosen, this, &DevelopView::appliquerPresetSuperpose);
+        connect(panneau, &PresetPanel::intensiteChangee, this, [this](double x) { doserPresetChoisi(x, false); });
+        connect(panneau, &PresetPanel::intensiteValidee, this, [this](double x) { doserPresetChoisi(x, true); });
+        compacterCombos(panneau);
+        lc->addWidget(panneau);
+        disposition_->panneauPresets = panneau;
+        section->setContent(contenu);
         pg.importerPresets =
             section->addHeaderAction(iconeOutilTeinte(ToolRail::Import, couleurActionsPresets(), 14),
                                      tr("Importer des presets, profils ou LUT (.xmp, .lrtemplate, .cube, .3dl, .costyle)"),

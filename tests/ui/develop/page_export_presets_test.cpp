@@ -15,6 +15,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_annotations.h"
+#include "ui/presets/preset_panel.h"
 
 namespace vantorel {
 namespace {
@@ -125,6 +126,22 @@ TEST_F(ColonnePresets, HeaderAndSectionsWithoutAFilmPanel) {
     auto* importer = vue->findChild<QToolButton*>(QStringLiteral("presetsImporterBtn"));
     ASSERT_NE(importer, nullptr);
     EXPECT_EQ(importer->accessibleName(), importer->toolTip());
+
+    // The preset panel sits in the first section, sees the live settings
+    // while a photo is open, and its hover end ends the preview.
+    auto* contenu = vue->findChild<QWidget*>(QStringLiteral("sectionContent-presets-classics"));
+    ASSERT_NE(contenu, nullptr);
+    auto* panneau = contenu->findChild<PresetPanel*>();
+    ASSERT_NE(panneau, nullptr);
+    ASSERT_TRUE(panneau->fournisseurReglages);
+    vue->session().params().exposure = 0.75;
+    ASSERT_TRUE(panneau->fournisseurReglages());
+    EXPECT_DOUBLE_EQ(panneau->fournisseurReglages()->exposure, 0.75);
+    vue->previewParams(engine::DevelopParams{});
+    emit panneau->hoverEnded();
+    EXPECT_FALSE(vue->session().paramsApercu());
+    vue->clearPhoto();
+    EXPECT_FALSE(panneau->fournisseurReglages());
 }
 
 TEST_F(ColonnePresets, ImportOpensInCameraRawSettingsOrTheHome) {
