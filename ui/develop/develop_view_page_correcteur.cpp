@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
@@ -220,15 +222,15 @@ QWidget* DevelopView::buildHealPanel() {
     lc->addWidget(pg.retoucherDefauts);
     connect(pg.afficherDefauts, &QCheckBox::toggled, this, [this](bool coche) {
         PagesOutils& p = *pages_;
-        p.defautsActifs = coche;
+        calques_->poserDefautsActifs(coche);
         p.seuilDefauts->setEnabled(coche);
         p.retoucherDefauts->setEnabled(coche);
         launchDefectsView();
         update();
     });
     connect(pg.seuilDefauts, &SliderRow::valueChanged, this, [this](double v) {
-        pages_->seuilDefautsValeur = v;
-        if (pages_->defautsActifs) launchDefectsView();
+        calques_->poserSeuilDefauts(int(std::lround(v)));
+        if (calques_->defautsActifs()) launchDefectsView();
     });
     connect(pg.retoucherDefauts, &QPushButton::clicked, this, &DevelopView::proposeRevealedDefects);
 

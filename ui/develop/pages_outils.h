@@ -96,8 +96,6 @@ struct PagesOutils {
     QPushButton* retoucherDefauts = nullptr;
     int outilCorrecteur = 3;  // the heal page's tool: 0..2 retouch, 3 generative fill
     int outilRetouche = 0;    // the remembered retouch tool
-    bool defautsActifs = false;
-    double seuilDefautsValeur = 50.0;
 
     // ---- History page
     HistoryTimeline* chronologie = nullptr;

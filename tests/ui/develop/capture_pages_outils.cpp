@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
     attendre([&] { return !vue.scheduler().image().isNull() && !vue.scheduler().apercuEnCours(); }, 60000);
     laisser(800);
 
+    if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-presets-classics")))
+        s->setExpanded(true);
     bool ok = true;
     const QString prefixe = dossier + QLatin1Char('/') + mode + QLatin1Char('-');
     vue.onToolRailSelected(QStringLiteral("crop"));

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QToolButton>
 
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
@@ -97,15 +98,16 @@ TEST_F(PageCorrecteur, SpotSlidersEditTheSelectedSpot) {
 }
 
 TEST_F(PageCorrecteur, DefectsSwitchEnablesItsControls) {
-    pg().seuilDefauts->setEnabled(true);
+    // Off, the threshold is only stored.
     emit pg().seuilDefauts->valueChanged(20);
-    EXPECT_EQ(pg().seuilDefautsValeur, 20);
-    EXPECT_FALSE(pg().defautsActifs);
+    EXPECT_EQ(vue->calques().seuilDefauts(), 20);
+    EXPECT_FALSE(vue->calques().defautsActifs());
     pg().afficherDefauts->setChecked(true);
-    EXPECT_TRUE(pg().defautsActifs);
+    EXPECT_TRUE(vue->calques().defautsActifs());
     EXPECT_TRUE(pg().seuilDefauts->isEnabled());
     EXPECT_TRUE(pg().retoucherDefauts->isEnabled());
     pg().afficherDefauts->setChecked(false);
+    EXPECT_FALSE(vue->calques().defautsActifs());
     EXPECT_FALSE(pg().seuilDefauts->isEnabled());
     EXPECT_FALSE(pg().retoucherDefauts->isEnabled());
 }
