@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "presets/import_presets_looks.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -56,6 +57,11 @@ void DevelopView::installerPagesOutils() {
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget((this->*construire)());
     }
+    // The crop page follows the draft when crop mode opens or closes, and
+    // the settings when a photo opens or its settings are replaced.
+    connect(recadrage_, &OutilRecadrage::modeChange, this, &DevelopView::syncCropControlsFromDraft);
+    connect(&session_, &DevelopSession::photoOpened, this, &DevelopView::syncCropControlsFromDraft);
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, &DevelopView::syncCropControlsFromDraft);
     if (dispo.colonnePresets != nullptr) {
         auto* l = static_cast<QVBoxLayout*>(dispo.colonnePresets->layout());
         l->addWidget(construireEnteteColonnePresets());

@@ -149,3 +149,37 @@ TEST_F(PageRecadrage, LimitToTheImageCommitsAndIsQuietWhileSyncing) {
 
 }  // namespace
 }  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+class PageRecadrageRedressee : public arl_dev::PanneauTest {
+protected:
+    std::string reglagesInitiaux() override {
+        engine::DevelopParams p;
+        p.geometry.angleDeg = 10;
+        p.geometry.echelle = 120;
+        p.geometry.upright = 2;
+        p.geometry.limiterCadre = true;
+        return engine::toJson(p);
+    }
+};
+
+TEST_F(PageRecadrageRedressee, ThePageShowsTheOpenedPhotosGeometry) {
+    PagesOutils& pg = vue->pagesOutils();
+    EXPECT_DOUBLE_EQ(pg.redressement->value(), 10);
+    EXPECT_DOUBLE_EQ(pg.transformations[4]->value(), 120);
+    EXPECT_TRUE(pg.limiterImage->isChecked());
+    EXPECT_EQ(pg.comboUpright->currentIndex(), 2);
+    EXPECT_FALSE(pg.rangeeGuides->isHidden());
+    EXPECT_FALSE(vue->recadrage().actif());
+    EXPECT_TRUE(etapes().empty());
+    // A photo without geometry puts the controls back.
+    vue->setPhoto(photo(*c, dossier.file("b.dng")));
+    EXPECT_DOUBLE_EQ(pg.redressement->value(), 0);
+    EXPECT_DOUBLE_EQ(pg.transformations[4]->value(), 100);
+    EXPECT_TRUE(pg.rangeeGuides->isHidden());
+}
+
+}  // namespace
+}  // namespace vantorel
