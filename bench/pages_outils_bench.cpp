@@ -88,7 +88,7 @@ void BM_ApercusDynamiques(benchmark::State& state) {
     std::shared_ptr<vantorel::proxy::MagasinProxys> magasin = vantorel::proxy::magasinActif();
     std::vector<vantorel::apercus::Article> articles;
     for (int i = 0; i < int(fichiers.size()); ++i) articles.push_back({i + 1, fichiers[i], 1});
-    const vantorel::apercus::Construction parMagasin = vantorel::apercus::constructionParMagasin();
+    const vantorel::apercus::Construction parMagasin = vantorel::apercus::constructionParMagasin(magasin);
     double construire = 0, total = 0;
     int faits = 0;
     for (auto _ : state) {

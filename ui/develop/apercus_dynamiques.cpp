@@ -18,9 +18,8 @@ QString tr(const char* texte) { return QCoreApplication::translate("vantorel::De
 
 }  // namespace
 
-Construction constructionParMagasin() {
-    return [](const Article& a, QString* erreur, bool* construit) {
-        const std::shared_ptr<proxy::MagasinProxys> magasin = proxy::magasinActif();
+Construction constructionParMagasin(std::shared_ptr<proxy::MagasinProxys> magasin) {
+    return [magasin = std::move(magasin)](const Article& a, QString* erreur, bool* construit) {
         if (!magasin) {
             *erreur = tr("aucun magasin d'aperçus");
             return false;

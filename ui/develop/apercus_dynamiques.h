@@ -14,6 +14,10 @@
 #include <mutex>
 #include <vector>
 
+namespace vantorel::proxy {
+class MagasinProxys;
+}
+
 namespace vantorel::apercus {
 
 // The long side of a dynamic preview, in pixels.
@@ -44,8 +48,9 @@ struct Progression {
 // May throw: the loop turns it into a failure line.
 using Construction = std::function<bool(const Article& article, QString* erreur, bool* construit)>;
 
-// The build through the active catalogue's proxy store (none: every item fails).
-Construction constructionParMagasin();
+// The build through the store taken when the job starts, whatever catalogue
+// becomes active meanwhile (none: every item fails).
+Construction constructionParMagasin(std::shared_ptr<proxy::MagasinProxys> magasin);
 
 // Runs the items in order, checking `annule` before each; the finished mark
 // is set whatever happens.

@@ -27,6 +27,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "engine/proxy/proxy_store.h"
 #include "engine/render/reglages_effectifs.h"
 #include "ui/develop/tools/outil_historique.h"
 #include "ui/library/views/filmstrip_view.h"
@@ -229,7 +230,8 @@ void DevelopView::construireApercusDynamiques() {
         return;
     }
     const std::shared_ptr<Catalog> catalogue = session_.catalog();
-    if (!catalogue || !proxy::magasinActif()) return;
+    std::shared_ptr<proxy::MagasinProxys> magasin = proxy::magasinActif();
+    if (!catalogue || !magasin) return;
     QList<qint64> ids;
     if (disposition_->filmstrip != nullptr) ids = disposition_->filmstrip->selectedIds();
     if (ids.isEmpty() && session_.photo()) ids.append(session_.photo()->id);
@@ -252,7 +254,8 @@ void DevelopView::construireApercusDynamiques() {
     p.annulationApercus = annule;
     p.progressionApercus = progression;
     p.articlesApercus = int(articles->size());
-    apercus::Construction construire = p.construireApercu ? p.construireApercu : apercus::constructionParMagasin();
+    apercus::Construction construire =
+        p.construireApercu ? p.construireApercu : apercus::constructionParMagasin(std::move(magasin));
     QThread* fil = QThread::create([articles, progression, annule, construire] {
         apercus::executer(*articles, *progression, *annule, construire);
     });

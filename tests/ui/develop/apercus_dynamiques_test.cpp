@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/proxy/proxy_store.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/filmstrip_view.h"
@@ -178,6 +179,23 @@ TEST_F(ApercusDynamiques, RealFilesThroughTheProxyStore) {
         ASSERT_TRUE(attendre([&] { return fini(); }, 60000));
         EXPECT_TRUE(etat().startsWith(QString::fromUtf8(attendu))) << etat().toStdString();
     }
+}
+
+TEST_F(ApercusDynamiques, TheJobKeepsTheStoreItStartedWith) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
+    const std::string premier = dossier.file("premier.vtcat"), second = dossier.file("second.vtcat");
+    proxy::definirMagasinActif(premier);
+    const apercus::Construction construire = apercus::constructionParMagasin(proxy::magasinActif());
+    proxy::definirMagasinActif(second);
+    QString erreur;
+    bool construit = false;
+    ASSERT_TRUE(construire({42, QString::fromStdString(colorchart), 1}, &erreur, &construit)) << erreur.toStdString();
+    EXPECT_TRUE(construit);
+    EXPECT_TRUE(proxy::magasinPourCatalogue(premier)->trouverParId(42));
+    EXPECT_FALSE(proxy::magasinPourCatalogue(second)->trouverParId(42));
+    EXPECT_FALSE(apercus::constructionParMagasin(nullptr)({42, QString::fromStdString(colorchart), 1}, &erreur,
+                                                          &construit));
+    EXPECT_FALSE(erreur.isEmpty());
 }
 
 TEST_F(ApercusDynamiques, TheImportSwitchIsStoredAtOnce) {
