@@ -9,6 +9,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/options_developpement.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
@@ -69,7 +70,8 @@ DevelopView::DevelopView(QWidget* parent)
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       edr_(std::make_unique<ControlesEdr>(this)),
       disposition_(std::make_unique<DispositionDeveloppement>()),
-      panneau_(std::make_unique<PanneauEdition>()) {
+      panneau_(std::make_unique<PanneauEdition>()),
+      pages_(std::make_unique<PagesOutils>()) {
     rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     toile_.poserFondFlouActif(fondFlouRetoucheRegle());
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
@@ -107,6 +109,7 @@ DevelopView::DevelopView(QWidget* parent)
 
 DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
+    arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
     flushPreviewStore();
@@ -267,6 +270,8 @@ void DevelopView::buildUi() {
         dispo.hotePresets->setVisible(visible);
     }
     racine->addLayout(dispo.rangeeHaut, 1);
+    // The crop, heal, history and export pages and the presets column.
+    installerPagesOutils();
 
     dispo.panneauFilmstrip = new QWidget(this);
     dispo.panneauFilmstrip->setObjectName(QStringLiteral("filmstripPanel"));
@@ -509,7 +514,9 @@ void DevelopView::afficherColonnePresets(bool visible) {
     if (dispo.hotePresets == nullptr || !dispo.hotePresets->isHidden() == visible) return;
     dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
-    if (!visible) session_.paramsApercu().reset();
+    // A hovered preset's preview ends with the column, and is rendered away.
+    if (!visible) previewParams(std::nullopt);
+    if (layout() != nullptr) layout()->activate();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -55,6 +56,7 @@ class QSlider;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vantorel {
 
@@ -84,6 +86,7 @@ struct SortieRendu;
 class SliderRow;
 class ToolRail;
 struct PanneauEdition;
+struct PagesOutils;
 namespace toile {
 struct EtatAide;
 }
@@ -591,6 +594,66 @@ public:
     void saveAnnotations();
     void importerFichiersPresets(const QStringList& chemins);
 
+    // ---- Crop, heal, history and export pages, and the presets column
+    // Each builds its page once and returns it in its scroll area.
+    QWidget* buildCropPanel();
+    QWidget* buildHealPanel();
+    QWidget* buildHistoryPanel();
+    QWidget* buildExportPanel();
+    QWidget* construireEnteteColonnePresets();
+    QWidget* buildPresetsPanel();
+    // Their controls, state, prompts and the dynamic-preview job.
+    PagesOutils& pagesOutils() const { return *pages_; }
+    // Commits the crop draft under `libelle` when crop mode is on, a photo
+    // is open and the draft differs from the settings.
+    void validerGesteGeometrie(const QString& libelle);
+    // Pixel size of the frame the crop is expressed in (quarter turns
+    // applied); empty without an image.
+    QSizeF tailleRepereRecadrage() const;
+    // The draft and the page state written into the crop page's controls.
+    void syncCropControlsFromDraft();
+    void majUprightUi();
+    void majEtatVerrouRapport();
+    // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
+    // generer) and the page shown for it; another variant of the selected
+    // resynthesis spot.
+    void choisirOutilCorrecteur(int id);
+    void majOutilsCorrecteur();
+    void autreProposition();
+    // Snapshots: created from the live settings under a name asked for,
+    // restored as one history step.
+    void creerInstantane();
+    void restaurerInstantane(int ligne);
+    // Hover previews of history steps and presets; no value ends them.
+    void previewParamsJson(const QString& json);
+    void previewParams(const std::optional<engine::DevelopParams>& params);
+    // The dynamic-preview build of the chosen photos: starts, or cancels the
+    // running job; the page's poll.
+    void construireApercusDynamiques();
+    void sonderApercusDynamiques();
+    // Operations the pages are wired to, done by the tools that own them.
+    void appliquerRapportAuCadre();
+    void lancerUpright(int mode);
+    void refreshHealSource();
+    void proposeRevealedDefects();
+    void modernizeHeals();
+    void restoreHistoryEntry(qint64 id);
+    void exportAnnotatedPsd();
+    void survolerPreset(const engine::DevelopParams& params);
+    void appliquerPresetSuperpose(const engine::DevelopParams& params, const QString& nom);
+    void doserPresetChoisi(double pourcent, bool valider);
+    // The generative tool's warning sentence; the generative-fill content,
+    // the sensor-dust block of the heal page and the annotations panel.
+    QString phraseOutilGeneratif() const;
+    QWidget* buildGenFillPanel();
+    void construirePoussieresCorrecteur(QWidget* parent, QVBoxLayout* layout);
+    QWidget* buildAnnotationsContent(QWidget* parent);
+    // The export button's help text (the export dialog's seven format names).
+    static QString aideExportNumerique();
+    // Where the presets import dialog opens, and the dialog.
+    static QString dossierImportPresets();
+    void ouvrirImportPresets();
+
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // The scenarios of the environment (ScenariosOuverture) on the open photo.
     void lancerScenariosOuverture();
@@ -753,6 +816,12 @@ private:
     // The live edit path of every control of the pages.
     void editionEnDirect();
     bool transitionGeometrieEnCours() const;
+
+    // ==== Crop, heal, history and export pages, presets column
+    std::unique_ptr<PagesOutils> pages_;
+    void installerPagesOutils();
+    void arreterApercusDynamiques();
+    void remplirListeInstantanes();
 
     // ==== Editing tools (their pages and jobs)
     // Masks, gradients (the tool, a child of the view)

@@ -80,8 +80,6 @@ void DevelopView::applyPreset(const engine::DevelopParams& params, const QString
 
 void DevelopView::reloadHistoryList() { historique_->rechargerHistorique(); }
 
-void DevelopView::reloadSnapshotList() { historique_->rechargerInstantanes(); }
-
 qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }
 
 qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablissable(); }

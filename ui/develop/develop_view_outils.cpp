@@ -141,7 +141,7 @@ void DevelopView::onToolRailSelected(const QString& demande) {
         if (masques_->modeActif()) leaveMaskMode();
         selectToolUi(outil);
         if (outil == QLatin1String("export"))
-            if (auto* s = findChild<CollapsibleSection*>(QStringLiteral("section-annotations"));
+            if (auto* s = findChild<CollapsibleSection*>(QStringLiteral("exportSectionAnnotations"));
                 s != nullptr && s->isExpanded())
                 enterAnnotMode();
         update();

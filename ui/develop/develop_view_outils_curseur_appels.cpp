@@ -8,6 +8,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/scenarios_ouverture.h"
@@ -61,7 +62,7 @@ void DevelopView::construireOutilsRetouche() {
         emit zoomChange();
     });
     connect(recadrage_, &OutilRecadrage::outilsDesarmes, this, [this](bool regle) {
-        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRulerBtn")); regle && b != nullptr)
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); regle && b != nullptr)
             b->setChecked(false);
         setCursor(Qt::ArrowCursor);
     });
@@ -174,7 +175,16 @@ void DevelopView::leaveHealMode() { correcteur_->quitter(); }
 
 void DevelopView::ouvrirCorrecteur() {
     leaveCropMode(true);
-    enterHealMode();
+    // The heal page's tool decides: generative fill, or heal mode with it.
+    if (pages_->outilCorrecteur == 3) {
+        if (correcteur_->actif()) leaveHealMode();
+        if (!remplissage_->actif()) toggleGenFillMode();
+        selectToolUi(QStringLiteral("genfill"));
+    } else {
+        pages_->outilRetouche = pages_->outilCorrecteur;
+        enterHealMode();
+    }
+    majOutilsCorrecteur();
 }
 
 // ---- Annotations and presets

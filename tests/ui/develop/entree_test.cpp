@@ -282,11 +282,13 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
     QTest::keyClick(vue_.get(), Qt::Key_K);
     EXPECT_TRUE(vue_->masques().modeActif());
+    // With no tool remembered, the heal key opens the generative fill.
     QTest::keyClick(vue_.get(), Qt::Key_H);
-    EXPECT_TRUE(vue_->correcteur().actif());
+    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue_->correcteur().actif());
     EXPECT_FALSE(vue_->masques().modeActif());
     QTest::keyClick(vue_.get(), Qt::Key_H);
-    EXPECT_FALSE(vue_->correcteur().actif());
+    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
     QTest::keyClick(vue_.get(), Qt::Key_A);
     EXPECT_TRUE(vue_->annotations().actif());
     QTest::keyClick(vue_.get(), Qt::Key_A);

@@ -200,6 +200,16 @@ void OutilRecadrage::commettreRedressement() {
     session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement")));
 }
 
+void OutilRecadrage::arreterRedressementEnAttente() {
+    if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
+}
+
+void OutilRecadrage::armerRegle(bool arme) {
+    regleArmee_ = arme;
+    regleEnTrace_ = false;
+    emit repeindre();
+}
+
 void OutilRecadrage::poserRedressementEnAttente() {
     if (minuteurRedressement_ == nullptr || !minuteurRedressement_->isActive()) return;
     minuteurRedressement_->stop();

@@ -97,6 +97,10 @@ public:
     void tournerMolette(int sens, bool fin);
     // Commits the straightening of wheel notches not yet stored.
     void poserRedressementEnAttente();
+    // Drops the pending commit of wheel notches (a commit of the whole draft follows).
+    void arreterRedressementEnAttente();
+    // The straighten tool waits for a line drawn on the image, or stops waiting.
+    void armerRegle(bool arme);
     // A key in crop mode (`k` a Qt::Key).
     Touche touche(int k, bool shift);
 

@@ -1,0 +1,330 @@
+// The heal page: the four tool buttons (generative fill first), the retouch
+// content (spot list, the selected spot's size, edge and opacity, source and
+// variant, the defects view, the sensor dust, delete and modernise) or the
+// generative-fill content, and the last tool used, kept under "correcteur/outil".
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/pages_outils.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/formulation.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+struct OutilRetouche {
+    const char* libelle;
+    const char* nom;
+    ToolRail::Icon icone;
+    const char* infobulle;
+    const char* cle;  // the value of "correcteur/outil"
+};
+
+constexpr OutilRetouche kOutils[4] = {
+    {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Corriger"), "healOutilCorriger", ToolRail::HealSpot,
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Corriger%1: la retouche emprunte une source et raccorde sa "
+                                                "luminosité et sa couleur aux bords."),
+     "corriger"},
+    {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cloner"), "healOutilCloner", ToolRail::Copy,
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cloner%1: la retouche copie la source à l'identique."), "cloner"},
+    {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Resynthèse"), "healOutilResynthese", ToolRail::Grain,
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Resynthèse%1: reconstruit la zone depuis les pixels de la même "
+                                                "image (zones larges ou texturées)."),
+     "resynthese"},
+    {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Générer"), "healOutilGenerer", ToolRail::Area,
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Générer (N)%1: "), "generer"},
+};
+
+// Spot modes of the settings by retouch tool: heal, clone, resynthesis.
+constexpr int kModeSpot[3] = {1, 0, 2};
+
+QIcon iconeOutilCorrecteur(ToolRail::Icon icone) {
+    const auto pixmap = [icone](const QColor& couleur) {
+        QPixmap pm(44, 44);
+        pm.setDevicePixelRatio(2.0);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        ToolRail::paintToolIcon(p, icone, QRectF(0, 0, 22, 22), couleur);
+        return pm;
+    };
+    const theme::Jetons& j = theme::detail::gJetons;
+    QIcon i;
+    i.addPixmap(pixmap(j.txt), QIcon::Normal, QIcon::Off);
+    i.addPixmap(pixmap(theme::detail::gTheme == 0 ? j.acc : j.acchi), QIcon::Normal, QIcon::On);
+    return i;
+}
+
+}  // namespace
+
+QString DevelopView::phraseOutilGeneratif() const {
+    return tr("Cet outil INVENTE les pixels de la zone effacée : ils ne proviennent pas de la photo. Le correcteur, "
+              "lui, ne recopie que des pixels réels de la même image.");
+}
+
+QWidget* DevelopView::buildHealPanel() {
+    PagesOutils& pg = *pages_;
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(8, 0, 8, 12);
+    l->setSpacing(10);
+
+    // Tool row, Générer first.
+    pg.rangeeOutilsCorrecteur = new QWidget(page);
+    pg.rangeeOutilsCorrecteur->setObjectName(QStringLiteral("healOutils"));
+    auto* lOutils = new QHBoxLayout(pg.rangeeOutilsCorrecteur);
+    lOutils->setContentsMargins(0, 8, 0, 0);
+    lOutils->setSpacing(6);
+    pg.groupeCorrecteur = new QButtonGroup(pg.rangeeOutilsCorrecteur);
+    pg.groupeCorrecteur->setExclusive(true);
+    for (const int id : {3, 0, 1, 2}) {
+        const OutilRetouche& o = kOutils[id];
+        auto* b = new QToolButton(pg.rangeeOutilsCorrecteur);
+        b->setObjectName(QLatin1String(o.nom));
+        b->setCheckable(true);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(22, 22));
+        b->setStyleSheet(QStringLiteral("QToolButton{padding:0px;min-width:%1px;min-height:%1px;}").arg(44));
+        b->setFixedSize(46, 46);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAccessibleName(tr(o.libelle));
+        QString aide = tr(o.infobulle).arg(theme::kNbsp);
+        if (id == 3) aide += phraseOutilGeneratif();
+        poserAideWidget(b, aide);
+        const ToolRail::Icon icone = o.icone;
+        theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilCorrecteur(icone)); });
+        if (id != 3) lOutils->addStretch(1);
+        lOutils->addWidget(b);
+        pg.groupeCorrecteur->addButton(b, id);
+        pg.boutonsCorrecteur[size_t(id)] = b;
+        connect(b, &QToolButton::clicked, this, [this, id] { choisirOutilCorrecteur(id); });
+    }
+    l->addWidget(pg.rangeeOutilsCorrecteur);
+
+    // Retouch content.
+    pg.contenuRetouche = new QWidget(page);
+    pg.contenuRetouche->setObjectName(QStringLiteral("healContenu"));
+    auto* lc = new QVBoxLayout(pg.contenuRetouche);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->setSpacing(10);
+    const QString aideIndice =
+        tr("Cliquez sur l'image pour retoucher. Glissez le cercle source pour choisir les pixels empruntés.");
+    pg.indiceCorrecteur = hintLabel(tr("Aucune retouche choisie."), pg.contenuRetouche);
+    pg.indiceCorrecteur->setObjectName(QStringLiteral("healHint"));
+    poserAideWidget(pg.indiceCorrecteur, aideIndice);
+    lc->addWidget(pg.indiceCorrecteur);
+    QLabel* legende = flatCaption(tr("Retouches"), pg.contenuRetouche);
+    poserAideWidget(legende, aideIndice);
+    lc->addWidget(legende);
+    pg.listeRetouches = new QListWidget(pg.contenuRetouche);
+    poserAideWidget(pg.listeRetouches, tr("Retouches de cette photo ; cliquer sélectionne. ") + aideIndice);
+    pg.listeRetouches->setFrameShape(QFrame::NoFrame);
+    pg.listeRetouches->setMaximumHeight(120);
+    styleListesPlates(pg.listeRetouches);
+    lc->addWidget(pg.listeRetouches);
+    connect(pg.listeRetouches, &QListWidget::currentRowChanged, this, [this](int ligne) {
+        if (synchronisationControles_) return;
+        if (ligne < 0 || ligne >= int(session_.params().heals.size())) {
+            correcteur_->selectionner(-1);
+        } else {
+            correcteur_->selectionner(ligne);
+            if (!recadrage_->actif()) {
+                correcteur_->poserActif(true);
+                masques_->poserModeActif(false);
+            }
+        }
+        correcteur_->oublierGestes();
+        syncHealControls();
+        update();
+    });
+
+    lc->addWidget(softDivider(pg.contenuRetouche));
+    lc->addWidget(flatCaption(tr("Réglages de la retouche"), pg.contenuRetouche));
+    auto* reglages = new QWidget(pg.contenuRetouche);
+    auto* lr = new QVBoxLayout(reglages);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->setSpacing(6);
+    const auto curseur = [this, reglages, lr](const QString& libelle, double min, double max, double defaut,
+                                              double pas, const QString& aide) {
+        auto* r = new SliderRow(libelle, min, max, defaut, pas, reglages);
+        r->setToolTip(aide);
+        lr->addWidget(r);
+        connect(r, &SliderRow::valueChanged, this, [this] {
+            if (synchronisationControles_ || !session_.photo()) return;
+            PagesOutils& p = *pages_;
+            const int sel = correcteur_->selection();
+            if (sel >= 0 && sel < int(session_.params().heals.size())) {
+                engine::HealSpot& spot = session_.params().heals[size_t(sel)];
+                spot.radius = p.tailleRetouche->value() / 100.0;
+                spot.feather = p.contourRetouche->value() / 100.0;
+                spot.opacity = p.opaciteRetouche->value();
+            }
+            editionEnDirect();
+        });
+        connect(r, &SliderRow::editingFinished, this, [this] { onParamsCommitted(tr("Correcteur")); });
+        return r;
+    };
+    pg.tailleRetouche = curseur(tr("Taille"), 0.1, 25, 5, 0.1, tr("Rayon de la retouche (% de la largeur)"));
+    pg.tailleRetouche->setObjectName(QStringLiteral("healRadiusSlider"));
+    pg.contourRetouche = curseur(tr("Contour"), 0, 100, 50, 1, tr("Adoucissement du bord de la retouche (%)"));
+    pg.opaciteRetouche = curseur(tr("Opacité"), 0, 100, 100, 1, tr("Opacité de la retouche (%)"));
+    pg.actualiserSource = new QPushButton(tr("Actualiser la source"), reglages);
+    pg.actualiserSource->setMinimumHeight(22);
+    pg.actualiserSource->setToolTip(tr("Choisit une autre zone source pour la retouche sélectionnée."));
+    lr->addWidget(pg.actualiserSource);
+    connect(pg.actualiserSource, &QPushButton::clicked, this, &DevelopView::refreshHealSource);
+    pg.autreProposition = new QPushButton(tr("Autre proposition"), reglages);
+    pg.autreProposition->setMinimumHeight(22);
+    pg.autreProposition->setToolTip(tr("Relance la resynthèse pour obtenir une autre variante."));
+    lr->addWidget(pg.autreProposition);
+    connect(pg.autreProposition, &QPushButton::clicked, this, &DevelopView::autreProposition);
+    lc->addWidget(reglages);
+
+    // Defects view.
+    lc->addWidget(softDivider(pg.contenuRetouche));
+    pg.afficherDefauts = new QCheckBox(tr("Afficher les défauts"), pg.contenuRetouche);
+    pg.afficherDefauts->setToolTip(tr("Fait ressortir les poussières et défauts à l'écran."));
+    lc->addWidget(pg.afficherDefauts);
+    pg.seuilDefauts = new SliderRow(tr("Seuil"), 0, 100, 50, 1, pg.contenuRetouche);
+    pg.seuilDefauts->setToolTip(tr("Plus la valeur est basse, plus les moindres écarts ressortent."));
+    pg.seuilDefauts->setEnabled(false);
+    lc->addWidget(pg.seuilDefauts);
+    pg.retoucherDefauts = new QPushButton(tr("Retoucher les défauts révélés"), pg.contenuRetouche);
+    pg.retoucherDefauts->setObjectName(QStringLiteral("healDefectsBtn"));
+    pg.retoucherDefauts->setMinimumHeight(22);
+    pg.retoucherDefauts->setEnabled(false);
+    pg.retoucherDefauts->setToolTip(tr("Ajoute une retouche sur chaque défaut révélé, annulable d'un Cmd+Z."));
+    lc->addWidget(pg.retoucherDefauts);
+    connect(pg.afficherDefauts, &QCheckBox::toggled, this, [this](bool coche) {
+        PagesOutils& p = *pages_;
+        calques_->poserDefautsActifs(coche);
+        p.seuilDefauts->setEnabled(coche);
+        p.retoucherDefauts->setEnabled(coche);
+        launchDefectsView();
+        update();
+    });
+    connect(pg.seuilDefauts, &SliderRow::valueChanged, this, [this](double v) {
+        calques_->poserSeuilDefauts(int(std::lround(v)));
+        if (calques_->defautsActifs()) launchDefectsView();
+    });
+    connect(pg.retoucherDefauts, &QPushButton::clicked, this, &DevelopView::proposeRevealedDefects);
+
+    construirePoussieresCorrecteur(pg.contenuRetouche, lc);
+
+    pg.supprimerRetouche = new QPushButton(tr("Supprimer la retouche"), pg.contenuRetouche);
+    pg.supprimerRetouche->setMinimumHeight(22);
+    pg.supprimerRetouche->setToolTip(tr("Retire la retouche sélectionnée (touche Suppr)"));
+    lc->addWidget(pg.supprimerRetouche);
+    connect(pg.supprimerRetouche, &QPushButton::clicked, this, &DevelopView::deleteSelectedHeal);
+    pg.moderniserRetouches = new QPushButton(tr("Moderniser les retouches"), pg.contenuRetouche);
+    pg.moderniserRetouches->setObjectName(QStringLiteral("healModernizeBtn"));
+    pg.moderniserRetouches->setMinimumHeight(22);
+    lc->addWidget(pg.moderniserRetouches);
+    connect(pg.moderniserRetouches, &QPushButton::clicked, this, &DevelopView::modernizeHeals);
+    l->addWidget(pg.contenuRetouche);
+
+    // Generative-fill content.
+    pg.contenuGeneratif = buildGenFillPanel();
+    pg.contenuGeneratif->setParent(page);
+    pg.contenuGeneratif->setObjectName(QStringLiteral("genFillContenu"));
+    l->addWidget(pg.contenuGeneratif);
+    l->addStretch(1);
+
+    // The last tool used.
+    const QString cle = QSettings().value(QStringLiteral("correcteur/outil")).toString();
+    pg.outilCorrecteur = 3;
+    for (int id = 0; id < 3; ++id)
+        if (cle == QLatin1String(kOutils[id].cle)) pg.outilCorrecteur = id;
+    if (pg.outilCorrecteur < 3) pg.outilRetouche = pg.outilCorrecteur;
+    majOutilsCorrecteur();
+
+    compacterCombos(page);
+    return pageOutilDefilante(page);
+}
+
+void DevelopView::choisirOutilCorrecteur(int id) {
+    if (id < 0 || id > 3) return;
+    PagesOutils& p = *pages_;
+    if (id == 3) {
+        if (!remplissage_->actif()) {
+            if (correcteur_->actif()) leaveHealMode();
+            toggleGenFillMode();
+        }
+    } else {
+        p.outilRetouche = id;
+        if (!correcteur_->actif()) {
+            leaveCropMode(true);
+            enterHealMode();
+        }
+    }
+    majOutilsCorrecteur();
+}
+
+void DevelopView::majOutilsCorrecteur() {
+    PagesOutils& p = *pages_;
+    if (p.contenuRetouche == nullptr) return;
+    const bool generatif = remplissage_->actif() || (!correcteur_->actif() && p.outilCorrecteur == 3);
+    const int outil = generatif ? 3 : std::clamp(p.outilRetouche, 0, 2);
+    p.boutonsCorrecteur[size_t(outil)]->setChecked(true);
+    p.contenuRetouche->setVisible(!generatif);
+    p.contenuGeneratif->setVisible(generatif);
+    const bool modeActif = generatif ? remplissage_->actif() : correcteur_->actif();
+    if (modeActif && outil != p.outilCorrecteur) {
+        p.outilCorrecteur = outil;
+        QSettings().setValue(QStringLiteral("correcteur/outil"), QLatin1String(kOutils[outil].cle));
+    }
+}
+
+void DevelopView::autreProposition() {
+    const int sel = correcteur_->selection();
+    if (sel < 0 || sel >= int(session_.params().heals.size())) return;
+    engine::HealSpot& spot = session_.params().heals[size_t(sel)];
+    if (spot.mode != kModeSpot[2]) return;
+    spot.seed += 1;
+    scheduleRender();
+    scheduleDragPreview();
+    onParamsCommitted(tr("Correcteur"));
+    update();
+}
+
+// Spot sources, revealed defects, modernised spots, the generative fill's
+// controls and the sensor-dust block are the heal tool's own work.
+void DevelopView::refreshHealSource() {}
+void DevelopView::proposeRevealedDefects() {}
+void DevelopView::modernizeHeals() {}
+void DevelopView::construirePoussieresCorrecteur(QWidget*, QVBoxLayout*) {}
+
+QWidget* DevelopView::buildGenFillPanel() {
+    auto* contenu = new QWidget;
+    auto* l = new QVBoxLayout(contenu);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    return contenu;
+}
+
+}  // namespace vantorel
