@@ -190,33 +190,52 @@ bool appliquerParTuiles(const PlanF32& source, const OptionsTuilage& o, const Tr
     // output row y lives in ring row y % bande.
     int32_t co = 0;
     PlanF32 sortie;
-    std::vector<float> sommes, poids;
+    std::vector<float> sommes, poids, ligne, poidsLigne;
     int64_t finies = 0;  // output rows [0, finies) are in `sortie`
     const auto finirJusqua = [&](int64_t limite) {
         Chrono c(r != nullptr ? &r->assemblage : nullptr);
         const int32_t cp = std::min(co, cs);
         for (; finies < limite; ++finies) {
             const std::size_t anneau = static_cast<std::size_t>(finies % bande);
-            float* s = sommes.data() + anneau * std::size_t(wo) * co;
-            float* pw = poids.data() + anneau * std::size_t(wo);
-            float* d = sortie.data.data() + std::size_t(finies) * std::size_t(wo) * co;
-            for (int32_t x = 0; x < wo; ++x) {
-                const float wx = pw[x];
-                if (wx > 0.0f) {
-                    for (int32_t k = 0; k < co; ++k) d[std::size_t(x) * co + k] = s[std::size_t(x) * co + k] / wx;
-                } else if (f == 1) {
-                    const float* src = source.data.data() + (std::size_t(finies) * w + x) * cs;
-                    for (int32_t k = 0; k < cp; ++k) d[std::size_t(x) * co + k] = src[k];
+            float* __restrict s = sommes.data() + anneau * std::size_t(wo) * co;
+            float* __restrict pw = poids.data() + anneau * std::size_t(wo);
+            // Finished in a row of its own, then appended: the destination is
+            // never filled with zeros first.
+            float* __restrict d = ligne.data();
+            const std::size_t m = std::size_t(wo) * co;
+            bool toutPese = true;
+            for (int32_t x = 0; x < wo; ++x) toutPese &= pw[x] > 0.0f;
+            if (toutPese) {
+                // The weight repeated per channel, then one straight division.
+                float* __restrict pl = poidsLigne.data();
+                for (int32_t x = 0; x < wo; ++x)
+                    for (int32_t k = 0; k < co; ++k) pl[std::size_t(x) * co + k] = pw[x];
+                for (std::size_t q = 0; q < m; ++q) {
+                    d[q] = s[q] / pl[q];
+                    s[q] = 0.0f;  // the ring row is ready for a later output row
+                }
+            } else {
+                for (int32_t x = 0; x < wo; ++x) {
+                    const float wx = pw[x];
+                    if (wx > 0.0f) {
+                        for (int32_t k = 0; k < co; ++k) d[std::size_t(x) * co + k] = s[std::size_t(x) * co + k] / wx;
+                    } else {
+                        for (int32_t k = 0; k < co; ++k) d[std::size_t(x) * co + k] = 0.0f;
+                        const float* src = source.data.data() + (std::size_t(finies) * w + x) * cs;
+                        if (f == 1)
+                            for (int32_t k = 0; k < cp; ++k) d[std::size_t(x) * co + k] = src[k];
+                    }
                 }
             }
-            std::fill(s, s + std::size_t(wo) * co, 0.0f);
+            sortie.data.insert(sortie.data.end(), ligne.begin(), ligne.end());
+            if (!toutPese) std::fill(s, s + m, 0.0f);
             std::fill(pw, pw + wo, 0.0f);
         }
     };
 
-    PlanF32 tuile;
+    PlanF32 tuile, resultat;
     std::vector<int32_t> colonnesSource;
-    std::vector<float> poidsColonnes;
+    std::vector<float> poidsColonnes, poidsCanaux;
     for (const Plage& ry : rangees) {
         if (co > 0) finirJusqua(std::clamp<int64_t>(int64_t(ry.debut) * f, 0, ho));
         for (const Plage& rx : colonnes) {
@@ -243,7 +262,9 @@ bool appliquerParTuiles(const PlanF32& source, const OptionsTuilage& o, const Tr
                     }
                 }
             }
-            PlanF32 resultat;
+            // An empty plane whose storage is kept from tile to tile.
+            resultat.width = resultat.height = resultat.channels = 0;
+            resultat.data.clear();
             {
                 Chrono c(r != nullptr ? &r->traitement : nullptr);
                 if (!traitement(tuile, &resultat, erreur)) return false;
@@ -256,9 +277,11 @@ bool appliquerParTuiles(const PlanF32& source, const OptionsTuilage& o, const Tr
                 sortie.width = wo;
                 sortie.height = ho;
                 sortie.channels = co;
-                sortie.data.assign(std::size_t(wo) * ho * co, 0.0f);
+                sortie.data.reserve(std::size_t(wo) * ho * co);
+                ligne.resize(std::size_t(wo) * co);
                 sommes.assign(std::size_t(bande) * wo * co, 0.0f);
                 poids.assign(std::size_t(bande) * wo, 0.0f);
+                poidsLigne.resize(std::size_t(wo) * co);
             } else if (resultat.channels != co) {
                 return echecTuilage(erreur, "le traitement a change son nombre de canaux en cours de route");
             }
@@ -267,23 +290,26 @@ bool appliquerParTuiles(const PlanF32& source, const OptionsTuilage& o, const Tr
             const bool debutY = ry.debut >= 1, finY = ry.debut + th < h;
             const int64_t ox0 = int64_t(rx.debut) * f, oy0 = int64_t(ry.debut) * f;
             const int64_t j0 = std::max<int64_t>(0, -ox0), j1 = std::min<int64_t>(rw, wo - ox0);
+            // Column weights, once per tile, repeated per channel so that the
+            // row loops below run over contiguous floats.
             poidsColonnes.resize(rw);
             for (int64_t j = 0; j < rw; ++j) poidsColonnes[j] = p.marge == 0 ? 1.0f : poidsRampe(j, rw, debutX, finX, mo);
+            poidsCanaux.resize(std::size_t(rw) * co);
+            for (int64_t j = 0; j < rw; ++j)
+                for (int32_t k = 0; k < co; ++k) poidsCanaux[std::size_t(j) * co + k] = poidsColonnes[j];
+            const std::size_t n = std::size_t(j1 - j0);
             for (int64_t i = 0; i < rh; ++i) {
                 const int64_t oy = oy0 + i;
                 if (oy < 0 || oy >= ho) continue;
                 const float wy = p.marge == 0 ? 1.0f : poidsRampe(i, rh, debutY, finY, mo);
                 const std::size_t anneau = static_cast<std::size_t>(oy % bande);
-                float* s = sommes.data() + (anneau * wo + ox0 + j0) * co;
-                float* pw = poids.data() + anneau * wo + ox0 + j0;
-                const float* v = resultat.data.data() + (std::size_t(i) * rw + j0) * co;
-                const float* wc = poidsColonnes.data() + j0;
-                for (int64_t j = 0, n = j1 - j0; j < n; ++j) {
-                    const float wp = wy * wc[j];
-                    if (!(wp > 0.0f)) continue;
-                    for (int32_t k = 0; k < co; ++k) s[j * co + k] += wp * v[j * co + k];
-                    pw[j] += wp;
-                }
+                float* __restrict s = sommes.data() + (anneau * wo + ox0 + j0) * co;
+                float* __restrict pw = poids.data() + anneau * wo + ox0 + j0;
+                const float* __restrict v = resultat.data.data() + (std::size_t(i) * rw + j0) * co;
+                const float* __restrict wk = poidsCanaux.data() + std::size_t(j0) * co;
+                const float* __restrict wc = poidsColonnes.data() + j0;
+                for (std::size_t q = 0, m = n * co; q < m; ++q) s[q] += (wy * wk[q]) * v[q];
+                for (std::size_t j = 0; j < n; ++j) pw[j] += wy * wc[j];
             }
             if (r != nullptr) ++r->tuiles;
         }

@@ -5,7 +5,8 @@
 //   facade's overhead is their difference);
 // - Session::charger when the graph is in the session cache;
 // - appliquerParTuiles with an identity processing over 6000 x 4000 x 3 at
-//   cote 768 (margin 48);
+//   cote 768 (margin 48), its phases as counters, beside the floor of a
+//   plain copy of the same plane into a new one;
 // - restaurerAvecModele with the nearest x4 graph over 1500 x 1000 at cote
 //   256, its phases as counters: inference_s (sum of the session runs) and
 //   tuilage_pct (what the rest of the run adds to it, loading excluded), and
@@ -124,13 +125,30 @@ void BM_TuilesIdentite24Mpx(benchmark::State& state) {
         *r = t;
         return true;
     };
-    ai::PlanF32 d;
+    ai::RelevePhasesRestauration r;
+    o.releve = &r;
     for (auto _ : state) {
+        ai::PlanF32 d;
         if (!ai::appliquerParTuiles(src, o, identite, &d, nullptr)) state.SkipWithError("echec");
         benchmark::DoNotOptimize(d.data.data());
     }
+    const double n = double(state.iterations());
+    state.counters["decoupe_s"] = r.decoupe / n;
+    state.counters["traitement_s"] = r.traitement / n;
+    state.counters["assemblage_s"] = r.assemblage / n;
 }
 BENCHMARK(BM_TuilesIdentite24Mpx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under any tiled pass: the destination made and the source read
+// into it once.
+void BM_PlancherCopie24Mpx(benchmark::State& state) {
+    const ai::PlanF32 src = plan(6000, 4000);
+    for (auto _ : state) {
+        ai::PlanF32 d = src;
+        benchmark::DoNotOptimize(d.data.data());
+    }
+}
+BENCHMARK(BM_PlancherCopie24Mpx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 long residentKo() {
     std::ifstream statm("/proc/self/statm");

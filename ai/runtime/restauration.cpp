@@ -105,17 +105,23 @@ bool restaurerAvecModele(const std::string& cheminGraphe, const ParametresRestau
                 for (float& x : v) x *= k;
             }
         }
-        if (p.borner)
-            for (float& x : v) x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);  // NaN passes through
         const int32_t co = p.canauxSortie;
         const std::size_t m = std::size_t(cote) * cote;
         resultat->width = resultat->height = static_cast<int32_t>(cote);
         resultat->channels = co;
         resultat->data.resize(m * co);
+        // Planar to interleaved, clamped on the way when asked (a NaN passes
+        // through the clamp).
         for (int32_t k = 0; k < co; ++k) {
-            const float* s = v.data() + m * k;
-            float* d = resultat->data.data() + k;
-            for (std::size_t i = 0; i < m; ++i) d[i * co] = s[i];
+            const float* __restrict s = v.data() + m * k;
+            float* __restrict d = resultat->data.data() + k;
+            if (p.borner)
+                for (std::size_t i = 0; i < m; ++i) {
+                    const float x = s[i];
+                    d[i * co] = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+                }
+            else
+                for (std::size_t i = 0; i < m; ++i) d[i * co] = s[i];
         }
         if (p.tuilesFaites != nullptr) p.tuilesFaites->fetch_add(1, std::memory_order_release);
         if (releve != nullptr) releve->conversionSortie += depuisRestauration(t);
