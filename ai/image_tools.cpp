@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "ai/model_catalogue.h"
+#include "ai/reserve_modeles.h"
+#include "ai/tuilage.h"
 
 namespace vantorel::ai {
 
@@ -26,27 +28,9 @@ std::string outilsSurcoutDeflou() {
 
 }  // namespace
 
-std::string ModelStore::racineParDefaut() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] != '\0')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        base = std::filesystem::path(home) / ".local" / "share";
-    else
-        return {};
-    return (base / "Ardelune" / "Ardelune Studio" / "Models").string();
-}
-
 bool ModelStore::present(ModelId id) const {
     ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
-    return e != nullptr && e->present(*this, id);
-}
-
-std::string ModelStore::chemin(ModelId id) const {
-    const ModelInfo* info = infoDuModele(id);
-    if (info == nullptr || root_.empty()) return {};
-    if (info->paquet.empty()) return (std::filesystem::path(root_) / (info->cle + ".onnx")).string();
-    return (std::filesystem::path(root_) / std::filesystem::path(info->paquet).stem() / info->fichier).string();
+    return (e != nullptr && e->present(*this, id)) || fabriqueOutilsIA().present(*this, id);
 }
 
 void installerExecuteurModeles(ExecuteurModeles* runner) { gExecuteur.store(runner, std::memory_order_release); }
@@ -60,10 +44,16 @@ std::string messageModeleDeflouAbsent() {
 
 bool restaurer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output, std::string* error,
                const CancelToken* cancel) {
-    if (infoDuModele(id) == nullptr) return outilsEchec(error, "modele inconnu du catalogue");
+    const ModelInfo* info = infoDuModele(id);
+    if (info == nullptr) return outilsEchec(error, "modele inconnu du catalogue");
+    if (!store.present(id))
+        return outilsEchec(error, "le modele « " + info->titre +
+                                      " » n'est pas installe. Il se telecharge une fois, depuis les preferences.");
+    ParametresRestauration parametres;
+    if (!parametresDuCatalogue(id, &parametres)) return outilsEchec(error, "parametres introuvables pour ce modele");
     if (cancelRequested(cancel)) return outilsEchec(error, "traitement annule");
     ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
-    if (e == nullptr || !e->present(store, id)) return outilsEchec(error, messageModeleAbsent());
+    if (e == nullptr) return outilsEchec(error, messageModeleAbsent());
     return e->executer(store, id, input, output, error, cancel);
 }
 

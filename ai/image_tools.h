@@ -1,7 +1,8 @@
 #pragma once
-// AI image tools: restoration models run over a float plane. The model
-// runtime is not part of this build: until a runner is installed every model
-// is absent and every run fails with the not-installed message.
+// AI image tools: restoration models run over a float plane, through the
+// runner the program installs (ai/runtime/restauration.h runs them with ONNX
+// Runtime); without one every model is absent and every run fails with the
+// not-installed message.
 
 #include <cstdint>
 #include <string>

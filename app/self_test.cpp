@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "ai/runtime/session.h"
 #include "app/startup.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/decode/png_writer.h"
@@ -47,6 +48,8 @@ int runSelfTest(const QString& raw, const QString& png, bool pleineTaille) {
 int runSelfTest(const QString& raw, const QString& png, bool pleineTaille, std::ostream& out, std::ostream& err) {
     const QByteArray cheminLocal = raw.toLocal8Bit();
     selfTestPrintf(out, "%s autotest\nfichier : %s\n", kNomApplication, cheminLocal.constData());
+    selfTestPrintf(out, "ia : ONNX Runtime %s%s\n", ai::versionOrt().c_str(),
+                   ai::socleDisponible() ? ", processeur" : ", sans son API C : modeles absents");
 
     const std::string chemin = QFile::encodeName(raw).toStdString();
     if (auto meta = RawDecoder::readMetadata(chemin, nullptr)) {

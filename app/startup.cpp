@@ -33,6 +33,8 @@
 #include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
+#include "ai/runtime/restauration.h"
+#include "ai/runtime/session.h"
 #include "presets/film_sim_store.h"
 #include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
@@ -401,6 +403,15 @@ int lancer(int argc, char** argv) {
     poserIdentite();
     // Faithful previews read the thumbnail service's pyramids and files.
     installerServicesVignettes();
+    // Export's and render's AI denoise and upscale run their graphs through
+    // ONNX Runtime; the tools' factory makes their models.
+    static ai::ExecuteurOnnx executeurModeles;
+    static ai::FabriqueOutilsOnnx fabriqueOutils;
+    ai::installerExecuteurModeles(&executeurModeles);
+    ai::installerFabriqueOutilsIA(&fabriqueOutils);
+    if (!ai::socleDisponible())
+        startupEcrire(std::cerr, QStringLiteral("IA : ONNX Runtime %1 sans son API C 29 : aucun modele ne sera charge\n")
+                                     .arg(QString::fromStdString(ai::versionOrt())));
 
     const bool isole =
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"));

@@ -1,61 +1,161 @@
-// The model catalogue: the records the export's upscale and denoise use, the
-// store paths they resolve to, and restoration through an installed runner.
+// The model catalogue: its 19 records, the download addresses and delays of
+// their packages, their announced sizes and reference digests, and
+// restoration through an installed runner.
 
 #include "ai/model_catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "ai/image_tools.h"
+#include "runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {
 
-TEST(ModelCatalogue, RecordsAndStorePaths) {
-    struct Case {
+using essai::Environnement;
+
+TEST(ModelCatalogue, TheNineteenRecords) {
+    const std::vector<ModelInfo>& t = catalogue();
+    std::vector<ModelId> ids;
+    for (const ModelInfo& i : t) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<ModelId>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 18, 15, 17, 16}));
+    struct Cas {
         ModelId id;
         const char* cle;
-        const char* titre;
-        int cote;
-        int facteur;
-        const char* chemin;  // under the root "/m"
+        const char* paquet;
+        const char* fichier;
+        int cote, facteur, entree, sortie;
+        bool cpu, mlProgram;
+        const char* unites;
+        uint32_t alternative;
+        const char* licence;
     };
-    const Case cases[] = {
-        {kModeleDebruitage, "denoise-nafnet", "Debruitage RGB (NAFNet)", 768, 1, "/m/denoise-nafnet.onnx"},
-        {kModeleAgrandissement2x, "upscale-realplksr-2x", "Agrandissement 2x", 512, 2,
-         "/m/upscale-realplksr/model_x2.onnx"},
-        {kModeleAgrandissement4x, "upscale-realplksr-4x", "Agrandissement 4x", 256, 4,
-         "/m/upscale-realplksr/model_x4.onnx"},
-        {kModeleClipImage, "visuel-clip-image", "Ressemblance visuelle (image)", 224, 1,
-         "/m/recherche-visuelle-clip/vision_model_quantized.onnx"},
-        {kModeleClipTexte, "visuel-clip-texte", "Ressemblance visuelle (texte)", 77, 1,
-         "/m/recherche-visuelle-clip/text_model.onnx"},
-        {kModeleDeflou, "deblur-nafnet", "Defloutage de mouvement (NAFNet GoPro)", 512, 1, "/m/deblur-nafnet.onnx"},
+    const Cas cas[] = {
+        {0, "denoise-nafnet", "denoise-nafnet.dtmodel", "model.onnx", 768, 1, 3, 3, false, true, "CPUAndGPU", 0, "MIT"},
+        {2, "upscale-realplksr-4x", "upscale-realplksr.dtmodel", "model_x4.onnx", 256, 4, 3, 3, false, false, "ALL", 0,
+         "MIT"},
+        {4, "segment-sam21-tiny-decoder", "mask-object-sam21-tiny.dtmodel", "decoder.onnx", 0, 1, 256, 1, false, false,
+         "ALL", 0, "Apache-2.0"},
+        {7, "generatif-moebius-vae-decodeur", "generatif-moebius.dtmodel", "vae_decoder.onnx", 64, 8, 4, 3, false,
+         true, "ALL", 0, "MIT"},
+        {9, "face-landmarks-facemesh", "face-landmarks-mediapipe.dtmodel", "face_landmarks_detector.onnx", 256, 1, 3,
+         1434, true, false, "ALL", 0, "Apache-2.0"},
+        {13, "visuel-clip-texte", "recherche-visuelle-clip.dtmodel", "text_model.onnx", 77, 1, 1, 512, true, false,
+         "ALL", 0, "MIT"},
+        {16, "deflou-nafnet-gopro", "deflou-nafnet-gopro.dtmodel", "nafnet_gopro.onnx", 512, 1, 3, 3, false, false,
+         "ALL", 0, "MIT"},
+        {17, "detourage-birefnet-complet", "detourage-birefnet-complet.dtmodel", "birefnet.onnx", 1024, 1, 3, 1, false,
+         false, "ALL", 1, "MIT"},
+        {18, "detourage-birefnet-lite", "detourage-birefnet-lite.dtmodel", "birefnet_lite.onnx", 1024, 1, 3, 1, false,
+         false, "ALL", 2, "MIT"},
     };
-    const ModelStore store("/m");
-    for (const Case& c : cases) {
+    for (const Cas& c : cas) {
         SCOPED_TRACE(c.cle);
-        const ModelInfo* info = infoDuModele(c.id);
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->id, c.id);
-        EXPECT_EQ(info->cle, c.cle);
-        EXPECT_EQ(info->titre, c.titre);
-        EXPECT_EQ(info->cote, c.cote);
-        EXPECT_EQ(info->facteur, c.facteur);
-        EXPECT_EQ(info->canauxEntree, c.id == kModeleClipTexte ? 1 : 3);
-        EXPECT_EQ(info->canauxSortie, c.id == kModeleClipImage || c.id == kModeleClipTexte ? 512 : 3);
-        EXPECT_EQ(store.chemin(c.id), c.chemin);
-        EXPECT_TRUE(ModelStore("").chemin(c.id).empty());
+        const ModelInfo* i = infoDuModele(c.id);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i, infoParCle(c.cle));
+        EXPECT_EQ(i->paquet, c.paquet);
+        EXPECT_EQ(i->fichier, c.fichier);
+        EXPECT_EQ(i->cote, c.cote);
+        EXPECT_EQ(i->facteur, c.facteur);
+        EXPECT_EQ(i->canauxEntree, c.entree);
+        EXPECT_EQ(i->canauxSortie, c.sortie);
+        EXPECT_EQ(i->cpuSeulement, c.cpu);
+        EXPECT_EQ(i->mlProgram, c.mlProgram);
+        EXPECT_EQ(i->unitesCoreML, c.unites);
+        EXPECT_EQ(i->alternative, c.alternative);
+        EXPECT_EQ(i->licence, c.licence);
     }
-    // The two upscale models share one package.
-    EXPECT_EQ(infoDuModele(1)->paquet, "upscale-realplksr.dtmodel");
-    EXPECT_EQ(infoDuModele(2)->paquet, infoDuModele(1)->paquet);
-    EXPECT_EQ(infoDuModele(kModeleClipTexte)->paquet, infoDuModele(kModeleClipImage)->paquet);
-    for (ModelId inconnu : {-1, 3, 15, 19}) {
-        EXPECT_EQ(infoDuModele(inconnu), nullptr) << inconnu;
-        EXPECT_TRUE(store.chemin(inconnu).empty()) << inconnu;
+    EXPECT_EQ(&t.back(), infoDuModele(16));
+    EXPECT_EQ(infoDuModele(19), nullptr);
+    EXPECT_EQ(infoDuModele(-1), nullptr);
+    EXPECT_EQ(infoParCle("detourage-birefnet"), nullptr);
+    EXPECT_EQ(infoParCle(""), nullptr);
+    // Keys unique, titles plain ASCII, one derived graph, 13 packages.
+    std::set<std::string> cles, paquets;
+    for (const ModelInfo& i : t) {
+        cles.insert(i.cle);
+        paquets.insert(i.paquet);
+        EXPECT_TRUE(std::all_of(i.titre.begin(), i.titre.end(), [](char ch) { return ch > 0 && ch < 127; })) << i.titre;
+        EXPECT_FALSE(i.credits.empty());
+        EXPECT_FALSE(i.conserverMoyenne);
+        EXPECT_TRUE(i.adresses.empty());
+        EXPECT_EQ(i.fichierDerive, i.id == 0 ? "model-fp16.onnx" : "");
+        EXPECT_GT(tailleAnnonceeDuPaquet(i.paquet), 0) << i.paquet;
     }
+    EXPECT_EQ(cles.size(), 19u);
+    EXPECT_EQ(paquets.size(), 13u);
+    EXPECT_EQ(infoDuModele(1)->paquet, infoDuModele(2)->paquet);
+    EXPECT_EQ(infoDuModele(5)->paquet, infoDuModele(7)->paquet);
+    EXPECT_EQ(infoDuModele(6)->paquet, infoDuModele(7)->paquet);
+    EXPECT_EQ(infoDuModele(12)->paquet, infoDuModele(13)->paquet);
+    EXPECT_EQ(tailleAnnonceeDuPaquet("generatif-moebius.dtmodel"), 1248192828);
+    EXPECT_EQ(tailleAnnonceeDuPaquet("face-landmarks-mediapipe.dtmodel"), 3189195);
+    EXPECT_EQ(tailleAnnonceeDuPaquet("model.onnx"), 0);
+}
+
+TEST(ModelCatalogue, DownloadAddressesAndDelays) {
+    EXPECT_STREQ(releaseAmont(), "release-5.6.0");
+    {
+        Environnement e("ARL_SOURCE_MODELES", nullptr);
+        const std::vector<std::string> zero = adressesAmontDuPaquet(*infoDuModele(0));
+        ASSERT_EQ(zero.size(), 2u);
+        EXPECT_EQ(zero[0], urlAmontDuPaquet(*infoDuModele(0)));
+        EXPECT_NE(zero[0].find("/release-5.6.0/denoise-nafnet.dtmodel"), std::string::npos) << zero[0];
+        EXPECT_EQ(zero[1].substr(zero[1].size() - 9), "452885773");
+        const std::vector<std::string> quinze = adressesAmontDuPaquet(*infoDuModele(15));
+        ASSERT_EQ(quinze.size(), 1u);
+        EXPECT_NE(quinze[0].find("/detourage-isnet-general-1.0/detourage-isnet-general.dtmodel"), std::string::npos);
+        EXPECT_EQ(adressesAmontDuPaquet(*infoDuModele(2)).back().substr(zero[1].size() - 9), "452885482");
+        // A record's own addresses come first and alone.
+        ModelInfo propre = *infoDuModele(11);
+        propre.adresses = {"https://a/x", "https://b/x"};
+        EXPECT_EQ(adressesAmontDuPaquet(propre), propre.adresses);
+    }
+    {
+        Environnement e("ARL_SOURCE_MODELES", "/srv/modeles//");
+        EXPECT_EQ(adressesAmontDuPaquet(*infoDuModele(11)),
+                  std::vector<std::string>{"/srv/modeles/paysage-detr-panoptique.dtmodel"});
+        EXPECT_EQ(adressesAmontDuPaquet(*infoDuModele(0)),
+                  std::vector<std::string>{"/srv/modeles/denoise-nafnet.dtmodel"});
+    }
+    struct Cas {
+        const char* valeur;
+        std::vector<int> delais;
+    };
+    for (const Cas& c : {Cas{nullptr, {2000, 8000, 30000}}, Cas{"500,,x,-3,1200", {500, 0, 0, 1200}}, Cas{"", {}},
+                         Cas{",7,", {7}}}) {
+        Environnement e("ARL_DELAIS_ESSAIS_MS", c.valeur);
+        EXPECT_EQ(delaisEntreEssaisParDefaut(), c.delais) << (c.valeur ? c.valeur : "(unset)");
+    }
+}
+
+TEST(ModelCatalogue, ReferenceDigestsAreSetByFileName) {
+    for (const ModelInfo& i : catalogue()) {
+        EXPECT_EQ(i.empreintePaquet, "") << i.cle;  // no table in this build
+        EXPECT_EQ(i.empreinteDerivee, "");
+    }
+    const std::string a(64, 'a'), b(64, '0');
+    ASSERT_TRUE(poserEmpreintesDeReference({{"upscale-realplksr.dtmodel", a}, {"model-fp16.onnx", b}}));
+    EXPECT_EQ(infoDuModele(1)->empreintePaquet, a);
+    EXPECT_EQ(infoDuModele(2)->empreintePaquet, a);
+    EXPECT_EQ(infoDuModele(0)->empreintePaquet, "");
+    EXPECT_EQ(infoDuModele(0)->empreinteDerivee, b);
+    // Refused as a whole: an upper-case digest, a short one, an unknown name.
+    for (const std::map<std::string, std::string>& refuse :
+         {std::map<std::string, std::string>{{"denoise-nafnet.dtmodel", std::string(64, 'A')}},
+          std::map<std::string, std::string>{{"denoise-nafnet.dtmodel", std::string(63, 'a')}},
+          std::map<std::string, std::string>{{"denoise-nafnet.dtmodel", a}, {"autre.dtmodel", a}}}) {
+        EXPECT_FALSE(poserEmpreintesDeReference(refuse));
+        EXPECT_EQ(infoDuModele(1)->empreintePaquet, a);
+        EXPECT_EQ(infoDuModele(0)->empreintePaquet, "");
+    }
+    ASSERT_TRUE(poserEmpreintesDeReference({}));
+    EXPECT_EQ(infoDuModele(1)->empreintePaquet, "");
+    EXPECT_EQ(infoDuModele(0)->empreinteDerivee, "");
 }
 
 // Scales by the catalogue's factor, nearest neighbour; answers for the ids it
@@ -96,13 +196,16 @@ TEST(ModelCatalogue, RestorationRunsTheUpscaleModelsWhenInstalled) {
     EXPECT_EQ(out.width, 4);
     EXPECT_EQ(out.height, 2);
     EXPECT_FLOAT_EQ(out.data[(1 * 4 + 3) * 3 + 2], 0.6f);
+    const std::string absent4x =
+        "le modele « Agrandissement 4x » n'est pas installe. Il se telecharge une fois, depuis les preferences.";
     EXPECT_FALSE(restaurer(store, kModeleAgrandissement4x, in, &out, &erreur, nullptr));
-    EXPECT_EQ(erreur, messageModeleAbsent());
-    EXPECT_FALSE(restaurer(store, 3, in, &out, &erreur, nullptr));
+    EXPECT_EQ(erreur, absent4x);
+    EXPECT_FALSE(restaurer(store, 19, in, &out, &erreur, nullptr));
     EXPECT_EQ(erreur, "modele inconnu du catalogue");
     installerExecuteurModeles(nullptr);
     EXPECT_FALSE(restaurer(store, kModeleAgrandissement2x, in, &out, &erreur, nullptr));
-    EXPECT_EQ(erreur, messageModeleAbsent());
+    EXPECT_EQ(erreur, "le modele « Agrandissement 2x » n'est pas installe. Il se telecharge une fois, depuis les "
+                      "preferences.");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(SelfTest, DecodesAndWritesThePng) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string debut = "Ardelune Studio autotest\nfichier : " + raw +
-                              "\nboitier : Canon EOS Kiss X4\nobjectif : \n"
+                              "\nia : ONNX Runtime 1.31.1, processeur\nboitier : Canon EOS Kiss X4\nobjectif : \n"
                               "expo : ISO 0  f/1.0  1.00000s  0mm\n"
                               "dimensions : 1734x1156  orientation EXIF 1\ndate : \ndecode demi-taille en ";
     EXPECT_EQ(r.out.substr(0, debut.size()), debut);
@@ -61,7 +61,8 @@ TEST(SelfTest, FailuresEndWithCodeOne) {
     const std::string texte = (testdecode::testdata() / "raw/SOURCE.md").string();
     SelfTestRun r = selfTestRun(texte, dir.file("x.png"), false);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "Ardelune Studio autotest\nfichier : " + texte + "\nmetadonnees illisibles\n");
+    EXPECT_EQ(r.out, "Ardelune Studio autotest\nfichier : " + texte +
+                         "\nia : ONNX Runtime 1.31.1, processeur\nmetadonnees illisibles\n");
     EXPECT_EQ(r.err, "ECHEC du decodage : ouverture impossible : Unsupported file format or not RAW file\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
 

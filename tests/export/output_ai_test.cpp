@@ -168,11 +168,13 @@ TEST(OutputUpscale, OnePassReportsTheRunnersMessage) {
     const QImage avant = image;
     QString message;
     EXPECT_FALSE(passeAgrandissement(image, ai::kModeleAgrandissement4x, magasin(), &message, nullptr));
-    EXPECT_EQ(message.toStdString(), ai::messageModeleAbsent());
+    EXPECT_EQ(message.toStdString(), "le modele « Agrandissement 4x » n'est pas installe. Il se telecharge une fois, "
+                                     "depuis les preferences.");
     EXPECT_EQ(image, avant);
     ai::installerExecuteurModeles(nullptr);  // no runtime: every pass ends with the store's message
     EXPECT_FALSE(passeAgrandissement(image, ai::kModeleAgrandissement2x, magasin(), &message, nullptr));
-    EXPECT_EQ(message.toStdString(), ai::messageModeleAbsent());
+    EXPECT_EQ(message.toStdString(), "le modele « Agrandissement 2x » n'est pas installe. Il se telecharge une fois, "
+                                     "depuis les preferences.");
 }
 
 TEST(OutputDenoise, BlendAtItsStrength) {
@@ -266,7 +268,8 @@ TEST(OutputDenoise, FailuresLeaveThePictureAsItWas) {
         QImage image = source;
         QString message;
         EXPECT_FALSE(debruitageIaSurImageDeSortie(image, d, &message, nullptr));
-        EXPECT_EQ(message.toStdString(), ai::messageModeleAbsent());
+        EXPECT_EQ(message.toStdString(), "le modele « Debruitage RGB (NAFNet) » n'est pas installe. Il se telecharge "
+                                         "une fois, depuis les preferences.");
         EXPECT_EQ(image, source);
     }
 }

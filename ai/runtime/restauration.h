@@ -1,0 +1,43 @@
+#pragma once
+// Restoration graphs run tile by tile through the inference session, the
+// runner the program installs for the catalogue's restoration models, and
+// the program's own tool factory.
+
+#include <string>
+
+#include "ai/image_tools.h"
+#include "ai/reserve_modeles.h"
+#include "ai/tuilage.h"
+
+namespace vantorel::ai {
+
+// Loads the graph and restores the source tile by tile: fixed cote x cote
+// tiles, planar [1, channels, cote, cote] inputs, outputs checked against
+// (cote x facteur)^2 x canauxSortie values. `annulation` and `releve` may be
+// null. False with a French message (destination untouched) on failure or
+// cancel. The caller's thread.
+bool restaurerAvecModele(const std::string& cheminGraphe, const ParametresRestauration& parametres,
+                         const PlanF32& source, PlanF32* destination, std::string* erreur,
+                         const CancelToken* annulation, RelevePhasesRestauration* releve);
+
+// Runs the denoise, upscale and deblur models of the catalogue from the
+// store with restaurerAvecModele. A model is present when the runtime is
+// available and its graph is a non-empty regular file. Stateless; any thread.
+class ExecuteurOnnx final : public ExecuteurModeles {
+public:
+    bool present(const ModelStore& store, ModelId id) const override;
+    bool executer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output, std::string* error,
+                  const CancelToken* cancel) override;
+};
+
+// The program's factory: no tool of its own yet (every accessor says the
+// model is absent); it prepares the restoration tools by opening their
+// graphs into the session cache, and knows the models ExecuteurOnnx runs.
+class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
+public:
+    bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule, std::string* erreur,
+                  bool ignorerPlafond) override;
+    bool present(const ModelStore& store, ModelId id) const override;
+};
+
+}  // namespace vantorel::ai

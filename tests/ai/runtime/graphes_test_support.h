@@ -1,0 +1,69 @@
+#pragma once
+// The ONNX graphs the build writes for these tests (tests/data/onnx), and
+// scratch folders that go with the test.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace vantorel::ai::essai {
+
+inline std::string graphe(const std::string& nom) { return std::string(ARL_GRAPHES_ONNX_DIR) + "/" + nom; }
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class DossierTemporaire {
+public:
+    explicit DossierTemporaire(const std::string& nom) {
+        chemin_ = std::filesystem::temp_directory_path() /
+                  ("arl-ia-" + nom + "-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(chemin_);
+    }
+    ~DossierTemporaire() {
+        std::error_code ec;
+        std::filesystem::remove_all(chemin_, ec);
+    }
+    const std::filesystem::path& chemin() const { return chemin_; }
+    std::string operator/(const std::string& nom) const { return (chemin_ / nom).string(); }
+
+private:
+    std::filesystem::path chemin_;
+};
+
+// Copies a built graph to `destination` (parents made).
+inline void copierGraphe(const std::string& nom, const std::string& destination) {
+    std::filesystem::create_directories(std::filesystem::path(destination).parent_path());
+    std::filesystem::copy_file(graphe(nom), destination, std::filesystem::copy_options::overwrite_existing);
+}
+
+// Sets an environment variable for the scope of the object, then restores it.
+class Environnement {
+public:
+    Environnement(const char* nom, const char* valeur) : nom_(nom) {
+        if (const char* v = std::getenv(nom)) {
+            avait_ = true;
+            ancien_ = v;
+        }
+        if (valeur != nullptr)
+            ::setenv(nom, valeur, 1);
+        else
+            ::unsetenv(nom);
+    }
+    ~Environnement() {
+        if (avait_)
+            ::setenv(nom_, ancien_.c_str(), 1);
+        else
+            ::unsetenv(nom_);
+    }
+
+private:
+    const char* nom_;
+    bool avait_ = false;
+    std::string ancien_;
+};
+
+}  // namespace vantorel::ai::essai
