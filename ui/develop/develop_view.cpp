@@ -125,6 +125,7 @@ DevelopView::~DevelopView() {
 
 void DevelopView::construireOutils() {
     masques_ = new OutilMasques(session_, this);
+    masquesVue_ = std::make_unique<EtatMasquesVue>();
     connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {

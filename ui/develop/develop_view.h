@@ -14,7 +14,9 @@
 #include <QList>
 #include <QPointF>
 #include <QRect>
+#include <QSet>
 #include <QString>
+#include <QTransform>
 #include <QWidget>
 
 #include <array>
@@ -35,6 +37,7 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
+#include "ui/develop/develop_view_masques.h"
 #include "ui/shell/widgets/ecretage.h"
 #include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/outil_epreuvage.h"
@@ -804,6 +807,100 @@ private:
     // Drops the press, stroke or drag in progress (a new photo is opening).
     void oublierGestesEnCours();
 
+
+    // ==== Local masks: frame, list, folds, components, brush, field,
+    // overlay and gradients (develop_view_masques*.cpp)
+public:
+    using LocalMask = engine::LocalMask;
+
+    // Mask frame: normalised source coordinates before orientation,
+    // straightening, perspective and crop, laid out in a target rectangle R
+    // that a transform T puts on the photo on screen.
+    QRect afficheMasques() const;
+    QTransform repereMasquesVersEcran(const QRect& affiche, QRect* cible) const;
+    QRect repereMasquesSur(const QRect& affiche) const;
+    QRect maskTargetRect() const;
+    QTransform maskTransform() const;
+    QPointF versRepereMasques(const QPointF& p) const;
+    QPointF depuisRepereMasques(const QPointF& p) const;
+    // A widget point as clamped normalised mask coordinates; false when R is empty.
+    bool pointMasqueNormalise(const QPointF& p, QPointF* uv, bool* dansR = nullptr) const;
+
+    // Selection and mode (positions in the settings' mask list, -1 none).
+    int maskSel() const;
+    int maskCompSel() const;
+    bool maskMode() const;
+    bool maskOverlayShown() const;
+    bool maskPulse() const;
+    int maskDragHandle() const;
+    bool maskSelValid() const;
+    LocalMask::Component* activeComponent();
+    const LocalMask::Component* activeComponent() const;
+    void reloadComponentList();
+    void selectMask(int index);
+    // List operations, each one history step; an invalid index does nothing.
+    void addMask(LocalMask::Type type);
+    void duplicateMask(int index);
+    void deleteSelectedMask();
+    void deleteMaskAt(int index);
+    void renameMask(int index, const QString& name);
+    // order[i]: the old index of the mask that goes to position i; refused
+    // (false) unless it names every index exactly once.
+    bool reorderMasks(const QList<int>& order);
+    void setMaskVisible(int index, bool visible);
+    void setMaskInverted(int index, bool inverted);
+    void basculerAffichageMasque(int index);
+    // Folds of the open photo ("masques/replies/<photo id>").
+    void chargerReplisMasques();
+    void enregistrerReplisMasques();
+    void remapperReplisMasques(const QList<int>& ancienVersNouveau);
+    void noterRepliMasque(int index, bool deplie);
+    void deplierMasque(int index);
+    void majRepliReglagesMasque();
+    const QSet<int>& masquesReplies();
+    // The masks page's controls (the page sets them as it builds them).
+    ControlesMasque& controlesMasque();
+
+    // Components.
+    void addMaskComponent(LocalMask::Type type, LocalMask::ComponentOp op);
+    void ajouterComposanteAuMasque(int maskIndex, int type, int op);
+    void selectMaskComponent(int maskIndex, int componentIndex);
+    void setComponentInverted(int maskIndex, int componentIndex, bool inverted);
+    void deleteComponentAt(int maskIndex, int componentIndex);
+    void deleteSelectedComponent();
+
+    // The brush stroke being painted.
+    const TraitPinceau& traitPinceau() const;
+
+    // Field, thumbnails and overlay.
+    QImage rasterizeMaskField(const QSize& taille) const;
+    quint64 maskFieldFingerprint() const;
+    bool maskFieldVisible() const;
+    QList<QImage> vignettesMasques();
+    void actualiserVignettesMasques();
+    void paintMaskOverlay(QPainter& p, const QRect& cible);
+    void paintAimCircle(QPainter& p, const QPointF& c, double rayon, double interieur) const;
+
+    // Gradient tool.
+    void armerDegrade(LocalMask::Type type, int maskIndex, LocalMask::ComponentOp op);
+    void desarmerDegrade();
+    bool degradeArme() const;
+    bool tirageDegradeEnCours() const;
+    // Replays a drag between two normalised points with synthetic mouse events.
+    bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
+    // Proof scenarios of ARL_PREUVE_DEGRADE_TIRAGE (state lines on standard error).
+    void preuveTirageDegrade(const QString& scenario);
+    void preuveComposanteDegrade(const QString& scenario);
+    void preuveReposeLineaire(const QByteArray& etiquette, const QPointF& point, double deplacement);
+
+private:
+    // Canvas events handed to the masks: true when taken.
+    bool appuyerMasque(const QPointF& p);
+    bool deplacerMasque(const QPointF& p);
+    bool relacherMasque(const QPointF& p);
+    void commitMasque(const QString& libelle);
+    LocalMask* masqueSelectionne();
+    std::unique_ptr<EtatMasquesVue> masquesVue_;
 };
 
 }  // namespace vantorel

@@ -1,0 +1,142 @@
+#pragma once
+// State of the develop view's local-mask editing that the mask list, the
+// gradients, the brush and the overlay share, and the controls of the masks
+// page they fill. The page builds the controls and sets the pointers; any
+// pointer may stay null (that control is then skipped). UI thread.
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/model/local_mask.h"
+#include "ui/develop/trait_pinceau.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace vantorel {
+
+class CurvePlot;
+class MaskLayersPanel;
+class SliderRow;
+
+// The widgets of the masks page that the mask operations reach.
+struct ControlesMasque {
+    MaskLayersPanel* panneau = nullptr;  // the mask list
+    QLabel* legendeListe = nullptr;      // caption above the list
+    QWidget* aucunMasque = nullptr;      // placeholder shown without a selection
+    QWidget* blocSelection = nullptr;    // the selected mask's settings
+    QWidget* conteneurReplie = nullptr;  // hidden while the selected mask is folded
+    // Shape and range
+    QWidget* teteForme = nullptr;
+    SliderRow* opacite = nullptr;
+    SliderRow* featherRadius = nullptr;
+    SliderRow* edgeAmount = nullptr;
+    SliderRow* feather = nullptr;  // radial feather, edited on the canvas
+    SliderRow* lumMin = nullptr;
+    SliderRow* lumMax = nullptr;
+    SliderRow* lumFeather = nullptr;
+    SliderRow* hueDeg = nullptr;
+    SliderRow* hueRange = nullptr;
+    SliderRow* satMin = nullptr;
+    SliderRow* rangeLumMin = nullptr;
+    SliderRow* rangeLumMax = nullptr;
+    // Depth
+    QWidget* teteProfondeur = nullptr;
+    SliderRow* profondeurMin = nullptr;
+    SliderRow* profondeurMax = nullptr;
+    SliderRow* profondeurFondu = nullptr;
+    // Components
+    QComboBox* operationComposante = nullptr;
+    QWidget* blocComposante = nullptr;
+    // Brush
+    QWidget* blocPinceau = nullptr;
+    SliderRow* taillePinceau = nullptr;
+    SliderRow* duretePinceau = nullptr;
+    SliderRow* fluxPinceau = nullptr;
+    SliderRow* densitePinceau = nullptr;
+    QAbstractButton* gommePinceau = nullptr;
+    // Adjustments: exposure, contrast, highlights, shadows, saturation,
+    // temperature, clarity; targeted hue, range, hue, saturation and
+    // luminance shifts; grain amount and size, halation, diffusion,
+    // atmosphere density and extent, deblur force.
+    SliderRow* exposure = nullptr;
+    SliderRow* contrast = nullptr;
+    SliderRow* highlights = nullptr;
+    SliderRow* shadows = nullptr;
+    SliderRow* saturation = nullptr;
+    SliderRow* temperature = nullptr;
+    SliderRow* clarity = nullptr;
+    CurvePlot* courbe = nullptr;
+    SliderRow* tcHue = nullptr;
+    SliderRow* tcRange = nullptr;
+    SliderRow* tcHueShift = nullptr;
+    SliderRow* tcSatShift = nullptr;
+    SliderRow* tcLumShift = nullptr;
+    SliderRow* grainAmount = nullptr;
+    SliderRow* grainSize = nullptr;
+    SliderRow* halation = nullptr;
+    SliderRow* diffusion = nullptr;
+    SliderRow* atmosphereDensite = nullptr;
+    SliderRow* atmosphereEtendue = nullptr;
+    SliderRow* deflou = nullptr;
+};
+
+// The view's mask editing state beyond the selection the masks tool keeps.
+struct EtatMasquesVue {
+    ControlesMasque controles;
+
+    // Highlight after an edit.
+    bool pulse = false;
+    QTimer* minuteurPulse = nullptr;  // child of the view, made on first use
+
+    // Folds of the open photo.
+    QSet<int> replies;
+    qint64 repliesPhoto = -1;
+
+    // Gradient tool.
+    bool degradeArme = false;
+    engine::LocalMask::Type degradeType = engine::LocalMask::Type::Linear;
+    engine::LocalMask::ComponentOp degradeOperation = engine::LocalMask::ComponentOp::Add;
+    int degradeCible = -1;
+    int masquesALArmement = 0;
+    bool tirage = false;
+    QPointF tirageDepart;
+    int selectionAvantTirage = -1;
+    int composanteAvantTirage = -1;
+    std::optional<engine::LocalMask> masqueAvantTirage;
+
+    // Re-placing a linear gradient by a fresh drag.
+    std::optional<engine::LocalMask> poseSauvegarde;
+    int poseMasque = -1;
+    QPointF poseDepart;
+    bool poseDeplacee = false;
+
+    // Brush stroke.
+    TraitPinceau trait;
+
+    // Field cache of the overlay.
+    QImage champ;
+    QSize champTaille{-1, -1};
+    std::uint64_t champEmpreinte = 0;
+
+    // Thumbnails by field fingerprint (and depth map).
+    struct Vignette {
+        std::uint64_t empreinte = 0;
+        QImage image;
+    };
+    QList<Vignette> vignettes;
+
+    // Proof scenario refused once.
+    bool preuveRefusee = false;
+};
+
+}  // namespace vantorel
