@@ -892,6 +892,9 @@ public:
     void preuveTirageDegrade(const QString& scenario);
     void preuveComposanteDegrade(const QString& scenario);
     void preuveReposeLineaire(const QByteArray& etiquette, const QPointF& point, double deplacement);
+    // Runs the environment's scenario once for the open photo (after its
+    // first render is shown), where the window's write hooks may act.
+    void lancerPreuveDegrade();
 
 private:
     // Canvas events handed to the masks: true when taken.
@@ -900,6 +903,8 @@ private:
     bool relacherMasque(const QPointF& p);
     void commitMasque(const QString& libelle);
     LocalMask* masqueSelectionne();
+    // A new photo: no armed gradient, drag, re-placing, stroke or field.
+    void oublierMasquesPhoto();
     std::unique_ptr<EtatMasquesVue> masquesVue_;
 };
 

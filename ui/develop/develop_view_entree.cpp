@@ -90,6 +90,7 @@ void DevelopView::oublierGestesEnCours() {
 
 void DevelopView::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
+    masquesVue_->modificateurs = e->modifiers();
     const bool gauche = e->button() == Qt::LeftButton;
     if (appuiSurSurcouche(p)) {
         toile_.poserAppuiSurcouche(true);
@@ -147,7 +148,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
             return;
         }
     }
-    if (gauche && masques_->appuyerDegrade(p)) return;
+    if (gauche && degradeArmeEffectif() && commencerTirageDegrade(p)) return;
     if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         gauche) {
         if (targetToolPressAt(p)) return;  // the tool's drag starts
@@ -158,7 +159,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         versAnnotation = true;
     }
     if (!versAnnotation) {
-        if (gauche && masques_->appuyer(p)) return;
+        if (gauche && appuyerMasque(p)) return;
         if (zoomActive() && e->button() == Qt::MiddleButton) {
             commencerPan(p);
             return;
@@ -179,6 +180,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
 
 void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
+    masquesVue_->modificateurs = e->modifiers();
     const bool bouton = e->buttons() != Qt::NoButton;
     if (!bouton) toile_.poserAppuiSurcouche(false);
     if ((toile_.appuiSurcouche() && bouton) || (!bouton && appuiSurSurcouche(p))) {
@@ -204,17 +206,17 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     }
     if (recadrage_->actif()) {
         if (recadrage_->deplacer(p, bouton)) return;
-        if (masques_->tirageEnCours()) {
-            masques_->tirerDegradeVers(p);
+        if (tirageDegradeEnCours()) {
+            tirerDegradeVers(p);
             update();
             return;
         }
     } else {
         bool traite = true;
-        if (masques_->tirageEnCours()) {
-            masques_->tirerDegradeVers(p);
+        if (tirageDegradeEnCours()) {
+            tirerDegradeVers(p);
         } else if (masques_->appuiEnCours()) {
-            masques_->deplacer(p);
+            deplacerMasque(p);
         } else if (correcteur_->actif() && correcteur_->traitEnCours()) {
             if (!correcteur_->prolongerTrait(p)) return;
         } else if (correcteur_->actif() && correcteur_->partie() != 0 && !remplissage_->actif()) {
@@ -239,6 +241,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
 
 void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
+    masquesVue_->modificateurs = e->modifiers();
     const bool gauche = e->button() == Qt::LeftButton;
     if (toile_.appuiSurcouche()) {
         if (e->buttons() == Qt::NoButton) toile_.poserAppuiSurcouche(false);
@@ -250,16 +253,13 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (recadrage_->actif() && recadrage_->relacher(gauche)) return;
-    if (gauche && masques_->relacherDegrade(p)) return;
-    if (gauche && masques_->relacherPoseCourte(p)) {
-        update();
+    if (gauche && tirageDegradeEnCours()) {
+        terminerTirageDegrade(p);
         return;
     }
     if (!recadrage_->actif()) {
         bool traite = false;
-        if (masques_->relacher(p)) {
-            onParamsCommitted(tr("Masque"));
-            pulseMaskField();
+        if (gauche && relacherMasque(p)) {
             traite = true;
         } else if (remplissage_->relacher()) {
             traite = true;
@@ -590,7 +590,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         }
         break;
     case Qt::Key_Escape:
-        if (masques_->tirageEnCours() || degradeArmeEffectif()) {
+        if (tirageDegradeEnCours() || degradeArmeEffectif()) {
             annulerTirageDegrade(false);
             announceCursorTool();
         } else if (pipettes_->outilCible() != 0) {

@@ -58,7 +58,7 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
 void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
 
 void DevelopView::undo() {
-    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
+    if (tirageDegradeEnCours() || degradeArme()) annulerTirageDegrade(false);
     if (recadrage_->annulerBrouillon()) return;
     if (session_.annulations().isEmpty()) return;
     if (session_.undo()) update();
@@ -66,7 +66,7 @@ void DevelopView::undo() {
 
 void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
-    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
+    if (tirageDegradeEnCours() || degradeArme()) annulerTirageDegrade(false);
     if (session_.redo()) update();
 }
 

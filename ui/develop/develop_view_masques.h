@@ -122,6 +122,8 @@ struct EtatMasquesVue {
 
     // Brush stroke.
     TraitPinceau trait;
+    // Keys held with the last pointer event (Shift: circle, Alt: erase).
+    Qt::KeyboardModifiers modificateurs;
 
     // Field cache of the overlay.
     QImage champ;
@@ -135,8 +137,8 @@ struct EtatMasquesVue {
     };
     QList<Vignette> vignettes;
 
-    // Proof scenario refused once.
-    bool preuveRefusee = false;
+    // The proof scenario ran (or was refused) for this photo.
+    bool preuveLancee = false;
 };
 
 }  // namespace vantorel

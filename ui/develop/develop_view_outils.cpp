@@ -220,8 +220,6 @@ void DevelopView::installerRailOutils() {
 
 void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
 void DevelopView::syncAnnotToolButtons() { annotations_->syncAnnotToolButtons(); }
-void DevelopView::reloadMaskList() { masques_->rechargerListe(); }
-void DevelopView::syncMaskControls() { masques_->synchroniserControles(); }
 void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
 void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 

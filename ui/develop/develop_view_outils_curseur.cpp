@@ -196,7 +196,13 @@ bool DevelopView::outilsArmesSansPipette() const {
 
 void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
 void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerDesignation(); }
-void DevelopView::leaveMaskMode() { masques_->quitterMode(); }
+void DevelopView::leaveMaskMode() {
+    annulerTirageDegrade(false);
+    annulerPoseLineaire();
+    masquesVue_->trait.enCours = false;
+    masquesVue_->pulse = false;
+    masques_->quitterMode();
+}
 
 void DevelopView::enterAnnotMode() {
     if (toile_.outilMain()) {

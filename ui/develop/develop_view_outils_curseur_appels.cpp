@@ -108,20 +108,8 @@ void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedress
 
 // ---- Masks and gradients
 
-void DevelopView::toggleMaskMode() { masques_->basculerMode(); }
 void DevelopView::pointerMasque(const QPointF& p) { masques_->pointer(p); }
 void DevelopView::clicDesignation(const QPointF& p, bool ajout) { selectionsIA_->clicDesignation(p, ajout); }
-bool DevelopView::degradeArmeEffectif() const { return masques_->degradeArmeEffectif(); }
-bool DevelopView::commencerTirageDegrade(const QPointF& p) { return masques_->commencerTirageDegrade(p); }
-void DevelopView::tirerDegradeVers(const QPointF& p) { masques_->tirerDegradeVers(p); }
-void DevelopView::terminerTirageDegrade(const QPointF& p) { masques_->terminerTirageDegrade(p); }
-void DevelopView::annulerTirageDegrade(bool garder) { masques_->annulerTirageDegrade(garder); }
-int DevelopView::hitTestMask(const QPointF& p) const { return masques_->hitTest(p); }
-void DevelopView::dragMaskTo(const QPointF& p) { masques_->glisserVers(p); }
-bool DevelopView::commencerPoseLineaire(const QPointF& p) { return masques_->commencerPoseLineaire(p); }
-void DevelopView::annulerPoseLineaire() { masques_->annulerPoseLineaire(); }
-void DevelopView::terminerTraitMasque() { masques_->terminerTrait(); }
-void DevelopView::pulseMaskField() { masques_->pulserChamp(); }
 void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
 // ---- Pickers and targeted adjustment

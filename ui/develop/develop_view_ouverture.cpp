@@ -170,6 +170,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     session_.paramsApercu().reset();
 
     masques_->oublierPhoto();
+    oublierMasquesPhoto();
     correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();
     annotations_->oublierPhoto();

@@ -181,6 +181,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             }
             if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
             diagRevisionAffichee("affinage demi-taille");
+            lancerPreuveDegrade();
         }
         diagLancerScenario();
     }

@@ -342,6 +342,18 @@ void DevelopView::paintEvent(QPaintEvent*) {
         }
     }
 
+    // The selected mask over the photo, drawn in the mask frame.
+    if (maskMode() && !recadrage_->actif() && !avant && session_.photo()) {
+        const QRect d = afficheMasques();
+        p.save();
+        p.setClipRect(zoome ? zoomDisplayRect().intersected(QRectF(zoneZoom())) : QRectF(d), Qt::IntersectClip);
+        QRect r;
+        const QTransform t = repereMasquesVersEcran(d, &r);
+        p.setTransform(t, true);
+        paintMaskOverlay(p, r);
+        p.restore();
+    }
+
     // Status and captions.
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();

@@ -9,6 +9,7 @@
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/develop_view.h"
+#include "ui/shell/widgets/preuve.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/folders_panel.h"
@@ -30,14 +31,11 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <memory>
 
 namespace vantorel {
 namespace {
-
-std::atomic<bool> gCrochetsEcriture{false};
 
 void preuvesEcrireErreur(const QString& ligne) {
     const QByteArray octets = ligne.toLocal8Bit();
@@ -60,9 +58,9 @@ CollapsibleSection* preuvesSectionDossiers(QWidget* section) { return qobject_ca
 
 }  // namespace
 
-void PreuvesFenetre::autoriserCrochetsEcriture(bool autorises) { gCrochetsEcriture.store(autorises); }
+void PreuvesFenetre::autoriserCrochetsEcriture(bool autorises) { vantorel::autoriserCrochetsEcriture(autorises); }
 
-bool PreuvesFenetre::crochetsEcritureAutorises() { return gCrochetsEcriture.load(); }
+bool PreuvesFenetre::crochetsEcritureAutorises() { return vantorel::crochetsEcritureAutorises(); }
 
 void PreuvesFenetre::appliquerCrochets() {
     MainWindow::Private& d = MainWindow::Private::de(*f_);

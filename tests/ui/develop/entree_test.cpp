@@ -280,8 +280,16 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     QTest::keyClick(vue_.get(), Qt::Key_W);
     EXPECT_TRUE(vue_->pipettes().blancs());
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
+    // Without a mask K opens the masks page and leaves the picker; there is
+    // nothing for the mask mode to hold yet.
+    QTest::keyClick(vue_.get(), Qt::Key_K);
+    EXPECT_FALSE(vue_->pipettes().blancs());
+    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_EQ(vue_->moduleActif(), QStringLiteral("masks"));
+    vue_->session().params().masks.resize(1);
     QTest::keyClick(vue_.get(), Qt::Key_K);
     EXPECT_TRUE(vue_->masques().modeActif());
+    EXPECT_EQ(vue_->maskSel(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_H);
     EXPECT_TRUE(vue_->correcteur().actif());
     EXPECT_FALSE(vue_->masques().modeActif());
@@ -483,6 +491,7 @@ TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
 
 TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
     vue_->session().photo() = photoEntree();
+    vue_->session().params().masks.resize(1);
     vue_->poserModesPourTest(false, true, false);
     vue_->toggleMaskMode();
     EXPECT_TRUE(vue_->masques().modeActif());

@@ -1,12 +1,9 @@
 #pragma once
 // The local masks of the develop page: the mask mode, the selected mask and
-// component, the press on a mask's shape (its handles, a linear gradient
-// being laid, a brush stroke), the gradient drawn by a drag, the mask
-// overlay and the pointing mode that picks a mask under a click.
-//
-// The shapes' hit tests, drags and strokes come with the masks page; until
-// then they refuse (part 0, false) and change nothing. The owner shows the
-// page named by pageDemandee and repaints on repeindre. UI thread.
+// component, the handle a press holds, the overlay switch and the pointing
+// mode that picks a mask under a click. The view edits the masks (list,
+// gradients, handles, strokes) and keeps this state here. The owner shows
+// the page named by pageDemandee and repaints on repeindre. UI thread.
 
 #include <QObject>
 #include <QPointF>
@@ -20,8 +17,8 @@ class OutilMasques : public QObject {
     Q_OBJECT
 
 public:
-    // The part of a mask under a press: 0 none, 1 a linear gradient being
-    // laid, 8 brush painting; the others are the shape's handles.
+    // The handle a press holds: 0 none, 1 and 2 linear ends, 3 radial
+    // centre, 4 to 7 radial edges, 8 brush, 9 radial feather.
     enum Partie : int { Aucune = 0, PoseLineaire = 1, Pinceau = 8 };
 
     explicit OutilMasques(DevelopSession& session, QObject* parent = nullptr);
@@ -37,7 +34,7 @@ public:
     // On: modeOuvert (the owner leaves the modes it excludes), the "masks"
     // page, a repaint. Off: as quitterMode.
     void basculerMode();
-    // Cancels pointing and a gradient draw, hides the overlay, drops the
+    // Cancels pointing, hides the overlay, drops the
     // press, then the "edit" page and a repaint.
     void quitterMode();
 
@@ -48,10 +45,6 @@ public:
     void selectionnerComposant(int index) { composantSelectionne_ = index; }
     // In mask mode with a selection inside the session's mask list.
     bool masqueValideSelectionne() const;
-    // The list was replaced: a selection past its end is dropped.
-    void rechargerListe();
-    // The page's controls follow the selected mask (none yet).
-    void synchroniserControles() {}
     // The shape tool armed on the page, 0 none.
     int outil() const { return outil_; }
     // The drag kind a scenario asked for, 0 none.
@@ -62,8 +55,7 @@ public:
     bool superposition() const { return superposition_; }
     // Flips it when a valid mask is selected; false (and nothing changed) otherwise.
     bool basculerSuperposition();
-    // Briefly shows the mask's field after an edit (the page's animation, none yet).
-    void pulserChamp() {}
+    void poserSuperposition(bool montree) { superposition_ = montree; }
 
     // ---- Pointing: a click picks the mask under it
     bool pointageActif() const { return pointageActif_; }
@@ -75,43 +67,14 @@ public:
     void cocherPointage() {}
     void majPointage() {}
 
-    // ---- Gradient drawn by a drag
-    // A gradient tool is armed and a mask can take it (never before the page).
-    bool degradeArmeEffectif() const { return false; }
-    bool tirageEnCours() const { return tirage_; }
-    int degradeEnTirage() const { return degradeEnTirage_; }
-    bool commencerTirageDegrade(const QPointF& p);
-    void tirerDegradeVers(const QPointF&) {}
-    void terminerTirageDegrade(const QPointF& p);
-    // `garder`: the gradient drawn so far stays (none is drawn yet).
-    void annulerTirageDegrade(bool garder);
-    // A press that starts a gradient draw; false when none starts.
-    bool appuyerDegrade(const QPointF& p);
-    // A release that ends the draw in progress; false when none was.
-    bool relacherDegrade(const QPointF& p);
-
-    // ---- Press, drag and release on the selected mask's shape
+    // ---- The handle held by a press on the selected shape
     int partie() const { return partie_; }
-    int hitTest(const QPointF&) const { return Aucune; }
-    void glisserVers(const QPointF&) {}
-    bool commencerPoseLineaire(const QPointF&) { return false; }
-    void annulerPoseLineaire() { poseLineaireEnAttente_ = false; }
-    void terminerTrait() {}
-    // A left press on the canvas; true when the mask took it.
-    bool appuyer(const QPointF& p);
+    void poserPartie(int partie) { partie_ = partie; }
     // A press on the shape is held (in mask mode).
     bool appuiEnCours() const { return modeActif_ && partie_ != Aucune; }
-    // A move with that press held.
-    void deplacer(const QPointF& p);
-    // A left release that was a mere click on a linear pose (within 4 px
-    // of its press): the pose is dropped; true then.
-    bool relacherPoseCourte(const QPointF& p);
-    // A release ending a handle drag or a brush stroke; true then, and the
-    // owner commits the edit.
-    bool relacher(const QPointF& p);
-    // Drops the press and draw in progress (a new photo is opening).
+    // Drops the press in progress (a new photo is opening).
     void oublierGeste();
-    // The photo changed: no selection, tool, overlay, drag or draw.
+    // The photo changed: no selection, tool, overlay or press.
     void oublierPhoto();
 
 signals:
@@ -129,12 +92,7 @@ private:
     int outil_ = 0;
     bool superposition_ = false;
     int glissement_ = 0;
-    int degradeEnTirage_ = -1;
     int partie_ = Aucune;
-    bool poseLineaireEnAttente_ = false;
-    bool poseLineaireDeplacee_ = false;
-    QPointF appui_;
-    bool tirage_ = false;
     bool pointageActif_ = false;
 };
 

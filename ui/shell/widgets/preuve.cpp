@@ -3,7 +3,17 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <atomic>
+
 namespace vantorel {
+
+namespace {
+std::atomic<bool> gCrochetsEcriture{false};
+}  // namespace
+
+void autoriserCrochetsEcriture(bool autorises) { gCrochetsEcriture.store(autorises); }
+
+bool crochetsEcritureAutorises() { return gCrochetsEcriture.load(); }
 
 bool modePreuveActif() {
     if (QCoreApplication::instance() == nullptr) return false;

@@ -8,4 +8,9 @@ namespace vantorel {
 // "--snapshot-widget" or "--selftest". False without an application object.
 bool modePreuveActif();
 
+// Whether the proof and isolated-settings runs may let the environment's
+// hooks write to the catalogue (set once at startup). False by default.
+void autoriserCrochetsEcriture(bool autorises);
+bool crochetsEcritureAutorises();
+
 } // namespace vantorel

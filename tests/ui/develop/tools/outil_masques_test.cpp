@@ -75,36 +75,10 @@ TEST_F(OutilMasquesTest, AValidSelectionNeedsTheModeAndAMaskOfTheSession) {
         EXPECT_EQ(outil.basculerSuperposition(), c.valide);
         EXPECT_EQ(outil.superposition(), c.valide ? !avant : avant);
     }
-
-    // A list that shrank past the selection drops it; one inside keeps it.
-    masques(3);
-    outil.selectionner(2);
-    outil.rechargerListe();
-    EXPECT_EQ(outil.selectionne(), 2);
-    masques(2);
-    outil.rechargerListe();
-    EXPECT_EQ(outil.selectionne(), -1);
 }
 
-TEST_F(OutilMasquesTest, PressesRefuseAndChangeNothingUntilTheShapesExist) {
-    masques(1);
-    outil.poserModeActif(true);
-    outil.selectionner(0);
+TEST_F(OutilMasquesTest, EndingPointingThatIsNotOnOnlyRefreshesItsCheckBox) {
     QSignalSpy repeint(&outil, &OutilMasques::repeindre);
-    const QPointF p(40, 30);
-
-    EXPECT_FALSE(outil.appuyerDegrade(p));
-    EXPECT_FALSE(outil.tirageEnCours());
-    EXPECT_FALSE(outil.appuyer(p));
-    EXPECT_EQ(outil.partie(), OutilMasques::Aucune);
-    EXPECT_FALSE(outil.appuiEnCours());
-    EXPECT_FALSE(outil.relacherPoseCourte(p));
-    EXPECT_FALSE(outil.relacherDegrade(p));
-    EXPECT_FALSE(outil.relacher(p));
-    EXPECT_EQ(outil.degradeEnTirage(), -1);
-    EXPECT_EQ(session.params().masks.size(), 1u);
-
-    // Pointing that is not on only refreshes its check box.
     QSignalSpy termine(&outil, &OutilMasques::pointageTermine);
     outil.annulerPointage();
     EXPECT_EQ(termine.count(), 0);
@@ -117,6 +91,7 @@ TEST_F(OutilMasquesTest, AnotherPhotoForgetsTheSelectionButNotTheMode) {
     outil.selectionner(1);
     outil.selectionnerComposant(1);
     outil.poserGlissement(9);
+    outil.poserPartie(5);
     ASSERT_TRUE(outil.basculerSuperposition());
 
     outil.oublierPhoto();
@@ -124,7 +99,7 @@ TEST_F(OutilMasquesTest, AnotherPhotoForgetsTheSelectionButNotTheMode) {
     EXPECT_EQ(outil.glissement(), 0);
     EXPECT_EQ(outil.outil(), 0);
     EXPECT_FALSE(outil.superposition());
-    EXPECT_EQ(outil.degradeEnTirage(), -1);
+    EXPECT_EQ(outil.partie(), OutilMasques::Aucune);
     EXPECT_TRUE(outil.modeActif());
     EXPECT_EQ(outil.composantSelectionne(), 1);
 }

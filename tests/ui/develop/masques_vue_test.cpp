@@ -1,0 +1,684 @@
+// The develop view's local masks as the user meets them: the mask frame
+// under crop and orientation, the list operations with their single history
+// step and fold remapping, components, the gradient gestures and handles,
+// the field and its thumbnails, the overlay, and the proof scenario's gate.
+
+#include "tests/ui/develop/core_support.h"
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <cmath>
+
+#include "engine/model/develop_json.h"
+#include "engine/ops/geometry/geometry.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/shell/widgets/preuve.h"
+
+namespace vantorel {
+namespace {
+
+using arl_dev::DevTest;
+using Type = engine::LocalMask::Type;
+using Op = engine::LocalMask::ComponentOp;
+
+QImage uni(int w, int h, QRgb c) {
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+class MasquesVue : public DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        r = photo(*c, dossier.file("a.dng"));
+        vue = std::make_unique<DevelopView>();
+        vue->setCatalog(c);
+        vue->setPhoto(r);
+        vue->resize(1400, 900);
+        vue->show();
+        QCoreApplication::processEvents();
+        vue->poserImageAfficheePourTest(uni(1500, 1000, qRgb(90, 90, 90)));
+    }
+    void TearDown() override { vue.reset(); }
+
+    std::vector<engine::LocalMask>& masks() { return vue->session().params().masks; }
+    size_t historique() { return c->developHistory(r.id, 200).size(); }
+    std::string derniere() {
+        const auto h = c->developHistory(r.id, 1);
+        return h.empty() ? std::string() : h.front().label;
+    }
+    QString replisStockes() { return QSettings().value(QStringLiteral("masques/replies/%1").arg(r.id)).toString(); }
+    // The widget point of a normalised mask point.
+    QPointF ecran(double u, double v) {
+        const QRect rr = vue->maskTargetRect();
+        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+    }
+    void souris(QEvent::Type t, const QPointF& p, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        const Qt::MouseButton b = t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons tenus = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(t, p, vue->mapToGlobal(p), b, tenus, m);
+        QApplication::sendEvent(vue.get(), &e);
+    }
+    void glisser(const QPointF& a, const QPointF& b, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        souris(QEvent::MouseButtonPress, a, m);
+        souris(QEvent::MouseMove, (a + b) / 2, m);
+        souris(QEvent::MouseMove, b, m);
+        souris(QEvent::MouseButtonRelease, b, m);
+    }
+    engine::LocalMask radial(double cx, double cy, double rx, double ry, double feather) {
+        engine::LocalMask m;
+        m.type = Type::Radial;
+        m.cx = cx, m.cy = cy, m.rx = rx, m.ry = ry, m.feather = feather;
+        return m;
+    }
+
+    std::shared_ptr<Catalog> c;
+    PhotoRecord r;
+    std::unique_ptr<DevelopView> vue;
+};
+
+// ---- Frame
+
+TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
+    struct Cas {
+        const char* nom;
+        std::function<void(engine::DevelopParams::Geometry&)> poser;
+        bool identite;
+    };
+    const Cas cas[] = {
+        {"neutre", [](auto&) {}, true},
+        {"recadre", [](auto& g) { g.cropLeft = 0.25, g.cropRight = 0.75, g.cropTop = 0.1; }, true},
+        {"quart", [](auto& g) { g.quarterTurns = 1; }, false},
+        {"miroir", [](auto& g) { g.flipH = true; }, false},
+        {"redresse", [](auto& g) { g.angleDeg = 8; }, false},
+        {"tout", [](auto& g) { g.quarterTurns = 3, g.flipV = true, g.angleDeg = -5, g.cropLeft = 0.2, g.cropBottom = 0.7; },
+         false},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        engine::DevelopParams::Geometry& g = vue->session().params().geometry;
+        g = {};
+        k.poser(g);
+        const QRect d = vue->afficheMasques();
+        QRect rr;
+        const QTransform t = vue->repereMasquesVersEcran(d, &rr);
+        EXPECT_EQ(t.isIdentity(), k.identite);
+        EXPECT_EQ(rr, vue->maskTargetRect());
+        // Corners and the centre land where the engine's mapping puts them.
+        for (const QPointF uv : {QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1), QPointF(0.5, 0.5)}) {
+            double x = 0, y = 0;
+            ASSERT_TRUE(engine::ops::pointRenduDepuisTrameLibre(g, 1500, 1000, uv.x(), uv.y(), &x, &y));
+            const QPointF attendu(d.left() + x * d.width(), d.top() + y * d.height());
+            EXPECT_LT(distance(ecran(uv.x(), uv.y()), attendu), 1.5) << uv.x() << " " << uv.y();
+        }
+        // Round trips.
+        for (const QPointF p : {QPointF(300, 200), QPointF(811.5, 433.25), QPointF(1200, 850)})
+            EXPECT_LT(distance(vue->versRepereMasques(vue->depuisRepereMasques(p)), p), 1e-6);
+    }
+    // Cropped but not turned: R reaches past the display on the cropped sides.
+    vue->session().params().geometry = {};
+    vue->session().params().geometry.cropLeft = 0.5;
+    const QRect d = vue->afficheMasques();
+    const QRect rr = vue->maskTargetRect();
+    EXPECT_LT(rr.left(), d.left() - d.width() / 2);
+    EXPECT_EQ(rr.right(), d.right());
+    // Crop mode: identity and the fitted display, even zoomed.
+    vue->session().params().geometry.quarterTurns = 1;
+    vue->enterCropMode();
+    ASSERT_TRUE(vue->recadrage().actif());
+    EXPECT_TRUE(vue->maskTransform().isIdentity());
+    EXPECT_EQ(vue->maskTargetRect(), vue->afficheMasques());
+}
+
+TEST_F(MasquesVue, FrameBeforeTheFirstRenderAndOnThePhotosEdge) {
+    vue->poserImageAfficheePourTest(QImage());
+    const QRect d = vue->afficheMasques();
+    EXPECT_NEAR(double(d.width()) / d.height(), 1.5, 0.01);
+    EXPECT_EQ(vue->maskTargetRect(), d);
+    vue->poserImageAfficheePourTest(uni(1500, 1000, qRgb(9, 9, 9)));
+    // A press on R's last column counts as on the photo, one pixel past it not.
+    vue->session().params().masks = {};
+    vue->addMask(Type::Brush);
+    const QRect rr = vue->maskTargetRect();
+    EXPECT_EQ(vue->hitTestMask(QPointF(rr.right(), rr.center().y())), 8);
+    EXPECT_EQ(vue->hitTestMask(QPointF(rr.right() + 1, rr.center().y())), 0);
+}
+
+// ---- List
+
+TEST_F(MasquesVue, EachListOperationIsOneHistoryStep) {
+    const size_t h0 = historique();
+    vue->addMask(Type::Linear);
+    ASSERT_EQ(masks().size(), 1u);
+    EXPECT_EQ(historique(), h0 + 1);
+    EXPECT_EQ(derniere(), "Masque ajouté");
+    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_TRUE(vue->maskMode());
+    EXPECT_DOUBLE_EQ(masks()[0].y1, 0.2);
+    EXPECT_DOUBLE_EQ(masks()[0].y2, 0.8);
+
+    vue->addMask(Type::Luminance);
+    EXPECT_DOUBLE_EQ(masks()[1].lumMin, 0.4);
+    vue->renameMask(1, QStringLiteral("Ciel <b>clair</b>"));
+    EXPECT_EQ(masks()[1].name, "Ciel <b>clair</b>");
+    EXPECT_EQ(derniere(), "Masque renommé");
+    const size_t h1 = historique();
+    vue->renameMask(1, QStringLiteral("Ciel <b>clair</b>"));  // same text: nothing
+    vue->setMaskVisible(1, true);                             // already visible: nothing
+    vue->renameMask(7, QStringLiteral("x"));                  // out of range
+    EXPECT_EQ(historique(), h1);
+
+    vue->setMaskVisible(1, false);
+    EXPECT_EQ(derniere(), "Masque masqué");
+    vue->setMaskVisible(1, true);
+    EXPECT_EQ(derniere(), "Masque affiché");
+    vue->setMaskInverted(0, true);
+    EXPECT_TRUE(masks()[0].inverted);
+    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_EQ(derniere(), "Masque");
+
+    vue->duplicateMask(1);
+    ASSERT_EQ(masks().size(), 3u);
+    EXPECT_EQ(masks()[2].name, masks()[1].name);
+    EXPECT_EQ(vue->maskSel(), 2);
+    EXPECT_EQ(derniere(), "Masque dupliqué");
+
+    const size_t h2 = historique();
+    vue->deleteSelectedMask();
+    EXPECT_EQ(masks().size(), 2u);
+    EXPECT_EQ(vue->maskSel(), 1);  // clamped to the new last
+    EXPECT_EQ(derniere(), "Masque supprimé");
+    vue->deleteMaskAt(0);
+    vue->deleteMaskAt(0);
+    EXPECT_TRUE(masks().empty());
+    EXPECT_EQ(vue->maskSel(), -1);
+    EXPECT_FALSE(vue->maskMode());
+    EXPECT_EQ(historique(), h2 + 3);
+    vue->deleteSelectedMask();
+    EXPECT_EQ(historique(), h2 + 3);
+
+    // Undo brings the list back.
+    vue->undo();
+    EXPECT_EQ(masks().size(), 1u);
+}
+
+TEST_F(MasquesVue, ReorderTakesOnlyAPermutation) {
+    for (double x : {0.1, 0.2, 0.3}) {
+        vue->addMask(Type::Radial);
+        masks().back().cx = x;
+    }
+    vue->selectMask(0);
+    const size_t h = historique();
+    const auto ordre = [&] {
+        std::vector<double> v;
+        for (const auto& m : masks()) v.push_back(m.cx);
+        return v;
+    };
+    for (const QList<int>& refuse : {QList<int>{0, 1}, QList<int>{0, 1, 2, 0}, QList<int>{0, 0, 1},
+                                     QList<int>{2, 2, 2}, QList<int>{0, 1, 3}, QList<int>{-1, 0, 1}}) {
+        EXPECT_FALSE(vue->reorderMasks(refuse)) << refuse.size();
+        EXPECT_EQ(ordre(), (std::vector<double>{0.1, 0.2, 0.3}));
+    }
+    EXPECT_EQ(historique(), h);
+    // Folds and the selection follow the masks.
+    vue->noterRepliMasque(0, false);
+    vue->noterRepliMasque(2, false);
+    EXPECT_TRUE(vue->reorderMasks({2, 0, 1}));
+    EXPECT_EQ(ordre(), (std::vector<double>{0.3, 0.1, 0.2}));
+    EXPECT_EQ(vue->maskSel(), 1);
+    EXPECT_EQ(replisStockes(), QStringLiteral("0,1"));
+    EXPECT_EQ(historique(), h + 1);
+    EXPECT_EQ(derniere(), "Masques réordonnés");
+}
+
+TEST_F(MasquesVue, FoldsFollowDeletesAndCopiesAndReadLeniently) {
+    for (int i = 0; i < 4; ++i) vue->addMask(Type::Linear);
+    vue->noterRepliMasque(1, false);
+    vue->noterRepliMasque(3, false);
+    EXPECT_EQ(replisStockes(), QStringLiteral("1,3"));
+    vue->deleteMaskAt(1);
+    EXPECT_EQ(replisStockes(), QStringLiteral("2"));
+    vue->deleteMaskAt(2);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("masques/replies/%1").arg(r.id)));
+
+    masks().resize(2);
+    vue->noterRepliMasque(1, false);
+    vue->duplicateMask(0);
+    EXPECT_EQ(replisStockes(), QStringLiteral("2"));
+    vue->noterRepliMasque(2, true);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("masques/replies/%1").arg(r.id)));
+
+    // Another view reading a hand-edited value keeps only the sound parts.
+    QSettings().setValue(QStringLiteral("masques/replies/%1").arg(r.id), QStringLiteral("4,,x,-2,1,99999999999"));
+    DevelopView autre;
+    autre.setCatalog(c);
+    autre.setPhoto(r);
+    EXPECT_EQ(autre.masquesReplies(), (QSet<int>{1, 4}));
+}
+
+TEST_F(MasquesVue, SelectionAndOverlaySwitch) {
+    vue->addMask(Type::Linear);
+    vue->addMask(Type::Radial);
+    vue->selectMask(5);
+    EXPECT_EQ(vue->maskSel(), -1);
+    EXPECT_FALSE(vue->maskMode());
+    vue->basculerAffichageMasque(1);
+    EXPECT_EQ(vue->maskSel(), 1);
+    EXPECT_TRUE(vue->maskOverlayShown());
+    vue->basculerAffichageMasque(1);
+    EXPECT_FALSE(vue->maskOverlayShown());
+    vue->basculerAffichageMasque(0);
+    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_TRUE(vue->maskOverlayShown());
+    vue->basculerAffichageMasque(-1);
+    EXPECT_EQ(vue->maskSel(), -1);
+    EXPECT_FALSE(vue->maskOverlayShown());
+    // K on a list without selection selects the first mask.
+    vue->toggleMaskMode();
+    EXPECT_TRUE(vue->maskMode());
+    EXPECT_EQ(vue->maskSel(), 0);
+    vue->toggleMaskMode();
+    EXPECT_FALSE(vue->maskMode());
+}
+
+// ---- Components
+
+TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
+    vue->addMaskComponent(Type::Color, Op::Add);  // no selection: a new mask
+    ASSERT_EQ(masks().size(), 1u);
+    EXPECT_EQ(derniere(), "Masque ajouté");
+    EXPECT_TRUE(masks()[0].components.empty());
+
+    masks()[0] = radial(0.3, 0.6, 0.2, 0.1, 0.4);
+    vue->selectMask(0);
+    vue->addMaskComponent(Type::Luminance, Op::Sub);
+    const auto& k = masks()[0].components;
+    ASSERT_EQ(k.size(), 2u);
+    EXPECT_EQ(k[0].type, Type::Radial);
+    EXPECT_EQ(k[0].op, Op::Add);
+    EXPECT_DOUBLE_EQ(k[0].cx, 0.3);
+    EXPECT_DOUBLE_EQ(k[0].feather, 0.4);
+    EXPECT_EQ(k[1].type, Type::Luminance);
+    EXPECT_EQ(k[1].op, Op::Sub);
+    EXPECT_DOUBLE_EQ(k[1].lumMin, 0.4);
+    EXPECT_EQ(vue->maskCompSel(), 1);
+    EXPECT_EQ(derniere(), "Composante ajoutée");
+
+    const size_t h = historique();
+    vue->ajouterComposanteAuMasque(0, 5, 0);   // not a component type
+    vue->ajouterComposanteAuMasque(3, 2, 0);   // no such mask
+    EXPECT_EQ(historique(), h);
+    vue->ajouterComposanteAuMasque(0, 2, 2);   // intersect is chosen later: add
+    EXPECT_EQ(masks()[0].components.back().op, Op::Add);
+    vue->ajouterComposanteAuMasque(0, 1, 1);   // a gradient is drawn on the canvas
+    EXPECT_EQ(masks()[0].components.size(), 3u);
+    EXPECT_TRUE(vue->degradeArmeEffectif());
+    vue->annulerTirageDegrade(false);
+
+    vue->selectMaskComponent(0, 99);
+    EXPECT_EQ(vue->maskCompSel(), 2);
+    vue->setComponentInverted(0, 1, true);
+    EXPECT_TRUE(masks()[0].components[1].invert);
+    EXPECT_EQ(vue->maskCompSel(), 1);
+    EXPECT_EQ(derniere(), "Masque");
+    vue->deleteComponentAt(0, 0);
+    EXPECT_EQ(masks()[0].components.size(), 2u);
+    EXPECT_EQ(vue->maskCompSel(), 0);
+    EXPECT_EQ(derniere(), "Composante supprimée");
+    vue->deleteSelectedComponent();
+    vue->deleteSelectedComponent();
+    EXPECT_TRUE(masks()[0].components.empty());
+    EXPECT_EQ(vue->maskCompSel(), -1);
+    EXPECT_EQ(masks()[0].type, Type::Radial);  // its own shape defines it again
+}
+
+// ---- Hit test and handles
+
+TEST_F(MasquesVue, HitTestPrecedence) {
+    masks() = {radial(0.5, 0.5, 0.2, 0.1, 0.5)};
+    vue->selectMask(0);
+    const QRect rr = vue->maskTargetRect();
+    const QPointF c(rr.left() + 0.5 * rr.width(), rr.top() + 0.5 * rr.height());
+    const double a = 0.2 * rr.width();
+    struct Cas {
+        QPointF p;
+        int attendu;
+    };
+    const Cas cas[] = {
+        {c, 3},
+        {c + QPointF(a, 0), 5},
+        {c - QPointF(a, 0), 4},
+        {c + QPointF(0, 0.1 * rr.height()), 7},
+        {c + QPointF(0.5 * a, 0), 9},          // wider than tall: the feather point on the right
+        {c + QPointF(0.5 * a + 20, 2), 3},     // inside the ellipse, away from every handle
+        {c + QPointF(a + 30, 0), 0},
+    };
+    for (const Cas& k : cas) EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(k.p)), k.attendu) << k.p.x();
+    // Feather point and an edge both within 9 px: the feather wins.
+    masks()[0].feather = 0.02;
+    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c + QPointF(a - 4, 0))), 9);
+    // A taller radial has its feather point above the centre.
+    masks()[0] = radial(0.5, 0.5, 0.05, 0.4, 0.5);
+    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c - QPointF(0, 0.2 * rr.height()))), 9);
+    // Linear: both ends within 9 px gives the start.
+    engine::LocalMask l;
+    l.type = Type::Linear;
+    l.x1 = 0.5, l.y1 = 0.5, l.x2 = 0.502, l.y2 = 0.5;
+    masks() = {l};
+    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c)), 1);
+    // Luminance: no handle.
+    masks()[0].type = Type::Luminance;
+    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c)), 0);
+}
+
+TEST_F(MasquesVue, HandleDragsSetShapeValuesWithTheirLimits) {
+    masks() = {radial(0.5, 0.5, 0.2, 0.1, 0.5)};
+    vue->selectMask(0);
+    const size_t h = historique();
+    // An edge dragged to the centre stops at the least radius.
+    glisser(ecran(0.7, 0.5), ecran(0.5, 0.5));
+    EXPECT_DOUBLE_EQ(masks()[0].rx, 0.02);
+    EXPECT_EQ(historique(), h + 1);
+    EXPECT_EQ(derniere(), "Masque");
+    EXPECT_EQ(vue->maskDragHandle(), 0);
+    // The feather ring: beyond the centre 1, on the edge 0, halfway 0.5.
+    masks()[0] = radial(0.5, 0.5, 0.3, 0.1, 0.5);
+    struct Cas {
+        double u;
+        double feather;
+    };
+    for (const Cas& k : {Cas{0.4, 1.0}, Cas{0.8, 0.0}, Cas{0.65, 0.5}}) {
+        const engine::LocalMask m = masks()[0];
+        const double fx = m.cx + (1 - m.feather) * m.rx;
+        glisser(ecran(fx, 0.5), ecran(k.u, 0.5));
+        EXPECT_NEAR(masks()[0].feather, k.feather, 1e-9) << k.u;
+        masks()[0].feather = 0.5;
+    }
+    // A press on a radial away from its handles re-places nothing.
+    masks()[0] = radial(0.5, 0.5, 0.1, 0.1, 0.5);
+    const engine::LocalMask avant = masks()[0];
+    const size_t h2 = historique();
+    glisser(ecran(0.9, 0.9), ecran(0.8, 0.8));
+    EXPECT_EQ(masks()[0], avant);
+    EXPECT_EQ(historique(), h2);
+}
+
+TEST_F(MasquesVue, LinearReplacingAndItsShortClick) {
+    engine::LocalMask l;
+    l.type = Type::Linear;
+    l.x1 = 0.5, l.y1 = 0.2, l.x2 = 0.5, l.y2 = 0.8;
+    masks() = {l};
+    vue->selectMask(0);
+    const size_t h = historique();
+    // A click off the handles restores the gradient and commits nothing.
+    souris(QEvent::MouseButtonPress, ecran(0.2, 0.5));
+    souris(QEvent::MouseButtonRelease, ecran(0.2, 0.5) + QPointF(2, 0));
+    EXPECT_EQ(masks()[0], l);
+    EXPECT_EQ(historique(), h);
+    // A drag lays a new gradient, full at the press.
+    glisser(ecran(0.2, 0.3), ecran(0.6, 0.7));
+    EXPECT_NEAR(masks()[0].x2, 0.2, 0.002);
+    EXPECT_NEAR(masks()[0].y2, 0.3, 0.002);
+    EXPECT_NEAR(masks()[0].x1, 0.6, 0.002);
+    EXPECT_NEAR(masks()[0].y1, 0.7, 0.002);
+    EXPECT_EQ(historique(), h + 1);
+}
+
+// ---- Gradient gestures
+
+TEST_F(MasquesVue, GradientToolStatesWithClicksAndCancels) {
+    const size_t h = historique();
+    vue->armerDegrade(Type::Linear, -1, Op::Add);
+    EXPECT_TRUE(vue->degradeArmeEffectif());
+    EXPECT_TRUE(vue->maskMode());
+    // A click under 4 px adds nothing and keeps the tool armed.
+    souris(QEvent::MouseButtonPress, ecran(0.3, 0.3));
+    EXPECT_TRUE(vue->tirageDegradeEnCours());
+    EXPECT_EQ(masks().size(), 1u);
+    souris(QEvent::MouseButtonRelease, ecran(0.3, 0.3) + QPointF(3, 0));
+    EXPECT_TRUE(masks().empty());
+    EXPECT_TRUE(vue->degradeArmeEffectif());
+    EXPECT_EQ(historique(), h);
+    // A press outside the photo is left to the other tools.
+    EXPECT_FALSE(vue->commencerTirageDegrade(QPointF(2, 2)));
+    // A drag makes the mask, disarms and commits once.
+    glisser(ecran(0.3, 0.2), ecran(0.7, 0.8));
+    ASSERT_EQ(masks().size(), 1u);
+    EXPECT_NEAR(masks()[0].x2, 0.3, 0.002);
+    EXPECT_NEAR(masks()[0].y1, 0.8, 0.002);
+    EXPECT_FALSE(vue->degradeArme());
+    EXPECT_EQ(historique(), h + 1);
+    EXPECT_EQ(derniere(), "Masque ajouté");
+
+    // Escape during a drag that adds a component restores the mask exactly.
+    masks()[0] = radial(0.5, 0.5, 0.2, 0.2, 0.5);
+    vue->selectMask(0);
+    const engine::LocalMask avant = masks()[0];
+    vue->armerDegrade(Type::Radial, 0, Op::Sub);
+    souris(QEvent::MouseButtonPress, ecran(0.3, 0.3));
+    souris(QEvent::MouseMove, ecran(0.4, 0.4));
+    EXPECT_EQ(masks()[0].components.size(), 2u);
+    EXPECT_EQ(vue->maskCompSel(), 1);
+    QTest::keyClick(vue.get(), Qt::Key_Escape);
+    souris(QEvent::MouseButtonRelease, ecran(0.4, 0.4));
+    EXPECT_EQ(masks()[0], avant);
+    EXPECT_EQ(vue->maskCompSel(), -1);
+    EXPECT_FALSE(vue->degradeArme());
+    EXPECT_EQ(historique(), h + 1);
+
+    // Shift: a circle on screen, equal radii in target pixels.
+    vue->armerDegrade(Type::Radial, -1, Op::Add);
+    glisser(ecran(0.5, 0.5), ecran(0.6, 0.55), Qt::ShiftModifier);
+    ASSERT_EQ(masks().size(), 2u);
+    const QRect rr = vue->maskTargetRect();
+    EXPECT_NEAR(masks()[1].rx * rr.width(), masks()[1].ry * rr.height(), 1e-6);
+    EXPECT_NEAR(masks()[1].rx, 0.1, 0.002);
+
+    // A component tool armed for mask 1 goes dead once the list changes.
+    masks().push_back(radial(0.2, 0.2, 0.1, 0.1, 0.5));
+    vue->selectMask(2);
+    vue->armerDegrade(Type::Linear, 2, Op::Add);
+    EXPECT_TRUE(vue->degradeArmeEffectif());
+    masks().erase(masks().begin());
+    vue->selectMask(1);
+    EXPECT_FALSE(vue->degradeArmeEffectif());
+    const size_t n = masks().size();
+    souris(QEvent::MouseButtonPress, ecran(0.5, 0.5));
+    EXPECT_FALSE(vue->tirageDegradeEnCours());
+    souris(QEvent::MouseButtonRelease, ecran(0.5, 0.5));
+    EXPECT_EQ(masks().size(), n);
+}
+
+// ---- Brush on the canvas
+
+TEST_F(MasquesVue, BrushStrokeIsOneHistoryStepWithEvenDabs) {
+    vue->addMask(Type::Brush);
+    const size_t h = historique();
+    glisser(ecran(0.2, 0.5), ecran(0.6, 0.5));
+    const auto& dabs = masks()[0].dabs;
+    ASSERT_GE(dabs.size(), 30u);
+    for (size_t i = 1; i + 1 < dabs.size(); ++i) EXPECT_NEAR(dabs[i].x - dabs[i - 1].x, 0.0125, 1e-9);
+    EXPECT_NEAR(dabs.back().x, 0.6, 0.002);
+    EXPECT_DOUBLE_EQ(dabs[0].radius, 0.05);
+    EXPECT_FALSE(dabs[0].erase);
+    EXPECT_FALSE(vue->traitPinceau().enCours);
+    EXPECT_EQ(historique(), h + 1);
+    EXPECT_EQ(derniere(), "Masque");
+    // Alt erases.
+    glisser(ecran(0.3, 0.5), ecran(0.4, 0.5), Qt::AltModifier);
+    EXPECT_TRUE(masks()[0].dabs.back().erase);
+}
+
+// ---- Field and thumbnails
+
+TEST_F(MasquesVue, FieldSizesAndTheEmptySelection) {
+    EXPECT_TRUE(vue->rasterizeMaskField(QSize(100, 100)).isNull());
+    EXPECT_EQ(vue->maskFieldFingerprint(), 1469598103934665603ull);
+    vue->addMask(Type::Linear);
+    struct Cas {
+        QSize demande;
+        QSize champ;
+    };
+    const double dpr = vue->devicePixelRatioF();
+    ASSERT_EQ(dpr, 1.0);
+    for (const Cas& k : {Cas{{4000, 1000}, {1536, 384}}, Cas{{1, 1}, {2, 2}}, Cas{{300, 200}, {300, 200}},
+                         Cas{{0, 10}, {0, 0}}}) {
+        const QImage f = vue->rasterizeMaskField(k.demande);
+        EXPECT_EQ(f.size(), k.champ) << k.demande.width();
+        if (!f.isNull()) EXPECT_EQ(f.format(), QImage::Format_ARGB32_Premultiplied);
+    }
+    // Opacity 0: a transparent image, not a null one.
+    masks()[0].opacity = 0;
+    const QImage vide = vue->rasterizeMaskField(QSize(20, 20));
+    ASSERT_FALSE(vide.isNull());
+    EXPECT_EQ(qAlpha(vide.pixel(10, 19)), 0);
+}
+
+TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
+    engine::LocalMask lum;
+    lum.type = Type::Luminance;
+    lum.lumMin = 0.4, lum.lumMax = 1.0, lum.lumFeather = 0;
+    masks() = {lum};
+    vue->selectMask(0);
+    const auto alpha = [&](double u) {
+        const QImage f = vue->rasterizeMaskField(QSize(200, 100));
+        return qAlpha(f.pixel(int(u * 200), 50));
+    };
+    // Cropped to the left half, all light: only that half of the frame is lit.
+    vue->session().params().geometry.cropRight = 0.5;
+    vue->poserImageAfficheePourTest(uni(750, 1000, qRgb(200, 200, 200)));
+    EXPECT_EQ(alpha(0.25), 80);
+    EXPECT_EQ(alpha(0.75), 0);
+    // Mirrored: the render's right half is the source's left half.
+    vue->session().params().geometry = {};
+    vue->session().params().geometry.flipH = true;
+    QImage moitie = uni(1500, 1000, qRgb(0, 0, 0));
+    QPainter(&moitie).fillRect(750, 0, 750, 1000, QColor(200, 200, 200));
+    const quint64 avant = vue->maskFieldFingerprint();
+    vue->poserImageAfficheePourTest(moitie);
+    EXPECT_NE(vue->maskFieldFingerprint(), avant);  // a new picture, a new key
+    EXPECT_EQ(alpha(0.1), 80);
+    EXPECT_EQ(alpha(0.9), 0);
+}
+
+TEST_F(MasquesVue, ThumbnailsAreCachedByField) {
+    masks() = {radial(0.5, 0.5, 0.3, 0.3, 0), radial(0.2, 0.2, 0.1, 0.1, 0.5)};
+    masks()[0].opacity = 50;  // field alpha 40
+    vue->selectMask(1);
+    const QList<QImage> a = vue->vignettesMasques();
+    ASSERT_EQ(a.size(), 2);
+    EXPECT_EQ(vue->maskSel(), 1);
+    EXPECT_EQ(a[0].format(), QImage::Format_ARGB32);
+    const QRgb centre = a[0].pixel(a[0].width() / 2, a[0].height() / 2);
+    EXPECT_EQ(qAlpha(centre), 127);
+    EXPECT_EQ(qRed(centre), 244);
+    // Unchanged masks keep their images; a changed one alone is rebuilt.
+    masks()[1].cx = 0.6;
+    const QList<QImage> b = vue->vignettesMasques();
+    EXPECT_EQ(b[0].cacheKey(), a[0].cacheKey());
+    EXPECT_NE(b[1].cacheKey(), a[1].cacheKey());
+}
+
+// ---- Overlay
+
+TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
+    masks() = {radial(0.5, 0.5, 0.25, 0.25, 0)};
+    vue->selectMask(0);
+    vue->basculerAffichageMasque(0);
+    vue->calques().fonduMaskField().poser(1.0);
+    ASSERT_TRUE(vue->maskFieldVisible());
+    QImage toile(400, 300, QImage::Format_ARGB32_Premultiplied);
+    toile.fill(Qt::black);
+    {
+        QPainter p(&toile);
+        vue->paintMaskOverlay(p, QRect(0, 0, 400, 300));
+    }
+    // Tint inside the ellipse, nothing far outside it, a white handle at the centre.
+    const QRgb dedans = toile.pixel(200, 200);
+    EXPECT_GT(qBlue(dedans), qRed(dedans));
+    EXPECT_EQ(toile.pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(toile.pixel(200, 150), qRgb(255, 255, 255));
+    // A depth mask shows no field.
+    masks()[0].type = Type::Depth;
+    EXPECT_FALSE(vue->maskFieldVisible());
+
+    // The aim circle: nothing under a radius of 1, the dotted ring only well inside.
+    const auto viser = [&](double r, double interieur) {
+        QImage i(100, 100, QImage::Format_ARGB32_Premultiplied);
+        i.fill(Qt::transparent);
+        QPainter p(&i);
+        vue->paintAimCircle(p, QPointF(50, 50), r, interieur);
+        return i;
+    };
+    const QImage rien = viser(0.9, 0);
+    bool vierge = true;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) vierge = vierge && qAlpha(rien.pixel(x, y)) == 0;
+    EXPECT_TRUE(vierge);
+    const auto anneau = [](const QImage& i, double rayon) {
+        int touches = 0;
+        for (int k = 0; k < 72; ++k) {
+            const double a = k * M_PI / 36;
+            touches += qAlpha(i.pixel(int(std::lround(50 + rayon * std::cos(a))),
+                                      int(std::lround(50 + rayon * std::sin(a))))) > 0;
+        }
+        return touches;
+    };
+    EXPECT_GT(anneau(viser(30, 15), 15), 10);
+    EXPECT_EQ(anneau(viser(30, 0), 15), 0);
+    EXPECT_EQ(anneau(viser(30, 29.5), 15), 0);  // within 1 px of the radius: no dotted ring
+    EXPECT_GT(anneau(viser(30, 0), 30), 60);
+}
+
+// ---- Proof scenario
+
+TEST_F(MasquesVue, ProofScenarioActsOnlyWhereWriteHooksMay) {
+    qputenv("ARL_PREUVE_DEGRADE_TIRAGE", "tirer");
+    autoriserCrochetsEcriture(false);
+    testing::internal::CaptureStderr();
+    vue->lancerPreuveDegrade();
+    vue->lancerPreuveDegrade();
+    QCoreApplication::processEvents();
+    const std::string refus = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refus.find("ARL_PREUVE_DEGRADE_TIRAGE ignore : reserve aux preuves et aux reglages isoles\n"),
+              std::string::npos);
+    EXPECT_TRUE(masks().empty());
+
+    // Allowed: the scenario clicks the page's button and draws the gradient.
+    autoriserCrochetsEcriture(true);
+    auto* bouton = new QPushButton(vue.get());
+    bouton->setAccessibleName(QStringLiteral("Dégradé linéaire"));
+    QObject::connect(bouton, &QPushButton::clicked, vue.get(), [this] { vue->armerDegrade(Type::Linear, -1, Op::Add); });
+    testing::internal::CaptureStderr();
+    vue->preuveTirageDegrade(QStringLiteral("tirer"));
+    const std::string lignes = testing::internal::GetCapturedStderr();
+    autoriserCrochetsEcriture(false);
+    qunsetenv("ARL_PREUVE_DEGRADE_TIRAGE");
+    EXPECT_NE(lignes.find("ARL_PREUVE_DEGRADE_TIRAGE tirer : avant masques=0"), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("ARL_PREUVE_DEGRADE_TIRAGE tirer : apres clic du bouton masques=0"), std::string::npos);
+    EXPECT_NE(lignes.find("tirer : apres tirage et relache masques=1"), std::string::npos);
+    EXPECT_NE(lignes.find("derniere=\"Masque ajouté\" arme=0 tirage=0"), std::string::npos);
+    EXPECT_NE(lignes.find("lineaire plein (x2,y2)=(0.300 ; 0.200) nul (x1,y1)=(0.700 ; 0.800) poids au depart=1.00 "
+                          "poids a l'arrivee=0.00"),
+              std::string::npos)
+        << lignes;
+    ASSERT_EQ(masks().size(), 1u);
+    EXPECT_DOUBLE_EQ(masks()[0].adjust.exposure, 2.4);
+}
+
+}  // namespace
+}  // namespace vantorel

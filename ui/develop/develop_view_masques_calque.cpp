@@ -1,0 +1,240 @@
+// The selected mask over the photo: field with its fade, outline and
+// handles, the handle under the pointer, and the tool aim circle.
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_masques.h"
+
+namespace vantorel {
+
+namespace {
+
+using Type = engine::LocalMask::Type;
+
+// The shape whose outline and handles are shown: the selected component,
+// else the mask itself.
+struct Forme {
+    Type type = Type::Linear;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 1, cx = 0.5, cy = 0.5, rx = 0.3, ry = 0.3, feather = 0.5;
+};
+
+template <typename T>
+Forme formeDe(const T& f) {
+    return {f.type, f.x1, f.y1, f.x2, f.y2, f.cx, f.cy, f.rx, f.ry, f.feather};
+}
+
+struct Radiale {
+    QPointF c;
+    QPointF a;  // half-axes
+    double k = 1;
+    QPointF f;  // feather point
+};
+
+Radiale radiale(const Forme& s, const QRect& r) {
+    Radiale g;
+    g.c = QPointF(r.left() + s.cx * r.width(), r.top() + s.cy * r.height());
+    g.a = QPointF(s.rx * r.width(), s.ry * r.height());
+    g.k = 1.0 - std::clamp(s.feather, 0.0, 1.0);
+    g.f = g.a.y() <= g.a.x() ? QPointF(g.c.x() + g.k * g.a.x(), g.c.y()) : QPointF(g.c.x(), g.c.y() - g.k * g.a.y());
+    return g;
+}
+
+double dist(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+const QColor kAccent(74, 122, 143);
+
+void poignee(QPainter& p, const QPointF& point, bool anneau, bool chaude) {
+    const QPointF e = p.transform().map(point);
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (anneau) {
+        const double r = 8.5 / 2;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0, 0, 0, 140), 2.5));
+        p.drawEllipse(e, r, r);
+        p.setPen(QPen(chaude ? kAccent : QColor(255, 255, 255), 1.5));
+        p.drawEllipse(e, r, r);
+    } else {
+        p.setPen(QPen(chaude ? QColor(255, 255, 255) : QColor(0, 0, 0, 140), 1));
+        p.setBrush(chaude ? kAccent : QColor(255, 255, 255));
+        p.drawEllipse(e, 5.0, 5.0);
+    }
+    p.restore();
+}
+
+QPen stylo(const QColor& c, double largeur, bool tirets) {
+    QPen s(c, largeur);
+    s.setCosmetic(true);
+    s.setCapStyle(Qt::FlatCap);
+    s.setJoinStyle(Qt::RoundJoin);
+    if (tirets) s.setDashPattern(largeur >= 2 ? QVector<qreal>{3, 2} : QVector<qreal>{6, 4});
+    return s;
+}
+
+}  // namespace
+
+void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
+    if (!maskSelValid() || r.width() < 1 || r.height() < 1) return;
+    const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
+    EtatMasquesVue& e = *masquesVue_;
+    FonduSuperposition& fondu = calques_->fonduMaskField();
+
+    if (m.type != Type::Depth) {
+        bool dessiner = true;
+        if (maskOverlayShown() || maskPulse() || maskDragHandle() != 0) {
+            if (fondu.cible() != 1.0) fondu.animerVers(120, 1.0);
+        } else if (fondu.valeur() > 0.004) {
+            if (fondu.cible() != 0.0) fondu.animerVers(350, 0.0);
+        } else {
+            dessiner = false;
+        }
+        if (dessiner) {
+            const quint64 f = maskFieldFingerprint();
+            if (e.champ.isNull() || f != e.champEmpreinte || r.size() != e.champTaille) {
+                e.champ = rasterizeMaskField(r.size());
+                e.champEmpreinte = f;
+                e.champTaille = r.size();
+            }
+            if (!e.champ.isNull() && fondu.valeur() > 0.004) {
+                p.save();
+                p.setClipRect(r, Qt::IntersectClip);
+                p.setOpacity(p.opacity() * fondu.valeur());
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(QRectF(r), e.champ);
+                p.restore();
+            }
+        }
+    }
+
+    const int handle = maskDragHandle();
+    const QPointF dernier = toile_.dernierPointeur();
+    const bool pointeurValide = toile_.pointeurDansZone();
+    const int chaud = handle != 0 ? handle : pointeurValide ? hitTestMask(dernier) : 0;
+    const QPointF pointeur = versRepereMasques(dernier);
+
+    const engine::LocalMask::Component* k = activeComponent();
+    const Forme s = k ? formeDe(*k) : formeDe(m);
+    if (s.type == Type::Luminance || s.type == Type::Color) return;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPen trait = stylo(QColor(255, 255, 255), 1, false);
+    const QPen traitTirets = stylo(QColor(255, 255, 255), 1, true);
+    const QPen ombre = stylo(QColor(0, 0, 0, 115), 2, false);
+    const QPen ombreTirets = stylo(QColor(0, 0, 0, 115), 2, true);
+    p.setBrush(Qt::NoBrush);
+
+    if (s.type == Type::Radial) {
+        const Radiale g = radiale(s, r);
+        const QPointF b = g.a * g.k;
+        const bool interieure = b.x() > 1.5 && b.y() > 1.5 && g.k < 0.995;
+        p.setPen(ombre);
+        p.drawEllipse(g.c, g.a.x(), g.a.y());
+        if (interieure) {
+            p.setPen(ombreTirets);
+            p.drawEllipse(g.c, b.x(), b.y());
+        }
+        p.setPen(trait);
+        p.drawEllipse(g.c, g.a.x(), g.a.y());
+        if (interieure) {
+            p.setPen(traitTirets);
+            p.drawEllipse(g.c, b.x(), b.y());
+        }
+        const bool centreChaud = chaud == 3 && (handle == 3 || dist(pointeur, g.c) <= 9);
+        poignee(p, g.c, false, centreChaud);
+        poignee(p, QPointF(g.c.x() - g.a.x(), g.c.y()), false, chaud == 4);
+        poignee(p, QPointF(g.c.x() + g.a.x(), g.c.y()), false, chaud == 5);
+        poignee(p, QPointF(g.c.x(), g.c.y() - g.a.y()), false, chaud == 6);
+        poignee(p, QPointF(g.c.x(), g.c.y() + g.a.y()), false, chaud == 7);
+        poignee(p, g.f, true, chaud == 9);
+    } else if (s.type == Type::Linear) {
+        const QPointF p1(r.left() + s.x1 * r.width(), r.top() + s.y1 * r.height());
+        const QPointF p2(r.left() + s.x2 * r.width(), r.top() + s.y2 * r.height());
+        const double l = dist(p1, p2);
+        for (int passe = 0; passe < 2; ++passe) {
+            p.setPen(passe == 0 ? ombre : trait);
+            p.drawLine(p1, p2);
+            if (l > 0.001) {
+                const QPointF u = (p1 - p2) / l;
+                const QPointF perp(-u.y(), u.x());
+                const double d = std::hypot(double(r.width()), double(r.height()));
+                const QPointF n = perp * d;
+                p.drawLine(p1 - n, p1 + n);
+                p.drawLine(p2 - n, p2 + n);
+                p.drawLine(p1, p1 - 12 * u + 6 * perp);
+                p.drawLine(p1, p1 - 12 * u - 6 * perp);
+                const QPointF milieu = (p1 + p2) / 2;
+                p.setPen(passe == 0 ? ombreTirets : traitTirets);
+                p.drawLine(milieu - n, milieu + n);
+            }
+        }
+        poignee(p, p1, true, chaud == 1);
+        poignee(p, p2, false, chaud == 2);
+    }
+    p.setPen(trait);
+    p.setBrush(Qt::NoBrush);
+}
+
+int DevelopView::hitTestMask(const QPointF& point) const {
+    const QPointF q = versRepereMasques(point);
+    if (!maskSelValid()) return 0;
+    const QRect r = maskTargetRect();
+    const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
+    const engine::LocalMask::Component* k = activeComponent();
+    const Forme s = k ? formeDe(*k) : formeDe(m);
+    switch (s.type) {
+    case Type::Linear: {
+        const QPointF p1(r.left() + s.x1 * r.width(), r.top() + s.y1 * r.height());
+        const QPointF p2(r.left() + s.x2 * r.width(), r.top() + s.y2 * r.height());
+        if (dist(q, p1) <= 9) return 1;
+        if (dist(q, p2) <= 9) return 2;
+        return 0;
+    }
+    case Type::Radial: {
+        const Radiale g = radiale(s, r);
+        if (dist(q, g.f) <= 9) return 9;
+        if (dist(q, QPointF(g.c.x() - g.a.x(), g.c.y())) <= 9) return 4;
+        if (dist(q, QPointF(g.c.x() + g.a.x(), g.c.y())) <= 9) return 5;
+        if (dist(q, QPointF(g.c.x(), g.c.y() - g.a.y())) <= 9) return 6;
+        if (dist(q, QPointF(g.c.x(), g.c.y() + g.a.y())) <= 9) return 7;
+        if (dist(q, g.c) <= 9) return 3;
+        const double dx = (q.x() - g.c.x()) / std::max(g.a.x(), 1.0);
+        const double dy = (q.y() - g.c.y()) / std::max(g.a.y(), 1.0);
+        return dx * dx + dy * dy <= 1 ? 3 : 0;
+    }
+    case Type::Brush: return r.contains(q.toPoint()) ? 8 : 0;
+    default: return 0;
+    }
+}
+
+void DevelopView::paintAimCircle(QPainter& p, const QPointF& c, double rayon, double interieur) const {
+    if (rayon < 1) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    const auto pen = [](const QColor& couleur, double largeur, Qt::PenStyle style = Qt::SolidLine) {
+        QPen s(couleur, largeur, style, Qt::SquareCap, Qt::BevelJoin);
+        return s;
+    };
+    p.setPen(pen(QColor(0, 0, 0, 170), 3));
+    p.drawEllipse(c, rayon, rayon);
+    p.setPen(pen(QColor(255, 255, 255, 235), 1.3));
+    p.drawEllipse(c, rayon, rayon);
+    if (interieur > 1 && interieur < rayon - 1) {
+        p.setPen(pen(QColor(255, 255, 255, 120), 1, Qt::DotLine));
+        p.drawEllipse(c, interieur, interieur);
+    }
+    for (int passe = 0; passe < 2; ++passe) {
+        p.setPen(passe == 0 ? pen(QColor(0, 0, 0, 150), 3) : pen(QColor(255, 255, 255, 235), 1.2));
+        p.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - 5), QPointF(c.x(), c.y() + 5));
+    }
+    p.restore();
+}
+
+}  // namespace vantorel
