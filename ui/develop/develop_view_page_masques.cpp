@@ -624,6 +624,10 @@ QScrollArea* DevelopView::buildMasksPanel() {
         lPage->removeWidget(sousSection);
         lStandard->addWidget(sousSection);
         sousSection->setSousModule(true);
+        // Shown with "Standard"; a long title indented as a sub-module may
+        // be cut at its end rather than widen the page past the panel.
+        sousSection->show();
+        if (auto* titre = sousSection->findChild<QLabel*>(QStringLiteral("sectionTitle"))) titre->setMinimumWidth(1);
     }
     standard->setContent(contenuStandard);
     standard->hide();

@@ -1,10 +1,13 @@
 // Screenshot of the develop view on its masks page: a real photo opened from
 // a catalogue made for the run, carrying a brush mask and a selected radial
-// mask (its overlay and handles on the canvas, its controls on the page).
-// For scripts/captures-page-masques.
-//   arl_capture_page_masques <photo> <output.png>
+// mask (its overlay and handles on the canvas, its controls on the page,
+// "Standard" and "Lumière" open), then the same page with the creation area
+// opened. For scripts/captures-page-masques.
+//   arl_capture_page_masques <photo> <output folder> [appearance mode, "nuit" by default]
 
 #include <QApplication>
+#include <QDir>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,9 +16,15 @@
 #include <memory>
 
 #include "catalog/catalog.h"
+#include "platform/apparence_systeme.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/style_demarrage.h"
+#include "ui/shell/widgets/theme.h"
 
 namespace {
 
@@ -32,8 +41,8 @@ bool attendre(const std::function<bool()>& fait, int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage : %s <photo> <sortie.png>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage : %s <photo> <dossier de sortie>\n", argv[0]);
         return 2;
     }
     QTemporaryDir dossier;
@@ -42,6 +51,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("ArdeluneEchantillon"));
     app.setApplicationName(QStringLiteral("capture-page-masques"));
+    vantorel::theme::mac::releverSysteme();
+    vantorel::theme::detail::gModeSession =
+        vantorel::theme::modeDepuisNom(argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("nuit"));
+    vantorel::theme::appliquerStyleApplication(&app, vantorel::theme::themeDuMode(vantorel::theme::detail::gModeSession),
+                                               false);
+    vantorel::theme::rafraichirApparence(true);
 
     std::string erreur;
     std::shared_ptr<vantorel::Catalog> catalogue =
@@ -51,8 +66,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     vantorel::PhotoRecord r;
-    r.file_path = argv[1];
-    r.file_name = r.file_path.substr(r.file_path.find_last_of('/') + 1);
+    const std::string chemin = argv[1];
+    r.file_path = chemin;
+    r.file_name = chemin.substr(chemin.find_last_of('/') + 1);
     const std::optional<std::int64_t> id = catalogue->addPhoto(r, &erreur);
     if (!id) {
         std::fprintf(stderr, "photo : %s\n", erreur.c_str());
@@ -87,10 +103,18 @@ int main(int argc, char** argv) {
     }
     vue.onToolRailSelected(QStringLiteral("masks"));
     vue.basculerAffichageMasque(1);
-    attendre([] { return false; }, 1500);
-    if (!vue.grab().save(QString::fromLocal8Bit(argv[2]))) {
-        std::fprintf(stderr, "écriture impossible : %s\n", argv[2]);
-        return 1;
-    }
+    for (const char* nom : {"maskStandardSection", "maskLightSection"})
+        if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QLatin1String(nom))) s->setExpandedSansPersister(true);
+    const QDir sortie(QString::fromLocal8Bit(argv[2]));
+    const auto capturer = [&](const char* nom) {
+        attendre([] { return false; }, 1500);
+        const QString chemin = sortie.filePath(QLatin1String(nom));
+        if (vue.grab().save(chemin)) return true;
+        std::fprintf(stderr, "écriture impossible : %s\n", qPrintable(chemin));
+        return false;
+    };
+    if (!capturer("masques-radial.png")) return 1;
+    if (auto* creer = vue.findChild<QPushButton*>(QStringLiteral("maskCreateNewBtn"))) creer->click();
+    if (!capturer("masques-creation.png")) return 1;
     return 0;
 }

@@ -267,9 +267,11 @@ TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
     vue->selectMask(2);
     emit panneau()->componentAddRequested(0, 2, 1);
     EXPECT_EQ(vue->maskSel(), 0);
-    ASSERT_EQ(masques()[0].components.size(), 1u);
-    EXPECT_EQ(masques()[0].components[0].type, Type::Brush);
-    EXPECT_EQ(masques()[0].components[0].op, Op::Sub);
+    // The mask's own shape is carried over as the first component.
+    ASSERT_EQ(masques()[0].components.size(), 2u);
+    EXPECT_EQ(masques()[0].components[0].type, Type::Luminance);
+    EXPECT_EQ(masques()[0].components[1].type, Type::Brush);
+    EXPECT_EQ(masques()[0].components[1].op, Op::Sub);
     EXPECT_EQ(etapes().back(), "Composante ajoutée");
 
     // A gradient type arms the gradient for that mask instead.
@@ -284,6 +286,10 @@ TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
     emit panneau()->componentSelected(0, 0);
     EXPECT_EQ(vue->maskSel(), 0);
     EXPECT_EQ(vue->maskCompSel(), 0);
+    vue->selectMask(2);
+    emit panneau()->componentSelected(0, 1);
+    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_EQ(vue->maskCompSel(), 1);
 
     // Deleting a row deletes that mask.
     emit panneau()->deleteRequested(1);
@@ -325,6 +331,8 @@ TEST_F(PageMasques, ControlsShownPerMaskTypeOnceTheEventLoopTurned) {
         EXPECT_FALSE(montre(w("maskOverlayToggle")));
         EXPECT_TRUE(montre(w("maskReglagesSelection")));
         EXPECT_TRUE(montre(w("maskStandardSection")));
+        for (const char* sous : {"maskLightSection", "maskColorSection", "maskCurveSection", "maskTargetedSection"})
+            EXPECT_FALSE(w(sous)->isHidden()) << sous;
         EXPECT_FALSE(montre(vue->controlesMasque().aucunMasque));
     }
     vue->selectMask(-1);
@@ -396,6 +404,7 @@ TEST_F(PageMasques, TitleShowsTheNameAsPlainTextOrTheDefaultLabel) {
 
 TEST_F(PageMasques, BrushEraseButtonDrivesTheEraserBox) {
     ouvrir({masque(Type::Brush)});
+    choisir(0);
     auto* ajouter = w<QPushButton>("brushAddBtn");
     auto* supprimer = w<QPushButton>("brushSubBtn");
     auto* gomme = qobject_cast<QCheckBox*>(vue->controlesMasque().gommePinceau);
@@ -422,11 +431,15 @@ TEST_F(PageMasques, ControlsAreReadBackIntoTheSelectedMask) {
     ouvrir({radial, lum, masque(Type::Brush)});
     ControlesMasque& cm = vue->controlesMasque();
 
-    // A feather the row can only show rounded survives a commit.
+    // A feather the row shows rounded survives a commit; a real change is taken.
     choisir(0);
     EXPECT_NEAR(cm.feather->value(), 33.3, 1e-9);
+    cm.feather->setValue(33);
     vue->onParamsCommitted(QStringLiteral("Essai"));
     EXPECT_DOUBLE_EQ(stockes().masks[0].feather, 0.333);
+    cm.feather->setValue(40);
+    vue->onParamsCommitted(QStringLiteral("Essai"));
+    EXPECT_DOUBLE_EQ(stockes().masks[0].feather, 0.4);
 
     // With a linear component selected, the luminance rows write nothing.
     choisir(1);
