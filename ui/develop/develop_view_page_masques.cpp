@@ -475,11 +475,17 @@ QScrollArea* DevelopView::buildMasksPanel() {
         auto* lAvances = static_cast<QVBoxLayout*>(avances->layout());
         lPage->removeWidget(cm.profondeurFondu);
         cm.profondeurFondu->setParent(avances);
+        // Before the widget that holds the depth-estimate button, when it is there.
+        const QString estimer = tr("Estimer la profondeur");
+        const auto tientEstimation = [&estimer](QWidget* w) {
+            if (auto* b = qobject_cast<QPushButton*>(w); b != nullptr && b->text() == estimer) return true;
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == estimer) return true;
+            return false;
+        };
         int index = -1;
         for (int i = 0; i < lAvances->count() && index < 0; ++i)
-            if (QWidget* w = lAvances->itemAt(i)->widget();
-                w != nullptr && w->findChild<QPushButton*>(QStringLiteral("profondeurEstimerBtn")) != nullptr)
-                index = i;
+            if (QWidget* w = lAvances->itemAt(i)->widget(); w != nullptr && tientEstimation(w)) index = i;
         if (index >= 0)
             lAvances->insertWidget(index, cm.profondeurFondu);
         else
