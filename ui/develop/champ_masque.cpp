@@ -17,11 +17,23 @@ namespace {
 using Type = LocalMask::Type;
 
 inline float lisse(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
+    t = t > 0.0f ? t : 0.0f;
+    t = t < 1.0f ? t : 1.0f;
     return t * t * (3.0f - 2.0f * t);
 }
 
-inline float luminance(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+// Bytes to [0, 1] and the luminance of a 0xRRGGBB sample.
+struct Octets {
+    float v[256];
+    Octets() {
+        for (int i = 0; i < 256; ++i) v[i] = float(i) / 255.0f;
+    }
+};
+const Octets kOctets;
+inline float canal(std::uint32_t c, int decalage) { return kOctets.v[(c >> decalage) & 0xFF]; }
+inline float luminance(std::uint32_t c) {
+    return 0.2126f * canal(c, 16) + 0.7152f * canal(c, 8) + 0.0722f * canal(c, 0);
+}
 
 // Rows of a plane spread over the engine's row pool, at least ~64k pixels a participant.
 template <typename F>
@@ -65,10 +77,17 @@ void radial(const LocalMask::Component& f, int w, int h, float* c) {
         for (int y = a; y < b; ++y) {
             const float dv = ((float(y) + 0.5f) / float(h) - cy) * iry;
             float* ligne = c + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const float du = ((float(x) + 0.5f) / float(w) - cx) * irx;
-                const float r = std::sqrt(du * du + dv * dv);
-                ligne[x] = k >= 1.0f ? (r < k ? 1.0f : 0.0f) : 1.0f - lisse((r - k) / (1.0f - k));
+            if (k >= 1.0f) {
+                for (int x = 0; x < w; ++x) {
+                    const float du = ((float(x) + 0.5f) / float(w) - cx) * irx;
+                    ligne[x] = du * du + dv * dv < 1.0f ? 1.0f : 0.0f;
+                }
+            } else {
+                const float inv = 1.0f / (1.0f - k);
+                for (int x = 0; x < w; ++x) {
+                    const float du = ((float(x) + 0.5f) / float(w) - cx) * irx;
+                    ligne[x] = 1.0f - lisse((std::sqrt(du * du + dv * dv) - k) * inv);
+                }
             }
         }
     });
@@ -98,18 +117,32 @@ void pinceau(const std::vector<LocalMask::BrushDab>& dabs, int w, int h, float* 
             for (int y = y0; y <= y1; ++y) {
                 const float dv = ((float(y) + 0.5f) / float(h) - dy0) * aspect;
                 float* ligne = c + size_t(y) * w;
-                for (int x = x0; x <= x1; ++x) {
-                    const float du = (float(x) + 0.5f) / float(w) - dx0;
-                    const float dist = std::sqrt(du * du + dv * dv);
-                    const float k = dur ? (dist < coeur ? 1.0f : 0.0f) : 1.0f - lisse((dist - coeur) / etendue);
-                    if (k <= 0.0f) continue;
-                    float& v = ligne[x];
-                    if (simple) {
-                        v = std::max(v, k);
-                    } else if (d.erase) {
-                        v = v * (1.0f - fl * k);
-                    } else if (g > v) {
-                        v = v + fl * k * (g - v);
+                const float dv2 = dv * dv;
+                if (simple && dur) {
+                    const float c2 = coeur * coeur;
+                    for (int x = x0; x <= x1; ++x) {
+                        const float du = (float(x) + 0.5f) / float(w) - dx0;
+                        ligne[x] = du * du + dv2 < c2 ? 1.0f : ligne[x];
+                    }
+                } else if (simple) {
+                    // Branch-free: outside the disc the smoothstep gives 0, inside the core 1.
+                    const float inv = 1.0f / etendue;
+                    for (int x = x0; x <= x1; ++x) {
+                        const float du = (float(x) + 0.5f) / float(w) - dx0;
+                        const float k = 1.0f - lisse((std::sqrt(du * du + dv2) - coeur) * inv);
+                        ligne[x] = std::max(ligne[x], k);
+                    }
+                } else {
+                    for (int x = x0; x <= x1; ++x) {
+                        const float du = (float(x) + 0.5f) / float(w) - dx0;
+                        const float dist = std::sqrt(du * du + dv2);
+                        const float k = dur ? (dist < coeur ? 1.0f : 0.0f) : 1.0f - lisse((dist - coeur) / etendue);
+                        if (k <= 0.0f) continue;
+                        float& v = ligne[x];
+                        if (d.erase)
+                            v = v * (1.0f - fl * k);
+                        else if (g > v)
+                            v = v + fl * k * (g - v);
                     }
                 }
             }
@@ -119,7 +152,7 @@ void pinceau(const std::vector<LocalMask::BrushDab>& dabs, int w, int h, float* 
 
 void luminanceForme(const LocalMask::Component& f, int w, int h, const Echantillons* e, float* c) {
     const size_t n = size_t(w) * h;
-    if (!e || e->rgb.size() < n * 3) {
+    if (!e || e->px.size() < n) {
         std::fill(c, c + n, 0.0f);
         return;
     }
@@ -128,7 +161,7 @@ void luminanceForme(const LocalMask::Component& f, int w, int h, const Echantill
     const float fe = std::clamp(float(f.lumFeather), 0.0f, 0.5f);
     parLignes(w, h, [&](int a, int b) {
         for (size_t i = size_t(a) * w; i < size_t(b) * w; ++i) {
-            const float l = luminance(&e->rgb[i * 3]);
+            const float l = luminance(e->px[i]);
             float A, B;
             if (fe == 0.0f) {
                 A = l < lo ? 0.0f : 1.0f;
@@ -144,7 +177,7 @@ void luminanceForme(const LocalMask::Component& f, int w, int h, const Echantill
 
 void couleurForme(const LocalMask::Component& f, int w, int h, const Echantillons* e, float* c) {
     const size_t n = size_t(w) * h;
-    if (!e || e->rgb.size() < n * 3) {
+    if (!e || e->px.size() < n) {
         std::fill(c, c + n, 0.0f);
         return;
     }
@@ -153,7 +186,7 @@ void couleurForme(const LocalMask::Component& f, int w, int h, const Echantillon
     const float sm = std::max(float(f.satMin), 0.001f);
     parLignes(w, h, [&](int a, int b) {
         for (size_t i = size_t(a) * w; i < size_t(b) * w; ++i) {
-            const float R = e->rgb[i * 3], G = e->rgb[i * 3 + 1], Bl = e->rgb[i * 3 + 2];
+            const float R = canal(e->px[i], 16), G = canal(e->px[i], 8), Bl = canal(e->px[i], 0);
             const float M = std::max({R, G, Bl});
             const float m = std::min({R, G, Bl});
             const float delta = M - m;
@@ -184,6 +217,67 @@ void rasterForme(const engine::ops::RasterMaskData& raster, int w, int h, float*
 }
 
 }  // namespace
+
+void echantillonner(const std::uint32_t* pixels, int iw, int ih, int pas, int w, int h,
+                    const std::function<bool(double u, double v, double* x, double* y)>& versRendu, Echantillons& e) {
+    e.px.clear();
+    e.dedans.clear();
+    if (!pixels || iw < 1 || ih < 1 || w < 1 || h < 1) return;
+    constexpr int kPas = 8;
+    const int gw = (w - 1 + kPas - 1) / kPas + 1;
+    const int gh = (h - 1 + kPas - 1) / kPas + 1;
+    const auto noeud = [](int k, int n) { return std::min(k * kPas, n - 1); };
+    // Node positions; NaN where the mapping has no answer.
+    std::vector<float> nx(size_t(gw) * gh), ny(size_t(gw) * gh);
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            double x = 0, y = 0;
+            const bool ok = versRendu((noeud(i, w) + 0.5) / w, (noeud(j, h) + 0.5) / h, &x, &y);
+            nx[size_t(j) * gw + i] = ok ? float(x) : NAN;
+            ny[size_t(j) * gw + i] = ok ? float(y) : NAN;
+        }
+    const size_t n = size_t(w) * h;
+    e.px.resize(n);
+    e.dedans.resize(n);
+    parLignes(w, h, [&](int debut, int fin) {
+        std::vector<float> lx(static_cast<size_t>(gw));
+        std::vector<float> ly(static_cast<size_t>(gw));
+        for (int y = debut; y < fin; ++y) {
+            // The row's node values, then straight steps between nodes.
+            const int j0 = std::min(y / kPas, gh - 1);
+            const int j1 = std::min(j0 + 1, gh - 1);
+            const int ya = noeud(j0, h), yb = noeud(j1, h);
+            const float ty = yb > ya ? float(y - ya) / float(yb - ya) : 0.0f;
+            for (int i = 0; i < gw; ++i) {
+                lx[size_t(i)] = nx[size_t(j0) * gw + i] * (1 - ty) + nx[size_t(j1) * gw + i] * ty;
+                ly[size_t(i)] = ny[size_t(j0) * gw + i] * (1 - ty) + ny[size_t(j1) * gw + i] * ty;
+            }
+            std::uint32_t* ligne = e.px.data() + size_t(y) * w;
+            std::uint8_t* dedans = e.dedans.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                float rx = lx[0];
+                float ry = ly[0];
+                if (gw > 1) {
+                    const int i = std::min(x / kPas, gw - 2);
+                    const int xa = noeud(i, w);
+                    const int xb = noeud(i + 1, w);
+                    const float t = xb > xa ? float(x - xa) / float(xb - xa) : 0.0f;
+                    rx = lx[size_t(i)] + (lx[size_t(i) + 1] - lx[size_t(i)]) * t;
+                    ry = ly[size_t(i)] + (ly[size_t(i) + 1] - ly[size_t(i)]) * t;
+                }
+                if (!(rx >= 0.0f && rx < 1.0f && ry >= 0.0f && ry < 1.0f)) {
+                    ligne[x] = 0;
+                    dedans[x] = 0;
+                    continue;
+                }
+                const int px = std::min(int(rx * float(iw)), iw - 1);
+                const int py = std::min(int(ry * float(ih)), ih - 1);
+                ligne[x] = pixels[size_t(py) * pas + px] & 0xFFFFFFu;
+                dedans[x] = 1;
+            }
+        }
+    });
+}
 
 bool besoinEchantillons(const LocalMask& m) {
     if (estImage(m.type) || m.rangeLumMin > 0 || m.rangeLumMax < 1) return true;
@@ -231,7 +325,8 @@ bool poidsChamp(const LocalMask& m, int w, int h, const Echantillons* e, std::ve
     const size_t n = size_t(w) * h;
     poids.assign(n, 0.0f);
     if (!m.components.empty()) {
-        std::vector<float> c(n);
+        static thread_local std::vector<float> c;
+        c.resize(n);
         for (const auto& k : m.components) {
             poidsForme(k, w, h, e, c.data());
             if (k.invert)
@@ -268,12 +363,12 @@ bool poidsChamp(const LocalMask& m, int w, int h, const Echantillons* e, std::ve
         std::vector<float> d = engine::ops::localMaskWeights(copie, w, h, nullptr, nullptr);
         if (d.size() == n) poids.swap(d);
     }
-    const bool echantillons = e && e->rgb.size() >= n * 3;
+    const bool echantillons = e && e->px.size() >= n;
     if (echantillons && (m.rangeLumMin > 0 || m.rangeLumMax < 1)) {
         const float lo = std::clamp(float(m.rangeLumMin), 0.0f, 1.0f);
         const float hi = std::clamp(float(m.rangeLumMax), 0.0f, 1.0f);
         for (size_t i = 0; i < n; ++i) {
-            const float l = luminance(&e->rgb[i * 3]);
+            const float l = luminance(e->px[i]);
             poids[i] *= lisse((l - (lo - 0.05f)) / 0.05f) * (1.0f - lisse((l - hi) / 0.05f));
         }
     }

@@ -5,6 +5,7 @@
 // edge and feather go through the engine. No Qt; any thread.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/model/local_mask.h"
@@ -13,13 +14,24 @@ namespace vantorel::champ {
 
 using LocalMask = engine::LocalMask;
 
-// Image samples for the image-dependent shapes: W x H RGB triples in [0, 1]
-// and whether each pixel lies on the displayed picture (an empty `dedans`
-// means all do). Pixels off the picture weigh 0.
+// Image samples for the image-dependent shapes: W x H pixels 0xRRGGBB
+// (bytes / 255 give the values in [0, 1]) and whether each pixel lies on the
+// displayed picture (an empty `dedans` means all do). Pixels off the
+// picture weigh 0.
 struct Echantillons {
-    std::vector<float> rgb;
+    std::vector<std::uint32_t> px;
     std::vector<std::uint8_t> dedans;
 };
+
+// Samples of a picture of iw x ih 32-bit RGB pixels (`pas` pixels a row)
+// read, nearest pixel, at each field pixel's place on it. versRendu maps a
+// mask-frame point to normalised picture coordinates (false: no place); it
+// is called exactly at grid nodes 8 pixels apart and interpolated linearly
+// between them (the mapping is smooth: the error stays far below a pixel).
+// Field pixels off the picture are marked outside. `e` is refilled (its
+// buffers reused); left empty for an empty picture or size.
+void echantillonner(const std::uint32_t* pixels, int iw, int ih, int pas, int w, int h,
+                    const std::function<bool(double u, double v, double* x, double* y)>& versRendu, Echantillons& e);
 
 // The mask reads image samples (luminance or colour shape or component, or
 // a luminance range).

@@ -129,6 +129,11 @@ struct EtatMasquesVue {
     QImage champ;
     QSize champTaille{-1, -1};
     std::uint64_t champEmpreinte = 0;
+    // The field scaled once to the device pixels it covers, made on the
+    // first paint that finds the field unchanged (not while it changes).
+    QImage champEchelle;
+    qint64 champEchelleSource = 0;
+    bool champNeuf = false;
 
     // Thumbnails by field fingerprint (and depth map).
     struct Vignette {

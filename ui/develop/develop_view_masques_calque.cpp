@@ -97,7 +97,8 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
         }
         if (dessiner) {
             const quint64 f = maskFieldFingerprint();
-            if (e.champ.isNull() || f != e.champEmpreinte || r.size() != e.champTaille) {
+            const bool neuf = e.champ.isNull() || f != e.champEmpreinte || r.size() != e.champTaille;
+            if (neuf) {
                 e.champ = rasterizeMaskField(r.size());
                 e.champEmpreinte = f;
                 e.champTaille = r.size();
@@ -107,7 +108,27 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
                 p.setClipRect(r, Qt::IntersectClip);
                 p.setOpacity(p.opacity() * fondu.valeur());
                 p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                p.drawImage(QRectF(r), e.champ);
+                // A field that stays the same is scaled once to the device
+                // pixels it covers and then only blended; while it changes
+                // (a drag) it is drawn scaled at each paint.
+                const QTransform t = p.worldTransform();
+                const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+                const QRect cible = t.mapRect(QRectF(r)).toAlignedRect();
+                const QSize pixels(std::max(1, int(std::lround(cible.width() * dpr))),
+                                   std::max(1, int(std::lround(cible.height() * dpr))));
+                if (t.type() <= QTransform::TxScale && !neuf && !e.champNeuf && pixels.width() <= 8192 &&
+                    pixels.height() <= 8192) {
+                    if (e.champEchelleSource != e.champ.cacheKey() || e.champEchelle.size() != pixels) {
+                        e.champEchelle = e.champ.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                        e.champEchelle.setDevicePixelRatio(dpr);
+                        e.champEchelleSource = e.champ.cacheKey();
+                    }
+                    p.resetTransform();
+                    p.drawImage(cible.topLeft(), e.champEchelle);
+                } else {
+                    p.drawImage(QRectF(r), e.champ);
+                }
+                e.champNeuf = neuf;
                 p.restore();
             }
         }

@@ -16,74 +16,6 @@
 
 namespace vantorel {
 
-namespace {
-
-// The display image read at each field pixel's place on the rendered
-// picture. The free-frame to render mapping is taken exactly at grid nodes
-// 8 pixels apart and interpolated linearly between them (the mapping is
-// smooth; the error stays well under a field pixel).
-champ::Echantillons echantillonner(const QImage& affichee, const engine::DevelopParams::Geometry& g, int sw, int sh,
-                                   int w, int h) {
-    champ::Echantillons e;
-    if (affichee.isNull()) return e;
-    const QImage img = (affichee.format() == QImage::Format_RGB32 || affichee.format() == QImage::Format_ARGB32)
-                           ? affichee
-                           : affichee.convertToFormat(QImage::Format_RGB32);
-    constexpr int kPas = 8;
-    const int gw = (w - 1 + kPas - 1) / kPas + 1;
-    const int gh = (h - 1 + kPas - 1) / kPas + 1;
-    std::vector<double> nx(size_t(gw) * gh), ny(size_t(gw) * gh);
-    const auto noeud = [&](int k, int n) { return std::min(k * kPas, n - 1); };
-    for (int j = 0; j < gh; ++j)
-        for (int i = 0; i < gw; ++i) {
-            const double u = (noeud(i, w) + 0.5) / w;
-            const double v = (noeud(j, h) + 0.5) / h;
-            double x = 0, y = 0;
-            if (!engine::ops::pointRenduDepuisTrameLibre(g, sw, sh, u, v, &x, &y)) x = y = -1e9;
-            nx[size_t(j) * gw + i] = x;
-            ny[size_t(j) * gw + i] = y;
-        }
-    const size_t n = size_t(w) * h;
-    e.rgb.resize(n * 3);
-    e.dedans.assign(n, 0);
-    const int iw = img.width();
-    const int ih = img.height();
-    for (int y = 0; y < h; ++y) {
-        const int j0 = std::min(y / kPas, gh - 1);
-        const int j1 = std::min(j0 + 1, gh - 1);
-        const int ya = noeud(j0, h), yb = noeud(j1, h);
-        const double ty = yb > ya ? double(y - ya) / (yb - ya) : 0.0;
-        for (int x = 0; x < w; ++x) {
-            const int i0 = std::min(x / kPas, gw - 1);
-            const int i1 = std::min(i0 + 1, gw - 1);
-            const int xa = noeud(i0, w), xb = noeud(i1, w);
-            const double tx = xb > xa ? double(x - xa) / (xb - xa) : 0.0;
-            const auto mix = [&](const std::vector<double>& t) {
-                const double a = t[size_t(j0) * gw + i0] * (1 - tx) + t[size_t(j0) * gw + i1] * tx;
-                const double b = t[size_t(j1) * gw + i0] * (1 - tx) + t[size_t(j1) * gw + i1] * tx;
-                return a * (1 - ty) + b * ty;
-            };
-            const double rx = mix(nx);
-            const double ry = mix(ny);
-            const size_t k = size_t(y) * w + x;
-            if (!(rx >= 0 && rx < 1 && ry >= 0 && ry < 1)) {
-                e.rgb[k * 3] = e.rgb[k * 3 + 1] = e.rgb[k * 3 + 2] = 0.0f;
-                continue;
-            }
-            const int px = std::min(int(rx * iw), iw - 1);
-            const int py = std::min(int(ry * ih), ih - 1);
-            const QRgb c = reinterpret_cast<const QRgb*>(img.constScanLine(py))[px];
-            e.rgb[k * 3] = float(qRed(c)) / 255.0f;
-            e.rgb[k * 3 + 1] = float(qGreen(c)) / 255.0f;
-            e.rgb[k * 3 + 2] = float(qBlue(c)) / 255.0f;
-            e.dedans[k] = 1;
-        }
-    }
-    return e;
-}
-
-}  // namespace
-
 QImage DevelopView::rasterizeMaskField(const QSize& taille) const {
     if (!maskSelValid() || taille.width() < 1 || taille.height() < 1) return {};
     const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
@@ -94,7 +26,11 @@ QImage DevelopView::rasterizeMaskField(const QSize& taille) const {
     const int w = std::max(2, int(std::lround(s * w0)));
     const int h = std::max(2, int(std::lround(s * h0)));
 
-    champ::Echantillons e;
+    // Scratch planes kept between calls (UI thread): no page faults per field.
+    static thread_local champ::Echantillons e;
+    static thread_local std::vector<float> poids;
+    e.px.clear();
+    e.dedans.clear();
     const bool besoin = champ::besoinEchantillons(m);
     if (besoin && !rendus_->image().isNull()) {
         int sw = rendus_->image().width();
@@ -103,9 +39,16 @@ QImage DevelopView::rasterizeMaskField(const QSize& taille) const {
             sw = base->width;
             sh = base->height;
         }
-        e = echantillonner(rendus_->image(), session_.params().geometry, sw, sh, w, h);
+        const QImage& affichee = rendus_->image();
+        const QImage img = (affichee.format() == QImage::Format_RGB32 || affichee.format() == QImage::Format_ARGB32)
+                               ? affichee
+                               : affichee.convertToFormat(QImage::Format_RGB32);
+        const auto& g = session_.params().geometry;
+        champ::echantillonner(reinterpret_cast<const std::uint32_t*>(img.constBits()), img.width(), img.height(),
+                                  int(img.bytesPerLine() / 4), w, h, [&](double u, double v, double* x, double* y) {
+                                      return engine::ops::pointRenduDepuisTrameLibre(g, sw, sh, u, v, x, y);
+                                  }, e);
     }
-    std::vector<float> poids;
     if (!champ::poidsChamp(m, w, h, besoin ? &e : nullptr, poids)) return {};
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     champ::teinter(poids, m.opacity, reinterpret_cast<std::uint32_t*>(image.bits()), w, h,

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>

@@ -26,6 +26,8 @@ LocalMask lineaire(double x1, double y1, double x2, double y2) {
     return m;
 }
 
+std::uint32_t gris(int o) { return std::uint32_t(o) * 0x010101u; }
+
 LocalMask::BrushDab dab(double x, double y, double r, double durete = 1, double flux = 1, double densite = 1,
                         bool gomme = false) {
     LocalMask::BrushDab d;
@@ -151,7 +153,7 @@ TEST(ChampMasque, ImageShapesReadTheSamplesAndWeighNothingOffThePicture) {
 
     // Grey levels 0.2, 0.5, 0.9, 0.9; the last pixel lies off the picture.
     Echantillons e;
-    for (float g : {0.2f, 0.5f, 0.9f, 0.9f}) e.rgb.insert(e.rgb.end(), {g, g, g});
+    for (int g : {51, 128, 230, 230}) e.px.push_back(gris(g));
     e.dedans = {1, 1, 1, 0};
     std::vector<float> p = poids(lum, 4, 1, &e);
     EXPECT_EQ(p, (std::vector<float>{0, 1, 1, 0}));
@@ -164,7 +166,7 @@ TEST(ChampMasque, ImageShapesReadTheSamplesAndWeighNothingOffThePicture) {
     coul.type = Type::Color;
     coul.hueDeg = 0, coul.hueRange = 30, coul.satMin = 0.1;
     Echantillons c;
-    c.rgb = {1, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0.5f};
+    c.px = {0xFF0000u, 0x00FF00u, gris(128)};
     p = poids(coul, 3, 1, &c);
     EXPECT_NEAR(p[0], 1.0f, 1e-6);
     EXPECT_EQ(p[1], 0.0f);  // green
@@ -172,7 +174,7 @@ TEST(ChampMasque, ImageShapesReadTheSamplesAndWeighNothingOffThePicture) {
     LocalMask borne = lineaire(-1, 0, -0.5, 0);  // full everywhere
     borne.rangeLumMax = 0.6;
     Echantillons g;
-    for (float v : {0.2f, 0.5f, 0.9f}) g.rgb.insert(g.rgb.end(), {v, v, v});
+    for (int v : {51, 128, 230}) g.px.push_back(gris(v));
     p = poids(borne, 3, 1, &g);
     EXPECT_NEAR(p[0], 1.0f, 1e-6);
     EXPECT_NEAR(p[1], 1.0f, 1e-6);

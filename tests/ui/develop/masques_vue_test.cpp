@@ -612,6 +612,19 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
     EXPECT_GT(qBlue(dedans), qRed(dedans));
     EXPECT_EQ(toile.pixel(10, 10), qRgb(0, 0, 0));
     EXPECT_EQ(toile.pixel(200, 150), qRgb(255, 255, 255));
+    // Later paints of the unchanged field (scaled once, then blended) look the same.
+    for (int passe = 0; passe < 2; ++passe) {
+        QImage encore(400, 300, QImage::Format_ARGB32_Premultiplied);
+        encore.fill(Qt::black);
+        QPainter p(&encore);
+        vue->paintMaskOverlay(p, QRect(0, 0, 400, 300));
+        p.end();
+        int ecart = 0;
+        for (int y = 0; y < 300; y += 3)
+            for (int x = 0; x < 400; x += 3)
+                ecart = std::max(ecart, std::abs(qBlue(encore.pixel(x, y)) - qBlue(toile.pixel(x, y))));
+        EXPECT_LE(ecart, 2) << passe;
+    }
     // A depth mask shows no field.
     masks()[0].type = Type::Depth;
     EXPECT_FALSE(vue->maskFieldVisible());

@@ -1,0 +1,187 @@
+// The develop view's local masks on the UI thread: the field of the
+// selected mask at 1536 x 1024 (linear, radial, luminance, colour, a brush
+// of 500 dabs), one overlay paint at 2560 x 1440 with the field cached, one
+// gradient drag move (handle moved, field rebuilt, overlay painted), the
+// frame conversion, one brush pointer event and the list's thumbnails.
+#include <benchmark/benchmark.h>
+
+#include "bench/banc_fenetre.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/trait_pinceau.h"
+
+namespace {
+
+using vantorel::DevelopView;
+using LocalMask = vantorel::engine::LocalMask;
+
+QImage rendu(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) ligne[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
+    }
+    return image;
+}
+
+LocalMask masque(LocalMask::Type type) {
+    LocalMask m;
+    m.type = type;
+    m.x1 = 0.2, m.y1 = 0.3, m.x2 = 0.7, m.y2 = 0.8;
+    m.cx = 0.5, m.cy = 0.45, m.rx = 0.3, m.ry = 0.25, m.feather = 0.6;
+    m.lumMin = 0.3, m.lumMax = 0.8, m.lumFeather = 0.1;
+    m.hueDeg = 20, m.hueRange = 40, m.satMin = 0.1;
+    if (type == LocalMask::Type::Brush) {
+        for (int i = 0; i < 500; ++i) {
+            LocalMask::BrushDab d;
+            d.x = 0.1 + 0.8 * (i % 50) / 50.0;
+            d.y = 0.2 + 0.6 * (i / 50) / 10.0;
+            d.radius = 0.05;
+            m.dabs.push_back(d);
+        }
+    }
+    return m;
+}
+
+// A view with one selected mask and a displayed render.
+struct Vue {
+    explicit Vue(LocalMask m, QSize taille = {1600, 1100}) {
+        vue.resize(taille);
+        vue.show();
+        vue.poserImageAfficheePourTest(rendu(1536, 1024));
+        vue.session().params().masks = {std::move(m)};
+        vue.masques().selectionner(0);
+        vue.masques().poserModeActif(true);
+    }
+    DevelopView vue;
+};
+
+void champ(benchmark::State& state, LocalMask::Type type) {
+    Vue v(masque(type));
+    for (auto _ : state) {
+        QImage f = v.vue.rasterizeMaskField(QSize(1536, 1024));
+        benchmark::DoNotOptimize(f.constBits());
+    }
+}
+void BM_ChampLineaire(benchmark::State& s) { champ(s, LocalMask::Type::Linear); }
+void BM_ChampRadial(benchmark::State& s) { champ(s, LocalMask::Type::Radial); }
+void BM_ChampLuminance(benchmark::State& s) { champ(s, LocalMask::Type::Luminance); }
+void BM_ChampCouleur(benchmark::State& s) { champ(s, LocalMask::Type::Color); }
+void BM_ChampPinceau500(benchmark::State& s) { champ(s, LocalMask::Type::Brush); }
+
+void BM_SuperpositionEnCache2560x1440(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Radial), {2560, 1440});
+    v.vue.basculerAffichageMasque(0);
+    v.vue.calques().fonduMaskField().poser(1.0);
+    QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    const QRect r(0, 0, 2560, 1440);
+    {
+        QPainter p(&toile);
+        v.vue.paintMaskOverlay(p, r);  // the field is made once
+    }
+    for (auto _ : state) {
+        QPainter p(&toile);
+        v.vue.paintMaskOverlay(p, r);
+        p.end();
+        benchmark::DoNotOptimize(toile.constBits());
+    }
+}
+
+void BM_GlisseDegradeLineaire(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
+    v.vue.calques().fonduMaskField().poser(1.0);
+    v.vue.masques().poserPartie(1);
+    QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    const QRect r = v.vue.maskTargetRect();
+    const QPointF a = v.vue.depuisRepereMasques(QPointF(r.left() + 0.3 * r.width(), r.top() + 0.3 * r.height()));
+    double t = 0;
+    for (auto _ : state) {
+        t = t > 200 ? 0 : t + 1;
+        v.vue.dragMaskTo(a + QPointF(t, t / 2));
+        QPainter p(&toile);
+        p.setTransform(v.vue.maskTransform());
+        v.vue.paintMaskOverlay(p, r);
+        p.end();
+        benchmark::DoNotOptimize(toile.constBits());
+    }
+}
+
+void BM_ConversionRepere(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Radial));
+    auto& g = v.vue.session().params().geometry;
+    g.quarterTurns = 1, g.angleDeg = 7, g.cropLeft = 0.1, g.cropRight = 0.85;
+    const QPointF a(612.5, 388.25);
+    const QPointF b(700.25, 500.5);
+    bool pair = false;
+    for (auto _ : state) {
+        QPointF q = v.vue.versRepereMasques(pair ? a : b);
+        pair = !pair;
+        benchmark::DoNotOptimize(q);
+    }
+}
+
+void BM_EvenementPinceau(benchmark::State& state) {
+    std::vector<LocalMask::BrushDab> dabs;
+    dabs.reserve(1 << 20);
+    vantorel::TraitPinceau trait;
+    LocalMask::BrushDab modele;
+    modele.radius = 0.05;
+    vantorel::debuterTraitPinceau(trait, dabs, modele, 0.1, 0.5, 0.0125, 0.66);
+    double x = 0.1;
+    for (auto _ : state) {
+        x += 0.01;  // a fast pointer: about one dab an event
+        if (x > 0.9) {
+            x = 0.1;
+            dabs.clear();
+        }
+        vantorel::prolongerTraitPinceau(trait, dabs, x, 0.5 + 0.1 * std::sin(x * 20));
+        benchmark::DoNotOptimize(dabs.data());
+    }
+}
+
+void vignettes(benchmark::State& state, bool froides) {
+    Vue v(masque(LocalMask::Type::Radial));
+    std::vector<LocalMask> liste;
+    for (int i = 0; i < 20; ++i) {
+        LocalMask m = masque(i % 3 == 0 ? LocalMask::Type::Linear : i % 3 == 1 ? LocalMask::Type::Radial
+                                                                               : LocalMask::Type::Brush);
+        m.cx = 0.2 + 0.03 * i;
+        liste.push_back(m);
+    }
+    v.vue.session().params().masks = liste;
+    benchmark::DoNotOptimize(v.vue.vignettesMasques().size());
+    double o = 100;
+    for (auto _ : state) {
+        if (froides) {
+            o = o == 100 ? 99 : 100;  // every field changes
+            for (auto& m : v.vue.session().params().masks) m.opacity = o;
+        }
+        benchmark::DoNotOptimize(v.vue.vignettesMasques().size());
+    }
+}
+void BM_Vignettes20Froides(benchmark::State& s) { vignettes(s, true); }
+void BM_Vignettes20EnCache(benchmark::State& s) { vignettes(s, false); }
+
+BENCHMARK(BM_ChampLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChampRadial)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChampLuminance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChampCouleur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChampPinceau500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuperpositionEnCache2560x1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlisseDegradeLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionRepere)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvenementPinceau)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vignettes20Froides)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vignettes20EnCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "masques"); }
