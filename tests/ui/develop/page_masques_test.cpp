@@ -195,6 +195,20 @@ TEST_F(PageMasques, CreationButtonsAndWhatTheyStart) {
             EXPECT_EQ(masques().back().type, k.type);
         }
     }
+    // Checked, the accent (a pure red here) shows behind the icon and label.
+    QPushButton* pinceau = boutonCreation(QStringLiteral("Pinceau"));
+    const QColor accent = theme::detail::gJetons.acc;
+    theme::detail::gJetons.acc = QColor(255, 0, 0);
+    pinceau->setCheckable(true);
+    const QImage repos = pinceau->grab().toImage();
+    pinceau->setChecked(true);
+    const QImage coche = pinceau->grab().toImage();
+    theme::detail::gJetons.acc = accent;
+    const QPoint bord(4, repos.height() / 2);
+    const QColor avant(repos.pixel(bord)), apres(coche.pixel(bord));
+    EXPECT_GT(apres.red() - apres.green(), avant.red() - avant.green() + 40)
+        << qPrintable(avant.name()) << " " << qPrintable(apres.name());
+    pinceau->setCheckable(false);
     EXPECT_EQ(boutonCreation(QStringLiteral("Pinceau"))->toolTip(),
               QStringLiteral("Peignez sur l'image pour créer un masque pinceau (Alt\u00a0: gomme)."));
 
