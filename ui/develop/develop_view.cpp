@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QStackedWidget>
@@ -242,6 +243,9 @@ void DevelopView::buildUi() {
     auto* lEdition = new QVBoxLayout(dispo.pilesModules->widget(0));
     lEdition->setContentsMargins(0, 0, 0, 0);
     lEdition->addWidget(buildEditPanel());
+    auto* lMasques = new QVBoxLayout(dispo.pilesModules->widget(3));
+    lMasques->setContentsMargins(0, 0, 0, 0);
+    lMasques->addWidget(buildMasksPanel());
     lPanneau->addWidget(dispo.pilesModules, 1);
     dispo.rangeeHaut->addWidget(dispo.hotePanneau);
 

@@ -55,6 +55,7 @@ class QMenu;
 class QPainter;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QStackedWidget;
 class QTimer;
@@ -287,6 +288,14 @@ public:
     // ---- Edit panel: pages, sections and their controls
     // Builds the edit page (once) and returns its scroll area.
     QWidget* buildEditPanel();
+    // Builds the masks page (once) and returns its scroll area.
+    QScrollArea* buildMasksPanel();
+    // The atmosphere rows' help of the masks page: what they do, or that
+    // the photo has no depth map yet.
+    void majAideAtmosphereMasque(bool carteDisponible);
+    // Copies the masks page's controls into the selected mask (part of
+    // collectParamsFromSliders); nothing without a selected mask.
+    void collecterMasqueSelectionne();
     // The edit panel's state: its sections, groups and controls.
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.

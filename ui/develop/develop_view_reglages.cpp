@@ -97,6 +97,7 @@ void DevelopView::collectParamsFromSliders() {
     if (pe.accent != nullptr) p.accent.intensite = pe.accent->value();
     if (pe.noirEtBlanc != nullptr) p.bwEnabled = pe.noirEtBlanc->isChecked();
     p.filmSim.strength = 100;
+    collecterMasqueSelectionne();
 }
 
 void DevelopView::updateSectionActivity() {

@@ -4,6 +4,7 @@
 
 #include "tests/ui/develop/panneau_edition_support.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
