@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -34,6 +35,8 @@
 namespace {
 
 using vantorel::DevelopView;
+
+double centile(std::vector<double> v, double p);
 
 void BM_CollecteDesControles(benchmark::State& state) {
     DevelopView vue;
@@ -60,6 +63,80 @@ void BM_VueAvecPanneau(benchmark::State& state) {
         DevelopView vue;
         benchmark::DoNotOptimize(vue.railOutils());
     }
+}
+
+// The seven tools of the develop rail, in their default order.
+QList<vantorel::ToolRail::Tool> outilsRail() {
+    return {{"presets", "Presets", "", vantorel::ToolRail::Presets},
+            {"edit", "Édition", "E", vantorel::ToolRail::Edit},
+            {"crop", "Recadrage", "R", vantorel::ToolRail::Crop},
+            {"heal", "Correcteur", "H", vantorel::ToolRail::Heal},
+            {"masks", "Masques", "K", vantorel::ToolRail::Masks},
+            {"history", "Historique", "", vantorel::ToolRail::History},
+            {"export", "Exporter", "A", vantorel::ToolRail::Export}};
+}
+
+// The edit page alone with the rail, in a view already built: the page is
+// thrown away and built again, then laid out at the panel's width, and a
+// rail made, polished and laid out beside it.
+void BM_PageEditionEtRail(benchmark::State& state) {
+    DevelopView vue;
+    vantorel::PanneauEdition& pe = vue.panneauEdition();
+    vantorel::ToolRail* railVue = pe.rail;
+    std::vector<double> page, rail;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QWidget* ancienne = pe.zone;
+        ancienne->setParent(nullptr);
+        delete ancienne;
+        pe = vantorel::PanneauEdition{};
+        pe.rail = railVue;
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        QWidget* zone = vue.buildEditPanel();
+        zone->resize(297, 1200);
+        zone->ensurePolished();
+        pe.page->adjustSize();
+        page.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        vantorel::ToolRail r;
+        r.setObjectName(QStringLiteral("barreModules"));
+        r.setHorizontal(true);
+        r.setTools(outilsRail());
+        r.setActive(QStringLiteral("edit"));
+        r.ensurePolished();
+        r.adjustSize();
+        rail.push_back(double(t.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(zone);
+    }
+    state.counters["page_p50_ms"] = centile(page, 0.5);
+    state.counters["rail_p50_ms"] = centile(rail, 0.5);
+}
+
+// An appearance change re-styling the built edit page alone: its style
+// generators and appearance callbacks run for the other theme, its widgets
+// re-polished, without the rest of the view or the application sheet.
+void BM_ApparencePageEdition(benchmark::State& state) {
+    DevelopView vue;
+    vue.resize(1400, 900);
+    vue.show();
+    QWidget* page = vue.panneauEdition().zone;
+    QList<QPointer<vantorel::theme::StyleApparence>> styles;
+    for (auto* s : page->findChildren<vantorel::theme::StyleApparence*>()) styles.append(s);
+    if (auto* s = page->findChild<vantorel::theme::StyleApparence*>(QString(), Qt::FindDirectChildrenOnly)) styles.append(s);
+    QList<QPointer<QWidget>> widgets{page};
+    for (QWidget* w : page->findChildren<QWidget*>()) widgets.append(w);
+    const QList<vantorel::theme::GesteApparence*> gestes = page->findChildren<vantorel::theme::GesteApparence*>();
+    int theme = 0;
+    for (auto _ : state) {
+        vantorel::theme::poserTheme(theme = (theme + 1) % 2);
+        vantorel::theme::detail::reappliquerStyles(styles, widgets);
+        for (vantorel::theme::GesteApparence* g : gestes)
+            if (g->rappel) g->rappel();
+    }
+    state.counters["styles"] = double(styles.size());
+    state.counters["rappels"] = double(gestes.size());
 }
 
 void BM_PeintureRail(benchmark::State& state) {
@@ -200,6 +277,8 @@ BENCHMARK(BM_GlisserExposition24MP)->Iterations(4)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_CollecteDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SynchronisationDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VueAvecPanneau)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageEditionEtRail)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApparencePageEdition)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
 
