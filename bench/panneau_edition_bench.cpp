@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -170,6 +171,14 @@ void BM_ChangementApparence(benchmark::State& state) {
     }
 }
 
+// CPU time of the whole process (every thread), in milliseconds: a step's
+// cost that other programs on the same cores do not lengthen.
+double cpuProcessusMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
     QElapsedTimer t;
     t.start();
@@ -223,7 +232,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     for (auto* s : vue.findChildren<vantorel::CollapsibleSection*>()) s->poserContenuImmediatement();
     QCoreApplication::processEvents();
     QSlider* piste = vue.panneauEdition().exposition->findChild<QSlider*>();
-    std::vector<double> pas, relache;
+    std::vector<double> pas, pasCpu, relache;
     for (auto _ : state) {
         QStyleOptionSlider opt;
         opt.initFrom(piste);
@@ -238,6 +247,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
         souris(piste, QEvent::MouseButtonPress, a);
         for (int i = 1; i <= 10; ++i) {
             const quint64 avant = vue.scheduler().revisions().affichee;
+            const double cpu = cpuProcessusMs();
             QElapsedTimer t;
             t.start();
             if (qEnvironmentVariableIsSet("ARL_BENCH_DIRECT")) {
@@ -251,6 +261,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
             }
             attendreQue([&] { return vue.scheduler().revisions().affichee > avant; });
             pas.push_back(double(t.nsecsElapsed()) / 1e6);
+            pasCpu.push_back(cpuProcessusMs() - cpu);
             if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
                 std::fprintf(stderr, "pas %d %.1f ms valeur %.2f\n", i, pas.back(), vue.reglagesEnCours().exposure);
             QThread::msleep(16);
@@ -267,6 +278,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     }
     state.counters["pas_p95_ms"] = centile(pas, 0.95);
     state.counters["pas_p50_ms"] = centile(pas, 0.5);
+    state.counters["pas_cpu_p50_ms"] = centile(pasCpu, 0.5);
     state.counters["relache_p50_ms"] = centile(relache, 0.5);
     state.counters["relache_max_ms"] = centile(relache, 1.0);
 }
