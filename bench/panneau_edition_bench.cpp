@@ -130,14 +130,22 @@ void BM_ApparencePageEdition(benchmark::State& state) {
     for (QWidget* w : page->findChildren<QWidget*>()) widgets.append(w);
     const QList<vantorel::theme::GesteApparence*> gestes = page->findChildren<vantorel::theme::GesteApparence*>();
     int theme = 0;
+    std::vector<double> feuilles, rappels;
     for (auto _ : state) {
         vantorel::theme::poserTheme(theme = (theme + 1) % 2);
+        QElapsedTimer t;
+        t.start();
         vantorel::theme::detail::reappliquerStyles(styles, widgets);
+        feuilles.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
         for (vantorel::theme::GesteApparence* g : gestes)
             if (g->rappel) g->rappel();
+        rappels.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     state.counters["styles"] = double(styles.size());
     state.counters["rappels"] = double(gestes.size());
+    state.counters["styles_p50_ms"] = centile(feuilles, 0.5);
+    state.counters["rappels_p50_ms"] = centile(rappels, 0.5);
 }
 
 void BM_PeintureRail(benchmark::State& state) {
