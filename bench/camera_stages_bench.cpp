@@ -195,6 +195,18 @@ void BM_TonCourbe(benchmark::State& state) {
 }
 BENCHMARK(BM_TonCourbe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Exposition dragged to +4 EV: most groups of four hold a pixel past the
+// curve's last knot.
+void BM_TonCourbeQuatreIl(benchmark::State& state) {
+    static const ImageF32 vive = [] {
+        ImageF32 im = imageLineaire(false);
+        for (float& v : im.data) v *= 16.0f;
+        return im;
+    }();
+    mesurer(state, vive, [](ImageF32& im) { appliquerTonBoitier(im, profilStages().etat, 4.0); });
+}
+BENCHMARK(BM_TonCourbeQuatreIl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_TonExports(benchmark::State& state) {
     mesurer(state, imageLineaire(true),
             [](ImageF32& im) { appliquerTonBoitier(im, profilStages().avecExports, 1.5); });

@@ -124,7 +124,9 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
 BENCHMARK(BM_OuvertureJusquAuPremierRendu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Drag steps 16 ms apart (a pointer at 60 Hz): request to displayed reduced
-// preview.
+// preview. Argument 0: the first render version's settings; 1: a photo
+// without settings, as the catalogue gives it (the current version, with
+// the camera's rendering).
 void BM_ApercuGeste2560(benchmark::State& state) {
     const std::string dng = cheminDng();
     if (dng.empty()) {
@@ -133,7 +135,9 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     }
     DevelopView vue;
     vue.resize(2560, 1707);  // the fitted 3:2 image fills 2560 px
-    vue.setPhoto(enregistrement(dng, 1));
+    PhotoRecord r = enregistrement(dng, 1);
+    if (state.range(0) == 1) r.develop_params = std::string("{}");
+    vue.setPhoto(r);
     attendreQue([&] { return !vue.scheduler().image().isNull() && !vue.scheduler().apercuEnCours(); });
     // The user reaches for a slider once the opening has settled (the
     // preview store 1.5 s after the first render included).
@@ -163,7 +167,7 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     state.counters["p50_ms"] = centile(ms, 0.5);
     state.counters["max_ms"] = centile(ms, 1.0);
 }
-BENCHMARK(BM_ApercuGeste2560)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ApercuGeste2560)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // The engine's tile of a 2560 x 1440 view at 1:1 on the full master (with
 // its 48-pixel margin), after a first tile warmed the cache: what a zoom

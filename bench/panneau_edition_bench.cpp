@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -34,6 +36,8 @@
 namespace {
 
 using vantorel::DevelopView;
+
+double centile(std::vector<double> v, double p);
 
 void BM_CollecteDesControles(benchmark::State& state) {
     DevelopView vue;
@@ -60,6 +64,88 @@ void BM_VueAvecPanneau(benchmark::State& state) {
         DevelopView vue;
         benchmark::DoNotOptimize(vue.railOutils());
     }
+}
+
+// The seven tools of the develop rail, in their default order.
+QList<vantorel::ToolRail::Tool> outilsRail() {
+    return {{"presets", "Presets", "", vantorel::ToolRail::Presets},
+            {"edit", "Édition", "E", vantorel::ToolRail::Edit},
+            {"crop", "Recadrage", "R", vantorel::ToolRail::Crop},
+            {"heal", "Correcteur", "H", vantorel::ToolRail::Heal},
+            {"masks", "Masques", "K", vantorel::ToolRail::Masks},
+            {"history", "Historique", "", vantorel::ToolRail::History},
+            {"export", "Exporter", "A", vantorel::ToolRail::Export}};
+}
+
+// The edit page alone with the rail, in a view already built: the page is
+// thrown away and built again, then laid out at the panel's width, and a
+// rail made, polished and laid out beside it.
+void BM_PageEditionEtRail(benchmark::State& state) {
+    DevelopView vue;
+    vantorel::PanneauEdition& pe = vue.panneauEdition();
+    vantorel::ToolRail* railVue = pe.rail;
+    std::vector<double> page, rail;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QWidget* ancienne = pe.zone;
+        ancienne->setParent(nullptr);
+        delete ancienne;
+        pe = vantorel::PanneauEdition{};
+        pe.rail = railVue;
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        QWidget* zone = vue.buildEditPanel();
+        zone->resize(297, 1200);
+        zone->ensurePolished();
+        pe.page->adjustSize();
+        page.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        vantorel::ToolRail r;
+        r.setObjectName(QStringLiteral("barreModules"));
+        r.setHorizontal(true);
+        r.setTools(outilsRail());
+        r.setActive(QStringLiteral("edit"));
+        r.ensurePolished();
+        r.adjustSize();
+        rail.push_back(double(t.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(zone);
+    }
+    state.counters["page_p50_ms"] = centile(page, 0.5);
+    state.counters["rail_p50_ms"] = centile(rail, 0.5);
+}
+
+// An appearance change re-styling the built edit page alone: its style
+// generators and appearance callbacks run for the other theme, its widgets
+// re-polished, without the rest of the view or the application sheet.
+void BM_ApparencePageEdition(benchmark::State& state) {
+    DevelopView vue;
+    vue.resize(1400, 900);
+    vue.show();
+    QWidget* page = vue.panneauEdition().zone;
+    QList<QPointer<vantorel::theme::StyleApparence>> styles;
+    for (auto* s : page->findChildren<vantorel::theme::StyleApparence*>()) styles.append(s);
+    if (auto* s = page->findChild<vantorel::theme::StyleApparence*>(QString(), Qt::FindDirectChildrenOnly)) styles.append(s);
+    QList<QPointer<QWidget>> widgets{page};
+    for (QWidget* w : page->findChildren<QWidget*>()) widgets.append(w);
+    const QList<vantorel::theme::GesteApparence*> gestes = page->findChildren<vantorel::theme::GesteApparence*>();
+    int theme = 0;
+    std::vector<double> feuilles, rappels;
+    for (auto _ : state) {
+        vantorel::theme::poserTheme(theme = (theme + 1) % 2);
+        QElapsedTimer t;
+        t.start();
+        vantorel::theme::detail::reappliquerStyles(styles, widgets);
+        feuilles.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        for (vantorel::theme::GesteApparence* g : gestes)
+            if (g->rappel) g->rappel();
+        rappels.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    state.counters["styles"] = double(styles.size());
+    state.counters["rappels"] = double(gestes.size());
+    state.counters["styles_p50_ms"] = centile(feuilles, 0.5);
+    state.counters["rappels_p50_ms"] = centile(rappels, 0.5);
 }
 
 void BM_PeintureRail(benchmark::State& state) {
@@ -91,6 +177,14 @@ void BM_ChangementApparence(benchmark::State& state) {
         vantorel::theme::poserTheme(theme = (theme + 1) % 2);
         vantorel::theme::rafraichirApparence(false);
     }
+}
+
+// CPU time of the whole process (every thread), in milliseconds: a step's
+// cost that other programs on the same cores do not lengthen.
+double cpuProcessusMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
@@ -146,7 +240,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     for (auto* s : vue.findChildren<vantorel::CollapsibleSection*>()) s->poserContenuImmediatement();
     QCoreApplication::processEvents();
     QSlider* piste = vue.panneauEdition().exposition->findChild<QSlider*>();
-    std::vector<double> pas, relache;
+    std::vector<double> pas, pasCpu, relache;
     for (auto _ : state) {
         QStyleOptionSlider opt;
         opt.initFrom(piste);
@@ -161,6 +255,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
         souris(piste, QEvent::MouseButtonPress, a);
         for (int i = 1; i <= 10; ++i) {
             const quint64 avant = vue.scheduler().revisions().affichee;
+            const double cpu = cpuProcessusMs();
             QElapsedTimer t;
             t.start();
             if (qEnvironmentVariableIsSet("ARL_BENCH_DIRECT")) {
@@ -174,6 +269,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
             }
             attendreQue([&] { return vue.scheduler().revisions().affichee > avant; });
             pas.push_back(double(t.nsecsElapsed()) / 1e6);
+            pasCpu.push_back(cpuProcessusMs() - cpu);
             if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
                 std::fprintf(stderr, "pas %d %.1f ms valeur %.2f\n", i, pas.back(), vue.reglagesEnCours().exposure);
             QThread::msleep(16);
@@ -190,6 +286,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     }
     state.counters["pas_p95_ms"] = centile(pas, 0.95);
     state.counters["pas_p50_ms"] = centile(pas, 0.5);
+    state.counters["pas_cpu_p50_ms"] = centile(pasCpu, 0.5);
     state.counters["relache_p50_ms"] = centile(relache, 0.5);
     state.counters["relache_max_ms"] = centile(relache, 1.0);
 }
@@ -200,6 +297,8 @@ BENCHMARK(BM_GlisserExposition24MP)->Iterations(4)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_CollecteDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SynchronisationDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VueAvecPanneau)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageEditionEtRail)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApparencePageEdition)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
 
