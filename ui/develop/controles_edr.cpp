@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "ui/shell/widgets/slider_row.h"
+
 #include <dlfcn.h>
 
 namespace vantorel {
@@ -35,6 +37,7 @@ void ControlesEdr::poserControles(QCheckBox* caseEdr, QLabel* note) {
 }
 
 void ControlesEdr::mettreAJour() {
+    if (reserveEdr_ != nullptr) reserveEdr_->setEnabled(false);
     if (caseEdr_ == nullptr) return;
     if (!caseEdr_->property("infobulleBase").isValid())
         caseEdr_->setProperty("infobulleBase", caseEdr_->toolTip());
@@ -52,7 +55,10 @@ void ControlesEdr::mettreAJour() {
                 "Aperçu HDR indisponible%1: sur un fichier RAW, le rendu ne produit aucune valeur au-delà du blanc du "
                 "capteur. Ce n'est pas une limite de votre écran."))
             .arg(QChar(0x00A0));
-    if (noteEdr_ != nullptr) noteEdr_->setText(note);
+    if (noteEdr_ != nullptr) {
+        noteEdr_->setText(note);
+        noteEdr_->setVisible(!note.isEmpty());
+    }
     const QString base = caseEdr_->property("infobulleBase").toString();
     const QString n = note.trimmed();
     caseEdr_->setToolTip(n.isEmpty() ? base : base + QStringLiteral("\n\n") + n);

@@ -238,7 +238,10 @@ void DevelopView::buildUi() {
     auto* lEdition = new QVBoxLayout(dispo.pilesModules->widget(0));
     lEdition->setContentsMargins(0, 0, 0, 0);
     lEdition->addWidget(buildEditPanel());
+    lPanneau->addWidget(construireEnteteOnglets(dispo.panneauDev));
     lPanneau->addWidget(dispo.pilesModules, 1);
+    choisirOngletEdition(QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia"));
+    majEnteteOnglets();
     dispo.rangeeHaut->addWidget(dispo.hotePanneau);
 
     dispo.hotePresets = new QWidget(this);
