@@ -1,13 +1,15 @@
 // The edit panel on its hot paths: reading every control into the settings
 // (on every slider step), writing the settings into the controls, building a
-// develop view with its edit page and rail, one paint of the rail, and an
-// appearance change re-styling the built page.
+// develop view with its edit page and rail, one paint of the rail, an
+// appearance change re-styling the built page, and the switch between the
+// standard and effects tabs of a shown view.
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
@@ -59,6 +61,20 @@ void BM_VueAvecPanneau(benchmark::State& state) {
     for (auto _ : state) {
         DevelopView vue;
         benchmark::DoNotOptimize(vue.railOutils());
+    }
+}
+
+// One switch of tab, the effects tab borrowing or returning its rows, with
+// the page laid out again as the window would before the next paint.
+void BM_BasculeOnglets(benchmark::State& state) {
+    DevelopView vue;
+    vue.resize(1400, 900);
+    vue.show();
+    QCoreApplication::processEvents();
+    bool effets = false;
+    for (auto _ : state) {
+        vue.choisirOngletEdition(effets = !effets);
+        vue.panneauEdition().page->layout()->activate();
     }
 }
 
@@ -200,6 +216,7 @@ BENCHMARK(BM_GlisserExposition24MP)->Iterations(4)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_CollecteDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SynchronisationDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VueAvecPanneau)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BasculeOnglets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
 

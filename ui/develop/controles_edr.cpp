@@ -55,10 +55,7 @@ void ControlesEdr::mettreAJour() {
                 "Aperçu HDR indisponible%1: sur un fichier RAW, le rendu ne produit aucune valeur au-delà du blanc du "
                 "capteur. Ce n'est pas une limite de votre écran."))
             .arg(QChar(0x00A0));
-    if (noteEdr_ != nullptr) {
-        noteEdr_->setText(note);
-        noteEdr_->setVisible(!note.isEmpty());
-    }
+    if (noteEdr_ != nullptr) noteEdr_->setText(note);
     const QString base = caseEdr_->property("infobulleBase").toString();
     const QString n = note.trimmed();
     caseEdr_->setToolTip(n.isEmpty() ? base : base + QStringLiteral("\n\n") + n);

@@ -307,7 +307,6 @@ TEST_F(PanneauTest, TheRenderCurveEnablesItsSigmoidRows) {
 TEST_F(PanneauTest, TheHdrHeadroomIsNeverAHistoryStep) {
     EXPECT_FALSE(pe().caseHdr->isEnabled());
     EXPECT_FALSE(pe().reserveHdr->isEnabled());
-    EXPECT_FALSE(pe().infoHdr->isHidden());
     EXPECT_TRUE(pe().infoHdr->text().startsWith(QStringLiteral("Aperçu HDR indisponible")));
     pe().reserveHdr->setEnabled(true);  // as the proof hooks may
     montrerTons();
