@@ -201,6 +201,11 @@ void DevelopView::construireSectionVersionRendu() {
     poserControlesEdr(pe.caseHdr, pe.infoHdr);
     ajouterSectionEdition(QStringLiteral("edition-version-rendu"), pe.titreEnCours,
                           {rangee, pe.infoDcp, pe.caseHdr, pe.reserveHdr, pe.infoHdr});
+    // The longest title of the page: it is cut rather than widen the panel.
+    if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-version-rendu")))) {
+        s->titleLabel()->setSizePolicy(QSizePolicy::Ignored, s->titleLabel()->sizePolicy().verticalPolicy());
+        s->titleLabel()->setToolTip(pe.titreEnCours);
+    }
 }
 
 }  // namespace vantorel
