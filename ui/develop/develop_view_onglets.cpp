@@ -42,6 +42,12 @@ QList<QWidget*> widgetsDe(QLayout* layout) {
     return widgets;
 }
 
+// Shows a tab hidden before; one never hidden shows with the page, and
+// showing it before the page is on screen would polish its whole tree now.
+void montrerOnglet(QWidget* onglet) {
+    if (onglet->isHidden() && onglet->testAttribute(Qt::WA_WState_ExplicitShowHide)) onglet->show();
+}
+
 }  // namespace
 
 QWidget* DevelopView::construireEnteteOnglets(QWidget* parent) {
@@ -103,13 +109,13 @@ void DevelopView::choisirOngletEdition(bool effets) {
             pe.ongletStandard->hide();
             pe.ongletIA->setActif(pile == nullptr || pile->currentIndex() == 0);
             majEtatProfondeurCreative();
-            pe.ongletIA->show();
+            montrerOnglet(pe.ongletIA);
             if (change && barre != nullptr) barre->setValue(0);
         } else {
             pe.ongletIA->hide();
             pe.ongletIA->setActif(false);
             majEtatProfondeurCreative();
-            pe.ongletStandard->show();
+            montrerOnglet(pe.ongletStandard);
             if (change && barre != nullptr) {
                 // The page's height changed: lay it out before scrolling back.
                 if (pe.page != nullptr && pe.page->layout() != nullptr) pe.page->layout()->activate();
