@@ -1,13 +1,15 @@
 // The edit panel on its hot paths: reading every control into the settings
 // (on every slider step), writing the settings into the controls, building a
-// develop view with its edit page and rail, one paint of the rail, and an
-// appearance change re-styling the built page.
+// develop view with its edit page and rail, one paint of the rail, an
+// appearance change re-styling the built page, and the switch between the
+// standard and effects tabs of a shown view.
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -146,6 +148,20 @@ void BM_ApparencePageEdition(benchmark::State& state) {
     state.counters["rappels"] = double(gestes.size());
     state.counters["styles_p50_ms"] = centile(feuilles, 0.5);
     state.counters["rappels_p50_ms"] = centile(rappels, 0.5);
+}
+
+// One switch of tab, the effects tab borrowing or returning its rows, with
+// the page laid out again as the window would before the next paint.
+void BM_BasculeOnglets(benchmark::State& state) {
+    DevelopView vue;
+    vue.resize(1400, 900);
+    vue.show();
+    QCoreApplication::processEvents();
+    bool effets = false;
+    for (auto _ : state) {
+        vue.choisirOngletEdition(effets = !effets);
+        vue.panneauEdition().page->layout()->activate();
+    }
 }
 
 void BM_PeintureRail(benchmark::State& state) {
@@ -299,6 +315,7 @@ BENCHMARK(BM_SynchronisationDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VueAvecPanneau)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageEditionEtRail)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApparencePageEdition)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BasculeOnglets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
 

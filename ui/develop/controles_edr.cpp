@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "ui/shell/widgets/slider_row.h"
+
 #include <dlfcn.h>
 
 namespace vantorel {
@@ -35,6 +37,7 @@ void ControlesEdr::poserControles(QCheckBox* caseEdr, QLabel* note) {
 }
 
 void ControlesEdr::mettreAJour() {
+    if (reserveEdr_ != nullptr) reserveEdr_->setEnabled(false);
     if (caseEdr_ == nullptr) return;
     if (!caseEdr_->property("infobulleBase").isValid())
         caseEdr_->setProperty("infobulleBase", caseEdr_->toolTip());

@@ -27,6 +27,12 @@ public:
     // Headroom above SDR white, in linear units (1: none).
     double marge() const { return marge_; }
 
+    // The headroom row "Réserve (IL)" (disabled with the box) and the
+    // headroom in stops it sets (1 until moved).
+    void poserReserve(SliderRow* reserve) { reserveEdr_ = reserve; }
+    void poserReserveIL(double il) { reserveIL_ = il; }
+    double reserveIL() const { return reserveIL_; }
+
     // The edit panel hands its controls over (either may be null): the box
     // gets its tooltip and its toggles become basculeDemandee.
     void poserControles(QCheckBox* caseEdr, QLabel* note);
@@ -45,6 +51,7 @@ signals:
 private:
     bool actif_ = false;
     double marge_ = 1.0;
+    double reserveIL_ = 1.0;
     QCheckBox* caseEdr_ = nullptr;
     // The headroom row belongs to the edit panel's slider rows; the panel
     // disables it with the box.

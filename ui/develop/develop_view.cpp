@@ -246,7 +246,10 @@ void DevelopView::buildUi() {
     auto* lMasques = new QVBoxLayout(dispo.pilesModules->widget(3));
     lMasques->setContentsMargins(0, 0, 0, 0);
     lMasques->addWidget(buildMasksPanel());
+    lPanneau->addWidget(construireEnteteOnglets(dispo.panneauDev));
     lPanneau->addWidget(dispo.pilesModules, 1);
+    choisirOngletEdition(QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia"));
+    majEnteteOnglets();
     dispo.rangeeHaut->addWidget(dispo.hotePanneau);
 
     dispo.hotePresets = new QWidget(this);

@@ -350,6 +350,84 @@ public:
     void synchroniserProfilLook();
     void majIntensiteProfil();
 
+    // ---- The sections after presence, and the edit page's two tabs
+    // Builders of the edit page, called once by buildEditPanel in its order.
+    void construireControlesNegatif();
+    void enregistrerSectionNegatif();
+    void construireSectionDetail();
+    void construireSectionsIA();
+    void construireSectionOptique();
+    void construireNoirEtBlanc();
+    void construireSectionCourbe();
+    void construireSectionVersionRendu();
+    void construireSectionsCouleur();
+    void construireSectionsFilm();
+    void construireSectionsProfondeur();
+    // Negative: the mode combo's choice (0 positive, 1 colour, 2 black and
+    // white); the film base is estimated from the base image when unset.
+    void choisirModeNegatif(int index);
+    void updateNegativeInfo();
+    // Noise mode: the camera profile stored for index 2, cleared otherwise.
+    void choisirModeBruit(int index);
+    void majEtatModeProfil();
+    // Grain: the combo follows the five rows; a preset row applied; the
+    // preset matched to the chosen black-and-white film offered.
+    void syncGrainPresetCombo();
+    void updateGrainSuggestion();
+    void applyGrainPreset(int index);
+    // Film choice of the film-simulation panel (empty: the look removed).
+    void choisirFilm(const QString& id);
+    // Settings rendered instead of the live ones until called with nothing.
+    void previewParams(const std::optional<engine::DevelopParams>& params);
+    // A hidden, checkable before/after button 22 px high.
+    QPushButton* creerBoutonVoirAvant(QWidget* parent, const QString& nom);
+    // Sensor chromatic aberration: the demosaic text follows the box.
+    void applyDemosaicChoice(const QString& label);
+    // Targeted colour: the list, the selected entry and its isolation.
+    void reloadTargetedList();
+    void syncTargetedControls();
+    void syncTargetedIsolation();
+    void collectTargetedFromControls();
+    void deleteSelectedTargeted();
+    int cibleeSelectionnee() const;
+    // Operations of later tools the sections are wired to (faces for the
+    // micro-contrast, AI denoise and deblur, lens and camera profiles,
+    // flat field, harmonisation, depth, portrait, landscape).
+    void assurerVisagesPourRelief();
+    void majEtatRelief();
+    void appliquerDebruitageIa();
+    void annulerDebruitageIa();
+    void installerModeleDebruitage();
+    void appliquerDeflou();
+    void annulerDeflou();
+    void installerModeleDeflou();
+    void majProgressionDeflou();
+    void majInfoOptique();
+    void buildLccDialog();
+    void chooseDcpProfile();
+    void clearDcpProfile();
+    void updateDcpInfo();
+    void applyNormalizeToCurrent();
+    void memorizeMatchModel();
+    void applyMatchToCurrent();
+    void clearMatchLook();
+    void updateHarmonizeInfo();
+    QWidget* construireSectionFlouObjectif(QWidget* page);
+    QList<QWidget*> construireBlocsProfondeurCreative(QWidget* page);
+    QWidget* construireSectionPortrait(QWidget* page);
+    QWidget* construireSectionPaysage(QWidget* page);
+    void majEtatProfondeurCreative();
+    void majEtatPortrait();
+    void majEtatPaysage();
+    // The tab header above the tool pages ("Standard" and "Effets"), the
+    // choice of tab (kept under "develop/ongletEdition") and the effects tab.
+    QWidget* construireEnteteOnglets(QWidget* parent);
+    void choisirOngletEdition(bool effets);
+    void majEnteteOnglets();
+    void construireOngletIA(QWidget* racine);
+    void ordonnerCartesIA();
+    bool ongletEffetsChoisi() const;
+
     // ---- Editing tools reached by the core (pages are filled by the tools)
     void syncSlidersFromParams();
     void collectParamsFromSliders();
@@ -636,9 +714,8 @@ public:
     // restored as one history step.
     void creerInstantane();
     void restaurerInstantane(int ligne);
-    // Hover previews of history steps and presets; no value ends them.
+    // Hover preview of a history step (previewParams with its settings).
     void previewParamsJson(const QString& json);
-    void previewParams(const std::optional<engine::DevelopParams>& params);
     // The dynamic-preview build of the chosen photos: starts, or cancels the
     // running job; the page's poll.
     void construireApercusDynamiques();

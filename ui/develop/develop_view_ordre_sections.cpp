@@ -43,6 +43,14 @@ QStringList ordreDeBase(const QList<SectionEnregistree>& sections) {
     return ordre;
 }
 
+// Shows or hides `w` only when its own state differs: a widget never
+// hidden is shown with its parent, and showing it now would polish its
+// whole tree before the page is on screen.
+void montrerSiChange(QWidget* w, bool visible) {
+    const bool cacheExpres = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (visible ? cacheExpres : !cacheExpres) w->setVisible(visible);
+}
+
 }  // namespace
 
 QStringList DevelopView::ordreSectionsParDefaut() {
@@ -136,10 +144,10 @@ void DevelopView::applyPanelLayout() {
                 g.contenu->addWidget(s.widget);
                 if (visible) groupeVisible[*it] = true;
             }
-            s.widget->setVisible(visible);
+            montrerSiChange(s.widget, visible);
         }
     }
-    for (int g = 0; g < pe.groupes.size(); ++g) pe.groupes[g].section->setVisible(groupeVisible[g]);
+    for (int g = 0; g < pe.groupes.size(); ++g) montrerSiChange(pe.groupes[g].section, groupeVisible[g]);
 }
 
 void DevelopView::openPanelCustomize() {

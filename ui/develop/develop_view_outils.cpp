@@ -65,6 +65,7 @@ void DevelopView::selectToolUi(const QString& id) {
     if (panneau_->rail != nullptr)
         panneau_->rail->setActive(id == QLatin1String("genfill") ? QStringLiteral("heal") : id);
     if (dispo.pilesModules != nullptr) dispo.pilesModules->setCurrentIndex(pageForTool(id));
+    majEnteteOnglets();
 }
 
 bool DevelopView::transitionGeometrieEnCours() const {

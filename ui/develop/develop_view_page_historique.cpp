@@ -209,13 +209,6 @@ void DevelopView::previewParamsJson(const QString& json) {
     previewParams(p);
 }
 
-void DevelopView::previewParams(const std::optional<engine::DevelopParams>& params) {
-    if (!params && !session_.paramsApercu()) return;
-    session_.paramsApercu() = params;
-    scheduleRender();
-    update();
-}
-
 // Restoring a stored step is the history tool's work.
 void DevelopView::restoreHistoryEntry(qint64) {}
 

@@ -1,12 +1,14 @@
 // The edit page of the develop view: its frame, the slider-row and section
 // factories, the first four sections (profile, white balance, tones,
-// presence), the group sections and the AI tab's reserve; the busy marker of
-// compute buttons and the base-settings tooltip.
+// presence) and the order in which the others are built, the group sections,
+// the AI tab's reserve and the effects tab; the busy marker of compute
+// buttons and the base-settings tooltip.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 
 #include <QAction>
@@ -166,6 +168,8 @@ QWidget* DevelopView::buildEditPanel() {
     pe.teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
                           {rangee, pe.temperature, pe.teinte});
+    // The negative's controls; its section is registered last.
+    construireControlesNegatif();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
@@ -210,6 +214,17 @@ QWidget* DevelopView::buildEditPanel() {
     ajouterSectionEdition(QStringLiteral("edition-presence"), pe.titreEnCours,
                           {pe.saturation, pe.vibrance, pe.texture, pe.clarte, pe.voile});
 
+    construireSectionDetail();
+    construireSectionsIA();
+    construireSectionOptique();
+    construireNoirEtBlanc();
+    construireSectionCourbe();
+    construireSectionVersionRendu();
+    construireSectionsCouleur();
+    construireSectionsFilm();
+    construireSectionsProfondeur();
+    enregistrerSectionNegatif();
+
     // Groups: the members stay in the column until the layout is applied.
     const std::pair<const char*, QString> titresGroupes[] = {{"edition-base", tr("Réglages de base")},
                                                              {"edition-avance", tr("Avancé")}};
@@ -248,7 +263,8 @@ QWidget* DevelopView::buildEditPanel() {
         pe.colonne->removeWidget(s.widget);
         lReserve->addWidget(s.widget);
     }
-    lReserve->addWidget(pe.accent);
+    construireOngletIA(pe.page);
+    lPage->addWidget(pe.ongletIA);
     lPage->addStretch(1);
 
     compacterCombos(pe.page);

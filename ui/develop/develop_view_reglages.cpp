@@ -4,11 +4,24 @@
 // (pages not built, rows of later panels) are skipped both ways.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/carte_ia.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/develop/module_film_look.h"
+#include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 
+#include <algorithm>
+
+#include "engine/decode/raw/embedded_lens_correction.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/model/demosaic_names.h"
+#include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -37,6 +50,61 @@ constexpr LigneChamp kLignesEdition[] = {
     {&PanneauEdition::vibrance, &engine::DevelopParams::vibrance},
     {&PanneauEdition::saturation, &engine::DevelopParams::saturation},
 };
+
+// The rows of the later sections, whose fields sit in the settings' groups.
+struct LigneGroupe {
+    SliderRow* PanneauEdition::*ligne;
+    double& (*champ)(engine::DevelopParams&);
+};
+
+#define ARL_CHAMP(expr) [](engine::DevelopParams& p) -> double& { return p.expr; }
+constexpr LigneGroupe kLignesGroupes[] = {
+    {&PanneauEdition::microContraste, ARL_CHAMP(relief.force)},
+    {&PanneauEdition::netteteCapture, ARL_CHAMP(captureSharpen.amount)},
+    {&PanneauEdition::rayonCapture, ARL_CHAMP(captureSharpenRadius)},
+    {&PanneauEdition::nettete, ARL_CHAMP(detail.sharpenAmount)},
+    {&PanneauEdition::rayon, ARL_CHAMP(detail.sharpenRadius)},
+    {&PanneauEdition::detail, ARL_CHAMP(detail.sharpenDetail)},
+    {&PanneauEdition::bruitLuminance, ARL_CHAMP(detail.luminanceNoise)},
+    {&PanneauEdition::bruitCouleur, ARL_CHAMP(detail.colorNoise)},
+    {&PanneauEdition::forceDebruitage, ARL_CHAMP(detail.neuralStrength)},
+    {&PanneauEdition::forceDeflou, ARL_CHAMP(detail.neuralDeblurStrength)},
+    {&PanneauEdition::contrasteSigmoide, ARL_CHAMP(sigmoidContrast)},
+    {&PanneauEdition::asymetrie, ARL_CHAMP(sigmoidSkew)},
+    {&PanneauEdition::grainIntensite, ARL_CHAMP(grain.amount)},
+    {&PanneauEdition::grainTaille, ARL_CHAMP(grain.size)},
+    {&PanneauEdition::grainRugosite, ARL_CHAMP(grain.frequency)},
+    {&PanneauEdition::grainTons, ARL_CHAMP(grain.tonal)},
+    {&PanneauEdition::grainCouleur, ARL_CHAMP(grain.chroma)},
+    {&PanneauEdition::vignetteIntensite, ARL_CHAMP(vignette.amount)},
+    {&PanneauEdition::vignetteMilieu, ARL_CHAMP(vignette.midpoint)},
+    {&PanneauEdition::vignetteFondu, ARL_CHAMP(vignette.feather)},
+    {&PanneauEdition::vignetteRondeur, ARL_CHAMP(vignette.roundness)},
+    {&PanneauEdition::vignetteHautesLumieres, ARL_CHAMP(vignette.highlightContrast)},
+    {&PanneauEdition::forceFranges, ARL_CHAMP(defringe.amount)},
+    {&PanneauEdition::teinteFranges, ARL_CHAMP(defringe.hueDeg)},
+    {&PanneauEdition::cyanNegatif, ARL_CHAMP(negative.trimCyan)},
+    {&PanneauEdition::magentaNegatif, ARL_CHAMP(negative.trimMagenta)},
+    {&PanneauEdition::jauneNegatif, ARL_CHAMP(negative.trimYellow)},
+};
+#undef ARL_CHAMP
+
+// The lens checks and their flag.
+struct CaseObjectif {
+    QCheckBox* PanneauEdition::*coche;
+    bool engine::LensCorrection::*champ;
+};
+
+constexpr CaseObjectif kCasesObjectif[] = {
+    {&PanneauEdition::objectif, &engine::LensCorrection::enabled},
+    {&PanneauEdition::distorsion, &engine::LensCorrection::distortion},
+    {&PanneauEdition::vignettageObjectif, &engine::LensCorrection::vignetting},
+    {&PanneauEdition::aberrations, &engine::LensCorrection::chromaticAberration},
+};
+
+void cocher(QAbstractButton* b, bool coche) {
+    if (b != nullptr) b->setChecked(coche);
+}
 
 // The nudge ids: slider, settings field, commit label.
 struct Nudge {
@@ -72,18 +140,64 @@ bool courbeAuRepos(const std::vector<engine::CurvePoint>& points) {
 
 void DevelopView::syncSlidersFromParams() {
     PanneauEdition& pe = *panneau_;
-    const engine::DevelopParams& p = session_.params();
+    engine::DevelopParams& p = session_.params();
     synchronisationControles_ = true;
     synchroniserProfilLook();
     for (const LigneChamp& l : kLignesEdition)
         if (SliderRow* ligne = pe.*l.ligne; ligne != nullptr) ligne->setValue(p.*l.champ);
     if (pe.accent != nullptr) pe.accent->setValue(p.accent.intensite);
-    if (pe.noirEtBlanc != nullptr) pe.noirEtBlanc->setChecked(p.bwEnabled);
+    cocher(pe.epargnerVisages, p.relief.epargnerVisages);
+    cocher(pe.noirEtBlanc, p.bwEnabled);
     majEtatNoirEtBlanc();
+
+    for (const LigneGroupe& l : kLignesGroupes)
+        if (SliderRow* ligne = pe.*l.ligne; ligne != nullptr) ligne->setValue(l.champ(p));
+    if (pe.modeBruit != nullptr)
+        pe.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
+    majEtatModeProfil();
+    if (pe.caCapteur != nullptr) {
+        pe.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
+        pe.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
+    }
+    cocher(pe.debruitage, p.detail.neuralNoise);
+    majEtatDebruitageIa();
+    cocher(pe.deflou, p.detail.neuralDeblur);
+    majEtatDeflou();
+    if (pe.rendu != nullptr) pe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
+    for (SliderRow* r : {pe.contrasteSigmoide, pe.asymetrie})
+        if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);
     updateEdrControls();
+    syncGrainPresetCombo();
+    if (pe.intensiteFilm != nullptr) pe.intensiteFilm->setValue(p.filmSim.strength);
+    if (pe.films != nullptr) pe.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
+    updateGrainSuggestion();
+    for (ModuleFilmLook* m : {pe.diffusion, pe.halation})
+        if (m != nullptr) m->poserDepuis(p);
+    for (const CaseObjectif& c : kCasesObjectif) cocher(pe.*c.coche, p.lens.*c.champ);
+    majInfoOptique();
+    if (pe.modeNegatif != nullptr) pe.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
+    if (pe.filmNegatif != nullptr)
+        pe.filmNegatif->setCurrentIndex(
+            std::max(0, pe.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
+                                                 Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    if (pe.intensiteAccord != nullptr) pe.intensiteAccord->setValue(p.matchLook.strength);
+
+    const int n = int(p.targetedColors.size());
+    if (pe.cibleeSelection >= n) pe.cibleeSelection = n - 1;
+    reloadTargetedList();
+    syncTargetedControls();
+    if (pe.courbes != nullptr) pe.courbes->setParams(p);
+    if (pe.couleurs != nullptr) pe.couleurs->setParams(p);
     synchronisationControles_ = false;
+
+    updateNegativeInfo();
+    updateHarmonizeInfo();
     updateLccInfo();
+    updateDcpInfo();
     majEtatFlouObjectif();
+    majEtatPortrait();
+    majEtatPaysage();
+    majEtatRelief();
     updateSectionActivity();
     updateKelvinDisplay();
 }
@@ -96,7 +210,29 @@ void DevelopView::collectParamsFromSliders() {
         if (const SliderRow* ligne = pe.*l.ligne; ligne != nullptr) p.*l.champ = ligne->value();
     if (pe.accent != nullptr) p.accent.intensite = pe.accent->value();
     if (pe.noirEtBlanc != nullptr) p.bwEnabled = pe.noirEtBlanc->isChecked();
+    for (const LigneGroupe& l : kLignesGroupes)
+        if (const SliderRow* ligne = pe.*l.ligne; ligne != nullptr) l.champ(p) = ligne->value();
+    if (pe.modeBruit != nullptr) {
+        p.detail.autoNoise = pe.modeBruit->currentIndex() == 1;
+        p.detail.profiledNoise = pe.modeBruit->currentIndex() == 2;
+    }
+    if (pe.rendu != nullptr) p.renderCurveMode = pe.rendu->currentIndex() == 1 ? 1 : 0;
     p.filmSim.strength = 100;
+    for (const ModuleFilmLook* m : {pe.diffusion, pe.halation})
+        if (m != nullptr) m->lireDans(&p);
+    // A lens correction switched on for a RAW file also reads what the
+    // camera recorded, once.
+    if (pe.objectif != nullptr && pe.objectif->isChecked() && !p.lens.enabled && session_.photo() &&
+        !p.lens.embarquee.avecDistorsion && !p.lens.embarquee.avecVignetage) {
+        const std::string chemin = session_.photo()->file_path.str();
+        if (RawDecoder::isRawFile(chemin)) p.lens.embarquee = engine::ops::lireCorrectionObjectifEmbarquee(chemin, nullptr);
+    }
+    for (const CaseObjectif& c : kCasesObjectif)
+        if (const QCheckBox* coche = pe.*c.coche; coche != nullptr) p.lens.*c.champ = coche->isChecked();
+    if (pe.intensiteAccord != nullptr && p.matchLook.enabled) p.matchLook.strength = pe.intensiteAccord->value();
+    collectTargetedFromControls();
+    if (pe.courbes != nullptr) pe.courbes->applyTo(&p);
+    if (pe.couleurs != nullptr) pe.couleurs->applyTo(&p);
     collecterMasqueSelectionne();
 }
 
@@ -109,6 +245,15 @@ void DevelopView::updateSectionActivity() {
         const bool repos = p.parametricCurve == engine::ParametricCurve{} && courbeAuRepos(p.master) &&
                            courbeAuRepos(p.red) && courbeAuRepos(p.green) && courbeAuRepos(p.blue);
         courbe->setHasActivity(!repos);
+    }
+    if (const OngletIA* onglet = panneau_->ongletIA) {
+        const std::pair<const char*, bool> cartes[] = {{"grain", p.grain.amount > 0},
+                                                       {"diffusion", p.diffusion.amount > 0},
+                                                       {"halation", p.halation.amount > 0},
+                                                       {"vignettage", p.vignette.amount != 0},
+                                                       {"atmosphere", p.atmosphere.densite > 0}};
+        for (const auto& [cle, modifiee] : cartes)
+            if (CarteIA* carte = onglet->carte(QLatin1String(cle))) carte->setModifiee(modifiee);
     }
 }
 

@@ -11,7 +11,13 @@
 #include <QString>
 
 class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -20,7 +26,17 @@ class QWidget;
 
 namespace vantorel {
 
+class BarreChargement;
+class BarreOnglets;
 class CollapsibleSection;
+class ColorPanel;
+class CurveEditor;
+class FilmSimPanel;
+class ModelInstaller;
+class ModuleFilmLook;
+class OngletIA;
+class PileReglages;
+class SegmentOnglet;
 class SliderRow;
 class ToolRail;
 
@@ -73,6 +89,136 @@ struct PanneauEdition {
     SliderRow* voile = nullptr;
     // The black-and-white toggle "traitementNoirEtBlanc" (null until made).
     QAbstractButton* noirEtBlanc = nullptr;
+
+    // ---- The sections after presence, and the tab header
+    // Negative
+    QWidget* rangeeModeNegatif = nullptr;
+    QComboBox* modeNegatif = nullptr;
+    QPushButton* pipetteNegatif = nullptr;
+    QWidget* rangeeFilmNegatif = nullptr;
+    QComboBox* filmNegatif = nullptr;
+    SliderRow* cyanNegatif = nullptr;
+    SliderRow* magentaNegatif = nullptr;
+    SliderRow* jauneNegatif = nullptr;
+    QLabel* infoNegatif = nullptr;
+    // Detail
+    SliderRow* netteteCapture = nullptr;
+    SliderRow* rayonCapture = nullptr;  // hidden, carries its setting only
+    SliderRow* nettete = nullptr;
+    SliderRow* rayon = nullptr;
+    SliderRow* detail = nullptr;
+    SliderRow* microContraste = nullptr;
+    QCheckBox* epargnerVisages = nullptr;
+    QLabel* infoRelief = nullptr;
+    SliderRow* bruitLuminance = nullptr;
+    SliderRow* bruitCouleur = nullptr;
+    QComboBox* modeBruit = nullptr;
+    QCheckBox* caCapteur = nullptr;
+    // AI denoise and deblur
+    QCheckBox* debruitage = nullptr;
+    SliderRow* forceDebruitage = nullptr;
+    QPushButton* calculDebruitage = nullptr;
+    QPushButton* comparerDebruitage = nullptr;
+    QPushButton* annulerDebruitage = nullptr;
+    QPushButton* installerDebruitage = nullptr;
+    BarreChargement* barreInstallDebruitage = nullptr;
+    QPushButton* annulerInstallDebruitage = nullptr;
+    QLabel* infoDebruitage = nullptr;
+    QTimer* minuteurDebruitage = nullptr;
+    ModelInstaller* installationDebruitage = nullptr;  // the running install, once started
+    int secondesDebruitage = 0;
+    QCheckBox* deflou = nullptr;
+    SliderRow* forceDeflou = nullptr;
+    QLabel* modeDeflou = nullptr;
+    QPushButton* calculDeflou = nullptr;
+    QPushButton* comparerDeflou = nullptr;
+    QPushButton* annulerDeflou = nullptr;
+    QPushButton* installerDeflou = nullptr;
+    BarreChargement* barreInstallDeflou = nullptr;
+    QLabel* infoDeflou = nullptr;
+    QProgressBar* barreDeflou = nullptr;
+    QTimer* minuteurDeflou = nullptr;
+    // Optics
+    QCheckBox* objectif = nullptr;
+    QCheckBox* distorsion = nullptr;
+    QCheckBox* vignettageObjectif = nullptr;
+    QCheckBox* aberrations = nullptr;
+    QLabel* infoOptique = nullptr;
+    SliderRow* forceFranges = nullptr;
+    SliderRow* teinteFranges = nullptr;
+    // Curve
+    CurveEditor* courbes = nullptr;
+    CollapsibleSection* sectionCourbe = nullptr;
+    QComboBox* rendu = nullptr;
+    SliderRow* contrasteSigmoide = nullptr;
+    SliderRow* asymetrie = nullptr;
+    QPushButton* ajusterSurImage = nullptr;
+    // Camera profile and HDR preview
+    QPushButton* profilDcp = nullptr;
+    QPushButton* retirerDcp = nullptr;
+    QLabel* infoDcp = nullptr;
+    QCheckBox* caseHdr = nullptr;
+    SliderRow* reserveHdr = nullptr;
+    QLabel* infoHdr = nullptr;
+    // Colour, targeted colour, harmonisation
+    QPushButton* pipetteTsl = nullptr;
+    ColorPanel* couleurs = nullptr;
+    QPushButton* ajouterCiblee = nullptr;
+    QPushButton* supprimerCiblee = nullptr;
+    QListWidget* listeCiblees = nullptr;
+    QLabel* pastilleCiblee = nullptr;
+    QCheckBox* isolerPlage = nullptr;
+    QCheckBox* tonsChair = nullptr;
+    SliderRow* cibleeTeinte = nullptr;
+    SliderRow* cibleeSaturation = nullptr;
+    SliderRow* cibleeLuminosite = nullptr;
+    SliderRow* uniTeinte = nullptr;
+    SliderRow* uniChroma = nullptr;
+    SliderRow* uniLuminosite = nullptr;
+    SliderRow* etendueTeinte = nullptr;
+    SliderRow* etendueSaturation = nullptr;
+    SliderRow* etendueLuminosite = nullptr;
+    SliderRow* adoucissement = nullptr;
+    SliderRow* variance = nullptr;
+    QLabel* aideCiblee = nullptr;
+    int cibleeSelection = -1;
+    QComboBox* modeHarmonisation = nullptr;
+    PileReglages* pagesHarmonisation = nullptr;
+    QPushButton* pipetteNormalisation = nullptr;
+    QLabel* infoNormalisation = nullptr;
+    SliderRow* intensiteAccord = nullptr;
+    QLabel* infoAccord = nullptr;
+    // Film simulation, grain, vignette, diffusion, halation
+    FilmSimPanel* films = nullptr;
+    SliderRow* intensiteFilm = nullptr;  // hidden
+    QPushButton* suggestionGrain = nullptr;
+    int suggestionGrainIndex = -1;
+    QComboBox* presetGrain = nullptr;
+    SliderRow* grainIntensite = nullptr;
+    SliderRow* grainTaille = nullptr;
+    SliderRow* grainRugosite = nullptr;
+    SliderRow* grainTons = nullptr;
+    SliderRow* grainCouleur = nullptr;
+    SliderRow* vignetteIntensite = nullptr;
+    SliderRow* vignetteMilieu = nullptr;
+    SliderRow* vignetteFondu = nullptr;
+    SliderRow* vignetteRondeur = nullptr;
+    SliderRow* vignetteHautesLumieres = nullptr;
+    ModuleFilmLook* diffusion = nullptr;
+    ModuleFilmLook* halation = nullptr;
+    // Depth, portrait, landscape
+    QWidget* teteProfondeur = nullptr;
+    QLabel* miniatureProfondeur = nullptr;
+    QList<CollapsibleSection*> sousSectionsProfondeur;
+    QWidget* blocAtmosphere = nullptr;
+    // The tab header and the effects tab
+    BarreOnglets* barreOnglets = nullptr;
+    SegmentOnglet* segmentStandard = nullptr;
+    SegmentOnglet* segmentIA = nullptr;
+    QAction* actionStandard = nullptr;
+    QAction* actionIA = nullptr;
+    OngletIA* ongletIA = nullptr;
+    bool ongletEffets = false;
 
     // Nudge gesture of the speed edit.
     bool nudgeActif = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
@@ -97,6 +98,37 @@ void applyNegativeFilm(ImageF32& image, const NegativeConversion& conv) {
             for (int x = 0; x < w; ++x) convert(p, row + 3 * x, row + 3 * x);
         }
     });
+}
+
+std::optional<std::array<double, 3>> estimerBaseFilm(int largeur, int hauteur, const std::uint16_t* rgb) {
+    if (rgb == nullptr || largeur < 8 || hauteur < 8) return std::nullopt;
+    const int pasX = largeur >= 512 ? largeur / 256 : 1;
+    const int pasY = hauteur >= 512 ? hauteur / 256 : 1;
+    const std::size_t colonnes = std::size_t((largeur - 1) / pasX + 1);
+    const std::size_t lignes = std::size_t((hauteur - 1) / pasY + 1);
+    const std::size_t n = colonnes * lignes;
+    // The samples stay 16-bit: the percentile of the codes is the code of the
+    // percentile, and the selection runs on a third of the bytes.
+    std::array<std::vector<std::uint16_t>, 3> canaux;
+    for (auto& c : canaux) c.resize(n);
+    std::size_t k = 0;
+    for (int y = 0; y < hauteur; y += pasY) {
+        const std::uint16_t* ligne = rgb + std::size_t(y) * std::size_t(largeur) * 3;
+        for (int x = 0; x < largeur; x += pasX, ++k) {
+            const std::uint16_t* p = ligne + std::size_t(x) * 3;
+            canaux[0][k] = p[0];
+            canaux[1][k] = p[1];
+            canaux[2][k] = p[2];
+        }
+    }
+    const auto rang = static_cast<std::ptrdiff_t>(std::floor(double(n - 1) * 0.99));
+    std::array<double, 3> base{};
+    for (int c = 0; c < 3; ++c) {
+        auto& v = canaux[c];
+        std::nth_element(v.begin(), v.begin() + rang, v.end());
+        base[c] = std::max(double(v[std::size_t(rang)]) / 65535.0, 0.0001);
+    }
+    return base;
 }
 
 }  // namespace vantorel::engine::ops

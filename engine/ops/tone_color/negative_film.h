@@ -2,6 +2,9 @@
 // Negative film conversion: a scanned film negative turned into a linear
 // positive through the film family's gammas, with three colour trims.
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/compute/image_f32.h"
@@ -38,5 +41,13 @@ void negativePixel(const NegativeConversion& conv, const NegativeFilmPreset& pre
 // or a base component not finite or not > 0: nothing happens (bit for bit).
 // Any thread.
 void applyNegativeFilm(ImageF32& image, const NegativeConversion& conv);
+
+// The film base estimated from a 16-bit interleaved RGB image (rows
+// contiguous): on a grid of about 256 x 256 samples (a step of width / 256
+// from 512 pixels up, else every pixel; the same vertically), the 99th
+// percentile of each channel as a fraction of full scale, floored at 1e-4.
+// Red, green, blue; nothing for an image under 8 pixels either way or a null
+// buffer. Pure; any thread.
+std::optional<std::array<double, 3>> estimerBaseFilm(int largeur, int hauteur, const std::uint16_t* rgb);
 
 }  // namespace vantorel::engine::ops

@@ -83,25 +83,28 @@ TEST_F(OrdrePanneauTest, StoredOrderProfileFirstAndHiddenGroups) {
     s.setValue("panneau/ordre", QStringList({"edition-presence", "edition-tons", "edition-profil"}));
     vue->applyPanelLayout();
     // The missing white balance comes after; the profile is always first.
-    EXPECT_EQ(vue->sectionIdsInOrder(),
+    EXPECT_EQ(vue->sectionIdsInOrder().mid(0, 4),
               QStringList({"edition-profil", "edition-presence", "edition-tons", "edition-balance-des-blancs"}));
 
     s.setValue("panneau/masques", QStringList({"edition-tons"}));
     vue->applyPanelLayout();
-    EXPECT_EQ(visibles(), QStringList({"edition-profil", "edition-presence", "edition-balance-des-blancs"}));
+    EXPECT_EQ(visibles().mid(0, 3), QStringList({"edition-profil", "edition-presence", "edition-balance-des-blancs"}));
+    EXPECT_FALSE(visibles().contains("edition-tons"));
     EXPECT_FALSE(groupe("edition-base")->isHidden());
 
-    s.setValue("panneau/masques",
-               QStringList({"edition-profil", "edition-balance-des-blancs", "edition-tons", "edition-presence"}));
+    const QStringList base = {"edition-profil", "edition-balance-des-blancs", "edition-tons", "edition-presence"};
+    s.setValue("panneau/masques", base);
     vue->applyPanelLayout();
-    EXPECT_TRUE(visibles().isEmpty());
+    for (const QString& id : base) EXPECT_FALSE(visibles().contains(id)) << id.toStdString();
+    EXPECT_FALSE(visibles().isEmpty());
     EXPECT_TRUE(groupe("edition-base")->isHidden());
 }
 
 TEST_F(OrdrePanneauTest, TheDialogAppliesResetsOrLeavesTheLayout) {
     // Apply: the list's order and its unchecked items.
     personnaliser([](QDialog&, QListWidget& liste, QDialogButtonBox& boutons) {
-        ASSERT_EQ(liste.count(), 4);
+        // The column's sections, the effects tab's left out.
+        ASSERT_EQ(liste.count(), 15);
         EXPECT_EQ(liste.item(0)->text(), QStringLiteral("Profil"));
         EXPECT_EQ(liste.item(2)->data(Qt::UserRole).toString(), QStringLiteral("edition-tons"));
         EXPECT_TRUE(liste.toolTip().startsWith(QStringLiteral("Cochez les sections à afficher\u00a0;")));
@@ -112,10 +115,11 @@ TEST_F(OrdrePanneauTest, TheDialogAppliesResetsOrLeavesTheLayout) {
     });
     QSettings s;
     const QStringList ordre = {"edition-profil", "edition-presence", "edition-balance-des-blancs", "edition-tons"};
-    EXPECT_EQ(s.value("panneau/ordre").toStringList(), ordre);
+    EXPECT_EQ(s.value("panneau/ordre").toStringList().mid(0, 4), ordre);
     EXPECT_EQ(s.value("panneau/masques").toStringList(), QStringList({"edition-balance-des-blancs"}));
-    EXPECT_EQ(vue->sectionIdsInOrder(), ordre);
-    EXPECT_EQ(visibles(), QStringList({"edition-profil", "edition-presence", "edition-tons"}));
+    EXPECT_EQ(vue->sectionIdsInOrder().mid(0, 4), ordre);
+    const QStringList apres = {"edition-profil", "edition-presence", "edition-tons"};
+    EXPECT_EQ(visibles().mid(0, 3), apres);
 
     // Cancel: nothing changes, even with the list edited.
     personnaliser([](QDialog&, QListWidget& liste, QDialogButtonBox& boutons) {
@@ -123,8 +127,8 @@ TEST_F(OrdrePanneauTest, TheDialogAppliesResetsOrLeavesTheLayout) {
         liste.item(0)->setCheckState(Qt::Unchecked);
         boutons.button(QDialogButtonBox::Cancel)->click();
     });
-    EXPECT_EQ(s.value("panneau/ordre").toStringList(), ordre);
-    EXPECT_EQ(visibles(), QStringList({"edition-profil", "edition-presence", "edition-tons"}));
+    EXPECT_EQ(s.value("panneau/ordre").toStringList().mid(0, 4), ordre);
+    EXPECT_EQ(visibles().mid(0, 3), apres);
 
     // Reset: both keys go, the default order and every section are back.
     personnaliser([](QDialog& d, QListWidget&, QDialogButtonBox& boutons) {
@@ -133,8 +137,8 @@ TEST_F(OrdrePanneauTest, TheDialogAppliesResetsOrLeavesTheLayout) {
     });
     EXPECT_FALSE(s.contains("panneau/ordre"));
     EXPECT_FALSE(s.contains("panneau/masques"));
-    EXPECT_EQ(visibles(), QStringList({"edition-profil", "edition-balance-des-blancs", "edition-tons",
-                                       "edition-presence"}));
+    EXPECT_EQ(visibles().mid(0, 4), QStringList({"edition-profil", "edition-balance-des-blancs", "edition-tons",
+                                                 "edition-presence"}));
 }
 
 TEST_F(OrdrePanneauTest, TheOneTimeResetAndTheInterfaceMode) {

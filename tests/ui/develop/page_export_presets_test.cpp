@@ -114,7 +114,7 @@ TEST_F(ColonnePresets, HidingItRendersTheHoverAway) {
     EXPECT_GT(vue->scheduler().revisions().demandee, avant);
 }
 
-TEST_F(ColonnePresets, HeaderAndSectionsWithoutAFilmPanel) {
+TEST_F(ColonnePresets, HeaderAndSections) {
     auto* entete = vue->findChild<QWidget*>(QStringLiteral("presetsEntete"));
     ASSERT_NE(entete, nullptr);
     EXPECT_EQ(entete->minimumHeight(), 0);
@@ -122,7 +122,8 @@ TEST_F(ColonnePresets, HeaderAndSectionsWithoutAFilmPanel) {
     ASSERT_NE(titre, nullptr);
     EXPECT_TRUE(titre->isHidden());
     EXPECT_NE(vue->findChild<QWidget*>(QStringLiteral("section-presets-classics")), nullptr);
-    EXPECT_EQ(vue->findChild<QWidget*>(QStringLiteral("section-presets-simulations")), nullptr);
+    // The edit page's film-simulation panel exists, so its section is there.
+    EXPECT_NE(vue->findChild<QWidget*>(QStringLiteral("section-presets-simulations")), nullptr);
     auto* importer = vue->findChild<QToolButton*>(QStringLiteral("presetsImporterBtn"));
     ASSERT_NE(importer, nullptr);
     EXPECT_EQ(importer->accessibleName(), importer->toolTip());

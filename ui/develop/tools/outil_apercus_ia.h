@@ -43,6 +43,13 @@ public:
     bool aUnApercuDebruitage() const { return !apercuDebruitage_.isNull() && reglagesApercuDebruitage_.has_value(); }
     // Drops the preview.
     void invaliderApercuDebruitage();
+    // The image the AI previews start from and the photo generation it
+    // belongs to; ready only for the photo open now.
+    void poserSourceApercu(const QImage& image, quint64 photoGen) {
+        sourceApercu_ = image;
+        photoGenSource_ = photoGen;
+    }
+    bool sourcePrete(quint64 photoGen) const { return !sourceApercu_.isNull() && photoGenSource_ == photoGen; }
     // The denoise and deblur sections' states (none yet).
     void majEtatDebruitage() {}
     void majEtatDeflou() {}
@@ -68,6 +75,8 @@ private:
     QTimer* minuteurDeflou_ = nullptr;
     Annulation annulationPortrait_;
     Annulation annulationPrechargement_;
+    QImage sourceApercu_;
+    quint64 photoGenSource_ = 0;
 };
 
 }  // namespace vantorel

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/engine/ops/point_test_support.h"
 
@@ -84,6 +86,61 @@ TEST(NegativeFilm, ImageMatchesThePixelFunction) {
         negativePixel(c, negativeFilmPreset("gold"), &before.data[p], out);
         for (int i = 0; i < 3; ++i) ASSERT_EQ(img.data[p + i], out[i]);
     }
+}
+
+// A 16-bit RGB image filled by f(x, y, channel).
+template <class F>
+std::vector<std::uint16_t> image16(int w, int h, F f) {
+    std::vector<std::uint16_t> px(std::size_t(w) * std::size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3 + std::size_t(c)] = f(x, y, c);
+    return px;
+}
+
+TEST(NegativeFilm, FilmBaseIsTheNinetyNinthPercentileOfEachChannel) {
+    // A red ramp across the columns, green at mid scale, blue black.
+    const auto px = image16(6000, 4000, [](int x, int, int c) -> std::uint16_t {
+        return c == 0 ? std::uint16_t(std::lround(x * 65535.0 / 5999.0)) : c == 1 ? 32768 : 0;
+    });
+    const auto base = estimerBaseFilm(6000, 4000, px.data());
+    ASSERT_TRUE(base.has_value());
+    EXPECT_NEAR((*base)[0], 0.98917, 5e-6);
+    EXPECT_NEAR((*base)[1], 0.50001, 5e-6);
+    EXPECT_EQ((*base)[2], 0.0001);  // the floor, never 0
+}
+
+TEST(NegativeFilm, FilmBaseSamplesAGridOfAboutTwoHundredFiftySixSteps) {
+    // 6000 x 4000 is read every 23 columns and 15 rows: only the grid counts.
+    const auto grille = [](int x, int y, int) -> std::uint16_t { return x % 23 == 0 && y % 15 == 0 ? 65535 : 0; };
+    EXPECT_EQ(estimerBaseFilm(6000, 4000, image16(6000, 4000, grille).data())->at(1), 1.0);
+    const auto horsGrille = [&](int x, int y, int c) -> std::uint16_t { return 65535 - grille(x, y, c); };
+    EXPECT_EQ(estimerBaseFilm(6000, 4000, image16(6000, 4000, horsGrille).data())->at(1), 0.0001);
+
+    // Under 512 pixels every pixel counts: of 10000, the sample at rank 9899
+    // is bright only once 101 of them are.
+    struct Cas {
+        int clairs;
+        double attendu;
+    };
+    for (const Cas cas : {Cas{100, 0.0001}, Cas{101, 1.0}}) {
+        SCOPED_TRACE(cas.clairs);
+        const auto px = image16(100, 100, [&](int x, int y, int) -> std::uint16_t { return y * 100 + x < cas.clairs ? 65535 : 0; });
+        EXPECT_EQ(estimerBaseFilm(100, 100, px.data())->at(0), cas.attendu);
+    }
+}
+
+TEST(NegativeFilm, FilmBaseRefusesImagesUnderEightPixels) {
+    const auto px = image16(8, 100, [](int, int, int) -> std::uint16_t { return 40000; });
+    struct Cas {
+        int w, h;
+        bool estime;
+    };
+    for (const Cas cas : {Cas{7, 100, false}, Cas{100, 7, false}, Cas{8, 8, true}, Cas{8, 100, true}}) {
+        SCOPED_TRACE(std::to_string(cas.w) + "x" + std::to_string(cas.h));
+        EXPECT_EQ(estimerBaseFilm(cas.w, cas.h, px.data()).has_value(), cas.estime);
+    }
+    EXPECT_FALSE(estimerBaseFilm(100, 100, nullptr).has_value());
 }
 
 }  // namespace

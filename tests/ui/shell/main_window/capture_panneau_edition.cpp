@@ -1,18 +1,26 @@
 // Screenshot of the develop view in the main window on a real X server: a
 // catalogue made here around one real photo, opened on the develop page in an
 // appearance mode, with the edit page shown ("edition"), the "Exposition"
-// row dragged with Alt held so the clipped highlights show ("glisser"), or
-// the panel customisation dialog open ("personnaliser").
-//   arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser> <png>
+// row dragged with Alt held so the clipped highlights show ("glisser"), the
+// panel customisation dialog open ("personnaliser"), the effects tab
+// ("effets"), the column with the base group closed ("liste"), a colour
+// negative converted ("negatif") or black and white ("nb").
+//   arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser|effets|liste|negatif|nb> <png>
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/slider_row.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+
 #include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScreen>
@@ -44,7 +52,8 @@ void souris(QWidget* w, QEvent::Type type, QPointF pos, Qt::KeyboardModifiers mo
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser> <png>\n");
+        std::fprintf(stderr, "usage: arl_capture_panneau_edition <photo> <mode> "
+                             "<edition|glisser|personnaliser|effets|liste|negatif|nb> <png>\n");
         return 2;
     }
     QTemporaryDir dossier;
@@ -114,6 +123,25 @@ int main(int argc, char** argv) {
         souris(piste, QEvent::MouseButtonRelease, a + QPointF(1200, 0), Qt::AltModifier);
         return ok ? 0 : 1;
     }
-    attendre(1000);
+    vantorel::PanneauEdition& pe = vue->panneauEdition();
+    if (quoi == QLatin1String("effets")) {
+        vue->choisirOngletEdition(true);
+        pe.ongletIA->ouvrirCarte(QStringLiteral("grain"), true);
+    } else if (quoi == QLatin1String("liste")) {
+        if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-base")))
+            s->setExpanded(false);
+    } else if (quoi == QLatin1String("negatif")) {
+        if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-base")))
+            s->setExpanded(false);
+        for (const char* id : {"section-edition-avance", "section-edition-negatif"})
+            if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QLatin1String(id))) s->setExpanded(true);
+        attendre(800);
+        pe.zone->ensureWidgetVisible(pe.infoNegatif);
+        pe.modeNegatif->setCurrentIndex(1);
+        emit pe.modeNegatif->activated(1);
+    } else if (quoi == QLatin1String("nb")) {
+        pe.noirEtBlanc->click();
+    }
+    attendre(2500);
     return f.screen()->grabWindow(0, 0, 0, 1600, 1000).save(sortie) ? 0 : 1;
 }

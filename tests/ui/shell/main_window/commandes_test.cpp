@@ -130,8 +130,10 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
     QAction* retouche = CmdT::retouche(f);
     ASSERT_NE(comparer, nullptr);
     ASSERT_NE(retouche, nullptr);
-    auto* onglet = new QAction(QStringLiteral("Standard"), f.pileDePages()->widget(MainWindow::PageDeveloppement));
-    onglet->setObjectName(QStringLiteral("actionOngletStandard"));
+    // The develop view's own tab action.
+    auto* onglet = f.pileDePages()->widget(MainWindow::PageDeveloppement)->findChild<QAction*>(
+        QStringLiteral("actionOngletStandard"));
+    ASSERT_NE(onglet, nullptr);
 
     CommandRegistry* r = CmdT::nouveauRegistre(f);
     f.registerBuiltinCommands();
@@ -330,8 +332,9 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
     EXPECT_EQ(appels, QStringList{QStringLiteral("reglage presence-clarte")});
 
     // A develop tab picked while the grid shows brings the photo into Details.
-    auto* onglet = new QAction(QStringLiteral("IA"), f.pileDePages()->widget(MainWindow::PageDeveloppement));
-    onglet->setObjectName(QStringLiteral("actionOngletIA"));
+    auto* onglet =
+        f.pileDePages()->widget(MainWindow::PageDeveloppement)->findChild<QAction*>(QStringLiteral("actionOngletIA"));
+    ASSERT_NE(onglet, nullptr);
     CommandRegistry* r = CmdT::nouveauRegistre(f);
     f.registerBuiltinCommands();
     ASSERT_NE(r->find(QStringLiteral("edition.onglet-ia")), nullptr);

@@ -1,0 +1,44 @@
+// Operations the edit page's sections are wired to whose work belongs to the
+// AI, lens, camera-profile, flat-field and harmonisation tools of the view.
+// Until a tool is there its operation changes nothing; the information
+// labels show what the settings already say.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+namespace vantorel {
+
+void DevelopView::assurerVisagesPourRelief() {}
+void DevelopView::majEtatRelief() {}
+void DevelopView::appliquerDebruitageIa() {}
+void DevelopView::annulerDebruitageIa() {}
+void DevelopView::installerModeleDebruitage() {}
+void DevelopView::appliquerDeflou() {}
+void DevelopView::annulerDeflou() {}
+void DevelopView::installerModeleDeflou() {}
+void DevelopView::majProgressionDeflou() {}
+void DevelopView::buildLccDialog() {}
+void DevelopView::chooseDcpProfile() {}
+void DevelopView::clearDcpProfile() {}
+void DevelopView::applyNormalizeToCurrent() {}
+void DevelopView::memorizeMatchModel() {}
+void DevelopView::applyMatchToCurrent() {}
+void DevelopView::clearMatchLook() {}
+void DevelopView::updateHarmonizeInfo() {}
+
+void DevelopView::majInfoOptique() {
+    if (QLabel* info = panneau_->infoOptique) info->setText(texteInfoOptique());
+}
+
+void DevelopView::updateDcpInfo() {
+    QLabel* info = panneau_->infoDcp;
+    if (info == nullptr) return;
+    const QString dcp = QString::fromStdString(session_.params().cameraProfile.dcp);
+    info->setText(QFileInfo(dcp).fileName());
+    info->setVisible(!dcp.isEmpty());
+}
+
+}  // namespace vantorel

@@ -1,0 +1,320 @@
+// The edit page's colour sections: the colour panel with its saturation
+// picker, the calibration it hands out, the targeted colour corrections and
+// harmonisation; the targeted list and the selected correction's controls.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/pile_reglages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/formulation.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+// The sliders of the selected correction and their field.
+struct LigneCiblee {
+    SliderRow* PanneauEdition::*ligne;
+    double engine::TargetedColor::*champ;
+};
+
+constexpr LigneCiblee kLignesCiblees[] = {
+    {&PanneauEdition::cibleeTeinte, &engine::TargetedColor::hueShift},
+    {&PanneauEdition::cibleeSaturation, &engine::TargetedColor::satShift},
+    {&PanneauEdition::cibleeLuminosite, &engine::TargetedColor::lumShift},
+    {&PanneauEdition::uniTeinte, &engine::TargetedColor::uniHue},
+    {&PanneauEdition::uniChroma, &engine::TargetedColor::uniChroma},
+    {&PanneauEdition::uniLuminosite, &engine::TargetedColor::uniLum},
+    {&PanneauEdition::etendueTeinte, &engine::TargetedColor::hueRange},
+    {&PanneauEdition::etendueSaturation, &engine::TargetedColor::satRange},
+    {&PanneauEdition::etendueLuminosite, &engine::TargetedColor::lumRange},
+    {&PanneauEdition::adoucissement, &engine::TargetedColor::softness},
+    {&PanneauEdition::variance, &engine::TargetedColor::variance},
+};
+
+QWidget* rangee(QWidget* parent, const QList<std::pair<QWidget*, int>>& widgets) {
+    auto* r = new QWidget(parent);
+    auto* l = new QHBoxLayout(r);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    for (const auto& [w, etirement] : widgets) {
+        w->setParent(r);
+        l->addWidget(w, etirement);
+    }
+    return r;
+}
+
+QPushButton* bouton22(const QString& texte, const QString& aide) {
+    auto* b = new QPushButton(texte);
+    b->setMinimumHeight(22);
+    if (!aide.isEmpty()) b->setToolTip(aide);
+    return b;
+}
+
+QWidget* pageHarmonisation(const QList<QWidget*>& widgets) {
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    for (QWidget* w : widgets) l->addWidget(w);
+    l->addStretch(1);
+    return page;
+}
+
+}  // namespace
+
+void DevelopView::construireSectionsCouleur() {
+    PanneauEdition& pe = *panneau_;
+    const QString nbsp = theme::kNbsp;
+
+    // Colour: the panel in a plain container, with its on-image picker.
+    pe.titreEnCours = tr("Couleur");
+    pe.pipetteTsl = new QPushButton(pe.page);
+    pe.pipetteTsl->setObjectName(QStringLiteral("targetHslBtn"));
+    pe.pipetteTsl->setCheckable(true);
+    poserBoutonIconeSeule(pe.pipetteTsl, ToolRail::Eyedropper,
+                          tr("Glissez horizontalement sur une couleur pour régler sa saturation (Alt : luminance). "
+                             "Échap pour quitter."));
+    connect(pe.pipetteTsl, &QPushButton::clicked, this, [this] { armTargetTool(2); });
+    auto* conteneur = new QWidget(pe.page);
+    auto* lConteneur = new QVBoxLayout(conteneur);
+    lConteneur->setContentsMargins(0, 0, 0, 0);
+    lConteneur->setSpacing(0);
+    pe.couleurs = new ColorPanel(conteneur);
+    pe.couleurs->poserPipetteMelangeur(pe.pipetteTsl);
+    lConteneur->addWidget(pe.couleurs);
+    connect(pe.couleurs, &ColorPanel::colorEdited, this, [this] {
+        if (!synchronisationControles_ && session_.photo()) onParamsEdited();
+    });
+    connect(pe.couleurs, &ColorPanel::colorCommitted, this, [this] { onParamsCommitted(tr("Couleur")); });
+    pe.colonne->addWidget(conteneur);
+    pe.sections.append({QStringLiteral("edition-couleur"), pe.titreEnCours, conteneur});
+
+    // Calibration, when the panel hands it out.
+    if (QWidget* etalonnage = pe.couleurs->detacherEtalonnage()) {
+        etalonnage->setObjectName(QStringLiteral("section-edition-etalonnage"));
+        pe.colonne->addWidget(etalonnage);
+        pe.sections.append({QStringLiteral("edition-etalonnage"), tr("Étalonnage"), etalonnage});
+    }
+
+    // Targeted colour.
+    pe.titreEnCours = tr("Couleur ciblée");
+    pe.ajouterCiblee = bouton22(tr("Ajouter"), QString());
+    pe.ajouterCiblee->setObjectName(QStringLiteral("tcAddBtn"));
+    pe.ajouterCiblee->setCheckable(true);
+    poserIconeBouton(pe.ajouterCiblee, ToolRail::Eyedropper);
+    poserAideWidget(pe.ajouterCiblee,
+                    tr("Cliquez une couleur de l'image pour créer une correction ciblée. Échap pour sortir."));
+    connect(pe.ajouterCiblee, &QPushButton::clicked, this, &DevelopView::toggleTargetedPicker);
+    pe.supprimerCiblee = bouton22(tr("Supprimer"), tr("Supprime la correction sélectionnée"));
+    connect(pe.supprimerCiblee, &QPushButton::clicked, this, &DevelopView::deleteSelectedTargeted);
+    QWidget* boutons = rangee(pe.page, {{pe.ajouterCiblee, 1}, {pe.supprimerCiblee, 0}});
+    pe.listeCiblees = new QListWidget(pe.page);
+    pe.listeCiblees->setFixedHeight(84);
+    styleListesPlates(pe.listeCiblees);
+    connect(pe.listeCiblees, &QListWidget::currentRowChanged, this, [this](int ligne) {
+        if (synchronisationControles_) return;
+        panneau_->cibleeSelection = ligne;
+        syncTargetedControls();
+        syncTargetedIsolation();
+    });
+    pe.pastilleCiblee = new QLabel;
+    pe.pastilleCiblee->setFixedSize(24, 24);
+    pe.pastilleCiblee->setToolTip(tr("Couleur échantillonnée de la correction"));
+    theme::reappliquerApparence(pe.pastilleCiblee, [] {
+        if (theme::detail::gTheme == 0) return QStringLiteral("background:#3a3a42; border-radius:4px;");
+        return QStringLiteral("background:%1; border-radius:%2px;").arg(theme::detail::gJetons.island.name()).arg(4);
+    });
+    pe.isolerPlage = new QCheckBox(tr("Isoler la plage"));
+    pe.isolerPlage->setToolTip(tr("Montre la plage sélectionnée en couleur et le reste de l'image en gris."));
+    connect(pe.isolerPlage, &QCheckBox::toggled, this, [this] {
+        if (!synchronisationControles_) syncTargetedIsolation();
+    });
+    QWidget* pastilles = rangee(pe.page, {{pe.pastilleCiblee, 0}, {pe.isolerPlage, 1}});
+    pe.tonsChair = new QCheckBox(tr("Tons chair (uniformiser)"), pe.page);
+    pe.tonsChair->setToolTip(tr("Rapproche teinte, chroma et luminosité de la couleur prélevée, pour unifier une peau."));
+    connect(pe.tonsChair, &QCheckBox::toggled, this, [this] {
+        if (synchronisationControles_) return;
+        if (session_.photo()) onParamsEdited();
+        onParamsCommitted(tr("Couleur ciblée"));
+        syncTargetedControls();
+    });
+    pe.cibleeTeinte = creerLigneEdition(tr("Teinte"), -100, 100, 0, 1);
+    pe.cibleeSaturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
+    pe.cibleeLuminosite = creerLigneEdition(tr("Luminosité"), -100, 100, 0, 1);
+    pe.uniTeinte = creerLigneEdition(tr("Uniformité teinte"), 0, 100, 0, 1);
+    pe.uniChroma = creerLigneEdition(tr("Uniformité chroma"), 0, 100, 0, 1);
+    pe.uniLuminosite = creerLigneEdition(tr("Uniformité luminosité"), 0, 100, 0, 1);
+    pe.etendueTeinte = creerLigneEdition(tr("Étendue teinte"), 1, 180, 30, 1);
+    pe.etendueSaturation = creerLigneEdition(tr("Étendue saturation"), 0, 100, 30, 1);
+    pe.etendueLuminosite = creerLigneEdition(tr("Étendue luminosité"), 0, 100, 30, 1);
+    pe.adoucissement = creerLigneEdition(tr("Adoucissement"), 0, 100, 50, 1);
+    pe.adoucissement->setToolTip(
+        tr("Adoucit les bords de la plage, de 0 (sélection nette) à 100 (fondu progressif)."));
+    pe.variance = creerLigneEdition(tr("Variance"), 0, 100, 50, 1);
+    pe.variance->setToolTip(tr("Resserre la sélection sur la couleur exacte ou l'élargit aux nuances voisines."));
+    pe.aideCiblee = hintLabel(tr("Aucune correction ciblée."), pe.page);
+    pe.aideCiblee->setObjectName(QStringLiteral("tcHint"));
+    QList<QWidget*> widgets = {boutons, pe.listeCiblees, pastilles, pe.tonsChair};
+    for (const LigneCiblee& l : kLignesCiblees) widgets << pe.*l.ligne;
+    widgets << pe.aideCiblee;
+    ajouterSectionEdition(QStringLiteral("edition-couleur-ciblee"), pe.titreEnCours, widgets);
+
+    // Harmonisation: a reference zone or a model photo.
+    pe.titreEnCours = tr("Harmonisation");
+    pe.modeHarmonisation = new QComboBox(pe.page);
+    pe.modeHarmonisation->setObjectName(QStringLiteral("harmonisationMode"));
+    pe.modeHarmonisation->addItems({tr("Zone de référence"), tr("Photo modèle")});
+    pe.pagesHarmonisation = new PileReglages(pe.page);
+    pe.pagesHarmonisation->setObjectName(QStringLiteral("harmonisationPages"));
+    connect(pe.modeHarmonisation, &QComboBox::currentIndexChanged, pe.pagesHarmonisation,
+            &QStackedWidget::setCurrentIndex);
+
+    QLabel* legendeNorm = flatCaption(tr("Normaliser (exposition + balance)"), nullptr);
+    legendeNorm->setToolTip(tr("Prélevez une zone fixe (fond, charte), puis « Normaliser » la cale sur les autres photos."));
+    pe.pipetteNormalisation = new QPushButton;
+    pe.pipetteNormalisation->setObjectName(QStringLiteral("normMemBtn"));
+    pe.pipetteNormalisation->setCheckable(true);
+    poserBoutonIconeSeule(pe.pipetteNormalisation, ToolRail::Eyedropper,
+                          tr("Cliquez une zone de référence (gris, fond de studio) : son exposition et sa balance "
+                             "APRÈS vos réglages deviennent la cible. Échap pour sortir"));
+    pe.pipetteNormalisation->setAccessibleName(tr("Pipette de normalisation"));
+    connect(pe.pipetteNormalisation, &QPushButton::clicked, this, &DevelopView::toggleNormalizePicker);
+    QPushButton* normaliser =
+        bouton22(tr("Normaliser"), tr("Règle température, teinte et exposition pour ramener la zone sur la cible "
+                                      "mémorisée."));
+    connect(normaliser, &QPushButton::clicked, this, &DevelopView::applyNormalizeToCurrent);
+    QWidget* rangeeNorm = rangee(nullptr, {{pe.pipetteNormalisation, 1}, {normaliser, 1}});
+    pe.infoNormalisation = hintLabel(QString(), nullptr);
+    ajouterPageEmpilee(pe.pagesHarmonisation, {legendeNorm, rangeeNorm, pe.infoNormalisation});
+
+    QLabel* legendeAccord = flatCaption(tr("Accord au modèle"), nullptr);
+    legendeAccord->setToolTip(tr("« Définir » mémorise l'ambiance de cette photo, « Accorder » en rapproche une autre."));
+    QPushButton* definir = bouton22(tr("Définir"), tr("Mémorise le rendu de la photo affichée comme modèle d'accord."));
+    connect(definir, &QPushButton::clicked, this, &DevelopView::memorizeMatchModel);
+    QPushButton* accorder = bouton22(tr("Accorder"), tr("Rapproche le rendu de cette photo du modèle mémorisé."));
+    connect(accorder, &QPushButton::clicked, this, &DevelopView::applyMatchToCurrent);
+    QWidget* rangeeAccord = rangee(nullptr, {{definir, 1}, {accorder, 1}});
+    pe.titreEnCours = tr("Harmonisation");
+    pe.intensiteAccord = creerLigneEdition(tr("Intensité"), 0, 100, 100, 1);
+    pe.intensiteAccord->setToolTip(tr("Dose l'accord%1: 100 = statistiques du modèle, 0 = rendu d'origine").arg(nbsp));
+    QPushButton* retirer = bouton22(tr("Retirer l'accord"), QString());
+    connect(retirer, &QPushButton::clicked, this, &DevelopView::clearMatchLook);
+    pe.infoAccord = hintLabel(QString(), nullptr);
+    ajouterPageEmpilee(pe.pagesHarmonisation,
+                       {legendeAccord, rangeeAccord, pe.intensiteAccord, retirer, pe.infoAccord});
+    ajouterSectionEdition(QStringLiteral("edition-harmonisation"), pe.titreEnCours,
+                          {pe.modeHarmonisation, pe.pagesHarmonisation});
+    if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-harmonisation"))))
+        s->setHeaderToolTip(
+            tr("Rendre plusieurs photos cohérentes entre elles, sans reprendre les curseurs photo par photo. "
+               "« Normaliser » égalise exposition et balance des blancs sur une zone précise que vous choisissez%1; "
+               "« Accord au modèle » rapproche l'ambiance générale (luminosité, contraste, couleurs) d'une photo de "
+               "celle d'une photo modèle.")
+                .arg(nbsp));
+}
+
+// ---- Targeted colour corrections
+
+int DevelopView::cibleeSelectionnee() const { return panneau_->cibleeSelection; }
+
+void DevelopView::reloadTargetedList() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.listeCiblees == nullptr) return;
+    const auto& liste = session_.params().targetedColors;
+    const bool bloque = pe.listeCiblees->blockSignals(true);
+    pe.listeCiblees->clear();
+    for (std::size_t i = 0; i < liste.size(); ++i) {
+        const QString nom = QString::fromStdString(liste[i].name);
+        pe.listeCiblees->addItem(nom.isEmpty() ? tr("Correction %1").arg(i + 1) : nom);
+    }
+    pe.listeCiblees->setCurrentRow(pe.cibleeSelection);
+    pe.listeCiblees->blockSignals(bloque);
+}
+
+void DevelopView::syncTargetedControls() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.aideCiblee == nullptr) return;
+    const auto& liste = session_.params().targetedColors;
+    const int sel = pe.cibleeSelection;
+    const bool valide = sel >= 0 && sel < int(liste.size());
+    const bool avant = std::exchange(synchronisationControles_, true);
+    const engine::TargetedColor defaut;
+    const engine::TargetedColor& t = valide ? liste[std::size_t(sel)] : defaut;
+    for (const LigneCiblee& l : kLignesCiblees) {
+        SliderRow* ligne = pe.*l.ligne;
+        ligne->setValue(t.*l.champ);
+        ligne->setEnabled(valide);
+    }
+    pe.tonsChair->setChecked(t.skin);
+    pe.tonsChair->setEnabled(valide);
+    pe.supprimerCiblee->setEnabled(valide);
+    synchronisationControles_ = avant;
+    if (valide) {
+        const QColor c = QColor::fromRgbF(float(std::clamp(t.refR, 0.0, 1.0)), float(std::clamp(t.refG, 0.0, 1.0)),
+                                          float(std::clamp(t.refB, 0.0, 1.0)));
+        pe.pastilleCiblee->setStyleSheet(QStringLiteral("background:%1; border-radius:4px;").arg(c.name()));
+        pe.aideCiblee->setText(pe.listeCiblees->item(sel) != nullptr ? pe.listeCiblees->item(sel)->text() : QString());
+    } else {
+        theme::reappliquerApparence(pe.pastilleCiblee, [] {
+            if (theme::detail::gTheme == 0) return QStringLiteral("background:#3a3a42; border-radius:4px;");
+            return QStringLiteral("background:%1; border-radius:%2px;").arg(theme::detail::gJetons.island.name()).arg(4);
+        });
+        pe.aideCiblee->setText(liste.empty() ? tr("Aucune correction ciblée.")
+                                             : tr("Choisissez une correction dans la liste."));
+    }
+}
+
+void DevelopView::syncTargetedIsolation() {
+    const PanneauEdition& pe = *panneau_;
+    engine::DevelopParams& p = session_.params();
+    const int sel = pe.cibleeSelection;
+    const bool isoler = pe.isolerPlage != nullptr && pe.isolerPlage->isChecked() && sel >= 0 &&
+                        sel < int(p.targetedColors.size());
+    const int isolee = isoler ? sel : -1;
+    if (p.targetedIsolation == isolee) return;
+    p.targetedIsolation = isolee;
+    scheduleRender();
+}
+
+void DevelopView::collectTargetedFromControls() {
+    const PanneauEdition& pe = *panneau_;
+    auto& liste = session_.params().targetedColors;
+    const int sel = pe.cibleeSelection;
+    if (pe.tonsChair == nullptr || sel < 0 || sel >= int(liste.size())) return;
+    engine::TargetedColor& t = liste[std::size_t(sel)];
+    for (const LigneCiblee& l : kLignesCiblees) t.*l.champ = (pe.*l.ligne)->value();
+    t.skin = pe.tonsChair->isChecked();
+}
+
+void DevelopView::deleteSelectedTargeted() {
+    PanneauEdition& pe = *panneau_;
+    auto& liste = session_.params().targetedColors;
+    const int sel = pe.cibleeSelection;
+    if (!session_.photo() || sel < 0 || sel >= int(liste.size())) return;
+    liste.erase(liste.begin() + sel);
+    pe.cibleeSelection = liste.empty() ? -1 : std::min(sel, int(liste.size()) - 1);
+    reloadTargetedList();
+    syncTargetedControls();
+    syncTargetedIsolation();
+    onParamsCommitted(tr("Couleur ciblée"));
+    scheduleRender();
+}
+
+}  // namespace vantorel

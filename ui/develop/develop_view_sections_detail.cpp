@@ -1,0 +1,419 @@
+// The edit page's negative conversion, detail and AI denoise and deblur
+// sections: their controls, the mode switches that set more than one
+// setting, and the negative's hint.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "ai/installation/model_installer.h"
+#include "engine/model/demosaic_names.h"
+#include "engine/ops/detail/detail.h"
+#include "engine/ops/tone_color/negative_film.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/barre_chargement.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+// Opposite hue, through grey, to the hue itself.
+QList<std::pair<double, QColor>> rampeSaturation(int teinte) {
+    const int h = ((teinte % 360) + 360) % 360;
+    const int opposee = h < 180 ? h + 180 : h - 180;
+    return {{0.0, QColor::fromHsl(opposee, 170, 118)}, {0.5, QColor::fromHsl(h, 0, 118)}, {1.0, QColor::fromHsl(h, 170, 118)}};
+}
+
+// A label and a combo (stretch 1) on one row without margins.
+QWidget* rangeeCombo(const QString& libelle, QComboBox* combo, QWidget* parent) {
+    auto* rangee = new QWidget(parent);
+    auto* l = new QHBoxLayout(rangee);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new QLabel(libelle, rangee));
+    combo->setParent(rangee);
+    l->addWidget(combo, 1);
+    return rangee;
+}
+
+// A hidden push button of a section's compute row.
+QPushButton* boutonCache(const QString& texte, const char* nom, bool annuler, QWidget* parent) {
+    auto* b = new QPushButton(texte, parent);
+    b->setObjectName(QLatin1String(nom));
+    b->setMinimumHeight(22);
+    b->setCursor(Qt::PointingHandCursor);
+    if (annuler) b->setProperty("arAnnuler", true);
+    b->hide();
+    return b;
+}
+
+QLabel* etiquetteInfo(const char* nom, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(nom));
+    l->setWordWrap(true);
+    theme::reappliquerApparence(l, [] { return hintStyleSheet(); });
+    return l;
+}
+
+}  // namespace
+
+// ---- Negative
+
+void DevelopView::construireControlesNegatif() {
+    PanneauEdition& pe = *panneau_;
+    pe.titreEnCours = tr("Négatif");
+    pe.modeNegatif = new QComboBox;
+    pe.modeNegatif->addItems({tr("Positif"), tr("Négatif couleur"), tr("Négatif N&B")});
+    pe.modeNegatif->setToolTip(
+        tr("Choisissez le type de négatif, puis prélevez à la pipette une zone de film non exposée."));
+    connect(pe.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
+    pe.rangeeModeNegatif = rangeeCombo(tr("Mode :"), pe.modeNegatif, pe.page);
+
+    pe.pipetteNegatif = new QPushButton(tr("Point de film"), pe.page);
+    pe.pipetteNegatif->setCheckable(true);
+    poserIconeBouton(pe.pipetteNegatif, ToolRail::Eyedropper);
+    pe.pipetteNegatif->setToolTip(
+        tr("Cliquez une zone de film non exposée, entre deux vues par exemple. Échap pour sortir."));
+    connect(pe.pipetteNegatif, &QPushButton::clicked, this, &DevelopView::toggleNegativePicker);
+
+    pe.filmNegatif = new QComboBox;
+    for (const engine::ops::NegativeFilmPreset* f = engine::ops::negativeFilmPresets(); f->id != nullptr; ++f)
+        pe.filmNegatif->addItem(tr(f->label), QString::fromLatin1(f->id));
+    pe.filmNegatif->setToolTip(tr("Pose une courbe de base selon la famille de film, à affiner aux curseurs."));
+    connect(pe.filmNegatif, &QComboBox::activated, this, [this](int index) {
+        if (synchronisationControles_ || !session_.photo()) return;
+        session_.params().negative.filmType = panneau_->filmNegatif->itemData(index).toString().toStdString();
+        onParamsEdited();
+        onParamsCommitted(tr("Négatif"));
+    });
+    pe.rangeeFilmNegatif = rangeeCombo(tr("Film :"), pe.filmNegatif, pe.page);
+
+    pe.cyanNegatif = creerLigneEdition(tr("Cyan"), -100, 100, 0, 1);
+    pe.cyanNegatif->setToolTip(tr("+cyan retire du rouge au positif"));
+    pe.cyanNegatif->setTrackGradient(rampeSaturation(180));
+    pe.magentaNegatif = creerLigneEdition(tr("Magenta"), -100, 100, 0, 1);
+    pe.magentaNegatif->setToolTip(tr("+magenta retire du vert au positif"));
+    pe.magentaNegatif->setTrackGradient(rampeSaturation(300));
+    pe.jauneNegatif = creerLigneEdition(tr("Jaune"), -100, 100, 0, 1);
+    pe.jauneNegatif->setToolTip(tr("+jaune retire du bleu au positif"));
+    pe.jauneNegatif->setTrackGradient(rampeSaturation(60));
+    pe.infoNegatif = hintLabel(QString(), pe.page);
+}
+
+void DevelopView::enregistrerSectionNegatif() {
+    PanneauEdition& pe = *panneau_;
+    ajouterSectionEdition(QStringLiteral("edition-negatif"), tr("Négatif"),
+                          {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
+                           pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif});
+}
+
+void DevelopView::choisirModeNegatif(int index) {
+    if (synchronisationControles_) return;
+    if (!session_.photo()) {
+        syncSlidersFromParams();
+        return;
+    }
+    engine::NegativeConversion& n = session_.params().negative;
+    n.mode = index == 1 || index == 2 ? index : 0;
+    if (index == 2 && n.filmType == "generique") n.filmType = "nb";
+    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
+    if (n.mode != 0 && n.baseR <= 0 && n.baseG <= 0 && n.baseB <= 0 && base && base->channels == 3 &&
+        base->pixels.size() >= std::size_t(base->width) * std::size_t(base->height) * 3) {
+        if (const auto estimee = engine::ops::estimerBaseFilm(base->width, base->height, base->pixels.data())) {
+            n.baseR = (*estimee)[0];
+            n.baseG = (*estimee)[1];
+            n.baseB = (*estimee)[2];
+        }
+    }
+    syncSlidersFromParams();
+    onParamsEdited();
+    onParamsCommitted(tr("Négatif"));
+}
+
+void DevelopView::updateNegativeInfo() {
+    QLabel* info = panneau_->infoNegatif;
+    if (info == nullptr) return;
+    const engine::NegativeConversion& n = session_.params().negative;
+    if (n.baseR > 0 || n.baseG > 0 || n.baseB > 0) {
+        const QLocale l;
+        info->setText(tr("Point de film : R %1 · V %2 · B %3")
+                          .arg(l.toString(n.baseR, 'f', 3), l.toString(n.baseG, 'f', 3), l.toString(n.baseB, 'f', 3)));
+    } else {
+        info->setText(tr("Point de film non posé : la conversion reste inactive. Échantillonnez une zone non exposée "
+                         "à la pipette."));
+    }
+}
+
+// ---- Detail
+
+void DevelopView::construireSectionDetail() {
+    PanneauEdition& pe = *panneau_;
+    pe.titreEnCours = tr("Détail");
+    const QLocale l;
+    pe.netteteCapture = creerLigneEdition(tr("Netteté de capture"), 0, 100, 0, 1);
+    pe.netteteCapture->setObjectName(QStringLiteral("netteteCaptureRow"));
+    pe.netteteCapture->setToolTip(
+        tr("Accentuation appliquée juste après le dématriçage. Un RAW neuf la reçoit à %1 jusqu'à %2 ISO et à %3 "
+           "au-delà, pour se rapprocher de l'accentuation par défaut de Lightroom ; un JPEG, un TIFF ou un HEIC la "
+           "reçoit à 0. À 0, elle est coupée. Elle s'ajoute au curseur Netteté, qui reste à 0 par défaut.")
+            .arg(l.toString(100), l.toString(250), l.toString(50)));
+    pe.rayonCapture = creerLigneEdition(tr("Rayon de capture"), 0.5, 1.5, 1, 0.05);
+    pe.rayonCapture->hide();
+    pe.nettete = creerLigneEdition(tr("Netteté"), 0, 150, 0, 1);
+    pe.rayon = creerLigneEdition(tr("Rayon"), 0.5, 3, 1, 0.1);
+    pe.detail = creerLigneEdition(tr("Détail"), 0, 100, 25, 1);
+    pe.microContraste = creerLigneEdition(tr("Micro-contraste"), -100, 100, 0, 1);
+    pe.microContraste->setObjectName(QStringLiteral("reliefRow"));
+    pe.microContraste->setToolTip(tr("Renforce le micro-contraste sans halo autour des contours nets."));
+    connect(pe.microContraste, &SliderRow::valueChanged, this, [this] {
+        if (synchronisationControles_) return;
+        QTimer::singleShot(0, this, [this] {
+            assurerVisagesPourRelief();
+            majEtatRelief();
+        });
+    });
+    pe.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.page);
+    pe.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
+    pe.epargnerVisages->setToolTip(tr("Laisse hors du relief les visages analysés par le module Portrait."));
+    connect(pe.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
+        if (synchronisationControles_) return;
+        session_.params().relief.epargnerVisages = coche;
+        if (session_.photo()) onParamsEdited();
+        onParamsCommitted(tr("Micro-contraste"));
+        assurerVisagesPourRelief();
+        majEtatRelief();
+    });
+    pe.infoRelief = hintLabel(QString(), pe.page);
+    pe.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
+    pe.infoRelief->hide();
+    pe.bruitLuminance = creerLigneEdition(tr("Bruit luminance"), 0, 100, 0, 1);
+    pe.bruitCouleur = creerLigneEdition(tr("Bruit couleur"), 0, 100, 0, 1);
+    pe.modeBruit = new QComboBox;
+    pe.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
+    pe.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
+    pe.modeBruit->setToolTip(
+        tr("« Manuel » applique vos curseurs, « Auto ISO » adapte la réduction à la sensibilité du fichier."));
+    connect(pe.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
+    QWidget* rangeeBruit = rangeeCombo(tr("Bruit :"), pe.modeBruit, pe.page);
+    pe.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.page);
+    pe.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
+    pe.caCapteur->setToolTip(
+        tr("Recale le rouge et le bleu sur le vert pour ôter les franges colorées (dématriçage Menon requis)."));
+    connect(pe.caCapteur, &QCheckBox::toggled, this, [this] {
+        if (synchronisationControles_ || !session_.photo()) return;
+        applyDemosaicChoice(tr("Correction AC du capteur"));
+    });
+    ajouterSectionEdition(QStringLiteral("edition-detail"), pe.titreEnCours,
+                          {pe.netteteCapture, pe.nettete, pe.rayon, pe.detail, pe.microContraste, pe.epargnerVisages,
+                           pe.infoRelief, pe.bruitLuminance, pe.bruitCouleur, rangeeBruit, pe.caCapteur});
+}
+
+void DevelopView::choisirModeBruit(int index) {
+    if (synchronisationControles_) return;
+    engine::DetailSettings& d = session_.params().detail;
+    const std::optional<PhotoRecord>& photo = session_.photo();
+    if (index == 2 && photo) {
+        d.profiledNoise = true;
+        d.profiledMaker = photo->camera_make.str();
+        d.profiledModel = photo->camera_model.str();
+        d.profiledIso = photo->iso;
+        d.profiledLongEdge = std::max(photo->width, photo->height);
+    } else {
+        d.profiledNoise = false;
+        d.profiledMaker.clear();
+        d.profiledModel.clear();
+        d.profiledIso = 0;
+        d.profiledLongEdge = 0;
+    }
+    if (photo) onParamsEdited();
+    onParamsCommitted(tr("Réduction de bruit"));
+}
+
+void DevelopView::majEtatModeProfil() {
+    QComboBox* combo = panneau_->modeBruit;
+    if (combo == nullptr) return;
+    const std::optional<PhotoRecord>& photo = session_.photo();
+    const bool disponible = photo && engine::ops::hasNoiseProfile(photo->camera_make.str(), photo->camera_model.str());
+    if (combo->count() > 2) {
+        if (auto* modele = qobject_cast<QStandardItemModel*>(combo->model()))
+            if (QStandardItem* item = modele->item(2)) item->setEnabled(disponible);
+    }
+    const QString nbsp = theme::kNbsp;
+    QString aide = tr("Manuel%1: vos curseurs de bruit seuls. Auto ISO%1: réduction calibrée sur la sensibilité du "
+                      "fichier, vos curseurs restent un minimum garanti.")
+                       .arg(nbsp);
+    aide += disponible
+                ? tr(" Auto profil (boîtier)%1: réduction mesurée sur ce modèle d'appareil, plus fine que la courbe par "
+                     "ISO.")
+                      .arg(nbsp)
+                : tr(" Auto profil (boîtier) est indisponible pour cet appareil%1: aucun profil n'a été mesuré pour ce "
+                     "modèle (%2 le sont), et le mode rendrait exactement la même image qu'Auto ISO.")
+                      .arg(nbsp)
+                      .arg(engine::ops::noiseProfileCount());
+    combo->setToolTip(aide);
+}
+
+void DevelopView::applyDemosaicChoice(const QString& label) {
+    const PanneauEdition& pe = *panneau_;
+    if (!session_.photo() || pe.caCapteur == nullptr) return;
+    std::string& texte = session_.params().demosaic;
+    const bool avait = engine::demosaicLateralCa(texte);
+    if (avait) texte.resize(texte.size() - 3);
+    if (pe.caCapteur->isChecked()) texte += "-ca";
+    onParamsCommitted(label);
+    // What the demosaic affects is decoded again from the original.
+    ensureFullMaster();
+    scheduleRender();
+}
+
+// ---- AI denoise and deblur
+
+void DevelopView::construireSectionsIA() {
+    PanneauEdition& pe = *panneau_;
+    const QString nbsp = theme::kNbsp;
+    pe.titreEnCours = tr("Débruitage");
+    pe.debruitage = new QCheckBox(tr("Appliquer à la photo"), pe.page);
+    pe.debruitage->setObjectName(QStringLiteral("neuralNoiseCheck"));
+    pe.debruitage->setToolTip(tr("Débruite la photo par un réseau local%1: comptez environ 35 s pour 61 Mpx.").arg(nbsp));
+    connect(pe.debruitage, &QCheckBox::toggled, this, [this](bool on) {
+        if (synchronisationControles_) return;
+        session_.params().detail.neuralNoise = on;
+        majEtatDebruitageIa();
+        if (session_.photo()) onParamsEdited();
+        onParamsCommitted(tr("Débruitage IA"));
+    });
+    pe.forceDebruitage = creerLigneEdition(tr("Force du débruitage"), 0, 100, 100, 1);
+    pe.forceDebruitage->setObjectName(QStringLiteral("neuralStrengthRow"));
+    pe.forceDebruitage->setToolTip(tr("Dose le débruitage, de 0 (image d'origine) à 100 (débruitage complet)."));
+    connect(pe.forceDebruitage, &SliderRow::editingFinished, this, [this] {
+        if (synchronisationControles_ || !session_.params().detail.neuralNoise) return;
+        if (apercusIA_->sourcePrete(session_.photoGen())) appliquerDebruitageIa();
+    });
+    pe.calculDebruitage = new QPushButton(tr("Calculer un aperçu"), pe.page);
+    pe.calculDebruitage->setObjectName(QStringLiteral("neuralApplyBtn"));
+    pe.calculDebruitage->setMinimumHeight(22);
+    connect(pe.calculDebruitage, &QPushButton::clicked, this, &DevelopView::appliquerDebruitageIa);
+    pe.comparerDebruitage = creerBoutonVoirAvant(pe.page, QStringLiteral("neuralCompareBtn"));
+    pe.annulerDebruitage = boutonCache(tr("Annuler"), "neuralCancelBtn", true, pe.page);
+    pe.annulerDebruitage->setToolTip(tr("Arrête le calcul sans modifier l'image%1: comptez quelques secondes.").arg(nbsp));
+    connect(pe.annulerDebruitage, &QPushButton::clicked, this, &DevelopView::annulerDebruitageIa);
+    pe.installerDebruitage = boutonCache(tr("Installer le modèle"), "neuralInstallBtn", false, pe.page);
+    pe.installerDebruitage->setToolTip(ModelInstaller::aideParDefaut());
+    connect(pe.installerDebruitage, &QPushButton::clicked, this, &DevelopView::installerModeleDebruitage);
+    pe.barreInstallDebruitage = new BarreChargement(
+        tr("Installation du modèle de débruitage IA%1: téléchargement, vérification puis décompression des poids, une "
+           "seule fois")
+            .arg(nbsp),
+        pe.page, 60000, 18);
+    pe.barreInstallDebruitage->setObjectName(QStringLiteral("neuralInstallBar"));
+    pe.barreInstallDebruitage->hide();
+    pe.annulerInstallDebruitage = boutonCache(tr("Annuler"), "neuralInstallCancelBtn", true, pe.page);
+    pe.annulerInstallDebruitage->setToolTip(tr("Arrête le téléchargement%1: le fichier partiel est effacé.").arg(nbsp));
+    connect(pe.annulerInstallDebruitage, &QPushButton::clicked, this, [this] {
+        PanneauEdition& p = *panneau_;
+        if (p.installationDebruitage == nullptr || !p.installationDebruitage->enCours()) return;
+        p.installationDebruitage->demanderAnnulation();
+        p.annulerInstallDebruitage->setEnabled(false);
+        p.infoDebruitage->setText(tr("Annulation en cours…"));
+    });
+    pe.infoDebruitage = etiquetteInfo("neuralInfo", pe.page);
+    pe.minuteurDebruitage = new QTimer(this);
+    pe.minuteurDebruitage->setInterval(1000);
+    connect(pe.minuteurDebruitage, &QTimer::timeout, this, [this] {
+        PanneauEdition& p = *panneau_;
+        ++p.secondesDebruitage;
+        p.infoDebruitage->setText(tr("Débruitage IA en cours… %1 s").arg(p.secondesDebruitage));
+    });
+    ajouterSectionEdition(QStringLiteral("edition-debruitage-ia"), pe.titreEnCours,
+                          {pe.debruitage, pe.forceDebruitage, pe.calculDebruitage, pe.comparerDebruitage,
+                           pe.annulerDebruitage, pe.installerDebruitage, pe.barreInstallDebruitage,
+                           pe.annulerInstallDebruitage, pe.infoDebruitage});
+
+    pe.titreEnCours = tr("Défloutage");
+    pe.deflou = new QCheckBox(tr("Appliquer à la photo"), pe.page);
+    pe.deflou->setObjectName(QStringLiteral("deflouCheck"));
+    pe.deflou->setToolTip(
+        tr("Corrige un flou de bougé léger%1; aperçu en quelques secondes, pleine résolution ensuite.").arg(nbsp));
+    connect(pe.deflou, &QCheckBox::toggled, this, [this](bool on) {
+        if (synchronisationControles_) return;
+        session_.params().detail.neuralDeblur = on;
+        majEtatDeflou();
+        if (session_.photo()) onParamsEdited();
+        onParamsCommitted(tr("Défloutage IA"));
+    });
+    pe.forceDeflou = creerLigneEdition(tr("Force du défloutage"), 0, 100, 100, 1);
+    pe.forceDeflou->setObjectName(QStringLiteral("deflouForceRow"));
+    pe.forceDeflou->setToolTip(tr("Dose le défloutage, de 0 (image d'origine) à 100 (sortie du modèle)."));
+    connect(pe.forceDeflou, &SliderRow::editingFinished, this, [this] {
+        if (synchronisationControles_ || !session_.params().detail.neuralDeblur) return;
+        if (apercusIA_->sourcePrete(session_.photoGen())) appliquerDeflou();
+    });
+    pe.modeDeflou = new QLabel(tr("Flou de bougé uniquement"), pe.page);
+    pe.modeDeflou->setObjectName(QStringLiteral("deflouMode"));
+    theme::reappliquerApparence(pe.modeDeflou, [] { return hintStyleSheet(); });
+    pe.modeDeflou->setToolTip(
+        tr("Seul le flou de bougé est traité%1: aucun modèle libre ne corrige encore la mise au point.").arg(nbsp));
+    pe.calculDeflou = new QPushButton(tr("Calculer un aperçu"), pe.page);
+    pe.calculDeflou->setObjectName(QStringLiteral("deflouApplyBtn"));
+    pe.calculDeflou->setMinimumHeight(22);
+    pe.calculDeflou->setToolTip(
+        tr("Montre un aperçu en quelques secondes%1; la pleine résolution suit en arrière-plan.").arg(nbsp));
+    connect(pe.calculDeflou, &QPushButton::clicked, this, &DevelopView::appliquerDeflou);
+    pe.comparerDeflou = creerBoutonVoirAvant(pe.page, QStringLiteral("deflouCompareBtn"));
+    pe.annulerDeflou = boutonCache(tr("Annuler"), "deflouCancelBtn", true, pe.page);
+    pe.annulerDeflou->setToolTip(tr("Arrête le calcul sans modifier l'image%1: comptez quelques secondes.").arg(nbsp));
+    connect(pe.annulerDeflou, &QPushButton::clicked, this, &DevelopView::annulerDeflou);
+    pe.installerDeflou = boutonCache(tr("Installer le modèle"), "deflouInstallBtn", false, pe.page);
+    pe.installerDeflou->setToolTip(ModelInstaller::aideParDefaut());
+    connect(pe.installerDeflou, &QPushButton::clicked, this, &DevelopView::installerModeleDeflou);
+    pe.barreInstallDeflou = new BarreChargement(
+        tr("Installation du modèle de défloutage%1: téléchargement, vérification puis décompression des poids, une "
+           "seule fois")
+            .arg(nbsp),
+        pe.page, 60000, 18);
+    pe.barreInstallDeflou->setObjectName(QStringLiteral("deflouInstallBar"));
+    pe.barreInstallDeflou->hide();
+    pe.infoDeflou = etiquetteInfo("deflouInfo", pe.page);
+    pe.barreDeflou = new QProgressBar(pe.page);
+    pe.barreDeflou->setObjectName(QStringLiteral("deflouBarre"));
+    pe.barreDeflou->setRange(0, 100);
+    pe.barreDeflou->setTextVisible(false);
+    pe.barreDeflou->setFixedHeight(18);
+    pe.barreDeflou->hide();
+    pe.minuteurDeflou = new QTimer(this);
+    pe.minuteurDeflou->setInterval(250);
+    connect(pe.minuteurDeflou, &QTimer::timeout, this, &DevelopView::majProgressionDeflou);
+    ajouterSectionEdition(QStringLiteral("edition-deflou"), pe.titreEnCours,
+                          {pe.deflou, pe.forceDeflou, pe.modeDeflou, pe.calculDeflou, pe.comparerDeflou,
+                           pe.annulerDeflou, pe.installerDeflou, pe.barreInstallDeflou, pe.infoDeflou,
+                           pe.barreDeflou});
+}
+
+QPushButton* DevelopView::creerBoutonVoirAvant(QWidget* parent, const QString& nom) {
+    auto* b = new QPushButton(tr("Voir l’avant"), parent);
+    b->setObjectName(nom);
+    b->setCheckable(true);
+    b->setFixedHeight(22);
+    b->hide();
+    connect(b, &QPushButton::toggled, this, [this](bool coche) {
+        if (coche != montreAvant()) basculerAvantApres();
+    });
+    return b;
+}
+
+}  // namespace vantorel

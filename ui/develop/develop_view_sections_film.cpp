@@ -1,0 +1,218 @@
+// The edit page's film-look controls: the film-simulation picker, the grain
+// section with its presets and the film-matched suggestion, the vignette,
+// and the diffusion and halation modules.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/module_film_look.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/presets_grain.h"
+#include "ui/develop/render_scheduler.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "catalog/catalog.h"
+#include "ui/presets/film_sim_panel.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+QString nomPreset(int i) {
+    return QCoreApplication::translate("vantorel::DevelopView", presetsGrain()[std::size_t(i)].nom);
+}
+
+}  // namespace
+
+void DevelopView::construireSectionsFilm() {
+    PanneauEdition& pe = *panneau_;
+
+    // The film-simulation picker, shown by the presets column.
+    pe.titreEnCours = tr("Simulation de film");
+    // Until the presets column takes them, the picker and its suggestion
+    // wait in a hidden holder of the page.
+    auto* hote = new QWidget(pe.page);
+    hote->setObjectName(QStringLiteral("hoteSimulationFilm"));
+    hote->hide();
+    auto* lHote = new QVBoxLayout(hote);
+    lHote->setContentsMargins(0, 0, 0, 0);
+    pe.films = new FilmSimPanel(hote);
+    disposition_->panneauFilmSim = pe.films;
+    pe.intensiteFilm = creerLigneEdition(tr("Intensité"), 0, 100, 100, 1);
+    pe.intensiteFilm->setParent(hote);
+    pe.intensiteFilm->hide();
+    pe.suggestionGrain = new QPushButton(hote);
+    lHote->addWidget(pe.films);
+    lHote->addWidget(pe.suggestionGrain);
+    pe.suggestionGrain->setMinimumHeight(22);
+    pe.suggestionGrain->setCursor(Qt::PointingHandCursor);
+    pe.suggestionGrain->hide();
+    theme::reappliquerApparence(pe.suggestionGrain, [] {
+        const int t = theme::detail::gTheme;
+        if (t == 0)
+            return QStringLiteral("QPushButton{background:transparent;border:1px solid #33333b;border-radius:5px;"
+                                  "padding:4px 12px;color:#d4a55a;}QPushButton:hover{border-color:#4a4a54;}");
+        const QColor bord = t == 1 ? QColor(255, 255, 255, 41) : QColor(0, 0, 0, 41);
+        const theme::Jetons& j = theme::detail::gJetons;
+        return QStringLiteral("QPushButton{background:transparent;border:1px solid %1;border-radius:%3px;"
+                              "padding:4px 12px;color:%2;}QPushButton:hover{border-color:%4;}")
+            .arg(bord.name(QColor::HexArgb), j.txt.name())
+            .arg(6)
+            .arg(j.acc.name());
+    });
+    connect(pe.suggestionGrain, &QPushButton::clicked, this, [this] {
+        if (panneau_->suggestionGrainIndex >= 0) applyGrainPreset(panneau_->suggestionGrainIndex);
+    });
+    const auto lier = [this](engine::DevelopParams& p) {
+        std::shared_ptr<const resources::CatalogResources> ressources =
+            session_.catalog() ? session_.catalog()->catalogResources() : session_.photo()->resources;
+        engine::lierRessourcesCatalogue(&p, std::move(ressources), session_.photo()->id,
+                                        session_.photo()->file_path.str());
+    };
+    connect(pe.films, &FilmSimPanel::lookHovered, this, [this, lier](const QString& id) {
+        if (!session_.photo()) return;
+        engine::DevelopParams copie = session_.params();
+        copie.filmSim.strength = 100;
+        lier(copie);
+        copie.filmSim.clut = id.toStdString();
+        previewParams(copie);
+    });
+    connect(pe.films, &FilmSimPanel::hoverEnded, this, [this] { previewParams(std::nullopt); });
+    connect(pe.films, &FilmSimPanel::lookChosen, this, [this](const QString& id) { choisirFilm(id); });
+    connect(this, &DevelopView::displayImageChanged, pe.films, &FilmSimPanel::signalerPhoto);
+    connect(this, &DevelopView::paramsCommitted, pe.films, &FilmSimPanel::signalerValidation);
+    pe.films->setFournisseurApercu([this, lier] {
+        SourceApercuFilms source;
+        if (!session_.photo() || !rendus_->base()) return source;
+        source.image = rendus_->base();
+        source.params = session_.params();
+        lier(source.params);
+        source.iso = session_.photo()->iso;
+        source.photoId = session_.photo()->id;
+        return source;
+    });
+
+    // Grain, its presets first.
+    pe.titreEnCours = tr("Grain");
+    pe.presetGrain = new QComboBox(pe.page);
+    pe.presetGrain->setMinimumHeight(22);
+    pe.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
+    pe.presetGrain->addItem(tr("Personnalisé"));
+    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.presetGrain->addItem(nomPreset(i));
+    connect(pe.presetGrain, &QComboBox::activated, this, [this](int index) {
+        if (index >= 1 && !synchronisationControles_) applyGrainPreset(index - 1);
+    });
+    pe.grainIntensite = creerLigneEdition(tr("Intensité"), 0, 100, 0, 1);
+    pe.grainTaille = creerLigneEdition(tr("Taille"), 0, 100, 25, 1);
+    pe.grainRugosite = creerLigneEdition(tr("Rugosité"), 0, 100, 50, 1);
+    pe.grainTons = creerLigneEdition(tr("Tons moyens"), 0, 100, 0, 1);
+    pe.grainTons->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
+    pe.grainCouleur = creerLigneEdition(tr("Couleur"), 0, 100, 0, 1);
+    pe.grainCouleur->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
+    for (SliderRow* r : {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur})
+        connect(r, &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
+    ajouterSectionEdition(QStringLiteral("edition-grain"), pe.titreEnCours,
+                          {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons,
+                           pe.grainCouleur});
+
+    pe.titreEnCours = tr("Vignettage");
+    pe.vignetteIntensite = creerLigneEdition(tr("Intensité"), -100, 100, 0, 1);
+    pe.vignetteMilieu = creerLigneEdition(tr("Milieu"), 0, 100, 50, 1);
+    pe.vignetteFondu = creerLigneEdition(tr("Fondu"), 0, 100, 50, 1);
+    pe.vignetteRondeur = creerLigneEdition(tr("Rondeur"), -100, 100, 0, 1);
+    pe.vignetteHautesLumieres = creerLigneEdition(tr("Hautes lumières"), 0, 100, 0, 1);
+    ajouterSectionEdition(QStringLiteral("edition-vignettage"), pe.titreEnCours,
+                          {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur,
+                           pe.vignetteHautesLumieres});
+
+    // Diffusion and halation, their own sections.
+    const std::pair<ModuleFilmLook::Effet, ModuleFilmLook* PanneauEdition::*> modules[] = {
+        {ModuleFilmLook::EffetDiffusion, &PanneauEdition::diffusion},
+        {ModuleFilmLook::EffetHalation, &PanneauEdition::halation}};
+    for (const auto& [effet, membre] : modules) {
+        auto* module = new ModuleFilmLook(effet, pe.page);
+        pe.colonne->addWidget(module);
+        const bool diffusion = effet == ModuleFilmLook::EffetDiffusion;
+        pe.sections.append({diffusion ? QStringLiteral("edition-diffusion") : QStringLiteral("edition-halation"),
+                            diffusion ? tr("Diffusion") : tr("Halation"), module});
+        connect(module, &ModuleFilmLook::reglageModifie, this, &DevelopView::onParamsEdited);
+        connect(module, &ModuleFilmLook::reglageValide, this, &DevelopView::onParamsCommitted);
+        pe.*membre = module;
+    }
+}
+
+void DevelopView::choisirFilm(const QString& id) {
+    if (synchronisationControles_) return;
+    PanneauEdition& pe = *panneau_;
+    engine::FilmSimulation& f = session_.params().filmSim;
+    f.clut = id.toUtf8().toStdString();
+    f.strength = 100;
+    if (pe.intensiteFilm != nullptr) pe.intensiteFilm->setValue(100);
+    // A film chosen ends the dose of the last preset.
+    if (!id.isEmpty()) session_.oublierDosagePreset();
+    if (session_.photo()) onParamsEdited();
+    onParamsCommitted(tr("Simulation de film"));
+    updateGrainSuggestion();
+}
+
+void DevelopView::previewParams(const std::optional<engine::DevelopParams>& params) {
+    session_.paramsApercu() = params;
+    if (panneau_->films != nullptr) panneau_->films->differerVignettes(1500);
+    scheduleRender();
+    scheduleDragPreview();
+}
+
+// ---- Grain presets
+
+void DevelopView::syncGrainPresetCombo() {
+    const PanneauEdition& pe = *panneau_;
+    if (pe.presetGrain == nullptr || pe.grainCouleur == nullptr) return;
+    const int rang = presetGrainDesValeurs({pe.grainIntensite->value(), pe.grainTaille->value(),
+                                            pe.grainRugosite->value(), pe.grainTons->value(),
+                                            pe.grainCouleur->value()});
+    const bool bloque = pe.presetGrain->blockSignals(true);
+    pe.presetGrain->setCurrentIndex(rang + 1);
+    pe.presetGrain->blockSignals(bloque);
+}
+
+void DevelopView::applyGrainPreset(int index) {
+    PanneauEdition& pe = *panneau_;
+    if (index < 0 || index >= int(presetsGrain().size()) || pe.grainCouleur == nullptr) return;
+    const auto& v = presetsGrain()[std::size_t(index)].valeurs;
+    SliderRow* lignes[] = {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur};
+    for (std::size_t i = 0; i < 5; ++i) lignes[i]->setValue(v[i]);
+    syncGrainPresetCombo();
+    onParamsEdited();
+    onParamsCommitted(tr("Grain"));
+    updateGrainSuggestion();
+}
+
+void DevelopView::updateGrainSuggestion() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.suggestionGrain == nullptr) return;
+    pe.suggestionGrainIndex = -1;
+    const engine::DevelopParams& p = session_.params();
+    const QString film = QString::fromStdString(p.filmSim.clut);
+    if (!film.isEmpty() && pe.films != nullptr && pe.films->lookIsBlackAndWhite(film)) {
+        const int rang = presetGrainPourFilm(pe.films->lookName(film));
+        const std::array<double, 5> actuel = {p.grain.amount, p.grain.size, p.grain.frequency, p.grain.tonal,
+                                              p.grain.chroma};
+        if (actuel != presetsGrain()[std::size_t(rang)].valeurs) {
+            pe.suggestionGrainIndex = rang;
+            const QString nom = nomPreset(rang);
+            const qsizetype virgule = nom.indexOf(QStringLiteral(", "));
+            pe.suggestionGrain->setText(
+                tr("Appliquer le grain assorti (%1)").arg(virgule >= 0 ? nom.mid(virgule + 2) : nom));
+            pe.suggestionGrain->setToolTip(tr("Pose les curseurs de grain assortis au preset %1.").arg(nom));
+        }
+    }
+    pe.suggestionGrain->setVisible(pe.suggestionGrainIndex >= 0);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,211 @@
+// The edit page's optics section, its black-and-white toggle, the curve
+// section with the render curve, and the camera profile and HDR preview.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/controles_edr.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_recadrage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+QWidget* rangeeLibelleCombo(const QString& libelle, QComboBox* combo, QWidget* parent) {
+    auto* rangee = new QWidget(parent);
+    auto* l = new QHBoxLayout(rangee);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new QLabel(libelle, rangee));
+    combo->setParent(rangee);
+    l->addWidget(combo, 1);
+    return rangee;
+}
+
+QLabel* indiceCache(QWidget* parent) {
+    QLabel* l = hintLabel(QString(), parent);
+    l->setWordWrap(true);
+    l->hide();
+    return l;
+}
+
+}  // namespace
+
+void DevelopView::construireSectionOptique() {
+    PanneauEdition& pe = *panneau_;
+    pe.titreEnCours = tr("Optique");
+    pe.objectif = new QCheckBox(tr("Corriger d'après le profil objectif"), pe.page);
+    pe.objectif->setToolTip(tr("Corrige l'objectif détecté d'après la base Lensfun, s'il y figure."));
+    pe.distorsion = new QCheckBox(tr("Distorsion"), pe.page);
+    pe.vignettageObjectif = new QCheckBox(tr("Vignettage"), pe.page);
+    pe.aberrations = new QCheckBox(tr("Aberrations chromatiques"), pe.page);
+    for (QCheckBox* c : {pe.objectif, pe.distorsion, pe.vignettageObjectif, pe.aberrations})
+        connect(c, &QCheckBox::toggled, this, [this] {
+            if (synchronisationControles_) return;
+            if (session_.photo()) onParamsEdited();
+            onParamsCommitted(tr("Optique"));
+        });
+    pe.infoOptique = hintLabel(QString(), pe.page);
+    pe.infoOptique->setWordWrap(true);
+    auto* legende = new QLabel(tr("Suppression des franges"), pe.page);
+    theme::reappliquerApparence(legende, [] {
+        const int t = theme::detail::gTheme;
+        const QColor c = t == 0 ? QColor(131, 134, 142) : t == 2 ? QColor(90, 90, 90) : QColor(153, 153, 153);
+        return theme::feuilleStyleTexte(QStringLiteral("QLabel"), c, 11, QStringLiteral("margin-top:4px;"));
+    });
+    pe.forceFranges = creerLigneEdition(tr("Force"), 0, 100, 0, 1);
+    pe.forceFranges->setToolTip(tr("Désature les franges colorées le long des bords contrastés."));
+    pe.teinteFranges = creerLigneEdition(tr("Teinte cible"), 0, 360, 300, 1);
+    pe.teinteFranges->setToolTip(tr("Règle la teinte des franges à ôter, 300 pour le pourpre, 120 pour le vert."));
+    QList<std::pair<double, QColor>> arrets;
+    for (int j = 0; j <= 12; ++j) arrets.append({j / 12.0, QColor::fromHsl((360 * j / 12) % 360, 170, 118)});
+    pe.teinteFranges->setTrackGradient(arrets);
+    ajouterSectionEdition(QStringLiteral("edition-optique"), pe.titreEnCours,
+                          {pe.objectif, pe.distorsion, pe.vignettageObjectif, pe.aberrations, pe.infoOptique, legende,
+                           pe.forceFranges, pe.teinteFranges});
+    buildLccDialog();
+}
+
+void DevelopView::construireNoirEtBlanc() {
+    PanneauEdition& pe = *panneau_;
+    auto* bouton = new QToolButton(pe.page);
+    bouton->setObjectName(QStringLiteral("traitementNoirEtBlanc"));
+    bouton->setText(tr("N&&B"));
+    bouton->setCheckable(true);
+    bouton->setFixedSize(48, 24);
+    bouton->setCursor(Qt::PointingHandCursor);
+    bouton->setAccessibleName(tr("Convertir en noir et blanc"));
+    bouton->setToolTip(tr("Noir et blanc"));
+    theme::reappliquerApparence(bouton, [] {
+        const theme::Jetons& j = theme::detail::gJetons;
+        return QStringLiteral("QToolButton{font-size:11px;min-width:0;min-height:0;padding:0;border:0;border-radius:4px;"
+                              "background:transparent;color:%2;}QToolButton:hover{background:%3;}QToolButton:checked,"
+                              "QToolButton:checked:hover{background:%2;color:%1;}")
+            .arg(j.panel.name(), j.txt.name(), j.hoverbg.name());
+    });
+    connect(bouton, &QToolButton::toggled, this, [this] {
+        majEtatNoirEtBlanc();
+        if (synchronisationControles_) return;
+        if (session_.photo()) onParamsEdited();
+        onParamsCommitted(tr("Noir et blanc"));
+    });
+    pe.noirEtBlanc = bouton;
+    // At the right end of the profile row.
+    auto* combo = pe.ligneProfil != nullptr ? pe.ligneProfil->findChild<QComboBox*>(QStringLiteral("profilLookCombo"))
+                                            : nullptr;
+    QWidget* rangee = combo != nullptr ? combo->parentWidget() : pe.ligneProfil;
+    if (rangee != nullptr)
+        if (auto* l = qobject_cast<QHBoxLayout*>(rangee->layout())) {
+            bouton->setParent(rangee);
+            l->addWidget(bouton);
+        }
+}
+
+void DevelopView::construireSectionCourbe() {
+    PanneauEdition& pe = *panneau_;
+    pe.titreEnCours = tr("Courbe");
+    pe.courbes = new CurveEditor(pe.page);
+    connect(pe.courbes, &CurveEditor::curvesEdited, this, [this] {
+        if (!synchronisationControles_ && session_.photo()) onParamsEdited();
+    });
+    connect(pe.courbes, &CurveEditor::curvesCommitted, this, [this] { onParamsCommitted(tr("Courbe")); });
+    if (HistogramPanel* h = disposition_->histogramme)
+        connect(h, &HistogramPanel::histogrammeChange, pe.courbes, [h, editeur = pe.courbes] {
+            if (h->hasData)
+                editeur->definirHistogramme(h->histogram);
+            else
+                editeur->effacerHistogramme();
+        });
+
+    pe.rendu = new QComboBox;
+    pe.rendu->addItems({tr("Standard"), tr("Sigmoïde")});
+    pe.rendu->setToolTip(tr("Donne aux tons une montée douce, comme un rendu argentique."));
+    QWidget* rangeeRendu = rangeeLibelleCombo(tr("Rendu :"), pe.rendu, pe.page);
+    pe.contrasteSigmoide = creerLigneEdition(tr("Contraste sigmoïde"), 0.5, 2.5, 1.5, 0.05);
+    pe.contrasteSigmoide->setEnabled(false);
+    pe.asymetrie = creerLigneEdition(tr("Asymétrie"), -1, 1, 0, 0.05);
+    pe.asymetrie->setEnabled(false);
+    connect(pe.rendu, &QComboBox::activated, this, [this](int index) {
+        if (synchronisationControles_) return;
+        panneau_->contrasteSigmoide->setEnabled(index == 1);
+        panneau_->asymetrie->setEnabled(index == 1);
+        if (session_.photo()) onParamsEdited();
+        onParamsCommitted(tr("Courbe de rendu"));
+    });
+    pe.ajusterSurImage = new QPushButton(tr("Ajuster sur l'image"), pe.page);
+    pe.ajusterSurImage->setCheckable(true);
+    pe.ajusterSurImage->setMinimumHeight(22);
+    pe.ajusterSurImage->setToolTip(
+        tr("Glissez verticalement sur l'image pour ajuster la courbe à ce ton (Échap pour quitter)."));
+    connect(pe.ajusterSurImage, &QPushButton::clicked, this, [this] { armTargetTool(1); });
+    pe.courbes->ajouterReglagesAvances({rangeeRendu, pe.contrasteSigmoide, pe.asymetrie, pe.ajusterSurImage});
+
+    ajouterSectionEdition(QStringLiteral("edition-courbe"), pe.titreEnCours, {pe.courbes});
+    pe.sectionCourbe = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-courbe")));
+    pe.sectionCourbe->reinitAuDoubleClic = true;
+    connect(pe.sectionCourbe, &CollapsibleSection::resetRequested, this, [this] {
+        panneau_->courbes->reinitialiser();
+        onParamsCommitted(tr("Réinitialiser Courbe"));
+        scheduleRender();
+    });
+}
+
+void DevelopView::construireSectionVersionRendu() {
+    PanneauEdition& pe = *panneau_;
+    pe.titreEnCours = tr("Profil d'appareil et aperçu HDR");
+    auto* rangee = new QWidget(pe.page);
+    auto* l = new QHBoxLayout(rangee);
+    l->setContentsMargins(0, 0, 0, 0);
+    pe.profilDcp = new QPushButton(tr("Profil d'appareil (DCP)…"), rangee);
+    pe.profilDcp->setMinimumHeight(22);
+    pe.profilDcp->setToolTip(tr("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2)."));
+    connect(pe.profilDcp, &QPushButton::clicked, this, &DevelopView::chooseDcpProfile);
+    pe.retirerDcp = new QPushButton(tr("Retirer"), rangee);
+    pe.retirerDcp->setMinimumHeight(22);
+    pe.retirerDcp->setToolTip(tr("Revenir au rendu couleur intégré"));
+    connect(pe.retirerDcp, &QPushButton::clicked, this, &DevelopView::clearDcpProfile);
+    l->addWidget(pe.profilDcp, 1);
+    l->addWidget(pe.retirerDcp);
+    pe.infoDcp = indiceCache(pe.page);
+
+    pe.caseHdr = new QCheckBox(tr("Aperçu HDR (EDR)"), pe.page);
+    // Made directly: the headroom is view state, never a history step.
+    pe.reserveHdr = new SliderRow(tr("Réserve (IL)"), 0, 2, 1, 0.1, pe.page);
+    pe.reserveHdr->setToolTip(tr("Règle la marge au-dessus du blanc SDR, de 0 (rendu SDR) à 2 diaphragmes."));
+    connect(pe.reserveHdr, &SliderRow::valueChanged, this, [this](double v) {
+        if (synchronisationControles_) return;
+        edr_->poserReserveIL(v);
+        if (edr_->actif() && session_.params().renderVersion > 1) scheduleRender();
+    });
+    connect(pe.reserveHdr, &SliderRow::editingFinished, this, [this] {
+        if (edr_->actif() && session_.params().renderVersion > 1 && zoomActive() && !recadrage_->actif())
+            demanderPleineResolution();
+    });
+    pe.infoHdr = indiceCache(pe.page);
+    edr_->poserReserve(pe.reserveHdr);
+    poserControlesEdr(pe.caseHdr, pe.infoHdr);
+    ajouterSectionEdition(QStringLiteral("edition-version-rendu"), pe.titreEnCours,
+                          {rangee, pe.infoDcp, pe.caseHdr, pe.reserveHdr, pe.infoHdr});
+    // The longest title of the page: it is cut rather than widen the panel.
+    if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-version-rendu")))) {
+        s->titleLabel()->setSizePolicy(QSizePolicy::Ignored, s->titleLabel()->sizePolicy().verticalPolicy());
+        s->titleLabel()->setToolTip(pe.titreEnCours);
+    }
+}
+
+}  // namespace vantorel
