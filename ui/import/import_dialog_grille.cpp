@@ -288,9 +288,10 @@ void ImportDialog::lancerScan(const QString& dossier, bool recursif, const QList
     d.memoriserDossier = true;
     ++scansEnCours;
     updateCounter();
-    // The dialog's pools are its own: their threads stay background computation.
+    // The dialog's pools are its own: their threads stay background work, below
+    // the interface thread.
     poolScan.start([d] {
-        reglages::marquerFilDeCalcul();
+        reglages::marquerFilDeFond();
         executerScan(d);
     });
 }
@@ -415,7 +416,7 @@ void ImportDialog::requestPreview(int row) {
     d.chemin = items.at(row)->data(roles_import::kChemin).toString();
     d.taille = tailleVignette;
     poolApercus.start([d] {
-        reglages::marquerFilDeCalcul();
+        reglages::marquerFilDeFond();
         executerApercu(d);
     });
 }
