@@ -15,11 +15,14 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "engine/compute/composition_encre.h"
+#include "engine/compute/simd.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -273,6 +276,23 @@ void BM_HistogrammePeintureImage(benchmark::State& state) {
     for (auto _ : state) panneau.render(&image);
 }
 
+// The plots' compose kernel on a row of 300 pixels, mostly covered, at each
+// vector level (0 scalar, 1 SSE2, 2 AVX2).
+void BM_ComposerEncreLigne300(benchmark::State& state) {
+    const auto niveau = vantorel::engine::simd::Niveau(state.range(0));
+    std::vector<std::uint32_t> ligne(300);
+    std::vector<std::uint8_t> couverture(300);
+    for (int i = 0; i < 300; ++i) {
+        ligne[std::size_t(i)] = 0xff202020u + std::uint32_t(i);
+        couverture[std::size_t(i)] = i % 37 < 30 ? 255 : std::uint8_t(i * 7);
+    }
+    for (auto _ : state) {
+        vantorel::engine::composerEncre(ligne.data(), couverture.data(), 300, 0x28281010u, niveau);
+        benchmark::DoNotOptimize(ligne.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+
 BENCHMARK(BM_CurseurGlisserEtRepeindre)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DebutGesteDans300Rangees)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistogrammeSetImage)->Iterations(40)->Unit(benchmark::kMicrosecond);
@@ -286,6 +306,7 @@ BENCHMARK(BM_CourbePeinture300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CourbePeintureImage300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CourbePeintureNouvelHistogramme300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistogrammePeintureImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposerEncreLigne300)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

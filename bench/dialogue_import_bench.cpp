@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <atomic>
+#include <ctime>
+#include <vector>
 
 #include "application_chronometree.h"
 #include "ui/import/import_dialog.h"
@@ -27,6 +31,68 @@
 namespace {
 
 using vantorel::ImportDialog;
+
+// Every outermost event's span on the interface thread (wall and processor
+// time), so that a lateness past 30 ms, or any with ARL_BANC_TRACE set, is
+// laid out as the events that filled it.
+class ApplicationTracee : public arlbench::ApplicationChronometree {
+public:
+    using ApplicationChronometree::ApplicationChronometree;
+    struct Trace {
+        qint64 debut, fin;  // ns on horloge
+        qint64 cpu;         // ns of the thread's own processor time
+        int type;
+        const char* classe;
+        QString nom;
+    };
+    bool notify(QObject* objet, QEvent* e) override {
+        if (!actif || profondeur_++ > 0) {
+            const bool r = ApplicationChronometree::notify(objet, e);
+            if (actif) --profondeur_;
+            return r;
+        }
+        const char* classe = objet->metaObject()->className();
+        const QString nom = objet->objectName();
+        const int type = int(e->type());
+        const qint64 debut = horloge.nsecsElapsed(), cpu0 = cpuNs();
+        const bool r = ApplicationChronometree::notify(objet, e);
+        --profondeur_;
+        traces.push_back({debut, horloge.nsecsElapsed(), cpuNs() - cpu0, type, classe, nom});
+        return r;
+    }
+    static qint64 cpuNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    bool actif = false;
+    QElapsedTimer horloge;
+    std::vector<Trace> traces;
+
+private:
+    int profondeur_ = 0;
+};
+
+// The events between two ticks of the late timer, by kind: count and time.
+void decrireRetard(const ApplicationTracee& app, qint64 de, qint64 a) {
+    std::fprintf(stderr, "retard : %.1f ms entre deux battements\n", (a - de) / 1e6);
+    QMap<QString, QPair<int, double>> parSorte;
+    double occupe = 0;
+    for (const auto& t : app.traces) {
+        if (t.fin < de || t.debut > a) continue;
+        const double ms = (std::min(t.fin, a) - std::max(t.debut, de)) / 1e6;
+        occupe += ms;
+        auto& v = parSorte[QStringLiteral("%1 %2 type %3").arg(QLatin1String(t.classe), t.nom).arg(t.type)];
+        ++v.first;
+        v.second += ms;
+        if (ms >= 1.0)
+            std::fprintf(stderr, "  %+8.2f ms  %6.2f ms (%5.2f ms cpu)  %s %s type %d\n", (t.debut - de) / 1e6, ms,
+                         t.cpu / 1e6, t.classe, qPrintable(t.nom), t.type);
+    }
+    for (auto it = parSorte.cbegin(); it != parSorte.cend(); ++it)
+        std::fprintf(stderr, "  %5d x %-50s %7.2f ms\n", it.value().first, qPrintable(it.key()), it.value().second);
+    std::fprintf(stderr, "  occupé %.1f ms sur %.1f\n", occupe, (a - de) / 1e6);
+}
 
 // The test photos; ARL_BENCH_TESTDATA in the environment replaces the built-in folder.
 QString donnees(const QString& relatif) {
@@ -95,7 +161,10 @@ double msFind(const QString& dossier) {
 }
 
 // The lateness of a 10 ms timer on an idle interface thread for `ms`: the
-// floor the machine's own load puts under the figure below.
+// floor the machine's own load puts under the figure below. Both run the
+// application's own event loop, which sleeps until an event comes
+// (QCoreApplication::processEvents with a time limit never sleeps, so the
+// thread would spin and give up its scheduling credit).
 double retardAuRepos(int ms) {
     double retardMax = 0;
     QElapsedTimer horloge;
@@ -109,61 +178,89 @@ double retardAuRepos(int ms) {
     });
     horloge.start();
     pouls.start();
-    while (horloge.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop boucle;
+    QTimer::singleShot(ms, &boucle, &QEventLoop::quit);
+    boucle.exec();
     return retardMax;
 }
 
 // Lists and previews the 5,000 JPEGs; the interface thread's longest stall.
 void BM_GrilleCinqMilleJpeg(benchmark::State& state) {
     const QString dossier = dossierPetitsJpeg();
-    auto* app = static_cast<arlbench::ApplicationChronometree*>(qApp);
+    auto* app = static_cast<ApplicationTracee*>(qApp);
+    const bool tracer = !qEnvironmentVariableIsEmpty("ARL_BANC_TRACE");
+    double pireListe = 0, pireTout = 0, pireDebit = 1e30, pireRetard = 0, pireRepos = 0, pireEvenement = 0;
     for (auto _ : state) {
         ImportDialog d;
         d.show();
         auto* grille = d.findChild<QListWidget*>(QStringLiteral("importGrid"));
         double retardMax = 0;
-        QElapsedTimer horloge;
+        QElapsedTimer horloge, t;
         QTimer pouls;
         pouls.setInterval(10);
         qint64 attendu = 0;
+        qint64 precedentNs = 0, pireDe = 0, pireA = 0;
+        double msListe = -1;
         QObject::connect(&pouls, &QTimer::timeout, [&] {
+            if (msListe < 0 && d.scansActifs() == 0 && grille->count() == 5000) msListe = t.nsecsElapsed() / 1e6;
             const qint64 maintenant = horloge.elapsed();
+            if (double(maintenant - attendu) > retardMax) {
+                pireDe = precedentNs;
+                pireA = app->horloge.nsecsElapsed();
+            }
+            precedentNs = app->horloge.nsecsElapsed();
             retardMax = std::max(retardMax, double(maintenant - attendu));
             attendu = maintenant + 10;
         });
         QCoreApplication::processEvents();
+        app->traces.clear();
+        app->traces.reserve(1 << 20);
+        app->horloge.start();
+        app->actif = true;
         app->plusLong = 0;
-        QElapsedTimer t;
         t.start();
         horloge.start();
         attendu = 10;
         pouls.start();
         d.setSourceFolder(dossier);
-        double msListe = -1;
         int apercus = 0;
+        QEventLoop boucle;
         // Counted as the dialog receives them, so that the bench itself
         // never walks the grid on the interface thread.
-        const auto lien = QObject::connect(&d, &ImportDialog::previewReady, &d,
-                                           [&apercus](int, int, QImage, QString, bool) { ++apercus; },
-                                           Qt::QueuedConnection);
-        while (apercus < 5000 && t.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            if (msListe < 0 && d.scansActifs() == 0 && grille->count() == 5000) msListe = t.nsecsElapsed() / 1e6;
-        }
+        const auto lien = QObject::connect(
+            &d, &ImportDialog::previewReady, &d,
+            [&](int, int, QImage, QString, bool) {
+                if (++apercus == 5000) boucle.quit();
+            },
+            Qt::QueuedConnection);
+        QTimer::singleShot(120000, &boucle, &QEventLoop::quit);
+        boucle.exec();
         QObject::disconnect(lien);
         const double msTout = t.nsecsElapsed() / 1e6;
         pouls.stop();
+        app->actif = false;
+        if (tracer || retardMax > 30) decrireRetard(*app, pireDe, pireA);
         state.SetIterationTime(msTout / 1000.0);
-        state.counters["ms_liste"] = msListe;
-        state.counters["ms_apercus"] = msTout;
-        state.counters["apercus_par_s"] = apercus * 1000.0 / msTout;
-        state.counters["retard_max_minuterie_10ms"] = retardMax;
-        state.counters["retard_max_au_repos_10ms"] = retardAuRepos(int(msTout));
-        state.counters["evenement_max_ms"] = app->plusLong;
+        // Each figure is the worst of the runs: the target holds in every one.
+        pireListe = std::max(pireListe, msListe);
+        pireTout = std::max(pireTout, msTout);
+        pireDebit = std::min(pireDebit, apercus * 1000.0 / msTout);
+        pireRetard = std::max(pireRetard, retardMax);
+        const double auRepos = retardAuRepos(int(msTout));
+        pireRepos = std::max(pireRepos, auRepos);
+        pireEvenement = std::max(pireEvenement, app->plusLong);
+        state.counters["ms_liste"] = pireListe;
+        state.counters["ms_apercus"] = pireTout;
+        state.counters["apercus_par_s"] = pireDebit;
+        state.counters["retard_max_minuterie_10ms"] = pireRetard;
+        state.counters["retard_max_au_repos_10ms"] = pireRepos;
+        state.counters["evenement_max_ms"] = pireEvenement;
+        std::fprintf(stderr, "passage : retard %.0f ms (au repos %.0f), événement %.1f ms, %.0f aperçus/s\n", retardMax,
+                     auRepos, app->plusLong, apercus * 1000.0 / msTout);
         std::fprintf(stderr, "evenement le plus long : %s\n", qPrintable(app->pire));
     }
 }
-BENCHMARK(BM_GrilleCinqMilleJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_GrilleCinqMilleJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // One preview of a camera JPEG, scaled on decode, on one thread.
 void BM_ApercuJpegAppareil(benchmark::State& state) {
@@ -219,7 +316,7 @@ int main(int argc, char** argv) {
     static QTemporaryDir reglages;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    arlbench::ApplicationChronometree application(argc, argv);
+    ApplicationTracee application(argc, argv);
     application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

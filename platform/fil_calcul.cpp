@@ -3,6 +3,11 @@
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace vantorel::reglages {
@@ -12,6 +17,17 @@ void marquerFilDeCalcul() {
     sched_param parametre{};
     parametre.sched_priority = 0;
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &parametre);
+#endif
+}
+
+void marquerFilDeFond() {
+    marquerFilDeCalcul();
+#if defined(__linux__)
+    // On Linux the niceness is the thread's own.
+    const auto fil = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int actuelle = getpriority(PRIO_PROCESS, fil);
+    if (errno == 0 && actuelle < kGentillesseFond) setpriority(PRIO_PROCESS, fil, kGentillesseFond);
 #endif
 }
 

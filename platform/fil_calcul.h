@@ -11,4 +11,11 @@ namespace vantorel::reglages {
 // changes. Call it from the worker thread itself.
 void marquerFilDeCalcul();
 
+// The same, and the thread's niceness raised to kGentillesseFond (kept if it
+// was higher): for work the interface never waits on, such as a dialog's
+// previews, which then yield most of a shared processor to the interface
+// thread while it lays their results. Call it from the worker thread itself.
+inline constexpr int kGentillesseFond = 5;
+void marquerFilDeFond();
+
 }  // namespace vantorel::reglages

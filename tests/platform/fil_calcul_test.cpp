@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 using namespace vantorel;
@@ -24,6 +28,44 @@ TEST(FilCalcul, AMarkedWorkerIsBatchScheduledAndItsCallerIsNot) {
     EXPECT_EQ(politiqueFil, SCHED_BATCH);
     EXPECT_EQ(politiqueAppelant, SCHED_OTHER);
     EXPECT_EQ(parametre.sched_priority, 0);
+#else
+    GTEST_SKIP() << "Linux only";
+#endif
+}
+
+// A background thread is batch scheduled and at least kGentillesseFond nice,
+// keeping a higher niceness it had; neither its caller nor a thread it marks
+// twice moves further.
+TEST(FilCalcul, ABackgroundWorkerIsNicerThanItsCaller) {
+#if defined(__linux__)
+    const auto gentillesse = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); };
+    const int appelant = gentillesse();
+    struct Cas {
+        int avant;  // niceness set before marking (-1: the caller's kept)
+        int attendue;
+    };
+    // Raised past the caller's, which needs no right.
+    const int plusHaute = std::min(19, appelant + 7);
+    const Cas cas[] = {{-1, std::max(appelant, reglages::kGentillesseFond)},
+                       {plusHaute, std::max(plusHaute, reglages::kGentillesseFond)}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.avant);
+        int politique = -1, apres = -100, deuxFois = -100;
+        sched_param parametre{};
+        std::thread fil([&] {
+            if (c.avant >= 0) setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), c.avant);
+            reglages::marquerFilDeFond();
+            apres = gentillesse();
+            reglages::marquerFilDeFond();
+            deuxFois = gentillesse();
+            pthread_getschedparam(pthread_self(), &politique, &parametre);
+        });
+        fil.join();
+        EXPECT_EQ(politique, SCHED_BATCH);
+        EXPECT_EQ(apres, c.attendue);
+        EXPECT_EQ(deuxFois, c.attendue);
+    }
+    EXPECT_EQ(gentillesse(), appelant);
 #else
     GTEST_SKIP() << "Linux only";
 #endif

@@ -1,5 +1,7 @@
 #include "ui/develop/trace_calque.h"
 
+#include "engine/compute/composition_encre.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -78,33 +80,50 @@ void remplirColonnes(QImage& calque, double gauche, double droite, double bas,
     }
     uchar* base = calque.bits();
     const qsizetype pas = calque.bytesPerLine();
+    // The columns by their top row: going down, each turns on at its top
+    // and stays on, so a row's coverage costs only the columns starting there.
+    const std::size_t n = std::size_t(x1 - x0);
+    std::vector<int> ordre(n);
+    for (std::size_t c = 0; c < n; ++c) ordre[c] = int(c);
+    std::sort(ordre.begin(), ordre.end(), [&](int a, int b) { return hauts[std::size_t(a)] < hauts[std::size_t(b)]; });
+    std::vector<int> colonnesBord;
+    for (std::size_t c = 0; c < n; ++c)
+        if (bords[c]) colonnesBord.push_back(int(c));
+    std::vector<std::uint8_t> allumees(n, 0), couverture(n);
+    std::size_t prochaine = 0;
     for (int yd = yMin; yd < yBas; ++yd) {
-        auto* ligne = reinterpret_cast<QRgb*>(base + yd * pas);
+        while (prochaine < n && hauts[std::size_t(ordre[prochaine])] <= yd) allumees[std::size_t(ordre[prochaine++])] = 255;
+        auto* ligne = reinterpret_cast<std::uint32_t*>(base + yd * pas);
         const double cy = (yd + 0.5) / ratio;
         const bool bordY = arrondie && (cy < decoupe.top() + marge || cy > decoupe.bottom() - marge);
-        for (int xd = x0; xd < x1; ++xd) {
-            const std::size_t c = std::size_t(xd - x0);
-            if (hauts[c] > yd) continue;
-            std::uint32_t k = 255;
-            if (bordY || bords[c]) k = std::uint32_t(dansArrondi(decoupe, rayon, (xd + 0.5) / ratio, cy, ratio) * 255.0f + 0.5f);
-            if (k > 0) composer(ligne[xd], encre, k);
+        // Near the frame's rounded edge, the covered pixels take the frame's
+        // coverage: the whole row near its top and bottom, else the columns
+        // near its sides.
+        const auto bordure = [&](std::size_t c) {
+            if (allumees[c] != 0)
+                couverture[c] =
+                    std::uint8_t(dansArrondi(decoupe, rayon, (x0 + int(c) + 0.5) / ratio, cy, ratio) * 255.0f + 0.5f);
+        };
+        const std::uint8_t* k = allumees.data();
+        if (bordY) {
+            std::copy(allumees.begin(), allumees.end(), couverture.begin());
+            for (std::size_t c = 0; c < n; ++c) bordure(c);
+            k = couverture.data();
+        } else if (!colonnesBord.empty()) {
+            std::copy(allumees.begin(), allumees.end(), couverture.begin());
+            for (int c : colonnesBord) bordure(std::size_t(c));
+            k = couverture.data();
         }
+        engine::composerEncre(ligne + x0, k, x1 - x0, encre.pixel);
     }
 }
 
 void composerPar(QImage& calque, const QImage& dessus) {
     if (calque.size() != dessus.size() || dessus.format() != QImage::Format_ARGB32_Premultiplied) return;
     uchar* base = calque.bits();
-    for (int y = 0; y < calque.height(); ++y) {
-        auto* d = reinterpret_cast<QRgb*>(base + y * calque.bytesPerLine());
-        const auto* s = reinterpret_cast<const QRgb*>(dessus.constScanLine(y));
-        for (int x = 0; x < calque.width(); ++x) {
-            const std::uint32_t p = s[x];
-            if (p == 0) continue;
-            const std::uint32_t reste = 255u - (p >> 24);
-            d[x] = reste == 0 || d[x] == 0 ? p : p + octetsFois(d[x], reste);
-        }
-    }
+    for (int y = 0; y < calque.height(); ++y)
+        engine::composerPixels(reinterpret_cast<std::uint32_t*>(base + y * calque.bytesPerLine()),
+                               reinterpret_cast<const std::uint32_t*>(dessus.constScanLine(y)), calque.width());
 }
 
 void Polyligne::tracer(QImage& calque, const QPolygonF& points, double largeur, bool cosmetique,

@@ -67,6 +67,7 @@ ImportDialog::ImportDialog(QWidget* parent)
     poolApercus.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4) - 2);
     setAcceptDrops(true);
     minuterie = new QTimer(this);
+    minuterie->setObjectName(QStringLiteral("importMinuterieCompteur"));
     minuterie->setSingleShot(true);
     minuterie->setInterval(200);
     connect(minuterie, &QTimer::timeout, this, [this] {
@@ -78,6 +79,7 @@ ImportDialog::ImportDialog(QWidget* parent)
     buildUi();
 
     minuterieApercus = new QTimer(this);
+    minuterieApercus->setObjectName(QStringLiteral("importMinuterieApercus"));
     minuterieApercus->setSingleShot(true);
     minuterieApercus->setInterval(0);
     connect(minuterieApercus, &QTimer::timeout, this, &ImportDialog::poserApercusRecus);
@@ -88,8 +90,30 @@ ImportDialog::ImportDialog(QWidget* parent)
             if (!minuterieApercus->isActive()) minuterieApercus->start();
         },
         Qt::QueuedConnection);
-    connect(this, &ImportDialog::entreesTrouvees, this, &ImportDialog::onEntreesTrouvees, Qt::QueuedConnection);
-    connect(this, &ImportDialog::scanTermine, this, &ImportDialog::onScanTermine, Qt::QueuedConnection);
+    // A scan posts its batches faster than the grid takes them, and Qt
+    // delivers every queued call of a turn back to back: they wait in a list
+    // laid in slices, so timers and paints keep their turns.
+    minuterieLots = new QTimer(this);
+    minuterieLots->setObjectName(QStringLiteral("importMinuterieLots"));
+    minuterieLots->setSingleShot(true);
+    minuterieLots->setInterval(0);
+    connect(minuterieLots, &QTimer::timeout, this, &ImportDialog::poserLotsRecus);
+    connect(
+        this, &ImportDialog::entreesTrouvees, this,
+        [this](int gen, const QList<EntreeSource>& entrees, bool choixManuel) {
+            if (gen != generation || entrees.isEmpty()) return;
+            lotsRecus.push_back({gen, entrees, choixManuel, false, false, {}});
+            if (!minuterieLots->isActive()) minuterieLots->start();
+        },
+        Qt::QueuedConnection);
+    connect(
+        this, &ImportDialog::scanTermine, this,
+        [this](int gen, bool sourceLisible, const QString& dossier) {
+            if (gen != generation) return;
+            lotsRecus.push_back({gen, {}, false, true, sourceLisible, dossier});
+            if (!minuterieLots->isActive()) minuterieLots->start();
+        },
+        Qt::QueuedConnection);
     connect(this, &ImportDialog::fichiersRefuses, this, &ImportDialog::onFichiersRefuses, Qt::QueuedConnection);
     connect(this, &ImportDialog::depotEstUnDossier, this, &ImportDialog::onDepotEstUnDossier, Qt::QueuedConnection);
 

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -196,6 +197,21 @@ private:
     QTimer* minuterieApercus = nullptr;
     void poserApercusRecus();
     std::shared_ptr<std::atomic<bool>> annulationApercus;
+    // Scan batches and ends queue up the same way, in their order: a slice
+    // adds what fits in its time, sorts once and asks for those previews.
+    struct LotRecu {
+        int generation;
+        QList<EntreeSource> entrees;
+        bool choixManuel = false;
+        bool fin = false;  // the scan's end, after its batches
+        bool sourceLisible = false;
+        QString dossier;
+    };
+    std::deque<LotRecu> lotsRecus;
+    qsizetype lotEntame = 0;  // entries of the front batch already added
+    QTimer* minuterieLots = nullptr;
+    void poserLotsRecus();
+    void placerNouvellesEntrees(int debut, bool choixManuel);
     QThreadPool poolScan;
     std::shared_ptr<std::atomic<bool>> annulationScan;
     int scansEnCours = 0;
@@ -218,6 +234,10 @@ struct DemandeScan {
     QList<QString> fichiers;
     bool choixManuel = false;
     bool depot = false;
+    // Stores a readable scanned folder as "import/dernierDossier" when the
+    // scan ends, from the scan's thread: the settings file is synced to disk,
+    // which can take seconds while a card or a copy keeps the disk busy.
+    bool memoriserDossier = false;
 };
 void executerScan(const DemandeScan& demande);
 

@@ -261,6 +261,8 @@ void ImportDialog::reinitialiserGrille() {
     annulationScan = std::make_shared<std::atomic<bool>>(false);
     poolScan.clear();
     scansEnCours = 0;
+    lotsRecus.clear();
+    lotEntame = 0;
     {
         const QSignalBlocker bloque(grid);
         grid->clear();
@@ -283,18 +285,23 @@ void ImportDialog::lancerScan(const QString& dossier, bool recursif, const QList
     d.fichiers = fichiers;
     d.choixManuel = !fichiers.isEmpty();
     d.depot = depot;
+    d.memoriserDossier = true;
     ++scansEnCours;
     updateCounter();
-    // The dialog's pools are its own: their threads stay background computation.
+    // The dialog's pools are its own: their threads stay background work, below
+    // the interface thread.
     poolScan.start([d] {
-        reglages::marquerFilDeCalcul();
+        reglages::marquerFilDeFond();
         executerScan(d);
     });
 }
 
 void ImportDialog::onEntreesTrouvees(int gen, const QList<EntreeSource>& entrees, bool choixManuel) {
     if (gen != generation) return;
-    const int debut = ajouterEntrees(entrees);
+    placerNouvellesEntrees(ajouterEntrees(entrees), choixManuel);
+}
+
+void ImportDialog::placerNouvellesEntrees(int debut, bool choixManuel) {
     if (items.size() == debut) return;
     if (choixManuel && !sousDossiersVerrouilles) {
         sousDossiersVerrouilles = true;
@@ -312,18 +319,52 @@ void ImportDialog::onEntreesTrouvees(int gen, const QList<EntreeSource>& entrees
     demanderRafraichissement();
 }
 
+void ImportDialog::poserLotsRecus() {
+    constexpr qint64 kTrancheNs = 4'000'000;
+    constexpr qsizetype kMorceau = 64;
+    QElapsedTimer chrono;
+    chrono.start();
+    const int debut = int(items.size());
+    bool choixManuel = false;
+    while (!lotsRecus.empty() && chrono.nsecsElapsed() < kTrancheNs) {
+        LotRecu& lot = lotsRecus.front();
+        if (lot.generation != generation) {
+            lotsRecus.pop_front();
+            lotEntame = 0;
+            continue;
+        }
+        if (lot.fin) {
+            // The entries before it are placed first, the end in the next slice.
+            if (items.size() > debut) break;
+            const LotRecu fin = std::move(lot);
+            lotsRecus.pop_front();
+            onScanTermine(fin.generation, fin.sourceLisible, fin.dossier);
+            continue;
+        }
+        const qsizetype n = std::min(kMorceau, lot.entrees.size() - lotEntame);
+        ajouterEntrees(lot.entrees.mid(lotEntame, n));
+        choixManuel = choixManuel || lot.choixManuel;
+        lotEntame += n;
+        if (lotEntame >= lot.entrees.size()) {
+            lotsRecus.pop_front();
+            lotEntame = 0;
+        }
+    }
+    placerNouvellesEntrees(debut, choixManuel);
+    if (!lotsRecus.empty()) minuterieLots->start();
+}
+
 void ImportDialog::onFichiersRefuses(int gen, const QList<FichierRefuse>& refus) {
     if (gen != generation || refus.isEmpty()) return;
     refusCumules += refus;
     updateRefusesLabel();
 }
 
-void ImportDialog::onScanTermine(int gen, bool sourceLisible, const QString& dossier) {
+void ImportDialog::onScanTermine(int gen, bool, const QString&) {
     if (gen != generation) return;
     if (scansEnCours > 0) --scansEnCours;
     applySort();
     ancrePlage = -1;
-    if (sourceLisible && !dossier.isEmpty()) QSettings().setValue(QStringLiteral("import/dernierDossier"), dossier);
     updateCounter();
     refreshRenamePreview();
 }
@@ -375,7 +416,7 @@ void ImportDialog::requestPreview(int row) {
     d.chemin = items.at(row)->data(roles_import::kChemin).toString();
     d.taille = tailleVignette;
     poolApercus.start([d] {
-        reglages::marquerFilDeCalcul();
+        reglages::marquerFilDeFond();
         executerApercu(d);
     });
 }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMap>
+#include <QSettings>
 #include <QTransform>
 
 #include <sys/stat.h>
@@ -120,6 +121,8 @@ void executerScan(const DemandeScan& d) {
         e.refuses.append({compteEtNom(it.value(), QStringLiteral("fichier")) + QStringLiteral(" .") + it.key(),
                           ImportDialog::tr("format non disponible dans cette installation")});
     if (!e.refuses.isEmpty()) emit d.dialogue->fichiersRefuses(d.generation, e.refuses);
+    if (d.memoriserDossier && sourceLisible && !d.dossier.isEmpty())
+        QSettings().setValue(QStringLiteral("import/dernierDossier"), d.dossier);
     emit d.dialogue->scanTermine(d.generation, sourceLisible, d.dossier);
 }
 

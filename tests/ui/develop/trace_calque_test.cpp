@@ -91,6 +91,28 @@ TEST(TraceCalque, ARoundedFrameCutsTheCornersAsQtDraws) {
     EXPECT_NEAR(double(sommeAlpha(nous)), double(sommeAlpha(qt)), 0.005 * double(sommeAlpha(qt)));
 }
 
+// Columns of every height inside the rounded frame, at both ratios: each
+// pixel a column reaches is the whole frame's pixel there, the others keep
+// what the layer held.
+TEST(TraceCalque, ColumnsInARoundedFrameAreCutAsTheWholeFrame) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+        const QRectF cadre(10.5 / ratio, 10.5 / ratio, 40 / ratio, 40 / ratio);
+        const auto hauteur = [ratio](double x) { return hauteurDe(x * ratio) / ratio; };
+        const QColor couleur(96, 148, 236, 64);
+        const QImage fond = fondVarie(60, 60, ratio);
+        QImage nous = fond, entier = fond, portee = transparente(60, 60, ratio);
+        remplirColonnes(nous, 0, 60 / ratio, 60 / ratio, hauteur, couleur, cadre, 5 / ratio);
+        remplirColonnes(entier, 0, 60 / ratio, 60 / ratio, [ratio](double) { return 60 / ratio; }, couleur, cadre,
+                        5 / ratio);
+        remplirColonnes(portee, 0, 60 / ratio, 60 / ratio, hauteur, Qt::white);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                ASSERT_EQ(nous.pixel(x, y), qAlpha(portee.pixel(x, y)) == 255 ? entier.pixel(x, y) : fond.pixel(x, y))
+                    << x << "," << y;
+    }
+}
+
 TEST(TraceCalque, APolylineCoversItsWidthOnceWhateverItsJoins) {
     Polyligne trait;
     {

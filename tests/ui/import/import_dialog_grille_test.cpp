@@ -191,6 +191,39 @@ TEST_F(ImportTest, ScansComeInBatchesAndOldGenerationsAreDropped) {
     EXPECT_EQ(QSettings().value("import/dernierDossier").toString(), sous("grand"));
 }
 
+// Batches posted together, as a fast scan posts them, are laid over several
+// turns of the event loop, so a timer started after them fires before the
+// last is laid; every entry lands once, sorted, with its preview asked.
+TEST_F(ImportTest, BatchesPostedTogetherAreLaidOverSeveralTurnsInOrder) {
+    ImportDialog d;
+    constexpr int kLots = 20, kParLot = 256;
+    for (int l = 0; l < kLots; ++l) {
+        QList<EntreeSource> lot;
+        for (int i = 0; i < kParLot; ++i) {
+            // Names in descending order, so that the grid has to sort them.
+            const QString nom = QStringLiteral("p%1.jpg").arg(kLots * kParLot - (l * kParLot + i), 5, 10, QChar('0'));
+            lot.append({sous(nom), nom, "jpg", 0, 10});
+        }
+        emit d.entreesTrouvees(d.generationCourante(), lot, false);
+    }
+    // One batch again: a path already listed is not listed twice.
+    emit d.entreesTrouvees(d.generationCourante(), {EntreeSource{sous("p00001.jpg"), "p00001.jpg", "jpg", 0, 10}}, false);
+    int vusParLaMinuterie = -1;
+    QTimer::singleShot(0, &d, [&] { vusParLaMinuterie = grille(d)->count(); });
+    ASSERT_TRUE(attendre([&] { return grille(d)->count() == kLots * kParLot && vusParLaMinuterie >= 0; }));
+    EXPECT_LT(vusParLaMinuterie, kLots * kParLot);
+    // Every preview comes back (the files do not exist: each says so).
+    ASSERT_TRUE(attendre([&] {
+        for (int i = 0; i < grille(d)->count(); ++i)
+            if (!grille(d)->item(i)->data(R::kEtatNuageConnu).toBool()) return false;
+        return true;
+    }));
+    EXPECT_EQ(grille(d)->count(), kLots * kParLot);
+    EXPECT_EQ(grille(d)->item(0)->text(), "p00001.jpg");
+    for (int i = 1; i < grille(d)->count(); ++i)
+        ASSERT_LT(grille(d)->item(i - 1)->data(R::kNom).toString(), grille(d)->item(i)->data(R::kNom).toString()) << i;
+}
+
 TEST_F(ImportTest, StoppingAScanKeepsWhatWasFoundAndSendsNoEnd) {
     QDir().mkpath(sous("lent"));
     for (int i = 0; i < 3000; ++i) arl_import::fichier(sous(QStringLiteral("lent/f%1.jpg").arg(i)), 1);
