@@ -89,6 +89,8 @@ QString DevelopView::phraseOutilGeneratif() const {
 QWidget* DevelopView::buildHealPanel() {
     PagesOutils& pg = *pages_;
     auto* page = new QWidget;
+    // In its scroll area before it is filled: its widgets are styled once.
+    QScrollArea* const zonePage = pageOutilDefilante(page);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(8, 0, 8, 12);
     l->setSpacing(10);
@@ -264,7 +266,7 @@ QWidget* DevelopView::buildHealPanel() {
     majOutilsCorrecteur();
 
     compacterCombos(page);
-    return pageOutilDefilante(page);
+    return zonePage;
 }
 
 void DevelopView::choisirOutilCorrecteur(int id) {

@@ -60,6 +60,8 @@ QString DevelopView::aideExportNumerique() {
 QWidget* DevelopView::buildExportPanel() {
     PagesOutils& pg = *pages_;
     auto* page = new QWidget;
+    // In its scroll area before it is filled: its widgets are styled once.
+    QScrollArea* const zonePage = pageOutilDefilante(page);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 12);
     l->setSpacing(10);
@@ -129,7 +131,7 @@ QWidget* DevelopView::buildExportPanel() {
     l->addStretch(1);
     syncAnnotToolButtons();
     compacterCombos(page);
-    return pageOutilDefilante(page);
+    return zonePage;
 }
 
 // The layered PSD and the annotations panel are the annotation tool's work.

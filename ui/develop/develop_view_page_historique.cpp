@@ -63,6 +63,8 @@ void repolir(QWidget* w) {
 QWidget* DevelopView::buildHistoryPanel() {
     PagesOutils& pg = *pages_;
     auto* page = new QWidget;
+    // In its scroll area before it is filled: its widgets are styled once.
+    QScrollArea* const zonePage = pageOutilDefilante(page);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(8, 0, 8, 12);
     l->setSpacing(10);
@@ -138,7 +140,7 @@ QWidget* DevelopView::buildHistoryPanel() {
     connect(pg.apercusALImport, &QCheckBox::toggled, this,
             [](bool b) { QSettings().setValue(QStringLiteral("import/apercusDynamiques"), b); });
 
-    return pageOutilDefilante(page);
+    return zonePage;
 }
 
 // ---- Snapshots

@@ -179,6 +179,8 @@ QScrollArea* DevelopView::buildMasksPanel() {
     const auto commitMasqueLibelle = [this] { onParamsCommitted(tr("Masque")); };
 
     auto* page = new QWidget;
+    // In its scroll area before it is filled: its widgets are styled once.
+    QScrollArea* const zonePage = pageOutilDefilante(page);
     page->setObjectName(QStringLiteral("devPageOutil"));
     fondPageOutil(page);
     auto* lPage = new QVBoxLayout(page);
@@ -782,7 +784,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
 
     lPage->addStretch(1);
     compacterCombos(page);
-    return pageOutilDefilante(page);
+    return zonePage;
 }
 
 void DevelopView::majAideAtmosphereMasque(bool carteDisponible) {

@@ -87,6 +87,8 @@ QWidget* DevelopView::construireEnteteColonnePresets() {
 QWidget* DevelopView::buildPresetsPanel() {
     PagesOutils& pg = *pages_;
     auto* page = new QWidget;
+    // In its scroll area before it is filled: its widgets are styled once.
+    QScrollArea* const zonePage = pageOutilDefilante(page);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, verreflottant::actif() ? 35 : 12, 0, 12);
     l->setSpacing(10);
@@ -135,7 +137,7 @@ QWidget* DevelopView::buildPresetsPanel() {
     }
 
     l->addStretch(1);
-    pg.pagePresets = pageOutilDefilante(page);
+    pg.pagePresets = zonePage;
     return pg.pagePresets;
 }
 

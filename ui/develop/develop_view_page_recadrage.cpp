@@ -104,6 +104,8 @@ QWidget* rangee(const char* nom, QWidget* parent) {
 QWidget* DevelopView::buildCropPanel() {
     PagesOutils& pg = *pages_;
     auto* page = new QWidget;
+    // In its scroll area before it is filled: its widgets are styled once.
+    QScrollArea* const zonePage = pageOutilDefilante(page);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(8, 0, 8, 12);
     l->setSpacing(8);
@@ -398,7 +400,7 @@ QWidget* DevelopView::buildCropPanel() {
 
     l->addStretch(1);
     compacterCombos(page);
-    return pageOutilDefilante(page);
+    return zonePage;
 }
 
 void DevelopView::validerGesteGeometrie(const QString& libelle) {

@@ -88,7 +88,8 @@ QWidget* DevelopView::buildEditPanel() {
     PanneauEdition& pe = *panneau_;
     if (pe.zone != nullptr) return pe.zone;
     const bool verre = verreflottant::actif();
-    pe.zone = new QScrollArea;
+    // Made in the page that will hold it, so that nothing restyles it there.
+    pe.zone = new QScrollArea(disposition_->pilesModules != nullptr ? disposition_->pilesModules->widget(0) : nullptr);
     pe.zone->setWidgetResizable(true);
     pe.zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pe.zone->setFrameShape(QFrame::NoFrame);
@@ -97,6 +98,8 @@ QWidget* DevelopView::buildEditPanel() {
     pe.page = new QWidget;
     pe.page->setObjectName(QStringLiteral("devPageEdition"));
     fondPageOutil(pe.page);
+    // In its scroll area before it is filled: its widgets are styled once.
+    pe.zone->setWidget(pe.page);
     auto* lPage = new QVBoxLayout(pe.page);
     lPage->setContentsMargins(9, 0, 0, 12);
     lPage->setSpacing(verre ? 6 : 10);
@@ -269,7 +272,6 @@ QWidget* DevelopView::buildEditPanel() {
 
     compacterCombos(pe.page);
     applyPanelLayout();
-    pe.zone->setWidget(pe.page);
     return pe.zone;
 }
 
