@@ -246,7 +246,7 @@ bool Import::motsCles(const std::vector<LrPhoto>& photos, const std::vector<LrKe
                 idsParChemin.emplace(chemin, idMot);
                 ++report.keywordPaths;
             }
-            if (catalog.assignKeyword(*id, idMot) && !avant.count(chemin)) ++report.keywordAssignments;
+            if (catalog.assignKeyword(*id, idMot) && avant.insert(chemin).second) ++report.keywordAssignments;
         }
     }
     if (total != 0 && progress) progress(total, total, "Mots-clés");

@@ -47,9 +47,8 @@ using LrCancel = std::function<bool()>;
 
 // Progress every 16 items and at the last of each phase, ending with
 // (1, 1, "Terminé"); cancel is polled before each item of every phase but the
-// collections ("Import annulé."). Writes are grouped by up to 256 items per
-// transaction where the catalogue offers a grouped write; a cancellation
-// keeps every group already committed.
+// collections ("Import annulé."). The photos go in one transaction; every
+// later write commits on its own, so a cancellation keeps what was written.
 LrImportReport importInto(Catalog& catalog, LrcatReader& reader, const LrImportOptions& options,
                           const LrProgress& progress, const LrCancel& cancel);
 

@@ -137,8 +137,8 @@ std::string catalogueFabrique() {
            "(5, 'i5', 1001, 1, 'V1'), (6, 'i6', 1001, 1, 'V2');"
            "INSERT INTO AgLibraryKeyword(id_local, id_global, name, parent) VALUES"
            "(10, 'k10', 'A', NULL), (11, 'k11', 'B', 10), (12, 'k12', 'C', 11), (20, 'k20', 'X', 21),"
-           "(21, 'k21', 'Y', 20);"
-           "INSERT INTO AgLibraryKeywordImage(image, tag) VALUES(1, 12), (2, 20), (5, 10);"
+           "(21, 'k21', 'Y', 20), (13, 'k13', 'A', NULL);"
+           "INSERT INTO AgLibraryKeywordImage(image, tag) VALUES(1, 12), (2, 20), (5, 10), (4, 10), (4, 13);"
            "INSERT INTO AgLibraryCollection(id_local, creationId, name, parent, systemOnly) VALUES"
            "(30, 'com.adobe.ag.library.collection', 'Dans ensemble', 40, 0.0),"
            "(40, 'com.adobe.ag.library.group', 'Ensemble', NULL, 0.0),"
@@ -183,7 +183,7 @@ TEST_F(LrImport, MadeCatalogueTwice) {
     EXPECT_EQ(r.unknownColorLabels, 1);
     EXPECT_EQ(r.photosWithIptc, 1);
     EXPECT_EQ(r.keywordPaths, 3);  // A/B/C, Y/X (the loop stops), A
-    EXPECT_EQ(r.keywordAssignments, 3);
+    EXPECT_EQ(r.keywordAssignments, 4);  // quatre holds A once, from two keywords of that path
     EXPECT_EQ(r.collectionSets, 1);
     EXPECT_EQ(r.collections, 2);
     EXPECT_EQ(r.collectionLinks, 4);
