@@ -36,6 +36,7 @@
 #include "catalog/photo_record.h"
 #include "ui/export/export_dialog.h"
 #include "ui/import/import_dialog.h"
+#include "ui/import/lrcat_import_dialog.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/ecran_accueil.h"
 #include "ui/library/views/map_dialog.h"
@@ -257,6 +258,11 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();
     if (nom == QLatin1String("export")) return std::make_unique<ExportDialog>(12, nullptr);
     if (nom == QLatin1String("import")) return std::make_unique<ImportDialog>(nullptr);
+    if (nom == QLatin1String("lrcatreport")) {
+        std::unique_ptr<QWidget> rapport(LrcatImportDialog::demoReportDialog());
+        rapport->setAttribute(Qt::WA_DeleteOnClose, false);
+        return rapport;
+    }
     if (nom == QLatin1String("newsession")) return std::unique_ptr<QWidget>(MainWindow::buildNewSessionDialog(nullptr));
     if (nom == QLatin1String("capsule")) return capsuleOutils();
     if (nom == QLatin1String("presetsplus")) return colonnePresetsExemple();

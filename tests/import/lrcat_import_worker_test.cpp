@@ -1,0 +1,205 @@
+#include "import/lrcat_import_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "tests/import/import_test_support.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using lrcat::MasqueIAACalculer;
+
+const fs::path kLrcat = fs::path(ARL_TESTDATA_DIR) / "catalogs" / "lrcat5_test_catalog_1.lrcat";
+const fs::path kJpeg = fs::path(ARL_TESTDATA_DIR) / "jpeg" / "Nikon_D90_DSC_0010.JPG";
+
+class TravailLightroom : public testing::Test {
+protected:
+    void SetUp() override {
+        arl_import::application();
+        ASSERT_TRUE(dossier.isValid());
+        std::string erreur;
+        catalogue = std::shared_ptr<Catalog>(Catalog::open(dossier.filePath("cible.vtcat").toStdString(), &erreur));
+        ASSERT_TRUE(catalogue) << erreur;
+    }
+    int rapportsTextes() const {
+        return int(QDir(dossier.path()).entryList({QStringLiteral("Rapport Lightroom *.txt")}, QDir::Files).size());
+    }
+    QTemporaryDir dossier;
+    std::shared_ptr<Catalog> catalogue;
+};
+
+TEST_F(TravailLightroom, FinishedOnceOnEveryPath) {
+    const struct {
+        QString source;
+        bool ok;
+        const char* erreur;
+    } cas[] = {
+        {QString::fromStdString(kLrcat.string()), true, ""},
+        {dossier.filePath("absent.lrcat"), false, "Catalogue Lightroom introuvable : "},
+        {QStringLiteral("/x/Bibliotheque.MCAT"), false, "Ouverture du catalogue impossible."},
+        {QStringLiteral("::base-v8"), false, "Ouverture du catalogue impossible."},
+    };
+    int rapports = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.source.toStdString());
+        if (c.ok && !fs::exists(kLrcat)) continue;
+        LrcatImportWorker w(catalogue, c.source, {});
+        QSignalSpy fini(&w, &LrcatImportWorker::finished);
+        QSignalSpy avance(&w, &LrcatImportWorker::progress);
+        w.run();
+        EXPECT_EQ(fini.count(), 1);
+        EXPECT_EQ(w.report.ok, c.ok) << w.report.error;
+        EXPECT_EQ(w.report.error.rfind(c.erreur, 0), 0u) << w.report.error;
+        // Saved once, by the worker, on every path.
+        EXPECT_FALSE(w.report.textReportPath.empty());
+        EXPECT_EQ(rapportsTextes(), ++rapports);
+        if (c.ok) {
+            EXPECT_EQ(w.report.photosAdded, 4);
+            EXPECT_FALSE(w.catalogVersion.isEmpty());
+            ASSERT_FALSE(avance.isEmpty());
+            EXPECT_EQ(avance.last().at(2).toString(), QStringLiteral("Terminé"));
+        }
+    }
+}
+
+// A photo of the catalogue on a real JPEG whose settings hold a subject, a
+// sky and a depth component waiting for their planes.
+class PasseMasques : public TravailLightroom {
+protected:
+    void SetUp() override {
+        TravailLightroom::SetUp();
+        if (!fs::exists(kJpeg)) GTEST_SKIP() << "JPEG absent";
+        PhotoRecord r;
+        r.file_path = kJpeg.string();
+        r.file_name = kJpeg.filename().string();
+        r.ext = "jpg";
+        const auto b = catalogue->addPhotosBatch({r});
+        ASSERT_TRUE(b.ok);
+        id = b.items[0].id;
+        engine::DevelopParams p;
+        p.masks.resize(2);
+        p.masks[1].components.resize(3);
+        for (auto& k : p.masks[1].components) k.type = engine::LocalMask::Type::Raster;
+        texte = engine::toJson(p);
+        ASSERT_TRUE(catalogue->setDevelopParams(id, texte));
+        attente.photoId = id;
+        attente.path = kJpeg.string();
+        attente.label = "DSC_0010.JPG";
+        attente.decalage = 1;
+        attente.masques = {{0, 0, 1, 0, 1, 0}, {0, 1, 2, 0, 1, 0}, {0, 2, 3, 0.2, 0.6, 0.1}};
+        report.ok = true;
+        report.pendingMasks = {attente};
+    }
+    static ModelesMasquesIA modelesPleins() {
+        ModelesMasquesIA m;
+        const auto plein = [](float v) {
+            return [v](const std::vector<float>& rgb, int l, int h, std::vector<float>* plan, std::string*) {
+                EXPECT_EQ(rgb.size(), std::size_t(l) * std::size_t(h) * 3);
+                EXPECT_LE(std::max(l, h), 2048);
+                plan->assign(std::size_t(l) * std::size_t(h), v);
+                return true;
+            };
+        };
+        m.sujet = plein(0.9f);
+        m.ciel = plein(0.8f);
+        m.profondeur = plein(0.4f);
+        return m;
+    }
+    std::int64_t id = -1;
+    std::string texte;
+    lrcat::MasquesIAEnAttente attente;
+    lrcat::LrImportReport report;
+};
+
+TEST_F(PasseMasques, ModelsWriteTheirPlanesOnce) {
+    std::vector<std::tuple<int, int, std::string>> pas;
+    calculerMasquesIAEnAttente(*catalogue, report, modelesPleins(),
+                               [&](int d, int t, const std::string& ph) { pas.emplace_back(d, t, ph); }, {});
+    EXPECT_EQ(report.masksComputed,
+              (std::vector<std::string>{"DSC_0010.JPG\u00a0: Masque 2\u00a0: Sujet (calculé)",
+                                        "DSC_0010.JPG\u00a0: Masque 2\u00a0: Ciel (calculé)",
+                                        "DSC_0010.JPG\u00a0: Masque 2\u00a0: Profondeur (calculé)"}));
+    EXPECT_TRUE(report.masksNotComputed.empty());
+    EXPECT_EQ(pas, (std::vector<std::tuple<int, int, std::string>>{{0, 1, "Masques Sujet et Ciel"},
+                                                                   {1, 1, "Masques Sujet et Ciel"}}));
+    engine::DevelopParams stocke;
+    ASSERT_TRUE(engine::fromJson(catalogue->photoById(id)->develop_params.str(), &stocke, nullptr));
+    ASSERT_EQ(stocke.masks.size(), 2u);
+    for (const auto& k : stocke.masks[1].components) {
+        EXPECT_GT(k.raster.width, 0);
+        EXPECT_EQ(k.raster.weights.size(), std::size_t(k.raster.width) * std::size_t(k.raster.height));
+    }
+    EXPECT_EQ(stocke.masks[1].components[0].raster.weights[0], 230);  // 0.9 of 255
+}
+
+TEST_F(PasseMasques, FailuresAreNotedPerMask) {
+    // No model, an empty subject, a small sky, a genre outside 1..3.
+    ModelesMasquesIA vides;
+    calculerMasquesIAEnAttente(*catalogue, report, vides, {}, {});
+    ASSERT_EQ(report.masksNotComputed.size(), 3u);
+    EXPECT_EQ(report.masksNotComputed[0], "DSC_0010.JPG\u00a0: Masque 2\u00a0: Sujet (modèle absent)");
+
+    lrcat::LrImportReport r2;
+    auto a = attente;
+    a.masques = {{0, 0, 1, 0, 1, 0}, {0, 1, 2, 0, 1, 0}, {0, 2, 7, 0, 1, 0}};
+    r2.pendingMasks = {a};
+    ModelesMasquesIA m = modelesPleins();
+    m.sujet = [](const std::vector<float>&, int l, int h, std::vector<float>* p, std::string*) {
+        p->assign(std::size_t(l) * std::size_t(h), 0.1f);
+        return true;
+    };
+    m.ciel = [](const std::vector<float>&, int l, int h, std::vector<float>* p, std::string*) {
+        p->assign(std::size_t(l) * std::size_t(h), 0.0f);
+        (*p)[0] = 1;  // far below half a percent
+        return true;
+    };
+    calculerMasquesIAEnAttente(*catalogue, r2, m, {}, {});
+    EXPECT_EQ(r2.masksNotComputed, (std::vector<std::string>{"DSC_0010.JPG\u00a0: Masque 2\u00a0: Sujet (aucun sujet trouvé)",
+                                                             "DSC_0010.JPG\u00a0: Masque 2\u00a0: Ciel (aucun ciel trouvé)"}));
+    EXPECT_EQ(r2.masksComputed, std::vector<std::string>{"DSC_0010.JPG\u00a0: Masque 2\u00a0: Masque (calculé)"});
+}
+
+TEST_F(PasseMasques, AnEditDuringThePassIsKept) {
+    // The user edits the photo while the models run: nothing is written.
+    const std::string edite = engine::toJson(engine::DevelopParams{});
+    ModelesMasquesIA m = modelesPleins();
+    m.profondeur = [&](const std::vector<float>&, int l, int h, std::vector<float>* p, std::string*) {
+        EXPECT_TRUE(catalogue->setDevelopParams(id, edite));
+        p->assign(std::size_t(l) * std::size_t(h), 0.4f);
+        return true;
+    };
+    calculerMasquesIAEnAttente(*catalogue, report, m, {}, {});
+    EXPECT_TRUE(report.masksComputed.empty());
+    ASSERT_EQ(report.masksNotComputed.size(), 3u);
+    for (const auto& l : report.masksNotComputed)
+        EXPECT_NE(l.find("(réglages modifiés depuis l'import, rien écrit)"), std::string::npos) << l;
+    EXPECT_EQ(catalogue->photoById(id)->develop_params.str(), edite);
+
+    // The edited photo holds no such component any more: each mask is noted
+    // at once. Cancellation notes every mask, one progress step per photo.
+    lrcat::LrImportReport r2;
+    auto absent = attente;
+    absent.path = dossier.filePath("absent.jpg").toStdString();
+    r2.pendingMasks = {attente, absent};
+    int appels = 0;
+    std::vector<int> pas;
+    calculerMasquesIAEnAttente(*catalogue, r2, modelesPleins(), [&](int d, int, const std::string&) { pas.push_back(d); },
+                               [&] { return ++appels > 1; });
+    EXPECT_EQ(pas, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(r2.masksNotComputed.size(), 6u);
+    EXPECT_NE(r2.masksNotComputed[0].find("(réglages modifiés depuis l'import, rien écrit)"), std::string::npos)
+        ;
+    EXPECT_NE(r2.masksNotComputed[3].find("(import annulé avant le calcul)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel
