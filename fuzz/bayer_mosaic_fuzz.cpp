@@ -1,7 +1,9 @@
 // The program's own Bayer road on arbitrary bytes: unpacking through LibRaw
 // with the decoder's guards, then, for what it accepts (capped in size so
-// that a run stays short), the whole rendering with both options on.
+// that a run stays short), the whole rendering with both options on and the
+// quick binned picture.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -63,11 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             o.symmetricClassifier = false;
             auto image = vantorel::renderBayerMosaic(*m, o, vantorel::DecodeOptions::Rec2020, &erreur);
             if (image && image->pixels.size() != size_t(image->width) * image->height * 3) std::abort();
+            // The quick binned picture, at two sizes: whole, of the size it says.
+            const int cote = int(size % 7) * 16 + 1;
+            const vantorel::ImageRgb bins = vantorel::apercuBinneBayer(*m, cote);
+            if (!bins.isNull() && std::max(bins.width, bins.height) > std::max(m->width, m->height) / 2) std::abort();
             if (enPlace) {
                 auto p = vantorel::unpackBayerMosaic(chemin.string(), &erreur, {.inPlace = true});
                 if (!p) std::abort();
                 auto autre = vantorel::renderBayerMosaic(*p, o, vantorel::DecodeOptions::Rec2020, &erreur);
                 if (bool(autre) != bool(image) || (image && !(*autre == *image))) std::abort();
+                if (vantorel::apercuBinneBayer(*p, cote).rgb8 != bins.rgb8) std::abort();
             }
         }
     }
