@@ -10,8 +10,9 @@
 #include "ai/onnx_reecriture.h"
 #include "fuzz_support.h"
 
+ARL_FUZZ_SEEDS({ arl_fuzz::seedTestdata("onnx", {".onnx"}); })
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ARL_FUZZ_SEEDS({ arl_fuzz::seedTestdata("onnx", {".onnx"}); });
     const std::vector<uint8_t> source(data, data + size);
     std::vector<uint8_t> a, b;
     std::string erreur;

@@ -41,11 +41,12 @@ std::string petiteArchive(uint32_t tailleRepertoire) {
 
 }  // namespace
 
+ARL_FUZZ_SEEDS({
+    arl_fuzz::seed("stocke.zip", petiteArchive(0));
+    arl_fuzz::seed("taille_forgee.zip", petiteArchive(0xFFFFFFF0u));
+})
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ARL_FUZZ_SEEDS({
-        arl_fuzz::seed("stocke.zip", petiteArchive(0));
-        arl_fuzz::seed("taille_forgee.zip", petiteArchive(0xFFFFFFF0u));
-    });
     std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (f == nullptr) return 0;
     std::vector<vantorel::zip::Entree> entrees;
