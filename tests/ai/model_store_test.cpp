@@ -17,6 +17,7 @@
 #include "ai/model_catalogue.h"
 #include "ai/onnx_reecriture.h"
 #include "ai/reserve_modeles.h"
+#include "ai/runtime/session.h"
 
 namespace vantorel::ai {
 namespace {
@@ -275,6 +276,22 @@ TEST_F(Magasin, PreparerDerivesChecksAndServesTheHalfPrecisionGraph) {
     EXPECT_EQ(m.chemin(0), m.cheminDerive(0));
     EXPECT_TRUE(m.preparer(0));
     EXPECT_EQ(ouvertures.load(), 1);
+}
+
+TEST_F(Magasin, ADerivedGraphThatDoesNotLoadIsNotServed) {
+    const ModelStore m((d_ / "racine").string());
+    const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/echelles_calculees.onnx";
+    magasinEcrire(m.cheminAmont(0), magasinLire(source));
+    const fs::path t = d_ / "attendu.onnx";
+    ASSERT_TRUE(deriverOnnxFp16(source, t.string()));
+    ASSERT_TRUE(poserEmpreintesDeReference({{"model-fp16.onnx", sha256DuFichier(t.string())}}));
+    installerVerificateurGraphe(grapheOuvrableSurCpu);
+    std::string erreur;
+    EXPECT_FALSE(m.preparer(0, &erreur));
+    EXPECT_EQ(erreur.rfind("la variante derivee de « Debruitage RGB (NAFNet) » ne s'ouvre pas (", 0), 0u) << erreur;
+    EXPECT_FALSE(fs::exists(m.cheminDerive(0)));
+    EXPECT_FALSE(fs::exists(m.cheminDerive(0) + ".part-" + std::to_string(::getpid())));
+    EXPECT_EQ(m.chemin(0), m.cheminAmont(0));
 }
 
 TEST_F(Magasin, VerifierPaquet) {

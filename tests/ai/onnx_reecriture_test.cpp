@@ -206,6 +206,16 @@ TEST_F(GraphesOnnx, AConvertedGraphPassesTheCheckerAndRunsCloseToFloat32) {
     for (std::size_t i = 0; i < f32.size(); ++i) EXPECT_NEAR(f16[i], f32[i], 1e-2 * std::max(1.0f, std::fabs(f32[i])));
 }
 
+TEST_F(GraphesOnnx, AVariantWithComputedResizeScalesDoesNotOpen) {
+    const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/echelles_calculees.onnx";
+    const fs::path a = d_ / "a.onnx";
+    std::string erreur;
+    ASSERT_TRUE(grapheOuvrableSurCpu(source, &erreur)) << erreur;
+    ASSERT_TRUE(deriverOnnxFp16(source, a.string(), &erreur)) << erreur;
+    EXPECT_FALSE(grapheOuvrableSurCpu(a.string(), &erreur));
+    EXPECT_FALSE(erreur.empty());
+}
+
 TEST_F(GraphesOnnx, FileLevelMessages) {
     std::string erreur;
     const fs::path vide = d_ / "vide.onnx";

@@ -119,6 +119,13 @@ def make_graphs(folder):
               [un, deux, const("quart", np.float32(0.25))])
     g.graph.value_info.extend([tensor("s1", [1, 4, 8, 8]), tensor("m", [1, 4, 8, 8])])
     save(g, folder, "moyennes_locales.onnx")
+    # Resize scales computed by a node: the float16 variant of this graph does
+    # not load.
+    nodes = [helper.make_node("Mul", ["base", "deux_f"], ["s"], name="echelles"),
+             helper.make_node("Resize", ["x", "", "s"], ["y"], mode="nearest", name="agrandir")]
+    save(graph(nodes, [tensor("x", [1, 1, 4, 4])], [tensor("y", [1, 1, 8, 8])],
+               [const("base", np.array([1, 1, 1, 1], np.float32)),
+                const("deux_f", np.array([1, 1, 2, 2], np.float32))]), folder, "echelles_calculees.onnx")
 
 
 FAMILIES = ("test_conv", "test_resize", "test_depthtospace", "test_softmax", "test_layer_normalization", "test_gemm")
