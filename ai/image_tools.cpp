@@ -28,11 +28,6 @@ std::string outilsSurcoutDeflou() {
 
 }  // namespace
 
-bool ModelStore::present(ModelId id) const {
-    ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
-    return (e != nullptr && e->present(*this, id)) || fabriqueOutilsIA().present(*this, id);
-}
-
 void installerExecuteurModeles(ExecuteurModeles* runner) { gExecuteur.store(runner, std::memory_order_release); }
 
 std::string messageModeleAbsent() { return "Le modèle n'est pas installé"; }

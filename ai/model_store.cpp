@@ -1,11 +1,18 @@
 #include "ai/model_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
+#include "ai/empreintes.h"
 #include "ai/model_catalogue.h"
+#include "ai/onnx_reecriture.h"
+#include "ai/reserve_modeles.h"
 
 namespace vantorel::ai {
 
@@ -31,7 +38,175 @@ std::string cleExtraction(const std::string& racine, const std::string& paquet) 
     return formeCanoniqueDeRacine(racine) + "\n" + paquet;
 }
 
+bool fichierNonVide(const std::string& p) {
+    struct stat st {};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool fichierRegulier(const std::string& p) {
+    struct stat st {};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// ARL_MODELE_NAFNET for the denoise model, when it names a regular file.
+std::string remplacementNafnet(ModelId id) {
+    if (id != kModeleDebruitage) return {};
+    const char* v = std::getenv("ARL_MODELE_NAFNET");
+    return v != nullptr && v[0] != '\0' && fichierRegulier(v) ? std::string(v) : std::string();
+}
+
+bool magasinEchec(std::string* erreur, const std::string& m) {
+    if (erreur != nullptr) *erreur = m;
+    return false;
+}
+
+std::mutex& verrouDerivation() {
+    static std::mutex m;
+    return m;
+}
+
+struct Crochets {
+    std::mutex m;
+    ExtracteurPaquetEmbarque extracteur;
+    VerificateurGraphe verificateur;
+};
+Crochets& crochets() {
+    static Crochets c;
+    return c;
+}
+
 }  // namespace
+
+void installerExtracteurPaquetEmbarque(ExtracteurPaquetEmbarque extracteur) {
+    std::lock_guard<std::mutex> l(crochets().m);
+    crochets().extracteur = std::move(extracteur);
+}
+
+void installerVerificateurGraphe(VerificateurGraphe verificateur) {
+    std::lock_guard<std::mutex> l(crochets().m);
+    crochets().verificateur = std::move(verificateur);
+}
+
+namespace {
+
+std::string cheminServi(const ModelStore& store, const ModelInfo& info) {
+    if (std::string n = remplacementNafnet(info.id); !n.empty()) return n;
+    if (!info.fichierDerive.empty())
+        if (std::string d = store.cheminDerive(info.id); fichierNonVide(d)) return d;
+    return store.cheminAmont(info.id);
+}
+
+bool extractionPossible(const ModelStore& store, const ModelInfo& info) {
+    return racineDeMagasinAcceptable(store.racine()) && paquetEmbarque(info).etat == EtatFourni::Valide &&
+           !extractionDejaEchouee(store.racine(), info.paquet);
+}
+
+}  // namespace
+
+std::string ModelStore::chemin(ModelId id) const {
+    const ModelInfo* info = infoDuModele(id);
+    if (info == nullptr) return {};
+    if (remplacementNafnet(id).empty())
+        if (FichierFourni f = modeleIntegre(*info, true); f.etat == EtatFourni::Valide) return f.chemin;
+    const std::string p = cheminServi(*this, *info);
+    if (fichierNonVide(p)) return p;
+    if (extractionPossible(*this, *info)) {
+        ExtracteurPaquetEmbarque extracteur;
+        {
+            std::lock_guard<std::mutex> l(crochets().m);
+            extracteur = crochets().extracteur;
+        }
+        std::string message;
+        const bool ok = extracteur ? extracteur(ModelStore(*this), id, &message) : false;
+        if (!extracteur) message = "aucun installateur de modeles dans ce programme";
+        if (ok) return cheminServi(*this, *info);
+        noterExtractionEchouee(root_, info->paquet);
+        std::fprintf(stderr,
+                     "Ardelune : le paquet fourni avec l'application \u00ab %s \u00bb n'a pas pu etre extrait dans %s "
+                     ": %s\n",
+                     info->paquet.c_str(), root_.c_str(), message.empty() ? "arret demande" : message.c_str());
+    }
+    return p;
+}
+
+bool ModelStore::present(ModelId id) const {
+    const ModelInfo* info = infoDuModele(id);
+    if (info == nullptr) return false;
+    if (modeleIntegre(*info, false).etat == EtatFourni::Valide) return true;
+    const std::string p = cheminServi(*this, *info);
+    if (fichierNonVide(p)) return true;
+    if (!p.empty() && extractionPossible(*this, *info)) return true;
+    return fabriqueOutilsIA().present(*this, id);
+}
+
+std::vector<ModelId> ModelStore::manquants(const std::vector<ModelId>& ids) const {
+    std::vector<ModelId> r;
+    for (ModelId id : ids)
+        if (!present(id)) r.push_back(id);
+    return r;
+}
+
+bool ModelStore::preparer(ModelId id, std::string* erreur) const {
+    const ModelInfo* info = infoDuModele(id);
+    if (info == nullptr) return magasinEchec(erreur, "modele inconnu du catalogue");
+    if (info->fichierDerive.empty()) return true;
+    const bool nafnet = !remplacementNafnet(id).empty();
+    if (nafnet) return true;
+    if (modeleIntegre(*info, false).etat == EtatFourni::Valide) return true;
+    const std::string d = cheminDerive(id), a = cheminAmont(id);
+    if (d.empty() || a.empty()) return magasinEchec(erreur, "dossier des modeles inconnu");
+    if (fichierNonVide(d)) return true;
+    if (!fichierNonVide(a)) return magasinEchec(erreur, "le modele \u00ab " + info->titre + " \u00bb n'est pas installe");
+    if (info->empreinteDerivee.empty())
+        return magasinEchec(erreur, "aucune empreinte de reference pour la variante derivee de \u00ab " + info->titre + " \u00bb");
+    std::lock_guard<std::mutex> verrou(verrouDerivation());
+    if (fichierNonVide(d)) return true;
+    const std::string t = d + ".part-" + std::to_string(static_cast<long long>(::getpid()));
+    std::error_code ec;
+    std::string message;
+    if (!deriverOnnxFp16(a, t, &message)) {
+        fs::remove(t, ec);
+        return magasinEchec(erreur, message);
+    }
+    const std::string digest = sha256DuFichier(t, nullptr);
+    if (digest != info->empreinteDerivee) {
+        fs::remove(t, ec);
+        return magasinEchec(erreur, "la variante derivee de \u00ab " + info->titre +
+                                 " \u00bb n'a pas l'empreinte attendue (relevee " +
+                                 (digest.empty() ? std::string("illisible") : digest) + ") : elle n'est pas servie");
+    }
+    VerificateurGraphe verificateur;
+    {
+        std::lock_guard<std::mutex> l(crochets().m);
+        verificateur = crochets().verificateur;
+    }
+    if (verificateur && !verificateur(t, &message)) {
+        fs::remove(t, ec);
+        return magasinEchec(erreur, "la variante derivee de \u00ab " + info->titre + " \u00bb ne s'ouvre pas (" + message +
+                                 ") : elle n'est pas servie");
+    }
+    if (std::rename(t.c_str(), d.c_str()) != 0) {
+        fs::remove(t, ec);
+        return magasinEchec(erreur, "impossible d'ecrire " + d);
+    }
+    return true;
+}
+
+bool ModelStore::verifierPaquet(ModelId id, std::string* erreur) const {
+    const ModelInfo* info = infoDuModele(id);
+    if (info == nullptr) return magasinEchec(erreur, "modele inconnu du catalogue");
+    const std::string p = cheminPaquet(id);
+    if (!fichierRegulier(p)) return magasinEchec(erreur, "paquet absent : " + p);
+    if (info->empreintePaquet.empty())
+        return magasinEchec(erreur, "aucune empreinte de reference pour \u00ab " + info->cle + " \u00bb : authenticite non verifiable");
+    std::string message;
+    const std::string digest = sha256DuFichier(p, &message);
+    if (digest.empty()) return magasinEchec(erreur, message);
+    if (digest != info->empreintePaquet)
+        return magasinEchec(erreur, "empreinte inattendue pour \u00ab " + info->cle + " \u00bb : attendue " +
+                                 info->empreintePaquet + ", relevee " + digest);
+    return true;
+}
 
 std::string ModelStore::racineParDefaut() {
     fs::path base;
@@ -43,8 +218,6 @@ std::string ModelStore::racineParDefaut() {
         return {};
     return (base / "Ardelune" / "Ardelune Studio" / "Models").string();
 }
-
-std::string ModelStore::chemin(ModelId id) const { return cheminAmont(id); }
 
 std::string ModelStore::cheminAmont(ModelId id) const {
     const ModelInfo* info = infoDuModele(id);

@@ -4,7 +4,9 @@
 // acceptable root.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vantorel::ai {
 
@@ -28,11 +30,24 @@ public:
     explicit ModelStore(std::string root) : root_(std::move(root)) {}
     const std::string& racine() const { return root_; }
 
-    // True when the installed runner (image_tools.h) or the installed tool
-    // factory (reserve_modeles.h) can use the model from this store.
+    // Whether chemin can serve the model: an integrated model (not hashed),
+    // the served path in the store, or a valid package provided with the
+    // program not yet failed to extract; also when an installed tool factory
+    // says so. Never reads a graph's bytes.
     bool present(ModelId id) const;
-    // The graph to open: the installed graph (cheminAmont).
+    // The graph to open, in this order: the integrated model (hashed through
+    // the memo), ARL_MODELE_NAFNET for the denoise model, the derived graph,
+    // the installed graph; a package provided with the program is extracted
+    // first when the store has no graph. Empty for an unknown model.
     std::string chemin(ModelId id) const;
+    // The ids for which present is false, in order, duplicates kept.
+    std::vector<ModelId> manquants(const std::vector<ModelId>& ids) const;
+    // Makes the derived half-precision graph ready (true when there is none to
+    // make): derived under a process-wide lock into ".part-<pid>", checked
+    // against its reference digest and opened once, then renamed into place.
+    bool preparer(ModelId id, std::string* erreur = nullptr) const;
+    // Checks the stored package file against its reference digest.
+    bool verifierPaquet(ModelId id, std::string* erreur = nullptr) const;
 
     // "<root>/<package stem>/<graph file>": the installed graph. Empty for an
     // unknown model or an empty root.
@@ -64,5 +79,18 @@ std::string dossierDeModele(const std::string& racine, const std::string& nom);
 bool extractionDejaEchouee(const std::string& racine, const std::string& paquet);
 void noterExtractionEchouee(const std::string& racine, const std::string& paquet);
 void oublierExtractionEchouee(const std::string& racine, const std::string& paquet);
+
+// Extraction of a package provided with the program into a store, as the
+// package installer does it: true on success, else false with its message
+// (empty after a stop request). Without one installed nothing is extracted
+// and chemin reports it. Any thread; null removes it.
+using ExtracteurPaquetEmbarque = std::function<bool(const ModelStore&, ModelId, std::string*)>;
+void installerExtracteurPaquetEmbarque(ExtracteurPaquetEmbarque extracteur);
+
+// Opens a freshly derived graph once (on the CPU) before preparer serves it:
+// false with the reason when it does not load. Without one installed the
+// digest check alone decides. Any thread; null removes it.
+using VerificateurGraphe = std::function<bool(const std::string&, std::string*)>;
+void installerVerificateurGraphe(VerificateurGraphe verificateur);
 
 }  // namespace vantorel::ai

@@ -2,82 +2,84 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <memory>
 
 namespace vantorel::zip {
 
 namespace {
 
-bool echec(std::string* erreur, const std::string& message) {
-    if (erreur) *erreur = message;
+constexpr std::size_t kTampon = 262144;
+constexpr long kQueue = 66000;
+
+bool zipEchec(std::string* erreur, const std::string& m) {
+    if (erreur != nullptr) *erreur = m;
     return false;
 }
 
-std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t u16(const unsigned char* p) { return p[0] | (std::uint32_t(p[1]) << 8); }
 std::uint32_t u32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-bool lireA(std::FILE* f, std::uint64_t position, void* tampon, std::size_t n) {
-    if (fseeko(f, off_t(position), SEEK_SET) != 0) return false;
-    return std::fread(tampon, 1, n, f) == n;
+bool aller(std::FILE* f, std::uint64_t pos) {
+    return pos <= static_cast<std::uint64_t>(INT64_MAX) && ::fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
 }
 
-struct Fermeture {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
+std::string guillemets(const std::string& nom) { return "« " + nom + " »"; }
 
 }  // namespace
 
-bool lireRepertoire(std::FILE* f, std::vector<Entree>& entrees, std::string* erreur) {
-    entrees.clear();
-    if (!f || fseeko(f, 0, SEEK_END) != 0) return echec(erreur, "archive illisible");
-    const off_t taille = ftello(f);
-    if (taille < 0) return echec(erreur, "archive illisible");
-    if (taille < 22) return echec(erreur, "ce fichier n'est pas une archive valide");
-    const std::uint64_t queue = std::min<std::uint64_t>(std::uint64_t(taille), 66000);
-    std::vector<unsigned char> fin(queue);
-    if (!lireA(f, std::uint64_t(taille) - queue, fin.data(), fin.size())) return echec(erreur, "archive tronquee");
-    std::int64_t eocd = -1;
-    for (std::int64_t i = std::int64_t(queue) - 22; i >= 0; --i)
-        if (u32(&fin[std::size_t(i)]) == 0x06054b50) {
-            eocd = i;
+bool lireRepertoire(std::FILE* f, std::vector<Entree>* entrees, std::string* erreur) {
+    if (f == nullptr || entrees == nullptr) return zipEchec(erreur, "archive illisible");
+    if (::fseeko(f, 0, SEEK_END) != 0) return zipEchec(erreur, "archive illisible");
+    const off_t fin = ::ftello(f);
+    if (fin < 0) return zipEchec(erreur, "archive illisible");
+    const std::uint64_t taille = static_cast<std::uint64_t>(fin);
+    if (taille < 22) return zipEchec(erreur, "archive tronquee");
+    const std::uint64_t n = taille < kQueue ? taille : kQueue;
+    std::vector<unsigned char> queue(n, 0);
+    if (!aller(f, taille - n) || std::fread(queue.data(), 1, n, f) != n) return zipEchec(erreur, "archive illisible");
+    std::int64_t ou = -1;
+    for (std::int64_t i = static_cast<std::int64_t>(n) - 22; i >= 0; --i)
+        if (u32(&queue[i]) == 0x06054B50u) {
+            ou = i;
             break;
         }
-    if (eocd < 0) return echec(erreur, "ce fichier n'est pas une archive valide");
-    const unsigned char* e = &fin[std::size_t(eocd)];
-    const std::uint16_t nombre = u16(e + 10);
-    const std::uint32_t tailleRep = u32(e + 12), debutRep = u32(e + 16);
-    if (nombre == 0xffff || tailleRep == 0xffffffffu || debutRep == 0xffffffffu)
-        return echec(erreur, "archive au format Zip64, non pris en charge");
-    const std::uint64_t positionEocd = std::uint64_t(taille) - queue + std::uint64_t(eocd);
-    if (std::uint64_t(debutRep) + tailleRep > positionEocd) return echec(erreur, "repertoire central tronque");
+    if (ou < 0) return zipEchec(erreur, "ce fichier n'est pas une archive valide");
+    const unsigned char* e = &queue[ou];
+    const std::uint32_t nombre = u16(e + 10);
+    const std::uint64_t tailleRep = u32(e + 12);
+    const std::uint64_t decalageRep = u32(e + 16);
+    if (tailleRep == 0xFFFFFFFFu || decalageRep == 0xFFFFFFFFu || nombre == 0xFFFF)
+        return zipEchec(erreur, "archive au format Zip64, non pris en charge");
+    // The directory must lie before its end record: a crafted size is
+    // refused before anything is allocated for it.
+    const std::uint64_t debutEnregistrement = taille - n + static_cast<std::uint64_t>(ou);
+    if (decalageRep + tailleRep > debutEnregistrement || decalageRep + tailleRep > taille)
+        return zipEchec(erreur, "repertoire central illisible");
     std::vector<unsigned char> rep(tailleRep);
-    if (tailleRep && !lireA(f, debutRep, rep.data(), rep.size())) return echec(erreur, "repertoire central illisible");
-    std::size_t p = 0;
+    if (!aller(f, decalageRep) || (tailleRep > 0 && std::fread(rep.data(), 1, tailleRep, f) != tailleRep))
+        return zipEchec(erreur, "repertoire central illisible");
+    entrees->clear();
+    std::uint64_t c = 0;
     for (std::uint32_t i = 0; i < nombre; ++i) {
-        if (p + 46 > rep.size()) return echec(erreur, "repertoire central tronque");
-        const unsigned char* h = &rep[p];
-        if (u32(h) != 0x02014b50) return echec(erreur, "repertoire central corrompu");
-        const std::size_t n = u16(h + 28), x = u16(h + 30), c = u16(h + 32);
-        if (p + 46 + n + x + c > rep.size()) return echec(erreur, "repertoire central tronque");
-        Entree en;
-        en.drapeaux = u16(h + 8);
-        en.methode = u16(h + 10);
-        en.crc32 = u32(h + 16);
-        en.tailleCompressee = u32(h + 20);
-        en.tailleDecompressee = u32(h + 24);
-        en.decalageEnTete = u32(h + 42);
-        en.nom.assign(reinterpret_cast<const char*>(h + 46), n);
-        if (en.tailleCompressee == 0xffffffffu || en.tailleDecompressee == 0xffffffffu ||
-            en.decalageEnTete == 0xffffffffu)
-            return echec(erreur, "entree au format Zip64, non pris en charge : " + en.nom);
-        entrees.push_back(std::move(en));
-        p += 46 + n + x + c;
+        if (c + 46 > tailleRep) return zipEchec(erreur, "repertoire central tronque");
+        const unsigned char* h = &rep[c];
+        if (u32(h) != 0x02014B50u) return zipEchec(erreur, "repertoire central corrompu");
+        Entree x;
+        x.methode = static_cast<std::uint16_t>(u16(h + 10));
+        x.crc = u32(h + 16);
+        x.tailleCompressee = u32(h + 20);
+        x.tailleDecompressee = u32(h + 24);
+        const std::uint64_t lNom = u16(h + 28), lExtra = u16(h + 30), lCommentaire = u16(h + 32);
+        x.decalageEnTete = u32(h + 42);
+        if (c + 46 + lNom > tailleRep) return zipEchec(erreur, "repertoire central tronque");
+        x.nom.assign(reinterpret_cast<const char*>(h + 46), lNom);
+        if (x.tailleCompressee == 0xFFFFFFFFu || x.tailleDecompressee == 0xFFFFFFFFu ||
+            x.decalageEnTete == 0xFFFFFFFFu)
+            return zipEchec(erreur, "entree au format Zip64, non pris en charge : " + x.nom);
+        entrees->push_back(std::move(x));
+        c += 46 + lNom + lExtra + lCommentaire;
     }
     return true;
 }
@@ -85,88 +87,91 @@ bool lireRepertoire(std::FILE* f, std::vector<Entree>& entrees, std::string* err
 bool nomDEntreeSur(const std::string& nom) {
     if (nom.empty() || nom[0] == '/' || nom[0] == '\\' || nom.find(':') != std::string::npos) return false;
     std::size_t debut = 0;
-    while (debut <= nom.size()) {
-        std::size_t fin = nom.find_first_of("/\\", debut);
-        if (fin == std::string::npos) fin = nom.size();
-        if (nom.compare(debut, fin - debut, "..") == 0 && fin - debut == 2) return false;
+    while (true) {
+        const std::size_t fin = nom.find('/', debut);
+        const std::size_t l = (fin == std::string::npos ? nom.size() : fin) - debut;
+        if (l == 2 && nom.compare(debut, 2, "..") == 0) return false;
+        if (fin == std::string::npos) return true;
         debut = fin + 1;
     }
-    return true;
 }
 
 bool extraireEntree(std::FILE* f, const Entree& entree, const std::filesystem::path& cible,
                     const std::function<bool()>& annuler, std::string* erreur) {
-    const std::string dans = " dans « " + entree.nom + " »";
+    const std::string nom = guillemets(entree.nom);
     if (entree.methode != 0 && entree.methode != 8)
-        return echec(erreur, "methode de compression non prise en charge" + dans);
-    if (entree.drapeaux & 1) return echec(erreur, "entree chiffree, non prise en charge" + dans);
+        return zipEchec(erreur, "methode de compression non prise en charge dans " + nom);
     unsigned char local[30];
-    if (!f || !lireA(f, entree.decalageEnTete, local, sizeof local)) return echec(erreur, "archive tronquee" + dans);
-    if (u32(local) != 0x04034b50) return echec(erreur, "contenu corrompu" + dans);
-    const std::uint64_t debut = entree.decalageEnTete + 30 + u16(local + 26) + u16(local + 28);
-    if (fseeko(f, off_t(debut), SEEK_SET) != 0) return echec(erreur, "archive tronquee" + dans);
-
+    if (f == nullptr || !aller(f, entree.decalageEnTete) || std::fread(local, 1, 30, f) != 30 ||
+        u32(local) != 0x04034B50u)
+        return zipEchec(erreur, "en-tete local introuvable pour " + nom);
+    if (!aller(f, entree.decalageEnTete + 30 + u16(local + 26) + u16(local + 28)))
+        return zipEchec(erreur, "donnees introuvables pour " + nom);
     std::error_code ec;
     if (cible.has_parent_path()) std::filesystem::create_directories(cible.parent_path(), ec);
-    std::unique_ptr<std::FILE, Fermeture> sortie(std::fopen(cible.c_str(), "wb"));
-    if (!sortie) return echec(erreur, "ecriture impossible" + dans);
-    const auto abandon = [&](const std::string& message) {
-        sortie.reset();
-        std::filesystem::remove(cible, ec);
-        return echec(erreur, message);
-    };
+    std::FILE* out = std::fopen(cible.c_str(), "wb");
+    if (out == nullptr) return zipEchec(erreur, "ecriture impossible : " + cible.string());
 
-    constexpr std::size_t kBloc = 1 << 20;
-    std::vector<unsigned char> entreeTampon(kBloc), sortieTampon(entree.methode == 8 ? 4 * kBloc : 0);
-    std::setvbuf(sortie.get(), nullptr, _IONBF, 0);
-    std::uint64_t resteLu = entree.tailleCompressee, ecrit = 0;
-    uLong crc = ::crc32(0L, Z_NULL, 0);
     z_stream z{};
-    if (entree.methode == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK) return abandon("zlib indisponible");
-    const std::unique_ptr<z_stream, void (*)(z_stream*)> garde(entree.methode == 8 ? &z : nullptr,
-                                                                [](z_stream* s) { inflateEnd(s); });
-    const auto ecrire = [&](const unsigned char* d, std::size_t n) {
-        crc = ::crc32(crc, d, uInt(n));
-        ecrit += n;
-        return std::fwrite(d, 1, n, sortie.get()) == n;
+    bool zOuvert = false;
+    auto abandon = [&](const std::string& m) {
+        if (zOuvert) inflateEnd(&z);
+        if (out != nullptr) std::fclose(out);
+        std::filesystem::remove(cible, ec);
+        return zipEchec(erreur, m);
     };
-    if (entree.methode == 0) {
-        while (resteLu > 0) {
-            if (annuler && annuler()) return abandon("extraction annulee" + dans);
-            const std::size_t n = std::size_t(std::min<std::uint64_t>(resteLu, kBloc));
-            if (std::fread(entreeTampon.data(), 1, n, f) != n) return abandon("archive tronquee" + dans);
-            resteLu -= n;
-            if (!ecrire(entreeTampon.data(), n)) return abandon("ecriture interrompue (disque plein ?)");
-        }
-    } else {
-        for (bool finFlux = false; !finFlux;) {
-            if (annuler && annuler()) return abandon("extraction annulee" + dans);
-            if (z.avail_in == 0 && resteLu > 0) {
-                const std::size_t n = std::size_t(std::min<std::uint64_t>(resteLu, kBloc));
-                if (std::fread(entreeTampon.data(), 1, n, f) != n) return abandon("archive tronquee" + dans);
-                resteLu -= n;
-                z.next_in = entreeTampon.data();
-                z.avail_in = uInt(n);
-            }
-            z.next_out = sortieTampon.data();
-            z.avail_out = uInt(sortieTampon.size());
-            const int r = inflate(&z, Z_NO_FLUSH);
-            if (r == Z_STREAM_END) {
-                finFlux = true;
-            } else if (r == Z_BUF_ERROR) {
-                if (z.avail_in == 0 && resteLu == 0) return abandon("archive tronquee" + dans);
-            } else if (r != Z_OK) {
-                return abandon("contenu corrompu" + dans);
-            }
-            const std::size_t produit = sortieTampon.size() - z.avail_out;
-            if (ecrit + produit > entree.tailleDecompressee) return abandon("contenu corrompu" + dans);
-            if (produit && !ecrire(sortieTampon.data(), produit))
-                return abandon("ecriture interrompue (disque plein ?)");
-        }
+    std::unique_ptr<unsigned char[]> entreeTampon(new (std::nothrow) unsigned char[kTampon]);
+    std::unique_ptr<unsigned char[]> sortieTampon(new (std::nothrow) unsigned char[kTampon]);
+    if (!entreeTampon || !sortieTampon) return abandon("decompression indisponible");
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (entree.methode == 8) {
+        if (inflateInit2(&z, -15) != Z_OK) return abandon("decompression indisponible");
+        zOuvert = true;
     }
-    if (ecrit != entree.tailleDecompressee || crc != entree.crc32) return abandon("contenu corrompu" + dans);
-    if (std::fflush(sortie.get()) != 0 || std::fclose(sortie.release()) != 0)
-        return abandon("ecriture interrompue (disque plein ?)");
+    std::uint64_t reste = entree.tailleCompressee, ecrit = 0;
+    bool fini = false;
+    while (reste > 0) {
+        if (annuler && annuler()) return abandon("");
+        const std::size_t demande = reste < kTampon ? static_cast<std::size_t>(reste) : kTampon;
+        const std::size_t lu = std::fread(entreeTampon.get(), 1, demande, f);
+        if (lu == 0) return abandon("archive tronquee dans " + nom);
+        if (entree.methode == 0) {
+            crc = crc32(crc, entreeTampon.get(), static_cast<uInt>(lu));
+            if (std::fwrite(entreeTampon.get(), 1, lu, out) != lu)
+                return abandon("ecriture interrompue (disque plein ?)");
+            ecrit += lu;
+            if (ecrit > entree.tailleDecompressee) return abandon("contenu corrompu dans " + nom);
+        } else if (!fini) {
+            z.next_in = entreeTampon.get();
+            z.avail_in = static_cast<uInt>(lu);
+            while (true) {
+                z.next_out = sortieTampon.get();
+                z.avail_out = static_cast<uInt>(kTampon);
+                const int r = inflate(&z, Z_NO_FLUSH);
+                if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR)
+                    return abandon("donnees illisibles dans " + nom);
+                const std::size_t produit = kTampon - z.avail_out;
+                if (produit > 0) {
+                    crc = crc32(crc, sortieTampon.get(), static_cast<uInt>(produit));
+                    if (std::fwrite(sortieTampon.get(), 1, produit, out) != produit)
+                        return abandon("ecriture interrompue (disque plein ?)");
+                    ecrit += produit;
+                    if (ecrit > entree.tailleDecompressee) return abandon("contenu corrompu dans " + nom);
+                }
+                if (r == Z_STREAM_END) fini = true;
+                if (r == Z_STREAM_END || z.avail_out != 0) break;
+            }
+        }
+        reste -= lu;
+    }
+    if (zOuvert) {
+        inflateEnd(&z);
+        zOuvert = false;
+    }
+    const int fermeture = std::fclose(out);
+    out = nullptr;
+    if (fermeture != 0) return abandon("ecriture interrompue (disque plein ?)");
+    if (ecrit != entree.tailleDecompressee || crc != entree.crc) return abandon("contenu corrompu dans " + nom);
     return true;
 }
 

@@ -409,6 +409,7 @@ int lancer(int argc, char** argv) {
     static ai::FabriqueOutilsOnnx fabriqueOutils;
     ai::installerExecuteurModeles(&executeurModeles);
     ai::installerFabriqueOutilsIA(&fabriqueOutils);
+    ai::installerVerificateurGraphe(ai::grapheOuvrableSurCpu);
     if (!ai::socleDisponible())
         startupEcrire(std::cerr, QStringLiteral("IA : ONNX Runtime %1 sans son API C 29 : aucun modele ne sera charge\n")
                                      .arg(QString::fromStdString(ai::versionOrt())));

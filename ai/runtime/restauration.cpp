@@ -26,14 +26,8 @@ bool estModeleDeRestauration(ModelId id) {
            id == kModeleDeflou;
 }
 
-bool fichierNonVide(const std::string& chemin) {
-    std::error_code ec;
-    return !chemin.empty() && std::filesystem::is_regular_file(chemin, ec) && std::filesystem::file_size(chemin, ec) > 0 &&
-           !ec;
-}
-
 std::string grapheDuModele(const ModelStore& store, ModelId id) {
-    return id == kModeleDeflou ? cheminModeleDeflou(store) : store.cheminAmont(id);
+    return id == kModeleDeflou ? cheminModeleDeflou(store) : store.chemin(id);
 }
 
 }  // namespace
@@ -131,7 +125,7 @@ bool restaurerAvecModele(const std::string& cheminGraphe, const ParametresRestau
 }
 
 bool ExecuteurOnnx::present(const ModelStore& store, ModelId id) const {
-    return estModeleDeRestauration(id) && socleDisponible() && fichierNonVide(store.cheminAmont(id));
+    return estModeleDeRestauration(id) && socleDisponible() && store.present(id);
 }
 
 bool ExecuteurOnnx::executer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output,
@@ -166,10 +160,6 @@ bool FabriqueOutilsOnnx::preparer(OutilIA outil, const ModelStore& store, const 
         ++ouverts;
     }
     return ouverts > 0 || echecRestauration(erreur, messageModeleAbsent());
-}
-
-bool FabriqueOutilsOnnx::present(const ModelStore& store, ModelId id) const {
-    return ExecuteurOnnx().present(store, id);
 }
 
 }  // namespace vantorel::ai

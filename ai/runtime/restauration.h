@@ -32,12 +32,12 @@ public:
 
 // The program's factory: no tool of its own yet (every accessor says the
 // model is absent); it prepares the restoration tools by opening their
-// graphs into the session cache, and knows the models ExecuteurOnnx runs.
+// graphs into the session cache; the store alone says which models are
+// present.
 class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
 public:
     bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule, std::string* erreur,
                   bool ignorerPlafond) override;
-    bool present(const ModelStore& store, ModelId id) const override;
 };
 
 }  // namespace vantorel::ai

@@ -1,5 +1,7 @@
 #include "ai/runtime/session.h"
 
+#include "ai/empreintes.h"
+
 #include <onnxruntime_c_api.h>
 #include <sys/stat.h>
 
@@ -565,16 +567,10 @@ std::string versionOrt() {
 
 bool socleDisponible() { return api() != nullptr; }
 
-std::string dossierCacheModeles() {
-    if (const char* v = std::getenv("ARL_CACHE_MODELES")) return v;
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] != '\0')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        base = fs::path(home) / ".cache";
-    else
-        return {};
-    return (base / "Ardelune" / "Ardelune Studio" / "modeles").string();
+bool grapheOuvrableSurCpu(const std::string& chemin, std::string* erreur) {
+    if (!socleDisponible()) return echecSession(erreur, "ONNX Runtime indisponible");
+    EtatSession etat;
+    return creerSessionOrt(etat, chemin, false, {}, 1, false, false, {}, OptionsGraphe{}, erreur);
 }
 
 std::string dossierCacheCompilationCoreMl(const std::string& graphe, const std::string& variante) {

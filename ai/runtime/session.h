@@ -57,6 +57,9 @@ private:
 std::string versionOrt();
 // True when the runtime library offers the C API this program is built on.
 bool socleDisponible();
+// Opens the graph once on the CPU, outside the session cache, and closes it:
+// false with the runtime's reason when it does not load.
+bool grapheOuvrableSurCpu(const std::string& chemin, std::string* erreur);
 // The compiled-model folder: ARL_CACHE_MODELES when set (even empty), else
 // $XDG_CACHE_HOME (else ~/.cache) joined with "Ardelune/Ardelune
 // Studio/modeles"; empty when none can be named.

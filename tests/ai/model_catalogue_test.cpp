@@ -5,6 +5,10 @@
 #include "ai/model_catalogue.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <algorithm>
 #include <set>
@@ -184,9 +188,14 @@ public:
 
 TEST(ModelCatalogue, RestorationRunsTheUpscaleModelsWhenInstalled) {
     AgrandisseurFactice runner;
-    runner.installes = {kModeleAgrandissement2x};
+    runner.installes = {kModeleAgrandissement2x, kModeleAgrandissement4x};
     installerExecuteurModeles(&runner);
-    const ModelStore store("/m");
+    // The store says what is installed: only the x2 graph is there.
+    const std::filesystem::path racine =
+        std::filesystem::temp_directory_path() / ("arl-catalogue-" + std::to_string(::getpid()));
+    const ModelStore store(racine.string());
+    std::filesystem::create_directories(std::filesystem::path(store.cheminAmont(kModeleAgrandissement2x)).parent_path());
+    std::ofstream(store.cheminAmont(kModeleAgrandissement2x)) << "graphe";
     const PlanF32 in{2, 1, 3, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}};
     PlanF32 out;
     std::string erreur;
@@ -204,8 +213,8 @@ TEST(ModelCatalogue, RestorationRunsTheUpscaleModelsWhenInstalled) {
     EXPECT_EQ(erreur, "modele inconnu du catalogue");
     installerExecuteurModeles(nullptr);
     EXPECT_FALSE(restaurer(store, kModeleAgrandissement2x, in, &out, &erreur, nullptr));
-    EXPECT_EQ(erreur, "le modele « Agrandissement 2x » n'est pas installe. Il se telecharge une fois, depuis les "
-                      "preferences.");
+    EXPECT_EQ(erreur, messageModeleAbsent());
+    std::filesystem::remove_all(racine);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "export/output_size.h"
 #include "tests/export/output_stages_support.h"
+#include "tests/ai/presence_executeur.h"
 
 namespace vantorel::exporter::detail {
 namespace {
@@ -171,7 +172,7 @@ TEST(OutputUpscale, OnePassReportsTheRunnersMessage) {
     EXPECT_EQ(message.toStdString(), "le modele « Agrandissement 4x » n'est pas installe. Il se telecharge une fois, "
                                      "depuis les preferences.");
     EXPECT_EQ(image, avant);
-    ai::installerExecuteurModeles(nullptr);  // no runtime: every pass ends with the store's message
+    arl_test::installerExecuteurEtPresence(nullptr);  // no runtime: every pass ends with the store's message
     EXPECT_FALSE(passeAgrandissement(image, ai::kModeleAgrandissement2x, magasin(), &message, nullptr));
     EXPECT_EQ(message.toStdString(), "le modele « Agrandissement 2x » n'est pas installe. Il se telecharge une fois, "
                                      "depuis les preferences.");

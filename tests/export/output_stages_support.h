@@ -14,6 +14,7 @@
 
 #include "ai/image_tools.h"
 #include "ai/model_catalogue.h"
+#include "tests/ai/presence_executeur.h"
 
 namespace vantorel::testexport {
 
@@ -76,8 +77,8 @@ public:
 
     // Installed for the life of the value.
     struct Installe {
-        explicit Installe(ModelesFactices& m) { ai::installerExecuteurModeles(&m); }
-        ~Installe() { ai::installerExecuteurModeles(nullptr); }
+        explicit Installe(ModelesFactices& m) { arl_test::installerExecuteurEtPresence(&m); }
+        ~Installe() { arl_test::installerExecuteurEtPresence(nullptr); }
     };
 };
 

@@ -173,9 +173,9 @@ TEST_F(RestaurationInstallee, TheStoreSaysWhatIsPresentAndTheRunnerRunsIt) {
     EXPECT_FALSE(restaurer(store, 19, src, &d, &erreur, nullptr));
     EXPECT_EQ(erreur, "modele inconnu du catalogue");
 
-    // The program's factory prepares what the runner runs.
+    // The program's factory prepares what the runner runs; it does not answer presence.
     FabriqueOutilsOnnx fabrique;
-    EXPECT_TRUE(fabrique.present(store, kModeleAgrandissement2x));
+    EXPECT_FALSE(fabrique.present(store, kModeleAgrandissement2x));  // presence is the store's alone
     EXPECT_TRUE(fabrique.preparer(OutilIA::Agrandissement, store, nullptr, &erreur, false)) << erreur;
     EXPECT_FALSE(fabrique.preparer(OutilIA::Debruitage, store, nullptr, &erreur, false));
     EXPECT_EQ(erreur, messageModeleAbsent());

@@ -91,6 +91,42 @@ def make_graphs(folder):
     save(graph([helper.make_node("Cast", ["x"], ["y"], to=TensorProto.FLOAT16)], [tensor("x", [1, 4])],
                [tensor("y", [1, 4], TensorProto.FLOAT16)]), folder, "sortie_float16.onnx")
 
+    # For the float16 rewrite: a convolution, its bias in packed float_data, a
+    # Cast to INT64 and back, an enlargement whose scales come from a
+    # Constant node, and value_info entries.
+    w = (rng.standard_normal((4, 3, 3, 3)) / 4.0).astype(np.float32)
+    bias = helper.make_tensor("bias", TensorProto.FLOAT, [4], [0.5, -0.25, 0.125, 1.0])
+    nodes = [helper.make_node("Conv", ["x", "w", "bias"], ["c"], pads=[1, 1, 1, 1], name="conv"),
+             helper.make_node("Relu", ["c"], ["r"], name="relu"),
+             helper.make_node("Cast", ["r"], ["ri"], to=TensorProto.INT64, name="vers_entier"),
+             helper.make_node("Cast", ["ri"], ["rf"], to=TensorProto.FLOAT, name="vers_flottant"),
+             helper.make_node("Constant", [], ["echelles"], name="echelles",
+                              value=numpy_helper.from_array(np.array([1, 1, 2, 2], np.float32), "echelles_v")),
+             helper.make_node("Resize", ["rf", "", "echelles"], ["y"], mode="nearest", name="agrandir")]
+    g = graph(nodes, [tensor("x", [1, 3, 8, 8])], [tensor("y", [1, 4, 16, 16])], [const("w", w), bias])
+    g.graph.value_info.extend([tensor("c", [1, 4, 8, 8]), tensor("echelles", [4])])
+    save(g, folder, "demi_precision.onnx")
+    # A local mean by cumulative sums in a "/sca/sca.0/" group, read by one
+    # node of the next block.
+    un = const("un", np.array(1, np.int64))
+    deux = const("deux_axes", np.array(2, np.int64))
+    p = "/blocs.0/sca/sca.0/"
+    nodes = [helper.make_node("CumSum", ["x", "deux_axes"], ["s1"], name=p + "CumSum"),
+             helper.make_node("CumSum", ["s1", "un"], ["s2"], name=p + "CumSum_1"),
+             helper.make_node("Mul", ["s2", "quart"], ["m"], name=p + "Mul"),
+             helper.make_node("Mul", ["x", "m"], ["y"], name="/blocs.0/Mul")]
+    g = graph(nodes, [tensor("x", [1, 4, 8, 8])], [tensor("y", [1, 4, 8, 8])],
+              [un, deux, const("quart", np.float32(0.25))])
+    g.graph.value_info.extend([tensor("s1", [1, 4, 8, 8]), tensor("m", [1, 4, 8, 8])])
+    save(g, folder, "moyennes_locales.onnx")
+    # Resize scales computed by a node: the float16 variant of this graph does
+    # not load.
+    nodes = [helper.make_node("Mul", ["base", "deux_f"], ["s"], name="echelles"),
+             helper.make_node("Resize", ["x", "", "s"], ["y"], mode="nearest", name="agrandir")]
+    save(graph(nodes, [tensor("x", [1, 1, 4, 4])], [tensor("y", [1, 1, 8, 8])],
+               [const("base", np.array([1, 1, 1, 1], np.float32)),
+                const("deux_f", np.array([1, 1, 2, 2], np.float32))]), folder, "echelles_calculees.onnx")
+
 
 FAMILIES = ("test_conv", "test_resize", "test_depthtospace", "test_softmax", "test_layer_normalization", "test_gemm")
 

@@ -11,6 +11,7 @@
 #include "engine/ops/detail/neural_detail.h"
 #include "engine/render/render.h"
 #include "tests/engine/support/test_images.h"
+#include "tests/ai/presence_executeur.h"
 
 namespace vantorel::engine {
 namespace {
@@ -34,7 +35,7 @@ public:
 
 class RenderCancel : public testing::Test {
 protected:
-    void TearDown() override { ai::installerExecuteurModeles(nullptr); }
+    void TearDown() override { arl_test::installerExecuteurEtPresence(nullptr); }
 
     // Renders on a thread of its own with `token`; raises the token from this
     // thread once the render is inside the model when `raise` is set.
@@ -43,7 +44,7 @@ protected:
         ModeleQuiAttend modele;
         std::promise<void> go;
         modele.reprise = go.get_future().share();
-        ai::installerExecuteurModeles(&modele);
+        arl_test::installerExecuteurEtPresence(&modele);
         std::future<void> entre = modele.entre.get_future();
         RenderOutput out;
         std::thread rendu([&] { out = render(src, params, &token, 0, PrimairesSortie::Srgb, true, nullptr, nullptr); });
@@ -51,7 +52,7 @@ protected:
         if (raise) token.cancel();
         go.set_value();
         rendu.join();
-        ai::installerExecuteurModeles(nullptr);
+        arl_test::installerExecuteurEtPresence(nullptr);
         EXPECT_EQ(modele.tokenVu, &token) << "the model is handed the render's token";
         return out;
     }

@@ -12,6 +12,7 @@
 #include "ai/image_tools.h"
 #include "ai/installation/model_installer.h"
 #include "ui/shell/widgets/barre_chargement.h"
+#include "tests/ai/presence_executeur.h"
 
 namespace vantorel {
 namespace {
@@ -55,11 +56,11 @@ protected:
     void SetUp() override {
         DialogueTest::SetUp();
         installerTransportModeles(&transport);
-        ai::installerExecuteurModeles(&executeur);
+        arl_test::installerExecuteurEtPresence(&executeur);
     }
     void TearDown() override {
         installerTransportModeles(nullptr);
-        ai::installerExecuteurModeles(nullptr);
+        arl_test::installerExecuteurEtPresence(nullptr);
         DialogueTest::TearDown();
     }
     TransportDouble transport;

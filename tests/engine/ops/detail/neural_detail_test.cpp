@@ -10,6 +10,7 @@
 #include "engine/ops/detail/neural_detail.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
+#include "tests/ai/presence_executeur.h"
 
 namespace vantorel::engine::ops {
 namespace {
@@ -39,11 +40,11 @@ public:
 class NeuralDetail : public testing::Test {
 protected:
     void SetUp() override {
-        ai::installerExecuteurModeles(&fake);
+        arl_test::installerExecuteurEtPresence(&fake);
         viderCacheDebruitage();
         viderCacheDeflou();
     }
-    void TearDown() override { ai::installerExecuteurModeles(nullptr); }
+    void TearDown() override { arl_test::installerExecuteurEtPresence(nullptr); }
     static ImageF32 image(float v = 0.1f) {
         ImageF32 img(5, 3);
         for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = v + 0.01f * float(i % 7);
