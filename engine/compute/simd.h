@@ -214,6 +214,12 @@ ARL_SIMD_AVX2_INLINE F8 chargerSixAvx2(const float* p) {
 ARL_SIMD_AVX2_INLINE F8 rassembler(const float* t, I8 i) {
     return reinterpret_cast<F8>(_mm256_i32gather_ps(t, reinterpret_cast<__m256i>(i), 4));
 }
+ARL_SIMD_AVX2_INLINE D4 rassembler(const double* t, I4 i) {
+    return reinterpret_cast<D4>(_mm256_i32gather_pd(t, reinterpret_cast<__m128i>(i), 8));
+}
+ARL_SIMD_AVX2_INLINE I4 rassembler(const int32_t* t, I4 i) {
+    return reinterpret_cast<I4>(_mm_i32gather_epi32(t, reinterpret_cast<__m128i>(i), 4));
+}
 
 #if !defined(__clang__)
 // rassembler for eight-lane templates of default target that are only ever
@@ -293,6 +299,16 @@ inline F8 chargerSixAvx2(const float* p) {
 inline F8 rassembler(const float* t, I8 i) {
     F8 r;
     for (int k = 0; k < 8; ++k) r[k] = t[i[k]];
+    return r;
+}
+inline D4 rassembler(const double* t, I4 i) {
+    D4 r;
+    for (int k = 0; k < 4; ++k) r[k] = t[i[k]];
+    return r;
+}
+inline I4 rassembler(const int32_t* t, I4 i) {
+    I4 r;
+    for (int k = 0; k < 4; ++k) r[k] = t[i[k]];
     return r;
 }
 inline F8 choixSigne(I8 m, F8 a, F8 b) { return select<F8>(m >> 31, a, b); }

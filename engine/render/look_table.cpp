@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/camera/base_rendering.h"
@@ -26,11 +27,10 @@ ARL_SIMD_AVX2 std::size_t tableLigneAvx2(const dcp::pixel::TablePrete& t, float 
     using simd::I8;
     const auto& vers = ops::kRec2020VersProPhoto;
     const auto& retour = ops::kProPhotoVersRec2020;
-    const I8 pas{0, 3, 6, 9, 12, 15, 18, 21};
     std::size_t x = 0;
     for (; x + 8 <= w; x += 8, px += 24) {
         F8 c[3];
-        for (int k = 0; k < 3; ++k) c[k] = simd::rassembler(px + k, pas);
+        simd::chargerRvb<F8>(px, c[0], c[1], c[2]);
         F8 p[3];
         for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * c[0] + vers[3 * k + 1] * c[1] + vers[3 * k + 2] * c[2];
         const auto fini = [](F8 v) { return (v - v) == 0.0f; };
@@ -40,8 +40,7 @@ ARL_SIMD_AVX2 std::size_t tableLigneAvx2(const dcp::pixel::TablePrete& t, float 
         for (int k = 0; k < 3; ++k)
             o[k] = simd::select<F8>(actif, retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2],
                                     c[k]);
-        for (int l = 0; l < 8; ++l)
-            for (int k = 0; k < 3; ++k) px[3 * l + k] = o[k][l];
+        simd::rangerRvb<F8>(px, o[0], o[1], o[2]);
     }
     return x;
 }

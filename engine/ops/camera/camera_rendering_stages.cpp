@@ -438,11 +438,13 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     // The exports table eight pixels at a time where the CPU allows.
     const boitier::TonLanes lanes = boitier::preparerTonLanes(grille, inverse, rouges, verts, cPuissance, b);
     const auto seul = [](const void* f, float* p) { (*static_cast<const Pixel*>(f))(p); };
+    const boitier::CourbeLanes courbe =
+        grille == nullptr && croissants ? boitier::preparerCourbeLanes(etat.tone) : boitier::CourbeLanes{};
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             std::size_t x = boitier::tonHuit(lanes, p, w, seul, &pixel);
-            if (x == 0 && grille == nullptr && croissants) x = boitier::courbeQuatre(etat.tone, rouges, verts, p, w);
+            if (x == 0 && grille == nullptr && croissants) x = boitier::courbeQuatre(courbe, rouges, verts, p, w);
             for (p += 3 * x; x < w; ++x, p += 3) pixel(p);
         }
     });

@@ -122,6 +122,17 @@ std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seu
 // [0, n), four at a time in double precision where the CPU has AVX2, with
 // the same results to the bit; returns how many were done, a multiple of four.
 std::size_t courbeQuatre(const CourbeBoitier& courbe, double rouges, double verts, float* rgb, std::size_t n);
+// The curve ready for courbeQuatre, once per image: the knots as two rows
+// (a zero first), and for each cell of a grid over the luminance the count
+// of knots below it where the cell lies between two knots.
+struct CourbeLanes {
+    const CourbeBoitier* courbe = nullptr;
+    std::array<double, 33> x{}, y{};
+    std::vector<int32_t> cellules;  // count | (count + straddled knots) << 8
+    double echelle = 0;             // cells per unit of luminance
+};
+CourbeLanes preparerCourbeLanes(const CourbeBoitier& courbe);
+std::size_t courbeQuatre(const CourbeLanes& lanes, double rouges, double verts, float* rgb, std::size_t n);
 // Red/green balance on a* (linear Rec. 2020); L* and b* are kept.
 Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts);
 

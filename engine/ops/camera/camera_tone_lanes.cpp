@@ -7,15 +7,22 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops::boitier {
 
 namespace {
 
+// Cells of the luminance grid; the last one holds every luminance past it.
+constexpr int kCellules = 4096;
+
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses four-double values across its inlined helpers
 using simd::D4;
+using simd::F4;
+using simd::I4;
 using simd::L4;
+using simd::select;
 
 // The one-pixel form, for a group that leaves the knots.
 void courbeQuatreSeul(const CourbeBoitier& courbe, double rouges, double verts, float* p) {
@@ -23,66 +30,78 @@ void courbeQuatreSeul(const CourbeBoitier& courbe, double rouges, double verts, 
     for (int k = 0; k < 3; ++k) p[k] = static_cast<float>(q[k]);
 }
 
-ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeBoitier& courbe, double rouges, double verts, float* rgb,
+ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double rouges, double verts, float* rgb,
                                            std::size_t n) {
+    const CourbeBoitier& courbe = *lanes.courbe;
     const bool equilibre = rouges != 0 || verts != 0;
+    const bool grille = !lanes.cellules.empty();
     // Past the last knot: the exponential shoulder of the one-pixel form.
     const auto& d = courbe.noeuds[31];
     const auto& a = courbe.noeuds[30];
     const double pente = std::clamp((d[1] - a[1]) / (d[0] - a[0]), 0.1, 16.0);
     const double plancher = std::max(1.0 - d[1], 0.01);
+    const D4 derniere = D4{} + double(kCellules);
     std::size_t x = 0;
     for (; x + 4 <= n; x += 4) {
         float* p = rgb + 3 * x;
+        F4 f[3];
+        simd::chargerRvb<F4>(p, f[0], f[1], f[2]);
         D4 c[3];
         for (int k = 0; k < 3; ++k) {
-            const D4 v{p[k], p[3 + k], p[6 + k], p[9 + k]};
-            c[k] = simd::select<D4>(v < 0.0, D4{}, v);
+            const D4 v = __builtin_convertvector(f[k], D4);
+            c[k] = select<D4>(v < 0.0, D4{}, v);
         }
         const D4 y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
         const L4 positif = y > 0.0;
-        // The first knot with y <= x: on ordered knots, those below y.
-        L4 i{};
-        for (const auto& noeud : courbe.noeuds) i -= noeud[0] < y;
         // A luminance that is not finite takes the one-pixel form.
         const L4 dehors = positif & ((y - y) != 0.0);
-        if ((dehors[0] & dehors[1] & dehors[2] & dehors[3]) != 0) {
+        if ((dehors[0] | dehors[1] | dehors[2] | dehors[3]) != 0) {
             for (int l = 0; l < 4; ++l) courbeQuatreSeul(courbe, rouges, verts, p + 3 * l);
             continue;
         }
-        D4 xp{}, yp{}, xk{}, yk{};
-        for (int l = 0; l < 4; ++l) {
-            const int k = static_cast<int>(std::min<std::int64_t>(i[l], 31));
-            if (k > 0) {
-                xp[l] = courbe.noeuds[k - 1][0];
-                yp[l] = courbe.noeuds[k - 1][1];
-            }
-            xk[l] = courbe.noeuds[k][0];
-            yk[l] = courbe.noeuds[k][1];
+        const I4 actif = __builtin_convertvector(positif, I4);
+        // The first knot with y <= x: the count of knots below y, from the
+        // grid where its cell lies between two knots, else counted.
+        I4 i{};
+        bool compte = !grille;
+        if (grille) {
+            D4 u = y * lanes.echelle;
+            u = select<D4>(u < derniere, u, derniere);
+            const I4 cellule = actif & __builtin_convertvector(u, I4);
+            const I4 v = simd::rassembler(lanes.cellules.data(), cellule);
+            i = v & 255;
+            compte = simd::bitsVoies(actif & (i != (v >> 8))) != 0;
         }
+        if (compte) {
+            L4 j{};
+            for (const auto& noeud : courbe.noeuds) j -= noeud[0] < y;
+            i = actif & __builtin_convertvector(j, I4);
+        }
+        const I4 k = select<I4>(i < 31, i, I4{} + 31);
+        const D4 xp = simd::rassembler(lanes.x.data(), k), yp = simd::rassembler(lanes.y.data(), k);
+        const D4 xk = simd::rassembler(lanes.x.data() + 1, k), yk = simd::rassembler(lanes.y.data() + 1, k);
         D4 t = yp + (y - xp) / (xk - xp) * (yk - yp);
-        for (int l = 0; l < 4; ++l)
-            if (positif[l] != 0 && dehors[l] == 0 && i[l] == 32)
-                t[l] = 1.0 - (1.0 - d[1]) * std::exp(-(y[l] - d[0]) * pente / plancher);
-        const D4 borne = simd::select<D4>(t < 0.0, D4{}, simd::select<D4>(1.0 < t, D4{} + 1.0, t));
+        if (const unsigned epaule = simd::bitsVoies(actif & (i == 32)); epaule != 0)
+            for (int l = 0; l < 4; ++l)
+                if ((epaule >> l) & 1u) t[l] = 1.0 - (1.0 - d[1]) * std::exp(-(y[l] - d[0]) * pente / plancher);
+        const D4 borne = select<D4>(t < 0.0, D4{}, select<D4>(1.0 < t, D4{} + 1.0, t));
         const D4 q = borne * 7.0;
-        D4 kappa{};
-        for (int l = 0; l < 4; ++l) {
-            if (positif[l] == 0 || dehors[l] != 0) continue;  // no curve value there
-            const int m = std::min(static_cast<int>(std::floor(q[l])), 6);
-            kappa[l] = courbe.chroma[m] + (q[l] - m) * (courbe.chroma[m + 1] - courbe.chroma[m]);
-        }
+        // floor(q) on [0, 7] is its truncation; lanes without a curve value
+        // (black, or a value that is not a number) read the first entry.
+        I4 m = actif & __builtin_convertvector(q, I4);
+        m = select<I4>(m < 0, I4{}, select<I4>(m > 6, I4{} + 6, m));
+        const D4 c0 = simd::rassembler(courbe.chroma.data(), m), c1 = simd::rassembler(courbe.chroma.data() + 1, m);
+        const D4 kappa = c0 + (q - __builtin_convertvector(m, D4)) * (c1 - c0);
         D4 o[3];
-        for (int k = 0; k < 3; ++k) o[k] = simd::select<D4>(positif, t + (t * c[k] / y - t) * kappa, D4{});
-        for (int l = 0; l < 4; ++l) {
-            if (dehors[l] != 0) {
-                courbeQuatreSeul(courbe, rouges, verts, p + 3 * l);
-                continue;
+        for (int ch = 0; ch < 3; ++ch) o[ch] = select<D4>(positif, t + (t * c[ch] / y - t) * kappa, D4{});
+        if (equilibre) {
+            for (int l = 0; l < 4; ++l) {
+                const Rvb s = equilibrerRougeVert({o[0][l], o[1][l], o[2][l]}, rouges, verts);
+                for (int ch = 0; ch < 3; ++ch) o[ch][l] = s[ch];
             }
-            Rvb s{o[0][l], o[1][l], o[2][l]};
-            if (equilibre) s = equilibrerRougeVert(s, rouges, verts);
-            for (int k = 0; k < 3; ++k) p[3 * l + k] = static_cast<float>(s[k]);
         }
+        for (int ch = 0; ch < 3; ++ch) f[ch] = __builtin_convertvector(o[ch], F4);
+        simd::rangerRvb<F4>(p, f[0], f[1], f[2]);
     }
     return x;
 }
@@ -90,12 +109,42 @@ ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeBoitier& courbe, double r
 
 }  // namespace
 
-std::size_t courbeQuatre(const CourbeBoitier& courbe, double rouges, double verts, float* rgb, std::size_t n) {
+CourbeLanes preparerCourbeLanes(const CourbeBoitier& courbe) {
+    CourbeLanes l;
+    l.courbe = &courbe;
+    for (std::size_t j = 0; j < courbe.noeuds.size(); ++j) {
+        l.x[j + 1] = courbe.noeuds[j][0];
+        l.y[j + 1] = courbe.noeuds[j][1];
+    }
+    const double dernier = courbe.noeuds[31][0];
+    if (!(dernier > 0) || !std::isfinite(dernier) || !noeudsCroissants(courbe)) return l;
+    // Cell c takes the luminances whose product with the scale truncates to
+    // c: every one lies in [(c - 0.01) / s, (c + 1.01) / s], the products'
+    // rounding well inside. The last cell starts past the last knot.
+    l.echelle = double(kCellules - 2) / dernier;
+    l.cellules.resize(std::size_t(kCellules) + 1);
+    std::size_t bas = 0, haut = 0;
+    for (int c = 0; c <= kCellules; ++c) {
+        const double debut = (c - 0.01) / l.echelle;
+        const double fin = c == kCellules ? HUGE_VAL : (c + 1.01) / l.echelle;
+        while (bas < courbe.noeuds.size() && courbe.noeuds[bas][0] < debut) ++bas;
+        while (haut < courbe.noeuds.size() && courbe.noeuds[haut][0] <= fin) ++haut;
+        l.cellules[std::size_t(c)] = int32_t(bas | (haut << 8));
+    }
+    return l;
+}
+
+std::size_t courbeQuatre(const CourbeLanes& lanes, double rouges, double verts, float* rgb, std::size_t n) {
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses four-double values across its inlined helpers
-    if (simd::niveau() >= simd::Niveau::avx2) return courbeQuatreAvx2(courbe, rouges, verts, rgb, n);
+    if (lanes.courbe != nullptr && simd::niveau() >= simd::Niveau::avx2)
+        return courbeQuatreAvx2(lanes, rouges, verts, rgb, n);
 #endif
-    (void)courbe, (void)rouges, (void)verts, (void)rgb, (void)n;
+    (void)lanes, (void)rouges, (void)verts, (void)rgb, (void)n;
     return 0;
+}
+
+std::size_t courbeQuatre(const CourbeBoitier& courbe, double rouges, double verts, float* rgb, std::size_t n) {
+    return courbeQuatre(preparerCourbeLanes(courbe), rouges, verts, rgb, n);
 }
 
 }  // namespace vantorel::engine::ops::boitier

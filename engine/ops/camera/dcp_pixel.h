@@ -56,12 +56,14 @@ struct TablePrete {
     const float* d = nullptr;
     uint32_t teintes = 0, saturations = 0, valeurs = 0;
     std::size_t pasTeinte = 0, pasValeur = 0;  // floats between hue divisions, value layers
+    std::size_t taille = 0;                    // floats at d
     bool srgb = false;
 };
 
 inline TablePrete preparer(const TableHsv& t) {
     TablePrete p;
     p.d = t.donnees.data();
+    p.taille = t.donnees.size();
     p.teintes = t.teintes;
     p.saturations = t.saturations;
     p.valeurs = t.valeurs;
@@ -225,6 +227,26 @@ ARL_SIMD_INLINE F charger(const float* t, I i) {
     return r;
 }
 
+// Eight rows of eight floats as columns: c[j] lane l holds r[l][j], j < 6
+// (unpacks, then pairs, then halves; only ever inlined into AVX2 functions).
+template <class F>
+ARL_SIMD_INLINE void colonnesSix(const F (&r)[8], F (&c)[6]) {
+    F t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = ARL_MELANGER(r[2 * k], r[2 * k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * k + 1] = ARL_MELANGER(r[2 * k], r[2 * k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int k = 0; k < 2; ++k) {
+        const int a = 4 * k;
+        u[a] = ARL_MELANGER(t[a], t[a + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[a + 1] = ARL_MELANGER(t[a], t[a + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[a + 2] = ARL_MELANGER(t[a + 1], t[a + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[a + 3] = ARL_MELANGER(t[a + 1], t[a + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int j = 0; j < 4; ++j) c[j] = ARL_MELANGER(u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    for (int j = 0; j < 2; ++j) c[j + 4] = ARL_MELANGER(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
 // A tabulated function on each lane, four at a time.
 template <class F>
 ARL_SIMD_INLINE F tabuler(const ops::TableFonction& e, F x) {
@@ -305,11 +327,35 @@ ARL_SIMD_INLINE void appliquer(const TablePrete& p, float intensite, F& R, F& G,
     const int pt = int(p.pasTeinte), pv = int(p.pasValeur);
     const I oa = z0 * pv + h0 * pt + s0 * 3, ob = z0 * pv + h1 * pt + s0 * 3;
     F f[3];
-    const auto interpoler = [&](int decalage, F* out) {
+    const auto interpoler = [&](int decalage, F* out) __attribute__((always_inline)) {
         const float* d = p.d + decalage;
+        // Each lane's two cells as six floats from their starts: a0, a1 and
+        // b0, b1 of every channel.
+        F ca[6], cb[6];
+        bool lignes = false;
+        if constexpr (N == 8) {
+            // Eight floats read from each start where all lie in the table:
+            // one load a lane and cell, then turned to lanes (gathers cost more).
+            const I fin = select<I>(oa > ob, oa, ob) + (decalage + 8);
+            if (!une(fin > int(p.taille))) {
+                F ra[8], rb[8];
+                for (int l = 0; l < 8; ++l) {
+                    std::memcpy(&ra[l], d + oa[l], sizeof(F));
+                    std::memcpy(&rb[l], d + ob[l], sizeof(F));
+                }
+                colonnesSix(ra, ca);
+                colonnesSix(rb, cb);
+                lignes = true;
+            }
+        }
+        if (!lignes)
+            for (int c = 0; c < 6; ++c) {
+                ca[c] = charger<F>(d + c, oa);
+                cb[c] = charger<F>(d + c, ob);
+            }
         for (int c = 0; c < 3; ++c) {
-            const F a0 = charger<F>(d + c, oa), a1 = charger<F>(d + c + 3, oa);
-            const F b0 = charger<F>(d + c, ob), b1 = charger<F>(d + c + 3, ob);
+            const F a0 = ca[c], a1 = ca[c + 3];
+            const F b0 = cb[c], b1 = cb[c + 3];
             const F lo = (1.0f - fh) * a0 + fh * b0;
             const F hi = (1.0f - fh) * a1 + fh * b1;
             out[c] = (1.0f - fs) * lo + fs * hi;

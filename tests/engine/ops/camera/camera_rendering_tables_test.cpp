@@ -384,6 +384,13 @@ TEST(CameraRenderingPixels, CurveFourAtATimeMatchesOnePixel) {
         }
     }
     for (float v = 1e-6f; v < 2.0f; v *= 1.37f) px.insert(px.end(), {v * 0.2f, v, v * 2.5f});
+    // Dense luminances up to past the last knot: every cell of the lookup
+    // grid, beside a knot or between two.
+    const float dernier = static_cast<float>(courbe.noeuds[31][0]);
+    for (int k = 0; k < 30000; ++k) {
+        const float v = dernier * 1.2f * float(k) / 30000.0f;
+        px.insert(px.end(), {v, v * 1.1f, v * 0.8f});
+    }
     // Groups of four holding one special pixel each.
     const std::vector<std::array<float, 3>> speciaux = {
         {0, 0, 0}, {-0.2f, 0.1f, 0.05f}, {-1, -1, -1}, {3, 2, 1}, {inf, 0.1f, 0.1f}, {nan, 0.2f, 0.2f},
