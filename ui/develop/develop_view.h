@@ -605,6 +605,8 @@ public:
     void lancerCalculTemperature();
     // Takes the anchor of the open photo and refreshes the Kelvin field.
     void onTemperatureAnchorReady();
+    // The defects map replaces the photo on the canvas.
+    bool defectsVisible() const;
     // ---- End of the colour and tone tools
     void leaveMaskMode();
     void enterAnnotMode();
