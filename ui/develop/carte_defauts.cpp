@@ -10,67 +10,84 @@ namespace vantorel {
 
 namespace {
 
-// Box means of n = 2r + 1 samples with clamped edges, by running sums: the
-// cost does not depend on the radius. Four rows go side by side so that
-// their sums do not wait on one another.
+// The box mean of n = 2r + 1 samples with clamped edges along one row, by
+// running sums, so that the cost does not depend on the radius. The row is
+// cut into four runs whose sums do not wait on one another.
 ARL_KERNEL_CLONES
-void passeHorizontale(const float* src, float* dst, int w, int h, int r) {
+void ligneHorizontale(const float* s, float* d, int w, int r) {
     const float inv = 1.0f / float(2 * r + 1);
-    int y = 0;
-    for (; y + 4 <= h; y += 4) {
-        const float* s[4];
-        float* d[4];
-        float somme[4];
+    // Runs a little longer than a quarter, so that their starts are not
+    // a power of two apart.
+    const int longueur = (w + 3) / 4 + 7;
+    int debut[4];
+    int fin[4];
+    float somme[4];
+    for (int j = 0; j < 4; ++j) {
+        debut[j] = std::min(j * longueur, w);
+        fin[j] = std::min(debut[j] + longueur, w);
+        somme[j] = 0.0f;
+        if (debut[j] < fin[j]) {
+            for (int k = -r; k <= r; ++k) somme[j] += s[std::clamp(debut[j] + k, 0, w - 1)];
+            d[debut[j]] = somme[j] * inv;
+        }
+    }
+    for (int i = 1; i < longueur; ++i)
         for (int j = 0; j < 4; ++j) {
-            s[j] = src + size_t(y + j) * size_t(w);
-            d[j] = dst + size_t(y + j) * size_t(w);
-            somme[j] = 0.0f;
-            for (int k = -r; k <= r; ++k) somme[j] += s[j][std::clamp(k, 0, w - 1)];
-            d[j][0] = somme[j] * inv;
+            const int x = debut[j] + i;
+            if (x >= fin[j]) continue;
+            somme[j] += s[std::min(x + r, w - 1)] - s[std::max(x - r - 1, 0)];
+            d[x] = somme[j] * inv;
         }
-        for (int x = 1; x < w; ++x) {
-            const int entre = std::min(x + r, w - 1);
-            const int sort = std::max(x - r - 1, 0);
-            for (int j = 0; j < 4; ++j) {
-                somme[j] += s[j][entre] - s[j][sort];
-                d[j][x] = somme[j] * inv;
-            }
-        }
-    }
-    for (; y < h; ++y) {
-        const float* s = src + size_t(y) * size_t(w);
-        float* d = dst + size_t(y) * size_t(w);
-        float somme = 0.0f;
-        for (int k = -r; k <= r; ++k) somme += s[std::clamp(k, 0, w - 1)];
-        d[0] = somme * inv;
-        for (int x = 1; x < w; ++x) {
-            somme += s[std::min(x + r, w - 1)] - s[std::max(x - r - 1, 0)];
-            d[x] = somme * inv;
-        }
-    }
 }
 
-// Row by row, a sum per column: the inner loops run along rows and vectorise.
-ARL_KERNEL_CLONES
-void passeVerticale(const float* src, float* dst, int w, int h, int r, std::vector<float>& somme) {
-    const float inv = 1.0f / float(2 * r + 1);
-    somme.assign(size_t(w), 0.0f);
-    float* __restrict sm = somme.data();
-    const auto ligne = [&](int y) { return src + size_t(std::clamp(y, 0, h - 1)) * size_t(w); };
-    for (int k = -r; k <= r; ++k) {
-        const float* s = ligne(k);
-        for (int x = 0; x < w; ++x) sm[x] += s[x];
-    }
-    for (int y = 0; y < h; ++y) {
-        if (y > 0) {
-            const float* __restrict entre = ligne(y + r);
-            const float* __restrict sort = ligne(y - r - 1);
-            for (int x = 0; x < w; ++x) sm[x] += entre[x] - sort[x];
+// Rows of a horizontal box mean, made in order and kept in a ring just deep
+// enough for a vertical running sum over them: the whole blur stays in cache.
+class Anneau {
+public:
+    // Rows padded apart so that widths such as 2560 do not put every row
+    // of the ring on the same cache sets.
+    Anneau(int w, int r) : pas_(w + 16), taille_(2 * r + 3), lignes_(size_t(w + 16) * size_t(2 * r + 3)) {}
+    float* ligne(int y) { return lignes_.data() + size_t(y % taille_) * size_t(pas_); }
+
+private:
+    int pas_;
+    int taille_;
+    std::vector<float> lignes_;
+};
+
+// A vertical running sum over the rows that `produire(y)` writes into `anneau`.
+class SommeVerticale {
+public:
+    SommeVerticale(int w, int h, int r) : w_(w), h_(h), r_(r), somme_(size_t(w), 0.0f), anneau_(w, r) {}
+    Anneau& anneau() { return anneau_; }
+
+    // The mean of row y (rows asked for in order); `assurer(k)` makes row k ready.
+    template <typename Assurer>
+    void moyenne(int y, float* d, Assurer&& assurer) {
+        const float inv = 1.0f / float(2 * r_ + 1);
+        float* __restrict sm = somme_.data();
+        const auto rang = [&](int k) { return std::clamp(k, 0, h_ - 1); };
+        assurer(rang(y + r_));
+        if (y == 0) {
+            for (int k = -r_; k <= r_; ++k) {
+                const float* l = anneau_.ligne(rang(k));
+                for (int x = 0; x < w_; ++x) sm[x] += l[x];
+            }
+        } else {
+            const float* __restrict entre = anneau_.ligne(rang(y + r_));
+            const float* __restrict sort = anneau_.ligne(rang(y - r_ - 1));
+            for (int x = 0; x < w_; ++x) sm[x] += entre[x] - sort[x];
         }
-        float* __restrict d = dst + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) d[x] = sm[x] * inv;
+        for (int x = 0; x < w_; ++x) d[x] = sm[x] * inv;
     }
-}
+
+private:
+    int w_;
+    int h_;
+    int r_;
+    std::vector<float> somme_;
+    Anneau anneau_;
+};
 
 }  // namespace
 
@@ -82,28 +99,38 @@ QImage carteDefauts(const QImage& source, double seuil) {
     const int w = image.width();
     const int h = image.height();
     if (w < 4 || h < 4) return {};
-    const size_t n = size_t(w) * size_t(h);
-    std::vector<float> lum(n);
+    const size_t pas = size_t(w) + 16;  // padded, as the ring's rows
+    std::vector<float> lum(pas * size_t(h));
     for (int y = 0; y < h; ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        float* l = lum.data() + size_t(y) * size_t(w);
+        float* l = lum.data() + size_t(y) * pas;
         for (int x = 0; x < w; ++x)
             l[x] = 0.2126f * float(qRed(s[x])) + 0.7152f * float(qGreen(s[x])) + 0.0722f * float(qBlue(s[x]));
     }
     const int r = rayonCarteDefauts(w);
-    std::vector<float> a(n);
-    std::vector<float> b(n);
-    std::vector<float> somme;
-    passeHorizontale(lum.data(), a.data(), w, h, r);
-    passeVerticale(a.data(), b.data(), w, h, r, somme);
-    passeHorizontale(b.data(), a.data(), w, h, r);
-    passeVerticale(a.data(), b.data(), w, h, r, somme);
-
+    // Horizontal, vertical, horizontal, vertical, one row at a time.
+    SommeVerticale premiere(w, h, r);
+    SommeVerticale seconde(w, h, r);
+    std::vector<float> tampon(static_cast<size_t>(w));
+    std::vector<float> moyenne(static_cast<size_t>(w));
+    int pretsA = 0;  // rows of the first horizontal pass made
+    int pretsB = 0;  // rows of the second made
+    const auto assurerA = [&](int k) {
+        for (; pretsA <= k; ++pretsA)
+            ligneHorizontale(lum.data() + size_t(pretsA) * pas, premiere.anneau().ligne(pretsA), w, r);
+    };
+    const auto assurerB = [&](int k) {
+        for (; pretsB <= k; ++pretsB) {
+            premiere.moyenne(pretsB, tampon.data(), assurerA);
+            ligneHorizontale(tampon.data(), seconde.anneau().ligne(pretsB), w, r);
+        }
+    };
     const float echelle = float(std::clamp(seuil, 0.0, 100.0) * 0.225 + 1.5);
     QImage sortie(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
-        const float* l = lum.data() + size_t(y) * size_t(w);
-        const float* m = b.data() + size_t(y) * size_t(w);
+        seconde.moyenne(y, moyenne.data(), assurerB);
+        const float* l = lum.data() + size_t(y) * pas;
+        const float* m = moyenne.data();
         QRgb* d = reinterpret_cast<QRgb*>(sortie.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const float v = std::min(std::fabs(l[x] - m[x]) / echelle * 255.0f, 255.0f);
