@@ -1,4 +1,5 @@
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/carte_defauts.h"
 
 #include <QSettings>
 
@@ -119,6 +120,14 @@ void CalquesDeveloppement::lancerDefauts(const QImage& resultat) {
     const quint64 serie = ++defautsRevision_;
     rendus_.defauts().lancer([resultat, serie](const CancelToken&) { return ResultatCalque{serie, resultat}; },
                              [this](const ResultatCalque& r) { recevoirDefauts(r); });
+}
+
+void CalquesDeveloppement::lancerCarteDefauts(const QImage& source) {
+    const quint64 serie = ++defautsRevision_;
+    const double seuil = seuilDefauts_;
+    rendus_.defauts().lancer(
+        [source, seuil, serie](const CancelToken&) { return ResultatCalque{serie, carteDefauts(source, seuil)}; },
+        [this](const ResultatCalque& r) { recevoirDefauts(r); });
 }
 
 void CalquesDeveloppement::recevoirDefauts(const ResultatCalque& r) {

@@ -65,6 +65,9 @@ public:
     // Runs a defects task that returns `resultat` under a new serial; a null
     // result keeps the defects on display.
     void lancerDefauts(const QImage& resultat);
+    // Computes the defects map of `source` at the current threshold in the
+    // background; only the newest request's map is shown.
+    void lancerCarteDefauts(const QImage& source);
 
     // A new photo: the clipping and defects overlays are cleared and their
     // running requests dropped.

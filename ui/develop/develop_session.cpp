@@ -224,25 +224,44 @@ void DevelopSession::recordUndoPoint(const std::string& json) {
 
 // ---- undo and redo
 
-bool DevelopSession::undo() {
-    if (undoEntries_.isEmpty()) return false;
-    redoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
-    const QString json = undoEntries_.takeLast().json;
-    return applyUndoRedoState(json, QCoreApplication::translate("vantorel::DevelopView", "Annuler"));
-}
+bool DevelopSession::undo() { return deplacerEntree(undoEntries_, redoEntries_, QCoreApplication::translate("vantorel::DevelopView", "Annuler")); }
 
 bool DevelopSession::redo() {
-    if (redoEntries_.isEmpty()) return false;
-    undoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
-    const QString json = redoEntries_.takeLast().json;
-    return applyUndoRedoState(json, QCoreApplication::translate("vantorel::DevelopView", "Rétablir"));
+    return deplacerEntree(redoEntries_, undoEntries_, QCoreApplication::translate("vantorel::DevelopView", "Rétablir"));
+}
+
+// The entry is read before the lists move: an unreadable one is dropped on
+// its own and the state on screen is pushed nowhere.
+bool DevelopSession::deplacerEntree(QList<EntreeAnnulation>& depuis, QList<EntreeAnnulation>& vers, const QString& label) {
+    if (!photo_ || depuis.isEmpty()) return false;
+    engine::DevelopParams lu;
+    if (!lireEtat(depuis.last().json, &lu)) {
+        depuis.removeLast();
+        emit historyChanged();
+        return false;
+    }
+    vers.append({currentStateJson_, lot::prochainNumeroGeste()});
+    const QString json = depuis.takeLast().json;
+    appliquerEtatLu(json, lu, label);
+    return true;
+}
+
+bool DevelopSession::lireEtat(const QString& json, engine::DevelopParams* lu) {
+    *lu = engine::DevelopParams();
+    std::string erreur;
+    return engine::fromJson(json.toStdString(), lu, &erreur);
 }
 
 bool DevelopSession::applyUndoRedoState(const QString& json, const QString& label) {
     if (!photo_) return false;
     engine::DevelopParams lu;
-    std::string erreur;
-    if (!engine::fromJson(json.toStdString(), &lu, &erreur)) return false;
+    if (!lireEtat(json, &lu)) return false;
+    appliquerEtatLu(json, lu, label);
+    return true;
+}
+
+void DevelopSession::appliquerEtatLu(const QString& json, const engine::DevelopParams& lu, const QString& label) {
+    emit avantEtatAnnulation(lu);
     params_ = lu;
     paramsApercu_.reset();
     emit reglagesRemplaces(Remplacement::Historique);
@@ -251,7 +270,6 @@ bool DevelopSession::applyUndoRedoState(const QString& json, const QString& labe
     undoRecordingSuspended_ = false;
     currentStateJson_ = json;
     emit historyChanged();
-    return true;
 }
 
 bool DevelopSession::applyPreset(const engine::DevelopParams& params, const QString& label) {

@@ -94,6 +94,8 @@ public:
     // (commitRefuse then says why).
     bool commit(const QString& label);
     void recordUndoPoint(const std::string& json);
+    // Undo and redo read the entry first: an unreadable one is dropped alone
+    // (false, nothing else moves).
     bool undo();
     bool redo();
     // Makes the settings of `json` the live ones and commits them under
@@ -136,6 +138,8 @@ signals:
     void commitRefuse(const QString& message);
     // The settings were replaced as a whole before their commit.
     void reglagesRemplaces(DevelopSession::Remplacement comment);
+    // An undo or redo state was read and is about to replace the live settings.
+    void avantEtatAnnulation(const engine::DevelopParams& restaure);
     void settingsChanged();
     void historyChanged();
     void gesteAnnulableEnregistre();
@@ -145,6 +149,9 @@ signals:
 
 private:
     void etablirReglages();
+    bool deplacerEntree(QList<EntreeAnnulation>& depuis, QList<EntreeAnnulation>& vers, const QString& label);
+    static bool lireEtat(const QString& json, engine::DevelopParams* lu);
+    void appliquerEtatLu(const QString& json, const engine::DevelopParams& lu, const QString& label);
     void viderAnnulations(bool etatCourant);
     bool garde() const { return garde_ && garde_(); }
 

@@ -151,6 +151,7 @@ void DevelopView::construireOutils() {
     });
     apercusIA_ = new OutilApercusIA(session_, this);
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
+    connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);
 }
 
 void DevelopView::migrerEtatsRepli() {

@@ -600,6 +600,14 @@ public:
     void armTargetTool(TargetTool t);
     // A picker is effectively armed: outside crop, mask and heal modes.
     bool pipetteArmee() const;
+    // ---- Colour and tone tools: the temperature anchor
+    // Starts the anchor of the open photo over its base image.
+    void lancerCalculTemperature();
+    // Takes the anchor of the open photo and refreshes the Kelvin field.
+    void onTemperatureAnchorReady();
+    // The defects map replaces the photo on the canvas.
+    bool defectsVisible() const;
+    // ---- End of the colour and tone tools
     void leaveMaskMode();
     void enterAnnotMode();
     void majLoupeImage(const QPointF& p);
@@ -1052,6 +1060,14 @@ private:
     // A new photo: no armed gradient, drag, re-placing, stroke or field.
     void oublierMasquesPhoto();
     std::unique_ptr<EtatMasquesVue> masquesVue_;
+
+    // ---- Colour and tone tools, undo state and history restore
+    // The normalised point of the base image (before geometry) under the
+    // widget point `p`; false outside the displayed picture or the base.
+    bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
+    // What an undo or redo state clears of the tools before it replaces the settings.
+    void avantEtatAnnulation(const engine::DevelopParams& restaure);
+    // ---- End of the colour and tone tools
 };
 
 }  // namespace vantorel

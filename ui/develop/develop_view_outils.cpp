@@ -8,7 +8,9 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/commands/reglages_noms.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -249,7 +251,25 @@ void DevelopView::sortirDesignationDetourage() {
 void DevelopView::majPointageMasque() { masques_->majPointage(); }
 void DevelopView::majRatioActuelLabel() {}
 
-void DevelopView::launchDefectsView() { calques_->demanderDefauts(rendus_->image().cacheKey()); }
+void DevelopView::launchDefectsView() {
+    if (!calques_->defautsActifs()) {
+        calques_->demanderDefauts(0);
+        return;
+    }
+    const QImage& source = rendus_->image();
+    if (source.isNull()) return;
+    const qint64 cle = qint64(qHashMulti(0, source.cacheKey(), source.width(), source.height(), calques_->seuilDefauts()));
+    const bool enCours = calques_->cleDefautsDemandes() != calques_->cleDefautsAffiches();
+    if (cle == calques_->cleDefautsAffiches() && !toile_.masqueDefauts().isNull()) return;
+    if (cle == calques_->cleDefautsDemandes() && enCours) return;
+    calques_->demanderDefauts(cle);
+    calques_->lancerCarteDefauts(source);
+}
+
+bool DevelopView::defectsVisible() const {
+    return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !montreAvant() &&
+           !recadrage_->actif();
+}
 
 // ---- overlays and diagnostics
 

@@ -189,6 +189,7 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
         return;
     }
     rendus_->messageRendu().clear();
+    lancerCalculTemperature();
     updateLccInfo();
     majEtatDebruitageIa();
     majEtatDeflou();

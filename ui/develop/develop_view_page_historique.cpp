@@ -204,15 +204,12 @@ void DevelopView::restaurerInstantane(int ligne) {
 // ---- Hover previews
 
 void DevelopView::previewParamsJson(const QString& json) {
-    if (!session_.photo()) return;
+    // An empty or unreadable step leaves the preview as it was.
+    if (!session_.photo() || json.isEmpty()) return;
     engine::DevelopParams p;
-    const std::string texte = json.toStdString();
-    if (!reglagesDeveloppementVierges(texte) && !engine::fromJson(texte, &p, nullptr)) return;
+    if (!engine::fromJson(json.toStdString(), &p, nullptr)) return;
     previewParams(p);
 }
-
-// Restoring a stored step is the history tool's work.
-void DevelopView::restoreHistoryEntry(qint64) {}
 
 // ---- Dynamic previews
 

@@ -7,6 +7,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
@@ -229,6 +230,105 @@ TEST_F(HistoriqueTest, EffectiveRenderSettings) {
     e = vue->effectiveRenderParams();
     EXPECT_EQ(e.resourcesPhotoId, -1);
     EXPECT_FALSE(e.hasCatalogResources);
+}
+
+TEST_F(HistoriqueTest, UnreadableUndoOrRedoEntryIsDroppedAloneAndNothingIsPushed) {
+    commit(1.0);
+    commit(2.0);
+    vue->recordUndoPoint("{\"exposure\": coupé");  // held as the state on screen
+    commit(3.0);                                    // so the newest undo entry is unreadable
+    const size_t historique = c->developHistory(r.id, -1).size();
+    vue->undo();
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 3.0);
+    EXPECT_EQ(vue->session().retablissements().size(), 0);
+    EXPECT_EQ(c->developHistory(r.id, -1).size(), historique);
+    vue->undo();  // the entry before it is intact
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
+    ASSERT_EQ(vue->session().retablissements().size(), 1);
+
+    // The same on the redo side: an unreadable state on screen goes onto redo.
+    vue->recordUndoPoint("pas du json");
+    vue->undo();
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
+    ASSERT_EQ(vue->session().retablissements().size(), 1);
+    const auto annulations = vue->session().annulations().size();
+    vue->redo();
+    EXPECT_EQ(vue->session().retablissements().size(), 0);
+    EXPECT_EQ(vue->session().annulations().size(), annulations);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
+}
+
+TEST_F(HistoriqueTest, UndoStateInCropModeReplacesTheDraftAndTurnsTheLockedRatio) {
+    struct Cas {
+        int tours;
+        double rapport;
+    };
+    for (const Cas& k : {Cas{1, 1.0 / 1.5}, Cas{2, 1.5}, Cas{3, 1.0 / 1.5}, Cas{0, 1.5}}) {
+        SCOPED_TRACE(k.tours);
+        engine::DevelopParams etat = vue->session().params();
+        etat.geometry.quarterTurns = k.tours;
+        etat.geometry.cropLeft = 0.3;
+        engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
+        brouillon.quarterTurns = 0;
+        vue->recadrage().poserEtat(true, brouillon);
+        vue->pagesOutils().rapportFige = 1.5;
+        vue->applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
+        EXPECT_NEAR(vue->pagesOutils().rapportFige, k.rapport, 1e-12);
+        EXPECT_EQ(vue->recadrage().brouillon().quarterTurns, k.tours);
+        EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().cropLeft, 0.3);
+        vue->recadrage().poserEtat(false, etat.geometry);
+    }
+    // Outside crop mode the locked ratio is left alone.
+    engine::DevelopParams etat = vue->session().params();
+    etat.geometry.quarterTurns = etat.geometry.quarterTurns == 1 ? 0 : 1;
+    vue->pagesOutils().rapportFige = 1.5;
+    vue->applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
+    EXPECT_DOUBLE_EQ(vue->pagesOutils().rapportFige, 1.5);
+    EXPECT_EQ(vue->session().params().geometry.quarterTurns, etat.geometry.quarterTurns);
+}
+
+TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
+    commit(1.0, QStringLiteral("Exposition"));
+    commit(2.0, QStringLiteral("Contraste"));
+    const auto h = c->developHistory(r.id, 2);
+    ASSERT_EQ(h[1].label, "Exposition");
+    engine::DevelopParams survol;
+    survol.exposure = 4;
+    vue->session().paramsApercu() = survol;
+
+    vue->restoreHistoryEntry(h[1].id);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
+    EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
+    EXPECT_FALSE(vue->session().paramsApercu().has_value());
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Retour\u00a0: Exposition");
+    vue->undo();
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
+
+    // Unknown, negative and unreadable steps change nothing.
+    ASSERT_TRUE(c->appendDevelopHistory(r.id, "{\"exposure\": coupé", "Cassé"));
+    const qint64 casse = c->developHistory(r.id, 1).front().id;
+    const size_t n = c->developHistory(r.id, -1).size();
+    for (qint64 id : {qint64(-1), casse, casse + 1000}) {
+        vue->restoreHistoryEntry(id);
+        EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
+        EXPECT_EQ(c->developHistory(r.id, -1).size(), n);
+    }
+    // A step older than the newest 200 is out of reach.
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(c->appendDevelopHistory(r.id, ouvert, "Remplissage"));
+    vue->restoreHistoryEntry(h[1].id);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
+}
+
+TEST_F(HistoriqueTest, HoveringAnEmptyOrUnreadableStepKeepsThePreview) {
+    engine::DevelopParams p = vue->session().params();
+    p.exposure = 3;
+    vue->previewParamsJson(QString::fromStdString(engine::toJson(p)));
+    ASSERT_TRUE(vue->session().paramsApercu().has_value());
+    for (const QString& texte : {QString(), QStringLiteral("{\"exposure\": coupé")}) {
+        vue->previewParamsJson(texte);
+        ASSERT_TRUE(vue->session().paramsApercu().has_value());
+        EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->exposure, 3);
+    }
 }
 
 }  // namespace

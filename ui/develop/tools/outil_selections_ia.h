@@ -46,6 +46,11 @@ public:
     bool occupe() const { return occupe_; }
     // Releases the encoded image and forgets the clicks, the target and the run.
     void oublierDesignation();
+    // Forgets the clicks and the target, keeping the encoded image.
+    void oublierClics() {
+        clics_.clear();
+        cibleIndex_ = -1;
+    }
 
     // ---- Subject cut-out designation
     bool designationDetourage() const { return designationDetourage_; }

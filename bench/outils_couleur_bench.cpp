@@ -1,0 +1,48 @@
+// The colour and tone tools' work off the interface thread: the defects map
+// of a 2560 x 1707 display image (at two widths, to show that its cost per
+// pixel does not depend on the blur radius) and the image estimate of the
+// temperature anchor over a 24 MP 16-bit base.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include <memory>
+
+#include "engine/model/image_buffer.h"
+#include "ui/develop/carte_defauts.h"
+#include "ui/develop/echantillonnage.h"
+
+namespace {
+
+QImage affichee(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) ligne[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
+    }
+    return image;
+}
+
+void CarteDefauts(benchmark::State& state) {
+    const int w = int(state.range(0));
+    const int h = int(state.range(1));
+    const QImage image = affichee(w, h);
+    for (auto _ : state) benchmark::DoNotOptimize(vantorel::carteDefauts(image, 50));
+    state.counters["ns_par_pixel"] =
+        benchmark::Counter(double(w) * h, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(CarteDefauts)->Args({2560, 1707})->Args({600, 400})->Args({2400, 1600})->Unit(benchmark::kMillisecond);
+
+void AncreImage(benchmark::State& state) {
+    vantorel::ImageBuffer base;
+    base.width = 6000;
+    base.height = 4000;
+    base.pixels.resize(size_t(base.width) * base.height * 3);
+    for (size_t i = 0; i < base.pixels.size(); ++i) base.pixels[i] = uint16_t((i * 2654435761u) >> 16);
+    for (auto _ : state) benchmark::DoNotOptimize(vantorel::ancreDepuisImage(base));
+}
+BENCHMARK(AncreImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

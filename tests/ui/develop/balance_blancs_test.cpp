@@ -1,0 +1,259 @@
+// The pickers' samplers, the white-balance eyedropper, the Kelvin field and
+// the temperature anchor.
+
+#include <QSignalSpy>
+
+#include <cmath>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/ops/camera/wb_anchors.h"
+#include "engine/ops/geometry/flat_field.h"
+#include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/echantillonnage.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_balance_blancs.h"
+
+namespace vantorel {
+namespace {
+
+using arl_dev::DevTest;
+
+// A 16-bit base whose pixels are `gauche` left of column `coupure`, `droite` from it.
+std::shared_ptr<ImageBuffer> base(int w, int h, std::array<uint16_t, 3> gauche, std::array<uint16_t, 3> droite,
+                                  int coupure) {
+    auto b = std::make_shared<ImageBuffer>();
+    b->width = w;
+    b->height = h;
+    b->pixels.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) b->pixels[(size_t(y) * w + x) * 3 + k] = x < coupure ? gauche[k] : droite[k];
+    return b;
+}
+
+TEST(Echantillonneurs, TheBoxRepeatsTheEdgesAndEmptyImagesAreRefused) {
+    QImage affichee(10, 10, QImage::Format_RGB888);  // converted on the way
+    affichee.fill(Qt::black);
+    affichee.setPixelColor(0, 0, QColor(250, 100, 25));
+    double r = 0, g = 0, b = 0;
+    ASSERT_TRUE(echantillonnerImageAffichee(affichee, 0.0, 0.0, &r, &g, &b));
+    EXPECT_DOUBLE_EQ(r, 250 * 9 / 25.0);  // the corner counts nine times
+    EXPECT_DOUBLE_EQ(g, 100 * 9 / 25.0);
+    EXPECT_DOUBLE_EQ(b, 25 * 9 / 25.0);
+    ASSERT_TRUE(echantillonnerImageAffichee(affichee, 0.99, 0.99, &r, &g, &b));
+    EXPECT_DOUBLE_EQ(r, 0.0);
+    EXPECT_FALSE(echantillonnerImageAffichee(QImage(), 0.5, 0.5, &r, &g, &b));
+
+    auto source = base(10, 10, {0, 0, 0}, {0, 0, 0}, 0);
+    source->pixels[0] = 65535;
+    const engine::DevelopParams neutres;
+    double rgb[3];
+    ASSERT_TRUE(echantillonnerSource(*source, neutres, 0.0, 0.0, false, rgb));
+    EXPECT_DOUBLE_EQ(rgb[0], 9 / 25.0);
+    EXPECT_DOUBLE_EQ(rgb[1], 0.0);
+    EXPECT_FALSE(echantillonnerSource(ImageBuffer(), neutres, 0.5, 0.5, false, rgb));
+}
+
+TEST(Echantillonneurs, SourceSamplesCarryTheFlatFieldAndTheNegativeOnlyWhenAsked) {
+    auto source = base(20, 20, {20000, 20000, 20000}, {20000, 20000, 20000}, 0);
+    engine::DevelopParams p;
+    p.lcc.coefR = {1.2, 0.3, 0.1, 0.2, 0, 0, 0, 0, 0};
+    p.lcc.coefG = {1, 0, 0, 0, 0, 0, 0, 0, 0};  // a flat field of 1: unchanged
+    p.lcc.coefB = p.lcc.coefG;
+    double rgb[3];
+    ASSERT_TRUE(echantillonnerSource(*source, p, 0.3, 0.6, false, rgb));
+    const double gain = engine::ops::lccGain(p.lcc.coefR, 0.3, 0.6);
+    ASSERT_NE(gain, 1.0);
+    EXPECT_NEAR(rgb[0], 20000 / 65535.0 * gain, 1e-12);
+    EXPECT_NEAR(rgb[1], 20000 / 65535.0, 1e-12);
+
+    // A negative without a film base, or not asked for, leaves the values.
+    p = engine::DevelopParams();
+    p.negative.mode = 1;
+    ASSERT_TRUE(echantillonnerSource(*source, p, 0.5, 0.5, true, rgb));
+    EXPECT_NEAR(rgb[0], 20000 / 65535.0, 1e-12);
+    p.negative.baseR = p.negative.baseG = p.negative.baseB = 0.6;
+    ASSERT_TRUE(echantillonnerSource(*source, p, 0.5, 0.5, false, rgb));
+    EXPECT_NEAR(rgb[0], 20000 / 65535.0, 1e-12);
+    ASSERT_TRUE(echantillonnerSource(*source, p, 0.5, 0.5, true, rgb));
+    EXPECT_GT(std::fabs(rgb[0] - 20000 / 65535.0), 1e-3);
+}
+
+TEST(Echantillonneurs, TheImageAnchorTakesOnlyUsablePixels) {
+    // Grey (neutral) pixels with clipped and black ones left out.
+    auto b = base(100, 10, {65535, 65535, 65535}, {30000, 30000, 30000}, 50);
+    const engine::wb::TemperatureAnchor a = ancreDepuisImage(*b);
+    const engine::wb::TemperatureAnchor gris = engine::wb::anchorFromNeutralMeans(0.5, 0.5, 0.5, false);
+    ASSERT_TRUE(a.valid);
+    EXPECT_TRUE(a.estimated);
+    EXPECT_NEAR(a.kelvins, gris.kelvins, 1e-6);
+    EXPECT_FALSE(ancreDepuisImage(*base(100, 10, {0, 0, 0}, {600, 600, 600}, 50)).valid);
+    // Fewer than one pixel in a hundred: no anchor.
+    auto rare = base(100, 100, {0, 0, 0}, {0, 0, 0}, 0);
+    for (int i = 0; i < 99 * 3; ++i) rare->pixels[size_t(i)] = 30000;
+    EXPECT_FALSE(ancreDepuisImage(*rare).valid);
+    for (int k = 0; k < 3; ++k) rare->pixels[99 * 3 + k] = 30000;
+    EXPECT_TRUE(ancreDepuisImage(*rare).valid);
+}
+
+class BalanceTest : public DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        r = photo(*c, dossier.file("absente.dng"));
+        vue = std::make_unique<DevelopView>();
+        vue->resize(1200, 800);
+        vue->setCatalog(c);
+        vue->setPhoto(r);
+        vue->show();
+        QCoreApplication::processEvents();
+    }
+    // The widget point over the normalised point (x, y) of the displayed picture.
+    QPointF ecran(double x, double y) const {
+        const std::array<double, 4> o = vue->imagePointAtDev(QPointF(0, 0));
+        const std::array<double, 4> u = vue->imagePointAtDev(QPointF(1, 1));
+        EXPECT_GT(u[0], o[0]);
+        EXPECT_GT(u[1], o[1]);
+        return QPointF((x - o[0]) / (u[0] - o[0]), (y - o[1]) / (u[1] - o[1]));
+    }
+    void poser(std::shared_ptr<ImageBuffer> b, const engine::DevelopParams::Geometry& g) {
+        vue->session().params().geometry = g;
+        const bool tourne = g.quarterTurns % 2 == 1;
+        vue->poserImagePourTest(QImage(tourne ? b->height : b->width, tourne ? b->width : b->height,
+                                       QImage::Format_RGB32),
+                                1, 1);
+        vue->scheduler().base() = std::move(b);
+    }
+    size_t historique() { return c->developHistory(r.id, -1).size(); }
+
+    std::shared_ptr<Catalog> c;
+    PhotoRecord r;
+    std::unique_ptr<DevelopView> vue;
+};
+
+// The base is warm on its left half and neutral grey on its right half: a
+// pick is neutral only where the click lands on the right half of the base,
+// whatever the geometry between them.
+TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
+    struct Cas {
+        const char* nom;
+        engine::DevelopParams::Geometry g;
+        std::vector<QPointF> points;
+        int neutres;  // how many of the points land on grey
+    };
+    engine::DevelopParams::Geometry aucune;
+    engine::DevelopParams::Geometry rognee;
+    rognee.cropLeft = 0.5;  // only the grey half shows
+    engine::DevelopParams::Geometry miroir;
+    miroir.flipH = true;
+    engine::DevelopParams::Geometry quart;
+    quart.quarterTurns = 1;
+    engine::DevelopParams::Geometry troisQuarts;
+    troisQuarts.quarterTurns = 3;
+    const std::vector<QPointF> hautBas{{0.5, 0.2}, {0.5, 0.8}};
+    const Cas cas[] = {
+        {"aucune", aucune, {{0.8, 0.5}}, 1},
+        {"aucune, gauche", aucune, {{0.2, 0.5}}, 0},
+        {"rognée", rognee, {{0.2, 0.5}}, 1},
+        {"miroir", miroir, {{0.2, 0.5}}, 1},
+        {"quart", quart, hautBas, 1},
+        {"trois quarts", troisQuarts, hautBas, 1},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        poser(base(60, 40, {40000, 20000, 10000}, {30000, 30000, 30000}, 30), k.g);
+        int neutres = 0;
+        for (const QPointF& q : k.points) {
+            vue->session().params().temperature = 99;
+            vue->session().params().tint = 99;
+            const size_t avant = historique();
+            vue->pickWhiteBalanceAt(ecran(q.x(), q.y()));
+            EXPECT_EQ(historique(), avant + 1);
+            EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
+            EXPECT_TRUE(vue->session().balanceMesureeAuCommit());
+            const double t = vue->session().params().temperature;
+            const double u = vue->session().params().tint;
+            if (std::fabs(t) < 1e-9 && std::fabs(u) < 1e-9) ++neutres;
+        }
+        EXPECT_EQ(neutres, k.neutres);
+    }
+}
+
+TEST_F(BalanceTest, BlackClippedOrOutsidePicksChangeNothing) {
+    const std::array<uint16_t, 3> noir{0, 30000, 30000};
+    const std::array<uint16_t, 3> ecrete{65535, 65000, 65100};
+    for (const auto& pixel : {noir, ecrete}) {
+        poser(base(60, 40, pixel, pixel, 0), {});
+        vue->scheduler().messageRendu().clear();
+        const size_t avant = historique();
+        vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
+        EXPECT_EQ(vue->scheduler().messageRendu(),
+                  QStringLiteral("Zone illisible pour la balance des blancs (noire ou écrêtée ?)"));
+        EXPECT_EQ(historique(), avant);
+        EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
+    }
+    poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), {});
+    const size_t avant = historique();
+    vue->pickWhiteBalanceAt(ecran(1.2, 0.5));
+    vue->pickWhiteBalanceAt(ecran(0.5, -0.1));
+    vue->scheduler().base().reset();
+    vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
+    EXPECT_EQ(historique(), avant);
+}
+
+TEST_F(BalanceTest, KelvinEntryCommitsTheRoundedSliderValueOnce) {
+    const size_t avant = historique();
+    vue->appliquerSaisieKelvins(6000);  // no anchor yet
+    EXPECT_EQ(historique(), avant);
+    vue->balanceBlancs().poserAncrePourTest({5000, false, true});
+    vue->appliquerSaisieKelvins(6000);
+    EXPECT_DOUBLE_EQ(vue->session().params().temperature, 37.0);
+    EXPECT_EQ(historique(), avant + 1);
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
+    vue->appliquerSaisieKelvins(6010);  // still 37
+    EXPECT_EQ(historique(), avant + 1);
+    vue->appliquerSaisieKelvins(5000);
+    EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
+    EXPECT_EQ(historique(), avant + 2);
+}
+
+TEST_F(BalanceTest, TheAnchorIsEstimatedInTheBackgroundAndDroppedAfterAPhotoSwitch) {
+    poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), {});
+    QSignalSpy pret(&vue->balanceBlancs(), &OutilBalanceBlancs::ancrePrete);
+    vue->lancerCalculTemperature();
+    ASSERT_TRUE(pret.wait(10000));
+    EXPECT_TRUE(vue->balanceBlancs().ancre().valid);
+    EXPECT_TRUE(vue->balanceBlancs().ancre().estimated);
+    EXPECT_NEAR(vue->balanceBlancs().ancre().kelvins,
+                engine::wb::anchorFromNeutralMeans(30000 / 65535.0, 30000 / 65535.0, 30000 / 65535.0, false).kelvins,
+                1e-6);
+
+    // An all-black image without camera data gives no anchor.
+    poser(base(60, 40, {0, 0, 0}, {0, 0, 0}, 0), {});
+    vue->lancerCalculTemperature();
+    ASSERT_TRUE(pret.wait(10000));
+    EXPECT_FALSE(vue->balanceBlancs().ancre().valid);
+
+    // A result for a photo no longer open is dropped.
+    const quint64 ancienne = vue->session().photoGen();
+    vue->setPhoto(photo(*c, dossier.file("autre.dng")));
+    vue->balanceBlancs().recevoir({5000, false, true}, ancienne);
+    EXPECT_FALSE(vue->balanceBlancs().ancre().valid);
+    EXPECT_EQ(pret.count(), 2);
+}
+
+TEST(BalanceCamera, AColourChartRawTakesItsAnchorFromTheCamera) {
+    const std::string chemin = arl_dev::testdata("raw/colorchart.dng");
+    if (!QFile::exists(QString::fromStdString(chemin))) GTEST_SKIP() << "no " << chemin;
+    const engine::wb::TemperatureAnchor a = OutilBalanceBlancs::calculer(chemin, ImageBuffer());
+    ASSERT_TRUE(a.valid);
+    EXPECT_FALSE(a.estimated);
+    EXPECT_GT(a.kelvins, 2000);
+    EXPECT_LT(a.kelvins, 12000);
+}
+
+}  // namespace
+}  // namespace vantorel

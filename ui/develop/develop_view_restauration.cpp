@@ -1,0 +1,50 @@
+// Putting a stored state back: what an undo or redo state clears of the
+// tools, and restoring a step of the photo's history.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_masques.h"
+#include "ui/develop/pages_outils.h"
+
+#include <cstdlib>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
+    if (tirageDegradeEnCours()) annulerTirageDegrade(true);
+    // A re-placing gradient's saved mask belongs to the settings being replaced.
+    masquesVue_->poseSauvegarde.reset();
+    if (recadrage_->actif()) {
+        PagesOutils& p = *pages_;
+        const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;
+        if (p.rapportFige > 0.0 && std::abs(ecart) % 2 == 1) p.rapportFige = 1.0 / p.rapportFige;
+        recadrage_->brouillon() = restaure.geometry;
+        syncCropControlsFromDraft();
+    }
+    if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    selectionsIA_->oublierClics();
+}
+
+void DevelopView::restoreHistoryEntry(qint64 id) {
+    const std::shared_ptr<Catalog>& catalogue = session_.catalog();
+    if (!session_.photo() || id < 0 || !catalogue) return;
+    for (const auto& entree : catalogue->developHistory(session_.photo()->id, 200)) {
+        if (entree.id != id) continue;
+        engine::DevelopParams lu;
+        if (!engine::fromJson(entree.params_json, &lu, nullptr)) return;
+        session_.params() = lu;
+        session_.paramsApercu().reset();
+        syncSlidersFromParams();
+        scheduleRender();
+        onParamsCommitted(tr("Retour%1: %2").arg(theme::kNbsp, QString::fromUtf8(entree.label.c_str())));
+        update();
+        return;
+    }
+}
+
+}  // namespace vantorel

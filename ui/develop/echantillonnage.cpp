@@ -1,0 +1,106 @@
+#include "ui/develop/echantillonnage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ops/geometry/flat_field.h"
+#include "engine/ops/tone_color/negative_film.h"
+
+namespace vantorel {
+
+namespace {
+
+int centre(double t, int n) { return std::clamp(int(std::floor(t * n)), 0, n - 1); }
+
+}  // namespace
+
+bool echantillonnerImageAffichee(const QImage& source, double x, double y, double* r, double* g, double* b) {
+    if (source.isNull()) return false;
+    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    if (w < 1 || h < 1) return false;
+    const int cx = centre(x, w);
+    const int cy = centre(y, h);
+    double s[3] = {0, 0, 0};
+    for (int dy = -2; dy <= 2; ++dy) {
+        const QRgb* ligne = reinterpret_cast<const QRgb*>(image.constScanLine(std::clamp(cy + dy, 0, h - 1)));
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb p = ligne[std::clamp(cx + dx, 0, w - 1)];
+            s[0] += qRed(p);
+            s[1] += qGreen(p);
+            s[2] += qBlue(p);
+        }
+    }
+    *r = s[0] / 25.0;
+    *g = s[1] / 25.0;
+    *b = s[2] / 25.0;
+    return true;
+}
+
+bool moyenneBoite(const ImageBuffer& image, double x, double y, double* rgb) {
+    const int w = image.width;
+    const int h = image.height;
+    const int c = image.channels;
+    if (w < 1 || h < 1 || c < 3 || image.pixels.size() < size_t(w) * size_t(h) * size_t(c)) return false;
+    const int cx = centre(x, w);
+    const int cy = centre(y, h);
+    double s[3] = {0, 0, 0};
+    for (int dy = -2; dy <= 2; ++dy) {
+        const size_t ligne = size_t(std::clamp(cy + dy, 0, h - 1)) * size_t(w);
+        for (int dx = -2; dx <= 2; ++dx) {
+            const uint16_t* p = &image.pixels[(ligne + size_t(std::clamp(cx + dx, 0, w - 1))) * size_t(c)];
+            for (int k = 0; k < 3; ++k) s[k] += p[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) rgb[k] = s[k] / (25.0 * 65535.0);
+    return true;
+}
+
+bool echantillonnerSource(const ImageBuffer& image, const engine::DevelopParams& params, double x, double y,
+                          bool negatif, double* rgb) {
+    if (!moyenneBoite(image, x, y, rgb)) return false;
+    const engine::LccCorrection& lcc = params.lcc;
+    const auto nul = [](const std::array<double, 9>& a) {
+        return std::all_of(a.begin(), a.end(), [](double v) { return v == 0.0; });
+    };
+    if (!(nul(lcc.coefR) && nul(lcc.coefG) && nul(lcc.coefB))) {
+        rgb[0] *= engine::ops::lccGain(lcc.coefR, x, y);
+        rgb[1] *= engine::ops::lccGain(lcc.coefG, x, y);
+        rgb[2] *= engine::ops::lccGain(lcc.coefB, x, y);
+    }
+    const engine::NegativeConversion& n = params.negative;
+    if (negatif && n.mode != 0 && (n.baseR > 0 || n.baseG > 0 || n.baseB > 0)) {
+        const float in[3] = {float(rgb[0]), float(rgb[1]), float(rgb[2])};
+        float out[3] = {0, 0, 0};
+        engine::ops::negativePixel(n, engine::ops::negativeFilmPreset(n.filmType), in, out);
+        for (int k = 0; k < 3; ++k) rgb[k] = out[k];
+    }
+    return true;
+}
+
+engine::wb::TemperatureAnchor ancreDepuisImage(const ImageBuffer& image) {
+    const int64_t n = int64_t(image.width) * int64_t(image.height);
+    const int c = image.channels;
+    if (image.width < 1 || image.height < 1 || c < 3 || image.pixels.size() < size_t(n) * size_t(c)) return {};
+    // Integer sums: exact, and the loop vectorises.
+    uint64_t s[3] = {0, 0, 0};
+    int64_t compte = 0;
+    const uint16_t* p = image.pixels.data();
+    for (int64_t i = 0; i < n; ++i, p += c) {
+        const uint16_t m = std::max(p[0], std::max(p[1], p[2]));
+        const uint64_t pris = (m >= 656 && m <= 64999) ? 1 : 0;
+        s[0] += pris * p[0];
+        s[1] += pris * p[1];
+        s[2] += pris * p[2];
+        compte += int64_t(pris);
+    }
+    if (compte < std::max<int64_t>(1, n / 100)) return {};
+    const double d = double(compte) * 65535.0;
+    engine::wb::TemperatureAnchor a = engine::wb::anchorFromNeutralMeans(
+        double(s[0]) / d, double(s[1]) / d, double(s[2]) / d, image.colorState == ImageBuffer::LinearRec2020);
+    a.estimated = true;
+    return a;
+}
+
+}  // namespace vantorel
