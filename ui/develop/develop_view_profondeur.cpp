@@ -46,7 +46,10 @@ SuiviRondEtat::SuiviRondEtat(QPushButton* bouton, QWidget* conteneur, AttenteRon
 
 bool SuiviRondEtat::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
-    if ((t == QEvent::Show || t == QEvent::Hide) && conteneur_ && watched == parent())
+    // ShowToParent and HideToParent also come for a button hidden before it was ever shown.
+    const bool visibilite = t == QEvent::Show || t == QEvent::Hide || t == QEvent::ShowToParent ||
+                            t == QEvent::HideToParent;
+    if (visibilite && conteneur_ && watched == parent())
         conteneur_->setVisible(!static_cast<QWidget*>(watched)->isHidden());
     if ((t == QEvent::ToolTip || t == QEvent::FocusIn) && label_ && rond_ && watched == rond_.data())
         poserAideWidget(rond_, label_->text());

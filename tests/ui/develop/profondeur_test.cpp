@@ -28,6 +28,7 @@
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/etat_profondeur.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
