@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +32,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -118,6 +122,8 @@ protected:
         return h.empty() ? std::string() : h.front().label;
     }
     void poserBase() {
+        // The decode of the stand-in file fails and clears the base: after that.
+        EXPECT_TRUE(attendre([&] { return !vue->chargementEnCours(); }));
         auto base = std::make_shared<ImageBuffer>();
         base->width = 60, base->height = 40;
         base->pixels.assign(60 * 40 * 3, 20000);
@@ -362,7 +368,7 @@ TEST_F(Profondeur, StaleMapReestimatesOncePerPhoto) {
     flou().carte = dossier.file("ancienne.png");
     flou().actif = true;
     vue->majEtatFlouObjectif();
-    ASSERT_TRUE(attendre([&] { return flou().carte == attendu(); }));
+    ASSERT_TRUE(attendre([&] { return flou().carte == attendu(); })) << e().message.toStdString();
     EXPECT_EQ(derniere(), "Flou d'objectif · profondeur estimée");
     const quint64 gen = e().generationReestimation;
     flou().carte = dossier.file("ancienne.png");
@@ -522,6 +528,46 @@ TEST_F(Profondeur, DepthImageFollowsTheCrop) {
     vue->session().params().geometry.cropLeft = 0.5;
     vue->majVueProfondeur();
     EXPECT_EQ(vue->imageVueProfondeurPourTest().size(), QSize(50, 50));
+}
+
+// ---- Busy indicator
+
+TEST_F(Profondeur, BusyIndicatorSitsAfterItsButtonAndRepeatsTheLabel) {
+    QWidget colonne;
+    auto* lv = new QVBoxLayout(&colonne);
+    auto* seul = new QPushButton(QStringLiteral("b"), &colonne);
+    seul->setObjectName(QStringLiteral("seul"));
+    lv->addWidget(seul);
+    attacherRondEtat(seul, nullptr);
+    attacherRondEtat(new QPushButton(&colonne), nullptr);  // outside any layout
+    EXPECT_EQ(colonne.findChildren<AttenteRonde*>().size(), 0);
+
+    QWidget ligne;
+    auto* lh = new QHBoxLayout(&ligne);
+    auto* b = new QPushButton(QStringLiteral("Annuler"), &ligne);
+    b->setObjectName(QStringLiteral("arret"));
+    auto* apres = new QPushButton(QStringLiteral("x"), &ligne);
+    lh->addWidget(b);
+    lh->addWidget(apres);
+    QLabel label(QStringLiteral("Estimation en cours… 2 s"));
+    b->hide();  // hidden before it was ever shown
+    attacherRondEtat(b, &label);
+    auto* conteneur = ligne.findChild<QWidget*>(QStringLiteral("arretRond"));
+    ASSERT_TRUE(conteneur);
+    EXPECT_EQ(lh->indexOf(conteneur), 1);
+    ligne.show();
+    EXPECT_FALSE(conteneur->isVisible());
+    b->show();
+    EXPECT_TRUE(conteneur->isVisible());
+    b->hide();
+    EXPECT_FALSE(conteneur->isVisible());
+    auto* rond = conteneur->findChild<AttenteRonde*>();
+    ASSERT_TRUE(rond);
+    EXPECT_EQ(rond->toolTip(), label.text());
+    label.setText(QStringLiteral("Annulation en cours…"));
+    QHelpEvent aide(QEvent::ToolTip, QPoint(1, 1), rond->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(rond, &aide);
+    EXPECT_EQ(rond->toolTip(), QStringLiteral("Annulation en cours…"));
 }
 
 // ---- Installation
