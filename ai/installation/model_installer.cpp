@@ -72,12 +72,25 @@ QString ModelInstaller::aideParDefaut() {
         .arg(QStringLiteral("\u00a0"));
 }
 
+namespace {
+bool reessayerInstallation(const ModelInstaller* installer) {
+    return installer && installer->dernierEchec() && !installer->enCours();
+}
+}  // namespace
+
+QString ModelInstaller::libelleInstallation(const ModelInstaller* installer, const QString& libelle) {
+    return reessayerInstallation(installer) ? QObject::tr("Réessayer") : libelle;
+}
+
+QString ModelInstaller::aideInstallation(const ModelInstaller* installer, const QString& aide) {
+    return reessayerInstallation(installer) ? QObject::tr("Relance le téléchargement là où il s'est arrêté.") : aide;
+}
+
 void ModelInstaller::habiller(const ModelInstaller* installer, QAbstractButton* bouton, const QString& libelle,
                               const QString& aide) {
     if (!bouton) return;
-    const bool reessayer = installer && installer->echec_ && !installer->enCours_;
-    bouton->setText(reessayer ? QObject::tr("Réessayer") : libelle);
-    const QString texte = reessayer ? QObject::tr("Relance le téléchargement là où il s'est arrêté.") : aide;
+    bouton->setText(libelleInstallation(installer, libelle));
+    const QString texte = aideInstallation(installer, aide);
     bouton->setToolTip(texte);
     bouton->setAccessibleDescription(texte);
 }

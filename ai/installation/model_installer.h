@@ -61,6 +61,8 @@ public:
     bool lancer(ai::ModelId id);
     // True from the start of an installation to its end.
     bool enCours() const { return enCours_; }
+    // The last installation ended without success.
+    bool dernierEchec() const { return echec_; }
     // Raises the cancel flag of the running installation and asks the
     // transport to stop it; nothing before the first start.
     void demanderAnnulation();
@@ -72,6 +74,11 @@ public:
     // without one), and their keys in the same order.
     static QList<ChoixInstallation> choixInstallation();
     static QList<QString> clesInstallation();
+    // The install button's text and help for the installer's state (null:
+    // none yet): "Réessayer" and its help after a failed installation, else
+    // the given texts.
+    static QString libelleInstallation(const ModelInstaller* installer, const QString& libelle);
+    static QString aideInstallation(const ModelInstaller* installer, const QString& aide);
     // Dresses an install button: the label ("Réessayer" when the installer's
     // last installation failed) and the help as tooltip and description.
     static void habiller(const ModelInstaller* installer, QAbstractButton* bouton, const QString& libelle,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,8 +194,10 @@ float medianeProfondeur(const CarteProfondeur& carte) {
     return copy[k];
 }
 
+std::string dossierCartesProfondeur(const std::string& catalogue) { return catalogue + ".profondeur"; }
+
 std::string cheminCarteProfondeur(const std::string& catalogue, int64_t idPhoto, const std::string& empreinte) {
-    return catalogue + ".profondeur/" + std::to_string(idPhoto) + "-" + empreinte + ".png";
+    return dossierCartesProfondeur(catalogue) + "/" + std::to_string(idPhoto) + "-" + empreinte + ".png";
 }
 
 namespace {
@@ -302,6 +305,167 @@ std::string empreinteCarteProfondeur(const std::string& cheminCarte) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
     return hex;
+}
+
+namespace {
+
+std::string depthHex(uint64_t h) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+void depthFnv(uint64_t* h, uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        *h ^= (value >> (8 * i)) & 0xffu;
+        *h *= kDepthFnvPrime;
+    }
+}
+
+void depthPut32(std::string* out, uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out->append(b, 4);
+}
+
+void depthChunk(std::string* out, const char* type, const unsigned char* data, std::size_t size) {
+    depthPut32(out, uint32_t(size));
+    const std::size_t start = out->size();
+    out->append(type, 4);
+    out->append(reinterpret_cast<const char*>(data), size);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(out->data() + start),
+                            uInt(size + 4));
+    depthPut32(out, uint32_t(crc));
+}
+
+bool depthToutEcrire(int fd, const std::string& octets) {
+    std::size_t fait = 0;
+    while (fait < octets.size()) {
+        const ssize_t w = ::write(fd, octets.data() + fait, octets.size() - fait);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        fait += std::size_t(w);
+    }
+    return true;
+}
+
+std::string depthDossierDe(const std::string& chemin) {
+    const std::size_t slash = chemin.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return chemin.substr(0, slash);
+}
+
+bool depthSyncDossier(const std::string& dossier) {
+    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool depthEchec(std::string* erreur, std::string message) {
+    if (erreur) *erreur = std::move(message);
+    return false;
+}
+
+}  // namespace
+
+std::string empreintePhotoProfondeur(const std::string& cheminOriginal) {
+    struct stat st {};
+    if (cheminOriginal.empty() || ::stat(cheminOriginal.c_str(), &st) != 0) return {};
+    const int64_t ns = int64_t(st.st_mtim.tv_sec) * 1000000000LL + int64_t(st.st_mtim.tv_nsec);
+    uint64_t h = kDepthFnvBasis;
+    depthFnv(&h, uint64_t(int64_t(st.st_size)));
+    depthFnv(&h, uint64_t(ns));
+    for (const char c : cheminOriginal) {
+        h ^= static_cast<unsigned char>(c);
+        h *= kDepthFnvPrime;
+    }
+    return depthHex(h);
+}
+
+std::string encoderCarteProfondeurPng(const CarteProfondeur& carte) {
+    if (carte.largeur < 1 || carte.hauteur < 1 ||
+        carte.valeurs.size() != std::size_t(carte.largeur) * std::size_t(carte.hauteur))
+        return {};
+    const std::size_t w = std::size_t(carte.largeur);
+    const std::size_t ligne = 2 * w + 1;
+    std::vector<unsigned char> filtre(ligne * std::size_t(carte.hauteur));
+    for (std::size_t y = 0; y < std::size_t(carte.hauteur); ++y) {
+        unsigned char* r = filtre.data() + y * ligne;
+        r[0] = 1;  // Sub
+        const float* v = carte.valeurs.data() + y * w;
+        unsigned prevHi = 0, prevLo = 0;
+        for (std::size_t x = 0; x < w; ++x) {
+            const float d = v[x];
+            const double c = std::isnan(d) ? 0.0 : std::clamp(double(d), 0.0, 1.0);
+            const unsigned s = unsigned(std::lround(c * 65535.0));
+            const unsigned hi = s >> 8, lo = s & 0xffu;
+            r[1 + 2 * x] = (unsigned char)(hi - prevHi);
+            r[2 + 2 * x] = (unsigned char)(lo - prevLo);
+            prevHi = hi;
+            prevLo = lo;
+        }
+    }
+    uLongf taille = compressBound(uLong(filtre.size()));
+    std::vector<unsigned char> z(taille);
+    if (compress2(z.data(), &taille, filtre.data(), uLong(filtre.size()), 6) != Z_OK) return {};
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    unsigned char ihdr[13];
+    const uint32_t W = uint32_t(carte.largeur), H = uint32_t(carte.hauteur);
+    for (int i = 0; i < 4; ++i) {
+        ihdr[i] = (unsigned char)(W >> (24 - 8 * i));
+        ihdr[4 + i] = (unsigned char)(H >> (24 - 8 * i));
+    }
+    ihdr[8] = 16;
+    ihdr[9] = ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    out.reserve(out.size() + 12 * 3 + 13 + taille);
+    depthChunk(&out, "IHDR", ihdr, 13);
+    depthChunk(&out, "IDAT", z.data(), taille);
+    depthChunk(&out, "IEND", nullptr, 0);
+    return out;
+}
+
+bool ecrireCarteProfondeurPng(const std::string& chemin, const CarteProfondeur& carte, std::string* erreur,
+                              bool exclusif) {
+    if (carte.largeur < 1 || carte.hauteur < 1 ||
+        carte.valeurs.size() != std::size_t(carte.largeur) * std::size_t(carte.hauteur))
+        return depthEchec(erreur, "carte de profondeur invalide");
+    const std::string octets = encoderCarteProfondeurPng(carte);
+    if (octets.empty()) return depthEchec(erreur, "compression de la carte impossible");
+    const std::string dossier = depthDossierDe(chemin);
+
+    if (exclusif) {
+        const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return depthEchec(erreur, "Création exclusive de la carte impossible");
+        struct stat ouvert {}, nomme {};
+        bool ok = ::fstat(fd, &ouvert) == 0;
+        ok = ok && depthToutEcrire(fd, octets);
+        ok = ok && ::fsync(fd) == 0;
+        ok = ok && ::lstat(chemin.c_str(), &nomme) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && depthSyncDossier(dossier);
+        ok = ok && ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
+        if (!ok) return depthEchec(erreur, "Écriture exclusive de la carte incomplète");
+        return true;
+    }
+
+    std::error_code ec;
+    if (chemin.find('/') != std::string::npos) std::filesystem::create_directories(dossier, ec);
+    const std::string temporaire = chemin + ".ecriture";
+    const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return depthEchec(erreur, "écriture impossible : " + temporaire);
+    // Synced before the rename, so a crash never leaves a short map under the name.
+    bool ok = depthToutEcrire(fd, octets) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) return depthEchec(erreur, "écriture incomplète : " + temporaire);
+    if (::rename(temporaire.c_str(), chemin.c_str()) != 0) {
+        ::unlink(temporaire.c_str());
+        return depthEchec(erreur, "renommage impossible : " + chemin);
+    }
+    depthSyncDossier(dossier);
+    return true;
 }
 
 }  // namespace vantorel::ai

@@ -69,6 +69,9 @@ std::string empreinteCarteProfondeurOctets(const std::string& octets);
 // ascending order); 0.5 for a map whose sizes or value count are inconsistent.
 float medianeProfondeur(const CarteProfondeur& carte);
 
+// "<catalogue>.profondeur": the folder of a catalogue's maps.
+std::string dossierCartesProfondeur(const std::string& catalogue);
+
 // "<catalogue>.profondeur/<idPhoto>-<empreinte>.png".
 std::string cheminCarteProfondeur(const std::string& catalogue, int64_t idPhoto,
                                   const std::string& empreinte);
@@ -76,5 +79,25 @@ std::string cheminCarteProfondeur(const std::string& catalogue, int64_t idPhoto,
 // FNV-1a 64 of every byte of the file, as 16 lower-case hex digits; empty
 // when the file cannot be read under the rules of lireCarteProfondeurPng.
 std::string empreinteCarteProfondeur(const std::string& cheminCarte);
+
+// FNV-1a 64 over the original's size (8 bytes, least significant first), its
+// modification time (nanoseconds since the epoch, 8 bytes likewise) and the
+// path's bytes, as 16 lower-case hex digits; empty when the file's size or
+// time cannot be read. A changed, replaced or moved original gets a new one.
+std::string empreintePhotoProfondeur(const std::string& cheminOriginal);
+
+// Writes the map as a 16-bit grey PNG: IHDR, one IDAT (rows Sub-filtered,
+// zlib level 6), IEND; samples round(clamp(v, 0, 1) * 65535), NaN as 0.
+// Exclusive: the file is created (mode 0600, never through a link) and must
+// not exist; the file and its folder are synced, and the path must still name
+// the file written. Otherwise the missing folders are made and the bytes go
+// to "<chemin>.ecriture", synced, then renamed over the path. False with a
+// message in *erreur (when not null) on any failure. Any thread.
+bool ecrireCarteProfondeurPng(const std::string& chemin, const CarteProfondeur& carte, std::string* erreur,
+                              bool exclusif);
+
+// The bytes ecrireCarteProfondeurPng writes; empty for an invalid map or a
+// compression failure.
+std::string encoderCarteProfondeurPng(const CarteProfondeur& carte);
 
 }  // namespace vantorel::ai

@@ -102,6 +102,7 @@ DevelopView::DevelopView(QWidget* parent)
 
     construireActions();
     construireEpreuvage();
+    declarerZonesIA();
 
     for (QComboBox* liste : findChildren<QComboBox*>())
         connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });

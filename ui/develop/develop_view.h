@@ -30,6 +30,7 @@
 
 #include "catalog/photo_record.h"
 #include "engine/color/soft_proof.h"
+#include "engine/model/depth_map.h"
 #include "engine/model/develop_params.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
@@ -45,6 +46,7 @@
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
+class QEvent;
 class QAbstractItemModel;
 class QAbstractSlider;
 class QAction;
@@ -66,6 +68,7 @@ namespace vantorel {
 
 class CalquesDeveloppement;
 class Catalog;
+class EtatProfondeur;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -97,6 +100,9 @@ struct EtatAide;
 
 namespace resources {
 class CatalogResources;
+}
+namespace ai {
+class EstimateurProfondeur;
 }
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
@@ -1068,6 +1074,60 @@ private:
     // What an undo or redo state clears of the tools before it replaces the settings.
     void avantEtatAnnulation(const engine::DevelopParams& restaure);
     // ---- End of the colour and tone tools
+
+    // ==== Depth maps, lens blur and depth view (develop_view_profondeur*.cpp)
+public:
+    // One estimation's outcome, handed back on the UI thread.
+    struct ProfondeurResult {
+        std::string chemin;     // the map written; empty unless success
+        std::string empreinte;  // fingerprint of that file
+        QString erreur;         // empty on success and on cancellation
+        bool annulee = false;
+        double dureeMs = 0;
+        int largeurEntree = 0;
+        int hauteurEntree = 0;
+        std::shared_ptr<ai::EstimateurProfondeur> estimateur;
+    };
+
+    // The open photo's expected map path: "<catalogue>.profondeur/<id>-<photo
+    // fingerprint>.png"; empty without a photo, a catalogue or a readable original.
+    QString cheminCarteFlouAttendu() const;
+    // Fills a path/fingerprint pair with the open photo's map; true when the
+    // pair then names a usable map.
+    bool poserCarteProfondeur(std::string* chemin, std::string* empreinte) const;
+    // The map for display and picking, null when none.
+    std::shared_ptr<const engine::ops::CarteFlou> chargerCarteProfondeurUi(const std::string& chemin) const;
+    void lancerEstimationProfondeur();
+    void onProfondeurPrete();
+    void annulerEstimationProfondeur();
+    void installerModeleProfondeur();
+    bool atmosphereDansOngletEffets() const;
+
+    // Lens blur: an edit of the group, the tools' events, the focus pick and
+    // the correction brush (points normalised in the mask frame).
+    void modifierFlouObjectif(bool commit, const QString& label);
+    bool filtrerEvenementFlouObjectif(QEvent* event);
+    void choisirPlanNetFlou(const QPointF& point);
+    void peindreCorrectionFlou(const QPointF& point, bool debut);
+    void terminerTraitFlou();
+    // A view point as normalised mask-frame coordinates, (-1, -1) outside the photo.
+    QPointF pointNormaliseFlou(const QPointF& pointVue) const;
+
+    // Depth view: the map in grey in place of the photo (Shift+D, held D, boxes).
+    QCheckBox* caseVueProfondeur(QWidget* parent, const char* nom);
+    void basculerVueProfondeur(bool on);
+    void majVueProfondeur();
+    void majMiniatureProfondeur();
+    // The AI zones' shortcut action and the held-D filter.
+    void declarerZonesIA();
+    QImage imageVueProfondeurPourTest() const;
+    bool vueProfondeurActivePourTest() const;
+    // The depth tools' state (created on first use).
+    EtatProfondeur& etatProfondeur() const;
+
+private:
+    void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
+    mutable EtatProfondeur* etatProfondeur_ = nullptr;
 };
 
 }  // namespace vantorel

@@ -2,6 +2,7 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
@@ -127,6 +128,12 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
 
 void DevelopView::reinitialiserEtatPhoto() {
     rendus_->base().reset();
+    if (etatProfondeur_) {
+        // The depth image and any stroke belong to the photo left.
+        etatProfondeur_->image = QImage();
+        etatProfondeur_->cle.clear();
+        etatProfondeur_->traitEnCours = false;
+    }
     rendus_->etatGeste().dragSource.reset();
     rendus_->etatGeste().basePremierNiveau.reset();
     rendus_->etatGeste().cacheRendu.reset();

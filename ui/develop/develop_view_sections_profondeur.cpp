@@ -92,7 +92,6 @@ void DevelopView::construireSectionsProfondeur() {
 }
 
 // The blocks below are the depth, portrait and landscape tools' to fill.
-QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) { return blocVide(page, "blocFlouObjectif"); }
 
 QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
     return {new QLabel(tr("Lumière en profondeur"), page), blocVide(page, "blocLumiereProfondeur"),
@@ -102,7 +101,8 @@ QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
 QWidget* DevelopView::construireSectionPortrait(QWidget* page) { return blocVide(page, "blocPortrait"); }
 QWidget* DevelopView::construireSectionPaysage(QWidget* page) { return blocVide(page, "blocPaysage"); }
 
-void DevelopView::majEtatProfondeurCreative() {}
+// The creative depth blocks add their state here; the depth view follows the map.
+void DevelopView::majEtatProfondeurCreative() { majVueProfondeur(); }
 void DevelopView::majEtatPortrait() {}
 void DevelopView::majEtatPaysage() {}
 

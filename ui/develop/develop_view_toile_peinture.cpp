@@ -300,6 +300,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             majSceneVerre(ecran, QRectF(d), QRectF(ecran.rect()));
         }
+        peindreVueProfondeur(p, d, avant);
         if (clipDessine) {
             p.setOpacity(p.opacity() * calques_->fonduClip().valeur());
             p.drawImage(r, toile_.masqueEcretage());

@@ -5,6 +5,11 @@
 #include <fstream>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/catalog/resources/test_png.h"
@@ -124,6 +129,161 @@ TEST(DepthFiles, PathAndFingerprint) {
     EXPECT_EQ(empreinteCarteProfondeur((dir / "none.png").string()), "");
     EXPECT_EQ(empreinteCarteProfondeur(dir.string()), "");  // a folder cannot be read
     std::filesystem::remove_all(dir);
+}
+
+
+uint64_t fnv(uint64_t h, const std::string& bytes) {
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+std::string hex16(uint64_t h) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+uint32_t be32(const std::string& s, std::size_t at) {
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+           uint32_t(uint8_t(s[at + 3]));
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct TempDir {
+    std::filesystem::path dir;
+    TempDir() {
+        char pattern[] = "/tmp/arl-depthw-XXXXXX";
+        dir = ::mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(dir); }
+    std::string operator/(const char* name) const { return (dir / name).string(); }
+};
+
+TEST(DepthPngWriter, FileIsTheSpecifiedPngByteForByte) {
+    // 3 x 2 map with the clamping and rounding cases.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CarteProfondeur map{3, 2, {0.5f, -0.2f, 1.7f, nan, 0.25f, 1.0f / 65535.0f}};
+    const uint16_t samples[6] = {0x8000, 0, 65535, 0, 16384, 1};
+    TempDir t;
+    const std::string path = t / "m.png";
+    std::string error;
+    ASSERT_TRUE(ecrireCarteProfondeurPng(path, map, &error, false)) << error;
+    const std::string f = slurp(path);
+
+    // Filtered rows computed here: filter byte 1 (Sub), then byte - byte two before.
+    std::string filtered;
+    for (int y = 0; y < 2; ++y) {
+        std::string raw;
+        for (int x = 0; x < 3; ++x) raw += {char(samples[y * 3 + x] >> 8), char(samples[y * 3 + x] & 0xff)};
+        filtered += char(1);
+        for (std::size_t i = 0; i < raw.size(); ++i) filtered += char(uint8_t(raw[i]) - (i >= 2 ? uint8_t(raw[i - 2]) : 0));
+    }
+    uLongf zsize = compressBound(uLong(filtered.size()));
+    std::string z(zsize, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &zsize, reinterpret_cast<const Bytef*>(filtered.data()),
+                        uLong(filtered.size()), 6),
+              Z_OK);
+    z.resize(zsize);
+
+    auto crcOf = [&](std::size_t at, std::size_t n) {
+        return uint32_t(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(f.data() + at), uInt(n)));
+    };
+    ASSERT_EQ(f.size(), 57 + z.size());
+    EXPECT_EQ(f.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(be32(f, 8), 13u);
+    EXPECT_EQ(f.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(f, 16), 3u);
+    EXPECT_EQ(be32(f, 20), 2u);
+    EXPECT_EQ(f.substr(24, 5), std::string("\x10\0\0\0\0", 5));
+    EXPECT_EQ(be32(f, 29), crcOf(12, 17));
+    EXPECT_EQ(be32(f, 33), z.size());
+    EXPECT_EQ(f.substr(37, 4), "IDAT");
+    EXPECT_EQ(f.substr(41, z.size()), z);  // level 6 of the Sub-filtered rows
+    EXPECT_EQ(uint8_t(f[41]), 0x78);
+    EXPECT_EQ(uint8_t(f[42]), 0x9c);
+    EXPECT_EQ(be32(f, 41 + z.size()), crcOf(37, 4 + z.size()));
+    EXPECT_EQ(be32(f, 45 + z.size()), 0u);
+    EXPECT_EQ(f.substr(49 + z.size(), 4), "IEND");
+    EXPECT_EQ(be32(f, 53 + z.size()), 0xAE426082u);
+
+    CarteProfondeur back;
+    ASSERT_TRUE(lireCarteProfondeurPng(path, &back, &error)) << error;
+    ASSERT_EQ(back.valeurs.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(back.valeurs[i], float(samples[i]) / 65535.0f) << i;
+    EXPECT_FALSE(std::filesystem::exists(path + ".ecriture"));
+    EXPECT_EQ(encoderCarteProfondeurPng(map), f);
+}
+
+TEST(DepthPngWriter, ModesAndFailures) {
+    TempDir t;
+    const CarteProfondeur one{1, 1, {0.5f}};
+    std::string error;
+    // Normal mode makes the missing folders and replaces an earlier map.
+    const std::string nested = (t.dir / "cat.vtcat.profondeur" / "deeper" / "7-x.png").string();
+    ASSERT_TRUE(ecrireCarteProfondeurPng(nested, CarteProfondeur{2, 1, {0.f, 1.f}}, &error, false)) << error;
+    ASSERT_TRUE(ecrireCarteProfondeurPng(nested, one, &error, false)) << error;
+    CarteProfondeur back;
+    ASSERT_TRUE(lireCarteProfondeurPng(nested, &back, nullptr));
+    EXPECT_EQ(back.largeur, 1);
+
+    // Exclusive mode: created 0600, and never over what exists or through a link.
+    const std::string fresh = t / "carte.png";
+    ASSERT_TRUE(ecrireCarteProfondeurPng(fresh, one, &error, true)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string before = slurp(nested);
+    ASSERT_EQ(::symlink(nested.c_str(), (t / "lien.png").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        CarteProfondeur map;
+        bool exclusive;
+        std::string message;
+    } cases[] = {
+        {"exists", nested, CarteProfondeur{2, 1, {0.f, 1.f}}, true, "Création exclusive de la carte impossible"},
+        {"symlink", t / "lien.png", one, true, "Création exclusive de la carte impossible"},
+        {"missing folder", t / "absent/carte.png", one, true, "Création exclusive de la carte impossible"},
+        {"empty map", t / "e.png", CarteProfondeur{}, false, "carte de profondeur invalide"},
+        {"short values", t / "e.png", CarteProfondeur{2, 2, {0.f}}, false, "carte de profondeur invalide"},
+        {"folder in the way", t.dir.string(), one, false, "renommage impossible : " + t.dir.string()},
+        {"unwritable", "/proc/nope/carte.png", one, false, "écriture impossible : /proc/nope/carte.png.ecriture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        EXPECT_FALSE(ecrireCarteProfondeurPng(c.path, c.map, &error, c.exclusive));
+        EXPECT_EQ(error, c.message);
+    }
+    EXPECT_EQ(slurp(nested), before);
+    EXPECT_FALSE(std::filesystem::exists(t.dir.string() + ".ecriture"));
+}
+
+TEST(DepthFiles, PhotoFingerprintAndFolder) {
+    EXPECT_EQ(dossierCartesProfondeur("/Photos/Bibliotheque.vtcat"), "/Photos/Bibliotheque.vtcat.profondeur");
+    TempDir t;
+    const std::string photo = t / "IMG_1.dng";
+    std::ofstream(photo, std::ios::binary) << "raw bytes";
+    struct stat st {};
+    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+    auto le8 = [](uint64_t v) {
+        std::string b;
+        for (int i = 0; i < 8; ++i) b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    const int64_t ns = int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const uint64_t expected = fnv(0xcbf29ce484222325ULL, le8(uint64_t(st.st_size)) + le8(uint64_t(ns)) + photo);
+    EXPECT_EQ(empreintePhotoProfondeur(photo), hex16(expected));
+    // Another time or another name gives another fingerprint.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec - 10, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
+    EXPECT_NE(empreintePhotoProfondeur(photo), hex16(expected));
+    EXPECT_EQ(empreintePhotoProfondeur(t / "missing.dng"), "");
+    EXPECT_EQ(empreintePhotoProfondeur(""), "");
 }
 
 }  // namespace

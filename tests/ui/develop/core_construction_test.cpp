@@ -44,15 +44,16 @@ TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("devPresetsHost")), nullptr);
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("filmstripPanel")), nullptr);
 
-    // The two tabs of the edit page, undo, redo and the four zoom actions,
-    // all limited to the view.
+    // The two tabs of the edit page, undo, redo, the four zoom actions and
+    // the depth view, all limited to the view.
     QStringList textes;
     for (QAction* a : vue.actions()) {
         EXPECT_EQ(a->shortcutContext(), Qt::WidgetWithChildrenShortcut) << a->text().toStdString();
         textes << a->text();
     }
     EXPECT_EQ(textes, QStringList({"Édition standard", "Effets", "Annuler le réglage", "Rétablir le réglage",
-                                   "Zoom avant", "Zoom arrière", "Ajuster à la fenêtre", "Zoom 100 %"}));
+                                   "Zoom avant", "Zoom arrière", "Ajuster à la fenêtre", "Zoom 100 %",
+                                   "Carte de profondeur"}));
     // No timer runs after construction without the render diagnostics.
     for (QTimer* t : vue.findChildren<QTimer*>()) EXPECT_FALSE(t->isActive());
 }

@@ -1,0 +1,404 @@
+// The develop view's depth-map service: where a photo's map is kept, laying
+// it into settings, loading it for display, the background estimation with
+// its result and cancellation, the depth model's installation and the busy
+// indicator the AI sections attach beside a button.
+
+#include "ui/develop/etat_profondeur.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+
+#include "ai/installation/model_installer.h"
+#include "ai/model_store.h"
+#include "ai/reserve_modeles.h"
+#include "catalog/catalog.h"
+#include "catalog/resources/catalog_resources.h"
+#include "engine/decode/carte_flou.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/render.h"
+#include "ui/develop/onglet_ia.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/shell/widgets/attente_ronde.h"
+#include "ui/shell/widgets/formulation.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+std::string racineMagasinProfondeur() {
+    const QByteArray v = qgetenv("ARL_PROFONDEUR_MAGASIN");
+    if (!v.isEmpty()) return v.toStdString();
+    return ai::ModelStore::racineParDefaut();
+}
+
+SuiviRondEtat::SuiviRondEtat(QPushButton* bouton, QWidget* conteneur, AttenteRonde* rond, QLabel* label)
+    : QObject(bouton), conteneur_(conteneur), rond_(rond), label_(label) {}
+
+bool SuiviRondEtat::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    // ShowToParent and HideToParent also come for a button hidden before it was ever shown.
+    const bool visibilite = t == QEvent::Show || t == QEvent::Hide || t == QEvent::ShowToParent ||
+                            t == QEvent::HideToParent;
+    if (visibilite && conteneur_ && watched == parent())
+        conteneur_->setVisible(!static_cast<QWidget*>(watched)->isHidden());
+    if ((t == QEvent::ToolTip || t == QEvent::FocusIn) && label_ && rond_ && watched == rond_.data())
+        poserAideWidget(rond_, label_->text());
+    return false;
+}
+
+void attacherRondEtat(QPushButton* bouton, QLabel* label) {
+    if (!bouton || !bouton->parentWidget()) return;
+    auto* boite = qobject_cast<QBoxLayout*>(bouton->parentWidget()->layout());
+    if (!boite || boite->direction() != QBoxLayout::LeftToRight) return;
+    const int index = boite->indexOf(bouton);
+    if (index < 0) return;
+    auto* conteneur = new QWidget(bouton->parentWidget());
+    conteneur->setObjectName(bouton->objectName() + QStringLiteral("Rond"));
+    conteneur->setFixedSize(18, 18);
+    auto* rond = new AttenteRonde(QString(), conteneur, 14);
+    rond->move(2, 2);
+    rond->setFocusPolicy(Qt::TabFocus);
+    boite->insertWidget(index + 1, conteneur, 0, Qt::AlignVCenter);
+    conteneur->setVisible(!bouton->isHidden());
+    auto* suivi = new SuiviRondEtat(bouton, conteneur, rond, label);
+    bouton->installEventFilter(suivi);
+    rond->installEventFilter(suivi);
+    if (label) poserAideWidget(rond, label->text());
+}
+
+EtatProfondeur& DevelopView::etatProfondeur() const {
+    if (!etatProfondeur_) etatProfondeur_ = new EtatProfondeur(const_cast<DevelopView*>(this));
+    return *etatProfondeur_;
+}
+
+// ---- Paths and fingerprints
+
+QString DevelopView::cheminCarteFlouAttendu() const {
+    const std::optional<PhotoRecord>& photo = session_.photo();
+    const std::shared_ptr<Catalog>& cat = session_.catalog();
+    if (!photo || !cat || cat->catalogPath().empty()) return {};
+    const std::string empreinte = ai::empreintePhotoProfondeur(photo->file_path.str());
+    if (empreinte.empty()) return {};
+    return QString::fromStdString(ai::cheminCarteProfondeur(cat->catalogPath(), photo->id, empreinte));
+}
+
+bool DevelopView::poserCarteProfondeur(std::string* chemin, std::string* empreinte) const {
+    if (!chemin || !empreinte) return false;
+    const engine::DevelopParams& r = session_.params();
+    if (const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees()) {
+        const std::optional<PhotoRecord>& photo = session_.photo();
+        if (!photo) return false;
+        const std::string original = photo->file_path.str();
+        if (!chemin->empty())
+            return liees->protectsDepth(*chemin, photo->id) &&
+                   liees->cachedDepth(*chemin, *empreinte, photo->id, original) != nullptr;
+        const std::pair<const std::string*, const std::string*> groupes[] = {
+            {&r.flouObjectif.carte, &r.flouObjectif.empreinteCarte},
+            {&r.lumiereProfondeur.carte, &r.lumiereProfondeur.empreinteCarte},
+            {&r.atmosphere.carte, &r.atmosphere.empreinteCarte}};
+        for (const auto& [c, e] : groupes) {
+            if (c->empty() || !liees->protectsDepth(*c, photo->id)) continue;
+            if (!liees->cachedDepth(*c, *e, photo->id, original)) continue;
+            *chemin = *c;
+            *empreinte = *e;
+            return true;
+        }
+        return false;
+    }
+    const std::string attendu = cheminCarteFlouAttendu().toStdString();
+    if (attendu.empty()) return false;
+    if (*chemin == attendu && !empreinte->empty()) return true;
+    struct stat st {};
+    if (::stat(attendu.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *chemin = attendu;
+    *empreinte = r.flouObjectif.carte == attendu && !r.flouObjectif.empreinteCarte.empty()
+                     ? r.flouObjectif.empreinteCarte
+                     : ai::empreinteCarteProfondeur(attendu);
+    return true;
+}
+
+std::shared_ptr<const engine::ops::CarteFlou> DevelopView::chargerCarteProfondeurUi(const std::string& chemin) const {
+    const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees();
+    if (!liees) return chemin.empty() ? nullptr : engine::ops::chargerCarteFlou(chemin);
+    const std::optional<PhotoRecord>& photo = session_.photo();
+    if (!photo) return nullptr;
+    const engine::DevelopParams& r = session_.params();
+    std::string p = chemin, f;
+    const std::string attendu = cheminCarteFlouAttendu().toStdString();
+    const std::pair<const std::string*, const std::string*> groupes[] = {
+        {&r.flouObjectif.carte, &r.flouObjectif.empreinteCarte},
+        {&r.lumiereProfondeur.carte, &r.lumiereProfondeur.empreinteCarte},
+        {&r.atmosphere.carte, &r.atmosphere.empreinteCarte}};
+    for (const auto& [c, e] : groupes) {
+        if (c->empty()) continue;
+        if (*c == p) {
+            f = *e;
+            break;
+        }
+        if (p.empty() || p == attendu) {
+            p = *c;
+            f = *e;
+            break;
+        }
+    }
+    return liees->cachedDepth(p, f, photo->id, photo->file_path.str());
+}
+
+bool DevelopView::atmosphereDansOngletEffets() const {
+    const OngletIA* onglet = panneau_->ongletIA;
+    return onglet != nullptr && onglet->actif();
+}
+
+// ---- Estimation
+
+namespace {
+
+struct TacheProfondeur {
+    std::shared_ptr<ai::EstimateurProfondeur> estimateur;
+    std::shared_ptr<std::atomic<int>> phase;
+    std::string racine;
+    std::shared_ptr<ai::ArretProfondeur> arret;
+    std::shared_ptr<ImageBuffer> base;
+    engine::DevelopParams reglages;
+    float iso = 0;
+    std::string sortie;
+    bool exclusif = false;
+
+    DevelopView::ProfondeurResult operator()() const {
+        DevelopView::ProfondeurResult res;
+        QElapsedTimer chrono;
+        chrono.start();
+        phase->store(10, std::memory_order_release);
+        res.estimateur = estimateur;
+        if (!res.estimateur) {
+            std::string message;
+            res.estimateur = ai::ReserveModeles::instance()->profondeur(ai::ModelStore(racine), &message, nullptr);
+            if (!res.estimateur) {
+                res.erreur = QString::fromStdString(message);
+                return res;
+            }
+        }
+        if (arret->demande()) {
+            res.annulee = true;
+            return res;
+        }
+        phase->store(11, std::memory_order_release);
+        const ImageBuffer reduite = engine::makeDragPreviewBase(*base, 1024);
+        const auto rendu = engine::render(reduite, reglages, nullptr, iso, engine::PrimairesSortie::Srgb,
+                                                  false, nullptr, nullptr);
+        if (!rendu.error.empty() || rendu.width <= 0 || rendu.height <= 0 ||
+            rendu.rgb.size() != std::size_t(rendu.width) * std::size_t(rendu.height) * 3) {
+            res.erreur = QCoreApplication::translate("vantorel::DevelopView", "le rendu de la photo n'a pas pu être lu");
+            return res;
+        }
+        ai::PlanF32 plan;
+        plan.width = rendu.width;
+        plan.height = rendu.height;
+        plan.channels = 3;
+        plan.data.resize(rendu.rgb.size());
+        for (std::size_t i = 0; i < rendu.rgb.size(); ++i) plan.data[i] = float(rendu.rgb[i]) / 255.0f;
+        ai::CarteProfondeur carte;
+        ai::MesureProfondeur mesure;
+        std::string message;
+        if (!res.estimateur->estimer(plan, &carte, &mesure, arret.get(), phase.get(), &message)) {
+            if (message.empty())
+                res.annulee = true;
+            else
+                res.erreur = QString::fromStdString(message);
+            return res;
+        }
+        if (arret->demande()) {
+            res.annulee = true;
+            return res;
+        }
+        phase->store(12, std::memory_order_release);
+        if (!ai::ecrireCarteProfondeurPng(sortie, carte, &message, exclusif)) {
+            res.erreur = QString::fromStdString(message);
+            return res;
+        }
+        res.chemin = sortie;
+        res.empreinte = ai::empreinteCarteProfondeur(sortie);
+        res.largeurEntree = mesure.largeurEntree;
+        res.hauteurEntree = mesure.hauteurEntree;
+        res.dureeMs = double(chrono.nsecsElapsed()) / 1e6;
+        return res;
+    }
+};
+
+}  // namespace
+
+void DevelopView::lancerEstimationProfondeur() {
+    EtatProfondeur& e = etatProfondeur();
+    const std::optional<PhotoRecord>& photo = session_.photo();
+    if (!photo || e.surveillant.isRunning()) return;
+    e.generationMessage = session_.photoGen();
+    e.message.clear();
+    const std::shared_ptr<ImageBuffer> base = rendus_->base();
+    if (!base) {
+        e.message = tr("Attendez le premier rendu de la photo, puis estimez sa profondeur.");
+        majEtatFlouObjectif();
+        return;
+    }
+    std::string sortie = cheminCarteFlouAttendu().toStdString();
+    bool exclusif = false;
+    const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees();
+    if (liees) {
+        // A restored catalogue owns its maps: a new one goes to a fresh folder.
+        const std::shared_ptr<Catalog>& cat = session_.catalog();
+        bool cree = false;
+        if (cat && !cat->catalogPath().empty()) {
+            const QString parent = QFileInfo(QString::fromStdString(cat->catalogPath())).absolutePath();
+            const QString dossier = QDir(parent).filePath(QStringLiteral("Travail-profondeur-") +
+                                                          QUuid::createUuid().toString(QUuid::WithoutBraces));
+            cree = ::mkdir(QFile::encodeName(dossier).constData(), 0700) == 0;
+            if (cree) sortie = QDir(dossier).filePath(QStringLiteral("carte.png")).toStdString();
+        }
+        if (!cree) {
+            e.message = tr("Création du dossier neuf de profondeur impossible.");
+            majEtatFlouObjectif();
+            return;
+        }
+        exclusif = true;
+    }
+    if (sortie.empty()) {
+        e.message = tr("La carte ne peut pas être conservée%1: l'original ou le dossier du catalogue est introuvable.")
+                        .arg(theme::kNbsp);
+        majEtatFlouObjectif();
+        return;
+    }
+    e.secondes = 0;
+    e.arret = std::make_shared<ai::ArretProfondeur>();
+    e.phase = std::make_shared<std::atomic<int>>(10);
+    if (e.minuterie) e.minuterie->start();
+
+    TacheProfondeur tache;
+    tache.reglages = session_.params();
+    engine::lierRessourcesCatalogue(&tache.reglages, liees, photo->id, photo->file_path.str());
+    const engine::DevelopParams neufs;
+    tache.reglages.flouObjectif = neufs.flouObjectif;
+    tache.reglages.lumiereProfondeur = neufs.lumiereProfondeur;
+    tache.reglages.atmosphere = neufs.atmosphere;
+    tache.reglages.grain = neufs.grain;
+    tache.reglages.vignette = neufs.vignette;
+    tache.estimateur = e.estimateur;
+    tache.phase = e.phase;
+    tache.racine = racineMagasinProfondeur();
+    tache.arret = e.arret;
+    tache.base = base;
+    tache.iso = photo->iso;
+    tache.sortie = sortie;
+    tache.exclusif = exclusif;
+    e.surveillant.setFuture(QtConcurrent::run(std::move(tache)));
+    majEtatFlouObjectif();
+    update();
+}
+
+void DevelopView::onProfondeurPrete() {
+    EtatProfondeur& e = etatProfondeur();
+    if (e.minuterie) e.minuterie->stop();
+    if (e.phase) e.phase->store(0, std::memory_order_release);
+    if (e.arreter) e.arreter->setEnabled(true);
+    if (!e.surveillant.future().isValid() || e.surveillant.future().resultCount() < 1) {
+        majEtatFlouObjectif();
+        return;
+    }
+    const ProfondeurResult res = e.surveillant.result();
+    if (res.estimateur && !e.estimateur) e.estimateur = res.estimateur;
+    if (!session_.photo() || e.generationMessage != session_.photoGen()) {
+        majEtatFlouObjectif();
+        return;
+    }
+    // A cancel asked after the map was written still leaves the photo alone.
+    const bool annulee = res.annulee || (e.arret && e.arret->demande());
+    if (annulee) {
+        e.message = tr("Estimation abandonnée. La photo n'a pas été modifiée.");
+    } else if (!res.erreur.isEmpty()) {
+        e.message = res.erreur;
+    } else {
+        engine::DevelopParams& r = session_.params();
+        r.flouObjectif.carte = res.chemin;
+        r.flouObjectif.empreinteCarte = res.empreinte;
+        if (e.estimationPourFlou) r.flouObjectif.actif = true;
+        const engine::DevelopParams::LumiereProfondeur& l = r.lumiereProfondeur;
+        if (l.intensite > 0 || l.avant != 0 || l.arriere != 0 || l.chaleurAvant != 0 || !l.carte.empty()) {
+            r.lumiereProfondeur.carte = res.chemin;
+            r.lumiereProfondeur.empreinteCarte = res.empreinte;
+        }
+        if (r.atmosphere.densite > 0 || !r.atmosphere.carte.empty()) {
+            r.atmosphere.carte = res.chemin;
+            r.atmosphere.empreinteCarte = res.empreinte;
+        }
+        e.message = tr("Carte de profondeur estimée en %1 s (entrée du modèle %2 × %3).")
+                        .arg(res.dureeMs / 1000.0, 0, 'f', 1)
+                        .arg(res.largeurEntree)
+                        .arg(res.hauteurEntree);
+        scheduleRender();
+        onParamsCommitted(e.estimationPourFlou ? tr("Flou d'objectif · profondeur estimée") : tr("Profondeur estimée"));
+    }
+    majEtatFlouObjectif();
+    if (!annulee && res.erreur.isEmpty()) {
+        bool pose = false;
+        for (engine::LocalMask& m : session_.params().masks)
+            if (m.type == engine::LocalMask::Type::Depth && poserCarteProfondeur(&m.depth.map, &m.depth.mapHash))
+                pose = true;
+        if (pose) {
+            scheduleRender();
+            onParamsCommitted(tr("Masque Depth · carte posée"));
+        }
+    }
+    majMiniatureProfondeur();
+    update();
+}
+
+void DevelopView::annulerEstimationProfondeur() {
+    EtatProfondeur& e = etatProfondeur();
+    if (!e.surveillant.isRunning()) return;
+    if (e.arret) e.arret->demander();
+    if (e.minuterie) e.minuterie->stop();
+    if (e.arreter) e.arreter->setEnabled(false);
+    if (e.etat) e.etat->setText(tr("Annulation en cours…"));
+}
+
+void DevelopView::installerModeleProfondeur() {
+    EtatProfondeur& e = etatProfondeur();
+    auto noter = [this](const QString& texte) {
+        EtatProfondeur& et = etatProfondeur();
+        et.message = texte;
+        et.generationMessage = session_.photoGen();
+        majEtatFlouObjectif();
+    };
+    if (!e.installateur) {
+        e.installateur = new ModelInstaller(this);
+        connect(e.installateur, &ModelInstaller::progression, this,
+                [this, noter](const QString& libelle, qint64 fait, qint64 total) {
+                    if (total < 1) {
+                        noter(tr("%1…").arg(libelle));
+                        return;
+                    }
+                    noter(tr("%1%2: %3 Mo sur %4")
+                              .arg(libelle, theme::kNbsp)
+                              .arg(fait / 1048576)
+                              .arg(total / 1048576));
+                });
+        connect(e.installateur, &ModelInstaller::termine, this, [this, noter](bool ok, const QString& message) {
+            noter(ok ? tr("Modèle installé. Estimez la profondeur de la photo.")
+                     : (!message.isEmpty() ? message : tr("Installation abandonnée.")));
+        });
+    } else if (e.installateur->enCours()) {
+        return;
+    }
+    if (!e.installateur->lancer(14)) return;
+    noter(tr("Téléchargement…"));
+}
+
+}  // namespace vantorel
