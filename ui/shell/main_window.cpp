@@ -183,18 +183,26 @@ MainWindow::Private::ArretImport::~ArretImport() {
 
 // ---- accessors
 
-DevelopView* MainWindow::vueDeveloppement() const { return d->developView; }
+DevelopView* MainWindow::vueDeveloppement() const {
+    return const_cast<MainWindow*>(this)->assurerVueDeveloppement();
+}
 const std::shared_ptr<Catalog>& MainWindow::catalogue() const { return d->catalog; }
 QStringList MainWindow::tachesEnCours() const { return d->tachesFenetre.enCours(); }
 const QString& MainWindow::catalogueDeDemarrage() const { return d->dernierCatalogue; }
 QMenu* MainWindow::menuTri() const { return d->bibliotheque.sortMenu; }
-QStackedWidget* MainWindow::pileDePages() const { return d->pageStack; }
+QStackedWidget* MainWindow::pileDePages() const {
+    const_cast<MainWindow*>(this)->assurerVueDeveloppement();
+    return d->pageStack;
+}
 JustifiedGridView* MainWindow::grille() const { return d->bibliotheque.grid; }
 LibraryModel* MainWindow::modele() const { return d->libraryModel; }
 SourceListe* MainWindow::listeur() const { return d->sourceListe; }
 PileTravaux* MainWindow::pileDesTravaux() const { return d->pileTravaux; }
 bool MainWindow::catalogueDeDemarrageEnAttente() const { return d->rouvrirDernierCatalogue && !d->demarrageTraite; }
-CommandRegistry* MainWindow::registreCommandes() const { return d->commandRegistry; }
+CommandRegistry* MainWindow::registreCommandes() const {
+    const_cast<MainWindow*>(this)->assurerVueDeveloppement();
+    return d->commandRegistry;
+}
 bool MainWindow::lotEnCours() const { return d->lotThread_.thread != nullptr; }
 QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->lots.progressionLot; }
 qint64 MainWindow::numeroLotAnnulable() const { return d->lots.memoire.numeroAnnulable(); }
@@ -264,11 +272,9 @@ void MainWindow::buildUi() {
     brancherListe();
     construireRaccourcis();
     brancherCommandes();
-    construireBarreFilmstrip();
-    brancherVueDeveloppement();
     brancherEntrees();
-    brancherCalquesDeveloppement();
     brancherMenuGrille();
+    construireVueApresPremierePeinture();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -551,7 +557,10 @@ void MainWindow::construirePages() {
     d->detailView->setObjectName(QStringLiteral("libraryDetail"));
     d->pageStack->addWidget(d->welcomeView);
     d->pageStack->addWidget(d->bibliotheque.gridPage);
-    d->pageStack->addWidget(construireVueDeveloppement());
+    // The develop page's place; its view comes after the first paint.
+    auto* placeDeveloppement = new QWidget(this);
+    placeDeveloppement->setObjectName(QStringLiteral("placeDeveloppement"));
+    d->pageStack->addWidget(placeDeveloppement);
     d->pageStack->addWidget(d->surveyView);
     d->pageStack->addWidget(d->compareView);
     d->pageStack->addWidget(d->detailView);

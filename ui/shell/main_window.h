@@ -177,7 +177,10 @@ public:
     // view, the view's requests reach the window's handlers, and the window's
     // undo routing and speed edit reach the view.
     void brancherVueDeveloppement();
+    // The develop view, built on first need (or just after the window's first
+    // paint), since the window opens on the library.
     DevelopView* vueDeveloppement() const;
+    DevelopView* assurerVueDeveloppement();
     // Develop view overlays: the focus-mask entry drives the view's focus overlay.
     void brancherCalquesDeveloppement();
     // Start-up: the develop view on the first listed photo, with the preset of
@@ -328,6 +331,7 @@ public:
     QMenu* menuTri() const;
 
     // The fixed hooks of the widget snapshot and the tests.
+    // The page stack, with the develop view built.
     QStackedWidget* pileDePages() const;
     JustifiedGridView* grille() const;
     LibraryModel* modele() const;
@@ -684,6 +688,11 @@ private:
     void ajouterRaccourciFenetreMaj(Qt::Key touche, const QString& texte, std::function<void()> action);
     void construireRaccourcis();
     void construireBarreFilmstrip();
+    // What the window connects to the develop view once it is built.
+    void brancherVueDeveloppementFenetre();
+    void enregistrerCommandesDeveloppement();
+    // After the window's first paint, the develop view is built in turn.
+    void construireVueApresPremierePeinture();
     void synchroniserSelection(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
     // The target rows that still have a record, with their photo ids.
     std::pair<QList<int>, std::vector<std::int64_t>> lignesEtIdsCibles() const;

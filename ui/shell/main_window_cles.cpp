@@ -219,9 +219,6 @@ void MainWindow::construireBarreFilmstrip() {
     // lodged at the foot of the develop page.
     QWidget* pageDev = d->pageStack->widget(PageDeveloppement);
     d->developpement.filmstripBar = new BarreFilmstrip(pageDev);
-    if (d->developView == nullptr)
-        if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout()))
-            colonne->addWidget(d->developpement.filmstripBar);
     BarreFilmstrip* barre = d->developpement.filmstripBar;
 
     for (int n = 0; n < 3; ++n) {
@@ -316,7 +313,10 @@ void MainWindow::construireBarreFilmstrip() {
         });
 }
 
-BarreFilmstrip* MainWindow::barreFilmstrip() const { return d->developpement.filmstripBar.data(); }
+BarreFilmstrip* MainWindow::barreFilmstrip() const {
+    const_cast<MainWindow*>(this)->assurerVueDeveloppement();
+    return d->developpement.filmstripBar.data();
+}
 
 void MainWindow::actualiserBarreFilmstrip() {
     d->developpement.barreEnFile = false;

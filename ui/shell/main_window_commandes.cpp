@@ -53,6 +53,31 @@ void commandesCollecter(const QList<QAction*>& actions, QSet<QAction*>& prises, 
 
 // ---- registration
 
+// The develop view's commands, once it is built.
+void MainWindow::enregistrerCommandesDeveloppement() {
+    if (d->commandRegistry == nullptr) return;
+    // The develop view's tab actions, found by name on the develop page.
+    QWidget* pageDev = d->developView;
+    if (pageDev != nullptr) {
+        const struct {
+            const char* nom;
+            const char* id;
+        } onglets[] = {{"actionOngletStandard", "edition.onglet-standard"}, {"actionOngletIA", "edition.onglet-ia"}};
+        for (const auto& o : onglets) {
+            auto* action = pageDev->findChild<QAction*>(QString::fromLatin1(o.nom));
+            if (action == nullptr) continue;
+            d->commandRegistry->registerAction(QString::fromLatin1(o.id), tr("Édition"), action);
+            connect(action, &QAction::triggered, this, [this] {
+                if (!developpementAffiche()) openDetailCurrent();
+            });
+        }
+    }
+    // The develop view's single keys: run by the view when it gets them.
+    if (d->developView != nullptr)
+        for (QAction* action : d->developView->commandesClavier())
+            d->commandRegistry->registerAction(action->objectName(), tr("Développement"), action);
+}
+
 void MainWindow::brancherCommandes() {
     registerBuiltinCommands();
     if (d->commandRegistry != nullptr) d->commandRegistry->loadOverrides();
@@ -98,26 +123,7 @@ void MainWindow::registerBuiltinCommands() {
                                         a);
     }
 
-    // The develop view's tab actions, found by name on the develop page.
-    QWidget* pageDev = d->pageStack != nullptr ? d->pageStack->widget(PageDeveloppement) : nullptr;
-    if (pageDev != nullptr) {
-        const struct {
-            const char* nom;
-            const char* id;
-        } onglets[] = {{"actionOngletStandard", "edition.onglet-standard"}, {"actionOngletIA", "edition.onglet-ia"}};
-        for (const auto& o : onglets) {
-            auto* action = pageDev->findChild<QAction*>(QString::fromLatin1(o.nom));
-            if (action == nullptr) continue;
-            d->commandRegistry->registerAction(QString::fromLatin1(o.id), tr("Édition"), action);
-            connect(action, &QAction::triggered, this, [this] {
-                if (!developpementAffiche()) openDetailCurrent();
-            });
-        }
-    }
-    // The develop view's single keys: run by the view when it gets them.
-    if (d->developView != nullptr)
-        for (QAction* action : d->developView->commandesClavier())
-            d->commandRegistry->registerAction(action->objectName(), tr("Développement"), action);
+    enregistrerCommandesDeveloppement();
     registerDefaultSpeedEdits(*d->commandRegistry);
 }
 
@@ -143,7 +149,8 @@ QList<QAction*> MainWindow::collectCommands() const {
     commandesCollecter(actions(), prises, sortie);
     commandesCollecter(menuBar()->actions(), prises, sortie);
     // The develop view's keys; they act while the view is shown.
-    if (d->developView != nullptr) commandesCollecter(d->developView->commandesClavier(), prises, sortie);
+    if (DevelopView* vue = const_cast<MainWindow*>(this)->assurerVueDeveloppement())
+        commandesCollecter(vue->commandesClavier(), prises, sortie);
     return sortie;
 }
 
@@ -222,6 +229,7 @@ void MainWindow::appliquerRaccourcisPersonnalises() {
 }
 
 QList<QAction*> MainWindow::actionsRaccourcis() const {
+    const_cast<MainWindow*>(this)->assurerVueDeveloppement();
     QList<QAction*> retenues;
     for (QAction* a : findChildren<QAction*>()) {
         if (a->text().isEmpty()) continue;
@@ -242,6 +250,7 @@ void MainWindow::majRaccourcisVues() {
 }
 
 void MainWindow::openShortcutEditor() {
+    assurerVueDeveloppement();
     ShortcutEditorDialog editeur(d->commandRegistry, this);
     editeur.exec();
 }

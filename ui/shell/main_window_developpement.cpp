@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QFrame>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -22,6 +23,59 @@
 #include "ui/library/views/sources_panel.h"
 
 namespace vantorel {
+
+DevelopView* MainWindow::assurerVueDeveloppement() {
+    if (d->developView != nullptr || d->vueEnConstruction || d->pageStack == nullptr) return d->developView;
+    d->vueEnConstruction = true;
+    // The view takes its place's index; the page shown stays as it was.
+    QWidget* place = d->pageStack->widget(PageDeveloppement);
+    const int courante = d->pageStack->currentIndex();
+    {
+        const QSignalBlocker bloque(d->pageStack);
+        d->pageStack->insertWidget(PageDeveloppement, construireVueDeveloppement());
+        if (place != nullptr) d->pageStack->removeWidget(place);
+        d->pageStack->setCurrentIndex(courante);
+    }
+    delete place;
+    construireBarreFilmstrip();
+    brancherVueDeveloppement();
+    brancherVueDeveloppementFenetre();
+    brancherCalquesDeveloppement();
+    d->vueEnConstruction = false;
+    return d->developView;
+}
+
+void MainWindow::brancherVueDeveloppementFenetre() {
+    DevelopView* vue = d->developView;
+    connect(vue, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
+    connect(vue, &DevelopView::exportAgrandissementDemande, this, [this] { exporterPhotos(selectedRecords(), true); });
+    connect(vue, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
+    connect(vue, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
+    // The window's entries own the undo keys; a new gesture of the develop
+    // view ends what batches could still be redone.
+    vue->confierRaccourcisAnnulerALaFenetre();
+    connect(vue, &DevelopView::gesteAnnulableEnregistre, this, [this] { d->lots.memoire.oublierRetablissements(); });
+    enregistrerCommandesDeveloppement();
+    if (d->commandRegistry != nullptr) d->commandRegistry->loadOverrides();
+    appliquerRaccourcisPersonnalises();
+}
+
+void MainWindow::construireVueApresPremierePeinture() {
+    // One paint of the window's central stack, then the view on the next turn.
+    struct Guet : QObject {
+        MainWindow* fenetre;
+        explicit Guet(MainWindow* f, QObject* parent) : QObject(parent), fenetre(f) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                QTimer::singleShot(0, fenetre, [f = fenetre] { f->assurerVueDeveloppement(); });
+                deleteLater();
+                parent()->removeEventFilter(this);
+            }
+            return false;
+        }
+    };
+    if (d->pageStack != nullptr) d->pageStack->installEventFilter(new Guet(this, d->pageStack));
+}
 
 QWidget* MainWindow::construireVueDeveloppement() {
     d->developView = new DevelopView(d->pageStack);

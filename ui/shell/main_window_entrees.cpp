@@ -83,12 +83,6 @@ void MainWindow::brancherEntrees() {
     if (d->bibliotheque.gridToolbar != nullptr)  // the export button follows the service
         if (auto* bouton = d->bibliotheque.gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
             bouton->setEnabled(d->services.exportation != nullptr);
-    if (d->developView != nullptr) {
-        connect(d->developView, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
-        connect(d->developView, &DevelopView::exportAgrandissementDemande, this,
-                [this] { exporterPhotos(selectedRecords(), true); });
-    }
-    if (d->developView != nullptr) connect(d->developView, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
     if (d->bibliotheque.galeriesPublieesButton != nullptr) {
         d->bibliotheque.galeriesPublieesButton->setEnabled(d->services.galerie != nullptr);
         connect(d->bibliotheque.galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);

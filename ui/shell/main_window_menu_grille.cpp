@@ -46,8 +46,6 @@ void MainWindow::brancherMenuGrille() {
     if (d->bibliotheque.grid != nullptr)
         connect(d->bibliotheque.grid, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { showGridContextMenu(position, nullptr); });
-    if (d->developView != nullptr)
-        connect(d->developView, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
 }
 
 void MainWindow::surMenuFilmstrip(const QPoint& positionGlobale, const QList<qint64>& ids) {

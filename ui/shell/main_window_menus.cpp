@@ -154,7 +154,7 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
 
     // The develop view's panel customisation.
     connect(menu->addAction(tr("Personnaliser le panneau d'édition…")), &QAction::triggered, this, [this] {
-        if (d->developView != nullptr) d->developView->openPanelCustomize();
+        if (DevelopView* vue = assurerVueDeveloppement()) vue->openPanelCustomize();
     });
     menu->addSeparator();
 
@@ -248,13 +248,6 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setObjectName(QStringLiteral("menuRetablir"));
     connect(a, &QAction::triggered, this, &MainWindow::retablir);
     menu->addSeparator();
-    // The window's entries own the undo keys; a new gesture of the develop
-    // view ends what batches could still be redone.
-    if (d->developView != nullptr) {
-        d->developView->confierRaccourcisAnnulerALaFenetre();
-        connect(d->developView, &DevelopView::gesteAnnulableEnregistre, this,
-                [this] { d->lots.memoire.oublierRetablissements(); });
-    }
 
     a = menu->addAction(tr("Copier les réglages…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));

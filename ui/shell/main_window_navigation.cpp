@@ -571,6 +571,7 @@ void MainWindow::showDetailForRow(int row) {
     if (!d->catalog || r == nullptr) return;
     d->developpement.photo.montrer(row, r->id);
     setGridShortcutsEnabled(true);
+    assurerVueDeveloppement();
     if (d->developView != nullptr) {
         d->developView->setPhoto(*r);
         d->developView->setFilmstripCurrentRow(row);

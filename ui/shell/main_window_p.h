@@ -165,6 +165,7 @@ struct MainWindow::Private {
     QStackedWidget* pageStack = nullptr;
     WelcomeView* welcomeView = nullptr;
     DevelopView* developView = nullptr;
+    bool vueEnConstruction = false;  // the develop view's build is under way
     SurveyView* surveyView = nullptr;
     CompareView* compareView = nullptr;
     CompareView* detailView = nullptr;

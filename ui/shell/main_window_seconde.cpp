@@ -65,8 +65,7 @@ void MainWindow::setSecondScreenEnabled(bool active) {
         if (d->menus.deplacerSecondeFenetreAction != nullptr) d->menus.deplacerSecondeFenetreAction->setEnabled(false);
     });
 
-    if (d->developView != nullptr) {
-        DevelopView* vue = d->developView;
+    if (DevelopView* vue = assurerVueDeveloppement()) {
         connect(vue, &DevelopView::displayImageChanged, f, [f, vue](const QImage& image) {
             f->recevoirRenduDeveloppement(vue->idPhotoAffichee().value_or(-1), image);
         });

@@ -371,6 +371,7 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     QStringList appels;
     FausseVueDeveloppement* vue = nullptr;
     MainWindow f(cmdAvecVue(&appels, &vue));
+    f.vueDeveloppement();  // built on first need
     ASSERT_NE(vue, nullptr);
 
     // Outside Details: the explanation, nothing armed.
@@ -473,6 +474,7 @@ TEST_F(CommandesTest, UndoAndRedoReachTheDevelopHistoryOnlyOnTheDevelopPage) {
     QStringList appels;
     FausseVueDeveloppement* vue = nullptr;
     MainWindow f(cmdAvecVue(&appels, &vue));
+    f.vueDeveloppement();  // built on first need
     ASSERT_NE(vue, nullptr);
     vue->photo = false;
     // Nothing anywhere: the status text is kept, the bubble stays hidden.

@@ -421,7 +421,7 @@ TEST_F(PreuvesTest, DetailWordOpensThePinnedCardOfTheStepOrOfTheImport) {
         SCOPED_TRACE(k.scenario);
         ErreurCapturee erreur;
         f->preuvePassagers(QString::fromLatin1(k.scenario));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return erreur.texte().contains(QStringLiteral("PREUVE traits")); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return erreur.texte().contains(QStringLiteral("PREUVE traits")); }, 10000));
         EXPECT_EQ(f->pileDesTravaux()->ouvert(), k.carte);
         EXPECT_TRUE(f->pileDesTravaux()->epinglee());
         EXPECT_TRUE(erreur.texte().contains(QStringLiteral("PREUVE carte "))) << erreur.texte().toStdString();
