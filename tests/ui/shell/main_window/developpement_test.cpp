@@ -54,6 +54,31 @@ protected:
     QTemporaryDir dossier;
 };
 
+// The window paints without the develop view; the view follows its first
+// paint in the develop page's place, the page shown unchanged, and a photo
+// opened before that builds it at once.
+TEST_F(PageDeveloppementTest, TheDevelopViewIsBuiltAfterTheFirstPaintOrOnFirstNeed) {
+    {
+        MainWindow f;
+        EXPECT_EQ(f.findChild<DevelopView*>(), nullptr);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.findChild<DevelopView*>() != nullptr; }, 10000));
+        QStackedWidget* pile = f.pileDePages();
+        EXPECT_EQ(pile->widget(MainWindow::PageDeveloppement), f.findChild<DevelopView*>());
+        EXPECT_NE(pile->currentIndex(), MainWindow::PageDeveloppement);
+        EXPECT_NE(f.barreFilmstrip(), nullptr);
+    }
+    const QString chemin = catalogue("tot.vtcat", 2);
+    MainWindow f;
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 10000));
+    EXPECT_EQ(f.findChild<DevelopView*>(), nullptr);
+    f.showDetailForRow(1);
+    ASSERT_NE(f.findChild<DevelopView*>(), nullptr);
+    EXPECT_EQ(f.findChild<DevelopView*>()->idPhotoAffichee(), f.modele()->recordAt(1)->id);
+}
+
 TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     const QString chemin = catalogue("a.vtcat", 6);
     MainWindow f;
