@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 #include "engine/compute/rgb_lanes.h"
@@ -321,6 +322,10 @@ ARL_SIMD_INLINE void storePixels(float* px, V r, V g, V b) {
 }  // namespace vantorel::engine::couleur
 
 namespace vantorel::engine {
+
+// Display bytes of linear 16-bit sRGB samples: 65,536 entries,
+// int(encodeSrgb(v / 65535) * 255 + 0.5), made once for the program.
+const uint8_t* tableSrgb8DepuisLineaire16();
 
 // ---- RGB / HSL out of line (couleur::rgbToHsl and couleur::hslToRgb).
 

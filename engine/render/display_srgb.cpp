@@ -13,20 +13,14 @@ std::vector<uint8_t> linearSrgbToDisplay8(const ImageBuffer& image) {
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 3 ||
         image.colorState != ImageBuffer::LinearSRGB)
         return {};
-    // One pow per possible sample instead of one per sample: the table is
-    // 64 KiB and stays in cache, the pass is then bound by memory.
-    std::vector<uint8_t> table(65536);
-    for (int v = 0; v < 65536; ++v) {
-        const double x = v / 65535.0;
-        const double y = engine::couleur::encodeSrgb(x);
-        table[size_t(v)] = uint8_t(int(y * 255.0 + 0.5));
-    }
+    // One pow per possible sample, made once: the table is 64 KiB and stays
+    // in cache, the pass is then bound by memory.
     std::vector<uint8_t> out;
     vantorel::detail::redimensionnerPeuple(out, image.pixels.size());
     const size_t ligne = size_t(image.width) * 3;
     const uint16_t* src = image.pixels.data();
     uint8_t* dst = out.data();
-    const uint8_t* t = table.data();
+    const uint8_t* t = tableSrgb8DepuisLineaire16();
     // Up to sixteen participants of at least 16,384 samples each.
     parallelForRows(
         image.height,

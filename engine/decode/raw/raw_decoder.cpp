@@ -239,12 +239,7 @@ std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const De
 // rounding of the display conversion (engine::linearSrgbToDisplay8).
 class RawDecoderAffichage : public BayerRowSink {
 public:
-    RawDecoderAffichage() : table_(65536) {
-        for (int v = 0; v < 65536; ++v) {
-            const double y = engine::couleur::encodeSrgb(v / 65535.0);
-            table_[size_t(v)] = uint8_t(int(y * 255.0 + 0.5));
-        }
-    }
+    RawDecoderAffichage() : table_(engine::tableSrgb8DepuisLineaire16()) {}
     bool begin(int width, int height) override {
         image.width = width;
         image.height = height;
@@ -261,7 +256,7 @@ public:
     ImageRgb image;
 
 private:
-    std::vector<uint8_t> table_;
+    const uint8_t* table_;
 };
 
 constexpr const char kRawDecoderAnnule[] = "decodage annule";

@@ -837,12 +837,7 @@ ImageRgb apercuBinneBayer(const BayerMosaic& mosaic, int cote) {
     const int f = std::clamp(std::max(BW, BH) / std::max(cote, 1), 1, std::min(BW, BH));
     const int PW = BW / f, PH = BH / f;
     const int largeur = 2 * f * PW;  // sensor columns read per row
-    static const std::vector<uint8_t> kSrgb8 = [] {
-        std::vector<uint8_t> t(65536);
-        for (int v = 0; v < 65536; ++v)
-            t[size_t(v)] = uint8_t(int(engine::couleur::encodeSrgb(v / 65535.0) * 255.0 + 0.5));
-        return t;
-    }();
+    const uint8_t* kSrgb8 = engine::tableSrgb8DepuisLineaire16();
     const bool transpose = (mosaic.flip & 4) != 0;
     image.width = transpose ? PH : PW;
     image.height = transpose ? PW : PH;
