@@ -1,5 +1,6 @@
 #include "presets/film_sim_store.h"
 
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -180,6 +181,7 @@ TEST_F(FilmSimStoreTest, HaldLevelsGiveTheirTableSizeAndOtherSizesNone) {
 }
 
 TEST_F(FilmSimStoreTest, RealHaldImagesLoadTheIdentityExactlyAndGreyImagesAsRgb) {
+    if (!QFileInfo::exists(kLuts)) GTEST_SKIP() << "test material absent: " << qPrintable(kLuts);
     const auto identite = FilmSimStore::charger(kLuts + QStringLiteral("/haldclut/Hald_CLUT_Identity_12.png"));
     ASSERT_NE(identite, nullptr);
     ASSERT_EQ(identite->size, 144u);
@@ -230,6 +232,7 @@ TEST_F(FilmSimStoreTest, EngineLoaderResolvesIdentifiersThroughTheRootsAndCaches
 }
 
 TEST_F(FilmSimStoreTest, LoadsOfOneHaldFromFourThreadsGiveTheSameTable) {
+    if (!QFileInfo::exists(kLuts)) GTEST_SKIP() << "test material absent: " << qPrintable(kLuts);
     const QString hald = kLuts + QStringLiteral("/haldclut/CrispWarm.png");
     std::vector<std::shared_ptr<const engine::Clut3D>> tables(4);
     std::vector<std::thread> fils;
@@ -243,6 +246,7 @@ TEST_F(FilmSimStoreTest, LoadsOfOneHaldFromFourThreadsGiveTheSameTable) {
 }
 
 TEST_F(FilmSimStoreTest, ImportsRealLutFilesAndRefusesBrokenOnesWithTheirMessages) {
+    if (!QFileInfo::exists(kLuts)) GTEST_SKIP() << "test material absent: " << qPrintable(kLuts);
     QString erreur = QStringLiteral("ancien");
     const QString dossier = FilmSimStore::dataDir() + QStringLiteral("/LUT importées");
     // A .3dl without header becomes a 17-point .cube.
@@ -305,6 +309,7 @@ TEST_F(FilmSimStoreTest, ImportsRealLutFilesAndRefusesBrokenOnesWithTheirMessage
 }
 
 TEST_F(FilmSimStoreTest, FailedConversionIsReportedAndLeavesNoFile) {
+    if (!QFileInfo::exists(kLuts)) GTEST_SKIP() << "test material absent: " << qPrintable(kLuts);
     // The imported-LUT folder is a place where no file can be made, even
     // with every right: the write must fail and be reported as such.
     const QString donnees = FilmSimStore::dataDir();
@@ -327,6 +332,7 @@ TEST_F(FilmSimStoreTest, FailedConversionIsReportedAndLeavesNoFile) {
 }
 
 TEST_F(FilmSimStoreTest, DeletionTouchesOnlyImportedLuts) {
+    if (!QFileInfo::exists(kLuts)) GTEST_SKIP() << "test material absent: " << qPrintable(kLuts);
     QString erreur;
     ASSERT_FALSE(FilmSimStore::importer3dl(kLuts + QStringLiteral("/3dl/ocio_crosstalk.3dl"), &erreur).isEmpty());
     const QString donnees = FilmSimStore::dataDir();

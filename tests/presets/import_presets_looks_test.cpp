@@ -1,5 +1,6 @@
 #include "presets/import_presets_looks.h"
 
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -59,6 +60,7 @@ QStringList fichiersSous(const QString& dossier) {
 }
 
 TEST_F(ImportPresetsTest, RealPresetsGoIntoTheStoreAndCaptureOnePresetsAreRefused) {
+    if (!QFileInfo::exists(kPresets)) GTEST_SKIP() << "test material absent: " << qPrintable(kPresets);
     const QStringList sources = fichiersSous(kPresets);
     QStringList presets;
     for (const QString& s : sources)
@@ -86,6 +88,7 @@ TEST_F(ImportPresetsTest, RealPresetsGoIntoTheStoreAndCaptureOnePresetsAreRefuse
 }
 
 TEST_F(ImportPresetsTest, FilesAreDispatchedBySuffixWithTheirReasons) {
+    if (!QFileInfo::exists(kPresets)) GTEST_SKIP() << "test material absent: " << qPrintable(kPresets);
     const QString luts = QStringLiteral(ARL_TESTDATA_DIR "/luts");
     const QString json = ecrire(QStringLiteral("reglages.json"), "{}");
     const QString cube = ecrire(QStringLiteral("Deux.cube"), "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");

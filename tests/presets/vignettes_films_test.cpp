@@ -1,5 +1,6 @@
 #include "presets/vignettes_films.h"
 
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -188,6 +189,7 @@ TEST_F(VignettesFilmsTest, QueueKeepsOneOfEachAndPrioritiesMoveQueuedIdsToTheFro
 }
 
 TEST_F(VignettesFilmsTest, RealFilmsRenderOnceAndComeFromTheCacheAfterwards) {
+    if (!QFileInfo::exists(kHald)) GTEST_SKIP() << "test material absent: " << qPrintable(kHald);
     VignettesFilms v;
     v.setSource(source(degrade(600, 400)));
     v.setGrandCoteProxy(144);

@@ -4,6 +4,7 @@
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
@@ -93,6 +94,7 @@ TEST_F(VerreFlottantTest, BlurMatchesThreeClampedBoxPassesOnFourChannels) {
 // nor of sixteen bytes, blurred at the radii the library and develop scenes
 // use: every pass and every edge gives the obvious blur's bits.
 TEST_F(VerreFlottantTest, BlurOfARealPhotoMatchesTheReferenceAtTheScenesRadii) {
+    if (!QFileInfo::exists(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Nikon_D90_DSC_0010.JPG"))) GTEST_SKIP() << "test material absent: " << qPrintable(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Nikon_D90_DSC_0010.JPG"));
     const QImage photo(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Nikon_D90_DSC_0010.JPG"));
     ASSERT_FALSE(photo.isNull());
     for (const QSize taille : {QSize(121, 67), QSize(66, 131)}) {
