@@ -1,9 +1,9 @@
 #include "presets/film_sim_store.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>

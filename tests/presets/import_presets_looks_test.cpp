@@ -1,10 +1,10 @@
 #include "presets/import_presets_looks.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

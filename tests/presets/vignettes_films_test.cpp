@@ -1,10 +1,10 @@
 #include "presets/vignettes_films.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
