@@ -120,8 +120,15 @@ void styleReservedScrollBar(QScrollArea* zone) {
     theme::reappliquerApparence(zone, [] { return feuilleBarreReservee(); });
 }
 
+namespace {
+QWidget* gHotePageOutil = nullptr;  // the interface thread's only
+}  // namespace
+
+HotePageOutil::HotePageOutil(QWidget* hote) : avant_(gHotePageOutil) { gHotePageOutil = hote; }
+HotePageOutil::~HotePageOutil() { gHotePageOutil = avant_; }
+
 QScrollArea* pageOutilDefilante(QWidget* page) {
-    auto* zone = new QScrollArea;
+    auto* zone = new QScrollArea(gHotePageOutil);
     fondPageOutil(page);
     zone->setWidget(page);
     zone->setWidgetResizable(true);

@@ -43,6 +43,18 @@ QString couleurFondPageOutil();
 // The page in a new parentless scroll area: resizable, no frame, no
 // horizontal bar, the vertical bar always shown (its width reserved).
 QScrollArea* pageOutilDefilante(QWidget* page);
+// While one lives, pageOutilDefilante makes its scroll area in `hote`, the
+// widget that will hold it: a filled page moved there would be restyled whole.
+class HotePageOutil {
+public:
+    explicit HotePageOutil(QWidget* hote);
+    ~HotePageOutil();
+    HotePageOutil(const HotePageOutil&) = delete;
+    HotePageOutil& operator=(const HotePageOutil&) = delete;
+
+private:
+    QWidget* avant_;
+};
 // The thin reserved scroll bar of the tool pages. Null ignored.
 void styleReservedScrollBar(QScrollArea* zone);
 QString feuilleBarreReservee();

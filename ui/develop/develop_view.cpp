@@ -2,6 +2,7 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
@@ -247,7 +248,10 @@ void DevelopView::buildUi() {
     lEdition->addWidget(buildEditPanel());
     auto* lMasques = new QVBoxLayout(dispo.pilesModules->widget(3));
     lMasques->setContentsMargins(0, 0, 0, 0);
-    lMasques->addWidget(buildMasksPanel());
+    {
+        const HotePageOutil hote(dispo.pilesModules->widget(3));
+        lMasques->addWidget(buildMasksPanel());
+    }
     lPanneau->addWidget(construireEnteteOnglets(dispo.panneauDev));
     lPanneau->addWidget(dispo.pilesModules, 1);
     choisirOngletEdition(QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia"));

@@ -55,6 +55,7 @@ void DevelopView::installerPagesOutils() {
     for (const auto& [indice, construire] : pages) {
         auto* l = new QVBoxLayout(dispo.pilesModules->widget(indice));
         l->setContentsMargins(0, 0, 0, 0);
+        const HotePageOutil hote(dispo.pilesModules->widget(indice));
         l->addWidget((this->*construire)());
     }
     // The crop page follows the draft when crop mode opens or closes, and
@@ -65,6 +66,7 @@ void DevelopView::installerPagesOutils() {
     if (dispo.colonnePresets != nullptr) {
         auto* l = static_cast<QVBoxLayout*>(dispo.colonnePresets->layout());
         l->addWidget(construireEnteteColonnePresets());
+        const HotePageOutil hote(dispo.colonnePresets);
         l->addWidget(buildPresetsPanel(), 1);
     }
 }

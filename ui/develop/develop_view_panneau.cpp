@@ -58,7 +58,9 @@ SliderRow* DevelopView::creerLigneEdition(const QString& label, double min, doub
 
 void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
     PanneauEdition& pe = *panneau_;
-    auto* section = new CollapsibleSection(id, titre, pe.page, false);
+    // Made in the column's widget: moving a filled section restyles it whole.
+    QWidget* hote = pe.colonne != nullptr ? pe.colonne->parentWidget() : nullptr;
+    auto* section = new CollapsibleSection(id, titre, hote != nullptr ? hote : pe.page, false);
     section->setObjectName(QStringLiteral("section-") + id);
     auto* contenu = new QWidget(section);
     contenu->setObjectName(QStringLiteral("sectionContent-") + id);
@@ -235,7 +237,7 @@ QWidget* DevelopView::buildEditPanel() {
         QString titre;
         for (const auto& [id, t] : titresGroupes)
             if (idGroupe == QLatin1String(id)) titre = t;
-        auto* groupe = new CollapsibleSection(idGroupe, titre, pe.page, false);
+        auto* groupe = new CollapsibleSection(idGroupe, titre, pe.ongletStandard, false);
         groupe->setObjectName(QStringLiteral("section-") + idGroupe);
         auto* contenu = new QWidget(groupe);
         contenu->setObjectName(QStringLiteral("sectionContent-") + idGroupe);

@@ -92,7 +92,7 @@ void DevelopView::construireSectionsCouleur() {
                           tr("Glissez horizontalement sur une couleur pour régler sa saturation (Alt : luminance). "
                              "Échap pour quitter."));
     connect(pe.pipetteTsl, &QPushButton::clicked, this, [this] { armTargetTool(2); });
-    auto* conteneur = new QWidget(pe.page);
+    auto* conteneur = new QWidget(pe.ongletStandard);
     auto* lConteneur = new QVBoxLayout(conteneur);
     lConteneur->setContentsMargins(0, 0, 0, 0);
     lConteneur->setSpacing(0);

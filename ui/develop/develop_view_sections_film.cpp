@@ -136,7 +136,7 @@ void DevelopView::construireSectionsFilm() {
         {ModuleFilmLook::EffetDiffusion, &PanneauEdition::diffusion},
         {ModuleFilmLook::EffetHalation, &PanneauEdition::halation}};
     for (const auto& [effet, membre] : modules) {
-        auto* module = new ModuleFilmLook(effet, pe.page);
+        auto* module = new ModuleFilmLook(effet, pe.ongletStandard);
         pe.colonne->addWidget(module);
         const bool diffusion = effet == ModuleFilmLook::EffetDiffusion;
         pe.sections.append({diffusion ? QStringLiteral("edition-diffusion") : QStringLiteral("edition-halation"),

@@ -390,7 +390,8 @@ void CollapsibleSection::setContent(QWidget* content) {
     }
     content_ = content;
     if (content_ == nullptr) return;
-    content_->setParent(this);
+    // Reparenting restyles the whole content: only when it comes from elsewhere.
+    if (content_->parentWidget() != this) content_->setParent(this);
     layout_->addWidget(content_);
     appliquerEtatImmediat();
 }
