@@ -258,6 +258,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();
     if (nom == QLatin1String("export")) return std::make_unique<ExportDialog>(12, nullptr);
     if (nom == QLatin1String("import")) return std::make_unique<ImportDialog>(nullptr);
+    if (nom == QLatin1String("lrcat")) return std::make_unique<LrcatImportDialog>(nullptr, nullptr);
     if (nom == QLatin1String("lrcatreport")) {
         std::unique_ptr<QWidget> rapport(LrcatImportDialog::demoReportDialog());
         rapport->setAttribute(Qt::WA_DeleteOnClose, false);

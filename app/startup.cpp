@@ -27,6 +27,7 @@
 #include "ui/presets/preset_panel.h"
 #include "app/self_test.h"
 #include "app/service_import_programme.h"
+#include "app/service_import_lightroom_programme.h"
 #include "app/service_simulations_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
@@ -287,6 +288,7 @@ Services servicesDuProgramme() {
     services.import = serviceImportProgramme();
     services.volumes = serviceVolumesProgramme();
     services.simulations = serviceSimulationsProgramme();
+    services.importLightroom = serviceImportLightroomProgramme();
     return services;
 }
 

@@ -175,7 +175,9 @@ void LrcatImportWorker::run() {
     const lrcat::LrProgress avancement = [this](int done, int total, const std::string& phase) {
         emit progress(done, total, QString::fromStdString(phase));
     };
-    const lrcat::LrCancel annuler = [this] { return cancelRequested.load(); };
+    const lrcat::LrCancel annuler = [this] {
+        return cancelRequested.load() || (alsoCancelled != nullptr && alsoCancelled->load());
+    };
     const auto sauver = [&] {
         if (catalog && report.textReportPath.empty() && !report.reportIncomplete)
             lrcat::persistImportReport(report, catalog->catalogPath(), source);

@@ -57,6 +57,9 @@ public:
     QString catalogVersion;
     QString cameraRawVersion;
     std::atomic<bool> cancelRequested{false};
+    // A caller's own flag, read beside cancelRequested when not null; it
+    // outlives run().
+    const std::atomic<bool>* alsoCancelled = nullptr;
     ModelesMasquesIA modeles = modelesMasquesIAInstalles();
 
 signals:

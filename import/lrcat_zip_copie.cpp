@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -32,6 +36,14 @@ std::string dernierComposant(const std::string& nom) {
 
 constexpr std::uint64_t kMarge = 536870912;  // 512 MiB
 
+// The bytes available to this user on the folder's volume, -1 when unknown.
+std::int64_t octetsLibresSur(const QString& dossier) {
+    struct statvfs volume {};
+    if (::statvfs(QFile::encodeName(dossier).constData(), &volume) != 0) return -1;
+    const std::uint64_t n = std::uint64_t(volume.f_bavail) * volume.f_frsize;
+    return std::int64_t(std::min<std::uint64_t>(n, std::numeric_limits<std::int64_t>::max()));
+}
+
 }  // namespace
 
 bool estSauvegardeZip(const QString& path) { return path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive); }
@@ -45,7 +57,8 @@ bool LrcatZipCopie::estEntreeLrcat(const std::string& nom) {
     return fin.compare(QStringLiteral(".lrcat"), Qt::CaseInsensitive) == 0;
 }
 
-std::shared_ptr<LrcatZipCopie> LrcatZipCopie::extraire(const QString& zipPath, QString* error, const QString& workRoot) {
+std::shared_ptr<LrcatZipCopie> LrcatZipCopie::extraire(const QString& zipPath, QString* error, const QString& workRoot,
+                                                       const FreeSpace& freeSpace) {
     const QByteArray cheminZip = zipPath.toUtf8();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(cheminZip.constData(), "rb"), &std::fclose);
     if (!f) return refus(error, tr("Impossible d'ouvrir cette sauvegarde zip."));
@@ -90,11 +103,10 @@ std::shared_ptr<LrcatZipCopie> LrcatZipCopie::extraire(const QString& zipPath, Q
     copie->cheminSauvegarde = zipPath;
     copie->dossier = QFileInfo(temporaire.path()).absoluteFilePath();
 
-    struct statvfs volume {};
-    if (::statvfs(copie->dossier.toUtf8().constData(), &volume) == 0) {
-        const std::uint64_t libre = std::uint64_t(volume.f_bavail) * volume.f_frsize;
+    const std::int64_t libre = freeSpace ? freeSpace(copie->dossier) : octetsLibresSur(copie->dossier);
+    if (libre >= 0) {
         const std::uint64_t requis = 2 * choisie->tailleDecompressee + kMarge;
-        if (libre < requis)
+        if (std::uint64_t(libre) < requis)
             return refus(error, tr("Espace disque insuffisant pour décompresser ce catalogue (%1 Mo nécessaires).")
                                     .arg(qulonglong(requis / 1048576)));
     }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +28,12 @@ public:
     static bool estEntreeLrcat(const std::string& entryName);
     // The backup's one catalogue extracted under workRoot (empty: the cache
     // location + "/sauvegardes-lightroom"), or null with *error set. An
-    // unsafe entry name refuses the whole archive.
+    // unsafe entry name refuses the whole archive. The folder's volume must
+    // hold twice the catalogue plus 512 MiB; freeSpace gives its available
+    // bytes, negative when unknown (empty: statvfs).
+    using FreeSpace = std::function<std::int64_t(const QString& folder)>;
     static std::shared_ptr<LrcatZipCopie> extraire(const QString& zipPath, QString* error,
-                                                   const QString& workRoot = QString());
+                                                   const QString& workRoot = QString(), const FreeSpace& freeSpace = {});
 
     // Removes the extracted catalogue, then the folder when it is empty.
     void effacer();

@@ -524,15 +524,17 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
         EXPECT_EQ(services.texteAPropos(), texteAPropos());
     }
     langue::installer("fr");
-    EXPECT_FALSE(services.volumes || services.importLightroom || services.synchro ||
+    EXPECT_FALSE(services.volumes || services.synchro ||
                  services.triAssiste || services.hoteExtensions || services.doublons ||
                  services.autoEdition || services.docksAuto || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
                  services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
-    // The export entries open the export dialog.
+    // The export entries open the export dialog; Fichier › Importer un
+    // catalogue Lightroom… its import dialog.
     EXPECT_TRUE(services.exportation);
+    EXPECT_TRUE(services.importLightroom);
     // A dropped .cube goes into the imported LUTs of the per-user data folder.
     ASSERT_TRUE(services.simulations);
     {

@@ -169,5 +169,36 @@ TEST_F(ZipLightroom, CorruptContentIsRemoved) {
     EXPECT_TRUE(racineVide());
 }
 
+TEST_F(ZipLightroom, FreeSpaceMustHoldTwiceTheCatalogueAndAMargin) {
+    const std::string octets = lire(kCatalogue);
+    poser("Cat.lrcat", octets);
+    const QString zip = zipper("place.zip", {"Cat.lrcat"});
+    const std::int64_t requis = 2 * std::int64_t(octets.size()) + 536870912;
+    const struct {
+        std::int64_t libre;  // negative: the volume cannot be queried
+        bool extrait;
+    } cas[] = {{requis - 1, false}, {0, false}, {requis, true}, {-1, true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.libre);
+        QString vu;
+        QString erreur;
+        auto copie = LrcatZipCopie::extraire(zip, &erreur, racine, [&](const QString& dossier) {
+            vu = dossier;
+            return c.libre;
+        });
+        EXPECT_TRUE(vu.startsWith(racine + QStringLiteral("/extraction-"))) << "asked of the extraction's own folder";
+        EXPECT_EQ(bool(copie), c.extrait);
+        if (!c.extrait) {
+            EXPECT_EQ(erreur, QStringLiteral("Espace disque insuffisant pour décompresser ce catalogue (%1 Mo "
+                                             "nécessaires).")
+                                  .arg(requis / 1048576));
+            EXPECT_TRUE(racineVide()) << "no extraction folder remains";
+        } else {
+            ASSERT_TRUE(copie) << erreur.toStdString();
+            EXPECT_EQ(lire(copie->fichierCatalogue.toStdString()), octets);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantorel

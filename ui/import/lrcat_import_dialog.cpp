@@ -1,37 +1,296 @@
 #include "ui/import/lrcat_import_dialog.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "catalog/catalog.h"
+#include "import/lightroom/lrcat_reader.h"
+#include "import/lrcat_zip_copie.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/formulation.h"
+#include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
 
 namespace {
 
-QString tr(const char* texte) { return QObject::tr(texte); }
+// The report window translates in the "QObject" context.
+QString trRapport(const char* texte) { return QObject::tr(texte); }
+
+QString couleurAttenuee() { return QStringLiteral("color:%1;").arg(theme::detail::gJetons.txtdim.name()); }
 
 }  // namespace
+
+LrcatImportDialog::LrcatImportDialog(QWidget* parent, std::shared_ptr<Catalog> catalog)
+    : QDialog(parent), catalog_(std::move(catalog)) {
+    setWindowTitle(tr("Importer un catalogue Lightroom"));
+    resize(660, 720);
+    buildUi();
+    const QString depart = qEnvironmentVariable("ARL_LRCAT_PATH");
+    if (!depart.isEmpty()) loadPreview(depart);
+}
+
+LrcatImportDialog::~LrcatImportDialog() = default;
+
+void LrcatImportDialog::buildUi() {
+    auto* colonne = new QVBoxLayout(this);
+
+    auto* rangee = new QHBoxLayout;
+    pathField_ = new QLineEdit(this);
+    pathField_->setReadOnly(true);
+    pathField_->setPlaceholderText(tr("Aucun catalogue choisi"));
+    pathField_->setObjectName(QStringLiteral("lrcatPath"));
+    auto* choisir = new QPushButton(tr("Choisir un catalogue…"), this);
+    choisir->setObjectName(QStringLiteral("lrcatChoose"));
+    const QString aideChoix =
+        tr("Choisissez un catalogue Lightroom Classic (.lrcat), une sauvegarde zip du dossier Backups de Lightroom, ou "
+           "un catalogue Lightroom cloud (.mcat). Le remplacement des retouches existantes se demande séparément.");
+    poserAideWidget(pathField_, aideChoix);
+    poserAideWidget(choisir, aideChoix);
+    connect(choisir, &QPushButton::clicked, this, &LrcatImportDialog::chooseFile);
+    rangee->addWidget(pathField_, 1);
+    rangee->addWidget(choisir);
+    colonne->addLayout(rangee);
+
+    auto* apercu = new QGroupBox(tr("Aperçu"), this);
+    auto* apercuColonne = new QVBoxLayout(apercu);
+    auto* ligne = new QWidget(apercu);
+    ligne->setMinimumHeight(18);
+    auto* ligneRangee = new QHBoxLayout(ligne);
+    ligneRangee->setContentsMargins(0, 0, 0, 0);
+    ligneRangee->setSpacing(6);
+    waiting_ = new AttenteRonde(tr("Lecture de la copie Lightroom"), ligne, 14);
+    waiting_->setObjectName(QStringLiteral("lrcatPreviewAttente"));
+    QSizePolicy garde = waiting_->sizePolicy();
+    garde.setRetainSizeWhenHidden(true);
+    waiting_->setSizePolicy(garde);
+    waiting_->hide();
+    ligneRangee->addWidget(waiting_, 0, Qt::AlignTop);
+    summaryLabel_ = new QLabel(tr("Choisissez un catalogue pour afficher son contenu."), ligne);
+    summaryLabel_->setObjectName(QStringLiteral("lrcatSummary"));
+    summaryLabel_->setWordWrap(true);
+    ligneRangee->addWidget(summaryLabel_, 1);
+    apercuColonne->addWidget(ligne);
+    detailsLabel_ = new QLabel(apercu);
+    detailsLabel_->setObjectName(QStringLiteral("lrcatDetails"));
+    detailsLabel_->setWordWrap(true);
+    theme::reappliquerApparence(detailsLabel_, couleurAttenuee);
+    apercuColonne->addWidget(detailsLabel_);
+    colonne->addWidget(apercu);
+
+    auto* parties = new QGroupBox(tr("À importer"), this);
+    auto* partiesColonne = new QVBoxLayout(parties);
+    const auto caseACocher = [&](QCheckBox*& membre, const QString& texte, bool cochee) {
+        membre = new QCheckBox(texte, parties);
+        membre->setChecked(cochee);
+        partiesColonne->addWidget(membre);
+    };
+    caseACocher(collectionsBox_, tr("Collections et ensembles"), true);
+    caseACocher(keywordsBox_, tr("Mots-clés hiérarchiques"), true);
+    caseACocher(stacksBox_, tr("Piles"), true);
+    caseACocher(virtualCopiesBox_, tr("Copies virtuelles"), true);
+    caseACocher(metadataBox_, tr("Notes, drapeaux, libellés couleur et IPTC"), true);
+    caseACocher(developBox_, tr("Réglages de développement"), true);
+    caseACocher(snapshotsBox_, tr("Instantanés et historique de développement"), true);
+    caseACocher(replaceBox_, tr("Remplacer par les réglages Lightroom"), false);
+    caseACocher(baseRenderBox_, tr("Mettre le catalogue au rendu de base version 9"), false);
+    collectionsBox_->setText(tr("Collections, ensembles et collections intelligentes"));
+    collectionsBox_->setObjectName(QStringLiteral("lrcatCollectionsCheck"));
+    keywordsBox_->setObjectName(QStringLiteral("lrcatKeywordsCheck"));
+    stacksBox_->setObjectName(QStringLiteral("lrcatStacksCheck"));
+    virtualCopiesBox_->setObjectName(QStringLiteral("lrcatVirtualCopiesCheck"));
+    metadataBox_->setObjectName(QStringLiteral("lrcatMetadataCheck"));
+    developBox_->setObjectName(QStringLiteral("lrcatDevelopCheck"));
+    snapshotsBox_->setObjectName(QStringLiteral("lrcatSnapshotsCheck"));
+    replaceBox_->setObjectName(QStringLiteral("lrcatReplaceCheck"));
+    baseRenderBox_->setObjectName(QStringLiteral("lrcatBaseRenderingCheck"));
+    poserAideWidget(developBox_,
+                    tr("Traduit les réglages Lightroom photo par photo et dit ce qui est fidèle, approché ou ignoré."));
+    poserAideWidget(snapshotsBox_,
+                    tr("Reprend les instantanés nommés et les étapes d'historique de chaque photo."));
+    poserAideWidget(replaceBox_, tr("Remplace les retouches existantes. Une archive restaurable et un point "
+                                    "d'historique sont créés."));
+    poserAideWidget(baseRenderBox_, tr("Ce geste local fonctionne sans catalogue Lightroom et conserve les candidats "
+                                       "au preset fané sans retouche correspondante."));
+    replaceBox_->hide();
+    replaceBox_->setEnabled(false);
+    connect(baseRenderBox_, &QCheckBox::toggled, this, &LrcatImportDialog::updateImportButton);
+    connect(replaceBox_, &QCheckBox::toggled, this, &LrcatImportDialog::updateImportButton);
+    colonne->addWidget(parties);
+
+    auto* introuvables = new QGroupBox(tr("Originaux introuvables"), this);
+    auto* introuvablesColonne = new QVBoxLayout(introuvables);
+    referenceRadio_ = new QRadioButton(tr("Les référencer quand même (photos hors ligne)"), introuvables);
+    referenceRadio_->setObjectName(QStringLiteral("lrcatReferenceRadio"));
+    referenceRadio_->setChecked(true);
+    ignoreRadio_ = new QRadioButton(tr("Les ignorer"), introuvables);
+    ignoreRadio_->setObjectName(QStringLiteral("lrcatIgnoreRadio"));
+    introuvablesColonne->addWidget(referenceRadio_);
+    introuvablesColonne->addWidget(ignoreRadio_);
+    colonne->addWidget(introuvables);
+
+    footnoteLabel_ = new QLabel(
+        tr("Le catalogue Lightroom est lu sur une copie et n'est jamais modifié. Une archive du catalogue courant est "
+           "faite avant l'import, restaurable depuis le rapport. Le rapport dit, photo par photo, ce qui est fidèle, "
+           "approché ou ignoré, et il est aussi enregistré à côté du catalogue."),
+        this);
+    footnoteLabel_->setObjectName(QStringLiteral("lrcatFootnote"));
+    footnoteLabel_->setWordWrap(true);
+    footnoteLabel_->setStyleSheet(couleurAttenuee());
+    colonne->addWidget(footnoteLabel_);
+    colonne->addStretch(1);
+
+    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    importButton_ = boutons->addButton(tr("Importer"), QDialogButtonBox::AcceptRole);
+    importButton_->setObjectName(QStringLiteral("lrcatImportButton"));
+    importButton_->setDefault(true);
+    importButton_->setEnabled(false);
+    connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    colonne->addWidget(boutons);
+}
+
+void LrcatImportDialog::updateImportButton() {
+    if (importButton_ == nullptr) return;
+    importButton_->setEnabled(!workingPath_.isEmpty() ||
+                              (baseRenderBox_->isEnabled() && baseRenderBox_->isChecked() && !replaceBox_->isChecked()));
+}
+
+void LrcatImportDialog::chooseFile() {
+    const QString lightroom = QDir::homePath() + QStringLiteral("/Pictures/Lightroom");
+    const QString depart = QFileInfo(lightroom).isDir() ? lightroom : QDir::homePath();
+    // Cloud libraries (.mcat) are not offered until their import exists.
+    const QString chemin = QFileDialog::getOpenFileName(this, tr("Catalogue Lightroom à importer"), depart,
+                                                        tr("Catalogues Lightroom (*.lrcat *.zip)"));
+    if (!chemin.isEmpty()) loadPreview(chemin);
+}
+
+void LrcatImportDialog::loadPreview(const QString& path) {
+    zipCopy_.reset();
+    const bool zip = estSauvegardeZip(path);
+    const bool nuage = !zip && path.endsWith(QLatin1String(".mcat"), Qt::CaseInsensitive);
+    for (QCheckBox* c : {collectionsBox_, keywordsBox_, stacksBox_, virtualCopiesBox_, metadataBox_, snapshotsBox_})
+        c->setEnabled(!nuage);
+    baseRenderBox_->setVisible(nuage);
+    replaceBox_->setVisible(nuage);
+    replaceBox_->setEnabled(nuage);
+    if (!nuage) replaceBox_->setChecked(false);
+    waiting_->hide();
+    workingPath_.clear();
+    importButton_->setEnabled(false);
+    baseRenderBox_->setEnabled(nuage);
+    pathField_->setText(path);
+    detailsLabel_->clear();
+
+    if (nuage) {
+        // A cloud library is read by its own import, which this build lacks:
+        // it fails as an unreadable library does, the base render staying.
+        summaryLabel_->setText(QCoreApplication::translate("LightroomCloud", "Ouverture du catalogue impossible."));
+        updateImportButton();
+        return;
+    }
+
+    QString lu = path;
+    if (zip) {
+        summaryLabel_->setText(tr("Décompression de la sauvegarde…"));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QString erreur;
+        zipCopy_ = LrcatZipCopie::extraire(path, &erreur, QString());
+        QApplication::restoreOverrideCursor();
+        if (!zipCopy_) {
+            summaryLabel_->setText(erreur);
+            return;
+        }
+        lu = zipCopy_->fichierCatalogue;
+    }
+
+    std::string erreur;
+    const std::unique_ptr<lrcat::LrcatReader> lecteur = lrcat::LrcatReader::openImmutableCopy(lu.toStdString(), &erreur);
+    if (!lecteur) {
+        zipCopy_.reset();
+        workingPath_.clear();
+        summaryLabel_->setText(tr("Ce fichier n'a pas pu être lu comme un catalogue Lightroom.\n%1")
+                                   .arg(QString::fromStdString(erreur)));
+        detailsLabel_->clear();
+        importButton_->setEnabled(false);
+        return;
+    }
+    const lrcat::LrCounts n = lecteur->counts();
+    workingPath_ = lu;
+    QString resume = tr("Photos\u00a0: %1, %2\nCollections\u00a0: %3 · Ensembles\u00a0: %4\nMots-clés\u00a0: %5 · Piles\u00a0: %6")
+                         .arg(compteEtNom(int(n.masters), tr("maître")),
+                              compteNomEtAdjectif(int(n.virtualCopies), tr("copie"), tr("virtuelle")))
+                         .arg(n.collections)
+                         .arg(n.collectionSets)
+                         .arg(n.keywords)
+                         .arg(n.stacks);
+    if (n.smartCollections > 0)
+        resume += tr("\n%1%2: reprises quand leurs critères existent ici, listées sinon")
+                      .arg(compteNomEtAdjectif(int(n.smartCollections), tr("collection"), tr("intelligente")),
+                           QString(QChar(0x00A0)));
+    summaryLabel_->setText(resume);
+    QString details;
+    if (!lecteur->dbVersion.empty())
+        details = tr("Version de catalogue\u00a0: %1").arg(QString::fromStdString(lecteur->dbVersion));
+    if (!lecteur->crsVersion.empty()) {
+        if (!details.isEmpty()) details += QStringLiteral(" · ");
+        details += tr("Camera Raw %1").arg(QString::fromStdString(lecteur->crsVersion));
+    }
+    detailsLabel_->setText(details);
+    importButton_->setEnabled(n.masters > 0 || n.virtualCopies > 0);
+}
+
+QString LrcatImportDialog::catalogPath() const {
+    if (!workingPath_.isEmpty()) return workingPath_;
+    if (baseRenderBox_->isEnabled() && baseRenderBox_->isChecked() && !replaceBox_->isChecked())
+        return QStringLiteral("::base-v8");
+    return workingPath_;
+}
+
+lrcat::LrImportOptions LrcatImportDialog::options() const {
+    lrcat::LrImportOptions o;
+    o.ignoreMissingOriginals = ignoreRadio_->isChecked();
+    o.collections = collectionsBox_->isChecked();
+    o.keywords = keywordsBox_->isChecked();
+    o.stacks = stacksBox_->isChecked();
+    o.virtualCopies = virtualCopiesBox_->isChecked();
+    o.metadata = metadataBox_->isChecked();
+    o.developSettings = developBox_->isChecked();
+    o.replaceExistingSettings = developBox_->isChecked() && replaceBox_->isEnabled() && replaceBox_->isChecked();
+    o.baseRenderV9 = baseRenderBox_->isEnabled() && baseRenderBox_->isChecked();
+    o.snapshots = snapshotsBox_->isChecked();
+    o.history = snapshotsBox_->isChecked();
+    o.smartCollections = collectionsBox_->isChecked();
+    return o;
+}
 
 QDialog* LrcatImportDialog::makeReportDialog(const lrcat::LrImportReport& report, const QString& source,
                                              const QString& catalogVersion, const QString& cameraRawVersion,
                                              QWidget* parent, Restauration restore, bool cloud) {
     auto* d = new QDialog(parent);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setWindowTitle(tr("Rapport d'import Lightroom"));
+    d->setWindowTitle(trRapport("Rapport d'import Lightroom"));
     d->resize(660, 620);
     auto* disposition = new QVBoxLayout(d);
     const QString texte = QString::fromStdString(
         report.toText(source.toStdString(), catalogVersion.toStdString(), cameraRawVersion.toStdString()));
     if (!report.textReportPath.empty()) {
-        auto* fichier = new QLabel(tr("Rapport enregistré%1: %2")
+        auto* fichier = new QLabel(trRapport("Rapport enregistré%1: %2")
                                        .arg(QChar(0x00A0), QString::fromStdString(report.textReportPath)),
                                    d);
         fichier->setObjectName(QStringLiteral("lrcatReportFile"));
@@ -48,16 +307,16 @@ QDialog* LrcatImportDialog::makeReportDialog(const lrcat::LrImportReport& report
     disposition->addWidget(zone, 1);
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close, d);
-    QPushButton* exporter = boutons->addButton(tr("Exporter le rapport…"), QDialogButtonBox::ActionRole);
+    QPushButton* exporter = boutons->addButton(trRapport("Exporter le rapport…"), QDialogButtonBox::ActionRole);
     QObject::connect(exporter, &QPushButton::clicked, d, [d, texte] {
-        const QString chemin = QFileDialog::getSaveFileName(d, tr("Enregistrer le rapport d'import"),
+        const QString chemin = QFileDialog::getSaveFileName(d, trRapport("Enregistrer le rapport d'import"),
                                                             QDir::homePath() + QStringLiteral("/rapport-import-lightroom.txt"),
-                                                            tr("Texte (*.txt)"));
+                                                            trRapport("Texte (*.txt)"));
         if (chemin.isEmpty()) return;
         QFile f(chemin);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-            QMessageBox::warning(d, tr("Export du rapport"),
-                                 tr("Impossible d'écrire le fichier (dossier en lecture seule ou disque plein ?)."),
+            QMessageBox::warning(d, trRapport("Export du rapport"),
+                                 trRapport("Impossible d'écrire le fichier (dossier en lecture seule ou disque plein ?)."),
                                  QMessageBox::Ok);
             return;
         }
@@ -66,19 +325,19 @@ QDialog* LrcatImportDialog::makeReportDialog(const lrcat::LrImportReport& report
     });
     if (restore && !report.archive.empty()) {
         QPushButton* restaurer = boutons->addButton(
-            cloud ? tr("Restaurer dans un nouveau catalogue…") : tr("Restaurer le catalogue d'avant l'import"),
+            cloud ? trRapport("Restaurer dans un nouveau catalogue…") : trRapport("Restaurer le catalogue d'avant l'import"),
             QDialogButtonBox::ResetRole);
         restaurer->setObjectName(QStringLiteral("lrcatRestoreButton"));
         restaurer->setAutoDefault(false);
-        poserAideWidget(restaurer, cloud ? tr("Crée et ouvre une copie autonome de l’état d’avant l’import. Le "
+        poserAideWidget(restaurer, cloud ? trRapport("Crée et ouvre une copie autonome de l’état d’avant l’import. Le "
                                               "catalogue actuel est conservé.")
-                                         : tr("Annule tout l'import en remettant le catalogue dans l'état de "
+                                         : trRapport("Annule tout l'import en remettant le catalogue dans l'état de "
                                               "l'archive faite juste avant."));
         const QString archive = QString::fromStdString(report.archive);
         QObject::connect(restaurer, &QPushButton::clicked, d, [d, restaurer, restore, archive, cloud] {
             if (!cloud &&
-                QMessageBox::question(d, tr("Restaurer le catalogue"),
-                                      tr("Tout ce que l'import a ajouté sera retiré du catalogue, y compris les "
+                QMessageBox::question(d, trRapport("Restaurer le catalogue"),
+                                      trRapport("Tout ce que l'import a ajouté sera retiré du catalogue, y compris les "
                                          "retouches faites depuis. Continuer%1?")
                                           .arg(QChar(0x00A0)),
                                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -86,12 +345,12 @@ QDialog* LrcatImportDialog::makeReportDialog(const lrcat::LrImportReport& report
             QString erreur;
             if (restore(archive, &erreur)) {
                 restaurer->setEnabled(false);
-                restaurer->setText(cloud ? tr("Copie restaurée ouverte") : tr("Catalogue restauré"));
+                restaurer->setText(cloud ? trRapport("Copie restaurée ouverte") : trRapport("Catalogue restauré"));
                 return;
             }
             if (!erreur.isEmpty())
-                QMessageBox::warning(d, tr("Restaurer le catalogue"),
-                                     tr("La restauration a échoué%1: %2").arg(QChar(0x00A0), erreur), QMessageBox::Ok);
+                QMessageBox::warning(d, trRapport("Restaurer le catalogue"),
+                                     trRapport("La restauration a échoué%1: %2").arg(QChar(0x00A0), erreur), QMessageBox::Ok);
         });
     }
     QObject::connect(boutons, &QDialogButtonBox::rejected, d, &QDialog::reject);

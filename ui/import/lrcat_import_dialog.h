@@ -1,20 +1,54 @@
 #pragma once
-// The Lightroom import's windows: the report window shown after an import
-// (the report's text, where it was saved, its export, and the restore of the
+// The Lightroom import's windows. LrcatImportDialog is the modal dialog in
+// which the user picks a Lightroom Classic catalogue or a zipped backup,
+// sees what it holds and chooses what to take over; it imports nothing
+// itself: the caller reads catalogPath() and options() once it is accepted.
+// Its static builders make the report window shown after an import (the
+// report's text, where it was saved, its export, and the restore of the
 // state before the import through the caller's callback) and its sample for
 // the widget snapshots.
 
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "import/lightroom/import_report.h"
+#include "import/lightroom/lrcat_import.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace vantorel {
 
+class AttenteRonde;
+class Catalog;
+class LrcatZipCopie;
+
 class LrcatImportDialog : public QDialog {
+    Q_OBJECT
 public:
+    // The catalogue may be null (snapshot mode); the dialog keeps it while it
+    // lives. A non-empty ARL_LRCAT_PATH is previewed at once.
+    LrcatImportDialog(QWidget* parent, std::shared_ptr<Catalog> catalog);
+    ~LrcatImportDialog() override;
+
+    // Reads the file for the preview: its counts and versions, or why it
+    // cannot be imported. A zipped backup is extracted first.
+    void loadPreview(const QString& path);
+
+    // The catalogue to import (the one extracted from a zip for a backup);
+    // "::base-v8" when only the base-render box is checked; else empty.
+    QString catalogPath() const;
+    lrcat::LrImportOptions options() const;
+    // The extracted backup behind catalogPath(), null for a plain catalogue.
+    std::shared_ptr<LrcatZipCopie> zipCopy() const { return zipCopy_; }
+
     // Restores from the archive path; false with *error, or with an empty
     // error when the user gave up.
     using Restauration = std::function<bool(const QString& archive, QString* error)>;
@@ -28,7 +62,33 @@ public:
     // The window of a sample report.
     static QDialog* demoReportDialog();
 
-    LrcatImportDialog() = delete;
+public slots:
+    void chooseFile();
+
+private:
+    void buildUi();
+    void updateImportButton();
+
+    QLineEdit* pathField_ = nullptr;
+    QLabel* summaryLabel_ = nullptr;
+    AttenteRonde* waiting_ = nullptr;
+    QLabel* detailsLabel_ = nullptr;
+    QLabel* footnoteLabel_ = nullptr;
+    QCheckBox* collectionsBox_ = nullptr;
+    QCheckBox* keywordsBox_ = nullptr;
+    QCheckBox* stacksBox_ = nullptr;
+    QCheckBox* virtualCopiesBox_ = nullptr;
+    QCheckBox* metadataBox_ = nullptr;
+    QCheckBox* developBox_ = nullptr;
+    QCheckBox* replaceBox_ = nullptr;
+    QCheckBox* baseRenderBox_ = nullptr;
+    QCheckBox* snapshotsBox_ = nullptr;
+    QRadioButton* referenceRadio_ = nullptr;
+    QRadioButton* ignoreRadio_ = nullptr;
+    QPushButton* importButton_ = nullptr;
+    QString workingPath_;
+    std::shared_ptr<LrcatZipCopie> zipCopy_;
+    std::shared_ptr<Catalog> catalog_;
 };
 
 }  // namespace vantorel

@@ -1,9 +1,10 @@
 // The import and relink dialogs as the user sees them, for proofs under Xvfb:
-//   arl_capture_import <dossier|carte|reconnecter> <classique|sombre> <png>
+//   arl_capture_import <dossier|carte|reconnecter|lightroom> <classique|sombre> <png>
 // dossier: the grid of the test JPEGs with a refused file; carte: a memory
 // card (a folder with DCIM, fed through the volume seam) opened; reconnecter:
-// the relink dialog over a catalogue whose originals moved. Settings and
-// files in temporary folders, never the user's.
+// the relink dialog over a catalogue whose originals moved; lightroom: the
+// report window after a real import of the test Lightroom catalogue into an
+// empty catalogue. Settings and files in temporary folders, never the user's.
 
 #include <QApplication>
 #include <QDir>
@@ -18,8 +19,10 @@
 #include <functional>
 
 #include "catalog/catalog.h"
+#include "import/lrcat_import_worker.h"
 #include "platform/volumes_amovibles.h"
 #include "ui/import/import_dialog.h"
+#include "ui/import/lrcat_import_dialog.h"
 #include "ui/import/reconnect_dialog.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/style_demarrage.h"
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("import"));
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage : arl_capture_import <dossier|carte|reconnecter> <classique|sombre> <png>\n");
+        std::fprintf(stderr, "usage : arl_capture_import <dossier|carte|reconnecter|lightroom> <classique|sombre> <png>\n");
         return 2;
     }
     const QString genre = args[1];
@@ -94,6 +97,20 @@ int main(int argc, char** argv) {
         d.show();
         attendreCapture([&] { return !d.scanEnCours(); }, 20000);
         return enregistrer(d, args[3]) ? 0 : 1;
+    }
+
+    if (genre == QLatin1String("lightroom")) {
+        std::string erreur;
+        std::shared_ptr<Catalog> cat(Catalog::open(fichiers.filePath("Catalogue.vtcat").toStdString(), &erreur).release());
+        if (!cat) return 1;
+        const QString lrcat = testdata(QStringLiteral("catalogs/lrcat5_test_catalog_1.lrcat"));
+        LrcatImportWorker travail(cat, lrcat, lrcat::LrImportOptions{});
+        travail.run();
+        QDialog* rapport = LrcatImportDialog::makeReportDialog(
+            travail.report, lrcat, travail.catalogVersion, travail.cameraRawVersion, nullptr,
+            [](const QString&, QString*) { return true; }, false);
+        rapport->show();
+        return enregistrer(*rapport, args[3]) ? 0 : 1;
     }
 
     QString source;

@@ -1,14 +1,19 @@
 #include "ui/import/lrcat_import_dialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "import/lrcat_zip_copie.h"
+#include "tests/import/lightroom/lrcat_fixture.h"
 #include "tests/ui/import/import_support.h"
 
 namespace vantorel {
@@ -145,6 +150,223 @@ TEST_F(ImportTest, LrcatReportExportWritesTheText) {
     QFile f(cible);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), r.toText("s", "", ""));
+}
+
+// The import dialog's controls, by object name.
+struct Controles {
+    explicit Controles(LrcatImportDialog& d)
+        : resume(enfant<QLabel>(d, "lrcatSummary")),
+          details(enfant<QLabel>(d, "lrcatDetails")),
+          chemin(enfant<QLineEdit>(d, "lrcatPath")),
+          importer(enfant<QPushButton>(d, "lrcatImportButton")),
+          baseV9(enfant<QCheckBox>(d, "lrcatBaseRenderingCheck")),
+          remplacer(enfant<QCheckBox>(d, "lrcatReplaceCheck")) {}
+    QLabel* resume;
+    QLabel* details;
+    QLineEdit* chemin;
+    QPushButton* importer;
+    QCheckBox* baseV9;
+    QCheckBox* remplacer;
+};
+
+TEST_F(ImportTest, LrcatDialogPreviewsTheRealCatalogue) {
+    const QString reel = QString::fromStdString(lrcat::testlr::catalogueReel().string());
+    if (!QFileInfo::exists(reel)) GTEST_SKIP() << "catalogue absent";
+    LrcatImportDialog d(nullptr, nullptr);
+    Controles c(d);
+    ASSERT_TRUE(c.resume && c.details && c.chemin && c.importer && c.baseV9 && c.remplacer);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Importer un catalogue Lightroom"));
+    EXPECT_EQ(c.resume->text(), QStringLiteral("Choisissez un catalogue pour afficher son contenu."));
+    EXPECT_FALSE(c.importer->isEnabled());
+    EXPECT_TRUE(d.catalogPath().isEmpty());
+
+    d.loadPreview(reel);
+    EXPECT_EQ(c.resume->text(), QStringLiteral("Photos") + kNb + ": 4 maîtres, 0 copie virtuelle\nCollections" + kNb +
+                                    ": 0 · Ensembles" + kNb + ": 1\nMots-clés" + kNb + ": 0 · Piles" + kNb +
+                                    ": 0\n6 collections intelligentes" + kNb +
+                                    ": reprises quand leurs critères existent ici, listées sinon");
+    EXPECT_EQ(c.details->text(), QStringLiteral("Version de catalogue") + kNb + ": 0500006");
+    EXPECT_EQ(c.chemin->text(), reel);
+    EXPECT_TRUE(c.importer->isEnabled());
+    EXPECT_EQ(d.catalogPath(), reel);
+    EXPECT_EQ(d.zipCopy(), nullptr);
+    // A Classic catalogue offers no replacement and no base render.
+    EXPECT_TRUE(c.remplacer->isHidden());
+    EXPECT_TRUE(c.baseV9->isHidden());
+
+    // Every option follows its box.
+    const struct {
+        const char* objet;
+        bool lrcat::LrImportOptions::*champ;
+    } cases[] = {
+        {"lrcatCollectionsCheck", &lrcat::LrImportOptions::collections},
+        {"lrcatCollectionsCheck", &lrcat::LrImportOptions::smartCollections},
+        {"lrcatKeywordsCheck", &lrcat::LrImportOptions::keywords},
+        {"lrcatStacksCheck", &lrcat::LrImportOptions::stacks},
+        {"lrcatVirtualCopiesCheck", &lrcat::LrImportOptions::virtualCopies},
+        {"lrcatMetadataCheck", &lrcat::LrImportOptions::metadata},
+        {"lrcatDevelopCheck", &lrcat::LrImportOptions::developSettings},
+        {"lrcatSnapshotsCheck", &lrcat::LrImportOptions::snapshots},
+        {"lrcatSnapshotsCheck", &lrcat::LrImportOptions::history},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.objet);
+        auto* boite = enfant<QCheckBox>(d, k.objet);
+        ASSERT_NE(boite, nullptr);
+        EXPECT_TRUE(d.options().*k.champ);
+        boite->setChecked(false);
+        EXPECT_FALSE(d.options().*k.champ);
+        boite->setChecked(true);
+    }
+    EXPECT_FALSE(d.options().ignoreMissingOriginals);
+    enfant<QRadioButton>(d, "lrcatIgnoreRadio")->setChecked(true);
+    EXPECT_TRUE(d.options().ignoreMissingOriginals);
+    const lrcat::LrImportOptions o = d.options();
+    EXPECT_FALSE(o.replaceExistingSettings);
+    EXPECT_FALSE(o.baseRenderV9);
+    EXPECT_TRUE(o.recoveryArchive);
+    EXPECT_TRUE(o.persistReport);
+
+    // A file that is no catalogue: its reason, and nothing to import.
+    const QString faux = sous(QStringLiteral("faux.lrcat"));
+    QFile f(faux);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("pas une base");
+    f.close();
+    d.loadPreview(faux);
+    EXPECT_TRUE(c.resume->text().startsWith(
+        QStringLiteral("Ce fichier n'a pas pu être lu comme un catalogue Lightroom.\n")))
+        << c.resume->text().toStdString();
+    EXPECT_GT(c.resume->text().size(), 62);
+    EXPECT_TRUE(c.details->text().isEmpty());
+    EXPECT_FALSE(c.importer->isEnabled());
+    EXPECT_TRUE(d.catalogPath().isEmpty());
+}
+
+TEST_F(ImportTest, LrcatDialogCountsAndVersionsOfBuiltCatalogues) {
+    using namespace lrcat::testlr;
+    DossierTest dossier;
+    const std::string versions = "DELETE FROM Adobe_variablesTable WHERE name IN ('Adobe_DBVersion','Adobe_CrsVersion');"
+                                 "INSERT INTO Adobe_variablesTable(id_local, id_global, name, value) "
+                                 "VALUES(90001, 'v1', 'Adobe_CrsVersion', '9.1');";
+    const struct {
+        const char* nom;
+        std::string sql;
+        bool importable;
+        const char* resume;
+    } cas[] = {
+        {"copies.lrcat",
+         photoSql(1, "/r/", "", "a", "jpg", ", masterImage", ", 42") + "DELETE FROM AgLibraryCollection;" + versions,
+         true, "Photos : 0 maître, 1 copie virtuelle\nCollections : 0 · Ensembles : 0\nMots-clés : 0 · Piles : 0"},
+        {"vide.lrcat", "DELETE FROM AgLibraryCollection;" + versions, false,
+         "Photos : 0 maître, 0 copie virtuelle\nCollections : 0 · Ensembles : 0\nMots-clés : 0 · Piles : 0"},
+    };
+    LrcatImportDialog d(nullptr, nullptr);
+    Controles c(d);
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        ASSERT_TRUE(fabriquerCatalogue(dossier / k.nom, k.sql));
+        d.loadPreview(QString::fromStdString(dossier / k.nom));
+        QString attendu = QString::fromUtf8(k.resume);
+        attendu.replace(QStringLiteral(" :"), kNb + QStringLiteral(":"));
+        EXPECT_EQ(c.resume->text(), attendu) << "no smart-collection line without one";
+        EXPECT_EQ(c.details->text(), QStringLiteral("Camera Raw 9.1")) << "no separator before it";
+        EXPECT_EQ(c.importer->isEnabled(), k.importable);
+    }
+}
+
+TEST_F(ImportTest, LrcatDialogBaseRenderAloneAndCloudLibraries) {
+    LrcatImportDialog d(nullptr, nullptr);
+    Controles c(d);
+    // No file: the base-render box alone starts an import.
+    EXPECT_TRUE(c.baseV9->isVisibleTo(&d));
+    EXPECT_TRUE(c.baseV9->isEnabled());
+    EXPECT_FALSE(c.remplacer->isVisibleTo(&d));
+    c.baseV9->setChecked(true);
+    EXPECT_TRUE(c.importer->isEnabled());
+    EXPECT_EQ(d.catalogPath(), QStringLiteral("::base-v8"));
+    EXPECT_TRUE(d.options().baseRenderV9);
+    c.baseV9->setChecked(false);
+    EXPECT_FALSE(c.importer->isEnabled());
+    EXPECT_TRUE(d.catalogPath().isEmpty());
+
+    // A library in capitals is a cloud library: the Classic parts are off,
+    // the replacement and the base render offered; it cannot be read here.
+    d.loadPreview(QStringLiteral("/nulle/part/Managed Catalog.MCAT"));
+    for (const char* objet : {"lrcatCollectionsCheck", "lrcatKeywordsCheck", "lrcatStacksCheck",
+                              "lrcatVirtualCopiesCheck", "lrcatMetadataCheck", "lrcatSnapshotsCheck"})
+        EXPECT_FALSE(enfant<QCheckBox>(d, objet)->isEnabled()) << objet;
+    EXPECT_TRUE(enfant<QCheckBox>(d, "lrcatDevelopCheck")->isEnabled());
+    EXPECT_TRUE(c.remplacer->isVisibleTo(&d));
+    EXPECT_TRUE(c.remplacer->isEnabled());
+    EXPECT_EQ(c.resume->text(), QStringLiteral("Ouverture du catalogue impossible."));
+    EXPECT_FALSE(c.importer->isEnabled());
+    EXPECT_TRUE(d.catalogPath().isEmpty());
+    c.baseV9->setChecked(true);
+    EXPECT_TRUE(c.importer->isEnabled());
+    EXPECT_EQ(d.catalogPath(), QStringLiteral("::base-v8"));
+    c.remplacer->setChecked(true);
+    EXPECT_FALSE(c.importer->isEnabled()) << "a replacement needs a library";
+    EXPECT_TRUE(d.catalogPath().isEmpty());
+    EXPECT_TRUE(d.options().replaceExistingSettings);
+
+    // Back to a Classic file: the replacement is unchecked and hidden again.
+    d.loadPreview(sous(QStringLiteral("absent.lrcat")));
+    EXPECT_FALSE(c.remplacer->isChecked());
+    EXPECT_FALSE(c.remplacer->isVisibleTo(&d));
+    EXPECT_FALSE(d.options().replaceExistingSettings);
+    EXPECT_FALSE(d.options().baseRenderV9);
+    EXPECT_TRUE(d.catalogPath().isEmpty());
+}
+
+TEST_F(ImportTest, LrcatDialogExtractsAZippedBackup) {
+    const QString reel = QString::fromStdString(lrcat::testlr::catalogueReel().string());
+    if (std::system("command -v zip > /dev/null 2>&1") != 0) GTEST_SKIP() << "zip absent";
+    if (!QFileInfo::exists(reel)) GTEST_SKIP() << "catalogue absent";
+    ASSERT_TRUE(QDir().mkpath(sous(QStringLiteral("Backups é"))));
+    ASSERT_TRUE(QFile::copy(reel, sous(QStringLiteral("Backups é/Catalogue.lrcat"))));
+    const QString zip = sous(QStringLiteral("Sauvegarde.zip"));
+    const std::string commande = "cd '" + sous(QString()).toStdString() + "' && zip -q -r '" + zip.toStdString() +
+                                 "' 'Backups é'";
+    ASSERT_EQ(std::system(commande.c_str()), 0);
+
+    LrcatImportDialog d(nullptr, nullptr);
+    Controles c(d);
+    d.loadPreview(zip);
+    ASSERT_NE(d.zipCopy(), nullptr);
+    const QString extrait = d.zipCopy()->fichierCatalogue;
+    EXPECT_EQ(d.catalogPath(), extrait);
+    EXPECT_TRUE(QFileInfo::exists(extrait));
+    EXPECT_NE(extrait, sous(QStringLiteral("Backups é/Catalogue.lrcat")));
+    EXPECT_EQ(c.chemin->text(), zip) << "the zip is what the user chose";
+    EXPECT_TRUE(c.resume->text().startsWith(QStringLiteral("Photos") + kNb + ": 4 maîtres"));
+    EXPECT_TRUE(c.importer->isEnabled());
+
+    // The next file releases the extraction; a zip without a catalogue says so.
+    QFile vide(sous(QStringLiteral("note.txt")));
+    ASSERT_TRUE(vide.open(QIODevice::WriteOnly));
+    vide.write("x");
+    vide.close();
+    const QString sansCatalogue = sous(QStringLiteral("sans.zip"));
+    ASSERT_EQ(std::system(("cd '" + sous(QString()).toStdString() + "' && zip -q '" + sansCatalogue.toStdString() +
+                           "' note.txt")
+                              .c_str()),
+              0);
+    d.loadPreview(sansCatalogue);
+    EXPECT_EQ(d.zipCopy(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(extrait)) << "released with the dialog's copy";
+    EXPECT_TRUE(c.resume->text().startsWith(QStringLiteral("Cette archive ne contient aucun catalogue Lightroom")));
+    EXPECT_FALSE(c.importer->isEnabled());
+    EXPECT_TRUE(d.catalogPath().isEmpty());
+}
+
+TEST_F(ImportTest, LrcatDialogPreviewsTheEnvironmentsPath) {
+    const QString reel = QString::fromStdString(lrcat::testlr::catalogueReel().string());
+    if (!QFileInfo::exists(reel)) GTEST_SKIP() << "catalogue absent";
+    qputenv("ARL_LRCAT_PATH", QFile::encodeName(reel));
+    LrcatImportDialog d(nullptr, nullptr);
+    qunsetenv("ARL_LRCAT_PATH");
+    EXPECT_EQ(d.catalogPath(), reel);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The Lightroom cloud library's private copy and its read, two cores:
+//   taskset -c 0,1 build/bench/arl_bench_lightroom_cloud
+// Libraries written with SQLite, each asset document holding the real test
+// XMP (10 KB) inline: 20,000 of them make a 200 MB catalogue, whose copy
+// (three digests of each file) is timed beside "cp" then three "sha256sum"
+// of the same file in the same run (target: at most 1.5x); 50,000 of them
+// are read by readPhotos (target: at most 5 s).
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "import/lightroom/cloud_library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct Bibliotheque {
+    fs::path dossier, mcat;
+    explicit Bibliotheque(int documents) {
+        std::string m = (fs::temp_directory_path() / "arl-bench-cloud-XXXXXX").string();
+        if (!::mkdtemp(m.data())) std::exit(1);
+        dossier = m;
+        fs::create_directories(dossier / "settings");
+        std::ifstream in(fs::path(ARL_BENCH_TESTDATA) / "sidecars" / "IMG_5910.xmp", std::ios::binary);
+        const std::string xmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (xmp.empty()) std::exit(1);
+        mcat = dossier / "Managed Catalog.mcat";
+        sqlite3* db = nullptr;
+        sqlite3_open(mcat.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                     "CREATE TABLE docs(fullDocId TEXT, type TEXT, subtype TEXT, hasConflicts INTEGER, deleted INTEGER, "
+                     "winningRevSequence INTEGER, localDocId INTEGER);"
+                     "CREATE TABLE revs(sequence INTEGER PRIMARY KEY, deleted INTEGER, content BLOB); BEGIN;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* d = nullptr;
+        sqlite3_stmt* r = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?,'asset','image',0,0,?,?)", -1, &d, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO revs VALUES(?,0,?)", -1, &r, nullptr);
+        for (int i = 1; i <= documents; ++i) {
+            const std::string id = "asset-" + std::to_string(i);
+            const json c = {{"importSource", {{"fileName", "IMG_" + std::to_string(i) + ".CR3"}, {"sha256", std::string(64, 'a')}}},
+                            {"captureDate", "2023-07-01T12:34:56"},
+                            {"develop", {{"xmpCameraRaw", xmp + "<!-- " + id + " -->"}}}};
+            const auto mp = json::to_msgpack(c);
+            sqlite3_bind_text(d, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(d, 2, i);
+            sqlite3_bind_int(d, 3, i);
+            sqlite3_step(d);
+            sqlite3_reset(d);
+            sqlite3_bind_int(r, 1, i);
+            sqlite3_bind_blob(r, 2, mp.data(), int(mp.size()), SQLITE_TRANSIENT);
+            sqlite3_step(r);
+            sqlite3_reset(r);
+        }
+        sqlite3_finalize(d);
+        sqlite3_finalize(r);
+        sqlite3_exec(db, "COMMIT; CREATE INDEX docs_local ON docs(localDocId);", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ~Bibliotheque() {
+        std::error_code ec;
+        fs::remove_all(dossier, ec);
+    }
+};
+
+Bibliotheque& petite() {
+    static Bibliotheque b(20000);
+    return b;
+}
+
+Bibliotheque& grande() {
+    static Bibliotheque b(50000);
+    return b;
+}
+
+void BM_CopiePrivee200Mo(benchmark::State& state) {
+    Bibliotheque& b = petite();
+    for (auto _ : state) {
+        std::string erreur;
+        auto lecteur = vantorel::lrcat::LightroomCloud::openCopy(b.mcat.string(), &erreur);
+        if (!lecteur) {
+            state.SkipWithError(erreur.c_str());
+            return;
+        }
+        state.PauseTiming();
+        lecteur.reset();
+        state.ResumeTiming();
+    }
+    state.counters["Mo"] = double(fs::file_size(b.mcat)) / 1048576.0;
+}
+BENCHMARK(BM_CopiePrivee200Mo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CpPuisTroisSha256sum200Mo(benchmark::State& state) {
+    Bibliotheque& b = petite();
+    const fs::path copie = b.dossier / "copie.mcat";
+    // No sync: the peer is not charged the copy's fsync that ours makes.
+    const std::string c = "cp '" + b.mcat.string() + "' '" + copie.string() + "' && sha256sum '" + b.mcat.string() +
+                          "' '" + copie.string() + "' '" + b.mcat.string() + "' > /dev/null";
+    for (auto _ : state) {
+        if (std::system(c.c_str()) != 0) state.SkipWithError("cp");
+        state.PauseTiming();
+        fs::remove(copie);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CpPuisTroisSha256sum200Mo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LirePhotos50000(benchmark::State& state) {
+    std::string erreur;
+    auto lecteur = vantorel::lrcat::LightroomCloud::openCopy(grande().mcat.string(), &erreur);
+    if (!lecteur) {
+        state.SkipWithError(erreur.c_str());
+        return;
+    }
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto photos = lecteur->readPhotos(&erreur);
+        n = photos.size();
+        if (!erreur.empty() || n != 50000) state.SkipWithError("lecture");
+    }
+    state.counters["photos"] = double(n);
+}
+BENCHMARK(BM_LirePhotos50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
