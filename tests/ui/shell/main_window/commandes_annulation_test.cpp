@@ -70,6 +70,7 @@ struct HistoireFenetre {
 
 struct FenetreAnnulation : HistoireFenetre, lots_test::Fenetre {
     FenetreAnnulation() : lots_test::Fenetre(3, services(), "annulation.vtcat") {
+        f.vueDeveloppement();  // built on first need, or after the first paint
         EXPECT_NE(vue, nullptr);
         choisir();
     }
