@@ -256,9 +256,12 @@ TEST_F(Installateur, RefusalsAndDigests) {
             EXPECT_THAT(journal(), HasSubstr("empreinte inattendue pour « essai-modele » (" + empreinteDe(mauvais) +
                                              "), fichier supprime"));
         }
-        if (c.etat == EtatInstallation::SourceIndisponible)  // no wait after a round where all refused
+        if (c.etat == EtatInstallation::SourceIndisponible) {  // no wait after a round where all refused
             EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
-        if (c.etat == EtatInstallation::Installe) EXPECT_TRUE(restes().empty()) << ::testing::PrintToString(restes());
+        }
+        if (c.etat == EtatInstallation::Installe) {
+            EXPECT_TRUE(restes().empty()) << ::testing::PrintToString(restes());
+        }
     }
 }
 
