@@ -24,7 +24,7 @@ namespace {
 QString nbsp() { return QStringLiteral("\u00a0"); }
 
 // Qt answers with a read buffer this large at most while we write.
-constexpr qint64 kTamponLecture = 4 << 20;
+constexpr qint64 kTamponLecture = 1 << 20;
 
 ai::ResultatTransfert resultat(ai::EtatTransfert etat, const QString& message = {}) {
     return {etat, message.toStdString()};
