@@ -294,13 +294,13 @@ bool TransportModelesReseau::installer(ai::ModelId id, std::function<void(const 
                 if (!progression) return;
                 switch (phase) {
                 case ai::PhaseInstallation::Telechargement:
-                    progression(QObject::tr("Téléchargement…"), fait, total);
+                    progression(QObject::tr("Téléchargement"), fait, total);
                     break;
                 case ai::PhaseInstallation::Verification:
-                    progression(QObject::tr("Vérification…"), fait, total);
+                    progression(QObject::tr("Vérification"), fait, total);
                     break;
                 case ai::PhaseInstallation::Installation:
-                    progression(QObject::tr("Installation…"), fait, total);
+                    progression(QObject::tr("Installation"), fait, total);
                     break;
                 }
             },

@@ -12,6 +12,7 @@
 //   /court     a 206 without Content-Length closed after 3,500,000 bytes
 //   /coupe     200 with the full Content-Length, closed after half the body
 //   /bloque    200 with the full Content-Length, 1000 bytes, then silence
+//   /moitie/... 200 with the full Content-Length, half the body, then silence
 //   /vers-f, /vers-absent  302 to /f and to /absent
 //   /absent 404, /parti 410, /interdit 403, /non-autorise 401, /panne 500
 
@@ -203,9 +204,9 @@ private:
         } else if (chemin == "/coupe") {
             envoyer(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(taille) + "\r\n" + fin);
             corpsEnvoye(c, corps_.substr(0, corps_.size() / 2));
-        } else if (chemin == "/bloque") {
+        } else if (chemin == "/bloque" || chemin.rfind("/moitie/", 0) == 0) {
             envoyer(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(taille) + "\r\n" + fin);
-            corpsEnvoye(c, corps_.substr(0, 1000));
+            corpsEnvoye(c, corps_.substr(0, chemin == "/bloque" ? 1000 : corps_.size() / 2));
             while (!arret_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (chemin == "/vers-f" || chemin == "/vers-absent") {
             simple(302, "Location: " + url(chemin == "/vers-f" ? "/f" : "/absent") + "\r\n");

@@ -253,7 +253,13 @@ TEST_F(Transport, TheScreenInstallerInstallsFromTheServer) {
         EXPECT_TRUE(fin.wait(30000));
         ASSERT_EQ(fin.count(), 1);
         EXPECT_TRUE(fin.at(0).at(0).toBool()) << fin.at(0).at(1).toString().toStdString();
-        EXPECT_GT(progression.count(), 2);
+        ASSERT_GT(progression.count(), 2);
+        EXPECT_EQ(progression.at(0).at(0).toString(), QString::fromUtf8("Téléchargement"));
+        bool octets = false;
+        for (const QList<QVariant>& p : progression)
+            octets = octets || (p.at(0).toString() == QString::fromUtf8("Téléchargement") &&
+                                p.at(1).toLongLong() == qint64(paquet.size()) && p.at(2).toLongLong() == qint64(paquet.size()));
+        EXPECT_TRUE(octets);
         installerTransportModeles(nullptr);
     }
     const ai::ModelStore m(ai::ModelStore::racineParDefaut());
