@@ -32,6 +32,34 @@ ai::ResultatTransfert resultat(ai::EtatTransfert etat, const QString& message = 
 
 }  // namespace
 
+bool plagePartielleCoherente(const QString& plage, qint64 decalage, qint64 longueur, qint64* longueurPlage,
+                             qint64* total) {
+    static const QRegularExpression motif(QStringLiteral("^bytes ([0-9]+)-([0-9]+)/([0-9]+|\\*)$"));
+    const QRegularExpressionMatch m = motif.match(plage);
+    if (!m.hasMatch()) return false;
+    bool ok1 = false, ok2 = false, ok3 = true;
+    const qint64 premier = m.captured(1).toLongLong(&ok1);
+    const qint64 dernier = m.captured(2).toLongLong(&ok2);
+    qint64 t = -1;
+    if (m.captured(3) != QLatin1String("*")) t = m.captured(3).toLongLong(&ok3);
+    if (!ok1 || !ok2 || !ok3 || premier != decalage || dernier < premier ||
+        dernier == std::numeric_limits<qint64>::max() || (t != -1 && t <= dernier))
+        return false;
+    const qint64 n = dernier - premier + 1;
+    if (longueur >= 0 && longueur != n) return false;
+    *longueurPlage = n;
+    *total = t;
+    return true;
+}
+
+qint64 tailleAnnonceePar416(const QString& plage) {
+    static const QRegularExpression motif(QStringLiteral("^bytes \\*/([0-9]+)$"));
+    const QRegularExpressionMatch m = motif.match(plage);
+    bool ok = false;
+    const qint64 taille = m.hasMatch() ? m.captured(1).toLongLong(&ok) : -1;
+    return ok ? taille : -1;
+}
+
 QString texteErreurReseau(int code, const QString& texte) {
     switch (static_cast<QNetworkReply::NetworkError>(code)) {
     case QNetworkReply::ConnectionRefusedError:
@@ -117,21 +145,8 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
         const QString plage = QString::fromLatin1(reponse->rawHeader("Content-Range")).trimmed();
         if (s == 206) {
             base = decalage;
-            static const QRegularExpression motif(QStringLiteral("^bytes ([0-9]+)-([0-9]+)/([0-9]+|\\*)$"));
-            const QRegularExpressionMatch m = motif.match(plage);
-            bool coherent = false;
             qint64 longueurPlage = 0, total = -1;
-            if (m.hasMatch()) {
-                bool ok1 = false, ok2 = false, ok3 = true;
-                const qint64 premier = m.captured(1).toLongLong(&ok1);
-                const qint64 dernier = m.captured(2).toLongLong(&ok2);
-                if (m.captured(3) != QLatin1String("*")) total = m.captured(3).toLongLong(&ok3);
-                coherent = ok1 && ok2 && ok3 && premier == base && dernier >= premier &&
-                           dernier != std::numeric_limits<qint64>::max() && (total == -1 || total > dernier);
-                longueurPlage = dernier - premier + 1;
-                if (coherent && attendus >= 0 && attendus != longueurPlage) coherent = false;
-            }
-            if (!coherent) {
+            if (!plagePartielleCoherente(plage, base, attendus, &longueurPlage, &total)) {
                 repriseIncoherente = true;
                 reponse->abort();
                 return;
@@ -140,11 +155,8 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
             totalDistant = total;
         } else if (s == 416 && decalage > 0) {
             base = decalage;
-            static const QRegularExpression motif(QStringLiteral("^bytes \\*/([0-9]+)$"));
-            const QRegularExpressionMatch m = motif.match(plage);
-            bool ok = false;
-            const qint64 taille = m.hasMatch() ? m.captured(1).toLongLong(&ok) : -1;
-            if (ok && taille != decalage) {
+            const qint64 taille = tailleAnnonceePar416(plage);
+            if (taille >= 0 && taille != decalage) {
                 annonce416 = taille;
                 fichier.resize(0);
             } else {

@@ -36,6 +36,15 @@ public:
     static int delaiInactivite();
 };
 
+// A 206 answer's Content-Range (trimmed) checked against the resume offset
+// and the answer's Content-Length (-1: none): true, with the range's length
+// and the remote total (-1 for "*"), when it starts at the offset, is well
+// formed and agrees with the length.
+bool plagePartielleCoherente(const QString& plage, qint64 decalage, qint64 longueur, qint64* longueurPlage,
+                             qint64* total);
+// The remote size a 416 answer's Content-Range announces; -1 when none.
+qint64 tailleAnnonceePar416(const QString& plage);
+
 // The reason given for a network error (a QNetworkReply::NetworkError).
 QString texteErreurReseau(int erreur, const QString& texte);
 

@@ -141,6 +141,38 @@ TEST_F(Transport, AnswersAndTheirResults) {
     }
 }
 
+TEST(TransportPlages, ContentRangeChecks) {
+    struct Cas {
+        const char* plage;
+        qint64 decalage, longueur;
+        bool coherent;
+        qint64 n, total;
+    };
+    for (const Cas& c : std::vector<Cas>{
+             {"bytes 100-199/200", 100, -1, true, 100, 200},
+             {"bytes 100-199/200", 100, 100, true, 100, 200},
+             {"bytes 100-199/*", 100, -1, true, 100, -1},
+             {"bytes 100-199/200", 100, 99, false, 0, 0},   // Content-Length disagrees
+             {"bytes 0-199/200", 100, -1, false, 0, 0},     // another start
+             {"bytes 100-99/200", 100, -1, false, 0, 0},    // last below first
+             {"bytes 100-199/199", 100, -1, false, 0, 0},   // total not past the last byte
+             {"bytes 100-9223372036854775807/*", 100, -1, false, 0, 0},
+             {"bytes 100-99999999999999999999/*", 100, -1, false, 0, 0},  // does not parse
+             {"bytes=100-199/200", 100, -1, false, 0, 0},
+             {"", 100, -1, false, 0, 0}}) {
+        qint64 n = 0, total = 0;
+        EXPECT_EQ(plagePartielleCoherente(QString::fromLatin1(c.plage), c.decalage, c.longueur, &n, &total), c.coherent)
+            << c.plage;
+        if (c.coherent) {
+            EXPECT_EQ(n, c.n);
+            EXPECT_EQ(total, c.total);
+        }
+    }
+    EXPECT_EQ(tailleAnnonceePar416(QStringLiteral("bytes */1234")), 1234);
+    EXPECT_EQ(tailleAnnonceePar416(QStringLiteral("bytes */x")), -1);
+    EXPECT_EQ(tailleAnnonceePar416(QString()), -1);
+}
+
 TEST_F(Transport, NetworkErrorsAndLocalFailures) {
     arl_test::ServeurHttp serveur(corpsDeTest());
     TransportReseauQt t;
