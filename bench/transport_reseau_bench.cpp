@@ -4,9 +4,10 @@
 //                         prints its base address; on SIGTERM prints the
 //                         body bytes it sent
 //   telecharger URL DEST [FROM]   one transfer, resumed from FROM bytes
-//   installer URL SHA256 ROOT     installs the package at URL into ROOT,
-//                         printing each phase's seconds from the progress
-//                         callback
+//   installer URL SHA256 ROOT [annuler]  installs the package at URL into
+//                         ROOT, printing each phase's seconds from the
+//                         progress callback; with "annuler", cancels 200 ms
+//                         into the extraction and prints how long the stop took
 
 #include <QCoreApplication>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "ai/installateur_modele.h"
 #include "ai/installation/transport_reseau_qt.h"
@@ -51,7 +53,7 @@ int telecharger(const char* url, const char* destination, long long depuis) {
     return r.etat == vantorel::ai::EtatTransfert::Termine ? 0 : 1;
 }
 
-int installer(const char* url, const char* empreinte, const char* racine) {
+int installer(const char* url, const char* empreinte, const char* racine, bool annulerEnExtraction) {
     vantorel::ai::ModelInfo info;
     info.id = 0;
     info.cle = "banc";
@@ -67,6 +69,8 @@ int installer(const char* url, const char* empreinte, const char* racine) {
     auto marque = debut;
     int phase = -1;
     const char* noms[] = {"telechargement", "verification", "installation"};
+    std::atomic<long long> annuleA{0};
+    std::thread arreteur;
     const vantorel::ai::RapportInstallation r = inst.installerPaquet(
         info,
         [&](P p, long long, long long) {
@@ -74,8 +78,18 @@ int installer(const char* url, const char* empreinte, const char* racine) {
             if (phase >= 0) std::printf("%-15s %.3f s\n", noms[phase], secondesDepuis(marque));
             phase = static_cast<int>(p);
             marque = std::chrono::steady_clock::now();
+            if (annulerEnExtraction && p == P::Installation && !arreteur.joinable())
+                arreteur = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    annuleA = std::chrono::steady_clock::now().time_since_epoch().count();
+                });
         },
-        {});
+        [&] { return annuleA.load() != 0; });
+    if (arreteur.joinable()) {
+        const long long fin = std::chrono::steady_clock::now().time_since_epoch().count();
+        arreteur.join();
+        if (annuleA.load() != 0) std::printf("arret en extraction %.1f ms\n", (fin - annuleA.load()) / 1e6);
+    }
     if (phase >= 0) std::printf("%-15s %.3f s\n", noms[phase], secondesDepuis(marque));
     std::printf("total %.3f s  etat %d  %s\n", secondesDepuis(debut), static_cast<int>(r.etat), r.message.c_str());
     return r.etat == vantorel::ai::EtatInstallation::Installe ? 0 : 1;
@@ -89,8 +103,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (mode == "telecharger" && (argc == 4 || argc == 5))
         return telecharger(argv[2], argv[3], argc == 5 ? std::atoll(argv[4]) : 0);
-    if (mode == "installer" && argc == 5) return installer(argv[2], argv[3], argv[4]);
+    if (mode == "installer" && (argc == 5 || argc == 6))
+        return installer(argv[2], argv[3], argv[4], argc == 6 && std::string(argv[5]) == "annuler");
     std::cerr << "usage: " << argv[0]
-              << " serveur FILE | telecharger URL DEST [FROM] | installer URL SHA256 ROOT\n";
+              << " serveur FILE | telecharger URL DEST [FROM] | installer URL SHA256 ROOT [annuler]\n";
     return 2;
 }

@@ -45,6 +45,9 @@ serve "$w/banc.dtmodel"
 echo "== 1 GiB package installed"
 rm -rf "$w/magasin"
 $pin "$b" installer "$url/f" "$sha" "$w/magasin"
+echo "-- cancelled 200 ms into the extraction of a reinstall"
+$pin "$b" installer "$url/f" "$sha" "$w/magasin" annuler || true
+ls -a "$w/magasin"
 echo "-- peers: transfer, two SHA-256 passes, unzip -p"
 /usr/bin/time -f "curl        %e s" $pin curl -s -o "$w/p" "$url/f"
 /usr/bin/time -f "sha256sum   %e s" $pin sha256sum "$w/p" > /dev/null
