@@ -4,6 +4,8 @@
 //                         prints its base address; on SIGTERM prints the
 //                         body bytes it sent
 //   telecharger URL DEST [FROM]   one transfer, resumed from FROM bytes
+//   annuler URL DEST      a transfer cancelled after 300 ms, printing how long
+//                         the stop took
 //   installer URL SHA256 ROOT [annuler]  installs the package at URL into
 //                         ROOT, printing each phase's seconds from the
 //                         progress callback; with "annuler", cancels 200 ms
@@ -51,6 +53,20 @@ int telecharger(const char* url, const char* destination, long long depuis) {
     const vantorel::ai::ResultatTransfert r = t.transferer(url, destination, depuis, {}, {});
     std::printf("etat %d  %.3f s  %s\n", static_cast<int>(r.etat), secondesDepuis(debut), r.message.c_str());
     return r.etat == vantorel::ai::EtatTransfert::Termine ? 0 : 1;
+}
+
+int annuler(const char* url, const char* destination) {
+    vantorel::TransportReseauQt t;
+    std::atomic<long long> annuleA{0};
+    std::thread arreteur([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        annuleA = std::chrono::steady_clock::now().time_since_epoch().count();
+    });
+    const vantorel::ai::ResultatTransfert r = t.transferer(url, destination, 0, {}, [&] { return annuleA.load() != 0; });
+    const long long fin = std::chrono::steady_clock::now().time_since_epoch().count();
+    arreteur.join();
+    std::printf("etat %d  arret en transfert %.1f ms\n", static_cast<int>(r.etat), (fin - annuleA.load()) / 1e6);
+    return r.etat == vantorel::ai::EtatTransfert::Annule ? 0 : 1;
 }
 
 int installer(const char* url, const char* empreinte, const char* racine, bool annulerEnExtraction) {
@@ -103,9 +119,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (mode == "telecharger" && (argc == 4 || argc == 5))
         return telecharger(argv[2], argv[3], argc == 5 ? std::atoll(argv[4]) : 0);
+    if (mode == "annuler" && argc == 4) return annuler(argv[2], argv[3]);
     if (mode == "installer" && (argc == 5 || argc == 6))
         return installer(argv[2], argv[3], argv[4], argc == 6 && std::string(argv[5]) == "annuler");
     std::cerr << "usage: " << argv[0]
-              << " serveur FILE | telecharger URL DEST [FROM] | installer URL SHA256 ROOT [annuler]\n";
+              << " serveur FILE | telecharger URL DEST [FROM] | annuler URL DEST | installer URL SHA256 ROOT [annuler]\n";
     return 2;
 }

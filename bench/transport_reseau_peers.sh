@@ -31,6 +31,8 @@ for i in 1 2 3; do
   /usr/bin/time -f "transport %e s  %M kB peak" $pin "$b" telecharger "$url/f" "$w/t" > /dev/null
 done
 cmp "$w/gros" "$w/t"
+echo "-- cancelled 300 ms into a download (three times)"
+for i in 1 2 3; do $pin "$b" annuler "$url/f" "$w/a"; done
 # The same program's floor: Qt and its network stack loaded, no body.
 /usr/bin/time -f "floor (a 404) %M kB peak" $pin "$b" telecharger "$url/absent" "$w/x" > /dev/null || true
 stop

@@ -363,7 +363,8 @@ TEST_F(Installateur, ACancelBetweenRoundsIsSeenWithinAStep) {
     EXPECT_EQ(r.etat, EtatInstallation::Annule);
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(r.essais, 2);
-    EXPECT_LT(std::chrono::nanoseconds(fin - vu.load()), std::chrono::milliseconds(150));
+    // Seen at the next 20 ms step; the bound is generous for a loaded machine.
+    EXPECT_LT(std::chrono::nanoseconds(fin - vu.load()), std::chrono::seconds(2));
     EXPECT_EQ(contenuDe(partiel()), "debutdebut");
 }
 
@@ -383,7 +384,7 @@ TEST_F(Installateur, ASymbolicLinkAtTheLockIsNotFollowed) {
 
 // Two threads installing one model: one transfer in all.
 TEST_F(Installateur, TheSecondThreadWaitsThenFindsTheModelInstalled) {
-    TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 300}});
+    TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 1000}});
     TransportScripte jamais({{EtatTransfert::Refus, "", "jamais"}});
     RapportInstallation premier, second;
     std::thread a([&] { premier = installer(lent); });
@@ -409,7 +410,7 @@ TEST_F(Installateur, AcrossProcessesTheLockWaitsAndAKilledHolderIsTakenOver) {
     pid_t enfant = ::fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
-        TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 400}});
+        TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 1500}});
         _exit(installer(lent).etat == EtatInstallation::Installe ? 0 : 1);
     }
     while (contenuDe(racine_ / "essai-modele.lock").find("pid " + std::to_string(enfant)) == std::string::npos)

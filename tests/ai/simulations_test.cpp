@@ -186,7 +186,7 @@ TEST_F(Simulations, RefusalsMissingMembersAndCancels) {
 // Without the folder's lock, the second would download while the first
 // still works in the same temporary names.
 TEST_F(Simulations, TwoInstallationsIntoOneFolderTakeTurns) {
-    TransportArchive lent(archive_, 300);
+    TransportArchive lent(archive_, 1000);
     TransportArchive second(archive_);
     std::atomic<bool> premierFiniAvant{false};
     second.avant = [&] { premierFiniAvant = fs::exists(dossier() / "ATTRIBUTION.txt"); };
