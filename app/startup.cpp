@@ -34,6 +34,8 @@
 #include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
+#include "ai/installateur_modele.h"
+#include "ai/installation/transport_reseau_qt.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 #include "presets/film_sim_store.h"
@@ -412,6 +414,16 @@ int lancer(int argc, char** argv) {
     ai::installerExecuteurModeles(&executeurModeles);
     ai::installerFabriqueOutilsIA(&fabriqueOutils);
     ai::installerVerificateurGraphe(ai::grapheOuvrableSurCpu);
+    // The store extracts provided packages through the package installer;
+    // the screens' installers download over HTTP. Installations still
+    // running when the program quits are cancelled and waited for.
+    ai::installerExtracteurPaquetEmbarque(ai::extraireAvecInstallateur);
+    static TransportModelesReseau transportModeles;
+    installerTransportModeles(&transportModeles);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        installerTransportModeles(nullptr);
+        transportModeles.arreter();
+    });
     if (!ai::socleDisponible())
         startupEcrire(std::cerr, QStringLiteral("IA : ONNX Runtime %1 sans son API C 29 : aucun modele ne sera charge\n")
                                      .arg(QString::fromStdString(ai::versionOrt())));

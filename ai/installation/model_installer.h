@@ -3,9 +3,10 @@
 // downloads and unpacks one model package on a worker, and the program's
 // automatic installation queue.
 //
-// The package transport (download, check, unpacking) is not part of this
-// build; a program that has one installs it (installerTransportModeles).
-// Without it an installer starts nothing and the queue handles no model.
+// The package transport (download, check, unpacking) is installed by the
+// program (installerTransportModeles; the network one is in
+// transport_reseau_qt.h). Without one an installer starts nothing and the
+// queue handles no model.
 
 #include <QList>
 #include <QObject>

@@ -1,0 +1,81 @@
+#pragma once
+// The HTTP package transport: one download into a local file on the calling
+// worker thread, resuming with a byte range, with progress, a cancel poll, an
+// inactivity time-out, and every failure classed as a cut (worth retrying)
+// or a refusal (final for that source). And the model-installation transport
+// of the program's installers, which runs the package installer over it.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ai/installation/model_installer.h"
+#include "ai/transport_paquet.h"
+
+namespace vantorel {
+
+class TransportReseauQt final : public ai::TransportPaquet {
+public:
+    ~TransportReseauQt() override;
+    // Deletes the destination, then transfers from byte 0.
+    bool transfererComplet(const std::string& url, const std::string& destination,
+                           const std::function<void(long long, long long)>& progression,
+                           const std::function<bool()>& annuler, std::string* erreur) override;
+    ai::ResultatTransfert transferer(const std::string& url, const std::string& destination, long long reprise,
+                                     const std::function<void(long long, long long)>& progression,
+                                     const std::function<bool()>& annuler) override;
+    // Milliseconds without a byte before a transfer is given up: 60000, or
+    // ARL_DELAI_INACTIVITE_MS.
+    static int delaiInactivite();
+};
+
+// A 206 answer's Content-Range (trimmed) checked against the resume offset
+// and the answer's Content-Length (-1: none): true, with the range's length
+// and the remote total (-1 for "*"), when it starts at the offset, is well
+// formed and agrees with the length.
+bool plagePartielleCoherente(const QString& plage, qint64 decalage, qint64 longueur, qint64* longueurPlage,
+                             qint64* total);
+// The remote size a 416 answer's Content-Range announces; -1 when none.
+qint64 tailleAnnonceePar416(const QString& plage);
+
+// The reason given for a network error (a QNetworkReply::NetworkError).
+QString texteErreurReseau(int erreur, const QString& texte);
+
+// A new network transport, owned by the caller.
+std::unique_ptr<ai::TransportPaquet> creerTransportReseau();
+
+// Installs model packages into the default store over the network
+// transport, each on a thread of its own.
+class TransportModelesReseau final : public TransportModeles {
+public:
+    TransportModelesReseau();
+    ~TransportModelesReseau() override;
+    QList<ChoixInstallation> paquets() const override;
+    void annuler(ai::ModelId id) override;
+    bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> progression,
+                   std::function<void(bool, const QString&)> fin) override;
+    // Waits for every installation started to end.
+    void attendre();
+    // Cancels every installation and waits for them.
+    void arreter();
+
+private:
+    struct Travail {
+        std::shared_ptr<std::atomic<bool>> annulation;
+        std::thread fil;
+        std::shared_ptr<std::atomic<bool>> fini;
+    };
+    void ramasser();
+    mutable std::mutex m_;
+    QHash<ai::ModelId, std::shared_ptr<std::atomic<bool>>> enCours_;
+    std::vector<Travail> travaux_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,309 @@
+// The HTTP package transport against a local server: ranges and their
+// answers, redirects, refusals and cuts, the inactivity time-out, the cancel
+// poll, compressed answers, and a model installed through the program's
+// installer over it.
+
+#include "ai/installation/transport_reseau_qt.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "ai/empreintes.h"
+#include "ai/model_catalogue.h"
+#include "tests/ai/installation/serveur_http.h"
+#include "tests/support/zip_ecriture.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using ai::EtatTransfert;
+using ::testing::HasSubstr;
+
+int gArgc = 1;
+char gNom[] = "transport";
+char* gArgv[] = {gNom, nullptr};
+
+std::string lire(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void ecrire(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+std::string corpsDeTest() {
+    std::string s(4 << 20, '\0');
+    std::mt19937 g(7);
+    for (char& c : s) c = static_cast<char>('a' + g() % 4);  // compressible, not uniform
+    return s;
+}
+
+class Transport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance() == nullptr) new QCoreApplication(gArgc, gArgv);  // kept, as test programs do
+    }
+    void SetUp() override {
+        d_ = fs::temp_directory_path() /
+             ("arl-transport-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(d_);
+        fs::create_directories(d_);
+    }
+    void TearDown() override { fs::remove_all(d_); }
+    fs::path d_;
+};
+
+TEST_F(Transport, AnswersAndTheirResults) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    const std::string& B = serveur.corps();
+    const long long h = 1000;
+    const std::string debut = B.substr(0, h);
+    const std::string nbsp = "\u00a0";
+    struct Cas {
+        std::string chemin;
+        long long reprise;
+        std::string initial;
+        EtatTransfert etat;
+        std::string message;
+        std::string fichier;
+        std::string plage;  // the Range header sent
+    };
+    const std::string incoherent = "réponse de reprise incohérente";
+    const std::vector<Cas> cas{
+        {"/f", 0, "vieux contenu", EtatTransfert::Termine, "", B, ""},
+        {"/f", h, debut, EtatTransfert::Termine, "", B, "bytes=1000-"},
+        {"/f", h, "autre taille", EtatTransfert::Termine, "", B, ""},
+        {"/f", static_cast<long long>(B.size()), B, EtatTransfert::Termine, "", B, "bytes=4194304-"},
+        {"/ignore", h, debut, EtatTransfert::Termine, "", B, "bytes=1000-"},
+        {"/gzip", h, debut, EtatTransfert::Termine, "", B, "bytes=1000-"},
+        {"/etoile", h, debut, EtatTransfert::Termine, "", B, "bytes=1000-"},
+        {"/vers-f", 0, "", EtatTransfert::Termine, "", B, ""},
+        {"/decale206", h, debut, EtatTransfert::Refus, incoherent, debut, "bytes=1000-"},
+        {"/nu206", h, debut, EtatTransfert::Refus, incoherent, debut, "bytes=1000-"},
+        {"/long206", h, debut, EtatTransfert::Refus, incoherent, debut, "bytes=1000-"},
+        {"/r416", h, debut, EtatTransfert::Termine, "", debut, "bytes=1000-"},
+        {"/r416-1000", h, debut, EtatTransfert::Termine, "", debut, "bytes=1000-"},
+        {"/r416-999999", h, debut, EtatTransfert::Coupure,
+         "le fichier partiel (1000 octets) ne correspond pas au fichier distant (999999 octets), il est repris "
+         "depuis zéro",
+         "", "bytes=1000-"},
+        {"/vers-absent", 0, "", EtatTransfert::Refus, "la source répond 404", "", ""},
+        {"/parti", 0, "", EtatTransfert::Refus, "la source répond 410", "", ""},
+        {"/interdit", 0, "", EtatTransfert::Refus, "la source répond 403", "", ""},
+        {"/non-autorise", 0, "", EtatTransfert::Refus, "la source répond 401", "", ""},
+        {"/panne", 0, "", EtatTransfert::Coupure, "la source répond 500", "", ""},
+        {"/coupe", 0, "", EtatTransfert::Coupure, "connexion coupée", B.substr(0, B.size() / 2), ""},
+        {"/court", h, debut, EtatTransfert::Coupure, "connexion coupée à 3 Mo", B.substr(0, 3500000),
+         "bytes=1000-"},
+    };
+    TransportReseauQt t;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.chemin + " from " + std::to_string(c.reprise));
+        const fs::path dest = d_ / "paquet.partiel";
+        ecrire(dest, c.initial);
+        const size_t avant = serveur.requetes().size();
+        long long dernier = -1, premier = -1, total = -2;
+        const ai::ResultatTransfert r =
+            t.transferer(serveur.url(c.chemin), dest.string(), c.reprise,
+                         [&](long long fait, long long tout) {
+                             if (premier < 0) premier = fait;
+                             dernier = fait;
+                             total = tout;
+                         },
+                         [] { return false; });
+        EXPECT_EQ(r.etat, c.etat);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_TRUE(lire(dest) == c.fichier) << lire(dest).size() << " bytes instead of " << c.fichier.size();
+        const auto reqs = serveur.requetes();
+        ASSERT_GT(reqs.size(), avant);
+        EXPECT_EQ(reqs[avant].plage, c.plage);
+        EXPECT_EQ(reqs[avant].encodage, "identity");
+        // Progress counts the bytes in the file (from 0 again when a range is ignored).
+        if (c.etat == EtatTransfert::Termine && c.initial != B && c.fichier == B)
+            EXPECT_EQ(dernier, static_cast<long long>(B.size()));
+        if (c.reprise == h && c.etat == EtatTransfert::Termine && c.fichier == B && c.chemin != "/ignore")
+            EXPECT_GT(premier, h);
+        if (c.chemin == "/etoile") EXPECT_EQ(total, -1);
+        if (c.chemin == "/f" && c.reprise == h) EXPECT_EQ(total, static_cast<long long>(B.size()));
+    }
+}
+
+TEST(TransportPlages, ContentRangeChecks) {
+    struct Cas {
+        const char* plage;
+        qint64 decalage, longueur;
+        bool coherent;
+        qint64 n, total;
+    };
+    for (const Cas& c : std::vector<Cas>{
+             {"bytes 100-199/200", 100, -1, true, 100, 200},
+             {"bytes 100-199/200", 100, 100, true, 100, 200},
+             {"bytes 100-199/*", 100, -1, true, 100, -1},
+             {"bytes 100-199/200", 100, 99, false, 0, 0},   // Content-Length disagrees
+             {"bytes 0-199/200", 100, -1, false, 0, 0},     // another start
+             {"bytes 100-99/200", 100, -1, false, 0, 0},    // last below first
+             {"bytes 100-199/199", 100, -1, false, 0, 0},   // total not past the last byte
+             {"bytes 100-9223372036854775807/*", 100, -1, false, 0, 0},
+             {"bytes 100-99999999999999999999/*", 100, -1, false, 0, 0},  // does not parse
+             {"bytes=100-199/200", 100, -1, false, 0, 0},
+             {"", 100, -1, false, 0, 0}}) {
+        qint64 n = 0, total = 0;
+        EXPECT_EQ(plagePartielleCoherente(QString::fromLatin1(c.plage), c.decalage, c.longueur, &n, &total), c.coherent)
+            << c.plage;
+        if (c.coherent) {
+            EXPECT_EQ(n, c.n);
+            EXPECT_EQ(total, c.total);
+        }
+    }
+    EXPECT_EQ(tailleAnnonceePar416(QStringLiteral("bytes */1234")), 1234);
+    EXPECT_EQ(tailleAnnonceePar416(QStringLiteral("bytes */x")), -1);
+    EXPECT_EQ(tailleAnnonceePar416(QString()), -1);
+}
+
+TEST_F(Transport, NetworkErrorsAndLocalFailures) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    TransportReseauQt t;
+    // A port nobody listens on.
+    int libre = 0;
+    {
+        arl_test::ServeurHttp ferme("x");
+        libre = std::stoi(ferme.url("").substr(std::string("http://127.0.0.1:").size()));
+    }
+    const fs::path dest = d_ / "p";
+    ai::ResultatTransfert r = t.transferer("http://127.0.0.1:" + std::to_string(libre) + "/f", dest.string(), 0, {}, {});
+    EXPECT_EQ(r.etat, EtatTransfert::Coupure);
+    EXPECT_EQ(r.message, "connexion refusée");
+
+    // TLS spoken to a plain server.
+    r = t.transferer("https://" + serveur.url("/f").substr(7), dest.string(), 0, {}, {});
+    EXPECT_EQ(r.etat, EtatTransfert::Coupure);
+    EXPECT_EQ(r.message, "connexion sécurisée refusée");
+
+    // No file can be opened: no request.
+    const size_t avant = serveur.requetes().size();
+    r = t.transferer(serveur.url("/f"), (d_ / "absent" / "p").string(), 0, {}, {});
+    EXPECT_EQ(r.etat, EtatTransfert::Refus);
+    EXPECT_EQ(r.message, "Impossible d'écrire dans le dossier des modèles.");
+    EXPECT_EQ(serveur.requetes().size(), avant);
+
+    // A write that fails midway.
+    r = t.transferer(serveur.url("/f"), "/dev/full", 0, {}, {});
+    EXPECT_EQ(r.etat, EtatTransfert::Refus);
+    EXPECT_EQ(r.message, "écriture interrompue, disque plein\u00a0?");
+
+    // The rows no local server can produce.
+    for (auto [code, texte] : std::vector<std::pair<int, std::string>>{
+             {QNetworkReply::HostNotFoundError, "serveur introuvable, ordinateur hors connexion\u00a0?"},
+             {QNetworkReply::TimeoutError, "délai dépassé"},
+             {QNetworkReply::TemporaryNetworkFailureError, "réseau indisponible"},
+             {QNetworkReply::NetworkSessionFailedError, "réseau indisponible"},
+             {QNetworkReply::ProtocolFailure, "erreur réseau (texte de Qt)"}})
+        EXPECT_EQ(texteErreurReseau(code, QStringLiteral("texte de Qt")).toStdString(), texte);
+
+    // The whole-file form deletes what was there and starts from 0.
+    ecrire(dest, "ancien");
+    std::string erreur = "intact";
+    EXPECT_TRUE(t.transfererComplet(serveur.url("/f"), dest.string(), {}, {}, &erreur));
+    EXPECT_EQ(erreur, "");
+    EXPECT_TRUE(lire(dest) == serveur.corps());
+    EXPECT_EQ(serveur.requetes().back().plage, "");
+}
+
+TEST_F(Transport, ASilentServerTimesOutAndACancelIsHonouredPromptly) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    TransportReseauQt t;
+    const fs::path dest = d_ / "p";
+    ::setenv("ARL_DELAI_INACTIVITE_MS", "300", 1);
+    ai::ResultatTransfert r = t.transferer(serveur.url("/bloque"), dest.string(), 0, {}, {});
+    ::unsetenv("ARL_DELAI_INACTIVITE_MS");
+    EXPECT_EQ(r.etat, EtatTransfert::Coupure);
+    EXPECT_EQ(r.message, "délai dépassé");
+    EXPECT_TRUE(lire(dest) == serveur.corps().substr(0, 1000));
+
+    // A cancel while nothing arrives.
+    std::atomic<bool> arret{false};
+    std::atomic<long long> demande{0};
+    std::thread arreteur([&] {
+        while (lire(dest).size() < 1000 || serveur.requetes().size() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        demande = std::chrono::steady_clock::now().time_since_epoch().count();
+        arret = true;
+    });
+    ecrire(dest, "");
+    r = t.transferer(serveur.url("/bloque"), dest.string(), 0, {}, [&] { return arret.load(); });
+    const long long fin = std::chrono::steady_clock::now().time_since_epoch().count();
+    arreteur.join();
+    EXPECT_EQ(r.etat, EtatTransfert::Annule);
+    EXPECT_EQ(r.message, "");
+    // The 100 ms poll; the bound is generous for a loaded machine (the bench
+    // times it).
+    EXPECT_LT(std::chrono::nanoseconds(fin - demande.load()), std::chrono::seconds(2));
+    EXPECT_TRUE(lire(dest) == serveur.corps().substr(0, 1000));
+}
+
+// Resumed at 700 kB of a 4 MiB body: only the rest crosses the wire.
+TEST_F(Transport, AResumeSendsOnlyTheRemainingBytes) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    const fs::path dest = d_ / "p";
+    ecrire(dest, serveur.corps().substr(0, 700000));
+    TransportReseauQt t;
+    EXPECT_EQ(t.transferer(serveur.url("/gzip"), dest.string(), 700000, {}, {}).etat, EtatTransfert::Termine);
+    EXPECT_EQ(serveur.octetsEnvoyes(), static_cast<long long>(serveur.corps().size()) - 700000);
+    EXPECT_TRUE(lire(dest) == serveur.corps());
+}
+
+// The per-screen installer downloads, checks and installs for real.
+TEST_F(Transport, TheScreenInstallerInstallsFromTheServer) {
+    const std::string paquet = arl_test::zipStocke({{"upscale-realplksr/model_x2.onnx", "graphe x2"},
+                                                    {"upscale-realplksr/model_x4.onnx", "graphe x4"}});
+    arl_test::ServeurHttp serveur(paquet);
+    ecrire(d_ / "e", paquet);
+    ASSERT_TRUE(ai::poserEmpreintesDeReference({{"upscale-realplksr.dtmodel", ai::sha256DuFichier((d_ / "e").string())}}));
+    ::setenv("XDG_DATA_HOME", (d_ / "donnees").c_str(), 1);
+    ::setenv("ARL_CACHE_MODELES", (d_ / "cache").c_str(), 1);
+    ::setenv("ARL_MODELES_EMBARQUES", "", 1);
+    ::setenv("ARL_SOURCE_MODELES", serveur.url("/paquets/").c_str(), 1);
+    {
+        TransportModelesReseau transport;
+        installerTransportModeles(&transport);
+        ModelInstaller installateur;
+        QSignalSpy fin(&installateur, &ModelInstaller::termine);
+        QSignalSpy progression(&installateur, &ModelInstaller::progression);
+        ASSERT_TRUE(installateur.lancer(ai::kModeleAgrandissement2x));
+        EXPECT_TRUE(fin.wait(30000));
+        ASSERT_EQ(fin.count(), 1);
+        EXPECT_TRUE(fin.at(0).at(0).toBool()) << fin.at(0).at(1).toString().toStdString();
+        ASSERT_GT(progression.count(), 2);
+        EXPECT_EQ(progression.at(0).at(0).toString(), QString::fromUtf8("Téléchargement"));
+        bool octets = false;
+        for (const QList<QVariant>& p : progression)
+            octets = octets || (p.at(0).toString() == QString::fromUtf8("Téléchargement") &&
+                                p.at(1).toLongLong() == qint64(paquet.size()) && p.at(2).toLongLong() == qint64(paquet.size()));
+        EXPECT_TRUE(octets);
+        installerTransportModeles(nullptr);
+    }
+    const ai::ModelStore m(ai::ModelStore::racineParDefaut());
+    EXPECT_EQ(lire(m.cheminAmont(ai::kModeleAgrandissement2x)), "graphe x2");
+    EXPECT_EQ(lire(m.cheminAmont(ai::kModeleAgrandissement4x)), "graphe x4");
+    EXPECT_EQ(serveur.requetes().at(0).chemin, "/paquets/upscale-realplksr.dtmodel");
+    for (const char* v : {"XDG_DATA_HOME", "ARL_CACHE_MODELES", "ARL_MODELES_EMBARQUES", "ARL_SOURCE_MODELES"})
+        ::unsetenv(v);
+    ai::poserEmpreintesDeReference({});
+}
+
+}  // namespace
+}  // namespace vantorel
