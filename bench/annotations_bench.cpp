@@ -29,9 +29,14 @@ vantorel::AnnotationLayer calqueLourd() {
     return calque;
 }
 
+// A repaint of the view (the layer unchanged since the last one).
 void BM_PeindreCalque(benchmark::State& state) {
     const vantorel::AnnotationLayer calque = calqueLourd();
     QImage vue(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&vue);
+        calque.paint(p, QRect(0, 0, 2560, 1440));
+    }
     for (auto _ : state) {
         vue.fill(Qt::black);
         QPainter p(&vue);
@@ -41,6 +46,34 @@ void BM_PeindreCalque(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeindreCalque)->Unit(benchmark::kMillisecond);
+
+// The first paint of the layer (every stroke drawn).
+void BM_PeindreCalqueNeuf(benchmark::State& state) {
+    const vantorel::AnnotationLayer modele = calqueLourd();
+    QImage vue(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        vantorel::AnnotationLayer calque{modele.strokes};
+        QPainter p(&vue);
+        calque.paint(p, QRect(0, 0, 2560, 1440));
+    }
+}
+BENCHMARK(BM_PeindreCalqueNeuf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One stroke drawn onto a heavy layer: the repaint after it ends.
+void BM_PeindreApresUnTrait(benchmark::State& state) {
+    vantorel::AnnotationLayer calque = calqueLourd();
+    QImage vue(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&vue);
+        calque.paint(p, QRect(0, 0, 2560, 1440));
+    }
+    for (auto _ : state) {
+        calque.strokes.append(calque.strokes[calque.strokes.size() % 1000]);
+        QPainter p(&vue);
+        calque.paint(p, QRect(0, 0, 2560, 1440));
+    }
+}
+BENCHMARK(BM_PeindreApresUnTrait)->Unit(benchmark::kMillisecond);
 
 void BM_TraitSousLePointeur(benchmark::State& state) {
     const vantorel::AnnotationLayer calque = calqueLourd();

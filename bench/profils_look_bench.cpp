@@ -24,9 +24,9 @@ struct Dossier {
             vantorel::engine::looks::ProfilLookDonnees d;
             d.nom = "Look " + std::to_string(n);
             d.table.teintes = 90;
-            d.table.saturations = 30;
+            d.table.saturations = 60;
             d.table.valeurs = 1;
-            for (int i = 0; i < 90 * 30; ++i)
+            for (int i = 0; i < 90 * 60; ++i)
                 d.table.donnees.insert(d.table.donnees.end(), {float(i % 7) * 0.123f + n, 1.0f + i * 1e-4f, 0.987654f});
             QFile f(vantorel::dossierProfilsLook() + QStringLiteral("/look-%1.json").arg(n, 3, 10, QLatin1Char('0')));
             f.open(QIODevice::WriteOnly);

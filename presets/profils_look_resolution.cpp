@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <vector>
 #include <mutex>
 #include <optional>
 
@@ -120,18 +122,36 @@ QList<Candidat> candidatsDuDossier() {
         m.dossier = dossier;
         m.racineMagasin = racine;
     }
-    QHash<QString, Memoire::Entree> vus;
-    QList<Candidat> candidats;
-    for (const QFileInfo& info : infos) {
+    std::vector<Memoire::Entree> entrees(std::size_t(infos.size()));
+    std::vector<std::size_t> aLire;
+    for (qsizetype i = 0; i < infos.size(); ++i) {
+        const QFileInfo& info = infos[i];
         const qint64 modifie = info.lastModified().toMSecsSinceEpoch();
         auto it = m.fichiers.constFind(info.fileName());
-        Memoire::Entree e;
-        if (it != m.fichiers.constEnd() && it->taille == info.size() && it->modifie == modifie)
-            e = *it;
-        else
-            e = {info.size(), modifie, candidatDe(info)};
+        if (it != m.fichiers.constEnd() && it->taille == info.size() && it->modifie == modifie) {
+            entrees[std::size_t(i)] = *it;
+        } else {
+            entrees[std::size_t(i)] = {info.size(), modifie, std::nullopt};
+            aLire.push_back(std::size_t(i));
+        }
+    }
+    // Files not seen before are parsed on two threads when there are many.
+    auto lire = [&](std::size_t debut, std::size_t pas) {
+        for (std::size_t k = debut; k < aLire.size(); k += pas) entrees[aLire[k]].candidat = candidatDe(infos[qsizetype(aLire[k])]);
+    };
+    if (aLire.size() >= 16) {
+        auto autre = std::async(std::launch::async, lire, 1, 2);
+        lire(0, 2);
+        autre.get();
+    } else {
+        lire(0, 1);
+    }
+    QHash<QString, Memoire::Entree> vus;
+    QList<Candidat> candidats;
+    for (qsizetype i = 0; i < infos.size(); ++i) {
+        Memoire::Entree& e = entrees[std::size_t(i)];
         if (e.candidat) candidats.append(*e.candidat);
-        vus.insert(info.fileName(), std::move(e));
+        vus.insert(infos[i].fileName(), std::move(e));
     }
     m.fichiers = std::move(vus);
     return candidats;

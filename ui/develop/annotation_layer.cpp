@@ -5,7 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +25,18 @@ void ajouterCoordonnee(QByteArray& out, double v) {
     out += QByteArray::number(r == 0.0 ? 0.0 : r, 'g', 15);
 }
 
+// A stroke's identity for the kept picture: its colour, width and points.
+size_t empreinteTrait(const AnnotationStroke& t) {
+    size_t h = qHashMulti(0, t.couleur, t.epaisseur, t.points.size());
+    return qHashBits(t.points.constData(), size_t(t.points.size()) * sizeof(QPointF), h);
+}
+
 }  // namespace
+
+struct AnnotationLayer::Rendu {
+    QImage image;                  // premultiplied, the target's size in device pixels
+    std::vector<size_t> empreintes;  // one per stroke painted into it, in order
+};
 
 int annotationColorCount() { return 4; }
 QColor annotationColor(int i) { return QColor(kPalette[std::clamp(i, 0, 3)]); }
@@ -110,7 +123,38 @@ void AnnotationLayer::paintStroke(QPainter& p, const QRect& cible, const Annotat
 void AnnotationLayer::paint(QPainter& p, const QRect& cible) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (const AnnotationStroke& t : strokes) paintStroke(p, cible, t);
+    const QTransform::TransformationType type = p.worldTransform().type();
+    const double dpr = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+    if (strokes.isEmpty() || cible.width() <= 0 || cible.height() <= 0 || type > QTransform::TxTranslate) {
+        for (const AnnotationStroke& t : strokes) paintStroke(p, cible, t);
+        p.restore();
+        return;
+    }
+    std::vector<size_t> empreintes;
+    empreintes.reserve(size_t(strokes.size()));
+    for (const AnnotationStroke& t : strokes) empreintes.push_back(empreinteTrait(t));
+    const QSize taille(int(std::lround(cible.width() * dpr)), int(std::lround(cible.height() * dpr)));
+    if (!rendu) rendu = std::make_shared<Rendu>();
+    Rendu& r = *rendu;
+    std::size_t debut = 0;
+    const bool prefixe = r.image.size() == taille && r.image.devicePixelRatio() == dpr &&
+                         r.empreintes.size() <= empreintes.size() &&
+                         std::equal(r.empreintes.begin(), r.empreintes.end(), empreintes.begin());
+    if (prefixe) {
+        debut = r.empreintes.size();
+    } else {
+        r.image = QImage(taille, QImage::Format_ARGB32_Premultiplied);
+        r.image.setDevicePixelRatio(dpr);
+        r.image.fill(Qt::transparent);
+    }
+    if (debut < empreintes.size()) {
+        QPainter q(&r.image);
+        q.setRenderHint(QPainter::Antialiasing, true);
+        const QRect local(0, 0, cible.width(), cible.height());
+        for (std::size_t i = debut; i < empreintes.size(); ++i) paintStroke(q, local, strokes[qsizetype(i)]);
+    }
+    r.empreintes = std::move(empreintes);
+    p.drawImage(cible.topLeft(), r.image);
     p.restore();
 }
 
@@ -119,8 +163,10 @@ QImage AnnotationLayer::rasterize(int largeur, int hauteur) const {
     QImage image(largeur, hauteur, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     if (!strokes.isEmpty()) {
+        // Directly: the kept picture is the UI's, and this may run on a worker.
         QPainter p(&image);
-        paint(p, QRect(0, 0, largeur, hauteur));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (const AnnotationStroke& t : strokes) paintStroke(p, QRect(0, 0, largeur, hauteur), t);
     }
     return image;
 }

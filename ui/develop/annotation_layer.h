@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 
 namespace vantorel {
@@ -39,7 +41,10 @@ struct AnnotationLayer {
     // another version than 1. "", "{}" and blanks read as an empty layer.
     bool fromJson(const QString& texte, QString* erreur);
 
-    // Every stroke into cible, antialiased, the painter's state kept.
+    // Every stroke into cible, antialiased, the painter's state kept. On a
+    // painter without scaling or rotation the strokes are kept as a picture
+    // of the target's size: a repaint with the same strokes is one image
+    // draw, and strokes appended since are painted onto it alone.
     void paint(QPainter& p, const QRect& cible) const;
     // One stroke; leaves its pen and brush on the painter.
     static void paintStroke(QPainter& p, const QRect& cible, const AnnotationStroke& trait);
@@ -51,6 +56,11 @@ struct AnnotationLayer {
     int strokeHitAt(const QPointF& p, double tolerance) const;
     // Out-of-range indices do nothing.
     void removeStroke(int i);
+
+    // The picture kept by paint (shared by copies, checked against the
+    // strokes on every use; UI thread).
+    struct Rendu;
+    mutable std::shared_ptr<Rendu> rendu;
 };
 
 }  // namespace vantorel
