@@ -21,7 +21,8 @@ constexpr double kEpaisseurs[] = {0.0022, 0.0045, 0.008};
 
 // Five decimals, halves away from zero, in the shortest form that reads back.
 void ajouterCoordonnee(QByteArray& out, double v) {
-    const double r = std::round(v * 100000.0) / 100000.0;
+    double r = std::round(v * 100000.0) / 100000.0;
+    if (!std::isfinite(r)) r = std::isfinite(v) ? v : 0.0;  // JSON has no infinities
     out += QByteArray::number(r == 0.0 ? 0.0 : r, 'g', 15);
 }
 

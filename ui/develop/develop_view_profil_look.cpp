@@ -34,6 +34,9 @@ QWidget* DevelopView::construireSectionProfil(QWidget* parent) {
     combo->setObjectName(QStringLiteral("profilLookCombo"));
     combo->setToolTip(tr("Profil"));
     combo->setAccessibleName(tr("Profil"));
+    // A long placeholder is elided in the panel's width, never widening it.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
     l->addWidget(combo, 1);
     etatAnnotations().comboProfil = combo;
     remplirProfilsLook();

@@ -35,6 +35,13 @@ TEST(AnnotationLayerTest, WritesTheCompactFormAndReadsItBack) {
     EXPECT_DOUBLE_EQ(relu.strokes[2].points[1].x(), 0.33333);
     EXPECT_DOUBLE_EQ(relu.strokes[2].points[1].y(), 1.0);
     EXPECT_EQ(relu.toJson(), AnnotationLayer{relu.strokes}.toJson());
+
+    // Far-off coordinates read from a text stay valid JSON when written back.
+    AnnotationLayer loin;
+    ASSERT_TRUE(loin.fromJson(QStringLiteral(R"({"v":1,"strokes":[{"points":[[1e306,-2.5]]}]})"), nullptr));
+    AnnotationLayer relu2;
+    ASSERT_TRUE(relu2.fromJson(loin.toJson(), nullptr)) << loin.toJson().toStdString();
+    EXPECT_DOUBLE_EQ(relu2.strokes[0].points[0].x(), 1e306);
 }
 
 TEST(AnnotationLayerTest, ReadingAppliesDefaultsAndRefusesWhatItCannotRead) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "tests/ui/develop/environnement_support.h"
@@ -59,6 +60,16 @@ TEST_F(AnnotationsVue, ThePanelsButtonsSetTheToolAndFollowIt) {
     EXPECT_EQ(vue->annotations().calque().strokes.size(), 1) << "hiding keeps the strokes";
     visibles->click();
     EXPECT_EQ(visibles->text(), QStringLiteral("Masquer les annotations"));
+}
+
+TEST_F(AnnotationsVue, EscapeDisarmsTheEraserBeforeLeavingTheMode) {
+    vue->enterAnnotMode();
+    vue->setAnnotErase(true);
+    QTest::keyClick(vue.get(), Qt::Key_Escape);
+    EXPECT_FALSE(vue->annotations().gomme());
+    EXPECT_TRUE(vue->annotations().actif());
+    QTest::keyClick(vue.get(), Qt::Key_Escape);
+    EXPECT_FALSE(vue->annotations().actif());
 }
 
 TEST_F(AnnotationsVue, ClearingStoresTheEmptyLayer) {
