@@ -79,6 +79,20 @@ void BM_LotDe500(benchmark::State& state) {
 }
 BENCHMARK(BM_LotDe500)->Unit(benchmark::kMillisecond);
 
+// The floor of the first call: parsing one look file's text.
+void BM_LireUnFichier(benchmark::State& state) {
+    dossier();
+    QFile f(vantorel::dossierProfilsLook() + QStringLiteral("/look-000.json"));
+    f.open(QIODevice::ReadOnly);
+    const std::string texte = f.readAll().toStdString();
+    for (auto _ : state) {
+        vantorel::engine::looks::ProfilLookDonnees d;
+        benchmark::DoNotOptimize(vantorel::engine::looks::lireJson(texte, &d, nullptr));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(texte.size()));
+}
+BENCHMARK(BM_LireUnFichier)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
