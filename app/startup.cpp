@@ -39,6 +39,7 @@
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 #include "presets/film_sim_store.h"
+#include "presets/profils_look.h"
 #include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
 #include "engine/compute/compute_backend.h"
@@ -450,6 +451,8 @@ int lancer(int argc, char** argv) {
                                                              : lireLangueInterface());
     // Headless renders find film simulations too.
     FilmSimStore::registerEngineLoader();
+    // Presets converted here resolve foreign looks against the user's profiles.
+    installerResolveurProfilsLook();
     engine::setComputeEnabled(QSettings().value(QStringLiteral("rendu/gpu"), true).toBool());
 
     // The command-line export comes before any option parsing.

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "engine/looks/look_profile.h"
@@ -24,23 +25,37 @@ QString donneesApplication() { return QStandardPaths::writableLocation(QStandard
 
 QString trProfil(const char* texte) { return QCoreApplication::translate("DevelopViewProfilLook", texte); }
 
+// Replaces the file whole: a failed write leaves the previous content.
+bool ecrireEnEntier(const QString& chemin, const QByteArray& texte) {
+    QSaveFile fichier(chemin);
+    if (!fichier.open(QIODevice::WriteOnly)) return false;
+    if (fichier.write(texte) != texte.size()) {
+        fichier.cancelWriting();
+        return false;
+    }
+    return fichier.commit();
+}
+
 bool ecrireRegistreProfils(const QList<QPair<QString, QString>>& profils) {
     QJsonArray tableau;
     for (const auto& [id, nom] : profils) tableau.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nom"), nom}});
     const QJsonObject racine{{QStringLiteral("version"), 1}, {QStringLiteral("profils"), tableau}};
     const QString chemin = fichierRegistreProfilsLook();
     QDir().mkpath(QFileInfo(chemin).absolutePath());
-    const QByteArray texte = QJsonDocument(racine).toJson(QJsonDocument::Indented);
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return fichier.write(texte) == texte.size();
+    return ecrireEnEntier(chemin, QJsonDocument(racine).toJson(QJsonDocument::Indented));
 }
 
-// Writes the whole text; false when the file cannot be opened or the write is short.
-bool ecrireFichierProfil(const QString& chemin, const std::string& texte) {
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return fichier.write(texte.data(), qint64(texte.size())) == qint64(texte.size());
+// The target for a profile named souche: the first of souche, souche-2,
+// souche-3… that is free or already holds exactly `texte`.
+QString cibleLibre(const QString& dossier, const QString& souche, const QString& suffixe, const QByteArray& texte) {
+    for (int n = 1;; ++n) {
+        const QString chemin = dossier + QLatin1Char('/') + souche + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + suffixe;
+        QFile existant(chemin);
+        if (!QFileInfo::exists(chemin)) return chemin;
+        if (QFileInfo(chemin).isFile() && existant.size() == texte.size() && existant.open(QIODevice::ReadOnly) &&
+            existant.readAll() == texte)
+            return chemin;
+    }
 }
 
 QString ligneProfil(const QString& fichier, const QString& raison) { return fichier + QStringLiteral("\u00a0: ") + raison; }
@@ -130,8 +145,9 @@ int importerProfilsLookXmp(const QList<QString>& chemins, QList<QString>* erreur
             if (profil.nom.empty()) profil.nom = info.completeBaseName().toStdString();
             const std::string provenance = presets::ecrireProvenanceRgb(profil, id);
             const QString nom = QString::fromStdString(profil.nom);
-            const QString cible = dossier + QLatin1Char('/') + nomFichierProfilLook(nom) + QStringLiteral(".provenance-rgb.json");
-            if (provenance.empty() || !ecrireFichierProfil(cible, provenance)) {
+            const QByteArray texte = QByteArray::fromStdString(provenance);
+            const QString cible = cibleLibre(dossier, nomFichierProfilLook(nom), QStringLiteral(".provenance-rgb.json"), texte);
+            if (provenance.empty() || !ecrireEnEntier(cible, texte)) {
                 echec(info.fileName(), trProfil("écriture impossible"));
                 continue;
             }
@@ -149,9 +165,10 @@ int importerProfilsLookXmp(const QList<QString>& chemins, QList<QString>* erreur
         }
         if (look.nom.empty()) look.nom = info.completeBaseName().toStdString();
         const QString nom = QString::fromStdString(look.nom);
-        const QString cible = dossier + QLatin1Char('/') + nomFichierProfilLook(nom) + QStringLiteral(".json");
-        // A short write is reported too: a truncated profile would not load.
-        if (!ecrireFichierProfil(cible, engine::looks::ecrireJson(look))) {
+        const QByteArray texte = QByteArray::fromStdString(engine::looks::ecrireJson(look));
+        const QString cible = cibleLibre(dossier, nomFichierProfilLook(nom), QStringLiteral(".json"), texte);
+        // A failed write is reported and not counted: the file is left as it was.
+        if (!ecrireEnEntier(cible, texte)) {
             echec(info.fileName(), trProfil("écriture impossible"));
             continue;
         }

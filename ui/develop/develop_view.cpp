@@ -2,6 +2,7 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
@@ -84,6 +85,7 @@ DevelopView::DevelopView(QWidget* parent)
     relierSession();
     buildUi();
     ProfilEcran::instance()->installer();
+    installerResolveurProfilsLook();
 
     // Timers and connections, in order.
     connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);

@@ -1128,6 +1128,29 @@ public:
 private:
     void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
     mutable EtatProfondeur* etatProfondeur_ = nullptr;
+
+    // ---- Annotations panel, the layered PSD hand-off and the look-profile row
+public:
+    // The panel's operations (the tool holds the state; the buttons follow).
+    void setAnnotColor(int i);
+    void setAnnotWidth(int j);
+    void setAnnotErase(bool on);
+    void setAnnotationsVisible(bool v);
+    void clearAnnotations();
+    // The PSD task's end: the status text, the button re-enabled.
+    void onPsdExportFinished();
+    bool psdExporting() const;
+    // The profile row: the combo of looks with its placeholder for an
+    // unlisted one; a user's choice is one history step "Profil".
+    QWidget* construireSectionProfil(QWidget* parent);
+    void remplirProfilsLook();
+    void onProfilLookChoisi(int index);
+
+private:
+    // The panel's buttons, the PSD task and the profile combo (a child object).
+    class EtatAnnotationsProfil;
+    EtatAnnotationsProfil& etatAnnotations();
+    EtatAnnotationsProfil* etatAnnotations_ = nullptr;
 };
 
 }  // namespace vantorel

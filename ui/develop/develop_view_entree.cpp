@@ -622,6 +622,8 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             leaveHealMode();
         } else if (masques_->modeActif()) {
             leaveMaskMode();
+        } else if (annotations_->actif() && annotations_->gomme()) {
+            setAnnotErase(false);
         } else if (annotations_->actif()) {
             leaveAnnotMode(true);
         } else {

@@ -222,7 +222,6 @@ void DevelopView::installerRailOutils() {
 }
 
 void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
-void DevelopView::syncAnnotToolButtons() { annotations_->syncAnnotToolButtons(); }
 void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
 void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 

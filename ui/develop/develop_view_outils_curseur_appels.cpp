@@ -76,6 +76,11 @@ void DevelopView::construireOutilsRetouche() {
     annotations_ = new OutilAnnotations(session_, this);
     connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
     connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
+    connect(annotations_, &OutilAnnotations::etatChange, this, &DevelopView::syncAnnotToolButtons);
+    connect(annotations_, &OutilAnnotations::message, this, [this](const QString& message) {
+        rendus_->messageRendu() = message;
+        update();
+    });
 }
 
 // ---- Crop and straightening

@@ -134,15 +134,4 @@ QWidget* DevelopView::buildExportPanel() {
     return zonePage;
 }
 
-// The layered PSD and the annotations panel are the annotation tool's work.
-void DevelopView::exportAnnotatedPsd() {}
-
-QWidget* DevelopView::buildAnnotationsContent(QWidget* parent) {
-    auto* contenu = new QWidget(parent);
-    auto* l = new QVBoxLayout(contenu);
-    l->setContentsMargins(8, 8, 8, 10);
-    l->setSpacing(10);
-    return contenu;
-}
-
 }  // namespace vantorel

@@ -119,13 +119,10 @@ QWidget* DevelopView::buildEditPanel() {
     pe.colonne->setSpacing(verre ? 6 : 0);
     lPage->addWidget(pe.ongletStandard);
 
-    // Profile: the look row (filled by the profile tool) and its dose.
+    // Profile: the look row and its dose.
     pe.titreEnCours = tr("Profil");
-    pe.ligneProfil = new QWidget(pe.page);
-    pe.ligneProfil->setObjectName(QStringLiteral("ligneProfil"));
-    auto* lProfil = new QHBoxLayout(pe.ligneProfil);
-    lProfil->setContentsMargins(0, 0, 0, 0);
-    lProfil->setSpacing(6);
+    pe.ligneProfil = construireSectionProfil(pe.page);
+    if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.ligneProfil->layout())) lProfil->setSpacing(6);
     pe.intensiteProfil = creerLigneEdition(tr("Intensité"), 0, 200, 100, 1);
     pe.intensiteProfil->setToolTip(tr("Dose du profil : 0 l'efface, 100 le pose tel quel, 200 le double."));
     ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.ligneProfil, pe.intensiteProfil});
@@ -284,18 +281,6 @@ void DevelopView::reglagesDeLaBase() {}
 void DevelopView::configurerCurseurAccent(SliderRow* curseur) {
     if (curseur != nullptr) curseur->setObjectName(QStringLiteral("accentRow"));
 }
-void DevelopView::synchroniserProfilLook() {
-    // The look combo is the profile tool's; the dose row is here.
-    if (panneau_->intensiteProfil != nullptr) panneau_->intensiteProfil->setValue(session_.params().profilLookIntensite);
-    majIntensiteProfil();
-}
-
-void DevelopView::majIntensiteProfil() {
-    // Without a chosen look there is nothing to dose.
-    if (panneau_->intensiteProfil != nullptr)
-        panneau_->intensiteProfil->setEnabled(!session_.params().profilLookId.empty());
-}
-
 // ---- Busy compute buttons
 
 void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {

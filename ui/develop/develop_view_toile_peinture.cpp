@@ -114,8 +114,6 @@ QString DevelopView::texteInfoLcc() const {
     return QString();
 }
 
-void DevelopView::paintAnnotOverlay(QPainter&, const QRectF&) const {}
-
 QString DevelopView::aideCanevas() const {
     return toile::aideCanevas(etatAide());
 }
@@ -352,6 +350,14 @@ void DevelopView::paintEvent(QPaintEvent*) {
         const QTransform t = repereMasquesVersEcran(d, &r);
         p.setTransform(t, true);
         paintMaskOverlay(p, r);
+        p.restore();
+    }
+
+    // Annotation strokes over the photo, never in crop mode or the before view.
+    if (annotations_ != nullptr && session_.photo() && !recadrage_->actif() && !avant) {
+        p.save();
+        if (zoome) p.setClipRect(zoneZoom(), Qt::IntersectClip);
+        paintAnnotOverlay(p, QRectF(annotTargetRect()));
         p.restore();
     }
 

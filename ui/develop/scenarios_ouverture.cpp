@@ -166,6 +166,7 @@ void ScenariosOuverture::annotations(const OptionsDeveloppement& options) {
     vue_.saveAnnotations();
     vue_.enterAnnotMode();
     vue_.update();
+    if (!qEnvironmentVariableIsEmpty("ARL_PSD_OUT")) vue_.exportAnnotatedPsd();
 }
 
 void ScenariosOuverture::masquesDemo(const OptionsDeveloppement& options) {

@@ -488,7 +488,7 @@ TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
     QTest::mousePress(vue.get(), Qt::LeftButton, Qt::NoModifier, c);
     vue->setPhoto(r);  // an arrow key while the button is held
     QTest::mouseRelease(vue.get(), Qt::LeftButton, Qt::NoModifier, c + QPoint(40, 0));
-    EXPECT_TRUE(vue->annotations().calque().isEmpty());
+    EXPECT_TRUE(vue->annotations().calque().strokes.isEmpty());
 }
 
 TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {

@@ -105,13 +105,14 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
         r->setValue(l.min - 1000);
         EXPECT_EQ(r->value(), l.min);
     }
-    // The dose has nothing to dose without a look.
-    for (const char* look : {"", "look-portra", ""}) {
+    // The dose has nothing to dose without a look that loads.
+    for (const auto& [look, dosable] : {std::pair{"", false}, std::pair{"ardelune-rgb", true},
+                                        std::pair{"look-portra", false}, std::pair{"", false}}) {
         engine::DevelopParams p = vue->session().params();
         p.profilLookId = look;
         vue->session().params() = p;
         vue->syncSlidersFromParams();
-        EXPECT_EQ(pe().intensiteProfil->isEnabled(), *look != 0) << look;
+        EXPECT_EQ(pe().intensiteProfil->isEnabled(), dosable) << look;
     }
 }
 

@@ -175,8 +175,8 @@ TEST_F(Scenarios, AnnotationsAreReplacedNotAccumulated) {
     Env e("ARL_DEVELOP_ANNOTATE", "1");
     ouvrir();
     ouvrir();
-    ASSERT_EQ(vue->annotations().calque().size(), 3);
-    EXPECT_EQ(vue->annotations().calque()[2].size(), 4);
+    ASSERT_EQ(vue->annotations().calque().strokes.size(), 3);
+    EXPECT_EQ(vue->annotations().calque().strokes[2].points.size(), 4);
     EXPECT_TRUE(vue->annotations().actif());
 }
 

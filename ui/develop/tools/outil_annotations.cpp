@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/catalog.h"
 #include "ui/develop/develop_session.h"
 
 namespace vantorel {
@@ -27,6 +28,7 @@ void OutilAnnotations::entrer() {
     enTrace_ = false;
     traitEnCours_.clear();
     emit pageDemandee(QStringLiteral("export"));
+    if (!refus_.isEmpty()) emit message(refus_);
 }
 
 bool OutilAnnotations::quitter(bool enregistrer) {
@@ -38,21 +40,84 @@ bool OutilAnnotations::quitter(bool enregistrer) {
     return true;
 }
 
-void OutilAnnotations::loadAnnotations() { calque_.clear(); }
-void OutilAnnotations::saveAnnotations() {}
-void OutilAnnotations::syncAnnotToolButtons() {}
+void OutilAnnotations::poserCalque(const QList<Trait>& traits) {
+    calque_.strokes.clear();
+    for (const Trait& t : traits)
+        if (!t.isEmpty()) calque_.strokes.append({couleur_, epaisseur_, t});
+}
+
+void OutilAnnotations::loadAnnotations() {
+    calque_.strokes.clear();
+    refus_.clear();
+    const std::shared_ptr<Catalog>& c = session_.catalog();
+    if (!c || !session_.photo()) return;
+    const QString texte = QString::fromStdString(c->annotations(session_.photo()->id));
+    QString erreur;
+    if (!calque_.fromJson(texte, &erreur)) {
+        refus_ = tr("Annotations illisibles (%1) : modification désactivée pour cette photo").arg(erreur);
+        emit message(refus_);
+    }
+    emit etatChange();
+}
+
+bool OutilAnnotations::saveAnnotations() {
+    const std::shared_ptr<Catalog>& c = session_.catalog();
+    if (!c || !session_.photo()) return false;
+    bool ok = false;
+    if (!refus_.isEmpty()) {
+        // The stored text did not load: the empty layer must not replace it.
+        emit message(refus_);
+    } else {
+        std::string erreur;
+        ok = c->setAnnotations(session_.photo()->id, calque_.toJson().toStdString(), &erreur);
+        if (!ok) emit message(tr("Échec d'enregistrement des annotations (%1)").arg(QString::fromStdString(erreur)));
+    }
+    emit etatChange();
+    return ok;
+}
+
+void OutilAnnotations::setAnnotColor(int i) {
+    couleur_ = std::clamp(i, 0, annotationColorCount() - 1);
+    gomme_ = false;
+    emit etatChange();
+}
+
+void OutilAnnotations::setAnnotWidth(int j) {
+    epaisseur_ = std::clamp(j, 0, annotationWidthCount() - 1);
+    gomme_ = false;
+    emit etatChange();
+}
+
+void OutilAnnotations::setAnnotErase(bool on) {
+    gomme_ = on;
+    emit etatChange();
+}
+
+void OutilAnnotations::setAnnotationsVisible(bool v) {
+    visibles_ = v;
+    emit etatChange();
+    emit repeindre();
+}
+
+void OutilAnnotations::clearAnnotations() {
+    if (calque_.strokes.isEmpty()) return;
+    calque_.strokes.clear();
+    saveAnnotations();
+    emit repeindre();
+}
 
 bool OutilAnnotations::appuyer(const QPointF& p, const QRect& cible) {
     if (!actif_ || !cible.contains(p.toPoint()) || cible.width() <= 0 || cible.height() <= 0) return false;
+    if (!refus_.isEmpty()) {
+        emit message(refus_);
+        return true;
+    }
     const QPointF q((p.x() - cible.left()) / cible.width(), (p.y() - cible.top()) / cible.height());
     if (gomme_) {
-        for (int i = 0; i < calque_.size(); ++i) {
-            const Trait& trait = calque_[i];
-            if (std::any_of(trait.begin(), trait.end(), [&](const QPointF& t) { return ecartAnnotation(t, q) <= 0.01; })) {
-                calque_.removeAt(i);
-                saveAnnotations();
-                break;
-            }
+        const int i = calque_.strokeHitAt(q, 0.01);
+        if (i >= 0) {
+            calque_.removeStroke(i);
+            saveAnnotations();
         }
     } else {
         enTrace_ = true;
@@ -80,7 +145,7 @@ bool OutilAnnotations::relacher() {
     if (!enTrace_) return false;
     enTrace_ = false;
     if (!traitEnCours_.isEmpty()) {
-        calque_.append(traitEnCours_);
+        calque_.strokes.append({couleur_, epaisseur_, traitEnCours_});
         saveAnnotations();
     }
     traitEnCours_.clear();
@@ -92,9 +157,10 @@ void OutilAnnotations::oublierGestes() { enTrace_ = false; }
 
 void OutilAnnotations::oublierPhoto() {
     oublierGestes();
-    outil_ = 0;
+    gomme_ = false;
     traitEnCours_.clear();
-    calque_.clear();
+    calque_.strokes.clear();
+    refus_.clear();
 }
 
 }  // namespace vantorel

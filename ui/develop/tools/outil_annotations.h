@@ -1,9 +1,10 @@
 #pragma once
 // Annotations on the develop page: annotation mode, the layer of strokes
 // drawn over the photo (points normalised to the annotation target), the
-// stroke being drawn, the eraser, and the pen's tool, colour and width.
-// Reading and storing the layer comes with the annotation tool's own work:
-// until then opening a photo starts an empty layer and storing keeps nothing.
+// stroke being drawn, the eraser, the pen's colour and width, whether the
+// overlay shows, and the layer read from and stored in the catalogue. A
+// layer whose stored text cannot be read is never saved over: editing stays
+// off for that photo and `refus` says why.
 //
 // Input comes in widget coordinates with the target rectangle the owner
 // computes; the owner leaves the other modes around these switches and
@@ -13,6 +14,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QRect>
+#include <QString>
+
+#include "ui/develop/annotation_layer.h"
 
 namespace vantorel {
 
@@ -39,14 +43,31 @@ public:
     bool quitter(bool enregistrer);
 
     // The strokes of the open photo, oldest first.
-    const QList<Trait>& calque() const { return calque_; }
-    void poserCalque(const QList<Trait>& calque) { calque_ = calque; }
-    // Reads the open photo's layer; stores it.
+    const AnnotationLayer& calque() const { return calque_; }
+    // Replaces the strokes (points only, in the pen's colour and width).
+    void poserCalque(const QList<Trait>& traits);
+    // Reads the open photo's layer from the catalogue; an unreadable text
+    // leaves the layer empty, sets `refus` and tells it through `message`.
     void loadAnnotations();
-    void saveAnnotations();
-    void syncAnnotToolButtons();
+    // Stores the layer; false (with `message`) when it failed or when the
+    // stored text did not load. Emits `etatChange`.
+    bool saveAnnotations();
+    // Why editing is off for this photo (its stored text did not load).
+    const QString& refus() const { return refus_; }
+    bool editable() const { return refus_.isEmpty(); }
+
+    int couleur() const { return couleur_; }
+    int epaisseur() const { return epaisseur_; }
     bool gomme() const { return gomme_; }
-    void poserGomme(bool gomme) { gomme_ = gomme; }
+    bool visibles() const { return visibles_; }
+    // Colour and width clamped; both disarm the eraser.
+    void setAnnotColor(int i);
+    void setAnnotWidth(int j);
+    void setAnnotErase(bool on);
+    void setAnnotationsVisible(bool v);
+    // Removes every stroke and stores the empty layer; nothing without one.
+    void clearAnnotations();
+    void poserGomme(bool gomme) { setAnnotErase(gomme); }
 
     // ---- Canvas input in annotation mode, `cible` the annotation target
     // A left press inside the target: erases the stroke within 1 % of it
@@ -62,22 +83,27 @@ public:
 
     // Drops the stroke in progress.
     void oublierGestes();
-    // What a photo opened or closed clears: the stroke, the pen's tool and
-    // the layer. Annotation mode stays.
+    // What a photo opened or closed clears: the stroke, the eraser and the
+    // layer. Annotation mode stays.
     void oublierPhoto();
 
 signals:
     void pageDemandee(const QString& id);
     void repeindre();
+    // The buttons follow the tool's state.
+    void etatChange();
+    // A status text for the view.
+    void message(const QString& texte);
 
 private:
     DevelopSession& session_;
     bool actif_ = false;
-    int outil_ = 0;
     Trait traitEnCours_;
-    QList<Trait> calque_;
+    AnnotationLayer calque_;
+    QString refus_;
     bool enTrace_ = false;
     bool gomme_ = false;
+    bool visibles_ = true;
     int couleur_ = 0;
     int epaisseur_ = 1;
 };

@@ -1,5 +1,6 @@
 // The annotation tool on a session, without the view: its mode, strokes
-// drawn in the target's normalised coordinates, the eraser, and what a photo
+// drawn in the target's normalised coordinates, the eraser, the layer stored
+// in the catalogue (never over a text that did not load), and what a photo
 // change clears.
 
 #include <QSignalSpy>
@@ -50,26 +51,81 @@ TEST_F(OutilAnnotationsTest, AStrokeTakesAPointEveryThreePixelsClampedToTheTarge
     EXPECT_EQ(outil.traitEnCours()[2], QPointF(1.0, 0.0));
     EXPECT_TRUE(outil.relacher());
     EXPECT_FALSE(outil.enTrace());
-    ASSERT_EQ(outil.calque().size(), 1);
-    EXPECT_EQ(outil.calque()[0].size(), 3);
+    ASSERT_EQ(outil.calque().strokes.size(), 1);
+    EXPECT_EQ(outil.calque().strokes[0].points.size(), 3);
+    EXPECT_EQ(c->annotations(session.photo()->id),
+              R"({"strokes":[{"couleur":0,"epaisseur":1,"points":[[0.5,0.5],[0.6,0.7],[1,0]]}],"v":1})")
+        << "each stroke is stored at once";
     EXPECT_FALSE(outil.relacher()) << "no stroke left";
 
     EXPECT_TRUE(outil.quitter(true));
     EXPECT_FALSE(outil.actif());
     EXPECT_FALSE(outil.quitter(true));
-    EXPECT_EQ(outil.calque().size(), 1) << "leaving keeps the layer";
+    EXPECT_EQ(outil.calque().strokes.size(), 1) << "leaving keeps the layer";
 }
 
-TEST_F(OutilAnnotationsTest, TheEraserRemovesTheFirstStrokeWithinOnePercent) {
+TEST_F(OutilAnnotationsTest, TheEraserRemovesTheTopmostStrokeWithinOnePercentAndAChoiceDisarmsIt) {
     outil.entrer();
     outil.poserCalque({{{0.1, 0.1}, {0.2, 0.2}}, {{0.5, 0.5}, {0.6, 0.5}}, {{0.5, 0.505}}});
     outil.poserGomme(true);
     EXPECT_TRUE(outil.appuyer(QPointF(100 + 0.3 * 400, 50 + 0.3 * 200), cible)) << "far from any stroke";
-    EXPECT_EQ(outil.calque().size(), 3);
+    EXPECT_EQ(outil.calque().strokes.size(), 3);
     EXPECT_TRUE(outil.appuyer(QPointF(100 + 0.504 * 400, 50 + 0.5 * 200), cible));
-    ASSERT_EQ(outil.calque().size(), 2);
-    EXPECT_EQ(outil.calque()[1].front(), QPointF(0.5, 0.505)) << "the second stroke went, the third stays";
+    ASSERT_EQ(outil.calque().strokes.size(), 2);
+    EXPECT_EQ(outil.calque().strokes[1].points.front(), QPointF(0.5, 0.5)) << "the later stroke went first";
     EXPECT_FALSE(outil.enTrace()) << "the eraser draws nothing";
+    EXPECT_TRUE(outil.gomme()) << "it stays armed across clicks";
+
+    outil.setAnnotColor(1);
+    EXPECT_FALSE(outil.gomme());
+    EXPECT_EQ(outil.couleur(), 1);
+    outil.setAnnotErase(true);
+    outil.setAnnotWidth(7);
+    EXPECT_FALSE(outil.gomme());
+    EXPECT_EQ(outil.epaisseur(), 2);
+    outil.setAnnotColor(-4);
+    EXPECT_EQ(outil.couleur(), 0);
+}
+
+TEST_F(OutilAnnotationsTest, ClearingStoresTheEmptyLayerOnlyWhenThereWereStrokes) {
+    const std::int64_t id = session.photo()->id;
+    ASSERT_TRUE(c->setAnnotations(id, "sentinelle"));
+    outil.clearAnnotations();
+    EXPECT_EQ(c->annotations(id), "sentinelle") << "nothing to clear, nothing stored";
+    outil.poserCalque({{{0.2, 0.2}}});
+    QSignalSpy etats(&outil, &OutilAnnotations::etatChange);
+    outil.clearAnnotations();
+    EXPECT_EQ(c->annotations(id), "{}");
+    EXPECT_GE(etats.count(), 1);
+    outil.setAnnotationsVisible(false);
+    EXPECT_FALSE(outil.visibles());
+}
+
+TEST_F(OutilAnnotationsTest, AStoredTextThatDoesNotLoadIsNeverSavedOver) {
+    const std::int64_t id = session.photo()->id;
+    for (const std::string texte : {std::string(R"({"strokes":[{"points":[[0.1,0.1]]}],"v":2})"), std::string("{\"strokes\":[")}) {
+        ASSERT_TRUE(c->setAnnotations(id, texte));
+        QSignalSpy messages(&outil, &OutilAnnotations::message);
+        outil.loadAnnotations();
+        EXPECT_TRUE(outil.calque().strokes.isEmpty());
+        EXPECT_FALSE(outil.editable());
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(QStringLiteral("Annotations illisibles ("))) << texte;
+
+        outil.entrer();
+        EXPECT_TRUE(outil.appuyer(QPointF(300, 150), cible)) << "the click is taken";
+        EXPECT_FALSE(outil.enTrace()) << "but draws nothing";
+        outil.poserCalque({{{0.2, 0.2}}});
+        EXPECT_FALSE(outil.saveAnnotations());
+        outil.clearAnnotations();
+        EXPECT_TRUE(outil.quitter(true));
+        EXPECT_EQ(c->annotations(id), texte) << "the unreadable text is kept as it was";
+    }
+    ASSERT_TRUE(c->setAnnotations(id, R"({"strokes":[{"couleur":2,"epaisseur":0,"points":[[0.25,0.75]]}],"v":1})"));
+    outil.loadAnnotations();
+    EXPECT_TRUE(outil.editable());
+    ASSERT_EQ(outil.calque().strokes.size(), 1);
+    EXPECT_EQ(outil.calque().strokes[0].couleur, 2);
 }
 
 TEST_F(OutilAnnotationsTest, APhotoChangeClearsTheLayerAndTheStrokeButKeepsTheMode) {
@@ -77,7 +133,7 @@ TEST_F(OutilAnnotationsTest, APhotoChangeClearsTheLayerAndTheStrokeButKeepsTheMo
     outil.poserCalque({{{0.1, 0.1}}});
     ASSERT_TRUE(outil.appuyer(QPointF(300, 150), cible));
     session.setPhoto(photo(*c, dossier.file("b.dng"), engine::toJson(engine::DevelopParams())));
-    EXPECT_TRUE(outil.calque().isEmpty());
+    EXPECT_TRUE(outil.calque().strokes.isEmpty());
     EXPECT_TRUE(outil.traitEnCours().isEmpty());
     EXPECT_FALSE(outil.enTrace());
     EXPECT_TRUE(outil.actif());

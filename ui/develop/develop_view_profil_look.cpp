@@ -1,0 +1,102 @@
+// The profile row of the edit page: the combo of looks, its placeholder for a
+// profile it does not list, the intensity row's enabling, and a user's choice.
+
+#include "ui/develop/develop_view_annotations.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+
+#include "engine/looks/look_cache.h"
+#include "engine/looks/look_profile.h"
+#include "presets/profils_look.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/shell/widgets/slider_row.h"
+
+namespace vantorel {
+
+namespace {
+
+// Acquiring the id gives a look whose dose can be set.
+bool intensiteReglable(const std::string& id) {
+    if (id.empty()) return false;
+    const auto look = engine::looks::acquire(id);
+    return look && look->intensiteReglable;
+}
+
+}  // namespace
+
+QWidget* DevelopView::construireSectionProfil(QWidget* parent) {
+    auto* ligne = new QWidget(parent);
+    ligne->setObjectName(QStringLiteral("ligneProfil"));
+    auto* l = new QHBoxLayout(ligne);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* combo = new QComboBox(ligne);
+    combo->setObjectName(QStringLiteral("profilLookCombo"));
+    combo->setToolTip(tr("Profil"));
+    combo->setAccessibleName(tr("Profil"));
+    // A long placeholder is elided in the panel's width, never widening it.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+    l->addWidget(combo, 1);
+    etatAnnotations().comboProfil = combo;
+    remplirProfilsLook();
+    connect(combo, &QComboBox::activated, this, &DevelopView::onProfilLookChoisi);
+    return ligne;
+}
+
+void DevelopView::remplirProfilsLook() {
+    QComboBox* combo = etatAnnotations().comboProfil;
+    if (combo == nullptr) return;
+    const bool avant = combo->blockSignals(true);
+    combo->clear();
+    combo->addItem(tr("Aucun profil créatif"), QString());
+    combo->addItem(QString::fromLatin1(engine::looks::kNomArdeluneRgb), QString::fromLatin1(engine::looks::kIdArdeluneRgb));
+    combo->blockSignals(avant);
+}
+
+void DevelopView::synchroniserProfilLook() {
+    QComboBox* combo = etatAnnotations().comboProfil;
+    if (combo == nullptr) return;
+    engine::DevelopParams& p = session_.params();
+    const QString canonique = idProfilLookCanonique(QString::fromStdString(p.profilLookId));
+    if (canonique.toStdString() != p.profilLookId) p.profilLookId = canonique.toStdString();
+    int index = -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i, Qt::UserRole).toString() == canonique) {
+            index = i;
+            break;
+        }
+    const QSignalBlocker bloque(combo);
+    if (index < 0) {
+        combo->setPlaceholderText(canonique == QLatin1String(engine::looks::kIdArdelune)
+                                      ? QString::fromLatin1(engine::looks::kNomArdelune)
+                                      : libelleProfilLookHorsListe(canonique));
+    } else {
+        combo->setPlaceholderText(QString());
+    }
+    combo->setCurrentIndex(index);
+    if (SliderRow* intensite = panneau_->intensiteProfil) {
+        intensite->setValue(p.profilLookIntensite);
+        majIntensiteProfil();
+    }
+}
+
+void DevelopView::majIntensiteProfil() {
+    if (SliderRow* intensite = panneau_->intensiteProfil)
+        intensite->setEnabled(intensiteReglable(session_.params().profilLookId));
+}
+
+void DevelopView::onProfilLookChoisi(int index) {
+    if (synchronisationControles_) return;
+    QComboBox* combo = etatAnnotations().comboProfil;
+    if (!session_.photo() || combo == nullptr) {
+        synchroniserProfilLook();
+        return;
+    }
+    session_.params().profilLookId = combo->itemData(index, Qt::UserRole).toString().toStdString();
+    majIntensiteProfil();
+    onParamsEdited();
+    onParamsCommitted(tr("Profil"));
+}
+
+}  // namespace vantorel
