@@ -34,6 +34,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
+#include "engine/ops/geometry/flat_field.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -69,6 +70,8 @@ namespace vantorel {
 class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
+class EtatLcc;
+struct ComposanteDefaut;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -1128,6 +1131,41 @@ public:
 private:
     void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
     mutable EtatProfondeur* etatProfondeur_ = nullptr;
+
+public:
+    // ---- Flat field, revealed defects and film base
+    // Result of the reference-frame fit task.
+    struct LccFitResult {
+        bool ok = false;
+        QString erreur;
+        engine::LccCorrection correction;
+        std::vector<engine::ops::PoussiereLcc> poussieres;
+        QString nomFichier;
+    };
+    void openLccDialog();
+    // "Mémoriser": fits the open photo's base image as the reference frame in
+    // the background; "Appliquer", "Poussières" and "Retirer" use it.
+    void fitLccFromCurrent();
+    void applyStoredLcc();
+    void proposeLccDust();
+    void clearLcc();
+    // The dialog's widgets (built with the edit page), the memorised frame and
+    // the fit's state (created on first use).
+    EtatLcc& etatLcc() const;
+    // The spot a revealed component of a defects map becomes: its centroid
+    // and radius taken from the map's pixels (the map covering `zone`, a
+    // normalised rectangle of the displayed picture) to the base image
+    // through the geometry; false when the centroid falls off the base.
+    bool spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
+                              engine::HealSpot* spot) const;
+
+private:
+    void recevoirAjustementLcc(const LccFitResult& r);
+    // Appends the spots, selects the first, refreshes the heal tools, the
+    // preview and commits `label`.
+    void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
+    void poserEtiquetteLcc(const QString& texte, bool ajouter);
+    mutable EtatLcc* etatLcc_ = nullptr;
 };
 
 }  // namespace vantorel

@@ -117,7 +117,6 @@ void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
 void DevelopView::pickTargetedColorAt(const QPointF& p) { pipettes_->preleverCiblee(p); }
 void DevelopView::pickNormalizeAt(const QPointF& p) { pipettes_->preleverHarmonisation(p); }
-void DevelopView::pickNegativeBaseAt(const QPointF& p) { pipettes_->preleverNegatif(p); }
 bool DevelopView::targetToolPressAt(const QPointF& p) { return pipettes_->appuyerOutilCible(p); }
 void DevelopView::targetToolDragTo(const QPointF& p) { pipettes_->glisserOutilCible(p); }
 void DevelopView::targetToolRelease() { pipettes_->relacherOutilCible(); }
