@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
+#include "engine/ops/effects/match_look.h"
 #include "engine/ops/geometry/flat_field.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
@@ -71,6 +73,7 @@ class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
 class EtatLcc;
+class EtatHarmonisation;
 struct ComposanteDefaut;
 class ControlesEdr;
 class DiagnosticsRendu;
@@ -1159,6 +1162,22 @@ public:
     bool spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
                               engine::HealSpot* spot) const;
 
+    // ---- Normalise to a reference zone and match to a model photo
+    // Result of a look-statistics task: the Lab statistics of the rendered
+    // photo (count 0 when nothing could be measured), the render's error and
+    // the stamps the task started under.
+    struct ResultatStatsLook {
+        engine::ops::LabStats stats;
+        std::string erreur;
+        quint64 photoGen = 0;
+        quint64 epoque = 0;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        quint64 generationRessources = 0;
+    };
+    // The memorised reference zone and model, kept across photos, and the
+    // serials of the statistics requests (created on first use).
+    EtatHarmonisation& etatHarmonisation() const;
+
 private:
     void recevoirAjustementLcc(const LccFitResult& r);
     // Appends the spots, selects the first, refreshes the heal tools, the
@@ -1166,6 +1185,13 @@ private:
     void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
     void poserEtiquetteLcc(const QString& texte, bool ajouter);
     mutable EtatLcc* etatLcc_ = nullptr;
+    // Starts a statistics task over `reglages` rendered from the open
+    // photo's base; `suite` runs on the UI thread with the result.
+    void lancerStatsLook(engine::DevelopParams reglages, std::function<void(const ResultatStatsLook&)> suite);
+    // Steps shared by both continuations: false when the result is stale or
+    // its render was refused (the refusal then shown).
+    bool statsLookUtilisables(const ResultatStatsLook& r);
+    mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
 };
 
 }  // namespace vantorel

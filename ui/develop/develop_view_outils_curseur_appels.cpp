@@ -115,8 +115,6 @@ void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
 // ---- Pickers and targeted adjustment
 
-void DevelopView::pickTargetedColorAt(const QPointF& p) { pipettes_->preleverCiblee(p); }
-void DevelopView::pickNormalizeAt(const QPointF& p) { pipettes_->preleverHarmonisation(p); }
 bool DevelopView::targetToolPressAt(const QPointF& p) { return pipettes_->appuyerOutilCible(p); }
 void DevelopView::targetToolDragTo(const QPointF& p) { pipettes_->glisserOutilCible(p); }
 void DevelopView::targetToolRelease() { pipettes_->relacherOutilCible(); }
