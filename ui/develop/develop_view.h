@@ -1178,6 +1178,11 @@ public:
     // serials of the statistics requests (created on first use).
     EtatHarmonisation& etatHarmonisation() const;
 
+    // ---- Hint of the HSL target tool beside the pointer: its text (empty
+    // when none shows) and its painting over the image area.
+    QString etatCibleTslTexte() const;
+    void dessineEtatCibleTsl(QPainter& painter, const QRect& zone) const;
+
 private:
     void recevoirAjustementLcc(const LccFitResult& r);
     // Appends the spots, selects the first, refreshes the heal tools, the
