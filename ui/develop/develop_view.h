@@ -1183,6 +1183,10 @@ public:
     QString etatCibleTslTexte() const;
     void dessineEtatCibleTsl(QPainter& painter, const QRect& zone) const;
 
+    // ---- The delayed check of the "preuve A" diagnostic: the open photo's
+    // stored HSL and curves written to standard error.
+    void verifierPreuveA();
+
 private:
     void recevoirAjustementLcc(const LccFitResult& r);
     // Appends the spots, selects the first, refreshes the heal tools, the
