@@ -27,8 +27,8 @@ struct ComposanteDefaut {
 };
 
 // The components of the map whose red exceeds `seuil`, those of one pixel
-// left out, largest sum of r first. Iterative: a map bright everywhere is
-// one component.
+// left out, largest sum of r first (then in the order of their first pixel,
+// row by row). Without recursion: a map bright everywhere is one component.
 std::vector<ComposanteDefaut> composantesDefauts(const QImage& carte, int seuil = 152);
 
 }  // namespace vantorel
