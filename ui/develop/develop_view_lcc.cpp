@@ -54,17 +54,7 @@ engine::HealSpot retouche(const ImageBuffer* base, double x, double y, double ra
 DevelopView::LccFitResult ajusterCadre(const std::shared_ptr<ImageBuffer>& base, const QString& nom) {
     DevelopView::LccFitResult r;
     r.nomFichier = nom;
-    const int w = base->width;
-    const int h = base->height;
-    const int canaux = base->channels;
-    engine::ImageF32 image = engine::ImageF32::sansZeros(w, h);
-    constexpr float inv = 1.0f / 65535.0f;
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* s = base->pixels.data() + size_t(y) * size_t(w) * size_t(canaux);
-        float* d = image.row(y);
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) d[x * 3 + k] = float(s[x * canaux + std::min(k, canaux - 1)]) * inv;
-    }
+    const engine::ImageF32 image = versImageF32(*base);
     std::string erreur;
     if (!engine::ops::lccFit(image, &r.correction, &erreur)) {
         r.erreur = QString::fromStdString(erreur);

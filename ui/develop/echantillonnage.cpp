@@ -104,6 +104,26 @@ engine::wb::TemperatureAnchor ancreDepuisImage(const ImageBuffer& image) {
     return a;
 }
 
+engine::ImageF32 versImageF32(const ImageBuffer& image) {
+    const int w = image.width;
+    const int h = image.height;
+    const int canaux = image.channels;
+    if (w <= 0 || h <= 0 || canaux <= 0 || image.pixels.size() < size_t(w) * size_t(h) * size_t(canaux)) return {};
+    engine::ImageF32 f = engine::ImageF32::sansZeros(w, h);
+    constexpr float inv = 1.0f / 65535.0f;
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* s = image.pixels.data() + size_t(y) * size_t(w) * size_t(canaux);
+        float* d = f.row(y);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) d[x * 3 + k] = float(s[x * canaux + std::min(k, canaux - 1)]) * inv;
+    }
+    return f;
+}
+
+engine::ops::WhiteBalanceSliders balanceAutomatique(const ImageBuffer& base) {
+    return engine::ops::autoWhiteBalance(versImageF32(base));
+}
+
 double entreeCourbeMaitre(const std::vector<engine::CurvePoint>& maitre, double sortie) {
     if (engine::isIdentity(maitre) || !std::isfinite(sortie)) return sortie;
     const engine::CurveLut table = engine::buildCurveLut(maitre);

@@ -86,6 +86,19 @@ TEST(Echantillonneurs, TheImageAnchorTakesOnlyUsablePixels) {
     EXPECT_TRUE(ancreDepuisImage(*rare).valid);
 }
 
+TEST(Echantillonneurs, TheAutomaticBalanceOfTheBaseNeutralisesItsCast) {
+    EXPECT_FALSE(balanceAutomatique(ImageBuffer()).found);
+    const engine::ops::WhiteBalanceSliders gris = balanceAutomatique(*base(40, 30, {20000, 20000, 20000}, {}, 40));
+    ASSERT_TRUE(gris.found);
+    EXPECT_NEAR(gris.temperature, 0, 0.5);
+    EXPECT_NEAR(gris.tint, 0, 0.5);
+    const auto chaud = balanceAutomatique(*base(40, 30, {26000, 20000, 14000}, {}, 40));
+    const auto froid = balanceAutomatique(*base(40, 30, {14000, 20000, 26000}, {}, 40));
+    ASSERT_TRUE(chaud.found && froid.found);
+    EXPECT_GT(std::fabs(chaud.temperature), 5);
+    EXPECT_LT(chaud.temperature * froid.temperature, 0) << "opposite casts, opposite corrections";
+}
+
 using BalanceTest = arl_dev::VuePipettesTest;
 
 // The base is warm on its left half and neutral grey on its right half: a
