@@ -1,7 +1,9 @@
 // The colour and tone tools' work off the interface thread: the defects map
 // of a 2560 x 1707 display image (at two widths, to show that its cost per
 // pixel does not depend on the blur radius) and the image estimate of the
-// temperature anchor over a 24 MP 16-bit base.
+// temperature anchor over a 24 MP 16-bit base; the revealed components over
+// the map (a noisy map at threshold 0, and a map bright everywhere, which is
+// one component).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -32,6 +34,18 @@ void CarteDefauts(benchmark::State& state) {
         benchmark::Counter(double(w) * h, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(CarteDefauts)->Args({2560, 1707})->Args({600, 400})->Args({2400, 1600})->Unit(benchmark::kMillisecond);
+
+void ComposantesDefauts(benchmark::State& state) {
+    QImage carte(2560, 1707, QImage::Format_RGB32);
+    if (state.range(0) == 0)
+        carte = vantorel::carteDefauts(affichee(2560, 1707), 0);
+    else
+        carte.fill(qRgb(255, 255, 255));
+    size_t n = 0;
+    for (auto _ : state) n = vantorel::composantesDefauts(carte).size();
+    state.counters["composantes"] = double(n);
+}
+BENCHMARK(ComposantesDefauts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void AncreImage(benchmark::State& state) {
     vantorel::ImageBuffer base;

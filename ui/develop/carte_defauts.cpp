@@ -99,15 +99,16 @@ QImage carteDefauts(const QImage& source, double seuil) {
     const int w = image.width();
     const int h = image.height();
     if (w < 4 || h < 4) return {};
-    const size_t pas = size_t(w) + 16;  // padded, as the ring's rows
-    std::vector<float> lum(pas * size_t(h));
-    for (int y = 0; y < h; ++y) {
+    const int r = rayonCarteDefauts(w);
+    // Luminance rows, made as the first pass asks for them and kept while
+    // the last stage still reads them (it trails by 2r rows).
+    Anneau lum(w, r);
+    const auto luminance = [&](int y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        float* l = lum.data() + size_t(y) * pas;
+        float* l = lum.ligne(y);
         for (int x = 0; x < w; ++x)
             l[x] = 0.2126f * float(qRed(s[x])) + 0.7152f * float(qGreen(s[x])) + 0.0722f * float(qBlue(s[x]));
-    }
-    const int r = rayonCarteDefauts(w);
+    };
     // Horizontal, vertical, horizontal, vertical, one row at a time.
     SommeVerticale premiere(w, h, r);
     SommeVerticale seconde(w, h, r);
@@ -116,8 +117,10 @@ QImage carteDefauts(const QImage& source, double seuil) {
     int pretsA = 0;  // rows of the first horizontal pass made
     int pretsB = 0;  // rows of the second made
     const auto assurerA = [&](int k) {
-        for (; pretsA <= k; ++pretsA)
-            ligneHorizontale(lum.data() + size_t(pretsA) * pas, premiere.anneau().ligne(pretsA), w, r);
+        for (; pretsA <= k; ++pretsA) {
+            luminance(pretsA);
+            ligneHorizontale(lum.ligne(pretsA), premiere.anneau().ligne(pretsA), w, r);
+        }
     };
     const auto assurerB = [&](int k) {
         for (; pretsB <= k; ++pretsB) {
@@ -129,7 +132,7 @@ QImage carteDefauts(const QImage& source, double seuil) {
     QImage sortie(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         seconde.moyenne(y, moyenne.data(), assurerB);
-        const float* l = lum.data() + size_t(y) * pas;
+        const float* l = lum.ligne(y);
         const float* m = moyenne.data();
         QRgb* d = reinterpret_cast<QRgb*>(sortie.scanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -139,6 +142,91 @@ QImage carteDefauts(const QImage& source, double seuil) {
         }
     }
     return sortie;
+}
+
+std::vector<ComposanteDefaut> composantesDefauts(const QImage& carte, int seuil) {
+    std::vector<ComposanteDefaut> resultat;
+    if (carte.isNull()) return resultat;
+    const QImage rgb = carte.format() == QImage::Format_RGB32 || carte.format() == QImage::Format_ARGB32
+                           ? carte
+                           : carte.convertToFormat(QImage::Format_RGB32);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    // Runs of bright pixels, row by row; a run joins the runs of the row
+    // above that it overlaps (touching by a side), through a union-find
+    // whose roots are the earliest runs, so that components come out in the
+    // order of their first pixel.
+    struct Somme {
+        double xr = 0, yr = 0, r = 0;
+        int64_t n = 0;
+    };
+    std::vector<int> parent;
+    std::vector<Somme> sommes;
+    const auto racine = [&](int a) {
+        while (parent[size_t(a)] != a) {
+            parent[size_t(a)] = parent[size_t(parent[size_t(a)])];
+            a = parent[size_t(a)];
+        }
+        return a;
+    };
+    const auto unir = [&](int a, int b) {
+        a = racine(a);
+        b = racine(b);
+        if (a == b) return;
+        if (b < a) std::swap(a, b);
+        parent[size_t(b)] = a;
+        Somme& d = sommes[size_t(a)];
+        const Somme& o = sommes[size_t(b)];
+        d.xr += o.xr;
+        d.yr += o.yr;
+        d.r += o.r;
+        d.n += o.n;
+    };
+    struct Plage {
+        int x0, x1, id;  // [x0, x1)
+    };
+    std::vector<Plage> avant, courant;
+    for (int y = 0; y < h; ++y) {
+        const QRgb* ligne = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        courant.clear();
+        for (int x = 0; x < w;) {
+            if (qRed(ligne[x]) <= seuil) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            Somme s;
+            for (; x < w; ++x) {
+                const int r = qRed(ligne[x]);
+                if (r <= seuil) break;
+                s.r += r;
+                s.xr += double(x) * r;
+            }
+            s.n = x - x0;
+            s.yr = double(y) * s.r;
+            const int id = int(parent.size());
+            parent.push_back(id);
+            sommes.push_back(s);
+            courant.push_back({x0, x, id});
+        }
+        // Overlapping runs of the two rows, by a sweep over both.
+        for (size_t a = 0, b = 0; a < avant.size() && b < courant.size();) {
+            if (avant[a].x0 < courant[b].x1 && courant[b].x0 < avant[a].x1) unir(avant[a].id, courant[b].id);
+            if (avant[a].x1 < courant[b].x1)
+                ++a;
+            else
+                ++b;
+        }
+        std::swap(avant, courant);
+    }
+    for (size_t i = 0; i < parent.size(); ++i) {
+        if (parent[i] != int(i) || sommes[i].n < 2) continue;
+        const Somme& s = sommes[i];
+        resultat.push_back({s.xr, s.yr, s.r, s.n});
+    }
+    std::stable_sort(resultat.begin(), resultat.end(),
+                     [](const ComposanteDefaut& a, const ComposanteDefaut& b) { return a.sommeR > b.sommeR; });
+    return resultat;
 }
 
 }  // namespace vantorel

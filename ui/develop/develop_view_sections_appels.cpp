@@ -23,10 +23,6 @@ void DevelopView::majProgressionDeflou() {}
 void DevelopView::buildLccDialog() {}
 void DevelopView::chooseDcpProfile() {}
 void DevelopView::clearDcpProfile() {}
-void DevelopView::applyNormalizeToCurrent() {}
-void DevelopView::memorizeMatchModel() {}
-void DevelopView::applyMatchToCurrent() {}
-void DevelopView::clearMatchLook() {}
 void DevelopView::updateHarmonizeInfo() {}
 
 void DevelopView::majInfoOptique() {

@@ -360,6 +360,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
         paintAnnotOverlay(p, QRectF(annotTargetRect()));
         p.restore();
     }
+    dessineEtatCibleTsl(p, z);
 
     // Status and captions.
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ops/geometry/flat_field.h"
+#include "engine/ops/tone_color/curve_tables.h"
 #include "engine/ops/tone_color/negative_film.h"
 
 namespace vantorel {
@@ -101,6 +102,44 @@ engine::wb::TemperatureAnchor ancreDepuisImage(const ImageBuffer& image) {
         double(s[0]) / d, double(s[1]) / d, double(s[2]) / d, image.colorState == ImageBuffer::LinearRec2020);
     a.estimated = true;
     return a;
+}
+
+engine::ImageF32 versImageF32(const ImageBuffer& image) {
+    const int w = image.width;
+    const int h = image.height;
+    const int canaux = image.channels;
+    if (w <= 0 || h <= 0 || canaux <= 0 || image.pixels.size() < size_t(w) * size_t(h) * size_t(canaux)) return {};
+    engine::ImageF32 f = engine::ImageF32::sansZeros(w, h);
+    constexpr float inv = 1.0f / 65535.0f;
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* s = image.pixels.data() + size_t(y) * size_t(w) * size_t(canaux);
+        float* d = f.row(y);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) d[x * 3 + k] = float(s[x * canaux + std::min(k, canaux - 1)]) * inv;
+    }
+    return f;
+}
+
+engine::ops::WhiteBalanceSliders balanceAutomatique(const ImageBuffer& base) {
+    return engine::ops::autoWhiteBalance(versImageF32(base));
+}
+
+double entreeCourbeMaitre(const std::vector<engine::CurvePoint>& maitre, double sortie) {
+    if (engine::isIdentity(maitre) || !std::isfinite(sortie)) return sortie;
+    const engine::CurveLut table = engine::buildCurveLut(maitre);
+    const double y = std::clamp(sortie, 0.0, 255.0) / 255.0;
+    constexpr int n = engine::kCurveLutSize;
+    for (int i = 0; i + 1 < n; ++i) {
+        const double a = table[size_t(i)];
+        const double b = table[size_t(i) + 1];
+        if ((a - y) * (b - y) > 0.0) continue;
+        const double t = a == b ? 0.0 : (y - a) / (b - a);
+        return (i + t) / (n - 1) * 255.0;
+    }
+    int meilleur = 0;
+    for (int i = 1; i < n; ++i)
+        if (std::fabs(table[size_t(i)] - y) < std::fabs(table[size_t(meilleur)] - y)) meilleur = i;
+    return double(meilleur) / (n - 1) * 255.0;
 }
 
 }  // namespace vantorel

@@ -4,9 +4,13 @@
 
 #include <QImage>
 
+#include <vector>
+
+#include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/ops/camera/wb_anchors.h"
+#include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel {
 
@@ -27,5 +31,19 @@ bool moyenneBoite(const ImageBuffer& image, double x, double y, double* rgb);
 // channel lies in 656..64999, marked estimated; not valid with fewer such
 // pixels than one in a hundred (or none).
 engine::wb::TemperatureAnchor ancreDepuisImage(const ImageBuffer& image);
+
+// The image as floats (each 16-bit sample times 1/65535, three channels;
+// a one-channel image repeats its sample); empty for an image of no size.
+engine::ImageF32 versImageF32(const ImageBuffer& image);
+
+// The automatic white balance of the base image (the background part of the
+// white balance's Auto); not found for an empty image.
+engine::ops::WhiteBalanceSliders balanceAutomatique(const ImageBuffer& base);
+
+// The input (0..255) that the master curve takes to `sortie` (0..255): the
+// first crossing of its table from the dark end, interpolated, or the input
+// of the nearest output when the curve never reaches it; `sortie` itself for
+// an identity curve.
+double entreeCourbeMaitre(const std::vector<engine::CurvePoint>& maitre, double sortie);
 
 }  // namespace vantorel
