@@ -314,12 +314,9 @@ void DevelopView::autreProposition() {
     update();
 }
 
-// Spot sources, revealed defects, modernised spots, the generative fill's
-// controls and the sensor-dust block are the heal tool's own work.
-void DevelopView::refreshHealSource() {}
+// Revealed defects and the generative fill's controls are the heal tool's
+// own work.
 void DevelopView::proposeRevealedDefects() {}
-void DevelopView::modernizeHeals() {}
-void DevelopView::construirePoussieresCorrecteur(QWidget*, QVBoxLayout*) {}
 
 QWidget* DevelopView::buildGenFillPanel() {
     auto* contenu = new QWidget;

@@ -355,6 +355,16 @@ void DevelopView::paintEvent(QPaintEvent*) {
         p.restore();
     }
 
+    // The heal tool's spots and dust circles, then the aim of the heal tool
+    // or the mask brush.
+    if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {
+        p.save();
+        p.setClipRect(z, Qt::IntersectClip);
+        paintHealOverlay(p, z);
+        p.restore();
+    }
+    paintToolAim(p, z);
+
     // Status and captions.
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
