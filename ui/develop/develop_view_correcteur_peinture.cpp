@@ -8,9 +8,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -25,33 +27,81 @@ QColor avecAlpha(QColor c, int alpha) {
     return c;
 }
 
-// The stroke's points on screen joined into sub-paths; a point that does not
-// map breaks the path. `decalage` shifts every base point first.
+// The stroke's points on screen, one polyline per run of points that map (a
+// point that does not map breaks the path). `decalage` shifts every base
+// point first; repeated points are dropped.
 template <typename Points, typename VersEcran>
-QPainterPath cheminTrait(const Points& points, QPointF decalage, const VersEcran& versEcran) {
-    QPainterPath chemin;
-    bool ouvert = false;
+std::vector<QPolygonF> cheminTrait(const Points& points, QPointF decalage, const VersEcran& versEcran) {
+    std::vector<QPolygonF> morceaux(1);
     for (const auto& k : points) {
         QPointF e;
         if (!versEcran(QPointF(k.x + decalage.x(), k.y + decalage.y()), &e)) {
-            ouvert = false;
+            if (!morceaux.back().isEmpty()) morceaux.emplace_back();
             continue;
         }
-        if (ouvert)
-            chemin.lineTo(e);
-        else
-            chemin.moveTo(e);
-        ouvert = true;
+        if (morceaux.back().isEmpty() || morceaux.back().last() != e) morceaux.back().append(e);
     }
-    return chemin;
+    if (morceaux.back().isEmpty()) morceaux.pop_back();
+    return morceaux;
 }
 
-QPainterPath contourTrait(const QPainterPath& chemin, double rayonEcran) {
-    QPainterPathStroker s;
-    s.setWidth(std::max(2.0 * rayonEcran, 2.0));
-    s.setCapStyle(Qt::RoundCap);
-    s.setJoinStyle(Qt::RoundJoin);
-    return s.createStroke(chemin);
+// The border of the band a polyline covers with round caps and joins, `h`
+// from its centre line: both sides offset along the vertex normals, joined
+// by half circles at the ends. Drawn with a thin pen it outlines the band
+// without the inner edges of each segment (tight turns may leave a small
+// loop inside).
+QPainterPath bordBande(const QPolygonF& l, double h) {
+    QPainterPath bord;
+    const int n = int(l.size());
+    if (n == 1) {
+        bord.addEllipse(l.first(), h, h);
+        return bord;
+    }
+    const auto normale = [&](int i) {  // of segment i -> i + 1
+        const QPointF d = l[i + 1] - l[i];
+        const double len = std::hypot(d.x(), d.y());
+        return QPointF(-d.y() / len, d.x() / len);
+    };
+    std::vector<QPointF> nv(static_cast<size_t>(n));
+    nv[0] = normale(0);
+    nv[size_t(n - 1)] = normale(n - 2);
+    for (int i = 1; i < n - 1; ++i) {
+        const QPointF a = normale(i - 1), b = normale(i);
+        const QPointF m = a + b;
+        const double len = std::hypot(m.x(), m.y());
+        nv[size_t(i)] = len > 1e-6 ? m / len : a;
+    }
+    constexpr int kPasCap = 12;
+    const auto cap = [&](const QPointF& centre, const QPointF& nrm, const QPointF& dir) {
+        for (int k = 1; k < kPasCap; ++k) {
+            const double t = M_PI * k / kPasCap;
+            bord.lineTo(centre + h * (nrm * std::cos(t) + dir * std::sin(t)));
+        }
+    };
+    bord.moveTo(l[0] + h * nv[0]);
+    for (int i = 1; i < n; ++i) bord.lineTo(l[i] + h * nv[size_t(i)]);
+    const QPointF fin(nv[size_t(n - 1)].y(), -nv[size_t(n - 1)].x());  // forward direction
+    cap(l[n - 1], nv[size_t(n - 1)], fin);
+    for (int i = n - 1; i >= 0; --i) bord.lineTo(l[i] - h * nv[size_t(i)]);
+    const QPointF debut(-nv[0].y(), nv[0].x());  // backward direction
+    cap(l[0], -nv[0], debut);
+    bord.closeSubpath();
+    return bord;
+}
+
+// A pen wider than a pixel goes through the rasteriser's slow stroker (about
+// 10 ms for a long stroke at 2560 x 1440): the border is drawn with one-pixel
+// pens instead, side by side across `largeur`.
+void peindreContourTrait(QPainter& p, const std::vector<QPolygonF>& morceaux, double rayonEcran,
+                         const QColor& couleur, double largeur, Qt::PenStyle style) {
+    const double h = std::max(2.0 * rayonEcran, 2.0) / 2.0;
+    const int passes = largeur > 1.0 ? 2 : 1;
+    const double ecart = passes == 2 ? (largeur - 1.0) / 2.0 : 0.0;
+    QPen stylo(couleur, 1.0, style, Qt::FlatCap, Qt::MiterJoin);
+    p.setPen(stylo);
+    p.setBrush(Qt::NoBrush);
+    for (const QPolygonF& l : morceaux)
+        for (int k = 0; k < passes; ++k) p.drawPath(bordBande(l, h + (k == 0 ? -ecart : ecart)));
 }
 
 struct PointBase {
@@ -124,19 +174,15 @@ void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
             p.setPen(QPen(cible, 2));
             p.drawEllipse(c, rayon, rayon);
         } else {
-            const QPainterPath contour = contourTrait(cheminTrait(s.stroke, QPointF(), versEcran), rayon);
             if (s.mode != 2) {
-                const QPainterPath decale =
-                    contourTrait(cheminTrait(s.stroke, QPointF(s.dx, s.dy / aspect), versEcran), rayon);
-                p.setPen(QPen(source, 1.5, Qt::DashLine));
-                p.drawPath(decale);
+                peindreContourTrait(p, cheminTrait(s.stroke, QPointF(s.dx, s.dy / aspect), versEcran), rayon,
+                                    source, 1.5, Qt::DashLine);
                 if (avecSource) {
                     p.setPen(lien);
                     p.drawLine(cs, c);
                 }
             }
-            p.setPen(QPen(cible, 2));
-            p.drawPath(contour);
+            peindreContourTrait(p, cheminTrait(s.stroke, QPointF(), versEcran), rayon, cible, 2.0, Qt::SolidLine);
         }
         p.setPen(Qt::NoPen);
         p.setBrush(accent);
@@ -157,9 +203,8 @@ void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
         std::vector<PointBase> points;
         points.reserve(size_t(trait.size()));
         for (const QPointF& q : trait) points.push_back({q.x(), q.y()});
-        p.setPen(QPen(avecAlpha(accent, 200), 1.4));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(contourTrait(cheminTrait(points, QPointF(), versEcran), rayon));
+        peindreContourTrait(p, cheminTrait(points, QPointF(), versEcran), rayon, avecAlpha(accent, 200), 1.4,
+                            Qt::SolidLine);
     }
     p.restore();
 }

@@ -2,9 +2,9 @@
 // Heal on the develop page: heal mode, the selected spot of the settings'
 // heal list, the stroke being painted and the grabbed spot, the brush size,
 // and the tool pointer a demonstration places. Spots under the pointer, the
-// source drag, strokes, new spots and dust spots come with the heal tool's
-// own work: until then those operations refuse (part 0, no spot, an empty
-// target) and change nothing.
+// drags, strokes, new spots and dust candidates are the owner's operations
+// (Operations): an operation left unset refuses (part 0, no spot, an empty
+// target) and changes nothing.
 //
 // Input comes in widget coordinates from the owner, which leaves the other
 // modes around these switches and answers the signals. UI thread.
