@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -185,9 +187,20 @@ int main(int argc, char** argv) {
         souris(vue, QEvent::MouseButtonRelease, c);
     }
     vue.correcteur().poserPointeur(ecran(vue, 0.5, 0.5));
+    // The heal page scrolled to the dust section's text.
+    const auto montrerTexte = [&] {
+        auto* texte = vue.findChild<QLabel*>(QStringLiteral("poussieresInfo"));
+        for (QWidget* w = texte; w != nullptr; w = w->parentWidget())
+            if (auto* zone = qobject_cast<QScrollArea*>(w)) {
+                zone->ensureWidgetVisible(texte);
+                break;
+            }
+    };
+    montrerTexte();
     enregistrer(vue, dossier + QStringLiteral("/poussieres-carte.png"));
     if (auto* appliquer = vue.findChild<QPushButton*>(QStringLiteral("poussieresAppliquer"))) appliquer->click();
     attendre([] { return false; }, 1500);
+    montrerTexte();
     enregistrer(vue, dossier + QStringLiteral("/poussieres-appliquees.png"));
     return 0;
 }
