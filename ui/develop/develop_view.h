@@ -79,7 +79,6 @@ class OutilApercusIA;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
-class EtatCorrecteurVue;
 class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
@@ -735,12 +734,11 @@ public:
     QString textePoussieresPourTest() const;
 
 private:
-    friend class EtatCorrecteurVue;
     struct RepereCorrecteur;
+    mutable class EtatCorrecteurVue* etatCorrecteur_ = nullptr;
     EtatCorrecteurVue& etatCorrecteur() const;
     RepereCorrecteur repereCorrecteur() const;
     void relierOperationsCorrecteur();
-    mutable EtatCorrecteurVue* etatCorrecteur_ = nullptr;
 
 public:
     void leaveAnnotMode(bool enregistrer);
