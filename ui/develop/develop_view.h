@@ -700,6 +700,53 @@ public:
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
+    // ---- Heal tool and sensor dust. Screen: widget pixels; render: 0..1
+    // over the rendered image; base: 0..1 over the develop base image,
+    // before geometry, where spots and dust candidates live. The mappings
+    // fail (false) without a base image or for points outside the image.
+    bool pointCorrecteurDepuisRendu(const QPointF& rendu, QPointF* base) const;
+    bool pointRenduDepuisCorrecteur(const QPointF& base, QPointF* rendu) const;
+    bool pointEcranDepuisCorrecteur(const QPointF& base, QPointF* ecran) const;
+    bool cercleCorrecteurDepuisTrame(const QPointF& centre, double rayon, QPointF* centreEcran,
+                                     double* rayonEcran) const;
+    // Radii of new spots and of the mask brush (fractions of the width), the
+    // heal aim's screen radius (0: none shown) and the aim itself.
+    double healToolRadius() const;
+    double brushToolRadius() const;
+    double healAimRadiusOnScreen() const;
+    void paintToolAim(QPainter& p, const QRect& zone) const;
+    // Spots, sources, links, dust circles and the stroke being painted.
+    void paintHealOverlay(QPainter& p, const QRect& zone) const;
+    void selectHeal(int index);
+    void toggleHealMode();
+    // Spots made before the current rendering (render below 2).
+    int healsHeritees() const;
+    // Dust: a detection of the open photo in the background, its candidates
+    // kept or dropped by a click, the kept ones added as spots in one step.
+    void detecterPoussieres();
+    void onPoussieresDetectees();
+    void appliquerPoussieres();
+    bool detectionPoussieresEnCours() const;
+    const std::vector<engine::HealSpot>& poussieresCandidates() const;
+    // Whether each candidate is kept, in list order.
+    std::vector<bool> poussieresGardees() const;
+    // The detection run by detecterPoussieres on its own thread; the engine's
+    // by default.
+    using DetecteurPoussieres = std::function<std::vector<engine::HealSpot>(std::shared_ptr<ImageBuffer>)>;
+    void poserDetecteurPoussieres(DetecteurPoussieres detecteur);
+    // Candidates received for the open photo as a detection's result, and
+    // the text the dust section shows.
+    void poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats);
+    QString textePoussieresPourTest() const;
+
+private:
+    struct RepereCorrecteur;
+    mutable class EtatCorrecteurVue* etatCorrecteur_ = nullptr;
+    EtatCorrecteurVue& etatCorrecteur() const;
+    RepereCorrecteur repereCorrecteur() const;
+    void relierOperationsCorrecteur();
+
+public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
     void importerFichiersPresets(const QStringList& chemins);

@@ -3,6 +3,7 @@
 // marks areas kept sharp or blurred, and the canvas point they all use.
 
 #include "ui/develop/etat_profondeur.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -232,7 +232,6 @@ bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliqu
 void DevelopView::invaliderApercuDebruitageIa() { apercusIA_->invaliderApercuDebruitage(); }
 void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
 void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
-void DevelopView::majEtatPoussieres() {}
 void DevelopView::updateKelvinDisplay() {}
 void DevelopView::updateLccInfo() {}
 

@@ -2,8 +2,8 @@
 // the tools (ui/develop/tools) that hold their modes and state; the view
 // makes the before/after, picker, crop, heal and annotation tools here,
 // answers their signals and leaves the other modes around their switches.
-// The tools' own work (crop handles, mask shapes, heal spots under the
-// pointer, generative fill, the pickers' sampling) comes with each tool:
+// The tools' own work (crop handles, mask shapes, generative fill, the
+// pickers' sampling) comes with each tool:
 // until then an operation that needs it refuses and changes nothing.
 
 #include "ui/develop/develop_view.h"
@@ -72,6 +72,7 @@ void DevelopView::construireOutilsRetouche() {
     connect(correcteur_, &OutilCorrecteur::renduDemande, this, &DevelopView::scheduleRender);
     connect(correcteur_, &OutilCorrecteur::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
     connect(correcteur_, &OutilCorrecteur::repeindre, this, repeindre);
+    relierOperationsCorrecteur();
 
     annotations_ = new OutilAnnotations(session_, this);
     connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
@@ -133,20 +134,6 @@ void DevelopView::leaveGenFillMode() { remplissage_->quitterMode(); }
 void DevelopView::toggleGenFillMode() { remplissage_->basculerMode(); }
 
 // ---- Heal
-
-bool DevelopView::basculerPoussiereAuPoint(const QPointF& p) { return correcteur_->basculerPoussiereAuPoint(p); }
-int DevelopView::hitTestHeal(const QPointF& p, int* index) const { return correcteur_->hitTestHeal(p, index); }
-QRectF DevelopView::healTargetRect() const { return correcteur_->healTargetRect(); }
-bool DevelopView::pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const {
-    return correcteur_->pointCorrecteurDepuisEcran(p, q);
-}
-QPointF DevelopView::pointEcranDepuisCorrecteur(const QPointF& q) const {
-    return correcteur_->pointEcranDepuisCorrecteur(q);
-}
-void DevelopView::dragHealTo(const QPointF& p) { correcteur_->dragHealTo(p); }
-void DevelopView::addHealStroke(const QList<QPointF>& points) { correcteur_->addHealStroke(points); }
-void DevelopView::addHealSpot(const QPointF& point) { correcteur_->addHealSpot(point); }
-void DevelopView::deleteSelectedHeal() { correcteur_->deleteSelectedHeal(); }
 
 void DevelopView::enterHealMode() {
     if (remplissage_->actif()) leaveGenFillMode();

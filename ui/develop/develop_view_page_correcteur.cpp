@@ -314,11 +314,6 @@ void DevelopView::autreProposition() {
     update();
 }
 
-// Spot sources, modernised spots, the generative fill's
-// controls and the sensor-dust block are the heal tool's own work.
-void DevelopView::refreshHealSource() {}
-void DevelopView::modernizeHeals() {}
-void DevelopView::construirePoussieresCorrecteur(QWidget*, QVBoxLayout*) {}
 
 QWidget* DevelopView::buildGenFillPanel() {
     auto* contenu = new QWidget;

@@ -361,6 +361,15 @@ void DevelopView::paintEvent(QPaintEvent*) {
         p.restore();
     }
     dessineEtatCibleTsl(p, z);
+    // The heal tool's spots and dust circles, then the aim of the heal tool
+    // or the mask brush.
+    if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {
+        p.save();
+        p.setClipRect(z, Qt::IntersectClip);
+        paintHealOverlay(p, z);
+        p.restore();
+    }
+    paintToolAim(p, z);
 
     // Status and captions.
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();

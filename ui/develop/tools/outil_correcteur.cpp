@@ -37,7 +37,9 @@ void OutilCorrecteur::quitter() {
     if (!actif_) return;
     actif_ = false;
     traitEnCours_ = false;
+    trait_.clear();
     partie_ = 0;
+    indexGlisse_ = -1;
     emit pageDemandee(QStringLiteral("edit"));
     emit repeindre();
 }
@@ -72,17 +74,39 @@ bool OutilCorrecteur::redimensionnerSelection(double pas) {
     return true;
 }
 
-bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF&) { return false; }
-int OutilCorrecteur::hitTestHeal(const QPointF&, int* index) const {
+bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) {
+    return operations_.basculerPoussiere && operations_.basculerPoussiere(p);
+}
+
+int OutilCorrecteur::hitTestHeal(const QPointF& p, int* index) const {
+    if (operations_.hitTest) return operations_.hitTest(p, index);
     if (index != nullptr) *index = -1;
     return 0;
 }
-QRectF OutilCorrecteur::healTargetRect() const { return {}; }
-bool OutilCorrecteur::pointCorrecteurDepuisEcran(const QPointF&, QPointF*) const { return false; }
-QPointF OutilCorrecteur::pointEcranDepuisCorrecteur(const QPointF& q) const { return q; }
-void OutilCorrecteur::dragHealTo(const QPointF&) {}
-void OutilCorrecteur::addHealStroke(const QList<QPointF>&) {}
-void OutilCorrecteur::addHealSpot(const QPointF&) {}
+
+QRectF OutilCorrecteur::healTargetRect() const { return operations_.rectCible ? operations_.rectCible() : QRectF(); }
+
+bool OutilCorrecteur::pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const {
+    return operations_.versCorrecteur && operations_.versCorrecteur(p, q);
+}
+
+QPointF OutilCorrecteur::pointEcranDepuisCorrecteur(const QPointF& q) const {
+    QPointF e;
+    if (operations_.versEcran && operations_.versEcran(q, &e)) return e;
+    return q;
+}
+
+void OutilCorrecteur::dragHealTo(const QPointF& p) {
+    if (operations_.glisser) operations_.glisser(p);
+}
+
+void OutilCorrecteur::addHealStroke(const QList<QPointF>& points) {
+    if (operations_.ajouterTrait) operations_.ajouterTrait(points);
+}
+
+void OutilCorrecteur::addHealSpot(const QPointF& point) {
+    if (operations_.ajouterPoint) operations_.ajouterPoint(point);
+}
 
 bool OutilCorrecteur::appuyer(const QPointF& p) {
     if (basculerPoussiereAuPoint(p)) return true;
@@ -91,11 +115,12 @@ bool OutilCorrecteur::appuyer(const QPointF& p) {
     if (partie != 0 && index >= 0) {
         selection_ = index;
         partie_ = partie;
+        indexGlisse_ = index;
         syncHealControls();
         emit repeindre();
         return true;
     }
-    if (!healTargetRect().contains(p)) return false;
+    if (!healTargetRect().contains(p.toPoint())) return false;
     QPointF q;
     if (pointCorrecteurDepuisEcran(p, &q)) {
         trait_ = {q};
@@ -124,6 +149,7 @@ void OutilCorrecteur::terminerTrait() {
 
 void OutilCorrecteur::terminerGlisse() {
     partie_ = 0;
+    indexGlisse_ = -1;
     session_.commit(texteCorrecteur());
 }
 
@@ -136,6 +162,7 @@ void OutilCorrecteur::poserPointeur(const QPointF& p) {
 void OutilCorrecteur::oublierGestes() {
     traitEnCours_ = false;
     partie_ = 0;
+    indexGlisse_ = -1;
     pointeurPresent_ = false;
 }
 

@@ -2,17 +2,20 @@
 // Heal on the develop page: heal mode, the selected spot of the settings'
 // heal list, the stroke being painted and the grabbed spot, the brush size,
 // and the tool pointer a demonstration places. Spots under the pointer, the
-// source drag, strokes, new spots and dust spots come with the heal tool's
-// own work: until then those operations refuse (part 0, no spot, an empty
-// target) and change nothing.
+// drags, strokes, new spots and dust candidates are the owner's operations
+// (Operations): an operation left unset refuses (part 0, no spot, an empty
+// target) and changes nothing.
 //
 // Input comes in widget coordinates from the owner, which leaves the other
 // modes around these switches and answers the signals. UI thread.
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QPointF>
 #include <QRectF>
+
+#include <functional>
 
 namespace vantorel {
 
@@ -52,6 +55,19 @@ public:
     void poserTaille(double taille) { taille_ = taille; }
 
     // ---- The heal tool's operations
+    // Done by the owner, which maps the screen and edits the spots; an
+    // operation left unset refuses as above.
+    struct Operations {
+        std::function<bool(const QPointF&)> basculerPoussiere;
+        std::function<int(const QPointF&, int*)> hitTest;
+        std::function<QRectF()> rectCible;
+        std::function<bool(const QPointF&, QPointF*)> versCorrecteur;
+        std::function<bool(const QPointF&, QPointF*)> versEcran;
+        std::function<void(const QPointF&)> glisser;
+        std::function<void(const QList<QPointF>&)> ajouterTrait;
+        std::function<void(const QPointF&)> ajouterPoint;
+    };
+    void poserOperations(Operations operations) { operations_ = std::move(operations); }
     bool basculerPoussiereAuPoint(const QPointF& p);
     // The part of a spot under `p` (0 none) and that spot in `index`.
     int hitTestHeal(const QPointF& p, int* index) const;
@@ -66,6 +82,15 @@ public:
     bool traitEnCours() const { return traitEnCours_; }
     // The part of the spot grabbed by the press in progress, 0 for none.
     int partie() const { return partie_; }
+    // The spot grabbed by the press in progress, -1 for none.
+    int indexGlisse() const { return indexGlisse_; }
+    // No spot grabbed any more (the drag is not committed).
+    void lacher() {
+        partie_ = 0;
+        indexGlisse_ = -1;
+    }
+    // The stroke being painted, in base coordinates.
+    const QList<QPointF>& trait() const { return trait_; }
     // A left press: true when it selected a spot or started a stroke.
     bool appuyer(const QPointF& p);
     // A move while a stroke is painted: true when the pointer is where a
@@ -95,6 +120,8 @@ signals:
 
 private:
     DevelopSession& session_;
+    Operations operations_;
+    int indexGlisse_ = -1;
     bool actif_ = false;
     int selection_ = -1;
     int modeOutil_ = 0;
