@@ -314,7 +314,6 @@ void DevelopView::autreProposition() {
     update();
 }
 
-
 QWidget* DevelopView::buildGenFillPanel() {
     auto* contenu = new QWidget;
     auto* l = new QVBoxLayout(contenu);
