@@ -4,6 +4,7 @@
 // to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/panneau_edition.h"
@@ -72,7 +73,7 @@ void DevelopView::selectToolUi(const QString& id) {
 
 bool DevelopView::transitionGeometrieEnCours() const {
     const RevisionsRendu& r = rendus_->revisions();
-    return recadrage_->actif() && r.affichee < r.demandee;
+    return recadrage_->actif() && (pages_->uprightEnCours || r.affichee < r.demandee);
 }
 
 void DevelopView::terminerTransitionGeometrieSiPrete() {
@@ -248,7 +249,6 @@ void DevelopView::sortirDesignationDetourage() {
 }
 
 void DevelopView::majPointageMasque() { masques_->majPointage(); }
-void DevelopView::majRatioActuelLabel() {}
 
 void DevelopView::launchDefectsView() {
     if (!calques_->defautsActifs()) {

@@ -268,19 +268,6 @@ void DevelopView::majEtatModeProfil() {
     combo->setToolTip(aide);
 }
 
-void DevelopView::applyDemosaicChoice(const QString& label) {
-    const PanneauEdition& pe = *panneau_;
-    if (!session_.photo() || pe.caCapteur == nullptr) return;
-    std::string& texte = session_.params().demosaic;
-    const bool avait = engine::demosaicLateralCa(texte);
-    if (avait) texte.resize(texte.size() - 3);
-    if (pe.caCapteur->isChecked()) texte += "-ca";
-    onParamsCommitted(label);
-    // What the demosaic affects is decoded again from the original.
-    ensureFullMaster();
-    scheduleRender();
-}
-
 // ---- AI denoise and deblur
 
 void DevelopView::construireSectionsIA() {
