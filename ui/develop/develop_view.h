@@ -756,6 +756,10 @@ public:
     // The live demosaic name without its "-ca" suffix; whether it is Menon.
     std::string voieDeBaseCourante() const;
     bool voieBayerCourante() const;
+    // ---- Defects view
+    // The image the defects are computed from (the full-resolution one when
+    // zoomed in, outside crop mode and the before/after view) and its key.
+    QImage defectsSource(bool* pleineResolution, quint64* cle) const;
     const EtatGeometrie& etatGeometrie() const;
 
 private:

@@ -250,21 +250,6 @@ void DevelopView::sortirDesignationDetourage() {
 
 void DevelopView::majPointageMasque() { masques_->majPointage(); }
 
-void DevelopView::launchDefectsView() {
-    if (!calques_->defautsActifs()) {
-        calques_->demanderDefauts(0);
-        return;
-    }
-    const QImage& source = rendus_->image();
-    if (source.isNull()) return;
-    const qint64 cle = qint64(qHashMulti(0, source.cacheKey(), source.width(), source.height(), calques_->seuilDefauts()));
-    const bool enCours = calques_->cleDefautsDemandes() != calques_->cleDefautsAffiches();
-    if (cle == calques_->cleDefautsAffiches() && !toile_.masqueDefauts().isNull()) return;
-    if (cle == calques_->cleDefautsDemandes() && enCours) return;
-    calques_->demanderDefauts(cle);
-    calques_->lancerCarteDefauts(source);
-}
-
 bool DevelopView::defectsVisible() const {
     return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !montreAvant() &&
            !recadrage_->actif();
