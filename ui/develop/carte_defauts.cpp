@@ -141,4 +141,57 @@ QImage carteDefauts(const QImage& source, double seuil) {
     return sortie;
 }
 
+std::vector<ComposanteDefaut> composantesDefauts(const QImage& carte, int seuil) {
+    std::vector<ComposanteDefaut> resultat;
+    if (carte.isNull()) return resultat;
+    const QImage rgb = carte.format() == QImage::Format_RGB32 || carte.format() == QImage::Format_ARGB32
+                           ? carte
+                           : carte.convertToFormat(QImage::Format_RGB32);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    // Red of each pixel, 0 where it is not above the threshold or was visited.
+    std::vector<uint8_t> rouge(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb* ligne = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uint8_t* d = rouge.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int r = qRed(ligne[x]);
+            d[x] = r > seuil ? uint8_t(r) : 0;
+        }
+    }
+    std::vector<int64_t> pile;
+    for (int64_t depart = 0; depart < int64_t(rouge.size()); ++depart) {
+        if (rouge[size_t(depart)] == 0) continue;
+        ComposanteDefaut c;
+        pile.push_back(depart);
+        const uint8_t r0 = rouge[size_t(depart)];
+        rouge[size_t(depart)] = 0;
+        c.sommeR += r0;
+        c.sommeXR += double(depart % w) * r0;
+        c.sommeYR += double(depart / w) * r0;
+        c.pixels = 1;
+        while (!pile.empty()) {
+            const int64_t i = pile.back();
+            pile.pop_back();
+            const int x = int(i % w);
+            const int64_t voisins[4] = {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i >= w ? i - w : -1,
+                                        i + w < int64_t(rouge.size()) ? i + w : -1};
+            for (const int64_t v : voisins) {
+                if (v < 0 || rouge[size_t(v)] == 0) continue;
+                const uint8_t r = rouge[size_t(v)];
+                rouge[size_t(v)] = 0;
+                c.sommeR += r;
+                c.sommeXR += double(v % w) * r;
+                c.sommeYR += double(v / w) * r;
+                ++c.pixels;
+                pile.push_back(v);
+            }
+        }
+        if (c.pixels > 1) resultat.push_back(c);
+    }
+    std::stable_sort(resultat.begin(), resultat.end(),
+                     [](const ComposanteDefaut& a, const ComposanteDefaut& b) { return a.sommeR > b.sommeR; });
+    return resultat;
+}
+
 }  // namespace vantorel

@@ -35,6 +35,8 @@
 #include "engine/model/develop_params.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
+#include "engine/ops/effects/match_look.h"
+#include "engine/ops/geometry/flat_field.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -70,6 +72,9 @@ namespace vantorel {
 class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
+class EtatLcc;
+class EtatHarmonisation;
+struct ComposanteDefaut;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -1179,6 +1184,73 @@ public:
 private:
     void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
     mutable EtatProfondeur* etatProfondeur_ = nullptr;
+
+public:
+    // ---- Flat field, revealed defects and film base
+    // Result of the reference-frame fit task.
+    struct LccFitResult {
+        bool ok = false;
+        QString erreur;
+        engine::LccCorrection correction;
+        std::vector<engine::ops::PoussiereLcc> poussieres;
+        QString nomFichier;
+    };
+    void openLccDialog();
+    // "Mémoriser": fits the open photo's base image as the reference frame in
+    // the background; "Appliquer", "Poussières" and "Retirer" use it.
+    void fitLccFromCurrent();
+    void applyStoredLcc();
+    void proposeLccDust();
+    void clearLcc();
+    // The dialog's widgets (built with the edit page), the memorised frame and
+    // the fit's state (created on first use).
+    EtatLcc& etatLcc() const;
+    // The spot a revealed component of a defects map becomes: its centroid
+    // and radius taken from the map's pixels (the map covering `zone`, a
+    // normalised rectangle of the displayed picture) to the base image
+    // through the geometry; false when the centroid falls off the base.
+    bool spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
+                              engine::HealSpot* spot) const;
+
+    // ---- Normalise to a reference zone and match to a model photo
+    // Result of a look-statistics task: the Lab statistics of the rendered
+    // photo (count 0 when nothing could be measured), the render's error and
+    // the stamps the task started under.
+    struct ResultatStatsLook {
+        engine::ops::LabStats stats;
+        std::string erreur;
+        quint64 photoGen = 0;
+        quint64 epoque = 0;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        quint64 generationRessources = 0;
+    };
+    // The memorised reference zone and model, kept across photos, and the
+    // serials of the statistics requests (created on first use).
+    EtatHarmonisation& etatHarmonisation() const;
+
+    // ---- Hint of the HSL target tool beside the pointer: its text (empty
+    // when none shows) and its painting over the image area.
+    QString etatCibleTslTexte() const;
+    void dessineEtatCibleTsl(QPainter& painter, const QRect& zone) const;
+
+    // ---- The delayed check of the "preuve A" diagnostic: the open photo's
+    // stored HSL and curves written to standard error.
+    void verifierPreuveA();
+
+private:
+    void recevoirAjustementLcc(const LccFitResult& r);
+    // Appends the spots, selects the first, refreshes the heal tools, the
+    // preview and commits `label`.
+    void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
+    void poserEtiquetteLcc(const QString& texte, bool ajouter);
+    mutable EtatLcc* etatLcc_ = nullptr;
+    // Starts a statistics task over `reglages` rendered from the open
+    // photo's base; `suite` runs on the UI thread with the result.
+    void lancerStatsLook(engine::DevelopParams reglages, std::function<void(const ResultatStatsLook&)> suite);
+    // Steps shared by both continuations: false when the result is stale or
+    // its render was refused (the refusal then shown).
+    bool statsLookUtilisables(const ResultatStatsLook& r);
+    mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
 };
 
 }  // namespace vantorel

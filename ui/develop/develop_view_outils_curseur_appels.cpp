@@ -99,15 +99,6 @@ void DevelopView::pointerMasque(const QPointF& p) { masques_->pointer(p); }
 void DevelopView::clicDesignation(const QPointF& p, bool ajout) { selectionsIA_->clicDesignation(p, ajout); }
 void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
-// ---- Pickers and targeted adjustment
-
-void DevelopView::pickTargetedColorAt(const QPointF& p) { pipettes_->preleverCiblee(p); }
-void DevelopView::pickNormalizeAt(const QPointF& p) { pipettes_->preleverHarmonisation(p); }
-void DevelopView::pickNegativeBaseAt(const QPointF& p) { pipettes_->preleverNegatif(p); }
-bool DevelopView::targetToolPressAt(const QPointF& p) { return pipettes_->appuyerOutilCible(p); }
-void DevelopView::targetToolDragTo(const QPointF& p) { pipettes_->glisserOutilCible(p); }
-void DevelopView::targetToolRelease() { pipettes_->relacherOutilCible(); }
-
 // ---- Generative fill
 
 QRectF DevelopView::genFillTargetRect() const { return remplissage_->rectCible(); }

@@ -314,10 +314,9 @@ void DevelopView::autreProposition() {
     update();
 }
 
-// Spot sources, revealed defects, modernised spots, the generative fill's
+// Spot sources, modernised spots, the generative fill's
 // controls and the sensor-dust block are the heal tool's own work.
 void DevelopView::refreshHealSource() {}
-void DevelopView::proposeRevealedDefects() {}
 void DevelopView::modernizeHeals() {}
 void DevelopView::construirePoussieresCorrecteur(QWidget*, QVBoxLayout*) {}
 

@@ -21,10 +21,6 @@ void DevelopView::annulerDeflou() {}
 void DevelopView::installerModeleDeflou() {}
 void DevelopView::majProgressionDeflou() {}
 void DevelopView::buildLccDialog() {}
-void DevelopView::applyNormalizeToCurrent() {}
-void DevelopView::memorizeMatchModel() {}
-void DevelopView::applyMatchToCurrent() {}
-void DevelopView::clearMatchLook() {}
 void DevelopView::updateHarmonizeInfo() {}
 
 void DevelopView::majInfoOptique() {

@@ -211,6 +211,8 @@ void DevelopView::construireSectionsCouleur() {
     QPushButton* accorder = bouton22(tr("Accorder"), tr("Rapproche le rendu de cette photo du modèle mémorisé."));
     connect(accorder, &QPushButton::clicked, this, &DevelopView::applyMatchToCurrent);
     QWidget* rangeeAccord = rangee(nullptr, {{definir, 1}, {accorder, 1}});
+    pe.definirAccord = definir;
+    pe.accorder = accorder;
     pe.titreEnCours = tr("Harmonisation");
     pe.intensiteAccord = creerLigneEdition(tr("Intensité"), 0, 100, 100, 1);
     pe.intensiteAccord->setToolTip(tr("Dose l'accord%1: 100 = statistiques du modèle, 0 = rendu d'origine").arg(nbsp));

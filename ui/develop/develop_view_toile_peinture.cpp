@@ -373,6 +373,8 @@ void DevelopView::paintEvent(QPaintEvent*) {
         p.restore();
     }
 
+    dessineEtatCibleTsl(p, z);
+
     // Status and captions.
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ops/geometry/flat_field.h"
+#include "engine/ops/tone_color/curve_tables.h"
 #include "engine/ops/tone_color/negative_film.h"
 
 namespace vantorel {
@@ -101,6 +102,24 @@ engine::wb::TemperatureAnchor ancreDepuisImage(const ImageBuffer& image) {
         double(s[0]) / d, double(s[1]) / d, double(s[2]) / d, image.colorState == ImageBuffer::LinearRec2020);
     a.estimated = true;
     return a;
+}
+
+double entreeCourbeMaitre(const std::vector<engine::CurvePoint>& maitre, double sortie) {
+    if (engine::isIdentity(maitre) || !std::isfinite(sortie)) return sortie;
+    const engine::CurveLut table = engine::buildCurveLut(maitre);
+    const double y = std::clamp(sortie, 0.0, 255.0) / 255.0;
+    constexpr int n = engine::kCurveLutSize;
+    for (int i = 0; i + 1 < n; ++i) {
+        const double a = table[size_t(i)];
+        const double b = table[size_t(i) + 1];
+        if ((a - y) * (b - y) > 0.0) continue;
+        const double t = a == b ? 0.0 : (y - a) / (b - a);
+        return (i + t) / (n - 1) * 255.0;
+    }
+    int meilleur = 0;
+    for (int i = 1; i < n; ++i)
+        if (std::fabs(table[size_t(i)] - y) < std::fabs(table[size_t(meilleur)] - y)) meilleur = i;
+    return double(meilleur) / (n - 1) * 255.0;
 }
 
 }  // namespace vantorel

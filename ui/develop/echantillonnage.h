@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/ops/camera/wb_anchors.h"
@@ -27,5 +29,11 @@ bool moyenneBoite(const ImageBuffer& image, double x, double y, double* rgb);
 // channel lies in 656..64999, marked estimated; not valid with fewer such
 // pixels than one in a hundred (or none).
 engine::wb::TemperatureAnchor ancreDepuisImage(const ImageBuffer& image);
+
+// The input (0..255) that the master curve takes to `sortie` (0..255): the
+// first crossing of its table from the dark end, interpolated, or the input
+// of the nearest output when the curve never reaches it; `sortie` itself for
+// an identity curve.
+double entreeCourbeMaitre(const std::vector<engine::CurvePoint>& maitre, double sortie);
 
 }  // namespace vantorel

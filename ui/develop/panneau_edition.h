@@ -187,6 +187,8 @@ struct PanneauEdition {
     QPushButton* pipetteNormalisation = nullptr;
     QLabel* infoNormalisation = nullptr;
     SliderRow* intensiteAccord = nullptr;
+    QPushButton* definirAccord = nullptr;
+    QPushButton* accorder = nullptr;
     QLabel* infoAccord = nullptr;
     // Film simulation, grain, vignette, diffusion, halation
     FilmSimPanel* films = nullptr;

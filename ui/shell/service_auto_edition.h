@@ -6,6 +6,7 @@
 // offers no automatic editing. Interface thread, except the worker's run
 // slots.
 
+#include "auto/edition_auto.h"
 #include "catalog/photo_record.h"
 
 #include <QDialog>
@@ -27,19 +28,6 @@ class QWidget;
 namespace vantorel {
 
 class Catalog;
-
-// Name of the default Auto preset.
-inline const QString kPresetAutoDefaut = QStringLiteral("Ardelune Auto");
-
-// The Auto settings record (settings group "auto/"), with the calibrated
-// reference of one catalogue when read for it.
-struct ReglagesAuto {
-    QString preset = kPresetAutoDefaut;
-    int balance = 0;         // 0 camera, 1 automatic, 2 adjusted camera, 3 keep current
-    int chaleurKelvins = 0;  // multiple of 50 within -1500..+1500
-    bool avecReference = false;
-    QByteArray reference;    // the reference record as the service stores it
-};
 
 // One auto-mode job (a batch or its return), moved to a thread of its own.
 // Signals reach the window queued, in emission order.

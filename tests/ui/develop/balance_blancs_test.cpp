@@ -9,7 +9,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/ops/camera/wb_anchors.h"
 #include "engine/ops/geometry/flat_field.h"
-#include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/echantillonnage.h"
 #include "ui/develop/render_scheduler.h"
@@ -18,20 +18,8 @@
 namespace vantorel {
 namespace {
 
-using arl_dev::DevTest;
 
-// A 16-bit base whose pixels are `gauche` left of column `coupure`, `droite` from it.
-std::shared_ptr<ImageBuffer> base(int w, int h, std::array<uint16_t, 3> gauche, std::array<uint16_t, 3> droite,
-                                  int coupure) {
-    auto b = std::make_shared<ImageBuffer>();
-    b->width = w;
-    b->height = h;
-    b->pixels.resize(size_t(w) * size_t(h) * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) b->pixels[(size_t(y) * w + x) * 3 + k] = x < coupure ? gauche[k] : droite[k];
-    return b;
-}
+using arl_dev::base;
 
 TEST(Echantillonneurs, TheBoxRepeatsTheEdgesAndEmptyImagesAreRefused) {
     QImage affichee(10, 10, QImage::Format_RGB888);  // converted on the way
@@ -98,41 +86,7 @@ TEST(Echantillonneurs, TheImageAnchorTakesOnlyUsablePixels) {
     EXPECT_TRUE(ancreDepuisImage(*rare).valid);
 }
 
-class BalanceTest : public DevTest {
-protected:
-    void SetUp() override {
-        DevTest::SetUp();
-        c = catalogue();
-        r = photo(*c, dossier.file("absente.dng"));
-        vue = std::make_unique<DevelopView>();
-        vue->resize(1200, 800);
-        vue->setCatalog(c);
-        vue->setPhoto(r);
-        vue->show();
-        QCoreApplication::processEvents();
-    }
-    // The widget point over the normalised point (x, y) of the displayed picture.
-    QPointF ecran(double x, double y) const {
-        const std::array<double, 4> o = vue->imagePointAtDev(QPointF(0, 0));
-        const std::array<double, 4> u = vue->imagePointAtDev(QPointF(1, 1));
-        EXPECT_GT(u[0], o[0]);
-        EXPECT_GT(u[1], o[1]);
-        return QPointF((x - o[0]) / (u[0] - o[0]), (y - o[1]) / (u[1] - o[1]));
-    }
-    void poser(std::shared_ptr<ImageBuffer> b, const engine::DevelopParams::Geometry& g) {
-        vue->session().params().geometry = g;
-        const bool tourne = g.quarterTurns % 2 == 1;
-        vue->poserImagePourTest(QImage(tourne ? b->height : b->width, tourne ? b->width : b->height,
-                                       QImage::Format_RGB32),
-                                1, 1);
-        vue->scheduler().base() = std::move(b);
-    }
-    size_t historique() { return c->developHistory(r.id, -1).size(); }
-
-    std::shared_ptr<Catalog> c;
-    PhotoRecord r;
-    std::unique_ptr<DevelopView> vue;
-};
+using BalanceTest = arl_dev::VuePipettesTest;
 
 // The base is warm on its left half and neutral grey on its right half: a
 // pick is neutral only where the click lands on the right half of the base,

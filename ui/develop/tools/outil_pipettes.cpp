@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/colour.h"
+#include "engine/ops/tone_color/curve_tables.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/echantillonnage.h"
 #include "ui/shell/widgets/color_loupe.h"
 
 namespace vantorel {
@@ -69,18 +72,90 @@ OutilPipettes::TargetTool OutilPipettes::armerOutilCible(TargetTool t) {
     masquerBulle(loupeCouleur_);
     outilCible_ = (t == outilCible_) ? 0 : t;
     outilCibleGlisse_ = false;
+    bandeCible_ = -1;
     suivreBoutonPipette(boutonOutilCourbe_, outilCible_ == 1);
     suivreBoutonPipette(boutonOutilTsl_, outilCible_ == 2);
     return outilCible_;
 }
 
-void OutilPipettes::preleverCiblee(const QPointF&) {}
-void OutilPipettes::preleverHarmonisation(const QPointF&) {}
-void OutilPipettes::preleverNegatif(const QPointF&) {}
-void OutilPipettes::preleverBlancs(const QPointF&) {}
-bool OutilPipettes::appuyerOutilCible(const QPointF&) { return false; }
-void OutilPipettes::glisserOutilCible(const QPointF&) {}
-void OutilPipettes::relacherOutilCible() { outilCibleGlisse_ = false; }
+int OutilPipettes::bandeDeTeinte(double teinte) {
+    static constexpr double kCentres[8] = {0, 30, 60, 120, 180, 240, 285, 315};
+    double h = std::fmod(teinte, 360.0);
+    if (h < 0) h += 360.0;
+    int bande = 0;
+    double ecart = 1e9;
+    for (int i = 0; i < 8; ++i) {
+        const double d = std::fabs(h - kCentres[i]);
+        const double e = std::min(d, 360.0 - d);
+        if (e < ecart) {
+            ecart = e;
+            bande = i;
+        }
+    }
+    return bande;
+}
+
+bool OutilPipettes::appuyerOutilCible(const QPointF& p, const double* rgb, bool alt) {
+    if (outilCible_ == 0 || !session_.photo()) return false;
+    engine::DevelopParams& reglages = session_.params();
+    if (outilCible_ == 1) {
+        const double lu = std::clamp(0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2], 0.0, 255.0);
+        // The shown brightness is the curve's output: the point to move sits
+        // at the input the curve takes there.
+        const double entree = std::clamp(entreeCourbeMaitre(reglages.master, lu), 0.0, 255.0);
+        std::vector<engine::CurvePoint> courbe = reglages.master;
+        if (courbe.size() < 2) courbe = {{0, 0}, {255, 255}};
+        int index = -1;
+        for (size_t i = 0; i < courbe.size(); ++i)
+            if (std::fabs(courbe[i].x - entree) <= 10.0) {
+                index = int(i);
+                break;
+            }
+        if (index < 0) {
+            const engine::CurveLut table = engine::buildCurveLut(reglages.master);
+            const double sortie = 255.0 * std::clamp(double(engine::sampleLut(table, float(entree / 255.0))), 0.0, 1.0);
+            auto apres = courbe.begin();
+            for (auto it = courbe.begin(); it != courbe.end(); ++it)
+                if (!(it->x > entree)) apres = it + 1;
+            index = int(apres - courbe.begin());
+            courbe.insert(apres, {entree, sortie});
+        }
+        pointCourbe_ = index;
+        sortieDepart_ = courbe[size_t(index)].y;
+        reglages.master = std::move(courbe);
+    } else {
+        float c[3] = {float(rgb[0] / 255.0), float(rgb[1] / 255.0), float(rgb[2] / 255.0)};
+        float tsl[3];
+        engine::couleur::rgbToHsl(c, tsl);
+        bandeCible_ = bandeDeTeinte(tsl[0]);
+        luminanceCible_ = alt;
+        const engine::HslBand& b = reglages.hsl[size_t(bandeCible_)];
+        valeurDepart_ = alt ? b.lum : b.sat;
+    }
+    appui_ = p;
+    outilCibleGlisse_ = true;
+    return true;
+}
+
+bool OutilPipettes::glisserOutilCible(const QPointF& p) {
+    if (!outilCibleGlisse_) return false;
+    engine::DevelopParams& reglages = session_.params();
+    if (outilCible_ == 1) {
+        if (pointCourbe_ < 0 || pointCourbe_ >= int(reglages.master.size())) return false;
+        reglages.master[size_t(pointCourbe_)].y = std::clamp(sortieDepart_ + 0.85 * (appui_.y() - p.y()), 0.0, 255.0);
+        return true;
+    }
+    if (bandeCible_ < 0 || bandeCible_ > 7) return false;
+    engine::HslBand& b = reglages.hsl[size_t(bandeCible_)];
+    (luminanceCible_ ? b.lum : b.sat) = std::clamp(valeurDepart_ + (p.x() - appui_.x()) * 4.0 / 3.0, -100.0, 100.0);
+    return true;
+}
+
+QString OutilPipettes::relacherOutilCible() {
+    if (!outilCibleGlisse_) return {};
+    outilCibleGlisse_ = false;
+    return outilCible_ == 1 ? tr("Courbe (ajustement ciblé)") : tr("TSL (ajustement ciblé)");
+}
 
 void OutilPipettes::masquerLoupe() {
     masquerBulle(loupeCouleur_);
@@ -129,6 +204,7 @@ void OutilPipettes::oublierPhoto() {
     masquerLoupe();
     outilCible_ = 0;
     outilCibleGlisse_ = false;
+    bandeCible_ = -1;
 }
 
 }  // namespace vantorel

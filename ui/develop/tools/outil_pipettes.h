@@ -61,14 +61,24 @@ public:
     TargetTool armerOutilCible(TargetTool t);
 
     // ---- Picks and the target tool's drag (widget coordinates)
-    void preleverCiblee(const QPointF& p);
-    void preleverHarmonisation(const QPointF& p);
-    void preleverNegatif(const QPointF& p);
-    void preleverBlancs(const QPointF& p);
-    // A press of the target tool: true when it starts a drag.
-    bool appuyerOutilCible(const QPointF& p);
-    void glisserOutilCible(const QPointF& p);
-    void relacherOutilCible();
+    // A press of the target tool at the view point `p` over the colour
+    // `rgb` (0..255) shown there; `alt`: the Option (Alt) key is held. The
+    // curve mode grabs the master point at the tone the curve takes to that
+    // brightness (inserting one when none lies within 10), the HSL mode the
+    // nearest hue band (its luminance with `alt`, else its saturation).
+    // False when the tool is off.
+    bool appuyerOutilCible(const QPointF& p, const double* rgb, bool alt);
+    // Moves the grabbed point (up raises it) or band (right raises it);
+    // true when the settings changed.
+    bool glisserOutilCible(const QPointF& p);
+    // Ends the drag: the label to commit, empty when no drag ran.
+    QString relacherOutilCible();
+    // The band being edited (0..7, -1 before the first press) and whether
+    // its luminance (else its saturation) moves.
+    int bandeCible() const { return bandeCible_; }
+    bool luminanceCible() const { return luminanceCible_; }
+    // The band whose centre is nearest to the hue (degrees), the lower on a tie.
+    static int bandeDeTeinte(double teinte);
 
     // ---- Colour loupe
     // Samples `image` at the normalised point (x, y); outside 0..1 (or on a
@@ -103,6 +113,12 @@ private:
     int pipetteCible_ = -1;
     TargetTool outilCible_ = 0;
     bool outilCibleGlisse_ = false;
+    QPointF appui_;
+    int pointCourbe_ = -1;
+    double sortieDepart_ = 0;
+    int bandeCible_ = -1;
+    bool luminanceCible_ = false;
+    double valeurDepart_ = 0;
     QAbstractButton* boutonOutilCourbe_ = nullptr;
     QAbstractButton* boutonOutilTsl_ = nullptr;
     QString dernierePipette_ = QStringLiteral("wb");

@@ -1,6 +1,6 @@
 // The pickers tool on a session, without the view: each switch flips its own
-// picker, the target tool toggles by kind, picks change nothing until the
-// pickers sample, the loupe's mean, and what a photo change clears.
+// picker, the target tool toggles by kind and takes no press when off, the
+// loupe's mean, and what a photo change clears.
 
 #include <functional>
 
@@ -66,20 +66,20 @@ TEST_F(OutilPipettesTest, EachSwitchFlipsItsPickerAndTheTargetToolTogglesByKind)
     EXPECT_EQ(outil.armerOutilCible(2), 0) << "the same kind disarms";
 }
 
-TEST_F(OutilPipettesTest, PicksAndTheTargetToolChangeNothingYet) {
-    outil.basculerBlancs();
-    outil.armerOutilCible(2);
+TEST_F(OutilPipettesTest, TheTargetToolTakesNoPressWhenOffOrWithoutAPhoto) {
     const std::string avant = engine::toJson(session.params());
     const QPointF p(40, 30);
-    outil.preleverBlancs(p);
-    outil.preleverCiblee(p);
-    outil.preleverHarmonisation(p);
-    outil.preleverNegatif(p);
-    EXPECT_FALSE(outil.appuyerOutilCible(p));
-    EXPECT_FALSE(outil.outilCibleGlisse());
-    outil.glisserOutilCible(p + QPointF(60, 0));
-    outil.relacherOutilCible();
+    const double gris[3] = {128, 128, 128};
+    EXPECT_FALSE(outil.appuyerOutilCible(p, gris, false));
     EXPECT_EQ(engine::toJson(session.params()), avant);
+    outil.armerOutilCible(2);
+    session.clearPhoto();
+    const std::string ferme = engine::toJson(session.params());
+    EXPECT_FALSE(outil.appuyerOutilCible(p, gris, false));
+    EXPECT_FALSE(outil.outilCibleGlisse());
+    EXPECT_FALSE(outil.glisserOutilCible(p + QPointF(60, 0)));
+    EXPECT_TRUE(outil.relacherOutilCible().isEmpty());
+    EXPECT_EQ(engine::toJson(session.params()), ferme);
     EXPECT_EQ(c->developHistory(r.id, 10).size(), 0u);
 }
 
