@@ -765,6 +765,18 @@ public:
     // The image the defects are computed from (the full-resolution one when
     // zoomed in, outside crop mode and the before/after view) and its key.
     QImage defectsSource(bool* pleineResolution, quint64* cle) const;
+    // ---- The lens line
+    // What the lens database gave for the photo's lens settings.
+    struct InfoOptique {
+        bool baseObjectifs = false;      // the database is there
+        bool boitierConnu = false;       // it knows the camera
+        bool objectifConnu = false;      // it knows the lens
+        bool correctionBoitier = false;  // the camera's recorded correction applies instead
+        bool operator==(const InfoOptique&) const = default;
+    };
+    static QString libelleInfoOptique(const QString& objectif, const InfoOptique& info);
+    void onInfoOptiquePrete();
+    int recherchesOptiquePourTest() const;
     const EtatGeometrie& etatGeometrie() const;
 
 private:

@@ -236,7 +236,6 @@ void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
 void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
 void DevelopView::majEtatPoussieres() {}
 void DevelopView::updateKelvinDisplay() {}
-void DevelopView::updateLccInfo() {}
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {
     selectionsIA_->masquerZone();

@@ -20,12 +20,8 @@ void DevelopView::appliquerDeflou() {}
 void DevelopView::annulerDeflou() {}
 void DevelopView::installerModeleDeflou() {}
 void DevelopView::majProgressionDeflou() {}
-void DevelopView::buildLccDialog() {}
 void DevelopView::updateHarmonizeInfo() {}
 
-void DevelopView::majInfoOptique() {
-    if (QLabel* info = panneau_->infoOptique) info->setText(texteInfoOptique());
-}
 
 
 }  // namespace vantorel

@@ -7,7 +7,9 @@
 #include <QFutureWatcher>
 #include <QRect>
 
+#include "engine/model/detail_groups.h"
 #include "engine/ops/geometry/upright.h"
+#include "ui/develop/develop_view.h"
 
 namespace vantorel {
 
@@ -27,6 +29,14 @@ struct EtatGeometrie {
     int analysesUpright = 0;  // analyses started, for the tests
 
     QRect rectLoupe;
+
+    // The lens line's lookup: the request of the last one, its answer.
+    engine::LensCorrection requeteInfoOptique;
+    DevelopView::InfoOptique infoOptique;
+    bool infoOptiqueValide = false;
+    bool infoOptiqueEnCours = false;
+    int recherchesOptique = 0;
+    QFutureWatcher<DevelopView::InfoOptique> observateurInfoOptique;
 };
 
 // quarterTurns + 4 flipH + 8 flipV: an analysis holds for one key.
