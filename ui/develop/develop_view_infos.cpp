@@ -3,12 +3,15 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/etat_geometrie.h"
+#include "ui/develop/etat_harmonisation.h"
 #include "ui/develop/panneau_edition.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QtConcurrent/QtConcurrent>
 
 #include "engine/ops/geometry/optics.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -62,6 +65,63 @@ void DevelopView::onInfoOptiquePrete() {
     e.infoOptiqueValide = true;
     e.infoOptiqueEnCours = false;
     majInfoOptique();
+}
+
+void DevelopView::updateNegativeInfo() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.infoNegatif == nullptr) return;
+    const engine::NegativeConversion& n = session_.params().negative;
+    const bool actif = n.mode != 0;
+    if (!actif) {
+        pe.infoNegatif->clear();
+    } else if (n.baseR > 0 || n.baseG > 0 || n.baseB > 0) {
+        const QLocale l;
+        pe.infoNegatif->setText(tr("Point de film : R %1 · V %2 · B %3")
+                                    .arg(l.toString(n.baseR, 'f', 3), l.toString(n.baseG, 'f', 3),
+                                         l.toString(n.baseB, 'f', 3)));
+    } else {
+        pe.infoNegatif->setText(tr("Point de film non posé : la conversion reste inactive. Échantillonnez une zone "
+                                   "non exposée à la pipette."));
+    }
+    if (pe.pipetteNegatif != nullptr) {
+        pe.pipetteNegatif->setEnabled(session_.photo().has_value());
+        pe.pipetteNegatif->setVisible(actif);
+    }
+    if (pe.rangeeFilmNegatif != nullptr) pe.rangeeFilmNegatif->setVisible(actif);
+    for (SliderRow* r : {pe.cyanNegatif, pe.magentaNegatif, pe.jauneNegatif})
+        if (r != nullptr) {
+            r->setVisible(actif);
+            r->setEnabled(actif);
+        }
+}
+
+void DevelopView::updateHarmonizeInfo() {
+    PanneauEdition& pe = *panneau_;
+    const EtatHarmonisation& h = etatHarmonisation();
+    const bool photo = session_.photo().has_value();
+    if (pe.infoNormalisation != nullptr)
+        pe.infoNormalisation->setText(
+            h.zoneMemorisee ? tr("Cible : %1, zone (%2 %, %3 %)")
+                                  .arg(h.photoZone)
+                                  .arg(int(h.zoneX * 100))
+                                  .arg(int(h.zoneY * 100))
+                            : tr("Aucune zone mémorisée. Ouvrez la photo modèle puis cliquez une zone de référence à "
+                                 "la pipette."));
+    if (pe.normaliser != nullptr) pe.normaliser->setEnabled(h.zoneMemorisee && photo);
+    const engine::MatchLook& accord = session_.params().matchLook;
+    if (pe.infoAccord != nullptr) {
+        QString texte = h.modeleMemorise ? tr("Modèle : %1.").arg(h.nomModele)
+                                         : tr("Aucun modèle mémorisé. Ouvrez la photo modèle puis « Définir comme "
+                                              "modèle ».");
+        if (accord.enabled)
+            texte += tr(" Accord actif%1.")
+                         .arg(accord.refName.empty() ? QString()
+                                                     : tr(" (modèle %1)").arg(QString::fromStdString(accord.refName)));
+        pe.infoAccord->setText(texte);
+    }
+    if (pe.accorder != nullptr) pe.accorder->setEnabled(h.modeleMemorise && photo);
+    if (pe.intensiteAccord != nullptr) pe.intensiteAccord->setEnabled(accord.enabled);
+    if (pe.retirerAccord != nullptr) pe.retirerAccord->setEnabled(accord.enabled);
 }
 
 int DevelopView::recherchesOptiquePourTest() const { return geometrie_->recherchesOptique; }

@@ -20,7 +20,6 @@ void DevelopView::appliquerDeflou() {}
 void DevelopView::annulerDeflou() {}
 void DevelopView::installerModeleDeflou() {}
 void DevelopView::majProgressionDeflou() {}
-void DevelopView::updateHarmonizeInfo() {}
 
 
 

@@ -200,6 +200,7 @@ void DevelopView::construireSectionsCouleur() {
         bouton22(tr("Normaliser"), tr("Règle température, teinte et exposition pour ramener la zone sur la cible "
                                       "mémorisée."));
     connect(normaliser, &QPushButton::clicked, this, &DevelopView::applyNormalizeToCurrent);
+    pe.normaliser = normaliser;
     QWidget* rangeeNorm = rangee(nullptr, {{pe.pipetteNormalisation, 1}, {normaliser, 1}});
     pe.infoNormalisation = hintLabel(QString(), nullptr);
     ajouterPageEmpilee(pe.pagesHarmonisation, {legendeNorm, rangeeNorm, pe.infoNormalisation});
@@ -218,6 +219,7 @@ void DevelopView::construireSectionsCouleur() {
     pe.intensiteAccord->setToolTip(tr("Dose l'accord%1: 100 = statistiques du modèle, 0 = rendu d'origine").arg(nbsp));
     QPushButton* retirer = bouton22(tr("Retirer l'accord"), QString());
     connect(retirer, &QPushButton::clicked, this, &DevelopView::clearMatchLook);
+    pe.retirerAccord = retirer;
     pe.infoAccord = hintLabel(QString(), nullptr);
     ajouterPageEmpilee(pe.pagesHarmonisation,
                        {legendeAccord, rangeeAccord, pe.intensiteAccord, retirer, pe.infoAccord});

@@ -12,6 +12,7 @@
 #include "engine/ops/geometry/optics.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/etat_geometrie.h"
+#include "ui/develop/etat_harmonisation.h"
 #include "ui/develop/etat_lcc.h"
 #include "ui/develop/panneau_edition.h"
 
@@ -175,6 +176,55 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
     k.poserDefautsActifs(true);
     vue->launchDefectsView();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->canvas().masqueDefauts().isNull(); }));
+}
+
+TEST_F(Infos, TheNegativeAndHarmonisationLines) {
+    engine::NegativeConversion& n = vue->session().params().negative;
+    const struct {
+        int mode;
+        double r, g, b;
+        const char* attendu;
+    } cas[] = {
+        {0, 0.4, 0.3, 0.2, ""},
+        {2, 0, 0, 0, "Point de film non posé : la conversion reste inactive. Échantillonnez une zone non exposée à la pipette."},
+        {1, 0.412, 0.305, 0.198, "Point de film : R 0.412 · V 0.305 · B 0.198"},
+    };
+    const QLocale avant;
+    QLocale::setDefault(QLocale::c());
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.mode);
+        n.mode = c.mode;
+        n.baseR = c.r;
+        n.baseG = c.g;
+        n.baseB = c.b;
+        vue->updateNegativeInfo();
+        EXPECT_EQ(pe().infoNegatif->text(), QString::fromUtf8(c.attendu));
+        EXPECT_EQ(pe().pipetteNegatif->isHidden(), c.mode == 0);
+        EXPECT_EQ(pe().cyanNegatif->isEnabled(), c.mode != 0);
+    }
+    QLocale::setDefault(avant);
+
+    EtatHarmonisation& h = vue->etatHarmonisation();
+    vue->updateHarmonizeInfo();
+    EXPECT_TRUE(pe().infoNormalisation->text().startsWith(QStringLiteral("Aucune zone mémorisée.")));
+    EXPECT_FALSE(pe().normaliser->isEnabled());
+    EXPECT_FALSE(pe().retirerAccord->isEnabled());
+    h.zoneMemorisee = true;
+    h.zoneX = 0.257;
+    h.zoneY = 0.999;
+    h.photoZone = QStringLiteral("charte.dng");
+    h.modeleMemorise = true;
+    h.nomModele = QStringLiteral("modele.dng");
+    vue->session().params().matchLook.enabled = true;
+    vue->updateHarmonizeInfo();
+    EXPECT_EQ(pe().infoNormalisation->text(), QStringLiteral("Cible : charte.dng, zone (25 %, 99 %)"));
+    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle : modele.dng. Accord actif."));
+    EXPECT_TRUE(pe().normaliser->isEnabled());
+    EXPECT_TRUE(pe().accorder->isEnabled());
+    EXPECT_TRUE(pe().retirerAccord->isEnabled());
+    vue->session().params().matchLook.refName = "ref.jpg";
+    vue->updateHarmonizeInfo();
+    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle : modele.dng. Accord actif (modèle ref.jpg)."));
 }
 
 }  // namespace
