@@ -257,10 +257,28 @@ TEST_F(RecadrageVue, APendingToolSwitchIsGivenUp) {
     EXPECT_TRUE(vue->outilEnAttente().isEmpty());
     EXPECT_NE(vue->moduleActif(), QStringLiteral("masks")) << "the posted switch was dropped with the mode";
 
+    // Another photo gives the pending switch up, posted or not.
     vue->enterCropMode();
+    pg().uprightEnCours = true;
+    vue->onToolRailSelected(QStringLiteral("masks"));
+    pg().uprightEnCours = false;
+    vue->terminerTransitionGeometrieSiPrete();
+    vue->setPhoto(photo(*c, dossier.file("b.dng")));
+    QCoreApplication::processEvents();
+    EXPECT_NE(vue->moduleActif(), QStringLiteral("masks"));
+
+    // Another tool asked for meanwhile: only the last one opens.
+    vue->enterCropMode();
+    pg().uprightEnCours = true;
+    vue->onToolRailSelected(QStringLiteral("masks"));
+    pg().uprightEnCours = false;
+    vue->terminerTransitionGeometrieSiPrete();
     pg().uprightEnCours = true;
     vue->onToolRailSelected(QStringLiteral("heal"));
     pg().uprightEnCours = false;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vue->outilEnAttente(), QStringLiteral("heal")) << "the first posted switch was dropped";
+    EXPECT_TRUE(outil().actif());
     vue->terminerTransitionGeometrieSiPrete();
     QCoreApplication::processEvents();
     EXPECT_TRUE(vue->outilEnAttente().isEmpty());
