@@ -177,7 +177,8 @@ TEST_F(Entree, DoubleClickTogglesZoomUnlessAToolIsArmed) {
     vue_->toggleTargetedPicker();
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_FALSE(vue_->zoomActive());
-    vue_->toggleTargetedPicker();
+    // The pick took its colour and disarmed the picker.
+    EXPECT_FALSE(vue_->pipettes().ciblee());
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->canvas().niveauZoom(), 1);
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());

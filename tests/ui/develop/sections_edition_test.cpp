@@ -179,7 +179,11 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
         EXPECT_EQ(etapes().size(), avant + 1);
         EXPECT_EQ(etapes().back(), "Négatif");
         EXPECT_EQ(pe().modeNegatif->currentIndex(), c.mode);
-        EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film : R ")));
+        // Positive: no film-point line.
+        if (c.mode == 0)
+            EXPECT_TRUE(pe().infoNegatif->text().isEmpty());
+        else
+            EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film : R ")));
     }
 
     // An image under 8 pixels gives no estimate: the base stays unset.
