@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "app/startup.h"
+#include "ui/develop/profils_boitier.h"
 
 namespace vantorel::demarrage {
 
@@ -144,10 +145,6 @@ int reprendreDossierDonnees(const QString& source, const QString& cible, QSettin
         return migrationEchec(erreur, reglages.fileName());
     }
     return copies;
-}
-
-QString dossierProfilsBoitier() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/CameraProfiles");
 }
 
 bool renommerDossierProfilsBoitier(const QString& dossier) {

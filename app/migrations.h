@@ -39,9 +39,6 @@ int reprendreDossierDonnees(const QString& source, const QString& cible, QSettin
 // destination is then untouched).
 bool copierFichierSur(const QString& source, const QString& destination);
 
-// The current data folder followed by "/CameraProfiles".
-QString dossierProfilsBoitier();
-
 // Renames "<dossier>/RawTherapee" to "<dossier>/Camera Profiles" when the
 // first is a real directory and nothing exists at the second.
 bool renommerDossierProfilsBoitier(const QString& dossier);

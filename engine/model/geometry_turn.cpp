@@ -44,4 +44,34 @@ bool tournerGeometrieQuartDeTour(engine::GeometrySettings* g, int quarts) {
     return true;
 }
 
+void retournerGeometrie(engine::GeometrySettings* g, bool vertical) {
+    if (g == nullptr) return;
+    auto& h = g->uprightH;
+    h[1] = -h[1];
+    h[3] = -h[3];
+    g->rotation = -g->rotation;
+    g->angleDeg = -g->angleDeg;
+    if (vertical) {
+        g->flipV = !g->flipV;
+        g->perspVert = -g->perspVert;
+        h[5] = -h[5];
+        h[7] = -h[7];
+        g->decalageY = -g->decalageY;
+        for (auto& guide : g->guides) {
+            guide.y1 = 1 - guide.y1;
+            guide.y2 = 1 - guide.y2;
+        }
+    } else {
+        g->flipH = !g->flipH;
+        g->perspHorz = -g->perspHorz;
+        h[2] = -h[2];
+        h[6] = -h[6];
+        g->decalageX = -g->decalageX;
+        for (auto& guide : g->guides) {
+            guide.x1 = 1 - guide.x1;
+            guide.x2 = 1 - guide.x2;
+        }
+    }
+}
+
 }  // namespace vantorel

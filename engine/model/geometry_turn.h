@@ -15,4 +15,11 @@ namespace vantorel {
 // flips, upright and limiterCadre are kept.
 bool tournerGeometrieQuartDeTour(engine::GeometrySettings* g, int quarts);
 
+// Mirrors g left to right (or top to bottom when `vertical`): the flag
+// toggles, the upright matrix is conjugated by the mirror, both rotations
+// (angleDeg, rotation), the keystone and the offset across the axis change
+// sign and the guides are mirrored, so the mirrored photo keeps its level
+// and its corrections. The crop, aspect, echelle and quarterTurns are kept.
+void retournerGeometrie(engine::GeometrySettings* g, bool vertical);
+
 }  // namespace vantorel

@@ -89,6 +89,7 @@ class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
 class OutilRecadrage;
+struct EtatGeometrie;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
 class HistogramPanel;
@@ -102,6 +103,9 @@ struct PanneauEdition;
 struct PagesOutils;
 namespace toile {
 struct EtatAide;
+}
+namespace engine {
+struct ImageF32;
 }
 
 namespace resources {
@@ -653,7 +657,6 @@ public:
     void limiterCadreSiDemande();
     void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     int guideSousPointeur(const QPointF& p, int* extremite) const;
-    QPointF pointEcranVersSource(const QPointF& p) const;
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
     void pointerMasque(const QPointF& p);
@@ -764,13 +767,72 @@ public:
     // Commits the crop draft under `libelle` when crop mode is on, a photo
     // is open and the draft differs from the settings.
     void validerGesteGeometrie(const QString& libelle);
-    // Pixel size of the frame the crop is expressed in (quarter turns
-    // applied); empty without an image.
-    QSizeF tailleRepereRecadrage() const;
     // The draft and the page state written into the crop page's controls.
     void syncCropControlsFromDraft();
     void majUprightUi();
+    // ---- Crop frame: ratio, orientation and the canvas mappings
+    // The ratio (width over height) the frame must keep, 0 for none: a
+    // chosen format (following the frame's orientation), else the ratio
+    // captured by the lock.
+    double lockedCropRatio() const;
     void majEtatVerrouRapport();
+    // The format combo's texts follow the frame's orientation.
+    void majLibellesFormat();
+    // The source size as turned (the record's until the base is decoded).
+    QSizeF tailleOrienteeCadre() const;
+    // Pixel size the normalised frame refers to: the displayed image's when
+    // its ratio agrees within one and a half pixels, else the oriented size.
+    QSize tailleRepereRecadrage() const;
+    // Where an image of `taille` is drawn, fitted in the free canvas area.
+    QRect imageTargetRect(const QSize& taille) const;
+    // Canvas point to normalised source point (as turned and mirrored) through
+    // the draft geometry, and back; false when the mapping fails.
+    bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
+    bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
+    // ---- Straightening and upright from the photo's lines
+    // A producer, run on a worker, of the reduced render the analyses read:
+    // the settings without their crop, straightening, perspective, masks
+    // and costly effects, turned and mirrored as the draft (its upright
+    // matrix kept when `avecUpright`); empty without a base or on failure.
+    std::function<engine::ImageF32()> preparerImageAnalyse(bool avecUpright) const;
+    std::shared_ptr<const resources::CatalogResources> contexteRessources() const;
+    void runAutoDeskew();
+    void onAutoDeskewReady();
+    void onUprightPret();
+    void appliquerUpright(int mode);
+    bool loupeGuideVisible() const;
+    QRect rectLoupeGuide() const;
+    void dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible);
+    QString texteEtatUprightPourTest() const;
+    // ---- Demosaicing and camera profiles
+    // The live demosaic name without its "-ca" suffix; whether it is Menon.
+    std::string voieDeBaseCourante() const;
+    bool voieBayerCourante() const;
+    // ---- Defects view
+    // The image the defects are computed from (the full-resolution one when
+    // zoomed in, outside crop mode and the before/after view) and its key.
+    QImage defectsSource(bool* pleineResolution, quint64* cle) const;
+    // ---- The lens line
+    // What the lens database gave for the photo's lens settings.
+    struct InfoOptique {
+        bool baseObjectifs = false;      // the database is there
+        bool boitierConnu = false;       // it knows the camera
+        bool objectifConnu = false;      // it knows the lens
+        bool correctionBoitier = false;  // the camera's recorded correction applies instead
+        bool operator==(const InfoOptique&) const = default;
+    };
+    static QString libelleInfoOptique(const QString& objectif, const InfoOptique& info);
+    void onInfoOptiquePrete();
+    int recherchesOptiquePourTest() const;
+    const EtatGeometrie& etatGeometrie() const;
+
+private:
+    void lierOutilRecadrage();
+    void connecterAnalysesGeometrie();
+    void peindreLoupeGuide(QPainter& p);
+    std::unique_ptr<EtatGeometrie> geometrie_;
+
+public:
     // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
     // generer) and the page shown for it; another variant of the selected
     // resynthesis spot.

@@ -87,7 +87,6 @@ qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablis
 
 bool DevelopView::annulationLocaleEnAttente() const { return recadrage_->annulationLocaleEnAttente(); }
 
-void DevelopView::leaveCropMode(bool appliquer) { recadrage_->quitter(appliquer); }
 
 engine::DevelopParams DevelopView::effectiveRenderParams() const {
     engine::DevelopParams p = session_.paramsApercu() ? *session_.paramsApercu() : session_.params();

@@ -4,6 +4,7 @@
 // to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/panneau_edition.h"
@@ -72,7 +73,7 @@ void DevelopView::selectToolUi(const QString& id) {
 
 bool DevelopView::transitionGeometrieEnCours() const {
     const RevisionsRendu& r = rendus_->revisions();
-    return recadrage_->actif() && r.affichee < r.demandee;
+    return recadrage_->actif() && (pages_->uprightEnCours || r.affichee < r.demandee);
 }
 
 void DevelopView::terminerTransitionGeometrieSiPrete() {
@@ -233,7 +234,6 @@ void DevelopView::invaliderApercuDebruitageIa() { apercusIA_->invaliderApercuDeb
 void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
 void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
 void DevelopView::updateKelvinDisplay() {}
-void DevelopView::updateLccInfo() {}
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {
     selectionsIA_->masquerZone();
@@ -246,22 +246,6 @@ void DevelopView::sortirDesignationDetourage() {
 }
 
 void DevelopView::majPointageMasque() { masques_->majPointage(); }
-void DevelopView::majRatioActuelLabel() {}
-
-void DevelopView::launchDefectsView() {
-    if (!calques_->defautsActifs()) {
-        calques_->demanderDefauts(0);
-        return;
-    }
-    const QImage& source = rendus_->image();
-    if (source.isNull()) return;
-    const qint64 cle = qint64(qHashMulti(0, source.cacheKey(), source.width(), source.height(), calques_->seuilDefauts()));
-    const bool enCours = calques_->cleDefautsDemandes() != calques_->cleDefautsAffiches();
-    if (cle == calques_->cleDefautsAffiches() && !toile_.masqueDefauts().isNull()) return;
-    if (cle == calques_->cleDefautsDemandes() && enCours) return;
-    calques_->demanderDefauts(cle);
-    calques_->lancerCarteDefauts(source);
-}
 
 bool DevelopView::defectsVisible() const {
     return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !montreAvant() &&

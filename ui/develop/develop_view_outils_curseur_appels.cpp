@@ -61,6 +61,7 @@ void DevelopView::construireOutilsRetouche() {
         if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
         emit zoomChange();
     });
+    lierOutilRecadrage();
     connect(recadrage_, &OutilRecadrage::outilsDesarmes, this, [this](bool regle) {
         if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); regle && b != nullptr)
             b->setChecked(false);
@@ -86,31 +87,16 @@ void DevelopView::construireOutilsRetouche() {
 
 // ---- Crop and straightening
 
-void DevelopView::enterCropMode() { recadrage_->entrer(); }
-
-// Turning and mirroring come with the crop tool's geometry work: until
-// rotateCrop and flipCropAxis do it, their entries stay disabled.
 bool DevelopView::pivotMiroirDisponible() const { return recadrage_->pivotMiroirDisponible(); }
 
-void DevelopView::flipCropAxis(bool vertical) { recadrage_->flipCropAxis(vertical); }
 void DevelopView::cycleCropOverlay() { recadrage_->cycleCropOverlay(); }
 void DevelopView::cyclerFormatRecadrage() { recadrage_->cyclerFormatRecadrage(); }
-void DevelopView::rotateCrop(int sens) { recadrage_->rotateCrop(sens); }
 void DevelopView::reinitialiserGeometrie() { recadrage_->reinitialiserGeometrie(); }
 int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
 void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
-void DevelopView::limiterCadreSiDemande() { recadrage_->limiterCadreSiDemande(); }
 void DevelopView::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
     recadrage_->applyRulerSegment(debut, fin);
 }
-int DevelopView::guideSousPointeur(const QPointF& p, int* extremite) const {
-    return recadrage_->guideSousPointeur(p, extremite);
-}
-QPointF DevelopView::pointEcranVersSource(const QPointF& p) const { return recadrage_->pointEcranVersSource(p); }
-void DevelopView::ajouterGuideUpright(const QPointF& debut, const QPointF& fin) {
-    recadrage_->ajouterGuideUpright(debut, fin);
-}
-void DevelopView::recalculerUprightGuide(bool relancer) { recadrage_->recalculerUprightGuide(relancer); }
 void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedressementEnAttente(); }
 
 // ---- Masks and gradients

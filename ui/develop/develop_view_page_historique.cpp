@@ -51,6 +51,11 @@ QStringList InvitesPages::choisirFichiers(QWidget* parent, const QString& titre,
     return QFileDialog::getOpenFileNames(parent, titre, dossier, filtre);
 }
 
+QString InvitesPages::choisirFichier(QWidget* parent, const QString& titre, const QString& depart,
+                                     const QString& filtre) {
+    return QFileDialog::getOpenFileName(parent, titre, depart, filtre);
+}
+
 namespace {
 
 void repolir(QWidget* w) {

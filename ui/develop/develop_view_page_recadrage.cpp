@@ -411,20 +411,6 @@ void DevelopView::validerGesteGeometrie(const QString& libelle) {
     onParamsCommitted(libelle);
 }
 
-QSizeF DevelopView::tailleRepereRecadrage() const {
-    double w = 0.0, h = 0.0;
-    if (const std::shared_ptr<ImageBuffer>& base = rendus_->base(); base && base->width > 0 && base->height > 0) {
-        w = base->width;
-        h = base->height;
-    } else if (session_.photo()) {
-        w = session_.photo()->width;
-        h = session_.photo()->height;
-    }
-    const Geometrie& g = recadrage_->actif() ? recadrage_->brouillon() : session_.params().geometry;
-    if (((g.quarterTurns % 4) + 4) % 2 == 1) std::swap(w, h);
-    return {w, h};
-}
-
 void DevelopView::syncCropControlsFromDraft() {
     PagesOutils& p = *pages_;
     if (p.redressement == nullptr) return;
@@ -458,22 +444,8 @@ void DevelopView::majUprightUi() {
     p.effacerGuides->setEnabled(!g.guides.empty());
 }
 
-void DevelopView::majEtatVerrouRapport() {
-    PagesOutils& p = *pages_;
-    if (p.boutonVerrou == nullptr) return;
-    const QSignalBlocker bloque(p.boutonVerrou);
-    p.boutonVerrou->setChecked(p.rapportVerrouille);
-}
-
 // The frame's ratio and the Upright analysis are the crop tool's work.
 void DevelopView::appliquerRapportAuCadre() {}
 
-void DevelopView::lancerUpright(int mode) {
-    if (mode < 0 || mode > 5) return;
-    enterCropMode();
-    if (!recadrage_->actif()) return;
-    recadrage_->brouillon().upright = mode;
-    majUprightUi();
-}
 
 }  // namespace vantorel

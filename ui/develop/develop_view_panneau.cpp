@@ -11,6 +11,7 @@
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 
+#include <QStackedWidget>
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>

@@ -20,21 +20,7 @@ void DevelopView::appliquerDeflou() {}
 void DevelopView::annulerDeflou() {}
 void DevelopView::installerModeleDeflou() {}
 void DevelopView::majProgressionDeflou() {}
-void DevelopView::buildLccDialog() {}
-void DevelopView::chooseDcpProfile() {}
-void DevelopView::clearDcpProfile() {}
-void DevelopView::updateHarmonizeInfo() {}
 
-void DevelopView::majInfoOptique() {
-    if (QLabel* info = panneau_->infoOptique) info->setText(texteInfoOptique());
-}
 
-void DevelopView::updateDcpInfo() {
-    QLabel* info = panneau_->infoDcp;
-    if (info == nullptr) return;
-    const QString dcp = QString::fromStdString(session_.params().cameraProfile.dcp);
-    info->setText(QFileInfo(dcp).fileName());
-    info->setVisible(!dcp.isEmpty());
-}
 
 }  // namespace vantorel

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -200,6 +201,7 @@ void DevelopView::construireSectionsCouleur() {
         bouton22(tr("Normaliser"), tr("Règle température, teinte et exposition pour ramener la zone sur la cible "
                                       "mémorisée."));
     connect(normaliser, &QPushButton::clicked, this, &DevelopView::applyNormalizeToCurrent);
+    pe.normaliser = normaliser;
     QWidget* rangeeNorm = rangee(nullptr, {{pe.pipetteNormalisation, 1}, {normaliser, 1}});
     pe.infoNormalisation = hintLabel(QString(), nullptr);
     ajouterPageEmpilee(pe.pagesHarmonisation, {legendeNorm, rangeeNorm, pe.infoNormalisation});
@@ -218,6 +220,7 @@ void DevelopView::construireSectionsCouleur() {
     pe.intensiteAccord->setToolTip(tr("Dose l'accord%1: 100 = statistiques du modèle, 0 = rendu d'origine").arg(nbsp));
     QPushButton* retirer = bouton22(tr("Retirer l'accord"), QString());
     connect(retirer, &QPushButton::clicked, this, &DevelopView::clearMatchLook);
+    pe.retirerAccord = retirer;
     pe.infoAccord = hintLabel(QString(), nullptr);
     ajouterPageEmpilee(pe.pagesHarmonisation,
                        {legendeAccord, rangeeAccord, pe.intensiteAccord, retirer, pe.infoAccord});
@@ -243,10 +246,16 @@ void DevelopView::reloadTargetedList() {
     const bool bloque = pe.listeCiblees->blockSignals(true);
     pe.listeCiblees->clear();
     for (std::size_t i = 0; i < liste.size(); ++i) {
-        const QString nom = QString::fromStdString(liste[i].name);
-        pe.listeCiblees->addItem(nom.isEmpty() ? tr("Correction %1").arg(i + 1) : nom);
+        const engine::TargetedColor& t = liste[i];
+        QString texte = t.name.empty() ? tr("Correction %1").arg(i + 1) : QString::fromStdString(t.name);
+        if (t.skin) texte += tr("  ·  tons chair");
+        QPixmap pastille(14, 14);
+        pastille.fill(QColor::fromRgbF(float(std::clamp(t.refR, 0.0, 1.0)), float(std::clamp(t.refG, 0.0, 1.0)),
+                                       float(std::clamp(t.refB, 0.0, 1.0))));
+        pe.listeCiblees->addItem(new QListWidgetItem(QIcon(pastille), texte));
     }
-    pe.listeCiblees->setCurrentRow(pe.cibleeSelection);
+    if (pe.cibleeSelection >= 0 && pe.cibleeSelection < int(liste.size()))
+        pe.listeCiblees->setCurrentRow(pe.cibleeSelection);
     pe.listeCiblees->blockSignals(bloque);
 }
 
@@ -267,20 +276,29 @@ void DevelopView::syncTargetedControls() {
     pe.tonsChair->setChecked(t.skin);
     pe.tonsChair->setEnabled(valide);
     pe.supprimerCiblee->setEnabled(valide);
+    // Skin tones are evened out, other colours shifted.
+    for (SliderRow* r : {pe.cibleeTeinte, pe.cibleeSaturation, pe.cibleeLuminosite}) r->setVisible(!t.skin);
+    for (SliderRow* r : {pe.uniTeinte, pe.uniChroma, pe.uniLuminosite}) r->setVisible(t.skin);
+    if (pe.isolerPlage != nullptr) {
+        pe.isolerPlage->setEnabled(valide);
+        pe.isolerPlage->setChecked(valide && session_.params().targetedIsolation == sel);
+    }
     synchronisationControles_ = avant;
     if (valide) {
         const QColor c = QColor::fromRgbF(float(std::clamp(t.refR, 0.0, 1.0)), float(std::clamp(t.refG, 0.0, 1.0)),
                                           float(std::clamp(t.refB, 0.0, 1.0)));
-        pe.pastilleCiblee->setStyleSheet(QStringLiteral("background:%1; border-radius:4px;").arg(c.name()));
-        pe.aideCiblee->setText(pe.listeCiblees->item(sel) != nullptr ? pe.listeCiblees->item(sel)->text() : QString());
+        theme::reappliquerApparence(pe.pastilleCiblee, [c] {
+            return QStringLiteral("background:%1; border-radius:%2px;").arg(c.name()).arg(4);
+        });
     } else {
         theme::reappliquerApparence(pe.pastilleCiblee, [] {
             if (theme::detail::gTheme == 0) return QStringLiteral("background:#3a3a42; border-radius:4px;");
             return QStringLiteral("background:%1; border-radius:%2px;").arg(theme::detail::gJetons.island.name()).arg(4);
         });
-        pe.aideCiblee->setText(liste.empty() ? tr("Aucune correction ciblée.")
-                                             : tr("Choisissez une correction dans la liste."));
     }
+    const int n = int(liste.size());
+    pe.aideCiblee->setText(n == 0 ? tr("Aucune correction ciblée.")
+                                  : tr("%1 %2.").arg(compteEtNom(n, tr("correction")), accorderAdjectif(n, tr("ciblée"))));
 }
 
 void DevelopView::syncTargetedIsolation() {
@@ -299,7 +317,10 @@ void DevelopView::collectTargetedFromControls() {
     const PanneauEdition& pe = *panneau_;
     auto& liste = session_.params().targetedColors;
     const int sel = pe.cibleeSelection;
-    if (pe.tonsChair == nullptr || sel < 0 || sel >= int(liste.size())) return;
+    const bool valide = pe.tonsChair != nullptr && sel >= 0 && sel < int(liste.size());
+    session_.params().targetedIsolation =
+        valide && pe.isolerPlage != nullptr && pe.isolerPlage->isChecked() ? sel : -1;
+    if (!valide) return;
     engine::TargetedColor& t = liste[std::size_t(sel)];
     for (const LigneCiblee& l : kLignesCiblees) t.*l.champ = (pe.*l.ligne)->value();
     t.skin = pe.tonsChair->isChecked();

@@ -145,20 +145,6 @@ void DevelopView::choisirModeNegatif(int index) {
     onParamsCommitted(tr("Négatif"));
 }
 
-void DevelopView::updateNegativeInfo() {
-    QLabel* info = panneau_->infoNegatif;
-    if (info == nullptr) return;
-    const engine::NegativeConversion& n = session_.params().negative;
-    if (n.baseR > 0 || n.baseG > 0 || n.baseB > 0) {
-        const QLocale l;
-        info->setText(tr("Point de film : R %1 · V %2 · B %3")
-                          .arg(l.toString(n.baseR, 'f', 3), l.toString(n.baseG, 'f', 3), l.toString(n.baseB, 'f', 3)));
-    } else {
-        info->setText(tr("Point de film non posé : la conversion reste inactive. Échantillonnez une zone non exposée "
-                         "à la pipette."));
-    }
-}
-
 // ---- Detail
 
 void DevelopView::construireSectionDetail() {
@@ -266,19 +252,6 @@ void DevelopView::majEtatModeProfil() {
                       .arg(nbsp)
                       .arg(engine::ops::noiseProfileCount());
     combo->setToolTip(aide);
-}
-
-void DevelopView::applyDemosaicChoice(const QString& label) {
-    const PanneauEdition& pe = *panneau_;
-    if (!session_.photo() || pe.caCapteur == nullptr) return;
-    std::string& texte = session_.params().demosaic;
-    const bool avait = engine::demosaicLateralCa(texte);
-    if (avait) texte.resize(texte.size() - 3);
-    if (pe.caCapteur->isChecked()) texte += "-ca";
-    onParamsCommitted(label);
-    // What the demosaic affects is decoded again from the original.
-    ensureFullMaster();
-    scheduleRender();
 }
 
 // ---- AI denoise and deblur

@@ -255,6 +255,24 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
                               QPointF(c.left(), c.center().y()),                    QPointF(c.right(), c.center().y()),
                               c.bottomLeft(), QPointF(c.center().x(), c.bottom()), c.bottomRight()};
     for (const QPointF& pt : points) p.drawRect(QRectF(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0));
+
+    // The upright guides, the one being drawn, and the magnifier.
+    if (recadrage_->outilGuides() || !recadrage_->brouillon().guides.empty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(j.acchi, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.setBrush(j.acchi);
+        for (const auto& guide : recadrage_->brouillon().guides) {
+            QPointF a, b;
+            if (!pointSourceVersEcran(guide.x1, guide.y1, &a) || !pointSourceVersEcran(guide.x2, guide.y2, &b)) continue;
+            p.drawLine(a, b);
+            p.drawEllipse(a, 3.5, 3.5);
+            p.drawEllipse(b, 3.5, 3.5);
+        }
+        if (recadrage_->guideEnCreation()) p.drawLine(recadrage_->debutTrace(), recadrage_->finTrace());
+        p.restore();
+    }
+    peindreLoupeGuide(p);
 }
 
 void DevelopView::paintEvent(QPaintEvent*) {

@@ -44,6 +44,8 @@ public:
     // The files chosen, empty when cancelled.
     virtual QStringList choisirFichiers(QWidget* parent, const QString& titre, const QString& dossier,
                                         const QString& filtre);
+    // One file to open, starting at `depart`; empty when cancelled.
+    virtual QString choisirFichier(QWidget* parent, const QString& titre, const QString& depart, const QString& filtre);
 };
 
 struct PagesOutils {
@@ -73,6 +75,9 @@ struct PagesOutils {
     bool rapportVerrouille = false;
     double rapportFige = 0.0;  // width / height in pixels when locked, else 0
     int guideSaisi = -1;
+    // Render-request serials when crop mode was last entered, and entered or left.
+    quint64 serieEntreeRecadrage = 0;
+    quint64 serieBasculeRecadrage = 0;
     bool uprightEnCours = false;
     QString messageUpright;
 

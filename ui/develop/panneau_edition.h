@@ -189,6 +189,8 @@ struct PanneauEdition {
     SliderRow* intensiteAccord = nullptr;
     QPushButton* definirAccord = nullptr;
     QPushButton* accorder = nullptr;
+    QPushButton* normaliser = nullptr;
+    QPushButton* retirerAccord = nullptr;
     QLabel* infoAccord = nullptr;
     // Film simulation, grain, vignette, diffusion, halation
     FilmSimPanel* films = nullptr;

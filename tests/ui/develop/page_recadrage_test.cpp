@@ -120,19 +120,20 @@ TEST_F(PageRecadrage, OneTransformationSliderWritesAllSevenAndCommitsUnderItsLab
     EXPECT_EQ(etapes().size(), avant);
 }
 
-TEST_F(PageRecadrage, GuidedUprightShowsTheGuidesRow) {
+// Without a decoded photo the Upright modes start nothing.
+TEST_F(PageRecadrage, UprightModesNeedTheDecodedPhoto) {
     vue->syncCropControlsFromDraft();
-    for (int mode : {2, 1, 2, 0, 5}) {
+    for (int mode : {2, 1, 5}) {
         SCOPED_TRACE(mode);
         emit pg().comboUpright->activated(mode);
-        EXPECT_EQ(outil().brouillon().upright, mode);
-        EXPECT_TRUE(pg().boutonsUpright[size_t(mode)]->isChecked());
-        EXPECT_EQ(pg().rangeeGuides->isHidden(), mode != 2);
+        EXPECT_EQ(outil().brouillon().upright, 0);
+        EXPECT_FALSE(pg().uprightEnCours);
+        EXPECT_TRUE(pg().boutonsUpright[0]->isChecked());
+        EXPECT_TRUE(pg().rangeeGuides->isHidden());
     }
-    emit pg().comboUpright->activated(7);
-    EXPECT_EQ(outil().brouillon().upright, 5);
     EXPECT_EQ(pg().compteGuides->text(), QStringLiteral("Guides\u00a0: 0 / 4"));
     EXPECT_FALSE(pg().effacerGuides->isEnabled());
+    EXPECT_TRUE(etapes().empty());
 }
 
 TEST_F(PageRecadrage, LimitToTheImageCommitsAndIsQuietWhileSyncing) {

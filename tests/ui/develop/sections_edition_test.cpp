@@ -179,7 +179,11 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
         EXPECT_EQ(etapes().size(), avant + 1);
         EXPECT_EQ(etapes().back(), "Négatif");
         EXPECT_EQ(pe().modeNegatif->currentIndex(), c.mode);
-        EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film : R ")));
+        // Positive: no film-point line.
+        if (c.mode == 0)
+            EXPECT_TRUE(pe().infoNegatif->text().isEmpty());
+        else
+            EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film : R ")));
     }
 
     // An image under 8 pixels gives no estimate: the base stays unset.
@@ -392,18 +396,31 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     engine::DevelopParams p;
     p.targetedColors.resize(2);
     p.targetedColors[1].name = "Ciel";
+    p.targetedColors[0].skin = true;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
     ASSERT_EQ(pe().listeCiblees->count(), 2);
+    EXPECT_EQ(pe().listeCiblees->item(0)->text(), QStringLiteral("Correction 1  ·  tons chair"));
+    EXPECT_EQ(pe().listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
+    EXPECT_FALSE(pe().isolerPlage->isEnabled()) << "nothing selected";
+    pe().listeCiblees->setCurrentRow(0);
+    EXPECT_TRUE(pe().cibleeTeinte->isHidden()) << "skin tones are evened out, not shifted";
+    EXPECT_FALSE(pe().uniTeinte->isHidden());
     pe().listeCiblees->setCurrentRow(1);
     EXPECT_EQ(vue->cibleeSelectionnee(), 1);
-    EXPECT_EQ(pe().aideCiblee->text(), QStringLiteral("Ciel"));
+    EXPECT_EQ(pe().aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
+    EXPECT_FALSE(pe().cibleeTeinte->isHidden());
+    EXPECT_TRUE(pe().uniTeinte->isHidden());
     pe().cibleeSaturation->setValue(-25);
     vue->collectParamsFromSliders();
     EXPECT_EQ(vue->session().params().targetedColors[1].satShift, -25);
     EXPECT_EQ(vue->session().params().targetedColors[0].satShift, 0);
     pe().isolerPlage->setChecked(true);
     EXPECT_EQ(vue->session().params().targetedIsolation, 1);
+    pe().isolerPlage->setChecked(false);
+    vue->collectParamsFromSliders();
+    EXPECT_EQ(vue->session().params().targetedIsolation, -1);
+    pe().isolerPlage->setChecked(true);
     pe().supprimerCiblee->click();
     EXPECT_EQ(stockes().targetedColors.size(), 1u);
     EXPECT_EQ(vue->cibleeSelectionnee(), 0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_session.h"
 
 namespace vantorel {
@@ -70,26 +71,42 @@ void OutilRecadrage::quitter(bool appliquer) {
     emit modeChange(false);
 }
 
-// Turning and mirroring come with the crop tool's geometry work: until
-// rotateCrop and flipCropAxis do it, their entries stay disabled.
-bool OutilRecadrage::pivotMiroirDisponible() const { return false; }
+bool OutilRecadrage::pivotMiroirDisponible() const { return true; }
 
-void OutilRecadrage::flipCropAxis(bool) {}
+void OutilRecadrage::flipCropAxis(bool vertical) { emit miroirDemande(vertical); }
 void OutilRecadrage::cycleCropOverlay() {}
 void OutilRecadrage::cyclerFormatRecadrage() {}
-void OutilRecadrage::rotateCrop(int) {}
+void OutilRecadrage::rotateCrop(int sens) { emit pivotDemande(sens); }
 void OutilRecadrage::reinitialiserGeometrie() {}
 int OutilRecadrage::hitTestCrop(const QPointF&) const { return 0; }
 void OutilRecadrage::dragCropTo(const QPointF&) {}
-void OutilRecadrage::limiterCadreSiDemande() {}
+void OutilRecadrage::limiterCadreSiDemande() {
+    if (!brouillon_.limiterCadre || !liens_.tailleOrientee) return;
+    const QSizeF s = liens_.tailleOrientee();
+    if (engine::ops::limiterCadreALImage(&brouillon_, s.width(), s.height())) emit cadreLimite();
+}
 void OutilRecadrage::applyRulerSegment(const QPointF&, const QPointF&) {}
-int OutilRecadrage::guideSousPointeur(const QPointF&, int* extremite) const {
+int OutilRecadrage::guideSousPointeur(const QPointF& p, int* extremite) const {
+    if (liens_.guideSous) return liens_.guideSous(p, extremite);
     if (extremite != nullptr) *extremite = 0;
     return -1;
 }
-QPointF OutilRecadrage::pointEcranVersSource(const QPointF& p) const { return p; }
-void OutilRecadrage::ajouterGuideUpright(const QPointF&, const QPointF&) {}
-void OutilRecadrage::recalculerUprightGuide(bool) {}
+
+void OutilRecadrage::poserOutilGuides(bool actif) {
+    outilGuides_ = actif;
+    guideEnCreation_ = false;
+    guideDeplace_ = -1;
+    guideSurvole_ = -1;
+}
+bool OutilRecadrage::pointEcranVersSource(const QPointF& p, double* sx, double* sy) const {
+    return liens_.versSource && liens_.versSource(p, sx, sy);
+}
+void OutilRecadrage::ajouterGuideUpright(const QPointF& debut, const QPointF& fin) {
+    if (liens_.ajouterGuide) liens_.ajouterGuide(debut, fin);
+}
+void OutilRecadrage::recalculerUprightGuide(bool valider) {
+    if (liens_.recalculerGuide) liens_.recalculerGuide(valider);
+}
 
 bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {
     if (regleArmee_) {
@@ -125,11 +142,11 @@ bool OutilRecadrage::deplacer(const QPointF& p, bool bouton) {
     if (regleEnTrace_ || guideEnCreation_) {
         finRegle_ = p;
     } else if (guideDeplace_ >= 0) {
-        const QPointF s = pointEcranVersSource(p);
-        if (guideDeplace_ < int(brouillon_.guides.size())) {
+        double sx = 0.0, sy = 0.0;
+        if (guideDeplace_ < int(brouillon_.guides.size()) && pointEcranVersSource(p, &sx, &sy)) {
             auto& g = brouillon_.guides[size_t(guideDeplace_)];
-            (extremiteGuide_ == 0 ? g.x1 : g.x2) = s.x();
-            (extremiteGuide_ == 0 ? g.y1 : g.y2) = s.y();
+            (extremiteGuide_ == 0 ? g.x1 : g.x2) = sx;
+            (extremiteGuide_ == 0 ? g.y1 : g.y2) = sy;
         }
     } else if (outilGuides_ && !bouton) {
         guideSurvole_ = guideSousPointeur(p, &extremiteSurvolee_);
@@ -233,7 +250,7 @@ OutilRecadrage::Touche OutilRecadrage::touche(int k, bool shift) {
         return Touche::Prise;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        quitter(true);
+        sortir(true);
         emit repeindre();
         return Touche::Prise;
     case Qt::Key_Escape:
@@ -246,7 +263,7 @@ OutilRecadrage::Touche OutilRecadrage::touche(int k, bool shift) {
             regleArmee_ = regleEnTrace_ = false;
             emit outilsDesarmes(true);
         } else {
-            quitter(false);
+            sortir(false);
         }
         emit repeindre();
         return Touche::Prise;
@@ -268,6 +285,19 @@ OutilRecadrage::Touche OutilRecadrage::touche(int k, bool shift) {
     default:
         return Touche::Ignoree;
     }
+}
+
+void OutilRecadrage::sortir(bool valider) {
+    if (liens_.sortir)
+        liens_.sortir(valider);
+    else
+        quitter(valider);
+}
+
+void OutilRecadrage::terminerOutils() {
+    oublierGestes();
+    regleArmee_ = false;
+    outilGuides_ = false;
 }
 
 void OutilRecadrage::oublierGestes() {

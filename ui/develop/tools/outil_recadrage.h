@@ -3,15 +3,19 @@
 // (what the canvas shows and renders while the mode is on, committed as
 // "Recadrage" when it ends), the straightening ruler, the Upright guides and
 // the wheel's straightening, committed as "Redressement" after a pause.
-// The crop frame's handles, turning, mirroring, formats, overlays and the
-// guides' geometry come with the crop tool's own work: until then those
-// operations refuse (part 0, no guide) and change nothing.
+// Turns, mirrors, the frame limit and the pointer's place on the source go
+// through the owner (they need its page and canvas); the frame's handles,
+// formats, overlays and the guides' geometry come with the canvas gestures:
+// until then those operations refuse (part 0, no guide) and change nothing.
 //
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
 
 #include <QObject>
 #include <QPointF>
+#include <QSizeF>
+
+#include <functional>
 
 #include "engine/model/develop_params.h"
 
@@ -34,10 +38,26 @@ public:
         Ordinaire,  // as outside crop mode
     };
 
+    // What the owner answers for the tool.
+    struct Liens {
+        // Canvas point to normalised source point; false when it has none.
+        std::function<bool(const QPointF&, double*, double*)> versSource;
+        // The oriented source size the frame is limited in.
+        std::function<QSizeF()> tailleOrientee;
+        // Ends crop mode (Return, Escape); quitter when unset.
+        std::function<void(bool)> sortir;
+        // The guides: the one under a canvas point, one drawn, the upright
+        // recomputed from them (committed when asked).
+        std::function<int(const QPointF&, int*)> guideSous;
+        std::function<void(const QPointF&, const QPointF&)> ajouterGuide;
+        std::function<void(bool)> recalculerGuide;
+    };
+
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
     ~OutilRecadrage() override;
 
     DevelopSession& session() const { return session_; }
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Mode and draft
     bool actif() const { return actif_; }
@@ -59,7 +79,7 @@ public:
     void quitter(bool appliquer);
 
     // ---- The crop tool's operations
-    // Whether rotateCrop and flipCropAxis do their work (not yet).
+    // Turns and mirrors are asked of the owner (pivotDemande, miroirDemande).
     bool pivotMiroirDisponible() const;
     void flipCropAxis(bool vertical);
     void cycleCropOverlay();
@@ -73,7 +93,7 @@ public:
     void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     // The guide under `p` and the end of it in `extremite`; -1 for none.
     int guideSousPointeur(const QPointF& p, int* extremite) const;
-    QPointF pointEcranVersSource(const QPointF& p) const;
+    bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
 
@@ -81,6 +101,12 @@ public:
     bool regleArmee() const { return regleArmee_; }
     bool regleEnTrace() const { return regleEnTrace_; }
     bool outilGuides() const { return outilGuides_; }
+    // Guided drawing on or off (the guided upright mode chosen or left).
+    void poserOutilGuides(bool actif);
+    // A guide being drawn, from its start to the pointer (canvas points).
+    bool guideEnCreation() const { return guideEnCreation_; }
+    QPointF debutTrace() const { return debutRegle_; }
+    QPointF finTrace() const { return finRegle_; }
     int guideSurvole() const { return guideSurvole_; }
     int guideDeplace() const { return guideDeplace_; }
 
@@ -104,6 +130,9 @@ public:
     // A key in crop mode (`k` a Qt::Key).
     Touche touche(int k, bool shift);
 
+    // Puts the ruler and the guides tool down and forgets the hovered or
+    // dragged guide and the frame drag (crop mode ends).
+    void terminerOutils();
     // Drops the press, line or drag in progress and the pending
     // straightening (a new photo is opening).
     void oublierGestes();
@@ -117,13 +146,19 @@ signals:
     void repeindre();
     // Crop mode went on or off.
     void modeChange(bool actif);
+    void pivotDemande(int quarts);
+    void miroirDemande(bool vertical);
+    // The frame limit moved the frame.
+    void cadreLimite();
     // The ruler or the guides tool was put down: the ruler's button and the cursor follow.
     void outilsDesarmes(bool regle);
 
 private:
     void commettreRedressement();
+    void sortir(bool valider);
 
     DevelopSession& session_;
+    Liens liens_;
     bool actif_ = false;
     Geometrie brouillon_;
     int partie_ = 0;  // crop part under a press, 0 none

@@ -130,23 +130,33 @@ TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPaus
     EXPECT_EQ(commits.count(), 2);
 }
 
-TEST_F(OutilRecadrageTest, TheCropWorkNotThereYetRefusesAndChangesNothing) {
+// Turns, mirrors and the pointer's place are asked of the owner; the frame
+// gestures not there yet refuse and change nothing.
+TEST_F(OutilRecadrageTest, TurnsAndMirrorsGoToTheOwnerAndTheFrameGesturesRefuse) {
     session.setPhoto(r);
     outil.entrer();
     const engine::DevelopParams::Geometry avant = outil.brouillon();
     const QPointF p(120, 80);
-    EXPECT_FALSE(outil.pivotMiroirDisponible());
+    QSignalSpy pivots(&outil, &OutilRecadrage::pivotDemande);
+    QSignalSpy miroirs(&outil, &OutilRecadrage::miroirDemande);
+    EXPECT_TRUE(outil.pivotMiroirDisponible());
+    outil.rotateCrop(-1);
+    outil.flipCropAxis(true);
+    ASSERT_EQ(pivots.count(), 1);
+    EXPECT_EQ(pivots[0][0].toInt(), -1);
+    ASSERT_EQ(miroirs.count(), 1);
+    EXPECT_TRUE(miroirs[0][0].toBool());
+    double sx = 0.0, sy = 0.0;
+    EXPECT_FALSE(outil.pointEcranVersSource(p, &sx, &sy)) << "no owner: no place";
+
     EXPECT_EQ(outil.hitTestCrop(p), 0);
     int extremite = 7;
     EXPECT_EQ(outil.guideSousPointeur(p, &extremite), -1);
     EXPECT_EQ(extremite, 0);
-    EXPECT_EQ(outil.pointEcranVersSource(p), p);
     EXPECT_FALSE(outil.appuyer(p, true)) << "no frame part: the press goes on";
     EXPECT_FALSE(outil.appuyer(p, false));
     EXPECT_FALSE(outil.deplacer(p, true));
     EXPECT_FALSE(outil.relacher(true));
-    outil.flipCropAxis(true);
-    outil.rotateCrop(1);
     outil.cycleCropOverlay();
     outil.cyclerFormatRecadrage();
     outil.reinitialiserGeometrie();

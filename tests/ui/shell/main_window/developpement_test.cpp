@@ -176,10 +176,9 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.5);
 }
 
-// The view's crop turns and mirrors do nothing yet: on the develop page their
-// entries are disabled and their shortcuts reach no action, while the grid
-// still turns the selection.
-TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesStayDisabledWhileTheViewCannotDoThem) {
+// On the develop page the turn and mirror entries turn and mirror the open
+// photo's crop, each as its own history step; on the grid the selection turns.
+TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPage) {
     const QString chemin = catalogue("a.vtcat", 2);
     MainWindow f;
     f.resize(1200, 800);
@@ -188,15 +187,17 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesStayDisabledWhileTheViewCannot
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 5000));
-    ASSERT_FALSE(f.vueDeveloppement()->pivotMiroirDisponible());
+    ASSERT_TRUE(f.vueDeveloppement()->pivotMiroirDisponible());
 
     const struct {
         const char* texte;
         QKeyCombination touche;
-    } entrees[] = {{"Pivoter à gauche", Qt::CTRL | Qt::SHIFT | Qt::Key_Left},
-                   {"Pivoter à droite", Qt::CTRL | Qt::SHIFT | Qt::Key_Right},
-                   {"Miroir horizontal", Qt::CTRL | Qt::SHIFT | Qt::Key_H},
-                   {"Miroir vertical", Qt::CTRL | Qt::SHIFT | Qt::Key_Up}};
+        int tours;
+        bool flipH, flipV;
+    } entrees[] = {{"Pivoter à droite", Qt::CTRL | Qt::SHIFT | Qt::Key_Right, 1, false, false},
+                   {"Pivoter à gauche", Qt::CTRL | Qt::SHIFT | Qt::Key_Left, 0, false, false},
+                   {"Miroir horizontal", Qt::CTRL | Qt::SHIFT | Qt::Key_H, 0, true, false},
+                   {"Miroir vertical", Qt::CTRL | Qt::SHIFT | Qt::Key_Up, 0, true, true}};
     auto action = [&](const char* texte) -> QAction* {
         for (QAction* a : f.findChildren<QAction*>())
             if (a->text() == QString::fromUtf8(texte) && !a->shortcut().isEmpty()) return a;
@@ -205,18 +206,25 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesStayDisabledWhileTheViewCannot
 
     f.showDetailForRow(0);
     ASSERT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
-    const std::string avant = f.catalogue()->photoById(*f.vueDeveloppement()->idPhotoAffichee())->develop_params.str();
+    const DevelopView* vue = f.vueDeveloppement();
     for (const auto& e : entrees) {
         SCOPED_TRACE(e.texte);
         QAction* a = action(e.texte);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->shortcut(), QKeySequence(e.touche));
-        EXPECT_FALSE(a->isEnabled());
+        EXPECT_TRUE(a->isEnabled());
         QSignalSpy declenchee(a, &QAction::triggered);
         QTest::keyClick(&f, e.touche.key(), e.touche.keyboardModifiers());
-        EXPECT_EQ(declenchee.count(), 0);
+        EXPECT_EQ(declenchee.count(), 1);
+        const auto& g = vue->session().params().geometry;
+        EXPECT_EQ(g.quarterTurns, e.tours);
+        EXPECT_EQ(g.flipH, e.flipH);
+        EXPECT_EQ(g.flipV, e.flipV);
     }
-    EXPECT_EQ(f.catalogue()->photoById(*f.vueDeveloppement()->idPhotoAffichee())->develop_params.str(), avant);
+    const auto historique = f.catalogue()->developHistory(*vue->idPhotoAffichee(), 10);
+    ASSERT_GE(historique.size(), 4u);
+    EXPECT_EQ(historique[0].label, "Retourner verticalement");
+    EXPECT_EQ(historique[3].label, "Pivoter à droite");
 
     emit f.vueDeveloppement()->backRequested();
     ASSERT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageGrille));

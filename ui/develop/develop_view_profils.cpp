@@ -1,0 +1,137 @@
+// The demosaicing method's lateral chromatic-aberration suffix and the
+// camera profile (DCP) of the open photo: choosing one from this machine's
+// files, removing it, and the line that says which profile acts.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/pages_outils.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/profils_boitier.h"
+#include "ui/develop/render_scheduler.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include "engine/decode/dcp_file.h"
+#include "engine/decode/raw/camera_data.h"
+#include "engine/model/demosaic_names.h"
+#include "metadata/formulation_comptes.h"
+
+namespace vantorel {
+
+std::string DevelopView::voieDeBaseCourante() const {
+    std::string voie = session_.params().demosaic;
+    if (engine::demosaicLateralCa(voie)) voie.resize(voie.size() - 3);
+    return voie;
+}
+
+bool DevelopView::voieBayerCourante() const { return voieDeBaseCourante() == "menon"; }
+
+void DevelopView::applyDemosaicChoice(const QString& libelle) {
+    if (!session_.photo()) return;
+    const std::string base = voieDeBaseCourante();
+    const QCheckBox* ca = panneau_->caCapteur;
+    session_.params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;
+    // The full-resolution master is decoded again with the new method; the
+    // half-size preview base is kept (the change shows at 100 % and in exports).
+    rendus_->maitre().image.reset();
+    toile_.invaliderPleineRes();
+    if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
+    onParamsCommitted(libelle);
+    update();
+}
+
+void DevelopView::chooseDcpProfile() {
+    if (!session_.photo()) return;
+    if (session_.params().renderVersion < 2) {
+        rendus_->messageRendu() = tr("Le profil DCP demande la version de rendu 2");
+        update();
+        return;
+    }
+    const PhotoRecord& photo = *session_.photo();
+    const QStringList candidats = profilsDcpPourBoitier(QString::fromStdString(photo.camera_model), true);
+    const QString chemin =
+        pages_->invites->choisirFichier(this, tr("Choisir un profil d'appareil (DCP)"),
+                                        candidats.isEmpty() ? QString() : candidats.first(), tr("Profils DCP (*.dcp)"));
+    if (chemin.isEmpty()) return;
+    std::string erreur;
+    const std::optional<CouleurBoitier> couleur = lireCouleurBoitier(photo.file_path.str(), &erreur);
+    if (!couleur) {
+        rendus_->messageRendu() = tr("Profil DCP impossible : %1").arg(QString::fromStdString(erreur));
+        update();
+        return;
+    }
+    engine::CameraProfile& profil = session_.params().cameraProfile;
+    profil.dcp = chemin.toStdString();
+    for (int i = 0; i < 9; ++i) profil.camToSrgb[size_t(i)] = couleur->matrice[i / 3][i % 3];
+    for (int i = 0; i < 3; ++i) profil.wbMul[size_t(i)] = couleur->balanceBoitier[i];
+    onParamsEdited();
+    onParamsCommitted(tr("Profil d'appareil"));
+    updateDcpInfo();
+}
+
+void DevelopView::clearDcpProfile() {
+    engine::CameraProfile& profil = session_.params().cameraProfile;
+    if (profil.dcp.empty() && profil.boitierTramevoile.empty()) return;
+    profil.dcp.clear();
+    profil.boitierTramevoile.clear();
+    profil.camToSrgb = {};
+    profil.wbMul = {1, 1, 1};
+    profil.baselineExposure = 0;
+    profil.compensationBlanc = 0;
+    if (!synchronisationControles_ && session_.photo()) onParamsEdited();
+    onParamsCommitted(tr("Profil d'appareil"));
+    updateDcpInfo();
+}
+
+void DevelopView::updateDcpInfo() {
+    PanneauEdition& pe = *panneau_;
+    QLabel* info = pe.infoDcp;
+    if (info == nullptr) return;
+    const InfobulleAvecDetail infobulle(info, pe.profilDcp);
+    const engine::DevelopParams& p = session_.params();
+    const bool v2 = p.renderVersion >= 2;
+    const engine::CameraProfile& profil = p.cameraProfile;
+    const bool applique = !profil.dcp.empty() || !profil.boitierTramevoile.empty();
+    if (pe.profilDcp != nullptr) pe.profilDcp->setEnabled(session_.photo() && v2);
+    if (pe.retirerDcp != nullptr) pe.retirerDcp->setEnabled(applique);
+    info->setVisible(true);
+    if (!applique) {
+        if (!v2) {
+            info->setText(tr("Disponible en version de rendu 2 uniquement."));
+            return;
+        }
+        const QStringList trouves = session_.photo()
+                                        ? profilsDcpPourBoitier(QString::fromStdString(session_.photo()->camera_model))
+                                        : QStringList();
+        if (!trouves.isEmpty()) {
+            const int n = int(trouves.size());
+            info->setText(tr("Aucun profil appliqué. %1 pour ce boîtier %2 sur cette machine, dont « %3 » : le "
+                             "sélecteur s'ouvrira dessus.")
+                              .arg(compteEtNom(n, tr("profil")), accorderAdjectif(n, tr("trouvé")),
+                                   QFileInfo(trouves.first()).fileName()));
+        } else {
+            info->setText(tr("Aucun profil : rendu couleur intégré. Aucun profil pour ce boîtier n'a été trouvé sur "
+                             "cette machine, les profils viennent de votre installation Lightroom ou Camera Raw, "
+                             "l'application n'en fournit aucun."));
+        }
+        return;
+    }
+    const QString nom = QFileInfo(QString::fromStdString(profil.dcp)).fileName();
+    const std::shared_ptr<const engine::dcp::DcpProfile> dcp = engine::dcp::acquire(profil.dcp);
+    if (!dcp) {
+        info->setText(tr("« %1 » : fichier illisible ou déplacé, profil IGNORÉ.").arg(nom));
+    } else if (!v2) {
+        info->setText(tr("« %1 » : inactif en v1 (passez en version de rendu 2).").arg(nom));
+    } else {
+        const bool double_ = dcp->hasColorMatrix1 && dcp->hasColorMatrix2 && dcp->calibrationIlluminant1 != 0 &&
+                             dcp->calibrationIlluminant2 != 0;
+        info->setText(tr("« %1 » (%2)%3 appliqué.")
+                          .arg(nom,
+                               dcp->profileName.empty() ? tr("profil sans nom") : QString::fromStdString(dcp->profileName),
+                               double_ ? tr(", dual-illuminant,") : QStringLiteral(",")));
+    }
+}
+
+}  // namespace vantorel

@@ -1,0 +1,47 @@
+#pragma once
+// What the develop view keeps of its line analyses: the automatic
+// straightening and the upright analysis running on the global pool, the
+// analysis held for one photo and orientation, and the guides' magnifier.
+// Interface thread only; the tasks work on their own copies.
+
+#include <QFutureWatcher>
+#include <QRect>
+
+#include "engine/model/detail_groups.h"
+#include "engine/ops/geometry/upright.h"
+#include "ui/develop/develop_view.h"
+
+namespace vantorel {
+
+struct EtatGeometrie {
+    QFutureWatcher<engine::ops::RedressementAuto> observateurRedressement;
+    quint64 photoRedressement = 0;       // photo generation when straightening started
+    quint64 relectureRedressement = 0;   // re-read generation then
+
+    QFutureWatcher<engine::ops::UprightResult> observateurUpright;
+    int modeUprightDemande = 0;
+    quint64 photoDemandeUpright = 0;
+    int orientationDemandeUpright = -1;
+    engine::ops::UprightResult analyseUpright;
+    bool analyseUprightValide = false;
+    quint64 photoAnalyseUpright = 0;
+    int orientationAnalyseUpright = -1;
+    int analysesUpright = 0;  // analyses started, for the tests
+
+    QRect rectLoupe;
+
+    // The lens line's lookup: the request of the last one, its answer.
+    engine::LensCorrection requeteInfoOptique;
+    DevelopView::InfoOptique infoOptique;
+    bool infoOptiqueValide = false;
+    bool infoOptiqueEnCours = false;
+    int recherchesOptique = 0;
+    QFutureWatcher<DevelopView::InfoOptique> observateurInfoOptique;
+};
+
+// quarterTurns + 4 flipH + 8 flipV: an analysis holds for one key.
+inline int cleOrientation(const engine::DevelopParams::Geometry& g) {
+    return g.quarterTurns + (g.flipH ? 4 : 0) + (g.flipV ? 8 : 0);
+}
+
+}  // namespace vantorel
