@@ -1,0 +1,50 @@
+// The cut-out's matte work on a 2048 x 1365 matte: restriction to a
+// designated zone (summed-area box, any radius) and the boundary raster.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ui/develop/develop_view_detourage.h"
+
+namespace {
+
+using namespace vantorel;
+
+ai::PlanF32 matte() {
+    ai::PlanF32 p{2048, 1365, 1, std::vector<float>(std::size_t(2048) * 1365)};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double d = 500 - std::hypot(x - 1024.0, y - 682.0);
+            p.data[std::size_t(y) * p.width + x] = float(std::clamp(0.5 + d / 8, 0.0, 1.0));
+        }
+    return p;
+}
+
+void BM_MatteDansLaZone(benchmark::State& state) {
+    const ai::PlanF32 m = matte();
+    engine::ops::RasterMaskData z;
+    z.width = 512, z.height = 341;
+    z.weights.assign(std::size_t(512) * 341, 0);
+    for (int y = 60; y < 280; ++y)
+        for (int x = 120; x < 400; ++x) z.weights[std::size_t(y) * 512 + x] = 255;
+    for (auto _ : state) {
+        ai::PlanF32 r = matteDansLaZone(m, z);
+        benchmark::DoNotOptimize(r.data.data());
+    }
+}
+BENCHMARK(BM_MatteDansLaZone)->Unit(benchmark::kMillisecond);
+
+void BM_DelimitationPlanMasque(benchmark::State& state) {
+    const ai::PlanF32 m = matte();
+    for (auto _ : state) {
+        auto r = delimitationPlanMasque(m);
+        benchmark::DoNotOptimize(r.weights.data());
+    }
+}
+BENCHMARK(BM_DelimitationPlanMasque)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
