@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ops/masks/raster_mask_poids.h"
 #include "ui/develop/develop_view_detourage.h"
 
 namespace {
@@ -44,6 +45,18 @@ void BM_DelimitationPlanMasque(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DelimitationPlanMasque)->Unit(benchmark::kMillisecond);
+
+// The band measure at each work size the boundary raster may try.
+void BM_ElargissementBande(benchmark::State& state) {
+    const ai::PlanF32 m = matte();
+    double b = 0;
+    for (auto _ : state) {
+        b = engine::ops::rasterMaskElargissementBande(m.data.data(), m.width, m.height, int(state.range(0)), 1.0f / 255.0f);
+        benchmark::DoNotOptimize(b);
+    }
+    state.counters["elargissement"] = b;
+}
+BENCHMARK(BM_ElargissementBande)->Arg(256)->Arg(384)->Arg(512)->Arg(768)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,13 +1,18 @@
 #include "ui/develop/develop_view_detourage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "ai/model_store.h"
+#include "ai/reserve_modeles.h"
 #include "engine/ops/masks/raster_mask_poids.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/render.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -80,7 +85,80 @@ engine::ops::RasterMaskData delimitationPlanMasque(const ai::PlanF32& matte) {
             }
         }
     }
-    return engine::ops::rasterMaskPourDelimitation(matte.data.data(), matte.width, matte.height, d, 1.5);
+    // rasterMaskPourDelimitation(values, width, height, d, 1.5) would measure
+    // the band at d again: for a size that qualified it gives that size, and
+    // for the plane's own long side the plane's size either way.
+    return engine::ops::rasterMaskFromWeights(matte.data.data(), matte.width, matte.height, d);
+}
+
+DetourageResult executerDetourage(const TacheDetourage& t) {
+    DetourageResult r;
+    QElapsedTimer chrono;
+    chrono.start();
+    auto etape = [&t](int e) {
+        if (t.etape) t.etape->store(e, std::memory_order_release);
+    };
+    auto annule = [&t] { return t.annulation && t.annulation->arret.demande.load(std::memory_order_acquire); };
+    etape(10);
+    r.detoureur = t.detoureur;
+    if (!r.detoureur) {
+        std::string message;
+        r.detoureur = ai::ReserveModeles::instance()->detoureur(
+            ai::ModelStore(t.racineMagasin), &message,
+            t.annulation ? &t.annulation->arret.demande : nullptr, t.annulation ? &t.annulation->chargement : nullptr);
+        if (!r.detoureur) {
+            if (annule()) r.annule = true;
+            else r.erreur = QString::fromStdString(message);
+            return r;
+        }
+    }
+    if (annule() || !t.base) {
+        r.annule = annule();
+        if (!t.base) r.erreur = trDetourage("le rendu de la photo n'a pas pu être lu");
+        return r;
+    }
+    etape(11);
+    const ImageBuffer reduite = engine::makeDragPreviewBase(*t.base, 2048);
+    const auto rendu =
+        engine::render(reduite, t.reglages, nullptr, t.iso, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    if (annule()) {
+        r.annule = true;
+        return r;
+    }
+    if (!rendu.error.empty() || rendu.width < 1 || rendu.height < 1 ||
+        rendu.rgb.size() != std::size_t(rendu.width) * std::size_t(rendu.height) * 3) {
+        r.erreur = trDetourage("le rendu de la photo n'a pas pu être lu");
+        return r;
+    }
+    ai::PlanF32 plan{rendu.width, rendu.height, 3, std::vector<float>(rendu.rgb.size())};
+    for (std::size_t i = 0; i < rendu.rgb.size(); ++i) plan.data[i] = float(rendu.rgb[i]) / 255.0f;
+    ai::MasqueDetourage matte;
+    std::string message;
+    if (!r.detoureur->detourer(plan, &matte, t.annulation ? &t.annulation->arret : nullptr, t.etape.get(), &message)) {
+        if (message.empty()) r.annule = true;
+        else r.erreur = QString::fromStdString(message);
+        return r;
+    }
+    etape(12);
+    if (t.zone.width >= 1 && t.zone.height >= 1 && !t.zone.weights.empty()) {
+        matte.plan = matteDansLaZone(matte.plan, t.zone);
+        matte.partSujet = ai::partAuDessusDeMoitie(matte.plan);
+    }
+    r.part = matte.partSujet;
+    const ai::PlanF32& m = matte.plan;
+    const bool forme = m.width >= 1 && m.height >= 1 && m.channels >= 1 &&
+                       m.data.size() == std::size_t(m.width) * std::size_t(m.height) * std::size_t(m.channels);
+    if (forme && r.part >= 0.002) {
+        r.masque = delimitationPlanMasque(m);
+        if (!t.zone.rustines.empty() && !r.masque.weights.empty()) {
+            r.masque.rustines = t.zone.rustines;
+            engine::ops::rasterMaskPreparerBord(&r.masque);
+        }
+    } else {
+        r.erreur = QString::fromStdString(ai::messageAucunSujet());
+    }
+    r.dureeMs = double(chrono.nsecsElapsed()) / 1e6;
+    return r;
 }
 
 QString texteSujetDetoure(double part, double dureeMs, bool objet) {

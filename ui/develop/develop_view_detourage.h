@@ -5,7 +5,14 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "ai/detoureur.h"
 #include "ai/image_tools.h"
+#include "engine/model/develop_params.h"
+#include "engine/model/image_buffer.h"
 #include "engine/model/raster_mask.h"
 
 namespace vantorel {
@@ -20,6 +27,38 @@ ai::PlanF32 matteDansLaZone(const ai::PlanF32& matte, const engine::ops::RasterM
 // 768 and 1024 that keeps the edge band within 1.5 times its width (else the
 // matte's size). Empty for an unusable plane.
 engine::ops::RasterMaskData delimitationPlanMasque(const ai::PlanF32& matte);
+
+// The result of one cut-out task.
+struct DetourageResult {
+    engine::ops::RasterMaskData masque;  // empty when nothing was cut out
+    double part = 0;                     // share of matte values above one half
+    double dureeMs = 0;                  // set when the matting ran to its end
+    bool annule = false;
+    QString erreur;
+    std::shared_ptr<ai::Detoureur> detoureur;  // the model used, for the view to keep
+};
+
+// What a cut-out task captures at launch. The cancel record's first flag is
+// raised to stop; the second tells that the model is loading.
+struct TacheDetourage {
+    struct Annulation {
+        ai::ArretDetourage arret;
+        std::atomic<bool> chargement{false};
+    };
+    std::shared_ptr<ai::Detoureur> detoureur;  // cached model, may be empty
+    std::shared_ptr<std::atomic<int>> etape;   // 10 model, 11 render, 12 mask
+    std::string racineMagasin;
+    std::shared_ptr<Annulation> annulation;
+    std::shared_ptr<ImageBuffer> base;
+    engine::DevelopParams reglages;  // already the analysis settings
+    float iso = 0;
+    engine::ops::RasterMaskData zone;  // empty for the whole photo
+};
+
+// The cut-out task body (worker thread): the model from the pool when none
+// was captured, a render at 2048 pixels, the matte restricted to the zone,
+// and the raster mask when at least 0.2 % of the matte is subject.
+DetourageResult executerDetourage(const TacheDetourage& tache);
 
 // "Sujet détouré : 42,4 % de l'image, en 2,5 s." and the object wording.
 QString texteSujetDetoure(double part, double dureeMs, bool objet);

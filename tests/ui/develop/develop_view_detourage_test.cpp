@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ops/masks/raster_mask_sample.h"
+#include "tests/ui/develop/core_support.h"
 
 namespace vantorel {
 namespace {
@@ -100,6 +101,94 @@ TEST(DetourageZone, FrenchTextsOfTheCutOut) {
     EXPECT_EQ(texteProgressionInstallation("Téléchargement", 86000000, 172000000),
               "Téléchargement" + nb + ": 82 Mo sur 164");
     EXPECT_EQ(texteProgressionInstallation("Vérification", 5, 0), QStringLiteral("Vérification…"));
+}
+
+// Mattes an ellipse holding the chosen share of the image.
+class DetoureurEllipse : public ai::Detoureur {
+public:
+    double part = 0.3;
+    bool echoue = false;
+    bool detourer(const ai::PlanF32& image, ai::MasqueDetourage* m, const ai::ArretDetourage* arret,
+                  std::atomic<int>*, std::string* erreur) override {
+        *m = ai::MasqueDetourage{};
+        if (arret && arret->demande) return false;
+        if (echoue) {
+            *erreur = "inférence du modèle de détourage : panne";
+            return false;
+        }
+        const int w = image.width, h = image.height;
+        m->plan = ai::PlanF32{w, h, 1, std::vector<float>(std::size_t(w) * h, 0.0f)};
+        const std::size_t n = std::size_t(std::llround(part * w * h));
+        // Fill whole pixels, centre outwards, so the share is exact.
+        std::vector<std::pair<double, std::size_t>> ordre;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ordre.push_back({std::hypot((x - w / 2.0) / w, (y - h / 2.0) / h), std::size_t(y) * w + x});
+        std::sort(ordre.begin(), ordre.end());
+        for (std::size_t i = 0; i < n; ++i) m->plan.data[ordre[i].second] = 1.0f;
+        m->partSujet = ai::partAuDessusDeMoitie(m->plan);
+        return true;
+    }
+};
+
+TacheDetourage tache(std::shared_ptr<ai::Detoureur> d) {
+    TacheDetourage t;
+    t.detoureur = std::move(d);
+    t.etape = std::make_shared<std::atomic<int>>(0);
+    t.annulation = std::make_shared<TacheDetourage::Annulation>();
+    t.base = std::make_shared<ImageBuffer>();
+    t.base->width = 500, t.base->height = 400;
+    t.base->pixels.assign(std::size_t(500) * 400 * 3, 18000);
+    return t;
+}
+
+TEST(DetourageTache, SubjectThresholdsFailuresAndCancel) {
+    arl_dev::application();
+    auto d = std::make_shared<DetoureurEllipse>();
+    struct Case {
+        double part;
+        bool masque;
+    };
+    for (const Case c : {Case{0.001, false}, Case{0.002, true}, Case{0.3, true}}) {
+        SCOPED_TRACE(c.part);
+        d->part = c.part;
+        TacheDetourage t = tache(d);
+        const DetourageResult r = executerDetourage(t);
+        EXPECT_NEAR(r.part, c.part, 1e-5);
+        EXPECT_EQ(!r.masque.weights.empty(), c.masque);
+        EXPECT_EQ(r.erreur, c.masque ? QString() : QStringLiteral("Aucun sujet détecté dans cette photo."));
+        EXPECT_EQ(r.detoureur, d);
+        EXPECT_EQ(t.etape->load(), 12);
+        EXPECT_GT(r.dureeMs, 0);  // the matting ran to its end
+    }
+    d->part = 0.3;
+    TacheDetourage t = tache(d);
+    t.annulation->arret.demande = true;
+    DetourageResult a = executerDetourage(t);
+    EXPECT_TRUE(a.annule);
+    EXPECT_TRUE(a.erreur.isEmpty());
+    d->echoue = true;
+    DetourageResult e = executerDetourage(tache(d));
+    EXPECT_EQ(e.erreur, "inférence du modèle de détourage : panne");
+    TacheDetourage sansModele = tache(nullptr);
+    sansModele.racineMagasin = "/inexistant";
+    EXPECT_FALSE(executerDetourage(sansModele).erreur.isEmpty());
+}
+
+TEST(DetourageTache, AZoneRestrictsTheMatteAndKeepsItsPatches) {
+    arl_dev::application();
+    auto d = std::make_shared<DetoureurEllipse>();
+    d->part = 0.1;
+    TacheDetourage t = tache(d);
+    t.zone = zoneCarree(100, 80, 0, 0, 30, 30);  // the top-left corner, outside the ellipse
+    engine::ops::RasterRustine p{{0.1, 0.1, 0.2, 0.2}, 2, 2, {255, 255, 255, 255}};
+    t.zone.rustines.push_back(p);
+    const DetourageResult r = executerDetourage(t);
+    // The matte misses the zone: the zone itself is cut out.
+    ASSERT_FALSE(r.masque.weights.empty());
+    EXPECT_NEAR(r.part, 0.3 * 0.375, 0.01);
+    ASSERT_EQ(r.masque.rustines.size(), 1u);
+    EXPECT_EQ(r.masque.rustines[0], p);
 }
 
 }  // namespace
