@@ -58,6 +58,38 @@ void BM_ElargissementBande(benchmark::State& state) {
 }
 BENCHMARK(BM_ElargissementBande)->Arg(256)->Arg(384)->Arg(512)->Arg(768)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// A matting double that answers at once with a centred ellipse.
+class DetoureurImmediat : public ai::Detoureur {
+public:
+    bool detourer(const ai::PlanF32& image, ai::MasqueDetourage* m, const ai::ArretDetourage*, std::atomic<int>*,
+                  std::string*) override {
+        *m = ai::MasqueDetourage{};
+        m->plan = ai::PlanF32{image.width, image.height, 1, std::vector<float>(std::size_t(image.width) * image.height)};
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                m->plan.data[std::size_t(y) * image.width + x] =
+                    std::hypot((x - image.width / 2.0) / image.width, (y - image.height / 2.0) / image.height) < 0.3;
+        m->partSujet = ai::partAuDessusDeMoitie(m->plan);
+        return true;
+    }
+};
+
+// The cut-out task of a 12 MP photo with a model that answers at once: the
+// render at 2048 pixels, the matte and its raster mask.
+void BM_TacheDetourage12Mp(benchmark::State& state) {
+    TacheDetourage t;
+    t.detoureur = std::make_shared<DetoureurImmediat>();
+    t.base = std::make_shared<ImageBuffer>();
+    t.base->width = 4000, t.base->height = 3000;
+    t.base->pixels.resize(std::size_t(4000) * 3000 * 3);
+    for (std::size_t i = 0; i < t.base->pixels.size(); ++i) t.base->pixels[i] = uint16_t((i * 40503u) & 0xffff);
+    for (auto _ : state) {
+        DetourageResult r = executerDetourage(t);
+        benchmark::DoNotOptimize(r.masque.weights.data());
+    }
+}
+BENCHMARK(BM_TacheDetourage12Mp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -135,6 +135,7 @@ void DesignationDetourage::clic(const QPointF& n, Qt::KeyboardModifiers mods) {
     if (designation_.ajouterClic({std::clamp(n.x(), 0.0, 1.0), std::clamp(n.y(), 0.0, 1.0), !exclu}, remplacer))
         decoderOuEncoder();
     if (l_.majDesignation) l_.majDesignation();
+    majPastilles();
 }
 
 void DesignationDetourage::poserCadre(const QRectF& n, Qt::KeyboardModifiers mods) {
@@ -143,6 +144,7 @@ void DesignationDetourage::poserCadre(const QRectF& n, Qt::KeyboardModifiers mod
     const bool remplacer = !(mods & (Qt::AltModifier | Qt::ShiftModifier));
     if (designation_.poserCadre(r.left(), r.top(), r.right(), r.bottom(), remplacer, 0.005)) decoderOuEncoder();
     if (l_.majDesignation) l_.majDesignation();
+    majPastilles();
 }
 
 void DesignationDetourage::poserTrait(const QList<QPointF>& points) {
@@ -164,6 +166,7 @@ bool DesignationDetourage::annulerGeste() {
     if (!designation_.clics.empty() || designation_.cadrePose) decoderOuEncoder();
     else zoneDesignee_ = {};
     if (l_.majDesignation) l_.majDesignation();
+    majPastilles();
     return true;
 }
 

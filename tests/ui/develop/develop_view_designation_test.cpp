@@ -121,6 +121,8 @@ TEST(DesignationDetourage, GesturesAndModifiers) {
     EXPECT_EQ(b.vue.property("filtreDetourage").toBool(), true);
 
     b.cliquer({100, 100});
+    ASSERT_NE(b.d->surimpression(), nullptr);
+    EXPECT_EQ(b.d->surimpression()->property("pastillesVertes").toInt(), 1);
     b.cliquer({120, 100}, Qt::ShiftModifier);
     b.cliquer({140, 100}, Qt::AltModifier);
     b.cliquer({160, 100}, Qt::AltModifier | Qt::ShiftModifier);
@@ -187,6 +189,7 @@ TEST(DesignationDetourage, UndoKeyOnlyWithHistoryAndUndoingTheLastClick) {
     EXPECT_TRUE(b.d->filtrerEvenement(&echap));
     EXPECT_EQ(b.sorties, 1);
     EXPECT_FALSE(b.d->active());
+    EXPECT_FALSE(b.d->surimpression()->isVisibleTo(&b.vue));
     QMouseEvent apres(QEvent::MouseButtonPress, {100, 100}, {100, 100}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     EXPECT_FALSE(b.d->filtrerEvenement(&apres));
 }
