@@ -75,6 +75,7 @@ class EtatProfondeur;
 class EtatLcc;
 class EtatHarmonisation;
 struct ComposanteDefaut;
+class DesignationDetourage;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -113,6 +114,7 @@ class CatalogResources;
 }
 namespace ai {
 class EstimateurProfondeur;
+class Detoureur;
 }
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
@@ -1332,6 +1334,37 @@ private:
     // its render was refused (the refusal then shown).
     bool statsLookUtilisables(const ResultatStatsLook& r);
     mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
+    // ==== Subject cut-out and its designation (develop_view_detourage*.cpp, develop_view_designation*.cpp)
+public:
+    // Places a cut-out result as a new raster mask named after the request
+    // (background inverted, person, object, subject), also kept as the
+    // background group's subject unless it is an object, and commits it.
+    void poserSujetDetoure(const engine::ops::RasterMaskData& masque, double part, double dureeMs);
+    // A matting model is present in the cut-out's model store.
+    bool modeleDetourageInstalle() const;
+    // The settings the cut-out tools render the photo with.
+    static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
+    // Designation of what to cut out: clicks, Shift box, object stroke.
+    void entrerDesignationDetourage();
+    void clicDesignationDetourage(const QPointF& normalise, Qt::KeyboardModifiers mods);
+    void poserCadreDetourage(const QRectF& normalise, Qt::KeyboardModifiers mods);
+    void poserTraitObjet(const QList<QPointF>& points);
+    bool annulerGesteDetourage();
+    void relancerDesignationDetourage();
+    bool filtrerEvenementDetourage(QEvent* event);
+    bool designationActivePourTest() const;
+    // The cut-out's status text while it belongs to the open photo, else empty.
+    QString texteDetouragePourTest() const;
+
+private:
+    DesignationDetourage& designationDetourage();
+    bool demandeArrierePlan = false;
+    bool demandePersonne = false;
+    bool pointageDetourage = false;
+    QString texteDetourage_;
+    quint64 cleTexteDetourage_ = 0;
+    std::shared_ptr<ai::Detoureur> detoureurCache_;
+    DesignationDetourage* designationDetourage_ = nullptr;
 };
 
 }  // namespace vantorel

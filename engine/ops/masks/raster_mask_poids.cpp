@@ -2,9 +2,13 @@
 #include "engine/ops/masks/raster_mask_sample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
+
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -128,13 +132,30 @@ double rasterMaskElargissementBande(const float* values, int W, int H, int maxSi
     const RasterMaskData m = rasterMaskFromWeights(values, W, H, maxSide);
     if (!grilleValide(m)) return kInfini;
     const RasterEchantillonneur ech(m);
-    int64_t nMasque = 0;
-    for (int i = 0; i < H; ++i)
-        for (int j = 0; j < W; ++j) {
-            const float s = ech((float(j) + 0.5f) / float(W), (float(i) + 0.5f) / float(H));
-            if (s > t && s < 1.f - t) ++nMasque;
-        }
-    const int64_t nPlan = rasterMaskAireAmbigue(values, W, H, t);
+    // Row by row on the row pool: the sampler's row form gives the same
+    // values at the pixel centres; the plane's own band is counted in the
+    // same pass. Counts are integers, so the split does not change them.
+    std::atomic<int64_t> nMasque{0}, nPlan{0};
+    const float haut = 1.f - t;
+    parallelForRows(
+        H,
+        [&](int debut, int fin) {
+            std::vector<float> ligne(static_cast<std::size_t>(W));
+            int64_t masque = 0, plan = 0;
+            for (int i = debut; i < fin; ++i) {
+                ech.ligne(0, W, W, (float(i) + 0.5f) / float(H), ligne.data());
+                const float* v = values + std::size_t(i) * W;
+                for (int j = 0; j < W; ++j) {
+                    const float s = ligne[std::size_t(j)];
+                    masque += s > t && s < haut;
+                    const float c = borne01(v[j]);
+                    plan += c > t && c < haut;
+                }
+            }
+            nMasque += masque;
+            nPlan += plan;
+        },
+        ParallelOptions{0, 1 << 16, W, 1});
     if (nPlan > 0) return double(nMasque) / double(nPlan);
     return nMasque > 0 ? kInfini : 1.0;
 }

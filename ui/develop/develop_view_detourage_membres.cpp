@@ -1,0 +1,139 @@
+// The develop view's side of the subject cut-out: placing a result and the
+// designation of what to cut out.
+
+#include <QCoreApplication>
+
+#include "ai/detoureur.h"
+#include "ai/model_store.h"
+#include "ai/vue/reglages_analyse.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_designation.h"
+#include "ui/develop/develop_view_detourage.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
+
+namespace vantorel {
+namespace {
+
+// The cut-out's model store: ARL_DETOURAGE_MAGASIN when set, else the default root.
+std::string racineDetourage() {
+    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
+    if (!v.isEmpty()) return v.toStdString();
+    return ai::ModelStore::racineParDefaut();
+}
+
+}  // namespace
+
+engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
+    return ai::vue::reglagesPourAnalyse(reglages);
+}
+
+bool DevelopView::modeleDetourageInstalle() const {
+    return ai::detoureurDisponible(ai::ModelStore(racineDetourage()));
+}
+
+void DevelopView::poserSujetDetoure(const engine::ops::RasterMaskData& masque, double part, double dureeMs) {
+    if (!session_.photo()) return;
+    cleTexteDetourage_ = session_.photoGen();
+    if (masque.width < 1 || masque.height < 1 || masque.weights.empty()) {
+        texteDetourage_ = tr("Le masque n'a pas pu être enregistré ici.");
+        return;
+    }
+    const bool arrierePlan = demandeArrierePlan;
+    const bool personne = demandePersonne;
+    const bool objet = designationDetourage_ && designationDetourage_->objetAuPinceau() && !arrierePlan;
+    demandeArrierePlan = false;
+    demandePersonne = false;
+    if (designationDetourage_) designationDetourage_->oublierObjet();
+    const QString nom = arrierePlan ? tr("Arrière-plan")
+                        : personne  ? tr("Personne")
+                        : objet     ? tr("Objet")
+                                    : tr("Sujet détouré");
+    engine::LocalMask m;
+    m.type = engine::LocalMask::Type::Raster;
+    m.inverted = arrierePlan;
+    m.name = nom.toStdString();
+    engine::LocalMask::Component c;
+    c.type = engine::LocalMask::Type::Raster;
+    c.raster = masque;
+    m.components.push_back(std::move(c));
+    auto& params = session_.params();
+    params.masks.push_back(std::move(m));
+    if (!objet) params.detourage.sujet = masque;
+    const int index = int(params.masks.size()) - 1;
+    masques_->selectionner(index);
+    masques_->selectionnerComposant(0);
+    masques_->poserModeActif(true);
+    correcteur_->poserActif(false);
+    deplierMasque(index);
+    reloadMaskList();
+    syncMaskControls();
+    scheduleRender();
+    onParamsCommitted(nom);
+    pulseMaskField();
+    texteDetourage_ = texteSujetDetoure(part, dureeMs, objet);
+}
+
+QString DevelopView::texteDetouragePourTest() const {
+    return session_.photo() && cleTexteDetourage_ == session_.photoGen() ? texteDetourage_ : QString();
+}
+
+DesignationDetourage& DevelopView::designationDetourage() {
+    if (!designationDetourage_) {
+        DesignationDetourage::Liens l;
+        l.photoOuverte = [this] { return session_.photo().has_value(); };
+        l.generationPhoto = [this] { return session_.photoGen(); };
+        l.base = [this] { return rendus_->base(); };
+        l.reglages = [this] { return session_.params(); };
+        l.iso = [this] { return session_.photo() ? session_.photo()->iso : 0.f; };
+        l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
+        l.versVue = [this](const QPointF& n) {
+            const QRect r = maskTargetRect();
+            return depuisRepereMasques(QPointF(n.x() * (r.right() - r.left() + 1) + r.left(),
+                                               n.y() * (r.bottom() - r.top() + 1) + r.top()));
+        };
+        l.cible = [this] { return maskTargetRect(); };
+        l.affiche = [this] { return afficheMasques(); };
+        l.detoureur = [this] { return detoureurCache_; };
+        l.racineDetourage = [] { return racineDetourage(); };
+        l.majPointage = [this] { majPointageMasque(); };
+        l.sortir = [this] {
+            designationDetourage_->quitter();
+            sortirDesignationDetourage();
+        };
+        l.echecObjet = [this](const QString& t) {
+            cleTexteDetourage_ = session_.photoGen();
+            texteDetourage_ = t;
+        };
+        designationDetourage_ = new DesignationDetourage(this, std::move(l));
+    }
+    return *designationDetourage_;
+}
+
+void DevelopView::entrerDesignationDetourage() {
+    // Without a matting model or before the first render the cut-out of the
+    // whole photo explains what is missing; it is started by the section.
+    if (!session_.photo() || !modeleDetourageInstalle() || !rendus_->base()) return;
+    designationDetourage().entrer();
+}
+
+void DevelopView::clicDesignationDetourage(const QPointF& normalise, Qt::KeyboardModifiers mods) {
+    designationDetourage().clic(normalise, mods);
+}
+
+void DevelopView::poserCadreDetourage(const QRectF& normalise, Qt::KeyboardModifiers mods) {
+    designationDetourage().poserCadre(normalise, mods);
+}
+
+void DevelopView::poserTraitObjet(const QList<QPointF>& points) { designationDetourage().poserTrait(points); }
+
+bool DevelopView::annulerGesteDetourage() { return designationDetourage().annulerGeste(); }
+
+void DevelopView::relancerDesignationDetourage() { designationDetourage().relancer(); }
+
+bool DevelopView::filtrerEvenementDetourage(QEvent* event) { return designationDetourage().filtrerEvenement(event); }
+
+bool DevelopView::designationActivePourTest() const { return designationDetourage_ && designationDetourage_->active(); }
+
+}  // namespace vantorel
