@@ -69,6 +69,8 @@ namespace vantorel {
 class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
+struct EtatMasquesIA;
+struct EtatModelesIA;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -1128,6 +1130,51 @@ public:
 private:
     void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
     mutable EtatProfondeur* etatProfondeur_ = nullptr;
+
+    // ==== AI masks: waiting row, pointing mode, depth masks, model preload
+    // and release (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
+public:
+    // The target of pointing mode.
+    enum PointageMasque : int {
+        PointageAucun = 0,
+        PointageSujet = 1,
+        PointageCiel = 2,
+        PointageArrierePlan = 3,  // the subject at the point, everything else masked
+        PointagePersonne = 4,
+        PointageElementPaysage = 5,
+    };
+    // What the AI masks are doing, and the models held by the view.
+    EtatMasquesIA& masquesIA() const;
+    EtatModelesIA& modelesIA() const;
+
+    // The masks page's waiting row and pointing hint.
+    void montrerMasqueEnCours(bool montrer);
+    void montrerAttenteSeg(bool montrer);
+    void annulerAttenteMasque();
+    void preuveAttenteMasque(const QString& scenario);
+
+    // Pointing mode: a second press on the armed kind turns it off.
+    void armerPointageMasque(PointageMasque kind);
+    PointageMasque pointageMasque() const;
+
+    // Depth masks: the volume read back into the depth light, a mask of one
+    // depth plane (0 near, 1 middle, 2 far) and the atmosphere's map reference.
+    void lireVolumeDepth();
+    void ajouterMasqueProfondeur(int plan);
+    void assurerCarteAtmosphereMasques();
+
+    // Models: a low-priority preload (ARL_PRECHARGEMENT=1), the idle release
+    // every 30 s, the release of everything and under memory pressure.
+    void lancerPrechargementModeles(bool forcer);
+    void armerLiberationInactivite();
+    void libererModelesInactifs();
+    void libererModelesIA();
+    void libererSousPressionMemoire();
+
+private:
+    void refuserPointage(const QString& texte);
+    mutable std::unique_ptr<EtatMasquesIA> masquesIA_;
+    mutable std::unique_ptr<EtatModelesIA> modelesIA_;
 };
 
 }  // namespace vantorel

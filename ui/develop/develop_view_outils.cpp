@@ -247,7 +247,6 @@ void DevelopView::sortirDesignationDetourage() {
     majPointageMasque();
 }
 
-void DevelopView::majPointageMasque() { masques_->majPointage(); }
 void DevelopView::majRatioActuelLabel() {}
 
 void DevelopView::launchDefectsView() {

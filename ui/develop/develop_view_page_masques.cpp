@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/installation/model_installer.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
@@ -267,8 +268,64 @@ QScrollArea* DevelopView::buildMasksPanel() {
         l->setSpacing(8);
         lAssistees->addWidget(rangee);
     }
+    // The pointing buttons: a click on the photo then makes the mask.
+    struct Assistee {
+        const char* libelle;
+        const char* nom;
+        ToolRail::Icon icone;
+        const char* infobulle;
+        PointageMasque genre;
+        const char* rangee;
+    };
+    static const Assistee kAssistees[] = {
+        {QT_TR_NOOP("Sujet"), "maskSujetBtn", ToolRail::Subject,
+         QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: son masque est trouvé par un modèle local sur cet "
+                    "ordinateur. Échap pour annuler."),
+         PointageSujet, "maskAssisteesHaut"},
+        {QT_TR_NOOP("Ciel"), "maskCielBtn", ToolRail::Sky,
+         QT_TR_NOOP("Cliquez ensuite sur le ciel dans la photo%1: son masque est trouvé par un modèle local sur cet "
+                    "ordinateur. Échap pour annuler."),
+         PointageCiel, "maskAssisteesHaut"},
+        {QT_TR_NOOP("Arrière-plan"), "maskArrierePlanBtn", ToolRail::Background,
+         QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: tout le reste est masqué. Échap pour annuler."),
+         PointageArrierePlan, "maskAssisteesHaut"},
+        {QT_TR_NOOP("Personnes"), "maskFaceBtn", ToolRail::Faces,
+         QT_TR_NOOP("Personnes%1: cliquez ensuite sur une personne dans la photo, puis choisissez la personne "
+                    "entière ou une région du visage (sourcils, yeux, iris, lèvres, visage, cheveux), trouvées par "
+                    "un modèle local%1; visage et cheveux demandent quelques secondes. Échap pour annuler."),
+         PointagePersonne, "maskAssisteesBas"},
+    };
+    for (const Assistee& a : kAssistees) {
+        auto* rangee = assistees->findChild<QWidget*>(QLatin1String(a.rangee));
+        auto* b = new BoutonCreationMasque(trVue(a.libelle), rangee);
+        b->setObjectName(QLatin1String(a.nom));
+        b->setCheckable(true);
+        const ToolRail::Icon icone = a.icone;
+        theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
+        b->setAccessibleName(trVue(a.libelle));
+        b->setToolTip(trVue(a.infobulle).arg(theme::kNbsp));
+        b->setAccessibleDescription(b->toolTip());
+        rangee->layout()->addWidget(b);
+        static_cast<QHBoxLayout*>(rangee->layout())->setStretchFactor(b, 1);
+        const PointageMasque genre = a.genre;
+        connect(b, &QPushButton::clicked, this, [this, genre] { armerPointageMasque(genre); });
+    }
     lCreation->addWidget(formes);
     lCreation->addWidget(assistees);
+
+    auto* infoPointage = new QLabel(creation);
+    infoPointage->setObjectName(QStringLiteral("maskPointageInfo"));
+    infoPointage->setWordWrap(true);
+    infoPointage->setTextFormat(Qt::PlainText);
+    theme::reappliquerApparence(infoPointage, [] { return hintStyleSheet(); });
+    infoPointage->hide();
+    lCreation->addWidget(infoPointage);
+    auto* installerPointage = new QPushButton(tr("Installer le modèle"), creation);
+    installerPointage->setObjectName(QStringLiteral("maskPointageInstaller"));
+    installerPointage->setMinimumHeight(22);
+    installerPointage->setToolTip(ModelInstaller::aideParDefaut());
+    installerPointage->hide();
+    lCreation->addWidget(installerPointage);
 
     auto* plage = new QPushButton(tr("Plage"), creation);
     plage->setObjectName(QStringLiteral("maskPlageBtn"));
@@ -314,7 +371,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     // ---- The in-progress row; the waiting of the AI masks fills and shows it.
     auto* enCours = new QWidget(page);
     enCours->setObjectName(QStringLiteral("maskEnCours"));
-    enCours->setToolTip(tr("Le masque se calcule sur ce Mac. Il apparaît ici dès qu'il est prêt."));
+    enCours->setToolTip(tr("Le masque se calcule sur cet ordinateur. Il apparaît ici dès qu'il est prêt."));
     auto* lEnCours = new QHBoxLayout(enCours);
     lEnCours->setContentsMargins(8, 6, 8, 6);
     lEnCours->setSpacing(10);
@@ -332,6 +389,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     annulerEnCours->setCursor(Qt::PointingHandCursor);
     annulerEnCours->setToolTip(tr("Arrête le calcul du masque sans toucher à la photo."));
     lEnCours->addWidget(annulerEnCours);
+    connect(annulerEnCours, &QPushButton::clicked, this, &DevelopView::annulerAttenteMasque);
     enCours->hide();
     lPage->addWidget(enCours);
 
