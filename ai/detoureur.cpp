@@ -1,0 +1,129 @@
+#include "ai/detoureur.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace vantorel::ai {
+namespace {
+
+std::atomic<bool> g_finPrefere{false};
+
+bool arretDemande(const ArretDetourage* arret) { return arret && arret->demande.load(std::memory_order_acquire); }
+
+bool planCoherent(const PlanF32& p, int canaux) {
+    return p.width >= 1 && p.height >= 1 && p.channels == canaux &&
+           p.data.size() == std::size_t(p.width) * std::size_t(p.height) * std::size_t(canaux);
+}
+
+// Box mean of radius r over a w x h plane, in place: rows then columns,
+// border windows divided by the samples they hold. False when stopped.
+bool moyenneBoite(std::vector<float>& v, int w, int h, int r, const ArretDetourage* arret) {
+    std::vector<float> tmp(v.size());
+    for (int y = 0; y < h; ++y) {
+        if (y % 64 == 0 && arretDemande(arret)) return false;
+        const float* src = v.data() + std::size_t(y) * w;
+        float* dst = tmp.data() + std::size_t(y) * w;
+        double somme = 0;
+        for (int x = 0; x <= std::min(r, w - 1); ++x) somme += src[x];
+        for (int x = 0; x < w; ++x) {
+            const int a = std::max(x - r, 0), b = std::min(x + r, w - 1);
+            dst[x] = float(somme / double(b - a + 1));
+            if (x + r + 1 < w) somme += src[x + r + 1];
+            if (x - r >= 0) somme -= src[x - r];
+        }
+    }
+    std::vector<double> sommes(std::size_t(w), 0.0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+        for (int x = 0; x < w; ++x) sommes[std::size_t(x)] += tmp[std::size_t(y) * w + x];
+    for (int y = 0; y < h; ++y) {
+        if (y % 64 == 0 && arretDemande(arret)) return false;
+        const int a = std::max(y - r, 0), b = std::min(y + r, h - 1);
+        const double n = double(b - a + 1);
+        float* dst = v.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) dst[x] = float(sommes[std::size_t(x)] / n);
+        const float* entre = y + r + 1 < h ? tmp.data() + std::size_t(y + r + 1) * w : nullptr;
+        const float* sort = y - r >= 0 ? tmp.data() + std::size_t(y - r) * w : nullptr;
+        for (int x = 0; x < w; ++x) {
+            if (entre) sommes[std::size_t(x)] += entre[x];
+            if (sort) sommes[std::size_t(x)] -= sort[x];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string messageModeleDetourageAbsent() {
+    return "Le modèle de détourage n'est pas installé. Installez-le depuis le bouton « Installer le modèle », "
+           "une fois (164 Mo).";
+}
+
+std::string messageAucunSujet() { return "Aucun sujet détecté dans cette photo."; }
+
+void reglerDetourageFinPrefere(bool fin) { g_finPrefere.store(fin); }
+bool detourageFinPrefere() { return g_finPrefere.load(); }
+
+ModelId modeleDetourageAUtiliser(const ModelStore& store, bool fin) {
+    if (fin && store.present(kModeleDetourageFin)) return kModeleDetourageFin;
+    if (store.present(kModeleDetourageIsnet)) return kModeleDetourageIsnet;
+    if (store.present(kModeleDetourageLeger)) return kModeleDetourageLeger;
+    return kModeleDetourageIsnet;
+}
+
+ModelId modeleDetourageAUtiliser(const ModelStore& store) { return modeleDetourageAUtiliser(store, detourageFinPrefere()); }
+
+bool detoureurDisponible(const ModelStore& store) { return store.present(modeleDetourageAUtiliser(store)); }
+
+bool affinerBordsGuide(const PlanF32& guide, PlanF32* matte, int rayon, float epsilon, const ArretDetourage* arret) {
+    if (!matte || !planCoherent(*matte, 1) || !planCoherent(guide, 3) || guide.width != matte->width ||
+        guide.height != matte->height || rayon < 1)
+        return !arretDemande(arret);
+    const int w = matte->width, h = matte->height;
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    std::vector<float> I(n), p(n), II(n), Ip(n), pasFond(n), pasSujet(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* c = guide.data.data() + 3 * i;
+        const float lum = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+        const float v = matte->data[i];
+        I[i] = lum, p[i] = v, II[i] = lum * lum, Ip[i] = lum * v;
+        pasFond[i] = v > 1.0f / 255.0f ? 1.0f : 0.0f;
+        pasSujet[i] = v < 254.0f / 255.0f ? 1.0f : 0.0f;
+    }
+    for (std::vector<float>* plan : {&I, &p, &II, &Ip, &pasFond, &pasSujet})
+        if (!moyenneBoite(*plan, w, h, rayon, arret)) return false;
+    // a and b reuse the planes of the means of I*I and I*p.
+    std::vector<float>& a = II;
+    std::vector<float>& b = Ip;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float ai = (Ip[i] - I[i] * p[i]) / (epsilon + II[i] - I[i] * I[i]);
+        a[i] = ai;
+        b[i] = p[i] - ai * I[i];
+    }
+    if (!moyenneBoite(a, w, h, rayon, arret) || !moyenneBoite(b, w, h, rayon, arret)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pasFond[i] > 0 && pasSujet[i] > 0) {
+            const float* c = guide.data.data() + 3 * i;
+            const float lum = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+            matte->data[i] = std::clamp(a[i] * lum + b[i], 0.0f, 1.0f);
+        }
+    }
+    return true;
+}
+
+double partAuDessusDeMoitie(const PlanF32& plan) {
+    if (plan.width < 1 || plan.height < 1 || plan.channels < 1 || plan.data.empty() ||
+        plan.data.size() != std::size_t(plan.width) * std::size_t(plan.height) * std::size_t(plan.channels))
+        return 0;
+    const auto au = std::count_if(plan.data.begin(), plan.data.end(), [](float v) { return v > 0.5f; });
+    return double(au) / double(plan.data.size());
+}
+
+bool Detoureur::detourer(const PlanF32&, MasqueDetourage* masque, const ArretDetourage*, std::atomic<int>*,
+                         std::string* erreur) {
+    if (masque) *masque = MasqueDetourage{};
+    if (erreur) *erreur = messageModeleDetourageAbsent();
+    return false;
+}
+
+}  // namespace vantorel::ai
