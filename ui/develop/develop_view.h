@@ -9,6 +9,7 @@
 // counters they started under; a result whose counters changed is dropped.
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -46,6 +47,7 @@
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
+class QBoxLayout;
 class QEvent;
 class QAbstractItemModel;
 class QAbstractSlider;
@@ -105,6 +107,11 @@ class CatalogResources;
 }
 namespace ai {
 class EstimateurProfondeur;
+class ImageEncodee;
+class Segmenteur;
+class SegmenteurSemantique;
+struct AnalyseSemantique;
+enum class ClasseSemantique : int;
 }
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
@@ -1171,8 +1178,59 @@ public:
     void libererModelesIA();
     void libererSousPressionMemoire();
 
+    // Click selection of objects: the "Objets" button arms it; each click
+    // on the photo (Alt: exclude) decodes every click so far into the
+    // raster of one mask, the photo being encoded once.
+    struct SegEncodeResult {
+        std::shared_ptr<ai::Segmenteur> segmenter;
+        std::shared_ptr<ai::ImageEncodee> encoding;
+        QString error;
+        bool abandoned = false;
+    };
+    struct SegDecodeResult {
+        engine::ops::RasterMaskData mask;
+        float score = 0;
+        QString error;
+    };
+    void toggleSegDesignation();
+    void lancerEncodageSeg();
+    void lancerDecodageSeg();
+    void onSegEncodeReady();
+    void onSegDecodeReady();
+
+    // Landscape elements: the "Paysage" button, its status row and menu, one
+    // analysis per photo and the class at a mask-frame point or asked for.
+    struct PaysageResult {
+        engine::ops::RasterMaskData mask;
+        QString label;
+        QString error;
+        QString info;
+        bool abandoned = false;
+        bool analysisReused = false;
+        double coverage = 0;
+        double elapsedMs = 0;
+        std::shared_ptr<ai::SegmenteurSemantique> segmenter;
+        std::shared_ptr<ai::AnalyseSemantique> analysis;
+    };
+    void construireBoutonPaysage(QWidget* parent, QBoxLayout* layout);
+    void construireEtatPaysage(QWidget* parent, QBoxLayout* layout);
+    void ouvrirMenuPaysage();
+    QMenu* construireMenuPaysage();
+    static QString libelleClasseTraduit(ai::ClasseSemantique classe);
+    void lancerSelectionSemantique(ai::ClasseSemantique classe, bool auPoint, double u, double v);
+    void lancerSelectionSemantiqueAuPoint(double u, double v);
+    void selectionnerCiel();
+    void majEtatSelectionSemantique();
+    void annulerSelectionSemantique();
+    void installerModelePaysage();
+    void onSelectionSemantiquePrete();
+    bool selectionSemantiqueEnCours() const;
+
 private:
     void refuserPointage(const QString& texte);
+    QFutureWatcher<SegEncodeResult>* segEncodeWatcher_ = nullptr;
+    QFutureWatcher<SegDecodeResult>* segDecodeWatcher_ = nullptr;
+    QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
     mutable std::unique_ptr<EtatMasquesIA> masquesIA_;
     mutable std::unique_ptr<EtatModelesIA> modelesIA_;
 };

@@ -12,18 +12,31 @@
 #include <memory>
 #include <string>
 
+#include "ai/image_tools.h"
+#include "engine/model/develop_params.h"
+#include "engine/model/image_buffer.h"
 #include "engine/model/raster_mask.h"
 
 class QTimer;
 
 namespace vantorel {
 
+class ModelInstaller;
+
 namespace ai {
+struct AnalyseSemantique;
+class ArretSemantique;
 class Segmenteur;
 class DetecteurVisage;
 class SegmenteurSemantique;
 class Detoureur;
+struct MasqueSemantique;
 }  // namespace ai
+
+// The stored raster of a class mask: the smallest side from 256 to 1024
+// whose soft edge widens at most 1.5 times. Empty unless the class is
+// present in a valid one-channel plane. Any thread.
+engine::ops::RasterMaskData delimitationMasqueSemantique(const ai::MasqueSemantique& masque);
 
 // Preload, held models and idle release of one view.
 struct EtatModelesIA {
@@ -43,7 +56,7 @@ struct EtatModelesIA {
 
 // What the AI masks are doing: the kind of the mask being made, the
 // waiting row's automatic-selection wait, the pointing mode and what the
-// cut-out, landscape, face and click-selection tasks report of themselves.
+// cut-out, landscape and face tasks report of themselves.
 struct EtatMasquesIA {
     int pointage = 0;  // DevelopView::PointageMasque
     bool detourageInverse = false;
@@ -58,13 +71,20 @@ struct EtatMasquesIA {
     bool analysePaysageEnCours = false;
     bool calculVisageEnCours = false;
     bool objetAuPinceauArme = false;
+    // Landscape elements (the model is held with the view's models): the
+    // last analysis kept with the photo serial it belongs to, the running
+    // task's stop, phase, serial and seconds, the installer of the model.
+    std::shared_ptr<ai::AnalyseSemantique> paysageAnalyse;
+    quint64 paysageAnalyseGeneration = 0;
+    std::shared_ptr<ai::ArretSemantique> paysageArret;
+    std::shared_ptr<std::atomic<int>> paysageProgression;
+    quint64 paysageGeneration = 0;
+    int paysageSecondes = 0;
+    QTimer* paysageMinuterie = nullptr;
+    ModelInstaller* paysageInstallateur = nullptr;
     // The cut-out's last message and the photo it belongs to.
     QString messageDetourage;
     qint64 messageDetouragePhoto = -1;
-    // Click selection: its cancel flag, a task runs, the photo's encoding.
-    std::shared_ptr<std::atomic<bool>> segArret;
-    bool segOccupee = false;
-    std::shared_ptr<void> segEncodage;
 };
 
 // Model store roots of the cut-out and of the landscape model:
@@ -72,6 +92,13 @@ struct EtatMasquesIA {
 // else the default store.
 std::string racineMagasinDetourage();
 std::string racineMagasinPaysage();
+
+// The photo as the AI masks analyse it: developed without its geometry
+// (so in the mask frame), without finishing effects or earlier masks, as an
+// RGB plane 0..1 whose long side is `cote` (only reduced to it unless
+// `agrandir`). Empty when the render fails. Any thread.
+ai::PlanF32 planAnalyseMasques(const ImageBuffer& base, const engine::DevelopParams& reglages, float iso, int cote,
+                               bool agrandir);
 
 // The inactivity before the models are released: ARL_IA_INACTIVITE_S when it
 // is a base-10 integer above 0, else 180 s.

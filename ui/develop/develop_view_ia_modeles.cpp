@@ -27,6 +27,7 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pression_memoire.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -158,6 +159,7 @@ void DevelopView::libererModelesInactifs() {
     const double inactif = ai::secondesDepuisActiviteIA();
     if (inactif < 0 || inactif < seuilInactiviteIA()) return;
     const bool copies = m.segmenteur || m.detecteurVisage || m.paysage || m.detoureur ||
+                        selectionsIA_->designation().segmenteur ||
                         (etatProfondeur_ != nullptr && etatProfondeur_->estimateur);
     const unsigned long long octets = reserve.octetsTenus();
     const std::size_t sessions = ai::fabriqueOutilsIA().sessionsEnCache();
@@ -176,6 +178,7 @@ void DevelopView::libererModelesIA() {
     m.detecteurVisage.reset();
     m.paysage.reset();
     m.detoureur.reset();
+    selectionsIA_->designation().segmenteur.reset();
     // A task that runs keeps its own handle: only the view's reference goes.
     if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
     ai::ReserveModeles::instance()->liberer();

@@ -14,6 +14,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/outil_correcteur.h"
@@ -525,6 +526,8 @@ const QSet<int>& DevelopView::masquesReplies() {
 }
 
 void DevelopView::remapperReplisMasques(const QList<int>& table) {
+    // The mask a click designation writes follows the list like the folds.
+    selectionsIA_->remapperCible(table);
     chargerReplisMasques();
     QSet<int> nouveau;
     for (int i : std::as_const(masquesVue_->replies))

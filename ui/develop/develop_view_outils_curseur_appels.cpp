@@ -109,7 +109,6 @@ void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedress
 
 // ---- Masks and gradients
 
-void DevelopView::clicDesignation(const QPointF& p, bool ajout) { selectionsIA_->clicDesignation(p, ajout); }
 
 // ---- Pickers and targeted adjustment
 

@@ -33,6 +33,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -163,6 +164,22 @@ void deplacerLaFin(QVBoxLayout* depuis, int index, QVBoxLayout* vers) {
 }
 
 }  // namespace
+
+void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
+    auto* b = new BoutonCreationMasque(tr("Paysage"), parent);
+    b->setObjectName(QStringLiteral("maskPaysageBtn"));
+    theme::attacherGesteApparence(b, [b] { b->setIcon(MaskLayersPanel::iconePaysage(jetons().txt, 22)); });
+    b->setToolTip(tr("Masque d'un élément du paysage%1: cliquez ensuite sur le ciel ou la végétation dans la photo, "
+                     "trouvés par un modèle local sur cet ordinateur. L'analyse prend quelques secondes, une fois "
+                     "par photo%1; le masque se corrige ensuite au pinceau. Échap pour annuler.")
+                      .arg(theme::kNbsp));
+    b->setAccessibleDescription(b->toolTip());
+    b->setAccessibleName(tr("Paysage"));
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setCheckable(true);
+    connect(b, &QPushButton::clicked, this, [this] { armerPointageMasque(PointageElementPaysage); });
+    layout->addWidget(b, 1);
+}
 
 QScrollArea* DevelopView::buildMasksPanel() {
     ControlesMasque& cm = controlesMasque();
@@ -310,6 +327,22 @@ QScrollArea* DevelopView::buildMasksPanel() {
         const PointageMasque genre = a.genre;
         connect(b, &QPushButton::clicked, this, [this, genre] { armerPointageMasque(genre); });
     }
+    {
+        // "Objets": click designation, before "Personnes" in the lower row.
+        auto* rangee = assistees->findChild<QWidget*>(QStringLiteral("maskAssisteesBas"));
+        auto* b = new BoutonCreationMasque(tr("Objets"), rangee);
+        b->setObjectName(QStringLiteral("maskSegBtn"));
+        b->setCheckable(true);
+        theme::attacherGesteApparence(b, [b] { b->setIcon(iconeOutilRail(ToolRail::SmartSelect)); });
+        b->setAccessibleName(tr("Sélection automatique"));
+        b->setToolTip(tr("Objets%1: cliquez l'objet à détourer sur l'image (Alt%1: clic de rejet), chaque clic "
+                         "affine le contour. Échap pour sortir.")
+                          .arg(theme::kNbsp));
+        b->setAccessibleDescription(b->toolTip());
+        static_cast<QHBoxLayout*>(rangee->layout())->insertWidget(0, b, 1);
+        connect(b, &QPushButton::clicked, this, &DevelopView::toggleSegDesignation);
+        construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
+    }
     lCreation->addWidget(formes);
     lCreation->addWidget(assistees);
 
@@ -326,6 +359,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     installerPointage->setToolTip(ModelInstaller::aideParDefaut());
     installerPointage->hide();
     lCreation->addWidget(installerPointage);
+    construireEtatPaysage(creation, lCreation);
 
     auto* plage = new QPushButton(tr("Plage"), creation);
     plage->setObjectName(QStringLiteral("maskPlageBtn"));

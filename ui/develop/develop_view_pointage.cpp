@@ -17,6 +17,7 @@
 
 #include "ai/model_store.h"
 #include "ai/modeles_prepares.h"
+#include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
@@ -107,8 +108,9 @@ void DevelopView::montrerAttenteSeg(bool montrer) {
 
 void DevelopView::annulerAttenteMasque() {
     EtatMasquesIA& e = masquesIA();
-    if (e.attenteSeg || (e.segOccupee && !e.segEncodage)) {
-        if (e.segArret) e.segArret->store(true);
+    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+    if (e.attenteSeg || (d.occupee && !d.encodage)) {
+        if (d.arret) d.arret->store(true);
         desarmerSegDesignation();
         if (rendus_->messageRendu() == tr("Analyse de la photo pour la sélection automatique…"))
             rendus_->messageRendu().clear();
@@ -182,6 +184,9 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     if (genre == avant) return;
     EtatMasquesIA& e = masquesIA();
     e.attentePointageModele = false;
+    if (!selectionSemantiqueEnCours()) {
+        if (auto* info = findChild<QWidget*>(QStringLiteral("maskPaysageInfo"))) info->hide();
+    }
     const bool detourage = genre == PointageSujet || genre == PointageArrierePlan || genre == PointagePersonne;
     const bool paysage = genre == PointageCiel || genre == PointageElementPaysage;
     if (!session_.photo()) return refuserPointage(tr("Ouvrez d'abord une photo."));
@@ -200,6 +205,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     }
     if (paysage && !ai::ModelStore(racineMagasinPaysage()).present(11)) {
         cocherPointageMasque();
+        ouvrirMenuPaysage();  // which offers the installation
         return;
     }
     if (toile_.outilMain()) {
@@ -230,6 +236,14 @@ void DevelopView::pointerMasque(const QPointF& p) {
     case PointageArrierePlan:
         e.detourageInverse = genre == PointageArrierePlan;
         e.detouragePersonne = false;
+        break;
+    case PointageCiel:
+        lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
+        break;
+    case PointageElementPaysage:
+        lancerSelectionSemantique(ai::ClasseSemantique::Ciel, true,
+                                  std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0),
+                                  std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0));
         break;
     default: break;
     }
