@@ -35,6 +35,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
+#include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -109,9 +110,6 @@ namespace ai {
 class EstimateurProfondeur;
 class ImageEncodee;
 class Segmenteur;
-class SegmenteurSemantique;
-struct AnalyseSemantique;
-enum class ClasseSemantique : int;
 }
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
