@@ -57,6 +57,16 @@ bool FabriqueOutilsIA::preparer(OutilIA, const ModelStore&, const std::atomic<bo
     return false;
 }
 bool FabriqueOutilsIA::present(const ModelStore&, ModelId) const { return false; }
+uint64_t FabriqueOutilsIA::octetsPoids(OutilIA, const ModelStore&) const { return 0; }
+std::size_t FabriqueOutilsIA::sessionsEnCache() const { return 0; }
+void FabriqueOutilsIA::viderSessions() {}
+
+const std::vector<OutilIA>& outilsDeRetouche() {
+    static const std::vector<OutilIA> outils = {OutilIA::Debruitage, OutilIA::Detourage, OutilIA::Objet,
+                                                OutilIA::Visage,     OutilIA::Profondeur, OutilIA::Paysage,
+                                                OutilIA::Deflou,     OutilIA::Agrandissement};
+    return outils;
+}
 
 void installerFabriqueOutilsIA(FabriqueOutilsIA* fabrique) { gFabrique.store(fabrique, std::memory_order_release); }
 
@@ -74,6 +84,7 @@ struct ReserveModeles::Emplacement {
     uint64_t generation = 0; // advanced by each release
     std::string racine;
     bool charge = false;
+    uint64_t octets = 0;     // weight bytes while charge
     std::shared_ptr<void> contenu;
 };
 
@@ -145,6 +156,7 @@ std::shared_ptr<T> ReserveModeles::obtenir(OutilIA outil, const ModelStore& stor
             s.contenu = objet;
             s.racine = r;
             s.charge = true;
+            s.octets = fabriqueOutilsIA().octetsPoids(outil, store);
         }
         s.condition.notify_all();
     }
@@ -226,6 +238,7 @@ bool ReserveModeles::preparer(OutilIA outil, const ModelStore& store, const std:
                 s.contenu.reset();
                 s.racine = store.racine();
                 s.charge = true;
+                s.octets = fabriqueOutilsIA().octetsPoids(outil, store);
             }
         }
         break;
@@ -254,6 +267,7 @@ void ReserveModeles::liberer(OutilIA outil) {
         std::lock_guard<std::mutex> l(s.verrou);
         ++s.generation;
         s.charge = false;
+        s.octets = 0;
         s.racine.clear();
         aLacher = std::move(s.contenu);
     }
@@ -266,6 +280,37 @@ void ReserveModeles::liberer() {
         for (const auto& [outil, e] : emplacements_) outils.push_back(outil);
     }
     for (OutilIA outil : outils) liberer(outil);
+    fabriqueOutilsIA().viderSessions();
+}
+
+int ReserveModeles::precharger(const std::vector<OutilIA>& outils, const ModelStore& store,
+                               const std::atomic<bool>* annule) {
+    int prets = 0;
+    for (OutilIA outil : outils) {
+        if (leve(annule)) break;
+        std::string erreur;
+        if (preparer(outil, store, annule, &erreur, false)) ++prets;
+    }
+    return prets;
+}
+
+bool ReserveModeles::enConstruction() const {
+    std::lock_guard<std::mutex> l(verrou_);
+    for (const auto& [outil, e] : emplacements_) {
+        std::lock_guard<std::mutex> ls(e->verrou);
+        if (e->enCours) return true;
+    }
+    return false;
+}
+
+uint64_t ReserveModeles::octetsTenus() const {
+    std::lock_guard<std::mutex> l(verrou_);
+    uint64_t total = 0;
+    for (const auto& [outil, e] : emplacements_) {
+        std::lock_guard<std::mutex> ls(e->verrou);
+        if (e->charge) total += e->octets;
+    }
+    return total;
 }
 
 }  // namespace vantorel::ai

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ai/model_store.h"
 
@@ -59,7 +60,18 @@ public:
                           std::string* erreur, bool ignorerPlafond);
     // True when the factory can use the model from this store.
     virtual bool present(const ModelStore& store, ModelId id) const;
+    // Bytes of weights the tool's model takes once loaded from this store
+    // (0 when unknown); the pool counts them while it holds the tool.
+    virtual uint64_t octetsPoids(OutilIA outil, const ModelStore& store) const;
+    // The inference sessions kept open by the factory's runtime, and their
+    // release (a factory without a runtime keeps none).
+    virtual std::size_t sessionsEnCache() const;
+    virtual void viderSessions();
 };
+
+// The editing tools a preload prepares, in order: denoise, cut-out, object,
+// face, depth, landscape, deblur, upscale.
+const std::vector<OutilIA>& outilsDeRetouche();
 
 // Installs the factory the pool asks from then on (not owned; null restores
 // the built-in one). Any thread; the pool keeps what an earlier factory gave
@@ -101,7 +113,15 @@ public:
     // that still hold an object keep it. A load under way keeps its result
     // only for the callers waiting on it.
     void liberer(OutilIA outil);
+    // Every tool, then the factory's inference sessions.
     void liberer();
+    // Prepares each tool in order, checking `annule` before each; the number
+    // of tools held afterwards.
+    int precharger(const std::vector<OutilIA>& outils, const ModelStore& store, const std::atomic<bool>* annule);
+    // A load is under way for some tool.
+    bool enConstruction() const;
+    // Weight bytes of the tools held (as the factory counted them at load).
+    uint64_t octetsTenus() const;
 
 private:
     struct Emplacement;

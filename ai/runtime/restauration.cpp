@@ -162,4 +162,7 @@ bool FabriqueOutilsOnnx::preparer(OutilIA outil, const ModelStore& store, const 
     return ouverts > 0 || echecRestauration(erreur, messageModeleAbsent());
 }
 
+std::size_t FabriqueOutilsOnnx::sessionsEnCache() const { return statistiquesCacheSessions().sessions; }
+void FabriqueOutilsOnnx::viderSessions() { viderCacheSessions(); }
+
 }  // namespace vantorel::ai

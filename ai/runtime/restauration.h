@@ -38,6 +38,9 @@ class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
 public:
     bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule, std::string* erreur,
                   bool ignorerPlafond) override;
+    // The runtime's session cache.
+    std::size_t sessionsEnCache() const override;
+    void viderSessions() override;
 };
 
 }  // namespace vantorel::ai

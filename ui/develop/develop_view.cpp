@@ -15,6 +15,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
@@ -115,6 +116,7 @@ DevelopView::DevelopView(QWidget* parent)
 
 DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
+    if (modelesIA_ && modelesIA_->arretPrechargement) modelesIA_->arretPrechargement->store(true);
     arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
@@ -139,6 +141,10 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
         if (correcteur_->actif()) leaveHealMode();
+    });
+    connect(masques_, &OutilMasques::pointageChange, this, [this] {
+        cocherPointageMasque();
+        majPointageMasque();
     });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
         if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
@@ -576,7 +582,5 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     return true;
 }
 
-void DevelopView::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
-void DevelopView::hideEvent(QHideEvent* e) { QWidget::hideEvent(e); }
 
 }  // namespace vantorel

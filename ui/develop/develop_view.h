@@ -9,6 +9,7 @@
 // counters they started under; a result whose counters changed is dropped.
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -37,6 +38,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/ops/effects/match_look.h"
 #include "engine/ops/geometry/flat_field.h"
+#include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -49,6 +51,7 @@
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
+class QBoxLayout;
 class QEvent;
 class QAbstractItemModel;
 class QAbstractSlider;
@@ -76,6 +79,8 @@ class EtatLcc;
 class EtatHarmonisation;
 struct ComposanteDefaut;
 class DesignationDetourage;
+struct EtatMasquesIA;
+struct EtatModelesIA;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -115,6 +120,8 @@ class CatalogResources;
 namespace ai {
 class EstimateurProfondeur;
 class Detoureur;
+class ImageEncodee;
+class Segmenteur;
 }
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
@@ -1365,6 +1372,101 @@ private:
     quint64 cleTexteDetourage_ = 0;
     std::shared_ptr<ai::Detoureur> detoureurCache_;
     DesignationDetourage* designationDetourage_ = nullptr;
+    // ==== AI masks: waiting row, pointing mode, depth masks, model preload
+    // and release (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
+public:
+    // The target of pointing mode.
+    enum PointageMasque : int {
+        PointageAucun = 0,
+        PointageSujet = 1,
+        PointageCiel = 2,
+        PointageArrierePlan = 3,  // the subject at the point, everything else masked
+        PointagePersonne = 4,
+        PointageElementPaysage = 5,
+    };
+    // What the AI masks are doing, and the models held by the view.
+    EtatMasquesIA& masquesIA() const;
+    EtatModelesIA& modelesIA() const;
+
+    // The masks page's waiting row and pointing hint.
+    void montrerMasqueEnCours(bool montrer);
+    void montrerAttenteSeg(bool montrer);
+    void annulerAttenteMasque();
+    void preuveAttenteMasque(const QString& scenario);
+
+    // Pointing mode: a second press on the armed kind turns it off.
+    void armerPointageMasque(PointageMasque kind);
+    PointageMasque pointageMasque() const;
+
+    // Depth masks: the volume read back into the depth light, a mask of one
+    // depth plane (0 near, 1 middle, 2 far) and the atmosphere's map reference.
+    void lireVolumeDepth();
+    void ajouterMasqueProfondeur(int plan);
+    void assurerCarteAtmosphereMasques();
+
+    // Models: a low-priority preload (ARL_PRECHARGEMENT=1), the idle release
+    // every 30 s, the release of everything and under memory pressure.
+    void lancerPrechargementModeles(bool forcer);
+    void armerLiberationInactivite();
+    void libererModelesInactifs();
+    void libererModelesIA();
+    void libererSousPressionMemoire();
+
+    // Click selection of objects: the "Objets" button arms it; each click
+    // on the photo (Alt: exclude) decodes every click so far into the
+    // raster of one mask, the photo being encoded once.
+    struct SegEncodeResult {
+        std::shared_ptr<ai::Segmenteur> segmenter;
+        std::shared_ptr<ai::ImageEncodee> encoding;
+        QString error;
+        bool abandoned = false;
+    };
+    struct SegDecodeResult {
+        engine::ops::RasterMaskData mask;
+        float score = 0;
+        QString error;
+    };
+    void toggleSegDesignation();
+    void lancerEncodageSeg();
+    void lancerDecodageSeg();
+    void onSegEncodeReady();
+    void onSegDecodeReady();
+
+    // Landscape elements: the "Paysage" button, its status row and menu, one
+    // analysis per photo and the class at a mask-frame point or asked for.
+    struct PaysageResult {
+        engine::ops::RasterMaskData mask;
+        QString label;
+        QString error;
+        QString info;
+        bool abandoned = false;
+        bool analysisReused = false;
+        double coverage = 0;
+        double elapsedMs = 0;
+        std::shared_ptr<ai::SegmenteurSemantique> segmenter;
+        std::shared_ptr<ai::AnalyseSemantique> analysis;
+    };
+    void construireBoutonPaysage(QWidget* parent, QBoxLayout* layout);
+    void construireEtatPaysage(QWidget* parent, QBoxLayout* layout);
+    void ouvrirMenuPaysage();
+    QMenu* construireMenuPaysage();
+    static QString libelleClasseTraduit(ai::ClasseSemantique classe);
+    void lancerSelectionSemantique(ai::ClasseSemantique classe, bool auPoint, double u, double v);
+    void lancerSelectionSemantiqueAuPoint(double u, double v);
+    void selectionnerCiel();
+    void majEtatSelectionSemantique();
+    void annulerSelectionSemantique();
+    void installerModelePaysage();
+    void onSelectionSemantiquePrete();
+    bool selectionSemantiqueEnCours() const;
+
+private:
+    void refuserPointage(const QString& texte);
+    QFutureWatcher<SegEncodeResult>* segEncodeWatcher_ = nullptr;
+    QFutureWatcher<SegDecodeResult>* segDecodeWatcher_ = nullptr;
+    QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
+    mutable std::unique_ptr<EtatMasquesIA> masquesIA_;
+    mutable std::unique_ptr<EtatModelesIA> modelesIA_;
 };
 
 }  // namespace vantorel

@@ -14,6 +14,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/outil_correcteur.h"
@@ -194,9 +195,20 @@ void DevelopView::addMask(Type type) {
     case Type::Color:
         m.hueDeg = 0, m.hueRange = 30, m.satMin = 0.1;
         break;
-    case Type::Depth:
+    case Type::Depth: {
+        // The band and volume of the depth light, on the photo's map.
+        const engine::DevelopParams::LumiereProfondeur& l = session_.params().lumiereProfondeur;
         m.name = tr("Depth").toStdString();
+        m.depth.feather = 0.1;
+        const double b = std::clamp(l.porteeProfondeur, 1.0, 100.0);
+        m.depth.min = l.sourceProfondeur - b / 200;
+        m.depth.max = l.sourceProfondeur + b / 200;
+        m.depth.volume.x = l.sourceX;
+        m.depth.volume.y = l.sourceY;
+        m.depth.volume.radius = std::clamp(l.porteeImage, 1.0, 100.0) / 100;
+        poserCarteProfondeur(&m.depth.map, &m.depth.mapHash);
         break;
+    }
     default: break;
     }
     auto& masks = session_.params().masks;
@@ -472,6 +484,7 @@ void DevelopView::syncMaskControls() {
         poser(c.rangeLumMax, m->rangeLumMax * 100);
     }
     synchronisationControles_ = avant;
+    if (profondeur) lireVolumeDepth();
     reloadMaskList();
 }
 
@@ -513,6 +526,8 @@ const QSet<int>& DevelopView::masquesReplies() {
 }
 
 void DevelopView::remapperReplisMasques(const QList<int>& table) {
+    // The mask a click designation writes follows the list like the folds.
+    selectionsIA_->remapperCible(table);
     chargerReplisMasques();
     QSet<int> nouveau;
     for (int i : std::as_const(masquesVue_->replies))

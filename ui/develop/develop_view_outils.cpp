@@ -245,7 +245,6 @@ void DevelopView::sortirDesignationDetourage() {
     majPointageMasque();
 }
 
-void DevelopView::majPointageMasque() { masques_->majPointage(); }
 
 bool DevelopView::defectsVisible() const {
     return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !montreAvant() &&

@@ -195,7 +195,6 @@ bool DevelopView::outilsArmesSansPipette() const {
 }
 
 void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
-void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerDesignation(); }
 void DevelopView::leaveMaskMode() {
     annulerTirageDegrade(false);
     annulerPoseLineaire();

@@ -101,9 +101,6 @@ void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedress
 
 // ---- Masks and gradients
 
-void DevelopView::pointerMasque(const QPointF& p) { masques_->pointer(p); }
-void DevelopView::clicDesignation(const QPointF& p, bool ajout) { selectionsIA_->clicDesignation(p, ajout); }
-void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
 // ---- Generative fill
 

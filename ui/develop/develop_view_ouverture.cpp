@@ -2,6 +2,7 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
@@ -124,6 +125,11 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
             publierEtapeBase();
         });
     lancerScenariosOuverture();
+    if (const QString demo = qEnvironmentVariable("ARL_DEVELOP_ATTENTE_DEMO"); !demo.isEmpty()) {
+        QTimer::singleShot(1500, this, [this, demo, gen = session_.photoGen()] {
+            if (session_.photoGen() == gen) preuveAttenteMasque(demo);
+        });
+    }
 }
 
 void DevelopView::reinitialiserEtatPhoto() {
@@ -171,6 +177,10 @@ void DevelopView::reinitialiserEtatPhoto() {
     masquerZone(true);
     selectionsIA_->arreterSelections();
     annulerPointageMasque();
+    if (masquesIA_) {
+        masquesIA_->attentePointageModele = false;
+        masquesIA_->reperageEnCours = false;
+    }
     majPointageMasque();
 
     avantApres_->oublierPhoto();

@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/installation/model_installer.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -163,6 +165,22 @@ void deplacerLaFin(QVBoxLayout* depuis, int index, QVBoxLayout* vers) {
 
 }  // namespace
 
+void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
+    auto* b = new BoutonCreationMasque(tr("Paysage"), parent);
+    b->setObjectName(QStringLiteral("maskPaysageBtn"));
+    theme::attacherGesteApparence(b, [b] { b->setIcon(MaskLayersPanel::iconePaysage(jetons().txt, 22)); });
+    b->setToolTip(tr("Masque d'un élément du paysage%1: cliquez ensuite sur le ciel ou la végétation dans la photo, "
+                     "trouvés par un modèle local sur cet ordinateur. L'analyse prend quelques secondes, une fois "
+                     "par photo%1; le masque se corrige ensuite au pinceau. Échap pour annuler.")
+                      .arg(theme::kNbsp));
+    b->setAccessibleDescription(b->toolTip());
+    b->setAccessibleName(tr("Paysage"));
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setCheckable(true);
+    connect(b, &QPushButton::clicked, this, [this] { armerPointageMasque(PointageElementPaysage); });
+    layout->addWidget(b, 1);
+}
+
 QScrollArea* DevelopView::buildMasksPanel() {
     ControlesMasque& cm = controlesMasque();
     const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
@@ -267,8 +285,81 @@ QScrollArea* DevelopView::buildMasksPanel() {
         l->setSpacing(8);
         lAssistees->addWidget(rangee);
     }
+    // The pointing buttons: a click on the photo then makes the mask.
+    struct Assistee {
+        const char* libelle;
+        const char* nom;
+        ToolRail::Icon icone;
+        const char* infobulle;
+        PointageMasque genre;
+        const char* rangee;
+    };
+    static const Assistee kAssistees[] = {
+        {QT_TR_NOOP("Sujet"), "maskSujetBtn", ToolRail::Subject,
+         QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: son masque est trouvé par un modèle local sur cet "
+                    "ordinateur. Échap pour annuler."),
+         PointageSujet, "maskAssisteesHaut"},
+        {QT_TR_NOOP("Ciel"), "maskCielBtn", ToolRail::Sky,
+         QT_TR_NOOP("Cliquez ensuite sur le ciel dans la photo%1: son masque est trouvé par un modèle local sur cet "
+                    "ordinateur. Échap pour annuler."),
+         PointageCiel, "maskAssisteesHaut"},
+        {QT_TR_NOOP("Arrière-plan"), "maskArrierePlanBtn", ToolRail::Background,
+         QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: tout le reste est masqué. Échap pour annuler."),
+         PointageArrierePlan, "maskAssisteesHaut"},
+        {QT_TR_NOOP("Personnes"), "maskFaceBtn", ToolRail::Faces,
+         QT_TR_NOOP("Personnes%1: cliquez ensuite sur une personne dans la photo, puis choisissez la personne "
+                    "entière ou une région du visage (sourcils, yeux, iris, lèvres, visage, cheveux), trouvées par "
+                    "un modèle local%1; visage et cheveux demandent quelques secondes. Échap pour annuler."),
+         PointagePersonne, "maskAssisteesBas"},
+    };
+    for (const Assistee& a : kAssistees) {
+        auto* rangee = assistees->findChild<QWidget*>(QLatin1String(a.rangee));
+        auto* b = new BoutonCreationMasque(trVue(a.libelle), rangee);
+        b->setObjectName(QLatin1String(a.nom));
+        b->setCheckable(true);
+        const ToolRail::Icon icone = a.icone;
+        theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
+        b->setAccessibleName(trVue(a.libelle));
+        b->setToolTip(trVue(a.infobulle).arg(theme::kNbsp));
+        b->setAccessibleDescription(b->toolTip());
+        rangee->layout()->addWidget(b);
+        static_cast<QHBoxLayout*>(rangee->layout())->setStretchFactor(b, 1);
+        const PointageMasque genre = a.genre;
+        connect(b, &QPushButton::clicked, this, [this, genre] { armerPointageMasque(genre); });
+    }
+    {
+        // "Objets": click designation, before "Personnes" in the lower row.
+        auto* rangee = assistees->findChild<QWidget*>(QStringLiteral("maskAssisteesBas"));
+        auto* b = new BoutonCreationMasque(tr("Objets"), rangee);
+        b->setObjectName(QStringLiteral("maskSegBtn"));
+        b->setCheckable(true);
+        theme::attacherGesteApparence(b, [b] { b->setIcon(iconeOutilRail(ToolRail::SmartSelect)); });
+        b->setAccessibleName(tr("Sélection automatique"));
+        b->setToolTip(tr("Objets%1: cliquez l'objet à détourer sur l'image (Alt%1: clic de rejet), chaque clic "
+                         "affine le contour. Échap pour sortir.")
+                          .arg(theme::kNbsp));
+        b->setAccessibleDescription(b->toolTip());
+        static_cast<QHBoxLayout*>(rangee->layout())->insertWidget(0, b, 1);
+        connect(b, &QPushButton::clicked, this, &DevelopView::toggleSegDesignation);
+        construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
+    }
     lCreation->addWidget(formes);
     lCreation->addWidget(assistees);
+
+    auto* infoPointage = new QLabel(creation);
+    infoPointage->setObjectName(QStringLiteral("maskPointageInfo"));
+    infoPointage->setWordWrap(true);
+    infoPointage->setTextFormat(Qt::PlainText);
+    theme::reappliquerApparence(infoPointage, [] { return hintStyleSheet(); });
+    infoPointage->hide();
+    lCreation->addWidget(infoPointage);
+    auto* installerPointage = new QPushButton(tr("Installer le modèle"), creation);
+    installerPointage->setObjectName(QStringLiteral("maskPointageInstaller"));
+    installerPointage->setMinimumHeight(22);
+    installerPointage->setToolTip(ModelInstaller::aideParDefaut());
+    installerPointage->hide();
+    lCreation->addWidget(installerPointage);
+    construireEtatPaysage(creation, lCreation);
 
     auto* plage = new QPushButton(tr("Plage"), creation);
     plage->setObjectName(QStringLiteral("maskPlageBtn"));
@@ -314,7 +405,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     // ---- The in-progress row; the waiting of the AI masks fills and shows it.
     auto* enCours = new QWidget(page);
     enCours->setObjectName(QStringLiteral("maskEnCours"));
-    enCours->setToolTip(tr("Le masque se calcule sur ce Mac. Il apparaît ici dès qu'il est prêt."));
+    enCours->setToolTip(tr("Le masque se calcule sur cet ordinateur. Il apparaît ici dès qu'il est prêt."));
     auto* lEnCours = new QHBoxLayout(enCours);
     lEnCours->setContentsMargins(8, 6, 8, 6);
     lEnCours->setSpacing(10);
@@ -332,6 +423,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     annulerEnCours->setCursor(Qt::PointingHandCursor);
     annulerEnCours->setToolTip(tr("Arrête le calcul du masque sans toucher à la photo."));
     lEnCours->addWidget(annulerEnCours);
+    connect(annulerEnCours, &QPushButton::clicked, this, &DevelopView::annulerAttenteMasque);
     enCours->hide();
     lPage->addWidget(enCours);
 

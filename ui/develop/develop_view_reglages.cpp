@@ -234,6 +234,7 @@ void DevelopView::collectParamsFromSliders() {
     if (pe.courbes != nullptr) pe.courbes->applyTo(&p);
     if (pe.couleurs != nullptr) pe.couleurs->applyTo(&p);
     collecterMasqueSelectionne();
+    assurerCarteAtmosphereMasques();
 }
 
 void DevelopView::updateSectionActivity() {

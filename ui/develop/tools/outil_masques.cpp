@@ -41,14 +41,13 @@ bool OutilMasques::basculerSuperposition() {
 }
 
 void OutilMasques::annulerPointage() {
-    if (!pointageActif_) {
-        cocherPointage();
+    if (pointage_ == 0) {
+        emit pointageChange();
         return;
     }
-    pointageActif_ = false;
-    cocherPointage();
+    pointage_ = 0;
+    emit pointageChange();
     emit pointageTermine();
-    majPointage();
     emit repeindre();
 }
 

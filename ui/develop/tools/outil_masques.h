@@ -57,15 +57,13 @@ public:
     bool basculerSuperposition();
     void poserSuperposition(bool montree) { superposition_ = montree; }
 
-    // ---- Pointing: a click picks the mask under it
-    bool pointageActif() const { return pointageActif_; }
-    void pointer(const QPointF&) {}
-    // Ends pointing: pointageTermine (the owner puts its cursor back), a
-    // repaint; only the page's check box is refreshed when it was not on.
+    // ---- Pointing: the kind of mask a click on the photo makes, 0 off
+    bool pointageActif() const { return pointage_ != 0; }
+    int pointage() const { return pointage_; }
+    void armerPointage(int genre) { pointage_ = genre; }
+    // Ends pointing: pointageChange, pointageTermine (the owner puts its
+    // cursor back), a repaint; only pointageChange when it was not on.
     void annulerPointage();
-    // The page's pointing check box and state line (none yet).
-    void cocherPointage() {}
-    void majPointage() {}
 
     // ---- The handle held by a press on the selected shape
     int partie() const { return partie_; }
@@ -83,6 +81,8 @@ signals:
     // The mode was switched on: the owner leaves the modes it excludes.
     void modeOuvert();
     void pointageTermine();
+    // The page's pointing buttons and hint are to follow the kind.
+    void pointageChange();
 
 private:
     DevelopSession& session_;
@@ -93,7 +93,7 @@ private:
     bool superposition_ = false;
     int glissement_ = 0;
     int partie_ = Aucune;
-    bool pointageActif_ = false;
+    int pointage_ = 0;
 };
 
 }  // namespace vantorel

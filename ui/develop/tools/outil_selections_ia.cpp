@@ -33,10 +33,10 @@ void OutilSelectionsIA::desarmerDesignation() {
 }
 
 void OutilSelectionsIA::oublierDesignation() {
-    imageEncodee_.reset();
-    clics_.clear();
-    cibleIndex_ = -1;
-    occupe_ = false;
+    designation_.encodage.reset();
+    designation_.clics.clear();
+    designation_.masque = -1;
+    designation_.decodageEnAttente = false;
 }
 
 void OutilSelectionsIA::oublierDetourage() {

@@ -14,8 +14,11 @@
 #include <QPointF>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <utility>
+
+#include "ai/segmenteur.h"
 
 class QLabel;
 class QTimer;
@@ -34,22 +37,43 @@ public:
     DevelopSession& session() const { return session_; }
 
     // ---- Click designation
+    // What one designation by clicks holds: the segmenter and the photo's
+    // encoding once handed back, the photo serial of that encoding, the
+    // clicks (mask-frame coordinates 0..1), the mask it writes (-1 none),
+    // whether a task runs, whether a click waits for it, and the current
+    // encode launch's cancel flag.
+    struct Designation {
+        std::shared_ptr<ai::Segmenteur> segmenteur;
+        std::shared_ptr<ai::ImageEncodee> encodage;
+        quint64 generation = 0;
+        QList<ai::DesignationClics::Clic> clics;
+        int masque = -1;
+        bool occupee = false;
+        bool decodageEnAttente = false;
+        std::shared_ptr<std::atomic<bool>> arret;
+    };
+    Designation& designation() { return designation_; }
+    const Designation& designation() const { return designation_; }
+
     bool designationArmee() const { return designationArmee_; }
-    // A click on the image adds (`ajout`) or removes a part of the subject.
-    void clicDesignation(const QPointF&, bool) {}
+    void armerDesignation() { designationArmee_ = true; }
     // Disarms it: designationDesarmee when it was armed.
     void desarmerDesignation();
-    // Its clicks, each with whether it adds, the mask it targets (-1 none)
-    // and whether a decode is running.
-    const QList<std::pair<QPointF, bool>>& clics() const { return clics_; }
-    int cibleIndex() const { return cibleIndex_; }
-    bool occupe() const { return occupe_; }
-    // Releases the encoded image and forgets the clicks, the target and the run.
+    const QList<ai::DesignationClics::Clic>& clics() const { return designation_.clics; }
+    int cibleIndex() const { return designation_.masque; }
+    bool occupe() const { return designation_.occupee; }
+    // Releases the encoded image and forgets the clicks, the target and a
+    // waiting click; a running task still delivers to the owner.
     void oublierDesignation();
     // Forgets the clicks and the target, keeping the encoded image.
     void oublierClics() {
-        clics_.clear();
-        cibleIndex_ = -1;
+        designation_.clics.clear();
+        designation_.masque = -1;
+    }
+    // The mask list changed: table[i] is the new index of mask i (-1 gone).
+    void remapperCible(const QList<int>& table) {
+        const int m = designation_.masque;
+        designation_.masque = m >= 0 && m < table.size() ? table[m] : -1;
     }
 
     // ---- Subject cut-out designation
@@ -84,10 +108,7 @@ signals:
 private:
     DevelopSession& session_;
     bool designationArmee_ = false;
-    std::shared_ptr<void> imageEncodee_;
-    QList<std::pair<QPointF, bool>> clics_;
-    int cibleIndex_ = -1;
-    bool occupe_ = false;
+    Designation designation_;
     bool designationDetourage_ = false;
     std::shared_ptr<void> detourageImageEncodee_;
     QImage masqueDesignation_;

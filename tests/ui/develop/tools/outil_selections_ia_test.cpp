@@ -36,8 +36,6 @@ TEST_F(OutilSelectionsIATest, StatusTimersCountSecondsAndTheFaceOneStopsWithTheP
 
 TEST_F(OutilSelectionsIATest, APhotoChangeLeavesNothingDesignated) {
     QSignalSpy desarmee(&outil, &OutilSelectionsIA::designationDesarmee);
-    outil.clicDesignation(QPointF(0.5, 0.5), true);
-    EXPECT_TRUE(outil.clics().isEmpty()) << "a click designates nothing before the model";
     outil.desarmerDesignation();
     EXPECT_EQ(desarmee.count(), 0) << "it was not armed";
 

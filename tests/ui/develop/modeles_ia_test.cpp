@@ -1,0 +1,283 @@
+// When the develop view loads its AI models ahead of use and lets them go:
+// the delayed low-priority preload, the idle release and its journal line,
+// the release of everything, and one memory-pressure source for every view.
+// The models are doubles: a factory that counts what it is asked.
+
+#include "tests/ui/develop/core_support.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "ai/activite_ia.h"
+#include "ai/estimateur_profondeur.h"
+#include "ai/reserve_modeles.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/pression_memoire.h"
+
+namespace vantorel {
+namespace {
+
+int niceDuFil() { return ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid))); }
+
+class EstimateurNeutre final : public ai::EstimateurProfondeur {
+public:
+    bool estimer(const ai::PlanF32&, ai::CarteProfondeur*, ai::MesureProfondeur*, ai::ArretProfondeur*,
+                 std::atomic<int>*, std::string*) override {
+        return false;
+    }
+};
+
+// Counts the tools asked for, with when and at which nice value.
+class FabriqueComptee final : public ai::FabriqueOutilsIA {
+public:
+    struct Appel {
+        qint64 ms;
+        int nice;
+    };
+    mutable std::mutex verrou;
+    std::vector<Appel> appels;
+    QElapsedTimer horloge;
+    std::atomic<std::size_t> sessions{0};
+
+    FabriqueComptee() { horloge.start(); }
+    void noter() {
+        std::lock_guard<std::mutex> l(verrou);
+        appels.push_back({horloge.elapsed(), niceDuFil()});
+    }
+    std::size_t nombre() const {
+        std::lock_guard<std::mutex> l(verrou);
+        return appels.size();
+    }
+    std::shared_ptr<ai::EstimateurProfondeur> profondeur(const ai::ModelStore&, std::string*,
+                                                         const std::atomic<bool>*) override {
+        noter();
+        return std::make_shared<EstimateurNeutre>();
+    }
+    std::shared_ptr<ai::Segmenteur> segmenteur(const ai::ModelStore&, std::string*, const std::atomic<bool>*) override {
+        noter();
+        return nullptr;
+    }
+    std::shared_ptr<ai::DetecteurVisage> detecteurVisage(const ai::ModelStore&, std::string*,
+                                                         const std::atomic<bool>*) override {
+        noter();
+        return nullptr;
+    }
+    std::shared_ptr<ai::SegmenteurSemantique> paysage(const ai::ModelStore&, std::string*,
+                                                      const std::atomic<bool>*) override {
+        noter();
+        return nullptr;
+    }
+    std::shared_ptr<ai::Detoureur> detoureur(const ai::ModelStore&, std::string*, const std::atomic<bool>*,
+                                             std::atomic<bool>*) override {
+        noter();
+        return nullptr;
+    }
+    bool preparer(ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*, bool) override {
+        noter();
+        return true;
+    }
+    uint64_t octetsPoids(ai::OutilIA, const ai::ModelStore&) const override { return 1000; }
+    std::size_t sessionsEnCache() const override { return sessions; }
+    void viderSessions() override { sessions = 0; }
+};
+
+class ModelesIA : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        ai::ReserveModeles::instance()->liberer();
+        ai::installerFabriqueOutilsIA(&fabrique);
+        // The levels come from the tests, not from this machine's memory.
+        SourcePressionMemoire::instance()->minuteur()->stop();
+    }
+    void TearDown() override {
+        for (auto& v : vues) {
+            v->hide();
+            arl_dev::attendre([&] {
+                return v->modelesIA().prechargement == nullptr || !v->modelesIA().prechargement->isRunning();
+            });
+        }
+        vues.clear();
+        ai::installerFabriqueOutilsIA(nullptr);
+        ai::ReserveModeles::instance()->liberer();
+        SourcePressionMemoire::instance()->poserNiveau(SourcePressionMemoire::Normal);
+        for (const char* v : {"ARL_PRECHARGEMENT", "ARL_IA_INACTIVITE_S", "ARL_IA_JOURNAL"}) qunsetenv(v);
+    }
+    DevelopView& vue() {
+        vues.push_back(std::make_unique<DevelopView>());
+        vues.back()->resize(900, 600);
+        return *vues.back();
+    }
+    static bool tenu(ai::OutilIA outil) {
+        return ai::ReserveModeles::instance()->pret(outil, ai::ModelStore::racineParDefaut());
+    }
+    static void preparer(ai::OutilIA outil) {
+        std::string erreur;
+        ASSERT_TRUE(ai::ReserveModeles::instance()->preparer(outil, ai::ModelStore(ai::ModelStore::racineParDefaut()),
+                                                             nullptr, &erreur, false))
+            << erreur;
+    }
+
+    FabriqueComptee fabrique;
+    std::vector<std::unique_ptr<DevelopView>> vues;
+};
+
+TEST_F(ModelesIA, IdleThresholdAndJournalLine) {
+    const std::pair<const char*, int> cas[] = {{nullptr, 180}, {"0", 180}, {"-5", 180}, {"abc", 180},
+                                               {"12s", 180},   {"45", 45}, {"+7", 7}};
+    for (const auto& [valeur, seuil] : cas) {
+        SCOPED_TRACE(valeur ? valeur : "(unset)");
+        if (valeur)
+            qputenv("ARL_IA_INACTIVITE_S", valeur);
+        else
+            qunsetenv("ARL_IA_INACTIVITE_S");
+        EXPECT_EQ(seuilInactiviteIA(), seuil);
+    }
+    EXPECT_EQ(ligneJournalLiberation(3, 200.4, 4096, 2, true),
+              "liberation par inactivite n\u00b0 3 : 200 s sans inference, 4096 octets de poids dans la reserve, 2 "
+              "sessions au cache, copies des cartes : oui");
+    EXPECT_EQ(ligneJournalLiberation(1, 0.6, 0, 0, false),
+              "liberation par inactivite n\u00b0 1 : 1 s sans inference, 0 octets de poids dans la reserve, 0 "
+              "sessions au cache, copies des cartes : non");
+}
+
+TEST_F(ModelesIA, IdleCheckReleasesOnlyWhatIsThereAfterTheThreshold) {
+    DevelopView& v = vue();
+    qputenv("ARL_IA_INACTIVITE_S", "1");
+    qputenv("ARL_IA_JOURNAL", "1");
+    ai::signalerActiviteIA();
+    preparer(ai::OutilIA::Debruitage);
+    // Below the threshold: kept.
+    v.libererModelesInactifs();
+    EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));
+    QThread::msleep(1100);
+    // Past it with nothing held anywhere: no release, no line, no count.
+    ai::ReserveModeles::instance()->liberer();
+    testing::internal::CaptureStderr();
+    v.libererModelesInactifs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(v.modelesIA().liberationsInactivite, 0);
+    // A tool in the pool and two sessions: released, counted, journalled.
+    preparer(ai::OutilIA::Debruitage);
+    fabrique.sessions = 2;
+    testing::internal::CaptureStderr();
+    v.libererModelesInactifs();
+    const std::string journal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v.modelesIA().liberationsInactivite, 1);
+    EXPECT_FALSE(tenu(ai::OutilIA::Debruitage));
+    EXPECT_EQ(fabrique.sessions.load(), 0u);
+    EXPECT_EQ(journal.rfind("liberation par inactivite n\u00b0 1 : ", 0), 0u) << journal;
+    EXPECT_NE(journal.find(" 1000 octets de poids dans la reserve, 2 sessions au cache, copies des cartes : non\n"),
+              std::string::npos)
+        << journal;
+}
+
+TEST_F(ModelesIA, ReleaseDropsTheViewsHandlesButNotATasksOwn) {
+    DevelopView& v = vue();
+    std::string erreur;
+    std::shared_ptr<ai::EstimateurProfondeur> tache =
+        ai::ReserveModeles::instance()->profondeur(ai::ModelStore(ai::ModelStore::racineParDefaut()), &erreur, nullptr);
+    ASSERT_TRUE(tache);
+    v.etatProfondeur().estimateur = tache;
+    const std::weak_ptr<ai::EstimateurProfondeur> suivi = tache;
+    // A handle held by the view counts even with an empty pool.
+    ai::ReserveModeles::instance()->liberer();
+    qputenv("ARL_IA_INACTIVITE_S", "1");
+    ai::signalerActiviteIA();
+    QThread::msleep(1100);
+    v.libererModelesInactifs();
+    EXPECT_EQ(v.modelesIA().liberationsInactivite, 1);
+    EXPECT_FALSE(v.etatProfondeur().estimateur);
+    // The running task's handle keeps its model alive.
+    EXPECT_FALSE(suivi.expired());
+    tache.reset();
+    EXPECT_TRUE(suivi.expired());
+}
+
+TEST_F(ModelesIA, OneSourceReleasesEveryLiveViewOnAChangeOfLevel) {
+    DevelopView& a = vue();
+    DevelopView& b = vue();
+    a.show();
+    b.show();
+    QCoreApplication::processEvents();
+    SourcePressionMemoire* source = SourcePressionMemoire::instance();
+    source->minuteur()->stop();
+    for (DevelopView* v : {&a, &b}) v->etatProfondeur().estimateur = std::make_shared<EstimateurNeutre>();
+    preparer(ai::OutilIA::Deflou);
+    QSignalSpy changements(source, &SourcePressionMemoire::niveauChange);
+    source->poserNiveau(SourcePressionMemoire::Avertissement);
+    EXPECT_EQ(changements.count(), 1);
+    EXPECT_FALSE(a.etatProfondeur().estimateur);
+    EXPECT_FALSE(b.etatProfondeur().estimateur);
+    EXPECT_FALSE(tenu(ai::OutilIA::Deflou));
+    // Same level again: no signal, nothing released.
+    preparer(ai::OutilIA::Deflou);
+    source->poserNiveau(SourcePressionMemoire::Avertissement);
+    EXPECT_EQ(changements.count(), 1);
+    EXPECT_TRUE(tenu(ai::OutilIA::Deflou));
+    // Critical releases again; back to normal releases nothing.
+    source->poserNiveau(SourcePressionMemoire::Critique);
+    EXPECT_FALSE(tenu(ai::OutilIA::Deflou));
+    preparer(ai::OutilIA::Deflou);
+    source->poserNiveau(SourcePressionMemoire::Normal);
+    EXPECT_TRUE(tenu(ai::OutilIA::Deflou));
+    // A destroyed view leaves the list.
+    vues.erase(vues.begin());
+    source->poserNiveau(SourcePressionMemoire::Avertissement);
+    EXPECT_FALSE(tenu(ai::OutilIA::Deflou));
+}
+
+TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
+    qputenv("ARL_PRECHARGEMENT", "1");
+    DevelopView& v = vue();
+    v.show();
+    QCoreApplication::processEvents();
+    QThread::msleep(500);
+    v.hide();
+    v.show();
+    const qint64 secondAffichage = fabrique.horloge.elapsed();
+    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.nombre() >= ai::outilsDeRetouche().size(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !v.modelesIA().prechargement->isRunning(); }));
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    // Every editing tool once: one preload, after the delay from the second show.
+    ASSERT_EQ(fabrique.nombre(), ai::outilsDeRetouche().size());
+    EXPECT_GE(fabrique.appels.front().ms - secondAffichage, 1400);
+    for (const auto& a : fabrique.appels) EXPECT_EQ(a.nice, 10);
+    // The lowered priority stays with the preload's own thread.
+    EXPECT_EQ(QtConcurrent::run([] { return niceDuFil(); }).result(), niceDuFil());
+    EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));
+}
+
+TEST_F(ModelesIA, NoPreloadWhenHiddenDuringTheDelayOrNotAsked) {
+    qputenv("ARL_PRECHARGEMENT", "1");
+    DevelopView& v = vue();
+    v.show();
+    QCoreApplication::processEvents();
+    v.hide();
+    QThread::msleep(1700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fabrique.nombre(), 0u);
+    // Visible, but the variable is not exactly "1".
+    qputenv("ARL_PRECHARGEMENT", "yes");
+    v.show();
+    v.lancerPrechargementModeles(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.modelesIA().prechargement, nullptr);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,319 @@
+// Pointing mode of the masks page: arming a kind with its refusals, the
+// pointing buttons, the click on the photo and the person menu; and the
+// masks page's waiting row and pointing hint that tell what an AI mask is
+// waiting for.
+
+#include "ui/develop/develop_view.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "ai/model_store.h"
+#include "ai/modeles_prepares.h"
+#include "ai/segmenteur_semantique.h"
+#include "ui/develop/develop_canvas.h"
+#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/shell/widgets/preuve.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr const char* kBoutonsPointage[5] = {"maskSujetBtn", "maskCielBtn", "maskArrierePlanBtn", "maskFaceBtn",
+                                             "maskPaysageBtn"};
+
+void ecrireDemo(const QString& ligne) {
+    const QByteArray o = ligne.toLocal8Bit() + '\n';
+    std::fwrite(o.constData(), 1, size_t(o.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString echap() { return QLatin1Char(' ') + DevelopView::tr("Échap pour annuler."); }
+
+}  // namespace
+
+std::string racineMagasinDetourage() {
+    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
+    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
+}
+
+std::string racineMagasinPaysage() {
+    const QByteArray v = qgetenv("ARL_PAYSAGE_MAGASIN");
+    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
+}
+
+EtatMasquesIA& DevelopView::masquesIA() const {
+    if (!masquesIA_) masquesIA_ = std::make_unique<EtatMasquesIA>();
+    return *masquesIA_;
+}
+
+DevelopView::PointageMasque DevelopView::pointageMasque() const {
+    return PointageMasque(masques_->pointage());
+}
+
+// ---- Waiting row
+
+void DevelopView::montrerMasqueEnCours(bool montrer) {
+    auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
+    auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
+    if (ligne == nullptr || libelle == nullptr) return;
+    EtatMasquesIA& e = masquesIA();
+    if (montrer) {
+        const QString genre = e.detourageInverse    ? tr("Arrière-plan")
+                              : e.detouragePersonne ? tr("Personne")
+                              : e.detourageObjet    ? tr("Objet")
+                                                    : tr("Sujet");
+        libelle->setText(tr("Masque %1 · %2").arg(int(session_.params().masks.size()) + 1).arg(genre));
+    }
+    e.attenteSeg = false;
+    if (auto* annuler = findChild<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"))) annuler->setEnabled(montrer);
+    ligne->setVisible(montrer);
+}
+
+void DevelopView::montrerAttenteSeg(bool montrer) {
+    auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
+    auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
+    if (ligne == nullptr || libelle == nullptr) return;
+    EtatMasquesIA& e = masquesIA();
+    auto* annuler = findChild<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"));
+    if (montrer) {
+        if (e.detourageEnCours) return;
+        e.attenteSeg = true;
+        const QString etape = ai::modelesPrepares()
+                                  ? QCoreApplication::translate("DevelopView", "Chargement du modèle…")
+                                  : QCoreApplication::translate("DevelopView",
+                                                                "Préparation du modèle (première utilisation)…");
+        libelle->setText(tr("Sélection automatique · %1").arg(etape));
+        if (annuler != nullptr) annuler->setEnabled(true);
+        ligne->show();
+        return;
+    }
+    if (e.attenteSeg && !e.detourageEnCours) {
+        if (annuler != nullptr) annuler->setEnabled(false);
+        ligne->hide();
+    }
+    e.attenteSeg = false;
+}
+
+void DevelopView::annulerAttenteMasque() {
+    EtatMasquesIA& e = masquesIA();
+    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+    if (e.attenteSeg || (d.occupee && !d.encodage)) {
+        if (d.arret) d.arret->store(true);
+        desarmerSegDesignation();
+        if (rendus_->messageRendu() == tr("Analyse de la photo pour la sélection automatique…"))
+            rendus_->messageRendu().clear();
+        announceCursorTool();
+    }
+    montrerMasqueEnCours(false);
+    update();
+}
+
+// ---- Pointing hint
+
+void DevelopView::majPointageMasque() {
+    auto* info = findChild<QLabel*>(QStringLiteral("maskPointageInfo"));
+    if (info == nullptr) return;
+    const EtatMasquesIA& e = masquesIA();
+    const int genre = masques_->pointage();
+    QString texte;
+    switch (genre) {
+    case PointageSujet: texte = tr("Cliquez sur le sujet dans la photo.") + echap(); break;
+    case PointageCiel: texte = tr("Cliquez sur le ciel dans la photo.") + echap(); break;
+    case PointageArrierePlan:
+        texte = tr("Cliquez sur le sujet dans la photo%1: tout le reste sera masqué.").arg(theme::kNbsp) + echap();
+        break;
+    case PointagePersonne: texte = tr("Cliquez sur une personne dans la photo.") + echap(); break;
+    case PointageElementPaysage: texte = tr("Cliquez sur le ciel ou la végétation dans la photo.") + echap(); break;
+    default: break;
+    }
+    const bool installe = ai::ModelStore(racineMagasinDetourage()).present(15);
+    if (genre == PointageAucun && e.attentePointageModele) {
+        const bool messageDeLaPhoto =
+            !e.messageDetourage.isEmpty() && session_.photo() && e.messageDetouragePhoto == session_.photo()->id;
+        if (e.installationDetourage)
+            texte = tr("Installation du modèle de détourage en cours… Le masque se crée ensuite d'un clic.");
+        else if (e.reperageEnCours)
+            texte = e.detourageObjet ? tr("Repérage de l'objet peint…") : tr("Repérage de l'élément cliqué…");
+        else if (e.objetAuPinceauArme && selectionsIA_->designationDetourage())
+            texte = tr("Peignez grossièrement l'objet sur la photo.") + echap();
+        else if (!installe || e.detourageEnCours || messageDeLaPhoto)
+            texte = e.messageDetourage;
+    }
+    info->setText(texte);
+    info->setVisible(!texte.isEmpty());
+    if (auto* installer = findChild<QWidget*>(QStringLiteral("maskPointageInstaller")))
+        installer->setVisible(genre == PointageAucun && e.attentePointageModele && !installe &&
+                              !e.installationDetourage);
+}
+
+// ---- Pointing mode
+
+void DevelopView::cocherPointageMasque() {
+    const int genre = masques_->pointage();
+    for (int i = 0; i < 5; ++i) {
+        auto* b = findChild<QAbstractButton*>(QLatin1String(kBoutonsPointage[i]));
+        if (b == nullptr) continue;
+        b->setChecked(b->isCheckable() && genre == i + 1);
+    }
+}
+
+void DevelopView::refuserPointage(const QString& texte) {
+    cocherPointageMasque();
+    if (auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"))) ligne->hide();
+    if (auto* info = findChild<QLabel*>(QStringLiteral("maskPointageInfo"))) {
+        info->setText(texte);
+        info->show();
+    }
+}
+
+void DevelopView::armerPointageMasque(PointageMasque genre) {
+    const int avant = masques_->pointage();
+    annulerPointageMasque();
+    if (genre == avant) return;
+    EtatMasquesIA& e = masquesIA();
+    e.attentePointageModele = false;
+    if (!selectionSemantiqueEnCours()) {
+        if (auto* info = findChild<QWidget*>(QStringLiteral("maskPaysageInfo"))) info->hide();
+    }
+    const bool detourage = genre == PointageSujet || genre == PointageArrierePlan || genre == PointagePersonne;
+    const bool paysage = genre == PointageCiel || genre == PointageElementPaysage;
+    if (!session_.photo()) return refuserPointage(tr("Ouvrez d'abord une photo."));
+    if (rendus_->image().isNull() || !rendus_->base())
+        return refuserPointage(tr("Attendez le premier rendu de la photo, puis choisissez le masque."));
+    if (detourage && e.detourageEnCours) return refuserPointage(tr("Un détourage est déjà en cours, attendez sa fin."));
+    if (paysage && e.analysePaysageEnCours)
+        return refuserPointage(tr("Une analyse du paysage est déjà en cours, attendez sa fin."));
+    if (detourage && !ai::ModelStore(racineMagasinDetourage()).present(15)) {
+        // Pointing waits for the model: the hint offers its installation.
+        e.attentePointageModele = true;
+        e.messageDetourage.clear();
+        cocherPointageMasque();
+        majPointageMasque();
+        return;
+    }
+    if (paysage && !ai::ModelStore(racineMagasinPaysage()).present(11)) {
+        cocherPointageMasque();
+        ouvrirMenuPaysage();  // which offers the installation
+        return;
+    }
+    if (toile_.outilMain()) {
+        toile_.poserOutilMain(false);
+        curseurRepos();
+    }
+    desarmerToutesPipettes();
+    if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    if (selectionsIA_->designationDetourage()) sortirDesignationDetourage();
+    annulerTirageDegrade(false);
+    masques_->armerPointage(genre);
+    cocherPointageMasque();
+    setCursor(Qt::CrossCursor);
+    setFocus(Qt::OtherFocusReason);
+    majPointageMasque();
+    update();
+}
+
+void DevelopView::pointerMasque(const QPointF& p) {
+    const QRect r = maskTargetRect();
+    const QPointF q = versRepereMasques(p);
+    if (r.isEmpty() || !r.contains(q.toPoint())) return;
+    const int genre = masques_->pointage();
+    annulerPointageMasque();  // one click per arming
+    EtatMasquesIA& e = masquesIA();
+    switch (genre) {
+    case PointageSujet:
+    case PointageArrierePlan:
+        e.detourageInverse = genre == PointageArrierePlan;
+        e.detouragePersonne = false;
+        break;
+    case PointageCiel:
+        lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
+        break;
+    case PointageElementPaysage:
+        lancerSelectionSemantique(ai::ClasseSemantique::Ciel, true,
+                                  std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0),
+                                  std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0));
+        break;
+    default: break;
+    }
+    update();
+}
+
+// ---- Demonstration hook of the waiting row and the hint
+
+void DevelopView::preuveAttenteMasque(const QString& scenario) {
+    // It clicks cancel buttons: only in the runs where the window's proof
+    // hooks may act.
+    if (!crochetsEcritureAutorises() || !session_.photo()) return;
+    const QString prefixe = QStringLiteral("ARL_DEVELOP_ATTENTE_DEMO ") + scenario;
+    selectToolUi(QStringLiteral("masks"));
+    if (scenario.startsWith(QLatin1String("pointe-"))) {
+        const QString mot = scenario.mid(7);
+        const PointageMasque genre = mot == QLatin1String("personnes") ? PointagePersonne
+                                     : mot == QLatin1String("paysage") ? PointageElementPaysage
+                                     : mot == QLatin1String("ciel")    ? PointageCiel
+                                     : mot == QLatin1String("fond")    ? PointageArrierePlan
+                                                                       : PointageSujet;
+        armerPointageMasque(genre);
+        auto* info = findChild<QLabel*>(QStringLiteral("maskPointageInfo"));
+        ecrireDemo(prefixe + QStringLiteral(" : consigne=« %1 »").arg(info != nullptr ? info->text() : QString()));
+        annulerPointageMasque();
+        return;
+    }
+    const bool annule = scenario.endsWith(QLatin1String("-annule"));
+    const QString nom = annule ? scenario.left(scenario.size() - 7) : scenario;
+    EtatMasquesIA& e = masquesIA();
+    if (nom == QLatin1String("seg")) {
+        montrerAttenteSeg(true);
+    } else {
+        e.detourageInverse = nom == QLatin1String("fond");
+        e.detouragePersonne = nom == QLatin1String("personne");
+        e.detourageObjet = nom == QLatin1String("objet");
+        montrerMasqueEnCours(true);
+        e.detourageInverse = e.detouragePersonne = e.detourageObjet = false;
+    }
+    auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
+    auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
+    auto* annuler = findChild<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"));
+    if (ligne != nullptr) {
+        for (QWidget* w = ligne->parentWidget(); w != nullptr; w = w->parentWidget()) {
+            if (auto* zone = qobject_cast<QScrollArea*>(w)) {
+                if (zone->widget() != nullptr) zone->widget()->adjustSize();
+                QTimer::singleShot(0, zone, [zone, l = QPointer<QWidget>(ligne)] {
+                    if (l) zone->ensureWidgetVisible(l, 0, 80);
+                });
+                break;
+            }
+        }
+    }
+    const auto etat = [ligne] {
+        return ligne != nullptr && ligne->isVisibleTo(ligne->window()) ? QStringLiteral("visible")
+                                                                        : QStringLiteral("cachee");
+    };
+    ecrireDemo(prefixe + QStringLiteral(" : ligne=%1, libelle=« %2 », annuler=%3")
+                             .arg(etat(), libelle != nullptr ? libelle->text() : QString(),
+                                  annuler != nullptr && annuler->isVisibleTo(annuler->window()) && annuler->isEnabled()
+                                      ? QStringLiteral("visible")
+                                      : QStringLiteral("absent")));
+    if (annule && annuler != nullptr) {
+        const int avant = int(session_.params().masks.size());
+        annuler->click();
+        ecrireDemo(prefixe + QStringLiteral(" apres Annuler : ligne=%1, masques %2 -> %3")
+                                 .arg(etat())
+                                 .arg(avant)
+                                 .arg(int(session_.params().masks.size())));
+    }
+}
+
+}  // namespace vantorel
