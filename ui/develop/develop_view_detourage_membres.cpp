@@ -8,29 +8,19 @@
 #include "ai/vue/reglages_analyse.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_designation.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_detourage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
 
 namespace vantorel {
-namespace {
-
-// The cut-out's model store: ARL_DETOURAGE_MAGASIN when set, else the default root.
-std::string racineDetourage() {
-    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
-    if (!v.isEmpty()) return v.toStdString();
-    return ai::ModelStore::racineParDefaut();
-}
-
-}  // namespace
-
 engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
     return ai::vue::reglagesPourAnalyse(reglages);
 }
 
 bool DevelopView::modeleDetourageInstalle() const {
-    return ai::detoureurDisponible(ai::ModelStore(racineDetourage()));
+    return ai::detoureurDisponible(ai::ModelStore(racineMagasinDetourage()));
 }
 
 void DevelopView::poserSujetDetoure(const engine::ops::RasterMaskData& masque, double part, double dureeMs) {
@@ -96,7 +86,7 @@ DesignationDetourage& DevelopView::designationDetourage() {
         l.cible = [this] { return maskTargetRect(); };
         l.affiche = [this] { return afficheMasques(); };
         l.detoureur = [this] { return detoureurCache_; };
-        l.racineDetourage = [] { return racineDetourage(); };
+        l.racineDetourage = [] { return racineMagasinDetourage(); };
         l.majPointage = [this] { majPointageMasque(); };
         l.sortir = [this] {
             designationDetourage_->quitter();

@@ -4,6 +4,7 @@
 // to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_designation.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
@@ -241,6 +242,7 @@ void DevelopView::masquerZone(bool reinitialiserFondu) {
 }
 
 void DevelopView::sortirDesignationDetourage() {
+    if (designationDetourage_ != nullptr) designationDetourage_->quitter();
     selectionsIA_->sortirDesignationDetourage();
     majPointageMasque();
 }
