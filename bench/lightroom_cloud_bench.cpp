@@ -4,7 +4,10 @@
 // XMP (10 KB) inline: 20,000 of them make a 200 MB catalogue, whose copy
 // (three digests of each file) is timed beside "cp" then three "sha256sum"
 // of the same file in the same run (target: at most 1.5x); 50,000 of them
-// are read by readPhotos (target: at most 5 s).
+// are read by readPhotos (target: at most 5 s). The identification of a
+// preview against 10,000 catalogue photos of which 100 share a cloud
+// photo's capture date reads only those 100 originals in full (bytes
+// counted against the bytes of every original).
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +21,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "import/lightroom/cloud_identify.h"
 #include "import/lightroom/cloud_library.h"
 
 namespace {
@@ -134,6 +139,53 @@ void BM_LirePhotos50000(benchmark::State& state) {
     state.counters["photos"] = double(n);
 }
 BENCHMARK(BM_LirePhotos50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_IdentifierApercu10000(benchmark::State& state) {
+    std::string m = (fs::temp_directory_path() / "arl-bench-identify-XXXXXX").string();
+    if (!::mkdtemp(m.data())) std::exit(1);
+    const fs::path dossier = m;
+    // One real camera file under 10,000 names (hard links: the disk holds it once).
+    const fs::path source = dossier / "source.JPG";
+    fs::copy_file(fs::path(ARL_BENCH_TESTDATA) / "jpeg" / "Nikon_D90_DSC_0010.JPG", source);
+    std::vector<vantorel::lrcat::CloudPhoto> cloud;
+    std::vector<vantorel::PhotoRecord> catalogue;
+    std::int64_t tousLesOctets = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const bool memeDate = i % 100 == 0;
+        const std::string nom = "IMG_" + std::to_string(i) + ".JPG";
+        const fs::path chemin = dossier / nom;
+        fs::create_hard_link(source, chemin);
+        tousLesOctets += std::int64_t(fs::file_size(chemin));
+        char date[32];
+        std::snprintf(date, sizeof date, "2015-%02d-%02dT10:%02d:%02d", 1 + i % 12, 1 + i % 28, (i / 60) % 60,
+                      i % 60);
+        vantorel::PhotoRecord r;
+        r.id = i + 1;
+        r.file_path = vantorel::SharedText(chemin.string());
+        r.file_name = vantorel::SharedText(nom);
+        r.captured_at = vantorel::SharedText(date);
+        catalogue.push_back(r);
+        if (memeDate) {
+            vantorel::lrcat::CloudPhoto c;
+            c.fileName = nom;
+            c.captureDate = date;
+            c.captureDateFromExif = true;
+            cloud.push_back(c);
+        }
+    }
+    std::int64_t lus = 0;
+    for (auto _ : state) {
+        vantorel::lrcat::CloudIdentifier id(cloud);
+        id.readCatalogue(catalogue, {}, {});
+        lus = id.bytesHashed();
+        benchmark::DoNotOptimize(id.identify(catalogue.front()));
+    }
+    state.counters["originaux_lus"] = double(lus / std::int64_t(fs::file_size(source)));
+    state.counters["Mo_lus"] = double(lus) / 1048576.0;
+    state.counters["Mo_tous"] = double(tousLesOctets) / 1048576.0;
+    fs::remove_all(dossier);
+}
+BENCHMARK(BM_IdentifierApercu10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
