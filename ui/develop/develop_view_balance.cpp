@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
+#include "engine/ops/stage_descriptor.h"
 #include "engine/ops/tone_color/white_balance.h"
 #include "ui/develop/echantillonnage.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
@@ -59,7 +60,14 @@ void DevelopView::pickWhiteBalanceAt(const QPointF& p) {
     double y = 0.0;
     double rgb[3];
     if (!pointBaseSousEcran(p, &x, &y) || !moyenneBoite(*rendus_->base(), x, y, rgb)) return;
-    const engine::ops::WhiteBalanceSliders wb = engine::ops::whiteBalanceForNeutral(rgb[0], rgb[1], rgb[2]);
+    // The inverse of the model the photo renders with: CAT16 in Rec.2020 from
+    // render version 2, the multipliers before.
+    const ImageBuffer& base = *rendus_->base();
+    const engine::ops::WhiteBalanceSliders wb =
+        engine::ops::traitsVersion(effectiveRenderParams().renderVersion).rec2020
+            ? engine::ops::whiteBalanceForNeutralCat16(rgb[0], rgb[1], rgb[2],
+                                                       base.colorState != ImageBuffer::LinearRec2020)
+            : engine::ops::whiteBalanceForNeutral(rgb[0], rgb[1], rgb[2]);
     if (!wb.found) {
         rendus_->messageRendu() = tr("Zone illisible pour la balance des blancs (noire ou écrêtée ?)");
         update();

@@ -165,6 +165,56 @@ void applyWhiteBalanceCat16(ImageF32& image, double temperature, double tint) {
 
 WhiteBalanceSliders whiteBalanceForNeutral(double r, double g, double b) { return wbEstimate(r, g, b); }
 
+WhiteBalanceSliders whiteBalanceForNeutralCat16(double r, double g, double b, bool srgb) {
+    WhiteBalanceSliders out = wbEstimate(r, g, b);  // validity, and a start near the answer
+    if (!out.found) return out;
+    double c[3] = {r, g, b};
+    if (srgb) {
+        static constexpr double kSrgbVers2020[3][3] = {{0.6274039149284363, 0.3292830288410187, 0.04331306740641594},
+                                                       {0.06909728795289993, 0.9195404052734375, 0.011362316086888313},
+                                                       {0.016391439363360405, 0.08801330626010895, 0.8955952525138855}};
+        for (int i = 0; i < 3; ++i)
+            c[i] = kSrgbVers2020[i][0] * r + kSrgbVers2020[i][1] * g + kSrgbVers2020[i][2] * b;
+        for (double v : c)
+            if (!(v > 0.0)) return {};
+    }
+    // Residual: the adapted colour's log ratios to green, zero when neutral.
+    const auto ecart = [&c](double t, double n, double* e) {
+        double m[3][3];
+        cat16WbMatrix(t, n, m);
+        double a[3];
+        for (int i = 0; i < 3; ++i) a[i] = m[i][0] * c[0] + m[i][1] * c[1] + m[i][2] * c[2];
+        if (!(a[0] > 0.0) || !(a[1] > 0.0) || !(a[2] > 0.0)) return false;
+        e[0] = std::log(a[0] / a[1]);
+        e[1] = std::log(a[2] / a[1]);
+        return true;
+    };
+    // Newton steps on the two sliders, the Jacobian by central differences.
+    double t = out.temperature, n = out.tint;
+    for (int tour = 0; tour < 40; ++tour) {
+        double e[2];
+        if (!ecart(t, n, e)) break;
+        if (std::fabs(e[0]) < 1e-7 && std::fabs(e[1]) < 1e-7) break;  // far below a visible cast
+        constexpr double h = 0.25;
+        double ep[2], em[2], fp[2], fm[2];
+        if (!ecart(t + h, n, ep) || !ecart(t - h, n, em) || !ecart(t, n + h, fp) || !ecart(t, n - h, fm)) break;
+        const double j00 = (ep[0] - em[0]) / (2 * h), j10 = (ep[1] - em[1]) / (2 * h);
+        const double j01 = (fp[0] - fm[0]) / (2 * h), j11 = (fp[1] - fm[1]) / (2 * h);
+        const double det = j00 * j11 - j01 * j10;
+        if (!std::isfinite(det) || std::fabs(det) < 1e-15) break;
+        const double dt = (-e[0] * j11 + e[1] * j01) / det;
+        const double dn = (-e[1] * j00 + e[0] * j10) / det;
+        const double tNouveau = std::clamp(t + dt, -250.0, 250.0);
+        const double nNouveau = std::clamp(n + dn, -100.0, 100.0);
+        if (std::fabs(tNouveau - t) < 1e-10 && std::fabs(nNouveau - n) < 1e-10) break;
+        t = tNouveau;
+        n = nNouveau;
+    }
+    out.temperature = t;
+    out.tint = n;
+    return out;
+}
+
 WhiteBalanceSliders autoWhiteBalance(const ImageF32& image) {
     if (image.width <= 0 || image.height <= 0) return {};
     const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);

@@ -40,5 +40,11 @@ WhiteBalanceSliders autoWhiteBalance(const ImageF32& image);
 // multiplier model; not found for a non-finite or non-positive channel or
 // when all three are at least 0.99 (clipped). Pure.
 WhiteBalanceSliders whiteBalanceForNeutral(double r, double g, double b);
+// The same under the CAT16 adaptation of render versions 2 and up: the
+// sliders whose matrix makes the colour neutral, (r, g, b) in linear
+// Rec.2020, or in linear sRGB when `srgb` (converted first, as renders do).
+// Found within the sliders' ranges, else at the nearest edge; not found as
+// above. Pure.
+WhiteBalanceSliders whiteBalanceForNeutralCat16(double r, double g, double b, bool srgb);
 
 }  // namespace vantorel::engine::ops

@@ -169,6 +169,54 @@ TEST(WhiteBalance, EstimatorInvertsTheMultipliers) {
     EXPECT_EQ(whiteBalanceForNeutral(0.1, 0.5, 2.0).temperature, 250.0);  // clamped
 }
 
+// The CAT16 inverse: the colour its matrix makes neutral is found again
+// from the colour itself, given in Rec.2020 or in sRGB (warmer than about
+// +126 the scene white is clamped at 25,000 K, where the sliders stop
+// being one to one).
+TEST(WhiteBalance, Cat16EstimatorGivesTheSlidersThatMakeTheColourNeutral) {
+    const auto neutre = [](double t, double n, const double c[3]) {
+        double m[3][3];
+        cat16WbMatrix(t, n, m);
+        double a[3];
+        for (int i = 0; i < 3; ++i) a[i] = m[i][0] * c[0] + m[i][1] * c[1] + m[i][2] * c[2];
+        return std::max(std::fabs(std::log(a[0] / a[1])), std::fabs(std::log(a[2] / a[1])));
+    };
+    for (const auto& tn : {std::pair{0.0, 0.0}, std::pair{40.0, -20.0}, std::pair{-180.0, 75.0}, std::pair{-203.8, -43.8},
+                           std::pair{110.0, 90.0}}) {
+        // A grey under the light the sliders undo: the inverse matrix of a grey.
+        double m[3][3];
+        cat16WbMatrix(tn.first, tn.second, m);
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        const double inv[3][3] = {{(m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det,
+                                   (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
+                                  {(m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det,
+                                   (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
+                                  {(m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det,
+                                   (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}};
+        const double c[3] = {0.3 * (inv[0][0] + inv[0][1] + inv[0][2]), 0.3 * (inv[1][0] + inv[1][1] + inv[1][2]),
+                             0.3 * (inv[2][0] + inv[2][1] + inv[2][2])};
+        SCOPED_TRACE(testing::Message() << tn.first << " " << tn.second);
+        const WhiteBalanceSliders s = whiteBalanceForNeutralCat16(c[0], c[1], c[2], false);
+        ASSERT_TRUE(s.found);
+        EXPECT_NEAR(s.temperature, tn.first, 1e-4);
+        EXPECT_NEAR(s.tint, tn.second, 1e-4);
+        EXPECT_LT(neutre(s.temperature, s.tint, c), 1e-6);
+    }
+    // An sRGB colour is converted first: its Rec.2020 form is made neutral.
+    const double srgb[3] = {0.163, 0.0755, 0.0458};
+    const double rec2020[3] = {0.6274039149284363 * srgb[0] + 0.3292830288410187 * srgb[1] + 0.04331306740641594 * srgb[2],
+                               0.06909728795289993 * srgb[0] + 0.9195404052734375 * srgb[1] + 0.011362316086888313 * srgb[2],
+                               0.016391439363360405 * srgb[0] + 0.08801330626010895 * srgb[1] + 0.8955952525138855 * srgb[2]};
+    const WhiteBalanceSliders s = whiteBalanceForNeutralCat16(srgb[0], srgb[1], srgb[2], true);
+    ASSERT_TRUE(s.found);
+    EXPECT_LT(neutre(s.temperature, s.tint, rec2020), 1e-6);
+    EXPECT_GT(std::fabs(s.temperature - whiteBalanceForNeutral(srgb[0], srgb[1], srgb[2]).temperature), 10.0);
+    EXPECT_FALSE(whiteBalanceForNeutralCat16(1, 1, 1, true).found);
+    EXPECT_FALSE(whiteBalanceForNeutralCat16(0.5, 0, 0.5, false).found);
+}
+
 TEST(WhiteBalance, AutoWhiteBalanceUsesTheUsablePixels) {
     EXPECT_FALSE(autoWhiteBalance(ImageF32()).found);
     ImageF32 broken(4, 4);
