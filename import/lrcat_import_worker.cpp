@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ai/vue/reglages_analyse.h"
 #include "catalog/catalog.h"
 #include "engine/model/cancel_token.h"
 #include "engine/model/develop_json.h"
@@ -31,22 +32,6 @@ void noterMasqueIA(lrcat::LrImportReport& report, const lrcat::MasquesIAEnAttent
 
 void noterTous(lrcat::LrImportReport& report, const lrcat::MasquesIAEnAttente& r, const std::string& message) {
     for (const auto& m : r.masques) noterMasqueIA(report, r, m, message, false);
-}
-
-// The settings of the render the models see: no framing, no finishing
-// touches that paint over the picture, no local masks.
-engine::DevelopParams reglagesDuRenduModeles(const engine::DevelopParams& p) {
-    const engine::DevelopParams defaut;
-    engine::DevelopParams c = p;
-    c.geometry = defaut.geometry;
-    c.grain = defaut.grain;
-    c.vignette = defaut.vignette;
-    c.flouObjectif = defaut.flouObjectif;
-    c.portrait = defaut.portrait;
-    c.detourage = defaut.detourage;
-    c.masks.clear();
-    c.genFills.clear();
-    return c;
 }
 
 engine::ops::RasterMaskData enOctets(const std::vector<float>& plan, int largeur, int hauteur) {
@@ -114,7 +99,7 @@ void passerUnePhoto(Catalog& catalog, lrcat::LrImportReport& report, const lrcat
     engine::RenderOutput sortie;
     try {
         const CancelToken jamais;
-        sortie = engine::render(base, reglagesDuRenduModeles(reglages), &jamais, photo->iso, engine::PrimairesSortie::Srgb,
+        sortie = engine::render(base, ai::vue::reglagesPourAnalyse(reglages), &jamais, photo->iso, engine::PrimairesSortie::Srgb,
                                 false, nullptr, nullptr);
     } catch (const std::exception&) {
         return noterTous(report, r, kRenduImpossible);

@@ -752,6 +752,9 @@ public:
     QString textePoussieresPourTest() const;
 
 private:
+    // A new retouch appended, selected and committed; `apercu` also asks the
+    // gesture preview (a stroke's source may have moved).
+    void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
     struct RepereCorrecteur;
     mutable class EtatCorrecteurVue* etatCorrecteur_ = nullptr;
     EtatCorrecteurVue& etatCorrecteur() const;

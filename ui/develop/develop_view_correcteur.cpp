@@ -222,6 +222,10 @@ void DevelopView::addHealSpot(const QPointF& point) {
         s.dx = s.cx + l < 0.92 ? l : -l;
     }
     s.dy = 0.0;
+    poserNouvelleRetouche(std::move(s), false);
+}
+
+void DevelopView::poserNouvelleRetouche(engine::HealSpot s, bool apercu) {
     auto& spots = session_.params().heals;
     spots.push_back(std::move(s));
     correcteur_->selectionner(int(spots.size()) - 1);
@@ -229,6 +233,7 @@ void DevelopView::addHealSpot(const QPointF& point) {
     reloadHealList();
     syncHealControls();
     scheduleRender();
+    if (apercu) scheduleDragPreview();
     onParamsCommitted(tr("Correcteur"));
     update();
 }
@@ -274,16 +279,7 @@ void DevelopView::addHealStroke(const QList<QPointF>& points) {
             s.dy = 0.0;
         }
     }
-    auto& spots = session_.params().heals;
-    spots.push_back(std::move(s));
-    correcteur_->selectionner(int(spots.size()) - 1);
-    correcteur_->poserActif(true);
-    reloadHealList();
-    syncHealControls();
-    scheduleRender();
-    scheduleDragPreview();
-    onParamsCommitted(tr("Correcteur"));
-    update();
+    poserNouvelleRetouche(std::move(s), true);
 }
 
 void DevelopView::refreshHealSource() {
