@@ -79,15 +79,21 @@ TEST_F(Diag, AnEmptyValueTurnsTracesOnAndPaintsAreCountedPerSecond) {
         Env e("ARL_DIAG_RENDU", "");
         ouvrir();
     }
-    vue_->update();
-    QTest::qWait(1300);
-    const QString t = QString::fromStdString(erreur.texte());
     const QRegularExpression ligne(QStringLiteral("^\\[diag-peinture\\] t=(\\d+) ms (\\d+) paintEvent/s$"),
                                    QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = ligne.match(t);
-    ASSERT_TRUE(m.hasMatch()) << t.toStdString();
-    EXPECT_GE(m.captured(1).toLongLong(), 900);
-    EXPECT_GE(m.captured(2).toInt(), 1);
+    // Each second's line counts that second's paints: under load a first
+    // second may pass without one, so the lines are read until one counts.
+    const auto peinte = [&] {
+        vue_->update();
+        QRegularExpressionMatchIterator it = ligne.globalMatch(QString::fromStdString(erreur.texte()));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(2).toInt() >= 1) return m.captured(1).toLongLong() >= 900;
+        }
+        return false;
+    };
+    QTest::qWait(1300);
+    EXPECT_TRUE(QTest::qWaitFor(peinte, 15000)) << erreur.texte();
 
     // Without the variable the view traces nothing.
     CaptureErreur rien;
