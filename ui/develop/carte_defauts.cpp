@@ -93,18 +93,20 @@ private:
 
 int rayonCarteDefauts(int largeur) { return largeur < 400 ? 2 : std::min(largeur / 200, 12); }
 
-QImage carteDefauts(const QImage& source, double seuil) {
-    if (source.isNull()) return {};
-    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-    const int w = image.width();
+namespace {
+
+// The map of columns [x0, x1) into `sortie`, computed over [xa, xb), which
+// holds them with 2r columns on each side unless an image edge comes first:
+// the first horizontal pass is right r columns in from a cut edge, the
+// second 2r, and image edges are clamped as in a whole row.
+void carteDefautsColonnes(const QImage& image, int xa, int xb, int x0, int x1, int r, float echelle, QImage& sortie) {
+    const int w = xb - xa;
     const int h = image.height();
-    if (w < 4 || h < 4) return {};
-    const int r = rayonCarteDefauts(w);
     // Luminance rows, made as the first pass asks for them and kept while
     // the last stage still reads them (it trails by 2r rows).
     Anneau lum(w, r);
     const auto luminance = [&](int y) {
-        const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + xa;
         float* l = lum.ligne(y);
         for (int x = 0; x < w; ++x)
             l[x] = 0.2126f * float(qRed(s[x])) + 0.7152f * float(qGreen(s[x])) + 0.0722f * float(qBlue(s[x]));
@@ -128,18 +130,39 @@ QImage carteDefauts(const QImage& source, double seuil) {
             ligneHorizontale(tampon.data(), seconde.anneau().ligne(pretsB), w, r);
         }
     };
-    const float echelle = float(std::clamp(seuil, 0.0, 100.0) * 0.225 + 1.5);
-    QImage sortie(w, h, QImage::Format_RGB32);
+    const float gain = 255.0f / echelle;
     for (int y = 0; y < h; ++y) {
         seconde.moyenne(y, moyenne.data(), assurerB);
-        const float* l = lum.ligne(y);
-        const float* m = moyenne.data();
-        QRgb* d = reinterpret_cast<QRgb*>(sortie.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const float v = std::min(std::fabs(l[x] - m[x]) / echelle * 255.0f, 255.0f);
+        const float* __restrict l = lum.ligne(y);
+        const float* __restrict m = moyenne.data();
+        QRgb* __restrict d = reinterpret_cast<QRgb*>(sortie.scanLine(y));
+        for (int x = x0 - xa; x < x1 - xa; ++x) {
+            const float v = std::min(std::fabs(l[x] - m[x]) * gain, 255.0f);
             const unsigned g = unsigned(v);
-            d[x] = 0xff000000u | (g << 16) | (g << 8) | g;
+            d[xa + x] = 0xff000000u | (g << 16) | (g << 8) | g;
         }
+    }
+}
+
+}  // namespace
+
+QImage carteDefauts(const QImage& source, double seuil) {
+    if (source.isNull()) return {};
+    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    if (w < 4 || h < 4) return {};
+    const int r = rayonCarteDefauts(w);
+    const float echelle = float(std::clamp(seuil, 0.0, 100.0) * 0.225 + 1.5);
+    QImage sortie(w, h, QImage::Format_RGB32);
+    // Wide images go in bands of columns whose three row rings stay in the
+    // core's cache; narrower ones in one band.
+    constexpr int kBande = 1024;
+    const int halo = 2 * r;
+    for (int x0 = 0; x0 < w; x0 += kBande) {
+        const int x1 = w - x0 <= kBande + kBande / 2 ? w : x0 + kBande;
+        carteDefautsColonnes(image, std::max(0, x0 - halo), std::min(w, x1 + halo), x0, x1, r, echelle, sortie);
+        if (x1 == w) break;
     }
     return sortie;
 }

@@ -65,7 +65,8 @@ TEST(CarteDefauts, RadiusFollowsTheWidth) {
 
 TEST(CarteDefauts, MatchesTheDirectBoxMeansOnNoise) {
     QRandomGenerator alea(7);
-    for (const int w : {37, 812}) {
+    // 3,300 columns go in bands of columns: their edges must not show.
+    for (const int w : {37, 812, 3300}) {
         SCOPED_TRACE(w);
         QImage source(w, 23, QImage::Format_RGB32);
         for (int y = 0; y < source.height(); ++y)
