@@ -5,6 +5,7 @@
 // start-up lines.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/tasks/taches.h"
 #include "ui/shell/main_window_p.h"
 #include "tests/ui/shell/main_window/import_present.h"
 #include "ui/shell/service_import.h"
@@ -397,8 +398,9 @@ TEST_F(FenetreTest, TeardownStopsWorkersThenViewsLetGoThenTheCatalogueCloses) {
         QObject::connect(f->modele(), &QObject::destroyed, [&journal] { journal << QStringLiteral("modele"); });
         A::poserTravailleur(*f, new TravailleurEnregistreur(&journal), &annulation);
         // The thumbnail preloader's listing holds the catalogue to its own end,
-        // as any task may: let it finish so only the window's holders remain.
-        QThreadPool::globalInstance()->waitForDone();
+        // as any task may, in any of the named pools: let them all finish so
+        // only the window's holders remain.
+        ASSERT_TRUE(taches::attendreTout());
         delete f;
         QThreadPool::globalInstance()->waitForDone();
     }
