@@ -58,6 +58,7 @@ DevelopView::RepereCorrecteur DevelopView::repereCorrecteur() const {
         r.geometrie.cropBottom = 1.0;
     }
     r.rect = healTargetRect().toRect();
+    r.versRendu = engine::ops::TrameVersRendu(r.geometrie, r.largeur, r.hauteur);
     return r;
 }
 

@@ -27,6 +27,7 @@ struct DevelopView::RepereCorrecteur {
     int largeur = 0;  // base image
     int hauteur = 0;
     QRect rect;       // heal target rectangle
+    engine::ops::TrameVersRendu versRendu;  // prepared from the three above
 
     bool base() const { return largeur > 1 && hauteur > 1; }
     double aspect() const { return base() ? double(hauteur) / double(largeur) : 1.0; }
@@ -43,15 +44,14 @@ struct DevelopView::RepereCorrecteur {
     bool versEcran(const QPointF& q, QPointF* p) const {
         if (!base() || p == nullptr || rect.isEmpty()) return false;
         double u = 0.0, v = 0.0;
-        if (!engine::ops::pointRenduDepuisTrame(geometrie, largeur, hauteur, q.x(), q.y(), &u, &v)) return false;
+        if (!versRendu.dansUnite(q.x(), q.y(), &u, &v)) return false;
         *p = QPointF(rect.left() + u * rect.width(), rect.top() + v * rect.height());
         return true;
     }
     bool cercle(const QPointF& c, double rayon, QPointF* centre, double* rayonEcran) const {
         if (!base() || centre == nullptr || rayonEcran == nullptr || rect.isEmpty()) return false;
         double u = 0.0, v = 0.0, r = 0.0;
-        if (!engine::ops::cercleRenduDepuisTrame(geometrie, largeur, hauteur, c.x(), c.y(), rayon, rect.width(),
-                                                 rect.height(), &u, &v, &r))
+        if (!versRendu.cercle(c.x(), c.y(), rayon, rect.width(), rect.height(), &u, &v, &r))
             return false;
         *centre = QPointF(rect.left() + u * rect.width(), rect.top() + v * rect.height());
         *rayonEcran = r;

@@ -60,6 +60,27 @@ bool cercleRenduDepuisTrame(const DevelopParams::Geometry& geometry, int width, 
                             double radius, int renduWidth, int renduHeight, double* outX, double* outY,
                             double* outRadius);
 
+// The trame-to-rendu mappings above with the warp matrix and the crop
+// prepared once, for many points under one geometry: the same results, for
+// hit tests and overlays that map hundreds of points per event.
+class TrameVersRendu {
+public:
+    TrameVersRendu() = default;  // maps nothing
+    TrameVersRendu(const DevelopParams::Geometry& geometry, int width, int height);
+    // pointRenduDepuisTrameLibre, pointRenduDepuisTrame, cercleRenduDepuisTrame.
+    bool libre(double x, double y, double* outX, double* outY) const;
+    bool dansUnite(double x, double y, double* outX, double* outY) const;
+    bool cercle(double x, double y, double radius, int renduWidth, int renduHeight, double* outX, double* outY,
+                double* outRadius) const;
+
+private:
+    int width_ = 0, height_ = 0;
+    int quarts_ = 0, wp_ = 0, hp_ = 0;
+    bool flipH_ = false, flipV_ = false;
+    std::array<double, 9> matrice_{};
+    long gauche_ = 0, droite_ = 0, haut_ = 0, bas_ = 0;
+};
+
 // Outline of the covered area in the sortie frame: the source border in 64
 // samples mapped forward, clockwise; empty when fewer than 3 map.
 std::vector<std::pair<double, double>> contourValide(const DevelopParams::Geometry& geometry, double width,

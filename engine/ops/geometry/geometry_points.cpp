@@ -67,45 +67,51 @@ bool pointTrameDepuisRendu(const DevelopParams::Geometry& g, int width, int heig
     return pointsDansUnite(ox) && pointsDansUnite(oy);
 }
 
-bool pointRenduDepuisTrameLibre(const DevelopParams::Geometry& g, int width, int height, double x, double y,
-                                double* outX, double* outY) {
-    if (!std::isfinite(x) || !std::isfinite(y) || width < 2 || height < 2 || !outX || !outY) return false;
-    const int q = g.quarterTurns & 3;
-    const int Wp = (q & 1) ? height : width, Hp = (q & 1) ? width : height;
+TrameVersRendu::TrameVersRendu(const DevelopParams::Geometry& g, int width, int height)
+    : width_(width), height_(height), quarts_(g.quarterTurns & 3), flipH_(g.flipH), flipV_(g.flipV) {
+    wp_ = (quarts_ & 1) ? height : width;
+    hp_ = (quarts_ & 1) ? width : height;
+    if (width < 2 || height < 2) return;
+    matrice_ = matriceDeformation(g, wp_, hp_);
+    const auto c = geometrie_detail::cadre(g, wp_, hp_);
+    gauche_ = c.L, droite_ = c.Rt, haut_ = c.T, bas_ = c.B;
+}
+
+bool TrameVersRendu::libre(double x, double y, double* outX, double* outY) const {
+    if (!std::isfinite(x) || !std::isfinite(y) || width_ < 2 || height_ < 2 || !outX || !outY) return false;
     double a = x, b = y;
-    switch (q) {
+    switch (quarts_) {
         case 1: a = 1 - y, b = x; break;
         case 2: a = 1 - x, b = 1 - y; break;
         case 3: a = y, b = 1 - x; break;
         default: break;
     }
-    if (g.flipH) a = 1 - a;
-    if (g.flipV) b = 1 - b;
+    if (flipH_) a = 1 - a;
+    if (flipV_) b = 1 - b;
+    const int Wp = wp_, Hp = hp_;
     const double u = (a * Wp - 0.5) / (Wp - 1), v = (b * Hp - 0.5) / (Hp - 1);
     double ou = 0, ov = 0;
-    if (!pointSortieDepuisSource(g, Wp, Hp, u, v, &ou, &ov)) return false;
-    const auto c = geometrie_detail::cadre(g, Wp, Hp);
-    *outX = (ou * (Wp - 1) + 0.5 - double(c.L)) / double(c.Rt - c.L);
-    *outY = (ov * (Hp - 1) + 0.5 - double(c.T)) / double(c.B - c.T);
+    if (!pointsAppliquer(matrice_, Wp, Hp, u, v, &ou, &ov)) return false;
+    *outX = (ou * (Wp - 1) + 0.5 - double(gauche_)) / double(droite_ - gauche_);
+    *outY = (ov * (Hp - 1) + 0.5 - double(haut_)) / double(bas_ - haut_);
     return std::isfinite(*outX) && std::isfinite(*outY);
 }
 
-bool pointRenduDepuisTrame(const DevelopParams::Geometry& g, int width, int height, double x, double y,
-                           double* outX, double* outY) {
+bool TrameVersRendu::dansUnite(double x, double y, double* outX, double* outY) const {
     if (!std::isfinite(x) || !std::isfinite(y) || !pointsDansUnite(x) || !pointsDansUnite(y) || !outX || !outY)
         return false;
-    if (!pointRenduDepuisTrameLibre(g, width, height, x, y, outX, outY)) return false;
+    if (!libre(x, y, outX, outY)) return false;
     return pointsDansUnite(*outX) && pointsDansUnite(*outY);
 }
 
-bool cercleRenduDepuisTrame(const DevelopParams::Geometry& g, int width, int height, double x, double y,
-                            double radius, int renduWidth, int renduHeight, double* outX, double* outY,
-                            double* outRadius) {
+bool TrameVersRendu::cercle(double x, double y, double radius, int renduWidth, int renduHeight, double* outX,
+                            double* outY, double* outRadius) const {
     if (!std::isfinite(radius) || !(radius > 0) || renduWidth < 1 || renduHeight < 1 || !outX || !outY ||
         !outRadius || !std::isfinite(x) || !std::isfinite(y) || !pointsDansUnite(x) || !pointsDansUnite(y))
         return false;
-    if (!pointRenduDepuisTrameLibre(g, width, height, x, y, outX, outY)) return false;
+    if (!libre(x, y, outX, outY)) return false;
     if (!pointsDansUnite(*outX) || !pointsDansUnite(*outY)) return false;
+    const int width = width_, height = height_;
     double delta = std::min(radius, std::max(radius / 4, 2.0 / std::max(width, height)));
     const double k = double(width) / double(height);
     double estimate = 0;
@@ -119,7 +125,7 @@ bool cercleRenduDepuisTrame(const DevelopParams::Geometry& g, int width, int hei
         for (const auto& p : pts) {
             if (!pointsDansUnite(p[0]) || !pointsDansUnite(p[1])) continue;
             double X = 0, Y = 0;
-            if (!pointRenduDepuisTrameLibre(g, width, height, p[0], p[1], &X, &Y)) continue;
+            if (!libre(p[0], p[1], &X, &Y)) continue;
             if (!pointsDansUnite(X) || !pointsDansUnite(Y)) continue;
             const double d = std::hypot((X - *outX) * renduWidth, (Y - *outY) * renduHeight);
             if (!std::isfinite(d)) continue;
@@ -143,6 +149,27 @@ bool cercleRenduDepuisTrame(const DevelopParams::Geometry& g, int width, int hei
     }
     *outRadius = geometrie_detail::clampD(estimate, 0, std::hypot(double(renduWidth), double(renduHeight)));
     return *outRadius > 0;
+}
+
+bool pointRenduDepuisTrameLibre(const DevelopParams::Geometry& g, int width, int height, double x, double y,
+                                double* outX, double* outY) {
+    if (!std::isfinite(x) || !std::isfinite(y) || width < 2 || height < 2 || !outX || !outY) return false;
+    return TrameVersRendu(g, width, height).libre(x, y, outX, outY);
+}
+
+bool pointRenduDepuisTrame(const DevelopParams::Geometry& g, int width, int height, double x, double y,
+                           double* outX, double* outY) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !pointsDansUnite(x) || !pointsDansUnite(y) || !outX || !outY)
+        return false;
+    if (!pointRenduDepuisTrameLibre(g, width, height, x, y, outX, outY)) return false;
+    return pointsDansUnite(*outX) && pointsDansUnite(*outY);
+}
+
+bool cercleRenduDepuisTrame(const DevelopParams::Geometry& g, int width, int height, double x, double y,
+                            double radius, int renduWidth, int renduHeight, double* outX, double* outY,
+                            double* outRadius) {
+    if (width < 2 || height < 2) return false;
+    return TrameVersRendu(g, width, height).cercle(x, y, radius, renduWidth, renduHeight, outX, outY, outRadius);
 }
 
 }  // namespace vantorel::engine::ops
