@@ -42,9 +42,11 @@ long long tailleDe(const fs::path& p) {
 
 struct Fichier {
     std::FILE* f = nullptr;
-    ~Fichier() {
+    void fermer() {
         if (f) std::fclose(f);
+        f = nullptr;
     }
+    ~Fichier() { fermer(); }
 };
 
 // The folder of the first ".onnx" entry, "" at the top level, "\x01" when none.
@@ -283,8 +285,15 @@ RapportInstallation InstallateurModele::installerInterne(const ModelInfo& info,
         RetourArriere& r;
         ~Garde() { r.restaurerVersionPrecedente(); }
     } garde{retour};
-    const fs::path& temporaire = retour.paquetTemporaire;
+    const fs::path temporaire = retour.paquetTemporaire;
+    // The package being extracted; closed before a cancel's removals so that
+    // freeing its blocks happens on their thread.
+    Fichier paquet;
     auto echec = [&](E etat, std::string message, int essais) {
+        if (etat == E::Annule) {
+            paquet.fermer();
+            retour.differerSuppressions = true;
+        }
         retour.restaurerVersionPrecedente();
         return RapportInstallation{etat, std::move(message), essais};
     };
@@ -413,7 +422,7 @@ RapportInstallation InstallateurModele::installerInterne(const ModelInfo& info,
     signaler(PhaseInstallation::Installation, 0, 0);
     std::vector<std::pair<std::string, std::uint64_t>> extraits;
     {
-        Fichier paquet{std::fopen(temporaire.c_str(), "rb")};
+        paquet.f = std::fopen(temporaire.c_str(), "rb");
         if (!paquet.f) return echec(E::PaquetInvalide, "Le paquet téléchargé est illisible.", essais);
         std::vector<zip::Entree> entrees;
         std::string erreur;
@@ -448,6 +457,7 @@ RapportInstallation InstallateurModele::installerInterne(const ModelInfo& info,
             fait += static_cast<long long>(e->tailleDecompressee);
             signaler(PhaseInstallation::Installation, fait, total);
         }
+        paquet.fermer();
     }
 
     // Placement, verification, commit.

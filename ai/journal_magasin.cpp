@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -168,7 +170,42 @@ bool supprimerDossierDeModele(const ModelStore& magasin, const fs::path& dossier
     return !ec;
 }
 
+namespace {
+
+// The deferred removals' threads, joined by attendreSuppressionsDifferees
+// and at exit.
+struct SuppressionsDifferees {
+    std::mutex verrou;
+    std::vector<std::thread> fils;
+    void attendre() {
+        std::vector<std::thread> enCours;
+        {
+            std::lock_guard<std::mutex> g(verrou);
+            enCours.swap(fils);
+        }
+        for (std::thread& f : enCours) f.join();
+    }
+    ~SuppressionsDifferees() { attendre(); }
+};
+
+SuppressionsDifferees& suppressionsDifferees() {
+    static SuppressionsDifferees s;
+    return s;
+}
+
+void supprimerRestes(const ModelStore& magasin, const fs::path& preparation, const fs::path& paquetTemporaire) {
+    std::error_code ec;
+    if (!preparation.empty() && fs::exists(fs::symlink_status(preparation, ec)))
+        supprimerDossierDeModele(magasin, preparation);
+    if (!paquetTemporaire.empty()) fs::remove(paquetTemporaire, ec);
+}
+
+}  // namespace
+
+void attendreSuppressionsDifferees() { suppressionsDifferees().attendre(); }
+
 void nettoyerRestes(const ModelStore& magasin, const fs::path& dossier, const std::string& paquet) {
+    attendreSuppressionsDifferees();
     const std::string nomDossier = dossier.filename().string();
     const std::string prefixePrecedent = nomDossier + ".precedent-";
     const std::string prefixePreparation = nomDossier + ".part-";
@@ -213,9 +250,20 @@ bool RetourArriere::restaurerVersionPrecedente() {
                                          (er ? er.message() : std::string("faite")));
         ok = !er;
     }
-    if (!preparation.empty() && fs::exists(fs::symlink_status(preparation, ec)))
-        supprimerDossierDeModele(*magasin, preparation);
-    if (!paquetTemporaire.empty()) fs::remove(paquetTemporaire, ec);
+    if (differerSuppressions) {
+        SuppressionsDifferees& s = suppressionsDifferees();
+        std::lock_guard<std::mutex> g(s.verrou);
+        try {
+            s.fils.emplace_back(
+                [m = *magasin, p = preparation, t = paquetTemporaire] { supprimerRestes(m, p, t); });
+            preparation.clear();
+            paquetTemporaire.clear();
+            return ok;
+        } catch (const std::system_error&) {
+            // No thread to spare: removed here instead.
+        }
+    }
+    supprimerRestes(*magasin, preparation, paquetTemporaire);
     return ok;
 }
 

@@ -77,10 +77,18 @@ struct RetourArriere {
     std::filesystem::path paquetTemporaire;  // R/P.part-S
     bool engage = false;
     bool arme = false;
+    // After a cancel: the staging folder and the temporary package are
+    // removed on a background thread, so the cancel is not kept waiting
+    // while the file system frees a large package.
+    bool differerSuppressions = false;
     // Puts the set-aside version back unless committed, then removes the
     // staging folder and the temporary package. True when nothing had to be
     // put back or it was.
     bool restaurerVersionPrecedente();
 };
+
+// Waits for the removals deferred by cancelled installations. Every clean-up
+// of leftovers calls it first; the process waits for them at exit.
+void attendreSuppressionsDifferees();
 
 }  // namespace vantorel::ai

@@ -368,6 +368,42 @@ TEST_F(Installateur, ACancelBetweenRoundsIsSeenWithinAStep) {
     EXPECT_EQ(contenuDe(partiel()), "debutdebut");
 }
 
+// A cancel during the extraction of a reinstall: the installed version is
+// untouched, and the staging folder and the downloaded package, removed on
+// a background thread, are gone once the removals are waited for.
+TEST_F(Installateur, ACancelDuringExtractionKeepsTheInstalledVersionAndLeavesNothing) {
+    TransportScripte premier({{EtatTransfert::Termine, paquet_, ""}});
+    ASSERT_EQ(installer(premier).etat, EtatInstallation::Installe);
+    const auto avant = arbre(dossier());
+    const std::string paquetAvant = contenuDe(racine_ / "essai-modele.dtmodel");
+
+    const std::string nouveau = arl_test::zipStocke(
+        {{"essai-modele/model.onnx", std::string(1 << 20, 'g')}, {"essai-modele/config.json", "{\"v\": 3}"}});
+    info_.empreintePaquet = empreinteDe(nouveau);
+    TransportScripte t({{EtatTransfert::Termine, nouveau, ""}});
+    bool arret = false;
+    const InstallateurModele inst(magasin(), &t);
+    const RapportInstallation r = inst.installerPaquet(
+        info_,
+        [&](PhaseInstallation p, long long fait, long long) {
+            if (p == PhaseInstallation::Installation && fait > 0) arret = true;  // after the first entry
+        },
+        [&] { return arret; });
+    EXPECT_EQ(r.etat, EtatInstallation::Annule);
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(arbre(dossier()), avant);
+    attendreSuppressionsDifferees();
+    EXPECT_TRUE(restes().empty()) << ::testing::PrintToString(restes());
+    EXPECT_EQ(contenuDe(racine_ / "essai-modele.dtmodel"), paquetAvant);
+    EXPECT_THAT(journal(), HasSubstr("suppression du dossier de modele « essai-modele.part-"));
+
+    // The next installation goes through.
+    TransportScripte t2({{EtatTransfert::Termine, nouveau, ""}});
+    ASSERT_EQ(installer(t2).etat, EtatInstallation::Installe);
+    EXPECT_EQ(contenuDe(dossier() / "config.json"), "{\"v\": 3}");
+    EXPECT_TRUE(restes().empty()) << ::testing::PrintToString(restes());
+}
+
 TEST_F(Installateur, ASymbolicLinkAtTheLockIsNotFollowed) {
     fs::create_directories(racine_);
     const fs::path victime = d_ / "victime.txt";
