@@ -26,6 +26,7 @@
 #include <fstream>
 
 #include "ai/estimateur_profondeur.h"
+#include "catalog/resources/catalog_resources.h"
 #include "ai/installation/model_installer.h"
 #include "ai/reserve_modeles.h"
 #include "engine/model/depth_map.h"
@@ -34,6 +35,8 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "tests/catalog/resources/resources_fixture.h"
+#include "tests/catalog/resources/test_png.h"
 
 namespace vantorel {
 namespace {
@@ -171,6 +174,64 @@ protected:
 };
 
 // ---- Paths and laying a map into settings
+
+// A photo of a restored catalogue: the view shows only a map its binding
+// handed out for that photo and its original, never reads a path the
+// settings name, and takes the group's map for the empty path; a change to
+// the resource file ends it.
+TEST_F(DevTest, RestoredCatalogueShowsOnlyTheMapsItsBindingHandedOut) {
+    testres::TempDir racine;
+    testres::RecoverySet jeu(racine.path());
+    const std::filesystem::path original = racine.path() / "a.raw";
+    testres::writeFile(original, "raw photo content");
+    const std::string cle = jeu.addResource("depth", testpng::greyPng16(2, 2, {0, 100, 60000, 65535}, {2}));
+    const std::string valeur = "/Photos/Lib.vtcat.profondeur/7-0123456789abcdef.png";
+    jeu.addDepthUse(cle, valeur, 7, resources::sha256("raw photo content"));
+    jeu.seal();
+    std::string chemin = (jeu.dir / "catalogue.vtcat").string();
+    std::string erreur;
+    const std::shared_ptr<const resources::CatalogResources> liaison =
+        resources::CatalogResources::openForCatalog(&chemin, &erreur);
+    ASSERT_TRUE(liaison) << erreur;
+    // A valid map outside the set, which settings could name.
+    const std::string dehors = (racine.path() / "dehors.png").string();
+    ai::CarteProfondeur rampe{3, 2, {0.f, 0.f, 0.f, 1.f, 1.f, 1.f}};
+    ASSERT_TRUE(ai::ecrireCarteProfondeurPng(dehors, rampe, &erreur, false)) << erreur;
+
+    PhotoRecord r;
+    r.id = 7;
+    r.file_path = original.string();
+    r.resources = liaison;
+    DevelopView vue;
+    vue.setPhoto(r);
+    vue.session().params().flouObjectif.carte = valeur;
+    EXPECT_EQ(vue.chargerCarteProfondeurUi(valeur), nullptr);  // not handed out yet
+    EXPECT_EQ(vue.chargerCarteProfondeurUi(dehors), nullptr);
+
+    const auto carte = liaison->depth(valeur, "", 7, original.string(), &erreur);
+    ASSERT_TRUE(carte) << erreur;
+    EXPECT_EQ(vue.chargerCarteProfondeurUi(valeur), carte);
+    EXPECT_EQ(vue.chargerCarteProfondeurUi(""), carte);
+    EXPECT_EQ(vue.chargerCarteProfondeurUi(dehors), nullptr);
+    PhotoRecord autre = r;
+    autre.id = 8;  // not the map's owner
+    DevelopView vueAutre;
+    vueAutre.setPhoto(autre);
+    vueAutre.session().params().flouObjectif.carte = valeur;
+    EXPECT_EQ(vueAutre.chargerCarteProfondeurUi(valeur), nullptr);
+
+    // Without a binding the same outside file is read.
+    PhotoRecord libre = r;
+    libre.resources = nullptr;
+    DevelopView vueLibre;
+    vueLibre.setPhoto(libre);
+    const auto lue = vueLibre.chargerCarteProfondeurUi(dehors);
+    ASSERT_NE(lue, nullptr);
+    EXPECT_EQ(lue->largeur, 3);
+
+    testres::writeFile(jeu.dir / ("external-resources/depth-" + cle.substr(6) + ".png"), "changed");
+    EXPECT_EQ(vue.chargerCarteProfondeurUi(valeur), nullptr);
+}
 
 TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
     struct stat st {};
