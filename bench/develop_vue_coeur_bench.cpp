@@ -1,7 +1,8 @@
 // The develop view's own road on the UI thread: the part of setPhoto that
 // runs before its jobs (settings, reset, job launches) on colorchart.dng, a
-// commit with its undo point, an undo, and the blurred window background of
-// a 2560 x 1440 window. Offscreen.
+// commit with its undo point, an undo, the history timeline refilled with
+// 200 steps, and the blurred window background of a 2560 x 1440 window.
+// Offscreen.
 //   taskset -c 0,1 build/bench/arl_bench_develop_vue_coeur
 
 #include <benchmark/benchmark.h>
@@ -77,6 +78,22 @@ void BM_CommitEtAnnulation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CommitEtAnnulation)->Unit(benchmark::kMicrosecond);
+
+// The history page's timeline refilled from 250 stored steps (it shows 200).
+void BM_ListeHistorique200(benchmark::State& state) {
+    Banc b;
+    vantorel::engine::DevelopParams p;
+    for (int i = 0; i < 250; ++i) {
+        p.exposure = 0.01 * i;
+        b.catalogue->appendDevelopHistory(b.photo.id, vantorel::engine::toJson(p), "Exposition");
+    }
+    b.vue->buildHistoryPanel();
+    for (auto _ : state) {
+        b.vue->reloadHistoryList();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ListeHistorique200)->Unit(benchmark::kMillisecond);
 
 void BM_FondFlou2560(benchmark::State& state) {
     QImage source(1280, 853, QImage::Format_RGB32);

@@ -1052,6 +1052,8 @@ private:
     void installerPagesOutils();
     void arreterApercusDynamiques();
     void remplirListeInstantanes();
+    // The timeline refilled with the open photo's newest stored steps.
+    void remplirListeHistorique();
 
     // ==== Editing tools (their pages and jobs)
     // Masks, gradients (the tool, a child of the view)

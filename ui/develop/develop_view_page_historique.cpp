@@ -80,6 +80,8 @@ QWidget* DevelopView::buildHistoryPanel() {
     connect(pg.chronologie, &HistoryTimeline::stepClicked, this, &DevelopView::restoreHistoryEntry);
     connect(pg.chronologie, &HistoryTimeline::stepHovered, this, &DevelopView::previewParamsJson);
     connect(pg.chronologie, &HistoryTimeline::hoverLeft, this, [this] { previewParams(std::nullopt); });
+    connect(historique_, &OutilHistorique::historiqueRecharge, this, &DevelopView::remplirListeHistorique);
+    remplirListeHistorique();
     l->addWidget(softDivider(page));
 
     // Snapshots.
@@ -151,6 +153,22 @@ QWidget* DevelopView::buildHistoryPanel() {
 // ---- Snapshots
 
 void DevelopView::reloadSnapshotList() { historique_->rechargerInstantanes(); }
+
+void DevelopView::remplirListeHistorique() {
+    HistoryTimeline* chronologie = pages_->chronologie;
+    if (chronologie == nullptr) return;
+    if (!session_.catalog() || !session_.photo()) {
+        chronologie->clearSteps();
+        return;
+    }
+    const std::vector<catalog_records::DevelopHistoryEntry>& etapes = historique_->etapes();
+    QList<HistoryTimeline::Step> pas;
+    pas.reserve(qsizetype(etapes.size()));
+    for (const catalog_records::DevelopHistoryEntry& e : etapes)
+        pas.append({e.id, QString::fromStdString(e.created_at), QString::fromStdString(e.label),
+                    QString::fromStdString(e.params_json)});
+    chronologie->setSteps(pas);
+}
 
 void DevelopView::remplirListeInstantanes() {
     QListWidget* liste = pages_->listeInstantanes;

@@ -203,12 +203,17 @@ bool HistoryTimeline::startsSession(int row) const {
 
 void HistoryTimeline::rebuild() {
     liste_->clear();
+    // Each time parsed once (a local-time conversion reads the zone).
+    QList<QDateTime> quand;
+    quand.reserve(steps_.size());
+    for (const Step& e : std::as_const(steps_)) quand.append(tempsEtapeHistorique(e.createdAt));
     for (int r = 0; r < steps_.size(); ++r) {
         const Step& e = steps_[r];
-        const QDateTime t = tempsEtapeHistorique(e.createdAt);
+        const QDateTime& t = quand[r];
         const QString temps = t.isValid() ? t.toString(QStringLiteral("HH:mm")) : e.createdAt.mid(11, 5);
         const auto [nom, couleur] = categorieEtape(e.label);
-        const bool debut = startsSession(r);
+        // As startsSession.
+        const bool debut = r == 0 || (t.isValid() && quand[r - 1].isValid() && t.secsTo(quand[r - 1]) > 1799);
         auto* item = new QListWidgetItem;
         item->setData(RoleId, qlonglong(e.id));
         item->setData(RoleTemps, temps);

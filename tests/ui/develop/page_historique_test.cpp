@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ui/develop/history_timeline.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 
@@ -121,6 +122,31 @@ TEST_F(PageHistorique, RestoringIsOneHistoryStep) {
     EXPECT_EQ(engine::toJson(vue->reglagesEnCours()), engine::toJson(engine::DevelopParams{}));
     vue->restaurerInstantane(3);
     EXPECT_EQ(etapes(), (std::vector<std::string>{"Instantané\u00a0: Exposé", "Instantané\u00a0: Vide"}));
+}
+
+// The timeline: the newest 200 stored steps, newest first, refilled by each
+// commit, emptied with the photo.
+TEST_F(PageHistorique, TheTimelineShowsTheNewest200Steps) {
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE(c->appendDevelopHistory(r.id, "{}", "Etape " + std::to_string(i)));
+    vue->reloadHistoryList();
+    HistoryTimeline* t = pg().chronologie;
+    ASSERT_EQ(t->steps().size(), 200);
+    EXPECT_EQ(t->steps().front().label, QStringLiteral("Etape 249"));
+    EXPECT_EQ(t->steps().back().label, QStringLiteral("Etape 50"));
+    EXPECT_GT(t->steps().front().id, t->steps().back().id);
+    EXPECT_EQ(t->steps().front().paramsJson, QStringLiteral("{}"));
+
+    vue->session().params().exposure = 0.5;
+    vue->onParamsCommitted(QStringLiteral("Exposition"));
+    ASSERT_EQ(t->steps().size(), 200);
+    EXPECT_EQ(t->steps().front().label, QStringLiteral("Exposition"));
+    EXPECT_EQ(t->steps().front().paramsJson.toStdString(), c->developHistory(r.id, 1).front().params_json);
+
+    vue->clearPhoto();
+    EXPECT_TRUE(t->steps().isEmpty());
+    vue->setPhoto(*c->photoById(r.id));
+    EXPECT_EQ(t->steps().size(), 200);
 }
 
 TEST_F(PageHistorique, RowsShowTheLocalTimeThenTheName) {

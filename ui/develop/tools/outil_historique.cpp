@@ -9,6 +9,8 @@ namespace vantorel {
 
 OutilHistorique::OutilHistorique(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
     connect(&session_, &DevelopSession::historyChanged, this, &OutilHistorique::rechargerHistorique);
+    connect(&session_, &DevelopSession::photoOpened, this, &OutilHistorique::rechargerHistorique);
+    connect(&session_, &DevelopSession::photoClosed, this, &OutilHistorique::rechargerHistorique);
     connect(&session_, &DevelopSession::photoOpened, this, &OutilHistorique::rechargerInstantanes);
     connect(&session_, &DevelopSession::photoClosed, this, &OutilHistorique::rechargerInstantanes);
     rechargerHistorique();
@@ -31,7 +33,7 @@ const std::vector<catalog_records::DevelopHistoryEntry>& OutilHistorique::etapes
     if (etapesPerimees_) {
         etapes_.clear();
         if (session_.photo() && session_.catalog())
-            etapes_ = session_.catalog()->developHistory(session_.photo()->id, -1);
+            etapes_ = session_.catalog()->developHistory(session_.photo()->id, kEtapesMontrees);
         etapesPerimees_ = false;
     }
     return etapes_;

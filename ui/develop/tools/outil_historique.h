@@ -29,6 +29,8 @@ public:
     void rechargerHistorique();
     // Its snapshots are to be read again; says so with instantanesRecharges.
     void rechargerInstantanes();
+    // The newest kEtapesMontrees steps, newest first.
+    static constexpr int kEtapesMontrees = 200;
     const std::vector<catalog_records::DevelopHistoryEntry>& etapes() const;
     const std::vector<catalog_records::SnapshotRecord>& instantanes() const;
 
