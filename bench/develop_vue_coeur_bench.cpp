@@ -1,7 +1,7 @@
 // The develop view's own road on the UI thread: the part of setPhoto that
 // runs before its jobs (settings, reset, job launches) on colorchart.dng, a
 // commit with its undo point, an undo, the history timeline refilled with
-// 200 steps, and the blurred window background of a 2560 x 1440 window.
+// 200 steps, a preset hover and a committed dose, and the blurred window background of a 2560 x 1440 window.
 // Offscreen.
 //   taskset -c 0,1 build/bench/arl_bench_develop_vue_coeur
 
@@ -94,6 +94,39 @@ void BM_ListeHistorique200(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListeHistorique200)->Unit(benchmark::kMillisecond);
+
+// A preset hovered after another was laid (two preset operations, the film
+// look removed, a render request), and a committed dose (text, store,
+// history, undo).
+void BM_SurvolPreset(benchmark::State& state) {
+    Banc& b = banc();
+    b.vue->setPhoto(b.photo);
+    vantorel::engine::DevelopParams a, p;
+    a.exposure = 0.8;
+    p.contrast = 30;
+    p.saturation = 10;
+    b.vue->appliquerPresetSuperpose(a, QStringLiteral("A"));
+    for (auto _ : state) {
+        b.vue->survolerPreset(p);
+        b.vue->previewParams(std::nullopt);
+    }
+}
+BENCHMARK(BM_SurvolPreset)->Unit(benchmark::kMillisecond);
+
+void BM_DoseValidee(benchmark::State& state) {
+    Banc& b = banc();
+    b.vue->setPhoto(b.photo);
+    vantorel::engine::DevelopParams a;
+    a.exposure = 0.8;
+    a.contrast = 30;
+    b.vue->appliquerPresetSuperpose(a, QStringLiteral("A"));
+    double x = 0;
+    for (auto _ : state) {
+        x = x >= 100 ? 0 : x + 1;
+        b.vue->doserPresetChoisi(x, true);
+    }
+}
+BENCHMARK(BM_DoseValidee)->Unit(benchmark::kMillisecond);
 
 void BM_FondFlou2560(benchmark::State& state) {
     QImage source(1280, 853, QImage::Format_RGB32);

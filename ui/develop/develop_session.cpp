@@ -19,7 +19,7 @@ namespace {
 // The texts keep the develop view's translation context, where they are translated.
 QString texteRefus() {
     return QCoreApplication::translate("vantorel::DevelopView",
-                                       "Échec d'enregistrement des réglages (catalogue en lecture seule ?)");
+                                       "Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)");
 }
 
 constexpr int kAnnulationsMax = 200;
@@ -176,7 +176,7 @@ bool DevelopSession::commit(const QString& label) {
     const bool balanceMesuree = balanceMesureeDepuisCommit_;
     balanceMesureeDepuisCommit_ = false;
     if (garde() || !photo_ || !catalog_) return false;
-    if (dosagePresetActif_) oublierDosagePreset();
+    if (dosagePresetActif_ && !conserverDosage_) oublierDosagePreset();
     emit avantCommit();
     const std::string json = engine::toJson(params_);
     const std::string stocke = photo_->develop_params.str();
@@ -277,8 +277,10 @@ bool DevelopSession::applyPreset(const engine::DevelopParams& params, const QStr
     params_ = params;
     paramsApercu_.reset();
     emit reglagesRemplaces(Remplacement::Preset);
-    commit(label);
-    return true;
+    conserverDosage_ = true;
+    const bool stocke = commit(label);
+    conserverDosage_ = false;
+    return stocke;
 }
 
 qint64 DevelopSession::numeroAnnulable() const { return undoEntries_.isEmpty() ? 0 : undoEntries_.last().numero; }

@@ -101,7 +101,8 @@ public:
     // Makes the settings of `json` the live ones and commits them under
     // `label` without an undo point.
     bool applyUndoRedoState(const QString& json, const QString& label);
-    // Whole settings applied to the open photo as one committed edit.
+    // Whole settings applied to the open photo as one committed edit; the
+    // dose of the last preset stays offered.
     bool applyPreset(const engine::DevelopParams& params, const QString& label);
     // Gesture numbers of the last undo and redo entries, 0 when none.
     qint64 numeroAnnulable() const;
@@ -122,7 +123,17 @@ public:
     void noterBalanceMesuree() { balanceMesureeDepuisCommit_ = true; }
 
     // ---- Preset dose
+    // The last preset laid from the preset panel, for the photo of its id:
+    // the settings before it and those it gave.
+    struct DernierPreset {
+        qint64 photoId = -1;
+        engine::DevelopParams avant;
+        engine::DevelopParams applique;
+    };
+    std::optional<DernierPreset>& dernierPreset() { return dernierPreset_; }
+    const std::optional<DernierPreset>& dernierPreset() const { return dernierPreset_; }
     bool dosagePresetActif() const { return dosagePresetActif_; }
+    void poserDosagePresetActif() { dosagePresetActif_ = true; }
     void oublierDosagePreset();
 
 signals:
@@ -173,12 +184,8 @@ private:
     bool balanceMesureeDepuisCommit_ = false;
     bool balanceMesureeAuCommit_ = false;
 
-    struct DernierPreset {
-        qint64 photoId = -1;
-        engine::DevelopParams avant;
-        engine::DevelopParams applique;
-    };
     std::optional<DernierPreset> dernierPreset_;
+    bool conserverDosage_ = false;  // a preset's own commit keeps the dose
     bool dosagePresetActif_ = false;
 };
 

@@ -72,6 +72,7 @@ class QVBoxLayout;
 
 namespace vantorel {
 
+class BulleInfo;
 class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
@@ -490,8 +491,9 @@ public:
     void terminerTransitionGeometrieSiPrete();
     void majRatioActuelLabel();
     void launchDefectsView();
-    // Applies whole settings to the open photo as one committed edit.
-    void applyPreset(const engine::DevelopParams& params, const QString& label);
+    // Applies whole settings to the open photo as one committed step
+    // "Preset : <nom>".
+    void applyPreset(const engine::DevelopParams& params, const QString& nom);
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
     void cancelPendingCommits();
@@ -869,9 +871,19 @@ public:
     void modernizeHeals();
     void restoreHistoryEntry(qint64 id);
     void exportAnnotatedPsd();
+    // ---- Presets: hovered, laid over the settings, applied whole, dosed
     void survolerPreset(const engine::DevelopParams& params);
     void appliquerPresetSuperpose(const engine::DevelopParams& params, const QString& nom);
     void doserPresetChoisi(double pourcent, bool valider);
+    // The live settings without the last preset laid on this photo.
+    engine::DevelopParams baseSansDernierPreset() const;
+    // Whole settings applied as one committed step under `libelle`.
+    void appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
+    void reloadPresets();
+    void rechargerSimulations();
+    void reloadFilmSims();
+    const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
+    bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
     // The generative tool's warning sentence; the generative-fill content,
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
@@ -1049,6 +1061,14 @@ private:
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;
+    // The dose of the last laid preset: its base (0 %) and full result
+    // (100 %), both without film simulation, its name, the settings' text
+    // after the last laying or dose; the import summary's bubble.
+    engine::DevelopParams baseDosage_;
+    engine::DevelopParams presetDosable_;
+    QString nomPresetDose_;
+    std::string jsonApresPreset_;
+    BulleInfo* bulleImport_ = nullptr;
     void installerPagesOutils();
     void arreterApercusDynamiques();
     void remplirListeInstantanes();

@@ -75,10 +75,6 @@ void DevelopView::applyUndoRedoState(const QString& json, const QString& label) 
     if (session_.applyUndoRedoState(json, label)) update();
 }
 
-void DevelopView::applyPreset(const engine::DevelopParams& params, const QString& label) {
-    if (session_.applyPreset(params, label)) update();
-}
-
 void DevelopView::reloadHistoryList() { historique_->rechargerHistorique(); }
 
 qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }

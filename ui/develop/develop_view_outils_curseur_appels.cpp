@@ -150,8 +150,6 @@ void DevelopView::leaveAnnotMode(bool enregistrer) {
     update();
 }
 
-void DevelopView::importerFichiersPresets(const QStringList&) {}
-
 // ---- The opening scenarios and what they set of the view
 
 void DevelopView::lancerScenariosOuverture() { ScenariosOuverture(*this).lancer(optionsDeveloppement()); }

@@ -108,6 +108,8 @@ QWidget* DevelopView::buildPresetsPanel() {
         connect(panneau, &PresetPanel::presetChosen, this, &DevelopView::appliquerPresetSuperpose);
         connect(panneau, &PresetPanel::intensiteChangee, this, [this](double x) { doserPresetChoisi(x, false); });
         connect(panneau, &PresetPanel::intensiteValidee, this, [this](double x) { doserPresetChoisi(x, true); });
+        // The intensity row goes with the dose.
+        connect(&session_, &DevelopSession::dosagePresetOublie, panneau, &PresetPanel::masquerIntensite);
         compacterCombos(panneau);
         lc->addWidget(panneau);
         disposition_->panneauPresets = panneau;
@@ -153,10 +155,5 @@ void DevelopView::ouvrirImportPresets() {
                                                                   dossierImportPresets(), filtreImportPresets());
     if (!fichiers.isEmpty()) importerFichiersPresets(fichiers);
 }
-
-// Preset hover, apply and dose are the preset tools' work.
-void DevelopView::survolerPreset(const engine::DevelopParams&) {}
-void DevelopView::appliquerPresetSuperpose(const engine::DevelopParams&, const QString&) {}
-void DevelopView::doserPresetChoisi(double, bool) {}
 
 }  // namespace vantorel

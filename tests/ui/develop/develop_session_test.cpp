@@ -141,7 +141,7 @@ TEST_F(SessionTest, RefusedCommitsStoreNothingAndSayWhyWhenTheCatalogueRefuses) 
     }
     ASSERT_EQ(refus.count(), 1);
     EXPECT_EQ(refus.at(0).at(0).toString(),
-              QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
+              QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)"));
     EXPECT_EQ(stocke(*c, r.id), stockeAvant);
     EXPECT_DOUBLE_EQ(session.params().exposure, 2.0);  // the live edit stays
     EXPECT_EQ(session.annulations().size(), 2);

@@ -131,7 +131,7 @@ TEST_F(HistoriqueTest, RefusedStoreIsSaidAndChangesNothingElse) {
         std::shared_ptr<void> suspension = c->suspendWritesForImport();
         commit(2.0);
     }
-    EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
+    EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)"));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);  // the live edit stays
     EXPECT_EQ(stocke(*c, r.id), avant);
     EXPECT_EQ(vue->session().photo()->develop_params.str(), avant);

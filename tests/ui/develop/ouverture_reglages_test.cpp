@@ -89,7 +89,7 @@ TEST_F(DevTest, RefusedCameraDefaultWriteIsSaidAndWritesNothing) {
         std::shared_ptr<void> suspension = c->suspendWritesForImport();
         vue.setPhoto(r);
     }
-    EXPECT_EQ(vue.scheduler().messageRendu(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
+    EXPECT_EQ(vue.scheduler().messageRendu(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)"));
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0.7);  // shown, not stored
     EXPECT_EQ(stocke(*c, r.id), "{}");
     EXPECT_EQ(c->developHistory(r.id, -1).size(), historiqueAvant);

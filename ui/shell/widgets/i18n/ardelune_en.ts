@@ -2898,7 +2898,7 @@
         <translation>Unreadable settings (%1) after a batch command</translation>
     </message>
     <message>
-        <source>Échec d&apos;enregistrement des réglages (catalogue en lecture seule ?)</source>
+        <source>Échec d&apos;enregistrement des réglages (catalogue en lecture seule&#xa0;?)</source>
         <translation>Failed to save settings (read-only catalogue?)</translation>
     </message>
     <message>
