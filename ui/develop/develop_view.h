@@ -8,6 +8,7 @@
 // view: they receive shared copies of their inputs and output slots and the
 // counters they started under; a result whose counters changed is dropped.
 
+#include <QBrush>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QImage>
@@ -73,6 +74,7 @@ class QVBoxLayout;
 namespace vantorel {
 
 class BulleInfo;
+class EtatBalanceAuto;
 class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
@@ -370,6 +372,10 @@ public:
     // Operations of the white-balance, profile, accent and base-settings
     // controls, filled by their own tools; the edit page wires them now.
     void autoWhiteBalance();
+    void onAutoWhiteBalanceReady();
+    bool balanceAutoEnCoursPourTest() const;
+    // The track colours of a hue slider: the complement, grey, the hue.
+    static QGradientStops degradeSaturationTeinte(double teinteDegres);
     void appliquerSaisieKelvins(double kelvins);
     void reglagesDeLaBase();
     void configurerCurseurAccent(SliderRow* curseur);
@@ -1069,6 +1075,9 @@ private:
     QString nomPresetDose_;
     std::string jsonApresPreset_;
     BulleInfo* bulleImport_ = nullptr;
+    // The automatic white balance in progress (made on first use).
+    EtatBalanceAuto* balanceAuto_ = nullptr;
+    EtatBalanceAuto& etatBalanceAuto();
     void installerPagesOutils();
     void arreterApercusDynamiques();
     void remplirListeInstantanes();

@@ -234,7 +234,6 @@ bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliqu
 void DevelopView::invaliderApercuDebruitageIa() { apercusIA_->invaliderApercuDebruitage(); }
 void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
 void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
-void DevelopView::updateKelvinDisplay() {}
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {
     selectionsIA_->masquerZone();

@@ -277,7 +277,6 @@ QWidget* DevelopView::buildEditPanel() {
 
 // ---- Operations the edit page is wired to
 
-void DevelopView::autoWhiteBalance() {}
 void DevelopView::reglagesDeLaBase() {}
 void DevelopView::configurerCurseurAccent(SliderRow* curseur) {
     if (curseur != nullptr) curseur->setObjectName(QStringLiteral("accentRow"));

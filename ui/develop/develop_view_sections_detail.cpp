@@ -33,13 +33,6 @@ namespace vantorel {
 
 namespace {
 
-// Opposite hue, through grey, to the hue itself.
-QList<std::pair<double, QColor>> rampeSaturation(int teinte) {
-    const int h = ((teinte % 360) + 360) % 360;
-    const int opposee = h < 180 ? h + 180 : h - 180;
-    return {{0.0, QColor::fromHsl(opposee, 170, 118)}, {0.5, QColor::fromHsl(h, 0, 118)}, {1.0, QColor::fromHsl(h, 170, 118)}};
-}
-
 // A label and a combo (stretch 1) on one row without margins.
 QWidget* rangeeCombo(const QString& libelle, QComboBox* combo, QWidget* parent) {
     auto* rangee = new QWidget(parent);
@@ -105,13 +98,13 @@ void DevelopView::construireControlesNegatif() {
 
     pe.cyanNegatif = creerLigneEdition(tr("Cyan"), -100, 100, 0, 1);
     pe.cyanNegatif->setToolTip(tr("+cyan retire du rouge au positif"));
-    pe.cyanNegatif->setTrackGradient(rampeSaturation(180));
+    pe.cyanNegatif->setTrackGradient(degradeSaturationTeinte(180));
     pe.magentaNegatif = creerLigneEdition(tr("Magenta"), -100, 100, 0, 1);
     pe.magentaNegatif->setToolTip(tr("+magenta retire du vert au positif"));
-    pe.magentaNegatif->setTrackGradient(rampeSaturation(300));
+    pe.magentaNegatif->setTrackGradient(degradeSaturationTeinte(300));
     pe.jauneNegatif = creerLigneEdition(tr("Jaune"), -100, 100, 0, 1);
     pe.jauneNegatif->setToolTip(tr("+jaune retire du bleu au positif"));
-    pe.jauneNegatif->setTrackGradient(rampeSaturation(60));
+    pe.jauneNegatif->setTrackGradient(degradeSaturationTeinte(60));
     pe.infoNegatif = hintLabel(QString(), pe.page);
 }
 

@@ -176,6 +176,7 @@ TEST_F(BalanceTest, KelvinEntryCommitsTheRoundedSliderValueOnce) {
     vue->appliquerSaisieKelvins(6000);  // no anchor yet
     EXPECT_EQ(historique(), avant);
     vue->balanceBlancs().poserAncrePourTest({5000, false, true});
+    vue->updateKelvinDisplay();  // the field answers once the anchor is shown
     vue->appliquerSaisieKelvins(6000);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 37.0);
     EXPECT_EQ(historique(), avant + 1);

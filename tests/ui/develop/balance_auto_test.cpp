@@ -1,0 +1,94 @@
+// The automatic white balance (applied only to the photo it started on,
+// never in black and white) and the Kelvin read-out beside the Temperature
+// slider; the hue sliders' track colours.
+
+#include <QDoubleSpinBox>
+#include <QLocale>
+
+#include "engine/ops/camera/wb_anchors.h"
+#include "engine/ops/tone_color/white_balance.h"
+#include "tests/ui/develop/pipettes_support.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/outil_balance_blancs.h"
+
+namespace vantorel {
+namespace {
+
+using arl_dev::base;
+using BalanceAuto = arl_dev::VuePipettesTest;
+
+// A warm cast: more red than blue.
+std::shared_ptr<ImageBuffer> chaude() { return base(60, 40, {36000, 30000, 22000}, {36000, 30000, 22000}, 0); }
+
+TEST_F(BalanceAuto, AppliesTheMeasuredBalanceToItsPhotoAsOneStep) {
+    poser(chaude(), {});
+    const size_t avant = historique();
+    vue->autoWhiteBalance();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceAutoEnCoursPourTest(); }));
+    QCoreApplication::processEvents();
+    engine::ImageF32 image(60, 40);
+    for (std::size_t i = 0; i < image.data.size(); i += 3)
+        image.data[i] = 36000 / 65535.0f, image.data[i + 1] = 30000 / 65535.0f, image.data[i + 2] = 22000 / 65535.0f;
+    const engine::ops::WhiteBalanceSliders attendu = engine::ops::autoWhiteBalance(image);
+    ASSERT_TRUE(attendu.found);
+    EXPECT_DOUBLE_EQ(vue->session().params().temperature, attendu.temperature);
+    EXPECT_DOUBLE_EQ(vue->session().params().tint, attendu.tint);
+    EXPECT_EQ(historique(), avant + 1);
+    EXPECT_EQ(dernierLibelle(), "Balance des blancs");
+    EXPECT_TRUE(vue->session().balanceMesureeAuCommit());
+    EXPECT_TRUE(vue->scheduler().messageRendu().isEmpty());
+}
+
+TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
+    poser(chaude(), {});
+    vue->autoWhiteBalance();
+    const PhotoRecord b = photo(*c, dossier.file("b.dng"));
+    vue->setPhoto(b);
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceAutoEnCoursPourTest(); }));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
+    for (const auto& e : c->developHistory(b.id, -1)) EXPECT_NE(e.label, "Balance des blancs");
+
+    finirTaches();
+    poser(chaude(), {});
+    vue->session().params().bwEnabled = true;
+    vue->autoWhiteBalance();
+    EXPECT_FALSE(vue->balanceAutoEnCoursPourTest());
+}
+
+TEST_F(BalanceAuto, TheKelvinReadOutFollowsTheAnchor) {
+    QDoubleSpinBox* champ = vue->panneauEdition().champKelvins;
+    ASSERT_NE(champ, nullptr);
+    vue->balanceBlancs().poserAncrePourTest({5234.6, false, true});
+    vue->updateKelvinDisplay();
+    EXPECT_TRUE(champ->isEnabled());
+    EXPECT_EQ(champ->prefix(), QString());
+    EXPECT_DOUBLE_EQ(champ->value(), std::round(engine::wb::kelvinsForSlider({5234.6, false, true}, 0)));
+    EXPECT_EQ(champ->toolTip(), QStringLiteral("La balance du boîtier indique\u00a0: %1 K à la prise de vue.")
+                                    .arg(QLocale().toString(5235)));
+
+    vue->balanceBlancs().poserAncrePourTest({6100, true, true});
+    vue->updateKelvinDisplay();
+    EXPECT_EQ(champ->prefix(), QStringLiteral("≈ "));
+    EXPECT_TRUE(champ->toolTip().startsWith(QStringLiteral("La température est estimée d'après l'image\u00a0: ≈ ")));
+
+    vue->clearPhoto();
+    vue->updateKelvinDisplay();
+    EXPECT_FALSE(champ->isEnabled());
+    EXPECT_EQ(champ->text(), QStringLiteral("-"));
+    EXPECT_EQ(champ->toolTip(), QStringLiteral("Température en kelvins\u00a0: aucune photo ouverte"));
+}
+
+TEST(DegradeTeinte, TheTrackRunsFromTheComplementThroughGreyToTheHue) {
+    const QGradientStops s = DevelopView::degradeSaturationTeinte(-30);
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_EQ(s[0].second.hslHue(), 150);
+    EXPECT_EQ(s[2].second.hslHue(), 330);
+    EXPECT_EQ(s[1].second.hslSaturation(), 0);
+    EXPECT_EQ(s[2].second.hslSaturation(), 170);
+    EXPECT_EQ(s[2].second.lightness(), 118);
+    EXPECT_EQ(DevelopView::degradeSaturationTeinte(180)[0].second.hslHue(), 0);
+}
+
+}  // namespace
+}  // namespace vantorel
