@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "engine/looks/look_prepare.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "tests/import/lightroom/cloud_fixture.h"
@@ -354,6 +355,25 @@ TEST_F(CloudImport, UnusableSettingsAreRefusedWithTheirReason) {
         EXPECT_EQ(entree(r, a)->xmpHash, testcloud::sha256(c.xmp));
         EXPECT_EQ(r.proposed, 0);
     }
+}
+
+// The experimental path runs only on its verified bench copy: any other
+// catalogue is refused before anything is read, and no report is saved.
+TEST_F(CloudImport, BenchContextOutsideItsCopyIsRefused) {
+    const std::int64_t a = maitre("DSC_0010.JPG", kNikon, kDateNikon);
+    fs::create_directories(dossier / "banc");
+    const engine::looks::ContexteBancRgb banc(dossier / "banc");
+    options.benchContext = &banc;
+    options.replaceExistingSettings = true;
+    options.persistReport = true;
+    const LrImportReport r = importCloudInto(*cat, {nuage("DSC_0010.JPG", kDateNikon)}, options, {}, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind("Banc expérimental hors de sa copie vérifiée\u00a0: ", 0), 0u) << r.error;
+    EXPECT_GT(r.error.size(), std::string("Banc expérimental hors de sa copie vérifiée\u00a0: ").size())
+        << "the verifier's reason follows";
+    EXPECT_TRUE(r.photos.empty());
+    EXPECT_TRUE(r.textReportPath.empty());
+    EXPECT_TRUE(historique(a).empty());
 }
 
 }  // namespace cloud_import_test
