@@ -7,7 +7,9 @@
 // are read by readPhotos (target: at most 5 s). The identification of a
 // preview against 10,000 catalogue photos of which 100 share a cloud
 // photo's capture date reads only those 100 originals in full (bytes
-// counted against the bytes of every original).
+// counted against the bytes of every original); the whole preview (the
+// propose-only import over a real catalogue of 10,000 photos, 100 of them
+// matched and translated) is timed with every byte the process read.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "import/lightroom/cloud_identify.h"
+#include "import/lightroom/cloud_import.h"
 #include "import/lightroom/cloud_library.h"
 
 namespace {
@@ -186,6 +190,80 @@ void BM_IdentifierApercu10000(benchmark::State& state) {
     fs::remove_all(dossier);
 }
 BENCHMARK(BM_IdentifierApercu10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Bytes the process has read through read(2) and its kin so far.
+std::int64_t octetsLusProcessus() {
+    std::ifstream io("/proc/self/io");
+    std::string cle;
+    std::int64_t valeur = 0;
+    while (io >> cle >> valeur)
+        if (cle == "rchar:") return valeur;
+    return 0;
+}
+
+void BM_ApercuComplet10000(benchmark::State& state) {
+    std::string m = (fs::temp_directory_path() / "arl-bench-preview-XXXXXX").string();
+    if (!::mkdtemp(m.data())) std::exit(1);
+    const fs::path dossier = m;
+    const fs::path source = dossier / "source.JPG";
+    fs::copy_file(fs::path(ARL_BENCH_TESTDATA) / "jpeg" / "Nikon_D90_DSC_0010.JPG", source);
+    std::ifstream in(fs::path(ARL_BENCH_TESTDATA) / "sidecars" / "IMG_5910.xmp", std::ios::binary);
+    std::string xmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The curves of the 2010 process, which the cloud library does not write.
+    for (const std::string nom : {"ToneCurve", "ToneCurveRed", "ToneCurveGreen", "ToneCurveBlue"}) {
+        const auto debut = xmp.find("<crs:" + nom + ">");
+        const std::string ferme = "</crs:" + nom + ">";
+        const auto fin = xmp.find(ferme, debut);
+        if (debut == std::string::npos || fin == std::string::npos) std::exit(1);
+        xmp.erase(debut, fin + ferme.size() - debut);
+    }
+    std::string erreur;
+    auto cat = vantorel::Catalog::open((dossier / "c.vtcat").string(), &erreur);
+    if (!cat) std::exit(1);
+    std::vector<vantorel::lrcat::CloudPhoto> cloud;
+    std::vector<vantorel::PhotoRecord> records;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string nom = "IMG_" + std::to_string(i) + ".JPG";
+        const fs::path chemin = dossier / nom;
+        fs::create_hard_link(source, chemin);
+        char date[32];
+        std::snprintf(date, sizeof date, "2015-%02d-%02dT10:%02d:%02d", 1 + i % 12, 1 + i % 28, (i / 60) % 60,
+                      i % 60);
+        vantorel::PhotoRecord r;
+        r.file_path = vantorel::SharedText(chemin.string());
+        r.file_name = vantorel::SharedText(nom);
+        r.captured_at = vantorel::SharedText(date);
+        records.push_back(r);
+        if (i % 100 == 0) {
+            vantorel::lrcat::CloudPhoto c;
+            c.id = "asset-" + std::to_string(i);
+            c.fileName = nom;
+            c.captureDate = date;
+            c.captureDateFromExif = true;
+            c.xmp = xmp;
+            cloud.push_back(c);
+        }
+    }
+    if (cat->addPhotosBatch(records, &erreur).inserted != std::int64_t(records.size())) std::exit(1);
+    vantorel::lrcat::CloudImportOptions options;
+    options.replaceExistingSettings = true;
+    options.proposeOnly = true;
+    options.lookStoreRoot = (dossier / "looks").string();
+    std::int64_t lus = 0;
+    std::int64_t proposes = 0;
+    for (auto _ : state) {
+        const std::int64_t avant = octetsLusProcessus();
+        const auto rapport = vantorel::lrcat::importCloudInto(*cat, cloud, options, {}, {});
+        lus = octetsLusProcessus() - avant;
+        proposes = rapport.proposed;
+    }
+    state.counters["proposes"] = double(proposes);
+    state.counters["Mo_lus_processus"] = double(lus) / 1048576.0;
+    state.counters["Mo_tous_originaux"] = double(10000 * std::int64_t(fs::file_size(source))) / 1048576.0;
+    cat.reset();
+    fs::remove_all(dossier);
+}
+BENCHMARK(BM_ApercuComplet10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

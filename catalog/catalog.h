@@ -533,6 +533,10 @@ public:
     // destroyed (on any thread). For an importer writing the same file through
     // its own connection. Takes no lock.
     std::shared_ptr<void> suspendWritesForImport();
+    // The same token in one atomic step, only while no import holds writes
+    // suspended and the connection is writable; null otherwise. Two importers
+    // racing for it cannot both get one.
+    std::shared_ptr<void> trySuspendWritesForImport();
     // Every develop text of the catalogue: current settings, history steps,
     // snapshots, camera defaults and import baselines, in that order, each by
     // its key. Empty with SQLite's message on failure. Locks.

@@ -125,6 +125,14 @@ std::shared_ptr<void> Catalog::suspendWritesForImport() {
     return std::shared_ptr<void>(counter.get(), [counter](void*) { counter->fetch_sub(1); });
 }
 
+std::shared_ptr<void> Catalog::trySuspendWritesForImport() {
+    if (readOnly) return nullptr;
+    std::shared_ptr<std::atomic<int>> counter = importSuspension;
+    int libre = 0;
+    if (!counter->compare_exchange_strong(libre, 1)) return nullptr;
+    return std::shared_ptr<void>(counter.get(), [counter](void*) { counter->fetch_sub(1); });
+}
+
 std::vector<Catalog::DevelopState> Catalog::developStatesForImport(std::string* error) {
     std::lock_guard lock(mutex);
     return developStatesForImportUnlocked(error);

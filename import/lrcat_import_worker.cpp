@@ -1,5 +1,6 @@
 #include "import/lrcat_import_worker.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -11,7 +12,10 @@
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
+#include "import/lightroom/cloud_import.h"
+#include "import/lightroom/cloud_library.h"
 #include "import/lightroom_takeover.h"
+#include "presets/film_sim_store.h"
 #include "presets/lightroom_masks.h"
 
 namespace vantorel {
@@ -169,13 +173,16 @@ void LrcatImportWorker::run() {
     };
     const bool nuage = sourcePath == QLatin1String("::base-v8") ||
                        sourcePath.endsWith(QLatin1String(".mcat"), Qt::CaseInsensitive);
+    if (nuage) {
+        runCloud();
+        return;
+    }
     std::string erreur;
     std::unique_ptr<lrcat::LrcatReader> lecteur;
-    if (catalog && !nuage) lecteur = lrcat::LrcatReader::openImmutableCopy(source, &erreur);
+    if (catalog) lecteur = lrcat::LrcatReader::openImmutableCopy(source, &erreur);
     if (!lecteur) {
-        // The cloud library and the base render come with their own import.
         report.ok = false;
-        report.error = erreur.empty() || nuage ? "Ouverture du catalogue impossible." : erreur;
+        report.error = erreur.empty() ? "Ouverture du catalogue impossible." : erreur;
         sauver();
         emit finished();
         return;
@@ -188,6 +195,52 @@ void LrcatImportWorker::run() {
     report = lrcat::importInto(*catalog, *lecteur, options, avancement, annuler);
     if (report.ok) calculerMasquesIAEnAttente(*catalog, report, modeles, avancement, annuler);
     sauver();
+    emit finished();
+}
+
+void LrcatImportWorker::runCloud() {
+    const std::string source = sourcePath.toStdString();
+    const lrcat::LrProgress avancement = [this](int done, int total, const std::string& phase) {
+        emit progress(done, total, QCoreApplication::translate("LightroomCloud", phase.c_str()));
+    };
+    const lrcat::LrCancel annuler = [this] {
+        return cancelRequested.load() || (alsoCancelled != nullptr && alsoCancelled->load());
+    };
+    std::vector<lrcat::CloudPhoto> photos;
+    std::string erreur;
+    if (options.replaceExistingSettings) {
+        if (auto copie = lrcat::LightroomCloud::openCopy(source, &erreur, {}, avancement, annuler))
+            photos = copie->readPhotos(&erreur, avancement, annuler);
+    }
+    if (!erreur.empty()) {
+        report.error = erreur;
+    } else if (!catalog) {
+        report.error = "Ouverture du catalogue impossible.";
+    } else {
+        // Taken in one step: no other import can slip in between a check and the take.
+        std::shared_ptr<void> suspension = catalog->trySuspendWritesForImport();
+        std::unique_ptr<Catalog> connexion;
+        if (!suspension)
+            erreur = tr("Catalogue en lecture seule, import refusé").toStdString();
+        else
+            connexion = Catalog::openExistingForImport(catalog->catalogPath(), true, &erreur, false);
+        if (connexion) {
+            lrcat::CloudImportOptions o;
+            o.replaceExistingSettings = options.replaceExistingSettings;
+            o.baseRenderV9 = options.baseRenderV9;
+            o.proposeOnly = false;
+            o.archiveDir = options.archiveDir;
+            o.sourcePath = source;
+            o.persistReport = true;
+            for (const QString& d : FilmSimStore::rootDirs()) o.filmSimRoots.push_back(d.toStdString());
+            report = lrcat::importCloudInto(*connexion, photos, o, avancement, annuler);
+            connexion.reset();
+        } else {
+            report.error = erreur;
+        }
+    }
+    if (catalog && report.textReportPath.empty() && !report.reportIncomplete)
+        lrcat::persistImportReport(report, catalog->catalogPath(), source);
     emit finished();
 }
 

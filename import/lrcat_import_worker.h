@@ -51,7 +51,7 @@ public:
     ~LrcatImportWorker() override;
 
     std::shared_ptr<Catalog> catalog;
-    QString sourcePath;  // a .lrcat; ".mcat" and "::base-v8" come with the cloud import
+    QString sourcePath;  // a .lrcat, a cloud library's ".mcat", or "::base-v8"
     lrcat::LrImportOptions options;
     lrcat::LrImportReport report;
     QString catalogVersion;
@@ -68,6 +68,11 @@ signals:
 
 public slots:
     void run();
+
+private:
+    // ".mcat" and "::base-v8": the cloud import on a second connection,
+    // holding the catalogue's write suspension throughout.
+    void runCloud();
 };
 
 }  // namespace vantorel

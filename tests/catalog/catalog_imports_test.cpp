@@ -206,6 +206,37 @@ TEST_F(CatalogImports, SuspensionHoldsUntilTheLastTokenCopyGoes) {
     late.reset();
 }
 
+// The one-step take: of importers racing for the token exactly one gets it,
+// none while another import (or a plain token) holds writes, none on a
+// read-only connection; released, it can be taken again.
+TEST_F(CatalogImports, TokenTakenInOneStepGoesToOneImporter) {
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::shared_ptr<void>> tokens(8);
+        std::vector<std::thread> racers;
+        for (auto& t : tokens) racers.emplace_back([&] { t = cat->trySuspendWritesForImport(); });
+        for (auto& r : racers) r.join();
+        int taken = 0;
+        for (const auto& t : tokens) taken += t ? 1 : 0;
+        ASSERT_EQ(taken, 1) << "round " << round;
+        EXPECT_TRUE(cat->writesSuspended());
+        EXPECT_FALSE(cat->trySuspendWritesForImport());
+        tokens.clear();
+        EXPECT_EQ(CatalogTestAccess::suspension(*cat).load(), 0);
+    }
+    {
+        const auto plain = cat->suspendWritesForImport();
+        EXPECT_FALSE(cat->trySuspendWritesForImport());
+    }
+    EXPECT_TRUE(cat->trySuspendWritesForImport());
+    EXPECT_EQ(CatalogTestAccess::suspension(*cat).load(), 0);
+
+    std::string error;
+    auto lecture = Catalog::openReadOnly(path, &error);
+    ASSERT_TRUE(lecture) << error;
+    EXPECT_FALSE(lecture->trySuspendWritesForImport());
+    EXPECT_EQ(CatalogTestAccess::suspension(*lecture).load(), 0);
+}
+
 // ---- develop import
 
 class CatalogDevelopImport : public CatalogImports {

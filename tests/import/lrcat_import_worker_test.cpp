@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "tests/import/import_test_support.h"
+#include "tests/import/lightroom/cloud_fixture.h"
 
 namespace vantorel {
 namespace {
@@ -45,8 +46,10 @@ TEST_F(TravailLightroom, FinishedOnceOnEveryPath) {
     } cas[] = {
         {QString::fromStdString(kLrcat.string()), true, ""},
         {dossier.filePath("absent.lrcat"), false, "Catalogue Lightroom introuvable : "},
-        {QStringLiteral("/x/Bibliotheque.MCAT"), false, "Ouverture du catalogue impossible."},
-        {QStringLiteral("::base-v8"), false, "Ouverture du catalogue impossible."},
+        // Without the replacement nothing is read: both run the cloud import
+        // over no photo.
+        {QStringLiteral("/x/Bibliotheque.MCAT"), true, ""},
+        {QStringLiteral("::base-v8"), true, ""},
     };
     int rapports = 0;
     for (const auto& c : cas) {
@@ -62,13 +65,71 @@ TEST_F(TravailLightroom, FinishedOnceOnEveryPath) {
         // Saved once, by the worker, on every path.
         EXPECT_FALSE(w.report.textReportPath.empty());
         EXPECT_EQ(rapportsTextes(), ++rapports);
-        if (c.ok) {
+        if (c.ok && c.source.endsWith(QLatin1String(".lrcat"))) {
             EXPECT_EQ(w.report.photosAdded, 4);
             EXPECT_FALSE(w.catalogVersion.isEmpty());
             ASSERT_FALSE(avance.isEmpty());
             EXPECT_EQ(avance.last().at(2).toString(), QStringLiteral("Terminé"));
         }
     }
+}
+
+// A cloud library whose one photo is the catalogue's: the replacement runs
+// on a second connection under the catalogue's write suspension, and is
+// refused while another import holds it.
+TEST_F(TravailLightroom, CloudLibraryReplacesTheProvenPhotoUnderTheSuspension) {
+    if (!fs::exists(kJpeg)) GTEST_SKIP() << "JPEG absent";
+    const fs::path originaux = fs::path(dossier.path().toStdString()) / "originaux";
+    fs::create_directories(originaux);
+    fs::copy_file(kJpeg, originaux / "DSC_0010.JPG");
+    PhotoRecord r;
+    r.file_path = SharedText((originaux / "DSC_0010.JPG").string());
+    r.file_name = SharedText("DSC_0010.JPG");
+    r.captured_at = SharedText("2021-06-25T10:35:42");
+    std::string erreur;
+    const auto id = catalogue->addPhoto(r, &erreur);
+    ASSERT_TRUE(id) << erreur;
+    const std::string avant = catalogue->photoById(*id)->develop_params.str();
+    const fs::path mcat = lrcat::testcloud::ecrireBibliotheque(
+        fs::path(dossier.path().toStdString()) / "Bibliotheque.lrlibrary",
+        {{"a1", "asset", "image",
+          lrcat::testcloud::assetExif("DSC_0010.JPG", "2021:06:25 10:35:42", lrcat::testcloud::xmpNonApplique())}});
+    lrcat::LrImportOptions options;
+    options.replaceExistingSettings = true;
+    options.archiveDir = dossier.filePath("archives").toStdString();
+
+    {
+        const auto autreImport = catalogue->suspendWritesForImport();
+        LrcatImportWorker w(catalogue, QString::fromStdString(mcat.string()), options);
+        QSignalSpy fini(&w, &LrcatImportWorker::finished);
+        w.run();
+        EXPECT_EQ(fini.count(), 1);
+        EXPECT_FALSE(w.report.ok);
+        EXPECT_EQ(w.report.error, "Catalogue en lecture seule, import refusé");
+        EXPECT_FALSE(w.report.textReportPath.empty());
+    }
+    EXPECT_EQ(catalogue->photoById(*id)->develop_params.str(), avant);
+    EXPECT_TRUE(catalogue->developHistory(*id, 10).empty());
+
+    LrcatImportWorker w(catalogue, QString::fromStdString(mcat.string()), options);
+    QSignalSpy avance(&w, &LrcatImportWorker::progress);
+    w.run();
+    ASSERT_TRUE(w.report.ok) << w.report.error;
+    EXPECT_FALSE(catalogue->writesSuspended()) << "released when the run ends";
+    ASSERT_EQ(w.report.photos.size(), 1u);
+    EXPECT_EQ(w.report.photos[0].status, "applied");
+    const auto h = catalogue->developHistory(*id, 10);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].label, "Remplacer par les réglages Lightroom");
+    EXPECT_FALSE(w.report.archive.empty());
+    EXPECT_FALSE(w.report.textReportPath.empty());
+    // The refusal's report, then the plan saved before the write and the outcome.
+    EXPECT_EQ(rapportsTextes(), 3);
+    QStringList phases;
+    for (const auto& a : avance) phases << a.at(2).toString();
+    EXPECT_TRUE(phases.contains(QStringLiteral("Vérification de la source Lightroom")));
+    EXPECT_TRUE(phases.contains(QStringLiteral("Identification des originaux Lightroom")));
+    EXPECT_TRUE(phases.contains(QStringLiteral("Application des réglages Lightroom")));
 }
 
 // A photo of the catalogue on a real JPEG whose settings hold a subject, a

@@ -1,6 +1,9 @@
 #include "ui/import/lrcat_import_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,9 +17,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "catalog/catalog.h"
+#include "import/cloud_preview_worker.h"
 #include "import/lightroom/lrcat_reader.h"
 #include "import/lrcat_zip_copie.h"
 #include "metadata/formulation_comptes.h"
@@ -45,7 +50,20 @@ LrcatImportDialog::LrcatImportDialog(QWidget* parent, std::shared_ptr<Catalog> c
     if (!depart.isEmpty()) loadPreview(depart);
 }
 
-LrcatImportDialog::~LrcatImportDialog() = default;
+LrcatImportDialog::~LrcatImportDialog() { stopPreviews(); }
+
+void LrcatImportDialog::stopPreviews() {
+    // Every preview thread is joined before the members it reports to go.
+    for (auto& [fil, travail] : previews_) travail->cancelRequested.store(true);
+    for (auto& [fil, travail] : previews_) {
+        fil->disconnect(this);
+        fil->quit();
+        fil->wait();
+        delete travail;
+        delete fil;
+    }
+    previews_.clear();
+}
 
 void LrcatImportDialog::buildUi() {
     auto* colonne = new QVBoxLayout(this);
@@ -91,6 +109,22 @@ void LrcatImportDialog::buildUi() {
     detailsLabel_->setWordWrap(true);
     theme::reappliquerApparence(detailsLabel_, couleurAttenuee);
     apercuColonne->addWidget(detailsLabel_);
+    previewCancel_ = new QPushButton(tr("Annuler"), apercu);
+    previewCancel_->setObjectName(QStringLiteral("lrcatPreviewCancel"));
+    previewCancel_->setProperty("arAnnuler", true);
+    previewCancel_->setToolTip(tr("Interrompt la lecture de la copie Lightroom."));
+    previewCancel_->hide();
+    connect(previewCancel_, &QPushButton::clicked, this, &LrcatImportDialog::cancelPreview);
+    apercuColonne->addWidget(previewCancel_, 0, Qt::AlignLeft);
+    previewReportButton_ = new QPushButton(tr("Voir les réglages proposés et les refus…"), apercu);
+    previewReportButton_->setObjectName(QStringLiteral("lrcatPreviewReport"));
+    previewReportButton_->hide();
+    connect(previewReportButton_, &QPushButton::clicked, this, [this] {
+        QDialog* rapport =
+            makeReportDialog(previewReport_, pathField_->text(), QString(), QString(), this, {}, false);
+        rapport->show();
+    });
+    apercuColonne->addWidget(previewReportButton_, 0, Qt::AlignLeft);
     colonne->addWidget(apercu);
 
     auto* parties = new QGroupBox(tr("À importer"), this);
@@ -174,9 +208,8 @@ void LrcatImportDialog::updateImportButton() {
 void LrcatImportDialog::chooseFile() {
     const QString lightroom = QDir::homePath() + QStringLiteral("/Pictures/Lightroom");
     const QString depart = QFileInfo(lightroom).isDir() ? lightroom : QDir::homePath();
-    // Cloud libraries (.mcat) are not offered until their import exists.
     const QString chemin = QFileDialog::getOpenFileName(this, tr("Catalogue Lightroom à importer"), depart,
-                                                        tr("Catalogues Lightroom (*.lrcat *.zip)"));
+                                                        tr("Catalogues Lightroom (*.lrcat *.mcat *.zip)"));
     if (!chemin.isEmpty()) loadPreview(chemin);
 }
 
@@ -190,7 +223,11 @@ void LrcatImportDialog::loadPreview(const QString& path) {
     replaceBox_->setVisible(nuage);
     replaceBox_->setEnabled(nuage);
     if (!nuage) replaceBox_->setChecked(false);
+    ++previewGeneration_;
+    previewCancel_->hide();
     waiting_->hide();
+    previewReportButton_->hide();
+    for (auto& [fil, travail] : previews_) travail->cancelRequested.store(true);
     workingPath_.clear();
     importButton_->setEnabled(false);
     baseRenderBox_->setEnabled(nuage);
@@ -198,10 +235,7 @@ void LrcatImportDialog::loadPreview(const QString& path) {
     detailsLabel_->clear();
 
     if (nuage) {
-        // A cloud library is read by its own import, which this build lacks:
-        // it fails as an unreadable library does, the base render staying.
-        summaryLabel_->setText(QCoreApplication::translate("LightroomCloud", "Ouverture du catalogue impossible."));
-        updateImportButton();
+        startCloudPreview(path);
         return;
     }
 
@@ -253,6 +287,82 @@ void LrcatImportDialog::loadPreview(const QString& path) {
     }
     detailsLabel_->setText(details);
     importButton_->setEnabled(n.masters > 0 || n.virtualCopies > 0);
+}
+
+void LrcatImportDialog::startCloudPreview(const QString& path) {
+    summaryLabel_->setText(tr("Lecture de la copie Lightroom…"));
+    previewCancel_->setEnabled(true);
+    previewCancel_->show();
+    waiting_->show();
+    auto* fil = new QThread(this);
+    auto* travail = new CloudPreviewWorker(path, catalog_.get());
+    previews_.emplace_back(fil, travail);
+    travail->moveToThread(fil);
+    const std::uint64_t generation = previewGeneration_;
+    connect(fil, &QThread::started, travail, &CloudPreviewWorker::run);
+    connect(travail, &CloudPreviewWorker::finished, fil, &QThread::quit, Qt::DirectConnection);
+    connect(travail, &CloudPreviewWorker::progress, this,
+            [this, generation](int done, int total, const QString& phase) {
+                cloudPreviewProgress(generation, done, total, phase);
+            });
+    connect(fil, &QThread::finished, this,
+            [this, generation, path, fil, travail] { cloudPreviewEnded(generation, path, fil, travail); });
+    fil->start(QThread::InheritPriority);
+}
+
+void LrcatImportDialog::cloudPreviewProgress(std::uint64_t generation, int done, int total, const QString& phase) {
+    if (generation != previewGeneration_) return;
+    summaryLabel_->setText(total < 1 ? phase + QStringLiteral(" %1").arg(done)
+                                     : tr("%1\u00a0: %2 / %3").arg(phase).arg(done).arg(total));
+}
+
+void LrcatImportDialog::cloudPreviewEnded(std::uint64_t generation, const QString& path, QThread* fil,
+                                          CloudPreviewWorker* travail) {
+    const std::string erreur = travail->error;
+    const std::int64_t photos = travail->photoCount;
+    lrcat::LrImportReport rapport = std::move(travail->report);
+    previews_.erase(std::remove_if(previews_.begin(), previews_.end(),
+                                   [fil](const auto& paire) { return paire.first == fil; }),
+                    previews_.end());
+    delete travail;
+    fil->deleteLater();
+
+    if (generation == previewGeneration_) {
+        previewCancel_->hide();
+        waiting_->hide();
+        previewReport_ = std::move(rapport);
+        previewReportButton_->setVisible(!previewReport_.photos.empty());
+        workingPath_ = erreur.empty() ? path : QString();
+        if (!erreur.empty())
+            summaryLabel_->setText(QCoreApplication::translate("LightroomCloud", erreur.c_str()));
+        else
+            summaryLabel_->setText(tr("Lightroom cloud : %1 photos. Identité par nom et date EXIF, ou par "
+                                      "empreinte complète et date EXIF.")
+                                       .arg(photos));
+        if (!previewReport_.photos.empty())
+            summaryLabel_->setText(tr("%1 photos Lightroom. %2 remplacements proposés, %3 refus. Consultez le "
+                                      "rapport avant l'application.")
+                                       .arg(photos)
+                                       .arg(previewReport_.proposed)
+                                       .arg(previewReport_.refusedOrFailed));
+        if (erreur.empty() && photos != 0)
+            importButton_->setEnabled(true);
+        else
+            importButton_->setEnabled(baseRenderBox_->isChecked() && !replaceBox_->isChecked());
+    } else if (generation == cancelledGeneration_ && !previewCancel_->isHidden() && !previewCancel_->isEnabled()) {
+        previewCancel_->hide();
+        previewCancel_->setEnabled(true);
+        waiting_->hide();
+        summaryLabel_->setText(tr("Lecture annulée."));
+    }
+}
+
+void LrcatImportDialog::cancelPreview() {
+    cancelledGeneration_ = previewGeneration_;
+    ++previewGeneration_;
+    for (auto& [fil, travail] : previews_) travail->cancelRequested.store(true);
+    previewCancel_->setEnabled(false);
+    summaryLabel_->setText(tr("Annulation en cours…"));
 }
 
 QString LrcatImportDialog::catalogPath() const {

@@ -1,8 +1,10 @@
 #pragma once
 // The Lightroom import's windows. LrcatImportDialog is the modal dialog in
-// which the user picks a Lightroom Classic catalogue or a zipped backup,
-// sees what it holds and chooses what to take over; it imports nothing
-// itself: the caller reads catalogPath() and options() once it is accepted.
+// which the user picks a Lightroom Classic catalogue, a zipped backup or a
+// Lightroom cloud library (previewed on a thread of its own, with the
+// replacements it would make), sees what it holds and chooses what to take
+// over; it imports nothing itself: the caller reads catalogPath() and
+// options() once it is accepted.
 // Its static builders make the report window shown after an import (the
 // report's text, where it was saved, its export, and the restore of the
 // state before the import through the caller's callback) and its sample for
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "import/lightroom/import_report.h"
 #include "import/lightroom/lrcat_import.h"
@@ -23,11 +27,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QThread;
 
 namespace vantorel {
 
 class AttenteRonde;
 class Catalog;
+class CloudPreviewWorker;
 class LrcatZipCopie;
 
 class LrcatImportDialog : public QDialog {
@@ -39,7 +45,8 @@ public:
     ~LrcatImportDialog() override;
 
     // Reads the file for the preview: its counts and versions, or why it
-    // cannot be imported. A zipped backup is extracted first.
+    // cannot be imported. A zipped backup is extracted first; a cloud
+    // library is read on a thread of its own, a later call superseding it.
     void loadPreview(const QString& path);
 
     // The catalogue to import (the one extracted from a zip for a backup);
@@ -68,6 +75,11 @@ public slots:
 private:
     void buildUi();
     void updateImportButton();
+    void startCloudPreview(const QString& path);
+    void cloudPreviewProgress(std::uint64_t generation, int done, int total, const QString& phase);
+    void cloudPreviewEnded(std::uint64_t generation, const QString& path, QThread* thread, CloudPreviewWorker* worker);
+    void cancelPreview();
+    void stopPreviews();
 
     QLineEdit* pathField_ = nullptr;
     QLabel* summaryLabel_ = nullptr;
@@ -86,6 +98,13 @@ private:
     QRadioButton* referenceRadio_ = nullptr;
     QRadioButton* ignoreRadio_ = nullptr;
     QPushButton* importButton_ = nullptr;
+    QPushButton* previewCancel_ = nullptr;
+    QPushButton* previewReportButton_ = nullptr;
+    lrcat::LrImportReport previewReport_;
+    // Each cloud preview has its generation; only the current one reaches the screen.
+    std::uint64_t previewGeneration_ = 0;
+    std::uint64_t cancelledGeneration_ = 0;
+    std::vector<std::pair<QThread*, CloudPreviewWorker*>> previews_;
     QString workingPath_;
     std::shared_ptr<LrcatZipCopie> zipCopy_;
     std::shared_ptr<Catalog> catalog_;

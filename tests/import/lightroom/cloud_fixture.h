@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,37 @@ inline json asset(const std::string& nom, const std::string& date, const json& x
     return json{{"importSource", {{"fileName", nom}}},
                 {"captureDate", date},
                 {"develop", {{"xmpCameraRaw", xmpCameraRaw}}}};
+}
+
+// An image asset whose capture date came from the file's EXIF.
+inline json assetExif(const std::string& nom, const std::string& date, const json& xmpCameraRaw) {
+    json a = asset(nom, date, xmpCameraRaw);
+    a["xmp"] = {{"exif", {{"DateTimeOriginal", date}}}};
+    return a;
+}
+
+// Lightroom's settings of a real photo (a Canon sidecar of Lightroom 6),
+// marked as not yet applied to the file. withLegacyCurves false drops the
+// identity curves of the 2010 process that Lightroom 6 still wrote beside
+// the 2012 ones and the cloud library no longer writes.
+inline std::string xmpNonApplique(bool withLegacyCurves = false) {
+    std::ifstream in(std::filesystem::path(ARL_TESTDATA_DIR) / "sidecars" / "IMG_5910.xmp", std::ios::binary);
+    std::string x{std::istreambuf_iterator<char>(in), {}};
+    const std::string vrai = "crs:AlreadyApplied=\"True\"";
+    const auto at = x.find(vrai);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) x.replace(at, vrai.size(), "crs:AlreadyApplied=\"False\"");
+    if (!withLegacyCurves) {
+        for (const std::string nom : {"ToneCurve", "ToneCurveRed", "ToneCurveGreen", "ToneCurveBlue"}) {
+            const std::string ouvre = "<crs:" + nom + ">";
+            const std::string ferme = "</crs:" + nom + ">";
+            const auto debut = x.find(ouvre);
+            const auto fin = x.find(ferme, debut);
+            EXPECT_TRUE(debut != std::string::npos && fin != std::string::npos) << nom;
+            if (debut != std::string::npos && fin != std::string::npos) x.erase(debut, fin + ferme.size() - debut);
+        }
+    }
+    return x;
 }
 
 }  // namespace vantorel::lrcat::testcloud

@@ -1,10 +1,13 @@
 // The import and relink dialogs as the user sees them, for proofs under Xvfb:
-//   arl_capture_import <dossier|carte|reconnecter|lightroom> <classique|sombre> <png>
+//   arl_capture_import <dossier|carte|reconnecter|lightroom|nuage|nuagerapport> <classique|sombre> <png>
 // dossier: the grid of the test JPEGs with a refused file; carte: a memory
 // card (a folder with DCIM, fed through the volume seam) opened; reconnecter:
 // the relink dialog over a catalogue whose originals moved; lightroom: the
 // report window after a real import of the test Lightroom catalogue into an
-// empty catalogue. Settings and files in temporary folders, never the user's.
+// empty catalogue; nuage: the import dialog previewing a Lightroom cloud
+// library against a catalogue of copies of the test JPEGs, with its
+// proposals; nuagerapport: the proposals' report window. Settings and files
+// in temporary folders, never the user's.
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -21,6 +25,7 @@
 #include "catalog/catalog.h"
 #include "import/lrcat_import_worker.h"
 #include "platform/volumes_amovibles.h"
+#include "tests/import/lightroom/cloud_fixture.h"
 #include "ui/import/import_dialog.h"
 #include "ui/import/lrcat_import_dialog.h"
 #include "ui/import/reconnect_dialog.h"
@@ -111,6 +116,57 @@ int main(int argc, char** argv) {
             [](const QString&, QString*) { return true; }, false);
         rapport->show();
         return enregistrer(*rapport, args[3]) ? 0 : 1;
+    }
+
+    if (genre == QLatin1String("nuage") || genre == QLatin1String("nuagerapport")) {
+        namespace fs = std::filesystem;
+        namespace tc = lrcat::testcloud;
+        const fs::path racine = fichiers.path().toStdString();
+        std::string erreur;
+        std::shared_ptr<Catalog> cat(Catalog::open((racine / "Catalogue.vtcat").string(), &erreur).release());
+        if (!cat) return 1;
+        // Three originals in the catalogue: one the library names, one it
+        // holds under another name (same bytes, same date), one it lacks.
+        const struct {
+            const char* nom;
+            const char* source;
+            const char* date;
+        } photos[] = {{"DSC_0010.JPG", "Nikon_D90_DSC_0010.JPG", "2021-06-25T10:35:42"},
+                      {"20200218_MG_0633.JPG", "Canon_EOS_RP__MG_0633.JPG", "2020-02-18T08:55:53"},
+                      {"IMGP6675.JPG", "Pentax_xist_DL_IMGP6675.JPG", "2008-05-03T11:21:40"}};
+        fs::create_directories(racine / "Photos");
+        for (const auto& p : photos) {
+            fs::copy_file(fs::path(ARL_TESTDATA_DIR) / "jpeg" / p.source, racine / "Photos" / p.nom);
+            PhotoRecord r;
+            r.file_path = (racine / "Photos" / p.nom).string();
+            r.file_name = std::string(p.nom);
+            r.captured_at = std::string(p.date);
+            r.ext = "jpg";
+            cat->addPhoto(r);
+        }
+        const std::string xmp = tc::xmpNonApplique();
+        tc::json canon = tc::assetExif("Canon RP 0633.JPG", "2020:02:18 08:55:53", xmp);
+        std::ifstream in(fs::path(ARL_TESTDATA_DIR) / "jpeg" / "Canon_EOS_RP__MG_0633.JPG", std::ios::binary);
+        canon["importSource"]["sha256"] = tc::sha256({std::istreambuf_iterator<char>(in), {}});
+        const fs::path mcat = tc::ecrireBibliotheque(
+            racine / "Lightroom Library.lrlibrary" / "12ab34cd",
+            {{"a1", "asset", "image", tc::assetExif("DSC_0010.JPG", "2021:06:25 10:35:42", xmp)},
+             {"a2", "asset", "image", canon},
+             {"a3", "asset", "image", tc::asset("IMG_4410.JPG", "2019-08-14T18:02:11", xmp)}});
+        LrcatImportDialog d(nullptr, cat);
+        d.show();
+        d.loadPreview(QString::fromStdString(mcat.string()));
+        auto* rapport = d.findChild<QPushButton*>(QStringLiteral("lrcatPreviewReport"));
+        attendreCapture([&] { return rapport->isVisible(); }, 60000);
+        if (genre == QLatin1String("nuage")) return enregistrer(d, args[3]) ? 0 : 1;
+        rapport->click();
+        QDialog* fenetre = nullptr;
+        attendreCapture([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &d && w->isVisible() && qobject_cast<QDialog*>(w)) fenetre = qobject_cast<QDialog*>(w);
+            return fenetre != nullptr;
+        }, 10000);
+        return fenetre && enregistrer(*fenetre, args[3]) ? 0 : 1;
     }
 
     QString source;

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 
 #include "import/lrcat_zip_copie.h"
+#include "catalog/catalog.h"
+#include "tests/import/lightroom/cloud_fixture.h"
 #include "tests/import/lightroom/lrcat_fixture.h"
 #include "tests/ui/import/import_support.h"
 
@@ -291,15 +293,18 @@ TEST_F(ImportTest, LrcatDialogBaseRenderAloneAndCloudLibraries) {
     EXPECT_TRUE(d.catalogPath().isEmpty());
 
     // A library in capitals is a cloud library: the Classic parts are off,
-    // the replacement and the base render offered; it cannot be read here.
+    // the replacement and the base render offered; this one is not there.
     d.loadPreview(QStringLiteral("/nulle/part/Managed Catalog.MCAT"));
+    QWidget* attente = enfant<QWidget>(d, "lrcatPreviewAttente");
+    ASSERT_TRUE(attendre([&] { return !attente->isVisibleTo(&d); }));
     for (const char* objet : {"lrcatCollectionsCheck", "lrcatKeywordsCheck", "lrcatStacksCheck",
                               "lrcatVirtualCopiesCheck", "lrcatMetadataCheck", "lrcatSnapshotsCheck"})
         EXPECT_FALSE(enfant<QCheckBox>(d, objet)->isEnabled()) << objet;
     EXPECT_TRUE(enfant<QCheckBox>(d, "lrcatDevelopCheck")->isEnabled());
     EXPECT_TRUE(c.remplacer->isVisibleTo(&d));
     EXPECT_TRUE(c.remplacer->isEnabled());
-    EXPECT_EQ(c.resume->text(), QStringLiteral("Ouverture du catalogue impossible."));
+    EXPECT_EQ(c.resume->text(), QStringLiteral("Catalogue source absent"));
+    EXPECT_FALSE(enfant<QPushButton>(d, "lrcatPreviewReport")->isVisibleTo(&d));
     EXPECT_FALSE(c.importer->isEnabled());
     EXPECT_TRUE(d.catalogPath().isEmpty());
     c.baseV9->setChecked(true);
@@ -317,6 +322,79 @@ TEST_F(ImportTest, LrcatDialogBaseRenderAloneAndCloudLibraries) {
     EXPECT_FALSE(d.options().replaceExistingSettings);
     EXPECT_FALSE(d.options().baseRenderV9);
     EXPECT_TRUE(d.catalogPath().isEmpty());
+}
+
+// A cloud library previewed against the open catalogue on the dialog's own
+// thread: its proposals, a superseded preview that never reaches the screen,
+// and a cancelled one.
+TEST_F(ImportTest, LrcatDialogPreviewsACloudLibraryWithItsProposals) {
+    namespace fs = std::filesystem;
+    const fs::path racine = dossier.path().toStdString();
+    std::string erreur;
+    std::shared_ptr<Catalog> catalogue(Catalog::open((racine / "cible.vtcat").string(), &erreur));
+    ASSERT_TRUE(catalogue) << erreur;
+    fs::create_directories(racine / "originaux");
+    fs::copy_file(fs::path(ARL_TESTDATA_DIR) / "jpeg" / "Nikon_D90_DSC_0010.JPG", racine / "originaux" / "DSC_0010.JPG");
+    PhotoRecord r;
+    r.file_path = SharedText((racine / "originaux" / "DSC_0010.JPG").string());
+    r.file_name = SharedText("DSC_0010.JPG");
+    r.captured_at = SharedText("2021-06-25T10:35:42");
+    ASSERT_TRUE(catalogue->addPhoto(r, &erreur)) << erreur;
+    const std::string xmp = lrcat::testcloud::xmpNonApplique();
+    const QString bibliotheque = QString::fromStdString(
+        lrcat::testcloud::ecrireBibliotheque(
+            racine / "Bibliotheque.lrlibrary",
+            {{"a1", "asset", "image", lrcat::testcloud::assetExif("DSC_0010.JPG", "2021:06:25 10:35:42", xmp)},
+             {"a2", "asset", "image", lrcat::testcloud::assetExif("IMG_0002.JPG", "2019:01:01 10:00:00", xmp)}})
+            .string());
+    const QString vide = QString::fromStdString(
+        lrcat::testcloud::ecrireBibliotheque(racine / "Vide.lrlibrary", {}).string());
+
+    LrcatImportDialog d(nullptr, catalogue);
+    Controles c(d);
+    QWidget* attente = enfant<QWidget>(d, "lrcatPreviewAttente");
+    auto* annuler = enfant<QPushButton>(d, "lrcatPreviewCancel");
+    auto* propositions = enfant<QPushButton>(d, "lrcatPreviewReport");
+    const auto lu = [&] { return attendre([&] { return !attente->isVisibleTo(&d); }); };
+
+    // The empty library is superseded before its thread can report.
+    d.loadPreview(vide);
+    EXPECT_TRUE(annuler->isVisibleTo(&d));
+    EXPECT_TRUE(attente->isVisibleTo(&d));
+    d.loadPreview(bibliotheque);
+    ASSERT_TRUE(lu());
+    EXPECT_EQ(c.resume->text(), QStringLiteral("2 photos Lightroom. 1 remplacements proposés, 0 refus. Consultez le "
+                                               "rapport avant l'application."));
+    EXPECT_TRUE(propositions->isVisibleTo(&d));
+    EXPECT_FALSE(annuler->isVisibleTo(&d));
+    EXPECT_TRUE(c.importer->isEnabled());
+    EXPECT_EQ(d.catalogPath(), bibliotheque);
+    c.remplacer->setChecked(true);
+    EXPECT_TRUE(c.importer->isEnabled()) << "the library was read";
+    EXPECT_TRUE(d.options().replaceExistingSettings);
+    EXPECT_TRUE(catalogue->developHistory(1, 10).empty());
+
+    // An empty library: every photo of the catalogue is refused, and the
+    // import waits for the base-render box alone.
+    c.remplacer->setChecked(false);
+    d.loadPreview(vide);
+    ASSERT_TRUE(lu());
+    EXPECT_EQ(c.resume->text(), QStringLiteral("0 photos Lightroom. 0 remplacements proposés, 1 refus. Consultez le "
+                                               "rapport avant l'application."));
+    EXPECT_FALSE(c.importer->isEnabled());
+    c.baseV9->setChecked(true);
+    EXPECT_TRUE(c.importer->isEnabled());
+
+    // Cancelled before its end reaches the dialog.
+    d.loadPreview(bibliotheque);
+    annuler->click();
+    EXPECT_EQ(c.resume->text(), QStringLiteral("Annulation en cours…"));
+    EXPECT_FALSE(annuler->isEnabled());
+    ASSERT_TRUE(attendre([&] { return c.resume->text() == QStringLiteral("Lecture annulée."); }));
+    EXPECT_FALSE(annuler->isVisibleTo(&d));
+    EXPECT_FALSE(attente->isVisibleTo(&d));
+    EXPECT_FALSE(propositions->isVisibleTo(&d));
+    EXPECT_EQ(d.catalogPath(), QStringLiteral("::base-v8")) << "the base-render box is still checked";
 }
 
 TEST_F(ImportTest, LrcatDialogExtractsAZippedBackup) {
