@@ -228,7 +228,7 @@ bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& d
         std::fprintf(stderr, "ARL_DEVELOP_JSON illisible : %s\n", erreur.c_str());
         return false;
     }
-    d->developView->applyPreset(params, QStringLiteral("Preuve"));
+    d->developView->appliquerReglages(params, QStringLiteral("Preuve"));
     return true;
 }
 

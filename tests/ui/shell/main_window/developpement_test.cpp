@@ -263,7 +263,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     engine::DevelopParams lu;
     ASSERT_TRUE(engine::fromJson(c->photoById(premier)->develop_params.str(), &lu, nullptr));
     EXPECT_DOUBLE_EQ(lu.exposure, 0.6);
-    EXPECT_EQ(c->developHistory(premier, 1).front().label, "Chaud");
+    EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preset\u00a0: Chaud");
     EXPECT_FALSE(f.openDevelopOnFirstPhoto(QStringLiteral("Inconnu"), magasin.path()));
 
     // The settings file of ARL_DEVELOP_JSON, or a refusal when it is unusable.
