@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -70,19 +71,29 @@ public:
     }
 };
 
-// Encodes to the picture's size and selects a disc around the first point.
+// Encodes to the picture's size (or fails) and selects a disc around the
+// first inclusion click.
 class SegmenteurZone final : public ai::Segmenteur {
 public:
-    std::unique_ptr<ai::ImageEncodee> encoder(const ai::PlanF32& image, std::string*) override {
+    std::atomic<bool> echoue{false};
+    std::unique_ptr<ai::ImageEncodee> encoder(const ai::PlanF32& image, std::string* erreur) override {
+        if (echoue) {
+            *erreur = "encodeur en panne.";
+            return nullptr;
+        }
         return std::make_unique<ai::ImageEncodee>(image.width, image.height);
     }
     bool segmenter(const ai::ImageEncodee& e, const std::vector<ai::PointDeSelection>& p, ai::MasqueSelection* s,
                    std::string*) override {
         const int w = e.largeurOrigine(), h = e.hauteurOrigine();
         s->masque = ai::PlanF32{w, h, 1, std::vector<float>(std::size_t(w) * h, 0.0f)};
+        const ai::PointDeSelection* c = nullptr;
+        for (const auto& q : p)
+            if (q.inclus && q.genre == 0 && c == nullptr) c = &q;
+        if (c == nullptr) return true;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if (std::hypot(x - p.front().x, y - p.front().y) < w / 6.0) s->masque.data[std::size_t(y) * w + x] = 1;
+                if (std::hypot(x - c->x, y - c->y) < w / 6.0) s->masque.data[std::size_t(y) * w + x] = 1;
         s->score = 0.9f;
         return true;
     }
@@ -423,6 +434,47 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     const auto& zone = m.components[0].raster;
     EXPECT_GT(engine::ops::sampleRasterMask(zone, 0.25f, 0.5f), 0.9f);
     EXPECT_LT(engine::ops::sampleRasterMask(zone, 0.8f, 0.5f), 0.01f);
+}
+
+TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
+    fabrique.presents = {15, 3};
+    fabrique.detoureurDouble->part = 0.9;
+    ouvrir();
+    carte();
+    vue->actionDetourer();
+    ASSERT_TRUE(vue->designationActivePourTest());
+    vue->clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
+    EXPECT_EQ(info(), "Recherche de la zone désignée…");
+    const QString suite = QStringLiteral(". « Détourer » affine ses bords.");
+    ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 1 point, 0 exclu" + suite; }))
+        << info().toStdString();
+    vue->clicDesignationDetourage({0.9, 0.1}, Qt::AltModifier);
+    vue->clicDesignationDetourage({0.35, 0.5}, Qt::ShiftModifier);
+    ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 2 points, 1 exclu" + suite; }))
+        << info().toStdString();
+    // Return cuts out the designated zone.
+    QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(vue->filtrerEvenementDetourage(&entree));
+    EXPECT_FALSE(vue->designationActivePourTest());
+    ASSERT_TRUE(fini());
+    ASSERT_EQ(params().masks.size(), 1u);
+    const auto& zone = params().masks[0].components[0].raster;
+    EXPECT_GT(engine::ops::sampleRasterMask(zone, 0.3f, 0.5f), 0.9f);
+    EXPECT_LT(engine::ops::sampleRasterMask(zone, 0.8f, 0.5f), 0.01f);
+
+    // A failing encoder: designation says so, and the button takes the whole photo.
+    vue->libererModelesIA();
+    fabrique.segmenteurDouble->echoue = true;
+    vue->setPhoto(r2);
+    vue->scheduler().base() = std::make_shared<ImageBuffer>();
+    vue->scheduler().base()->width = 90, vue->scheduler().base()->height = 60;
+    vue->scheduler().base()->pixels.assign(90 * 60 * 3, 9000);
+    vue->actionDetourer();
+    ASSERT_TRUE(vue->designationActivePourTest());
+    ASSERT_TRUE(arl_dev::attendre([&] {
+        return info() == "Désignation au clic indisponible" + nb +
+                             ": encodeur en panne. « Détourer » prend le sujet principal.";
+    })) << info().toStdString();
 }
 
 TEST_F(Detourage, ObjectBrushRefusalsInOrderAndItsToggle) {
