@@ -381,6 +381,10 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     vue->masquesIA().detourageInverse = true;
     vue->lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.chargements == 1; }));
+    EXPECT_FALSE(montre("detourageBarreModele"));
+    // After a second of loading: the model's state and the preparation bar.
+    ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Chargement du modèle…"; })) << info().toStdString();
+    EXPECT_TRUE(montre("detourageBarreModele"));
     // The waiting row's cancel reaches the cut-out.
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_EQ(info(), "Le modèle finit de se charger, le masque ne sera pas posé");
@@ -388,6 +392,7 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     EXPECT_FALSE(montre("maskEnCours"));
     EXPECT_TRUE(w("detourageBtn")->isEnabled());
     EXPECT_FALSE(vue->masquesIA().detourageInverse);
+    EXPECT_FALSE(montre("detourageBarreModele"));
     fabrique.retenirChargement = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == kAbandon; }));
     QThreadPool::globalInstance()->waitForDone();
@@ -533,11 +538,11 @@ TEST_F(Detourage, TheCancelScenarioPrintsItsStates) {
     autoriserCrochetsEcriture(true);
     testing::internal::CaptureStderr();
     vue->preuveAttenteMasque(QStringLiteral("construction-annule"));
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->findChildren<QTimer*>().isEmpty() && vue->texteDetouragePourTest() == kAbandon; }));
-    // The closing line comes 200 ms after the run ends.
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue->texteDetouragePourTest() == kAbandon; }));
+    // The closing line comes within a 50 ms poll and 200 ms after the run ends.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const std::string sortie = testing::internal::GetCapturedStderr();
     autoriserCrochetsEcriture(false);
     const std::string p = "ARL_DEVELOP_ATTENTE_DEMO construction-annule ";
