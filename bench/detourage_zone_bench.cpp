@@ -6,7 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/vue/reglages_analyse.h"
 #include "engine/ops/masks/raster_mask_poids.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/render.h"
 #include "ui/develop/develop_view_detourage.h"
 
 namespace {
@@ -89,6 +92,26 @@ void BM_TacheDetourage12Mp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TacheDetourage12Mp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The cut-out's render alone: a 24 MP base reduced to 2048 pixels and
+// developed with the analysis settings.
+void BM_RenduDetourage2048(benchmark::State& state) {
+    ImageBuffer base;
+    base.width = 6000, base.height = 4000;
+    base.pixels.resize(std::size_t(6000) * 4000 * 3);
+    for (std::size_t i = 0; i < base.pixels.size(); ++i) base.pixels[i] = uint16_t((i * 40503u) & 0xffff);
+    engine::DevelopParams p;
+    p.exposure = 0.4;
+    p.geometry.angleDeg = 3;
+    const engine::DevelopParams analyse = ai::vue::reglagesPourAnalyse(p);
+    for (auto _ : state) {
+        const ImageBuffer reduite = engine::makeDragPreviewBase(base, 2048);
+        const auto rendu =
+            engine::render(reduite, analyse, nullptr, 100, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+        benchmark::DoNotOptimize(rendu.rgb.data());
+    }
+}
+BENCHMARK(BM_RenduDetourage2048)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_view_detourage_section.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
@@ -117,6 +118,7 @@ DevelopView::DevelopView(QWidget* parent)
 DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
     if (modelesIA_ && modelesIA_->arretPrechargement) modelesIA_->arretPrechargement->store(true);
+    if (etatDetourage_ && etatDetourage_->annulation) etatDetourage_->annulation->arret.demande.store(true);
     arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);

@@ -82,6 +82,8 @@ class EtatLcc;
 class EtatHarmonisation;
 struct ComposanteDefaut;
 class DesignationDetourage;
+struct EtatDetourage;
+struct DetourageResult;
 struct EtatMasquesIA;
 struct EtatModelesIA;
 class ControlesEdr;
@@ -1377,6 +1379,34 @@ private:
     mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
     // ==== Subject cut-out and its designation (develop_view_detourage*.cpp, develop_view_designation*.cpp)
 public:
+    // The cut-out section (buttons, status, preparation bar) and the
+    // background card; the card takes the section at its top once both exist.
+    QWidget* construireSectionDetourage(QWidget* parent);
+    QWidget* construireCarteFond();
+    void declarerCarteDetourage();
+    // Refreshes the section, the card, the designation texts and the hints.
+    void majEtatDetourage();
+    void majDesignationDetourage();
+    // Starts a run on the whole subject, or restricted to a designated zone.
+    void lancerDetourage();
+    void lancerDetourageZone(const engine::ops::RasterMaskData& zone);
+    void onDetouragePret();
+    // Cancels the run; while its model still loads the run is detached and
+    // its result never placed.
+    void annulerDetourage();
+    // A background edit: live, and committed as "Fond" with `valider`.
+    void modifierFond(bool valider);
+    // The main command: enters designation, or cuts out what it designates.
+    void actionDetourer();
+    // The cut-out of what lies under a click of pointing mode.
+    void detourerAuPoint(const QPointF& pointWidget);
+    // Arms (or, armed, disarms) the object brush of the designation.
+    void armerObjetAuPinceau();
+    void installerModeleDetourage();
+    // The colour prompt of the background card (empty: the colour dialog).
+    void poserInviteCouleurFond(std::function<QColor(const QColor&, QWidget*, const QString&)> invite);
+    bool detourageEnCoursPourTest() const;
+
     // Places a cut-out result as a new raster mask named after the request
     // (background inverted, person, object, subject), also kept as the
     // background group's subject unless it is an object, and commits it.
@@ -1399,13 +1429,14 @@ public:
 
 private:
     DesignationDetourage& designationDetourage();
-    bool demandeArrierePlan = false;
-    bool demandePersonne = false;
-    bool pointageDetourage = false;
-    QString texteDetourage_;
-    quint64 cleTexteDetourage_ = 0;
-    std::shared_ptr<ai::Detoureur> detoureurCache_;
+    EtatDetourage& etatDetourage() const;
+    bool designationDetourageActive() const;
+    void finDetourageDetache(QFutureWatcher<DetourageResult>* veille, const QString& messageAuMoment);
+    void preuveConstructionAnnulee();
+    // The last message and the photo generation it was written for.
+    void poserMessageDetourage(const QString& texte);
     DesignationDetourage* designationDetourage_ = nullptr;
+    mutable std::unique_ptr<EtatDetourage> etatDetourage_;
     // ==== AI masks: waiting row, pointing mode, depth masks, model preload
     // and release (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
 public:

@@ -10,6 +10,7 @@
 #include "ui/develop/develop_view_designation.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_detourage.h"
+#include "ui/develop/develop_view_detourage_section.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -25,16 +26,17 @@ bool DevelopView::modeleDetourageInstalle() const {
 
 void DevelopView::poserSujetDetoure(const engine::ops::RasterMaskData& masque, double part, double dureeMs) {
     if (!session_.photo()) return;
-    cleTexteDetourage_ = session_.photoGen();
+    poserMessageDetourage(QString());
     if (masque.width < 1 || masque.height < 1 || masque.weights.empty()) {
-        texteDetourage_ = tr("Le masque n'a pas pu être enregistré ici.");
+        poserMessageDetourage(tr("Le masque n'a pas pu être enregistré ici."));
+        majEtatDetourage();
         return;
     }
-    const bool arrierePlan = demandeArrierePlan;
-    const bool personne = demandePersonne;
-    const bool objet = designationDetourage_ && designationDetourage_->objetAuPinceau() && !arrierePlan;
-    demandeArrierePlan = false;
-    demandePersonne = false;
+    EtatMasquesIA& e = masquesIA();
+    const bool arrierePlan = e.detourageInverse;
+    const bool personne = e.detouragePersonne;
+    const bool objet = e.detourageObjet && !arrierePlan;
+    e.detourageInverse = e.detouragePersonne = e.detourageObjet = false;
     if (designationDetourage_) designationDetourage_->oublierObjet();
     const QString nom = arrierePlan ? tr("Arrière-plan")
                         : personne  ? tr("Personne")
@@ -62,11 +64,8 @@ void DevelopView::poserSujetDetoure(const engine::ops::RasterMaskData& masque, d
     scheduleRender();
     onParamsCommitted(nom);
     pulseMaskField();
-    texteDetourage_ = texteSujetDetoure(part, dureeMs, objet);
-}
-
-QString DevelopView::texteDetouragePourTest() const {
-    return session_.photo() && cleTexteDetourage_ == session_.photoGen() ? texteDetourage_ : QString();
+    poserMessageDetourage(texteSujetDetoure(part, dureeMs, objet));
+    majEtatDetourage();
 }
 
 DesignationDetourage& DevelopView::designationDetourage() {
@@ -85,16 +84,17 @@ DesignationDetourage& DevelopView::designationDetourage() {
         };
         l.cible = [this] { return maskTargetRect(); };
         l.affiche = [this] { return afficheMasques(); };
-        l.detoureur = [this] { return detoureurCache_; };
+        l.detoureur = [this] { return modelesIA().detoureur; };
         l.racineDetourage = [] { return racineMagasinDetourage(); };
         l.majPointage = [this] { majPointageMasque(); };
-        l.sortir = [this] {
-            designationDetourage_->quitter();
-            sortirDesignationDetourage();
-        };
+        l.majDesignation = [this] { majDesignationDetourage(); };
+        l.sortir = [this] { sortirDesignationDetourage(); };
+        l.actionDetourer = [this] { actionDetourer(); };
+        l.detourerZone = [this](const engine::ops::RasterMaskData& zone) { lancerDetourageZone(zone); };
+        l.detourerTout = [this] { lancerDetourage(); };
         l.echecObjet = [this](const QString& t) {
-            cleTexteDetourage_ = session_.photoGen();
-            texteDetourage_ = t;
+            masquesIA().detourageObjet = false;
+            poserMessageDetourage(t);
         };
         designationDetourage_ = new DesignationDetourage(this, std::move(l));
     }
@@ -102,10 +102,15 @@ DesignationDetourage& DevelopView::designationDetourage() {
 }
 
 void DevelopView::entrerDesignationDetourage() {
-    // Without a matting model or before the first render the cut-out of the
-    // whole photo explains what is missing; it is started by the section.
-    if (!session_.photo() || !modeleDetourageInstalle() || !rendus_->base()) return;
+    if (!session_.photo()) return;
+    // Without a matting model or before the first render, the cut-out of
+    // the whole photo says what is missing.
+    if (!modeleDetourageInstalle() || !rendus_->base()) {
+        lancerDetourage();
+        return;
+    }
     designationDetourage().entrer();
+    majEtatDetourage();
 }
 
 void DevelopView::clicDesignationDetourage(const QPointF& normalise, Qt::KeyboardModifiers mods) {

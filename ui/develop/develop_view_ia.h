@@ -70,7 +70,6 @@ struct EtatMasquesIA {
     bool installationDetourage = false;
     bool analysePaysageEnCours = false;
     bool calculVisageEnCours = false;
-    bool objetAuPinceauArme = false;
     // Landscape elements (the model is held with the view's models): the
     // last analysis kept with the photo serial it belongs to, the running
     // task's stop, phase, serial and seconds, the installer of the model.
@@ -82,9 +81,6 @@ struct EtatMasquesIA {
     int paysageSecondes = 0;
     QTimer* paysageMinuterie = nullptr;
     ModelInstaller* paysageInstallateur = nullptr;
-    // The cut-out's last message and the photo it belongs to.
-    QString messageDetourage;
-    qint64 messageDetouragePhoto = -1;
 };
 
 // Model store roots of the cut-out and of the landscape model:

@@ -4,6 +4,7 @@
 // memory-pressure source serves.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_designation.h"
 
 #include <QFutureWatcher>
 #include <QHideEvent>
@@ -179,6 +180,7 @@ void DevelopView::libererModelesIA() {
     m.paysage.reset();
     m.detoureur.reset();
     selectionsIA_->designation().segmenteur.reset();
+    if (designationDetourage_ != nullptr) designationDetourage_->poserSegmenteur(nullptr);
     // A task that runs keeps its own handle: only the view's reference goes.
     if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
     ai::ReserveModeles::instance()->liberer();

@@ -161,7 +161,7 @@ void DevelopView::armerDegrade(Type type, int maskIndex, Op op) {
     }
     desarmerToutesPipettes();
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    if (selectionsIA_->designationDetourage()) sortirDesignationDetourage();
+    if (designationDetourageActive()) sortirDesignationDetourage();
     leaveCropMode(true);
     correcteur_->poserActif(false);
     masques_->poserModeActif(true);

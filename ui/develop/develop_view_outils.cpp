@@ -240,11 +240,6 @@ void DevelopView::masquerZone(bool reinitialiserFondu) {
     if (reinitialiserFondu) calques_->fonduZone().poser(0.0);
 }
 
-void DevelopView::sortirDesignationDetourage() {
-    if (designationDetourage_ != nullptr) designationDetourage_->quitter();
-    selectionsIA_->sortirDesignationDetourage();
-    majPointageMasque();
-}
 
 
 bool DevelopView::defectsVisible() const {

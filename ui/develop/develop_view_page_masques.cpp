@@ -359,7 +359,14 @@ QScrollArea* DevelopView::buildMasksPanel() {
     installerPointage->setToolTip(ModelInstaller::aideParDefaut());
     installerPointage->hide();
     lCreation->addWidget(installerPointage);
+    connect(installerPointage, &QPushButton::clicked, this, [this] {
+        masquesIA().attentePointageModele = true;
+        installerModeleDetourage();
+        majPointageMasque();
+    });
     construireEtatPaysage(creation, lCreation);
+    // The cut-out section sits here until the background card takes it.
+    lCreation->addWidget(construireSectionDetourage(creation));
 
     auto* plage = new QPushButton(tr("Plage"), creation);
     plage->setObjectName(QStringLiteral("maskPlageBtn"));

@@ -19,6 +19,8 @@
 #include "ai/modeles_prepares.h"
 #include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
+#include "ui/develop/develop_view_designation.h"
+#include "ui/develop/develop_view_detourage_section.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -107,6 +109,7 @@ void DevelopView::montrerAttenteSeg(bool montrer) {
 }
 
 void DevelopView::annulerAttenteMasque() {
+    if (etatDetourage().enVol) annulerDetourage();
     EtatMasquesIA& e = masquesIA();
     OutilSelectionsIA::Designation& d = selectionsIA_->designation();
     if (e.attenteSeg || (d.occupee && !d.encodage)) {
@@ -140,16 +143,17 @@ void DevelopView::majPointageMasque() {
     }
     const bool installe = ai::ModelStore(racineMagasinDetourage()).present(15);
     if (genre == PointageAucun && e.attentePointageModele) {
+        const EtatDetourage& d = etatDetourage();
         const bool messageDeLaPhoto =
-            !e.messageDetourage.isEmpty() && session_.photo() && e.messageDetouragePhoto == session_.photo()->id;
+            !d.message.isEmpty() && session_.photo() && d.generationMessage == session_.photoGen();
         if (e.installationDetourage)
             texte = tr("Installation du modèle de détourage en cours… Le masque se crée ensuite d'un clic.");
         else if (e.reperageEnCours)
             texte = e.detourageObjet ? tr("Repérage de l'objet peint…") : tr("Repérage de l'élément cliqué…");
-        else if (e.objetAuPinceauArme && selectionsIA_->designationDetourage())
+        else if (designationDetourageActive() && designationDetourage_->pinceauArme())
             texte = tr("Peignez grossièrement l'objet sur la photo.") + echap();
         else if (!installe || e.detourageEnCours || messageDeLaPhoto)
-            texte = e.messageDetourage;
+            texte = d.statut;
     }
     info->setText(texte);
     info->setVisible(!texte.isEmpty());
@@ -198,7 +202,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     if (detourage && !ai::ModelStore(racineMagasinDetourage()).present(15)) {
         // Pointing waits for the model: the hint offers its installation.
         e.attentePointageModele = true;
-        e.messageDetourage.clear();
+        poserMessageDetourage(QString());
         cocherPointageMasque();
         majPointageMasque();
         return;
@@ -214,7 +218,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     }
     desarmerToutesPipettes();
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    if (selectionsIA_->designationDetourage()) sortirDesignationDetourage();
+    if (designationDetourageActive()) sortirDesignationDetourage();
     annulerTirageDegrade(false);
     masques_->armerPointage(genre);
     cocherPointageMasque();
@@ -236,6 +240,7 @@ void DevelopView::pointerMasque(const QPointF& p) {
     case PointageArrierePlan:
         e.detourageInverse = genre == PointageArrierePlan;
         e.detouragePersonne = false;
+        detourerAuPoint(p);
         break;
     case PointageCiel:
         lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
@@ -258,6 +263,10 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
     if (!crochetsEcritureAutorises() || !session_.photo()) return;
     const QString prefixe = QStringLiteral("ARL_DEVELOP_ATTENTE_DEMO ") + scenario;
     selectToolUi(QStringLiteral("masks"));
+    if (scenario == QLatin1String("construction-annule")) {
+        preuveConstructionAnnulee();
+        return;
+    }
     if (scenario.startsWith(QLatin1String("pointe-"))) {
         const QString mot = scenario.mid(7);
         const PointageMasque genre = mot == QLatin1String("personnes") ? PointagePersonne

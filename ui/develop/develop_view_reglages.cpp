@@ -198,6 +198,7 @@ void DevelopView::syncSlidersFromParams() {
     majEtatPortrait();
     majEtatPaysage();
     majEtatRelief();
+    majEtatDetourage();
     updateSectionActivity();
     updateKelvinDisplay();
 }

@@ -368,10 +368,11 @@ TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
     EXPECT_FALSE(montre("maskPointageInfo"));
     EXPECT_FALSE(montre("maskPointageInstaller"));
     // The cut-out's message of the photo shown comes back on the hint.
-    e().messageDetourage = QStringLiteral("Détourage abandonné. La photo n'a pas été modifiée.");
-    e().messageDetouragePhoto = r.id;
-    vue->majPointageMasque();
-    EXPECT_EQ(consigne(), e().messageDetourage);
+    vue->lancerDetourage();  // no matting double: the run ends with the pool's message
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourageEnCoursPourTest(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vue->texteDetouragePourTest().isEmpty());
+    EXPECT_EQ(consigne(), vue->texteDetouragePourTest());
     // The sky without the landscape model is not armed: the menu offers the model.
     vue->armerPointageMasque(DevelopView::PointageCiel);
     EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
