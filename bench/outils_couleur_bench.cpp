@@ -3,14 +3,19 @@
 // pixel does not depend on the blur radius) and the image estimate of the
 // temperature anchor over a 24 MP 16-bit base; the revealed components over
 // the map (a noisy map at threshold 0, and a map bright everywhere, which is
-// one component).
+// one component); the white-balance eyedropper measured through a
+// camera-matched rendering (the renders of its small patch).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 
+#include <cmath>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/model/image_buffer.h"
+#include "engine/render/balance_par_rendu.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/echantillonnage.h"
 
@@ -56,6 +61,32 @@ void AncreImage(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(vantorel::ancreDepuisImage(base));
 }
 BENCHMARK(AncreImage)->Unit(benchmark::kMillisecond);
+
+void PipetteParRendu(benchmark::State& state) {
+    nlohmann::json knots = nlohmann::json::array();
+    for (int i = 1; i <= 32; ++i) knots.push_back({i / 16.0, 0.98 * std::pow(i / 32.0, 0.8)});
+    vantorel::engine::DevelopParams p;
+    p.renderVersion = 13;
+    p.cameraProfile.boitierTramevoile =
+        nlohmann::json{{"version", 13},
+                       {"model", "BANC-RENDU"},
+                       {"matrix", {{1.1, -0.05, -0.05}, {0.02, 0.95, 0.03}, {0, -0.08, 1.08}}},
+                       {"entree", {{0.9, 0.1, 0}, {0.05, 0.9, 0.05}, {0, 0.1, 0.9}}},
+                       {"tone", {{"knots", knots}}},
+                       {"gainRouge", 1.05},
+                       {"gainBleu", 0.95},
+                       {"equilibreRouges", 0.3}}
+            .dump();
+    const double chaude[3] = {0.30, 0.20, 0.12};
+    int rendus = 0;
+    for (auto _ : state) {
+        const auto b = vantorel::engine::whiteBalanceThroughRender(chaude, vantorel::ImageBuffer::LinearSRGB, p);
+        rendus = b.rendus;
+        benchmark::DoNotOptimize(b.sliders.temperature);
+    }
+    state.counters["rendus"] = rendus;
+}
+BENCHMARK(PipetteParRendu)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

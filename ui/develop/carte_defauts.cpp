@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/compute/kernel_clones.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantorel {
 
@@ -95,11 +100,54 @@ int rayonCarteDefauts(int largeur) { return largeur < 400 ? 2 : std::min(largeur
 
 namespace {
 
+// Rows ahead whose input is fetched and whose output is claimed before
+// their turn, so that the passes do not wait on memory.
+constexpr int kAvance = 4;
+// What the three row rings of a band may take.
+constexpr int kOctetsAnneaux = 768 * 1024;
+// A map larger than this is written past the caches.
+constexpr int64_t kOctetsEnCache = 4 * 1024 * 1024;
+
+// One row of the map: min(|l - m| gain, 255) truncated, as opaque grey.
+// `flux`: written past the caches (a map larger than they hold is not read
+// back before it leaves them, and its lines are then not read first).
+void ecrireLigne(const float* __restrict l, const float* __restrict m, QRgb* __restrict d, int n, float gain,
+                 bool flux) {
+    int x = 0;
+#if defined(__SSE2__)
+    if (flux) {
+        for (; x < n && (reinterpret_cast<uintptr_t>(d + x) & 15) != 0; ++x) {
+            const unsigned g = unsigned(std::min(std::fabs(l[x] - m[x]) * gain, 255.0f));
+            d[x] = 0xff000000u | (g << 16) | (g << 8) | g;
+        }
+        const __m128 signe = _mm_set1_ps(-0.0f);
+        const __m128 vg = _mm_set1_ps(gain);
+        const __m128 plafond = _mm_set1_ps(255.0f);
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        for (; x + 4 <= n; x += 4) {
+            const __m128 e = _mm_andnot_ps(signe, _mm_sub_ps(_mm_loadu_ps(l + x), _mm_loadu_ps(m + x)));
+            const __m128i g = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(e, vg), plafond));
+            const __m128i gris =
+                _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(g, 16), opaque));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), gris);
+        }
+    }
+#else
+    (void)flux;
+#endif
+    for (; x < n; ++x) {
+        const unsigned g = unsigned(std::min(std::fabs(l[x] - m[x]) * gain, 255.0f));
+        d[x] = 0xff000000u | (g << 16) | (g << 8) | g;
+    }
+}
+
 // The map of columns [x0, x1) into `sortie`, computed over [xa, xb), which
 // holds them with 2r columns on each side unless an image edge comes first:
 // the first horizontal pass is right r columns in from a cut edge, the
-// second 2r, and image edges are clamped as in a whole row.
-void carteDefautsColonnes(const QImage& image, int xa, int xb, int x0, int x1, int r, float echelle, QImage& sortie) {
+// second 2r, and image edges are clamped as in a whole row. `flux` as for
+// ecrireLigne.
+void carteDefautsColonnes(const QImage& image, int xa, int xb, int x0, int x1, int r, float echelle, bool flux,
+                          QImage& sortie) {
     const int w = xb - xa;
     const int h = image.height();
     // Luminance rows, made as the first pass asks for them and kept while
@@ -107,6 +155,10 @@ void carteDefautsColonnes(const QImage& image, int xa, int xb, int x0, int x1, i
     Anneau lum(w, r);
     const auto luminance = [&](int y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + xa;
+        if (y + kAvance < h) {
+            const char* p = reinterpret_cast<const char*>(image.constScanLine(y + kAvance)) + 4 * xa;
+            for (int o = 0; o < 4 * w; o += 64) __builtin_prefetch(p + o, 0, 0);
+        }
         float* l = lum.ligne(y);
         for (int x = 0; x < w; ++x)
             l[x] = 0.2126f * float(qRed(s[x])) + 0.7152f * float(qGreen(s[x])) + 0.0722f * float(qBlue(s[x]));
@@ -136,12 +188,15 @@ void carteDefautsColonnes(const QImage& image, int xa, int xb, int x0, int x1, i
         const float* __restrict l = lum.ligne(y);
         const float* __restrict m = moyenne.data();
         QRgb* __restrict d = reinterpret_cast<QRgb*>(sortie.scanLine(y));
-        for (int x = x0 - xa; x < x1 - xa; ++x) {
-            const float v = std::min(std::fabs(l[x] - m[x]) * gain, 255.0f);
-            const unsigned g = unsigned(v);
-            d[xa + x] = 0xff000000u | (g << 16) | (g << 8) | g;
+        if (!flux && y + kAvance < h) {
+            char* p = reinterpret_cast<char*>(sortie.scanLine(y + kAvance)) + 4 * x0;
+            for (int o = 0; o < 4 * (x1 - x0); o += 64) __builtin_prefetch(p + o, 1, 0);
         }
+        ecrireLigne(l + (x0 - xa), m + (x0 - xa), d + x0, x1 - x0, gain, flux);
     }
+#if defined(__SSE2__)
+    if (flux) _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -155,13 +210,15 @@ QImage carteDefauts(const QImage& source, double seuil) {
     const int r = rayonCarteDefauts(w);
     const float echelle = float(std::clamp(seuil, 0.0, 100.0) * 0.225 + 1.5);
     QImage sortie(w, h, QImage::Format_RGB32);
-    // Wide images go in bands of columns whose three row rings stay in the
-    // core's cache; narrower ones in one band.
-    constexpr int kBande = 1024;
+    // Whole rows keep the input and output streams long for the
+    // prefetchers; only images so wide that the three row rings (2r + 3 rows
+    // each) would outgrow a core's 1 MB cache go in bands of columns.
+    const int bande = std::max(1024, kOctetsAnneaux / (3 * (2 * r + 3) * int(sizeof(float))));
     const int halo = 2 * r;
-    for (int x0 = 0; x0 < w; x0 += kBande) {
-        const int x1 = w - x0 <= kBande + kBande / 2 ? w : x0 + kBande;
-        carteDefautsColonnes(image, std::max(0, x0 - halo), std::min(w, x1 + halo), x0, x1, r, echelle, sortie);
+    const bool flux = int64_t(w) * h * 4 > kOctetsEnCache;
+    for (int x0 = 0; x0 < w; x0 += bande) {
+        const int x1 = w - x0 <= bande + bande / 2 ? w : x0 + bande;
+        carteDefautsColonnes(image, std::max(0, x0 - halo), std::min(w, x1 + halo), x0, x1, r, echelle, flux, sortie);
         if (x1 == w) break;
     }
     return sortie;

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
-#include "engine/ops/stage_descriptor.h"
 #include "engine/ops/tone_color/white_balance.h"
+#include "engine/render/balance_par_rendu.h"
 #include "ui/develop/echantillonnage.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 
@@ -60,14 +60,11 @@ void DevelopView::pickWhiteBalanceAt(const QPointF& p) {
     double y = 0.0;
     double rgb[3];
     if (!pointBaseSousEcran(p, &x, &y) || !moyenneBoite(*rendus_->base(), x, y, rgb)) return;
-    // The inverse of the model the photo renders with: CAT16 in Rec.2020 from
-    // render version 2, the multipliers before.
-    const ImageBuffer& base = *rendus_->base();
+    // Measured through the photo's own rendering, which may move neutrals
+    // after the white balance (the camera-matched rendering does).
+    const engine::DevelopParams reglages = effectiveRenderParams();
     const engine::ops::WhiteBalanceSliders wb =
-        engine::ops::traitsVersion(effectiveRenderParams().renderVersion).rec2020
-            ? engine::ops::whiteBalanceForNeutralCat16(rgb[0], rgb[1], rgb[2],
-                                                       base.colorState != ImageBuffer::LinearRec2020)
-            : engine::ops::whiteBalanceForNeutral(rgb[0], rgb[1], rgb[2]);
+        engine::whiteBalanceThroughRender(rgb, rendus_->base()->colorState, reglages).sliders;
     if (!wb.found) {
         rendus_->messageRendu() = tr("Zone illisible pour la balance des blancs (noire ou écrêtée ?)");
         update();
@@ -77,6 +74,8 @@ void DevelopView::pickWhiteBalanceAt(const QPointF& p) {
     session_.params().tint = wb.tint;
     syncSlidersFromParams();
     scheduleRender();
+    // One discrete change: nothing to wait for before its render.
+    rendus_->lancerApercuEnAttente();
     session_.noterBalanceMesuree();
     onParamsCommitted(tr("Balance des blancs"));
     update();

@@ -3,12 +3,15 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "engine/ops/camera/wb_anchors.h"
 #include "engine/ops/geometry/flat_field.h"
+#include "engine/ops/stage_descriptor.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/echantillonnage.h"
@@ -102,8 +105,9 @@ TEST(Echantillonneurs, TheAutomaticBalanceOfTheBaseNeutralisesItsCast) {
 using BalanceTest = arl_dev::VuePipettesTest;
 
 // The base is warm on its left half and neutral grey on its right half: a
-// pick is neutral only where the click lands on the right half of the base,
-// whatever the geometry between them.
+// pick gives the grey's answer (that of a base grey all over) only where the
+// click lands on the right half of the base, whatever the geometry between
+// them.
 TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
     struct Cas {
         const char* nom;
@@ -129,6 +133,10 @@ TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
         {"quart", quart, hautBas, 1},
         {"trois quarts", troisQuarts, hautBas, 1},
     };
+    poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), aucune);
+    vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
+    const double tGris = vue->session().params().temperature;
+    const double uGris = vue->session().params().tint;
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
         poser(base(60, 40, {40000, 20000, 10000}, {30000, 30000, 30000}, 30), k.g);
@@ -143,7 +151,7 @@ TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
             EXPECT_TRUE(vue->session().balanceMesureeAuCommit());
             const double t = vue->session().params().temperature;
             const double u = vue->session().params().tint;
-            if (std::fabs(t) < 1e-9 && std::fabs(u) < 1e-9) ++neutres;
+            if (std::fabs(t - tGris) < 1e-9 && std::fabs(u - uGris) < 1e-9) ++neutres;
         }
         EXPECT_EQ(neutres, k.neutres);
     }
@@ -211,6 +219,81 @@ TEST_F(BalanceTest, TheAnchorIsEstimatedInTheBackgroundAndDroppedAfterAPhotoSwit
     vue->balanceBlancs().recevoir({5000, false, true}, ancienne);
     EXPECT_FALSE(vue->balanceBlancs().ancre().valid);
     EXPECT_EQ(pret.count(), 2);
+}
+
+// The colour chart as the view renders it: the eyedropper on its grey patch
+// makes the re-rendered patch grey (the camera-matched rendering moves
+// neutrals after the white balance, so only a measure through the render
+// does), and the pick does not depend on the exposure.
+class BalanceCharte : public arl_dev::DevTest {
+protected:
+    // The mean colour of the displayed picture's 9 x 9 pixels around the
+    // normalised point q.
+    static std::array<int, 3> couleur(const QImage& im, QPointF q) {
+        const int cx = int(q.x() * im.width()), cy = int(q.y() * im.height());
+        long s[3] = {0, 0, 0}, n = 0;
+        for (int y = std::max(0, cy - 4); y <= std::min(im.height() - 1, cy + 4); ++y)
+            for (int x = std::max(0, cx - 4); x <= std::min(im.width() - 1, cx + 4); ++x) {
+                const QRgb c = im.pixel(x, y);
+                s[0] += qRed(c);
+                s[1] += qGreen(c);
+                s[2] += qBlue(c);
+                ++n;
+            }
+        return {int(s[0] / n), int(s[1] / n), int(s[2] / n)};
+    }
+    static int ecart(const std::array<int, 3>& c) {
+        return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+    }
+    static QPointF ecran(const DevelopView& vue, QPointF q) {
+        const std::array<double, 4> o = vue.imagePointAtDev(QPointF(0, 0));
+        const std::array<double, 4> u = vue.imagePointAtDev(QPointF(1, 1));
+        return QPointF((q.x() - o[0]) / (u[0] - o[0]), (q.y() - o[1]) / (u[1] - o[1]));
+    }
+    static bool rendu(DevelopView& vue) {
+        return arl_dev::attendre(
+            [&] { return vue.scheduler().revisions().affichee >= vue.scheduler().revisions().demandee; }, 60000);
+    }
+};
+
+TEST_F(BalanceCharte, TheGreyPatchRendersGreyAfterThePickWhateverTheExposure) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "test files missing";
+    auto c = catalogue();
+    const PhotoRecord r = photo(*c, colorchart);
+    DevelopView vue;
+    vue.resize(1400, 1000);
+    vue.show();
+    vue.setCatalog(c);
+    vue.setPhoto(r);
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base(); }, 60000));
+    ASSERT_TRUE(rendu(vue));
+    ASSERT_TRUE(engine::ops::traitsVersion(vue.effectiveRenderParams().renderVersion).boitier)
+        << "the chart renders with its camera-matched rendering";
+    const QPointF gris(0.469, 0.804);  // neutral 8 of the classic chart
+    const std::array<int, 3> avant = couleur(vue.imageAffichee(), gris);
+    EXPECT_GE(ecart(avant), 10) << "the shot's own balance leaves the patch warm";
+
+    double temperature[2], teinte[2];
+    const double expositions[2] = {0.0, 1.0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expositions[i]);
+        vue.session().params().exposure = expositions[i];
+        vue.session().params().temperature = 0;
+        vue.session().params().tint = 0;
+        vue.scheduleRender();
+        ASSERT_TRUE(rendu(vue));
+        vue.pickWhiteBalanceAt(ecran(vue, gris));
+        ASSERT_TRUE(rendu(vue));
+        temperature[i] = vue.session().params().temperature;
+        teinte[i] = vue.session().params().tint;
+        const std::array<int, 3> apres = couleur(vue.imageAffichee(), gris);
+        EXPECT_LE(ecart(apres), 2) << apres[0] << " " << apres[1] << " " << apres[2];
+    }
+    // The RAW's default look tones greys a little by their level, so the
+    // exposure moves the answer by a few units, against the 85 the
+    // white-balance model alone was off by.
+    EXPECT_NEAR(temperature[1], temperature[0], 5.0);
+    EXPECT_NEAR(teinte[1], teinte[0], 3.0);
 }
 
 TEST(BalanceCamera, AColourChartRawTakesItsAnchorFromTheCamera) {

@@ -183,7 +183,16 @@ int main(int argc, char** argv) {
     vue.toggleWbPicker();
     survoler(vue, ecran(vue, gris.x(), gris.y()));
     enregistrer(vue, dossier + QStringLiteral("/1-pipette-gris-avant.png"), ecran(vue, gris.x(), gris.y()));
-    cliquer(vue, ecran(vue, gris.x(), gris.y()));
+    {
+        // The click to its committed, re-rendered preview on screen.
+        QElapsedTimer chrono;
+        chrono.start();
+        cliquer(vue, ecran(vue, gris.x(), gris.y()));
+        const qint64 pipette = chrono.elapsed();
+        attendre([&] { return vue.scheduler().revisions().affichee >= vue.scheduler().revisions().demandee; }, 60000);
+        std::fprintf(stderr, "pipette : clic %lld ms, apercu rendu %lld ms\n", static_cast<long long>(pipette),
+                     static_cast<long long>(chrono.elapsed()));
+    }
     attendreRendu(vue);
     std::fprintf(stderr, "balance : temperature %.1f, teinte %.1f\n", vue.session().params().temperature,
                  vue.session().params().tint);

@@ -65,21 +65,31 @@ TEST(CarteDefauts, RadiusFollowsTheWidth) {
 
 TEST(CarteDefauts, MatchesTheDirectBoxMeansOnNoise) {
     QRandomGenerator alea(7);
-    // 3,300 columns go in bands of columns: their edges must not show.
-    for (const int w : {37, 812, 3300}) {
+    // 5,000 columns go in bands of columns: their edges must not show; a
+    // map of more than 4 MB is written past the caches, by four pixels at
+    // a time after an unaligned start.
+    const std::pair<int, int> tailles[] = {{37, 23}, {812, 23}, {5000, 23}, {2101, 520}};
+    for (const auto& [w, h] : tailles) {
         SCOPED_TRACE(w);
-        QImage source(w, 23, QImage::Format_RGB32);
+        QImage source(w, h, QImage::Format_RGB32);
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < w; ++x) source.setPixel(x, y, qRgb(alea.bounded(256), alea.bounded(256), alea.bounded(256)));
-        for (const double seuil : {0.0, 37.0, 100.0, 150.0}) {
+        const std::vector<double> seuils = h > 100 ? std::vector<double>{37.0} : std::vector<double>{0, 37, 100, 150};
+        for (const double seuil : seuils) {
             const QImage a = carteDefauts(source, seuil);
             const QImage b = carteDirecte(source, seuil);
             ASSERT_EQ(a.size(), source.size());
             EXPECT_EQ(a.format(), QImage::Format_RGB32);
             int ecart = 0;
+            int teintes = 0;  // pixels not an opaque grey
             for (int y = 0; y < a.height(); ++y)
-                for (int x = 0; x < w; ++x) ecart = std::max(ecart, std::abs(gris(a, x, y) - gris(b, x, y)));
+                for (int x = 0; x < w; ++x) {
+                    ecart = std::max(ecart, std::abs(gris(a, x, y) - gris(b, x, y)));
+                    const QRgb p = a.pixel(x, y);
+                    teintes += qGreen(p) != qRed(p) || qBlue(p) != qRed(p) || qAlpha(p) != 255;
+                }
             EXPECT_LE(ecart, 1) << seuil;
+            EXPECT_EQ(teintes, 0) << seuil;
         }
     }
 }
