@@ -144,6 +144,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     rendus_->etatGeste().basePremierNiveau.reset();
     rendus_->etatGeste().cacheRendu.reset();
     rendus_->geste().oublierRejeu();
+    rendus_->etatGeste().renduApresApercu = false;
     toile_.oublierMiniatures();
     toile_.oublierTuile();
     rendus_->maitre().image.reset();

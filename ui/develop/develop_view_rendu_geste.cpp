@@ -206,6 +206,7 @@ void DevelopView::startDragPreview() {
             e.iso = iso;
             e.resultatFidele = affinerMaintenant || pareil;
             e.moteur = moteur;
+            geste.apercuReduitEnVol = false;
             // Only the exact refinement gets a cancel flag.
             rendus_->geste().lancer(
                 [e = std::move(e)](const CancelToken* jeton) {
@@ -238,6 +239,11 @@ void DevelopView::startDragPreview() {
     geste.baseEnCours = prete.get();
     geste.sourceEnCours = rendus_->base();
     DragPreviewResult m = modele;
+    // A half-size render still busy with older settings would only halve
+    // this preview's cores: a newer request already follows it.
+    if (rendus_->apercu().enCours() && rendus_->revisions().enCours < modele.revision && !rendus_->image().isNull())
+        rendus_->apercu().interrompre();
+    geste.apercuReduitEnVol = true;
     rendus_->geste().lancer(
         [prete, base = rendus_->base(), cible, pp, m, cache = geste.cacheRendu,
          moteur](const CancelToken*) -> DragPreviewResult {
@@ -264,6 +270,7 @@ void DevelopView::startDragPreview() {
 
 void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
     EtatGeste& geste = rendus_->etatGeste();
+    geste.apercuReduitEnVol = false;
     const bool actuel = r.photoGen == session_.photoGen() && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {
@@ -326,6 +333,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
         geste.affinageDemande = true;
         startDragPreview();
     }
+    if (geste.renduApresApercu && !geste.apercuReduitEnVol) startRender();
 }
 
 void DevelopView::prechaufferApercuRapide() {

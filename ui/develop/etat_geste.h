@@ -41,6 +41,10 @@ struct EtatGeste {
     quint64 revision = 0;
     bool affinageDemande = false;
     quint64 revisionAffinage = 0;
+    // A reduced preview is running; the half-size render that came due
+    // meanwhile waits for it, so that the two never share the cores.
+    bool apercuReduitEnVol = false;
+    bool renduApresApercu = false;
     // Render caches of the previews and plain tiles, and of the refinements.
     std::shared_ptr<engine::RenderCache> cacheRendu;
     std::shared_ptr<engine::RenderCache> cacheRenduAffinage;

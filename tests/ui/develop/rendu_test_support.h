@@ -63,6 +63,7 @@ struct MoteurTest {
     std::atomic<int> delaiMs{0}, delaiDecodeMs{0};
     std::atomic<int> enCours{0}, maxEnCours{0};
     std::atomic<int> gestesEnCours{0}, maxGestesEnCours{0};  // reduced previews and tiles
+    std::atomic<int> rendusPendantGeste{0};  // half-size renders begun while a reduced preview ran
     std::mutex verrou;
     std::string erreur;                           // under verrou
     std::vector<vantorel::engine::DevelopParams> reglagesVus;  // under verrou
@@ -113,11 +114,13 @@ struct MoteurTest {
         m->rendre = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
                            const vantorel::CancelToken* c, float) {
             ++rendus;
+            if (gestesEnCours.load() > 0) ++rendusPendantGeste;
             return rendre(b, p, c);
         };
         m->rendreHdr = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p, float,
                               const vantorel::CancelToken* c, float) {
             ++rendusHdr;
+            if (gestesEnCours.load() > 0) ++rendusPendantGeste;
             const vantorel::engine::RenderOutput o = rendre(b, p, c);
             vantorel::engine::RenderOutputHdr h;
             h.width = o.width;

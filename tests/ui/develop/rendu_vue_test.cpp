@@ -189,6 +189,39 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
     EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
 }
 
+// Steps that each wait for their preview, as a slow drag does: the
+// half-size render that comes due meanwhile follows the preview instead of
+// sharing its cores, and the next step's preview stops it.
+TEST_F(RenduVue, TheHalfSizeRenderWaitsForTheReducedPreviewAndTheNextPreviewStopsIt) {
+    ouvrir(photo("a.dng"));
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    const int avant = moteur_.rendus.load();
+    // Longer than the render delay: the delay ends while each preview runs.
+    moteur_.delaiMs = 250;
+    engine::DevelopParams p = vue_->session().params();
+    const int etapes = 3;
+    for (int i = 1; i <= etapes; ++i) {
+        p.exposure = double(i) / etapes;
+        vue_->session().params() = p;
+        vue_->scheduleRender();
+        vue_->scheduleDragPreview();
+        ASSERT_TRUE(attendreRendu([&] {
+            return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee;
+        })) << "step " << i;
+        if (i < etapes)
+            ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }))
+                << "the half-size render of step " << i << " follows its preview";
+    }
+    ASSERT_TRUE(attendreRendu([&] {
+        return calme() && vue_->scheduler().revisions().rendue == vue_->scheduler().revisions().demandee;
+    }));
+    EXPECT_EQ(moteur_.rendusPendantGeste.load(), 0) << "no half-size render began beside a reduced preview";
+    EXPECT_GE(moteur_.annules.load(), etapes - 1) << "each step's preview stopped the render of the step before";
+    EXPECT_GE(moteur_.rendus.load() - avant, etapes);
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last settings, refined, are on screen";
+}
+
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     ouvrir(photo("a.dng"));
     vue_->scheduler().changerDelais(0, 0);
