@@ -67,6 +67,7 @@ struct MoteurTest {
     std::mutex verrou;
     std::string erreur;                           // under verrou
     std::vector<vantorel::engine::DevelopParams> reglagesVus;  // under verrou
+    std::vector<std::pair<int, const void*>> basesGestes;      // under verrou: width and pixels of each reduced preview's base
     std::vector<vantorel::rendu::CleDematricage> dematricagesVus;   // under verrou
     std::function<void()> pendantDecode;          // under verrou; run inside each decode
     std::function<std::string()> pendantApercu;   // under verrou; the quick preview's error
@@ -134,6 +135,10 @@ struct MoteurTest {
         m->rendreCache = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
                                 vantorel::engine::RenderCache&, uint64_t, float) {
             ++rendusCache;
+            {
+                std::lock_guard<std::mutex> l(verrou);
+                basesGestes.emplace_back(b.width, static_cast<const void*>(b.pixels.data()));
+            }
             const int n = ++gestesEnCours;
             for (int m = maxGestesEnCours.load(); n > m && !maxGestesEnCours.compare_exchange_weak(m, n);) {
             }

@@ -14,6 +14,7 @@
 #include "ui/tasks/taches.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/etat_geste.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
@@ -209,9 +210,10 @@ TEST_F(RenduVue, TheHalfSizeRenderWaitsForTheReducedPreviewAndTheNextPreviewStop
         ASSERT_TRUE(attendreRendu([&] {
             return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee;
         })) << "step " << i;
-        if (i < etapes)
+        if (i < etapes) {
             ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }))
                 << "the half-size render of step " << i << " follows its preview";
+        }
     }
     ASSERT_TRUE(attendreRendu([&] {
         return calme() && vue_->scheduler().revisions().rendue == vue_->scheduler().revisions().demandee;
@@ -220,6 +222,47 @@ TEST_F(RenduVue, TheHalfSizeRenderWaitsForTheReducedPreviewAndTheNextPreviewStop
     EXPECT_GE(moteur_.annules.load(), etapes - 1) << "each step's preview stopped the render of the step before";
     EXPECT_GE(moteur_.rendus.load() - avant, etapes);
     EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last settings, refined, are on screen";
+}
+
+// Slow frames walk the ladder down; the next gesture, back at the top after
+// a pause, walks down onto the bases the first one built.
+TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefore) {
+    ouvrir(photo("a.dng"), 2400, 1600);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    moteur_.delaiMs = 60;  // over the 40 ms budget of a frame
+    engine::DevelopParams p = vue_->session().params();
+    const auto derniereLargeur = [&] {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        return moteur_.basesGestes.empty() ? 0 : moteur_.basesGestes.back().first;
+    };
+    const auto geste = [&](int jusqua) {
+        for (int i = 0; i < 12 && derniereLargeur() != jusqua; ++i) {
+            p.exposure += 0.05;
+            vue_->session().params() = p;
+            vue_->scheduleRender();
+            vue_->scheduleDragPreview();
+            if (!attendreRendu([&] { return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee; }))
+                return false;
+        }
+        return derniereLargeur() == jusqua;
+    };
+    ASSERT_TRUE(geste(1080)) << "the first gesture walks down to the last rung";
+    std::shared_ptr<ImageBuffer> garde;
+    for (const auto& b : vue_->scheduler().etatGeste().basesEchelons)
+        if (b->width == 1440) garde = b;
+    ASSERT_TRUE(garde) << "the 1440-pixel rung's base is kept";
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    QTest::qWait(400);  // a pause: the next gesture starts at the top
+    {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        moteur_.basesGestes.clear();
+    }
+    ASSERT_TRUE(geste(1440));
+    std::lock_guard<std::mutex> l(moteur_.verrou);
+    EXPECT_EQ(moteur_.basesGestes.front().first, 1920) << "back at the top";
+    EXPECT_EQ(moteur_.basesGestes.back().second, static_cast<const void*>(garde->pixels.data()))
+        << "the second gesture renders the base the first one built";
 }
 
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
