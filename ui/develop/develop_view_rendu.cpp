@@ -72,11 +72,11 @@ void DevelopView::scheduleRender() {
 
 void DevelopView::startRender() {
     if (!rendus_->base()) return;
-    // A reduced preview of these settings is on its way: the half-size render
-    // follows it instead of halving its cores, and one still busy with older
-    // settings stops now.
+    // A reduced preview of the newest request is on its way: the half-size
+    // render follows it instead of halving its cores, and one still busy
+    // with older settings stops now.
     EtatGeste& geste = rendus_->etatGeste();
-    if (geste.apercuReduitEnVol && rendus_->gesteEnCours()) {
+    if (geste.apercuReduitEnVol && rendus_->gesteEnCours() && geste.revision == rendus_->revisions().demandee) {
         geste.renduApresApercu = true;
         if (rendus_->apercu().enCours() && rendus_->revisions().enCours < rendus_->revisions().demandee)
             rendus_->apercu().interrompre();

@@ -226,6 +226,32 @@ TEST_F(RenduVue, TheHalfSizeRenderWaitsForTheReducedPreviewAndTheNextPreviewStop
 
 // Slow frames walk the ladder down; the next gesture, back at the top after
 // a pause, walks down onto the bases the first one built.
+// A reduced preview of older settings (the one warming the bases after a
+// render) holds back no render of newer ones.
+TEST_F(RenduVue, AReducedPreviewOfOlderSettingsDoesNotHoldBackTheHalfSizeRender) {
+    ouvrir(photo("a.dng"));
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    moteur_.delaiMs = 1500;
+    engine::DevelopParams p = vue_->session().params();
+    p.exposure = 0.5;
+    vue_->session().params() = p;
+    vue_->scheduleRender();
+    vue_->scheduleDragPreview();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().gesteEnCours() && moteur_.gestesEnCours.load() > 0; }));
+    p.exposure = 1.0;
+    vue_->session().params() = p;
+    vue_->scheduleRender();
+    vue_->scheduleDragPreview();
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendusPendantGeste.load() > 0; }))
+        << "the render of the newest settings starts beside the older preview";
+    moteur_.delaiMs = 0;
+    ASSERT_TRUE(attendreRendu([&] {
+        return calme() && vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee;
+    }));
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140);
+}
+
 TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefore) {
     ouvrir(photo("a.dng"), 2400, 1600);
     vue_->scheduleRender();
