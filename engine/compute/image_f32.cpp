@@ -128,10 +128,17 @@ ImageF32::ImageF32(const ImageF32& other)
     : width(other.width), height(other.height), data(copieSansZeros(other.data)) {}
 
 ImageF32& ImageF32::operator=(const ImageF32& other) {
-    if (this != &other) {
+    if (this == &other) return *this;
+    if (!data.empty() && data.size() == other.data.size()) {
+        // Same sample count: copied into the block already held, with no
+        // mapping, clearing or page faults (a resumed render each step).
+        std::copy(other.data.begin(), other.data.end(), data.begin());
+    } else {
         ImageF32 copy(other);  // a new block of exactly the source's size
         *this = std::move(copy);
     }
+    width = other.width;
+    height = other.height;
     return *this;
 }
 

@@ -142,8 +142,10 @@ void DevelopView::reinitialiserEtatPhoto() {
     }
     rendus_->etatGeste().dragSource.reset();
     rendus_->etatGeste().basePremierNiveau.reset();
+    rendus_->etatGeste().basesEchelons.clear();
     rendus_->etatGeste().cacheRendu.reset();
     rendus_->geste().oublierRejeu();
+    rendus_->etatGeste().renduApresApercu = false;
     toile_.oublierMiniatures();
     toile_.oublierTuile();
     rendus_->maitre().image.reset();

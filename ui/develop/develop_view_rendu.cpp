@@ -16,6 +16,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
+#include "ui/develop/etat_geste.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -71,6 +72,17 @@ void DevelopView::scheduleRender() {
 
 void DevelopView::startRender() {
     if (!rendus_->base()) return;
+    // A reduced preview of the newest request is on its way: the half-size
+    // render follows it instead of halving its cores, and one still busy
+    // with older settings stops now.
+    EtatGeste& geste = rendus_->etatGeste();
+    if (geste.apercuReduitEnVol && rendus_->gesteEnCours() && geste.revision == rendus_->revisions().demandee) {
+        geste.renduApresApercu = true;
+        if (rendus_->apercu().enCours() && rendus_->revisions().enCours < rendus_->revisions().demandee)
+            rendus_->apercu().interrompre();
+        return;
+    }
+    geste.renduApresApercu = false;
     // One render at a time: a request meanwhile stops it and follows it.
     if (rendus_->apercu().differer(true)) return;
     rendus_->tamponApercu = rendus_->tampon(ressourcesLiees());

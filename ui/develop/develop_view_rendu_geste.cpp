@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -206,6 +207,7 @@ void DevelopView::startDragPreview() {
             e.iso = iso;
             e.resultatFidele = affinerMaintenant || pareil;
             e.moteur = moteur;
+            geste.apercuReduitEnVol = false;
             // Only the exact refinement gets a cancel flag.
             rendus_->geste().lancer(
                 [e = std::move(e)](const CancelToken* jeton) {
@@ -221,6 +223,7 @@ void DevelopView::startDragPreview() {
     if (!rendu::designe(geste.sourceBases, rendus_->base())) {
         geste.dragSource.reset();
         geste.basePremierNiveau.reset();
+        geste.basesEchelons.clear();
         geste.sourceBases = rendus_->base();
     }
     geste.echelle.viser(plafondGestePx(s.geometry));
@@ -231,6 +234,9 @@ void DevelopView::startDragPreview() {
         prete = geste.dragSource;
     else if (geste.basePremierNiveau && grandCoteGeste(*geste.basePremierNiveau) == cible)
         prete = geste.basePremierNiveau;
+    else
+        for (const std::shared_ptr<ImageBuffer>& b : geste.basesEchelons)
+            if (grandCoteGeste(*b) == cible) prete = b;
     const int quarts = ((s.geometry.quarterTurns % 4) + 4) % 4;
     if (!prete && geste.dragSource && geste.quartsTour >= 0 && quarts != geste.quartsTour) prete = geste.dragSource;
     geste.quartsTour = quarts;
@@ -238,6 +244,11 @@ void DevelopView::startDragPreview() {
     geste.baseEnCours = prete.get();
     geste.sourceEnCours = rendus_->base();
     DragPreviewResult m = modele;
+    // A half-size render still busy with older settings would only halve
+    // this preview's cores: a newer request already follows it.
+    if (rendus_->apercu().enCours() && rendus_->revisions().enCours < modele.revision && !rendus_->image().isNull())
+        rendus_->apercu().interrompre();
+    geste.apercuReduitEnVol = true;
     rendus_->geste().lancer(
         [prete, base = rendus_->base(), cible, pp, m, cache = geste.cacheRendu,
          moteur](const CancelToken*) -> DragPreviewResult {
@@ -264,6 +275,7 @@ void DevelopView::startDragPreview() {
 
 void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
     EtatGeste& geste = rendus_->etatGeste();
+    geste.apercuReduitEnVol = false;
     const bool actuel = r.photoGen == session_.photoGen() && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {
@@ -288,6 +300,15 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
             const bool baseInchangee = rendus_->base() && rendu::designe(geste.sourceEnCours, rendus_->base());
             if (r.nouvelleBaseReduite && baseInchangee) {
                 geste.dragSource = r.nouvelleBaseReduite;
+                // Kept while its long side is a rung of the ladder, one per rung.
+                const int cote = grandCoteGeste(*r.nouvelleBaseReduite);
+                const std::vector<int>& niveaux = geste.echelle.niveaux;
+                std::erase_if(geste.basesEchelons, [&](const std::shared_ptr<ImageBuffer>& b) {
+                    const int c = grandCoteGeste(*b);
+                    return c == cote || std::find(niveaux.begin(), niveaux.end(), c) == niveaux.end();
+                });
+                if (std::find(niveaux.begin(), niveaux.end(), cote) != niveaux.end())
+                    geste.basesEchelons.push_back(r.nouvelleBaseReduite);
                 if (!geste.echelle.niveaux.empty() &&
                     grandCoteGeste(*r.nouvelleBaseReduite) ==
                         std::min(grandCoteGeste(*rendus_->base()), geste.echelle.niveaux.front()))
@@ -326,6 +347,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
         geste.affinageDemande = true;
         startDragPreview();
     }
+    if (geste.renduApresApercu && !geste.apercuReduitEnVol) startRender();
 }
 
 void DevelopView::prechaufferApercuRapide() {

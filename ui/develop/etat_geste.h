@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
@@ -27,6 +28,9 @@ struct EtatGeste {
     std::shared_ptr<ImageBuffer> dragSource;
     std::shared_ptr<ImageBuffer> basePremierNiveau;
     std::weak_ptr<ImageBuffer> sourceBases;
+    // One reduced base per rung of the ladder, so that each gesture walking
+    // down finds the bases the previous ones built.
+    std::vector<std::shared_ptr<ImageBuffer>> basesEchelons;
     // The running preview's half-size base and reduced base, the previous
     // preview's reduced base, and their identities (rendu::identiteImage).
     std::weak_ptr<ImageBuffer> sourceEnCours;
@@ -41,6 +45,10 @@ struct EtatGeste {
     quint64 revision = 0;
     bool affinageDemande = false;
     quint64 revisionAffinage = 0;
+    // A reduced preview is running; the half-size render that came due
+    // meanwhile waits for it, so that the two never share the cores.
+    bool apercuReduitEnVol = false;
+    bool renduApresApercu = false;
     // Render caches of the previews and plain tiles, and of the refinements.
     std::shared_ptr<engine::RenderCache> cacheRendu;
     std::shared_ptr<engine::RenderCache> cacheRenduAffinage;

@@ -86,7 +86,7 @@ TEST(ImageF32, NewImageIsZeroFilledAndPageAligned) {
     EXPECT_THROW(ImageF32(-1, 2), std::length_error);
 }
 
-TEST(ImageF32, CopyTakesANewExactBlockAndMoveEmptiesTheSource) {
+TEST(ImageF32, CopyReusesABlockOfTheSameSizeAndMoveEmptiesTheSource) {
     ImageF32 a(4, 3);
     for (std::size_t i = 0; i < a.data.size(); ++i) a.data[i] = static_cast<float>(i) * 0.5f;
     a.data.reserve(a.data.size() * 4);  // capacity beyond the samples is not copied
@@ -102,6 +102,18 @@ TEST(ImageF32, CopyTakesANewExactBlockAndMoveEmptiesTheSource) {
     c = a;
     EXPECT_EQ(c.data, a.data);
     EXPECT_EQ(c.width, 4);
+    EXPECT_EQ(c.data.capacity(), a.data.size()) << "another size takes a block of exactly the source's";
+
+    // The same sample count is copied into the block already held, whatever
+    // the shape; the samples and the shape are the source's exactly.
+    ImageF32 f(6, 2);
+    for (float& v : f.data) v = -7.0f;
+    const float* tenu = f.data.data();
+    f = a;
+    EXPECT_EQ(f.data.data(), tenu);
+    EXPECT_EQ(f.data, a.data);
+    EXPECT_EQ(f.width, 4);
+    EXPECT_EQ(f.height, 3);
 
     const float* block = a.data.data();
     ImageF32 d(std::move(a));

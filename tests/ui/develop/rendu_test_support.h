@@ -63,9 +63,11 @@ struct MoteurTest {
     std::atomic<int> delaiMs{0}, delaiDecodeMs{0};
     std::atomic<int> enCours{0}, maxEnCours{0};
     std::atomic<int> gestesEnCours{0}, maxGestesEnCours{0};  // reduced previews and tiles
+    std::atomic<int> rendusPendantGeste{0};  // half-size renders begun while a reduced preview ran
     std::mutex verrou;
     std::string erreur;                           // under verrou
     std::vector<vantorel::engine::DevelopParams> reglagesVus;  // under verrou
+    std::vector<std::pair<int, const void*>> basesGestes;      // under verrou: width and pixels of each reduced preview's base
     std::vector<vantorel::rendu::CleDematricage> dematricagesVus;   // under verrou
     std::function<void()> pendantDecode;          // under verrou; run inside each decode
     std::function<std::string()> pendantApercu;   // under verrou; the quick preview's error
@@ -113,11 +115,13 @@ struct MoteurTest {
         m->rendre = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
                            const vantorel::CancelToken* c, float) {
             ++rendus;
+            if (gestesEnCours.load() > 0) ++rendusPendantGeste;
             return rendre(b, p, c);
         };
         m->rendreHdr = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p, float,
                               const vantorel::CancelToken* c, float) {
             ++rendusHdr;
+            if (gestesEnCours.load() > 0) ++rendusPendantGeste;
             const vantorel::engine::RenderOutput o = rendre(b, p, c);
             vantorel::engine::RenderOutputHdr h;
             h.width = o.width;
@@ -131,6 +135,10 @@ struct MoteurTest {
         m->rendreCache = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
                                 vantorel::engine::RenderCache&, uint64_t, float) {
             ++rendusCache;
+            {
+                std::lock_guard<std::mutex> l(verrou);
+                basesGestes.emplace_back(b.width, static_cast<const void*>(b.pixels.data()));
+            }
             const int n = ++gestesEnCours;
             for (int m = maxGestesEnCours.load(); n > m && !maxGestesEnCours.compare_exchange_weak(m, n);) {
             }

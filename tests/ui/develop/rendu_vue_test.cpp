@@ -14,6 +14,7 @@
 #include "ui/tasks/taches.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/etat_geste.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
@@ -187,6 +188,107 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
     EXPECT_LE(moteur_.rendusCache.load(), 8);
     EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last step is on screen";
     EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
+}
+
+// Steps that each wait for their preview, as a slow drag does: the
+// half-size render that comes due meanwhile follows the preview instead of
+// sharing its cores, and the next step's preview stops it.
+TEST_F(RenduVue, TheHalfSizeRenderWaitsForTheReducedPreviewAndTheNextPreviewStopsIt) {
+    ouvrir(photo("a.dng"));
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    const int avant = moteur_.rendus.load();
+    // Longer than the render delay: the delay ends while each preview runs.
+    moteur_.delaiMs = 250;
+    engine::DevelopParams p = vue_->session().params();
+    const int etapes = 3;
+    for (int i = 1; i <= etapes; ++i) {
+        p.exposure = double(i) / etapes;
+        vue_->session().params() = p;
+        vue_->scheduleRender();
+        vue_->scheduleDragPreview();
+        ASSERT_TRUE(attendreRendu([&] {
+            return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee;
+        })) << "step " << i;
+        if (i < etapes) {
+            ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }))
+                << "the half-size render of step " << i << " follows its preview";
+        }
+    }
+    ASSERT_TRUE(attendreRendu([&] {
+        return calme() && vue_->scheduler().revisions().rendue == vue_->scheduler().revisions().demandee;
+    }));
+    EXPECT_EQ(moteur_.rendusPendantGeste.load(), 0) << "no half-size render began beside a reduced preview";
+    EXPECT_GE(moteur_.annules.load(), etapes - 1) << "each step's preview stopped the render of the step before";
+    EXPECT_GE(moteur_.rendus.load() - avant, etapes);
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last settings, refined, are on screen";
+}
+
+// Slow frames walk the ladder down; the next gesture, back at the top after
+// a pause, walks down onto the bases the first one built.
+// A reduced preview of older settings (the one warming the bases after a
+// render) holds back no render of newer ones.
+TEST_F(RenduVue, AReducedPreviewOfOlderSettingsDoesNotHoldBackTheHalfSizeRender) {
+    ouvrir(photo("a.dng"));
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    moteur_.delaiMs = 1500;
+    engine::DevelopParams p = vue_->session().params();
+    p.exposure = 0.5;
+    vue_->session().params() = p;
+    vue_->scheduleRender();
+    vue_->scheduleDragPreview();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().gesteEnCours() && moteur_.gestesEnCours.load() > 0; }));
+    p.exposure = 1.0;
+    vue_->session().params() = p;
+    vue_->scheduleRender();
+    vue_->scheduleDragPreview();
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendusPendantGeste.load() > 0; }))
+        << "the render of the newest settings starts beside the older preview";
+    moteur_.delaiMs = 0;
+    ASSERT_TRUE(attendreRendu([&] {
+        return calme() && vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee;
+    }));
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140);
+}
+
+TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefore) {
+    ouvrir(photo("a.dng"), 2400, 1600);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    moteur_.delaiMs = 60;  // over the 40 ms budget of a frame
+    engine::DevelopParams p = vue_->session().params();
+    const auto derniereLargeur = [&] {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        return moteur_.basesGestes.empty() ? 0 : moteur_.basesGestes.back().first;
+    };
+    const auto geste = [&](int jusqua) {
+        for (int i = 0; i < 12 && derniereLargeur() != jusqua; ++i) {
+            p.exposure += 0.05;
+            vue_->session().params() = p;
+            vue_->scheduleRender();
+            vue_->scheduleDragPreview();
+            if (!attendreRendu([&] { return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee; }))
+                return false;
+        }
+        return derniereLargeur() == jusqua;
+    };
+    ASSERT_TRUE(geste(1080)) << "the first gesture walks down to the last rung";
+    std::shared_ptr<ImageBuffer> garde;
+    for (const auto& b : vue_->scheduler().etatGeste().basesEchelons)
+        if (b->width == 1440) garde = b;
+    ASSERT_TRUE(garde) << "the 1440-pixel rung's base is kept";
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    QTest::qWait(400);  // a pause: the next gesture starts at the top
+    {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        moteur_.basesGestes.clear();
+    }
+    ASSERT_TRUE(geste(1440));
+    std::lock_guard<std::mutex> l(moteur_.verrou);
+    EXPECT_EQ(moteur_.basesGestes.front().first, 1920) << "back at the top";
+    EXPECT_EQ(moteur_.basesGestes.back().second, static_cast<const void*>(garde->pixels.data()))
+        << "the second gesture renders the base the first one built";
 }
 
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {

@@ -1,0 +1,89 @@
+// The engine's part of a drag step alone: the reduced preview of a 24 MP
+// DNG (ARL_DNG_24MP, from make-dng) rendered with the settings the catalogue
+// gives an unedited photo, resumed from the cache as each step of an
+// "Exposition" drag resumes it. Argument: the preview's long side (the
+// ladder's rungs for a 2560-pixel view). Counters: wall and whole-process CPU
+// per render; with ARL_TIMING=1 the engine prints each stage's time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "engine/proxy/develop_loading.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/reglages_effectifs.h"
+#include "engine/render/render_cache.h"
+
+namespace {
+
+using namespace vantorel;
+
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double murMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double centile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void BM_ApercuReduitReprisDuCache(benchmark::State& state) {
+    const char* dng = std::getenv("ARL_DNG_24MP");
+    if (dng == nullptr || *dng == '\0') {
+        state.SkipWithError("ARL_DNG_24MP is not set");
+        return;
+    }
+    std::string erreur;
+    std::optional<ImageBuffer> demi = loadLinearForDevelop(dng, true, &erreur, DecodeOptions::Auto, false, nullptr);
+    if (!demi) {
+        state.SkipWithError(("decode failed: " + erreur).c_str());
+        return;
+    }
+    PhotoRecord photo;
+    photo.file_path = dng;
+    photo.file_name = "synth24.dng";
+    photo.develop_params = "{}";
+    engine::DevelopParams p = engine::dragPreviewParams(reglagesEffectifsVierges(photo, nullptr).params);
+    const ImageBuffer base = engine::reduireAuGrandCote(*demi, int(state.range(0)));
+    engine::RenderCache cache;
+    // The first render fills the cache, as the first step of a drag does.
+    if (!engine::renderCached(base, p, cache, 1, nullptr, 0.0f, nullptr, nullptr).error.empty()) {
+        state.SkipWithError("render refused");
+        return;
+    }
+    std::vector<double> mur, cpu;
+    for (auto _ : state) {
+        p.exposure += 0.01;
+        const double c0 = cpuMs(), m0 = murMs();
+        const engine::RenderOutput o = engine::renderCached(base, p, cache, 1, nullptr, 0.0f, nullptr, nullptr);
+        mur.push_back(murMs() - m0);
+        cpu.push_back(cpuMs() - c0);
+        benchmark::DoNotOptimize(o.rgb.data());
+    }
+    state.counters["largeur"] = base.width;
+    state.counters["hauteur"] = base.height;
+    state.counters["mur_p50_ms"] = centile(mur, 0.5);
+    state.counters["mur_p95_ms"] = centile(mur, 0.95);
+    state.counters["cpu_p50_ms"] = centile(cpu, 0.5);
+    state.counters["reprises"] = double(cache.succes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ApercuReduitReprisDuCache)->Arg(1961)->Arg(1440)->Arg(1080)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
