@@ -81,6 +81,7 @@ struct ComposanteDefaut;
 class DesignationDetourage;
 struct EtatMasquesIA;
 struct EtatModelesIA;
+struct EtatScene;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -1470,6 +1471,36 @@ private:
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
     mutable std::unique_ptr<EtatMasquesIA> masquesIA_;
     mutable std::unique_ptr<EtatModelesIA> modelesIA_;
+
+    // ==== Landscape section of the edit page: sliders and scene analysis,
+    // described masks and people masks (develop_view_paysage_section.cpp,
+    // develop_view_decrire.cpp)
+public:
+    EtatScene& etatScene() const;
+    void modifierPaysage(bool commit);
+    bool modeleScenePresent() const;
+    void lancerAnalyseScene();
+    void annulerAnalyseScene();
+    void onAnalyseScenePrete();
+    bool analyseSceneEnCours() const;
+    void construireRangeeDecrire(QWidget* parent, QBoxLayout* layout);
+    void majEtatDecrire();
+    void lancerMasqueDecrit(const QString& texte);
+    void lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic, double x,
+                                double y, const QString& texte);
+    void onMasqueDecritPret();
+    void annulerMasqueDecrit();
+    void poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster);
+    bool masqueDecritEnCours() const;
+    QString etatDecrirePourTest() const;
+    void lancerMasquePersonnes(bool auClic);
+    void clicPointagePersonne(double x, double y);
+    bool filtrerEvenementPointagePersonne(QEvent* event);
+    void desarmerPointagePersonne();
+
+private:
+    void curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse);
+    mutable std::unique_ptr<EtatScene> scene_;
 };
 
 }  // namespace vantorel
