@@ -1497,6 +1497,10 @@ public:
     void clicPointagePersonne(double x, double y);
     bool filtrerEvenementPointagePersonne(QEvent* event);
     void desarmerPointagePersonne();
+    // The masks page's analyses: the face, landscape and depth sections moved
+    // there and the "Profondeur" and "Visage" buttons.
+    void rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);
+    void ouvrirAnalyseMasque(const QString& idSection, bool profondeur);
 
 private:
     void curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QBoxLayout>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -292,9 +294,9 @@ TEST_F(PaysageSection, AFailureDoesNotRestartOnThePhotoACancelDoes) {
     EXPECT_TRUE(params().paysage.masqueCiel.weights.empty());
     EXPECT_EQ(etapes("Paysage · analyse de la scène"), 0);
     EXPECT_TRUE(w("paysageArreter")->isEnabled());
-    fabrique.panoptique->retenir = false;
     glisser("paysageCiel", 20, false);
     EXPECT_TRUE(vue->analyseSceneEnCours());  // the next raise starts again
+    fabrique.panoptique->retenir = false;
     ASSERT_TRUE(analyseFinie());
     EXPECT_TRUE(params().paysage.analyse);
     EXPECT_EQ(params().paysage.ciel, 20);
@@ -486,6 +488,56 @@ TEST_F(PaysageSection, WithoutThePointSelectionThePersonKeepsTheModelsEdges) {
                                                          "(160 Mo)."));
     presser(ecran(0.2, 0.7));
     EXPECT_FALSE(vue->masqueDecritEnCours());
+}
+
+// ---- The analyses reached from the masks page
+
+TEST_F(PaysageSection, TheMasksPageHoldsTheAnalysisSectionsAndTheirButtons) {
+    ouvrir();
+    vue->onToolRailSelected(QStringLiteral("masks"));
+    QCoreApplication::processEvents();
+    QWidget* pageMasques = w("pageMasques");
+    ASSERT_NE(pageMasques, nullptr);
+    struct Cas {
+        const char* id;
+        const char* titre;
+    };
+    for (const Cas& k : {Cas{"edition-portrait", "Visage"}, Cas{"edition-paysage", "Paysage"},
+                         Cas{"edition-flou-objectif", "Profondeur"}}) {
+        auto* s = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QLatin1String(k.id)));
+        ASSERT_NE(s, nullptr) << k.id;
+        EXPECT_TRUE(pageMasques->isAncestorOf(s)) << k.id;
+        EXPECT_EQ(s->titre(), QString::fromUtf8(k.titre));
+        EXPECT_TRUE(s->isHidden()) << k.id;
+    }
+    EXPECT_TRUE(pageMasques->isAncestorOf(w("paysageSection")));
+    // The depth head sits just before the depth near row.
+    QWidget* tete = w("profondeurTete");
+    QWidget* proche = w("maskDepthNearRow");
+    ASSERT_NE(tete, nullptr);
+    ASSERT_NE(proche, nullptr);
+    EXPECT_EQ(tete->parentWidget(), proche->parentWidget());
+    auto* l = qobject_cast<QBoxLayout*>(proche->parentWidget()->layout());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->indexOf(tete) + 1, l->indexOf(proche));
+    // "Visage" opens its section and closes the creation area.
+    QWidget* rangee = w("maskAnalysesBoutons");
+    ASSERT_NE(rangee, nullptr);
+    EXPECT_EQ(rangee->parentWidget(), w("maskAssistees"));
+    w("maskCreation")->setProperty("creationDemandee", true);
+    w("maskCreation")->show();
+    w<QAbstractButton>("maskVisageBtn")->click();
+    auto* visage = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-portrait")));
+    EXPECT_FALSE(visage->isHidden());
+    EXPECT_TRUE(visage->isExpanded());
+    EXPECT_TRUE(w("maskCreation")->isHidden());
+    EXPECT_FALSE(w("maskCreation")->property("creationDemandee").toBool());
+    // "Profondeur" adds a depth mask (no depth model here: no estimate).
+    w<QAbstractButton>("maskProfondeurBtn")->click();
+    ASSERT_EQ(params().masks.size(), 1u);
+    EXPECT_EQ(params().masks[0].type, engine::LocalMask::Type::Depth);
+    EXPECT_FALSE(qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-flou-objectif")))
+                     ->isExpanded());
 }
 
 }  // namespace
