@@ -86,6 +86,7 @@ struct EtatDetourage;
 struct DetourageResult;
 struct EtatMasquesIA;
 struct EtatModelesIA;
+struct EtatScene;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -1532,6 +1533,40 @@ private:
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
     mutable std::unique_ptr<EtatMasquesIA> masquesIA_;
     mutable std::unique_ptr<EtatModelesIA> modelesIA_;
+
+    // ==== Landscape section of the edit page: sliders and scene analysis,
+    // described masks and people masks (develop_view_paysage_section.cpp,
+    // develop_view_decrire.cpp)
+public:
+    EtatScene& etatScene() const;
+    void modifierPaysage(bool commit);
+    bool modeleScenePresent() const;
+    void lancerAnalyseScene();
+    void annulerAnalyseScene();
+    void onAnalyseScenePrete();
+    bool analyseSceneEnCours() const;
+    void construireRangeeDecrire(QWidget* parent, QBoxLayout* layout);
+    void majEtatDecrire();
+    void lancerMasqueDecrit(const QString& texte);
+    void lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic, double x,
+                                double y, const QString& texte);
+    void onMasqueDecritPret();
+    void annulerMasqueDecrit();
+    void poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster);
+    bool masqueDecritEnCours() const;
+    QString etatDecrirePourTest() const;
+    void lancerMasquePersonnes(bool auClic);
+    void clicPointagePersonne(double x, double y);
+    bool filtrerEvenementPointagePersonne(QEvent* event);
+    void desarmerPointagePersonne();
+    // The masks page's analyses: the face, landscape and depth sections moved
+    // there and the "Profondeur" and "Visage" buttons.
+    void rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);
+    void ouvrirAnalyseMasque(const QString& idSection, bool profondeur);
+
+private:
+    void curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse);
+    mutable std::unique_ptr<EtatScene> scene_;
 };
 
 }  // namespace vantorel

@@ -64,7 +64,10 @@ engine::ops::RasterMaskData delimitationMasqueSemantique(const ai::MasqueSemanti
             break;
         }
     }
-    return engine::ops::rasterMaskPourDelimitation(p.data.data(), p.width, p.height, cote, 1.5);
+    // rasterMaskPourDelimitation(values, width, height, cote, 1.5) would
+    // measure the band at cote again: a size that qualified gives itself, the
+    // plane's own long side the plane's size either way.
+    return engine::ops::rasterMaskFromWeights(p.data.data(), p.width, p.height, cote);
 }
 
 QString DevelopView::libelleClasseTraduit(ai::ClasseSemantique classe) {

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -34,6 +35,7 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/develop_view_ia.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -881,9 +883,115 @@ QScrollArea* DevelopView::buildMasksPanel() {
     });
     connect(panneau, &MaskLayersPanel::expansionToggled, this, &DevelopView::noterRepliMasque);
 
+    rangerAnalysesDansMasques(page, lPage);
     lPage->addStretch(1);
     compacterCombos(page);
     return zonePage;
+}
+
+// ---- The AI analyses reached from the masks page
+
+void DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout) {
+    // The face, landscape and depth sections of the edit page move here
+    // under short titles, hidden until their tools or buttons show them.
+    struct Deplacee {
+        const char* id;
+        const char* titre;
+    };
+    static const Deplacee kDeplacees[] = {{"edition-portrait", QT_TR_NOOP("Visage")},
+                                          {"edition-paysage", QT_TR_NOOP("Paysage")},
+                                          {"edition-flou-objectif", QT_TR_NOOP("Profondeur")}};
+    const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
+    for (const Deplacee& d : kDeplacees) {
+        auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(QLatin1String(d.id)));
+        if (section == nullptr) continue;
+        if (QWidget* parent = section->parentWidget(); parent != nullptr && parent->layout() != nullptr)
+            parent->layout()->removeWidget(section);
+        section->setTitle(trVue(d.titre));
+        if (auto* contenu = section->findChild<QWidget*>(QStringLiteral("sectionContent-") + QLatin1String(d.id));
+            contenu != nullptr && contenu->layout() != nullptr)
+            contenu->layout()->setContentsMargins(8, 8, 8, 10);
+        section->setParent(page);
+        pageLayout->addWidget(section);
+        section->hide();
+    }
+    // The depth head goes just before the depth near row.
+    auto* tete = page->findChild<QWidget*>(QStringLiteral("profondeurTete"));
+    if (tete == nullptr) tete = findChild<QWidget*>(QStringLiteral("profondeurTete"));
+    auto* proche = page->findChild<QWidget*>(QStringLiteral("maskDepthNearRow"));
+    if (tete != nullptr && proche != nullptr && proche->parentWidget() != nullptr) {
+        QWidget* bloc = proche->parentWidget();
+        if (auto* l = qobject_cast<QBoxLayout*>(bloc->layout()); l != nullptr && l->indexOf(proche) >= 0) {
+            if (QWidget* ancien = tete->parentWidget(); ancien != nullptr && ancien->layout() != nullptr)
+                ancien->layout()->removeWidget(tete);
+            tete->setParent(bloc);
+            l->insertWidget(l->indexOf(proche), tete);
+            tete->hide();
+        }
+    }
+    // Two analysis buttons below the assisted rows.
+    auto* assistees = page->findChild<QWidget*>(QStringLiteral("maskAssistees"));
+    auto* lAssistees = assistees != nullptr ? qobject_cast<QVBoxLayout*>(assistees->layout()) : nullptr;
+    if (lAssistees == nullptr) return declarerZonesIA();
+    auto* rangee = new QWidget(assistees);
+    rangee->setObjectName(QStringLiteral("maskAnalysesBoutons"));
+    auto* lRangee = new QHBoxLayout(rangee);
+    lRangee->setContentsMargins(0, 0, 0, 0);
+    lRangee->setSpacing(8);
+    const auto ajouterBoutonAnalyseMasque = [this, rangee, lRangee](const QString& libelle, const char* nom,
+                                                                    ToolRail::Icon icone, const char* idSection,
+                                                                    const QString& infobulle, bool profondeur) {
+        auto* b = new BoutonCreationMasque(libelle, rangee);
+        b->setObjectName(QLatin1String(nom));
+        theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
+        b->setToolTip(infobulle);
+        b->setAccessibleName(libelle);
+        lRangee->addWidget(b, 1);
+        const QString id = QLatin1String(idSection);
+        connect(b, &QPushButton::clicked, this, [this, id, profondeur] { ouvrirAnalyseMasque(id, profondeur); });
+    };
+    ajouterBoutonAnalyseMasque(tr("Profondeur"), "maskProfondeurBtn", ToolRail::LensBlur, "edition-flou-objectif",
+                               tr("Calcule la carte de profondeur de la photo par un modèle local, puis ouvre ses "
+                                  "réglages."),
+                               true);
+    ajouterBoutonAnalyseMasque(tr("Visage"), "maskVisageBtn", ToolRail::Portrait, "edition-portrait",
+                               tr("Retouche du visage%1: peau, yeux, bouche, trouvés par un modèle local.")
+                                   .arg(theme::kNbsp),
+                               false);
+    lAssistees->addWidget(rangee);
+    declarerZonesIA();
+}
+
+void DevelopView::ouvrirAnalyseMasque(const QString& idSection, bool profondeur) {
+    auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(idSection));
+    if (section == nullptr) return;
+    if (auto* creation = findChild<QWidget*>(QStringLiteral("maskCreation"))) {
+        creation->setProperty("creationDemandee", false);
+        creation->hide();
+    }
+    if (profondeur) {
+        addMask(Type::Depth);
+        for (const char* nom : {"maskStandardSection", "maskEffetsSection", "edition-flou-objectif", "profondeur-flou",
+                                "profondeur-lumiere", "profondeur-atmosphere"})
+            if (auto* s = findChild<CollapsibleSection*>(QLatin1String(nom))) s->setExpanded(false);
+        section->setExpanded(false);
+        const auto& masks = session_.params().masks;
+        if (!masks.empty() && !masks.back().depth.map.empty()) return;
+        QPushButton* estimer = etatProfondeur().estimer;
+        if (estimer != nullptr && estimer->isEnabled() && estimer->text() == tr("Estimer la profondeur"))
+            estimer->click();
+        return;
+    }
+    section->show();
+    section->setExpanded(true);
+    for (QWidget* p = section->parentWidget(); p != nullptr; p = p->parentWidget())
+        if (auto* zone = qobject_cast<QScrollArea*>(p)) {
+            QPointer<QWidget> cible(section);
+            QTimer::singleShot(0, zone, [zone, cible] {
+                if (cible) zone->ensureWidgetVisible(cible, 0, 0);
+            });
+            return;
+        }
 }
 
 void DevelopView::majAideAtmosphereMasque(bool carteDisponible) {

@@ -99,11 +99,9 @@ QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
 }
 
 QWidget* DevelopView::construireSectionPortrait(QWidget* page) { return blocVide(page, "blocPortrait"); }
-QWidget* DevelopView::construireSectionPaysage(QWidget* page) { return blocVide(page, "blocPaysage"); }
 
 // The creative depth blocks add their state here; the depth view follows the map.
 void DevelopView::majEtatProfondeurCreative() { majVueProfondeur(); }
 void DevelopView::majEtatPortrait() {}
-void DevelopView::majEtatPaysage() {}
 
 }  // namespace vantorel

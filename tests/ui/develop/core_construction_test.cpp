@@ -51,9 +51,10 @@ TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
         EXPECT_EQ(a->shortcutContext(), Qt::WidgetWithChildrenShortcut) << a->text().toStdString();
         textes << a->text();
     }
-    EXPECT_EQ(textes, QStringList({"Édition standard", "Effets", "Annuler le réglage", "Rétablir le réglage",
-                                   "Zoom avant", "Zoom arrière", "Ajuster à la fenêtre", "Zoom 100 %",
-                                   "Carte de profondeur"}));
+    // (The depth view's action comes with the masks page, built first.)
+    EXPECT_EQ(textes, QStringList({"Carte de profondeur", "Édition standard", "Effets", "Annuler le réglage",
+                                   "Rétablir le réglage", "Zoom avant", "Zoom arrière", "Ajuster à la fenêtre",
+                                   "Zoom 100 %"}));
     // No timer runs after construction without the render diagnostics.
     for (QTimer* t : vue.findChildren<QTimer*>()) EXPECT_FALSE(t->isActive());
 }

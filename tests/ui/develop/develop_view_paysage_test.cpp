@@ -6,6 +6,8 @@
 
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_view_ia.h"
+#include "ai/masques_semantiques.h"
 
 namespace vantorel {
 namespace {
@@ -111,6 +113,38 @@ TEST(AnalyseScene, StopFailureAndMissingModel) {
     EXPECT_EQ(q.relief, engine::DevelopParams{}.relief);
     EXPECT_EQ(q.exposure, 0.7);
     EXPECT_EQ(q.heals.size(), 1u);
+}
+
+// The stored raster of a class mask against its definition: the first
+// size from 256 whose band widens at most 1.5 times, through the boundary
+// mask of that size; soft edges qualify early, hard ones keep the plane's.
+TEST(AnalyseScene, ClassRasterIsTheBoundaryMaskOfTheFirstFaithfulSize) {
+    for (double douceur : {40.0, 8.0, 0.2}) {
+        SCOPED_TRACE(douceur);
+        ai::MasqueSemantique m;
+        m.present = true;
+        m.masque = {1024, 683, 1, std::vector<float>(1024 * 683)};
+        for (int y = 0; y < 683; ++y)
+            for (int x = 0; x < 1024; ++x)
+                m.masque.data[std::size_t(y) * 1024 + x] =
+                    std::clamp(float((400 + 80 * std::sin(x / 60.0) - y) / douceur + 0.5), 0.f, 1.f);
+        const float* v = m.masque.data.data();
+        int cote = 1024;
+        for (int taille : {256, 384, 512, 768})
+            if (engine::ops::rasterMaskElargissementBande(v, 1024, 683, taille, 1.0f / 255) <= 1.5) {
+                cote = taille;
+                break;
+            }
+        const engine::ops::RasterMaskData attendu = engine::ops::rasterMaskPourDelimitation(v, 1024, 683, cote, 1.5);
+        const engine::ops::RasterMaskData r = delimitationMasqueSemantique(m);
+        EXPECT_EQ(r.width, attendu.width);
+        EXPECT_EQ(r.height, attendu.height);
+        EXPECT_EQ(r.weights, attendu.weights);
+        if (douceur == 40.0) EXPECT_EQ(r.width, 256);
+        if (douceur == 0.2) EXPECT_EQ(r.width, 1024);
+    }
+    ai::MasqueSemantique absent;
+    EXPECT_TRUE(delimitationMasqueSemantique(absent).weights.empty());
 }
 
 }  // namespace

@@ -51,12 +51,16 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
     EXPECT_EQ(vue->sectionWidget(QStringLiteral("edition-etalonnage"))->objectName(),
               QStringLiteral("section-edition-etalonnage"));
 
-    // The column: the effects tab's sections in its reserve, the two groups
+    // The column: the effects tab's sections in its reserve (the depth,
+    // face and landscape ones moved on to the masks page), the two groups
     // and the AI sections last.
     const QStringList colonne = vue->sectionIdsInOrder();
+    const QStringList versMasques = {"edition-flou-objectif", "edition-portrait", "edition-paysage"};
+    QWidget* pageMasques = vue->findChild<QWidget*>(QStringLiteral("pageMasques"));
     for (const QString& id : DevelopView::sectionsReserveesOngletIA()) {
         EXPECT_FALSE(colonne.contains(id)) << id.toStdString();
-        EXPECT_TRUE(pe().reserveIA->isAncestorOf(vue->sectionWidget(id))) << id.toStdString();
+        QWidget* attendu = versMasques.contains(id) ? pageMasques : pe().reserveIA;
+        EXPECT_TRUE(attendu->isAncestorOf(vue->sectionWidget(id))) << id.toStdString();
     }
     EXPECT_EQ(colonne.mid(colonne.size() - 2), QStringList({"edition-debruitage-ia", "edition-deflou"}));
     auto* avance = vue->findChild<CollapsibleSection*>(QStringLiteral("section-edition-avance"));

@@ -1,0 +1,594 @@
+// Described masks and people masks of the landscape section: the user types
+// what to select ("ciel, voiture…") or asks for the people, all at once or
+// the one under a click; the landscape model's panoptic analysis of the
+// photo (kept for later masks of the same photo) gives the union of the
+// named categories' instances, a clicked person being re-fitted to its edges
+// by the point selection, and the mask becomes an automatic-selection layer
+// in one history step.
+
+#include "ui/develop/develop_view.h"
+
+#include <QBoxLayout>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+#include "ai/descriptions.h"
+#include "ai/detoureur.h"
+#include "ai/masques_semantiques.h"
+#include "ai/model_store.h"
+#include "ai/reserve_modeles.h"
+#include "ai/segmenteur.h"
+#include "ai/segmenteur_semantique.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/render.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/develop/aides_ia.h"
+#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+QString trVue(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
+
+QString texteModeleAbsent() {
+    return trVue("Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le depuis le menu de "
+                 "ce bouton, une fois (160 Mo).");
+}
+
+QString unDecimal(double v) { return QLocale(QLocale::French).toString(v, 'f', 1); }
+
+// Hands each event of the view to the person pointing.
+class FiltrePointagePersonne final : public QObject {
+public:
+    FiltrePointagePersonne(std::function<bool(QEvent*)> f, QObject* parent) : QObject(parent), f_(std::move(f)) {}
+    ~FiltrePointagePersonne() override { f_ = nullptr; }
+    bool eventFilter(QObject*, QEvent* event) override { return f_ && f_(event); }
+
+private:
+    std::function<bool(QEvent*)> f_;
+};
+
+bool arrete(const TacheMasqueDecrit& t) { return t.arret && t.arret->demande(); }
+
+}  // namespace
+
+// ---- Task
+
+ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
+    ResultatDecrire r;
+    QElapsedTimer chrono;
+    chrono.start();
+    const auto phase = [&t](int p) {
+        if (t.phase) t.phase->store(p);
+    };
+    const auto duree = [&] { r.dureeMs = double(chrono.nsecsElapsed()) / 1e6; };
+    r.libelle = t.libelle;
+    r.segmenteur = t.segmenteur;
+    r.segmenteurSam = t.segmenteurSam;
+    if (!r.segmenteur) {
+        phase(10);
+        std::string message;
+        r.segmenteur = ai::ReserveModeles::instance()->paysage(ai::ModelStore(t.racineMagasin), &message, nullptr);
+        if (!r.segmenteur) {
+            r.erreur = QString::fromStdString(message);
+            return r;
+        }
+    }
+    if (arrete(t)) {
+        r.annulee = true;
+        return r;
+    }
+    phase(11);
+    if (!t.base) {
+        r.erreur = trVue("le rendu de la photo n'a pas pu être lu");
+        return r;
+    }
+    const ImageBuffer reduite = engine::makeDragPreviewBase(*t.base, 1024);
+    const auto rendu =
+        engine::render(reduite, t.reglages, nullptr, t.iso, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    if (arrete(t)) {
+        r.annulee = true;
+        return r;
+    }
+    if (!rendu.error.empty() || rendu.width < 1 || rendu.height < 1 ||
+        rendu.rgb.size() != std::size_t(rendu.width) * std::size_t(rendu.height) * 3) {
+        r.erreur = trVue("le rendu de la photo n'a pas pu être lu");
+        return r;
+    }
+    ai::PlanF32 plan{rendu.width, rendu.height, 3, std::vector<float>(rendu.rgb.size())};
+    for (std::size_t i = 0; i < rendu.rgb.size(); ++i) plan.data[i] = float(rendu.rgb[i]) / 255.0f;
+
+    if (t.analyse && t.analyse->instancesValides() && t.analyse->largeur == plan.width &&
+        t.analyse->hauteur == plan.height) {
+        r.analyse = t.analyse;
+        r.analyseReprise = true;
+    } else {
+        auto analyse = std::make_shared<ai::AnalyseSemantique>();
+        std::string message;
+        if (!r.segmenteur->analyser(plan, analyse.get(), t.arret.get(), t.phase.get(), &message)) {
+            if (message.empty())
+                r.annulee = true;
+            else
+                r.erreur = QString::fromStdString(message);
+            return r;
+        }
+        r.analyse = analyse;
+    }
+    if (arrete(t)) {
+        r.annulee = true;
+        return r;
+    }
+    phase(14);
+    const ai::AnalyseSemantique& a = *r.analyse;
+    const std::vector<int> candidats = ai::instancesDeCategories(a, t.categories);
+    r.instances = int(candidats.size());
+    ai::MasqueSemantique masque;
+    if (t.auClic) {
+        const int instance = ai::instanceSousLePoint(a, t.categories, t.x, t.y);
+        if (instance < 0) {
+            r.avis = candidats.empty()
+                         ? trVue("Aucune personne détectée dans cette photo.")
+                         : trVue("Aucune personne reconnue à cet endroit. Cliquez sur l'une des personnes de la "
+                                 "photo.");
+            duree();
+            return r;
+        }
+        if (!ai::masqueDInstance(a, instance, &masque)) {
+            r.erreur = trVue("l'analyse de la photo est inexploitable");
+            return r;
+        }
+        r.instances = 1;
+        double cx = 0, cy = 0;
+        if (masque.present && ai::centroideInstance(a, instance, &cx, &cy)) {
+            phase(12);
+            if (!r.segmenteurSam) {
+                std::string message;
+                r.segmenteurSam = ai::ReserveModeles::instance()->segmenteur(
+                    ai::ModelStore(ai::ModelStore::racineParDefaut()), &message, nullptr);
+                if (!r.segmenteurSam) r.erreurSam = QString::fromStdString(message);
+            }
+            if (r.segmenteurSam && !arrete(t)) {
+                std::string message;
+                const std::unique_ptr<ai::ImageEncodee> encodee = r.segmenteurSam->encoder(plan, &message);
+                if (!encodee) {
+                    r.erreurSam = QString::fromStdString(message);
+                } else {
+                    ai::PointDeSelection point;
+                    point.x = float(cx * plan.width);
+                    point.y = float(cy * plan.height);
+                    point.inclus = true;
+                    ai::MasqueSelection selection;
+                    if (!r.segmenteurSam->segmenter(*encodee, {point}, &selection, &message)) {
+                        r.erreurSam = QString::fromStdString(message);
+                    } else {
+                        const int bande = std::max(std::max(plan.width, plan.height) / 100, 2);
+                        ai::PlanF32 recale = ai::recalerInstanceParSam(masque.masque, selection.masque, bande);
+                        r.bordsRecales = recale.width != masque.masque.width ||
+                                         recale.height != masque.masque.height || recale.data != masque.masque.data;
+                        masque.masque = std::move(recale);
+                    }
+                }
+            }
+        }
+    } else if (!ai::masqueDeCategories(a, t.categories, &masque, {})) {
+        r.erreur = trVue("l'analyse de la photo est inexploitable");
+        return r;
+    }
+    if (arrete(t)) {
+        r.annulee = true;
+        return r;
+    }
+    if (!masque.present) {
+        r.avis = trVue("Rien ne correspond à « %1 » dans cette photo").arg(t.texte);
+        duree();
+        return r;
+    }
+    if (t.force > 0) {
+        phase(13);
+        if (!ai::affinerMasqueSemantique(plan, &masque.masque, t.force, t.arretAffinage.get())) {
+            r.annulee = true;
+            return r;
+        }
+    }
+    phase(14);
+    r.part = ai::partAuDessusDeMoitie(masque.masque);
+    r.masque = delimitationMasqueSemantique(masque);
+    duree();
+    return r;
+}
+
+QString texteMasqueDecrit(const ResultatDecrire& r) {
+    const QString nb = theme::kNbsp;
+    QString texte = r.analyseReprise
+                        ? trVue("%1%2: %3%2% de la photo, analyse déjà faite.").arg(r.libelle, nb, unDecimal(r.part * 100))
+                        : trVue("%1%2: %3%2% de la photo, en %4 s.")
+                              .arg(r.libelle, nb, unDecimal(r.part * 100), unDecimal(r.dureeMs / 1000));
+    if (r.instances > 1)
+        texte += QLatin1Char(' ') + trVue("%1 réunies.").arg(compteEtNom(r.instances, trVue("instance")));
+    if (r.bordsRecales) texte += QLatin1Char(' ') + trVue("Bords recalés par la sélection automatique.");
+    if (!r.erreurSam.isEmpty())
+        texte += QLatin1Char(' ') + trVue("Bords du modèle gardés tels quels%1: %2").arg(nb, r.erreurSam);
+    return texte;
+}
+
+QString texteMotsInconnus(const QString& texte) {
+    const ai::Description d = ai::interpreterDescription(texte.trimmed().toStdString());
+    if (d.inconnus.empty()) return {};
+    const QString nb = theme::kNbsp;
+    QStringList cites;
+    for (const std::string& m : d.inconnus) cites << QStringLiteral("« %1 »").arg(QString::fromStdString(m));
+    QString m = (cites.size() > 1 ? trVue("Mots inconnus%1: %2.") : trVue("Mot inconnu%1: %2."))
+                    .arg(nb, cites.join(QStringLiteral(", ")));
+    if (d.suggestions.empty()) {
+        m += QLatin1Char(' ') + trVue("Les mots reconnus sont ceux proposés par le champ.");
+    } else {
+        QStringList s;
+        for (const std::string& l : d.suggestions) s << QString::fromStdString(l);
+        m += QLatin1Char(' ') + trVue("Essayez%1: %2.").arg(nb, s.join(QStringLiteral(", ")));
+    }
+    return m;
+}
+
+// ---- The row
+
+void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
+    EtatScene& e = etatScene();
+    const QString nb = theme::kNbsp;
+    auto* rangee = new QWidget(parent);
+    rangee->setObjectName(QStringLiteral("paysageDecrireRangee"));
+    auto* lr = new QHBoxLayout(rangee);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->setSpacing(6);
+    e.champDecrire = new QLineEdit(rangee);
+    e.champDecrire->setObjectName(QStringLiteral("paysageDecrireChamp"));
+    e.champDecrire->setPlaceholderText(tr("Décrire%1: ciel, personnes, voiture, route…").arg(nb));
+    e.champDecrire->setClearButtonEnabled(true);
+    e.champDecrire->setMinimumHeight(22);
+    e.champDecrire->setToolTip(
+        tr("Tapez un ou plusieurs mots, en français ou en anglais, séparés par une virgule. Le modèle local des "
+           "éléments de la scène trouve ce qu'ils nomment%1; rien n'est inventé si la photo ne les contient pas. Un "
+           "mot hors de la liste est refusé avec les mots proches.")
+            .arg(nb));
+    lr->addWidget(e.champDecrire, 1);
+    e.arretDecrire = new QPushButton(tr("Annuler"), rangee);
+    e.arretDecrire->setObjectName(QStringLiteral("paysageDecrireArreter"));
+    e.arretDecrire->setProperty("arAnnuler", true);
+    e.arretDecrire->setMinimumHeight(22);
+    e.arretDecrire->setToolTip(tr("Interrompt le calcul du masque sans toucher à la photo."));
+    e.arretDecrire->hide();
+    connect(e.arretDecrire, &QPushButton::clicked, this, &DevelopView::annulerMasqueDecrit);
+    lr->addWidget(e.arretDecrire);
+
+    QStringList mots;
+    for (const std::string& m : ai::motsDuVocabulaire()) mots << QString::fromStdString(m);
+    auto* completeur = new QCompleter(mots, e.champDecrire);
+    completeur->setObjectName(QStringLiteral("paysageDecrireCompleteur"));
+    completeur->setCaseSensitivity(Qt::CaseInsensitive);
+    completeur->setFilterMode(Qt::MatchStartsWith);
+    e.champDecrire->setCompleter(completeur);
+    connect(e.champDecrire, &QLineEdit::returnPressed, this,
+            [this] { lancerMasqueDecrit(etatScene().champDecrire->text()); });
+
+    auto* boutons = new QWidget(parent);
+    boutons->setObjectName(QStringLiteral("paysageDecrireBoutons"));
+    auto* lb = new QHBoxLayout(boutons);
+    lb->setContentsMargins(0, 0, 0, 0);
+    lb->setSpacing(6);
+    e.creerDecrit = new QPushButton(tr("Créer le masque"), boutons);
+    e.creerDecrit->setObjectName(QStringLiteral("paysageDecrireBtn"));
+    e.creerDecrit->setMinimumHeight(22);
+    e.creerDecrit->setToolTip(tr("Crée un calque de masque à partir des mots tapés. Le premier calcul prend quelques "
+                                 "secondes, puis le masque se corrige au pinceau."));
+    connect(e.creerDecrit, &QPushButton::clicked, this,
+            [this] { lancerMasqueDecrit(etatScene().champDecrire->text()); });
+    lb->addWidget(e.creerDecrit, 1);
+    e.personnes = new QPushButton(tr("Personnes"), boutons);
+    e.personnes->setObjectName(QStringLiteral("paysagePersonnesBtn"));
+    e.personnes->setMinimumHeight(22);
+    e.personnes->setToolTip(tr("Masque des personnes de la photo, sans l'objet qu'elles tiennent%1: toutes à la "
+                               "fois, ou une seule que vous désignez d'un clic.")
+                                .arg(nb));
+    auto* menu = new QMenu(e.personnes);
+    menu->setToolTipsVisible(true);
+    QAction* toutes = menu->addAction(tr("Toutes les personnes"));
+    toutes->setObjectName(QStringLiteral("paysagePersonnesToutes"));
+    toutes->setToolTip(tr("Un seul masque pour toutes les personnes, sans ligne vide entre deux personnes côte à "
+                          "côte."));
+    connect(toutes, &QAction::triggered, this, [this] { lancerMasquePersonnes(false); });
+    QAction* uneSeule = menu->addAction(tr("Une personne, au clic"));
+    uneSeule->setObjectName(QStringLiteral("paysagePersonneAuClic"));
+    uneSeule->setToolTip(tr("Cliquez ensuite sur la personne à isoler%1; ses bords sont recalés par la sélection "
+                            "automatique, puis sur l'image.")
+                             .arg(nb));
+    connect(uneSeule, &QAction::triggered, this, [this] { lancerMasquePersonnes(true); });
+    e.personnes->setMenu(menu);
+    lb->addWidget(e.personnes, 1);
+
+    layout->addWidget(rangee);
+    layout->addWidget(boutons);
+    e.affinerDecrire = new SliderRow(tr("Affiner le bord"), 0, 100, 0, 1, parent);
+    e.affinerDecrire->setObjectName(QStringLiteral("paysageDecrireAffiner"));
+    e.affinerDecrire->setToolTip(tr("Recolle le contour du prochain masque créé ici aux arêtes de la photo (toits, "
+                                    "antennes, cheveux) par un filtre guidé sur l'image. À 0, le masque du modèle "
+                                    "est gardé tel quel."));
+    layout->addWidget(e.affinerDecrire);
+    e.etatDecrire = aidePaysage(QString(), parent);
+    e.etatDecrire->setObjectName(QStringLiteral("paysageDecrireEtat"));
+    e.etatDecrire->hide();
+    layout->addWidget(e.etatDecrire);
+    attacherRondEtat(e.arretDecrire, e.etatDecrire);
+
+    e.surveillantDecrire = new QFutureWatcher<ResultatDecrire>(this);
+    connect(e.surveillantDecrire, &QFutureWatcher<ResultatDecrire>::finished, this, &DevelopView::onMasqueDecritPret);
+    e.minuterieDecrire = new QTimer(this);
+    e.minuterieDecrire->setInterval(1000);
+    connect(e.minuterieDecrire, &QTimer::timeout, this, [this] {
+        ++etatScene().secondesDecrire;
+        majEtatDecrire();
+    });
+    if (e.filtrePersonne == nullptr) {
+        e.filtrePersonne =
+            new FiltrePointagePersonne([this](QEvent* ev) { return filtrerEvenementPointagePersonne(ev); }, this);
+        installEventFilter(e.filtrePersonne);
+    }
+    majEtatDecrire();
+}
+
+bool DevelopView::masqueDecritEnCours() const {
+    return scene_ && scene_->surveillantDecrire != nullptr && scene_->surveillantDecrire->isRunning();
+}
+
+QString DevelopView::etatDecrirePourTest() const {
+    return scene_ && scene_->etatDecrire != nullptr ? scene_->etatDecrire->text() : QString();
+}
+
+void DevelopView::majEtatDecrire() {
+    if (!scene_) return;
+    EtatScene& e = *scene_;
+    if (e.champDecrire == nullptr || e.creerDecrit == nullptr || e.personnes == nullptr || e.etatDecrire == nullptr)
+        return;
+    const bool enCours = masqueDecritEnCours();
+    const bool modele = modeleScenePresent();
+    const bool photo = session_.photo().has_value();
+    e.champDecrire->setEnabled(!enCours && photo);
+    e.creerDecrit->setEnabled(!enCours && photo && modele);
+    e.personnes->setEnabled(!enCours && photo && modele);
+    if (e.affinerDecrire != nullptr) e.affinerDecrire->setEnabled(photo);
+    e.arretDecrire->setVisible(enCours);
+    QString texte;
+    if (enCours) {
+        const int phase = e.phaseDecrire ? e.phaseDecrire->load() : 0;
+        QString etape;
+        switch (phase) {
+        case 1: etape = tr("préparation de l'image"); break;
+        case 2: etape = tr("analyse de la scène"); break;
+        case 3: etape = tr("lecture des régions"); break;
+        case 11: etape = tr("rendu de la photo"); break;
+        case 12: etape = tr("recalage des bords de la personne"); break;
+        case 13: etape = tr("affinage du contour"); break;
+        case 14: etape = tr("tracé du masque"); break;
+        default: break;
+        }
+        texte = e.arretDecrireTache && e.arretDecrireTache->demande()
+                    ? tr("Annulation en cours…")
+                    : texteAttenteModele(phase == 10, etape, tr("Calcul du masque"), e.secondesDecrire);
+    } else if (!e.messageDecrire.isEmpty() && e.generationMessageDecrire == session_.photoGen()) {
+        texte = e.messageDecrire;
+    } else if (photo && !modele) {
+        texte = tr("« Décrire » et « Personnes » demandent le modèle des éléments du paysage, installé par le bouton "
+                   "ci-dessus.");
+    }
+    e.etatDecrire->setText(texte);
+    e.etatDecrire->setVisible(!texte.isEmpty());
+}
+
+void DevelopView::lancerMasqueDecrit(const QString& texte) {
+    EtatScene& e = etatScene();
+    const QString rogne = texte.trimmed();
+    e.generationMessageDecrire = session_.photoGen();
+    if (!session_.photo()) {
+        e.messageDecrire = tr("Ouvrez d'abord une photo.");
+        return majEtatDecrire();
+    }
+    const ai::Description d = ai::interpreterDescription(rogne.toStdString());
+    const std::vector<int> categories = d.categories();
+    if (categories.empty() && d.inconnus.empty()) {
+        e.messageDecrire =
+            tr("Tapez un ou plusieurs mots, séparés par une virgule%1: ciel, personnes, voiture, route…")
+                .arg(theme::kNbsp);
+        return majEtatDecrire();
+    }
+    if (!d.inconnus.empty()) {
+        e.messageDecrire = texteMotsInconnus(rogne);
+        return majEtatDecrire();
+    }
+    lancerCalculSemantique(QString::fromStdString(d.libelle()), categories, false, 0, 0, rogne);
+}
+
+void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic,
+                                         double x, double y, const QString& texte) {
+    if (!session_.photo()) return;
+    EtatScene& e = etatScene();
+    e.generationMessageDecrire = session_.photoGen();
+    const auto refuser = [&](const QString& m) {
+        e.messageDecrire = m;
+        majEtatDecrire();
+    };
+    if (e.surveillantDecrire == nullptr) return;  // no row
+    if (masqueDecritEnCours()) return refuser(tr("Un masque est déjà en cours de calcul, attendez sa fin."));
+    if (!modeleScenePresent()) return refuser(texteModeleAbsent());
+    const std::shared_ptr<ImageBuffer> base = rendus_->base();
+    if (!base) return refuser(tr("Attendez le premier rendu de la photo, puis recommencez."));
+    e.generationLancementDecrire = session_.photoGen();
+    e.secondesDecrire = 0;
+    e.messageDecrire.clear();
+    e.arretDecrireTache = std::make_shared<ai::ArretSemantique>();
+    e.arretAffinageDecrire = std::make_shared<ai::ArretDetourage>();
+    e.phaseDecrire = std::make_shared<std::atomic<int>>(10);
+    e.minuterieDecrire->start();
+    TacheMasqueDecrit t;
+    t.base = base;
+    t.iso = session_.photo()->iso;
+    t.segmenteur = modelesIA().paysage;
+    t.segmenteurSam = modelesIA().segmenteur;
+    if (e.generationAnalyseDecrire == session_.photoGen()) t.analyse = e.analyseDecrire;
+    t.arret = e.arretDecrireTache;
+    t.arretAffinage = e.arretAffinageDecrire;
+    t.phase = e.phaseDecrire;
+    t.racineMagasin = racineMagasinPaysage();
+    t.reglages = reglagesPourAnalyseScene(session_.params());
+    t.force = e.affinerDecrire != nullptr ? int(std::lround(e.affinerDecrire->value())) : 0;
+    t.libelle = libelle;
+    t.categories = categories;
+    t.auClic = auClic;
+    t.x = x;
+    t.y = y;
+    t.texte = texte;
+    e.surveillantDecrire->setFuture(QtConcurrent::run([t = std::move(t)] { return executerMasqueDecrit(t); }));
+    majEtatDecrire();
+}
+
+void DevelopView::onMasqueDecritPret() {
+    EtatScene& e = etatScene();
+    e.minuterieDecrire->stop();
+    if (e.phaseDecrire) e.phaseDecrire->store(0);
+    const QFuture<ResultatDecrire> f = e.surveillantDecrire->future();
+    if (f.resultCount() < 1) return majEtatDecrire();
+    const ResultatDecrire r = f.result();
+    if (r.segmenteur && !modelesIA().paysage) modelesIA().paysage = r.segmenteur;
+    if (r.segmenteurSam && !modelesIA().segmenteur) modelesIA().segmenteur = r.segmenteurSam;
+    e.arretDecrire->setEnabled(true);
+    if (!session_.photo() || e.generationLancementDecrire != session_.photoGen()) return majEtatDecrire();
+    if (r.analyse) {
+        e.analyseDecrire = r.analyse;
+        e.generationAnalyseDecrire = e.generationLancementDecrire;
+    }
+    e.generationMessageDecrire = session_.photoGen();
+    QString texte;
+    if (r.annulee || (e.arretDecrireTache && e.arretDecrireTache->demande())) {
+        texte = tr("Calcul abandonné. La photo n'a pas été modifiée.");
+    } else if (!r.erreur.isEmpty()) {
+        texte = r.erreur;
+    } else if (!r.avis.isEmpty()) {
+        texte = r.avis;
+    } else if (r.masque.width < 1 || r.masque.height < 1 || r.masque.weights.empty()) {
+        texte = tr("Le masque n'a pas pu être enregistré ici.");
+    } else {
+        poserCalqueDecrit(r.libelle, r.masque);
+        texte = texteMasqueDecrit(r);
+    }
+    e.messageDecrire = texte;
+    majEtatDecrire();
+}
+
+void DevelopView::annulerMasqueDecrit() {
+    if (!masqueDecritEnCours()) return;
+    EtatScene& e = etatScene();
+    if (e.arretDecrireTache) e.arretDecrireTache->demander();
+    if (e.arretAffinageDecrire) e.arretAffinageDecrire->demande = true;
+    e.minuterieDecrire->stop();
+    e.arretDecrire->setEnabled(false);
+    e.etatDecrire->setText(tr("Annulation en cours…"));
+    e.etatDecrire->show();
+}
+
+void DevelopView::poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster) {
+    using engine::LocalMask;
+    LocalMask m;
+    m.name = libelle.toStdString();
+    m.type = LocalMask::Type::Raster;
+    LocalMask::Component c;
+    c.type = LocalMask::Type::Raster;
+    c.op = LocalMask::ComponentOp::Add;
+    c.raster = raster;
+    m.components.push_back(std::move(c));
+    auto& masks = session_.params().masks;
+    masks.push_back(std::move(m));
+    const int index = int(masks.size()) - 1;
+    masques_->selectionnerComposant(0);
+    masques_->selectionner(index);
+    masques_->poserModeActif(true);
+    correcteur_->poserActif(false);
+    deplierMasque(index);
+    reloadMaskList();
+    syncMaskControls();
+    scheduleRender();
+    onParamsCommitted(libelle);
+    pulseMaskField();
+}
+
+// ---- People
+
+void DevelopView::lancerMasquePersonnes(bool auClic) {
+    EtatScene& e = etatScene();
+    e.generationMessageDecrire = session_.photoGen();
+    if (!session_.photo()) {
+        e.messageDecrire = tr("Ouvrez d'abord une photo.");
+        return majEtatDecrire();
+    }
+    if (!auClic) return lancerCalculSemantique(tr("Personnes"), {1}, false, 0, 0, tr("personnes"));
+    if (!modeleScenePresent()) {
+        e.messageDecrire = texteModeleAbsent();
+    } else {
+        e.pointagePersonneArme = true;
+        setCursor(Qt::CrossCursor);
+        e.messageDecrire = tr("Cliquez sur la personne à isoler. Échap pour annuler.");
+    }
+    majEtatDecrire();
+}
+
+bool DevelopView::filtrerEvenementPointagePersonne(QEvent* event) {
+    if (!scene_ || !scene_->pointagePersonneArme || !session_.photo()) return false;
+    EtatScene& e = *scene_;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        desarmerPointagePersonne();
+        e.messageDecrire = tr("Désignation annulée. La photo n'a pas été modifiée.");
+        e.generationMessageDecrire = session_.photoGen();
+        majEtatDecrire();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QRect r = maskTargetRect();
+        const QPointF q = versRepereMasques(static_cast<QMouseEvent*>(event)->position());
+        if (!r.isEmpty() && r.contains(QPoint(int(std::lround(q.x())), int(std::lround(q.y()))))) {
+            clicPointagePersonne((q.x() - r.left()) / r.width(), (q.y() - r.top()) / r.height());
+            return true;
+        }
+    }
+    return false;
+}
+
+void DevelopView::clicPointagePersonne(double x, double y) {
+    desarmerPointagePersonne();
+    lancerCalculSemantique(tr("Personne"), {1}, true, x, y, tr("personne"));
+}
+
+void DevelopView::desarmerPointagePersonne() {
+    if (!scene_ || !scene_->pointagePersonneArme) return;
+    scene_->pointagePersonneArme = false;
+    curseurRepos();
+}
+
+}  // namespace vantorel

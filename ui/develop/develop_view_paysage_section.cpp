@@ -1,0 +1,318 @@
+// The landscape section of the edit page: sky density, vegetation vibrance
+// and golden-hour light, the scene analysis that the first two need (started
+// by the first raise of either, or from the Options menu), its status,
+// install button and cancel.
+
+#include "ui/develop/develop_view.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "ai/installation/model_installer.h"
+#include "ai/model_store.h"
+#include "ai/masques_semantiques.h"
+#include "ai/segmenteur_semantique.h"
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+QString trVue(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
+
+bool masqueNonVide(const engine::ops::RasterMaskData& m) {
+    return m.width >= 1 && m.height >= 1 && !m.weights.empty();
+}
+
+struct CurseurPaysage {
+    const char* nom;
+    const char* libelle;
+    const char* infobulle;
+    bool demandeAnalyse;
+};
+
+constexpr CurseurPaysage kCurseurs[3] = {
+    {"paysageCiel", QT_TRANSLATE_NOOP("vantorel::DevelopView", "Densité du ciel"),
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Densifie le ciel, ravive son bleu et récupère ses hautes lumières."),
+     true},
+    {"paysageVegetation", QT_TRANSLATE_NOOP("vantorel::DevelopView", "Vibrance de la végétation"),
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Ravive les verts et les jaunes du feuillage et son relief."), true},
+    {"paysageHeureDoree", QT_TRANSLATE_NOOP("vantorel::DevelopView", "Lumière d'heure dorée"),
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Pose une lumière chaude de fin de journée sur les tons clairs."),
+     false},
+};
+
+double& champPaysage(engine::DevelopParams::Paysage& p, int champ) {
+    return champ == 0 ? p.ciel : champ == 1 ? p.vegetation : p.heureDoree;
+}
+
+}  // namespace
+
+QLabel* aidePaysage(const QString& texte, QWidget* parent) {
+    auto* l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    theme::reappliquerApparence(l, [] { return hintStyleSheet(); });
+    return l;
+}
+
+EtatScene& DevelopView::etatScene() const {
+    if (!scene_) scene_ = std::make_unique<EtatScene>();
+    return *scene_;
+}
+
+bool DevelopView::modeleScenePresent() const {
+    return ai::ModelStore(racineMagasinPaysage()).present(ai::kModelePaysage);
+}
+
+bool DevelopView::analyseSceneEnCours() const {
+    return scene_ && scene_->surveillant != nullptr && scene_->surveillant->isRunning();
+}
+
+QWidget* DevelopView::construireSectionPaysage(QWidget* page) {
+    EtatScene& e = etatScene();
+    auto* section = new QWidget(page);
+    section->setObjectName(QStringLiteral("paysageSection"));
+    e.section = section;
+    auto* l = new QVBoxLayout(section);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+
+    auto* rangee = new QWidget(section);
+    auto* lr = new QHBoxLayout(rangee);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->setSpacing(6);
+    const auto bouton = [rangee, lr](const QString& texte, const char* nom, const QString& infobulle) {
+        auto* b = new QPushButton(texte, rangee);
+        b->setObjectName(QLatin1String(nom));
+        b->setMinimumHeight(22);
+        b->setToolTip(infobulle);
+        lr->addWidget(b);
+        return b;
+    };
+    e.options = bouton(tr("Options"), "paysageAnalyser", tr("Repère le ciel et la végétation de la photo, en local."));
+    auto* menu = new QMenu(e.options);
+    QAction* relancer = menu->addAction(tr("Relancer l’analyse"));
+    relancer->setObjectName(QStringLiteral("paysageRelancerAnalyse"));
+    connect(relancer, &QAction::triggered, this, &DevelopView::lancerAnalyseScene);
+    e.options->setMenu(menu);
+    e.arret = bouton(tr("Annuler"), "paysageArreter", tr("Interrompt l'analyse sans toucher à la photo."));
+    e.arret->setProperty("arAnnuler", true);
+    connect(e.arret, &QPushButton::clicked, this, &DevelopView::annulerAnalyseScene);
+    e.installer = bouton(tr("Installer le modèle (160 Mo)"), "paysageInstaller",
+                         tr("Télécharge une fois le modèle local de reconnaissance du paysage."));
+    connect(e.installer, &QPushButton::clicked, this, [this] {
+        installerModelePaysage();
+        EtatScene& s = etatScene();
+        ModelInstaller* installateur = masquesIA().paysageInstallateur;
+        if (installateur != nullptr && !s.finInstallationSuivie) {
+            s.finInstallationSuivie = true;
+            connect(installateur, &ModelInstaller::termine, this, [this] { majEtatPaysage(); });
+        }
+        majEtatPaysage();
+    });
+    lr->addStretch(1);
+    l->addWidget(rangee);
+
+    e.etat = aidePaysage(QString(), section);
+    e.etat->setObjectName(QStringLiteral("paysageEtat"));
+    e.etat->setToolTip(tr("Le premier réglage Ciel ou Végétation lance l’analyse sur cet ordinateur. Heure dorée "
+                          "fonctionne sans analyse."));
+    l->addWidget(e.etat);
+    attacherRondEtat(e.arret, e.etat);
+
+    for (int i = 0; i < 3; ++i) {
+        const CurseurPaysage& c = kCurseurs[i];
+        auto* s = new SliderRow(trVue(c.libelle), 0, 100, 0, 1, section);
+        s->setObjectName(QLatin1String(c.nom));
+        s->setToolTip(trVue(c.infobulle));
+        e.curseurs.append(s);
+        l->addWidget(s);
+        const bool demande = c.demandeAnalyse;
+        connect(s, &SliderRow::valueChanged, this, [this, i, demande](double v) { curseurPaysageBouge(v, i, demande); });
+        connect(s, &SliderRow::editingFinished, this, [this] { modifierPaysage(true); });
+    }
+
+    construireRangeeDecrire(section, l);
+
+    e.surveillant = new QFutureWatcher<vantorel::PaysageResult>(this);
+    connect(e.surveillant, &QFutureWatcher<vantorel::PaysageResult>::finished, this, &DevelopView::onAnalyseScenePrete);
+    e.minuterie = new QTimer(this);
+    e.minuterie->setInterval(1000);
+    connect(e.minuterie, &QTimer::timeout, this, [this] {
+        ++etatScene().secondes;
+        majEtatPaysage();
+    });
+    majEtatPaysage();
+    return section;
+}
+
+void DevelopView::curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse) {
+    if (synchronisationControles_ || !session_.photo()) return;
+    engine::DevelopParams::Paysage& p = session_.params().paysage;
+    champPaysage(p, champ) = valeur;
+    const EtatScene& e = etatScene();
+    if (valeur > 0 && demandeAnalyse && !p.analyse && !analyseSceneEnCours() &&
+        e.generationAnalyse != session_.photoGen())
+        lancerAnalyseScene();
+    if (!synchronisationControles_ && session_.photo()) {
+        onParamsEdited();
+        majEtatPaysage();
+    }
+}
+
+void DevelopView::modifierPaysage(bool commit) {
+    if (synchronisationControles_ || !session_.photo()) return;
+    onParamsEdited();
+    if (commit) onParamsCommitted(tr("Paysage"));
+    majEtatPaysage();
+}
+
+void DevelopView::lancerAnalyseScene() {
+    if (!session_.photo() || analyseSceneEnCours()) return;
+    EtatScene& e = etatScene();
+    if (e.surveillant == nullptr) return;  // no section
+    e.generationMessage = session_.photoGen();
+    e.message.clear();
+    if (!modeleScenePresent()) {
+        e.generationAnalyse = session_.photoGen();
+        majEtatPaysage();
+        return;
+    }
+    const std::shared_ptr<ImageBuffer> base = rendus_->base();
+    if (!base) {
+        e.message = tr("Attendez le premier rendu de la photo, puis analysez la scène.");
+        majEtatPaysage();
+        return;
+    }
+    e.secondes = 0;
+    e.arretAnalyse = std::make_shared<ai::ArretSemantique>();
+    e.minuterie->start();
+    TacheAnalyseScene tache;
+    tache.segmenteur = modelesIA().paysage;
+    tache.racineMagasin = racineMagasinPaysage();
+    tache.arret = e.arretAnalyse;
+    tache.base = base;
+    tache.reglages = reglagesPourAnalyseScene(session_.params());
+    tache.iso = session_.photo()->iso;
+    tache.delimitation = [](const ai::PlanF32& plan) {
+        ai::MasqueSemantique m;
+        m.present = true;
+        m.masque = plan;
+        return delimitationMasqueSemantique(m);
+    };
+    e.surveillant->setFuture(QtConcurrent::run([tache = std::move(tache)] { return executerAnalyseScene(tache); }));
+    majEtatPaysage();
+}
+
+void DevelopView::onAnalyseScenePrete() {
+    EtatScene& e = etatScene();
+    e.minuterie->stop();
+    e.arret->setEnabled(true);
+    const QFuture<vantorel::PaysageResult> f = e.surveillant->future();
+    if (f.resultCount() < 1) return majEtatPaysage();
+    const vantorel::PaysageResult r = f.result();
+    if (r.segmenteur && !modelesIA().paysage) modelesIA().paysage = r.segmenteur;
+    if (!session_.photo() || e.generationMessage != session_.photoGen()) {
+        e.message.clear();
+        return majEtatPaysage();
+    }
+    if (r.annulee || (e.arretAnalyse && e.arretAnalyse->demande())) {
+        e.message = tr("Analyse abandonnée. La photo n'a pas été modifiée.");
+        return majEtatPaysage();
+    }
+    if (!r.erreur.isEmpty()) {
+        e.generationAnalyse = session_.photoGen();
+        e.message = r.erreur;
+        return majEtatPaysage();
+    }
+    engine::DevelopParams::Paysage& p = session_.params().paysage;
+    engine::DevelopParams::Paysage nouveau = r.paysage;
+    nouveau.ciel = p.ciel;
+    nouveau.vegetation = p.vegetation;
+    nouveau.heureDoree = p.heureDoree;
+    nouveau.analyse = true;
+    p = std::move(nouveau);
+    e.message = texteSceneAnalysee(r);
+    onParamsEdited();
+    onParamsCommitted(tr("Paysage · analyse de la scène"));
+    majEtatPaysage();
+}
+
+void DevelopView::annulerAnalyseScene() {
+    if (!analyseSceneEnCours()) return;
+    EtatScene& e = etatScene();
+    if (e.arretAnalyse) e.arretAnalyse->demander();
+    e.minuterie->stop();
+    e.arret->setEnabled(false);
+    e.etat->setText(tr("Annulation en cours…"));
+}
+
+void DevelopView::majEtatPaysage() {
+    if (!scene_ || scene_->section == nullptr) return;
+    EtatScene& e = *scene_;
+    const bool enCours = analyseSceneEnCours();
+    const bool modele = modeleScenePresent();
+    const ModelInstaller* installateur = masquesIA().paysageInstallateur;
+    const bool installation = installateur != nullptr && installateur->enCours();
+    const bool photo = session_.photo().has_value();
+    const engine::DevelopParams::Paysage& p = session_.params().paysage;
+    {
+        const bool garde = synchronisationControles_;
+        synchronisationControles_ = true;
+        for (int i = 0; i < e.curseurs.size(); ++i) {
+            e.curseurs[i]->setValue(i == 0 ? p.ciel : i == 1 ? p.vegetation : p.heureDoree);
+            e.curseurs[i]->setEnabled(photo);
+        }
+        synchronisationControles_ = garde;
+    }
+    e.options->setVisible(modele);
+    e.options->setEnabled(!enCours && photo);
+    e.options->setText(tr("Options"));
+    e.arret->setVisible(enCours);
+    e.installer->setVisible(!modele);
+    e.installer->setEnabled(!installation);
+    e.installer->setText(installation ? tr("Installation en cours…")
+                                      : ModelInstaller::libelleInstallation(installateur,
+                                                                            tr("Installer le modèle (160 Mo)")));
+    e.installer->setToolTip(ModelInstaller::aideInstallation(
+        installateur, tr("Télécharge une fois le modèle local de reconnaissance du paysage.")));
+    const bool messageCourant = !e.message.isEmpty() && e.generationMessage == session_.photoGen();
+    QString texte;
+    if (enCours && e.arretAnalyse && e.arretAnalyse->demande()) {
+        texte = tr("Annulation en cours…");
+    } else if (enCours) {
+        texte = tr("Analyse de la scène… %1 s").arg(e.secondes);
+    } else if (messageCourant) {
+        texte = e.message;
+    } else if (p.analyse) {
+        texte = tr("Scène analysée%1: %2, %3.")
+                    .arg(theme::kNbsp, masqueNonVide(p.masqueCiel) ? tr("ciel") : tr("aucun ciel"),
+                         masqueNonVide(p.masqueVegetation) ? tr("végétation") : tr("aucune végétation"));
+    } else if (!modele) {
+        texte = tr("Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le depuis le menu de "
+                   "ce bouton, une fois (160 Mo).") +
+                QLatin1Char(' ') + tr("Heure dorée fonctionne sans lui.");
+    } else {
+        texte = tr("Scène non analysée");
+    }
+    e.etat->setText(texte);
+    if (!installation && !enCours && !modele && !p.analyse && !messageCourant)
+        ServiceInstallation::instance()->habiller(ai::kModelePaysage, e.etat, e.installer,
+                                                  [this] { majEtatPaysage(); });
+    majEtatDecrire();
+}
+
+}  // namespace vantorel
