@@ -892,6 +892,17 @@ QScrollArea* DevelopView::buildMasksPanel() {
 // ---- The AI analyses reached from the masks page
 
 void DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout) {
+    // "Sujet et fond": the background card with the cut-out section on top,
+    // hidden; the cut-out's own states show it.
+    {
+        auto* section = new CollapsibleSection(QStringLiteral("masque-sujet-fond"), tr("Sujet et fond"), page, false);
+        section->setObjectName(QStringLiteral("section-masque-sujet-fond"));
+        section->setHeaderToolTip(tr("Fond flouté ou uni derrière le sujet détouré."));
+        section->setContent(construireCarteFond());
+        declarerCarteDetourage();
+        pageLayout->addWidget(section);
+        section->hide();
+    }
     // The face, landscape and depth sections of the edit page move here
     // under short titles, hidden until their tools or buttons show them.
     struct Deplacee {

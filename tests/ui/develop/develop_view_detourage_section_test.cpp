@@ -26,6 +26,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/develop_view.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/preuve.h"
@@ -196,13 +197,17 @@ protected:
         return arl_dev::attendre([&] { return !vue->detourageEnCoursPourTest(); }) &&
                (QCoreApplication::processEvents(), true);
     }
-    // Puts the section into a background card, as the masks page's
-    // "Sujet et fond" section does, so that it shows.
+    // Shows the masks page's "Sujet et fond" section, whose background card
+    // holds the cut-out section.
     QWidget* carte() {
-        QWidget* k = vue->construireCarteFond();
-        vue->declarerCarteDetourage();
-        k->show();
-        return k;
+        auto* s = w<CollapsibleSection>("section-masque-sujet-fond");
+        EXPECT_NE(s, nullptr);
+        if (s == nullptr) return nullptr;
+        s->show();
+        s->setExpandedSansPersister(true);
+        s->poserContenuImmediatement();
+        QCoreApplication::processEvents();
+        return w("fondContenu");
     }
 
     FabriqueSection fabrique;
@@ -213,9 +218,10 @@ protected:
 
 TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
     ouvrir(false);
-    // In the creation area and idle: hidden; the text offers the model.
+    // On top of the background card, whose section is hidden; the text
+    // offers the model.
     ASSERT_NE(w("detourageSection"), nullptr);
-    EXPECT_EQ(w("detourageSection")->parentWidget()->objectName(), "maskCreation");
+    EXPECT_EQ(w("detourageSection")->parentWidget()->objectName(), "fondContenu");
     EXPECT_FALSE(montre("detourageSection"));
     const QString absent = "Le modèle de détourage n'est pas installé. Installez-le depuis le bouton «" + nb +
                            "Installer le modèle" + nb + "», une fois (164 Mo).";
