@@ -861,6 +861,11 @@ public:
     // running job; the page's poll.
     void construireApercusDynamiques();
     void sonderApercusDynamiques();
+    // ---- Crop frame on the canvas
+    // The draft's width over its height in pixels of the oriented image, 0
+    // when it has no height.
+    double rapportDuCadre() const;
+
     // Operations the pages are wired to, done by the tools that own them.
     void appliquerRapportAuCadre();
     void lancerUpright(int mode);

@@ -7,6 +7,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 
@@ -62,9 +62,7 @@ const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cibl
     return toile_.minifiee(image, cible);
 }
 
-QRect DevelopView::cadreRecadrage() const {
-    return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
-}
+QRect DevelopView::cadreRecadrage() const { return imageTargetRect(tailleRepereRecadrage()); }
 
 bool DevelopView::cadrePortrait() const {
     QSize s = rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size();
@@ -82,10 +80,6 @@ QRectF DevelopView::cropRectOnScreen() const {
     const auto& g = recadrage_->brouillon();
     return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
                   (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
-}
-
-QPoint DevelopView::decalageImageGlisser(const QRect&) const {
-    return QPoint();  // the image is never dragged under the crop frame here
 }
 
 QPoint DevelopView::decalageImagePourTest() const {
@@ -201,7 +195,7 @@ void DevelopView::peindreLegendeAvant(QPainter& p, const QRectF& rectImage) {
 void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     const theme::Jetons& j = theme::detail::gJetons;
     const bool classique = theme::detail::gTheme == 0;
-    const QRectF c = cropRectOnScreen();
+    const QRectF c = cropRectOnScreen().translated(decalageImageGlisser(cadreRecadrage()));
 
     QPainterPath voile;
     voile.setFillRule(Qt::OddEvenFill);
@@ -227,7 +221,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
             lignes.append(QLineF(c.left(), c.top() + f * c.height(), c.right(), c.top() + f * c.height()));
         }
     };
-    switch (QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt()) {
+    switch (pages_->choixSuperposition) {
     case 0: verticales({1.0 / 3.0, 2.0 / 3.0}); break;
     case 1: verticales({0.25, 0.5, 0.75}); break;
     case 2: verticales({0.382, 0.618}); break;
@@ -302,8 +296,10 @@ void DevelopView::paintEvent(QPaintEvent*) {
     if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !rendus_->image().isNull() && !avantApres_->image().isNull()) {
         paintBeforeAfterSplit(p, z);
     } else if (!zoome && !ecran.isNull()) {
-        // Fitted (crop mode always paints fitted).
-        const QRect r = toile::rectAjuste(ecran.size(), zoneLibre());
+        // Fitted (crop mode always paints fitted); an inside crop drag moves
+        // the image under the fixed frame.
+        const QPoint decalage = recadrage_->actif() ? decalageImageGlisser(cadreRecadrage()) : QPoint();
+        const QRect r = toile::rectAjuste(ecran.size(), zoneLibre()).translated(decalage);
         const QRect d = r;
         if (rendus_->revisions().rendue < rendus_->revisions().affichee) {
             p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
