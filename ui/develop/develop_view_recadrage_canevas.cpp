@@ -34,6 +34,24 @@ QPoint DevelopView::decalageImageGlisser(const QRect& cadre) const {
             int(std::lround((d.cropTop - g.cropTop) * cadre.height()))};
 }
 
+const QImage& DevelopView::imageVoilee(const QImage& image) const {
+    if (image.cacheKey() == cleImageVoilee_ && imageVoilee_.size() == image.size()) return imageVoilee_;
+    // Black at kVoileRecadrage / 255 over each pixel, as the veil's fill.
+    QImage sombre = image.convertToFormat(QImage::Format_RGB32);
+    const uint gain = 255 - kVoileRecadrage;
+    for (int y = 0; y < sombre.height(); ++y) {
+        auto* l = reinterpret_cast<QRgb*>(sombre.scanLine(y));
+        for (int x = 0; x < sombre.width(); ++x) {
+            const QRgb c = l[x];
+            l[x] = qRgb(int((qRed(c) * gain + 127) / 255), int((qGreen(c) * gain + 127) / 255),
+                        int((qBlue(c) * gain + 127) / 255));
+        }
+    }
+    imageVoilee_ = std::move(sombre);
+    cleImageVoilee_ = image.cacheKey();
+    return imageVoilee_;
+}
+
 double DevelopView::rapportDuCadre() const {
     const QSize repere = tailleRepereRecadrage();
     const Geometrie& g = recadrage_->brouillon();
