@@ -181,7 +181,10 @@ struct BancDng {
     std::unique_ptr<DevelopView> vue;
     bool pret = false;
 
-    BancDng() {
+    // `premiereVersion`: the first render version's settings; else none, as
+    // the catalogue gives a new photo (the current version, with the
+    // camera's rendering).
+    explicit BancDng(bool premiereVersion) {
         const std::string dng = cheminDng();
         if (dng.empty()) return;
         std::string erreur;
@@ -189,6 +192,7 @@ struct BancDng {
         PhotoRecord r;
         r.file_path = dng;
         r.iso = 100;
+        if (premiereVersion) r.develop_params = std::string(R"({"v":1,"tone":{"exposure":0.3}})");
         const auto id = catalogue->addPhoto(r, &erreur);
         vue = std::make_unique<DevelopView>();
         vue->resize(2560, 1440);
@@ -204,14 +208,18 @@ struct BancDng {
     }
 };
 
-BancDng& bancDng() {
-    static BancDng b;
-    return b;
+std::unique_ptr<BancDng> bancs[2];
+
+BancDng& bancDng(int premiereVersion = 0) {
+    auto& b = bancs[premiereVersion != 0 ? 1 : 0];
+    if (!b) b = std::make_unique<BancDng>(premiereVersion != 0);
+    return *b;
 }
 
 // A notch every 50 ms: the notch to its gesture preview on screen.
+// Argument 1: the first render version's settings; 0: none.
 void BM_CranMoletteVersApercu(benchmark::State& state) {
-    BancDng& b = bancDng();
+    BancDng& b = bancDng(int(state.range(0)));
     if (!b.pret) {
         state.SkipWithError("ARL_DNG_24MP is not set or did not open");
         return;
@@ -240,7 +248,7 @@ void BM_CranMoletteVersApercu(benchmark::State& state) {
     // The last notches' step, so that the next road starts from a stored angle.
     b.vue->poserRedressementMoletteEnAttente();
 }
-BENCHMARK(BM_CranMoletteVersApercu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_CranMoletteVersApercu)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // "Auto" on the crop page: the analysis render at 1600 px and the deskew,
 // from the click to the stored step.
@@ -326,6 +334,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     banc().vue.reset();
-    bancDng().vue.reset();
+    for (auto& b : bancs) b.reset();
     return 0;
 }
