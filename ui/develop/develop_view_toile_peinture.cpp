@@ -277,6 +277,21 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
         if (recadrage_->guideEnCreation()) p.drawLine(recadrage_->debutTrace(), recadrage_->finTrace());
         p.restore();
     }
+    // The straightening ruler being drawn: a dark halo under a light line.
+    if (recadrage_->regleEnTrace()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QLineF ligne(recadrage_->debutTrace(), recadrage_->finTrace());
+        p.setPen(QPen(QColor(0, 0, 0, 150), 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(ligne);
+        p.setPen(QPen(trait, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(ligne);
+        p.setPen(Qt::NoPen);
+        p.setBrush(trait);
+        p.drawEllipse(ligne.p1(), 3.5, 3.5);
+        p.drawEllipse(ligne.p2(), 3.5, 3.5);
+        p.restore();
+    }
     peindreLoupeGuide(p);
 }
 
