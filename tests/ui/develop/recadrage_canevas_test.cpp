@@ -274,6 +274,9 @@ TEST_F(RecadrageCanevas, TheRulerStraightensFromTheLineDrawn) {
     } cas[] = {
         {30, 200, -30}, {80, 200, 10}, {-100, 200, 10}, {170, 150, 10}, {-40, 150, 40}, {20, 7.5, NAN},
     };
+    QImage gris(3000, 2000, QImage::Format_RGB32);
+    gris.fill(qRgb(60, 60, 60));
+    vue->poserImagePourTest(gris, 0, 0);
     const QPointF centre = cadre.center();
     for (const auto& k : cas) {
         SCOPED_TRACE(k.angle);
@@ -284,7 +287,15 @@ TEST_F(RecadrageCanevas, TheRulerStraightensFromTheLineDrawn) {
         ASSERT_TRUE(outil().regleArmee());
         const double t = k.angle * std::numbers::pi / 180;
         const QPointF b = centre + QPointF(std::cos(t), std::sin(t)) * k.longueur;
-        glisser(centre, b);
+        glisser(centre, b, true);
+        // The line is drawn while it is traced.
+        const QImage ecran = vue->grab().toImage();
+        const QPoint milieu = ((centre + b) / 2 * ecran.devicePixelRatio()).toPoint();
+        int clair = 0;  // the lightest pixel around the line's middle, over a mid-grey image
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) clair = std::max(clair, qGray(ecran.pixel(milieu + QPoint(dx, dy))));
+        EXPECT_GT(clair, 150);
+        arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, b);
         EXPECT_FALSE(outil().regleArmee()) << "one line per arming";
         EXPECT_FALSE(pg().boutonRedresser->isChecked());
         if (std::isnan(k.correction)) {
