@@ -872,6 +872,23 @@ public:
     // running job; the page's poll.
     void construireApercusDynamiques();
     void sonderApercusDynamiques();
+    // ---- Crop frame on the canvas
+    // The draft's width over its height in pixels of the oriented image, 0
+    // when it has no height.
+    double rapportDuCadre() const;
+    // The veil's opacity around the crop frame (of 255).
+    static constexpr int kVoileRecadrage = 150;
+
+private:
+    // `image` under the crop veil, kept for the image it was made from.
+    const QImage& imageVoilee(const QImage& image) const;
+    mutable QImage imageVoilee_;
+    mutable qint64 cleImageVoilee_ = 0;
+    // This paint drew the image veiled already.
+    bool voileDessine_ = false;
+
+public:
+
     // Operations the pages are wired to, done by the tools that own them.
     void appliquerRapportAuCadre();
     void lancerUpright(int mode);

@@ -89,14 +89,8 @@ void DevelopView::construireOutilsRetouche() {
 
 bool DevelopView::pivotMiroirDisponible() const { return recadrage_->pivotMiroirDisponible(); }
 
-void DevelopView::cycleCropOverlay() { recadrage_->cycleCropOverlay(); }
-void DevelopView::cyclerFormatRecadrage() { recadrage_->cyclerFormatRecadrage(); }
-void DevelopView::reinitialiserGeometrie() { recadrage_->reinitialiserGeometrie(); }
 int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
 void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
-void DevelopView::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
-    recadrage_->applyRulerSegment(debut, fin);
-}
 void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedressementEnAttente(); }
 
 // ---- Masks and gradients

@@ -200,7 +200,15 @@ QWidget* DevelopView::buildCropPanel() {
     pg.redressement->setObjectName(QStringLiteral("cropAngleSlider"));
     pg.redressement->setToolTip(tr("Redressement (degrés) ; molette sur l'image aussi"));
     lAngle->addWidget(pg.redressement, 1);
+    auto* desincliner = new QPushButton(tr("Auto"), angle);
+    desincliner->setObjectName(QStringLiteral("cropDesinclinerAuto"));
+    desincliner->setAccessibleName(tr("Désincliner"));
+    desincliner->setToolTip(tr("Désincliner%1: cherche l'horizon ou les verticales de la photo et la redresse.")
+                                .arg(theme::kNbsp));
+    desincliner->setMinimumHeight(22);
+    lAngle->addWidget(desincliner, 0, Qt::AlignBottom);
     l->addWidget(angle);
+    connect(desincliner, &QPushButton::clicked, this, &DevelopView::runAutoDeskew);
     connect(pg.boutonRedresser, &QPushButton::clicked, this, [this](bool coche) {
         if (coche) {
             enterCropMode();
@@ -444,8 +452,6 @@ void DevelopView::majUprightUi() {
     p.effacerGuides->setEnabled(!g.guides.empty());
 }
 
-// The frame's ratio and the Upright analysis are the crop tool's work.
-void DevelopView::appliquerRapportAuCadre() {}
 
 
 }  // namespace vantorel

@@ -59,10 +59,18 @@ void DevelopView::lierOutilRecadrage() {
     liens.guideSous = [this](const QPointF& p, int* extremite) { return guideSousPointeur(p, extremite); };
     liens.ajouterGuide = [this](const QPointF& a, const QPointF& b) { ajouterGuideUpright(a, b); };
     liens.recalculerGuide = [this](bool valider) { recalculerUprightGuide(valider); };
+    liens.cadre = [this] { return cadreRecadrage(); };
+    liens.repere = [this] { return QSizeF(tailleRepereRecadrage()); };
+    liens.rapport = [this] { return lockedCropRatio(); };
+    liens.superpositionSuivante = [this] { cycleCropOverlay(); };
+    liens.formatSuivant = [this] { cyclerFormatRecadrage(); };
+    liens.reinitialiser = [this] { reinitialiserGeometrie(); };
+    liens.segmentRegle = [this](const QPointF& a, const QPointF& b) { applyRulerSegment(a, b); };
     recadrage_->poserLiens(std::move(liens));
     connect(recadrage_, &OutilRecadrage::pivotDemande, this, &DevelopView::rotateCrop);
     connect(recadrage_, &OutilRecadrage::miroirDemande, this, &DevelopView::flipCropAxis);
     connect(recadrage_, &OutilRecadrage::cadreLimite, this, &DevelopView::majRatioActuelLabel);
+    connect(recadrage_, &OutilRecadrage::cadreDeplace, this, &DevelopView::majRatioActuelLabel);
 }
 
 void DevelopView::enterCropMode() {

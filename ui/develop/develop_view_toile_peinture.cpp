@@ -7,6 +7,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 
@@ -62,9 +62,7 @@ const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cibl
     return toile_.minifiee(image, cible);
 }
 
-QRect DevelopView::cadreRecadrage() const {
-    return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
-}
+QRect DevelopView::cadreRecadrage() const { return imageTargetRect(tailleRepereRecadrage()); }
 
 bool DevelopView::cadrePortrait() const {
     QSize s = rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size();
@@ -82,10 +80,6 @@ QRectF DevelopView::cropRectOnScreen() const {
     const auto& g = recadrage_->brouillon();
     return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
                   (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
-}
-
-QPoint DevelopView::decalageImageGlisser(const QRect&) const {
-    return QPoint();  // the image is never dragged under the crop frame here
 }
 
 QPoint DevelopView::decalageImagePourTest() const {
@@ -201,13 +195,23 @@ void DevelopView::peindreLegendeAvant(QPainter& p, const QRectF& rectImage) {
 void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     const theme::Jetons& j = theme::detail::gJetons;
     const bool classique = theme::detail::gTheme == 0;
-    const QRectF c = cropRectOnScreen();
+    const QRectF c = cropRectOnScreen().translated(decalageImageGlisser(cadreRecadrage()));
 
-    QPainterPath voile;
-    voile.setFillRule(Qt::OddEvenFill);
-    voile.addRect(QRectF(r));
-    voile.addRect(c);
-    p.fillPath(voile, QColor(0, 0, 0, 150));
+    // The veil around the frame, unless the image was drawn veiled: four
+    // solid bands (a path with a hole goes through the rasteriser).
+    if (!voileDessine_) {
+        const QRectF tout(r);
+        const QRectF trou = c.intersected(tout);
+        const QColor voile(0, 0, 0, kVoileRecadrage);
+        if (trou.isEmpty()) {
+            p.fillRect(tout, voile);
+        } else {
+            p.fillRect(QRectF(tout.left(), tout.top(), tout.width(), trou.top() - tout.top()), voile);
+            p.fillRect(QRectF(tout.left(), trou.bottom(), tout.width(), tout.bottom() - trou.bottom()), voile);
+            p.fillRect(QRectF(tout.left(), trou.top(), trou.left() - tout.left(), trou.height()), voile);
+            p.fillRect(QRectF(trou.right(), trou.top(), tout.right() - trou.right(), trou.height()), voile);
+        }
+    }
 
     const QColor trait = classique ? QColor(230, 230, 236) : j.acchi;
     if (classique) {
@@ -227,7 +231,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
             lignes.append(QLineF(c.left(), c.top() + f * c.height(), c.right(), c.top() + f * c.height()));
         }
     };
-    switch (QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt()) {
+    switch (pages_->choixSuperposition) {
     case 0: verticales({1.0 / 3.0, 2.0 / 3.0}); break;
     case 1: verticales({0.25, 0.5, 0.75}); break;
     case 2: verticales({0.382, 0.618}); break;
@@ -239,7 +243,8 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     }
     if (!lignes.isEmpty()) {
         p.save();
-        p.setRenderHint(QPainter::Antialiasing);
+        // Level and upright guides fall on pixels; only diagonals need smoothing.
+        p.setRenderHint(QPainter::Antialiasing, pages_->choixSuperposition == 3);
         p.setPen(QPen(QColor(0, 0, 0, 120), 2));
         p.drawLines(lignes);
         QColor clair = trait;
@@ -272,6 +277,21 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
         if (recadrage_->guideEnCreation()) p.drawLine(recadrage_->debutTrace(), recadrage_->finTrace());
         p.restore();
     }
+    // The straightening ruler being drawn: a dark halo under a light line.
+    if (recadrage_->regleEnTrace()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QLineF ligne(recadrage_->debutTrace(), recadrage_->finTrace());
+        p.setPen(QPen(QColor(0, 0, 0, 150), 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(ligne);
+        p.setPen(QPen(trait, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(ligne);
+        p.setPen(Qt::NoPen);
+        p.setBrush(trait);
+        p.drawEllipse(ligne.p1(), 3.5, 3.5);
+        p.drawEllipse(ligne.p2(), 3.5, 3.5);
+        p.restore();
+    }
     peindreLoupeGuide(p);
 }
 
@@ -284,6 +304,21 @@ void DevelopView::paintEvent(QPaintEvent*) {
     const theme::Jetons& j = theme::detail::gJetons;
     if (th == 2) {
         if (!peindreFondFenetre(p, this)) p.fillRect(rect(), j.fond);
+    } else if (recadrage_->actif() && !rendus_->image().isNull()) {
+        // Crop mode paints the opaque render fitted: the background only
+        // around it (a full fill under it would cost a frame's worth of
+        // writes on every drag step).
+        const QRect sous = toile::rectAjuste(rendus_->image().size(), zoneLibre())
+                               .translated(decalageImageGlisser(cadreRecadrage()))
+                               .intersected(z);
+        if (sous.isEmpty()) {
+            p.fillRect(z, j.fondalt);
+        } else {
+            p.fillRect(QRect(z.left(), z.top(), z.width(), sous.top() - z.top()), j.fondalt);
+            p.fillRect(QRect(z.left(), sous.bottom() + 1, z.width(), z.bottom() - sous.bottom()), j.fondalt);
+            p.fillRect(QRect(z.left(), sous.top(), sous.left() - z.left(), sous.height()), j.fondalt);
+            p.fillRect(QRect(sous.right() + 1, sous.top(), z.right() - sous.right(), sous.height()), j.fondalt);
+        }
     } else {
         p.fillRect(z, j.fondalt);
     }
@@ -302,19 +337,46 @@ void DevelopView::paintEvent(QPaintEvent*) {
     if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !rendus_->image().isNull() && !avantApres_->image().isNull()) {
         paintBeforeAfterSplit(p, z);
     } else if (!zoome && !ecran.isNull()) {
-        // Fitted (crop mode always paints fitted).
-        const QRect r = toile::rectAjuste(ecran.size(), zoneLibre());
+        // Fitted (crop mode always paints fitted); an inside crop drag moves
+        // the image under the fixed frame.
+        const QPoint decalage = recadrage_->actif() ? decalageImageGlisser(cadreRecadrage()) : QPoint();
+        const QRect r = toile::rectAjuste(ecran.size(), zoneLibre()).translated(decalage);
         const QRect d = r;
+        // The background was left out under the render's own size.
+        if (recadrage_->actif() && th != 2 && ecran.size() != rendus_->image().size()) p.fillRect(d, j.fondalt);
         if (rendus_->revisions().rendue < rendus_->revisions().affichee) {
             p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
         } else {
             const double dpr = devicePixelRatioF();
             const QSize cible(std::max(1, int(std::lround(dpr * d.width()))),
                               std::max(1, int(std::lround(dpr * d.height()))));
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(d, minifieeEnAire(ecran, cible));
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            majSceneVerre(ecran, QRectF(d), QRectF(ecran.rect()));
+            const QImage& reduite = minifieeEnAire(ecran, cible);
+            if (recadrage_->actif() && reduite.size() == d.size()) {
+                // Crop mode at one pixel per pixel: the frame's part as it is,
+                // the veiled copy around it; copies only, no blending.
+                const QImage& voilee = imageVoilee(reduite);
+                const QRect trou = cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
+                const auto copier = [&](const QImage& source, const QRect& ou) {
+                    if (ou.width() > 0 && ou.height() > 0) p.drawImage(ou.topLeft(), source, ou.translated(-d.topLeft()));
+                };
+                if (trou.isEmpty()) {
+                    copier(voilee, d);
+                } else {
+                    copier(reduite, trou);
+                    copier(voilee, QRect(d.left(), d.top(), d.width(), trou.top() - d.top()));
+                    copier(voilee, QRect(d.left(), trou.bottom() + 1, d.width(), d.bottom() - trou.bottom()));
+                    copier(voilee, QRect(d.left(), trou.top(), trou.left() - d.left(), trou.height()));
+                    copier(voilee, QRect(trou.right() + 1, trou.top(), d.right() - trou.right(), trou.height()));
+                }
+                voileDessine_ = true;
+            } else {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(d, reduite);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            }
+            // The glass behind the panels keeps the image at rest during a
+            // crop drag instead of being rebuilt on every step.
+            majSceneVerre(ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect()));
         }
         peindreVueProfondeur(p, d, avant);
         if (clipDessine) {
@@ -337,6 +399,8 @@ void DevelopView::paintEvent(QPaintEvent*) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
         if (recadrage_->actif()) peindreRecadrage(p, r);
+        voileDessine_ = false;
+        if (!recadrage_->actif() && !imageVoilee_.isNull()) imageVoilee_ = QImage();
     } else if (!zoome) {
         if (!rendus_->apercuRapide().isNull()) {
             const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoneLibre());

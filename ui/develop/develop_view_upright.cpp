@@ -83,6 +83,7 @@ void DevelopView::connecterAnalysesGeometrie() {
 void DevelopView::runAutoDeskew() {
     if (!session_.photo() || !rendus_->base()) return;
     if (!recadrage_->actif()) enterCropMode();
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto")); b != nullptr) b->setEnabled(false);
     rendus_->messageRendu() = tr("Redressement automatique…");
     update();
     EtatGeometrie& e = *geometrie_;
@@ -97,6 +98,7 @@ void DevelopView::runAutoDeskew() {
 void DevelopView::onAutoDeskewReady() {
     EtatGeometrie& e = *geometrie_;
     const engine::ops::RedressementAuto r = e.observateurRedressement.result();
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto")); b != nullptr) b->setEnabled(true);
     rendus_->messageRendu().clear();
     if (session_.photo() && e.photoRedressement == session_.photoGen() &&
         e.relectureRedressement == session_.generationAuto()) {

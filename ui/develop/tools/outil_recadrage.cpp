@@ -74,18 +74,24 @@ void OutilRecadrage::quitter(bool appliquer) {
 bool OutilRecadrage::pivotMiroirDisponible() const { return true; }
 
 void OutilRecadrage::flipCropAxis(bool vertical) { emit miroirDemande(vertical); }
-void OutilRecadrage::cycleCropOverlay() {}
-void OutilRecadrage::cyclerFormatRecadrage() {}
+void OutilRecadrage::cycleCropOverlay() {
+    if (liens_.superpositionSuivante) liens_.superpositionSuivante();
+}
+void OutilRecadrage::cyclerFormatRecadrage() {
+    if (liens_.formatSuivant) liens_.formatSuivant();
+}
 void OutilRecadrage::rotateCrop(int sens) { emit pivotDemande(sens); }
-void OutilRecadrage::reinitialiserGeometrie() {}
-int OutilRecadrage::hitTestCrop(const QPointF&) const { return 0; }
-void OutilRecadrage::dragCropTo(const QPointF&) {}
+void OutilRecadrage::reinitialiserGeometrie() {
+    if (liens_.reinitialiser) liens_.reinitialiser();
+}
 void OutilRecadrage::limiterCadreSiDemande() {
     if (!brouillon_.limiterCadre || !liens_.tailleOrientee) return;
     const QSizeF s = liens_.tailleOrientee();
     if (engine::ops::limiterCadreALImage(&brouillon_, s.width(), s.height())) emit cadreLimite();
 }
-void OutilRecadrage::applyRulerSegment(const QPointF&, const QPointF&) {}
+void OutilRecadrage::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
+    if (liens_.segmentRegle) liens_.segmentRegle(debut, fin);
+}
 int OutilRecadrage::guideSousPointeur(const QPointF& p, int* extremite) const {
     if (liens_.guideSous) return liens_.guideSous(p, extremite);
     if (extremite != nullptr) *extremite = 0;
@@ -135,6 +141,9 @@ bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {
     if (partie_ == 0) return false;
     poserRedressementEnAttente();
     geometrieDepart_ = brouillon_;
+    // The orientation of the frame at the press decides a format's ratio for
+    // the whole drag.
+    rapportAppui_ = liens_.rapport ? liens_.rapport() : 0.0;
     return true;
 }
 

@@ -3,16 +3,18 @@
 // (what the canvas shows and renders while the mode is on, committed as
 // "Recadrage" when it ends), the straightening ruler, the Upright guides and
 // the wheel's straightening, committed as "Redressement" after a pause.
-// Turns, mirrors, the frame limit and the pointer's place on the source go
-// through the owner (they need its page and canvas); the frame's handles,
-// formats, overlays and the guides' geometry come with the canvas gestures:
-// until then those operations refuse (part 0, no guide) and change nothing.
+// The frame's handles and its drag are the tool's; turns, mirrors, formats,
+// overlays, the ruler's straightening, the reset, the frame limit and the
+// pointer's place on the source go through the owner (they need its page
+// and canvas). Without an owner those refuse (part 0, no guide) and change
+// nothing.
 //
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QSizeF>
 
 #include <functional>
@@ -51,6 +53,18 @@ public:
         std::function<int(const QPointF&, int*)> guideSous;
         std::function<void(const QPointF&, const QPointF&)> ajouterGuide;
         std::function<void(bool)> recalculerGuide;
+        // The crop frame on the canvas, and the oriented image size its
+        // ratios are measured in.
+        std::function<QRect()> cadre;
+        std::function<QSizeF()> repere;
+        // The ratio (width over height in pixels) the corners keep, 0 for none.
+        std::function<double()> rapport;
+        // The owner's crop operations: next overlay, next format, geometry
+        // reset, straightening from a ruler segment (canvas points).
+        std::function<void()> superpositionSuivante;
+        std::function<void()> formatSuivant;
+        std::function<void()> reinitialiser;
+        std::function<void(const QPointF&, const QPointF&)> segmentRegle;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
@@ -86,9 +100,15 @@ public:
     void cyclerFormatRecadrage();
     void rotateCrop(int sens);
     void reinitialiserGeometrie();
-    // The crop part under `p`, 0 for none.
+    // The crop part under `p`: 6 to 9 the corners (top-left, top-right,
+    // bottom-left, bottom-right), 2 to 5 the edges (left, right, top,
+    // bottom), 1 inside, 0 none.
     int hitTestCrop(const QPointF& p) const;
+    // Moves or resizes the draft for the part taken by the press.
     void dragCropTo(const QPointF& p);
+    // The frame drag in progress: its part (0 none) and the draft at its press.
+    int partieGlissee() const { return partie_; }
+    const Geometrie& brouillonAppui() const { return geometrieDepart_; }
     void limiterCadreSiDemande();
     void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     // The guide under `p` and the end of it in `extremite`; -1 for none.
@@ -150,6 +170,8 @@ signals:
     void miroirDemande(bool vertical);
     // The frame limit moved the frame.
     void cadreLimite();
+    // A drag moved or resized the frame.
+    void cadreDeplace();
     // The ruler or the guides tool was put down: the ruler's button and the cursor follow.
     void outilsDesarmes(bool regle);
 
@@ -164,6 +186,7 @@ private:
     int partie_ = 0;  // crop part under a press, 0 none
     QPointF appui_;
     Geometrie geometrieDepart_;
+    double rapportAppui_ = 0.0;  // the ratio the corners keep, taken at the press
     bool regleArmee_ = false;
     bool regleEnTrace_ = false;
     QPointF debutRegle_;

@@ -1,7 +1,7 @@
 // The crop tool on a session, without the view: crop mode and what it asks
 // of its owner, the draft committed or dropped, undo and history
-// replacements, the wheel's straightening, the refusals of the crop work not
-// there yet, its keys, and what a photo change drops.
+// replacements, the wheel's straightening, the refusals of the frame's
+// operations without an owner, its keys, and what a photo change drops.
 
 #include <QSignalSpy>
 
@@ -130,8 +130,8 @@ TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPaus
     EXPECT_EQ(commits.count(), 2);
 }
 
-// Turns, mirrors and the pointer's place are asked of the owner; the frame
-// gestures not there yet refuse and change nothing.
+// Turns, mirrors and the pointer's place are asked of the owner; without
+// one, the frame's operations refuse and change nothing.
 TEST_F(OutilRecadrageTest, TurnsAndMirrorsGoToTheOwnerAndTheFrameGesturesRefuse) {
     session.setPhoto(r);
     outil.entrer();
