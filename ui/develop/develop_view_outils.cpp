@@ -128,7 +128,7 @@ void DevelopView::onToolRailSelected(const QString& demande) {
         if (remplissage_->actif())
             selectToolUi(outil);
         else
-            toggleGenFillMode();
+            enterGenFillMode();
     } else if (outil == QLatin1String("masks")) {
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
@@ -231,9 +231,6 @@ void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 
 bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliquerDematricageDesPreferences(); }
 
-void DevelopView::invaliderApercuDebruitageIa() { apercusIA_->invaliderApercuDebruitage(); }
-void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
-void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
 void DevelopView::updateKelvinDisplay() {}
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {

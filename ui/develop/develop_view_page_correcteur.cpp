@@ -314,12 +314,4 @@ void DevelopView::autreProposition() {
     update();
 }
 
-QWidget* DevelopView::buildGenFillPanel() {
-    auto* contenu = new QWidget;
-    auto* l = new QVBoxLayout(contenu);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(10);
-    return contenu;
-}
-
 }  // namespace vantorel
