@@ -790,8 +790,18 @@ public:
                        const std::atomic<bool>* annulation, std::atomic<int>* avancement)>
         genFillMoteur;
     std::function<bool(const std::atomic<bool>* annulation)> genFillPreparateur;
+    // ---- Heal tool choice: a valid spot is selected; the checked tool
+    // button (-1 when none).
+    bool healSelValid() const;
+    int outilCorrecteurPourTest() const;
+    QRect carreVignetteRetouchePourTest(int index, const QSize& image) const {
+        return carreVignetteRetouche(index, image);
+    }
 
 private:
+    // A spot's line in the heal list, and its thumbnail's square in an image.
+    QString texteRetoucheListe(int index) const;
+    QRect carreVignetteRetouche(int index, const QSize& image) const;
     void montrerApercuIaSiValide();
     void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);
     void genFillPoserMessage(const QString& texte);

@@ -224,8 +224,6 @@ void DevelopView::installerRailOutils() {
 }
 
 void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
-void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
-void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 
 void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 

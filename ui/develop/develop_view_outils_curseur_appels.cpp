@@ -119,6 +119,8 @@ void DevelopView::enterHealMode() {
     if (remplissage_->actif()) leaveGenFillMode();
     if (masques_->modeActif()) leaveMaskMode();
     correcteur_->entrer();
+    syncHealControls();
+    announceCursorTool();
 }
 
 void DevelopView::leaveHealMode() { correcteur_->quitter(); }

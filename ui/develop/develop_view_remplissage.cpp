@@ -44,14 +44,36 @@ ai::PlanF32 rasteriserZone(const QList<TraitGenFill>& traits, int largeur, int h
             const double cx = q.x() * largeur, cy = q.y() * hauteur;
             const int j0 = std::max(0, int(std::floor(cy - t - 1))), j1 = std::min(hauteur - 1, int(std::ceil(cy + t + 1)));
             const int k0 = std::max(0, int(std::floor(cx - t - 1))), k1 = std::min(largeur - 1, int(std::ceil(cx + t + 1)));
+            // Inside radius t - 0.5 the value is 1: that span of each row is
+            // filled at once, and only the rim around it is computed.
+            const double interieur = t - 0.5;
             for (int j = j0; j <= j1; ++j) {
                 float* ligne = m.data.data() + size_t(j) * size_t(largeur);
                 const double dy = j + 0.5 - cy;
-                for (int k = k0; k <= k1; ++k) {
+                // Beyond radius t + 0.5 the value is 0: the row's rim stops there.
+                const double exterieur = t + 0.5;
+                if (std::abs(dy) >= exterieur) continue;
+                const double demiExt = std::sqrt(exterieur * exterieur - dy * dy);
+                const int lo = std::max(k0, int(std::floor(cx - demiExt - 0.5)));
+                const int hi = std::min(k1, int(std::ceil(cx + demiExt - 0.5)));
+                int a = hi + 1, b = hi;  // the full span [a, b], empty by default
+                if (interieur > 0 && std::abs(dy) < interieur) {
+                    const double demi = std::sqrt(interieur * interieur - dy * dy);
+                    a = std::max(lo, int(std::ceil(cx - demi - 0.5)));
+                    b = std::min(hi, int(std::floor(cx + demi - 0.5)));
+                }
+                const auto bord = [&](int k) {
                     const double dx = k + 0.5 - cx;
                     const float v = float(std::clamp(t + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0));
                     if (v > ligne[k]) ligne[k] = v;
+                };
+                if (a > b) {
+                    for (int k = lo; k <= hi; ++k) bord(k);
+                    continue;
                 }
+                for (int k = lo; k < a; ++k) bord(k);
+                std::fill(ligne + a, ligne + b + 1, 1.0f);
+                for (int k = b + 1; k <= hi; ++k) bord(k);
             }
         }
     }

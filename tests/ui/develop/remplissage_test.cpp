@@ -30,6 +30,7 @@ struct MoteurMoyenne {
     std::atomic<int> appels{0}, enCours{0}, maxEnCours{0}, finis{0};
     std::atomic<int> debutsApresFin{0};  // calls that began after an earlier one had ended
     std::atomic<bool> echouer{false};
+    std::atomic<bool> sourd{false};  // held runs notice the cancel only once released
 
     bool operator()(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
                     const std::atomic<bool>* annulation, std::atomic<int>* avancement) {
@@ -44,7 +45,8 @@ struct MoteurMoyenne {
                 ++m.finis;
             }
         } fin{*this};
-        while (retenir.load() && !annulation->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (retenir.load() && (sourd.load() || !annulation->load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (annulation->load()) {
             *erreur = "traitement annule";
             return false;
@@ -252,6 +254,7 @@ TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
     vue->genFillLancer();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur.enCours.load() == 1; }));
     // A run that is slow to notice the cancel: the flag is read only when released.
+    moteur.sourd = true;
     std::shared_ptr<std::atomic<bool>> drapeau = e().annulation;
     vue->genFillAnnuler();
     EXPECT_TRUE(drapeau->load());
@@ -324,6 +327,22 @@ TEST(RemplissageZone, MaskDiscsAndThePatch) {
     EXPECT_NEAR(v(55, 20), 0.0f, 1e-6);  // 5.5 px away
     EXPECT_FLOAT_EQ(v(70, 20), 0.0f);
     EXPECT_GT(v(53, 23), 0.0f);
+    // Every pixel as the disc formula gives it, for radii around the span's edges.
+    for (double rayon : {0.004, 0.0071, 0.013, 0.05, 0.12}) {
+        QList<TraitGenFill> t{TraitGenFill{{QPointF(0.313, 0.47), QPointF(0.52, 0.61)}, rayon}};
+        const ai::PlanF32 r = remplissage::rasteriserZone(t, 97, 53);
+        double ecart = 0;
+        for (int y = 0; y < 53; ++y)
+            for (int x = 0; x < 97; ++x) {
+                double attendu = 0;
+                for (const QPointF& q : t[0].points) {
+                    const double d = std::hypot(x + 0.5 - q.x() * 97, y + 0.5 - q.y() * 53);
+                    attendu = std::max(attendu, std::clamp(rayon * 97 + 0.5 - d, 0.0, 1.0));
+                }
+                ecart = std::max(ecart, std::abs(attendu - r.data[size_t(y) * 97 + x]));
+            }
+        EXPECT_LT(ecart, 1e-6) << rayon;
+    }
     // A zero radius paints nothing; a second stroke keeps the maximum.
     traits.append(TraitGenFill{{QPointF(0.1, 0.1)}, 0.0});
     EXPECT_EQ(remplissage::rasteriserZone(traits, 100, 40).data, m.data);
