@@ -1,10 +1,8 @@
 #pragma once
-// The AI denoise and deblur previews of the develop page: the denoise
-// preview that stands in for the render it was made for, the cancel flags
-// of the previews' jobs, their debounce timers and the models' preload.
-//
-// The jobs come with their sections; until then no preview is made and the
-// sections' states have nothing to show. UI thread.
+// The AI denoise and deblur previews of the develop page: the preview that
+// stands in for the render it was made for (either tool's), the cancel
+// tokens and seconds timers of the running jobs, which a refused render or
+// another photo stops, and the models' preload. UI thread.
 
 #include <QImage>
 #include <QObject>
