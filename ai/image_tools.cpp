@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ai/avancement_deflou.h"
 #include "ai/model_catalogue.h"
 #include "ai/reserve_modeles.h"
 #include "ai/tuilage.h"
@@ -57,7 +58,10 @@ bool deflouter(const ModelStore& store, const PlanF32& input, PlanF32* output, s
     if (cancelRequested(cancel)) return outilsEchec(error, "traitement annule");
     ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
     if (e == nullptr || !modeleDeflouPresent(store)) return outilsEchec(error, messageModeleDeflouAbsent());
-    return e->executer(store, kModeleDeflou, input, output, error, cancel);
+    const bool ok = e->executer(store, kModeleDeflou, input, output, error, cancel);
+    tuilesDeflouTotal().store(0);
+    tuilesDeflouFaites().store(0);
+    return ok;
 }
 
 std::string cheminModeleDeflou(const ModelStore& store) {

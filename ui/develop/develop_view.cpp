@@ -155,10 +155,7 @@ void DevelopView::construireOutils() {
     remplissage_ = new OutilRemplissageGeneratif(session_, this);
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
     connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
-    connect(remplissage_, &OutilRemplissageGeneratif::modeOuvert, this, [this] {
-        if (correcteur_->actif()) leaveHealMode();
-        if (masques_->modeActif()) leaveMaskMode();
-    });
+    remplissage_->poserCible([this] { return genFillTargetRect(); });
     selectionsIA_ = new OutilSelectionsIA(session_, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();

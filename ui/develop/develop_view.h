@@ -97,6 +97,8 @@ class OutilApercusIA;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
+class EtatApercusIaVue;
+class EtatRemplissageVue;
 class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
@@ -761,6 +763,62 @@ public:
     // the text the dust section shows.
     void poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats);
     QString textePoussieresPourTest() const;
+
+    // ---- AI denoise and deblur previews. The AI preview cache (the image,
+    // the effective settings it was made for, its photo generation and
+    // refusal epoch) stands in for the displayed render while it is current.
+    bool cacheDebruitageIaValide() const;
+    void onDebruitageIaReady();
+    void onDeflouApercuRapide(const QImage& image, quint64 generationPhoto, quint64 generationRefus,
+                              std::shared_ptr<const resources::CatalogResources> ressources,
+                              quint64 generationRessources);
+    void onDeflouReady();
+    EtatApercusIaVue& etatApercusIa() const;
+    // ---- Generative fill: the mode, the runs from the displayed image and
+    // the painted zone, the panel of the heal page and the model. The two
+    // seams replace the model's fill and preparation when set.
+    void enterGenFillMode();
+    void paintGenFillOverlay(QPainter& painter, const QRect& cible) const;
+    void genFillLancer();
+    void onGenFillPret();
+    bool genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, QString* erreur);
+    bool genFillPhotoAffichee() const;
+    void genFillDireDansLaBarre(const QString& texte);
+    void genFillRetirerDernier();
+    QString genFillMentionEtiquette() const;
+    void majBandeauGeneratif();
+    void genFillMajEtat();
+    bool genFillPoidsPresents() const;
+    void genFillOublierEtatPoids();
+    void genFillPreparerModele();
+    void onGenFillPrepaFinie();
+    bool genFillAttenteModeleVisible() const;
+    void genFillInstallerModeles();
+    double genFillRayonPourTest() const;
+    QString genFillMessagePourTest() const;
+    EtatRemplissageVue& etatRemplissage() const;
+    std::function<bool(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
+                       const std::atomic<bool>* annulation, std::atomic<int>* avancement)>
+        genFillMoteur;
+    std::function<bool(const std::atomic<bool>* annulation)> genFillPreparateur;
+    // ---- Heal tool choice: a valid spot is selected; the checked tool
+    // button (-1 when none).
+    bool healSelValid() const;
+    int outilCorrecteurPourTest() const;
+    QRect carreVignetteRetouchePourTest(int index, const QSize& image) const {
+        return carreVignetteRetouche(index, image);
+    }
+
+private:
+    // A spot's line in the heal list, and its thumbnail's square in an image.
+    QString texteRetoucheListe(int index) const;
+    QRect carreVignetteRetouche(int index, const QSize& image) const;
+    void montrerApercuIaSiValide();
+    void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);
+    void genFillPoserMessage(const QString& texte);
+    void genFillEffacerStatut();
+    mutable EtatApercusIaVue* etatApercusIa_ = nullptr;
+    mutable EtatRemplissageVue* etatRemplissage_ = nullptr;
 
 private:
     // A new retouch appended, selected and committed; `apercu` also asks the

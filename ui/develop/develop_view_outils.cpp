@@ -128,7 +128,7 @@ void DevelopView::onToolRailSelected(const QString& demande) {
         if (remplissage_->actif())
             selectToolUi(outil);
         else
-            toggleGenFillMode();
+            enterGenFillMode();
     } else if (outil == QLatin1String("masks")) {
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
@@ -224,16 +224,11 @@ void DevelopView::installerRailOutils() {
 }
 
 void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
-void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
-void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 
 void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 
 bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliquerDematricageDesPreferences(); }
 
-void DevelopView::invaliderApercuDebruitageIa() { apercusIA_->invaliderApercuDebruitage(); }
-void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
-void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {
     selectionsIA_->masquerZone();

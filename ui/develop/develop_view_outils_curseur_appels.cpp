@@ -98,17 +98,14 @@ void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedress
 
 // ---- Generative fill
 
-QRectF DevelopView::genFillTargetRect() const { return remplissage_->rectCible(); }
+QRectF DevelopView::genFillTargetRect() const { return healTargetRect(); }
 void DevelopView::genFillBeginStroke(const QPointF& normalise) { remplissage_->commencerTrait(normalise); }
 void DevelopView::genFillExtendStroke(const QPointF& p) { remplissage_->prolongerTrait(p); }
 void DevelopView::genFillEndStroke() { remplissage_->terminerTrait(); }
 void DevelopView::genFillMolette(int sens) { remplissage_->molette(sens); }
 bool DevelopView::genFillCalculVisible() const { return remplissage_->calculVisible(); }
 bool DevelopView::genFillMasquePeint() const { return remplissage_->masquePeint(); }
-void DevelopView::genFillAnnuler() { remplissage_->annuler(); }
 void DevelopView::genFillEffacerMasque() { remplissage_->effacerMasque(); }
-void DevelopView::leaveGenFillMode() { remplissage_->quitterMode(); }
-void DevelopView::toggleGenFillMode() { remplissage_->basculerMode(); }
 
 // ---- Heal
 
@@ -116,6 +113,8 @@ void DevelopView::enterHealMode() {
     if (remplissage_->actif()) leaveGenFillMode();
     if (masques_->modeActif()) leaveMaskMode();
     correcteur_->entrer();
+    syncHealControls();
+    announceCursorTool();
 }
 
 void DevelopView::leaveHealMode() { correcteur_->quitter(); }

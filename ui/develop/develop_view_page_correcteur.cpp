@@ -275,13 +275,31 @@ void DevelopView::choisirOutilCorrecteur(int id) {
     if (id == 3) {
         if (!remplissage_->actif()) {
             if (correcteur_->actif()) leaveHealMode();
-            toggleGenFillMode();
+            enterGenFillMode();
+        }
+    } else if (remplissage_->actif() || (p.contenuGeneratif != nullptr && p.contenuGeneratif->isVisible()) ||
+               !correcteur_->actif()) {
+        p.outilRetouche = id;
+        leaveCropMode(true);
+        enterHealMode();
+        if (correcteur_->actif()) {
+            correcteur_->selectionner(-1);
+            p.outilRetouche = id;
+            reloadHealList();
+            syncHealControls();
+            update();
         }
     } else {
         p.outilRetouche = id;
-        if (!correcteur_->actif()) {
-            leaveCropMode(true);
-            enterHealMode();
+        const int sel = correcteur_->selection();
+        auto& spots = session_.params().heals;
+        if (sel >= 0 && sel < int(spots.size()) && spots[size_t(sel)].mode != kModeSpot[id]) {
+            spots[size_t(sel)].mode = kModeSpot[id];
+            reloadHealList();
+            syncHealControls();
+            scheduleRender();
+            onParamsCommitted(tr("Correcteur"));
+            update();
         }
     }
     majOutilsCorrecteur();
@@ -312,14 +330,6 @@ void DevelopView::autreProposition() {
     scheduleDragPreview();
     onParamsCommitted(tr("Correcteur"));
     update();
-}
-
-QWidget* DevelopView::buildGenFillPanel() {
-    auto* contenu = new QWidget;
-    auto* l = new QVBoxLayout(contenu);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(10);
-    return contenu;
 }
 
 }  // namespace vantorel

@@ -1,5 +1,5 @@
 // Operations the edit page's sections are wired to whose work belongs to the
-// AI, lens, camera-profile, flat-field and harmonisation tools of the view.
+// lens, camera-profile, flat-field and harmonisation tools of the view.
 // Until a tool is there its operation changes nothing; the information
 // labels show what the settings already say.
 
@@ -13,13 +13,6 @@ namespace vantorel {
 
 void DevelopView::assurerVisagesPourRelief() {}
 void DevelopView::majEtatRelief() {}
-void DevelopView::appliquerDebruitageIa() {}
-void DevelopView::annulerDebruitageIa() {}
-void DevelopView::installerModeleDebruitage() {}
-void DevelopView::appliquerDeflou() {}
-void DevelopView::annulerDeflou() {}
-void DevelopView::installerModeleDeflou() {}
-void DevelopView::majProgressionDeflou() {}
 
 
 

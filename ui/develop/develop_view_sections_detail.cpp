@@ -268,7 +268,8 @@ void DevelopView::construireSectionsIA() {
     pe.forceDebruitage->setToolTip(tr("Dose le débruitage, de 0 (image d'origine) à 100 (débruitage complet)."));
     connect(pe.forceDebruitage, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralNoise) return;
-        if (apercusIA_->sourcePrete(session_.photoGen())) appliquerDebruitageIa();
+        if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
+            appliquerDebruitageIa();
     });
     pe.calculDebruitage = new QPushButton(tr("Calculer un aperçu"), pe.page);
     pe.calculDebruitage->setObjectName(QStringLiteral("neuralApplyBtn"));
@@ -327,7 +328,8 @@ void DevelopView::construireSectionsIA() {
     pe.forceDeflou->setToolTip(tr("Dose le défloutage, de 0 (image d'origine) à 100 (sortie du modèle)."));
     connect(pe.forceDeflou, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralDeblur) return;
-        if (apercusIA_->sourcePrete(session_.photoGen())) appliquerDeflou();
+        if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
+            appliquerDeflou();
     });
     pe.modeDeflou = new QLabel(tr("Flou de bougé uniquement"), pe.page);
     pe.modeDeflou->setObjectName(QStringLiteral("deflouMode"));
@@ -375,6 +377,7 @@ QPushButton* DevelopView::creerBoutonVoirAvant(QWidget* parent, const QString& n
     b->setObjectName(nom);
     b->setCheckable(true);
     b->setFixedHeight(22);
+    b->setToolTip(tr("Compare avec la référence Avant/Après, sans modifier les réglages enregistrés."));
     b->hide();
     connect(b, &QPushButton::toggled, this, [this](bool coche) {
         if (coche != montreAvant()) basculerAvantApres();

@@ -451,6 +451,12 @@ void DevelopView::paintEvent(QPaintEvent*) {
         paintHealOverlay(p, z);
         p.restore();
     }
+    if (remplissage_->actif() && !avant && session_.photo()) {
+        p.save();
+        p.setClipRect(z, Qt::IntersectClip);
+        paintGenFillOverlay(p, genFillTargetRect().toRect());
+        p.restore();
+    }
     paintToolAim(p, z);
 
     // Status and captions.

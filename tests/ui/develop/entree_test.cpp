@@ -504,7 +504,7 @@ TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
     vue_->toggleGenFillMode();
     EXPECT_TRUE(vue_->remplissageGeneratif().actif());
     EXPECT_FALSE(vue_->masques().modeActif());
-    EXPECT_EQ(vue_->moduleActif(), QStringLiteral("edit"));
+    EXPECT_EQ(vue_->moduleActif(), QStringLiteral("genfill"));  // the fill's own page
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("genfill"));
 
     // Mask mode leaves heal only: the fill stays on.

@@ -34,15 +34,17 @@ void OutilApercusIA::invaliderApercuDebruitage() {
 }
 
 void OutilApercusIA::annulerApercus() {
-    for (const Annulation& a : {annulationDebruitage_, annulationDeflou_})
-        if (a) a->store(true);
+    for (const std::shared_ptr<CancelToken>& a : {arretDebruitage_, arretDeflou_})
+        if (a) a->cancel();
     if (minuteurDebruitage_ != nullptr) minuteurDebruitage_->stop();
     if (minuteurDeflou_ != nullptr) minuteurDeflou_->stop();
     invaliderApercuDebruitage();
 }
 
 void OutilApercusIA::arreter() {
-    for (const Annulation& a : {annulationDebruitage_, annulationDeflou_, annulationPortrait_, annulationPrechargement_})
+    for (const std::shared_ptr<CancelToken>& a : {arretDebruitage_, arretDeflou_})
+        if (a) a->cancel();
+    for (const Annulation& a : {annulationPortrait_, annulationPrechargement_})
         if (a) a->store(true);
 }
 

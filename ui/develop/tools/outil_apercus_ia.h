@@ -1,10 +1,8 @@
 #pragma once
-// The AI denoise and deblur previews of the develop page: the denoise
-// preview that stands in for the render it was made for, the cancel flags
-// of the previews' jobs, their debounce timers and the models' preload.
-//
-// The jobs come with their sections; until then no preview is made and the
-// sections' states have nothing to show. UI thread.
+// The AI denoise and deblur previews of the develop page: the preview that
+// stands in for the render it was made for (either tool's), the cancel
+// tokens and seconds timers of the running jobs, which a refused render or
+// another photo stops, and the models' preload. UI thread.
 
 #include <QImage>
 #include <QObject>
@@ -13,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/model/cancel_token.h"
 #include "engine/model/develop_params.h"
 
 class QTimer;
@@ -39,6 +38,14 @@ public:
     // settings) for that photo and epoch; null when there is none for it.
     const QImage* apercuDebruitagePour(quint64 photoGen, quint64 epoque,
                                        const engine::DevelopParams& reglages) const;
+    // What the cache holds: the image, the settings it was made for (null
+    // when none), the photo generation and the refusal epoch.
+    const QImage& apercuDebruitage() const { return apercuDebruitage_; }
+    const engine::DevelopParams* reglagesApercuDebruitage() const {
+        return reglagesApercuDebruitage_ ? &*reglagesApercuDebruitage_ : nullptr;
+    }
+    quint64 photoGenApercuDebruitage() const { return photoGenDebruitage_; }
+    quint64 epoqueApercuDebruitage() const { return epoqueDebruitage_; }
     // There is a preview, whatever it was made for.
     bool aUnApercuDebruitage() const { return !apercuDebruitage_.isNull() && reglagesApercuDebruitage_.has_value(); }
     // Drops the preview.
@@ -50,9 +57,16 @@ public:
         photoGenSource_ = photoGen;
     }
     bool sourcePrete(quint64 photoGen) const { return !sourceApercu_.isNull() && photoGenSource_ == photoGen; }
-    // The denoise and deblur sections' states (none yet).
-    void majEtatDebruitage() {}
-    void majEtatDeflou() {}
+    // The running denoise and deblur jobs' tokens and seconds timers, which
+    // annulerApercus raises and stops.
+    void suivreDebruitage(std::shared_ptr<CancelToken> arret, QTimer* minuteur) {
+        arretDebruitage_ = std::move(arret);
+        minuteurDebruitage_ = minuteur;
+    }
+    void suivreDeflou(std::shared_ptr<CancelToken> arret, QTimer* minuteur) {
+        arretDeflou_ = std::move(arret);
+        minuteurDeflou_ = minuteur;
+    }
 
     // ---- Jobs
     // A refused render or another photo: the denoise and deblur jobs are
@@ -65,13 +79,13 @@ private:
     using Annulation = std::shared_ptr<std::atomic<bool>>;
 
     DevelopSession& session_;
-    Annulation annulationDebruitage_;
+    std::shared_ptr<CancelToken> arretDebruitage_;
     QTimer* minuteurDebruitage_ = nullptr;
     QImage apercuDebruitage_;
     std::optional<engine::DevelopParams> reglagesApercuDebruitage_;
     quint64 photoGenDebruitage_ = 0;
     quint64 epoqueDebruitage_ = 0;
-    Annulation annulationDeflou_;
+    std::shared_ptr<CancelToken> arretDeflou_;
     QTimer* minuteurDeflou_ = nullptr;
     Annulation annulationPortrait_;
     Annulation annulationPrechargement_;

@@ -1,6 +1,12 @@
-// The generative fill's mode and strokes.
+// The generative fill's mode, zone strokes, brush and overlay.
 
 #include "ui/develop/tools/outil_remplissage_generatif.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 #include "ui/develop/develop_session.h"
 
@@ -11,23 +17,64 @@ OutilRemplissageGeneratif::OutilRemplissageGeneratif(DevelopSession& session, QO
 
 OutilRemplissageGeneratif::~OutilRemplissageGeneratif() = default;
 
-void OutilRemplissageGeneratif::basculerMode() {
-    if (actif_) {
-        quitterMode();
-        return;
-    }
-    if (!session_.photo()) return;
-    emit modeOuvert();
-    actif_ = true;
-    emit renduDemande();
-    emit repeindre();
+void OutilRemplissageGeneratif::poserActif(bool actif) {
+    actif_ = actif;
+    traitEnCours_ = false;
+    survolDedans_ = false;
 }
 
 void OutilRemplissageGeneratif::quitterMode() {
     if (!actif_) return;
-    actif_ = false;
-    traitEnCours_ = false;
+    poserActif(false);
+    if (!calculVisible()) traits_.clear();
     emit renduDemande();
+    emit repeindre();
+}
+
+void OutilRemplissageGeneratif::commencerTrait(const QPointF& p) {
+    if (calculVisible()) return;
+    traits_.append(TraitGenFill{{p}, rayon_});
+    traitEnCours_ = true;
+    emit etatChange();
+    emit repeindre();
+}
+
+void OutilRemplissageGeneratif::prolongerTrait(const QPointF& p) {
+    if (!traitEnCours_ || traits_.isEmpty()) return;
+    TraitGenFill& t = traits_.last();
+    if (!t.points.isEmpty()) {
+        const QPointF d = p - t.points.last();
+        if (std::hypot(d.x(), d.y()) < t.rayon / 3.0) return;
+    }
+    t.points.append(p);
+    emit repeindre();
+}
+
+void OutilRemplissageGeneratif::terminerTrait() {
+    traitEnCours_ = false;
+    emit etatChange();
+    emit repeindre();
+}
+
+void OutilRemplissageGeneratif::poserRayon(double rayon) {
+    rayon_ = std::clamp(std::isfinite(rayon) ? rayon : kRayonDefaut, kRayonMin, kRayonMax);
+}
+
+void OutilRemplissageGeneratif::molette(int pas) {
+    poserRayon(rayon_ * std::pow(1.12, pas));
+    emit rayonChange(rayon_);
+    emit repeindre();
+}
+
+bool OutilRemplissageGeneratif::masquePeint() const {
+    return std::any_of(traits_.begin(), traits_.end(), [](const TraitGenFill& t) { return !t.points.isEmpty(); });
+}
+
+void OutilRemplissageGeneratif::effacerMasque() {
+    if (calculVisible()) return;
+    traits_.clear();
+    traitEnCours_ = false;
+    emit etatChange();
     emit repeindre();
 }
 
@@ -43,23 +90,58 @@ void OutilRemplissageGeneratif::appuyer(const QPointF& p) {
     const QRectF r = rectCible();
     if (r.isEmpty()) return;
     commencerTrait(normaliseRemplissage(p, r));
-    traitEnCours_ = true;
 }
 
 void OutilRemplissageGeneratif::survoler(const QPointF& p) {
     const QRectF r = rectCible();
-    if (!r.isEmpty()) {
-        survol_ = normaliseRemplissage(p, r);
-        survolDedans_ = survol_.x() >= 0.0 && survol_.x() <= 1.0 && survol_.y() >= 0.0 && survol_.y() <= 1.0;
-    }
-    if (traitEnCours_) prolongerTrait(p);
+    if (r.isEmpty()) return;
+    survol_ = normaliseRemplissage(p, r);
+    survolDedans_ = survol_.x() >= 0.0 && survol_.x() <= 1.0 && survol_.y() >= 0.0 && survol_.y() <= 1.0;
+    if (traitEnCours_) prolongerTrait(survol_);
+    emit repeindre();
 }
 
 bool OutilRemplissageGeneratif::relacher() {
     if (!traitEnCours_) return false;
-    traitEnCours_ = false;
     terminerTrait();
     return true;
+}
+
+void OutilRemplissageGeneratif::dessiner(QPainter& p, const QRect& cible) const {
+    if (cible.width() <= 0 || cible.height() <= 0) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double l = cible.left(), t = cible.top(), w = cible.width(), h = cible.height();
+    QPainterPath zone;
+    zone.setFillRule(Qt::WindingFill);
+    for (const TraitGenFill& trait : traits_) {
+        const double r = trait.rayon * w;
+        for (const QPointF& q : trait.points) zone.addEllipse(QPointF(l + q.x() * w, t + q.y() * h), r, r);
+    }
+    if (!zone.isEmpty()) {
+        const QPainterPath unie = zone.simplified();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 70, 70, 110));
+        p.drawPath(unie);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 92, 92), 1.5));
+        p.drawPath(unie);
+    }
+    if (survolDedans_ && !calculVisible()) {
+        const QPointF c(l + survol_.x() * w, t + survol_.y() * h);
+        const double r = rayon_ * w;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 255, 255, 190), 1.5));
+        p.drawEllipse(c, r, r);
+        p.setPen(QPen(QColor(0, 0, 0, 110), 1.0));
+        p.drawEllipse(c, r + 1, r + 1);
+    }
+    p.restore();
+}
+
+void OutilRemplissageGeneratif::oublierPhoto() {
+    poserActif(false);
+    traits_.clear();
 }
 
 void OutilRemplissageGeneratif::arreter() {

@@ -1,0 +1,130 @@
+// The heal tool choice: the spot list's lines and thumbnails, the controls
+// of the selected spot, a tool click changing the selected spot's mode, and
+// "correcteur/outil" written only while the matching mode is on.
+
+#include "tests/ui/develop/panneau_edition_support.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
+
+#include "ui/develop/pages_outils.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+
+namespace vantorel {
+namespace {
+
+class OutilsCorrecteur : public arl_dev::PanneauTest {
+protected:
+    std::string reglagesInitiaux() override {
+        engine::DevelopParams p;
+        engine::HealSpot clone;
+        clone.mode = 0;
+        clone.cx = 0.5;
+        clone.cy = 0.4;
+        clone.radius = 0.02;
+        clone.render = 1;
+        engine::HealSpot synthese;
+        synthese.mode = 2;
+        synthese.render = 1;
+        engine::HealSpot trait;
+        trait.mode = 1;
+        trait.stroke = {{0.1, 0.1}, {0.2, 0.3}, {0.9, 0.9}};
+        p.heals = {clone, synthese, trait};
+        return engine::toJson(p);
+    }
+    PagesOutils& pg() { return vue->pagesOutils(); }
+    QString valeurStockee() { return QSettings().value(QStringLiteral("correcteur/outil")).toString(); }
+};
+
+TEST_F(OutilsCorrecteur, ListLinesInTheUsersLocale) {
+    const QLocale avant;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    vue->reloadHealList();
+    QLocale::setDefault(avant);
+    ASSERT_EQ(pg().listeRetouches->count(), 3);
+    EXPECT_EQ(pg().listeRetouches->item(0)->text(), QStringLiteral("1 · Cloner · à 50, 40 % · Ø 4,0 %"));
+    EXPECT_TRUE(pg().listeRetouches->item(1)->text().startsWith(QStringLiteral("2 · Resynthèse · ")));
+    // A stroke is placed at its middle point.
+    EXPECT_TRUE(pg().listeRetouches->item(2)->text().startsWith(QStringLiteral("3 · Corriger · à 20, 30 % · ")));
+    EXPECT_EQ(pg().listeRetouches->item(0)->toolTip(),
+              QStringLiteral("La position est en % de l'image, le diamètre en % de sa largeur. Un clic sélectionne la "
+                             "retouche."));
+}
+
+TEST_F(OutilsCorrecteur, ThumbnailSquaresStayInsideTheImage) {
+    engine::HealSpot bord;
+    bord.cx = 0.99;
+    bord.cy = 0.01;
+    bord.radius = 0.1;
+    engine::HealSpot minuscule;
+    minuscule.radius = 0.0001;
+    vue->session().params().heals = {bord, minuscule};
+    const QSize image(200, 100);
+    EXPECT_EQ(vue->carreVignetteRetouchePourTest(0, image), QRect(140, 0, 60, 60));
+    EXPECT_EQ(vue->carreVignetteRetouchePourTest(1, image), QRect(94, 44, 12, 12));
+}
+
+TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
+    vue->ouvrirCorrecteur();
+    vue->choisirOutilCorrecteur(1);
+    ASSERT_TRUE(vue->correcteur().actif());
+    EXPECT_FALSE(vue->healSelValid());  // a tool click selects nothing
+    EXPECT_EQ(vue->outilCorrecteurPourTest(), 1);
+    EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
+    EXPECT_FALSE(pg().indiceCorrecteur->isHidden());
+    EXPECT_FALSE(pg().supprimerRetouche->isEnabled());
+
+    vue->selectHeal(0);  // the clone spot
+    vue->syncHealControls();
+    EXPECT_EQ(vue->outilCorrecteurPourTest(), 1);
+    EXPECT_TRUE(pg().indiceCorrecteur->isHidden());
+    EXPECT_DOUBLE_EQ(pg().tailleRetouche->value(), 2.0);
+    const size_t avant = etapes().size();
+    vue->choisirOutilCorrecteur(0);
+    EXPECT_EQ(vue->session().params().heals[0].mode, 1);
+    ASSERT_EQ(etapes().size(), avant + 1);
+    EXPECT_EQ(etapes().back(), "Correcteur");
+    EXPECT_EQ(valeurStockee(), QStringLiteral("corriger"));
+    vue->choisirOutilCorrecteur(0);
+    EXPECT_EQ(etapes().size(), avant + 1);  // same mode: nothing recorded
+    vue->choisirOutilCorrecteur(7);
+    EXPECT_EQ(vue->outilCorrecteurPourTest(), 0);
+
+    // A resynthesis spot offers another proposal instead of a new source.
+    vue->selectHeal(1);
+    vue->syncHealControls();
+    EXPECT_TRUE(pg().actualiserSource->isHidden());
+    EXPECT_FALSE(pg().autreProposition->isHidden());
+    EXPECT_EQ(vue->outilCorrecteurPourTest(), 2);
+    // Two spots of the older rendering: the count with its noun in the plural.
+    EXPECT_TRUE(pg().moderniserRetouches->isEnabled());
+    EXPECT_EQ(pg().moderniserRetouches->toolTip(),
+              QStringLiteral("Repasse 2 retouches de cette photo dans le rendu amélioré, annulable en une fois."));
+}
+
+TEST_F(OutilsCorrecteur, GenererIsStoredOnlyOnceTheFillModeIsOn) {
+    vue->ouvrirCorrecteur();
+    vue->choisirOutilCorrecteur(2);
+    ASSERT_EQ(valeurStockee(), QStringLiteral("resynthese"));
+    vue->choisirOutilCorrecteur(3);
+    EXPECT_TRUE(vue->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue->correcteur().actif());
+    EXPECT_EQ(valeurStockee(), QStringLiteral("generer"));
+    EXPECT_EQ(vue->outilCorrecteurPourTest(), 3);
+
+    // Without a photo the fill mode cannot start: nothing is written.
+    QSettings().setValue(QStringLiteral("correcteur/outil"), QStringLiteral("cloner"));
+    DevelopView seule;
+    seule.choisirOutilCorrecteur(3);
+    EXPECT_FALSE(seule.remplissageGeneratif().actif());
+    EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,423 @@
+// The generative fill's runs: the launch from the displayed image and the
+// painted zone, the background run through the fill engine, the result laid
+// on the live settings or stored on the photo the run was made for,
+// cancellation with a queued relaunch, and removal of the last fill.
+
+#include "ui/develop/develop_view_remplissage.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/ops/masks/raster_mask_poids.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+EtatRemplissageVue::EtatRemplissageVue(QObject* parent)
+    : QObject(parent),
+      surveillant(new QFutureWatcher<GenFillResultat>(this)),
+      prepaSurveillant(new QFutureWatcher<bool>(this)) {}
+
+namespace remplissage {
+
+ai::PlanF32 rasteriserZone(const QList<TraitGenFill>& traits, int largeur, int hauteur) {
+    ai::PlanF32 m{largeur, hauteur, 1, std::vector<float>(size_t(std::max(largeur, 0)) * size_t(std::max(hauteur, 0)))};
+    for (const TraitGenFill& trait : traits) {
+        const double t = trait.rayon * largeur;
+        if (!(t > 0)) continue;
+        for (const QPointF& q : trait.points) {
+            const double cx = q.x() * largeur, cy = q.y() * hauteur;
+            const int j0 = std::max(0, int(std::floor(cy - t - 1))), j1 = std::min(hauteur - 1, int(std::ceil(cy + t + 1)));
+            const int k0 = std::max(0, int(std::floor(cx - t - 1))), k1 = std::min(largeur - 1, int(std::ceil(cx + t + 1)));
+            // Inside radius t - 0.5 the value is 1: that span of each row is
+            // filled at once, and only the rim around it is computed.
+            const double interieur = t - 0.5;
+            for (int j = j0; j <= j1; ++j) {
+                float* ligne = m.data.data() + size_t(j) * size_t(largeur);
+                const double dy = j + 0.5 - cy;
+                // Beyond radius t + 0.5 the value is 0: the row's rim stops there.
+                const double exterieur = t + 0.5;
+                if (std::abs(dy) >= exterieur) continue;
+                const double demiExt = std::sqrt(exterieur * exterieur - dy * dy);
+                const int lo = std::max(k0, int(std::floor(cx - demiExt - 0.5)));
+                const int hi = std::min(k1, int(std::ceil(cx + demiExt - 0.5)));
+                int a = hi + 1, b = hi;  // the full span [a, b], empty by default
+                if (interieur > 0 && std::abs(dy) < interieur) {
+                    const double demi = std::sqrt(interieur * interieur - dy * dy);
+                    a = std::max(lo, int(std::ceil(cx - demi - 0.5)));
+                    b = std::min(hi, int(std::floor(cx + demi - 0.5)));
+                }
+                const auto bord = [&](int k) {
+                    const double dx = k + 0.5 - cx;
+                    const float v = float(std::clamp(t + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0));
+                    if (v > ligne[k]) ligne[k] = v;
+                };
+                if (a > b) {
+                    for (int k = lo; k <= hi; ++k) bord(k);
+                    continue;
+                }
+                for (int k = lo; k < a; ++k) bord(k);
+                std::fill(ligne + a, ligne + b + 1, 1.0f);
+                for (int k = b + 1; k <= hi; ++k) bord(k);
+            }
+        }
+    }
+    return m;
+}
+
+engine::DevelopParams::GenFill decouperPatch(const ai::PlanF32& sortie, const ai::PlanF32& masque,
+                                              const ai::FenetreGeneratif& fenetre) {
+    engine::DevelopParams::GenFill f;
+    const int b = std::min(fenetre.cote, 512);
+    const int w = sortie.width, h = sortie.height;
+    f.side = uint32_t(b);
+    f.px.resize(size_t(b) * size_t(b) * 3);
+    std::vector<float> poids(size_t(b) * size_t(b));
+    std::vector<int> colonnes(static_cast<size_t>(b));
+    for (int j = 0; j < b; ++j)
+        colonnes[size_t(j)] = std::clamp(int(fenetre.x + (j + 0.5) / b * fenetre.cote), 0, w - 1);
+    for (int i = 0; i < b; ++i) {
+        const int y = std::clamp(int(fenetre.y + (i + 0.5) / b * fenetre.cote), 0, h - 1);
+        for (int j = 0; j < b; ++j) {
+            const size_t s = size_t(y) * size_t(w) + size_t(colonnes[size_t(j)]);
+            uint8_t* d = f.px.data() + (size_t(i) * size_t(b) + size_t(j)) * 3;
+            for (int c = 0; c < 3; ++c)
+                d[c] = uint8_t(int(std::clamp(sortie.data[s * 3 + size_t(c)], 0.0f, 1.0f) * 255.0f + 0.5f));
+            poids[size_t(i) * size_t(b) + size_t(j)] = std::clamp(masque.data[s], 0.0f, 1.0f);
+        }
+    }
+    f.mask = engine::ops::rasterMaskPourDelimitation(poids.data(), b, b, b, 1.5);
+    f.wx = double(fenetre.x) / w;
+    f.wy = double(fenetre.y) / h;
+    f.ws = double(fenetre.cote) / w;
+    f.model = "moebius";
+    return f;
+}
+
+}  // namespace remplissage
+
+namespace {
+
+// Until the AI runtime brings the model pipeline, a run without an injected
+// engine fails as a missing model does.
+bool remplirAvecLesModeles(const ai::PlanF32&, const ai::PlanF32&, ai::PlanF32*, std::string* erreur,
+                           const std::atomic<bool>*, ai::RelevePhasesGeneratif*) {
+    if (erreur != nullptr) *erreur = ai::messageModeleAbsent();
+    return false;
+}
+
+}  // namespace
+
+EtatRemplissageVue& DevelopView::etatRemplissage() const {
+    if (etatRemplissage_ == nullptr) {
+        auto* vue = const_cast<DevelopView*>(this);
+        etatRemplissage_ = new EtatRemplissageVue(vue);
+        etatRemplissage_->tic = new QTimer(vue);
+        etatRemplissage_->tic->setInterval(200);
+        connect(etatRemplissage_->tic, &QTimer::timeout, vue, &DevelopView::genFillMajEtat);
+        connect(etatRemplissage_->surveillant, &QFutureWatcherBase::finished, vue, &DevelopView::onGenFillPret);
+        connect(etatRemplissage_->prepaSurveillant, &QFutureWatcherBase::finished, vue,
+                &DevelopView::onGenFillPrepaFinie);
+        remplissage_->poserCalcul([vue] {
+            const EtatRemplissageVue& e = *vue->etatRemplissage_;
+            return (e.surveillant->isRunning() && !e.annulationDemandee) || e.relanceEnAttente;
+        });
+    }
+    return *etatRemplissage_;
+}
+
+double DevelopView::genFillRayonPourTest() const { return remplissage_->rayon(); }
+QString DevelopView::genFillMessagePourTest() const { return etatRemplissage().message; }
+
+void DevelopView::genFillPoserMessage(const QString& texte) {
+    EtatRemplissageVue& e = etatRemplissage();
+    e.message = texte;
+    e.messageNonVu = !remplissage_->actif();
+    genFillDireDansLaBarre(texte);
+}
+
+void DevelopView::genFillDireDansLaBarre(const QString& texte) {
+    EtatRemplissageVue& e = etatRemplissage();
+    if (texte == e.dernierDit) return;
+    e.dernierDit = texte;
+    emit messageRetoucheGenerative(texte);
+}
+
+void DevelopView::enterGenFillMode() {
+    quitterModeMain();
+    if (!session_.photo()) return;
+    EtatRemplissageVue& e = etatRemplissage();
+    remplissage_->poserActif(true);
+    leaveCropMode(true);
+    if (correcteur_->actif()) leaveHealMode();
+    if (masques_->modeActif()) leaveMaskMode();
+    if (annotations_->actif()) leaveAnnotMode(true);
+    if (pipettes_->blancs()) toggleWbPicker();
+    if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    masques_->poserSuperposition(false);
+    if (!e.messageNonVu) e.message.clear();
+    e.messageNonVu = false;
+    genFillOublierEtatPoids();
+    selectToolUi(QStringLiteral("genfill"));
+    genFillPreparerModele();
+    genFillMajEtat();
+    announceCursorTool();
+    scheduleRender();
+    update();
+}
+
+void DevelopView::leaveGenFillMode() {
+    if (!remplissage_->actif()) return;
+    remplissage_->quitterMode();
+    announceCursorTool();
+    genFillMajEtat();
+}
+
+void DevelopView::toggleGenFillMode() {
+    if (!remplissage_->actif()) {
+        enterGenFillMode();
+        return;
+    }
+    leaveGenFillMode();
+    selectToolUi(QStringLiteral("edit"));
+}
+
+void DevelopView::genFillLancer() {
+    EtatRemplissageVue& e = etatRemplissage();
+    if (!session_.photo() || !remplissage_->actif() || genFillCalculVisible()) return;
+    const auto refus = [&](const QString& texte) {
+        e.message = texte;
+        e.messageNonVu = !remplissage_->actif();
+        genFillMajEtat();
+    };
+    if (!genFillMasquePeint()) return refus(tr("Peignez d'abord la zone à effacer."));
+    if (rendus_->image().isNull()) return refus(tr("L'aperçu n'est pas prêt."));
+    if (!genFillMoteur) {
+        genFillOublierEtatPoids();
+        if (!genFillPoidsPresents()) return refus(tr("Le modèle de retouche générative n'est pas installé."));
+    }
+    const QImage rgb = rendus_->image().convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width(), h = rgb.height();
+    if (w < 8 || h < 8) return refus(tr("L'aperçu est trop petit."));
+    ai::PlanF32 image{w, h, 3, std::vector<float>(size_t(w) * size_t(h) * 3)};
+    for (int y = 0; y < h; ++y) {
+        const uchar* ligne = rgb.constScanLine(y);
+        float* d = image.data.data() + size_t(y) * size_t(w) * 3;
+        for (int k = 0; k < w * 3; ++k) d[k] = ligne[k] / 255.0f;
+    }
+    ai::PlanF32 masque = remplissage::rasteriserZone(remplissage_->traits(), w, h);
+    ai::ParametresGeneratif parametres;
+    ai::parametresGeneratifDuCatalogue(&parametres);
+    ai::FenetreGeneratif fenetre;
+    std::string erreur;
+    if (!ai::fenetreDuMasque(masque, parametres, &fenetre, &erreur))
+        return refus(tr("Zone impossible à remplir : %1").arg(QString::fromStdString(erreur)));
+    e.pasTotal = int(ai::pasDeTempsGeneratif(parametres.pas, parametres.force, nullptr).size());
+    e.avancement = std::make_shared<std::atomic<int>>(0);
+    if (e.surveillant->isRunning()) {
+        e.relanceEnAttente = true;
+        e.message.clear();
+        e.chrono.restart();
+        e.tic->start();
+        genFillMajEtat();
+        update();
+        return;
+    }
+    e.annulation = std::make_shared<std::atomic<bool>>(false);
+    e.annulationDemandee = false;
+    e.photoId = session_.photo()->id;
+    e.photoChemin = session_.photo()->file_path.str();
+    e.photoNom = QString::fromStdString(session_.photo()->file_name.str());
+    e.catalogue = session_.catalog();
+    e.messageNonVu = false;
+    e.dernierDit.clear();
+    e.chrono.restart();
+    e.message.clear();
+    e.tic->start();
+    std::shared_ptr<std::atomic<bool>> annulation = e.annulation;
+    std::shared_ptr<std::atomic<int>> avancement = e.avancement;
+    MoteurGenFill moteur = genFillMoteur;
+    e.surveillant->setFuture(QtConcurrent::run([image = std::move(image), masque = std::move(masque), fenetre,
+                                                annulation, avancement, moteur] {
+        QElapsedTimer chrono;
+        chrono.start();
+        ai::ParametresGeneratif p;
+        ai::parametresGeneratifDuCatalogue(&p);
+        p.progression = avancement.get();
+        p.graine = uint32_t(QDateTime::currentMSecsSinceEpoch() & 0xffffffffu);
+        ai::PlanF32 sortie;
+        std::string erreur;
+        ai::RelevePhasesGeneratif releve;
+        const bool ok = moteur ? moteur(image, masque, &sortie, &erreur, annulation.get(), avancement.get())
+                               : remplirAvecLesModeles(image, masque, &sortie, &erreur, annulation.get(), &releve);
+        GenFillResultat r;
+        if (!ok) {
+            r.annule = annulation->load();
+            r.erreur = QString::fromStdString(erreur);
+            r.pas = avancement->load();
+            return r;
+        }
+        ai::FenetreGeneratif f = fenetre;
+        if (releve.fenetreCote > 0) f = {releve.fenetreX, releve.fenetreY, releve.fenetreCote};
+        if (f.cote < 1 || sortie.width != image.width || sortie.height != image.height || sortie.channels != 3 ||
+            sortie.data.size() != image.data.size()) {
+            r.erreur = f.cote < 1 ? QStringLiteral("Fenêtre de remplissage vide.")
+                                  : QStringLiteral("le moteur a rendu une image d'une autre taille");
+            return r;
+        }
+        r.remplissage = remplissage::decouperPatch(sortie, masque, f);
+        r.pas = moteur ? avancement->load() : releve.pasExecutes;
+        r.duree = double(chrono.elapsed()) / 1000.0;
+        r.ok = true;
+        return r;
+    }));
+    genFillMajEtat();
+    update();
+}
+
+bool DevelopView::genFillPhotoAffichee() const {
+    const EtatRemplissageVue& e = etatRemplissage();
+    return session_.photo() && session_.catalog() && session_.catalog() == e.catalogue &&
+           session_.photo()->id == e.photoId && session_.photo()->file_path.str() == e.photoChemin;
+}
+
+void DevelopView::genFillEffacerStatut() {
+    if (rendus_->messageRendu().startsWith(tr("Retouche générative"))) rendus_->messageRendu().clear();
+}
+
+void DevelopView::onGenFillPret() {
+    EtatRemplissageVue& e = etatRemplissage();
+    if (e.annulationDemandee) {
+        const bool relance = e.relanceEnAttente;
+        e.annulationDemandee = false;
+        e.relanceEnAttente = false;
+        if (relance) genFillLancer();
+        if (!e.surveillant->isRunning()) {
+            e.tic->stop();
+            genFillEffacerStatut();
+        }
+        genFillMajEtat();
+        update();
+        return;
+    }
+    e.tic->stop();
+    genFillEffacerStatut();
+    if (e.surveillant->future().resultCount() == 0) return;
+    const GenFillResultat r = e.surveillant->result();
+    const bool meme = genFillPhotoAffichee();
+    const QString nbsp = theme::kNbsp;
+    QString texte;
+    if (!r.ok && !r.annule) {
+        texte = meme ? tr("Retouche générative impossible%1: %2").arg(nbsp, r.erreur)
+                     : tr("Retouche générative impossible sur « %1 »%2: %3").arg(e.photoNom, nbsp, r.erreur);
+    } else if (!r.ok) {
+        texte = meme ? tr("Remplissage annulé, la zone est conservée%1: relancez ou effacez-la.").arg(nbsp)
+                     : tr("Remplissage de « %1 » annulé.").arg(e.photoNom);
+    } else if (!engine::ops::genFillUtilisable(r.remplissage)) {
+        texte = tr("Le remplissage rendu est inutilisable%1; rien n'a été enregistré.").arg(nbsp);
+    } else if (meme) {
+        session_.params().genFills.push_back(r.remplissage);
+        remplissage_->viderTraits();
+        onParamsCommitted(tr("Remplissage génératif"));
+        texte = tr("Remplissage effectué en %1 s (%2 pas).").arg(QString::number(r.duree, 'f', 1)).arg(r.pas);
+        scheduleRender();
+    } else {
+        QString raison;
+        texte = genFillRangerSurAutrePhoto(r.remplissage, &raison)
+                    ? tr("Remplissage génératif posé sur « %1 » en %2 s.")
+                          .arg(e.photoNom, QString::number(r.duree, 'f', 1))
+                    : tr("Le remplissage de « %1 » n'a pas pu être posé%2: %3").arg(e.photoNom, nbsp, raison);
+    }
+    genFillPoserMessage(texte);
+    genFillMajEtat();
+    update();
+}
+
+bool DevelopView::genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, QString* erreur) {
+    const EtatRemplissageVue& e = etatRemplissage();
+    const auto echec = [erreur](const QString& raison) {
+        if (erreur != nullptr) *erreur = raison;
+        return false;
+    };
+    // The catalogue the run began in, kept alive by the run: the fill goes there.
+    Catalog* c = e.catalogue.get();
+    if (c == nullptr) return echec(tr("le catalogue a changé"));
+    const std::optional<PhotoRecord> record = c->photoById(e.photoId);
+    if (!record || record->file_path.str() != e.photoChemin)
+        return echec(tr("la photo n'est plus au même endroit dans le catalogue"));
+    engine::DevelopParams p;
+    const std::string stocke = record->develop_params.str();
+    if (!stocke.empty() && stocke != "{}") {
+        std::string message;
+        if (!engine::fromCatalogJson(stocke, &p, &message))
+            return echec(tr("ses réglages sont illisibles (%1)").arg(QString::fromStdString(message)));
+    }
+    p.genFills.push_back(fill);
+    const std::string json = engine::toJson(p);
+    if (!c->setDevelopParams(e.photoId, json)) return echec(tr("échec d'enregistrement (catalogue en lecture seule ?)"));
+    c->appendDevelopHistory(e.photoId, json, tr("Remplissage génératif").toStdString());
+    emit remplissageGeneratifApplique(e.photoId);
+    return true;
+}
+
+void DevelopView::genFillAnnuler() {
+    EtatRemplissageVue& e = etatRemplissage();
+    if (e.relanceEnAttente) {
+        e.relanceEnAttente = false;
+    } else {
+        if (!e.surveillant->isRunning() || e.annulationDemandee) return;
+        e.annulation->store(true);
+        e.annulationDemandee = true;
+    }
+    e.tic->stop();
+    genFillEffacerStatut();
+    genFillPoserMessage(genFillPhotoAffichee()
+                            ? tr("Remplissage annulé, la zone est conservée%1: relancez ou effacez-la.").arg(theme::kNbsp)
+                            : tr("Remplissage de « %1 » annulé.").arg(e.photoNom));
+    genFillMajEtat();
+    update();
+}
+
+void DevelopView::genFillRetirerDernier() {
+    if (session_.params().genFills.empty()) return;
+    session_.params().genFills.pop_back();
+    onParamsCommitted(tr("Remplissage génératif retiré"));
+    etatRemplissage().message.clear();
+    genFillMajEtat();
+    scheduleRender();
+    update();
+}
+
+QString DevelopView::genFillMentionEtiquette() const {
+    const size_t n = session_.params().genFills.size();
+    if (n == 0) return QString();
+    if (n == 1) return tr("Contenu généré : 1 remplissage");
+    return tr("Contenu généré : %1 remplissages").arg(n);
+}
+
+void DevelopView::majBandeauGeneratif() {
+    QLabel* l = etatRemplissage().mention;
+    if (l == nullptr) return;
+    const QString t = genFillMentionEtiquette();
+    l->setText(t);
+    l->setVisible(!t.isEmpty());
+}
+
+void DevelopView::paintGenFillOverlay(QPainter& p, const QRect& cible) const { remplissage_->dessiner(p, cible); }
+
+}  // namespace vantorel

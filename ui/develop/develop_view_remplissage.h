@@ -1,0 +1,102 @@
+#pragma once
+// The generative fill's runs in the develop view: the state of a run and of
+// the model's preparation, the run's result, and the pieces of a run that
+// work on planes (the zone's mask, the patch cut from the filled image).
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ai/generatif.h"
+#include "engine/model/develop_params.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace vantorel {
+
+class Catalog;
+class ModelInstaller;
+class SliderRow;
+struct TraitGenFill;
+
+// What a run hands back.
+struct GenFillResultat {
+    bool ok = false;
+    QString erreur;
+    engine::DevelopParams::GenFill remplissage;
+    int pas = 0;
+    double duree = 0;  // seconds
+    bool annule = false;
+};
+
+// The fill engine: image plane, mask plane, output plane, error text,
+// cancel flag, progress counter; true on success.
+using MoteurGenFill = std::function<bool(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie,
+                                         std::string* erreur, const std::atomic<bool>* annulation,
+                                         std::atomic<int>* avancement)>;
+using PreparateurGenFill = std::function<bool(const std::atomic<bool>* annulation)>;
+
+class EtatRemplissageVue : public QObject {
+public:
+    explicit EtatRemplissageVue(QObject* parent);
+
+    // ---- Run
+    QFutureWatcher<GenFillResultat>* surveillant = nullptr;
+    std::shared_ptr<std::atomic<bool>> annulation;
+    std::shared_ptr<std::atomic<int>> avancement;
+    int pasTotal = 0;
+    bool annulationDemandee = false;
+    bool relanceEnAttente = false;
+    QElapsedTimer chrono;
+    QTimer* tic = nullptr;
+    qint64 photoId = -1;
+    std::string photoChemin;
+    QString photoNom;
+    // The catalogue the run's photo belongs to, kept for the run's life.
+    std::shared_ptr<Catalog> catalogue;
+    QString message;
+    bool messageNonVu = false;
+    QString dernierDit;
+
+    // ---- Model
+    bool poidsConnus = false;
+    bool poidsOk = false;
+    QFutureWatcher<bool>* prepaSurveillant = nullptr;
+    std::shared_ptr<std::atomic<bool>> prepaAnnulation;
+    QElapsedTimer prepaChrono;
+
+    // ---- Panel (null until built)
+    SliderRow* taille = nullptr;
+    QPushButton* lancer = nullptr;
+    QPushButton* annuler = nullptr;
+    QProgressBar* barre = nullptr;
+    QPushButton* effacer = nullptr;
+    QPushButton* retirer = nullptr;
+    QPushButton* installer = nullptr;
+    QLabel* mention = nullptr;
+    QLabel* aide = nullptr;
+};
+
+namespace remplissage {
+
+// The zone as a W x H single-channel plane: each point of a stroke paints an
+// antialiased disc of radius rayon x W (the maximum kept).
+ai::PlanF32 rasteriserZone(const QList<TraitGenFill>& traits, int largeur, int hauteur);
+
+// The fill entry of a filled image: the window's patch at most 512 px on a
+// side, its blending mask and its place as fractions of the image.
+engine::DevelopParams::GenFill decouperPatch(const ai::PlanF32& sortie, const ai::PlanF32& masque,
+                                              const ai::FenetreGeneratif& fenetre);
+
+}  // namespace remplissage
+}  // namespace vantorel
