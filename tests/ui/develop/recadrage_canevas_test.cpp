@@ -7,6 +7,7 @@
 
 #include "tests/ui/develop/panneau_edition_support.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
