@@ -2,11 +2,14 @@
 // the lens-blur section with the model missing, with a ready map and with a
 // stale one, and the depth view in place of the photo. A ramp estimator
 // (depth = row / (H - 1)) stands in for the model.
-// Usage: arl_capture_profondeur <photo.dng> <output folder> (under Xvfb).
+// Usage: arl_capture_profondeur <photo.dng> <output folder> [fenetre] (under Xvfb);
+// "fenetre" shoots the section in its place on the masks page instead.
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -101,6 +104,37 @@ int main(int argc, char** argv) {
             s->objectName() == QStringLiteral("section-edition-flou-objectif"))
             s->setExpanded(true);
     EtatProfondeur& e = vue.etatProfondeur();
+    FabriqueRampe fabrique;
+    if (argc > 3 && QByteArray(argv[3]) == "fenetre") {
+        // In its place: the masks page's "Profondeur" button adds a depth
+        // mask and estimates the map; the section shows for that mask.
+        ai::installerFabriqueOutilsIA(&fabrique);
+        vue.onToolRailSelected(QStringLiteral("masks"));
+        QCoreApplication::processEvents();
+        auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
+        if (bouton == nullptr) return 1;
+        bouton->click();
+        attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
+        e.message.clear();
+        vue.session().params().flouObjectif.actif = true;
+        vue.session().params().flouObjectif.intensite = 80;
+        vue.reloadMaskList();
+        vue.majEtatFlouObjectif();
+        vue.scheduleRender();
+        for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())
+            if (s->objectName() == QStringLiteral("profondeur-flou") ||
+                s->objectName() == QStringLiteral("section-edition-flou-objectif"))
+                s->setExpanded(true);
+        attendre([] { return false; }, 2500);
+        for (QWidget* w = e.section; w != nullptr; w = w->parentWidget())
+            if (auto* zone = qobject_cast<QScrollArea*>(w)) {
+                zone->ensureWidgetVisible(e.section, 0, 40);
+                break;
+            }
+        enregistrer(vue, dossier + QStringLiteral("/fenetre-masque-profondeur.png"));
+        ai::installerFabriqueOutilsIA(nullptr);
+        return 0;
+    }
     // The section on its own, as wide as the edit panel.
     e.section->setParent(nullptr, Qt::Window);
     e.section->resize(380, 420);
@@ -110,7 +144,6 @@ int main(int argc, char** argv) {
     vue.majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-modele-absent.png"));
 
-    FabriqueRampe fabrique;
     ai::installerFabriqueOutilsIA(&fabrique);
     e.estimationPourFlou = true;
     vue.lancerEstimationProfondeur();
