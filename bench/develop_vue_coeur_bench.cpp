@@ -1,7 +1,8 @@
 // The develop view's own road on the UI thread: the part of setPhoto that
 // runs before its jobs (settings, reset, job launches) on colorchart.dng, a
 // commit with its undo point, an undo, the history timeline refilled with
-// 200 steps, a preset hover and a committed dose, and the blurred window background of a 2560 x 1440 window.
+// 200 steps, a preset hover and a committed dose, the eyedropper click to
+// its re-rendered picture, and the blurred window background of a 2560 x 1440 window.
 // Offscreen.
 //   taskset -c 0,1 build/bench/arl_bench_develop_vue_coeur
 
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -18,6 +20,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 namespace {
 
@@ -127,6 +130,43 @@ void BM_DoseValidee(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DoseValidee)->Unit(benchmark::kMillisecond);
+
+// The white-balance eyedropper clicked on the chart's grey patch to the
+// re-rendered picture (the measure through the render, the commit, the
+// render of the displayed size).
+bool occupe(DevelopView& v) {
+    const vantorel::RenderScheduler& s = v.scheduler();
+    return s.apercuEnCours() || s.apercuEnAttente() || s.gesteEnCours() || s.chargementBaseEnCours();
+}
+
+void BM_ClicPipetteJusquAuRendu(benchmark::State& state) {
+    Banc& b = banc();
+    b.vue->show();
+    b.vue->setPhoto(b.photo);
+    QElapsedTimer attente;
+    attente.start();
+    while ((b.vue->scheduler().image().isNull() || occupe(*b.vue)) && attente.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (b.vue->scheduler().image().isNull()) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    // The chart's lower-left grey patch lies near (0.42, 0.84) of the picture.
+    const std::array<double, 4> o = b.vue->imagePointAtDev(QPointF(0, 0));
+    const std::array<double, 4> u = b.vue->imagePointAtDev(QPointF(1, 1));
+    const QPointF gris((0.42 - o[0]) / (u[0] - o[0]), (0.84 - o[1]) / (u[1] - o[1]));
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.vue->session().params().temperature = 0;
+        b.vue->session().params().tint = 0;
+        while (occupe(*b.vue)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 avant = b.vue->scheduler().image().cacheKey();
+        state.ResumeTiming();
+        b.vue->pickWhiteBalanceAt(gris);
+        while (b.vue->scheduler().image().cacheKey() == avant) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+BENCHMARK(BM_ClicPipetteJusquAuRendu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_FondFlou2560(benchmark::State& state) {
     QImage source(1280, 853, QImage::Format_RGB32);
