@@ -1543,6 +1543,9 @@ public:
     // depth plane (0 near, 1 middle, 2 far) and the atmosphere's map reference.
     void lireVolumeDepth();
     void ajouterMasqueProfondeur(int plan);
+    // A raster mask of one added component, appended, selected and shown in
+    // mask mode, then committed under its name; its index.
+    int ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse);
     void assurerCarteAtmosphereMasques();
 
     // Models: a low-priority preload (ARL_PRECHARGEMENT=1), the idle release

@@ -514,28 +514,7 @@ void DevelopView::annulerMasqueDecrit() {
 }
 
 void DevelopView::poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster) {
-    using engine::LocalMask;
-    LocalMask m;
-    m.name = libelle.toStdString();
-    m.type = LocalMask::Type::Raster;
-    LocalMask::Component c;
-    c.type = LocalMask::Type::Raster;
-    c.op = LocalMask::ComponentOp::Add;
-    c.raster = raster;
-    m.components.push_back(std::move(c));
-    auto& masks = session_.params().masks;
-    masks.push_back(std::move(m));
-    const int index = int(masks.size()) - 1;
-    masques_->selectionnerComposant(0);
-    masques_->selectionner(index);
-    masques_->poserModeActif(true);
-    correcteur_->poserActif(false);
-    deplierMasque(index);
-    reloadMaskList();
-    syncMaskControls();
-    scheduleRender();
-    onParamsCommitted(libelle);
-    pulseMaskField();
+    ajouterMasqueRaster(libelle, raster, false);
 }
 
 // ---- People

@@ -42,28 +42,8 @@ void DevelopView::poserSujetDetoure(const engine::ops::RasterMaskData& masque, d
                         : personne  ? tr("Personne")
                         : objet     ? tr("Objet")
                                     : tr("Sujet détouré");
-    engine::LocalMask m;
-    m.type = engine::LocalMask::Type::Raster;
-    m.inverted = arrierePlan;
-    m.name = nom.toStdString();
-    engine::LocalMask::Component c;
-    c.type = engine::LocalMask::Type::Raster;
-    c.raster = masque;
-    m.components.push_back(std::move(c));
-    auto& params = session_.params();
-    params.masks.push_back(std::move(m));
-    if (!objet) params.detourage.sujet = masque;
-    const int index = int(params.masks.size()) - 1;
-    masques_->selectionner(index);
-    masques_->selectionnerComposant(0);
-    masques_->poserModeActif(true);
-    correcteur_->poserActif(false);
-    deplierMasque(index);
-    reloadMaskList();
-    syncMaskControls();
-    scheduleRender();
-    onParamsCommitted(nom);
-    pulseMaskField();
+    if (!objet) session_.params().detourage.sujet = masque;
+    ajouterMasqueRaster(nom, masque, arrierePlan);
     poserMessageDetourage(texteSujetDetoure(part, dureeMs, objet));
     majEtatDetourage();
 }

@@ -360,27 +360,7 @@ void DevelopView::onSelectionSemantiquePrete() {
     } else if (!res.info.isEmpty()) {
         message = res.info;
     } else if (res.mask.width >= 1 && res.mask.height >= 1 && !res.mask.weights.empty()) {
-        LocalMask m;
-        m.type = LocalMask::Type::Raster;
-        m.name = res.label.toStdString();
-        LocalMask::Component c;
-        c.type = LocalMask::Type::Raster;
-        c.op = LocalMask::ComponentOp::Add;
-        c.raster = res.mask;
-        m.components.push_back(std::move(c));
-        auto& masks = session_.params().masks;
-        masks.push_back(std::move(m));
-        const int index = int(masks.size()) - 1;
-        masques_->selectionnerComposant(0);
-        masques_->selectionner(index);
-        masques_->poserModeActif(true);
-        correcteur_->poserActif(false);
-        deplierMasque(index);
-        reloadMaskList();
-        syncMaskControls();
-        scheduleRender();
-        commitMasque(res.label);
-        pulseMaskField();
+        ajouterMasqueRaster(res.label, res.mask, false);
         const QString part = QString::number(res.coverage * 100, 'f', 1);
         message = res.analysisReused
                       ? tr("%1%2: %3%2% de l'image, analyse déjà faite.").arg(res.label, theme::kNbsp, part)

@@ -75,6 +75,32 @@ const engine::LocalMask::Component* DevelopView::activeComponent() const {
 
 void DevelopView::commitMasque(const QString& libelle) { onParamsCommitted(libelle); }
 
+int DevelopView::ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+    engine::LocalMask m;
+    m.type = engine::LocalMask::Type::Raster;
+    m.name = nom.toStdString();
+    m.inverted = inverse;
+    engine::LocalMask::Component c;
+    c.type = engine::LocalMask::Type::Raster;
+    c.op = engine::LocalMask::ComponentOp::Add;
+    c.raster = raster;
+    m.components.push_back(std::move(c));
+    auto& masks = session_.params().masks;
+    masks.push_back(std::move(m));
+    const int index = int(masks.size()) - 1;
+    masques_->selectionner(index);
+    masques_->selectionnerComposant(0);
+    masques_->poserModeActif(true);
+    correcteur_->poserActif(false);
+    deplierMasque(index);
+    reloadMaskList();
+    syncMaskControls();
+    scheduleRender();
+    onParamsCommitted(nom);
+    pulseMaskField();
+    return index;
+}
+
 void DevelopView::oublierMasquesPhoto() {
     EtatMasquesVue& e = *masquesVue_;
     e.degradeArme = false;
