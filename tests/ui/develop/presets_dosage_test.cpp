@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <array>
+
 #include "presets/preset_arithmetic.h"
 #include "ui/develop/render_scheduler.h"
 
@@ -130,6 +132,21 @@ TEST_F(PresetsDosage, ARefusedStoreSaysSoAndRecordsNothing) {
     EXPECT_EQ(etapes().size(), pas);
     EXPECT_EQ(vue->session().annulations().size(), annulations);
     EXPECT_EQ(dits.count(), 0);
+}
+
+// Grain presets: an index outside 0..6 changes nothing; Tri-X 400 sets its
+// five values and commits "Grain".
+TEST_F(PresetsDosage, GrainPresetsSetTheirFiveValuesAndCommitOnce) {
+    const size_t pas = etapes().size();
+    for (int hors : {7, -1}) vue->applyGrainPreset(hors);
+    EXPECT_EQ(etapes().size(), pas);
+    EXPECT_DOUBLE_EQ(vue->session().params().grain.amount, engine::DevelopParams{}.grain.amount);
+    vue->applyGrainPreset(3);
+    const auto& g = stockes().grain;
+    EXPECT_EQ((std::array<double, 5>{g.amount, g.size, g.frequency, g.tonal, g.chroma}),
+              (std::array<double, 5>{35, 30, 55, 65, 0}));
+    ASSERT_EQ(etapes().size(), pas + 1);
+    EXPECT_EQ(etapes().back(), "Grain");
 }
 
 }  // namespace
