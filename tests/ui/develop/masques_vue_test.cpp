@@ -637,6 +637,14 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
         const QImage premiere = flou == 0.0 ? toile : peindre();
         for (int passe = 0; passe < 3; ++passe) EXPECT_LE(ecart(peindre(), premiere), 2) << flou << " " << passe;
     }
+    // A linear gradient's lines cross the whole frame.
+    const engine::LocalMask rond = masks()[0];
+    masks()[0].type = Type::Linear;
+    masks()[0].x1 = 0.3, masks()[0].y1 = 0.2, masks()[0].x2 = 0.6, masks()[0].y2 = 0.7;
+    const QImage lineaire = peindre();
+    EXPECT_NE(lineaire.pixel(390, 290), qRgb(0, 0, 0));  // tinted past the second line
+    for (int passe = 0; passe < 3; ++passe) EXPECT_LE(ecart(peindre(), lineaire), 2) << "lineaire " << passe;
+    masks()[0] = rond;
     masks()[0].feather = 0;
     // A depth mask shows no field.
     masks()[0].type = Type::Depth;
