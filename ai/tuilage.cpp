@@ -6,6 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "ai/model_catalogue.h"
 
 namespace vantorel::ai {
@@ -84,6 +89,77 @@ inline float poidsRampe(int64_t i, int64_t longueurResultat, bool rampeDebut, bo
     if (rampeDebut && i < mo) w = std::min(static_cast<float>(i + 1) / d, 1.0f);
     if (rampeFin && longueurResultat - 1 - i < mo) w = std::min(w, static_cast<float>(longueurResultat - i) / d);
     return w;
+}
+
+// Asks the system to back the whole pages of a fresh buffer at once (Linux
+// 5.14 and later): one call instead of a fault at the first write of each
+// page, which is much of the time over a large output. Elsewhere, or when
+// refused, the pages come at their first write as usual.
+void pagesDAvance(const float* p, std::size_t n) {
+#if defined(__linux__)
+    constexpr int kPeuplerEcriture = 23;  // MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t debut = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t fin = (reinterpret_cast<std::uintptr_t>(p) + n * sizeof(float)) & ~(page - 1);
+    if (fin > debut) (void)madvise(reinterpret_cast<void*>(debut), fin - debut, kPeuplerEcriture);
+#else
+    (void)p, (void)n;
+#endif
+}
+
+// One axis of the tile grid in output coordinates: each tile's origin
+// (negative past the edge with fixed-size tiles), result length and ramp
+// weights, and the runs of coordinates reached by one same set of tiles.
+// Origins and ends both grow from tile to tile, so each run is reached by
+// consecutive tiles.
+struct AxeGrille {
+    struct Troncon {
+        int64_t debut = 0, fin = 0;       // [debut, fin) on the output axis
+        int32_t premier = 0, nombre = 0;  // tiles premier .. premier + nombre - 1
+        bool unitaire = false;            // a single tile, of weight 1 all along
+    };
+    std::vector<int64_t> origine, longueur;
+    std::vector<std::vector<float>> rampe;
+    std::vector<Troncon> troncons;
+};
+
+AxeGrille axeGrille(const std::vector<Plage>& plages, int32_t longueurSource, int32_t f, int64_t mo) {
+    AxeGrille a;
+    const int64_t lo = int64_t(longueurSource) * f;
+    std::vector<int64_t> bornes{0, lo};
+    for (const Plage& t : plages) {
+        const int64_t o = int64_t(t.debut) * f, n = int64_t(t.fin - t.debut) * f;
+        a.origine.push_back(o);
+        a.longueur.push_back(n);
+        const bool rampeDebut = t.debut >= 1, rampeFin = t.fin < longueurSource;
+        std::vector<float> poids(static_cast<std::size_t>(n));
+        for (int64_t i = 0; i < n; ++i) poids[std::size_t(i)] = poidsRampe(i, n, rampeDebut, rampeFin, mo);
+        a.rampe.push_back(std::move(poids));
+        bornes.push_back(std::clamp<int64_t>(o, 0, lo));
+        bornes.push_back(std::clamp<int64_t>(o + n, 0, lo));
+    }
+    std::sort(bornes.begin(), bornes.end());
+    bornes.erase(std::unique(bornes.begin(), bornes.end()), bornes.end());
+    const int32_t nt = static_cast<int32_t>(plages.size());
+    int32_t premier = 0;
+    for (std::size_t k = 0; k + 1 < bornes.size(); ++k) {
+        AxeGrille::Troncon t;
+        t.debut = bornes[k];
+        t.fin = bornes[k + 1];
+        while (premier < nt && a.origine[premier] + a.longueur[premier] <= t.debut) ++premier;
+        int32_t dernier = premier;
+        while (dernier < nt && a.origine[dernier] <= t.debut) ++dernier;
+        t.premier = premier;
+        t.nombre = dernier - premier;
+        if (t.nombre == 1) {
+            const std::vector<float>& poids = a.rampe[std::size_t(premier)];
+            const int64_t o = a.origine[premier];
+            t.unitaire = std::all_of(poids.begin() + (t.debut - o), poids.begin() + (t.fin - o),
+                                     [](float v) { return v == 1.0f; });
+        }
+        a.troncons.push_back(t);
+    }
+    return a;
 }
 
 }  // namespace
@@ -182,67 +258,29 @@ bool appliquerParTuiles(const PlanF32& source, const OptionsTuilage& o, const Tr
     const Pas p = margeEtPas(o);
     const std::vector<Plage> colonnes = plagesDeLAxe(w, o, p), rangees = plagesDeLAxe(h, o, p);
     const int64_t mo = int64_t(p.marge) * f;
-    int32_t hauteurMax = 0;
-    for (const Plage& t : rangees) hauteurMax = std::max(hauteurMax, t.fin - t.debut);
-    const int64_t bande = std::min<int64_t>(ho, int64_t(hauteurMax) * f);
+    const AxeGrille ax = axeGrille(colonnes, w, f, mo), ay = axeGrille(rangees, h, f, mo);
+    const std::size_t ntx = colonnes.size(), nty = rangees.size();
 
-    // Sums and weights of the rows not yet finished, a ring of `bande` rows:
-    // output row y lives in ring row y % bande.
+    // A tile row's results are kept until its rows are composed; rows that
+    // the next tile row also reaches keep their sums so far in `partiel`.
     int32_t co = 0;
     PlanF32 sortie;
-    std::vector<float> sommes, poids, ligne, poidsLigne;
+    std::vector<PlanF32> resultats(ntx);
+    std::vector<std::vector<float>> poidsCanaux(ntx);
+    std::vector<float> ligne, poidsLigne, poidsRepetes, partiel, partielNeuf;
+    int64_t partielDebut = 0, partielFin = 0;
     int64_t finies = 0;  // output rows [0, finies) are in `sortie`
-    const auto finirJusqua = [&](int64_t limite) {
-        Chrono c(r != nullptr ? &r->assemblage : nullptr);
-        const int32_t cp = std::min(co, cs);
-        for (; finies < limite; ++finies) {
-            const std::size_t anneau = static_cast<std::size_t>(finies % bande);
-            float* __restrict s = sommes.data() + anneau * std::size_t(wo) * co;
-            float* __restrict pw = poids.data() + anneau * std::size_t(wo);
-            // Finished in a row of its own, then appended: the destination is
-            // never filled with zeros first.
-            float* __restrict d = ligne.data();
-            const std::size_t m = std::size_t(wo) * co;
-            bool toutPese = true;
-            for (int32_t x = 0; x < wo; ++x) toutPese &= pw[x] > 0.0f;
-            if (toutPese) {
-                // The weight repeated per channel, then one straight division.
-                float* __restrict pl = poidsLigne.data();
-                for (int32_t x = 0; x < wo; ++x)
-                    for (int32_t k = 0; k < co; ++k) pl[std::size_t(x) * co + k] = pw[x];
-                for (std::size_t q = 0; q < m; ++q) {
-                    d[q] = s[q] / pl[q];
-                    s[q] = 0.0f;  // the ring row is ready for a later output row
-                }
-            } else {
-                for (int32_t x = 0; x < wo; ++x) {
-                    const float wx = pw[x];
-                    if (wx > 0.0f) {
-                        for (int32_t k = 0; k < co; ++k) d[std::size_t(x) * co + k] = s[std::size_t(x) * co + k] / wx;
-                    } else {
-                        for (int32_t k = 0; k < co; ++k) d[std::size_t(x) * co + k] = 0.0f;
-                        const float* src = source.data.data() + (std::size_t(finies) * w + x) * cs;
-                        if (f == 1)
-                            for (int32_t k = 0; k < cp; ++k) d[std::size_t(x) * co + k] = src[k];
-                    }
-                }
-            }
-            sortie.data.insert(sortie.data.end(), ligne.begin(), ligne.end());
-            if (!toutPese) std::fill(s, s + m, 0.0f);
-            std::fill(pw, pw + wo, 0.0f);
-        }
-    };
 
-    PlanF32 tuile, resultat;
+    PlanF32 tuile;
     std::vector<int32_t> colonnesSource;
-    std::vector<float> poidsColonnes, poidsCanaux;
-    for (const Plage& ry : rangees) {
-        if (co > 0) finirJusqua(std::clamp<int64_t>(int64_t(ry.debut) * f, 0, ho));
-        for (const Plage& rx : colonnes) {
+    for (std::size_t j = 0; j < nty; ++j) {
+        const Plage& ry = rangees[j];
+        for (std::size_t c = 0; c < ntx; ++c) {
+            const Plage& rx = colonnes[c];
             if (cancelRequested(o.annulation)) return echecTuilage(erreur, "traitement annule");
             const int32_t tw = rx.fin - rx.debut, th = ry.fin - ry.debut;
             {
-                Chrono c(r != nullptr ? &r->decoupe : nullptr);
+                Chrono chrono(r != nullptr ? &r->decoupe : nullptr);
                 tuile.width = tw;
                 tuile.height = th;
                 tuile.channels = cs;
@@ -251,71 +289,140 @@ bool appliquerParTuiles(const PlanF32& source, const OptionsTuilage& o, const Tr
                 colonnesSource.resize(tw);
                 for (int32_t x = 0; x < tw; ++x) colonnesSource[x] = miroir(int64_t(rx.debut) + x, w);
                 for (int32_t y = 0; y < th; ++y) {
-                    const float* ligne = source.data.data() + std::size_t(miroir(int64_t(ry.debut) + y, h)) * w * cs;
+                    const float* src = source.data.data() + std::size_t(miroir(int64_t(ry.debut) + y, h)) * w * cs;
                     float* d = tuile.data.data() + std::size_t(y) * tw * cs;
                     if (dedansX) {
-                        std::memcpy(d, ligne + std::size_t(rx.debut) * cs, std::size_t(tw) * cs * sizeof(float));
+                        std::memcpy(d, src + std::size_t(rx.debut) * cs, std::size_t(tw) * cs * sizeof(float));
                     } else {
                         for (int32_t x = 0; x < tw; ++x)
-                            std::memcpy(d + std::size_t(x) * cs, ligne + std::size_t(colonnesSource[x]) * cs,
+                            std::memcpy(d + std::size_t(x) * cs, src + std::size_t(colonnesSource[x]) * cs,
                                         cs * sizeof(float));
                     }
                 }
             }
-            // An empty plane whose storage is kept from tile to tile.
+            // An empty plane whose storage is kept from tile row to tile row.
+            PlanF32& resultat = resultats[c];
             resultat.width = resultat.height = resultat.channels = 0;
             resultat.data.clear();
             {
-                Chrono c(r != nullptr ? &r->traitement : nullptr);
+                Chrono chrono(r != nullptr ? &r->traitement : nullptr);
                 if (!traitement(tuile, &resultat, erreur)) return false;
             }
             if (!dimensionsAttendues(resultat, int64_t(tw) * f, int64_t(th) * f))
                 return echecTuilage(erreur, "le traitement n'a pas rendu les dimensions attendues");
-            Chrono c(r != nullptr ? &r->assemblage : nullptr);
             if (co == 0) {
+                Chrono chrono(r != nullptr ? &r->assemblage : nullptr);
                 co = resultat.channels;
                 sortie.width = wo;
                 sortie.height = ho;
                 sortie.channels = co;
                 sortie.data.reserve(std::size_t(wo) * ho * co);
+                pagesDAvance(sortie.data.data(), sortie.data.capacity());
                 ligne.resize(std::size_t(wo) * co);
-                sommes.assign(std::size_t(bande) * wo * co, 0.0f);
-                poids.assign(std::size_t(bande) * wo, 0.0f);
-                poidsLigne.resize(std::size_t(wo) * co);
+                poidsLigne.resize(std::size_t(wo));
+                poidsRepetes.resize(std::size_t(wo) * co);
+                for (std::size_t t = 0; t < ntx; ++t) {
+                    const std::vector<float>& rampe = ax.rampe[t];
+                    poidsCanaux[t].resize(rampe.size() * co);
+                    for (std::size_t k = 0; k < rampe.size(); ++k)
+                        for (int32_t q = 0; q < co; ++q) poidsCanaux[t][k * co + q] = rampe[k];
+                }
+                int64_t recouvrementMax = 0;
+                for (std::size_t t = 0; t + 1 < nty; ++t)
+                    recouvrementMax = std::max(recouvrementMax, std::min(ay.origine[t] + ay.longueur[t], int64_t(ho)) -
+                                                                    std::clamp<int64_t>(ay.origine[t + 1], 0, ho));
+                partiel.resize(std::size_t(recouvrementMax) * wo * co);
+                partielNeuf.resize(partiel.size());
             } else if (resultat.channels != co) {
                 return echecTuilage(erreur, "le traitement a change son nombre de canaux en cours de route");
             }
-            const int64_t rw = resultat.width, rh = resultat.height;
-            const bool debutX = rx.debut >= 1, finX = rx.debut + tw < w;
-            const bool debutY = ry.debut >= 1, finY = ry.debut + th < h;
-            const int64_t ox0 = int64_t(rx.debut) * f, oy0 = int64_t(ry.debut) * f;
-            const int64_t j0 = std::max<int64_t>(0, -ox0), j1 = std::min<int64_t>(rw, wo - ox0);
-            // Column weights, once per tile, repeated per channel so that the
-            // row loops below run over contiguous floats.
-            poidsColonnes.resize(rw);
-            for (int64_t j = 0; j < rw; ++j) poidsColonnes[j] = p.marge == 0 ? 1.0f : poidsRampe(j, rw, debutX, finX, mo);
-            poidsCanaux.resize(std::size_t(rw) * co);
-            for (int64_t j = 0; j < rw; ++j)
-                for (int32_t k = 0; k < co; ++k) poidsCanaux[std::size_t(j) * co + k] = poidsColonnes[j];
-            const std::size_t n = std::size_t(j1 - j0);
-            for (int64_t i = 0; i < rh; ++i) {
-                const int64_t oy = oy0 + i;
-                if (oy < 0 || oy >= ho) continue;
-                const float wy = p.marge == 0 ? 1.0f : poidsRampe(i, rh, debutY, finY, mo);
-                const std::size_t anneau = static_cast<std::size_t>(oy % bande);
-                float* __restrict s = sommes.data() + (anneau * wo + ox0 + j0) * co;
-                float* __restrict pw = poids.data() + anneau * wo + ox0 + j0;
-                const float* __restrict v = resultat.data.data() + (std::size_t(i) * rw + j0) * co;
-                const float* __restrict wk = poidsCanaux.data() + std::size_t(j0) * co;
-                const float* __restrict wc = poidsColonnes.data() + j0;
-                for (std::size_t q = 0, m = n * co; q < m; ++q) s[q] += (wy * wk[q]) * v[q];
-                for (std::size_t j = 0; j < n; ++j) pw[j] += wy * wc[j];
-            }
             if (r != nullptr) ++r->tuiles;
         }
+
+        // Rows [finies, fin) of this tile row: rows above `limite` are done
+        // (no later tile reaches them), the others keep their sums.
+        Chrono chrono(r != nullptr ? &r->assemblage : nullptr);
+        const int64_t fin = std::min(ay.origine[j] + ay.longueur[j], int64_t(ho));
+        const int64_t limite = j + 1 < nty ? std::clamp<int64_t>(ay.origine[j + 1], 0, ho) : int64_t(ho);
+        const std::size_t m = std::size_t(wo) * co;
+        std::size_t troncon = 0;
+        for (int64_t y = finies; y < fin; ++y) {
+            while (ay.troncons[troncon].fin <= y) ++troncon;
+            const AxeGrille::Troncon& ty = ay.troncons[troncon];
+            const int64_t i = y - ay.origine[j];
+            const float wy = ay.rampe[j][std::size_t(i)];
+            const bool finie = y < limite;
+            float* acc = finie ? ligne.data() : partielNeuf.data() + std::size_t(y - limite) * m;
+            const float* avant =
+                y >= partielDebut && y < partielFin ? partiel.data() + std::size_t(y - partielDebut) * m : nullptr;
+            for (const AxeGrille::Troncon& tx : ax.troncons) {
+                const std::size_t q0 = std::size_t(tx.debut) * co, n = std::size_t(tx.fin - tx.debut) * co;
+                const auto valeurs = [&](int32_t t) {
+                    const PlanF32& res = resultats[std::size_t(t)];
+                    return res.data.data() + (std::size_t(i) * res.width + std::size_t(tx.debut - ax.origine[t])) * co;
+                };
+                float* __restrict a = acc + q0;
+                if (finie && avant == nullptr && ty.nombre == 1 && tx.unitaire && wy == 1.0f) {
+                    // One tile at weight 1: (0 + 1 x v) / 1, that is v + 0
+                    // (which turns -0 into +0, as the sums do).
+                    const float* __restrict v = valeurs(tx.premier);
+                    for (std::size_t q = 0; q < n; ++q) a[q] = v[q] + 0.0f;
+                    continue;
+                }
+                // The sums in tile order, as whole-image accumulators take them.
+                bool premier = avant == nullptr;
+                if (!premier) std::memcpy(a, avant + q0, n * sizeof(float));
+                for (int32_t t = tx.premier; t < tx.premier + tx.nombre; ++t) {
+                    const float* __restrict v = valeurs(t);
+                    const float* __restrict wk = poidsCanaux[std::size_t(t)].data() + std::size_t(tx.debut - ax.origine[t]) * co;
+                    if (premier)
+                        for (std::size_t q = 0; q < n; ++q) a[q] = 0.0f + (wy * wk[q]) * v[q];
+                    else
+                        for (std::size_t q = 0; q < n; ++q) a[q] += (wy * wk[q]) * v[q];
+                    premier = false;
+                }
+                if (!finie) continue;
+                // The pixel weights: every tile reaching them, in tile order.
+                const std::size_t nx = std::size_t(tx.fin - tx.debut);
+                float* __restrict pw = poidsLigne.data();
+                std::fill(pw, pw + nx, 0.0f);
+                for (int32_t ry2 = ty.premier; ry2 < ty.premier + ty.nombre; ++ry2) {
+                    const float wr = ay.rampe[std::size_t(ry2)][std::size_t(y - ay.origine[ry2])];
+                    for (int32_t t = tx.premier; t < tx.premier + tx.nombre; ++t) {
+                        const float* __restrict wc = ax.rampe[std::size_t(t)].data() + (tx.debut - ax.origine[t]);
+                        for (std::size_t x = 0; x < nx; ++x) pw[x] += wr * wc[x];
+                    }
+                }
+                bool toutPese = true;
+                for (std::size_t x = 0; x < nx; ++x) toutPese &= pw[x] > 0.0f;
+                if (toutPese) {
+                    // The weight repeated per channel, then one straight division.
+                    float* __restrict pl = poidsRepetes.data();
+                    for (std::size_t x = 0; x < nx; ++x)
+                        for (int32_t k = 0; k < co; ++k) pl[x * co + k] = pw[x];
+                    for (std::size_t q = 0; q < n; ++q) a[q] = a[q] / pl[q];
+                } else {
+                    const int32_t cp = std::min(co, cs);
+                    for (std::size_t x = 0; x < nx; ++x) {
+                        if (pw[x] > 0.0f) {
+                            for (int32_t k = 0; k < co; ++k) a[x * co + k] = a[x * co + k] / pw[x];
+                        } else {
+                            for (int32_t k = 0; k < co; ++k) a[x * co + k] = 0.0f;
+                            const float* src = source.data.data() + (std::size_t(y) * w + tx.debut + x) * cs;
+                            if (f == 1)
+                                for (int32_t k = 0; k < cp; ++k) a[x * co + k] = src[k];
+                        }
+                    }
+                }
+            }
+            if (finie) sortie.data.insert(sortie.data.end(), ligne.begin(), ligne.end());
+        }
+        finies = std::max(finies, std::min(limite, fin));
+        std::swap(partiel, partielNeuf);
+        partielDebut = limite;
+        partielFin = std::max(limite, fin);
     }
     if (co == 0) return echecTuilage(erreur, "aucune tuile n'a ete traitee");
-    finirJusqua(ho);
     *destination = std::move(sortie);
     return true;
 }

@@ -61,8 +61,10 @@ using TraitementPlan = std::function<bool(const PlanF32&, PlanF32*, std::string*
 // Applies `traitement` to the whole source or to each tile, tiles row by row,
 // and writes the blended result (source size x facteur, with the channel
 // count the processing returns) to *destination, which is written only on
-// success. Output rows are finished as soon as no later tile reaches them, so
-// only a band of tile height is accumulated. False with a French message in
+// success. The results of one tile row are kept, and the output rows that no
+// later tile reaches are finished in one pass over them (the weights are
+// known from the tile layout); rows the next tile row reaches keep their
+// sums so far. The bits are those of whole-image accumulators. False with a French message in
 // *erreur (when not null) on bad input, a failed processing or a cancel.
 bool appliquerParTuiles(const PlanF32& source, const OptionsTuilage& options, const TraitementPlan& traitement,
                         PlanF32* destination, std::string* erreur);

@@ -1,8 +1,9 @@
 // The develop view's local masks on the UI thread: the field of the
 // selected mask at 1536 x 1024 (linear, radial, luminance, colour, a brush
-// of 500 dabs), one overlay paint at 2560 x 1440 with the field cached, one
-// gradient drag move (handle moved, field rebuilt, overlay painted), the
-// frame conversion, one brush pointer event and the list's thumbnails.
+// of 500 dabs), one overlay paint at 2560 x 1440 with the field cached
+// (radial, linear), one gradient drag move (handle moved, field rebuilt,
+// overlay painted), the frame conversion, one brush pointer event and the
+// list's thumbnails.
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
@@ -77,8 +78,8 @@ void BM_ChampLuminance(benchmark::State& s) { champ(s, LocalMask::Type::Luminanc
 void BM_ChampCouleur(benchmark::State& s) { champ(s, LocalMask::Type::Color); }
 void BM_ChampPinceau500(benchmark::State& s) { champ(s, LocalMask::Type::Brush); }
 
-void BM_SuperpositionEnCache2560x1440(benchmark::State& state) {
-    Vue v(masque(LocalMask::Type::Radial), {2560, 1440});
+void superpositionEnCache(benchmark::State& state, LocalMask::Type type) {
+    Vue v(masque(type), {2560, 1440});
     v.vue.basculerAffichageMasque(0);
     v.vue.calques().fonduMaskField().poser(1.0);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
@@ -93,6 +94,11 @@ void BM_SuperpositionEnCache2560x1440(benchmark::State& state) {
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
+}
+
+void BM_SuperpositionEnCache2560x1440(benchmark::State& s) { superpositionEnCache(s, LocalMask::Type::Radial); }
+void BM_SuperpositionLineaireEnCache2560x1440(benchmark::State& s) {
+    superpositionEnCache(s, LocalMask::Type::Linear);
 }
 
 void BM_GlisseDegradeLineaire(benchmark::State& state) {
@@ -176,6 +182,7 @@ BENCHMARK(BM_ChampLuminance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChampCouleur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChampPinceau500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionEnCache2560x1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuperpositionLineaireEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlisseDegradeLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversionRepere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvenementPinceau)->Unit(benchmark::kMicrosecond);

@@ -22,8 +22,9 @@ PlanF32 motif(int w, int h, int c) {
 }
 
 // Nearest enlargement by f, plus a value that tells tiles apart, so that
-// overlaps blend different values.
-TraitementPlan agrandirEtMarquer(int f, int canaux, int* appels) {
+// overlaps blend different values (without it, values such as -0 pass as
+// they are).
+TraitementPlan agrandirEtMarquer(int f, int canaux, int* appels, bool marquer = true) {
     return [=](const PlanF32& t, PlanF32* r, std::string*) {
         const int n = (*appels)++;
         r->width = t.width * f;
@@ -34,8 +35,9 @@ TraitementPlan agrandirEtMarquer(int f, int canaux, int* appels) {
             for (int x = 0; x < r->width; ++x)
                 for (int k = 0; k < canaux; ++k)
                     r->data[(std::size_t(y) * r->width + x) * canaux + k] =
-                        t.data[(std::size_t(y / f) * t.width + x / f) * t.channels + k % t.channels] +
-                        0.01f * float(n % 7);
+                        marquer ? t.data[(std::size_t(y / f) * t.width + x / f) * t.channels + k % t.channels] +
+                                      0.01f * float(n % 7)
+                                : t.data[(std::size_t(y / f) * t.width + x / f) * t.channels + k % t.channels];
         return true;
     };
 }
@@ -247,20 +249,27 @@ TEST(Tuilage, BandsGiveTheBitsOfWholeImageAccumulators) {
         int w, h, c;
         OptionsTuilage o;
         int co;
+        bool negatif = false;  // the values negated (zeros become -0) and passed unmarked
     };
     for (const Cas& c : {Cas{97, 61, 3, {32, 8, 1, false}, 3}, Cas{97, 61, 3, {32, 8, 2, true}, 3},
                          Cas{50, 120, 3, {24, 6, 4, true}, 4}, Cas{70, 40, 1, {16, 0, 1, false}, 1},
                          Cas{33, 1, 3, {16, 4, 2, true}, 3}, Cas{20, 12, 3, {64, 8, 2, true}, 3},
-                         Cas{300, 200, 3, {64, 16, 1, false}, 3}}) {
+                         Cas{300, 200, 3, {64, 16, 1, false}, 3}, Cas{1, 45, 2, {8, 2, 1, false}, 2},
+                         Cas{213, 157, 3, {40, 10, 1, false}, 3, true}, Cas{80, 50, 3, {20, 5, 3, true}, 3, true},
+                         Cas{130, 70, 3, {48, 100, 1, false}, 3}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " cote " + std::to_string(c.o.cote) + " x" +
-                     std::to_string(c.o.facteur));
-        const PlanF32 src = motif(c.w, c.h, c.c);
+                     std::to_string(c.o.facteur) + (c.negatif ? " negatif" : ""));
+        PlanF32 src = motif(c.w, c.h, c.c);
+        if (c.negatif)
+            for (float& v : src.data) v = -v;
         int appels = 0, appelsRef = 0;
         PlanF32 d;
         std::string erreur;
-        ASSERT_TRUE(appliquerParTuiles(src, c.o, agrandirEtMarquer(c.o.facteur, c.co, &appels), &d, &erreur))
+        ASSERT_TRUE(appliquerParTuiles(src, c.o, agrandirEtMarquer(c.o.facteur, c.co, &appels, !c.negatif), &d,
+                                       &erreur))
             << erreur;
-        const PlanF32 ref = melangeDeReference(src, c.o, c.co, agrandirEtMarquer(c.o.facteur, c.co, &appelsRef));
+        const PlanF32 ref =
+            melangeDeReference(src, c.o, c.co, agrandirEtMarquer(c.o.facteur, c.co, &appelsRef, !c.negatif));
         EXPECT_EQ(appels, appelsRef);
         ASSERT_EQ(d.width, ref.width);
         ASSERT_EQ(d.height, ref.height);

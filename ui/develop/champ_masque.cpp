@@ -3,10 +3,14 @@
 #include "ui/develop/champ_masque.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/masks/local_mask_weights.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -22,17 +26,15 @@ inline float lisse(float t) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Bytes to [0, 1] and the luminance of a 0xRRGGBB sample.
-struct Octets {
-    float v[256];
-    Octets() {
-        for (int i = 0; i < 256; ++i) v[i] = float(i) / 255.0f;
-    }
-};
-const Octets kOctets;
-inline float canal(std::uint32_t c, int decalage) { return kOctets.v[(c >> decalage) & 0xFF]; }
+// A byte of a 0xRRGGBB sample in [0, 1], and the sample's luminance. The
+// loops below have no branch, so that they run on vector lanes.
+inline float canal(std::uint32_t c, int decalage) { return float(int((c >> decalage) & 0xFFu)) / 255.0f; }
 inline float luminance(std::uint32_t c) {
     return 0.2126f * canal(c, 16) + 0.7152f * canal(c, 8) + 0.0722f * canal(c, 0);
+}
+inline float borne01(float t) {
+    t = t > 0.0f ? t : 0.0f;
+    return t < 1.0f ? t : 1.0f;
 }
 
 // Rows of a plane spread over the engine's row pool, at least ~64k pixels a participant.
@@ -150,6 +152,24 @@ void pinceau(const std::vector<LocalMask::BrushDab>& dabs, int w, int h, float* 
     });
 }
 
+ARL_KERNEL_CLONES void luminanceLigne(const std::uint32_t* __restrict px, std::size_t n, float lo, float hi, float fe,
+                                      float* __restrict c) {
+    if (fe == 0.0f) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const float l = luminance(px[i]);
+            const float A = l < lo ? 0.0f : 1.0f;
+            const float B = l < hi ? 0.0f : 1.0f;
+            c[i] = A * (1.0f - B);
+        }
+    } else {
+        const float bas = lo - fe;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float l = luminance(px[i]);
+            c[i] = lisse((l - bas) / fe) * (1.0f - lisse((l - hi) / fe));
+        }
+    }
+}
+
 void luminanceForme(const LocalMask::Component& f, int w, int h, const Echantillons* e, float* c) {
     const size_t n = size_t(w) * h;
     if (!e || e->px.size() < n) {
@@ -160,19 +180,33 @@ void luminanceForme(const LocalMask::Component& f, int w, int h, const Echantill
     const float hi = std::clamp(float(f.lumMax), 0.0f, 1.0f);
     const float fe = std::clamp(float(f.lumFeather), 0.0f, 0.5f);
     parLignes(w, h, [&](int a, int b) {
-        for (size_t i = size_t(a) * w; i < size_t(b) * w; ++i) {
-            const float l = luminance(e->px[i]);
-            float A, B;
-            if (fe == 0.0f) {
-                A = l < lo ? 0.0f : 1.0f;
-                B = l < hi ? 0.0f : 1.0f;
-            } else {
-                A = lisse((l - (lo - fe)) / fe);
-                B = lisse((l - hi) / fe);
-            }
-            c[i] = A * (1.0f - B);
-        }
+        luminanceLigne(e->px.data() + size_t(a) * w, size_t(b - a) * w, lo, hi, fe, c + size_t(a) * w);
     });
+}
+
+// Hue in degrees [0, 360) and saturation of HSV, lane by lane: every branch
+// is computed and the right one selected. Where the red channel is the
+// largest, (G - B) / delta lies in [-1, 1], where fmod(x, 6) is x.
+ARL_KERNEL_CLONES void couleurLigne(const std::uint32_t* __restrict px, std::size_t n, float h0, float hr, float sm,
+                                    float* __restrict c) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float R = canal(px[i], 16), G = canal(px[i], 8), Bl = canal(px[i], 0);
+        const float M0 = R > G ? R : G;
+        const float M = M0 > Bl ? M0 : Bl;
+        const float m0 = G < R ? G : R;
+        const float m = Bl < m0 ? Bl : m0;
+        const float delta = M - m;
+        const float s = M > 1e-6f ? delta / M : 0.0f;
+        const float tR = (G - Bl) / delta;
+        const float tG = (Bl - R) / delta + 2.0f;
+        const float tB = (R - G) / delta + 4.0f;
+        float t = (M == R ? tR : M == G ? tG : tB) * 60.0f;
+        t = t < 0.0f ? t + 360.0f : t;
+        const float teinte = delta > 1e-6f ? t : 0.0f;
+        float dd = std::abs(teinte - h0);
+        dd = dd > 180.0f ? 360.0f - dd : dd;
+        c[i] = (1.0f - lisse(dd / hr)) * lisse(s / sm);
+    }
 }
 
 void couleurForme(const LocalMask::Component& f, int w, int h, const Echantillons* e, float* c) {
@@ -185,27 +219,7 @@ void couleurForme(const LocalMask::Component& f, int w, int h, const Echantillon
     const float hr = std::max(float(f.hueRange), 1.0f);
     const float sm = std::max(float(f.satMin), 0.001f);
     parLignes(w, h, [&](int a, int b) {
-        for (size_t i = size_t(a) * w; i < size_t(b) * w; ++i) {
-            const float R = canal(e->px[i], 16), G = canal(e->px[i], 8), Bl = canal(e->px[i], 0);
-            const float M = std::max({R, G, Bl});
-            const float m = std::min({R, G, Bl});
-            const float delta = M - m;
-            const float s = M > 1e-6f ? delta / M : 0.0f;
-            float teinte = 0.0f;
-            if (delta > 1e-6f) {
-                if (M == R)
-                    teinte = std::fmod((G - Bl) / delta, 6.0f);
-                else if (M == G)
-                    teinte = (Bl - R) / delta + 2.0f;
-                else
-                    teinte = (R - G) / delta + 4.0f;
-                teinte *= 60.0f;
-                if (teinte < 0) teinte += 360.0f;
-            }
-            float dd = std::abs(teinte - h0);
-            if (dd > 180.0f) dd = 360.0f - dd;
-            c[i] = (1.0f - lisse(dd / hr)) * lisse(s / sm);
-        }
+        couleurLigne(e->px.data() + size_t(a) * w, size_t(b - a) * w, h0, hr, sm, c + size_t(a) * w);
     });
 }
 
@@ -216,32 +230,121 @@ void rasterForme(const engine::ops::RasterMaskData& raster, int w, int h, float*
     });
 }
 
+// One row of samples: the picture place of each field pixel from its node
+// span (a + d t), then the nearest picture pixel, or 0 and outside off the
+// picture. Pixels [debut, n); the picture holds fewer than 2^31 pixels.
+void echantillonnerLigneSimple(const std::uint32_t* __restrict pixels, int iw, int ih, int pas,
+                               const float* __restrict ax, const float* __restrict dx, const float* __restrict ay,
+                               const float* __restrict dy, const float* __restrict t, size_t debut, size_t n,
+                               std::uint32_t* __restrict ligne, std::uint8_t* __restrict dedans) {
+    const float fw = float(iw), fh = float(ih);
+    for (size_t x = debut; x < n; ++x) {
+        const float rx = ax[x] + dx[x] * t[x];
+        const float ry = ay[x] + dy[x] * t[x];
+        const bool sur = (rx >= 0.0f) & (rx < 1.0f) & (ry >= 0.0f) & (ry < 1.0f);
+        const int px = std::min(int((sur ? rx : 0.0f) * fw), iw - 1);
+        const int py = std::min(int((sur ? ry : 0.0f) * fh), ih - 1);
+        const std::uint32_t v = pixels[py * pas + px] & 0xFFFFFFu;
+        ligne[x] = sur ? v : 0u;
+        dedans[x] = sur ? 1 : 0;
+    }
+}
+
+#if ARL_SIMD_X86
+// The same eight pixels at a time: the same float steps, the same
+// truncation, and a masked gather that reads nothing off the picture.
+ARL_SIMD_AVX2 void echantillonnerLigneAvx2(const std::uint32_t* __restrict pixels, int iw, int ih, int pas,
+                                           const float* __restrict ax, const float* __restrict dx,
+                                           const float* __restrict ay, const float* __restrict dy,
+                                           const float* __restrict t, size_t n, std::uint32_t* __restrict ligne,
+                                           std::uint8_t* __restrict dedans) {
+    // Eight 0/1 bytes from the eight bits of a lane mask.
+    static constexpr auto kOctetsMasque = [] {
+        std::array<std::uint64_t, 256> v{};
+        for (unsigned b = 0; b < 256; ++b)
+            for (unsigned k = 0; k < 8; ++k) v[b] |= std::uint64_t((b >> k) & 1u) << (8 * k);
+        return v;
+    }();
+    const __m256 fw = _mm256_set1_ps(float(iw)), fh = _mm256_set1_ps(float(ih));
+    const __m256 zero = _mm256_setzero_ps(), un = _mm256_set1_ps(1.0f);
+    const __m256i maxX = _mm256_set1_epi32(iw - 1), maxY = _mm256_set1_epi32(ih - 1), vpas = _mm256_set1_epi32(pas);
+    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF);
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256 tt = _mm256_loadu_ps(t + x);
+        const __m256 rx = _mm256_add_ps(_mm256_loadu_ps(ax + x), _mm256_mul_ps(_mm256_loadu_ps(dx + x), tt));
+        const __m256 ry = _mm256_add_ps(_mm256_loadu_ps(ay + x), _mm256_mul_ps(_mm256_loadu_ps(dy + x), tt));
+        const __m256 sur = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(rx, zero, _CMP_GE_OQ), _mm256_cmp_ps(rx, un, _CMP_LT_OQ)),
+                                         _mm256_and_ps(_mm256_cmp_ps(ry, zero, _CMP_GE_OQ), _mm256_cmp_ps(ry, un, _CMP_LT_OQ)));
+        const __m256i px = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_and_ps(sur, rx), fw)), maxX);
+        const __m256i py = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_and_ps(sur, ry), fh)), maxY);
+        const __m256i indice = _mm256_add_epi32(_mm256_mullo_epi32(py, vpas), px);
+        const __m256i v = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(pixels),
+                                                      indice, _mm256_castps_si256(sur), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ligne + x), _mm256_and_si256(v, rgb));
+        const std::uint64_t octets = kOctetsMasque[unsigned(_mm256_movemask_ps(sur))];
+        std::memcpy(dedans + x, &octets, 8);
+    }
+    echantillonnerLigneSimple(pixels, iw, ih, pas, ax, dx, ay, dy, t, x, n, ligne, dedans);
+}
+#endif
+
+void echantillonnerLigne(const std::uint32_t* pixels, int iw, int ih, int pas, const float* ax, const float* dx,
+                         const float* ay, const float* dy, const float* t, size_t n, std::uint32_t* ligne,
+                         std::uint8_t* dedans) {
+#if ARL_SIMD_X86
+    if (engine::simd::niveau() == engine::simd::Niveau::avx2) {
+        echantillonnerLigneAvx2(pixels, iw, ih, pas, ax, dx, ay, dy, t, n, ligne, dedans);
+        return;
+    }
+#endif
+    echantillonnerLigneSimple(pixels, iw, ih, pas, ax, dx, ay, dy, t, 0, n, ligne, dedans);
+}
+
 }  // namespace
 
 void echantillonner(const std::uint32_t* pixels, int iw, int ih, int pas, int w, int h,
                     const std::function<bool(double u, double v, double* x, double* y)>& versRendu, Echantillons& e) {
     e.px.clear();
     e.dedans.clear();
-    if (!pixels || iw < 1 || ih < 1 || w < 1 || h < 1) return;
+    if (!pixels || iw < 1 || ih < 1 || w < 1 || h < 1 || pas < iw || std::int64_t(pas) * ih > INT_MAX) return;
     constexpr int kPas = 8;
     const int gw = (w - 1 + kPas - 1) / kPas + 1;
     const int gh = (h - 1 + kPas - 1) / kPas + 1;
     const auto noeud = [](int k, int n) { return std::min(k * kPas, n - 1); };
     // Node positions; NaN where the mapping has no answer.
     std::vector<float> nx(size_t(gw) * gh), ny(size_t(gw) * gh);
-    for (int j = 0; j < gh; ++j)
-        for (int i = 0; i < gw; ++i) {
-            double x = 0, y = 0;
-            const bool ok = versRendu((noeud(i, w) + 0.5) / w, (noeud(j, h) + 0.5) / h, &x, &y);
-            nx[size_t(j) * gw + i] = ok ? float(x) : NAN;
-            ny[size_t(j) * gw + i] = ok ? float(y) : NAN;
-        }
+    engine::ParallelOptions po;
+    po.minWorkPerThread = 4096;
+    po.workPerRow = gw;
+    engine::parallelForRows(gh, [&](int debut, int fin) {
+        for (int j = debut; j < fin; ++j)
+            for (int i = 0; i < gw; ++i) {
+                double x = 0, y = 0;
+                const bool ok = versRendu((noeud(i, w) + 0.5) / w, (noeud(j, h) + 0.5) / h, &x, &y);
+                nx[size_t(j) * gw + i] = ok ? float(x) : NAN;
+                ny[size_t(j) * gw + i] = ok ? float(y) : NAN;
+            }
+    }, po);
+    // Per column: the node span it lies in and its place along it, the same
+    // for every row. With a single column of nodes the step is 0 x 0 (which
+    // may only turn a -0 place into +0, the same pixel).
+    std::vector<int> colonneNoeud(static_cast<size_t>(w));
+    std::vector<float> colonneT(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        const int i = gw > 1 ? std::min(x / kPas, gw - 2) : 0;
+        const int xa = noeud(i, w);
+        const int xb = gw > 1 ? noeud(i + 1, w) : xa;
+        colonneNoeud[size_t(x)] = i;
+        colonneT[size_t(x)] = xb > xa ? float(x - xa) / float(xb - xa) : 0.0f;
+    }
     const size_t n = size_t(w) * h;
     e.px.resize(n);
     e.dedans.resize(n);
     parLignes(w, h, [&](int debut, int fin) {
-        std::vector<float> lx(static_cast<size_t>(gw));
-        std::vector<float> ly(static_cast<size_t>(gw));
+        std::vector<float> lx(static_cast<size_t>(gw) + 1), ly(static_cast<size_t>(gw) + 1);
+        std::vector<float> ax(static_cast<size_t>(w)), dx(static_cast<size_t>(w));
+        std::vector<float> ay(static_cast<size_t>(w)), dy(static_cast<size_t>(w));
         for (int y = debut; y < fin; ++y) {
             // The row's node values, then straight steps between nodes.
             const int j0 = std::min(y / kPas, gh - 1);
@@ -252,29 +355,17 @@ void echantillonner(const std::uint32_t* pixels, int iw, int ih, int pas, int w,
                 lx[size_t(i)] = nx[size_t(j0) * gw + i] * (1 - ty) + nx[size_t(j1) * gw + i] * ty;
                 ly[size_t(i)] = ny[size_t(j0) * gw + i] * (1 - ty) + ny[size_t(j1) * gw + i] * ty;
             }
-            std::uint32_t* ligne = e.px.data() + size_t(y) * w;
-            std::uint8_t* dedans = e.dedans.data() + size_t(y) * w;
+            lx[size_t(gw)] = lx[size_t(gw) - 1];
+            ly[size_t(gw)] = ly[size_t(gw) - 1];
             for (int x = 0; x < w; ++x) {
-                float rx = lx[0];
-                float ry = ly[0];
-                if (gw > 1) {
-                    const int i = std::min(x / kPas, gw - 2);
-                    const int xa = noeud(i, w);
-                    const int xb = noeud(i + 1, w);
-                    const float t = xb > xa ? float(x - xa) / float(xb - xa) : 0.0f;
-                    rx = lx[size_t(i)] + (lx[size_t(i) + 1] - lx[size_t(i)]) * t;
-                    ry = ly[size_t(i)] + (ly[size_t(i) + 1] - ly[size_t(i)]) * t;
-                }
-                if (!(rx >= 0.0f && rx < 1.0f && ry >= 0.0f && ry < 1.0f)) {
-                    ligne[x] = 0;
-                    dedans[x] = 0;
-                    continue;
-                }
-                const int px = std::min(int(rx * float(iw)), iw - 1);
-                const int py = std::min(int(ry * float(ih)), ih - 1);
-                ligne[x] = pixels[size_t(py) * pas + px] & 0xFFFFFFu;
-                dedans[x] = 1;
+                const size_t i = size_t(colonneNoeud[size_t(x)]);
+                ax[size_t(x)] = lx[i];
+                dx[size_t(x)] = lx[i + 1] - lx[i];
+                ay[size_t(x)] = ly[i];
+                dy[size_t(x)] = ly[i + 1] - ly[i];
             }
+            echantillonnerLigne(pixels, iw, ih, pas, ax.data(), dx.data(), ay.data(), dy.data(), colonneT.data(),
+                                size_t(w), e.px.data() + size_t(y) * w, e.dedans.data() + size_t(y) * w);
         }
     });
 }
@@ -321,30 +412,60 @@ void poidsForme(const LocalMask::Component& forme, int w, int h, const Echantill
     }
 }
 
+namespace {
+
+ARL_KERNEL_CLONES void plageLuminanceLigne(const std::uint32_t* __restrict px, size_t n, float lo, float hi,
+                                           float* __restrict p) {
+    const float bas = lo - 0.05f;
+    for (size_t i = 0; i < n; ++i) {
+        const float l = luminance(px[i]);
+        p[i] *= lisse((l - bas) / 0.05f) * (1.0f - lisse((l - hi) / 0.05f));
+    }
+}
+
+ARL_KERNEL_CLONES void finirLigne(const std::uint8_t* __restrict dedans, size_t n, bool inverse,
+                                  float* __restrict p) {
+    if (inverse)
+        for (size_t i = 0; i < n; ++i) p[i] = 1.0f - p[i];
+    if (dedans)
+        for (size_t i = 0; i < n; ++i) p[i] = dedans[i] ? p[i] : 0.0f;
+}
+
+ARL_KERNEL_CLONES void combinerLigne(const float* __restrict c, size_t n, bool inverse, LocalMask::ComponentOp op,
+                                     float* __restrict p) {
+    switch (op) {
+    case LocalMask::ComponentOp::Add:
+        for (size_t i = 0; i < n; ++i) p[i] = std::max(p[i], inverse ? 1.0f - c[i] : c[i]);
+        break;
+    case LocalMask::ComponentOp::Sub:
+        for (size_t i = 0; i < n; ++i) p[i] *= 1.0f - (inverse ? 1.0f - c[i] : c[i]);
+        break;
+    case LocalMask::ComponentOp::Inter:
+        for (size_t i = 0; i < n; ++i) p[i] *= inverse ? 1.0f - c[i] : c[i];
+        break;
+    }
+}
+
+}  // namespace
+
 bool poidsChamp(const LocalMask& m, int w, int h, const Echantillons* e, std::vector<float>& poids) {
     const size_t n = size_t(w) * h;
-    poids.assign(n, 0.0f);
     if (!m.components.empty()) {
-        static thread_local std::vector<float> c;
-        c.resize(n);
+        poids.assign(n, 0.0f);
+        // The caller's scratch plane, named before the row pool reads it (a
+        // thread_local named inside the rows would be each worker's own).
+        static thread_local std::vector<float> plan;
+        plan.resize(n);
+        float* const c = plan.data();
         for (const auto& k : m.components) {
-            poidsForme(k, w, h, e, c.data());
-            if (k.invert)
-                for (float& v : c) v = 1.0f - v;
-            switch (k.op) {
-            case LocalMask::ComponentOp::Add:
-                for (size_t i = 0; i < n; ++i) poids[i] = std::max(poids[i], c[i]);
-                break;
-            case LocalMask::ComponentOp::Sub:
-                for (size_t i = 0; i < n; ++i) poids[i] *= 1.0f - c[i];
-                break;
-            case LocalMask::ComponentOp::Inter:
-                for (size_t i = 0; i < n; ++i) poids[i] *= c[i];
-                break;
-            }
+            poidsForme(k, w, h, e, c);
+            parLignes(w, h, [&](int a, int b) {
+                combinerLigne(c + size_t(a) * w, size_t(b - a) * w, k.invert, k.op, poids.data() + size_t(a) * w);
+            });
         }
     } else if (m.type != Type::Depth) {
-        // The own shape, without copying its dabs or raster.
+        // The own shape, written in full, without copying its dabs or raster.
+        poids.resize(n);
         if (m.type == Type::Brush) {
             pinceau(m.dabs, w, h, poids.data());
         } else if (m.type == Type::Raster) {
@@ -361,42 +482,100 @@ bool poidsChamp(const LocalMask& m, int w, int h, const Echantillons* e, std::ve
         copie.featherRadius = 0;
         copie.edgeAmount = 0;
         std::vector<float> d = engine::ops::localMaskWeights(copie, w, h, nullptr, nullptr);
-        if (d.size() == n) poids.swap(d);
+        if (d.size() == n)
+            poids.swap(d);
+        else
+            poids.assign(n, 0.0f);
     }
+    // Luminance range, inversion, off-picture zeros, in that order.
     const bool echantillons = e && e->px.size() >= n;
-    if (echantillons && (m.rangeLumMin > 0 || m.rangeLumMax < 1)) {
+    const bool plage = echantillons && (m.rangeLumMin > 0 || m.rangeLumMax < 1);
+    const std::uint8_t* dedans = echantillons && e->dedans.size() == n ? e->dedans.data() : nullptr;
+    if (plage || m.inverted || dedans) {
         const float lo = std::clamp(float(m.rangeLumMin), 0.0f, 1.0f);
         const float hi = std::clamp(float(m.rangeLumMax), 0.0f, 1.0f);
-        for (size_t i = 0; i < n; ++i) {
-            const float l = luminance(e->px[i]);
-            poids[i] *= lisse((l - (lo - 0.05f)) / 0.05f) * (1.0f - lisse((l - hi) / 0.05f));
-        }
+        parLignes(w, h, [&](int a, int b) {
+            const size_t i0 = size_t(a) * w, k = size_t(b - a) * w;
+            if (plage) plageLuminanceLigne(e->px.data() + i0, k, lo, hi, poids.data() + i0);
+            finirLigne(dedans ? dedans + i0 : nullptr, k, m.inverted, poids.data() + i0);
+        });
     }
-    if (m.inverted)
-        for (float& v : poids) v = 1.0f - v;
-    if (echantillons && e->dedans.size() == n)
-        for (size_t i = 0; i < n; ++i)
-            if (!e->dedans[i]) poids[i] = 0.0f;
     return engine::ops::refineLocalMaskWeights(poids, w, h, m, nullptr);
+}
+
+// The tint's alpha and premultiplied channels computed per pixel
+// (v / 255 of an integer below 2^16 is exact in integer division).
+ARL_KERNEL_CLONES void teinterLigne(const float* __restrict src, int n, float echelle, std::uint32_t* __restrict dst) {
+    for (int x = 0; x < n; ++x) {
+        const float v = borne01(src[x]) * echelle;
+        const std::uint32_t al = std::uint32_t(int(v + 0.5f));
+        dst[x] = (al << 24) | ((74u * al / 255u) << 16) | ((122u * al / 255u) << 8) | (143u * al / 255u);
+    }
 }
 
 void teinter(const std::vector<float>& poids, double opacite, std::uint32_t* pixels, int w, int h, int pas) {
     const float a = float(std::clamp(opacite, 0.0, 100.0) / 100.0);
-    std::uint32_t table[81];
-    for (int al = 0; al <= 80; ++al)
-        table[al] = (std::uint32_t(al) << 24) | (std::uint32_t(74 * al / 255) << 16) |
-                    (std::uint32_t(122 * al / 255) << 8) | std::uint32_t(143 * al / 255);
     const float echelle = a * 80.0f;
     parLignes(w, h, [&](int d, int f) {
-        for (int y = d; y < f; ++y) {
-            const float* src = poids.data() + size_t(y) * w;
-            std::uint32_t* dst = pixels + size_t(y) * pas;
-            for (int x = 0; x < w; ++x) {
-                const float v = std::clamp(src[x], 0.0f, 1.0f) * echelle;
-                dst[x] = table[int(v + 0.5f)];
-            }
+        for (int y = d; y < f; ++y) teinterLigne(poids.data() + size_t(y) * w, w, echelle, pixels + size_t(y) * pas);
+    });
+}
+
+std::vector<Zone> zonesNonVides(const std::uint32_t* px, int w, int h, int pas) {
+    std::vector<Zone> zones;
+    if (!px || w < 1 || h < 1 || pas < w) return zones;
+    // Each row's first and last non-zero pixel (first > last: none).
+    std::vector<int> premier(static_cast<size_t>(h)), dernier(static_cast<size_t>(h));
+    parLignes(w, h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const std::uint32_t* ligne = px + size_t(y) * pas;
+            int x0 = 0;
+            while (x0 < w && ligne[x0] == 0) ++x0;
+            int x1 = w - 1;
+            while (x1 > x0 && ligne[x1] == 0) --x1;
+            premier[size_t(y)] = x0;
+            dernier[size_t(y)] = x0 < w ? x1 : -1;
         }
     });
+    // Bands of 16 rows, each as wide as its rows reach, then neighbouring
+    // bands joined while the union wastes at most a tenth of its area.
+    constexpr int kBande = 16;
+    Zone courante;
+    int64_t utile = 0;
+    bool ouverte = false;
+    for (int y0 = 0; y0 < h; y0 += kBande) {
+        const int y1 = std::min(h, y0 + kBande);
+        int x0 = w, x1 = -1, b0 = -1, b1 = -1;
+        for (int y = y0; y < y1; ++y)
+            if (premier[size_t(y)] <= dernier[size_t(y)]) {
+                x0 = std::min(x0, premier[size_t(y)]);
+                x1 = std::max(x1, dernier[size_t(y)]);
+                if (b0 < 0) b0 = y;
+                b1 = y;
+            }
+        if (x1 < x0) {
+            if (ouverte) zones.push_back(courante);
+            ouverte = false;
+            continue;
+        }
+        const Zone bande{x0, b0, x1 + 1, b1 + 1};
+        const int64_t aire = int64_t(bande.x1 - bande.x0) * (bande.y1 - bande.y0);
+        if (ouverte) {
+            const Zone u{std::min(courante.x0, bande.x0), courante.y0, std::max(courante.x1, bande.x1), bande.y1};
+            const int64_t aireU = int64_t(u.x1 - u.x0) * (u.y1 - u.y0);
+            if (aireU * 10 <= (utile + aire) * 11) {
+                courante = u;
+                utile += aire;
+                continue;
+            }
+            zones.push_back(courante);
+        }
+        courante = bande;
+        utile = aire;
+        ouverte = true;
+    }
+    if (ouverte) zones.push_back(courante);
+    return zones;
 }
 
 std::uint64_t empreinteRaster(const engine::ops::RasterMaskData& r) {

@@ -26,8 +26,9 @@ struct Echantillons {
 // Samples of a picture of iw x ih 32-bit RGB pixels (`pas` pixels a row)
 // read, nearest pixel, at each field pixel's place on it. versRendu maps a
 // mask-frame point to normalised picture coordinates (false: no place); it
-// is called exactly at grid nodes 8 pixels apart and interpolated linearly
-// between them (the mapping is smooth: the error stays far below a pixel).
+// is called exactly at grid nodes 8 pixels apart, from the row pool's
+// threads too, and interpolated linearly between them (the mapping is
+// smooth: the error stays far below a pixel).
 // Field pixels off the picture are marked outside. `e` is refilled (its
 // buffers reused); left empty for an empty picture or size.
 void echantillonner(const std::uint32_t* pixels, int iw, int ih, int pas, int w, int h,
@@ -52,6 +53,16 @@ bool poidsChamp(const LocalMask& m, int w, int h, const Echantillons* e, std::ve
 // Premultiplied ARGB pixels of the tint (74, 122, 143) with alpha
 // round(clamp(w) * opacity * 80), opacity clamped to [0, 100] percent.
 void teinter(const std::vector<float>& poids, double opacite, std::uint32_t* pixels, int w, int h, int pas);
+
+// A rectangle of pixels [x0, x1) x [y0, y1).
+struct Zone {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// Few rectangles, with little empty area, that together hold every non-zero
+// pixel of a w x h plane of 32-bit pixels (`pas` pixels a row); none for an
+// empty plane. A premultiplied tint drawn source-over through them alone
+// gives the very picture the whole plane gives. Rows run on the row pool.
+std::vector<Zone> zonesNonVides(const std::uint32_t* px, int w, int h, int pas);
 
 // A 64-bit fold of the values that shape the field (hash-combine over the
 // doubles' bit patterns), starting from kGraine.

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 
@@ -134,6 +135,16 @@ struct EtatMasquesVue {
     QImage champEchelle;
     qint64 champEchelleSource = 0;
     bool champNeuf = false;
+    // The parts of champEchelle that hold every tinted pixel (its pixels).
+    QList<QRect> champZones;
+    // A radial outline (rings and their shadows, not the handles) drawn into
+    // an image of device pixels at `contourOrigine` once it has stayed the
+    // same over two paints, and its parts that hold every drawn pixel.
+    std::uint64_t contourCle = 0;
+    std::uint64_t contourImageCle = 0;
+    QImage contour;
+    QPointF contourOrigine;
+    QList<QRect> contourZones;
 
     // Thumbnails by field fingerprint (and depth map).
     struct Vignette {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/champ_masque.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/outil_masques.h"
 
@@ -122,9 +123,23 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
                         e.champEchelle = e.champ.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                         e.champEchelle.setDevicePixelRatio(dpr);
                         e.champEchelleSource = e.champ.cacheKey();
+                        e.champZones.clear();
+                        for (const champ::Zone& z : champ::zonesNonVides(
+                                 reinterpret_cast<const std::uint32_t*>(e.champEchelle.constBits()),
+                                 e.champEchelle.width(), e.champEchelle.height(),
+                                 int(e.champEchelle.bytesPerLine() / 4)))
+                            e.champZones.append(QRect(QPoint(z.x0, z.y0), QPoint(z.x1 - 1, z.y1 - 1)));
                     }
                     p.resetTransform();
-                    p.drawImage(cible.topLeft(), e.champEchelle);
+                    // Fully transparent pixels change nothing: with whole
+                    // device pixels per unit, only the tinted parts are blended.
+                    if (dpr == std::floor(dpr)) {
+                        for (const QRect& z : std::as_const(e.champZones))
+                            p.drawImage(QPointF(cible.left() + z.left() / dpr, cible.top() + z.top() / dpr),
+                                        e.champEchelle, z);
+                    } else {
+                        p.drawImage(cible.topLeft(), e.champEchelle);
+                    }
                 } else {
                     p.drawImage(QRectF(r), e.champ);
                 }
@@ -154,17 +169,63 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
         const Radiale g = radiale(s, r);
         const QPointF b = g.a * g.k;
         const bool interieure = b.x() > 1.5 && b.y() > 1.5 && g.k < 0.995;
-        p.setPen(ombre);
-        p.drawEllipse(g.c, g.a.x(), g.a.y());
-        if (interieure) {
-            p.setPen(ombreTirets);
-            p.drawEllipse(g.c, b.x(), b.y());
-        }
-        p.setPen(trait);
-        p.drawEllipse(g.c, g.a.x(), g.a.y());
-        if (interieure) {
-            p.setPen(traitTirets);
-            p.drawEllipse(g.c, b.x(), b.y());
+        const auto anneaux = [&](QPainter& q) {
+            q.setPen(ombre);
+            q.drawEllipse(g.c, g.a.x(), g.a.y());
+            if (interieure) {
+                q.setPen(ombreTirets);
+                q.drawEllipse(g.c, b.x(), b.y());
+            }
+            q.setPen(trait);
+            q.drawEllipse(g.c, g.a.x(), g.a.y());
+            if (interieure) {
+                q.setPen(traitTirets);
+                q.drawEllipse(g.c, b.x(), b.y());
+            }
+        };
+        // Wide antialiased strokes cost milliseconds on a large ellipse: an
+        // outline that stays the same is drawn once into device pixels and
+        // then only blended, through the parts it covers. While it changes
+        // (a drag) it is drawn straight.
+        const QTransform t = p.worldTransform();
+        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        std::uint64_t cle = champ::kGraine;
+        for (double v : {g.c.x(), g.c.y(), g.a.x(), g.a.y(), g.k, t.m11(), t.m12(), t.m13(), t.m21(), t.m22(),
+                         t.m23(), t.m31(), t.m32(), t.m33(), dpr})
+            cle = champ::plier(cle, v);
+        const bool stable = cle == e.contourCle;
+        e.contourCle = cle;
+        const QRectF etendue = t.mapRect(QRectF(g.c - g.a, g.c + g.a)).adjusted(-4, -4, 4, 4);
+        const QSize pixels(int(std::ceil(etendue.width() * dpr)), int(std::ceil(etendue.height() * dpr)));
+        if (stable && t.type() <= QTransform::TxScale && dpr == std::floor(dpr) && pixels.width() <= 8192 &&
+            pixels.height() <= 8192 && !pixels.isEmpty()) {
+            const QPointF origine(std::floor(etendue.left()), std::floor(etendue.top()));
+            if (e.contourImageCle != cle || e.contour.isNull()) {
+                e.contour = QImage(pixels + QSize(int(dpr), int(dpr)), QImage::Format_ARGB32_Premultiplied);
+                e.contour.setDevicePixelRatio(dpr);
+                e.contour.fill(Qt::transparent);
+                {
+                    QPainter q(&e.contour);
+                    q.setRenderHint(QPainter::Antialiasing, true);
+                    q.setBrush(Qt::NoBrush);
+                    q.setTransform(t * QTransform::fromTranslate(-origine.x(), -origine.y()));
+                    anneaux(q);
+                }
+                e.contourOrigine = origine;
+                e.contourImageCle = cle;
+                e.contourZones.clear();
+                for (const champ::Zone& z :
+                     champ::zonesNonVides(reinterpret_cast<const std::uint32_t*>(e.contour.constBits()),
+                                          e.contour.width(), e.contour.height(), int(e.contour.bytesPerLine() / 4)))
+                    e.contourZones.append(QRect(QPoint(z.x0, z.y0), QPoint(z.x1 - 1, z.y1 - 1)));
+            }
+            p.save();
+            p.resetTransform();
+            for (const QRect& z : std::as_const(e.contourZones))
+                p.drawImage(e.contourOrigine + QPointF(z.left() / dpr, z.top() / dpr), e.contour, z);
+            p.restore();
+        } else {
+            anneaux(p);
         }
         const bool centreChaud = chaud == 3 && (handle == 3 || dist(pointeur, g.c) <= 9);
         poignee(p, g.c, false, centreChaud);

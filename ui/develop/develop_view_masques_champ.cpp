@@ -43,11 +43,13 @@ QImage DevelopView::rasterizeMaskField(const QSize& taille) const {
         const QImage img = (affichee.format() == QImage::Format_RGB32 || affichee.format() == QImage::Format_ARGB32)
                                ? affichee
                                : affichee.convertToFormat(QImage::Format_RGB32);
-        const auto& g = session_.params().geometry;
+        // pointRenduDepuisTrameLibre with its matrix and crop prepared once.
+        const engine::ops::TrameVersRendu versRendu(session_.params().geometry, sw, sh);
         champ::echantillonner(reinterpret_cast<const std::uint32_t*>(img.constBits()), img.width(), img.height(),
-                                  int(img.bytesPerLine() / 4), w, h, [&](double u, double v, double* x, double* y) {
-                                      return engine::ops::pointRenduDepuisTrameLibre(g, sw, sh, u, v, x, y);
-                                  }, e);
+                              int(img.bytesPerLine() / 4), w, h,
+                              [&versRendu](double u, double v, double* x, double* y) {
+                                  return versRendu.libre(u, v, x, y);
+                              }, e);
     }
     if (!champ::poidsChamp(m, w, h, besoin ? &e : nullptr, poids)) return {};
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);

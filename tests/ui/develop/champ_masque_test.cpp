@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace vantorel::champ {
 namespace {
@@ -188,7 +195,7 @@ TEST(ChampMasque, TintAlphaFollowsWeightAndClampedOpacity) {
         int alpha;
     };
     const Cas cas[] = {{1, 100, 80}, {0.5f, 100, 40}, {1, 150, 80}, {1, 50, 40}, {1, -20, 0}, {2, 100, 80},
-                       {-1, 100, 0}, {0.25f, 100, 20}};
+                       {-1, 100, 0}, {0.25f, 100, 20}, {NAN, 100, 0}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(testing::Message() << c.poids << " " << c.opacite);
         std::uint32_t px = 0xDEADBEEF;
@@ -231,6 +238,257 @@ TEST(ChampMasque, KeyFollowsTheFieldAndRasterContentsButNotNames) {
     const std::uint64_t kl = empreinteMasque(l, 0);
     l.x2 = 0.9;
     EXPECT_NE(empreinteMasque(l, 0), kl);
+}
+
+
+// The image shapes as plainly as they can be written: a byte table, fmod,
+// branches, one pixel at a time.
+float octet(std::uint32_t c, int d) {
+    static const auto table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) t[size_t(i)] = float(i) / 255.0f;
+        return t;
+    }();
+    return table[(c >> d) & 0xFF];
+}
+float lum(std::uint32_t c) { return 0.2126f * octet(c, 16) + 0.7152f * octet(c, 8) + 0.0722f * octet(c, 0); }
+float doux(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+float luminanceRef(std::uint32_t px, float lo, float hi, float fe) {
+    const float l = lum(px);
+    if (fe == 0.0f) return (l < lo ? 0.0f : 1.0f) * (1.0f - (l < hi ? 0.0f : 1.0f));
+    return doux((l - (lo - fe)) / fe) * (1.0f - doux((l - hi) / fe));
+}
+float couleurRef(std::uint32_t px, float h0, float hr, float sm) {
+    const float R = octet(px, 16), G = octet(px, 8), B = octet(px, 0);
+    const float M = std::max({R, G, B}), m = std::min({R, G, B}), delta = M - m;
+    const float s = M > 1e-6f ? delta / M : 0.0f;
+    float teinte = 0.0f;
+    if (delta > 1e-6f) {
+        if (M == R)
+            teinte = std::fmod((G - B) / delta, 6.0f);
+        else if (M == G)
+            teinte = (B - R) / delta + 2.0f;
+        else
+            teinte = (R - G) / delta + 4.0f;
+        teinte *= 60.0f;
+        if (teinte < 0) teinte += 360.0f;
+    }
+    float dd = std::abs(teinte - h0);
+    if (dd > 180.0f) dd = 360.0f - dd;
+    return (1.0f - doux(dd / hr)) * doux(s / sm);
+}
+
+// Samples over a plane large enough to run on several threads, with a width
+// that leaves a tail past the vector lanes: greys, primaries, and hashed colours.
+Echantillons melange(int w, int h) {
+    Echantillons e;
+    e.px.resize(size_t(w) * h);
+    e.dedans.resize(e.px.size());
+    for (size_t i = 0; i < e.px.size(); ++i) {
+        const std::uint32_t k = std::uint32_t(i) * 2654435761u;
+        e.px[i] = i < 256 ? gris(int(i)) : i < 262 ? (0xFFu << (8 * (i % 3))) : (k ^ (k >> 13)) & 0xFFFFFFu;
+        e.dedans[i] = (k >> 7) % 5 != 0;
+    }
+    return e;
+}
+
+size_t differences(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    return n;
+}
+
+TEST(ChampMasque, ImageShapesGiveTheBitsOfThePlainFormulas) {
+    const int w = 509, h = 263;
+    const Echantillons e = melange(w, h);
+    struct Cas {
+        Type type;
+        double a, b, c;  // lumMin, lumMax, lumFeather or hueDeg, hueRange, satMin
+        double plageMin = 0, plageMax = 1;
+        bool inverse = false;
+    };
+    const Cas cas[] = {{Type::Luminance, 0.3, 0.8, 0.1},      {Type::Luminance, 0.4, 1.0, 0.0, 0, 1, true},
+                       {Type::Luminance, 0.0, 0.5, 0.5},      {Type::Color, 20, 40, 0.1},
+                       {Type::Color, 0, 30, 0.0005},          {Type::Color, 355, 90, 0.6, 0.2, 0.7},
+                       {Type::Color, 180, 1, 0.1, 0, 1, true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << int(c.type) << " " << c.a << " " << c.b << " " << c.c);
+        LocalMask m;
+        m.type = c.type;
+        m.lumMin = c.a, m.lumMax = c.b, m.lumFeather = c.c;
+        m.hueDeg = c.a, m.hueRange = c.b, m.satMin = c.c;
+        m.rangeLumMin = c.plageMin, m.rangeLumMax = c.plageMax;
+        m.inverted = c.inverse;
+        std::vector<float> ref(e.px.size());
+        const float lo = std::clamp(float(c.a), 0.0f, 1.0f), hi = std::clamp(float(c.b), 0.0f, 1.0f);
+        const float fe = std::clamp(float(c.c), 0.0f, 0.5f);
+        const float h0 = std::clamp(float(c.a), 0.0f, 360.0f), hr = std::max(float(c.b), 1.0f);
+        const float sm = std::max(float(c.c), 0.001f);
+        const float plo = float(c.plageMin), phi = float(c.plageMax);
+        for (size_t i = 0; i < ref.size(); ++i) {
+            float v = c.type == Type::Luminance ? luminanceRef(e.px[i], lo, hi, fe) : couleurRef(e.px[i], h0, hr, sm);
+            if (c.plageMin > 0 || c.plageMax < 1) {
+                const float l = lum(e.px[i]);
+                v *= doux((l - (plo - 0.05f)) / 0.05f) * (1.0f - doux((l - phi) / 0.05f));
+            }
+            if (c.inverse) v = 1.0f - v;
+            if (!e.dedans[i]) v = 0.0f;
+            ref[i] = v;
+        }
+        EXPECT_EQ(differences(poids(m, w, h, &e), ref), 0u);
+    }
+}
+
+TEST(ChampMasque, ComponentsCombineOnEveryThreadAsOnOne) {
+    // Large enough for the row pool: each combination against the planes
+    // of its components combined pixel by pixel.
+    const int w = 600, h = 250;
+    const Echantillons e = melange(w, h);
+    LocalMask m;
+    m.type = Type::Linear;
+    LocalMask::Component lin;
+    lin.type = Type::Linear;
+    lin.x1 = 0.1, lin.y1 = 0.2, lin.x2 = 0.8, lin.y2 = 0.6;
+    LocalMask::Component rad;
+    rad.type = Type::Radial;
+    rad.cx = 0.4, rad.cy = 0.5, rad.rx = 0.3, rad.ry = 0.4, rad.feather = 0.5;
+    LocalMask::Component coul;
+    coul.type = Type::Color;
+    coul.hueDeg = 200, coul.hueRange = 60, coul.satMin = 0.2;
+    for (Op op : {Op::Add, Op::Sub, Op::Inter})
+        for (bool inv : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(op) << inv);
+            m.components = {lin, rad, coul};
+            m.components[1].op = op;
+            m.components[2].op = op == Op::Add ? Op::Inter : Op::Add;
+            m.components[2].invert = inv;
+            std::vector<float> ref(size_t(w) * h, 0.0f), plan(ref.size());
+            for (const auto& k : m.components) {
+                poidsForme(k, w, h, &e, plan.data());
+                for (size_t i = 0; i < ref.size(); ++i) {
+                    const float v = k.invert ? 1.0f - plan[i] : plan[i];
+                    ref[i] = k.op == Op::Add ? std::max(ref[i], v) : k.op == Op::Sub ? ref[i] * (1.0f - v) : ref[i] * v;
+                }
+            }
+            for (size_t i = 0; i < ref.size(); ++i)
+                if (!e.dedans[i]) ref[i] = 0.0f;
+            EXPECT_EQ(differences(poids(m, w, h, &e), ref), 0u);
+        }
+}
+
+TEST(ChampMasque, SamplesInterpolateTheNodesAndReadNothingOffThePicture) {
+    // A picture with padded rows; a turned, shrunk mapping that leaves part
+    // of the field off the picture and has no answer on its right edge.
+    const int iw = 640, ih = 480, pas = 650;
+    std::vector<std::uint32_t> image(size_t(pas) * ih, 0xFF000000u);
+    for (int y = 0; y < ih; ++y)
+        for (int x = 0; x < iw; ++x) image[size_t(y) * pas + x] = 0xFF000000u | std::uint32_t(x * 977 + y * 131);
+    std::atomic<int> appels{0};
+    const auto versRendu = [&](double u, double v, double* x, double* y) {
+        ++appels;
+        if (u > 0.93) return false;
+        const double a = 0.3;
+        *x = 0.5 + 1.1 * (std::cos(a) * (u - 0.5) - std::sin(a) * (v - 0.5));
+        *y = 0.5 + 1.1 * (std::sin(a) * (u - 0.5) + std::cos(a) * (v - 0.5));
+        return true;
+    };
+    for (const auto& [w, h] : {std::pair{301, 517}, std::pair{1, 9}, std::pair{17, 1}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        appels = 0;
+        Echantillons e;
+        echantillonner(image.data(), iw, ih, pas, w, h, versRendu, e);
+        const int gw = (w - 1 + 7) / 8 + 1, gh = (h - 1 + 7) / 8 + 1;
+        EXPECT_EQ(appels.load(), gw * gh);
+        // Nodes at min(8k, n - 1), straight steps between them, nearest pixel.
+        const auto noeud = [](int k, int n) { return std::min(k * 8, n - 1); };
+        std::vector<float> nx(size_t(gw) * gh), ny(nx.size());
+        for (int j = 0; j < gh; ++j)
+            for (int i = 0; i < gw; ++i) {
+                double x = 0, y = 0;
+                const bool ok = versRendu((noeud(i, w) + 0.5) / w, (noeud(j, h) + 0.5) / h, &x, &y);
+                nx[size_t(j) * gw + i] = ok ? float(x) : NAN;
+                ny[size_t(j) * gw + i] = ok ? float(y) : NAN;
+            }
+        size_t faux = 0, dehors = 0;
+        for (int y = 0; y < h; ++y) {
+            const int j0 = std::min(y / 8, gh - 1), j1 = std::min(j0 + 1, gh - 1);
+            const int ya = noeud(j0, h), yb = noeud(j1, h);
+            const float ty = yb > ya ? float(y - ya) / float(yb - ya) : 0.0f;
+            for (int x = 0; x < w; ++x) {
+                const auto ligne = [&](const std::vector<float>& n, int i) {
+                    return n[size_t(j0) * gw + i] * (1 - ty) + n[size_t(j1) * gw + i] * ty;
+                };
+                float rx = ligne(nx, 0), ry = ligne(ny, 0);
+                if (gw > 1) {
+                    const int i = std::min(x / 8, gw - 2), xa = noeud(i, w), xb = noeud(i + 1, w);
+                    const float t = xb > xa ? float(x - xa) / float(xb - xa) : 0.0f;
+                    rx = ligne(nx, i) + (ligne(nx, i + 1) - ligne(nx, i)) * t;
+                    ry = ligne(ny, i) + (ligne(ny, i + 1) - ligne(ny, i)) * t;
+                }
+                const bool sur = rx >= 0.0f && rx < 1.0f && ry >= 0.0f && ry < 1.0f;
+                std::uint32_t attendu = 0;
+                if (sur)
+                    attendu = image[size_t(std::min(int(ry * float(ih)), ih - 1)) * pas +
+                                    size_t(std::min(int(rx * float(iw)), iw - 1))] &
+                              0xFFFFFFu;
+                const size_t k = size_t(y) * w + x;
+                faux += e.px[k] != attendu || e.dedans[k] != (sur ? 1 : 0);
+                dehors += !sur;
+            }
+        }
+        EXPECT_EQ(faux, 0u);
+        if (w > 100) {
+            EXPECT_GT(dehors, size_t(w) * h / 20);  // the test reaches off the picture
+        }
+    }
+}
+
+TEST(ChampMasque, TintedZonesHoldEveryTintedPixel) {
+    // Empty, a single pixel, a full plane, and a soft ellipse.
+    const int w = 700, h = 400;
+    std::vector<std::uint32_t> vide(size_t(w) * h, 0u);
+    EXPECT_TRUE(zonesNonVides(vide.data(), w, h, w).empty());
+    std::vector<std::uint32_t> point = vide;
+    point[size_t(123) * w + 456] = 0x01000000u;
+    const std::vector<Zone> z1 = zonesNonVides(point.data(), w, h, w);
+    ASSERT_EQ(z1.size(), 1u);
+    EXPECT_EQ(z1[0].x0, 456);
+    EXPECT_EQ(z1[0].y0, 123);
+    EXPECT_EQ(z1[0].x1, 457);
+    EXPECT_EQ(z1[0].y1, 124);
+    std::vector<std::uint32_t> plein(size_t(w) * h, 0x50000000u);
+    const std::vector<Zone> z2 = zonesNonVides(plein.data(), w, h, w);
+    ASSERT_EQ(z2.size(), 1u);
+    EXPECT_EQ(z2[0].x1 - z2[0].x0, w);
+    EXPECT_EQ(z2[0].y1 - z2[0].y0, h);
+
+    LocalMask rad;
+    rad.type = Type::Radial;
+    rad.cx = 0.6, rad.cy = 0.45, rad.rx = 0.25, rad.ry = 0.3, rad.feather = 0.7;
+    QImage champ(w, h, QImage::Format_ARGB32_Premultiplied);
+    teinter(poids(rad, w, h), 100, reinterpret_cast<std::uint32_t*>(champ.bits()), w, h,
+            int(champ.bytesPerLine() / 4));
+    const std::vector<Zone> zones =
+        zonesNonVides(reinterpret_cast<const std::uint32_t*>(champ.constBits()), w, h, int(champ.bytesPerLine() / 4));
+    std::int64_t aire = 0;
+    for (const Zone& z : zones) aire += std::int64_t(z.x1 - z.x0) * (z.y1 - z.y0);
+    EXPECT_LT(aire, std::int64_t(w) * h / 3);  // the ellipse and little around it
+    // Drawn over a photo through the zones alone: the very picture.
+    QImage photo(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) photo.setPixel(x, y, qRgb(x & 255, y & 255, (x * y) & 255));
+    QImage entier = photo, parZones = photo;
+    QPainter(&entier).drawImage(0, 0, champ);
+    {
+        QPainter p(&parZones);
+        for (const Zone& z : zones) p.drawImage(QPoint(z.x0, z.y0), champ, QRect(z.x0, z.y0, z.x1 - z.x0, z.y1 - z.y0));
+    }
+    EXPECT_EQ(entier, parZones);
+    EXPECT_NE(entier, photo);
 }
 
 }  // namespace

@@ -612,19 +612,40 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
     EXPECT_GT(qBlue(dedans), qRed(dedans));
     EXPECT_EQ(toile.pixel(10, 10), qRgb(0, 0, 0));
     EXPECT_EQ(toile.pixel(200, 150), qRgb(255, 255, 255));
-    // Later paints of the unchanged field (scaled once, then blended) look the same.
-    for (int passe = 0; passe < 2; ++passe) {
-        QImage encore(400, 300, QImage::Format_ARGB32_Premultiplied);
-        encore.fill(Qt::black);
-        QPainter p(&encore);
+    // Later paints of the unchanged field and outline (each drawn once into
+    // device pixels, then only blended through the parts it covers) look the
+    // same, every pixel and channel, with a soft edge and its dashed ring too.
+    const auto peindre = [&] {
+        QImage i(400, 300, QImage::Format_ARGB32_Premultiplied);
+        i.fill(Qt::black);
+        QPainter p(&i);
         vue->paintMaskOverlay(p, QRect(0, 0, 400, 300));
-        p.end();
-        int ecart = 0;
-        for (int y = 0; y < 300; y += 3)
-            for (int x = 0; x < 400; x += 3)
-                ecart = std::max(ecart, std::abs(qBlue(encore.pixel(x, y)) - qBlue(toile.pixel(x, y))));
-        EXPECT_LE(ecart, 2) << passe;
+        return i;
+    };
+    const auto ecart = [](const QImage& a, const QImage& b) {
+        int e = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v))});
+            }
+        return e;
+    };
+    for (double flou : {0.0, 0.5}) {
+        masks()[0].feather = flou;
+        const QImage premiere = flou == 0.0 ? toile : peindre();
+        for (int passe = 0; passe < 3; ++passe) EXPECT_LE(ecart(peindre(), premiere), 2) << flou << " " << passe;
     }
+    // A linear gradient's lines cross the whole frame.
+    const engine::LocalMask rond = masks()[0];
+    masks()[0].type = Type::Linear;
+    masks()[0].x1 = 0.3, masks()[0].y1 = 0.2, masks()[0].x2 = 0.6, masks()[0].y2 = 0.7;
+    const QImage lineaire = peindre();
+    EXPECT_NE(lineaire.pixel(390, 290), qRgb(0, 0, 0));  // tinted past the second line
+    for (int passe = 0; passe < 3; ++passe) EXPECT_LE(ecart(peindre(), lineaire), 2) << "lineaire " << passe;
+    masks()[0] = rond;
+    masks()[0].feather = 0;
     // A depth mask shows no field.
     masks()[0].type = Type::Depth;
     EXPECT_FALSE(vue->maskFieldVisible());
