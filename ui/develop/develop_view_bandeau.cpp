@@ -3,6 +3,7 @@
 // colour text shared with other views.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/develop_view_bandeau.h"
 

@@ -6,6 +6,7 @@
 // is called.
 
 #include "ui/develop/develop_view.h"
+#include "ui/shell/widgets/preuve.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/options_developpement.h"
@@ -161,6 +162,10 @@ void DevelopView::lancerEtapesPreuve() {
         update();
     }
     if (!options.outilDetail.isEmpty()) onToolRailSelected(QString::fromLatin1(options.outilDetail));
+    if (options.preuveAuditA && crochetsEcritureAutorises()) {
+        onToolRailSelected(QStringLiteral("edit"));
+        QTimer::singleShot(1500, this, &DevelopView::preuveAuditA);
+    }
     if (options.preuveDeplier) {
         for (const char* nom : {"section-edition-debruitage-ia", "section-edition-deflou", "section-masque-sujet-fond",
                                 "section-edition-portrait", "section-edition-paysage", "section-edition-flou-objectif",

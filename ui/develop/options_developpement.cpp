@@ -33,6 +33,7 @@ OptionsDeveloppement lireOptionsDeveloppement(const std::function<const char*(co
     o.recadrageQuartTour = unite("ARL_DEVELOP_CROPROT");
     o.outilDetail = texte("ARL_DETAIL_TOOL");
     o.preuveDeplier = unite("ARL_PREUVE_DEPLIER");
+    o.preuveAuditA = unite("ARL_PREUVE_AUDIT_A");
     o.preuveZoom = texte("ARL_PREUVE_ZOOM");
     o.preuveZoomCoin = unite("ARL_PREUVE_ZOOM_COIN");
     o.preuveLot2 = texte("ARL_PREUVE_LOT2");

@@ -23,6 +23,7 @@ struct OptionsDeveloppement {
     bool recadrageQuartTour = false; // ARL_DEVELOP_CROPROT on at 1: crop mode with a quarter turn
     QByteArray outilDetail;          // ARL_DETAIL_TOOL: the tool page selected
     bool preuveDeplier = false;      // ARL_PREUVE_DEPLIER on at 1: the AI and detail sections opened
+    bool preuveAuditA = false;       // ARL_PREUVE_AUDIT_A on at 1: the scripted HSL and curve audit
     QByteArray preuveZoom;           // ARL_PREUVE_ZOOM: a zoom factor over fit (> 1)
     bool preuveZoomCoin = false;     // ARL_PREUVE_ZOOM_COIN on at 1: that zoom on the bottom-right corner
     QByteArray preuveLot2;           // ARL_PREUVE_LOT2: "avant", or a loading state shown
