@@ -123,7 +123,12 @@ protected:
     void ouvrir(const PhotoRecord& p, int w = 60, int h = 40) {
         vue->setPhoto(p);
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->scheduler().chargementBaseEnCours(); }));
-        QCoreApplication::processEvents();
+        // The stand-in file's failed decode and camera preparation answer
+        // first: a late answer would drop the base set below.
+        taches::attendreTout();
+        QThreadPool::globalInstance()->waitForDone();
+        vue->scheduler().poolDecodage().waitForDone();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         vue->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(w, h));
         vue->scheduleRender();
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->scheduler().image().isNull() && calme(); }));
