@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
-#include <utility>
+#include "engine/model/geometry_turn.h"
+#include "import/lightroom/develop_translation.h"
+
 
 namespace vantorel::lrcat {
 
@@ -20,36 +22,6 @@ Orientation depuisExif(int o) {
 }
 
 int modulo4(int v) { return ((v % 4) + 4) % 4; }
-
-void quartDeTour(engine::GeometrySettings& g) {
-    const double l = g.cropLeft, t = g.cropTop, r = g.cropRight, b = g.cropBottom;
-    g.cropLeft = 1 - b;
-    g.cropTop = l;
-    g.cropRight = 1 - t;
-    g.cropBottom = r;
-    for (auto& s : g.guides) s = {1 - s.y1, s.x1, 1 - s.y2, s.x2};
-    g.perspVert = std::exchange(g.perspHorz, -g.perspVert);
-    g.decalageX = std::exchange(g.decalageY, -g.decalageX);
-    g.aspect = -g.aspect;
-    const auto h = g.uprightH;
-    g.uprightH = {h[4], -h[3], -h[5], -h[1], h[0], h[2], -h[7], h[6], h[8]};
-}
-
-void miroirHorizontal(engine::GeometrySettings& g) {
-    g.flipH = !g.flipH;
-    const double l = g.cropLeft;
-    g.cropLeft = 1 - g.cropRight;
-    g.cropRight = 1 - l;
-    g.angleDeg = -g.angleDeg;
-    g.perspHorz = -g.perspHorz;
-    g.rotation = -g.rotation;
-    g.decalageX = -g.decalageX;
-    for (int i : {1, 2, 3, 6}) g.uprightH[i] = -g.uprightH[i];
-    for (auto& s : g.guides) {
-        s.x1 = 1 - s.x1;
-        s.x2 = 1 - s.x2;
-    }
-}
 
 std::string texteOrientation(const char* s) { return QCoreApplication::translate("LightroomCloud", s).toStdString(); }
 
@@ -86,13 +58,10 @@ CloudOrientationNote transferCloudOrientation(engine::GeometrySettings& g, int u
     // L after the inverse of F.
     const Orientation t = f.miroir ? Orientation{modulo4(f.tours - l.tours), !l.miroir}
                                    : Orientation{modulo4(l.tours - f.tours), l.miroir};
-    if (t.tours > 0) {
-        g.quarterTurns = g.flipH == g.flipV ? modulo4(g.quarterTurns + t.tours) : modulo4(g.quarterTurns - t.tours);
-        for (int i = 0; i < t.tours; ++i) quartDeTour(g);
-    }
+    if (t.tours > 0) tournerGeometrieQuartDeTour(&g, t.tours);
     if (t.miroir) {
         if (t.tours == 0 && g.quarterTurns >= 4) g.quarterTurns %= 4;
-        miroirHorizontal(g);
+        miroirGeometrieLightroom(g);
     }
     resultat.faithful = note(t);
     return resultat;

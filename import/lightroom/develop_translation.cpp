@@ -114,28 +114,13 @@ DtOrientation dtReconcilier(int l, presets::PhotoContext* contexte, const std::s
     return r;
 }
 
-void dtMiroirGeometrie(engine::GeometrySettings& g) {
-    g.flipH = !g.flipH;
-    const double gauche = g.cropLeft;
-    g.cropLeft = 1 - g.cropRight;
-    g.cropRight = 1 - gauche;
-    g.angleDeg = -g.angleDeg;
-    g.perspHorz = -g.perspHorz;
-    g.rotation = -g.rotation;
-    g.decalageX = -g.decalageX;
-    for (std::size_t i : {1u, 2u, 3u, 6u}) g.uprightH[i] = -g.uprightH[i];
-    for (auto& guide : g.guides) {
-        guide.x1 = 1 - guide.x1;
-        guide.x2 = 1 - guide.x2;
-    }
-}
 
 void dtCorriger(const DtOrientation& o, DevelopTranslation& t, DtRapport& rapport) {
     engine::GeometrySettings& g = t.params.geometry;
     if (o.delta >= 0) g.quarterTurns = (g.quarterTurns + o.delta) & 3;
     if (o.transformation) {
         if (o.tours != 0) tournerGeometrieQuartDeTour(&g, o.tours);
-        if (o.miroir) dtMiroirGeometrie(g);
+        if (o.miroir) miroirGeometrieLightroom(g);
     }
     if (!o.note.empty()) rapport.ajouter(o.approximee ? t.approximated : t.mapped, o.note);
 }
@@ -255,6 +240,22 @@ const std::string& dtPaquetVide() {
 }
 
 }  // namespace
+
+void miroirGeometrieLightroom(engine::GeometrySettings& g) {
+    g.flipH = !g.flipH;
+    const double gauche = g.cropLeft;
+    g.cropLeft = 1 - g.cropRight;
+    g.cropRight = 1 - gauche;
+    g.angleDeg = -g.angleDeg;
+    g.perspHorz = -g.perspHorz;
+    g.rotation = -g.rotation;
+    g.decalageX = -g.decalageX;
+    for (std::size_t i : {1u, 2u, 3u, 6u}) g.uprightH[i] = -g.uprightH[i];
+    for (auto& guide : g.guides) {
+        guide.x1 = 1 - guide.x1;
+        guide.x2 = 1 - guide.x2;
+    }
+}
 
 DevelopTranslation translateDevelopSettings(const std::string& luaText, const presets::PhotoContext* context,
                                             const std::vector<LookArdelune>* looks, int orientation) {

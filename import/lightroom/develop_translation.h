@@ -35,6 +35,11 @@ struct DevelopTranslation {
     std::vector<MasqueIAACalculer> masquesIA;
 };
 
+// Lightroom's horizontal mirror of a photo carried onto the geometry: the
+// flag toggles, the crop and guides are mirrored left to right, and the
+// rotations, keystone, offset and upright matrix follow across the axis.
+void miroirGeometrieLightroom(engine::GeometrySettings& g);
+
 // A Lua settings text. orientation: the EXIF code Lightroom shows the photo
 // with, 0 or less when it gives none; context and looks may be null. ok false
 // with the parser's message for an unreadable text, and with the converter's

@@ -39,6 +39,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/ops/effects/match_look.h"
 #include "engine/ops/geometry/flat_field.h"
+#include "engine/ops/tone_color/white_balance.h"
 #include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
@@ -377,7 +378,7 @@ public:
     // Operations of the white-balance, profile, accent and base-settings
     // controls, filled by their own tools; the edit page wires them now.
     void autoWhiteBalance();
-    void onAutoWhiteBalanceReady();
+    void onAutoWhiteBalanceReady(const engine::ops::WhiteBalanceSliders& resultat);
     bool balanceAutoEnCoursPourTest() const;
     // The track colours of a hue slider: the complement, grey, the hue.
     static QGradientStops degradeSaturationTeinte(double teinteDegres);

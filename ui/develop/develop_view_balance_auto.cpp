@@ -6,42 +6,38 @@
 #include "ui/develop/render_scheduler.h"
 
 #include <QDoubleSpinBox>
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
 #include "engine/compute/image_f32.h"
+#include "engine/render/pipeline.h"
 #include "engine/ops/camera/wb_anchors.h"
 #include "engine/ops/tone_color/white_balance.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
 // The running automatic white balance and the generations it was started under.
 class EtatBalanceAuto : public QObject {
 public:
-    explicit EtatBalanceAuto(QObject* parent) : QObject(parent) {}
-    QFutureWatcher<engine::ops::WhiteBalanceSliders> veilleur;
+    explicit EtatBalanceAuto(QObject* parent) : QObject(parent), tache(this) {}
+    taches::DerniereTache tache;
+    bool enCours = false;
     quint64 photoGen = 0;
     quint64 generationRelue = 0;
 };
 
 EtatBalanceAuto& DevelopView::etatBalanceAuto() {
-    if (balanceAuto_ == nullptr) {
-        balanceAuto_ = new EtatBalanceAuto(this);
-        connect(&balanceAuto_->veilleur, &QFutureWatcherBase::finished, this, &DevelopView::onAutoWhiteBalanceReady);
-    }
+    if (balanceAuto_ == nullptr) balanceAuto_ = new EtatBalanceAuto(this);
     return *balanceAuto_;
 }
 
-bool DevelopView::balanceAutoEnCoursPourTest() const {
-    return balanceAuto_ != nullptr && balanceAuto_->veilleur.isRunning();
-}
+bool DevelopView::balanceAutoEnCoursPourTest() const { return balanceAuto_ != nullptr && balanceAuto_->enCours; }
 
 void DevelopView::autoWhiteBalance() {
     const std::shared_ptr<ImageBuffer> base = rendus_->base();
@@ -52,33 +48,36 @@ void DevelopView::autoWhiteBalance() {
     update();
     e.photoGen = session_.photoGen();
     e.generationRelue = session_.generationAuto();
-    // The task holds the base: the view may replace its own meanwhile.
-    e.veilleur.setFuture(QtConcurrent::run([base] {
-        engine::ImageF32 image(base->width, base->height);
-        const std::size_t n = std::size_t(base->width) * std::size_t(base->height) * 3;
-        for (std::size_t i = 0; i < n && i < base->pixels.size(); ++i)
-            image.data[i] = float(base->pixels[i]) / 65535.0f;
-        return engine::ops::autoWhiteBalance(image);
-    }));
+    e.enCours = true;
+    // The task holds the base: the view may replace its own meanwhile. The
+    // grey world works on the base's own linear sRGB (render version 1 keeps it).
+    e.tache.lancer(
+        [base](const CancelToken&) {
+            engine::DevelopParams sansConversion;
+            sansConversion.renderVersion = 1;
+            try {
+                return engine::ops::autoWhiteBalance(engine::toFloat(*base, sansConversion));
+            } catch (const std::exception&) {
+                return engine::ops::WhiteBalanceSliders{};
+            }
+        },
+        [this](const engine::ops::WhiteBalanceSliders& wb) { onAutoWhiteBalanceReady(wb); });
 }
 
-void DevelopView::onAutoWhiteBalanceReady() {
+void DevelopView::onAutoWhiteBalanceReady(const engine::ops::WhiteBalanceSliders& wb) {
     EtatBalanceAuto& e = etatBalanceAuto();
+    e.enCours = false;
     marquerBoutonCalcul(panneau_->autoBlancs, false);
     majEtatNoirEtBlanc();
     rendus_->messageRendu().clear();
-    const QFuture<engine::ops::WhiteBalanceSliders> f = e.veilleur.future();
-    if (f.isValid() && f.resultCount() > 0 && session_.photo() && e.photoGen == session_.photoGen() &&
+    if (wb.found && session_.photo() && e.photoGen == session_.photoGen() &&
         e.generationRelue == session_.generationAuto()) {
-        const engine::ops::WhiteBalanceSliders wb = f.result();
-        if (wb.found) {
-            session_.params().temperature = wb.temperature;
-            session_.params().tint = wb.tint;
-            syncSlidersFromParams();
-            scheduleRender();
-            session_.noterBalanceMesuree();
-            onParamsCommitted(tr("Balance des blancs"));
-        }
+        session_.params().temperature = wb.temperature;
+        session_.params().tint = wb.tint;
+        syncSlidersFromParams();
+        scheduleRender();
+        session_.noterBalanceMesuree();
+        onParamsCommitted(tr("Balance des blancs"));
     }
     update();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/ops/camera/wb_anchors.h"
 #include "engine/ops/tone_color/white_balance.h"
+#include "engine/render/pipeline.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
@@ -26,10 +27,10 @@ TEST_F(BalanceAuto, AppliesTheMeasuredBalanceToItsPhotoAsOneStep) {
     vue->autoWhiteBalance();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceAutoEnCoursPourTest(); }));
     QCoreApplication::processEvents();
-    engine::ImageF32 image(60, 40);
-    for (std::size_t i = 0; i < image.data.size(); i += 3)
-        image.data[i] = 36000 / 65535.0f, image.data[i + 1] = 30000 / 65535.0f, image.data[i + 2] = 22000 / 65535.0f;
-    const engine::ops::WhiteBalanceSliders attendu = engine::ops::autoWhiteBalance(image);
+    engine::DevelopParams sansConversion;
+    sansConversion.renderVersion = 1;
+    const engine::ops::WhiteBalanceSliders attendu =
+        engine::ops::autoWhiteBalance(engine::toFloat(*chaude(), sansConversion));
     ASSERT_TRUE(attendu.found);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, attendu.temperature);
     EXPECT_DOUBLE_EQ(vue->session().params().tint, attendu.tint);
