@@ -553,16 +553,16 @@ void rasterMaskPreparerBord(RasterMaskData* mask) {
     const bool adoucit = std::isfinite(bord) && bord > 0;
     const bool grille = rasterGrilleValide(mask->width, mask->height, mask->weights.size());
     // The main cache keeps its memory while it is rebuilt at the same size.
-    if (!adoucit || !grille) std::vector<uint8_t>().swap(mask->weightsFlous);
+    if (!adoucit || !grille) mask->weightsFlous.clear();
     if (!adoucit) {
-        std::vector<std::vector<uint8_t>>().swap(mask->rustinesFloues);
+        std::vector<OctetsPartages>().swap(mask->rustinesFloues);
         return;
     }
     const double fraction = std::min(bord, 100.0) / 100.0 * 0.02;
 
     if (grille) {
         const double sigma = fraction * double(std::max(mask->width, mask->height));
-        rasterAdoucir(mask->weights.data(), mask->width, mask->height, sigma, mask->weightsFlous);
+        rasterAdoucir(std::as_const(mask->weights).data(), mask->width, mask->height, sigma, mask->weightsFlous.modifier());
         mask->rayonAdoucissement = sigma;
     }
     const size_t count = std::min(mask->rustines.size(), size_t(kRasterMaxRustines));
@@ -573,7 +573,7 @@ void rasterMaskPreparerBord(RasterMaskData* mask) {
         // Patch pixels per image width and height: the same fraction of the image.
         const double sx = double(r.width) / std::max(r.rect.x1 - r.rect.x0, 1e-9);
         const double sy = double(r.height) / std::max(r.rect.y1 - r.rect.y0, 1e-9);
-        rasterAdoucir(r.weights.data(), r.width, r.height, fraction * std::max(sx, sy), mask->rustinesFloues[i]);
+        rasterAdoucir(r.weights.data(), r.width, r.height, fraction * std::max(sx, sy), mask->rustinesFloues[i].modifier());
     }
     mask->bordPrepare = bord;
 }

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/tampon_partage.h"
+
 namespace vantorel::engine::ops {
+
+using engine::OctetsPartages;
 
 // Normalised image coordinates; valid when finite and 0 <= x0 < x1 <= 1,
 // 0 <= y0 < y1 <= 1.
@@ -26,7 +30,7 @@ struct RasterRustine {
     RasterRect rect;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> weights;
+    OctetsPartages weights;
 
     bool operator==(const RasterRustine&) const = default;
 };
@@ -34,14 +38,14 @@ struct RasterRustine {
 struct RasterMaskData {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> weights;        // width * height, rows from the top, 0..255
+    OctetsPartages weights;              // width * height, rows from the top, 0..255
     std::vector<RasterRustine> rustines; // at most 4; a fifth drops the oldest
     double bord = 0;                     // edge softening -100..100, > 0 softens
 
     // Caches derived from the members above by rasterMaskPreparerBord; never stored.
     double bordPrepare = 0;                       // bord the caches were built for
-    std::vector<uint8_t> weightsFlous;          // softened main plane
-    std::vector<std::vector<uint8_t>> rustinesFloues;  // softened plane per rustine
+    OctetsPartages weightsFlous;                // softened main plane
+    std::vector<OctetsPartages> rustinesFloues;  // softened plane per rustine
     double rayonAdoucissement = 0;                // radius used for the main plane
 
     // Equal when the stored members are equal: the caches are derived from

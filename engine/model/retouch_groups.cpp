@@ -132,7 +132,7 @@ bool genFillFromJson(const Json& o, GenFillSettings* g) {
     g->model = jsonio::readText(o, "model", std::string());
     const auto px = o.find("px");
     if (px == o.end() || !px->is_string()) return false;
-    if (!base64Decode(px->get_ref<const std::string&>(), &g->px)) return false;
+    if (!base64Decode(px->get_ref<const std::string&>(), &g->px.modifier())) return false;
     if (!retouchPatchSizeMatches(g->side, g->px.size())) return false;
     const auto mask = o.find("mask");
     if (mask != o.end()) {

@@ -43,7 +43,7 @@ struct HealSpot {
 // window of the image, optionally through a blending mask.
 struct GenFillSettings {
     ops::RasterMaskData mask;  // weights over the window; empty pastes the whole patch
-    std::vector<uint8_t> px;   // side * side RGB pixels, 3 bytes each, rows from the top
+    OctetsPartages px;         // side * side RGB pixels, 3 bytes each, rows from the top
     uint32_t side = 0;         // patch side in pixels
     double wx = 0;             // window left edge, fraction of the image width
     double wy = 0;             // window top edge, fraction of the image height
