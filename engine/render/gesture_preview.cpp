@@ -358,11 +358,14 @@ void EchelleApercuGeste::demande(double msSincePrevious) {
 }
 
 bool EchelleApercuGeste::apresTic(double frameMs, double budgetMs) {
-    if (frameMs > budgetMs && niveau + 1 < int(niveaux.size())) {
-        ++niveau;
-        return true;
-    }
-    return false;
+    if (!(frameMs > budgetMs) || niveau + 1 >= int(niveaux.size())) return false;
+    // A rung barely smaller (1920 under a ceiling of 1944) would cost a new
+    // base and a cold cache for no speed: go to the first clearly smaller one.
+    const int actuel = niveaux[size_t(niveau)];
+    int suivant = niveau + 1;
+    while (suivant + 1 < int(niveaux.size()) && niveaux[size_t(suivant)] > 0.9 * actuel) ++suivant;
+    niveau = suivant;
+    return true;
 }
 
 int EchelleApercuGeste::grandCote() const {

@@ -52,7 +52,8 @@ struct EchelleApercuGeste {
     void viser(int ceiling);
     // A pause of 300 ms or more (or a negative time) returns to the top.
     void demande(double msSincePrevious);
-    // One rung down when the frame overran its budget and a smaller rung exists.
+    // One rung down when the frame overran its budget and a smaller rung
+    // exists, past rungs above 0.9 of the current one.
     bool apresTic(double frameMs, double budgetMs);
     // The current rung's long side; 0 for an empty ladder.
     int grandCote() const;

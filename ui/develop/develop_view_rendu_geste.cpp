@@ -276,6 +276,9 @@ void DevelopView::startDragPreview() {
 void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
     EtatGeste& geste = rendus_->etatGeste();
     geste.apercuReduitEnVol = false;
+    // A pause is time the user asked nothing while nothing was on its way:
+    // slow previews alone must not send the ladder back to its top.
+    if (geste.chrono.isValid()) geste.chrono.start();
     const bool actuel = r.photoGen == session_.photoGen() && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {

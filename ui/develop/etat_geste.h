@@ -58,7 +58,8 @@ struct EtatGeste {
     std::shared_ptr<ImageBuffer> baseContexteTuile;
     std::weak_ptr<ImageBuffer> sourceContexteTuile;
     rendu::SignaturesTuiles signaturesTuiles;
-    // The ladder of preview sizes and the time since the last request.
+    // The ladder of preview sizes and the time since the last request or
+    // the last preview delivered, whichever is later.
     engine::EchelleApercuGeste echelle;
     QElapsedTimer chrono;
 };

@@ -211,6 +211,12 @@ TEST(GesturePreview, LadderWalksDownAndBackAfterAPause) {
     e.apresTic(50, 33);
     e.viser(1920);
     EXPECT_EQ(e.grandCote(), 1920);
+
+    // Just above the minimum: 1920 is no smaller a preview, 1440 is next.
+    e.viser(1944);
+    EXPECT_EQ(e.niveaux, (std::vector<int>{1944, 1920, 1440, 1080}));
+    EXPECT_TRUE(e.apresTic(50, 33));
+    EXPECT_EQ(e.grandCote(), 1440);
 }
 
 }  // namespace
