@@ -89,7 +89,8 @@ std::string identifiantStableDuModele(const std::string& chemin) {
 
 std::string signatureDeLOutil(const ModelStore& store, OutilIA outil) {
     std::string s;
-    for (const GrapheOutil& g : graphesDeLOutil(outil)) {
+    // The cut-out is signed for the model the store's choice prepares.
+    for (const GrapheOutil& g : graphesDeLOutil(outil, store)) {
         const std::string chemin = g.modele == kModeleDeflou ? cheminModeleDeflou(store)
                                    : store.present(g.modele) ? store.chemin(g.modele)
                                                              : std::string();

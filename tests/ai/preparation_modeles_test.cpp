@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ai/detoureur.h"
 #include "ai/model_catalogue.h"
 #include "ai/modeles_prepares.h"
 #include "ai/runtime/restauration.h"
@@ -159,6 +160,16 @@ TEST_F(PreparationReelle, PreparesWhatChangedAndRemembersIt) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("[preparation] agrandissement : ", 0), 0u);
     EXPECT_EQ(p.etat(OutilIA::Agrandissement), EtatPreparation::Echec);
     EXPECT_EQ(lire(journal_), complet + "ligne sans tabulation\n");
+}
+
+TEST_F(PreparationReelle, TheCutOutIsSignedForTheModelItPrepares) {
+    EXPECT_EQ(signatureDeLOutil(store_, OutilIA::Detourage), "");
+    // Only the light cut-out model is installed: it is the one prepared, and signed.
+    const std::filesystem::path leger = store_.cheminAmont(kModeleDetourageLeger);
+    std::filesystem::create_directories(leger.parent_path());
+    std::ofstream(leger) << "graphe";
+    const std::string s = signatureDeLOutil(store_, OutilIA::Detourage);
+    EXPECT_EQ(s.rfind(identifiantStableDuModele(leger.string()) + "|6|", 0), 0u) << s;
 }
 
 // A clock the test moves, and a preparer that waits for the test.
