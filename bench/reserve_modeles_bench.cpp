@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -98,6 +99,7 @@ BENCHMARK(BM_PoidsDeLOutil)->Arg(int(OutilIA::Generatif))->Arg(int(OutilIA::Obje
 void BM_AnnulationDUneAttente(benchmark::State& state) {
     FabriqueBanc fabrique;
     installerFabriqueOutilsIA(&fabrique);
+    double pire = 0;
     for (auto _ : state) {
         ReserveModeles reserve;
         const ModelStore store("/banc");
@@ -123,7 +125,9 @@ void BM_AnnulationDUneAttente(benchmark::State& state) {
         const auto fin = std::chrono::steady_clock::now();
         declencheur.join();
         const bool encore = reserve.enConstruction();
-        state.SetIterationTime(std::chrono::duration<double>(fin - leve).count());
+        const double secondes = std::chrono::duration<double>(fin - leve).count();
+        pire = std::max(pire, secondes);
+        state.SetIterationTime(secondes);
         {
             std::lock_guard<std::mutex> l(fabrique.m);
             fabrique.retenir = false;
@@ -132,6 +136,7 @@ void BM_AnnulationDUneAttente(benchmark::State& state) {
         chargeur.join();
         if (!nul || !encore) state.SkipWithError("the waiting caller did not give up alone");
     }
+    state.counters["pire_ms"] = pire * 1000;
     installerFabriqueOutilsIA(nullptr);
 }
 BENCHMARK(BM_AnnulationDUneAttente)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
