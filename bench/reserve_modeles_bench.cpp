@@ -100,7 +100,10 @@ void BM_AnnulationDUneAttente(benchmark::State& state) {
     FabriqueBanc fabrique;
     installerFabriqueOutilsIA(&fabrique);
     double pire = 0;
+    int tour = 0;
     for (auto _ : state) {
+        // The flag raised at every point of the 100 ms wait step.
+        const auto delai = std::chrono::milliseconds(5 + 10 * (tour++ % 10));
         ReserveModeles reserve;
         const ModelStore store("/banc");
         {
@@ -116,7 +119,7 @@ void BM_AnnulationDUneAttente(benchmark::State& state) {
         std::atomic<bool> annule{false};
         std::chrono::steady_clock::time_point leve;
         std::thread declencheur([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::this_thread::sleep_for(delai);
             leve = std::chrono::steady_clock::now();
             annule = true;
         });
