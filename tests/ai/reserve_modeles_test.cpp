@@ -362,6 +362,23 @@ TEST_F(Reserve, RawSessionsOpenInOrderUnderTheSlot) {
     EXPECT_EQ(fabrique_.grapheOuverts.load(), 4);
 }
 
+TEST_F(Reserve, RawSessionsOfOneToolLoadOnceForTwoThreads) {
+    const ModelStore m("/m");
+    const std::vector<GrapheOutil> graphes = graphesDeLOutil(OutilIA::Agrandissement);
+    const auto charger = [&] {
+        return reserve_.chargerSessionsDeLOutil(OutilIA::Agrandissement, m, graphes, 5, nullptr, nullptr);
+    };
+    bool a = false, b = false;
+    std::thread t1([&] { a = charger(); });
+    std::thread t2([&] { b = charger(); });
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(fabrique_.grapheOuverts.load(), 2);
+    EXPECT_EQ(reserve_.octetsTenus(), 5);
+}
+
 TEST_F(Reserve, Preparation) {
     const ModelStore m("/m");
     std::string erreur;
