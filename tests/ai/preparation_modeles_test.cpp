@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "ai/model_catalogue.h"
 #include "ai/modeles_prepares.h"
 #include "ai/runtime/restauration.h"
+#include "ai/runtime/session.h"
 #include "runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
