@@ -219,6 +219,14 @@ protected:
         duree_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(duree));
         cv_.notify_all();
     }
+    int entrees() {
+        std::lock_guard<std::mutex> l(m_);
+        return entrees_;
+    }
+    OutilIA enCours() {
+        std::lock_guard<std::mutex> l(m_);
+        return enCours_;
+    }
     void journal(const std::string& texte) { std::ofstream(chemin_, std::ios::trunc) << texte; }
 
     std::mutex m_;
@@ -252,7 +260,7 @@ TEST_F(PreparationHorloge, TheToolUnderWayCountsDownThenGrowsWithItsOverrun) {
     p.prioriser(OutilIA::Visuel);
     lacher(1, 0);
     attendreEntree(2);
-    EXPECT_EQ(enCours_, OutilIA::Detourage);
+    EXPECT_EQ(enCours(), OutilIA::Detourage);
     // 100 s estimated took 200: later estimates doubled.
     EXPECT_DOUBLE_EQ(p.secondesAvantPret(OutilIA::Paysage), 3600 + 2);
     lacher(2, 0);
@@ -278,8 +286,8 @@ TEST_F(PreparationHorloge, TheCorrectionFactorIsBounded) {
         PreparationModeles p("/m", chemin_);
         installer(p, {OutilIA::Visage, OutilIA::Paysage});
         p.evaluer();
+        const int avant = entrees();
         std::thread t([&] { p.executer(nullptr); });
-        const int avant = entrees_;
         lacher(1, c.reelles);
         attendreEntree(avant + 2);
         EXPECT_DOUBLE_EQ(p.secondesAvantPret(OutilIA::Paysage), c.facteur) << c.estimees << " " << c.reelles;
@@ -308,7 +316,7 @@ TEST_F(PreparationHorloge, FailuresAndCancelsAreCountedApart) {
     std::thread t([&] { p.executer(&annulation); });
     lacher(1, 1);  // visage fails
     attendreEntree(2);
-    EXPECT_EQ(enCours_, OutilIA::Paysage);
+    EXPECT_EQ(enCours(), OutilIA::Paysage);
     annulation = true;
     lacher(1, 1);
     t.join();
