@@ -10,8 +10,10 @@ std::atomic<bool> gPrepares{true};
 
 }  // namespace
 
-bool modelesPrepares() { return gPrepares.load(std::memory_order_acquire); }
+bool modelesPrepares() { return gPrepares.load(); }
 
-void poserModelesPreparesPourTest(bool prepares) { gPrepares.store(prepares, std::memory_order_release); }
+void marquerModelesPrepares(bool prepares) { gPrepares.store(prepares); }
+
+void poserModelesPreparesPourTest(bool prepares) { marquerModelesPrepares(prepares); }
 
 }  // namespace vantorel::ai

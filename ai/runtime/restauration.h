@@ -38,6 +38,13 @@ class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
 public:
     bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule, std::string* erreur,
                   bool ignorerPlafond) override;
+    // The pool's preparation: graphs checked present, the ceiling, the load
+    // through the tool's accessor or its raw sessions, the warm-up of the
+    // graphs asked on the accelerator.
+    bool preparerDans(ReserveModeles& reserve, OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule,
+                      std::string* erreur, bool ignorerPlafond) override;
+    std::shared_ptr<void> ouvrirGraphe(const std::string& chemin, const GrapheOutil& graphe,
+                                       std::string* erreur) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;
