@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <mutex>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "ai/empreintes.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
@@ -77,7 +82,7 @@ ARL_SELECTION_CLONES void melangerLignes(const float* __restrict a, const float*
 // (relative error below 2e-7), x clamped to [-87, 88]: written without
 // branches so that the loops around it vectorise.
 inline float expPolynome(float x) {
-    x = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
+    x = std::min(std::max(x, -87.0f), 88.0f);
     const float n = (x * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
     const float r = (x - n * 0.693145751953125f) - n * 1.42860682030941723e-6f;
     const float p =
@@ -85,19 +90,35 @@ inline float expPolynome(float x) {
     return p * std::bit_cast<float>((int32_t(n) + 127) << 23);
 }
 
-// One output row of the mask: the logits of one interpolated source row
-// (256 values), sampled along x at the output's centres. Each run of output
-// pixels between two logit centres is a contiguous lerp on fraction[].
-ARL_SELECTION_CLONES void ligneDeMasque(const float* __restrict v, const float* __restrict fraction,
-                                        const int32_t* __restrict debutCellule, float* __restrict d) {
-    for (int k = 0; k < kCoteMasqueSelection; ++k) {
-        const float a = v[k];
-        const float e = v[std::min(k + 1, kCoteMasqueSelection - 1)] - a;
-        for (int32_t x = debutCellule[k]; x < debutCellule[k + 1]; ++x) {
-            const float l = a + fraction[x] * e;
-            d[x] = 1.0f / (1.0f + expPolynome(-l));
-        }
+// The logistic over a row: 1 / (1 + e^-l) of the vertical lerp of two
+// rows already sampled along x.
+ARL_SELECTION_CLONES void ligneDeMasque(const float* __restrict a, const float* __restrict b, float f,
+                                        float* __restrict d, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float l = a[i] + f * (b[i] - a[i]);
+        d[i] = 1.0f / (1.0f + expPolynome(-l));
     }
+}
+
+// One row of logits (256 values) sampled at the output's column centres.
+void ligneEchantillonnee(const float* v, const std::vector<int32_t>& bas, const std::vector<int32_t>& haut,
+                         const std::vector<float>& fraction, float* d) {
+    for (std::size_t x = 0; x < fraction.size(); ++x) {
+        const float a = v[bas[x]];
+        d[x] = a + fraction[x] * (v[haut[x]] - a);
+    }
+}
+
+void pagesDAvanceSelection(const float* p, std::size_t n) {
+#if defined(__linux__)
+    constexpr int kPeuplerEcriture = 23;  // MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t debut = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t fin = (reinterpret_cast<std::uintptr_t>(p) + n * sizeof(float)) & ~(page - 1);
+    if (fin > debut) (void)madvise(reinterpret_cast<void*>(debut), fin - debut, kPeuplerEcriture);
+#else
+    (void)p, (void)n;
+#endif
 }
 
 std::mutex& verrouEmpreintes() {
@@ -174,22 +195,39 @@ void masqueDepuisLogits(const float* logits, int largeur, int hauteur, PlanF32* 
     masque->width = largeur;
     masque->height = hauteur;
     masque->channels = 1;
-    masque->data.resize(std::size_t(largeur) * std::size_t(hauteur));
-    if (largeur <= 0 || hauteur <= 0) return;
+    const std::size_t n = largeur > 0 && hauteur > 0 ? std::size_t(largeur) * std::size_t(hauteur) : 0;
+    if (masque->data.capacity() < n) {
+        // A fresh plane: its pages are backed in one call rather than one
+        // fault at a time (where refused, they fault in as usual).
+        std::vector<float>().swap(masque->data);
+        masque->data.reserve(n);
+        pagesDAvanceSelection(masque->data.data(), n);
+    }
+    masque->data.resize(n);
+    if (n == 0) return;
     const Prises lignes = prisesBilineaires(hauteur, m), colonnes = prisesBilineaires(largeur, m);
-    // The first output column of each logit cell; the columns clamped to the
-    // first centre belong to cell 0 with fraction 0.
-    std::vector<int32_t> debutCellule(std::size_t(m) + 1, largeur);
-    for (int x = largeur - 1; x >= 0; --x) debutCellule[std::size_t(colonnes.bas[std::size_t(x)])] = x;
-    for (int k = m - 1; k >= 0; --k)
-        debutCellule[std::size_t(k)] = std::min(debutCellule[std::size_t(k)], debutCellule[std::size_t(k) + 1]);
-    std::vector<float> v(kCoteMasqueSelection);
+    // Separable: the two logit rows an output row needs are first sampled
+    // along x (kept while the next output rows use them), then mixed and
+    // passed through the logistic in one contiguous pass.
+    const std::size_t w = std::size_t(largeur);
+    std::vector<float> echantillons(2 * w);
+    int rang[2] = {-1, -1};
+    auto rangee = [&](int r) -> const float* {
+        for (int k = 0; k < 2; ++k)
+            if (rang[k] == r) return echantillons.data() + std::size_t(k) * w;
+        const int k = rang[0] == -1 ? 0 : (rang[1] == -1 ? 1 : (rang[0] < rang[1] ? 0 : 1));
+        rang[k] = r;
+        float* d = echantillons.data() + std::size_t(k) * w;
+        ligneEchantillonnee(logits + std::size_t(r) * m, colonnes.bas, colonnes.haut, colonnes.fraction, d);
+        return d;
+    };
     for (int y = 0; y < hauteur; ++y) {
-        const float* a = logits + std::size_t(lignes.bas[std::size_t(y)]) * m;
-        const float* b = logits + std::size_t(lignes.haut[std::size_t(y)]) * m;
-        melangerLignes(a, b, lignes.fraction[std::size_t(y)], v.data(), std::size_t(m));
-        ligneDeMasque(v.data(), colonnes.fraction.data(), debutCellule.data(),
-                      masque->data.data() + std::size_t(y) * std::size_t(largeur));
+        const int r0 = lignes.bas[std::size_t(y)], r1 = lignes.haut[std::size_t(y)];
+        // Rows come in increasing order: fetching r1 evicts the older slot,
+        // never r0's.
+        const float* a = rangee(r0);
+        const float* b = rangee(r1);
+        ligneDeMasque(a, b, lignes.fraction[std::size_t(y)], masque->data.data() + std::size_t(y) * w, w);
     }
 }
 
