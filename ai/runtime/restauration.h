@@ -30,8 +30,8 @@ public:
                   const CancelToken* cancel) override;
 };
 
-// The program's factory: no tool of its own yet (every accessor says the
-// model is absent); it prepares the restoration tools by opening their
+// The program's factory: the tools declared below, each in its own block
+// (the other accessors say the model is absent); it prepares the restoration tools by opening their
 // graphs into the session cache; the store alone says which models are
 // present.
 class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
@@ -45,6 +45,9 @@ public:
                       std::string* erreur, bool ignorerPlafond) override;
     std::shared_ptr<void> ouvrirGraphe(const std::string& chemin, const GrapheOutil& graphe,
                                        std::string* erreur) override;
+    // The point-and-box selector (outil_selection.cpp).
+    std::shared_ptr<Segmenteur> segmenteur(const ModelStore& store, std::string* erreur,
+                                           const std::atomic<bool>* annule) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;
