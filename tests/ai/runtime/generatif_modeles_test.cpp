@@ -127,6 +127,11 @@ TEST(GeneratifModeles, OneSeedGivesTheSameTileBitForBit) {
     ParametresGeneratif impose = parametresGen(99);
     impose.bruitImpose = &bruit;
     EXPECT_EQ(remplirAvec(impose, nullptr).data, a.data);
+    // Both batch items carry the same input, so on a graph that treats them
+    // alike the guidance scale changes nothing.
+    ParametresGeneratif sansGuidage = parametresGen(7);
+    sansGuidage.guidage = 0.0f;
+    EXPECT_EQ(remplirAvec(sansGuidage, nullptr).data, a.data);
     // Blended: far from the mask the tile is kept as it was, inside it is
     // the decoder's output.
     ASSERT_EQ(a.width, 512);
