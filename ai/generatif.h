@@ -1,9 +1,12 @@
 #pragma once
 // Generative fill, the part that needs no model: its parameters and where
 // the catalogue completes them, the three graphs' paths, the square window a
-// mask is filled in, the diffusion's timesteps and the phase report.
+// mask is filled in, the diffusion's timesteps, noise schedule and noise, the
+// resampling and mask softening around the tile, and the phase report. The
+// model runs are in ai/runtime/outil_generatif.h.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +69,32 @@ bool fenetreDuMasque(const PlanF32& masque, const ParametresGeneratif& parametre
 
 // The timesteps to run, descending; the spacing through `ecart` when given.
 std::vector<int> pasDeTempsGeneratif(int pas, float force, int* ecart);
+
+// The tile the diffusion runs on, its latent side and the latent scaling.
+inline constexpr int kCoteGeneratif = 512;
+inline constexpr int kCoteLatentGeneratif = 64;
+inline constexpr int kCanauxLatentsGeneratif = 4;
+inline constexpr float kEchelleLatentsGeneratif = 0.13025f;
+// The noise of one fill: image latent, masked image latent, initial latent
+// (16,384 each) and the four channels' offsets.
+inline constexpr std::size_t kValeursBruitGeneratif = 3 * 16384 + 4;
+
+// The cumulative products of (1 - beta) of the 1,000-step schedule, beta
+// running from 0.00085 to 0.012 on a square-root scale; in double.
+std::vector<double> alphasCumulesGeneratif();
+
+// The fill's 49,156 normal values from the seed: MT19937 and Box-Muller in
+// double, two draws per pair.
+std::vector<float> bruitGeneratif(uint32_t graine);
+
+// Lanczos-3 resampling of the source to largeur x hauteur (same channels),
+// horizontal then vertical, taps cut at the edges and renormalised. An
+// incoherent source or a size below 1 gives zeros of the asked size.
+void reechantillonnerLanczos(const PlanF32& source, int largeur, int hauteur, PlanF32* dest);
+
+// Softens a largeur x hauteur float mask in place: separable Gaussian of
+// sigma (nothing when sigma <= 0), edges clamped, values below 2^-10 to 0.
+void flouterMasque(std::vector<float>* masque, int largeur, int hauteur, float sigma);
 
 // What a fill measured, in seconds (each accumulated), the denoiser's runs in
 // milliseconds, the window and the tile's masked share. The caller zeroes it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/model_catalogue.h"
+#include "ai/runtime/outil_deflou.h"
 #include "ai/runtime/session.h"
 
 namespace vantorel::ai {
@@ -131,6 +132,7 @@ bool ExecuteurOnnx::present(const ModelStore& store, ModelId id) const {
 bool ExecuteurOnnx::executer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output,
                              std::string* error, const CancelToken* cancel) {
     if (!estModeleDeRestauration(id)) return echecRestauration(error, "ce modele ne se lance pas en restauration");
+    if (id == kModeleDeflou) return executerDeflou(store, input, output, error, cancel);
     ParametresRestauration p;
     if (!parametresDuCatalogue(id, &p)) return echecRestauration(error, "parametres introuvables pour ce modele");
     return restaurerAvecModele(grapheDuModele(store, id), p, input, output, error, cancel, nullptr);

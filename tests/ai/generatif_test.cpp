@@ -1,14 +1,18 @@
 // Generative fill without a model: the catalogue's settings, the graphs'
-// paths and presence, the mask's window and the diffusion's timesteps; and
-// the deblur's tile counters around a run.
+// paths and presence, the mask's window, the diffusion's timesteps, schedule
+// and noise, the resampling and the mask softening; and the deblur's tile
+// counters around a run.
 
 #include "ai/generatif.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "ai/avancement_deflou.h"
 #include "ai/model_catalogue.h"
@@ -86,6 +90,135 @@ TEST(Generatif, TimestepsOfTheSchedule) {
         EXPECT_EQ(pasDeTempsGeneratif(c.pas, c.force, nullptr), c.attendu);
     }
     EXPECT_EQ(pasDeTempsGeneratif(20, 0.99f, nullptr).size(), 19u);
+}
+
+// Every (steps, force) pair against the rule computed in double: spacing
+// 1000 / steps, keep min(steps, trunc(force x steps)) of the descending list.
+TEST(Generatif, TimestepsMatchADoubleRecomputation) {
+    const float forces[] = {0.05f, 0.2f, 0.3f, 0.5f, 0.7f, 0.75f, 0.9f, 0.99f, 1.0f};
+    int comparees = 0;
+    for (int pas = 1; pas <= 1000; pas += (pas < 60 ? 1 : 37))
+        for (float force : forces) {
+            const int ecart = 1000 / pas;
+            const long garde = std::min<long>(pas, static_cast<long>(std::trunc(double(force) * double(pas))));
+            std::vector<int> attendu;
+            for (long i = garde - 1; i >= 0; --i) attendu.push_back(static_cast<int>(i * ecart));
+            int e = -1;
+            ASSERT_EQ(pasDeTempsGeneratif(pas, force, &e), attendu) << pas << " x " << force;
+            ASSERT_EQ(e, ecart);
+            ++comparees;
+        }
+    EXPECT_GT(comparees, 500);
+}
+
+// The schedule against a long-double product of 1 - beta written without
+// fused operations; its ends are beta 0.00085 and 0.012.
+TEST(Generatif, ScheduleMatchesALongDoubleRecomputation) {
+    const std::vector<double> a = alphasCumulesGeneratif();
+    ASSERT_EQ(a.size(), 1000u);
+    long double produit = 1.0L;
+    for (int k = 0; k < 1000; ++k) {
+        const long double b = 0.0291547594742265L + static_cast<long double>(k) * 8.047022224905578e-05L;
+        produit *= 1.0L - b * b;
+        ASSERT_NEAR(a[k], static_cast<double>(produit), 1e-13 * static_cast<double>(produit)) << k;
+        if (k > 0) ASSERT_LT(a[k], a[k - 1]);
+    }
+    EXPECT_NEAR(1.0 - a[0], 0.00085, 1e-12);
+    EXPECT_NEAR(1.0 - a[999] / a[998], 0.012, 1e-9);
+}
+
+TEST(Generatif, NoiseIsTheSeedsBoxMullerPairs) {
+    const std::vector<float> n = bruitGeneratif(1234);
+    ASSERT_EQ(n.size(), 49156u);
+    EXPECT_EQ(bruitGeneratif(1234), n);
+    EXPECT_NE(bruitGeneratif(1235), n);
+    // The first pair from the first two draws, cosine first.
+    std::mt19937 g(1234);
+    const double a = g(), b = g();
+    const double r = std::sqrt(-2.0 * std::log((a + 1.0) / 4294967297.0));
+    const double t = 2.0 * 3.141592653589793 * b / 4294967296.0;
+    EXPECT_EQ(n[0], static_cast<float>(r * std::cos(t)));
+    EXPECT_EQ(n[1], static_cast<float>(r * std::sin(t)));
+    // A standard normal sample: every block centred with unit spread.
+    for (std::size_t debut : {std::size_t(0), std::size_t(16384), std::size_t(32768)}) {
+        double s = 0, s2 = 0;
+        for (std::size_t i = debut; i < debut + 16384; ++i) {
+            ASSERT_TRUE(std::isfinite(n[i]));
+            s += n[i];
+            s2 += double(n[i]) * n[i];
+        }
+        EXPECT_NEAR(s / 16384, 0.0, 0.04);
+        EXPECT_NEAR(s2 / 16384, 1.0, 0.05);
+    }
+}
+
+TEST(Generatif, LanczosKeepsConstantsAndStaysInRange) {
+    struct Cas {
+        int w0, h0, w1, h1;
+    };
+    const Cas cas[] = {{100, 100, 512, 512}, {512, 512, 100, 100}, {512, 512, 1024, 1024}, {1024, 1024, 512, 512},
+                       {37, 211, 300, 64}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::to_string(c.w0) + "x" + std::to_string(c.h0) + " -> " + std::to_string(c.w1));
+        PlanF32 p{c.w0, c.h0, 3, std::vector<float>(std::size_t(c.w0) * c.h0 * 3)};
+        for (std::size_t i = 0; i < p.data.size(); i += 3) {
+            p.data[i] = 0.25f;
+            p.data[i + 1] = 0.5f;
+            p.data[i + 2] = 1.0f;
+        }
+        PlanF32 r;
+        reechantillonnerLanczos(p, c.w1, c.h1, &r);
+        ASSERT_EQ(r.width, c.w1);
+        ASSERT_EQ(r.height, c.h1);
+        ASSERT_EQ(r.data.size(), std::size_t(c.w1) * c.h1 * 3);
+        for (std::size_t i = 0; i < r.data.size(); i += 3) {
+            ASSERT_NEAR(r.data[i], 0.25f, 2e-6f);
+            ASSERT_NEAR(r.data[i + 1], 0.5f, 2e-6f);
+            ASSERT_NEAR(r.data[i + 2], 1.0f, 2e-6f);
+        }
+    }
+    // A sharp edge rings beyond [0, 1] on the way up and back; the round
+    // trip keeps the flat parts far from the edge.
+    PlanF32 bord{100, 100, 1, std::vector<float>(10000, 0.0f)};
+    for (int y = 0; y < 100; ++y)
+        for (int x = 50; x < 100; ++x) bord.data[std::size_t(y) * 100 + x] = 1.0f;
+    PlanF32 grand, retour;
+    reechantillonnerLanczos(bord, 512, 512, &grand);
+    const auto [mini, maxi] = std::minmax_element(grand.data.begin(), grand.data.end());
+    EXPECT_LT(*mini, 0.0f);
+    EXPECT_GT(*maxi, 1.0f);
+    for (float& v : grand.data) v = std::clamp(v, 0.0f, 1.0f);
+    reechantillonnerLanczos(grand, 100, 100, &retour);
+    EXPECT_NEAR(retour.data[50 * 100 + 10], 0.0f, 1e-4f);
+    EXPECT_NEAR(retour.data[50 * 100 + 90], 1.0f, 1e-4f);
+    // Incoherent sources and empty sizes give zeros of the asked size.
+    PlanF32 faux{10, 10, 3, std::vector<float>(7, 1.0f)}, r;
+    reechantillonnerLanczos(faux, 4, 5, &r);
+    EXPECT_EQ(r.width, 4);
+    EXPECT_EQ(r.data, std::vector<float>(60, 0.0f));
+    reechantillonnerLanczos(bord, 0, 5, &r);
+    EXPECT_TRUE(r.data.empty());
+}
+
+TEST(Generatif, MaskSofteningSpreadsAndCutsTheTail) {
+    std::vector<float> m(41 * 41, 0.0f);
+    m[20 * 41 + 20] = 1.0f;
+    std::vector<float> inchange = m;
+    flouterMasque(&inchange, 41, 41, 0.0f);
+    EXPECT_EQ(inchange, m);
+    flouterMasque(&m, 41, 41, 2.0f);
+    double somme = 0;
+    for (float v : m) somme += v;
+    EXPECT_NEAR(somme, 1.0, 0.02);  // what falls below 2^-10 is gone
+    EXPECT_FLOAT_EQ(m[20 * 41 + 18], m[20 * 41 + 22]);
+    EXPECT_FLOAT_EQ(m[18 * 41 + 20], m[20 * 41 + 18]);
+    EXPECT_GT(m[20 * 41 + 20], m[20 * 41 + 21]);
+    for (float v : m) EXPECT_TRUE(v == 0.0f || v >= 0.0009765625f);
+    EXPECT_EQ(m[0], 0.0f);
+    // A full mask stays full: the edges are clamped, not faded.
+    std::vector<float> plein(30 * 20, 1.0f);
+    flouterMasque(&plein, 30, 20, 3.0f);
+    for (float v : plein) ASSERT_NEAR(v, 1.0f, 1e-5f);
 }
 
 TEST(Generatif, WindowAroundTheMask) {

@@ -173,6 +173,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     make_graphs(folder)
     __import__("graphs_selection").make(folder)
+    __import__("graphs_generatif").make(folder)
     cases = os.path.join(folder, "onnx-testdata")
     os.makedirs(cases, exist_ok=True)
     convert_cases(cases, sys.argv[2] if len(sys.argv) > 2 else "/usr/share/libonnx-testdata")
