@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace vantorel::ai {
 namespace {
@@ -97,6 +98,86 @@ void ArretSemantique::retirerExecution() {
     execution_ = nullptr;
 }
 
+namespace {
+
+// The source indices an output index covers, [o·src/n, (o+1)·src/n), with
+// their overlap lengths, flattened: output o has compte[o] entries from
+// debut[o].
+struct Recouvrements {
+    std::vector<int> debut, compte, indice;
+    std::vector<double> poids;
+};
+
+Recouvrements recouvrements(int n, int src) {
+    Recouvrements r;
+    r.debut.resize(std::size_t(n));
+    r.compte.resize(std::size_t(n));
+    for (int o = 0; o < n; ++o) {
+        const double a = double(o) * src / n, b = double(o + 1) * src / n;
+        r.debut[std::size_t(o)] = int(r.indice.size());
+        for (int i = int(std::floor(a)); i < src && i < b; ++i) {
+            const double p = std::min(b, double(i + 1)) - std::max(a, double(i));
+            if (p > 0) {
+                r.indice.push_back(i);
+                r.poids.push_back(p);
+            }
+        }
+        r.compte[std::size_t(o)] = int(r.indice.size()) - r.debut[std::size_t(o)];
+    }
+    return r;
+}
+
+// One source row summed over each output column's overlap, Cm channels.
+template <int Cm>
+void sommerLigne(const float* ligne, int C, const Recouvrements& col, int w, double* sortie) {
+    for (int x = 0; x < w; ++x) {
+        double s[Cm] = {};
+        const int d = col.debut[std::size_t(x)], n = col.compte[std::size_t(x)];
+        for (int k = 0; k < n; ++k) {
+            const double p = col.poids[std::size_t(d + k)];
+            const float* v = ligne + std::size_t(col.indice[std::size_t(d + k)]) * C;
+            for (int c = 0; c < Cm; ++c) s[c] += p * v[c];
+        }
+        for (int c = 0; c < Cm; ++c) sortie[std::size_t(x) * Cm + c] = s[c];
+    }
+}
+
+template <int Cm>
+void reduire(const PlanF32& image, const Recouvrements& col, const Recouvrements& lig, PlanF32* sortie) {
+    const int W = image.width, C = image.channels, w = sortie->width, h = sortie->height;
+    std::vector<double> ligne(std::size_t(w) * Cm), somme(std::size_t(w) * Cm);
+    std::vector<double> poidsColonnes(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        double t = 0;
+        for (int k = 0; k < col.compte[std::size_t(x)]; ++k) t += col.poids[std::size_t(col.debut[std::size_t(x)] + k)];
+        poidsColonnes[std::size_t(x)] = t;
+    }
+    int derniere = -1;  // the source row held in `ligne`
+    for (int y = 0; y < h; ++y) {
+        std::fill(somme.begin(), somme.end(), 0.0);
+        double poidsLignes = 0;
+        const int d = lig.debut[std::size_t(y)], n = lig.compte[std::size_t(y)];
+        for (int k = 0; k < n; ++k) {
+            const int j = lig.indice[std::size_t(d + k)];
+            const double p = lig.poids[std::size_t(d + k)];
+            if (j != derniere) {
+                sommerLigne<Cm>(image.data.data() + std::size_t(j) * W * C, C, col, w, ligne.data());
+                derniere = j;
+            }
+            for (std::size_t i = 0; i < somme.size(); ++i) somme[i] += p * ligne[i];
+            poidsLignes += p;
+        }
+        float* o = sortie->data.data() + std::size_t(y) * w * C;
+        for (int x = 0; x < w; ++x) {
+            const double poids = poidsLignes * poidsColonnes[std::size_t(x)];
+            if (poids > 0)
+                for (int c = 0; c < Cm; ++c) o[std::size_t(x) * C + c] = float(somme[std::size_t(x) * Cm + c] / poids);
+        }
+    }
+}
+
+}  // namespace
+
 PlanF32 reduireAuGrandCote(const PlanF32& image, int cote) {
     if (image.width < 1 || image.height < 1 || image.channels < 1 || cote < 1 ||
         image.data.size() != std::size_t(image.width) * std::size_t(image.height) * std::size_t(image.channels))
@@ -107,46 +188,90 @@ PlanF32 reduireAuGrandCote(const PlanF32& image, int cote) {
     const double s = double(cote) / double(L);
     const int w = std::max(1, int(std::round(s * W)));
     const int h = std::max(1, int(std::round(s * H)));
-    const int Cm = std::min(C, 4);
     PlanF32 sortie{w, h, C, std::vector<float>(std::size_t(w) * std::size_t(h) * std::size_t(C), 0.0f)};
-    // Per output column, the source columns it overlaps and their weights.
-    struct Part {
-        int i;
-        double poids;
-    };
-    auto recouvrements = [](int n, int src) {
-        std::vector<std::vector<Part>> parts(static_cast<std::size_t>(n));
-        for (int o = 0; o < n; ++o) {
-            const double a = double(o) * src / n, b = double(o + 1) * src / n;
-            for (int i = int(std::floor(a)); i < src && i < b; ++i) {
-                const double p = std::min(b, double(i + 1)) - std::max(a, double(i));
-                if (p > 0) parts[std::size_t(o)].push_back({i, p});
-            }
-        }
-        return parts;
-    };
-    const auto colonnes = recouvrements(w, W);
-    const auto lignes = recouvrements(h, H);
-    std::vector<double> somme(4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::fill(somme.begin(), somme.end(), 0.0);
-            double poids = 0;
-            for (const Part& py : lignes[std::size_t(y)]) {
-                const float* ligne = image.data.data() + std::size_t(py.i) * W * C;
-                for (const Part& px : colonnes[std::size_t(x)]) {
-                    const double p = py.poids * px.poids;
-                    const float* v = ligne + std::size_t(px.i) * C;
-                    for (int c = 0; c < Cm; ++c) somme[std::size_t(c)] += p * v[c];
-                    poids += p;
-                }
-            }
-            float* d = sortie.data.data() + (std::size_t(y) * w + x) * C;
-            if (poids > 0)
-                for (int c = 0; c < Cm; ++c) d[c] = float(somme[std::size_t(c)] / poids);
-        }
+    // Separable: each source row summed over the output columns, then the
+    // rows weighted into each output row; the weights are the products of
+    // the overlaps in x and y, as in the two-dimensional mean.
+    const Recouvrements colonnes = recouvrements(w, W), lignes = recouvrements(h, H);
+    switch (std::min(C, 4)) {
+    case 1: reduire<1>(image, colonnes, lignes, &sortie); break;
+    case 2: reduire<2>(image, colonnes, lignes, &sortie); break;
+    case 3: reduire<3>(image, colonnes, lignes, &sortie); break;
+    default: reduire<4>(image, colonnes, lignes, &sortie); break;
     }
     return sortie;
+}
+
+void remplirAnalyseSemantique(const float* logits, const float* masques, int requetes, int largeurMasques,
+                              int hauteurMasques, int largeur, int hauteur, AnalyseSemantique* analyse) {
+    if (analyse == nullptr) return;
+    const double duree = analyse->dureeMs;
+    *analyse = AnalyseSemantique{};
+    analyse->dureeMs = duree;
+    constexpr int kClasses = 251, kRien = 250;
+    struct Detection {
+        int requete, categorie, classe;  // classe -1: in no scene class
+        float p;
+    };
+    std::vector<Detection> gardees;
+    for (int q = 0; q < requetes; ++q) {
+        const float* l = logits + std::size_t(q) * kClasses;
+        int c = 0;
+        for (int i = 1; i < kClasses; ++i)
+            if (l[i] > l[c]) c = i;
+        if (c == kRien) continue;
+        const double m = l[c];
+        double somme = 0;
+        for (int i = 0; i < kClasses; ++i) somme += std::exp(double(l[i]) - m);
+        const float p = float(std::exp(double(l[c]) - m) / somme);
+        if (!(p > 0.85f)) continue;
+        ClasseSemantique classe{};
+        gardees.push_back({q, c, classeDeCategorie(c, &classe) ? int(classe) : -1, p});
+    }
+    const std::size_t K = std::size_t(largeurMasques) * std::size_t(hauteurMasques);
+    analyse->largeur = largeur, analyse->hauteur = hauteur;
+    analyse->largeurMasques = largeurMasques, analyse->hauteurMasques = hauteurMasques;
+    analyse->nombreDetections = int32_t(gardees.size());
+    for (auto& p : analyse->probabilites) p.assign(K, 0.0f);
+    analyse->segments.assign(K, int16_t(-1));
+    for (const Detection& d : gardees) {
+        analyse->instances.push_back({d.categorie, d.p});
+        const float* l = masques + std::size_t(d.requete) * K;
+        analyse->logitsInstances.emplace_back(l, l + K);
+        if (d.classe >= 0) {
+            float& s = analyse->scores[std::size_t(d.classe)];
+            s = std::max(s, d.p);
+        }
+    }
+    if (gardees.empty()) return;
+    // Detection by detection over the grid: the largest logit (and 0), the
+    // winner, then the softmax's denominator and each class's share.
+    std::vector<float> maxi(K, 0.0f), meilleur(K, -std::numeric_limits<float>::infinity());
+    std::vector<int16_t> gagnant(K, int16_t(-1));
+    for (const Detection& d : gardees) {
+        const float* l = analyse->logitsInstances[std::size_t(&d - gardees.data())].data();
+        for (std::size_t k = 0; k < K; ++k) {
+            maxi[k] = std::max(maxi[k], l[k]);
+            if (l[k] > meilleur[k]) meilleur[k] = l[k], gagnant[k] = int16_t(d.categorie);
+        }
+    }
+    std::vector<double> denominateur(K);
+    for (std::size_t k = 0; k < K; ++k) {
+        const double fond = std::exp(-double(maxi[k]));
+        denominateur[k] = fond;
+        // The winner's weight is e^0 = 1 when its logit is the maximum.
+        if (maxi[k] > 0.0f && 1.0 > fond) analyse->segments[k] = gagnant[k];
+    }
+    for (const Detection& d : gardees) {
+        const float* l = analyse->logitsInstances[std::size_t(&d - gardees.data())].data();
+        for (std::size_t k = 0; k < K; ++k) denominateur[k] += std::exp(double(l[k]) - maxi[k]);
+    }
+    for (const Detection& d : gardees) {
+        if (d.classe < 0) continue;
+        const float* l = analyse->logitsInstances[std::size_t(&d - gardees.data())].data();
+        float* p = analyse->probabilites[std::size_t(d.classe)].data();
+        for (std::size_t k = 0; k < K; ++k) p[k] += std::exp(double(l[k]) - maxi[k]) / denominateur[k];
+    }
 }
 
 bool SegmenteurSemantique::analyser(const PlanF32&, AnalyseSemantique* analyse, ArretSemantique*, std::atomic<int>*,

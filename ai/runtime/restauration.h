@@ -38,6 +38,11 @@ class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
 public:
     bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule, std::string* erreur,
                   bool ignorerPlafond) override;
+    // Depth and landscape: the runtime's estimator and segmenter (outil_profondeur.cpp, outil_paysage.cpp).
+    std::shared_ptr<EstimateurProfondeur> profondeur(const ModelStore& store, std::string* erreur,
+                                                     const std::atomic<bool>* annule) override;
+    std::shared_ptr<SegmenteurSemantique> paysage(const ModelStore& store, std::string* erreur,
+                                                  const std::atomic<bool>* annule) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;

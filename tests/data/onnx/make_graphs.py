@@ -172,6 +172,7 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     make_graphs(folder)
+    for module in ("graphs_paysage", "graphs_profondeur"): __import__(module).make(folder)
     cases = os.path.join(folder, "onnx-testdata")
     os.makedirs(cases, exist_ok=True)
     convert_cases(cases, sys.argv[2] if len(sys.argv) > 2 else "/usr/share/libonnx-testdata")
