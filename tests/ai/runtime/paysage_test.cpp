@@ -136,6 +136,21 @@ TEST(Paysage, CartesDeClassesEtSegments) {
     }
     // Pixel 0: sky wins; pixel 1 all below the background; pixel 2 too.
     EXPECT_EQ(a.segments, (std::vector<int16_t>{187, -1, -1}));
+    // Logits from -40 to 40 over an odd grid: every share as the softmax
+    // written out gives it.
+    const int K = 101;
+    std::vector<float> larges(3 * K);
+    for (int i = 0; i < 3 * K; ++i) larges[std::size_t(i)] = float((i * 7919) % 801) / 10.0f - 40.0f;
+    remplirAnalyseSemantique(l.data(), larges.data(), 3, K, 1, 30, 10, &a);
+    for (int k = 0; k < K; ++k) {
+        const double v[3] = {larges[std::size_t(k)], larges[std::size_t(K + k)], larges[std::size_t(2 * K + k)]};
+        const double m = std::max({0.0, v[0], v[1], v[2]});
+        const double n = std::exp(-m) + std::exp(v[0] - m) + std::exp(v[1] - m) + std::exp(v[2] - m);
+        EXPECT_NEAR(a.probabilites[0][std::size_t(k)], std::exp(v[0] - m) / n, 1e-6) << k;
+        EXPECT_NEAR(a.probabilites[1][std::size_t(k)], (std::exp(v[1] - m) + std::exp(v[2] - m)) / n, 1e-6) << k;
+        const int gagnant = v[0] >= v[1] && v[0] >= v[2] ? 187 : (v[1] >= v[2] ? 184 : 193);
+        EXPECT_EQ(a.segments[std::size_t(k)], m > 0 ? gagnant : -1) << k;
+    }
     // Equal logits: the first detection wins.
     const std::vector<float> egaux = {1, 0, 0, 1, 0, 0, 1, 0, 0};
     remplirAnalyseSemantique(l.data(), egaux.data(), 3, 3, 1, 30, 10, &a);
