@@ -1,7 +1,8 @@
 // Landscape analysis around the graph, inference excluded:
 // - reduireAuGrandCote of a 6000 x 4000 RGB plane to a long side of 1024,
 //   beside cv::resize INTER_AREA on the same plane (OpenCV on one thread and
-//   on its default threads) when OpenCV is found;
+//   on its default threads) when OpenCV is found, and the floor of one read
+//   of the plane;
 // - the analysis built from the outputs of 100 queries, all kept, on a
 //   256 x 192 mask grid;
 // - analyser end to end on the fixture graphs (a 1024 x 683 photo), with
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/empreintes.h"
@@ -49,6 +51,27 @@ void BM_ReduireAuGrandCote(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReduireAuGrandCote)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The floor: one read of the plane, every value widened and summed in
+// double, on as many threads as the reduction uses here.
+void BM_LecturePlan(benchmark::State& state) {
+    const ai::PlanF32& p = photo24();
+    const int fils = int(state.range(0));
+    for (auto _ : state) {
+        std::vector<double> sommes(static_cast<std::size_t>(fils));
+        std::vector<std::thread> t;
+        for (int f = 0; f < fils; ++f)
+            t.emplace_back([&, f] {
+                const std::size_t a = p.data.size() * f / fils, b = p.data.size() * (f + 1) / fils;
+                double s0 = 0, s1 = 0;
+                for (std::size_t i = a; i + 1 < b; i += 2) s0 += p.data[i], s1 += p.data[i + 1];
+                sommes[std::size_t(f)] = s0 + s1;
+            });
+        for (std::thread& x : t) x.join();
+        benchmark::DoNotOptimize(sommes.data());
+    }
+}
+BENCHMARK(BM_LecturePlan)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 #ifdef ARL_BENCH_OPENCV
 void BM_ResizeAireOpenCv(benchmark::State& state) {

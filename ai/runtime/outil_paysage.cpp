@@ -1,6 +1,7 @@
 // The landscape segmenter over the panoptic graph, run through the
 // inference session on the CPU with run options a stop can terminate.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -46,7 +47,10 @@ bool SegmenteurSemantiqueOnnx::analyser(const PlanF32& image, AnalyseSemantique*
         return echecPaysage(erreur, "image incohérente (RGB attendu)");
     const auto arrete = [arret] { return arret != nullptr && arret->demande(); };
     if (progression != nullptr) progression->store(1);
-    const PlanF32 travail = reduireAuGrandCote(image, 1024);
+    // An image that fits is read in place rather than copied.
+    PlanF32 reduite;
+    if (std::max(image.width, image.height) > 1024) reduite = reduireAuGrandCote(image, 1024);
+    const PlanF32& travail = reduite.width > 0 ? reduite : image;
     const int W = travail.width, H = travail.height;
     if (arrete()) return false;
 

@@ -1,6 +1,7 @@
 // The depth estimator over the depth graph, run through the inference
 // session on the CPU with run options a stop can terminate.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -43,7 +44,10 @@ bool EstimateurProfondeurOnnx::estimer(const PlanF32& image, CarteProfondeur* ca
         return echecProfondeur(erreur, "image incohérente (RGB attendu)");
     const auto arrete = [arret] { return arret != nullptr && arret->demande(); };
     if (progression != nullptr) progression->store(1, std::memory_order_release);
-    const PlanF32 travail = reduireAuGrandCote(image, 1024);
+    // An image that fits is read in place rather than copied.
+    PlanF32 reduite;
+    if (std::max(image.width, image.height) > 1024) reduite = reduireAuGrandCote(image, 1024);
+    const PlanF32& travail = reduite.width > 0 ? reduite : image;
     const int W = travail.width, H = travail.height;
     int w = 0, h = 0;
     tailleEntreeProfondeur(W, H, &w, &h);
