@@ -32,6 +32,7 @@ struct ModelInfo {
     bool mlProgram = false;
     std::string fichierDerive;     // half-precision graph beside the graph; empty: none
     std::string empreinteDerivee;  // its SHA-256; empty: none known
+    std::string empreinteGraphe;   // SHA-256 of the graph file the tools check at loading; empty: none known
     std::string unitesCoreML;      // "ALL" or "CPUAndGPU"
     std::vector<std::string> adresses;  // explicit download addresses, tried first
     uint32_t alternative = 0;      // non-zero: installed only on its own request
@@ -63,7 +64,8 @@ int64_t tailleAnnonceeDuPaquet(const std::string& paquet);
 
 // Sets the reference digests by file name: a package file name gives the
 // digest of every record of that package, the name of a derived graph gives
-// that record's derived digest; names not listed are cleared. False, and
+// that record's derived digest, the name of a graph file the digest the
+// tools check that graph against; names not listed are cleared. False, and
 // nothing changed, when a digest is not 64 lower-case hex digits or a name
 // is unknown. Builds fill the table from ARL_EMPREINTES_MODELES at start;
 // tests call this before other threads read the catalogue.

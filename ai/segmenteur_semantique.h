@@ -93,6 +93,17 @@ private:
 // empty plane for an invalid image or cote below 1.
 PlanF32 reduireAuGrandCote(const PlanF32& image, int cote);
 
+// Fills *analyse (reset first, dureeMs kept) from the panoptic graph's
+// outputs for a largeur x hauteur image: `logits` holds 251 values per query
+// (250 categories, then no object), `masques` hm x wm mask logits per query.
+// A query is kept when its best category is not "no object" and its softmax
+// probability is above 0.85; each class map is the share of the class's
+// detections in a softmax over the kept detections and a background logit
+// of 0, and a pixel's segment the category of its strongest detection when
+// that one outweighs the background.
+void remplirAnalyseSemantique(const float* logits, const float* masques, int requetes, int largeurMasques,
+                              int hauteurMasques, int largeur, int hauteur, AnalyseSemantique* analyse);
+
 // The landscape segmenter. The built-in form has no model: analyser fails
 // with messageModelePaysageAbsent(). Calls on one instance may overlap.
 class SegmenteurSemantique {
@@ -101,6 +112,15 @@ public:
     virtual ~SegmenteurSemantique() = default;
     SegmenteurSemantique(const SegmenteurSemantique&) = delete;
     SegmenteurSemantique& operator=(const SegmenteurSemantique&) = delete;
+
+    // The segmenter over the panoptic graph, defined by the AI runtime
+    // library (only what links it may call these). creer opens the store's
+    // graph; creerDepuisFichier checks the file's digest against the
+    // catalogue's reference, then opens it on the CPU. Null with a message
+    // on failure.
+    static std::unique_ptr<SegmenteurSemantique> creer(const ModelStore& magasin, std::string* erreur);
+    static std::unique_ptr<SegmenteurSemantique> creerDepuisFichier(const std::string& cheminGraphe,
+                                                                    std::string* erreur);
 
     // Analyses an RGB plane (0..1) into *analyse, reset first. Phases 1, 2,
     // 3 go to `progression`. False with a message on failure, without one

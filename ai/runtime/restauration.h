@@ -48,6 +48,11 @@ public:
     // The point-and-box selector (outil_selection.cpp).
     std::shared_ptr<Segmenteur> segmenteur(const ModelStore& store, std::string* erreur,
                                            const std::atomic<bool>* annule) override;
+    // Depth and landscape: the runtime's estimator and segmenter (outil_profondeur.cpp, outil_paysage.cpp).
+    std::shared_ptr<EstimateurProfondeur> profondeur(const ModelStore& store, std::string* erreur,
+                                                     const std::atomic<bool>* annule) override;
+    std::shared_ptr<SegmenteurSemantique> paysage(const ModelStore& store, std::string* erreur,
+                                                  const std::atomic<bool>* annule) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;

@@ -497,6 +497,84 @@ bool Session::executerMulti(const std::vector<TensorF32>& entrees, std::vector<T
     }
 }
 
+bool Session::executerArretable(const std::vector<std::pair<std::string, const TensorF32*>>& flottants,
+                                const std::vector<std::pair<std::string, const TensorI64*>>& entiers,
+                                const std::vector<std::string>& sorties, std::vector<TensorF32>* resultats,
+                                const ArretExecution& arret, std::string* erreur) {
+    signalerActiviteIA();
+    EtatSession* e = p_->etat.get();
+    if (e == nullptr) return echecSession(erreur, "session non chargee");
+    if (resultats == nullptr) return echecSession(erreur, "vecteur de sorties nul");
+    for (const auto& [nom, t] : flottants)
+        if (t == nullptr || !t->coherent()) return echecSession(erreur, "tenseur d'entree incoherent : " + nom);
+    for (const auto& [nom, t] : entiers) {
+        int64_t n = 1;
+        for (int64_t d : t != nullptr ? t->forme : std::vector<int64_t>{0}) n = d < 1 ? 0 : n * d;
+        if (t == nullptr || n != static_cast<int64_t>(t->valeurs.size()))
+            return echecSession(erreur, "tenseur d'entree incoherent : " + nom);
+    }
+    struct Options {
+        OrtRunOptions* o = nullptr;
+        ~Options() {
+            if (o != nullptr) api()->ReleaseRunOptions(o);
+        }
+    } options;
+    struct Inscription {
+        const ArretExecution* a = nullptr;
+        ~Inscription() {
+            if (a != nullptr && a->retirer) a->retirer();
+        }
+    } inscription;
+    try {
+        std::vector<Valeur> in;
+        std::vector<const OrtValue*> brutes;
+        std::vector<const char*> noms;
+        in.reserve(flottants.size() + entiers.size());
+        for (const auto& [nom, t] : flottants) {
+            in.push_back(tenseurSurValeurs(*t));
+            brutes.push_back(in.back().v);
+            noms.push_back(nom.c_str());
+        }
+        for (const auto& [nom, t] : entiers) {
+            Valeur v;
+            verifier(api()->CreateTensorWithDataAsOrtValue(memoireCpu(), const_cast<int64_t*>(t->valeurs.data()),
+                                                           t->valeurs.size() * sizeof(int64_t), t->forme.data(),
+                                                           t->forme.size(), ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64, &v.v));
+            in.push_back(std::move(v));
+            brutes.push_back(in.back().v);
+            noms.push_back(nom.c_str());
+        }
+        std::vector<const char*> nomsSorties;
+        for (const std::string& n : sorties) nomsSorties.push_back(n.c_str());
+        verifier(api()->CreateRunOptions(&options.o));
+        if (arret.inscrire) {
+            OrtRunOptions* o = options.o;
+            if (!arret.inscrire([o] {
+                    if (OrtStatus* s = api()->RunOptionsSetTerminate(o)) api()->ReleaseStatus(s);
+                }))
+                return echecSession(erreur, "execution arretee avant son debut");
+            inscription.a = &arret;
+        }
+        std::vector<OrtValue*> out(nomsSorties.size(), nullptr);
+        OrtStatus* s = api()->Run(e->session, options.o, noms.data(), brutes.data(), brutes.size(),
+                                  nomsSorties.data(), out.size(), out.data());
+        std::vector<Valeur> gardees(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) gardees[i].v = out[i];
+        verifier(s);
+        resultats->clear();
+        resultats->reserve(out.size());
+        for (const Valeur& v : gardees) {
+            TensorF32 t;
+            if (!lireSortie(v.v, &t, erreur, "une sortie n'est pas un tenseur", "sortie non flottante : type non gere"))
+                return false;
+            resultats->push_back(std::move(t));
+        }
+        return true;
+    } catch (const std::exception& ex) {
+        return echecSession(erreur, ex.what());
+    }
+}
+
 bool Session::executerFactice(int taille, std::string* erreur) {
     signalerActiviteIA();
     EtatSession* e = p_->etat.get();

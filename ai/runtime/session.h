@@ -6,8 +6,10 @@
 // the four most recently used graphs, and run on float tensors.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/activite_ia.h"
@@ -16,6 +18,22 @@
 namespace vantorel::ai {
 
 struct EtatSession;
+
+// 64-bit integers for the graph inputs that take them (pixel masks).
+struct TensorI64 {
+    std::vector<int64_t> forme;
+    std::vector<int64_t> valeurs;
+};
+
+// What lets another thread end a run in progress. Before the run starts,
+// `inscrire` is handed the action that terminates it (callable from any
+// thread until `retirer` returns) and answers false when a stop has already
+// come, and the run does not start; `retirer` follows every run that was
+// registered, also a failed one.
+struct ArretExecution {
+    std::function<bool(std::function<void()>)> inscrire;
+    std::function<void()> retirer;
+};
 
 class Session {
 public:
@@ -38,6 +56,14 @@ public:
     // One tensor per graph input in the order of nomsEntree(); one per
     // output back, in the order of nomsSortie().
     bool executerMulti(const std::vector<TensorF32>& entrees, std::vector<TensorF32>* sorties, std::string* erreur);
+    // Named float and 64-bit integer inputs (handed over without a copy),
+    // the named float outputs back in the order asked, on run options that
+    // `arret` can terminate. False with the runtime's message when the run
+    // fails or is terminated.
+    bool executerArretable(const std::vector<std::pair<std::string, const TensorF32*>>& flottants,
+                           const std::vector<std::pair<std::string, const TensorI64*>>& entiers,
+                           const std::vector<std::string>& sorties, std::vector<TensorF32>* resultats,
+                           const ArretExecution& arret, std::string* erreur);
     // A warm-up run on zero inputs, free dimensions set from `taille`.
     bool executerFactice(int taille, std::string* erreur);
 

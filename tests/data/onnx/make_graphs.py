@@ -174,6 +174,7 @@ def main():
     make_graphs(folder)
     __import__("graphs_selection").make(folder)
     __import__("graphs_generatif").make(folder)
+    for module in ("graphs_paysage", "graphs_profondeur"): __import__(module).make(folder)
     cases = os.path.join(folder, "onnx-testdata")
     os.makedirs(cases, exist_ok=True)
     convert_cases(cases, sys.argv[2] if len(sys.argv) > 2 else "/usr/share/libonnx-testdata")
