@@ -49,9 +49,12 @@ bool referenceUtilisable(const QJsonObject& o) {
                             &p, &erreur);
 }
 
+// Replaced whole or left as it was. Unbuffered, so that a short write (a
+// full disk) is seen here: a buffered one fails at the commit's flush, which
+// still renames the cut file over the previous one.
 bool enregistrerEntier(const QString& chemin, const QByteArray& octets) {
     QSaveFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (f.write(octets) != octets.size()) {
         f.cancelWriting();
         return false;
