@@ -5,6 +5,8 @@
 #include "ui/develop/develop_view_auto_etat.h"
 #include "ui/develop/render_scheduler.h"
 
+#include <exception>
+
 #include "auto/edition_auto.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
@@ -39,11 +41,15 @@ void DevelopView::lancerAnalyseAccent() {
         [ouvrier = ouvrierAutoInstalle(), chemin, iso, focale, profil](const CancelToken&) {
             ResultatAnalyseAccent r;
             engine::DevelopParams reglages;
-            if (ouvrier && ouvrier->baseForPhoto(chemin, iso, focale, profil, &reglages, nullptr)) {
-                r.ok = true;
-                r.exposition = reglages.exposure;
-                r.temperature = reglages.temperature;
-                r.teinte = reglages.tint;
+            try {
+                if (ouvrier && ouvrier->baseForPhoto(chemin, iso, focale, profil, &reglages, nullptr)) {
+                    r.ok = true;
+                    r.exposition = reglages.exposure;
+                    r.temperature = reglages.temperature;
+                    r.teinte = reglages.tint;
+                }
+            } catch (const std::exception&) {
+                r.ok = false;
             }
             return r;
         },

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <exception>
+
 #include "auto/edition_auto.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -94,7 +96,14 @@ void DevelopView::lancerModeAuto(bool baseSeule) {
                 r.raison = sansOuvrier;
                 return r;
             }
-            return tacheModeAuto(*ouvrier, chemin, iso, focale, profil, reglages);
+            try {
+                return tacheModeAuto(*ouvrier, chemin, iso, focale, profil, reglages);
+            } catch (const std::exception&) {
+                // A failure without a reason of its own: "aperçu illisible".
+                ResultatReglagesAuto r;
+                r.avant = r.apres = reglages;
+                return r;
+            }
         },
         [this](const ResultatReglagesAuto& r) { onBaseAutomatiqueReady(r); });
 }
@@ -170,7 +179,13 @@ void DevelopView::appliquerAuto() {
                 r.raison = sansOuvrier;
                 return r;
             }
-            return tacheAuto(*ouvrier, reglages, reglagesAuto, base, iso, chemin);
+            try {
+                return tacheAuto(*ouvrier, reglages, reglagesAuto, base, iso, chemin);
+            } catch (const std::exception&) {
+                ResultatTacheAuto r;
+                r.avant = r.apres = reglages;
+                return r;
+            }
         },
         [vue = QPointer<DevelopView>(this)](const ResultatTacheAuto& r) {
             if (vue) vue->onAutoReady(r);
@@ -272,7 +287,11 @@ void DevelopView::calerAutoSurPhoto() {
     const engine::DevelopParams reglages = session_.params();
     groupeTachesAuto().lancer(
         [ouvrier = ouvrierAutoInstalle(), photo, reglages, base](const CancelToken&) {
-            return ouvrier ? tacheCalage(*ouvrier, photo, reglages, base) : QJsonObject();
+            try {
+                return ouvrier ? tacheCalage(*ouvrier, photo, reglages, base) : QJsonObject();
+            } catch (const std::exception&) {
+                return QJsonObject();
+            }
         },
         [vue = QPointer<DevelopView>(this)](const QJsonObject& reference) {
             if (vue) vue->onCalageReady(reference);

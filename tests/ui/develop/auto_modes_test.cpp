@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <stdexcept>
 
 #include "auto/edition_auto.h"
 #include "engine/model/develop_json.h"
@@ -27,7 +28,7 @@ const QString nbsp = QStringLiteral("\u00a0");
 
 class OuvrierVue : public AutoEditWorker {
 public:
-    enum Mode { Egal, Different, Echoue };
+    enum Mode { Egal, Different, Echoue, Lance };
     std::atomic<int> mode{Different};
     QString raison = QStringLiteral("photo illisible");
     autoedit::ResultatAuto resultat;
@@ -110,6 +111,7 @@ private:
             if (jetons_) --*jetons_;
         }
         --enCours;
+        if (mode == Lance) throw std::runtime_error("mesure");
         if (mode == Echoue) return false;
         if (mode == Different) out->exposure += 0.7;
         return true;
@@ -197,6 +199,8 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
         {"failed", OuvrierVue::Echoue, nullptr, false, false, "photo illisible", "Auto" + nbsp + ": photo illisible",
          false},
         {"failed silently", OuvrierVue::Echoue, nullptr, false, false, "", "Auto" + nbsp + ": aperçu illisible", false},
+        {"thrown", OuvrierVue::Lance, nullptr, false, false, "photo illisible", "Auto" + nbsp + ": aperçu illisible",
+         false},
     };
     for (const Cas& k : cas) {
         QSettings().clear();
