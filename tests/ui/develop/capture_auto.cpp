@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
 
     // The Kelvin read-out, once the camera's anchor has come.
     vue.onToolRailSelected(QStringLiteral("edit"));
-    if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-balance-des-blancs")))
-        s->setExpanded(true);
+    for (const char* nom : {"section-edition-base", "section-edition-balance-des-blancs"})
+        if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QLatin1String(nom))) s->setExpanded(true);
     attendre([&] { return vue.balanceBlancs().ancre().valid; }, 30000);
     vue.updateKelvinDisplay();
     laisser(800);
