@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 
 namespace vantorel {
 namespace {
@@ -223,6 +226,29 @@ TEST_F(ReglagesAutoTest, WritesAreRecordedAndADamagedFileIsLeftAlone) {
     ASSERT_TRUE(RendusAuto::noterEcriture(catalogue, 6, json));
     const QJsonObject relu = QJsonDocument::fromJson(contenu(fichier)).object().value("rendus").toObject();
     EXPECT_EQ(relu.keys(), (QStringList{"5", "6"}));
+}
+
+TEST_F(ReglagesAutoTest, AShortWriteKeepsThePreviousRecordWhole) {
+    engine::DevelopParams p;
+    p.exposure = 0.3;
+    ASSERT_TRUE(RendusAuto::noterEcriture(catalogue, 1, engine::toJson(p)));
+    const std::string fichier = RendusAuto::cheminPourCatalogue(catalogue).toStdString();
+    const QByteArray avant = contenu(fichier);
+    bool note = true;
+    {
+        // Writes beyond the present size fail in this process, as on a full disk.
+        rlimit limite{};
+        getrlimit(RLIMIT_FSIZE, &limite);
+        const rlimit tenue = limite;
+        auto* const signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+        limite.rlim_cur = rlim_t(avant.size());
+        setrlimit(RLIMIT_FSIZE, &limite);
+        note = RendusAuto::noterEcriture(catalogue, 2, engine::toJson(p));
+        setrlimit(RLIMIT_FSIZE, &tenue);
+        std::signal(SIGXFSZ, signalAvant);
+    }
+    EXPECT_FALSE(note);
+    EXPECT_EQ(contenu(fichier), avant);
 }
 
 }  // namespace
