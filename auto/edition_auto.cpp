@@ -8,12 +8,15 @@ namespace {
 
 std::mutex gVerrou;
 std::shared_ptr<AutoEditWorker> gOuvrier;
+FabriqueDialogueAuto gFabrique;
 
 }  // namespace
 
 QString nomReferenceAuto(const ReglagesAuto& reglages) {
     if (!reglages.avecReference || reglages.reference.isEmpty()) return QString();
-    return QJsonDocument::fromJson(reglages.reference).object().value(QStringLiteral("nom")).toString();
+    const QJsonObject o = QJsonDocument::fromJson(reglages.reference).object();
+    const QString nom = o.value(QStringLiteral("nomFichier")).toString();
+    return nom.isEmpty() ? o.value(QStringLiteral("nom")).toString() : nom;
 }
 
 std::shared_ptr<AutoEditWorker> ouvrierAutoInstalle() {
@@ -24,6 +27,16 @@ std::shared_ptr<AutoEditWorker> ouvrierAutoInstalle() {
 void installerOuvrierAuto(std::shared_ptr<AutoEditWorker> ouvrier) {
     const std::lock_guard<std::mutex> verrou(gVerrou);
     gOuvrier = std::move(ouvrier);
+}
+
+FabriqueDialogueAuto fabriqueDialogueAuto() {
+    const std::lock_guard<std::mutex> verrou(gVerrou);
+    return gFabrique;
+}
+
+void installerFabriqueDialogueAuto(FabriqueDialogueAuto fabrique) {
+    const std::lock_guard<std::mutex> verrou(gVerrou);
+    gFabrique = std::move(fabrique);
 }
 
 }  // namespace vantorel

@@ -76,6 +76,13 @@ namespace vantorel {
 
 class BulleInfo;
 class EtatBalanceAuto;
+class EtatAutoVue;
+struct ResultatAnalyseAccent;
+struct ResultatReglagesAuto;
+struct ResultatTacheAuto;
+namespace autoedit {
+struct StyleProfile;
+}
 class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
@@ -1650,6 +1657,33 @@ public:
 private:
     void curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse);
     mutable std::unique_ptr<EtatScene> scene_;
+
+    // ==== Auto, learned base and calibration of the Auto on the open photo,
+    // and the one-gesture accent's analysis (develop_view_auto_modes.cpp,
+    // develop_view_accent.cpp; reglagesDeLaBase and configurerCurseurAccent
+    // are declared with the edit page's operations)
+public:
+    // The style profile learned beside the catalogue, else the factory one.
+    autoedit::StyleProfile profilStyleCourant() const;
+    static QString cheminProfilStyle(const QString& cheminCatalogue);
+    void lancerModeAuto(bool baseSeule);
+    void baseAutomatique();
+    void appliquerModeAuto();
+    void appliquerAuto();
+    void calerAutoSurPhoto();
+    void onBaseAutomatiqueReady(const ResultatReglagesAuto& resultat);
+    void onAutoReady(const ResultatTacheAuto& resultat);
+    void onCalageReady(const QJsonObject& reference);
+    bool modeAutoEnCours() const;
+    bool autoEnCours() const;
+    bool calageAutoEnCours() const;
+    void lancerAnalyseAccent();
+    void onAnalyseAccentPrete(const ResultatAnalyseAccent& resultat);
+    bool analyseAccentEnCours() const;
+
+private:
+    EtatAutoVue& etatAutoVue() const;
+    mutable EtatAutoVue* autoVue_ = nullptr;
 };
 
 }  // namespace vantorel

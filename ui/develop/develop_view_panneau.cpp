@@ -275,12 +275,6 @@ QWidget* DevelopView::buildEditPanel() {
     return pe.zone;
 }
 
-// ---- Operations the edit page is wired to
-
-void DevelopView::reglagesDeLaBase() {}
-void DevelopView::configurerCurseurAccent(SliderRow* curseur) {
-    if (curseur != nullptr) curseur->setObjectName(QStringLiteral("accentRow"));
-}
 // ---- Busy compute buttons
 
 void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {

@@ -177,6 +177,9 @@ public:
     // view, the view's requests reach the window's handlers, and the window's
     // undo routing and speed edit reach the view.
     void brancherVueDeveloppement();
+    // The window's Auto commands reach the open photo through the view (or
+    // the services' own, when given).
+    void poserAutoDeveloppement();
     // The develop view, built on first need (or just after the window's first
     // paint), since the window opens on the library.
     DevelopView* vueDeveloppement() const;

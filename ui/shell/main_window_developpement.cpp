@@ -153,14 +153,52 @@ private:
     QPointer<DevelopView> vue_;
 };
 
+// The window's Auto, base, pipette and calibration commands on the open photo.
+class AutoVueDeveloppement final : public AutoDeveloppement {
+public:
+    explicit AutoVueDeveloppement(DevelopView* vue) : vue_(vue) {}
+    void appliquerAuto() override {
+        if (vue_) vue_->appliquerAuto();
+    }
+    void appliquerModeAuto() override {
+        if (vue_) vue_->appliquerModeAuto();
+    }
+    void baseAutomatique() override {
+        if (vue_) vue_->baseAutomatique();
+    }
+    void armerPipetteBalance() override {
+        if (vue_) vue_->armPipette(QStringLiteral("balance"));
+    }
+    void balanceAutomatique() override {
+        if (vue_) vue_->autoWhiteBalance();
+    }
+    void calerAutoSurPhoto() override {
+        if (vue_) vue_->calerAutoSurPhoto();
+    }
+    bool calageEnCours() const override { return vue_ && vue_->calageAutoEnCours(); }
+    QAction* actionReglagesBase() const override {
+        return vue_ ? vue_->findChild<QAction*>(QStringLiteral("baseSettingsAction")) : nullptr;
+    }
+
+private:
+    QPointer<DevelopView> vue_;
+};
+
 }  // namespace
+
+void MainWindow::poserAutoDeveloppement() {
+    if (d->developView == nullptr) return;
+    d->modeAuto.autoDeveloppement = d->services.autoDeveloppement
+                                        ? d->services.autoDeveloppement(d->developView)
+                                        : std::make_unique<AutoVueDeveloppement>(d->developView);
+}
 
 void MainWindow::brancherVueDeveloppement() {
     if (d->developView == nullptr) return;
     d->developpement.cibleDeveloppement = d->services.cibleDeveloppement
                                               ? d->services.cibleDeveloppement(d->developView)
                                               : std::make_unique<CibleVueDeveloppement>(d->developView);
-    if (d->services.autoDeveloppement) d->modeAuto.autoDeveloppement = d->services.autoDeveloppement(d->developView);
+    poserAutoDeveloppement();
     BarreFilmstrip* barre = barreFilmstrip();
     if (barre == nullptr) return;
     d->developView->installerBarreFilmstrip(barre);

@@ -45,6 +45,11 @@ public:
         ++pourPhoto;
         return calculer(r, out, resultat, 0);
     }
+    // Not used by these tasks.
+    bool baseForPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,
+                      autoedit::Suggestion*) override {
+        return false;
+    }
     QString raisonMesureImpossible(const QString& chemin) override { return "illisible : " + chemin; }
     std::optional<ReferenceAuto> referenceDepuis(const PhotoRecord& photo, const engine::DevelopParams&,
                                                  const ImageBuffer* base) override {

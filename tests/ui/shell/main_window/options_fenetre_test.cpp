@@ -10,7 +10,7 @@
 namespace vantorel {
 namespace {
 
-OptionsFenetre lire(const std::map<std::string, std::string>& env) {
+OptionsFenetre lireOptions(const std::map<std::string, std::string>& env) {
     return lireOptionsFenetre([&env](const char* nom) -> const char* {
         const auto it = env.find(nom);
         return it == env.end() ? nullptr : it->second.c_str();
@@ -18,7 +18,7 @@ OptionsFenetre lire(const std::map<std::string, std::string>& env) {
 }
 
 TEST(OptionsFenetre, UnsetSwitchesKeepTheirDefaults) {
-    const OptionsFenetre o = lire({});
+    const OptionsFenetre o = lireOptions({});
     EXPECT_FALSE(o.crochetsBibliotheque());
     EXPECT_EQ(o.nombreEtiquettes, QStringLiteral("6"));
     EXPECT_FALSE(o.noteBarre.has_value());
@@ -58,7 +58,7 @@ TEST(OptionsFenetre, EachSwitchReadsAsTheWindowUsesIt) {
         {{{"ARL_DEVELOP_JSON", "/tmp/r\xC3\xA9.json"}},
          [](const OptionsFenetre& o) { return o.reglagesDeveloppement == QByteArray("/tmp/r\xC3\xA9.json"); }, "json"},
     };
-    for (const Cas& c : cas) EXPECT_TRUE(c.attendu(lire(c.env))) << c.nom;
+    for (const Cas& c : cas) EXPECT_TRUE(c.attendu(lireOptions(c.env))) << c.nom;
 }
 
 TEST(OptionsFenetre, TheProcessRecordIsTheOneLastSet) {

@@ -2842,6 +2842,138 @@
 <context>
     <name>vantorel::DevelopView</name>
     <message>
+        <source>Mode auto déjà en cours…</source>
+        <translation>Auto mode already running…</translation>
+    </message>
+    <message>
+        <source>Base automatique…</source>
+        <translation>Automatic base…</translation>
+    </message>
+    <message>
+        <source>Mode auto…</source>
+        <translation>Auto mode…</translation>
+    </message>
+    <message>
+        <source>l&apos;édition automatique n&apos;est pas disponible</source>
+        <translation>automatic editing is not available</translation>
+    </message>
+    <message>
+        <source>Base automatique</source>
+        <translation>Automatic base</translation>
+    </message>
+    <message>
+        <source>Mode auto</source>
+        <translation>Auto mode</translation>
+    </message>
+    <message>
+        <source>Base automatique%1: déjà posée, aucun réglage à changer</source>
+        <translation>Automatic base:%1already set, no setting to change</translation>
+    </message>
+    <message>
+        <source>Mode auto%1: déjà appliqué, aucun réglage à changer</source>
+        <translation>Auto mode:%1already applied, no setting to change</translation>
+    </message>
+    <message>
+        <source>Base automatique posée sur %1 (Ctrl+Z pour revenir)</source>
+        <translation>Automatic base set on %1 (Ctrl+Z to undo)</translation>
+    </message>
+    <message>
+        <source>Mode auto appliqué à %1 (Ctrl+Z pour revenir)</source>
+        <translation>Auto mode applied to %1 (Ctrl+Z to undo)</translation>
+    </message>
+    <message>
+        <source>%1%2: les réglages n&apos;ont pas pu être enregistrés</source>
+        <translation>%1:%2the settings could not be saved</translation>
+    </message>
+    <message>
+        <source>%1%2: %3</source>
+        <translation>%1:%2%3</translation>
+    </message>
+    <message>
+        <source>aperçu illisible</source>
+        <translation>unreadable preview</translation>
+    </message>
+    <message>
+        <source>Auto déjà en cours…</source>
+        <translation>Auto already running…</translation>
+    </message>
+    <message>
+        <source>Auto…</source>
+        <translation>Auto…</translation>
+    </message>
+    <message>
+        <source>Auto%1: %2</source>
+        <translation>Auto:%1%2</translation>
+    </message>
+    <message>
+        <source>Auto%1: déjà appliqué, aucun réglage à changer</source>
+        <translation>Auto:%1already applied, no setting to change</translation>
+    </message>
+    <message>
+        <source>Auto calé sur « %2 » appliqué à %1 (Ctrl+Z pour revenir)</source>
+        <translation>Auto matched to “%2” applied to %1 (Ctrl+Z to undo)</translation>
+    </message>
+    <message>
+        <source>Auto appliqué à %1 avec le preset « %2 » (Ctrl+Z pour revenir)</source>
+        <translation>Auto applied to %1 with the preset “%2” (Ctrl+Z to undo)</translation>
+    </message>
+    <message>
+        <source>Auto appliqué à %1 sans preset%2: « %3 » est absent de vos presets (Ctrl+Z pour revenir)</source>
+        <translation>Auto applied to %1 without a preset:%2“%3” is not among your presets (Ctrl+Z to undo)</translation>
+    </message>
+    <message>
+        <source>Auto appliqué à %1 (Ctrl+Z pour revenir)</source>
+        <translation>Auto applied to %1 (Ctrl+Z to undo)</translation>
+    </message>
+    <message>
+        <source> La provenance n&apos;a pas pu être enregistrée.</source>
+        <translation> Its origin could not be recorded.</translation>
+    </message>
+    <message>
+        <source>Auto%1: les réglages n&apos;ont pas pu être enregistrés</source>
+        <translation>Auto:%1the settings could not be saved</translation>
+    </message>
+    <message>
+        <source>Caler l&apos;Auto%1: aucune photo affichée</source>
+        <translation>Match Auto:%1no photo shown</translation>
+    </message>
+    <message>
+        <source>Caler l&apos;Auto%1: le catalogue est en lecture seule</source>
+        <translation>Match Auto:%1the catalogue is read-only</translation>
+    </message>
+    <message>
+        <source>Calage de l&apos;Auto déjà en cours…</source>
+        <translation>Matching the Auto already running…</translation>
+    </message>
+    <message>
+        <source>Calage de l&apos;Auto sur %1…</source>
+        <translation>Matching the Auto to %1…</translation>
+    </message>
+    <message>
+        <source>Calage de l&apos;Auto ignoré%1: le catalogue a changé ou est en lecture seule</source>
+        <translation>Auto matching ignored:%1the catalogue changed or is read-only</translation>
+    </message>
+    <message>
+        <source>Caler l&apos;Auto%1: aperçu illisible, référence inchangée</source>
+        <translation>Match Auto:%1unreadable preview, reference unchanged</translation>
+    </message>
+    <message>
+        <source>Profil de style enregistré à côté du catalogue</source>
+        <translation>Style profile saved next to the catalogue</translation>
+    </message>
+    <message>
+        <source>Échec d&apos;écriture du profil de style (%1), dossier en lecture seule ou disque plein%2?</source>
+        <translation>Could not write the style profile (%1), read-only folder or full disk?%2</translation>
+    </message>
+    <message>
+        <source>Améliore la photo d&apos;un seul geste%1: exposition, balance, tons et couleurs.</source>
+        <translation>Improves the photo in one gesture:%1exposure, white balance, tones and colours.</translation>
+    </message>
+    <message>
+        <source>Accent</source>
+        <translation>Accent</translation>
+    </message>
+    <message>
         <source>Masquer ou afficher la bande de vignettes (F)</source>
         <translation>Hide or show the filmstrip (F)</translation>
     </message>
