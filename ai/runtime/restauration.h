@@ -38,6 +38,9 @@ class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
 public:
     bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule, std::string* erreur,
                   bool ignorerPlafond) override;
+    // Faces: the detector with its mesh (outil_visage*.cpp).
+    std::shared_ptr<DetecteurVisage> detecteurVisage(const ModelStore& store, std::string* erreur,
+                                                     const std::atomic<bool>* annule) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;
