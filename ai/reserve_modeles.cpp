@@ -52,6 +52,10 @@ std::shared_ptr<Detoureur> FabriqueOutilsIA::detoureur(const ModelStore&, std::s
                                                        const std::atomic<bool>*, std::atomic<bool>*) {
     return absent<Detoureur>(erreur);
 }
+std::shared_ptr<EncodeurIdentite> FabriqueOutilsIA::identite(const ModelStore&, std::string* erreur,
+                                                             const std::atomic<bool>*) {
+    return absent<EncodeurIdentite>(erreur);
+}
 bool FabriqueOutilsIA::preparer(OutilIA, const ModelStore&, const std::atomic<bool>*, std::string* erreur, bool) {
     if (erreur != nullptr) *erreur = messageModeleAbsent();
     return false;
@@ -197,6 +201,12 @@ std::shared_ptr<Detoureur> ReserveModeles::detoureur(const ModelStore& store, st
     return obtenir<Detoureur>(OutilIA::Detourage, store, erreur, annule, chargementEnCours, [&](std::string* m) {
         return fabriqueOutilsIA().detoureur(store, m, annule, nullptr);
     });
+}
+
+std::shared_ptr<EncodeurIdentite> ReserveModeles::identite(const ModelStore& store, std::string* erreur,
+                                                           const std::atomic<bool>* annule) {
+    return obtenir<EncodeurIdentite>(OutilIA::Identite, store, erreur, annule, nullptr,
+                                     [&](std::string* m) { return fabriqueOutilsIA().identite(store, m, annule); });
 }
 
 bool ReserveModeles::preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule,

@@ -22,6 +22,7 @@ class Segmenteur;
 class DetecteurVisage;
 class SegmenteurSemantique;
 class Detoureur;
+class EncodeurIdentite;  // ai/identite.h
 
 enum class OutilIA : int32_t {
     Debruitage = 0,
@@ -54,6 +55,9 @@ public:
     virtual std::shared_ptr<Detoureur> detoureur(const ModelStore& store, std::string* erreur,
                                                  const std::atomic<bool>* annule,
                                                  std::atomic<bool>* chargementEnCours);
+    // The face identity encoder.
+    virtual std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                                       const std::atomic<bool>* annule);
     // Loads what the tool needs ahead of its use; for the tools without an
     // accessor above (denoise, upscale, deblur, identity, generative fill).
     virtual bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule,
@@ -102,6 +106,9 @@ public:
                                                   const std::atomic<bool>* annule);
     std::shared_ptr<Detoureur> detoureur(const ModelStore& store, std::string* erreur,
                                          const std::atomic<bool>* annule, std::atomic<bool>* chargementEnCours);
+    // The face identity encoder, held as the identity tool.
+    std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                               const std::atomic<bool>* annule);
     // Loads the tool's model into the pool: through its accessor for the five
     // above, else through the factory's preparer. False with a message when
     // it cannot, without one when `annule` is set.

@@ -38,9 +38,11 @@ class FabriqueOutilsOnnx final : public FabriqueOutilsIA {
 public:
     bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule, std::string* erreur,
                   bool ignorerPlafond) override;
-    // Faces: the detector with its mesh (outil_visage*.cpp).
+    // Faces: the detector with its mesh, and the identity encoder (outil_visage*.cpp).
     std::shared_ptr<DetecteurVisage> detecteurVisage(const ModelStore& store, std::string* erreur,
                                                      const std::atomic<bool>* annule) override;
+    std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                               const std::atomic<bool>* annule) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;
