@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "ai/empreintes.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
@@ -82,6 +86,20 @@ const TensorF32* sortieAttendue(const std::vector<TensorF32>& sorties, const std
     if (t == nullptr || t->valeurs.size() != valeurs) return nullptr;
     return t;
 }
+
+#if defined(__SSE2__)
+// The bilinear RGB value (fourth lane unused) between pixels p, p + 1 and
+// the two below them; vx and vy hold the fractions in every lane.
+inline __m128 bilineaireRgb(const float* p, std::size_t pasLigne, __m128 vx, __m128 vy) {
+    const float* pb = p + pasLigne;
+    const __m128 a0 = _mm_loadu_ps(p), b0 = _mm_loadu_ps(p + 3);
+    const __m128 a1 = _mm_loadu_ps(pb), b1 = _mm_loadu_ps(pb + 3);
+    const __m128 h0 = _mm_add_ps(a0, _mm_mul_ps(vx, _mm_sub_ps(b0, a0)));
+    const __m128 h1 = _mm_add_ps(a1, _mm_mul_ps(vx, _mm_sub_ps(b1, a1)));
+    return _mm_add_ps(h0, _mm_mul_ps(vy, _mm_sub_ps(h1, h0)));
+}
+
+#endif
 
 }  // namespace
 
@@ -247,29 +265,55 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
     const float* img = rgb.data.data();
     const std::size_t pasLigne = std::size_t(w) * 3;
     const float base = 1.0f / float(sous * sous);
+    // The fast path reads pixels x0 .. x0 + 2 of rows y0 and y0 + 1 (the
+    // third one as the fourth lane of a vector load, unused).
+    const float xRapide = float(w - 2), yRapide = float(h - 1);
     for (int k = 0; k < n; ++k) {
         float* dst = entree->valeurs.data() + std::size_t(k) * n * 3;
         for (int m = 0; m < sous; ++m) {
             const std::size_t im = std::size_t(k) * sous + m;
             const float ox = cx + rangX[im] - 0.5f, oy = cy + rangY[im] - 0.5f;
             for (int l = 0; l < n; ++l) {
+#if defined(__SSE2__)
+                // The sweep crosses source rows at the crop's angle, which the
+                // hardware does not foresee: fetch eight pixels ahead.
+                if (l + 8 < n) {
+                    const float Xa = ox + colX[std::size_t(l + 8) * sous], Ya = oy + colY[std::size_t(l + 8) * sous];
+                    if (Xa >= 0 && Ya >= 0 && Xa < xRapide && Ya < yRapide) {
+                        const char* pa =
+                            reinterpret_cast<const char*>(img + std::size_t(Ya) * pasLigne + std::size_t(Xa) * 3);
+                        _mm_prefetch(pa, _MM_HINT_T0);
+                        _mm_prefetch(pa + pasLigne * sizeof(float), _MM_HINT_T0);
+                    }
+                }
+                __m128 somme = _mm_setzero_ps();
+#endif
                 float r = 0, g = 0, b = 0;
                 for (int q = 0; q < sous; ++q) {
                     const std::size_t iq = std::size_t(l) * sous + q;
                     const float X = ox + colX[iq], Y = oy + colY[iq];
+                    if (X >= 0 && Y >= 0 && X < xRapide && Y < yRapide) {
+                        // Inside: truncation is the floor.
+                        const int x0 = int(X), y0 = int(Y);
+                        const float fx = X - float(x0), fy = Y - float(y0);
+                        const float* p = img + std::size_t(y0) * pasLigne + std::size_t(x0) * 3;
+#if defined(__SSE2__)
+                        somme = _mm_add_ps(somme, bilineaireRgb(p, pasLigne, _mm_set1_ps(fx), _mm_set1_ps(fy)));
+#else
+                        const float* pb = p + pasLigne;
+                        const float r0 = p[0] + fx * (p[3] - p[0]), r1 = pb[0] + fx * (pb[3] - pb[0]);
+                        const float g0 = p[1] + fx * (p[4] - p[1]), g1 = pb[1] + fx * (pb[4] - pb[1]);
+                        const float b0 = p[2] + fx * (p[5] - p[2]), b1 = pb[2] + fx * (pb[5] - pb[2]);
+                        r += r0 + fy * (r1 - r0);
+                        g += g0 + fy * (g1 - g0);
+                        b += b0 + fy * (b1 - b0);
+#endif
+                        continue;
+                    }
+                    if (!(X > -1 && Y > -1 && X < float(w) && Y < float(h))) continue;  // all four outside, or NaN
                     const float fx0 = std::floor(X), fy0 = std::floor(Y);
                     const int x0 = int(fx0), y0 = int(fy0);
                     const float fx = X - fx0, fy = Y - fy0;
-                    if (x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h) {
-                        const float* p = img + std::size_t(y0) * pasLigne + std::size_t(x0) * 3;
-                        const float* pb = p + pasLigne;
-                        const float w00 = (1 - fx) * (1 - fy), w01 = fx * (1 - fy), w10 = (1 - fx) * fy, w11 = fx * fy;
-                        r += w00 * p[0] + w01 * p[3] + w10 * pb[0] + w11 * pb[3];
-                        g += w00 * p[1] + w01 * p[4] + w10 * pb[1] + w11 * pb[4];
-                        b += w00 * p[2] + w01 * p[5] + w10 * pb[2] + w11 * pb[5];
-                        continue;
-                    }
-                    if (x0 + 1 < 0 || y0 + 1 < 0 || x0 >= w || y0 >= h) continue;
                     for (int dy = 0; dy < 2; ++dy)
                         for (int dx = 0; dx < 2; ++dx) {
                             const int xx = x0 + dx, yy = y0 + dy;
@@ -281,6 +325,13 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
                             b += wt * p[2];
                         }
                 }
+#if defined(__SSE2__)
+                alignas(16) float v[4];
+                _mm_store_ps(v, somme);
+                r += v[0];
+                g += v[1];
+                b += v[2];
+#endif
                 dst[3 * l] += r;
                 dst[3 * l + 1] += g;
                 dst[3 * l + 2] += b;
