@@ -261,83 +261,97 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
             rangY[i] = cote * p * c;
         }
     entree->forme = {1, n, n, 3};
-    entree->valeurs.assign(std::size_t(n) * n * 3, 0.0f);
+    entree->valeurs.resize(std::size_t(n) * n * 3);
     const float* img = rgb.data.data();
     const std::size_t pasLigne = std::size_t(w) * 3;
     const float base = 1.0f / float(sous * sous);
     // The fast path reads pixels x0 .. x0 + 2 of rows y0 and y0 + 1 (the
     // third one as the fourth lane of a vector load, unused).
     const float xRapide = float(w - 2), yRapide = float(h - 1);
+    // One sub-sample by bilinear weights, neighbours outside counting 0.
+    const auto echantillonBord = [&](float X, float Y, float* rgbSomme) {
+        if (!(X > -1 && Y > -1 && X < float(w) && Y < float(h))) return;  // all four outside, or NaN
+        const float fx0 = std::floor(X), fy0 = std::floor(Y);
+        const int x0 = int(fx0), y0 = int(fy0);
+        const float fx = X - fx0, fy = Y - fy0;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                const int xx = x0 + dx, yy = y0 + dy;
+                if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                const float wt = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+                const float* p = img + std::size_t(yy) * pasLigne + std::size_t(xx) * 3;
+                for (int ch = 0; ch < 3; ++ch) rgbSomme[ch] += wt * p[ch];
+            }
+    };
     for (int k = 0; k < n; ++k) {
         float* dst = entree->valeurs.data() + std::size_t(k) * n * 3;
+        float ox[sous], oy[sous];
         for (int m = 0; m < sous; ++m) {
-            const std::size_t im = std::size_t(k) * sous + m;
-            const float ox = cx + rangX[im] - 0.5f, oy = cy + rangY[im] - 0.5f;
-            for (int l = 0; l < n; ++l) {
+            ox[m] = cx + rangX[std::size_t(k) * sous + m] - 0.5f;
+            oy[m] = cy + rangY[std::size_t(k) * sous + m] - 0.5f;
+        }
+        for (int l = 0; l < n; ++l) {
+            const float* cX = &colX[std::size_t(l) * sous];
+            const float* cY = &colY[std::size_t(l) * sous];
+            // The map is affine: when the four corner sub-samples are inside,
+            // so are the sixteen.
+            float xMin = ox[0] + cX[0], xMax = xMin, yMin = oy[0] + cY[0], yMax = yMin;
+            for (int m : {0, sous - 1})
+                for (int q : {0, sous - 1}) {
+                    const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
+                    xMin = std::min(xMin, X);
+                    xMax = std::max(xMax, X);
+                    yMin = std::min(yMin, Y);
+                    yMax = std::max(yMax, Y);
+                }
+            float somme[3] = {0, 0, 0};
+            if (xMin >= 0 && yMin >= 0 && xMax < xRapide && yMax < yRapide) {
 #if defined(__SSE2__)
                 // The sweep crosses source rows at the crop's angle, which the
-                // hardware does not foresee: fetch eight pixels ahead.
-                if (l + 8 < n) {
-                    const float Xa = ox + colX[std::size_t(l + 8) * sous], Ya = oy + colY[std::size_t(l + 8) * sous];
-                    if (Xa >= 0 && Ya >= 0 && Xa < xRapide && Ya < yRapide) {
-                        const char* pa =
-                            reinterpret_cast<const char*>(img + std::size_t(Ya) * pasLigne + std::size_t(Xa) * 3);
-                        _mm_prefetch(pa, _MM_HINT_T0);
-                        _mm_prefetch(pa + pasLigne * sizeof(float), _MM_HINT_T0);
+                // hardware does not foresee: fetch the first and last sub-rows
+                // eight pixels ahead.
+                if (l + 8 < n)
+                    for (int m : {0, sous - 1}) {
+                        const float Xa = ox[m] + colX[std::size_t(l + 8) * sous];
+                        const float Ya = oy[m] + colY[std::size_t(l + 8) * sous];
+                        if (Xa >= 0 && Ya >= 0 && Xa < xRapide && Ya < yRapide) {
+                            const char* pa =
+                                reinterpret_cast<const char*>(img + std::size_t(Ya) * pasLigne + std::size_t(Xa) * 3);
+                            _mm_prefetch(pa, _MM_HINT_T0);
+                            _mm_prefetch(pa + pasLigne * sizeof(float), _MM_HINT_T0);
+                        }
                     }
-                }
-                __m128 somme = _mm_setzero_ps();
+                __m128 v = _mm_setzero_ps();
 #endif
-                float r = 0, g = 0, b = 0;
-                for (int q = 0; q < sous; ++q) {
-                    const std::size_t iq = std::size_t(l) * sous + q;
-                    const float X = ox + colX[iq], Y = oy + colY[iq];
-                    if (X >= 0 && Y >= 0 && X < xRapide && Y < yRapide) {
+                for (int m = 0; m < sous; ++m)
+                    for (int q = 0; q < sous; ++q) {
                         // Inside: truncation is the floor.
+                        const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
                         const int x0 = int(X), y0 = int(Y);
                         const float fx = X - float(x0), fy = Y - float(y0);
                         const float* p = img + std::size_t(y0) * pasLigne + std::size_t(x0) * 3;
 #if defined(__SSE2__)
-                        somme = _mm_add_ps(somme, bilineaireRgb(p, pasLigne, _mm_set1_ps(fx), _mm_set1_ps(fy)));
+                        v = _mm_add_ps(v, bilineaireRgb(p, pasLigne, _mm_set1_ps(fx), _mm_set1_ps(fy)));
 #else
                         const float* pb = p + pasLigne;
-                        const float r0 = p[0] + fx * (p[3] - p[0]), r1 = pb[0] + fx * (pb[3] - pb[0]);
-                        const float g0 = p[1] + fx * (p[4] - p[1]), g1 = pb[1] + fx * (pb[4] - pb[1]);
-                        const float b0 = p[2] + fx * (p[5] - p[2]), b1 = pb[2] + fx * (pb[5] - pb[2]);
-                        r += r0 + fy * (r1 - r0);
-                        g += g0 + fy * (g1 - g0);
-                        b += b0 + fy * (b1 - b0);
-#endif
-                        continue;
-                    }
-                    if (!(X > -1 && Y > -1 && X < float(w) && Y < float(h))) continue;  // all four outside, or NaN
-                    const float fx0 = std::floor(X), fy0 = std::floor(Y);
-                    const int x0 = int(fx0), y0 = int(fy0);
-                    const float fx = X - fx0, fy = Y - fy0;
-                    for (int dy = 0; dy < 2; ++dy)
-                        for (int dx = 0; dx < 2; ++dx) {
-                            const int xx = x0 + dx, yy = y0 + dy;
-                            if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-                            const float wt = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
-                            const float* p = img + std::size_t(yy) * pasLigne + std::size_t(xx) * 3;
-                            r += wt * p[0];
-                            g += wt * p[1];
-                            b += wt * p[2];
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const float h0 = p[ch] + fx * (p[ch + 3] - p[ch]);
+                            const float h1 = pb[ch] + fx * (pb[ch + 3] - pb[ch]);
+                            somme[ch] += h0 + fy * (h1 - h0);
                         }
-                }
-#if defined(__SSE2__)
-                alignas(16) float v[4];
-                _mm_store_ps(v, somme);
-                r += v[0];
-                g += v[1];
-                b += v[2];
 #endif
-                dst[3 * l] += r;
-                dst[3 * l + 1] += g;
-                dst[3 * l + 2] += b;
+                    }
+#if defined(__SSE2__)
+                alignas(16) float t[4];
+                _mm_store_ps(t, v);
+                for (int ch = 0; ch < 3; ++ch) somme[ch] = t[ch];
+#endif
+            } else {
+                for (int m = 0; m < sous; ++m)
+                    for (int q = 0; q < sous; ++q) echantillonBord(ox[m] + cX[q], oy[m] + cY[q], somme);
             }
+            for (int ch = 0; ch < 3; ++ch) dst[3 * l + ch] = somme[ch] * base;
         }
-        for (int x = 0; x < n * 3; ++x) dst[x] *= base;
     }
 }
 
