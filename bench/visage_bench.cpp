@@ -3,6 +3,7 @@
 // - the letterbox with area resampling of a 6000 x 4000 RGB plane into the
 //   128 x 128 input, beside cv::resize INTER_AREA of the same plane to
 //   128 x 85 (the letterbox's image part);
+// - the floor of that letterbox: one read of the plane;
 // - the 256 x 256 mesh crop (4 x 4 samples per pixel, turned) from that plane,
 //   beside cv::warpAffine to 1024 x 1024 then cv::resize INTER_AREA to 256;
 // - one run of the BlazeFace front graph behind its two-Concat wrapper, one
@@ -57,6 +58,24 @@ void BM_LetterboxVisage(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.data.size() * sizeof(float)));
 }
 BENCHMARK(BM_LetterboxVisage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the letterbox: reading the plane once, summed.
+void BM_LecturePlan(benchmark::State& state) {
+    const ai::PlanF32& p = plan(6000, 4000);
+    for (auto _ : state) {
+        float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        const float* d = p.data.data();
+        for (std::size_t i = 0; i + 4 <= p.data.size(); i += 4) {
+            s0 += d[i];
+            s1 += d[i + 1];
+            s2 += d[i + 2];
+            s3 += d[i + 3];
+        }
+        benchmark::DoNotOptimize(s0 + s1 + s2 + s3);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.data.size() * sizeof(float)));
+}
+BENCHMARK(BM_LecturePlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CropMaillage(benchmark::State& state) {
     const int w = int(state.range(0));
