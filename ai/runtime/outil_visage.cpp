@@ -217,12 +217,45 @@ void entreeDetecteurVisage(const PlanF32& rgb, TensorF32* entree) {
         for (int i = 0; i < n; ++i) {
             const float* p = src + std::size_t(ax.premier[i]) * 3;
             const float* wt = ax.poids.data() + ax.debut[i];
+            const int nombre = ax.nombre[i];
             float r = 0, g = 0, b = 0;
-            for (int k = 0; k < ax.nombre[i]; ++k, p += 3) {
-                r += wt[k] * p[0];
-                g += wt[k] * p[1];
-                b += wt[k] * p[2];
-            }
+#if defined(__SSE2__)
+            // Pixels wholly inside the footprint share the weight 1 / s:
+            // their plain sum, four RGB pixels (three vectors) at a time.
+            if (nombre > 6) {
+                const int interieur = nombre - 2;
+                const float* q = p + 3;
+                __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps();
+                int j = 0;
+                for (; j + 4 <= interieur; j += 4, q += 12) {
+                    a0 = _mm_add_ps(a0, _mm_loadu_ps(q));
+                    a1 = _mm_add_ps(a1, _mm_loadu_ps(q + 4));
+                    a2 = _mm_add_ps(a2, _mm_loadu_ps(q + 8));
+                }
+                alignas(16) float v0[4], v1[4], v2[4];
+                _mm_store_ps(v0, a0);
+                _mm_store_ps(v1, a1);
+                _mm_store_ps(v2, a2);
+                float sr = v0[0] + v0[3] + v1[2] + v2[1];
+                float sg = v0[1] + v1[0] + v1[3] + v2[2];
+                float sb = v0[2] + v1[1] + v2[0] + v2[3];
+                for (; j < interieur; ++j, q += 3) {
+                    sr += q[0];
+                    sg += q[1];
+                    sb += q[2];
+                }
+                const float wi = wt[1];
+                const float* fin = p + 3 * std::size_t(nombre - 1);
+                r = wt[0] * p[0] + wi * sr + wt[nombre - 1] * fin[0];
+                g = wt[0] * p[1] + wi * sg + wt[nombre - 1] * fin[1];
+                b = wt[0] * p[2] + wi * sb + wt[nombre - 1] * fin[2];
+            } else
+#endif
+                for (int k = 0; k < nombre; ++k, p += 3) {
+                    r += wt[k] * p[0];
+                    g += wt[k] * p[1];
+                    b += wt[k] * p[2];
+                }
             dst[3 * i] = r;
             dst[3 * i + 1] = g;
             dst[3 * i + 2] = b;

@@ -173,6 +173,26 @@ TEST(Visage, ResamplingKeepsABrightSquareCentred) {
         for (std::size_t i = 0; i < t.valeurs.size(); i += 3) somme += 0.5 * t.valeurs[i] + 0.5;
         EXPECT_NEAR(somme, double(c.cote) * c.cote / (s * s), 1e-3 * somme);
     }
+    // A ramp of its own slope per channel: each output pixel holds the value
+    // at the centre of its footprint, channel by channel.
+    for (const int w : {1500, 500}) {
+        SCOPED_TRACE(w);
+        const int h = w * 2 / 3;
+        PlanF32 rampe = uni(w, h, 0.0f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) rampe.data[(std::size_t(y) * w + x) * 3 + k] = 0.0005f * float(k + 1) * float(x);
+        TensorF32 t;
+        entreeDetecteurVisage(rampe, &t);
+        const double s = w / 128.0, by = (w - h) / 2.0;
+        for (int i = 3; i < 125; i += 11) {
+            const int ligne = int(by / s) + 5;
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(0.5 * t.valeurs[(std::size_t(ligne) * 128 + i) * 3 + k] + 0.5,
+                            0.0005 * (k + 1) * ((i + 0.5) * s - 0.5), 2e-5 * w)
+                    << i << " " << k;
+        }
+    }
     // The crop centred on (cx, cy) puts the image point at (cx + dx, cy + dy)
     // at crop pixel 128 + 256 R(-angle) (dx, dy) / side.
     const struct {
