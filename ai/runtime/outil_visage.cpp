@@ -341,10 +341,10 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
             if (xMin >= 0 && yMin >= 0 && xMax < xRapide && yMax < yRapide) {
 #if defined(__SSE2__)
                 // The sweep crosses source rows at the crop's angle, which the
-                // hardware does not foresee: fetch the first and last sub-rows
+                // hardware does not foresee: fetch the rows of every sub-row
                 // eight pixels ahead.
                 if (l + 8 < n)
-                    for (int m : {0, sous - 1}) {
+                    for (int m = 0; m < sous; ++m) {
                         const float Xa = ox[m] + colX[std::size_t(l + 8) * sous];
                         const float Ya = oy[m] + colY[std::size_t(l + 8) * sous];
                         if (Xa >= 0 && Ya >= 0 && Xa < xRapide && Ya < yRapide) {
