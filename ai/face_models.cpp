@@ -1,16 +1,35 @@
 #include "ai/face_models.h"
 
+#include <memory>
+
+#include "ai/empreintes.h"
+#include "ai/reserve_modeles.h"
+
 namespace vantorel::ai {
 
 namespace {
 
-// Stands for the face models while no runtime is built.
-class DetecteurVisageAbsent final : public DetecteurVisage {
+constexpr ModelId kModeleDetecteurDuProgramme = 8;
+constexpr ModelId kModeleMaillageDuProgramme = 9;
+
+// The pool's detector over the default store, or the absent answer.
+class DetecteurVisageDuProgramme final : public DetecteurVisage {
 public:
-    bool detecter(const PlanF32&, std::vector<Visage>* visages, std::string* erreur, int) override {
+    bool detecter(const PlanF32& rgb, std::vector<Visage>* visages, std::string* erreur, int maxVisages) override {
         if (visages != nullptr) visages->clear();
-        if (erreur != nullptr) *erreur = messageModelesVisageAbsents();
-        return false;
+        const ModelStore store(ModelStore::racineParDefaut());
+        if (!store.present(kModeleDetecteurDuProgramme) || !store.present(kModeleMaillageDuProgramme)) {
+            const FichierFourni f = paquetEmbarque(kModeleDetecteurDuProgramme);
+            if (erreur != nullptr) *erreur = !f.message.empty() ? f.message : messageModelesVisageAbsents();
+            return false;
+        }
+        std::string message;
+        const std::shared_ptr<DetecteurVisage> d = ReserveModeles::instance()->detecteurVisage(store, &message, nullptr);
+        if (!d) {
+            if (erreur != nullptr) *erreur = message;
+            return false;
+        }
+        return d->detecter(rgb, visages, erreur, maxVisages);
     }
 };
 
@@ -22,7 +41,7 @@ std::string messageModelesVisageAbsents() {
 }
 
 DetecteurVisage& detecteurVisageProgramme() {
-    static DetecteurVisageAbsent detecteur;
+    static DetecteurVisageDuProgramme detecteur;
     return detecteur;
 }
 

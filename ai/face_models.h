@@ -1,9 +1,9 @@
 #pragma once
 // Detected faces and the face models as the tools call them: a detector that
 // returns faces with their 478-point mesh, and a hair segmenter that returns
-// a hair plane around one face. No model runtime is part of this build: the
-// program's own detector reports the models missing, and there is no hair
-// segmenter. Callers pass the models in, so nothing here runs at render time.
+// a hair plane around one face. The program's own detector runs the tool
+// factory's detector (through the model pool) when the store holds the face
+// models. Callers pass the models in, so nothing here runs at render time.
 
 #include <array>
 #include <cstdint>
@@ -79,9 +79,11 @@ public:
 // The message of the face models when they are not installed.
 std::string messageModelesVisageAbsents();
 
-// The program's own detector until a model runtime is built: every call
-// empties the list and fails with messageModelesVisageAbsents(). Stateless;
-// any thread.
+// The program's own detector: over the default model store, the pool's face
+// detector when the store holds both face models; without them every call
+// empties the list and fails with the damaged-package warning of the face
+// package, else messageModelesVisageAbsents(); a factory that gives no
+// detector fails with its message. Stateless; any thread.
 DetecteurVisage& detecteurVisageProgramme();
 
 }  // namespace vantorel::ai

@@ -23,7 +23,7 @@ bool masqueValide(const RasterMaskData& m) {
     return m.width >= 1 && m.height >= 1 && m.weights.size() == std::size_t(m.width) * std::size_t(m.height);
 }
 
-bool planValide(const PlanF32& p, int canaux) {
+bool planValideDetail(const PlanF32& p, int canaux) {
     return p.width >= 1 && p.height >= 1 && p.channels == canaux &&
            p.data.size() == std::size_t(p.width) * std::size_t(p.height) * std::size_t(canaux);
 }
@@ -83,7 +83,7 @@ void dimensionsZone(const RasterRect& zone, double rapport, int cote, int* large
 }
 
 PlanF32 decouperZone(const PlanF32& image, const RasterRect& zone, int largeur, int hauteur) {
-    if (image.channels < 1 || image.channels > 4 || !planValide(image, image.channels) || !zoneValide(zone) ||
+    if (image.channels < 1 || image.channels > 4 || !planValideDetail(image, image.channels) || !zoneValide(zone) ||
         largeur < 1 || hauteur < 1)
         return {};
     const int W = image.width, H = image.height, C = image.channels;
@@ -173,8 +173,8 @@ PlanF32 selectionDansLaZone(const RasterMaskData& selection, const RasterRect& z
 }
 
 PlanF32 fusionnerBordsFins(const PlanF32& matte, const PlanF32& selection) {
-    if (!planValide(selection, 1)) return {};
-    if (!planValide(matte, 1) || matte.width != selection.width || matte.height != selection.height) return selection;
+    if (!planValideDetail(selection, 1)) return {};
+    if (!planValideDetail(matte, 1) || matte.width != selection.width || matte.height != selection.height) return selection;
     double S = 0, D = 0;
     for (std::size_t i = 0; i < selection.data.size(); ++i) {
         S += selection.data[i];
@@ -209,7 +209,7 @@ PlanF32 fusionnerBordsFins(const PlanF32& matte, const PlanF32& selection) {
 }
 
 RasterRustine rustineDepuisMatte(const PlanF32& plan, const RasterRect& zone) {
-    if (!planValide(plan, 1) || !zoneValide(zone)) return rustineVide();
+    if (!planValideDetail(plan, 1) || !zoneValide(zone)) return rustineVide();
     const PlanF32 r = reduireAuGrandCote(plan, 1024);
     RasterRustine p{zone, r.width, r.height, std::vector<uint8_t>(r.data.size())};
     for (std::size_t i = 0; i < r.data.size(); ++i) {
@@ -248,7 +248,7 @@ bool executerPasseDetail(const EntreePasseDetail& e, SortiePasseDetail* sortie) 
     dimensionsZone(*zone, e.rapport, 1024, &W, &H);
     const PlanF32 rendu = e.rendu(*zone, W, H);
     if (annule()) return false;
-    if (!planValide(rendu, 3) || rendu.width != W || rendu.height != H) {
+    if (!planValideDetail(rendu, 3) || rendu.width != W || rendu.height != H) {
         sortie->erreur = "le rendu de la zone n'a pas pu être lu";
         return false;
     }
@@ -260,7 +260,7 @@ bool executerPasseDetail(const EntreePasseDetail& e, SortiePasseDetail* sortie) 
             std::unique_ptr<ImageEncodee> enc = e.segmenteur->encoder(rendu, nullptr);
             if (annule()) return false;
             MasqueSelection m;
-            if (enc && e.segmenteur->segmenter(*enc, points, &m, nullptr) && planValide(m.masque, 1) &&
+            if (enc && e.segmenteur->segmenter(*enc, points, &m, nullptr) && planValideDetail(m.masque, 1) &&
                 m.masque.width == W && m.masque.height == H) {
                 selZone = std::move(m.masque);
                 parClics = true;
@@ -268,7 +268,7 @@ bool executerPasseDetail(const EntreePasseDetail& e, SortiePasseDetail* sortie) 
         }
     }
     if (!parClics) selZone = selectionDansLaZone(e.selection, *zone, W, H);
-    if (!planValide(selZone, 1) || partAuDessusDeMoitie(selZone) < 0.002) return fini();
+    if (!planValideDetail(selZone, 1) || partAuDessusDeMoitie(selZone) < 0.002) return fini();
     if (annule()) return false;
     MasqueDetourage matte;
     std::string erreur;
@@ -278,7 +278,7 @@ bool executerPasseDetail(const EntreePasseDetail& e, SortiePasseDetail* sortie) 
     }
     if (annule()) return false;
     PlanF32 plan;
-    if (planValide(matte.plan, 1) && matte.partSujet >= 0.002) plan = fusionnerBordsFins(matte.plan, selZone);
+    if (planValideDetail(matte.plan, 1) && matte.partSujet >= 0.002) plan = fusionnerBordsFins(matte.plan, selZone);
     else if (parClics) plan = std::move(selZone);
     else return fini();
     sortie->rustine = rustineDepuisMatte(plan, *zone);

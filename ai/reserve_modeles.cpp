@@ -178,6 +178,10 @@ std::shared_ptr<Detoureur> FabriqueOutilsIA::detoureur(const ModelStore&, std::s
                                                        const std::atomic<bool>*, std::atomic<bool>*) {
     return absent<Detoureur>(erreur);
 }
+std::shared_ptr<EncodeurIdentite> FabriqueOutilsIA::identite(const ModelStore&, std::string* erreur,
+                                                             const std::atomic<bool>*) {
+    return absent<EncodeurIdentite>(erreur);
+}
 bool FabriqueOutilsIA::preparer(OutilIA, const ModelStore&, const std::atomic<bool>*, std::string* erreur, bool) {
     if (erreur != nullptr) *erreur = messageModeleAbsent();
     return false;
@@ -201,6 +205,8 @@ bool FabriqueOutilsIA::preparerDans(ReserveModeles& reserve, OutilIA outil, cons
         return reserve.paysage(store, erreur, annule) != nullptr;
     case OutilIA::Detourage:
         return reserve.detoureur(store, erreur, annule, nullptr) != nullptr;
+    case OutilIA::Identite:
+        return reserve.identite(store, erreur, annule) != nullptr;
     default:
         break;
     }
@@ -486,6 +492,12 @@ void ReserveModeles::tenirSansSessions(OutilIA outil, const ModelStore& store, u
     s.racine = store.racine();
     s.poids = poids;
     s.charge = true;
+}
+
+std::shared_ptr<EncodeurIdentite> ReserveModeles::identite(const ModelStore& store, std::string* erreur,
+                                                           const std::atomic<bool>* annule) {
+    return obtenir<EncodeurIdentite>(OutilIA::Identite, store, erreur, annule, nullptr,
+                                     [&](std::string* m) { return fabriqueOutilsIA().identite(store, m, annule); });
 }
 
 bool ReserveModeles::preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule,

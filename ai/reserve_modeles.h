@@ -25,6 +25,7 @@ class DetecteurVisage;
 class SegmenteurSemantique;
 class Detoureur;
 class ReserveModeles;
+class EncodeurIdentite;  // ai/identite.h
 
 enum class OutilIA : int32_t {
     Debruitage = 0,
@@ -88,6 +89,9 @@ public:
     virtual std::shared_ptr<Detoureur> detoureur(const ModelStore& store, std::string* erreur,
                                                  const std::atomic<bool>* annule,
                                                  std::atomic<bool>* chargementEnCours);
+    // The face identity encoder.
+    virtual std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                                       const std::atomic<bool>* annule);
     // Loads what the tool needs ahead of its use; for the tools without an
     // accessor above (denoise, upscale, deblur, identity, generative fill).
     virtual bool preparer(OutilIA outil, const ModelStore& store, const std::atomic<bool>* annule,
@@ -157,6 +161,9 @@ public:
     // message when cancelled.
     bool chargerSessionsDeLOutil(OutilIA outil, const ModelStore& store, const std::vector<GrapheOutil>& graphes,
                                  int64_t poids, const std::atomic<bool>* annule, std::string* erreur);
+    // The face identity encoder, held as the identity tool.
+    std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                               const std::atomic<bool>* annule);
     // Loads the tool into the pool ahead of its use, through the factory's
     // preparerDans. False with a message when it cannot, without one when
     // `annule` is set.

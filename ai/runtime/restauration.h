@@ -53,6 +53,11 @@ public:
                                                      const std::atomic<bool>* annule) override;
     std::shared_ptr<SegmenteurSemantique> paysage(const ModelStore& store, std::string* erreur,
                                                   const std::atomic<bool>* annule) override;
+    // Faces: the detector with its mesh, and the identity encoder (outil_visage*.cpp).
+    std::shared_ptr<DetecteurVisage> detecteurVisage(const ModelStore& store, std::string* erreur,
+                                                     const std::atomic<bool>* annule) override;
+    std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                               const std::atomic<bool>* annule) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;

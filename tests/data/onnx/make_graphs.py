@@ -10,6 +10,8 @@ import sys
 
 import numpy as np
 import onnx
+
+import graphs_visage
 from onnx import TensorProto, helper, numpy_helper
 
 OPSET = [helper.make_opsetid("", 13)]
@@ -175,6 +177,7 @@ def main():
     __import__("graphs_selection").make(folder)
     __import__("graphs_generatif").make(folder)
     for module in ("graphs_paysage", "graphs_profondeur"): __import__(module).make(folder)
+    graphs_visage.make(folder)
     cases = os.path.join(folder, "onnx-testdata")
     os.makedirs(cases, exist_ok=True)
     convert_cases(cases, sys.argv[2] if len(sys.argv) > 2 else "/usr/share/libonnx-testdata")

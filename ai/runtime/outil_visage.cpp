@@ -1,0 +1,503 @@
+#include "ai/runtime/outil_visage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "ai/empreintes.h"
+#include "ai/runtime/restauration.h"
+#include "ai/runtime/session.h"
+
+namespace vantorel::ai {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDeuxPi = 6.28318531f;
+constexpr int kValeursRegresseurs = kAncresBlazeFace * 16;
+constexpr int kValeursMaillage = 3 * kPointsMaillage;
+
+bool echecVisage(std::string* erreur, const std::string& message) {
+    if (erreur != nullptr) *erreur = message;
+    return false;
+}
+
+// Output pixel i of an axis of n source pixels averages [i s - b, (i + 1) s - b):
+// weights of source pixels premier .. premier + nombre - 1 from `poids`.
+struct AxeAire {
+    std::vector<int> premier, nombre, debut;
+    std::vector<float> poids;
+};
+
+AxeAire axeAire(int n, float s, float b, int sortie) {
+    AxeAire a;
+    a.premier.resize(sortie);
+    a.nombre.resize(sortie);
+    a.debut.resize(sortie);
+    for (int i = 0; i < sortie; ++i) {
+        const double d = double(i) * s - b;
+        const double e = d + s;
+        const int j0 = std::max(int(std::floor(d)), 0);
+        const int j1 = std::min(int(std::ceil(e)), n);
+        a.premier[i] = j0;
+        a.debut[i] = int(a.poids.size());
+        int k = 0;
+        for (int j = j0; j < j1; ++j) {
+            const double recouvrement = std::min(e, double(j + 1)) - std::max(d, double(j));
+            // Zero weights inside the run keep it contiguous; none lead it.
+            if (recouvrement <= 0 && k == 0) {
+                ++a.premier[i];
+                continue;
+            }
+            a.poids.push_back(recouvrement > 0 ? float(recouvrement / s) : 0.0f);
+            ++k;
+        }
+        a.nombre[i] = k;
+        if (k == 0) a.premier[i] = 0;  // wholly in the letterbox border
+    }
+    return a;
+}
+
+bool planRgbCoherent(const PlanF32& p) {
+    return p.width > 0 && p.height > 0 && p.channels == 3 &&
+           p.data.size() == std::size_t(p.width) * std::size_t(p.height) * 3u;
+}
+
+// The output `nom`, else the first of `valeurs` values (and `dims`
+// dimensions when above 0); null when neither exists or it has another size.
+const TensorF32* sortieAttendue(const std::vector<TensorF32>& sorties, const std::vector<std::string>& noms,
+                                const char* nom, std::size_t valeurs, std::size_t dims) {
+    const TensorF32* t = nullptr;
+    for (std::size_t k = 0; k < sorties.size() && k < noms.size(); ++k)
+        if (noms[k] == nom) {
+            t = &sorties[k];
+            break;
+        }
+    if (t == nullptr)
+        for (const TensorF32& s : sorties)
+            if (s.valeurs.size() == valeurs && (dims == 0 || s.forme.size() == dims)) {
+                t = &s;
+                break;
+            }
+    if (t == nullptr || t->valeurs.size() != valeurs) return nullptr;
+    return t;
+}
+
+#if defined(__SSE2__)
+// The bilinear RGB value (fourth lane unused) between pixels p, p + 1 and
+// the two below them; vx and vy hold the fractions in every lane.
+inline __m128 bilineaireRgb(const float* p, std::size_t pasLigne, __m128 vx, __m128 vy) {
+    const float* pb = p + pasLigne;
+    const __m128 a0 = _mm_loadu_ps(p), b0 = _mm_loadu_ps(p + 3);
+    const __m128 a1 = _mm_loadu_ps(pb), b1 = _mm_loadu_ps(pb + 3);
+    const __m128 h0 = _mm_add_ps(a0, _mm_mul_ps(vx, _mm_sub_ps(b0, a0)));
+    const __m128 h1 = _mm_add_ps(a1, _mm_mul_ps(vx, _mm_sub_ps(b1, a1)));
+    return _mm_add_ps(h0, _mm_mul_ps(vy, _mm_sub_ps(h1, h0)));
+}
+
+#endif
+
+}  // namespace
+
+const std::vector<std::pair<float, float>>& ancresBlazeFaceCourtePortee() {
+    static const std::vector<std::pair<float, float>> ancres = [] {
+        std::vector<std::pair<float, float>> a;
+        a.reserve(kAncresBlazeFace);
+        const int pas[] = {8, 16, 16, 16};
+        const int n = int(std::size(pas));
+        for (int k = 0; k < n;) {
+            int fin = k;
+            while (fin < n && pas[fin] == pas[k]) ++fin;
+            const int parCellule = 2 * (fin - k);
+            const int g = (pas[k] + kCoteDetecteurVisage - 1) / pas[k];
+            for (int r = 0; r < g; ++r)
+                for (int c = 0; c < g; ++c)
+                    for (int m = 0; m < parCellule; ++m)
+                        a.emplace_back((float(c) + 0.5f) / float(g), (float(r) + 0.5f) / float(g));
+            k = fin;
+        }
+        return a;
+    }();
+    return ancres;
+}
+
+float normaliserRadians(float a) { return a - kDeuxPi * std::floor((a + kPi) / kDeuxPi); }
+
+float logistiqueBornee(float x) {
+    if (x > 60.0f) return 1.0f;
+    if (x < -60.0f) return 8.756511e-27f;
+    return 1.0f / (1.0f + std::exp(-x));
+}
+
+std::vector<CandidatVisage> decoderCandidatsVisage(const float* regresseurs, const float* logits) {
+    const auto& ancres = ancresBlazeFaceCourtePortee();
+    constexpr float cote = float(kCoteDetecteurVisage);
+    std::vector<CandidatVisage> c;
+    for (int j = 0; j < kAncresBlazeFace; ++j) {
+        const float score = logistiqueBornee(logits[j]);
+        if (!(score >= 0.5f)) continue;
+        const float* r = regresseurs + std::size_t(j) * 16;
+        const auto [ax, ay] = ancres[std::size_t(j)];
+        CandidatVisage v;
+        v.score = score;
+        const float cx = ax + r[0] / cote, cy = ay + r[1] / cote;
+        const float w = r[2] / cote, h = r[3] / cote;
+        v.boite = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+        for (int k = 0; k < 6; ++k) {
+            v.points[2 * k] = ax + r[4 + 2 * k] / cote;
+            v.points[2 * k + 1] = ay + r[5 + 2 * k] / cote;
+        }
+        c.push_back(v);
+    }
+    return c;
+}
+
+std::vector<CandidatVisage> fusionnerCandidatsVisage(std::vector<CandidatVisage> candidats, int maxVisages) {
+    std::stable_sort(candidats.begin(), candidats.end(),
+                     [](const CandidatVisage& a, const CandidatVisage& b) { return a.score > b.score; });
+    std::vector<CandidatVisage> sortie;
+    const auto aire = [](const std::array<float, 4>& b) { return (b[2] - b[0]) * (b[3] - b[1]); };
+    std::vector<CandidatVisage> reste;
+    while (!candidats.empty() && int(sortie.size()) < maxVisages) {
+        const CandidatVisage f = candidats.front();
+        const float aireF = aire(f.boite);
+        reste.clear();
+        CandidatVisage fusion = f;
+        double total = 0;
+        std::array<double, 4> boite{};
+        std::array<double, 12> points{};
+        for (const CandidatVisage& c : candidats) {
+            const float ix = std::max(0.0f, std::min(f.boite[2], c.boite[2]) - std::max(f.boite[0], c.boite[0]));
+            const float iy = std::max(0.0f, std::min(f.boite[3], c.boite[3]) - std::max(f.boite[1], c.boite[1]));
+            const float inter = ix * iy;
+            const float reunion = aireF + aire(c.boite) - inter;
+            if (reunion > 0 && inter / reunion > 0.3f) {
+                total += c.score;
+                for (int k = 0; k < 4; ++k) boite[k] += double(c.score) * c.boite[k];
+                for (int k = 0; k < 12; ++k) points[k] += double(c.score) * c.points[k];
+            } else {
+                reste.push_back(c);
+            }
+        }
+        if (total > 0) {
+            for (int k = 0; k < 4; ++k) fusion.boite[k] = float(boite[k] / total);
+            for (int k = 0; k < 12; ++k) fusion.points[k] = float(points[k] / total);
+        }
+        sortie.push_back(fusion);
+        if (reste.size() == candidats.size()) break;  // F had no area
+        candidats.swap(reste);
+    }
+    return sortie;
+}
+
+void entreeDetecteurVisage(const PlanF32& rgb, TensorF32* entree) {
+    constexpr int n = kCoteDetecteurVisage;
+    const int w = rgb.width, h = rgb.height;
+    const float cote = float(std::max(w, h));
+    const float s = cote / float(n);
+    const AxeAire ax = axeAire(w, s, (cote - float(w)) / 2, n);
+    const AxeAire ay = axeAire(h, s, (cote - float(h)) / 2, n);
+
+    // Rows first: every source row the columns read, to 128 RGB columns.
+    int y0 = h, y1 = 0;
+    for (int i = 0; i < n; ++i)
+        if (ay.nombre[i] > 0) {
+            y0 = std::min(y0, ay.premier[i]);
+            y1 = std::max(y1, ay.premier[i] + ay.nombre[i]);
+        }
+    y1 = std::max(y0, y1);
+    std::vector<float> lignes(std::size_t(y1 - y0) * n * 3);
+    for (int y = y0; y < y1; ++y) {
+        const float* src = rgb.data.data() + std::size_t(y) * w * 3;
+        float* dst = lignes.data() + std::size_t(y - y0) * n * 3;
+        for (int i = 0; i < n; ++i) {
+            const float* p = src + std::size_t(ax.premier[i]) * 3;
+            const float* wt = ax.poids.data() + ax.debut[i];
+            const int nombre = ax.nombre[i];
+            float r = 0, g = 0, b = 0;
+#if defined(__SSE2__)
+            // Pixels wholly inside the footprint share the weight 1 / s:
+            // their plain sum, four RGB pixels (three vectors) at a time.
+            if (nombre > 6) {
+                const int interieur = nombre - 2;
+                const float* q = p + 3;
+                __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps();
+                int j = 0;
+                for (; j + 4 <= interieur; j += 4, q += 12) {
+                    a0 = _mm_add_ps(a0, _mm_loadu_ps(q));
+                    a1 = _mm_add_ps(a1, _mm_loadu_ps(q + 4));
+                    a2 = _mm_add_ps(a2, _mm_loadu_ps(q + 8));
+                }
+                alignas(16) float v0[4], v1[4], v2[4];
+                _mm_store_ps(v0, a0);
+                _mm_store_ps(v1, a1);
+                _mm_store_ps(v2, a2);
+                float sr = v0[0] + v0[3] + v1[2] + v2[1];
+                float sg = v0[1] + v1[0] + v1[3] + v2[2];
+                float sb = v0[2] + v1[1] + v2[0] + v2[3];
+                for (; j < interieur; ++j, q += 3) {
+                    sr += q[0];
+                    sg += q[1];
+                    sb += q[2];
+                }
+                const float wi = wt[1];
+                const float* fin = p + 3 * std::size_t(nombre - 1);
+                r = wt[0] * p[0] + wi * sr + wt[nombre - 1] * fin[0];
+                g = wt[0] * p[1] + wi * sg + wt[nombre - 1] * fin[1];
+                b = wt[0] * p[2] + wi * sb + wt[nombre - 1] * fin[2];
+            } else
+#endif
+                for (int k = 0; k < nombre; ++k, p += 3) {
+                    r += wt[k] * p[0];
+                    g += wt[k] * p[1];
+                    b += wt[k] * p[2];
+                }
+            dst[3 * i] = r;
+            dst[3 * i + 1] = g;
+            dst[3 * i + 2] = b;
+        }
+    }
+    entree->forme = {1, n, n, 3};
+    entree->valeurs.assign(std::size_t(n) * n * 3, 0.0f);
+    for (int i = 0; i < n; ++i) {
+        float* dst = entree->valeurs.data() + std::size_t(i) * n * 3;
+        const float* wt = ay.poids.data() + ay.debut[i];
+        for (int k = 0; k < ay.nombre[i]; ++k) {
+            const float* src = lignes.data() + std::size_t(ay.premier[i] + k - y0) * n * 3;
+            for (int x = 0; x < n * 3; ++x) dst[x] += wt[k] * src[x];
+        }
+        for (int x = 0; x < n * 3; ++x) dst[x] = 2.0f * dst[x] - 1.0f;
+    }
+}
+
+void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, float angle, TensorF32* entree) {
+    constexpr int n = kCoteMaillageVisage;
+    constexpr int sous = 4;
+    const int w = rgb.width, h = rgb.height;
+    const float c = std::cos(angle), s = std::sin(angle);
+    // Sub-sample t of output pixel k sits at ((t + 0.5) / 4 + k) / 256 - 0.5
+    // of the crop side; its image offsets split into a part from the column
+    // and a part from the row.
+    std::vector<float> colX(std::size_t(n) * sous), colY(std::size_t(n) * sous);
+    std::vector<float> rangX(std::size_t(n) * sous), rangY(std::size_t(n) * sous);
+    for (int k = 0; k < n; ++k)
+        for (int t = 0; t < sous; ++t) {
+            const float p = ((float(t) + 0.5f) / float(sous) + float(k)) / float(n) - 0.5f;
+            const std::size_t i = std::size_t(k) * sous + t;
+            colX[i] = cote * p * c;
+            colY[i] = cote * p * s;
+            rangX[i] = -cote * p * s;
+            rangY[i] = cote * p * c;
+        }
+    entree->forme = {1, n, n, 3};
+    entree->valeurs.resize(std::size_t(n) * n * 3);
+    const float* img = rgb.data.data();
+    const std::size_t pasLigne = std::size_t(w) * 3;
+    const float base = 1.0f / float(sous * sous);
+    // The fast path reads pixels x0 .. x0 + 2 of rows y0 and y0 + 1 (the
+    // third one as the fourth lane of a vector load, unused).
+    const float xRapide = float(w - 2), yRapide = float(h - 1);
+    // One sub-sample by bilinear weights, neighbours outside counting 0.
+    const auto echantillonBord = [&](float X, float Y, float* rgbSomme) {
+        if (!(X > -1 && Y > -1 && X < float(w) && Y < float(h))) return;  // all four outside, or NaN
+        const float fx0 = std::floor(X), fy0 = std::floor(Y);
+        const int x0 = int(fx0), y0 = int(fy0);
+        const float fx = X - fx0, fy = Y - fy0;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                const int xx = x0 + dx, yy = y0 + dy;
+                if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                const float wt = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+                const float* p = img + std::size_t(yy) * pasLigne + std::size_t(xx) * 3;
+                for (int ch = 0; ch < 3; ++ch) rgbSomme[ch] += wt * p[ch];
+            }
+    };
+    for (int k = 0; k < n; ++k) {
+        float* dst = entree->valeurs.data() + std::size_t(k) * n * 3;
+        float ox[sous], oy[sous];
+        for (int m = 0; m < sous; ++m) {
+            ox[m] = cx + rangX[std::size_t(k) * sous + m] - 0.5f;
+            oy[m] = cy + rangY[std::size_t(k) * sous + m] - 0.5f;
+        }
+        for (int l = 0; l < n; ++l) {
+            const float* cX = &colX[std::size_t(l) * sous];
+            const float* cY = &colY[std::size_t(l) * sous];
+            // The map is affine: when the four corner sub-samples are inside,
+            // so are the sixteen.
+            float xMin = ox[0] + cX[0], xMax = xMin, yMin = oy[0] + cY[0], yMax = yMin;
+            for (int m : {0, sous - 1})
+                for (int q : {0, sous - 1}) {
+                    const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
+                    xMin = std::min(xMin, X);
+                    xMax = std::max(xMax, X);
+                    yMin = std::min(yMin, Y);
+                    yMax = std::max(yMax, Y);
+                }
+            float somme[3] = {0, 0, 0};
+            if (xMin >= 0 && yMin >= 0 && xMax < xRapide && yMax < yRapide) {
+#if defined(__SSE2__)
+                // The sweep crosses source rows at the crop's angle, which the
+                // hardware does not foresee: fetch the rows of every sub-row
+                // eight pixels ahead.
+                if (l + 8 < n)
+                    for (int m = 0; m < sous; ++m) {
+                        const float Xa = ox[m] + colX[std::size_t(l + 8) * sous];
+                        const float Ya = oy[m] + colY[std::size_t(l + 8) * sous];
+                        if (Xa >= 0 && Ya >= 0 && Xa < xRapide && Ya < yRapide) {
+                            const char* pa =
+                                reinterpret_cast<const char*>(img + std::size_t(Ya) * pasLigne + std::size_t(Xa) * 3);
+                            _mm_prefetch(pa, _MM_HINT_T0);
+                            _mm_prefetch(pa + pasLigne * sizeof(float), _MM_HINT_T0);
+                        }
+                    }
+                __m128 v = _mm_setzero_ps();
+#endif
+                for (int m = 0; m < sous; ++m)
+                    for (int q = 0; q < sous; ++q) {
+                        // Inside: truncation is the floor.
+                        const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
+                        const int x0 = int(X), y0 = int(Y);
+                        const float fx = X - float(x0), fy = Y - float(y0);
+                        const float* p = img + std::size_t(y0) * pasLigne + std::size_t(x0) * 3;
+#if defined(__SSE2__)
+                        v = _mm_add_ps(v, bilineaireRgb(p, pasLigne, _mm_set1_ps(fx), _mm_set1_ps(fy)));
+#else
+                        const float* pb = p + pasLigne;
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const float h0 = p[ch] + fx * (p[ch + 3] - p[ch]);
+                            const float h1 = pb[ch] + fx * (pb[ch + 3] - pb[ch]);
+                            somme[ch] += h0 + fy * (h1 - h0);
+                        }
+#endif
+                    }
+#if defined(__SSE2__)
+                alignas(16) float t[4];
+                _mm_store_ps(t, v);
+                for (int ch = 0; ch < 3; ++ch) somme[ch] = t[ch];
+#endif
+            } else {
+                for (int m = 0; m < sous; ++m)
+                    for (int q = 0; q < sous; ++q) echantillonBord(ox[m] + cX[q], oy[m] + cY[q], somme);
+            }
+            for (int ch = 0; ch < 3; ++ch) dst[3 * l + ch] = somme[ch] * base;
+        }
+    }
+}
+
+struct DetecteurVisageOnnx::Sessions {
+    // Declared in this order so that the mesh goes first.
+    std::unique_ptr<Session> detecteur;
+    std::unique_ptr<Session> maillage;
+};
+
+DetecteurVisageOnnx::DetecteurVisageOnnx() : s_(std::make_unique<Sessions>()) {}
+DetecteurVisageOnnx::~DetecteurVisageOnnx() = default;
+
+std::unique_ptr<DetecteurVisageOnnx> DetecteurVisageOnnx::creer(const ModelStore& store, std::string* erreur) {
+    if (!store.present(kModeleDetecteurVisage) || !store.present(kModeleMaillageVisage)) {
+        const FichierFourni f = paquetEmbarque(kModeleDetecteurVisage);
+        if (erreur != nullptr) *erreur = !f.message.empty() ? f.message : messageModelesVisageAbsents();
+        return nullptr;
+    }
+    // chemin may extract a package provided with the program; the detector
+    // first, as the sessions open.
+    const std::string detecteur = store.chemin(kModeleDetecteurVisage);
+    auto d = std::make_unique<DetecteurVisageOnnx>();
+    d->s_->detecteur = Session::charger(detecteur, Backend::Cpu, erreur, 1, false, false, "ALL", {});
+    if (!d->s_->detecteur) return nullptr;
+    d->s_->maillage =
+        Session::charger(store.chemin(kModeleMaillageVisage), Backend::Cpu, erreur, 1, false, false, "ALL", {});
+    if (!d->s_->maillage) return nullptr;
+    return d;
+}
+
+std::unique_ptr<DetecteurVisageOnnx> DetecteurVisageOnnx::depuisGraphes(const std::string& detecteur,
+                                                                       const std::string& maillage,
+                                                                       std::string* erreur) {
+    auto d = std::make_unique<DetecteurVisageOnnx>();
+    d->s_->detecteur = Session::charger(detecteur, Backend::Cpu, erreur, 1, false, false, "ALL", {});
+    if (!d->s_->detecteur) return nullptr;
+    d->s_->maillage = Session::charger(maillage, Backend::Cpu, erreur, 1, false, false, "ALL", {});
+    if (!d->s_->maillage) return nullptr;
+    return d;
+}
+
+bool DetecteurVisageOnnx::detecter(const PlanF32& rgb, std::vector<Visage>* visages, std::string* erreur,
+                                   int maxVisages) {
+    if (visages == nullptr) return echecVisage(erreur, "sortie nulle");
+    visages->clear();
+    if (!planRgbCoherent(rgb)) return echecVisage(erreur, "image source incoherente (RGB attendu)");
+    if (maxVisages < 1) return true;
+    if (!s_->detecteur || !s_->maillage) return echecVisage(erreur, "session non chargee");
+
+    const float S = float(std::max(rgb.width, rgb.height));
+    const float bx = (S - float(rgb.width)) / 2, by = (S - float(rgb.height)) / 2;
+    std::vector<TensorF32> entrees(1), sorties;
+    entreeDetecteurVisage(rgb, &entrees[0]);
+    if (!s_->detecteur->executerMulti(entrees, &sorties, erreur)) return false;
+    const auto& noms = s_->detecteur->nomsSortie();
+    const TensorF32* reg = sortieAttendue(sorties, noms, "regressors", kValeursRegresseurs, 0);
+    const TensorF32* cls = sortieAttendue(sorties, noms, "classificators", kAncresBlazeFace, 0);
+    if (reg == nullptr || cls == nullptr)
+        return echecVisage(erreur,
+                           "le detecteur de visage n'a pas rendu les tenseurs attendus (896 x 16 et 896 x 1)");
+    const std::vector<CandidatVisage> detections =
+        fusionnerCandidatsVisage(decoderCandidatsVisage(reg->valeurs.data(), cls->valeurs.data()), maxVisages);
+
+    for (const CandidatVisage& d : detections) {
+        const float gauche = d.boite[0] * S - bx, haut = d.boite[1] * S - by;
+        const float droite = d.boite[2] * S - bx, bas = d.boite[3] * S - by;
+        const float x0 = d.points[0] * S - bx, y0 = d.points[1] * S - by;
+        const float x1 = d.points[2] * S - bx, y1 = d.points[3] * S - by;
+        const float a = std::atan2(-(y1 - y0), x1 - x0);
+        const float theta = normaliserRadians(-a);
+        const float L = 1.5f * std::max(droite - gauche, bas - haut);
+        if (!(L > 1.0f)) continue;
+        const float cX = (gauche + droite) / 2, cY = (haut + bas) / 2;
+
+        entreeMaillageVisage(rgb, cX, cY, L, theta, &entrees[0]);
+        if (!s_->maillage->executerMulti(entrees, &sorties, erreur)) return false;
+        const auto& nomsM = s_->maillage->nomsSortie();
+        const TensorF32* mesh = sortieAttendue(sorties, nomsM, "Identity", kValeursMaillage, 0);
+        const TensorF32* drapeau = sortieAttendue(sorties, nomsM, "Identity_1", 1, 4);
+        if (mesh == nullptr || drapeau == nullptr)
+            return echecVisage(erreur,
+                               "le maillage du visage n'a pas rendu les tenseurs attendus (1434 valeurs et un drapeau)");
+        const float p = logistiqueBornee(drapeau->valeurs[0]);
+        if (p < 0.5f) continue;
+
+        Visage v;
+        const float c = std::cos(theta), s = std::sin(theta);
+        for (int k = 0; k < kPointsMaillage; ++k) {
+            const float* m = mesh->valeurs.data() + 3 * k;
+            const float xp = m[0] / float(kCoteMaillageVisage) - 0.5f;
+            const float yp = m[1] / float(kCoteMaillageVisage) - 0.5f;
+            v.points[3 * k] = cX + L * (xp * c - yp * s);
+            v.points[3 * k + 1] = cY + L * (xp * s + yp * c);
+            v.points[3 * k + 2] = L * m[2] / float(kCoteMaillageVisage);
+        }
+        v.score = d.score;
+        v.scoreMaillage = p;
+        v.gauche = gauche;
+        v.haut = haut;
+        v.droite = droite;
+        v.bas = bas;
+        v.centreX = cX;
+        v.centreY = cY;
+        v.cote = L;
+        v.angle = theta;
+        visages->push_back(v);
+    }
+    return true;
+}
+
+std::shared_ptr<DetecteurVisage> FabriqueOutilsOnnx::detecteurVisage(const ModelStore& store, std::string* erreur,
+                                                                     const std::atomic<bool>*) {
+    return DetecteurVisageOnnx::creer(store, erreur);
+}
+
+}  // namespace vantorel::ai
