@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -12,15 +13,10 @@
 #endif
 
 #include "ai/empreintes.h"
+#include "ai/model_catalogue.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 
-#ifndef ARL_EMPREINTE_SELECTION_ENCODEUR
-#define ARL_EMPREINTE_SELECTION_ENCODEUR ""
-#endif
-#ifndef ARL_EMPREINTE_SELECTION_DECODEUR
-#define ARL_EMPREINTE_SELECTION_DECODEUR ""
-#endif
 
 // The row loops are built twice on x86-64 (AVX2 and FMA, and the baseline);
 // not under ThreadSanitizer, whose run-time is not ready when the loader
@@ -125,9 +121,14 @@ std::mutex& verrouEmpreintes() {
     static std::mutex m;
     return m;
 }
-EmpreintesSelection& empreintesCourantes() {
-    static EmpreintesSelection e{ARL_EMPREINTE_SELECTION_ENCODEUR, ARL_EMPREINTE_SELECTION_DECODEUR};
+// Set by poserEmpreintesSelection; else the catalogue's references.
+std::optional<EmpreintesSelection>& empreintesPosees() {
+    static std::optional<EmpreintesSelection> e;
     return e;
+}
+std::string empreinteDuCatalogue(ModelId id) {
+    const ModelInfo* info = infoDuModele(id);
+    return info != nullptr ? info->empreinteGraphe : std::string();
 }
 
 // The graph of one model, accepted when its memoised digest is its
@@ -233,12 +234,13 @@ void masqueDepuisLogits(const float* logits, int largeur, int hauteur, PlanF32* 
 
 EmpreintesSelection empreintesSelection() {
     std::lock_guard<std::mutex> l(verrouEmpreintes());
-    return empreintesCourantes();
+    if (empreintesPosees()) return *empreintesPosees();
+    return {empreinteDuCatalogue(kModeleEncodeurSelection), empreinteDuCatalogue(kModeleDecodeurSelection)};
 }
 
 void poserEmpreintesSelection(const EmpreintesSelection& empreintes) {
     std::lock_guard<std::mutex> l(verrouEmpreintes());
-    empreintesCourantes() = empreintes;
+    empreintesPosees() = empreintes;
 }
 
 std::string messageModeleSelectionRefuse(const std::string& chemin) {

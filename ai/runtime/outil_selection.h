@@ -31,9 +31,9 @@ void masqueDepuisLogits(const float* logits, int largeur, int hauteur, PlanF32* 
 
 // Reference SHA-256 digests (64 lower-case hex digits) of the encoder and
 // decoder graphs; a graph is loaded only when its digest equals its
-// reference; an empty reference refuses it. The build options
-// ARL_EMPREINTE_SELECTION_ENCODEUR and ARL_EMPREINTE_SELECTION_DECODEUR give
-// the defaults; tests and demonstrations may set them. Any thread.
+// reference; an empty reference refuses it. The catalogue's graph digests
+// of the two records give them (ARL_EMPREINTES_MODELES in a demonstration
+// build) until tests set their own. Any thread.
 struct EmpreintesSelection {
     std::string encodeur;
     std::string decodeur;

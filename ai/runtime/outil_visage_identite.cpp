@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "ai/empreintes.h"
+#include "ai/model_catalogue.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 
-#ifndef ARL_EMPREINTE_IDENTITE
-#define ARL_EMPREINTE_IDENTITE ""
-#endif
 
 namespace vantorel::ai {
 
@@ -22,8 +21,9 @@ std::mutex& verrouEmpreinteIdentite() {
     return m;
 }
 
-std::string& empreinteIdentite() {
-    static std::string e = ARL_EMPREINTE_IDENTITE;
+// Set by poserEmpreinteReferenceIdentite; else the catalogue's reference.
+std::optional<std::string>& empreinteIdentite() {
+    static std::optional<std::string> e;
     return e;
 }
 
@@ -36,7 +36,9 @@ bool echecIdentite(std::string* erreur, const std::string& message) {
 
 std::string empreinteReferenceIdentite() {
     std::lock_guard<std::mutex> l(verrouEmpreinteIdentite());
-    return empreinteIdentite();
+    if (empreinteIdentite()) return *empreinteIdentite();
+    const ModelInfo* info = infoDuModele(kModeleIdentite);
+    return info != nullptr ? info->empreinteGraphe : std::string();
 }
 
 void poserEmpreinteReferenceIdentite(const std::string& empreinte) {

@@ -16,8 +16,9 @@ class Session;
 inline constexpr ModelId kModeleIdentite = 10;
 
 // The SHA-256 an identity graph must carry (64 lower-case hex digits; the
-// build's ARL_EMPREINTE_IDENTITE, empty when none is known, and then every
-// graph is refused). Any thread.
+// catalogue's graph digest of the identity record, set from
+// ARL_EMPREINTES_MODELES, empty when none is known, and then every graph is
+// refused). Any thread.
 std::string empreinteReferenceIdentite();
 // Replaces it; for tests, before other threads create encoders.
 void poserEmpreinteReferenceIdentite(const std::string& empreinte);
