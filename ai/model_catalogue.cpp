@@ -128,7 +128,8 @@ bool appliquerEmpreintes(std::vector<ModelInfo>& t, const std::map<std::string, 
     for (const auto& [nom, empreinte] : parNom) {
         if (!hexadecimal64(empreinte)) return false;
         bool connu = false;
-        for (const ModelInfo& i : t) connu = connu || nom == i.paquet || (!i.fichierDerive.empty() && nom == i.fichierDerive);
+        for (const ModelInfo& i : t)
+            connu = connu || nom == i.paquet || nom == i.fichier || (!i.fichierDerive.empty() && nom == i.fichierDerive);
         if (!connu) return false;
     }
     for (ModelInfo& i : t) {
@@ -136,6 +137,8 @@ bool appliquerEmpreintes(std::vector<ModelInfo>& t, const std::map<std::string, 
         i.empreintePaquet = p != parNom.end() ? p->second : std::string();
         auto d = i.fichierDerive.empty() ? parNom.end() : parNom.find(i.fichierDerive);
         i.empreinteDerivee = d != parNom.end() ? d->second : std::string();
+        auto g = parNom.find(i.fichier);
+        i.empreinteGraphe = g != parNom.end() ? g->second : std::string();
     }
     return true;
 }
@@ -270,6 +273,7 @@ bool poserEmpreintesDeReference(const std::map<std::string, std::string>& parNom
     for (std::size_t k = 0; k < t.size(); ++k) {
         t[k].empreintePaquet = std::move(essai[k].empreintePaquet);
         t[k].empreinteDerivee = std::move(essai[k].empreinteDerivee);
+        t[k].empreinteGraphe = std::move(essai[k].empreinteGraphe);
     }
     return true;
 }

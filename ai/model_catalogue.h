@@ -23,6 +23,7 @@ struct ModelInfo {
     std::string licence;          // "MIT" or "Apache-2.0"
     std::string credits;          // one line
     std::string empreintePaquet;  // SHA-256 of the package, 64 lower-case hex digits; empty: none known
+    std::string empreinteGraphe;  // SHA-256 of the graph file the tools check before opening it; empty: none known
     int32_t cote = 0;             // input side in pixels (the text model: tokens); 0: no image
     int32_t facteur = 1;          // output size / input size
     int32_t canauxEntree = 3;
@@ -63,7 +64,8 @@ int64_t tailleAnnonceeDuPaquet(const std::string& paquet);
 
 // Sets the reference digests by file name: a package file name gives the
 // digest of every record of that package, the name of a derived graph gives
-// that record's derived digest; names not listed are cleared. False, and
+// that record's derived digest, the name of a graph file that record's graph
+// digest; names not listed are cleared. False, and
 // nothing changed, when a digest is not 64 lower-case hex digits or a name
 // is unknown. Builds fill the table from ARL_EMPREINTES_MODELES at start;
 // tests call this before other threads read the catalogue.
