@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "ai/model_catalogue.h"
 
@@ -79,6 +83,21 @@ Prises prises(int n, int m) {
     return p;
 }
 
+// Backs the whole pages of a fresh buffer in one call (Linux 5.14 and later)
+// rather than a fault at the first write of each; refused, pages come as
+// usual.
+void pagesDAvance(const float* p, std::size_t n) {
+#if defined(__linux__)
+    constexpr int kPeuplerEcriture = 23;  // MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t debut = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t fin = (reinterpret_cast<std::uintptr_t>(p) + n * sizeof(float)) & ~(page - 1);
+    if (fin > debut) (void)madvise(reinterpret_cast<void*>(debut), fin - debut, kPeuplerEcriture);
+#else
+    (void)p, (void)n;
+#endif
+}
+
 }  // namespace
 
 std::string empreinteOnnxDetourage(ModelId id) {
@@ -132,7 +151,11 @@ PlanF32 matteALaTaille(const float* sortie, int taille, int largeur, int hauteur
     else
         for (std::size_t i = 0; i < n; ++i) prob[i] = 1.0f / (1.0f + std::exp(-sortie[i]));
     const Prises px = prises(largeur, taille), py = prises(hauteur, taille);
-    PlanF32 m{largeur, hauteur, 1, std::vector<float>(std::size_t(largeur) * std::size_t(hauteur))};
+    // Rows are appended to a reserved, pre-backed buffer: written once.
+    PlanF32 m{largeur, hauteur, 1, {}};
+    m.data.reserve(std::size_t(largeur) * std::size_t(hauteur));
+    pagesDAvance(m.data.data(), m.data.capacity());
+    std::vector<float> ligne(static_cast<std::size_t>(largeur), 0.0f);
     // Two rows of horizontal interpolation, kept while consecutive output
     // rows read the same source rows.
     std::vector<double> rangs[2] = {std::vector<double>(std::size_t(largeur)), std::vector<double>(std::size_t(largeur))};
@@ -162,8 +185,9 @@ PlanF32 matteALaTaille(const float* sortie, int taille, int largeur, int hauteur
         const double fy = py.f[std::size_t(y)];
         const double* h0 = rangs[a].data();
         const double* h1 = rangs[b].data();
-        float* d = m.data.data() + std::size_t(y) * largeur;
+        float* d = ligne.data();
         for (int x = 0; x < largeur; ++x) d[x] = float((1 - fy) * h0[x] + fy * h1[x]);
+        m.data.insert(m.data.end(), ligne.begin(), ligne.end());
     }
     return m;
 }
