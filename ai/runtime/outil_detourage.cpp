@@ -240,8 +240,9 @@ bool DetoureurOnnx::detourer(const PlanF32& image, MasqueDetourage* masque, cons
     if (session_->nomsSortie().size() == 1) {
         ok = session_->executer(entree, &sortie, &message);
     } else {
-        std::vector<TensorF32> sorties;
-        ok = session_->executerMulti({std::move(entree)}, &sorties, &message);
+        std::vector<TensorF32> entrees, sorties;
+        entrees.push_back(std::move(entree));
+        ok = session_->executerMulti(entrees, &sorties, &message);
         if (ok && indiceSortie_ < sorties.size()) sortie = std::move(sorties[indiceSortie_]);
     }
     if (!ok) {
