@@ -1,6 +1,7 @@
 #include "ai/runtime/outil_detourage.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,10 @@ bool DetoureurOnnx::detourer(const PlanF32& image, MasqueDetourage* masque, cons
 
     if (progression) progression->store(3, std::memory_order_release);
     PlanF32 matte = matteALaTaille(sortie.valeurs.data(), S, travail.width, travail.height, contrat_.sortieProbabilite);
+    // A value the graph could not compute (NaN) is background: left in, the
+    // refinement's running sums would carry it along whole rows and columns.
+    for (float& v : matte.data)
+        if (std::isnan(v)) v = 0.0f;
     const int rayon = std::max(2, std::max(travail.width, travail.height) / 256);
     if (!affinerBordsGuide(travail, &matte, rayon, 0.001f, arret)) return false;
     masque->partSujet = partAuDessusDeMoitie(matte);

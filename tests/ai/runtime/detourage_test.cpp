@@ -346,6 +346,15 @@ TEST(DetoureurOnnx, TheProbabilityOutputNamedByTheContract) {
     MasqueDetourage m;
     ASSERT_TRUE(outil->detourer(image, &m, nullptr, nullptr, &erreur)) << erreur;
     for (int x : {10, 100, 200, 250}) EXPECT_NEAR(m.plan.data[std::size_t(64) * 256 + x], x / 255.0, 0.02) << x;
+    // Values the graph cannot compute (NaN on its darkest pixels) are
+    // background and do not spread through the refinement.
+    auto nan = DetoureurOnnx::chargerSansEmpreinte(graphe("detourage_nan_512/modele.onnx"), Backend::Cpu, &erreur);
+    ASSERT_TRUE(nan) << erreur;
+    ASSERT_TRUE(nan->detourer(image, &m, nullptr, nullptr, &erreur)) << erreur;
+    EXPECT_TRUE(std::none_of(m.plan.data.begin(), m.plan.data.end(), [](float v) { return std::isnan(v); }));
+    EXPECT_EQ(m.plan.data[std::size_t(64) * 256], 0.0f);
+    for (int y : {0, 64, 127})
+        for (int x : {10, 100, 200, 250}) EXPECT_NEAR(m.plan.data[std::size_t(y) * 256 + x], x / 255.0, 0.02) << x;
 }
 
 // A store holding the threshold graph as one matting model.

@@ -7,7 +7,9 @@ luminance threshold of the photo, for the matting tool's tests and benches.
   + 0.0722 B of the unnormalised input.
 - detourage_luminance_512/: a graph with a config.json; "img" [1, 3, 512,
   512] taken as it is (means 0, deviations 1) gives two outputs, "aux" = 1 - L
-  and "mask" = L, a probability."""
+  and "mask" = L, a probability.
+- detourage_nan_512/: the same whose "mask" is NaN where L < 0.02 (L + 0 *
+  log(L - 0.02)), as a graph that overflows somewhere gives."""
 import json
 import os
 
@@ -48,13 +50,20 @@ def seuil(path, side):
                  [_const("w", w), _const("b", b)]), path)
 
 
-def luminance(folder, side):
+def luminance(folder, side, nan=False):
     os.makedirs(folder, exist_ok=True)
     w = LUMINANCE.reshape(1, 3, 1, 1)
-    _save(_model([helper.make_node("Conv", ["img", "w"], ["mask"]),
-                  helper.make_node("Sub", ["un", "mask"], ["aux"])],
-                 [_info("img", [1, 3, side, side])], [_info("aux", [1, 1, side, side]), _info("mask", [1, 1, side, side])],
-                 [_const("w", w), _const("un", 1.0)]), os.path.join(folder, "modele.onnx"))
+    nodes = [helper.make_node("Conv", ["img", "w"], ["lum"]), helper.make_node("Sub", ["un", "lum"], ["aux"])]
+    inits = [_const("w", w), _const("un", 1.0)]
+    if nan:
+        nodes += [helper.make_node("Sub", ["lum", "seuil"], ["ecart"]), helper.make_node("Log", ["ecart"], ["log"]),
+                  helper.make_node("Mul", ["log", "zero"], ["nul"]), helper.make_node("Add", ["lum", "nul"], ["mask"])]
+        inits += [_const("seuil", 0.02), _const("zero", 0.0)]
+    else:
+        nodes.append(helper.make_node("Identity", ["lum"], ["mask"]))
+    _save(_model(nodes, [_info("img", [1, 3, side, side])],
+                 [_info("aux", [1, 1, side, side]), _info("mask", [1, 1, side, side])], inits),
+          os.path.join(folder, "modele.onnx"))
     contrat = {"input": {"name": "img", "shape": [1, 3, side, side], "mean": [0, 0, 0], "std": [1, 1, 1]},
                "output": {"name": "mask", "shape": [1, 1, side, side], "values": "probability"}}
     with open(os.path.join(folder, "config.json"), "w") as f:
@@ -64,3 +73,4 @@ def luminance(folder, side):
 def make(folder):
     seuil(os.path.join(folder, "detourage_seuil_1024.onnx"), 1024)
     luminance(os.path.join(folder, "detourage_luminance_512"), 512)
+    luminance(os.path.join(folder, "detourage_nan_512"), 512, nan=True)
