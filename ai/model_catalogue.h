@@ -23,7 +23,6 @@ struct ModelInfo {
     std::string licence;          // "MIT" or "Apache-2.0"
     std::string credits;          // one line
     std::string empreintePaquet;  // SHA-256 of the package, 64 lower-case hex digits; empty: none known
-    std::string empreinteGraphe;  // SHA-256 of the graph file the tools check before opening it; empty: none known
     int32_t cote = 0;             // input side in pixels (the text model: tokens); 0: no image
     int32_t facteur = 1;          // output size / input size
     int32_t canauxEntree = 3;
@@ -33,6 +32,7 @@ struct ModelInfo {
     bool mlProgram = false;
     std::string fichierDerive;     // half-precision graph beside the graph; empty: none
     std::string empreinteDerivee;  // its SHA-256; empty: none known
+    std::string empreinteGraphe;   // SHA-256 of the graph file the tools check at loading; empty: none known
     std::string unitesCoreML;      // "ALL" or "CPUAndGPU"
     std::vector<std::string> adresses;  // explicit download addresses, tried first
     uint32_t alternative = 0;      // non-zero: installed only on its own request
@@ -64,8 +64,8 @@ int64_t tailleAnnonceeDuPaquet(const std::string& paquet);
 
 // Sets the reference digests by file name: a package file name gives the
 // digest of every record of that package, the name of a derived graph gives
-// that record's derived digest, the name of a graph file that record's graph
-// digest; names not listed are cleared. False, and
+// that record's derived digest, the name of a graph file the digest the
+// tools check that graph against; names not listed are cleared. False, and
 // nothing changed, when a digest is not 64 lower-case hex digits or a name
 // is unknown. Builds fill the table from ARL_EMPREINTES_MODELES at start;
 // tests call this before other threads read the catalogue.

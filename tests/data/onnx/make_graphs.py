@@ -12,8 +12,6 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-import graphs_detourage
-
 OPSET = [helper.make_opsetid("", 13)]
 F32 = TensorProto.FLOAT
 
@@ -174,10 +172,10 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     make_graphs(folder)
-    graphs_detourage.make(folder)
     cases = os.path.join(folder, "onnx-testdata")
     os.makedirs(cases, exist_ok=True)
     convert_cases(cases, sys.argv[2] if len(sys.argv) > 2 else "/usr/share/libonnx-testdata")
+    __import__("graphs_detourage").make(folder)
     with open(os.path.join(folder, "fait"), "w") as f:
         f.write("ok\n")
 
