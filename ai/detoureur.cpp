@@ -1,8 +1,15 @@
 #include "ai/detoureur.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "ai/model_catalogue.h"
 
 namespace vantorel::ai {
 namespace {
@@ -52,7 +59,138 @@ bool moyenneBoite(std::vector<float>& v, int w, int h, int r, const ArretDetoura
     return true;
 }
 
+// Bilinear taps at pixel centres of an n-sample output over m source
+// samples: s = (i + 0.5) * m / n - 0.5 clamped to [0, m - 1], the second tap
+// clamped to the last sample.
+struct Prises {
+    std::vector<int> i0, i1;
+    std::vector<double> f;
+};
+
+Prises prises(int n, int m) {
+    Prises p;
+    p.i0.resize(std::size_t(n));
+    p.i1.resize(std::size_t(n));
+    p.f.resize(std::size_t(n));
+    const double echelle = double(m) / double(n);
+    for (int i = 0; i < n; ++i) {
+        const double s = std::clamp((i + 0.5) * echelle - 0.5, 0.0, double(m - 1));
+        const int a = int(s);
+        p.i0[std::size_t(i)] = a;
+        p.i1[std::size_t(i)] = std::min(a + 1, m - 1);
+        p.f[std::size_t(i)] = s - a;
+    }
+    return p;
+}
+
+// Backs the whole pages of a fresh buffer in one call (Linux 5.14 and later)
+// rather than a fault at the first write of each; refused, pages come as
+// usual.
+void pagesDAvance(const float* p, std::size_t n) {
+#if defined(__linux__)
+    constexpr int kPeuplerEcriture = 23;  // MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t debut = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t fin = (reinterpret_cast<std::uintptr_t>(p) + n * sizeof(float)) & ~(page - 1);
+    if (fin > debut) (void)madvise(reinterpret_cast<void*>(debut), fin - debut, kPeuplerEcriture);
+#else
+    (void)p, (void)n;
+#endif
+}
+
 }  // namespace
+
+std::string empreinteOnnxDetourage(ModelId id) {
+    if (id != kModeleDetourageIsnet && id != kModeleDetourageFin && id != kModeleDetourageLeger) return {};
+    const ModelInfo* info = infoDuModele(id);
+    return info ? info->empreinteGraphe : std::string();
+}
+
+std::vector<float> entreeDetourage(const PlanF32& image, const ContratDetourage& contrat) {
+    const int S = contrat.tailleEntree;
+    if (S < 1 || !planCoherent(image, 3)) return {};
+    const int W = image.width, H = image.height;
+    const Prises px = prises(S, W), py = prises(S, H);
+    const std::size_t aire = std::size_t(S) * std::size_t(S);
+    std::vector<float> v(3 * aire);
+    const float* src = image.data.data();
+    for (int y = 0; y < S; ++y) {
+        const float* l0 = src + std::size_t(py.i0[std::size_t(y)]) * W * 3;
+        const float* l1 = src + std::size_t(py.i1[std::size_t(y)]) * W * 3;
+        const double fy = py.f[std::size_t(y)];
+        float* r = v.data() + std::size_t(y) * S;
+        float* g = r + aire;
+        float* b = g + aire;
+        for (int x = 0; x < S; ++x) {
+            const std::size_t a = std::size_t(px.i0[std::size_t(x)]) * 3, c = std::size_t(px.i1[std::size_t(x)]) * 3;
+            const double fx = px.f[std::size_t(x)];
+            float* sorties[3] = {r + x, g + x, b + x};
+            for (int k = 0; k < 3; ++k) {
+                const double haut = (1 - fx) * l0[a + k] + fx * l0[c + k];
+                const double bas = (1 - fx) * l1[a + k] + fx * l1[c + k];
+                const float val = float((1 - fy) * haut + fy * bas);
+                *sorties[k] = (val - contrat.moyenne[std::size_t(k)]) / contrat.ecartType[std::size_t(k)];
+            }
+        }
+    }
+    return v;
+}
+
+std::vector<float> entreeDetourage(const PlanF32& image, int taille) {
+    ContratDetourage c;
+    c.tailleEntree = taille;
+    return entreeDetourage(image, c);
+}
+
+PlanF32 matteALaTaille(const float* sortie, int taille, int largeur, int hauteur, bool probabilite) {
+    if (!sortie || taille < 1 || largeur < 1 || hauteur < 1) return {};
+    const std::size_t n = std::size_t(taille) * std::size_t(taille);
+    std::vector<float> prob(n);
+    if (probabilite)
+        for (std::size_t i = 0; i < n; ++i) prob[i] = std::clamp(sortie[i], 0.0f, 1.0f);
+    else
+        for (std::size_t i = 0; i < n; ++i) prob[i] = 1.0f / (1.0f + std::exp(-sortie[i]));
+    const Prises px = prises(largeur, taille), py = prises(hauteur, taille);
+    // Rows are appended to a reserved, pre-backed buffer: written once.
+    PlanF32 m{largeur, hauteur, 1, {}};
+    m.data.reserve(std::size_t(largeur) * std::size_t(hauteur));
+    pagesDAvance(m.data.data(), m.data.capacity());
+    std::vector<float> ligne(static_cast<std::size_t>(largeur), 0.0f);
+    // Two rows of horizontal interpolation, kept while consecutive output
+    // rows read the same source rows.
+    std::vector<double> rangs[2] = {std::vector<double>(std::size_t(largeur)), std::vector<double>(std::size_t(largeur))};
+    int sources[2] = {-1, -1};
+    auto trouver = [&](int ligne) { return sources[0] == ligne ? 0 : sources[1] == ligne ? 1 : -1; };
+    auto remplir = [&](int k, int ligne) {
+        sources[k] = ligne;
+        const float* s = prob.data() + std::size_t(ligne) * taille;
+        double* d = rangs[k].data();
+        for (int x = 0; x < largeur; ++x) {
+            const double fx = px.f[std::size_t(x)];
+            d[x] = (1 - fx) * s[px.i0[std::size_t(x)]] + fx * s[px.i1[std::size_t(x)]];
+        }
+    };
+    for (int y = 0; y < hauteur; ++y) {
+        const int y0 = py.i0[std::size_t(y)], y1 = py.i1[std::size_t(y)];
+        int a = trouver(y0);
+        if (a < 0) {
+            a = trouver(y1) == 0 ? 1 : 0;
+            remplir(a, y0);
+        }
+        int b = trouver(y1);
+        if (b < 0) {
+            b = 1 - a;
+            remplir(b, y1);
+        }
+        const double fy = py.f[std::size_t(y)];
+        const double* h0 = rangs[a].data();
+        const double* h1 = rangs[b].data();
+        float* d = ligne.data();
+        for (int x = 0; x < largeur; ++x) d[x] = float((1 - fy) * h0[x] + fy * h1[x]);
+        m.data.insert(m.data.end(), ligne.begin(), ligne.end());
+    }
+    return m;
+}
 
 std::string messageModeleDetourageAbsent() {
     return "Le modèle de détourage n'est pas installé. Installez-le depuis le bouton « Installer le modèle », "

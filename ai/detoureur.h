@@ -4,8 +4,10 @@
 // share, and the matting tool, whose built-in form has no model. A runtime
 // that runs a matting graph derives from Detoureur.
 
+#include <array>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "ai/image_tools.h"
 #include "ai/model_store.h"
@@ -30,6 +32,33 @@ struct MasqueDetourage {
     double dureeMs = 0;      // the inference alone
     Backend backend = Backend::Cpu;
 };
+
+// What a matting graph expects and gives: a square input of side
+// tailleEntree, (v - moyenne) / ecartType per channel, a one-channel square
+// output that is a probability or a logit. "config.json" beside the graph
+// may change it.
+struct ContratDetourage {
+    std::string nomEntree = "input_image";  // kept for reference; the graph's single input is fed
+    int32_t tailleEntree = 1024;
+    std::array<float, 3> moyenne{0.485f, 0.456f, 0.406f};
+    std::array<float, 3> ecartType{0.229f, 0.224f, 0.225f};
+    std::string nomSortie = "output_image";
+    bool sortieProbabilite = false;
+};
+
+// The reference SHA-256 of the graph file of model 15, 17 or 18 (the
+// catalogue's graph digest); empty for any other id or when none is known.
+std::string empreinteOnnxDetourage(ModelId id);
+
+// The input tensor's 3 x S x S values, planar, from the plane stretched to
+// the square (bilinear at pixel centres, in double), then normalised by the
+// contract. Empty for an inconsistent RGB plane or a side below 1.
+std::vector<float> entreeDetourage(const PlanF32& image, const ContratDetourage& contrat);
+std::vector<float> entreeDetourage(const PlanF32& image, int taille);
+// A taille x taille output (probabilities clamped to 0..1, or logits through
+// the logistic) resampled bilinearly to largeur x hauteur, one channel. An
+// empty plane when `sortie` is null or a size is below 1.
+PlanF32 matteALaTaille(const float* sortie, int taille, int largeur, int hauteur, bool probabilite);
 
 // "Le modèle de détourage n'est pas installé. ..."
 std::string messageModeleDetourageAbsent();

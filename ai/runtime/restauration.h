@@ -61,6 +61,10 @@ public:
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;
+
+    // Subject matting (outil_detourage.cpp).
+    std::shared_ptr<Detoureur> detoureur(const ModelStore& store, std::string* erreur, const std::atomic<bool>* annule,
+                                         std::atomic<bool>* chargementEnCours) override;
 };
 
 }  // namespace vantorel::ai

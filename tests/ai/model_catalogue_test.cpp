@@ -143,7 +143,11 @@ TEST(ModelCatalogue, ReferenceDigestsAreSetByFileName) {
         EXPECT_EQ(i.empreinteDerivee, "");
     }
     const std::string a(64, 'a'), b(64, '0');
-    ASSERT_TRUE(poserEmpreintesDeReference({{"upscale-realplksr.dtmodel", a}, {"model-fp16.onnx", b}}));
+    ASSERT_TRUE(poserEmpreintesDeReference(
+        {{"upscale-realplksr.dtmodel", a}, {"model-fp16.onnx", b}, {"isnet_general_use.onnx", b}}));
+    EXPECT_EQ(infoDuModele(15)->empreinteGraphe, b);
+    EXPECT_EQ(infoDuModele(15)->empreintePaquet, "");
+    EXPECT_EQ(infoDuModele(17)->empreinteGraphe, "");
     EXPECT_EQ(infoDuModele(1)->empreintePaquet, a);
     EXPECT_EQ(infoDuModele(2)->empreintePaquet, a);
     EXPECT_EQ(infoDuModele(0)->empreintePaquet, "");
@@ -160,6 +164,7 @@ TEST(ModelCatalogue, ReferenceDigestsAreSetByFileName) {
     ASSERT_TRUE(poserEmpreintesDeReference({}));
     EXPECT_EQ(infoDuModele(1)->empreintePaquet, "");
     EXPECT_EQ(infoDuModele(0)->empreinteDerivee, "");
+    EXPECT_EQ(infoDuModele(15)->empreinteGraphe, "");
 }
 
 // Scales by the catalogue's factor, nearest neighbour; answers for the ids it

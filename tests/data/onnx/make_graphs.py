@@ -181,6 +181,7 @@ def main():
     cases = os.path.join(folder, "onnx-testdata")
     os.makedirs(cases, exist_ok=True)
     convert_cases(cases, sys.argv[2] if len(sys.argv) > 2 else "/usr/share/libonnx-testdata")
+    __import__("graphs_detourage").make(folder)
     with open(os.path.join(folder, "fait"), "w") as f:
         f.write("ok\n")
 
