@@ -281,7 +281,7 @@ bool enregistrerInstantane(QWidget& widget, const QString& png) {
         image = widget.grab().toImage();
     }
     QSaveFile fichier(png);
-    return !image.isNull() && fichier.open(QIODevice::WriteOnly) && image.save(&fichier, "PNG") && fichier.commit();
+    return !image.isNull() && fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && image.save(&fichier, "PNG") && fichier.commit();
 }
 
 int executerInstantaneWidget(const QString& nom, const QString& png, std::ostream& err) {

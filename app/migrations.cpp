@@ -91,7 +91,7 @@ bool copierFichierSur(const QString& source, const QString& destination) {
     QFile entree(source);
     QSaveFile sortie(destination);
     sortie.setDirectWriteFallback(false);
-    if (!entree.open(QIODevice::ReadOnly) || !sortie.open(QIODevice::WriteOnly)) return false;
+    if (!entree.open(QIODevice::ReadOnly) || !sortie.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     QByteArray bloc(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 lus = entree.read(bloc.data(), bloc.size());

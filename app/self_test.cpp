@@ -100,7 +100,7 @@ int runSelfTest(const QString& raw, const QString& png, bool pleineTaille, std::
             engine::encodePng({.data = image.rgb8.data(), .width = image.width, .height = image.height},
                               {.dotsPerMeterX = 3780, .dotsPerMeterY = 3780, .iccProfile = {}, .iccName = {}});  // 96 dpi, as before
         QSaveFile fichier(png);  // written under a temporary name, then moved over the final one
-        const bool ecrit = !octets.empty() && fichier.open(QIODevice::WriteOnly) &&
+        const bool ecrit = !octets.empty() && fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                            fichier.write(reinterpret_cast<const char*>(octets.data()), qint64(octets.size())) ==
                                qint64(octets.size()) &&
                            fichier.commit();

@@ -80,7 +80,7 @@ BilanClassics installer(const QString& dossierMagasin) {
         std::sort(lignes.begin(), lignes.end());
         QSaveFile f(registre);
         const QByteArray contenu = (lignes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-        const bool ecrit = f.open(QIODevice::WriteOnly | QIODevice::Text) && f.write(contenu) == contenu.size() && f.commit();
+        const bool ecrit = f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered) && f.write(contenu) == contenu.size() && f.commit();
         if (!ecrit && bilan.erreur.isEmpty())
             bilan.erreur = QStringLiteral("registre non enregistré\u00a0: ") + registre;
     }

@@ -302,7 +302,7 @@ QString FilmSimStore::importer3dl(const QString& path, QString* error) {
     // Written whole or not at all: a failed write leaves no file behind.
     const std::string texte = engine::ops::ecrireCubeLut(table);
     QSaveFile fichier(cible);
-    const bool ecrit = fichier.open(QIODevice::WriteOnly) &&
+    const bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                        fichier.write(texte.data(), qint64(texte.size())) == qint64(texte.size()) && fichier.commit();
     if (!ecrit) {
         fichier.cancelWriting();

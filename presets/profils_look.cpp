@@ -28,7 +28,7 @@ QString trProfil(const char* texte) { return QCoreApplication::translate("Develo
 // Replaces the file whole: a failed write leaves the previous content.
 bool ecrireEnEntier(const QString& chemin, const QByteArray& texte) {
     QSaveFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly)) return false;
+    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (fichier.write(texte) != texte.size()) {
         fichier.cancelWriting();
         return false;

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +249,21 @@ TEST_F(ProfilsLookTest, FilesAreReplacedWholeNeverRewrittenInPlace) {
     EXPECT_EQ(QDir(QFileInfo(fichierRegistreProfilsLook()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("profils-charges.json")}))
         << "no temporary file is left";
+
+    // A disk that fills up before the end of a small write, which reaches
+    // the file only at the commit: the registry stays what it was.
+    const QByteArray garde = lire(fichierRegistreProfilsLook());
+    struct rlimit avant {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &avant), 0);
+    const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit petit = avant;
+    petit.rlim_cur = rlim_t(garde.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &petit), 0);
+    const bool inscrit = inscrireProfilLookCharge(QStringLiteral("/b.json"), QStringLiteral("Un nom bien plus long"));
+    ::setrlimit(RLIMIT_FSIZE, &avant);
+    std::signal(SIGXFSZ, signalAvant);
+    EXPECT_FALSE(inscrit);
+    EXPECT_EQ(lire(fichierRegistreProfilsLook()), garde);
 
     // A folder that cannot be written: each file is one line and none is counted.
     ASSERT_TRUE(QDir(dossier_).removeRecursively());

@@ -354,7 +354,7 @@ bool Magasin::enregistrer() const {
     racine.insert(QStringLiteral("version"), 1);
     racine.insert(QStringLiteral("precourbes"), tableau);
     QSaveFile fichier(chemin_);
-    if (!fichier.open(QIODevice::WriteOnly)) return false;
+    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     const QByteArray texte = QJsonDocument(racine).toJson(QJsonDocument::Indented);
     if (fichier.write(texte) != texte.size()) {
         fichier.cancelWriting();

@@ -81,8 +81,9 @@ void MainWindow::autoEditSelection() {
             // Written whole beside the catalogue, and said saved only once
             // the new file has replaced the old one.
             QSaveFile fichier(cheminProfil);
-            const bool ecrit = fichier.open(QIODevice::WriteOnly) &&
-                               fichier.write(page->profileJson().toUtf8()) >= 0 && fichier.commit();
+            const QByteArray octets = page->profileJson().toUtf8();
+            const bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                               fichier.write(octets) == octets.size() && fichier.commit();
             if (ecrit) {
                 updateStatus(tr("Profil de style enregistré à côté du catalogue"), Ordinaire);
             } else {

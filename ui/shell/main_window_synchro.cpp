@@ -69,9 +69,12 @@ QString identiteMachineSynchro(const QString& fichier) {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(QFileInfo(fichier).absolutePath());
     QSaveFile ecrit(fichier);
-    if (ecrit.open(QIODevice::WriteOnly)) {
-        ecrit.write(id.toUtf8());
-        ecrit.commit();
+    if (ecrit.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray octets = id.toUtf8();
+        if (ecrit.write(octets) == octets.size())
+            ecrit.commit();
+        else
+            ecrit.cancelWriting();
     }
     return id;
 }

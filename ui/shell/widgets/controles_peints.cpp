@@ -79,7 +79,7 @@ void ecrireIndex(const IndexDisque& index) {
     for (auto it = index.accents.constBegin(); it != index.accents.constEnd(); ++it)
         texte += it.key().toUtf8() + '\t' + it.value().toUtf8() + '\n';
     QSaveFile fichier(cheminIndex(index.dossier));
-    if (fichier.open(QIODevice::WriteOnly) && fichier.write(texte) == texte.size()) fichier.commit();
+    if (fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && fichier.write(texte) == texte.size()) fichier.commit();
 }
 
 bool peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echelle,
@@ -94,7 +94,7 @@ bool peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echel
     // Written under a temporary name and renamed: another instance reading
     // the same name never sees half a file.
     QSaveFile fichier(chemin);
-    return fichier.open(QIODevice::WriteOnly) && image.save(&fichier, "PNG") && fichier.commit();
+    return fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && image.save(&fichier, "PNG") && fichier.commit();
 }
 
 QString cheminDouble(const QString& chemin) { return chemin.left(chemin.size() - 4) + QStringLiteral("@2x.png"); }
