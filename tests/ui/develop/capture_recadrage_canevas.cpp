@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -22,8 +23,10 @@
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/style_demarrage.h"
 #include "ui/shell/widgets/theme.h"
@@ -68,8 +71,8 @@ void tirer(QWidget* w, QPointF a, QPointF b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage : %s <dossier> <photo>\n", argv[0]);
+    if (argc != 3 && argc != 6) {
+        std::fprintf(stderr, "usage : %s <dossier> <photo> [<marque> <boîtier> <objectif>]\n", argv[0]);
         return 2;
     }
     QTemporaryDir reglages;
@@ -88,6 +91,12 @@ int main(int argc, char** argv) {
     vantorel::PhotoRecord r;
     r.file_path = argv[2];
     r.file_name = QFileInfo(QString::fromLocal8Bit(argv[2])).fileName().toStdString();
+    // The camera and lens the import would read from the file, for the optics line.
+    if (argc == 6) {
+        r.camera_make = argv[3];
+        r.camera_model = argv[4];
+        r.lens = argv[5];
+    }
     const auto id = c->addPhoto(r);
     if (!id) return 1;
 
@@ -151,6 +160,17 @@ int main(int argc, char** argv) {
         attendre([&] { return !vue.scheduler().apercuEnCours(); }, 60000);
         laisser(2500);
         ok &= enregistrer(prefixe + QStringLiteral("desincliner.png"));
+    }
+
+    // The optics line under the lens corrections, once its lookup has answered.
+    if (argc == 6) {
+        vue.onToolRailSelected(QStringLiteral("edit"));
+        if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-optique")))
+            s->setExpanded(true);
+        laisser(2500);
+        if (QLabel* ligne = vue.panneauEdition().infoOptique)
+            std::fprintf(stderr, "optique : %s\n", qPrintable(ligne->text()));
+        ok &= enregistrer(prefixe + QStringLiteral("optique.png"));
     }
     return ok ? 0 : 1;
 }
