@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "ai/model_catalogue.h"
+#include "ai/prises_bilineaires.h"
 
 namespace vantorel::ai {
 namespace {
@@ -59,29 +60,8 @@ bool moyenneBoite(std::vector<float>& v, int w, int h, int r, const ArretDetoura
     return true;
 }
 
-// Bilinear taps at pixel centres of an n-sample output over m source
-// samples: s = (i + 0.5) * m / n - 0.5 clamped to [0, m - 1], the second tap
-// clamped to the last sample.
-struct Prises {
-    std::vector<int> i0, i1;
-    std::vector<double> f;
-};
-
-Prises prises(int n, int m) {
-    Prises p;
-    p.i0.resize(std::size_t(n));
-    p.i1.resize(std::size_t(n));
-    p.f.resize(std::size_t(n));
-    const double echelle = double(m) / double(n);
-    for (int i = 0; i < n; ++i) {
-        const double s = std::clamp((i + 0.5) * echelle - 0.5, 0.0, double(m - 1));
-        const int a = int(s);
-        p.i0[std::size_t(i)] = a;
-        p.i1[std::size_t(i)] = std::min(a + 1, m - 1);
-        p.f[std::size_t(i)] = s - a;
-    }
-    return p;
-}
+using Prises = PrisesBilineaires<double>;
+Prises prises(int n, int m) { return prisesBilineaires<double>(n, m); }
 
 // Backs the whole pages of a fresh buffer in one call (Linux 5.14 and later)
 // rather than a fault at the first write of each; refused, pages come as
@@ -115,15 +95,15 @@ std::vector<float> entreeDetourage(const PlanF32& image, const ContratDetourage&
     std::vector<float> v(3 * aire);
     const float* src = image.data.data();
     for (int y = 0; y < S; ++y) {
-        const float* l0 = src + std::size_t(py.i0[std::size_t(y)]) * W * 3;
-        const float* l1 = src + std::size_t(py.i1[std::size_t(y)]) * W * 3;
-        const double fy = py.f[std::size_t(y)];
+        const float* l0 = src + std::size_t(py.bas[std::size_t(y)]) * W * 3;
+        const float* l1 = src + std::size_t(py.haut[std::size_t(y)]) * W * 3;
+        const double fy = py.fraction[std::size_t(y)];
         float* r = v.data() + std::size_t(y) * S;
         float* g = r + aire;
         float* b = g + aire;
         for (int x = 0; x < S; ++x) {
-            const std::size_t a = std::size_t(px.i0[std::size_t(x)]) * 3, c = std::size_t(px.i1[std::size_t(x)]) * 3;
-            const double fx = px.f[std::size_t(x)];
+            const std::size_t a = std::size_t(px.bas[std::size_t(x)]) * 3, c = std::size_t(px.haut[std::size_t(x)]) * 3;
+            const double fx = px.fraction[std::size_t(x)];
             float* sorties[3] = {r + x, g + x, b + x};
             for (int k = 0; k < 3; ++k) {
                 const double haut = (1 - fx) * l0[a + k] + fx * l0[c + k];
@@ -166,12 +146,12 @@ PlanF32 matteALaTaille(const float* sortie, int taille, int largeur, int hauteur
         const float* s = prob.data() + std::size_t(ligne) * taille;
         double* d = rangs[k].data();
         for (int x = 0; x < largeur; ++x) {
-            const double fx = px.f[std::size_t(x)];
-            d[x] = (1 - fx) * s[px.i0[std::size_t(x)]] + fx * s[px.i1[std::size_t(x)]];
+            const double fx = px.fraction[std::size_t(x)];
+            d[x] = (1 - fx) * s[px.bas[std::size_t(x)]] + fx * s[px.haut[std::size_t(x)]];
         }
     };
     for (int y = 0; y < hauteur; ++y) {
-        const int y0 = py.i0[std::size_t(y)], y1 = py.i1[std::size_t(y)];
+        const int y0 = py.bas[std::size_t(y)], y1 = py.haut[std::size_t(y)];
         int a = trouver(y0);
         if (a < 0) {
             a = trouver(y1) == 0 ? 1 : 0;
@@ -182,7 +162,7 @@ PlanF32 matteALaTaille(const float* sortie, int taille, int largeur, int hauteur
             b = 1 - a;
             remplir(b, y1);
         }
-        const double fy = py.f[std::size_t(y)];
+        const double fy = py.fraction[std::size_t(y)];
         const double* h0 = rangs[a].data();
         const double* h1 = rangs[b].data();
         float* d = ligne.data();

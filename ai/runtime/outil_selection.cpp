@@ -14,6 +14,7 @@
 
 #include "ai/empreintes.h"
 #include "ai/model_catalogue.h"
+#include "ai/prises_bilineaires.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 
@@ -44,29 +45,8 @@ bool planRgb(const PlanF32& p) {
            p.data.size() == std::size_t(p.width) * std::size_t(p.height) * 3;
 }
 
-// Bilinear taps of one axis: for output index i of n over a source of m,
-// the source position (i + 0.5) * m / n - 0.5 clamped to [0, m - 1], its
-// integer part, the next index (clamped) and the fraction.
-struct Prises {
-    std::vector<int32_t> bas, haut;
-    std::vector<float> fraction;
-};
-
-Prises prisesBilineaires(int n, int m) {
-    Prises p;
-    p.bas.resize(std::size_t(n));
-    p.haut.resize(std::size_t(n));
-    p.fraction.resize(std::size_t(n));
-    const double echelle = double(m) / double(n);
-    for (int i = 0; i < n; ++i) {
-        const double s = std::clamp((i + 0.5) * echelle - 0.5, 0.0, double(m - 1));
-        const int r = int(s);
-        p.bas[std::size_t(i)] = r;
-        p.haut[std::size_t(i)] = std::min(r + 1, m - 1);
-        p.fraction[std::size_t(i)] = float(s - r);
-    }
-    return p;
-}
+using Prises = PrisesBilineaires<float>;
+Prises prisesBilineairesF(int n, int m) { return prisesBilineaires<float>(n, m); }
 
 // a + f * (b - a) over a row.
 ARL_SELECTION_CLONES void melangerLignes(const float* __restrict a, const float* __restrict b, float f,
@@ -153,7 +133,7 @@ bool entreeEncodeurSelection(const PlanF32& image, TensorF32* entree, std::strin
     constexpr float moyennes[3] = {0.485f, 0.456f, 0.406f};
     constexpr float ecarts[3] = {0.229f, 0.224f, 0.225f};
     const int w = image.width, h = image.height;
-    const Prises lignes = prisesBilineaires(n, h), colonnes = prisesBilineaires(n, w);
+    const Prises lignes = prisesBilineairesF(n, h), colonnes = prisesBilineairesF(n, w);
     entree->forme = {1, 3, n, n};
     entree->valeurs.resize(std::size_t(3) * n * n);
     const std::size_t plan = std::size_t(n) * n;
@@ -206,7 +186,7 @@ void masqueDepuisLogits(const float* logits, int largeur, int hauteur, PlanF32* 
     }
     masque->data.resize(n);
     if (n == 0) return;
-    const Prises lignes = prisesBilineaires(hauteur, m), colonnes = prisesBilineaires(largeur, m);
+    const Prises lignes = prisesBilineairesF(hauteur, m), colonnes = prisesBilineairesF(largeur, m);
     // Separable: the two logit rows an output row needs are first sampled
     // along x (kept while the next output rows use them), then mixed and
     // passed through the logistic in one contiguous pass.
