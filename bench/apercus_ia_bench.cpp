@@ -122,7 +122,7 @@ void BM_EntreeModeRemplissage(benchmark::State& state) {
     Vue v;
     v.vue.show();
     std::atomic<bool> libere{false};
-    v.vue.genFillPreparateur = [&libere](const CancelToken* a) {
+    v.vue.genFillPreparateur = [&libere](const vantorel::CancelToken* a) {
         while (!libere.load() && !a->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     };
