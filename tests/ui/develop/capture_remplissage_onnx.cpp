@@ -1,7 +1,7 @@
 // The deblur card and the generative fill running the fixture graphs on the
 // runtime, installed as the models in a store under a temporary
 // $XDG_DATA_HOME, for their screenshots: the deblur's tile progress and its
-// result, the fill during its steps and its patch.
+// result, the fill's painted zone and its patch.
 // Usage: arl_capture_remplissage_onnx <photo> <fixture graph folder> <output folder> (under Xvfb)
 
 #include <QApplication>
@@ -155,11 +155,10 @@ int main(int argc, char** argv) {
             vue.genFillExtendStroke(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
     }
     vue.genFillEndStroke();
+    // The fixture graphs fill in a fraction of a second: the zone is shown
+    // before the run rather than during it.
+    enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-zone.png")));
     vue.genFillLancer();
-    if (!attendre([&] { return vue.etatRemplissage().avancement && vue.etatRemplissage().avancement->load() >= 3; },
-                  120000))
-        std::fprintf(stderr, "pas de pas de retouche\n");
-    enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-calcul.png")));
     attendre([&] { return !vue.genFillCalculVisible(); }, 300000);
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     attendre([] { return false; }, 1500);
