@@ -24,6 +24,7 @@
 #include "app/instantane_widget.h"
 #include "app/migrations.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_remplissage.h"
 #include "ui/presets/preset_panel.h"
 #include "app/self_test.h"
 #include "app/service_import_programme.h"
@@ -36,6 +37,7 @@
 #include "presets/classics_installer.h"
 #include "ai/installateur_modele.h"
 #include "ai/installation/transport_reseau_qt.h"
+#include "ai/runtime/outil_generatif.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 #include "presets/film_sim_store.h"
@@ -415,6 +417,20 @@ int lancer(int argc, char** argv) {
     ai::installerExecuteurModeles(&executeurModeles);
     ai::installerFabriqueOutilsIA(&fabriqueOutils);
     ai::installerVerificateurGraphe(ai::grapheOuvrableSurCpu);
+    // The develop view's generative fill and its preparation run the store's
+    // graphs on the runtime.
+    installerRemplissageGeneratif(
+        [](const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
+           const CancelToken* annulation, std::atomic<int>* avancement, uint32_t graine,
+           ai::RelevePhasesGeneratif* releve) {
+            return ai::remplir(ai::ModelStore(ai::ModelStore::racineParDefaut()), graine, avancement, image, masque,
+                               sortie, erreur, annulation, releve);
+        },
+        [](const CancelToken* annulation) {
+            std::string erreur;
+            return ai::preparerSessionsGeneratif(ai::ModelStore(ai::ModelStore::racineParDefaut()), &erreur,
+                                                 annulation);
+        });
     // The store extracts provided packages through the package installer;
     // the screens' installers download over HTTP. Installations still
     // running when the program quits are cancelled and waited for.

@@ -122,8 +122,8 @@ void BM_EntreeModeRemplissage(benchmark::State& state) {
     Vue v;
     v.vue.show();
     std::atomic<bool> libere{false};
-    v.vue.genFillPreparateur = [&libere](const std::atomic<bool>* a) {
-        while (!libere.load() && !a->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    v.vue.genFillPreparateur = [&libere](const vantorel::CancelToken* a) {
+        while (!libere.load() && !a->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     };
     QImage toile(v.vue.size(), QImage::Format_ARGB32_Premultiplied);

@@ -418,6 +418,14 @@ bool remplirAvecModeles(const CheminsGeneratif& chemins, const ParametresGenerat
 
 bool remplir(const ModelStore& store, const PlanF32& image, const PlanF32& masque, PlanF32* sortie,
              std::string* erreur, const CancelToken* annulation, RelevePhasesGeneratif* releve) {
+    return remplir(store, 0, nullptr, image, masque, sortie, erreur, annulation, releve);
+}
+
+namespace {
+
+// The store's missing graphs named in the message, or the catalogue's
+// missing entry; true when the three graphs can be opened.
+bool magasinGeneratifComplet(const ModelStore& store, std::string* erreur) {
     const std::vector<ModelId> manquants = modelesGeneratifManquants(store);
     if (!manquants.empty()) {
         std::vector<std::string> fichiers;
@@ -429,9 +437,28 @@ bool remplir(const ModelStore& store, const PlanF32& image, const PlanF32& masqu
     }
     if (infoDuModele(kModeleGeneratifDenoiseur) == nullptr)
         return echecGeneratif(erreur, "la retouche generative n'est pas au catalogue des modeles");
+    return true;
+}
+
+}  // namespace
+
+bool remplir(const ModelStore& store, uint32_t graine, std::atomic<int>* progression, const PlanF32& image,
+             const PlanF32& masque, PlanF32* sortie, std::string* erreur, const CancelToken* annulation,
+             RelevePhasesGeneratif* releve) {
+    if (!magasinGeneratifComplet(store, erreur)) return false;
     ParametresGeneratif p;
     parametresGeneratifDuCatalogue(&p);
+    p.graine = graine;
+    p.progression = progression;
     return remplirAvecModeles(cheminsGeneratifDuMagasin(store), p, image, masque, sortie, erreur, annulation, releve);
+}
+
+bool preparerSessionsGeneratif(const ModelStore& store, std::string* erreur, const CancelToken* annulation) {
+    if (!magasinGeneratifComplet(store, erreur)) return false;
+    ParametresGeneratif p;
+    parametresGeneratifDuCatalogue(&p);
+    RelevePhasesGeneratif releve;
+    return preparerSessionsGeneratif(cheminsGeneratifDuMagasin(store), p, erreur, annulation, &releve);
 }
 
 }  // namespace vantorel::ai

@@ -5,6 +5,8 @@
 // image through the square window around its mask. The caller's thread;
 // `annulation` is read between phases and steps, `releve` accumulates.
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "ai/generatif.h"
@@ -34,5 +36,14 @@ bool remplirAvecModeles(const CheminsGeneratif& chemins, const ParametresGenerat
 // from the catalogue.
 bool remplir(const ModelStore& store, const PlanF32& image, const PlanF32& masque, PlanF32* sortie,
              std::string* erreur, const CancelToken* annulation, RelevePhasesGeneratif* releve);
+// The same with a seed and a counter raised after each denoising step.
+bool remplir(const ModelStore& store, uint32_t graine, std::atomic<int>* progression, const PlanF32& image,
+             const PlanF32& masque, PlanF32* sortie, std::string* erreur, const CancelToken* annulation,
+             RelevePhasesGeneratif* releve);
+
+// Opens and checks the store's three graphs with the catalogue's
+// parameters; false with a message when one is missing or refused, without
+// one when cancelled.
+bool preparerSessionsGeneratif(const ModelStore& store, std::string* erreur, const CancelToken* annulation);
 
 }  // namespace vantorel::ai

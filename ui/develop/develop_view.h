@@ -33,6 +33,7 @@
 
 #include "catalog/photo_record.h"
 #include "engine/color/soft_proof.h"
+#include "engine/model/cancel_token.h"
 #include "engine/model/depth_map.h"
 #include "engine/model/develop_params.h"
 #include "engine/render/reglages_effectifs.h"
@@ -806,9 +807,9 @@ public:
     QString genFillMessagePourTest() const;
     EtatRemplissageVue& etatRemplissage() const;
     std::function<bool(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
-                       const std::atomic<bool>* annulation, std::atomic<int>* avancement)>
+                       const CancelToken* annulation, std::atomic<int>* avancement)>
         genFillMoteur;
-    std::function<bool(const std::atomic<bool>* annulation)> genFillPreparateur;
+    std::function<bool(const CancelToken* annulation)> genFillPreparateur;
     // ---- Heal tool choice: a valid spot is selected; the checked tool
     // button (-1 when none).
     bool healSelValid() const;

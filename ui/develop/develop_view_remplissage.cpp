@@ -113,15 +113,23 @@ engine::DevelopParams::GenFill decouperPatch(const ai::PlanF32& sortie, const ai
 
 namespace {
 
-// Until the AI runtime brings the model pipeline, a run without an injected
-// engine fails as a missing model does.
-bool remplirAvecLesModeles(const ai::PlanF32&, const ai::PlanF32&, ai::PlanF32*, std::string* erreur,
-                           const std::atomic<bool>*, ai::RelevePhasesGeneratif*) {
-    if (erreur != nullptr) *erreur = ai::messageModeleAbsent();
-    return false;
+struct RemplissageInstalle {
+    MoteurModelesGenFill moteur;
+    PreparateurGenFill preparateur;
+};
+
+RemplissageInstalle& remplissageInstalle() {
+    static RemplissageInstalle r;
+    return r;
 }
 
 }  // namespace
+
+void installerRemplissageGeneratif(MoteurModelesGenFill moteur, PreparateurGenFill preparateur) {
+    remplissageInstalle() = {std::move(moteur), std::move(preparateur)};
+}
+
+PreparateurGenFill preparateurGenFillInstalle() { return remplissageInstalle().preparateur; }
 
 EtatRemplissageVue& DevelopView::etatRemplissage() const {
     if (etatRemplissage_ == nullptr) {
@@ -238,7 +246,7 @@ void DevelopView::genFillLancer() {
         update();
         return;
     }
-    e.annulation = std::make_shared<std::atomic<bool>>(false);
+    e.annulation = std::make_shared<CancelToken>();
     e.annulationDemandee = false;
     e.photoId = session_.photo()->id;
     e.photoChemin = session_.photo()->file_path.str();
@@ -249,25 +257,28 @@ void DevelopView::genFillLancer() {
     e.chrono.restart();
     e.message.clear();
     e.tic->start();
-    std::shared_ptr<std::atomic<bool>> annulation = e.annulation;
+    std::shared_ptr<CancelToken> annulation = e.annulation;
     std::shared_ptr<std::atomic<int>> avancement = e.avancement;
     MoteurGenFill moteur = genFillMoteur;
+    MoteurModelesGenFill modeles = remplissageInstalle().moteur;
     e.surveillant->setFuture(QtConcurrent::run([image = std::move(image), masque = std::move(masque), fenetre,
-                                                annulation, avancement, moteur] {
+                                                annulation, avancement, moteur, modeles] {
         QElapsedTimer chrono;
         chrono.start();
-        ai::ParametresGeneratif p;
-        ai::parametresGeneratifDuCatalogue(&p);
-        p.progression = avancement.get();
-        p.graine = uint32_t(QDateTime::currentMSecsSinceEpoch() & 0xffffffffu);
+        const auto graine = uint32_t(QDateTime::currentMSecsSinceEpoch() & 0xffffffffu);
         ai::PlanF32 sortie;
         std::string erreur;
         ai::RelevePhasesGeneratif releve;
-        const bool ok = moteur ? moteur(image, masque, &sortie, &erreur, annulation.get(), avancement.get())
-                               : remplirAvecLesModeles(image, masque, &sortie, &erreur, annulation.get(), &releve);
+        bool ok = false;
+        if (moteur)
+            ok = moteur(image, masque, &sortie, &erreur, annulation.get(), avancement.get());
+        else if (modeles)
+            ok = modeles(image, masque, &sortie, &erreur, annulation.get(), avancement.get(), graine, &releve);
+        else
+            erreur = ai::messageModeleAbsent();
         GenFillResultat r;
         if (!ok) {
-            r.annule = annulation->load();
+            r.annule = annulation->cancelled();
             r.erreur = QString::fromStdString(erreur);
             r.pas = avancement->load();
             return r;
@@ -381,7 +392,7 @@ void DevelopView::genFillAnnuler() {
         e.relanceEnAttente = false;
     } else {
         if (!e.surveillant->isRunning() || e.annulationDemandee) return;
-        e.annulation->store(true);
+        e.annulation->cancel();
         e.annulationDemandee = true;
     }
     e.tic->stop();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ai/generatif.h"
+#include "engine/model/cancel_token.h"
 #include "engine/model/develop_params.h"
 
 class QLabel;
@@ -40,11 +41,25 @@ struct GenFillResultat {
 };
 
 // The fill engine: image plane, mask plane, output plane, error text,
-// cancel flag, progress counter; true on success.
+// cancel token, progress counter; true on success.
 using MoteurGenFill = std::function<bool(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie,
-                                         std::string* erreur, const std::atomic<bool>* annulation,
+                                         std::string* erreur, const CancelToken* annulation,
                                          std::atomic<int>* avancement)>;
-using PreparateurGenFill = std::function<bool(const std::atomic<bool>* annulation)>;
+using PreparateurGenFill = std::function<bool(const CancelToken* annulation)>;
+
+// The fill on the installed models: the engine's arguments, then the run's
+// seed and the report it fills (window, steps run).
+using MoteurModelesGenFill =
+    std::function<bool(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
+                       const CancelToken* annulation, std::atomic<int>* avancement, uint32_t graine,
+                       ai::RelevePhasesGeneratif* releve)>;
+
+// The program installs its model runtime's fill and preparation once at
+// start-up, before any view runs one; a view whose own seams are set uses
+// those instead. Without an installation a run fails as a missing model does
+// and a preparation loads nothing.
+void installerRemplissageGeneratif(MoteurModelesGenFill moteur, PreparateurGenFill preparateur);
+PreparateurGenFill preparateurGenFillInstalle();
 
 class EtatRemplissageVue : public QObject {
 public:
@@ -52,7 +67,7 @@ public:
 
     // ---- Run
     QFutureWatcher<GenFillResultat>* surveillant = nullptr;
-    std::shared_ptr<std::atomic<bool>> annulation;
+    std::shared_ptr<CancelToken> annulation;
     std::shared_ptr<std::atomic<int>> avancement;
     int pasTotal = 0;
     bool annulationDemandee = false;
@@ -72,7 +87,7 @@ public:
     bool poidsConnus = false;
     bool poidsOk = false;
     QFutureWatcher<bool>* prepaSurveillant = nullptr;
-    std::shared_ptr<std::atomic<bool>> prepaAnnulation;
+    std::shared_ptr<CancelToken> prepaAnnulation;
     QElapsedTimer prepaChrono;
 
     // ---- Panel (null until built)

@@ -54,10 +54,6 @@ QPushButton* boutonGeneratif(const QString& texte, const char* nom, QWidget* par
     return b;
 }
 
-// Until the AI runtime brings the sessions' loading, a preparation without
-// an injected preparer has nothing it can load.
-bool preparerLesSessions(const std::atomic<bool>*) { return false; }
-
 }  // namespace
 
 QWidget* DevelopView::buildGenFillPanel() {
@@ -230,16 +226,18 @@ void DevelopView::genFillPreparerModele() {
     EtatRemplissageVue& e = etatRemplissage();
     if (e.prepaSurveillant->isRunning() || e.surveillant->isRunning()) return;
     PreparateurGenFill preparateur = genFillPreparateur;
-    if (!preparateur && (genFillMoteur || !genFillPoidsPresents())) return;
-    e.prepaAnnulation = std::make_shared<std::atomic<bool>>(false);
+    if (!preparateur) {
+        if (genFillMoteur || !genFillPoidsPresents()) return;
+        preparateur = preparateurGenFillInstalle();
+        if (!preparateur) return;
+    }
+    e.prepaAnnulation = std::make_shared<CancelToken>();
     remplissage_->poserAnnulationPreparation(e.prepaAnnulation);
     e.prepaChrono.restart();
     QTimer::singleShot(1100, Qt::PreciseTimer, this, &DevelopView::genFillMajEtat);
-    std::shared_ptr<std::atomic<bool>> annulation = e.prepaAnnulation;
-    e.prepaSurveillant->setFuture(QtConcurrent::run([preparateur, annulation] {
-        if (preparateur) return preparateur(annulation.get());
-        return preparerLesSessions(annulation.get());
-    }));
+    std::shared_ptr<CancelToken> annulation = e.prepaAnnulation;
+    e.prepaSurveillant->setFuture(
+        QtConcurrent::run([preparateur, annulation] { return preparateur(annulation.get()); }));
 }
 
 void DevelopView::onGenFillPrepaFinie() { genFillMajEtat(); }

@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     // The fill panel during a run: a painted zone and a held engine at step 7 of 19.
     std::atomic<bool> libere{false};
     vue.genFillMoteur = [&](const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie,
-                            std::string* e, const std::atomic<bool>* annulation, std::atomic<int>* avancement) {
+                            std::string* e, const CancelToken* annulation, std::atomic<int>* avancement) {
         for (int i = 0; i < 7; ++i) ++*avancement;
-        while (!libere.load() && !annulation->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!libere.load() && !annulation->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ai::FenetreGeneratif f;
         if (!ai::fenetreDuMasque(masque, ai::ParametresGeneratif(), &f, e)) return false;
         double m[3] = {0, 0, 0};

@@ -33,7 +33,7 @@ struct MoteurMoyenne {
     std::atomic<bool> sourd{false};  // held runs notice the cancel only once released
 
     bool operator()(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
-                    const std::atomic<bool>* annulation, std::atomic<int>* avancement) {
+                    const CancelToken* annulation, std::atomic<int>* avancement) {
         if (appels.fetch_add(1) > 0 && finis.load() == appels.load() - 1) ++debutsApresFin;
         const int n = ++enCours;
         for (int m = maxEnCours.load(); n > m && !maxEnCours.compare_exchange_weak(m, n);) {
@@ -45,9 +45,9 @@ struct MoteurMoyenne {
                 ++m.finis;
             }
         } fin{*this};
-        while (retenir.load() && (sourd.load() || !annulation->load()))
+        while (retenir.load() && (sourd.load() || !annulation->cancelled()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (annulation->load()) {
+        if (annulation->cancelled()) {
             *erreur = "traitement annule";
             return false;
         }
@@ -83,7 +83,7 @@ protected:
         vue->scheduler().changerDelais(0, 280);
         vue->setCatalog(c);
         vue->genFillMoteur = [this](const ai::PlanF32& i, const ai::PlanF32& m, ai::PlanF32* s, std::string* e,
-                                    const std::atomic<bool>* an, std::atomic<int>* av) {
+                                    const CancelToken* an, std::atomic<int>* av) {
             return moteur(i, m, s, e, an, av);
         };
         ouvrir(a);
@@ -255,9 +255,9 @@ TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur.enCours.load() == 1; }));
     // A run that is slow to notice the cancel: the flag is read only when released.
     moteur.sourd = true;
-    std::shared_ptr<std::atomic<bool>> drapeau = e().annulation;
+    std::shared_ptr<CancelToken> drapeau = e().annulation;
     vue->genFillAnnuler();
-    EXPECT_TRUE(drapeau->load());
+    EXPECT_TRUE(drapeau->cancelled());
     EXPECT_EQ(vue->genFillMessagePourTest(),
               QStringLiteral("Remplissage annulé, la zone est conservée\u00a0: relancez ou effacez-la."));
     EXPECT_TRUE(vue->genFillMasquePeint());
@@ -283,8 +283,8 @@ TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
 
 TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     std::atomic<bool> libere{false};
-    vue->genFillPreparateur = [&](const std::atomic<bool>* annulation) {
-        while (!libere.load() && !annulation->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    vue->genFillPreparateur = [&](const CancelToken* annulation) {
+        while (!libere.load() && !annulation->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     };
     vue->enterGenFillMode();

@@ -145,7 +145,7 @@ void OutilRemplissageGeneratif::oublierPhoto() {
 }
 
 void OutilRemplissageGeneratif::arreter() {
-    if (annulationPreparation_) annulationPreparation_->store(true);
+    if (annulationPreparation_) annulationPreparation_->cancel();
 }
 
 }  // namespace vantorel

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+#include "engine/model/cancel_token.h"
+
 class QPainter;
 
 namespace vantorel {
@@ -99,7 +101,7 @@ public:
     void oublierPhoto();
     // The owner goes: the preparation of a run is told to stop.
     void arreter();
-    void poserAnnulationPreparation(std::shared_ptr<std::atomic<bool>> a) { annulationPreparation_ = std::move(a); }
+    void poserAnnulationPreparation(std::shared_ptr<CancelToken> a) { annulationPreparation_ = std::move(a); }
 
 signals:
     void renduDemande();
@@ -117,7 +119,7 @@ private:
     double rayon_ = kRayonDefaut;
     QPointF survol_;
     bool survolDedans_ = false;
-    std::shared_ptr<std::atomic<bool>> annulationPreparation_;
+    std::shared_ptr<CancelToken> annulationPreparation_;
 };
 
 }  // namespace vantorel
