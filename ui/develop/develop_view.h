@@ -1667,6 +1667,9 @@ public:
     bool masqueVisageEnCours() const;
     // The status label, model bar and cancel button of the masks page.
     void construireEtatVisage(QWidget* parent, QBoxLayout* layout);
+    // A photo closed or changed: the status goes; a running task's result
+    // will be dropped, its models kept.
+    void oublierMasqueVisagePhoto();
 
 private:
     std::unique_ptr<taches::DerniereTache> visageTache_;

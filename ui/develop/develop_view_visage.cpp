@@ -436,6 +436,12 @@ void DevelopView::majEtatMasqueVisage() {
     info->show();
 }
 
+void DevelopView::oublierMasqueVisagePhoto() {
+    if (visageMinuterie_ != nullptr) visageMinuterie_->stop();
+    for (const char* nom : {"maskFaceInfo", "maskFaceCancelBtn", "maskFaceBarreModele"})
+        if (auto* x = findChild<QWidget*>(QLatin1String(nom))) x->hide();
+}
+
 void DevelopView::annulerMasqueVisage() {
     if (!masqueVisageEnCours()) return;
     if (visageArret_) visageArret_->store(true);

@@ -265,6 +265,24 @@ TEST_F(Visages, RegionMaskOfTheClickedFaceIsOneLayerAndOneStep) {
     EXPECT_EQ(fabrique.segmenteurDouble->encodages, 0);  // no hair, no segmenter
 }
 
+TEST_F(Visages, CropTurnAndFlipLeaveTheMaskOnItsContent) {
+    ouvrir();
+    vue->lancerMasqueVisage(DevelopView::Yeux, QPointF(0.75, 0.5));
+    ASSERT_TRUE(fini());
+    ASSERT_EQ(params().masks.size(), 1u);
+    const auto droit = dernierRaster();
+    ASSERT_GT(poids(droit, 0.5, 0, 1, 1), 0);
+    auto& g = params().geometry;
+    g.cropLeft = 0.4, g.cropTop = 0.1, g.angleDeg = 7, g.quarterTurns = 1, g.flipH = true;
+    vue->lancerMasqueVisage(DevelopView::Yeux, QPointF(0.75, 0.5));
+    ASSERT_TRUE(fini());
+    ASSERT_EQ(params().masks.size(), 2u);
+    const auto& tourne = dernierRaster();
+    EXPECT_EQ(tourne.width, droit.width);
+    EXPECT_EQ(tourne.height, droit.height);
+    EXPECT_TRUE(tourne.weights.lire() == droit.weights.lire());
+}
+
 TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) {
     ouvrir();
     vue->lancerMasqueVisage(DevelopView::Cheveux);
@@ -323,6 +341,8 @@ TEST_F(Visages, CancelWhileTheDetectorLoadsAbandonsOnceLoaded) {
     vue->lancerMasqueVisage(DevelopView::Iris);
     auto* annuler = w<QPushButton>("maskFaceCancelBtn");
     EXPECT_TRUE(annuler->isVisibleTo(vue.get()));
+    // A load that lasts past the first second shows the model bar.
+    EXPECT_TRUE(arl_dev::attendre([&] { return w("maskFaceBarreModele")->isVisibleTo(vue.get()); }));
     vue->annulerMasqueVisage();
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(annuler->isEnabled());
@@ -335,6 +355,7 @@ TEST_F(Visages, CancelWhileTheDetectorLoadsAbandonsOnceLoaded) {
     EXPECT_EQ(fabrique.detecteurDouble->appels, 0);
     EXPECT_TRUE(annuler->isEnabled());
     EXPECT_FALSE(annuler->isVisibleTo(vue.get()));
+    EXPECT_FALSE(w("maskFaceBarreModele")->isVisibleTo(vue.get()));
     EXPECT_TRUE(vue->modelesIA().detecteurVisage);  // the loaded model is kept for the next run
 }
 
@@ -344,6 +365,8 @@ TEST_F(Visages, ResultForAnotherPhotoIsDropped) {
     vue->lancerMasqueVisage(DevelopView::Yeux);
     const PhotoRecord autre = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(autre);
+    EXPECT_FALSE(w("maskFaceInfo")->isVisibleTo(vue.get()));
+    EXPECT_FALSE(w("maskFaceCancelBtn")->isVisibleTo(vue.get()));
     fabrique.retenir = false;
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
