@@ -101,7 +101,7 @@ void DevelopView::toggleSegDesignation() {
 
 void DevelopView::lancerEncodageSeg() {
     OutilSelectionsIA::Designation& d = selectionsIA_->designation();
-    if (d.occupee || d.encodage) return;
+    if (d.occupee || d.encodage || masqueVisageEnCours()) return;
     const std::shared_ptr<ImageBuffer> base = rendus_->base();
     if (rendus_->image().isNull() || !base || !session_.photo()) {
         rendus_->messageRendu() =
@@ -216,7 +216,9 @@ void DevelopView::clicDesignation(const QPointF& p, bool inclure) {
 
 void DevelopView::lancerDecodageSeg() {
     OutilSelectionsIA::Designation& d = selectionsIA_->designation();
-    if (d.occupee || !d.encodage || !d.segmenteur || d.clics.isEmpty() || d.generation != session_.photoGen())
+    // A running face task restarts the selection when it ends.
+    if (d.occupee || !d.encodage || !d.segmenteur || d.clics.isEmpty() || d.generation != session_.photoGen() ||
+        masqueVisageEnCours())
         return;
     d.occupee = true;
     d.decodageEnAttente = false;

@@ -190,6 +190,7 @@ void DevelopView::reinitialiserEtatPhoto() {
 
     masques_->oublierPhoto();
     oublierMasquesPhoto();
+    oublierMasqueVisagePhoto();
     correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();
     annotations_->oublierPhoto();

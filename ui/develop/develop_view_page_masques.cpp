@@ -367,6 +367,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
         majPointageMasque();
     });
     construireEtatPaysage(creation, lCreation);
+    construireEtatVisage(creation, lCreation);
     // The cut-out section sits here until the background card takes it.
     lCreation->addWidget(construireSectionDetourage(creation));
 

@@ -191,6 +191,9 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     if (!selectionSemantiqueEnCours()) {
         if (auto* info = findChild<QWidget*>(QStringLiteral("maskPaysageInfo"))) info->hide();
     }
+    if (!masqueVisageEnCours()) {
+        if (auto* info = findChild<QWidget*>(QStringLiteral("maskFaceInfo"))) info->hide();
+    }
     const bool detourage = genre == PointageSujet || genre == PointageArrierePlan || genre == PointagePersonne;
     const bool paysage = genre == PointageCiel || genre == PointageElementPaysage;
     if (!session_.photo()) return refuserPointage(tr("Ouvrez d'abord une photo."));
@@ -245,6 +248,12 @@ void DevelopView::pointerMasque(const QPointF& p) {
     case PointageCiel:
         lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
         break;
+    case PointagePersonne: {
+        QMenu* menu = construireMenuPersonne(p);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(mapToGlobal(p.toPoint()));
+        break;
+    }
     case PointageElementPaysage:
         lancerSelectionSemantique(ai::ClasseSemantique::Ciel, true,
                                   std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0),
