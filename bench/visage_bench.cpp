@@ -6,6 +6,9 @@
 // - the floor of that letterbox: one read of the plane;
 // - the 256 x 256 mesh crop (4 x 4 samples per pixel, turned) from that plane,
 //   beside cv::warpAffine to 1024 x 1024 then cv::resize INTER_AREA to 256;
+//   crops of 1500, 1000 and 300 pixels, and of 64 from a small plane, whose
+//   footprint stays in the first cache: the sampling's own cost;
+// - the floor of the 1500-pixel crop: its footprint read once, row by row;
 // - one run of the BlazeFace front graph behind its two-Concat wrapper, one
 //   thread;
 // - detecter end to end with that graph and the fixture mesh on an analysed
@@ -16,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,7 +91,69 @@ void BM_CropMaillage(benchmark::State& state) {
         benchmark::DoNotOptimize(t.valeurs.data());
     }
 }
-BENCHMARK(BM_CropMaillage)->Args({6000, 1500})->Args({6000, 300})->Args({600, 300})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CropMaillage)->Args({6000, 1500})->Args({6000, 1000})->Args({6000, 300})->Args({600, 300})->Args({600, 64})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the crop: its footprint in the image (the turned square of
+// BM_CropMaillage/6000/1500) read once, image row by image row, summed.
+void BM_LectureEmpriseMaillage(benchmark::State& state) {
+    const int w = 6000, h = 4000;
+    const ai::PlanF32& p = plan(w, h);
+    const double cx = w / 2.0, cy = h / 3.0, L = 1500, a = 0.3;
+    const double c = std::cos(a), s = std::sin(a);
+    double px[4], py[4];
+    const double u[4] = {-0.5, 0.5, 0.5, -0.5}, v[4] = {-0.5, -0.5, 0.5, 0.5};
+    for (int i = 0; i < 4; ++i) {
+        px[i] = cx + L * (u[i] * c - v[i] * s);
+        py[i] = cy + L * (u[i] * s + v[i] * c);
+    }
+    // Each image row's span inside the square.
+    std::vector<std::pair<int, int>> spans;
+    std::vector<int> rangees;
+    for (int y = 0; y < h; ++y) {
+        double xa = 1e30, xb = -1e30;
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            if ((py[i] - y) * (py[j] - y) <= 0 && py[i] != py[j]) {
+                const double x = px[i] + (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]);
+                xa = std::min(xa, x);
+                xb = std::max(xb, x);
+            }
+        }
+        if (xa > xb) continue;
+        rangees.push_back(y);
+        spans.emplace_back(std::max(0, int(xa)), std::min(w, int(xb) + 2));
+    }
+    std::size_t octets = 0;
+    for (const auto& [x0, x1] : spans) octets += std::size_t(x1 - x0) * 12;
+    typedef float F4 __attribute__((vector_size(16)));
+    for (auto _ : state) {
+        // Four sums of four lanes: the adds do not hold the reads back.
+        F4 s0{}, s1{}, s2{}, s3{};
+        float reste = 0;
+        for (std::size_t r = 0; r < rangees.size(); ++r) {
+            const float* d = p.data.data() + std::size_t(rangees[r]) * w * 3;
+            int i = spans[r].first * 3;
+            const int fin = spans[r].second * 3;
+            for (; i + 16 <= fin; i += 16) {
+                F4 a, b, c4, e;
+                std::memcpy(&a, d + i, 16);
+                std::memcpy(&b, d + i + 4, 16);
+                std::memcpy(&c4, d + i + 8, 16);
+                std::memcpy(&e, d + i + 12, 16);
+                s0 += a;
+                s1 += b;
+                s2 += c4;
+                s3 += e;
+            }
+            for (; i < fin; ++i) reste += d[i];
+        }
+        const F4 t = s0 + s1 + s2 + s3;
+        benchmark::DoNotOptimize(t[0] + t[1] + t[2] + t[3] + reste);
+    }
+    state.counters["Mo"] = double(octets) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(octets));
+}
+BENCHMARK(BM_LectureEmpriseMaillage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef ARL_BENCH_OPENCV
 void BM_OpenCvInterArea(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -274,6 +275,255 @@ void entreeDetecteurVisage(const PlanF32& rgb, TensorF32* entree) {
     }
 }
 
+namespace {
+
+// One mesh crop as the row kernels read it.
+struct CropMaillage {
+    const float* img;
+    std::size_t pasLigne;
+    int w, h;
+    // The fast path reads pixels x0 .. x0 + 2 of rows y0 and y0 + 1 (the
+    // third one as the fourth lane of a vector load, unused).
+    float xRapide, yRapide;
+    // Image offsets of the four sub-samples of each column (colX, colY) and
+    // of the four sub-rows of the current row (ox, oy, pixel centres at -0.5).
+    const float* colX;
+    const float* colY;
+};
+
+// One sub-sample by bilinear weights, neighbours outside counting 0.
+void echantillonBord(const CropMaillage& c, float X, float Y, float* somme) {
+    if (!(X > -1 && Y > -1 && X < float(c.w) && Y < float(c.h))) return;  // all four outside, or NaN
+    const float fx0 = std::floor(X), fy0 = std::floor(Y);
+    const int x0 = int(fx0), y0 = int(fy0);
+    const float fx = X - fx0, fy = Y - fy0;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const int xx = x0 + dx, yy = y0 + dy;
+            if (xx < 0 || yy < 0 || xx >= c.w || yy >= c.h) continue;
+            const float wt = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+            const float* p = c.img + std::size_t(yy) * c.pasLigne + std::size_t(xx) * 3;
+            for (int ch = 0; ch < 3; ++ch) somme[ch] += wt * p[ch];
+        }
+}
+
+void pixelBord(const CropMaillage& c, const float* ox, const float* oy, int l, float* somme) {
+    const float* cX = c.colX + std::size_t(l) * 4;
+    const float* cY = c.colY + std::size_t(l) * 4;
+    for (int m = 0; m < 4; ++m)
+        for (int q = 0; q < 4; ++q) echantillonBord(c, ox[m] + cX[q], oy[m] + cY[q], somme);
+}
+
+// The sweep crosses source rows at the crop's angle, which the hardware does
+// not foresee. While one output row is built, the cache lines of the next
+// one are fetched, row by row of the image: `lignes` holds their addresses
+// and each output pixel fetches its share.
+struct Prefetch {
+    const char* const* suivante;
+    const char* const* fin;
+    int parPixel;
+
+    // The next output pixel's share.
+    inline void avancer() {
+#if defined(__SSE2__)
+        for (int i = 0; i < parPixel && suivante < fin; ++i, ++suivante) _mm_prefetch(*suivante, _MM_HINT_T1);
+#endif
+    }
+};
+
+// Lines debut .. fin - 1 of `lignes` shared by `pixels` pixels.
+Prefetch partage(const char* const* debut, const char* const* fin, int pixels) {
+    return Prefetch{debut, fin, int((fin - debut + pixels - 1) / pixels)};
+}
+
+// Pixels l0 .. l1 - 1 of one output row: the sixteen sub-samples of each
+// pixel summed in row-major order, then scaled by 1/16.
+void ligneMaillage(const CropMaillage& c, const float* ox, const float* oy, int l0, int l1, Prefetch f,
+                   float* dst) {
+    for (int l = l0; l < l1; ++l) {
+        f.avancer();
+        const float* cX = c.colX + std::size_t(l) * 4;
+        const float* cY = c.colY + std::size_t(l) * 4;
+        // The map is affine: when the four corner sub-samples are inside,
+        // so are the sixteen.
+        float xMin = ox[0] + cX[0], xMax = xMin, yMin = oy[0] + cY[0], yMax = yMin;
+        for (int m : {0, 3})
+            for (int q : {0, 3}) {
+                const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
+                xMin = std::min(xMin, X);
+                xMax = std::max(xMax, X);
+                yMin = std::min(yMin, Y);
+                yMax = std::max(yMax, Y);
+            }
+        float somme[3] = {0, 0, 0};
+        if (xMin >= 0 && yMin >= 0 && xMax < c.xRapide && yMax < c.yRapide) {
+#if defined(__SSE2__)
+            __m128 v = _mm_setzero_ps();
+#endif
+            for (int m = 0; m < 4; ++m)
+                for (int q = 0; q < 4; ++q) {
+                    // Inside: truncation is the floor.
+                    const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
+                    const int x0 = int(X), y0 = int(Y);
+                    const float fx = X - float(x0), fy = Y - float(y0);
+                    const float* p = c.img + std::size_t(y0) * c.pasLigne + std::size_t(x0) * 3;
+#if defined(__SSE2__)
+                    v = _mm_add_ps(v, bilineaireRgb(p, c.pasLigne, _mm_set1_ps(fx), _mm_set1_ps(fy)));
+#else
+                    const float* pb = p + c.pasLigne;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const float h0 = p[ch] + fx * (p[ch + 3] - p[ch]);
+                        const float h1 = pb[ch] + fx * (pb[ch + 3] - pb[ch]);
+                        somme[ch] += h0 + fy * (h1 - h0);
+                    }
+#endif
+                }
+#if defined(__SSE2__)
+            alignas(16) float t[4];
+            _mm_store_ps(t, v);
+            for (int ch = 0; ch < 3; ++ch) somme[ch] = t[ch];
+#endif
+        } else {
+            pixelBord(c, ox, oy, l, somme);
+        }
+        for (int ch = 0; ch < 3; ++ch) dst[3 * l + ch] = somme[ch] * (1.0f / 16.0f);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ARL_MAILLAGE_AVX2 1
+// The same row with the sub-sample positions, pixel offsets and fractions
+// computed eight at a time, and the bilinear steps of two sub-samples in one
+// vector; the sixteen are still added one by one in the same order, so the
+// values are those of the row above. Pixel offsets in 32 bits: planes of
+// fewer than 2^31 values.
+__attribute__((target("avx2"))) void ligneMaillageAvx2(const CropMaillage& c, const float* ox, const float* oy,
+                                                       int l0, int l1, Prefetch f, float* dst) {
+    const __m256 ox01 = _mm256_setr_m128(_mm_set1_ps(ox[0]), _mm_set1_ps(ox[1]));
+    const __m256 ox23 = _mm256_setr_m128(_mm_set1_ps(ox[2]), _mm_set1_ps(ox[3]));
+    const __m256 oy01 = _mm256_setr_m128(_mm_set1_ps(oy[0]), _mm_set1_ps(oy[1]));
+    const __m256 oy23 = _mm256_setr_m128(_mm_set1_ps(oy[2]), _mm_set1_ps(oy[3]));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 xr = _mm256_set1_ps(c.xRapide), yr = _mm256_set1_ps(c.yRapide);
+    const __m256i pas = _mm256_set1_epi32(int(c.pasLigne));
+    const __m256i paires[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                               _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    const std::size_t pasL = c.pasLigne;
+    alignas(32) int off[16];
+    for (int l = l0; l < l1; ++l) {
+        f.avancer();
+        const __m256 cx = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(c.colX + std::size_t(l) * 4));
+        const __m256 cy = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(c.colY + std::size_t(l) * 4));
+        // Sub-samples (m, q) in row-major order: m = 0, 1 then m = 2, 3.
+        const __m256 X[2] = {_mm256_add_ps(ox01, cx), _mm256_add_ps(ox23, cx)};
+        const __m256 Y[2] = {_mm256_add_ps(oy01, cy), _mm256_add_ps(oy23, cy)};
+        __m256 dedans = _mm256_set1_ps(-1.0f);
+        for (int i = 0; i < 2; ++i) {
+            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(X[i], zero, _CMP_GE_OQ));
+            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(Y[i], zero, _CMP_GE_OQ));
+            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(X[i], xr, _CMP_LT_OQ));
+            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(Y[i], yr, _CMP_LT_OQ));
+        }
+        float somme[3] = {0, 0, 0};
+        if (_mm256_movemask_ps(dedans) == 0xFF) {
+            __m128 v = _mm_setzero_ps();
+            for (int i = 0; i < 2; ++i) {
+                // Inside: truncation is the floor.
+                const __m256i xi = _mm256_cvttps_epi32(X[i]), yi = _mm256_cvttps_epi32(Y[i]);
+                const __m256 fx = _mm256_sub_ps(X[i], _mm256_cvtepi32_ps(xi));
+                const __m256 fy = _mm256_sub_ps(Y[i], _mm256_cvtepi32_ps(yi));
+                const __m256i o = _mm256_add_epi32(_mm256_mullo_epi32(yi, pas),
+                                                   _mm256_add_epi32(_mm256_slli_epi32(xi, 1), xi));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(off + 8 * i), o);
+                for (int j = 0; j < 4; ++j) {
+                    const float* p0 = c.img + off[8 * i + 2 * j];
+                    const float* p1 = c.img + off[8 * i + 2 * j + 1];
+                    const __m256 vx = _mm256_permutevar8x32_ps(fx, paires[j]);
+                    const __m256 vy = _mm256_permutevar8x32_ps(fy, paires[j]);
+                    const __m256 a0 = _mm256_loadu2_m128(p1, p0), b0 = _mm256_loadu2_m128(p1 + 3, p0 + 3);
+                    const __m256 a1 = _mm256_loadu2_m128(p1 + pasL, p0 + pasL);
+                    const __m256 b1 = _mm256_loadu2_m128(p1 + pasL + 3, p0 + pasL + 3);
+                    const __m256 h0 = _mm256_add_ps(a0, _mm256_mul_ps(vx, _mm256_sub_ps(b0, a0)));
+                    const __m256 h1 = _mm256_add_ps(a1, _mm256_mul_ps(vx, _mm256_sub_ps(b1, a1)));
+                    const __m256 b = _mm256_add_ps(h0, _mm256_mul_ps(vy, _mm256_sub_ps(h1, h0)));
+                    v = _mm_add_ps(v, _mm256_castps256_ps128(b));
+                    v = _mm_add_ps(v, _mm256_extractf128_ps(b, 1));
+                }
+            }
+            alignas(16) float t[4];
+            _mm_store_ps(t, v);
+            for (int ch = 0; ch < 3; ++ch) somme[ch] = t[ch];
+        } else {
+            pixelBord(c, ox, oy, l, somme);
+        }
+        for (int ch = 0; ch < 3; ++ch) dst[3 * l + ch] = somme[ch] * (1.0f / 16.0f);
+    }
+}
+
+bool avx2Disponible() {
+    static const bool oui = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return oui;
+}
+#else
+#define ARL_MAILLAGE_AVX2 0
+#endif
+
+
+// The cache lines that pixels l0 .. l1 - 1 of the sub-rows (ox, oy) read,
+// image row by image row: the parallelogram of their sub-samples, widened by
+// the bilinear neighbours, cut by each row.
+// A tile larger than this (a crop far larger than the image) is not fetched
+// ahead: the hint would cost more than it saves.
+constexpr std::size_t kLignesParTuileMax = std::size_t(1) << 15;
+
+void lignesARamener(const CropMaillage& c, const float (*ox)[4], const float (*oy)[4], int k0, int k1, int l0, int l1,
+                    std::vector<const char*>* lignes) {
+    lignes->clear();
+    const float* cX = c.colX + std::size_t(l0) * 4;
+    const float* cY = c.colY + std::size_t(l0) * 4;
+    const std::size_t der = std::size_t(l1 - l0) * 4 - 1;
+    const float xa0 = ox[k0][0], ya0 = oy[k0][0], xa1 = ox[k1 - 1][3], ya1 = oy[k1 - 1][3];
+    const float px[4] = {xa0 + cX[0], xa0 + cX[der], xa1 + cX[der], xa1 + cX[0]};
+    const float py[4] = {ya0 + cY[0], ya0 + cY[der], ya1 + cY[der], ya1 + cY[0]};
+    float yMin = py[0], yMax = py[0];
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(px[i]) || !std::isfinite(py[i])) return;
+        yMin = std::min(yMin, py[i]);
+        yMax = std::max(yMax, py[i]);
+    }
+    // A sample at Y reads rows floor(Y) and floor(Y) + 1: row y serves
+    // samples of [y - 1, y + 1).
+    const int r0 = int(std::clamp(std::floor(yMin), 0.0f, float(c.h)));
+    const int r1 = int(std::clamp(std::floor(yMax) + 1, -1.0f, float(c.h - 1)));
+    for (int y = r0; y <= r1 && lignes->size() < kLignesParTuileMax; ++y) {
+        const float a = float(y - 1), b = float(y + 1);
+        float xa = INFINITY, xb = -INFINITY;
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            if (py[i] >= a && py[i] <= b) {
+                xa = std::min(xa, px[i]);
+                xb = std::max(xb, px[i]);
+            }
+            for (const float yy : {a, b})
+                if ((py[i] - yy) * (py[j] - yy) < 0) {
+                    const float x = px[i] + (px[j] - px[i]) * (yy - py[i]) / (py[j] - py[i]);
+                    xa = std::min(xa, x);
+                    xb = std::max(xb, x);
+                }
+        }
+        if (!(xa <= xb)) continue;
+        const int x0 = int(std::clamp(std::floor(xa), 0.0f, float(c.w)));
+        const int x1 = int(std::clamp(std::floor(xb) + 2, -1.0f, float(c.w - 1)));
+        if (x0 > x1) continue;
+        const char* ligne = reinterpret_cast<const char*>(c.img + std::size_t(y) * c.pasLigne);
+        const std::uintptr_t premier = (reinterpret_cast<std::uintptr_t>(ligne) + std::size_t(x0) * 12) & ~std::uintptr_t(63);
+        const std::uintptr_t dernier = reinterpret_cast<std::uintptr_t>(ligne) + std::size_t(x1) * 12 + 11;
+        for (std::uintptr_t q = premier; q <= dernier; q += 64) lignes->push_back(reinterpret_cast<const char*>(q));
+    }
+}
+
+}  // namespace
+
 void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, float angle, TensorF32* entree) {
     constexpr int n = kCoteMaillageVisage;
     constexpr int sous = 4;
@@ -282,8 +532,8 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
     // Sub-sample t of output pixel k sits at ((t + 0.5) / 4 + k) / 256 - 0.5
     // of the crop side; its image offsets split into a part from the column
     // and a part from the row.
-    std::vector<float> colX(std::size_t(n) * sous), colY(std::size_t(n) * sous);
-    std::vector<float> rangX(std::size_t(n) * sous), rangY(std::size_t(n) * sous);
+    alignas(16) float colX[n * sous], colY[n * sous];
+    float rangX[n * sous], rangY[n * sous];
     for (int k = 0; k < n; ++k)
         for (int t = 0; t < sous; ++t) {
             const float p = ((float(t) + 0.5f) / float(sous) + float(k)) / float(n) - 0.5f;
@@ -295,95 +545,42 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
         }
     entree->forme = {1, n, n, 3};
     entree->valeurs.resize(std::size_t(n) * n * 3);
-    const float* img = rgb.data.data();
-    const std::size_t pasLigne = std::size_t(w) * 3;
-    const float base = 1.0f / float(sous * sous);
-    // The fast path reads pixels x0 .. x0 + 2 of rows y0 and y0 + 1 (the
-    // third one as the fourth lane of a vector load, unused).
-    const float xRapide = float(w - 2), yRapide = float(h - 1);
-    // One sub-sample by bilinear weights, neighbours outside counting 0.
-    const auto echantillonBord = [&](float X, float Y, float* rgbSomme) {
-        if (!(X > -1 && Y > -1 && X < float(w) && Y < float(h))) return;  // all four outside, or NaN
-        const float fx0 = std::floor(X), fy0 = std::floor(Y);
-        const int x0 = int(fx0), y0 = int(fy0);
-        const float fx = X - fx0, fy = Y - fy0;
-        for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx) {
-                const int xx = x0 + dx, yy = y0 + dy;
-                if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-                const float wt = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
-                const float* p = img + std::size_t(yy) * pasLigne + std::size_t(xx) * 3;
-                for (int ch = 0; ch < 3; ++ch) rgbSomme[ch] += wt * p[ch];
-            }
-    };
-    for (int k = 0; k < n; ++k) {
-        float* dst = entree->valeurs.data() + std::size_t(k) * n * 3;
-        float ox[sous], oy[sous];
+    const CropMaillage crop{rgb.data.data(), std::size_t(w) * 3, w, h, float(w - 2), float(h - 1), colX, colY};
+    auto ligne = &ligneMaillage;
+#if ARL_MAILLAGE_AVX2
+    if (avx2Disponible() && rgb.data.size() < (std::size_t(1) << 31)) ligne = &ligneMaillageAvx2;
+#endif
+    float ox[n][sous], oy[n][sous];
+    for (int k = 0; k < n; ++k)
         for (int m = 0; m < sous; ++m) {
-            ox[m] = cx + rangX[std::size_t(k) * sous + m] - 0.5f;
-            oy[m] = cy + rangY[std::size_t(k) * sous + m] - 0.5f;
+            ox[k][m] = cx + rangX[std::size_t(k) * sous + m] - 0.5f;
+            oy[k][m] = cy + rangY[std::size_t(k) * sous + m] - 0.5f;
         }
-        for (int l = 0; l < n; ++l) {
-            const float* cX = &colX[std::size_t(l) * sous];
-            const float* cY = &colY[std::size_t(l) * sous];
-            // The map is affine: when the four corner sub-samples are inside,
-            // so are the sixteen.
-            float xMin = ox[0] + cX[0], xMax = xMin, yMin = oy[0] + cY[0], yMax = yMin;
-            for (int m : {0, sous - 1})
-                for (int q : {0, sous - 1}) {
-                    const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
-                    xMin = std::min(xMin, X);
-                    xMax = std::max(xMax, X);
-                    yMin = std::min(yMin, Y);
-                    yMax = std::max(yMax, Y);
-                }
-            float somme[3] = {0, 0, 0};
-            if (xMin >= 0 && yMin >= 0 && xMax < xRapide && yMax < yRapide) {
-#if defined(__SSE2__)
-                // The sweep crosses source rows at the crop's angle, which the
-                // hardware does not foresee: fetch the rows of every sub-row
-                // eight pixels ahead.
-                if (l + 8 < n)
-                    for (int m = 0; m < sous; ++m) {
-                        const float Xa = ox[m] + colX[std::size_t(l + 8) * sous];
-                        const float Ya = oy[m] + colY[std::size_t(l + 8) * sous];
-                        if (Xa >= 0 && Ya >= 0 && Xa < xRapide && Ya < yRapide) {
-                            const char* pa =
-                                reinterpret_cast<const char*>(img + std::size_t(Ya) * pasLigne + std::size_t(Xa) * 3);
-                            _mm_prefetch(pa, _MM_HINT_T0);
-                            _mm_prefetch(pa + pasLigne * sizeof(float), _MM_HINT_T0);
-                        }
-                    }
-                __m128 v = _mm_setzero_ps();
-#endif
-                for (int m = 0; m < sous; ++m)
-                    for (int q = 0; q < sous; ++q) {
-                        // Inside: truncation is the floor.
-                        const float X = ox[m] + cX[q], Y = oy[m] + cY[q];
-                        const int x0 = int(X), y0 = int(Y);
-                        const float fx = X - float(x0), fy = Y - float(y0);
-                        const float* p = img + std::size_t(y0) * pasLigne + std::size_t(x0) * 3;
-#if defined(__SSE2__)
-                        v = _mm_add_ps(v, bilineaireRgb(p, pasLigne, _mm_set1_ps(fx), _mm_set1_ps(fy)));
-#else
-                        const float* pb = p + pasLigne;
-                        for (int ch = 0; ch < 3; ++ch) {
-                            const float h0 = p[ch] + fx * (p[ch + 3] - p[ch]);
-                            const float h1 = pb[ch] + fx * (pb[ch + 3] - pb[ch]);
-                            somme[ch] += h0 + fy * (h1 - h0);
-                        }
-#endif
-                    }
-#if defined(__SSE2__)
-                alignas(16) float t[4];
-                _mm_store_ps(t, v);
-                for (int ch = 0; ch < 3; ++ch) somme[ch] = t[ch];
-#endif
-            } else {
-                for (int m = 0; m < sous; ++m)
-                    for (int q = 0; q < sous; ++q) echantillonBord(ox[m] + cX[q], oy[m] + cY[q], somme);
+    // Tiles of output pixels, each fetching the next one's image lines while
+    // it is built: image row by image row, in runs long enough for the memory
+    // to stream.
+    constexpr int tk = 16, tl = 16;
+    std::vector<const char*> suivantes;
+    lignesARamener(crop, ox, oy, 0, std::min(tk, n), 0, std::min(tl, n), &suivantes);
+    partage(suivantes.data(), suivantes.data() + suivantes.size(), 1).avancer();  // all of the first tile
+    for (int k0 = 0; k0 < n; k0 += tk) {
+        const int k1 = std::min(k0 + tk, n);
+        for (int l0 = 0; l0 < n; l0 += tl) {
+            const int l1 = std::min(l0 + tl, n);
+            if (l1 < n)
+                lignesARamener(crop, ox, oy, k0, k1, l1, std::min(l1 + tl, n), &suivantes);
+            else if (k1 < n)
+                lignesARamener(crop, ox, oy, k1, std::min(k1 + tk, n), 0, std::min(tl, n), &suivantes);
+            else
+                suivantes.clear();
+            const std::size_t total = suivantes.size();
+            for (int k = k0; k < k1; ++k) {
+                const std::size_t debut = total * std::size_t(k - k0) / std::size_t(k1 - k0);
+                const std::size_t fin = total * std::size_t(k + 1 - k0) / std::size_t(k1 - k0);
+                ligne(crop, ox[k], oy[k], l0, l1,
+                      partage(suivantes.data() + debut, suivantes.data() + fin, l1 - l0),
+                      entree->valeurs.data() + std::size_t(k) * n * 3);
             }
-            for (int ch = 0; ch < 3; ++ch) dst[3 * l + ch] = somme[ch] * base;
         }
     }
 }

@@ -213,6 +213,57 @@ TEST(Visage, ResamplingKeepsABrightSquareCentred) {
     }
 }
 
+// The crop, however it is computed, is the mean of its sixteen bilinear
+// sub-samples per pixel, neighbours outside the image counting 0: checked
+// against that sum in double on a smooth plane with a distinct slope per
+// channel, crops inside, across the border, turned, larger than the image.
+TEST(Visage, MeshCropIsTheMeanOfItsBilinearSubSamples) {
+    const int w = 700, h = 460;
+    PlanF32 p = uni(w, h, 0.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                p.data[(std::size_t(y) * w + x) * 3 + k] =
+                    0.5f + 0.45f * std::sin(0.09f * float(x) * float(k + 1) - 0.13f * float(y) + float(k));
+    const auto valeur = [&](int x, int y, int k) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0.0 : double(p.data[(std::size_t(y) * w + x) * 3 + k]);
+    };
+    const struct {
+        float cx, cy, L, angle;
+    } cas[] = {{350, 230, 300, 0.3f},  {350, 230, 417, -2.5f}, {40, 30, 200, 0.0f},
+               {690, 450, 120, 1.2f},  {350, 230, 1500, 0.7f}, {350, 230, 256, 0.5f * kPiTest},
+               {200.25f, 100.75f, 37, 3.0f}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::to_string(c.cx) + "," + std::to_string(c.cy) + " L " + std::to_string(c.L) + " a " +
+                     std::to_string(c.angle));
+        TensorF32 t;
+        entreeMaillageVisage(p, c.cx, c.cy, c.L, c.angle, &t);
+        ASSERT_EQ(t.valeurs.size(), std::size_t(256) * 256 * 3);
+        const double co = std::cos(double(c.angle)), si = std::sin(double(c.angle));
+        double ecart = 0;
+        for (int r = 0; r < 256; r += 3)
+            for (int l = 0; l < 256; l += (r % 2 == 0 ? 1 : 7)) {
+                double somme[3] = {0, 0, 0};
+                for (int m = 0; m < 4; ++m)
+                    for (int q = 0; q < 4; ++q) {
+                        const double v = ((m + 0.5) / 4 + r) / 256 - 0.5, u = ((q + 0.5) / 4 + l) / 256 - 0.5;
+                        const double X = c.cx + c.L * (u * co - v * si) - 0.5;
+                        const double Y = c.cy + c.L * (u * si + v * co) - 0.5;
+                        const int x0 = int(std::floor(X)), y0 = int(std::floor(Y));
+                        const double fx = X - x0, fy = Y - y0;
+                        for (int k = 0; k < 3; ++k)
+                            somme[k] += (1 - fy) * ((1 - fx) * valeur(x0, y0, k) + fx * valeur(x0 + 1, y0, k)) +
+                                        fy * ((1 - fx) * valeur(x0, y0 + 1, k) + fx * valeur(x0 + 1, y0 + 1, k));
+                    }
+                for (int k = 0; k < 3; ++k)
+                    ecart = std::max(ecart, std::abs(t.valeurs[(std::size_t(r) * 256 + l) * 3 + k] - somme[k] / 16));
+            }
+        // Float positions against double, on slopes up to 0.12 a pixel: about
+        // 1e-5 at most; a sub-sample with another's fraction is off by 1e-3.
+        EXPECT_LT(ecart, 5e-5);
+    }
+}
+
 TEST(Visage, DetectsMeshesAndPlacesFacesInImagePixels) {
     struct Cas {
         const char* detecteur;
