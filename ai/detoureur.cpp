@@ -11,6 +11,7 @@
 
 #include "ai/model_catalogue.h"
 #include "ai/prises_bilineaires.h"
+#include "ai/pages_fraiches.h"
 
 namespace vantorel::ai {
 namespace {
@@ -62,21 +63,6 @@ bool moyenneBoite(std::vector<float>& v, int w, int h, int r, const ArretDetoura
 
 using Prises = PrisesBilineaires<double>;
 Prises prises(int n, int m) { return prisesBilineaires<double>(n, m); }
-
-// Backs the whole pages of a fresh buffer in one call (Linux 5.14 and later)
-// rather than a fault at the first write of each; refused, pages come as
-// usual.
-void pagesDAvance(const float* p, std::size_t n) {
-#if defined(__linux__)
-    constexpr int kPeuplerEcriture = 23;  // MADV_POPULATE_WRITE
-    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t debut = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t fin = (reinterpret_cast<std::uintptr_t>(p) + n * sizeof(float)) & ~(page - 1);
-    if (fin > debut) (void)madvise(reinterpret_cast<void*>(debut), fin - debut, kPeuplerEcriture);
-#else
-    (void)p, (void)n;
-#endif
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #endif
 
 #include "ai/model_catalogue.h"
+#include "ai/pages_fraiches.h"
 
 namespace vantorel::ai {
 
@@ -89,22 +90,6 @@ inline float poidsRampe(int64_t i, int64_t longueurResultat, bool rampeDebut, bo
     if (rampeDebut && i < mo) w = std::min(static_cast<float>(i + 1) / d, 1.0f);
     if (rampeFin && longueurResultat - 1 - i < mo) w = std::min(w, static_cast<float>(longueurResultat - i) / d);
     return w;
-}
-
-// Asks the system to back the whole pages of a fresh buffer at once (Linux
-// 5.14 and later): one call instead of a fault at the first write of each
-// page, which is much of the time over a large output. Elsewhere, or when
-// refused, the pages come at their first write as usual.
-void pagesDAvance(const float* p, std::size_t n) {
-#if defined(__linux__)
-    constexpr int kPeuplerEcriture = 23;  // MADV_POPULATE_WRITE
-    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t debut = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t fin = (reinterpret_cast<std::uintptr_t>(p) + n * sizeof(float)) & ~(page - 1);
-    if (fin > debut) (void)madvise(reinterpret_cast<void*>(debut), fin - debut, kPeuplerEcriture);
-#else
-    (void)p, (void)n;
-#endif
 }
 
 // One axis of the tile grid in output coordinates: each tile's origin

@@ -17,6 +17,7 @@
 #include "ai/prises_bilineaires.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
+#include "ai/pages_fraiches.h"
 
 
 // The row loops are built twice on x86-64 (AVX2 and FMA, and the baseline);
@@ -83,18 +84,6 @@ void ligneEchantillonnee(const float* v, const std::vector<int32_t>& bas, const 
         const float a = v[bas[x]];
         d[x] = a + fraction[x] * (v[haut[x]] - a);
     }
-}
-
-void pagesDAvanceSelection(const float* p, std::size_t n) {
-#if defined(__linux__)
-    constexpr int kPeuplerEcriture = 23;  // MADV_POPULATE_WRITE
-    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t debut = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t fin = (reinterpret_cast<std::uintptr_t>(p) + n * sizeof(float)) & ~(page - 1);
-    if (fin > debut) (void)madvise(reinterpret_cast<void*>(debut), fin - debut, kPeuplerEcriture);
-#else
-    (void)p, (void)n;
-#endif
 }
 
 std::mutex& verrouEmpreintes() {
@@ -182,7 +171,7 @@ void masqueDepuisLogits(const float* logits, int largeur, int hauteur, PlanF32* 
         // fault at a time (where refused, they fault in as usual).
         std::vector<float>().swap(masque->data);
         masque->data.reserve(n);
-        pagesDAvanceSelection(masque->data.data(), n);
+        pagesDAvance(masque->data.data(), n);
     }
     masque->data.resize(n);
     if (n == 0) return;
