@@ -269,8 +269,8 @@ bool SegmenteurOnnx::segmenter(const ImageEncodee& image, const std::vector<Poin
     const int64_t n = int64_t(ordonnes.size());
     const float w = image.largeurOrigine() < 2 ? 1.0f : float(image.largeurOrigine());
     const float h = image.hauteurOrigine() < 2 ? 1.0f : float(image.hauteurOrigine());
+    // The three encoder outputs are lent, not copied (16 MB per click).
     std::vector<TensorF32> entrees(7);
-    for (std::size_t k = 0; k < 3; ++k) entrees[k] = encodage[k];
     entrees[3].forme = {1, n, 2};
     entrees[4].forme = {1, n};
     for (const PointDeSelection& p : ordonnes) {
@@ -283,7 +283,9 @@ bool SegmenteurOnnx::segmenter(const ImageEncodee& image, const std::vector<Poin
     entrees[6].forme = {1};
     entrees[6].valeurs = {0.0f};
     std::vector<TensorF32> sorties;
-    if (!p_->decodeur->executerMulti(entrees, &sorties, erreur)) return false;
+    const std::vector<const TensorF32*> pretes = {&encodage[0], &encodage[1], &encodage[2], &entrees[3],
+                                                  &entrees[4],  &entrees[5],  &entrees[6]};
+    if (!p_->decodeur->executerMulti(pretes, &sorties, erreur)) return false;
     if (sorties.size() != 2)
         return echecOutilSelection(erreur, "le decodeur a rendu " + std::to_string(sorties.size()) +
                                                " sorties, 2 etaient attendues");

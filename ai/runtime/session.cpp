@@ -460,6 +460,14 @@ bool Session::executer(const TensorF32& entree, TensorF32* sortie, std::string* 
 
 bool Session::executerMulti(const std::vector<TensorF32>& entrees, std::vector<TensorF32>* sorties,
                             std::string* erreur) {
+    std::vector<const TensorF32*> pretes;
+    pretes.reserve(entrees.size());
+    for (const TensorF32& t : entrees) pretes.push_back(&t);
+    return executerMulti(pretes, sorties, erreur);
+}
+
+bool Session::executerMulti(const std::vector<const TensorF32*>& entrees, std::vector<TensorF32>* sorties,
+                            std::string* erreur) {
     signalerActiviteIA();
     EtatSession* e = p_->etat.get();
     if (e == nullptr) return echecSession(erreur, "session non chargee");
@@ -467,14 +475,14 @@ bool Session::executerMulti(const std::vector<TensorF32>& entrees, std::vector<T
     if (entrees.size() != e->nomsEntree.size())
         return echecSession(erreur, "le graphe attend " + std::to_string(e->nomsEntree.size()) + " entrees, " +
                                  std::to_string(entrees.size()) + " fournies");
-    for (const TensorF32& t : entrees)
-        if (!t.coherent()) return echecSession(erreur, "tenseur d'entree incoherent");
+    for (const TensorF32* t : entrees)
+        if (t == nullptr || !t->coherent()) return echecSession(erreur, "tenseur d'entree incoherent");
     try {
         std::vector<Valeur> in;
         std::vector<const OrtValue*> brutes;
         in.reserve(entrees.size());
-        for (const TensorF32& t : entrees) {
-            in.push_back(tenseurSurValeurs(t));
+        for (const TensorF32* t : entrees) {
+            in.push_back(tenseurSurValeurs(*t));
             brutes.push_back(in.back().v);
         }
         std::vector<OrtValue*> out(e->sortiesC.size(), nullptr);

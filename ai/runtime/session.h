@@ -56,6 +56,10 @@ public:
     // One tensor per graph input in the order of nomsEntree(); one per
     // output back, in the order of nomsSortie().
     bool executerMulti(const std::vector<TensorF32>& entrees, std::vector<TensorF32>* sorties, std::string* erreur);
+    // The same with the inputs lent by pointer (large inputs kept elsewhere
+    // are not copied); a null pointer is refused.
+    bool executerMulti(const std::vector<const TensorF32*>& entrees, std::vector<TensorF32>* sorties,
+                       std::string* erreur);
     // Named float and 64-bit integer inputs (handed over without a copy),
     // the named float outputs back in the order asked, on run options that
     // `arret` can terminate. False with the runtime's message when the run

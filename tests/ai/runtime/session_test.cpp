@@ -78,6 +78,15 @@ TEST(Session, RunsAGraphAndNamesItsTensors) {
     ASSERT_EQ(sorties.size(), 2u);
     EXPECT_EQ(sorties[0].valeurs, (std::vector<float>{11, 22, 33, 44}));
     EXPECT_EQ(sorties[1].valeurs, (std::vector<float>{20, 40, 60, 20}));
+
+    // Lent inputs give the same outputs and leave the inputs as they were.
+    const TensorF32 a{{4}, {1, 2, 3, 4}}, b{{4}, {10, 20, 30, 40}}, c{{4}, {2, 2, 2, 0.5f}};
+    std::vector<TensorF32> pretees;
+    ASSERT_TRUE(trois->executerMulti(std::vector<const TensorF32*>{&a, &b, &c}, &pretees, &erreur)) << erreur;
+    ASSERT_EQ(pretees.size(), 2u);
+    EXPECT_EQ(pretees[0].valeurs, sorties[0].valeurs);
+    EXPECT_EQ(pretees[1].valeurs, sorties[1].valeurs);
+    EXPECT_EQ(a.valeurs, (std::vector<float>{1, 2, 3, 4}));
 }
 
 TEST(Session, FailuresAndTheirMessages) {
@@ -115,6 +124,9 @@ TEST(Session, FailuresAndTheirMessages) {
          "le graphe attend 3 entrees, 2 fournies"},
         {"sorties nulles", [&] { return trois->executerMulti({quatre, quatre, quatre}, nullptr, &erreur); },
          "vecteur de sorties nul"},
+        {"entree pretee nulle",
+         [&] { return trois->executerMulti(std::vector<const TensorF32*>{&quatre, nullptr, &quatre}, &outs, &erreur); },
+         "tenseur d'entree incoherent"},
         {"multi incoherent",
          [&] { return trois->executerMulti({quatre, quatre, {{4}, {1, 2}}}, &outs, &erreur); },
          "tenseur d'entree incoherent"},
