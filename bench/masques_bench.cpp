@@ -12,9 +12,11 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/champ_masque.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/trait_pinceau.h"
@@ -101,6 +103,27 @@ void BM_SuperpositionLineaireEnCache2560x1440(benchmark::State& s) {
     superpositionEnCache(s, LocalMask::Type::Linear);
 }
 
+// The floor of the linear overlay: its tinted zones' bytes copied once into
+// the canvas on one thread (a blend reads the canvas too, so it costs more).
+void BM_PlancherSuperpositionLineaire(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
+    const QImage champ = v.vue.rasterizeMaskField(QSize(2560, 1440));
+    const std::vector<vantorel::champ::Zone> zones =
+        vantorel::champ::zonesNonVides(reinterpret_cast<const std::uint32_t*>(champ.constBits()), champ.width(),
+                                       champ.height(), int(champ.bytesPerLine() / 4));
+    QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    toile.fill(Qt::black);
+    double pixels = 0;
+    for (const auto& z : zones) pixels += double(z.x1 - z.x0) * (z.y1 - z.y0);
+    for (auto _ : state) {
+        for (const auto& z : zones)
+            for (int y = z.y0; y < z.y1; ++y)
+                std::memcpy(toile.scanLine(y) + z.x0 * 4, champ.constScanLine(y) + z.x0 * 4, size_t(z.x1 - z.x0) * 4);
+        benchmark::DoNotOptimize(toile.constBits());
+    }
+    state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
+}
+
 void BM_GlisseDegradeLineaire(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
     v.vue.calques().fonduMaskField().poser(1.0);
@@ -183,6 +206,7 @@ BENCHMARK(BM_ChampCouleur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChampPinceau500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionLineaireEnCache2560x1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlancherSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlisseDegradeLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversionRepere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvenementPinceau)->Unit(benchmark::kMicrosecond);
