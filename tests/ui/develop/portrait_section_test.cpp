@@ -68,10 +68,39 @@ public:
     }
 };
 
+// Hair over the top third of the face box, or a failure.
+class CheveuxPortraitDouble final : public ai::SegmenteurCheveux {
+public:
+    std::atomic<bool> echoue{false};
+    std::atomic<int> appels{0};
+    bool masqueCheveux(const ai::PlanF32& rgb, const ai::Visage& v, const ai::OptionsCheveux&,
+                       ai::MasqueCheveux* sortie, std::string* erreur) override {
+        ++appels;
+        *sortie = ai::MasqueCheveux{};
+        if (echoue) {
+            if (erreur) *erreur = "détourage : panne";
+            return false;
+        }
+        sortie->masque = {rgb.width, rgb.height, 1, std::vector<float>(std::size_t(rgb.width) * rgb.height, 0.0f)};
+        for (int y = int(v.haut); y < int(v.haut + (v.bas - v.haut) / 3); ++y)
+            for (int x = int(v.gauche); x < int(v.droite); ++x)
+                if (x >= 0 && y >= 0 && x < rgb.width && y < rgb.height)
+                    sortie->masque.data[std::size_t(y) * rgb.width + x] = 1;
+        sortie->scoreRecadrage = 0.9f;
+        return true;
+    }
+};
+
 class FabriquePortrait final : public ai::FabriqueOutilsIA {
 public:
     std::shared_ptr<DetecteurPortraitDouble> detecteur = std::make_shared<DetecteurPortraitDouble>();
+    std::shared_ptr<CheveuxPortraitDouble> cheveuxDouble;  // none: the built-in answer
     std::atomic<bool> sansModele{false};
+    std::shared_ptr<ai::SegmenteurCheveux> cheveux(const ai::ModelStore& store, std::string* erreur,
+                                                   const std::atomic<bool>* annule) override {
+        if (cheveuxDouble) return cheveuxDouble;
+        return FabriqueOutilsIA::cheveux(store, erreur, annule);
+    }
     bool present(const ai::ModelStore&, ai::ModelId) const override { return true; }
     std::shared_ptr<ai::DetecteurVisage> detecteurVisage(const ai::ModelStore&, std::string* erreur,
                                                          const std::atomic<bool>*) override {
@@ -235,6 +264,36 @@ TEST_F(PortraitSection, FirstRaiseAnalysesOnceKeepsTheSlidersAndStoresTheFaces) 
     EXPECT_EQ(p.lissage, 20);
     EXPECT_TRUE(w("portraitDents")->isEnabled());
     EXPECT_FALSE(info().contains(QStringLiteral("Bouche fermée")));
+}
+
+TEST_F(PortraitSection, TheHairTextSaysWhetherTheSegmenterWasThere) {
+    struct Cas {
+        const char* nom;
+        bool segmenteur, echoue;
+        const char* texte;  // after the count and time; empty: no hair text
+    };
+    const Cas cas[] = {
+        {"no segmenter", false, false, " Cheveux non détourés (modèle de détourage absent)."},
+        {"segmenter fails", true, true, " Cheveux non détourés sur cette photo."},
+        {"hair matted", true, false, ""},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        fabrique.cheveuxDouble.reset();
+        if (k.segmenteur) fabrique.cheveuxDouble = std::make_shared<CheveuxPortraitDouble>();
+        if (k.segmenteur) fabrique.cheveuxDouble->echoue = k.echoue;
+        fabrique.detecteur->ouverte = true;
+        vue.reset();
+        ouvrir();
+        vue->lancerAnalysePortrait();
+        ASSERT_TRUE(fini());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Visages analysés\u00a0: 2 en \\d+\\.\\d s\\.") +
+                                       QRegularExpression::escape(QString::fromUtf8(k.texte)) + QStringLiteral("$"))
+                        .match(info())
+                        .hasMatch())
+            << info().toStdString();
+        if (k.segmenteur) EXPECT_EQ(fabrique.cheveuxDouble->appels, 2);  // once per face
+    }
 }
 
 TEST_F(PortraitSection, NoFaceStopsTheAutomaticLaunchButNotTheButton) {
