@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <fstream>
 
@@ -348,6 +349,14 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     fabrique.detecteur->retenir = true;
     vue->lancerAnalysePortrait();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->tenu.load(); }));
+    // The status counts whole seconds of quarter ticks: 2.75 s reads 2 s.
+    QTimer* quarts = nullptr;
+    for (QTimer* t : vue->findChildren<QTimer*>())
+        if (t->interval() == 250 && t->isActive() && t->parent() != nullptr && !t->parent()->isWidgetType())
+            quarts = t;
+    ASSERT_NE(quarts, nullptr);
+    for (int i = 0; i < 11; ++i) QMetaObject::invokeMethod(quarts, "timeout");
+    EXPECT_EQ(info(), QStringLiteral("recherche des visages… 2 s"));
     w<QPushButton>("portraitArreter")->click();
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("portraitArreter")->isEnabled());
