@@ -182,6 +182,10 @@ std::shared_ptr<EncodeurIdentite> FabriqueOutilsIA::identite(const ModelStore&, 
                                                              const std::atomic<bool>*) {
     return absent<EncodeurIdentite>(erreur);
 }
+std::shared_ptr<SegmenteurCheveux> FabriqueOutilsIA::cheveux(const ModelStore&, std::string* erreur,
+                                                             const std::atomic<bool>*) {
+    return absent<SegmenteurCheveux>(erreur);
+}
 bool FabriqueOutilsIA::preparer(OutilIA, const ModelStore&, const std::atomic<bool>*, std::string* erreur, bool) {
     if (erreur != nullptr) *erreur = messageModeleAbsent();
     return false;
@@ -395,6 +399,11 @@ std::shared_ptr<DetecteurVisage> ReserveModeles::detecteurVisage(const ModelStor
     return obtenir<DetecteurVisage>(OutilIA::Visage, store, erreur, annule, nullptr, [&](std::string* m) {
         return fabriqueOutilsIA().detecteurVisage(store, m, annule);
     });
+}
+
+std::shared_ptr<SegmenteurCheveux> ReserveModeles::cheveux(const ModelStore& store, std::string* erreur,
+                                                           const std::atomic<bool>* annule) {
+    return fabriqueOutilsIA().cheveux(store, erreur, annule);
 }
 
 std::shared_ptr<SegmenteurSemantique> ReserveModeles::paysage(const ModelStore& store, std::string* erreur,

@@ -26,6 +26,7 @@ class SegmenteurSemantique;
 class Detoureur;
 class ReserveModeles;
 class EncodeurIdentite;  // ai/identite.h
+class SegmenteurCheveux;  // ai/face_models.h
 
 enum class OutilIA : int32_t {
     Debruitage = 0,
@@ -91,6 +92,10 @@ public:
                                                  std::atomic<bool>* chargementEnCours);
     // The face identity encoder.
     virtual std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                                       const std::atomic<bool>* annule);
+    // Hair matting around a face, over the point-and-box selector; the
+    // built-in factory has none.
+    virtual std::shared_ptr<SegmenteurCheveux> cheveux(const ModelStore& store, std::string* erreur,
                                                        const std::atomic<bool>* annule);
     // Loads what the tool needs ahead of its use; for the tools without an
     // accessor above (denoise, upscale, deblur, identity, generative fill).
@@ -163,6 +168,11 @@ public:
                                  int64_t poids, const std::atomic<bool>* annule, std::string* erreur);
     // The face identity encoder, held as the identity tool.
     std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
+                                               const std::atomic<bool>* annule);
+    // Hair matting around a face: the factory's, a light layer over the
+    // selector (whose weights the factory takes from this pool, held as the
+    // object tool), so nothing is held for it here.
+    std::shared_ptr<SegmenteurCheveux> cheveux(const ModelStore& store, std::string* erreur,
                                                const std::atomic<bool>* annule);
     // Loads the tool into the pool ahead of its use, through the factory's
     // preparerDans. False with a message when it cannot, without one when

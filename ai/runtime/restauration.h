@@ -58,6 +58,9 @@ public:
                                                      const std::atomic<bool>* annule) override;
     std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
                                                const std::atomic<bool>* annule) override;
+    // Hair matting over the pool's selector (outil_cheveux.cpp).
+    std::shared_ptr<SegmenteurCheveux> cheveux(const ModelStore& store, std::string* erreur,
+                                               const std::atomic<bool>* annule) override;
     // The runtime's session cache.
     std::size_t sessionsEnCache() const override;
     void viderSessions() override;

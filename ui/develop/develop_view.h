@@ -87,6 +87,8 @@ struct StyleProfile;
 class CalquesDeveloppement;
 class Catalog;
 class EtatProfondeur;
+class EtatPortrait;
+struct ResultatAnalysePortrait;
 class EtatLcc;
 class EtatHarmonisation;
 struct ComposanteDefaut;
@@ -1741,6 +1743,21 @@ public:
 private:
     EtatAutoVue& etatAutoVue() const;
     mutable EtatAutoVue* autoVue_ = nullptr;
+
+    // ==== Portrait analysis and the relief's face protection
+    // (develop_view_portrait.cpp, develop_view_relief.cpp)
+public:
+    void lancerAnalysePortrait();
+    void annulerAnalysePortrait();
+    void onAnalysePortraitPrete(const ResultatAnalysePortrait& resultat);
+    void modifierPortrait(bool commit);
+    bool analysePortraitEnCours() const;
+
+private:
+    EtatPortrait& etatPortrait() const;
+    void curseurPortraitBouge(int champ, double valeur);
+    void tickPreuvePortrait();
+    mutable EtatPortrait* portrait_ = nullptr;  // a child of the view
 };
 
 }  // namespace vantorel

@@ -98,10 +98,7 @@ QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
             new QLabel(tr("Atmosphère"), page), blocVide(page, "blocAtmosphere")};
 }
 
-QWidget* DevelopView::construireSectionPortrait(QWidget* page) { return blocVide(page, "blocPortrait"); }
-
 // The creative depth blocks add their state here; the depth view follows the map.
 void DevelopView::majEtatProfondeurCreative() { majVueProfondeur(); }
-void DevelopView::majEtatPortrait() {}
 
 }  // namespace vantorel

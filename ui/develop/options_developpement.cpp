@@ -42,6 +42,7 @@ OptionsDeveloppement lireOptionsDeveloppement(const std::function<const char*(co
     o.recadrageAnnuler = texte("ARL_DEVELOP_CROPUNDO");
     o.developDeplier = texte("ARL_DEVELOP_DEPLIER");
     o.perspective = texte("ARL_DEVELOP_PERSP");
+    o.preuvePortrait = texte("ARL_PORTRAIT_PREUVE");
 
     o.zoom = texte("ARL_DEVELOP_ZOOM");
     o.zoomSuite = texte("ARL_DEVELOP_ZOOM_SUITE");

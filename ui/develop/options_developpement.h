@@ -32,6 +32,7 @@ struct OptionsDeveloppement {
     QByteArray recadrageAnnuler;     // ARL_DEVELOP_CROPUNDO: perspective sliders moved ("apres": then undone)
     QByteArray developDeplier;       // ARL_DEVELOP_DEPLIER: section names opened, comma separated
     QByteArray perspective;          // ARL_DEVELOP_PERSP: vertical perspective, or "auto"
+    QByteArray preuvePortrait;       // ARL_PORTRAIT_PREUVE: the face analysis's proof log file
 
     // Scenarios run at each opening.
     QByteArray zoom;             // ARL_DEVELOP_ZOOM: percentage
