@@ -125,6 +125,14 @@ TEST_F(Lumieres, SelectedDepthMaskFollowsTheReachesAndThePad) {
     emit el().pave->sourceValidee();
     EXPECT_EQ(derniere(), "Lumière en profondeur · position de la lumière");
     EXPECT_EQ(masque(), avant);
+
+    // Choosing a depth mask with a volume reads it back into the reach sliders.
+    masque().depth.min = 0.2;
+    masque().depth.max = 0.6;
+    masque().depth.volume.radius = 0.3;
+    vue->selectMask(int(vue->session().params().masks.size()) - 1);
+    EXPECT_DOUBLE_EQ(el().porteeImage->value(), 30);
+    EXPECT_DOUBLE_EQ(el().porteeProfondeur->value(), 40);
 }
 
 TEST_F(Lumieres, ClosingTheAdvancedRowHidesOnlyTheReaches) {
