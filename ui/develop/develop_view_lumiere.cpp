@@ -119,13 +119,16 @@ QWidget* DevelopView::construireBlocLumiere(QWidget* parent) {
     connect(e.placer, &QPushButton::toggled, this, [this](bool on) {
         if (synchronisationControles_) return;
         EtatLumiere& et = etatLumiere();
+        bool flouCoupe = false;
         if (on) {
+            flouCoupe = etatProfondeur().outil != 0;
             etatProfondeur().outil = 0;
             et.outil = 3;
         } else if (et.outil == 3) {
             et.outil = 0;
         }
         majOutilsLumiere();
+        if (flouCoupe) majEtatFlouObjectif();  // the lens blur's buttons and cursor follow
     });
     lp->addWidget(e.placer);
 

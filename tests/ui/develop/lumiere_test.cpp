@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -154,8 +155,15 @@ TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
     carteRampe(3, 4);
     masqueProfondeurChoisi();
     const LocalMask avantMasque = masque();
+    vue->etatProfondeur().outil = 3;  // the lens blur's focus pick gives way
+    {
+        const QSignalBlocker b(vue->etatProfondeur().pipette);
+        vue->etatProfondeur().pipette->setChecked(true);
+    }
     el().placer->setChecked(true);
     EXPECT_EQ(vue->outilLumierePourTest(), 3);
+    EXPECT_EQ(vue->etatProfondeur().outil, 0);
+    EXPECT_FALSE(vue->etatProfondeur().pipette->isChecked());
     EXPECT_EQ(vue->cursor().shape(), Qt::CrossCursor);
 
     // No base image yet: the click is taken and nothing moves.
