@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -92,6 +93,19 @@ void souris(DevelopView& vue, QEvent::Type t, double u, double v) {
     QApplication::sendEvent(&vue, &ev);
 }
 
+// Mean grey level of the 5 % square of the image around (u, v).
+double luminance(const QImage& image, double u, double v) {
+    if (image.isNull()) return -1;
+    const QImage img = image.convertToFormat(QImage::Format_Grayscale8);
+    const int cote = std::max(1, img.width() / 20);
+    const int x0 = std::clamp(int(u * img.width()) - cote / 2, 0, img.width() - cote);
+    const int y0 = std::clamp(int(v * img.height()) - cote / 2, 0, img.height() - cote);
+    double somme = 0;
+    for (int y = y0; y < y0 + cote && y < img.height(); ++y)
+        for (int x = x0; x < x0 + cote; ++x) somme += img.constScanLine(y)[x];
+    return somme / (double(cote) * cote);
+}
+
 void glisser(SliderRow* row, double v) {
     row->setValue(v);
     emit row->valueChanged(v);
@@ -150,7 +164,12 @@ int main(int argc, char** argv) {
     e.placer->setChecked(true);
     souris(vue, QEvent::MouseButtonPress, 0.35, 0.7);
     souris(vue, QEvent::MouseButtonRelease, 0.35, 0.7);
+    attendre([] { return false; }, 2500);
+    const double sans = luminance(vue.imageAffichee(), 0.35, 0.7);
     glisser(e.intensite, 70);
+    attendre([] { return false; }, 2500);
+    std::fprintf(stderr, "lumière : luminance autour de la poignée %.1f, puis %.1f à l'intensité 70\n", sans,
+                 luminance(vue.imageAffichee(), 0.35, 0.7));
     glisser(e.arrierePlan, -0.6);
     vue.ouvrirAvancesLumiere(true);
     vue.majEtatProfondeurCreative();
