@@ -13,20 +13,6 @@
 
 namespace vantorel {
 
-namespace {
-
-// A block with a vertical layout and nothing in it yet.
-QWidget* blocVide(QWidget* parent, const char* nom) {
-    auto* bloc = new QWidget(parent);
-    bloc->setObjectName(QLatin1String(nom));
-    auto* l = new QVBoxLayout(bloc);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
-    return bloc;
-}
-
-}  // namespace
-
 void DevelopView::construireSectionsProfondeur() {
     PanneauEdition& pe = *panneau_;
     pe.titreEnCours = tr("Profondeur");
@@ -90,15 +76,5 @@ void DevelopView::construireSectionsProfondeur() {
     pe.titreEnCours = tr("Paysage");
     ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {construireSectionPaysage(pe.page)});
 }
-
-// The blocks below are the depth, portrait and landscape tools' to fill.
-
-QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
-    return {new QLabel(tr("Lumière en profondeur"), page), blocVide(page, "blocLumiereProfondeur"),
-            new QLabel(tr("Atmosphère"), page), blocVide(page, "blocAtmosphere")};
-}
-
-// The creative depth blocks add their state here; the depth view follows the map.
-void DevelopView::majEtatProfondeurCreative() { majVueProfondeur(); }
 
 }  // namespace vantorel
