@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "catalog/photo_record.h"
+#include "catalog/resources/catalog_resources.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/faithful_preview.h"
@@ -311,6 +312,39 @@ QImage apercuDuFichier(const std::string& chemin, int cote) {
 bool maitreValide(const ImageBuffer* image) {
     return image != nullptr && image->width >= 1 && image->height >= 1 && image->channels >= 1 &&
            image->pixels.size() == size_t(image->width) * size_t(image->height) * size_t(image->channels);
+}
+
+quint64 generationRessources(const engine::DevelopParams& reglages) {
+    return reglages.catalogResources ? reglages.catalogResources->generation() : 0;
+}
+
+void MagasinMaitres::garderRendu(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin,
+                                 RenduGarde rendu) {
+    if (!etat || rendu.image.isNull()) return;
+    QMutexLocker lock(&etat->verrou);
+    auto it = etat->masters.constFind(chemin);
+    if (it == etat->masters.constEnd() || !designe(rendu.base, it.value())) return;
+    etat->rendus.insert(chemin, std::move(rendu));
+}
+
+QImage MagasinMaitres::renduGarde(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin,
+                                  const std::shared_ptr<const ImageBuffer>& base,
+                                  const engine::DevelopParams& reglages, float iso,
+                                  const std::shared_ptr<const MoteurRendu>& moteur) {
+    if (!etat || !base || !moteur) return {};
+    RenduGarde garde;
+    {
+        QMutexLocker lock(&etat->verrou);
+        auto it = etat->rendus.constFind(chemin);
+        if (it == etat->rendus.constEnd()) return {};
+        garde = it.value();
+    }
+    const std::shared_ptr<const MoteurRendu> sonMoteur = garde.moteur.lock();
+    if (!designe(garde.base, base) || sonMoteur != moteur || garde.iso != iso || !(garde.reglages == reglages))
+        return {};
+    // The resources' generation last: it looks at their files again.
+    if (garde.generationRessources != generationRessources(reglages)) return {};
+    return garde.image;
 }
 
 std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin) {

@@ -94,6 +94,14 @@ void RenderScheduler::lancerPrefetchVoisins(const QString& ouverte,
     t.inserer = [magasin = prefetch_->magasin](const QString& p, std::shared_ptr<ImageBuffer> i) {
         rendu::MagasinMaitres::inserer(magasin, p, std::move(i));
     };
+    t.aRendu = [magasin = prefetch_->magasin](const QString& p, const std::shared_ptr<const ImageBuffer>& m,
+                                              const engine::DevelopParams& reglages, float iso,
+                                              const std::shared_ptr<const rendu::MoteurRendu>& moteur) {
+        return !rendu::MagasinMaitres::renduGarde(magasin, p, m, reglages, iso, moteur).isNull();
+    };
+    t.garderRendu = [magasin = prefetch_->magasin](const QString& p, rendu::RenduGarde r) {
+        rendu::MagasinMaitres::garderRendu(magasin, p, std::move(r));
+    };
     t.voisins = std::move(liste);
     t.moteur = rendu::MoteurRendu::courant();
     // Prefetch jobs queue with the preview writes: one decodes or renders
