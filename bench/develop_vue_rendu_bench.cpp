@@ -244,7 +244,11 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
         vue.setNeighbors({enregistrement(voisin, 2)});
         const QString cle = QString::fromStdString(voisin);
         attendreQue([&] { return DevelopView::prefetchLire(vue.scheduler().prefetch().magasin, cle) != nullptr; });
-        QThread::msleep(1500);  // its levels written
+        // The user looks at the photo: its levels and the neighbour's are
+        // written meanwhile.
+        QElapsedTimer regard;
+        regard.start();
+        attendreQue([&] { return regard.elapsed() > 1500; });
         QElapsedTimer t;
         t.start();
         vue.setPhoto(enregistrement(voisin, 2));
