@@ -11,6 +11,7 @@
 
 #include "catalog/photo_record.h"
 #include "catalog/resources/catalog_resources.h"
+#include "ui/develop/develop_session.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/faithful_preview.h"
@@ -353,8 +354,14 @@ std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin
     photo.file_path = voisin.chemin.toStdString();
     photo.iso = voisin.iso;
     photo.develop_params = voisin.reglagesJson;
+    photo.camera_make = voisin.appareilMarque;
+    photo.camera_model = voisin.appareilModele;
+    photo.lens = voisin.objectif;
+    photo.focal_len = voisin.focale;
+    photo.aperture = voisin.ouverture;
     engine::DevelopParams params;
     if (!reglagesPourRendu(photo, &params, nullptr)) return std::nullopt;
+    DevelopSession::completerOuverture(&params, photo, voisin.dematricage);
     engine::lierRessourcesCatalogue(&params, voisin.ressources, voisin.photoId, voisin.chemin.toStdString());
     return params;
 }

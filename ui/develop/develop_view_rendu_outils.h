@@ -271,10 +271,15 @@ struct VoisinPrefetch {
     std::shared_ptr<const resources::CatalogResources> ressources;
     int64_t photoId = -1;
     float iso = 0;
+    // The record's lens names and the preferred demosaic, which the view adds
+    // when it opens the photo (DevelopSession::completerOuverture).
+    std::string appareilMarque, appareilModele, objectif;
+    float focale = 0, ouverture = 0;
+    std::string dematricage;
 };
 // The settings of a neighbour as its faithful previews read them: its stored
-// text, or the effective settings of a blank one, bound to the resources;
-// nothing when the text does not read.
+// text, or the effective settings of a blank one, with what the view's
+// opening adds, bound to the resources; nothing when the text does not read.
 std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin);
 
 }  // namespace vantorel::rendu

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "catalog/resources/catalog_resources.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_prefetch.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/prefetch_voisins.h"
@@ -74,6 +75,7 @@ void RenderScheduler::lancerPrefetchVoisins(const QString& ouverte,
     // Each neighbour's settings are bound to the resources its own previews
     // are read with: the record's, else the open catalogue's.
     QList<rendu::VoisinPrefetch> liste;
+    const std::string dematricage = DevelopSession::dematricagePrefere();
     for (const PhotoRecord& r : prefetch_->voisins) {
         const QString chemin = QString::fromStdString(r.file_path.str());
         if (chemin.isEmpty() || chemin == ouverte) continue;
@@ -83,6 +85,12 @@ void RenderScheduler::lancerPrefetchVoisins(const QString& ouverte,
         v.ressources = r.resources ? r.resources : duCatalogue;
         v.photoId = r.id;
         v.iso = r.iso;
+        v.appareilMarque = r.camera_make.str();
+        v.appareilModele = r.camera_model.str();
+        v.objectif = r.lens.str();
+        v.focale = r.focal_len;
+        v.ouverture = r.aperture;
+        v.dematricage = dematricage;
         liste << v;
     }
     if (liste.isEmpty()) return;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSettings>
 #include <QTest>
 #include <QThreadPool>
 
@@ -429,7 +430,7 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
 }
 
 TEST_F(RenduVue, AStepToAPrefetchedNeighbourShowsItsRenderAtOnceWithoutDecodingOrRenderingAgain) {
-    const std::string prefetches = R"({"v":1,"tone":{"exposure":2}})";
+    const std::string prefetches = R"({"v":1,"demosaic":"menon","tone":{"exposure":2}})";
     const struct {
         const char* cas;
         std::string reglagesAuPas;
@@ -437,14 +438,21 @@ TEST_F(RenduVue, AStepToAPrefetchedNeighbourShowsItsRenderAtOnceWithoutDecodingO
         int gris;
     } cas[] = {
         {"as prefetched", prefetches, true, 180},
-        {"edited since", R"({"v":1,"tone":{"exposure":1}})", false, 140},
+        {"edited since", R"({"v":1,"demosaic":"menon","tone":{"exposure":1}})", false, 140},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
         vue_ = std::make_unique<DevelopView>();
         vue_->resize(800, 600);
         ouvrir(photo("ouverte.dng"));
+        // The opening adds the record's lens names and the preferred demosaic
+        // to the settings: the prefetch renders with them too.
         PhotoRecord voisin = photo("voisin.dng", prefetches, 2);
+        voisin.camera_make = "Nikon";
+        voisin.camera_model = "D3100";
+        voisin.lens = "18-55mm";
+        voisin.focal_len = 35;
+        QSettings().setValue(QStringLiteral("rendu/dematricage"), QStringLiteral("dcb"));
         vue_->setNeighbors({voisin});
         const QString chemin = QString::fromStdString(voisin.file_path.str());
         const auto magasin = vue_->scheduler().prefetch().magasin;
@@ -462,6 +470,8 @@ TEST_F(RenduVue, AStepToAPrefetchedNeighbourShowsItsRenderAtOnceWithoutDecodingO
         EXPECT_EQ(moteur_.rendus.load() - rendus, c.reutilise ? 0 : 1);
         EXPECT_EQ(moteur_.apercus.load() - apercus, c.reutilise ? 0 : 1) << "the preview store is read only without";
         EXPECT_EQ(gris(vue_->scheduler().image()), c.gris);
+        EXPECT_EQ(vue_->session().params().demosaic, "dcb");
+        QSettings().remove(QStringLiteral("rendu/dematricage"));
         vue_.reset();
         vantorel::taches::attendreTout();
         rendu::poolEcritureApercus()->waitForDone();
