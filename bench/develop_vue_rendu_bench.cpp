@@ -32,6 +32,7 @@
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/library/services_vignettes.h"
 
 namespace {
 
@@ -219,8 +220,10 @@ void BM_TuileZoomApresLaPremiere(benchmark::State& state) {
 }
 BENCHMARK(BM_TuileZoomApresLaPremiere)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Opening the next photo once the prefetch has decoded it and written its
-// preview levels: to the quick preview on screen, and to the first render.
+// Opening the next photo once the prefetch has decoded and rendered it and
+// written its preview levels: to the quick preview on screen, and to the
+// first render. From the second round on, the neighbour's render is the one
+// the store kept from the round before.
 void BM_PasVersVoisinPrecharge(benchmark::State& state) {
     const std::string dng = cheminDng();
     if (dng.empty()) {
@@ -230,16 +233,22 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
     QTemporaryDir dossier;
     const std::string voisin = (dossier.path() + "/voisin.dng").toStdString();
     QFile::copy(QString::fromStdString(dng), QString::fromStdString(voisin));
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     DevelopView vue;
     vue.resize(2560, 1440);
-    std::vector<double> apercu, blocage;
+    std::vector<double> apercu, pas, blocage;
     for (auto _ : state) {
         vue.setPhoto(enregistrement(dng, 1));
         attendreQue([&] { return !vue.scheduler().image().isNull(); });
         vue.setNeighbors({enregistrement(voisin, 2)});
         const QString cle = QString::fromStdString(voisin);
         attendreQue([&] { return DevelopView::prefetchLire(vue.scheduler().prefetch().magasin, cle) != nullptr; });
-        QThread::msleep(1500);  // its levels written
+        // The user looks at the photo: its levels and the neighbour's are
+        // written meanwhile.
+        QElapsedTimer regard;
+        regard.start();
+        attendreQue([&] { return regard.elapsed() > 1500; });
         QElapsedTimer t;
         t.start();
         vue.setPhoto(enregistrement(voisin, 2));
@@ -248,13 +257,16 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
                     60000, &bloque);
         apercu.push_back(double(t.nsecsElapsed()) / 1e6);
         attendreQue([&] { return !vue.scheduler().image().isNull(); }, 60000, &bloque);
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        pas.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(pas.back() / 1e3);
         blocage.push_back(bloque);
     }
     state.counters["apercu_ms"] = centile(apercu, 0.5);
+    state.counters["pas_p50_ms"] = centile(pas, 0.5);
+    state.counters["pas_max_ms"] = centile(pas, 1.0);
     state.counters["blocage_ui_max_ms"] = centile(blocage, 1.0);
 }
-BENCHMARK(BM_PasVersVoisinPrecharge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PasVersVoisinPrecharge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 1:1 on 24 MP: the master decoded and rendered; the peak resident memory
 // from the opening on.
@@ -289,6 +301,9 @@ int main(int argc, char** argv) {
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
     QApplication app(argc, argv);
+    // The preview services the program installs at start-up: the quick
+    // preview reads the preview pyramid through them.
+    installerServicesVignettes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -47,14 +47,7 @@ void DevelopSession::setPhoto(const PhotoRecord& photo) {
     photo_ = photo;
     paramsApercu_.reset();
     etablirReglages();
-    engine::LensCorrection& objectif = params_.lens;
-    if (objectif.cameraModel.empty() && objectif.lensModel.empty()) {
-        objectif.cameraMaker = photo.camera_make.str();
-        objectif.cameraModel = photo.camera_model.str();
-        objectif.lensModel = photo.lens.str();
-        objectif.focalLen = double(photo.focal_len);
-        objectif.aperture = double(photo.aperture);
-    }
+    completerOuverture(&params_, photo, std::string());
     appliquerDematricageDesPreferences();
     undoEntries_.clear();
     redoEntries_.clear();
@@ -97,11 +90,30 @@ void DevelopSession::etablirReglages() {
     }
 }
 
-bool DevelopSession::appliquerDematricageDesPreferences() {
-    if (!photo_ || params_.demosaic != "menon") return false;
+void DevelopSession::completerOuverture(engine::DevelopParams* params, const PhotoRecord& photo,
+                                        const std::string& dematricage) {
+    engine::LensCorrection& objectif = params->lens;
+    if (objectif.cameraModel.empty() && objectif.lensModel.empty()) {
+        objectif.cameraMaker = photo.camera_make.str();
+        objectif.cameraModel = photo.camera_model.str();
+        objectif.lensModel = photo.lens.str();
+        objectif.focalLen = double(photo.focal_len);
+        objectif.aperture = double(photo.aperture);
+    }
+    if (!dematricage.empty() && params->demosaic == "menon") params->demosaic = dematricage;
+}
+
+std::string DevelopSession::dematricagePrefere() {
     const std::string voulu =
         QSettings().value(QStringLiteral("rendu/dematricage"), QStringLiteral("menon")).toString().toStdString();
-    if (voulu == "menon" || engine::demosaicToString(engine::demosaicFromString(voulu)) != voulu) return false;
+    if (voulu == "menon" || engine::demosaicToString(engine::demosaicFromString(voulu)) != voulu) return {};
+    return voulu;
+}
+
+bool DevelopSession::appliquerDematricageDesPreferences() {
+    if (!photo_ || params_.demosaic != "menon") return false;
+    const std::string voulu = dematricagePrefere();
+    if (voulu.empty()) return false;
     params_.demosaic = voulu;
     if (catalog_) {
         const std::string json = engine::toJson(params_);

@@ -65,6 +65,14 @@ public:
     // The demosaic method of the preferences on settings that use the default
     // one, stored with its history step; false when nothing changed.
     bool appliquerDematricageDesPreferences();
+    // What an opening adds to a photo's settings without writing them: the
+    // lens names of its record where the settings have none, and the
+    // demosaic of the preferences (dematricagePrefere) over the default one.
+    static void completerOuverture(engine::DevelopParams* params, const PhotoRecord& photo,
+                                   const std::string& dematricage);
+    // The demosaic method the preferences ask for instead of the default;
+    // empty when none. UI thread.
+    static std::string dematricagePrefere();
     // Counts the photos opened and closed: a result started under another
     // number belongs to another photo.
     const quint64& photoGen() const { return photoGen_; }

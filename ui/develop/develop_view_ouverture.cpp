@@ -110,10 +110,21 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
 
     publierChargement(0, 1);
     armerMinuteurChargement();
-    launchPreview();
+    // A neighbour the prefetch rendered, or a photo seen a moment ago, shows
+    // its kept render at once; others the preview store's or the file's own.
+    const QString chemin = QString::fromStdString(photo.file_path.str());
+    if (QFileInfo::exists(chemin)) {
+        const auto magasin = rendus_->prefetch().magasin;
+        rendus_->apercuRapide() =
+            rendu::MagasinMaitres::renduGarde(magasin, chemin, rendu::MagasinMaitres::lire(magasin, chemin),
+                                              effectiveRenderParams(), photo.iso, rendu::MoteurRendu::courant());
+    }
+    if (rendus_->apercuRapide().isNull())
+        launchPreview();
+    else
+        majZoneChargement();
     update();
 
-    const QString chemin = QString::fromStdString(photo.file_path.str());
     const qint64 jeton = rendus_->prefetch().jeton->load(std::memory_order_acquire);
     rendus_->chargerBase(
         [chemin, magasin = rendus_->prefetch().magasin, partage = rendus_->prefetch().jeton, jeton,

@@ -109,13 +109,28 @@ void DevelopView::startRender() {
     armerMinuteurChargement();
 
     auto moteur = rendu::MoteurRendu::courant();
+    // The render is kept beside its master for a later opening; an opening
+    // takes the one kept with exactly these inputs instead of rendering.
+    const QString chemin = session_.photo() ? QString::fromStdString(session_.photo()->file_path.str()) : QString();
+    const auto magasin = rendus_->prefetch().magasin;
+    const quint64 generation = s.catalogResources == rendus_->tamponApercu.ressources
+                                   ? rendus_->tamponApercu.generationRessources
+                                   : rendu::generationRessources(s);
+    rendu::RenduGarde garde{QImage(), rendus_->base(), s, iso, generation, moteur};
+    const QImage dejaRendu = !hdr && rendus_->image().isNull()
+                                 ? rendu::MagasinMaitres::renduGarde(magasin, chemin, rendus_->base(), s, iso, moteur)
+                                 : QImage();
     rendus_->apercu().lancer(
-        [base = rendus_->base(), s, iso, hdr, marge, paire, mesure, etat = toile_.chargement(), etape,
-         moteur](const CancelToken* jeton) -> SortieRendu {
+        [base = rendus_->base(), s, iso, hdr, marge, paire, mesure, etat = toile_.chargement(), etape, moteur,
+         dejaRendu](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
                 [&]() -> SortieRendu {
                     if (etat) etat->publier(0, etape);
                     SortieRendu sortie;
+                    if (!dejaRendu.isNull()) {
+                        sortie.image = dejaRendu;
+                        return sortie;
+                    }
                     if (hdr) {
                         const engine::RenderOutputHdr o = moteur->rendreHdr(*base, s, marge, jeton, iso);
                         if (!sortieHdrUtilisable(o)) {
@@ -137,7 +152,11 @@ void DevelopView::startRender() {
                 },
                 SortieRendu());
         },
-        [this](SortieRendu sortie, bool perime) {
+        [this, hdr, chemin, magasin, garde = std::move(garde)](SortieRendu sortie, bool perime) mutable {
+            if (!hdr && !perime && !rendus_->perime(rendus_->tamponApercu) && sortie.erreur.empty()) {
+                garde.image = sortie.image;
+                rendu::MagasinMaitres::garderRendu(magasin, chemin, std::move(garde));
+            }
             onRenderFinished(std::move(sortie), perime);
             emit rendus_->apercuLivre();
         });

@@ -10,6 +10,8 @@
 #include <type_traits>
 
 #include "catalog/photo_record.h"
+#include "catalog/resources/catalog_resources.h"
+#include "ui/develop/develop_session.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/faithful_preview.h"
@@ -313,14 +315,53 @@ bool maitreValide(const ImageBuffer* image) {
            image->pixels.size() == size_t(image->width) * size_t(image->height) * size_t(image->channels);
 }
 
+quint64 generationRessources(const engine::DevelopParams& reglages) {
+    return reglages.catalogResources ? reglages.catalogResources->generation() : 0;
+}
+
+void MagasinMaitres::garderRendu(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin,
+                                 RenduGarde rendu) {
+    if (!etat || rendu.image.isNull()) return;
+    QMutexLocker lock(&etat->verrou);
+    auto it = etat->masters.constFind(chemin);
+    if (it == etat->masters.constEnd() || !designe(rendu.base, it.value())) return;
+    etat->rendus.insert(chemin, std::move(rendu));
+}
+
+QImage MagasinMaitres::renduGarde(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin,
+                                  const std::shared_ptr<const ImageBuffer>& base,
+                                  const engine::DevelopParams& reglages, float iso,
+                                  const std::shared_ptr<const MoteurRendu>& moteur) {
+    if (!etat || !base || !moteur) return {};
+    RenduGarde garde;
+    {
+        QMutexLocker lock(&etat->verrou);
+        auto it = etat->rendus.constFind(chemin);
+        if (it == etat->rendus.constEnd()) return {};
+        garde = it.value();
+    }
+    const std::shared_ptr<const MoteurRendu> sonMoteur = garde.moteur.lock();
+    if (!designe(garde.base, base) || sonMoteur != moteur || garde.iso != iso || !(garde.reglages == reglages))
+        return {};
+    // The resources' generation last: it looks at their files again.
+    if (garde.generationRessources != generationRessources(reglages)) return {};
+    return garde.image;
+}
+
 std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin) {
     PhotoRecord photo;
     photo.id = voisin.photoId;
     photo.file_path = voisin.chemin.toStdString();
     photo.iso = voisin.iso;
     photo.develop_params = voisin.reglagesJson;
+    photo.camera_make = voisin.appareilMarque;
+    photo.camera_model = voisin.appareilModele;
+    photo.lens = voisin.objectif;
+    photo.focal_len = voisin.focale;
+    photo.aperture = voisin.ouverture;
     engine::DevelopParams params;
     if (!reglagesPourRendu(photo, &params, nullptr)) return std::nullopt;
+    DevelopSession::completerOuverture(&params, photo, voisin.dematricage);
     engine::lierRessourcesCatalogue(&params, voisin.ressources, voisin.photoId, voisin.chemin.toStdString());
     return params;
 }

@@ -191,9 +191,27 @@ QImage apercuDuFichier(const std::string& chemin, int cote);
 // A decoded master that a store may hold: samples for its whole size.
 bool maitreValide(const ImageBuffer* image);
 
-// The store of decoded half-size masters, the three most recently used,
-// shared by the view, its base loads and its prefetch jobs. Any thread. The
-// two operations take any store with these three members.
+// A half-size render of a stored master and what it was rendered with: the
+// settings, the ISO, the resources' generation (0 without resources) and the
+// engine entry points. An opening that asks for exactly that render shows it
+// instead of rendering again.
+struct RenduGarde {
+    QImage image;
+    std::weak_ptr<const ImageBuffer> base;
+    engine::DevelopParams reglages;
+    float iso = 0;
+    quint64 generationRessources = 0;
+    std::weak_ptr<const MoteurRendu> moteur;
+};
+
+// The generation of the resources bound to `reglages`, 0 without any. Any
+// thread.
+quint64 generationRessources(const engine::DevelopParams& reglages);
+
+// The store of decoded half-size masters, the three most recently used, and
+// the last kept render of each, shared by the view, its base loads and its
+// prefetch jobs. Any thread. The two operations take any store with these
+// four members; a master replaced or dropped takes its render with it.
 template <class Magasin>
 std::shared_ptr<ImageBuffer> lireMagasin(Magasin& etat, const QString& chemin) {
     QMutexLocker lock(&etat.verrou);
@@ -213,13 +231,19 @@ void insererMagasin(Magasin& etat, const QString& chemin, std::shared_ptr<ImageB
     etat.ordre.removeAll(chemin);
     etat.ordre.append(chemin);
     etat.masters.insert(chemin, std::move(image));
-    while (etat.ordre.size() > kCapaciteMagasin) etat.masters.remove(etat.ordre.takeFirst());
+    etat.rendus.remove(chemin);
+    while (etat.ordre.size() > kCapaciteMagasin) {
+        const QString sorti = etat.ordre.takeFirst();
+        etat.masters.remove(sorti);
+        etat.rendus.remove(sorti);
+    }
 }
 
 struct MagasinMaitres {
     QMutex verrou;
     QHash<QString, std::shared_ptr<ImageBuffer>> masters;
     QList<QString> ordre;  // least to most recently used
+    QHash<QString, RenduGarde> rendus;
 
     static std::shared_ptr<ImageBuffer> lire(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin) {
         return etat ? lireMagasin(*etat, chemin) : nullptr;
@@ -228,6 +252,15 @@ struct MagasinMaitres {
                         std::shared_ptr<ImageBuffer> image) {
         if (etat) insererMagasin(*etat, chemin, std::move(image));
     }
+    // Keeps `rendu` as the render of `chemin` when the store's master of
+    // that path is the buffer it was rendered from; otherwise nothing.
+    static void garderRendu(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin, RenduGarde rendu);
+    // The kept render of `chemin` made from `base` with exactly `reglages`,
+    // `iso` and `moteur`, under the resources' current generation; null
+    // when there is none.
+    static QImage renduGarde(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin,
+                             const std::shared_ptr<const ImageBuffer>& base, const engine::DevelopParams& reglages,
+                             float iso, const std::shared_ptr<const MoteurRendu>& moteur);
 };
 
 // A neighbour of the open photo for the prefetch: its path and the settings
@@ -238,10 +271,15 @@ struct VoisinPrefetch {
     std::shared_ptr<const resources::CatalogResources> ressources;
     int64_t photoId = -1;
     float iso = 0;
+    // The record's lens names and the preferred demosaic, which the view adds
+    // when it opens the photo (DevelopSession::completerOuverture).
+    std::string appareilMarque, appareilModele, objectif;
+    float focale = 0, ouverture = 0;
+    std::string dematricage;
 };
 // The settings of a neighbour as its faithful previews read them: its stored
-// text, or the effective settings of a blank one, bound to the resources;
-// nothing when the text does not read.
+// text, or the effective settings of a blank one, with what the view's
+// opening adds, bound to the resources; nothing when the text does not read.
 std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin);
 
 }  // namespace vantorel::rendu

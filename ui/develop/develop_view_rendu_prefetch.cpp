@@ -33,7 +33,14 @@ BilanPrefetch executerPrefetch(const TachePrefetch& t) {
         const bool complet = !stockable || (t.pyramide->isCached(p, PreviewPyramid::Half) &&
                                             t.pyramide->isCached(p, PreviewPyramid::Quarter) &&
                                             t.pyramide->isCached(p, PreviewPyramid::Eighth));
-        if (m && complet) continue;
+        // The neighbour's own settings, as its faithful previews read them:
+        // never default settings written over an edited photo's levels.
+        const std::optional<engine::DevelopParams> reglages = reglagesVoisin(v);
+        // A render is made for missing levels, and for the store unless it
+        // keeps one of this master with these settings already.
+        const bool aRendre =
+            reglages && (!complet || (t.garderRendu && !(m && t.aRendu && t.aRendu(p, m, *reglages, v.iso, moteur))));
+        if (m && !aRendre) continue;
         if (!m) {
             const int r = ThumbnailLoader::hydraterFichier(p, false, perime, PlacesDeLectureNuage::partagees());
             if (r == 2) {
@@ -56,21 +63,24 @@ BilanPrefetch executerPrefetch(const TachePrefetch& t) {
                 return bilan;
             }
             t.inserer(p, m);
-            if (complet) continue;
         }
-        // The neighbour's own settings, as its faithful previews read them:
-        // never default settings written over an edited photo's levels.
-        const std::optional<engine::DevelopParams> reglages = reglagesVoisin(v);
-        if (!reglages) continue;
+        if (!aRendre) continue;
         if (perime()) {
             bilan.abandonne = true;
             return bilan;
         }
+        const quint64 generation = generationRessources(*reglages);
         const engine::RenderOutput sortie = moteur->rendre(*m, *reglages, nullptr, v.iso);
         const QImage image = imageDepuisRendu(sortie);
         if (image.isNull() || perime()) continue;
-        t.pyramide->generateAllFromBase(p, image);
-        ++bilan.rendus;
+        if (!complet) {
+            t.pyramide->generateAllFromBase(p, image);
+            ++bilan.rendus;
+        }
+        if (t.garderRendu) {
+            t.garderRendu(p, RenduGarde{image, m, *reglages, v.iso, generation, moteur});
+            ++bilan.gardes;
+        }
     }
     return bilan;
 }

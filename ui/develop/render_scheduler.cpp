@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "catalog/resources/catalog_resources.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_prefetch.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/prefetch_voisins.h"
@@ -74,6 +75,7 @@ void RenderScheduler::lancerPrefetchVoisins(const QString& ouverte,
     // Each neighbour's settings are bound to the resources its own previews
     // are read with: the record's, else the open catalogue's.
     QList<rendu::VoisinPrefetch> liste;
+    const std::string dematricage = DevelopSession::dematricagePrefere();
     for (const PhotoRecord& r : prefetch_->voisins) {
         const QString chemin = QString::fromStdString(r.file_path.str());
         if (chemin.isEmpty() || chemin == ouverte) continue;
@@ -83,6 +85,12 @@ void RenderScheduler::lancerPrefetchVoisins(const QString& ouverte,
         v.ressources = r.resources ? r.resources : duCatalogue;
         v.photoId = r.id;
         v.iso = r.iso;
+        v.appareilMarque = r.camera_make.str();
+        v.appareilModele = r.camera_model.str();
+        v.objectif = r.lens.str();
+        v.focale = r.focal_len;
+        v.ouverture = r.aperture;
+        v.dematricage = dematricage;
         liste << v;
     }
     if (liste.isEmpty()) return;
@@ -93,6 +101,14 @@ void RenderScheduler::lancerPrefetchVoisins(const QString& ouverte,
     t.lire = [magasin = prefetch_->magasin](const QString& p) { return rendu::MagasinMaitres::lire(magasin, p); };
     t.inserer = [magasin = prefetch_->magasin](const QString& p, std::shared_ptr<ImageBuffer> i) {
         rendu::MagasinMaitres::inserer(magasin, p, std::move(i));
+    };
+    t.aRendu = [magasin = prefetch_->magasin](const QString& p, const std::shared_ptr<const ImageBuffer>& m,
+                                              const engine::DevelopParams& reglages, float iso,
+                                              const std::shared_ptr<const rendu::MoteurRendu>& moteur) {
+        return !rendu::MagasinMaitres::renduGarde(magasin, p, m, reglages, iso, moteur).isNull();
+    };
+    t.garderRendu = [magasin = prefetch_->magasin](const QString& p, rendu::RenduGarde r) {
+        rendu::MagasinMaitres::garderRendu(magasin, p, std::move(r));
     };
     t.voisins = std::move(liste);
     t.moteur = rendu::MoteurRendu::courant();

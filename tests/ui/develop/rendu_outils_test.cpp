@@ -236,6 +236,55 @@ TEST(RenduMagasinMaitres, KeepsTheThreeMostRecentlyUsed) {
     EXPECT_EQ(etat->ordre.size(), 3);
 }
 
+TEST(RenduMagasinMaitres, AKeptRenderServesOnlyTheMasterSettingsIsoAndEngineItWasMadeWith) {
+    auto etat = std::make_shared<MagasinMaitres>();
+    const QString a = "/a";
+    const auto maitre = tampon(2, 2);
+    MagasinMaitres::inserer(etat, a, maitre);
+    const auto moteur = std::make_shared<const MoteurRendu>();
+    engine::DevelopParams p;
+    p.exposure = 0.5;
+    QImage image(4, 4, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+
+    MagasinMaitres::garderRendu(etat, a, RenduGarde{image, tampon(2, 2), p, 100, 0, moteur});
+    EXPECT_TRUE(MagasinMaitres::renduGarde(etat, a, maitre, p, 100, moteur).isNull())
+        << "a render of another buffer than the stored master is not kept";
+    MagasinMaitres::garderRendu(etat, a, RenduGarde{image, maitre, p, 100, 0, moteur});
+    EXPECT_EQ(MagasinMaitres::renduGarde(etat, a, maitre, p, 100, moteur), image);
+
+    engine::DevelopParams autres = p;
+    autres.exposure = 0.6;
+    const struct {
+        const char* cas;
+        QString chemin;
+        std::shared_ptr<const ImageBuffer> base;
+        engine::DevelopParams reglages;
+        float iso;
+        std::shared_ptr<const MoteurRendu> moteur;
+    } differents[] = {
+        {"other settings", a, maitre, autres, 100, moteur},
+        {"other ISO", a, maitre, p, 200, moteur},
+        {"other engine", a, maitre, p, 100, std::make_shared<const MoteurRendu>()},
+        {"other path", "/b", maitre, p, 100, moteur},
+        {"other master", a, tampon(2, 2), p, 100, moteur},
+    };
+    for (const auto& d : differents)
+        EXPECT_TRUE(MagasinMaitres::renduGarde(etat, d.chemin, d.base, d.reglages, d.iso, d.moteur).isNull()) << d.cas;
+
+    // A new decode of the path, or the master pushed out, takes its render.
+    const auto neuf = tampon(2, 2);
+    MagasinMaitres::inserer(etat, a, neuf);
+    MagasinMaitres::inserer(etat, a, maitre);
+    EXPECT_TRUE(MagasinMaitres::renduGarde(etat, a, maitre, p, 100, moteur).isNull());
+    EXPECT_TRUE(etat->rendus.isEmpty());
+    MagasinMaitres::garderRendu(etat, a, RenduGarde{image, maitre, p, 100, 0, moteur});
+    for (const QString& autre : {QString("/b"), QString("/c"), QString("/d")})
+        MagasinMaitres::inserer(etat, autre, tampon(2, 2));
+    EXPECT_FALSE(MagasinMaitres::lire(etat, a));
+    EXPECT_TRUE(etat->rendus.isEmpty()) << "the render leaves with its master";
+}
+
 TEST(RenduVoisins, SettingsAreReadAsFaithfulPreviewsReadThem) {
     VoisinPrefetch v;
     v.chemin = "/photos/é.dng";

@@ -44,8 +44,13 @@ protected:
         t.inserer = [e = etat_](const QString& p, std::shared_ptr<ImageBuffer> i) {
             MagasinMaitres::inserer(e, p, std::move(i));
         };
+        t.aRendu = [e = etat_](const QString& p, const std::shared_ptr<const ImageBuffer>& m,
+                               const engine::DevelopParams& r, float iso, const std::shared_ptr<const MoteurRendu>& mo) {
+            return !MagasinMaitres::renduGarde(e, p, m, r, iso, mo).isNull();
+        };
+        t.garderRendu = [e = etat_](const QString& p, RenduGarde r) { MagasinMaitres::garderRendu(e, p, std::move(r)); };
         t.voisins = std::move(voisins);
-        t.moteur = moteur_.moteur();
+        t.moteur = moteur;
         return t;
     }
 
@@ -59,6 +64,7 @@ protected:
     std::shared_ptr<std::atomic<qint64>> jeton_;
     std::shared_ptr<MagasinMaitres> etat_ = std::make_shared<MagasinMaitres>();
     MoteurTest moteur_;
+    std::shared_ptr<const MoteurRendu> moteur = moteur_.moteur();
 };
 
 TEST_F(RenduPrefetch, EachNeighbourIsRenderedWithItsStoredSettings) {
@@ -83,10 +89,26 @@ TEST_F(RenduPrefetch, EachNeighbourIsRenderedWithItsStoredSettings) {
     EXPECT_TRUE(MagasinMaitres::lire(etat_, illisible.chemin));
     EXPECT_FALSE(pyramide_->isCached(illisible.chemin, PreviewPyramid::Half));
 
-    // Master stored and levels complete: a second walk costs nothing.
+    // The render is kept beside the master, with the settings it was made
+    // with: a step to the neighbour shows it without rendering again.
+    EXPECT_EQ(b.gardes, 1);
+    const QImage garde = MagasinMaitres::renduGarde(etat_, edite.chemin, MagasinMaitres::lire(etat_, edite.chemin),
+                                                    *reglagesVoisin(edite), 400, moteur);
+    ASSERT_FALSE(garde.isNull());
+    EXPECT_EQ(qGray(garde.pixel(0, 0)), 180);
+
+    // Master, render and levels there: a second walk costs nothing.
+    const int rendusAvant = moteur_.rendus.load();
     const BilanPrefetch b2 = executerPrefetch(tache({edite}));
     EXPECT_EQ(b2.decodes, 0);
     EXPECT_EQ(b2.rendus, 0);
+    EXPECT_EQ(moteur_.rendus.load(), rendusAvant);
+
+    // Settings edited since: rendered again for the store, levels untouched.
+    edite.reglagesJson = R"({"v":1,"tone":{"exposure":1}})";
+    const BilanPrefetch b3 = executerPrefetch(tache({edite}));
+    EXPECT_EQ(b3.rendus, 0);
+    EXPECT_EQ(b3.gardes, 1);
 }
 
 TEST_F(RenduPrefetch, CompleteLevelsAreNeverRewrittenAndAMissingMasterIsStillDecoded) {
@@ -96,6 +118,7 @@ TEST_F(RenduPrefetch, CompleteLevelsAreNeverRewrittenAndAMissingMasterIsStillDec
     const BilanPrefetch b = executerPrefetch(tache({v}));
     EXPECT_EQ(b.decodes, 1);
     EXPECT_EQ(b.rendus, 0);
+    EXPECT_EQ(b.gardes, 1) << "the new master is rendered for the store only";
     EXPECT_TRUE(MagasinMaitres::lire(etat_, v.chemin));
 
     // One level missing: the neighbour is rendered again.

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QSettings>
 #include <QTest>
 #include <QThreadPool>
 
@@ -425,6 +427,55 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
     ASSERT_FALSE(niveau.isNull());
     EXPECT_NEAR(gris(niveau), 180, 6) << "the edited neighbour's levels show its own settings";
     EXPECT_NEAR(gris(pyramide.cachedLevel(pb, 1)), 100, 6);
+}
+
+TEST_F(RenduVue, AStepToAPrefetchedNeighbourShowsItsRenderAtOnceWithoutDecodingOrRenderingAgain) {
+    const std::string prefetches = R"({"v":1,"demosaic":"menon","tone":{"exposure":2}})";
+    const struct {
+        const char* cas;
+        std::string reglagesAuPas;
+        bool reutilise;
+        int gris;
+    } cas[] = {
+        {"as prefetched", prefetches, true, 180},
+        {"edited since", R"({"v":1,"demosaic":"menon","tone":{"exposure":1}})", false, 140},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        vue_ = std::make_unique<DevelopView>();
+        vue_->resize(800, 600);
+        ouvrir(photo("ouverte.dng"));
+        // The opening adds the record's lens names and the preferred demosaic
+        // to the settings: the prefetch renders with them too.
+        PhotoRecord voisin = photo("voisin.dng", prefetches, 2);
+        voisin.camera_make = "Nikon";
+        voisin.camera_model = "D3100";
+        voisin.lens = "18-55mm";
+        voisin.focal_len = 35;
+        QSettings().setValue(QStringLiteral("rendu/dematricage"), QStringLiteral("dcb"));
+        vue_->setNeighbors({voisin});
+        const QString chemin = QString::fromStdString(voisin.file_path.str());
+        const auto magasin = vue_->scheduler().prefetch().magasin;
+        ASSERT_TRUE(attendreRendu([&] {
+            QMutexLocker l(&magasin->verrou);
+            return magasin->rendus.contains(chemin);
+        }));
+        const int decodes = moteur_.decodes.load(), rendus = moteur_.rendus.load(), apercus = moteur_.apercus.load();
+        voisin.develop_params = c.reglagesAuPas;
+        vue_->setPhoto(voisin);
+        EXPECT_EQ(!vue_->scheduler().apercuRapide().isNull(), c.reutilise) << "on screen before any event";
+        ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+        EXPECT_EQ(vue_->scheduler().base(), DevelopView::prefetchLire(magasin, chemin));
+        EXPECT_EQ(moteur_.decodes.load(), decodes) << "the prefetched decode is the base";
+        EXPECT_EQ(moteur_.rendus.load() - rendus, c.reutilise ? 0 : 1);
+        EXPECT_EQ(moteur_.apercus.load() - apercus, c.reutilise ? 0 : 1) << "the preview store is read only without";
+        EXPECT_EQ(gris(vue_->scheduler().image()), c.gris);
+        EXPECT_EQ(vue_->session().params().demosaic, "dcb");
+        QSettings().remove(QStringLiteral("rendu/dematricage"));
+        vue_.reset();
+        vantorel::taches::attendreTout();
+        rendu::poolEcritureApercus()->waitForDone();
+    }
 }
 
 TEST_F(RenduVue, PreviewLevelsAreWrittenEvenWithASingleGlobalPoolThread) {
