@@ -460,6 +460,10 @@ void DevelopView::declarerTableZones() {
         };
         for (const LigneProfondeur& r : profondeur) declarerZoneCurseur(curseur(r.curseur), tr(r.nom), r.image, false);
     }
+    if (!z.filtrePipette) {
+        z.filtrePipette = new FiltreZonesIA(this, [this](QEvent* ev) { return filtrerEvenementPipetteVoile(ev); });
+        installEventFilter(z.filtrePipette);
+    }
 }
 
 }  // namespace vantorel
