@@ -15,6 +15,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/compute/row_pool.h"
 #include "engine/ops/effects/depth_light.h"
 #include "engine/ops/effects/lens_blur.h"
 #include "engine/ops/masks/raster_mask_sample.h"
@@ -106,23 +107,33 @@ QImage imageZoneProfondeur(const engine::ops::CarteFlou& carte, int largeur, int
     if (!engine::ops::carteFlouValide(&carte) || largeur < 1 || hauteur < 1 || !poids) return {};
     const int W = carte.largeur, H = carte.hauteur;
     const Taps tx = taps(largeur, W), ty = taps(hauteur, H);
+    std::vector<float> us(static_cast<std::size_t>(largeur));
+    for (int x = 0; x < largeur; ++x) us[std::size_t(x)] = (float(x) + 0.5f) / float(largeur);
     const float* d = carte.profondeurs.data();
     QImage image(largeur, hauteur, QImage::Format_Grayscale8);
-    for (int y = 0; y < hauteur; ++y) {
-        const float v = (float(y) + 0.5f) / float(hauteur);
-        const float* l0 = d + std::size_t(ty.i0[std::size_t(y)]) * std::size_t(W);
-        const float* l1 = d + std::size_t(ty.i1[std::size_t(y)]) * std::size_t(W);
-        const float fy = ty.f[std::size_t(y)];
-        uchar* o = image.scanLine(y);
-        for (int x = 0; x < largeur; ++x) {
-            const int x0 = tx.i0[std::size_t(x)], x1 = tx.i1[std::size_t(x)];
-            const float fx = tx.f[std::size_t(x)];
-            const float a = l0[x0] * (1.f - fx) + l0[x1] * fx;
-            const float b = l1[x0] * (1.f - fx) + l1[x1] * fx;
-            const float u = (float(x) + 0.5f) / float(largeur);
-            o[x] = octetPoids(poids(a * (1.f - fy) + b * fy, u, v));
+    uchar* octets = image.bits();
+    const qsizetype pas = image.bytesPerLine();
+    // Rows are independent (the weight functions are pure): spread over the
+    // pool, the bytes are those of one thread.
+    engine::ParallelOptions options;
+    options.minWorkPerThread = 16384;
+    options.workPerRow = largeur;
+    engine::parallelForRows(hauteur, [&](int ya, int yb) {
+        for (int y = ya; y < yb; ++y) {
+            const float v = (float(y) + 0.5f) / float(hauteur);
+            const float* l0 = d + std::size_t(ty.i0[std::size_t(y)]) * std::size_t(W);
+            const float* l1 = d + std::size_t(ty.i1[std::size_t(y)]) * std::size_t(W);
+            const float fy = ty.f[std::size_t(y)];
+            uchar* o = octets + qsizetype(y) * pas;
+            for (int x = 0; x < largeur; ++x) {
+                const int x0 = tx.i0[std::size_t(x)], x1 = tx.i1[std::size_t(x)];
+                const float fx = tx.f[std::size_t(x)];
+                const float a = l0[x0] * (1.f - fx) + l0[x1] * fx;
+                const float b = l1[x0] * (1.f - fx) + l1[x1] * fx;
+                o[x] = octetPoids(poids(a * (1.f - fy) + b * fy, us[std::size_t(x)], v));
+            }
         }
-    }
+    }, options);
     return image;
 }
 
@@ -157,10 +168,11 @@ QImage teinterZone(const QImage& zone) {
         const int gb = alpha * 70 / 255;
         table[a] = qRgba(alpha, gb, gb, alpha);
     }
-    for (int y = 0; y < g.height(); ++y) {
+    const int w = g.width(), h = g.height();
+    for (int y = 0; y < h; ++y) {
         const uchar* s = g.constScanLine(y);
         auto* o = reinterpret_cast<QRgb*>(t.scanLine(y));
-        for (int x = 0; x < g.width(); ++x) o[x] = table[s[x]];
+        for (int x = 0; x < w; ++x) o[x] = table[s[x]];
     }
     return t;
 }
@@ -169,9 +181,10 @@ double partCouverte(const QImage& zone) {
     if (zone.isNull() || zone.width() < 1 || zone.height() < 1) return -1;
     const QImage g = zone.format() == QImage::Format_Grayscale8 ? zone : zone.convertToFormat(QImage::Format_Grayscale8);
     quint64 somme = 0;
-    for (int y = 0; y < g.height(); ++y) {
+    const int w = g.width(), h = g.height();
+    for (int y = 0; y < h; ++y) {
         const uchar* s = g.constScanLine(y);
-        for (int x = 0; x < g.width(); ++x) somme += s[x];
+        for (int x = 0; x < w; ++x) somme += s[x];
     }
     return double(somme) / (double(g.width()) * double(g.height()) * 255.0);
 }
@@ -426,8 +439,8 @@ void DevelopView::declarerTableZones() {
         const FonctionZone brouillard = [this](int l, int h) {
             engine::DevelopParams::Atmosphere g = session_.params().atmosphere;
             g.densite = std::max(g.densite, 60.0);
-            return masqueCarteProfondeur(
-                l, h, [&g](float d, float, float v) { return engine::ops::voileAtmosphere(d, v, g); });
+            const engine::ops::VoileAtmospherePrepare voile(g);
+            return masqueCarteProfondeur(l, h, [&voile](float d, float, float v) { return voile(d, v); });
         };
         const auto zoneFlou = [this](bool nette) -> FonctionZone {
             return [this, nette](int l, int h) {

@@ -55,7 +55,8 @@ public:
 // for an empty mask; `inverse` takes 1 - weight.
 QImage imageMasqueZone(const engine::ops::RasterMaskData& raster, int largeur, int hauteur, bool inverse);
 // Zone bytes from a usable depth map, the depth sampled bilinearly at
-// pixel centres (edges clamped). Null for an unusable map.
+// pixel centres (edges clamped). Null for an unusable map. `poids` may be
+// called from several threads at once.
 QImage imageZoneProfondeur(const engine::ops::CarteFlou& carte, int largeur, int hauteur,
                            const PoidsProfondeur& poids);
 // The lens blur's radius field as zone bytes: r / rmax ("Zone floue"), or

@@ -518,14 +518,22 @@ void couleurVoile(double teinte, double saturation, float* rgb) {
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(0.7 * c[k] / n);
 }
 
-float voileAtmosphere(float z, float y, const DevelopParams::Atmosphere& a) {
-    const double F = (std::isfinite(a.densite) && a.densite >= 0) ? 12 * std::pow(std::min(a.densite, 100.0) / 100, 2.5) : 0;
+VoileAtmospherePrepare::VoileAtmospherePrepare(const DevelopParams::Atmosphere& a)
+    : force_((std::isfinite(a.densite) && a.densite >= 0) ? 12 * std::pow(std::min(a.densite, 100.0) / 100, 2.5) : 0),
+      brume_(a.brume) {
+    if (force_ > 0)
+        hauteur_ = std::isfinite(a.etendue) ? std::pow(std::clamp(a.etendue, 0.0, 100.0) / 100, 1.5) : 0.7975311906126306;
+}
+
+float VoileAtmospherePrepare::operator()(float z, float y) const {
+    const double F = force_, h = hauteur_;
     if (!(F > 0)) return 0.0f;
-    const double h = std::isfinite(a.etendue) ? std::pow(std::clamp(a.etendue, 0.0, 100.0) / 100, 1.5) : 0.7975311906126306;
-    if (!a.brume) return static_cast<float>(1 - std::exp(-F * std::max(z - (1 - h), 0.0)));
+    if (!brume_) return static_cast<float>(1 - std::exp(-F * std::max(z - (1 - h), 0.0)));
     return static_cast<float>(
         1 - std::exp(-F * std::max(z - 0.05, 0.0) * std::exp(-3 * (1 - std::clamp(static_cast<double>(y), 0.0, 1.0)) / std::max(h, 0.02))));
 }
+
+float voileAtmosphere(float z, float y, const DevelopParams::Atmosphere& a) { return VoileAtmospherePrepare(a)(z, y); }
 
 void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& a, const CancelToken* cancel) {
     if (!(a.densite > 0)) return;

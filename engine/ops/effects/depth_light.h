@@ -50,6 +50,18 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
 
 void couleurVoile(double teinte, double saturation, float* rgb);
 float voileAtmosphere(float depth, float y, const DevelopParams::Atmosphere& atmosphere);
+// voileAtmosphere with its setting-only terms computed once, for loops over
+// many pixels of one setting; the very same values.
+class VoileAtmospherePrepare {
+public:
+    explicit VoileAtmospherePrepare(const DevelopParams::Atmosphere& atmosphere);
+    float operator()(float depth, float y) const;
+
+private:
+    double force_ = 0;
+    double hauteur_ = 0;
+    bool brume_ = false;
+};
 void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& atmosphere, const CancelToken* cancel);
 void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphere& atmosphere, const CarteFlou& carte,
                                   const CancelToken* cancel);
