@@ -297,6 +297,18 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     EXPECT_FALSE(ciel->isEnabled()) << "the measure never enables";
     EXPECT_FALSE(avis->isVisibleTo(ciel->parentWidget()));
 
+    // The section's state update enables its sliders, then the measure
+    // disables a small zone's.
+    p.analyse = true;
+    p.masqueCiel.weights = std::vector<uint8_t>(128 * 96, 1);
+    vue->majEtatPaysage();
+    EXPECT_FALSE(ciel->isEnabled());
+    EXPECT_TRUE(avis->isVisibleTo(ciel->parentWidget()));
+    p.analyse = false;
+    vue->majEtatPaysage();
+    EXPECT_TRUE(ciel->isEnabled());
+    EXPECT_FALSE(avis->isVisibleTo(ciel->parentWidget()));
+
     // The moved slider shows nothing before an analysis.
     ciel->setEnabled(true);
     emit ciel->valueChanged(25);
