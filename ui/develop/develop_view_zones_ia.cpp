@@ -366,18 +366,26 @@ const QImage& DevelopView::calqueZonePourTest() const { return selectionsIA_->im
 
 void DevelopView::declarerTableZones() {
     EtatZonesIA& z = zonesIA();
-    if (!z.declarees) {
-        z.declarees = true;
-        const auto curseur = [this](const char* nom) { return findChild<SliderRow*>(QLatin1String(nom)); };
+    {
+        // A slider is declared once; one that its section builds later is
+        // declared by the next call.
+        const auto nouveau = [&z](SliderRow* s) -> SliderRow* {
+            for (const ZoneCurseur& d : std::as_const(z.zonesCurseurs))
+                if (d.curseur == s) return nullptr;
+            return s;
+        };
+        const auto curseur = [this, &nouveau](const char* nom) {
+            return nouveau(findChild<SliderRow*>(QLatin1String(nom)));
+        };
 
         // Semantic zones, measured.
         const QList<SliderRow*>& paysage = etatScene().curseurs;
         if (paysage.size() > 1) {
-            declarerZoneCurseur(paysage[0], tr("Ciel"), [this](int l, int h) {
+            declarerZoneCurseur(nouveau(paysage[0]), tr("Ciel"), [this](int l, int h) {
                 const engine::DevelopParams::Paysage& p = session_.params().paysage;
                 return p.analyse ? imageMasqueZone(p.masqueCiel, l, h, false) : QImage();
             }, true);
-            declarerZoneCurseur(paysage[1], tr("Végétation"), [this](int l, int h) {
+            declarerZoneCurseur(nouveau(paysage[1]), tr("Végétation"), [this](int l, int h) {
                 const engine::DevelopParams::Paysage& p = session_.params().paysage;
                 return p.analyse ? imageMasqueZone(p.masqueVegetation, l, h, false) : QImage();
             }, true);

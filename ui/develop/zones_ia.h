@@ -47,7 +47,6 @@ class EtatZonesIA : public QObject {
 public:
     explicit EtatZonesIA(QObject* parent) : QObject(parent) {}
     QList<ZoneCurseur> zonesCurseurs;
-    bool declarees = false;
     QPointer<QObject> filtrePipette;
 };
 

@@ -164,6 +164,9 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     emit plan->valueChanged(45);
     ASSERT_TRUE(sel().zoneVisible());
     EXPECT_EQ(sel().texteZone(), "Zone nette");
+    const qsizetype declarees = vue->zonesIA().zonesCurseurs.size();
+    vue->declarerZonesIA();
+    EXPECT_EQ(vue->zonesIA().zonesCurseurs.size(), declarees) << "each slider once";
     const QImage& calque = vue->calqueZonePourTest();
     EXPECT_EQ(calque.size(), QSize(512, 341)) << "from the 1500 x 1000 display image";
     EXPECT_EQ(calque.format(), QImage::Format_ARGB32_Premultiplied);
