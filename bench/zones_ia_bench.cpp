@@ -119,11 +119,9 @@ BENCHMARK(BM_ZoneArrierePlan)->Unit(benchmark::kMillisecond);
 void BM_ZoneEclairee(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
         const auto carte = v.chargerCarteProfondeurUi(v.cheminCarteFlouAttendu().toStdString());
-        const engine::DevelopParams::LumiereProfondeur g = v.session().params().lumiereProfondeur;
-        const float aspect = float(carte->largeur) / float(carte->hauteur);
-        return imageZoneProfondeur(*carte, l, h, [&g, aspect](float d, float u, float vv) {
-            return engine::ops::poidsSource(u, vv, d, g, aspect);
-        });
+        const engine::ops::PoidsSourcePrepare source(v.session().params().lumiereProfondeur,
+                                                     float(carte->largeur) / float(carte->hauteur));
+        return imageZoneProfondeur(*carte, l, h, [&source](float d, float u, float vv) { return source(u, vv, d); });
     });
 }
 BENCHMARK(BM_ZoneEclairee)->Unit(benchmark::kMillisecond);

@@ -438,11 +438,9 @@ void DevelopView::declarerTableZones() {
         const FonctionZone eclairee = [this](int l, int h) {
             const std::shared_ptr<const engine::ops::CarteFlou> carte = carteDeLaVue(*this);
             if (!carte) return QImage();
-            const engine::DevelopParams::LumiereProfondeur g = session_.params().lumiereProfondeur;
-            const float aspect = float(carte->largeur) / float(carte->hauteur);
-            return imageZoneProfondeur(*carte, l, h, [&g, aspect](float d, float u, float v) {
-                return engine::ops::poidsSource(u, v, d, g, aspect);
-            });
+            const engine::ops::PoidsSourcePrepare source(session_.params().lumiereProfondeur,
+                                                         float(carte->largeur) / float(carte->hauteur));
+            return imageZoneProfondeur(*carte, l, h, [&source](float d, float u, float v) { return source(u, v, d); });
         };
         const FonctionZone brouillard = [this](int l, int h) {
             engine::DevelopParams::Atmosphere g = session_.params().atmosphere;

@@ -41,6 +41,16 @@ std::shared_ptr<const CarteFlou> chargerCarteVerifiee(const std::string& path, c
 
 float poidsArrierePlan(float depth, const DevelopParams::LumiereProfondeur& lumiere);
 float poidsSource(float x, float y, float depth, const DevelopParams::LumiereProfondeur& lumiere, float aspect);
+// poidsSource with its setting-only terms computed once, for loops over many
+// pixels of one setting; the very same values.
+class PoidsSourcePrepare {
+public:
+    PoidsSourcePrepare(const DevelopParams::LumiereProfondeur& lumiere, float aspect);
+    float operator()(float x, float y, float depth) const;
+
+private:
+    float A_ = 1, sx_ = 0.5f, sy_ = 0.5f, sz_ = 0.5f, ri_ = 0.45f, rz_ = 0.3f, s_ = 0.5f, norme_ = 1;
+};
 float expositionSource(float weight, const DevelopParams::LumiereProfondeur& lumiere);
 void teinteSource(float weight, const DevelopParams::LumiereProfondeur& lumiere, float* gains);
 void appliquerLumiereProfondeur(ImageF32& image, const DevelopParams::LumiereProfondeur& lumiere,
