@@ -1776,6 +1776,29 @@ private:
     void declarerVueProfondeur(EtatProfondeur& e);
     void montrerZoneDuCurseur(int index);
     mutable EtatZonesIA* zonesIA_ = nullptr;
+
+    // ==== Creative depth: the atmosphere and depth-light blocks and the
+    // light's canvas tools (develop_view_profondeur_creative.cpp,
+    // develop_view_lumiere.cpp, develop_view_lumiere_peinture.cpp)
+public:
+    class EtatLumiere& etatLumiere() const;
+    void normaliserAtmosphere();
+    void majPastilleBrouillard();
+    void estimerProfondeurCreative();
+    QWidget* construireBlocLumiere(QWidget* parent);
+    void ouvrirAvancesLumiere(bool ouvert);
+    void normaliserLumiere();
+    void couplerMasqueProfondeurLumiere();
+    void construirePageMasqueLumiere(QWidget* page);
+    void choisirOngletLumiere(bool masque);
+    void majOutilsLumiere();
+    void terminerTraitLumiere();
+    bool filtrerEvenementLumiere(QEvent* event);
+    void peindreMasqueLumiere(const QPointF& uv, bool debut);
+    int outilLumierePourTest() const;
+
+private:
+    mutable EtatLumiere* etatLumiere_ = nullptr;
 };
 
 }  // namespace vantorel

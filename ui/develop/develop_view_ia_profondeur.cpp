@@ -78,8 +78,8 @@ void DevelopView::lireVolumeDepth() {
     l.porteeProfondeur = arrondi6(std::clamp((m->depth.max - m->depth.min) * 100, 1.0, 100.0));
     const bool avant = synchronisationControles_;
     synchronisationControles_ = true;
-    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumiereProfondeurPorteeImage"))) ligne->setValue(l.porteeImage);
-    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumiereProfondeurPorteeProfondeur")))
+    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumierePorteeImage"))) ligne->setValue(l.porteeImage);
+    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumierePorteeProfondeur")))
         ligne->setValue(l.porteeProfondeur);
     if (auto* pave = findChild<PaveLumiere*>()) pave->setReglage(l);
     synchronisationControles_ = avant;

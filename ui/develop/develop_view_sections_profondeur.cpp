@@ -91,17 +91,10 @@ void DevelopView::construireSectionsProfondeur() {
     ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {construireSectionPaysage(pe.page)});
 }
 
-// The blocks below are the depth, portrait and landscape tools' to fill.
-
-QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
-    return {new QLabel(tr("Lumière en profondeur"), page), blocVide(page, "blocLumiereProfondeur"),
-            new QLabel(tr("Atmosphère"), page), blocVide(page, "blocAtmosphere")};
-}
+// The blocks below are the portrait and landscape tools' to fill.
 
 QWidget* DevelopView::construireSectionPortrait(QWidget* page) { return blocVide(page, "blocPortrait"); }
 
-// The creative depth blocks add their state here; the depth view follows the map.
-void DevelopView::majEtatProfondeurCreative() { majVueProfondeur(); }
 void DevelopView::majEtatPortrait() {}
 
 }  // namespace vantorel

@@ -117,7 +117,7 @@ TEST_F(PageMasques, PageFrameInItsOrder) {
     const char* const ordreBloc[] = {"maskOverlayToggle",   "maskShapeHeader",      "maskFeatherRow",
                                      "maskEdgeRow",         "compOpRow",            "maskRadialFeatherRow",
                                      "maskLuminanceMinRow", "maskDepthNearRow",     "maskDepthFarRow",
-                                     "maskDepthFeatherRow", "maskBrushBlock",       "maskAdjustmentTitle",
+                                     "maskBrushBlock",      "maskAdjustmentTitle",
                                      "maskOpacityRow",      "maskStandardSection",  "maskEffetsSection",
                                      "maskAdvancedLuminanceSection"};
     precedent = -1;
@@ -128,6 +128,10 @@ TEST_F(PageMasques, PageFrameInItsOrder) {
         precedent = i;
     }
     EXPECT_EQ(precedent, lBloc->count() - 1);
+    // The depth feather sits in the depth-light block's advanced area.
+    QWidget* avances = vue->findChild<QWidget*>(QStringLiteral("lumiereAvances"));
+    ASSERT_NE(avances, nullptr);
+    EXPECT_GE(avances->layout()->indexOf(w("maskDepthFeatherRow")), 0);
 
     // "Standard" holds the four sub-sections, in order, marked as sub-modules.
     auto* standard = w<CollapsibleSection>("maskStandardSection");
@@ -338,7 +342,7 @@ TEST_F(PageMasques, ControlsShownPerMaskTypeOnceTheEventLoopTurned) {
         EXPECT_EQ(montre(w("maskLuminanceMinRow")), k.plageLum);
         EXPECT_EQ(montre(vue->controlesMasque().hueDeg), k.plageCouleur);
         EXPECT_EQ(montre(w("maskBrushBlock")), k.pinceau);
-        EXPECT_EQ(montre(w("maskDepthFeatherRow")), k.profondeur);
+        EXPECT_EQ(!w("maskDepthFeatherRow")->isHidden(), k.profondeur);  // in the depth light's advanced area
         EXPECT_EQ(montre(w("maskAdvancedLuminanceSection")), k.lumAvancee);
         EXPECT_FALSE(montre(w("maskRadialFeatherRow")));
         EXPECT_FALSE(montre(w("maskDepthNearRow")));
@@ -512,6 +516,9 @@ TEST_F(PageMasques, AtmosphereHelpFollowsTheDepthMap) {
     ouvrir({});
     SliderRow* densite = w<SliderRow>("maskEffetAtmosphereRow");
     SliderRow* portee = w<SliderRow>("maskEffetAtmospherePorteeRow");
+    // The photo has no map yet.
+    EXPECT_TRUE(densite->toolTip().startsWith(QStringLiteral("Cette photo n'a pas encore de carte de profondeur")));
+    vue->majAideAtmosphereMasque(true);
     const QString specifique = densite->toolTip();
     EXPECT_TRUE(specifique.contains(QStringLiteral("carte de profondeur de la photo")));
     vue->majAideAtmosphereMasque(false);

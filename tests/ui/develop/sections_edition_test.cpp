@@ -17,6 +17,7 @@
 
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/module_film_look.h"
+#include "ui/develop/pave_lumiere.h"
 #include "ui/develop/pile_reglages.h"
 #include "ui/develop/presets_grain.h"
 #include "ui/develop/render_scheduler.h"
@@ -457,11 +458,12 @@ TEST_F(PanneauTest, TheDepthSubSectionsOpenOneAtATime) {
     EXPECT_TRUE(sous[2]->isExpanded());
     sous[2]->setExpanded(false);
     for (auto* s : sous) EXPECT_FALSE(s->isExpanded());
-    // Without a depth-light pad the head holds only the hidden thumbnail.
+    // The head holds the hidden thumbnail, then the depth-light pad.
     auto* tete = vue->findChild<QWidget*>(QStringLiteral("profondeurTete"));
     ASSERT_NE(tete, nullptr);
-    ASSERT_EQ(tete->layout()->count(), 1);
+    ASSERT_EQ(tete->layout()->count(), 2);
     EXPECT_TRUE(tete->layout()->itemAt(0)->widget()->isHidden());
+    EXPECT_NE(qobject_cast<PaveLumiere*>(tete->layout()->itemAt(1)->widget()), nullptr);
 }
 
 }  // namespace

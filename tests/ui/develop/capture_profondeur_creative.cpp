@@ -1,0 +1,179 @@
+// The creative depth blocks in their place on a real RAW file, for the
+// screenshots of the depth light and the atmosphere: the masks page's
+// "Profondeur" button adds a depth mask and estimates the map with a ramp
+// estimator (depth = row / (H - 1)); then the light is placed by a click and
+// lit, its mask painted with a stroke, and the fog thickened.
+// Usage: arl_capture_profondeur_creative <photo.dng> <output folder> (under Xvfb).
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+#include "ai/estimateur_profondeur.h"
+#include "ai/reserve_modeles.h"
+#include "catalog/catalog.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/slider_row.h"
+
+using namespace vantorel;
+
+namespace {
+
+bool attendre(const std::function<bool()>& fait, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!fait()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class EstimateurRampe final : public ai::EstimateurProfondeur {
+public:
+    bool estimer(const ai::PlanF32& image, ai::CarteProfondeur* carte, ai::MesureProfondeur* mesure,
+                 ai::ArretProfondeur*, std::atomic<int>*, std::string*) override {
+        *carte = {image.width, image.height, {}};
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) carte->valeurs.push_back(float(y) / float(image.height - 1));
+        if (mesure) *mesure = {image.width, image.height};
+        return true;
+    }
+};
+
+class FabriqueRampe final : public ai::FabriqueOutilsIA {
+public:
+    std::shared_ptr<ai::EstimateurProfondeur> profondeur(const ai::ModelStore&, std::string*,
+                                                         const std::atomic<bool>*) override {
+        return std::make_shared<EstimateurRampe>();
+    }
+    bool present(const ai::ModelStore&, ai::ModelId id) const override { return id == 14; }
+};
+
+void ouvrir(DevelopView& vue, const char* nom) {
+    for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())
+        if (s->objectName() == QLatin1String(nom) || s->objectName() == QStringLiteral("section-edition-flou-objectif"))
+            s->setExpanded(true);
+}
+
+void montrer(QWidget* w) {
+    for (QWidget* p = w; p != nullptr; p = p->parentWidget())
+        if (auto* zone = qobject_cast<QScrollArea*>(p)) {
+            zone->ensureWidgetVisible(w, 0, 40);
+            break;
+        }
+}
+
+void enregistrer(QWidget& w, const QString& chemin) {
+    w.update();
+    attendre([] { return false; }, 2500);
+    const bool ok = w.grab().save(chemin);
+    std::fprintf(stderr, "%s %s\n", ok ? "capture" : "echec de", qPrintable(chemin));
+}
+
+void souris(DevelopView& vue, QEvent::Type t, double u, double v) {
+    const QRect rr = vue.maskTargetRect();
+    const QPointF p = vue.depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+    QMouseEvent ev(t, p, vue.mapToGlobal(p), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                   t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&vue, &ev);
+}
+
+void glisser(SliderRow* row, double v) {
+    row->setValue(v);
+    emit row->valueChanged(v);
+    emit row->editingFinished();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage : arl_capture_profondeur_creative <photo> <dossier>\n");
+        return 2;
+    }
+    QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    qputenv("ARL_PROFONDEUR_MAGASIN", QFile::encodeName(QDir(reglages.path()).filePath(QStringLiteral("magasin"))));
+    QApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("ArdeluneCaptures"));
+    const QString dossier = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(dossier);
+
+    std::string erreur;
+    std::shared_ptr<Catalog> catalogue =
+        Catalog::open(QDir(reglages.path()).filePath(QStringLiteral("c.vtcat")).toStdString(), &erreur);
+    if (!catalogue) return 1;
+    PhotoRecord r;
+    r.file_path = argv[1];
+    r.file_name = QFileInfo(QString::fromLocal8Bit(argv[1])).fileName().toStdString();
+    const auto id = catalogue->addPhoto(r, &erreur);
+    if (!id) return 1;
+    r = *catalogue->photoById(*id);
+
+    DevelopView vue;
+    vue.resize(1600, 1000);
+    vue.show();
+    vue.setCatalog(catalogue);
+    vue.setPhoto(r);
+    if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
+    EtatProfondeur& ep = vue.etatProfondeur();
+    EtatLumiere& e = vue.etatLumiere();
+    FabriqueRampe fabrique;
+    ai::installerFabriqueOutilsIA(&fabrique);
+    vue.onToolRailSelected(QStringLiteral("masks"));
+    QCoreApplication::processEvents();
+    auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
+    if (bouton == nullptr) return 1;
+    bouton->click();
+    attendre([&] { return !ep.surveillant.isRunning() && ep.phase && ep.phase->load() == 0; }, 60000);
+    std::fprintf(stderr, "%s\n", qPrintable(ep.message));
+    ep.message.clear();
+    vue.majEtatFlouObjectif();
+
+    // The light placed low in the frame by a click, then lit.
+    ouvrir(vue, "profondeur-lumiere");
+    e.placer->setChecked(true);
+    souris(vue, QEvent::MouseButtonPress, 0.35, 0.7);
+    souris(vue, QEvent::MouseButtonRelease, 0.35, 0.7);
+    glisser(e.intensite, 70);
+    glisser(e.arrierePlan, -0.6);
+    vue.ouvrirAvancesLumiere(true);
+    vue.majEtatProfondeurCreative();
+    montrer(e.blocLumiere);
+    enregistrer(vue, dossier + QStringLiteral("/lumiere-reglages.png"));
+
+    // Its mask: one stroke across the lower half.
+    vue.choisirOngletLumiere(true);
+    e.ajouter->setChecked(true);
+    souris(vue, QEvent::MouseButtonPress, 0.15, 0.75);
+    for (int i = 1; i <= 20; ++i) souris(vue, QEvent::MouseMove, 0.15 + 0.03 * i, 0.75 - 0.005 * i);
+    souris(vue, QEvent::MouseButtonRelease, 0.75, 0.65);
+    montrer(e.blocLumiere);
+    enregistrer(vue, dossier + QStringLiteral("/lumiere-masque.png"));
+    vue.choisirOngletLumiere(false);
+
+    // The fog over the far planes.
+    ouvrir(vue, "profondeur-atmosphere");
+    glisser(e.densite, 65);
+    vue.majEtatProfondeurCreative();
+    montrer(e.blocAtmosphere);
+    enregistrer(vue, dossier + QStringLiteral("/atmosphere.png"));
+    std::fprintf(stderr, "historique : %s\n", catalogue->developHistory(r.id, 1).front().label.c_str());
+    ai::installerFabriqueOutilsIA(nullptr);
+    return 0;
+}
