@@ -223,6 +223,48 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     EXPECT_EQ(fondu().valeur(), 0.0);
 }
 
+// The fog zone shows at least the fog of density 60: a faint setting looks
+// as 60 does, a thicker one follows the setting. The depth planes and the
+// lit zone come from the depth light's rows.
+TEST_F(Zones, FogAndDepthLightRowsShowTheirZones) {
+    ecrireRampe(8, 6);
+    SliderRow* densite = curseur("atmosphereDensite");
+    ASSERT_NE(densite, nullptr);
+    engine::DevelopParams::Atmosphere& a = vue->session().params().atmosphere;
+    const auto zone = [&](double d) {
+        a.densite = d;
+        emit densite->valueChanged(d);
+        EXPECT_EQ(sel().texteZone(), "Brouillard");
+        return vue->calqueZonePourTest();
+    };
+    const QImage faible = zone(10), soixante = zone(60), epais = zone(80);
+    ASSERT_FALSE(faible.isNull());
+    EXPECT_EQ(faible, soixante);
+    EXPECT_NE(epais, soixante);
+    EXPECT_GT(qAlpha(epais.pixel(10, epais.height() - 1)), qAlpha(soixante.pixel(10, soixante.height() - 1)))
+        << "the far rows are thicker";
+
+    struct Rangee {
+        const char* curseur;
+        const char* nom;
+    };
+    for (const Rangee& r : {Rangee{"lumiereAvantPlan", "Avant-plan"}, Rangee{"lumiereTransition", "Arrière-plan"},
+                            Rangee{"lumiereChaleur", "Avant-plan"}, Rangee{"lumierePorteeImage", "Zone éclairée"}}) {
+        SCOPED_TRACE(r.curseur);
+        SliderRow* s = curseur(r.curseur);
+        ASSERT_NE(s, nullptr);
+        vue->masquerZone(true);
+        emit s->valueChanged(s->value());
+        ASSERT_TRUE(sel().zoneVisible());
+        EXPECT_EQ(sel().texteZone(), r.nom);
+    }
+    // Near rows are foreground: tinted at the top for "Avant-plan", not at the bottom.
+    emit curseur("lumiereAvantPlan")->valueChanged(0.5);
+    const QImage& avant = vue->calqueZonePourTest();
+    EXPECT_EQ(qAlpha(avant.pixel(5, 0)), 110);
+    EXPECT_EQ(qAlpha(avant.pixel(5, avant.height() - 1)), 0);
+}
+
 // A maintained show ignores the delay and the releases; only a hide or a
 // new show ends it. In the before view nothing is painted.
 TEST_F(Zones, MaintainedZoneStaysUntilHidden) {
