@@ -317,6 +317,7 @@ void DevelopView::majEtatDetourage() {
         d.infoFond->setText(sujet ? tr("Le fond suit le sujet détouré de cette photo.")
                                   : tr("Détourez d'abord le sujet%1: le fond en dépend.").arg(theme::kNbsp));
     }
+    majZonesCurseurs();
     majDesignationDetourage();
     majPointageMasque();
 }

@@ -230,10 +230,6 @@ void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliquerDematricageDesPreferences(); }
 
 
-void DevelopView::masquerZone(bool reinitialiserFondu) {
-    selectionsIA_->masquerZone();
-    if (reinitialiserFondu) calques_->fonduZone().poser(0.0);
-}
 
 
 

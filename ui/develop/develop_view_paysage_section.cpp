@@ -278,6 +278,7 @@ void DevelopView::majEtatPaysage() {
         }
         synchronisationControles_ = garde;
     }
+    majZonesCurseurs();
     e.options->setVisible(modele);
     e.options->setEnabled(!enCours && photo);
     e.options->setText(tr("Options"));

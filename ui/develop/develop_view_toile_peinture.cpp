@@ -378,7 +378,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
             // crop drag instead of being rebuilt on every step.
             majSceneVerre(ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect()));
         }
-        peindreVueProfondeur(p, d, avant);
+        peindreZonesIA(p, d);
         if (clipDessine) {
             p.setOpacity(p.opacity() * calques_->fonduClip().valeur());
             p.drawImage(r, toile_.masqueEcretage());

@@ -147,8 +147,13 @@ void DevelopView::majMiniatureProfondeur() {
 }
 
 void DevelopView::declarerZonesIA() {
+    declarerTableZones();
     EtatProfondeur& e = etatProfondeur();
-    if (e.action) return;
+    if (!e.action) declarerVueProfondeur(e);
+    majZonesCurseurs();
+}
+
+void DevelopView::declarerVueProfondeur(EtatProfondeur& e) {
     e.action = new QAction(tr("Carte de profondeur"), this);
     e.action->setObjectName(QStringLiteral("actionVueProfondeur"));
     e.action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_D));

@@ -380,23 +380,30 @@ float poidsArrierePlan(float z, const DevelopParams::LumiereProfondeur& l) {
     return lpLisse((z - (t - m)) / (2 * m));
 }
 
-float poidsSource(float x, float y, float z, const DevelopParams::LumiereProfondeur& l, float aspect) {
-    const float A = (aspect > 0 && std::isfinite(aspect)) ? aspect : 1.0f;
-    const float sx = static_cast<float>(std::isfinite(l.sourceX) ? std::clamp(l.sourceX, 0.0, 1.0) : 0.5);
-    const float sy = static_cast<float>(std::isfinite(l.sourceY) ? std::clamp(l.sourceY, 0.0, 1.0) : 0.5);
-    const float sz = static_cast<float>(std::isfinite(l.sourceProfondeur) ? std::clamp(l.sourceProfondeur, 0.0, 1.0) : 0.5);
-    const float ri = static_cast<float>(
-        std::max(std::isfinite(l.porteeImage) ? std::clamp(l.porteeImage, 0.0, 100.0) / 100 : 0.45, 0.02));
-    const float rz = static_cast<float>(
-        std::max(std::isfinite(l.porteeProfondeur) ? std::clamp(l.porteeProfondeur, 0.0, 100.0) / 100 : 0.3, 0.02));
-    const float s = static_cast<float>(
-        0.05 + 0.9 * (std::isfinite(l.douceurSource) ? std::clamp(l.douceurSource, 0.0, 100.0) / 100 : 0.5));
-    const float dist = std::hypot(A * (x - sx), y - sy) / std::hypot(A, 1.0f);
-    const float r = std::hypot(dist / ri, (z - sz) / rz);
-    const float inner = 1 - s, outer = 1 + s;
+PoidsSourcePrepare::PoidsSourcePrepare(const DevelopParams::LumiereProfondeur& l, float aspect)
+    : A_((aspect > 0 && std::isfinite(aspect)) ? aspect : 1.0f),
+      sx_(static_cast<float>(std::isfinite(l.sourceX) ? std::clamp(l.sourceX, 0.0, 1.0) : 0.5)),
+      sy_(static_cast<float>(std::isfinite(l.sourceY) ? std::clamp(l.sourceY, 0.0, 1.0) : 0.5)),
+      sz_(static_cast<float>(std::isfinite(l.sourceProfondeur) ? std::clamp(l.sourceProfondeur, 0.0, 1.0) : 0.5)),
+      ri_(static_cast<float>(
+          std::max(std::isfinite(l.porteeImage) ? std::clamp(l.porteeImage, 0.0, 100.0) / 100 : 0.45, 0.02))),
+      rz_(static_cast<float>(
+          std::max(std::isfinite(l.porteeProfondeur) ? std::clamp(l.porteeProfondeur, 0.0, 100.0) / 100 : 0.3, 0.02))),
+      s_(static_cast<float>(
+          0.05 + 0.9 * (std::isfinite(l.douceurSource) ? std::clamp(l.douceurSource, 0.0, 100.0) / 100 : 0.5))),
+      norme_(std::hypot(A_, 1.0f)) {}
+
+float PoidsSourcePrepare::operator()(float x, float y, float z) const {
+    const float dist = std::hypot(A_ * (x - sx_), y - sy_) / norme_;
+    const float r = std::hypot(dist / ri_, (z - sz_) / rz_);
+    const float inner = 1 - s_, outer = 1 + s_;
     if (r <= inner) return 1.0f;
     if (r >= outer) return 0.0f;
     return 1.0f - lpLisse((r - inner) / (outer - inner));
+}
+
+float poidsSource(float x, float y, float z, const DevelopParams::LumiereProfondeur& l, float aspect) {
+    return PoidsSourcePrepare(l, aspect)(x, y, z);
 }
 
 float expositionSource(float w, const DevelopParams::LumiereProfondeur& l) {
@@ -518,14 +525,22 @@ void couleurVoile(double teinte, double saturation, float* rgb) {
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(0.7 * c[k] / n);
 }
 
-float voileAtmosphere(float z, float y, const DevelopParams::Atmosphere& a) {
-    const double F = (std::isfinite(a.densite) && a.densite >= 0) ? 12 * std::pow(std::min(a.densite, 100.0) / 100, 2.5) : 0;
+VoileAtmospherePrepare::VoileAtmospherePrepare(const DevelopParams::Atmosphere& a)
+    : force_((std::isfinite(a.densite) && a.densite >= 0) ? 12 * std::pow(std::min(a.densite, 100.0) / 100, 2.5) : 0),
+      brume_(a.brume) {
+    if (force_ > 0)
+        hauteur_ = std::isfinite(a.etendue) ? std::pow(std::clamp(a.etendue, 0.0, 100.0) / 100, 1.5) : 0.7975311906126306;
+}
+
+float VoileAtmospherePrepare::operator()(float z, float y) const {
+    const double F = force_, h = hauteur_;
     if (!(F > 0)) return 0.0f;
-    const double h = std::isfinite(a.etendue) ? std::pow(std::clamp(a.etendue, 0.0, 100.0) / 100, 1.5) : 0.7975311906126306;
-    if (!a.brume) return static_cast<float>(1 - std::exp(-F * std::max(z - (1 - h), 0.0)));
+    if (!brume_) return static_cast<float>(1 - std::exp(-F * std::max(z - (1 - h), 0.0)));
     return static_cast<float>(
         1 - std::exp(-F * std::max(z - 0.05, 0.0) * std::exp(-3 * (1 - std::clamp(static_cast<double>(y), 0.0, 1.0)) / std::max(h, 0.02))));
 }
+
+float voileAtmosphere(float z, float y, const DevelopParams::Atmosphere& a) { return VoileAtmospherePrepare(a)(z, y); }
 
 void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& a, const CancelToken* cancel) {
     if (!(a.densite > 0)) return;

@@ -41,6 +41,16 @@ std::shared_ptr<const CarteFlou> chargerCarteVerifiee(const std::string& path, c
 
 float poidsArrierePlan(float depth, const DevelopParams::LumiereProfondeur& lumiere);
 float poidsSource(float x, float y, float depth, const DevelopParams::LumiereProfondeur& lumiere, float aspect);
+// poidsSource with its setting-only terms computed once, for loops over many
+// pixels of one setting; the very same values.
+class PoidsSourcePrepare {
+public:
+    PoidsSourcePrepare(const DevelopParams::LumiereProfondeur& lumiere, float aspect);
+    float operator()(float x, float y, float depth) const;
+
+private:
+    float A_ = 1, sx_ = 0.5f, sy_ = 0.5f, sz_ = 0.5f, ri_ = 0.45f, rz_ = 0.3f, s_ = 0.5f, norme_ = 1;
+};
 float expositionSource(float weight, const DevelopParams::LumiereProfondeur& lumiere);
 void teinteSource(float weight, const DevelopParams::LumiereProfondeur& lumiere, float* gains);
 void appliquerLumiereProfondeur(ImageF32& image, const DevelopParams::LumiereProfondeur& lumiere,
@@ -50,6 +60,18 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
 
 void couleurVoile(double teinte, double saturation, float* rgb);
 float voileAtmosphere(float depth, float y, const DevelopParams::Atmosphere& atmosphere);
+// voileAtmosphere with its setting-only terms computed once, for loops over
+// many pixels of one setting; the very same values.
+class VoileAtmospherePrepare {
+public:
+    explicit VoileAtmospherePrepare(const DevelopParams::Atmosphere& atmosphere);
+    float operator()(float depth, float y) const;
+
+private:
+    double force_ = 0;
+    double hauteur_ = 0;
+    bool brume_ = false;
+};
 void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& atmosphere, const CancelToken* cancel);
 void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphere& atmosphere, const CarteFlou& carte,
                                   const CancelToken* cancel);

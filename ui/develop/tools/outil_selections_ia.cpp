@@ -44,9 +44,36 @@ void OutilSelectionsIA::oublierDetourage() {
     masqueDesignation_ = QImage();
 }
 
-void OutilSelectionsIA::masquerZone() {
+void OutilSelectionsIA::montrerZone(const QImage& calque, const QString& nom, bool maintenue) {
+    if (minuteurZone_ == nullptr) {
+        minuteurZone_ = new QTimer(this);
+        minuteurZone_->setSingleShot(true);
+        connect(minuteurZone_, &QTimer::timeout, this, [this] {
+            if (!zoneMaintenue_) emit zoneExpiree();
+        });
+    }
+    zoneMaintenue_ = maintenue;
+    imageZone_ = calque;
+    texteZone_ = nom;
+    zoneVisible_ = true;
+    if (maintenue)
+        minuteurZone_->stop();
+    else
+        minuteurZone_->start(kDelaiZoneMs);
+}
+
+void OutilSelectionsIA::relancerZone() {
+    if (zoneVisible_ && !zoneMaintenue_ && minuteurZone_ != nullptr) minuteurZone_->start(kDelaiZoneMs);
+}
+
+void OutilSelectionsIA::cacherZone() {
     if (minuteurZone_ != nullptr) minuteurZone_->stop();
     zoneVisible_ = false;
+    zoneMaintenue_ = false;
+}
+
+void OutilSelectionsIA::masquerZone() {
+    cacherZone();
     imageZone_ = QImage();
     texteZone_.clear();
 }

@@ -84,11 +84,27 @@ public:
     const QImage& masqueDesignation() const { return masqueDesignation_; }
 
     // ---- AI zone view under the sliders
+    // The tinted overlay on show (kept through its fade-out), its zone name,
+    // whether it is on show and whether it stays until hidden explicitly.
     bool zoneVisible() const { return zoneVisible_; }
+    bool zoneMaintenue() const { return zoneMaintenue_; }
     const QImage& imageZone() const { return imageZone_; }
     const QString& texteZone() const { return texteZone_; }
+    // The single-shot hide timer, null until the first show.
+    QTimer* minuteurZone() const { return minuteurZone_; }
+    // Shows an overlay: maintained, the timer stops; otherwise it starts
+    // with kDelaiZoneMs, at whose end zoneExpiree is emitted.
+    void montrerZone(const QImage& calque, const QString& nom, bool maintenue);
+    // A slider was released: a shown, unmaintained overlay waits the full
+    // delay again.
+    void relancerZone();
+    // Not on show any more, the image kept for the fade-out.
+    void cacherZone();
+    // Releases the image (the fade-out ended).
+    void libererImageZone() { imageZone_ = QImage(); }
     // Hides it and empties its image and text.
     void masquerZone();
+    static constexpr int kDelaiZoneMs = 1400;
 
     // ---- Face and landscape selections
     // Their status lines count seconds on these 1 s timers while they run.
@@ -104,6 +120,8 @@ public:
 
 signals:
     void designationDesarmee();
+    // The hide delay of an unmaintained overlay ran out.
+    void zoneExpiree();
 
 private:
     DevelopSession& session_;
@@ -113,6 +131,7 @@ private:
     std::shared_ptr<void> detourageImageEncodee_;
     QImage masqueDesignation_;
     bool zoneVisible_ = false;
+    bool zoneMaintenue_ = false;
     QImage imageZone_;
     QString texteZone_;
     QTimer* minuteurZone_ = nullptr;
