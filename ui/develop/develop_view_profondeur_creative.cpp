@@ -316,6 +316,7 @@ void DevelopView::majEtatProfondeurCreative() {
     majAideAtmosphereMasque(!photo || prete);
     majOutilsLumiere();
     majVueProfondeur();
+    majZonesCurseurs();
 }
 
 }  // namespace vantorel

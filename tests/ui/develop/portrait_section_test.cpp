@@ -23,6 +23,8 @@
 #include "ui/develop/etat_portrait.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/zones_ia.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -265,6 +267,47 @@ TEST_F(PortraitSection, FirstRaiseAnalysesOnceKeepsTheSlidersAndStoresTheFaces) 
     EXPECT_EQ(p.lissage, 20);
     EXPECT_TRUE(w("portraitDents")->isEnabled());
     EXPECT_FALSE(info().contains(QStringLiteral("Bouche fermée")));
+}
+
+// Each portrait slider is declared under its zone once; after an analysis a
+// move tints that zone from the face rasters, before it nothing is shown.
+TEST_F(PortraitSection, SlidersShowTheirFaceZones) {
+    ouvrir();
+    vue->poserImageAfficheePourTest(QImage(300, 200, QImage::Format_RGB32));
+    vue->declarerZonesIA();
+    const std::pair<const char*, const char*> lignes[] = {
+        {"portraitLissage", "Peau"},         {"portraitBrillance", "Peau"},  {"portraitImperfections", "Peau"},
+        {"portraitEclairer", "Visage"},      {"portraitBlancYeux", "Blanc des yeux"}, {"portraitIris", "Iris"},
+        {"portraitDents", "Dents"},          {"portraitCernes", "Cernes"},   {"portraitYeuxRouges", "Pupilles"},
+    };
+    for (const auto& [nom, zone] : lignes) {
+        int n = 0;
+        for (const ZoneCurseur& z : vue->zonesIA().zonesCurseurs)
+            if (z.curseur == w<SliderRow>(nom)) {
+                ++n;
+                EXPECT_EQ(z.nom, QString::fromUtf8(zone)) << nom;
+                EXPECT_FALSE(z.avis) << nom;
+            }
+        EXPECT_EQ(n, 1) << nom;
+    }
+    OutilSelectionsIA& sel = vue->selectionsIA();
+    emit w<SliderRow>("portraitEclairer")->valueChanged(10);
+    EXPECT_FALSE(sel.zoneVisible()) << "no face data yet";
+
+    glisser("portraitLissage", 5);
+    ASSERT_TRUE(fini());
+    ASSERT_GT(params().portrait.peau.width, 0);
+    vue->masquerZone(true);
+    emit w<SliderRow>("portraitLissage")->valueChanged(6);
+    ASSERT_TRUE(sel.zoneVisible());
+    EXPECT_EQ(sel.texteZone(), "Peau");
+    const QImage& calque = vue->calqueZonePourTest();
+    ASSERT_FALSE(calque.isNull());
+    int teintes = 0;
+    for (int y = 0; y < calque.height(); ++y)
+        for (int x = 0; x < calque.width(); ++x) teintes += qAlpha(calque.pixel(x, y)) > 0;
+    EXPECT_GT(teintes, 0) << "the skin raster tints part of the photo";
+    EXPECT_LT(teintes, calque.width() * calque.height()) << "and not all of it";
 }
 
 TEST_F(PortraitSection, TheHairTextSaysWhetherTheSegmenterWasThere) {
