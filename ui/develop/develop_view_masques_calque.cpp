@@ -50,6 +50,8 @@ double dist(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(
 
 const QColor kAccent(74, 122, 143);
 
+constexpr int kBandeSuperposition = 64;
+
 void poignee(QPainter& p, const QPointF& point, bool anneau, bool chaude) {
     const QPointF e = p.transform().map(point);
     p.save();
@@ -134,9 +136,15 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
                     // Fully transparent pixels change nothing: with whole
                     // device pixels per unit, only the tinted parts are blended.
                     if (dpr == std::floor(dpr)) {
+                        // In bands of at most 64 rows: Qt hands a taller blend
+                        // to its thread pool, whose wake-ups cost more than the
+                        // blend itself.
                         for (const QRect& z : std::as_const(e.champZones))
-                            p.drawImage(QPointF(cible.left() + z.left() / dpr, cible.top() + z.top() / dpr),
-                                        e.champEchelle, z);
+                            for (int y = z.top(); y <= z.bottom(); y += kBandeSuperposition) {
+                                const QRect b(z.left(), y, z.width(), std::min(kBandeSuperposition, z.bottom() - y + 1));
+                                p.drawImage(QPointF(cible.left() + b.left() / dpr, cible.top() + b.top() / dpr),
+                                            e.champEchelle, b);
+                            }
                     } else {
                         p.drawImage(cible.topLeft(), e.champEchelle);
                     }
@@ -222,7 +230,10 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
             p.save();
             p.resetTransform();
             for (const QRect& z : std::as_const(e.contourZones))
-                p.drawImage(e.contourOrigine + QPointF(z.left() / dpr, z.top() / dpr), e.contour, z);
+                for (int y = z.top(); y <= z.bottom(); y += kBandeSuperposition) {
+                    const QRect b(z.left(), y, z.width(), std::min(kBandeSuperposition, z.bottom() - y + 1));
+                    p.drawImage(e.contourOrigine + QPointF(b.left() / dpr, b.top() / dpr), e.contour, b);
+                }
             p.restore();
         } else {
             anneaux(p);
