@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QScrollArea>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
@@ -117,7 +118,9 @@ void DevelopView::choisirOngletEdition(bool effets) {
             majEtatProfondeurCreative();
             montrerOnglet(pe.ongletStandard);
             if (change && barre != nullptr) {
-                // The page's height changed: lay it out before scrolling back.
+                // The page's height changed (the sections' states above too):
+                // lay it out, pending requests first, before scrolling back.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 if (pe.page != nullptr && pe.page->layout() != nullptr) pe.page->layout()->activate();
                 pe.zone->widget()->adjustSize();
                 barre->setValue(pe.zone->property("defilementStandard").toInt());
