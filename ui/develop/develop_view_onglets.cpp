@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -123,7 +124,19 @@ void DevelopView::choisirOngletEdition(bool effets) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 if (pe.page != nullptr && pe.page->layout() != nullptr) pe.page->layout()->activate();
                 pe.zone->widget()->adjustSize();
-                barre->setValue(pe.zone->property("defilementStandard").toInt());
+                const int voulu = pe.zone->property("defilementStandard").toInt();
+                barre->setValue(voulu);
+                if (barre->value() != voulu) {
+                    // Sections laid out later still grow the page: follow its
+                    // range back to the position, for a moment.
+                    auto* suivi = new QObject(barre);
+                    connect(barre, &QScrollBar::rangeChanged, suivi, [barre, voulu, suivi](int, int max) {
+                        if (max < voulu) return;
+                        barre->setValue(voulu);
+                        suivi->deleteLater();
+                    });
+                    QTimer::singleShot(1000, suivi, [suivi] { suivi->deleteLater(); });
+                }
             }
         }
     }

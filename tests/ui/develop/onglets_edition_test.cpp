@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -133,6 +134,10 @@ TEST_F(OngletsTest, TheStandardScrollPositionSurvivesAVisit) {
     EXPECT_EQ(barre->value(), dansEffets);
     vue->choisirOngletEdition(false);
     QCoreApplication::processEvents();
+    // Under load the sections may still be laid out: the position follows.
+    QElapsedTimer attente;
+    attente.start();
+    while (barre->value() != 300 && attente.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(barre->value(), 300);
 }
 
