@@ -1,7 +1,6 @@
 #include "ai/segmenteur_semantique.h"
 
 #include <emmintrin.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -9,7 +8,8 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <thread>
+
+#include "ai/par_bandes.h"
 
 namespace vantorel::ai {
 namespace {
@@ -105,21 +105,6 @@ void ArretSemantique::retirerExecution() {
 }
 
 namespace {
-
-// Runs f(debut, fin) over [0, n) cut into one band per processor this
-// thread may run on (at most 8), each at least `minimum` long; the last
-// band on the calling thread.
-template <class F>
-void parBandes(int n, int minimum, const F& f) {
-    cpu_set_t jeu;
-    int processeurs = sched_getaffinity(0, sizeof(jeu), &jeu) == 0 ? CPU_COUNT(&jeu) : 1;
-    const int bandes = std::max(1, std::min({processeurs, 8, n / std::max(1, minimum)}));
-    std::vector<std::thread> fils;
-    for (int b = 0; b + 1 < bandes; ++b)
-        fils.emplace_back([&f, n, bandes, b] { f(int(int64_t(n) * b / bandes), int(int64_t(n) * (b + 1) / bandes)); });
-    f(int(int64_t(n) * (bandes - 1) / bandes), n);
-    for (std::thread& t : fils) t.join();
-}
 
 // 2^(j/64) for j = 0..63.
 const double* puissancesDeDeux() {

@@ -10,6 +10,7 @@
 #endif
 
 #include "ai/empreintes.h"
+#include "ai/par_bandes.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 
@@ -558,31 +559,38 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
         }
     // Tiles of output pixels, each fetching the next one's image lines while
     // it is built: image row by image row, in runs long enough for the memory
-    // to stream.
+    // to stream. Bands of tile rows go to the processors this thread may use;
+    // each output pixel is computed alone, so the values do not depend on
+    // the cut.
     constexpr int tk = 16, tl = 16;
-    std::vector<const char*> suivantes;
-    lignesARamener(crop, ox, oy, 0, std::min(tk, n), 0, std::min(tl, n), &suivantes);
-    partage(suivantes.data(), suivantes.data() + suivantes.size(), 1).avancer();  // all of the first tile
-    for (int k0 = 0; k0 < n; k0 += tk) {
-        const int k1 = std::min(k0 + tk, n);
-        for (int l0 = 0; l0 < n; l0 += tl) {
-            const int l1 = std::min(l0 + tl, n);
-            if (l1 < n)
-                lignesARamener(crop, ox, oy, k0, k1, l1, std::min(l1 + tl, n), &suivantes);
-            else if (k1 < n)
-                lignesARamener(crop, ox, oy, k1, std::min(k1 + tk, n), 0, std::min(tl, n), &suivantes);
-            else
-                suivantes.clear();
-            const std::size_t total = suivantes.size();
-            for (int k = k0; k < k1; ++k) {
-                const std::size_t debut = total * std::size_t(k - k0) / std::size_t(k1 - k0);
-                const std::size_t fin = total * std::size_t(k + 1 - k0) / std::size_t(k1 - k0);
-                ligne(crop, ox[k], oy[k], l0, l1,
-                      partage(suivantes.data() + debut, suivantes.data() + fin, l1 - l0),
-                      entree->valeurs.data() + std::size_t(k) * n * 3);
+    static_assert(n % tk == 0);
+    float* sortie = entree->valeurs.data();
+    parBandes(n / tk, 4, [&](int bandeDebut, int bandeFin) {
+        const int kDebut = bandeDebut * tk, kFin = bandeFin * tk;
+        std::vector<const char*> suivantes;
+        lignesARamener(crop, ox, oy, kDebut, std::min(kDebut + tk, kFin), 0, std::min(tl, n), &suivantes);
+        partage(suivantes.data(), suivantes.data() + suivantes.size(), 1).avancer();  // all of the first tile
+        for (int k0 = kDebut; k0 < kFin; k0 += tk) {
+            const int k1 = std::min(k0 + tk, kFin);
+            for (int l0 = 0; l0 < n; l0 += tl) {
+                const int l1 = std::min(l0 + tl, n);
+                if (l1 < n)
+                    lignesARamener(crop, ox, oy, k0, k1, l1, std::min(l1 + tl, n), &suivantes);
+                else if (k1 < kFin)
+                    lignesARamener(crop, ox, oy, k1, std::min(k1 + tk, kFin), 0, std::min(tl, n), &suivantes);
+                else
+                    suivantes.clear();
+                const std::size_t total = suivantes.size();
+                for (int k = k0; k < k1; ++k) {
+                    const std::size_t debut = total * std::size_t(k - k0) / std::size_t(k1 - k0);
+                    const std::size_t fin = total * std::size_t(k + 1 - k0) / std::size_t(k1 - k0);
+                    ligne(crop, ox[k], oy[k], l0, l1,
+                          partage(suivantes.data() + debut, suivantes.data() + fin, l1 - l0),
+                          sortie + std::size_t(k) * n * 3);
+                }
             }
         }
-    }
+    });
 }
 
 struct DetecteurVisageOnnx::Sessions {

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "ai/model_catalogue.h"
 #include "ai/reserve_modeles.h"
@@ -262,6 +266,30 @@ TEST(Visage, MeshCropIsTheMeanOfItsBilinearSubSamples) {
         // 1e-5 at most; a sub-sample with another's fraction is off by 1e-3.
         EXPECT_LT(ecart, 5e-5);
     }
+}
+
+// The crop is cut into bands for the processors the thread may use: a thread
+// held to one processor gives the same bytes.
+TEST(Visage, MeshCropDoesNotDependOnTheProcessors) {
+    const int w = 900, h = 640;
+    PlanF32 p = uni(w, h, 0.0f);
+    for (std::size_t i = 0; i < p.data.size(); ++i) p.data[i] = float((i * 2654435761u) % 1000) / 1000.0f;
+    TensorF32 libre, seul;
+    entreeMaillageVisage(p, 450, 300, 700, 0.4f, &libre);
+    std::thread fil([&] {
+        cpu_set_t jeu;
+        CPU_ZERO(&jeu);
+        ASSERT_EQ(sched_getaffinity(0, sizeof(jeu), &jeu), 0);
+        int premier = 0;
+        while (!CPU_ISSET(premier, &jeu)) ++premier;
+        CPU_ZERO(&jeu);
+        CPU_SET(premier, &jeu);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(jeu), &jeu), 0);
+        entreeMaillageVisage(p, 450, 300, 700, 0.4f, &seul);
+    });
+    fil.join();
+    ASSERT_EQ(seul.valeurs.size(), libre.valeurs.size());
+    EXPECT_EQ(std::memcmp(seul.valeurs.data(), libre.valeurs.data(), libre.valeurs.size() * sizeof(float)), 0);
 }
 
 TEST(Visage, DetectsMeshesAndPlacesFacesInImagePixels) {
