@@ -345,28 +345,16 @@ std::vector<int> niveauxApercuGeste(int ceiling) {
     return v;
 }
 
-void EchelleApercuGeste::viser(int ceiling, double budgetMs) {
+void EchelleApercuGeste::viser(int ceiling) {
     if (ceiling == plafond && !niveaux.empty()) return;
     plafond = ceiling;
     niveaux = niveauxApercuGeste(ceiling);
-    niveau = niveauQuiTient(budgetMs);
+    niveau = 0;
 }
 
-void EchelleApercuGeste::demande(double msSincePrevious, double budgetMs) {
+void EchelleApercuGeste::demande(double msSincePrevious) {
     if (std::isnan(msSincePrevious)) return;
-    if (msSincePrevious < 0 || msSincePrevious >= 300) niveau = niveauQuiTient(budgetMs);
-}
-
-void EchelleApercuGeste::mesurer(double frameMs, int longSide) {
-    if (!(frameMs >= 0) || !std::isfinite(frameMs) || longSide <= 0) return;
-    msParPixel = frameMs / (double(longSide) * double(longSide));
-}
-
-int EchelleApercuGeste::niveauQuiTient(double budgetMs) const {
-    if (niveaux.empty() || !(msParPixel > 0)) return 0;
-    for (std::size_t i = 0; i < niveaux.size(); ++i)
-        if (msParPixel * double(niveaux[i]) * double(niveaux[i]) <= budgetMs) return int(i);
-    return int(niveaux.size()) - 1;
+    if (msSincePrevious < 0 || msSincePrevious >= 300) niveau = 0;
 }
 
 bool EchelleApercuGeste::apresTic(double frameMs, double budgetMs) {

@@ -44,29 +44,17 @@ std::vector<int> niveauxApercuGeste(int ceiling);
 // The time a gesture preview frame may take before the ladder walks down.
 inline constexpr double kBudgetTrameGesteMs = 40.0;
 
-// Walks the ladder down when frames are too slow, and after a pause starts
-// on the largest rung that the last measured frame says fits the budget
-// (the top before any measure). One per view, used from the view's thread.
+// Walks the ladder down when frames are too slow, back to the top after a
+// pause. One per view, used from the view's thread.
 struct EchelleApercuGeste {
     int plafond = 0;
     int niveau = 0;
     std::vector<int> niveaux;
-    // Milliseconds per squared pixel of long side of the last measured
-    // frame (a frame's cost follows its pixel count); 0 before one.
-    double msParPixel = 0;
 
-    // A new ceiling rebuilds the ladder at the rung that fits; the same one
-    // keeps the rung.
-    void viser(int ceiling, double budgetMs = kBudgetTrameGesteMs);
-    // A pause of 300 ms or more (or a negative time) returns to the rung
-    // that fits.
-    void demande(double msSincePrevious, double budgetMs = kBudgetTrameGesteMs);
-    // Records the time of a frame rendered from a warm cache at longSide;
-    // negative or non-finite times and empty sides are ignored.
-    void mesurer(double frameMs, int longSide);
-    // The largest rung whose estimated frame time is within budgetMs, else
-    // the last; the top without a measure. 0 for an empty ladder.
-    int niveauQuiTient(double budgetMs) const;
+    // A new ceiling rebuilds the ladder at its top; the same one keeps the rung.
+    void viser(int ceiling);
+    // A pause of 300 ms or more (or a negative time) returns to the top.
+    void demande(double msSincePrevious);
     // One rung down when the frame overran its budget and a smaller rung
     // exists, past rungs above 0.9 of the current one.
     bool apresTic(double frameMs, double budgetMs);

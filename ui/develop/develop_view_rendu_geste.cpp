@@ -329,10 +329,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                              chaud ? "chaud" : "froid", r.ecouleMs);
             geste.idBasePrecedente = utilisee;
             geste.basePrecedente = r.nouvelleBaseReduite ? r.nouvelleBaseReduite.get() : geste.baseEnCours;
-            if (chaud && baseInchangee) {
-                geste.echelle.mesurer(r.ecouleMs, geste.grandCote);
-                geste.echelle.apresTic(r.ecouleMs, engine::kBudgetTrameGesteMs);
-            }
+            if (chaud && baseInchangee) geste.echelle.apresTic(r.ecouleMs, engine::kBudgetTrameGesteMs);
             if (r.erreur.empty() && !r.image.isNull() && r.revision >= rendus_->revisions().affichee &&
                 r.revision > rendus_->revisions().rendue && r.revision >= rendus_->revisions().minimale) {
                 rendus_->image() = r.image;

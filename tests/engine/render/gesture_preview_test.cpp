@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "engine/compute/row_pool.h"
 #include "engine/render/gesture_preview.h"
@@ -218,48 +217,6 @@ TEST(GesturePreview, LadderWalksDownAndBackAfterAPause) {
     EXPECT_EQ(e.niveaux, (std::vector<int>{1944, 1920, 1440, 1080}));
     EXPECT_TRUE(e.apresTic(50, 33));
     EXPECT_EQ(e.grandCote(), 1440);
-}
-
-TEST(GesturePreview, LadderStartsOnTheRungTheLastMeasureFits) {
-    EchelleApercuGeste e;
-    e.viser(4000);  // 4000, 3000, 2250, 1920, 1440, 1080
-    EXPECT_EQ(e.niveauQuiTient(40), 0) << "no measure: the top";
-    for (double faux : {-5.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
-        e.mesurer(faux, 1920);
-        EXPECT_EQ(e.msParPixel, 0) << faux;
-    }
-    e.mesurer(50, 0);
-    EXPECT_EQ(e.msParPixel, 0) << "no long side";
-
-    // 1920 px in 80 ms: 1440 px costs 45 ms, 1080 px 25.3 ms.
-    e.mesurer(80, 1920);
-    EXPECT_EQ(e.niveauQuiTient(40), 5);
-    EXPECT_EQ(e.niveauQuiTient(46), 4);
-    EXPECT_EQ(e.niveauQuiTient(10), 5) << "nothing fits: the last rung";
-    EXPECT_EQ(e.niveauQuiTient(1000), 0);
-    EXPECT_EQ(e.grandCote(), 4000) << "measuring alone moves nothing";
-    e.demande(120);
-    EXPECT_EQ(e.grandCote(), 4000) << "no pause";
-    e.demande(300);
-    EXPECT_EQ(e.grandCote(), 1080) << "a pause starts on the rung that fits";
-    e.demande(-1, 46);
-    EXPECT_EQ(e.grandCote(), 1440);
-
-    // A new ceiling starts on the rung that fits; walking down stays one
-    // rung per slow frame.
-    e.viser(2000);  // 2000, 1920, 1440, 1080
-    EXPECT_EQ(e.niveaux, (std::vector<int>{2000, 1920, 1440, 1080}));
-    EXPECT_EQ(e.grandCote(), 1080);
-    e.mesurer(10, 1080);  // 2000 px: 34.3 ms
-    e.demande(400);
-    EXPECT_EQ(e.grandCote(), 2000) << "a faster measure brings the top back";
-    e.mesurer(100, 2000);
-    EXPECT_TRUE(e.apresTic(100, 40));
-    EXPECT_EQ(e.grandCote(), 1440) << "1920 skipped as barely smaller";
-    EXPECT_FALSE(e.apresTic(30, 40)) << "within the budget";
-    EXPECT_EQ(e.grandCote(), 1440);
-    e.demande(400);
-    EXPECT_EQ(e.grandCote(), 1080) << "the pause after a slow frame";
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(RenduVue, TheHalfSizeRenderDueDuringAPreviewWaitsForAPauseAfterIt) {
 }
 
 // Slow frames walk the ladder down; the next gesture, back at the top after
-// a pause (no frame measured), walks down onto the bases the first one built.
+// a pause, walks down onto the bases the first one built.
 // A reduced preview of older settings (the one warming the bases after a
 // render) holds back no render of newer ones.
 TEST_F(RenduVue, AReducedPreviewOfOlderSettingsDoesNotHoldBackTheHalfSizeRender) {
@@ -311,8 +311,6 @@ TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefor
         if (b->width == 1440) garde = b;
     ASSERT_TRUE(garde) << "the 1440-pixel rung's base is kept";
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
-    // Without a measure of the frames, a gesture starts at the top.
-    vue_->scheduler().etatGeste().echelle.msParPixel = 0;
     QTest::qWait(400);  // a pause: the next gesture starts at the top
     {
         std::lock_guard<std::mutex> l(moteur_.verrou);
@@ -323,62 +321,6 @@ TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefor
     EXPECT_EQ(moteur_.basesGestes.front().first, 1920) << "back at the top";
     EXPECT_EQ(moteur_.basesGestes.back().second, static_cast<const void*>(garde->pixels.data()))
         << "the second gesture renders the base the first one built";
-}
-
-// Frames measured too slow for every rung: after a pause the next gesture
-// starts on the last rung, on the base kept for it, and once it settles the
-// view shows the half-size render as before.
-TEST_F(RenduVue, AGestureAfterSlowFramesStartsOnTheRungTheyFit) {
-    ouvrir(photo("a.dng"), 2400, 1600);
-    vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
-    moteur_.delaiMs = 100;  // at any size: over the 40 ms budget on every rung
-    engine::DevelopParams p = vue_->session().params();
-    const auto pas = [&] {
-        p.exposure += 0.05;
-        vue_->session().params() = p;
-        vue_->scheduleRender();
-        vue_->scheduleDragPreview();
-        return attendreRendu([&] { return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee; });
-    };
-    const auto largeurs = [&] {
-        std::lock_guard<std::mutex> l(moteur_.verrou);
-        std::vector<int> v;
-        for (const auto& b : moteur_.basesGestes) v.push_back(b.first);
-        return v;
-    };
-    {
-        std::lock_guard<std::mutex> l(moteur_.verrou);
-        moteur_.basesGestes.clear();
-    }
-    for (int i = 0; i < 6 && (largeurs().empty() || largeurs().back() != 1080); ++i) ASSERT_TRUE(pas());
-    ASSERT_TRUE(pas());
-    ASSERT_EQ(largeurs().front(), 1920) << "before any measure, the top";
-    ASSERT_EQ(largeurs().back(), 1080);
-    EXPECT_GT(vue_->scheduler().etatGeste().echelle.msParPixel, 0);
-    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
-    QTest::qWait(400);  // a pause
-    const void* base1080 = nullptr;
-    {
-        std::lock_guard<std::mutex> l(moteur_.verrou);
-        base1080 = moteur_.basesGestes.back().second;
-        moteur_.basesGestes.clear();
-    }
-    ASSERT_TRUE(pas());
-    ASSERT_TRUE(pas());
-    {
-        std::lock_guard<std::mutex> l(moteur_.verrou);
-        ASSERT_EQ(moteur_.basesGestes.size(), 2u);
-        EXPECT_EQ(moteur_.basesGestes.front().first, 1080) << "the new gesture starts on the rung that fits";
-        EXPECT_EQ(moteur_.basesGestes.front().second, base1080) << "on the base the gesture before built";
-        EXPECT_EQ(moteur_.basesGestes.back().first, 1080);
-    }
-    moteur_.delaiMs = 0;
-    ASSERT_TRUE(attendreRendu([&] {
-        return calme() && vue_->scheduler().revisions().rendue == vue_->scheduler().revisions().demandee;
-    }));
-    EXPECT_EQ(vue_->scheduler().image().width(), 2400) << "the settled picture is the half-size render";
-    EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
 }
 
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
