@@ -283,11 +283,13 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
             } else {
                 souris(piste, QEvent::MouseMove, a + QPointF(3.0 * i, 0));
             }
+            const double mouvement = double(t.nsecsElapsed()) / 1e6;
             attendreQue([&] { return vue.scheduler().revisions().affichee > avant; });
             pas.push_back(double(t.nsecsElapsed()) / 1e6);
             pasCpu.push_back(cpuProcessusMs() - cpu);
             if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
-                std::fprintf(stderr, "pas %d %.1f ms valeur %.2f\n", i, pas.back(), vue.reglagesEnCours().exposure);
+                std::fprintf(stderr, "pas %d %.1f ms (mouvement %.1f ms) valeur %.2f\n", i, pas.back(), mouvement,
+                             vue.reglagesEnCours().exposure);
             QThread::msleep(16);
             QCoreApplication::processEvents();
         }

@@ -41,6 +41,9 @@ int plafondApercuGeste(int viewWidth, int viewHeight, double pixelRatio, int ima
 // above 1920, then 1920, 1440 and 1080 below it. Empty for ceiling <= 0.
 std::vector<int> niveauxApercuGeste(int ceiling);
 
+// The time a gesture preview frame may take before the ladder walks down.
+inline constexpr double kBudgetTrameGesteMs = 40.0;
+
 // Walks the ladder down when frames are too slow, back to the top after a
 // pause. One per view, used from the view's thread.
 struct EchelleApercuGeste {

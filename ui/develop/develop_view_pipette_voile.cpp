@@ -29,6 +29,9 @@ QPoint arrondi(const QPointF& p) { return {int(std::lround(p.x())), int(std::lro
 }  // namespace
 
 bool DevelopView::filtrerEvenementPipetteVoile(QEvent* event) {
+    // Every event of the view passes here (each paint of a drag too), and the
+    // button's lookup walks the whole view: only these two concern the pipette.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress) return false;
     QPushButton* bouton = boutonPipetteVoile(*this);
     if (bouton == nullptr || !bouton->isChecked() || !session_.photo()) return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -329,7 +329,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                              chaud ? "chaud" : "froid", r.ecouleMs);
             geste.idBasePrecedente = utilisee;
             geste.basePrecedente = r.nouvelleBaseReduite ? r.nouvelleBaseReduite.get() : geste.baseEnCours;
-            if (chaud && baseInchangee) geste.echelle.apresTic(r.ecouleMs, 40.0);
+            if (chaud && baseInchangee) geste.echelle.apresTic(r.ecouleMs, engine::kBudgetTrameGesteMs);
             if (r.erreur.empty() && !r.image.isNull() && r.revision >= rendus_->revisions().affichee &&
                 r.revision > rendus_->revisions().rendue && r.revision >= rendus_->revisions().minimale) {
                 rendus_->image() = r.image;
@@ -350,7 +350,12 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
         geste.affinageDemande = true;
         startDragPreview();
     }
-    if (geste.renduApresApercu && !geste.apercuReduitEnVol) startRender();
+    // The half-size render came due while the preview ran: nothing was on
+    // its way to the user only from now, so the pause it waits for starts now.
+    if (geste.renduApresApercu && !geste.apercuReduitEnVol) {
+        geste.renduApresApercu = false;
+        rendus_->demanderApercu();
+    }
 }
 
 void DevelopView::prechaufferApercuRapide() {

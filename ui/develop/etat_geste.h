@@ -46,7 +46,8 @@ struct EtatGeste {
     bool affinageDemande = false;
     quint64 revisionAffinage = 0;
     // A reduced preview is running; the half-size render that came due
-    // meanwhile waits for it, so that the two never share the cores.
+    // meanwhile waits for it and a pause after it, so that the two never
+    // share the cores.
     bool apercuReduitEnVol = false;
     bool renduApresApercu = false;
     // Render caches of the previews and plain tiles, and of the refinements.

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -193,8 +194,8 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
 }
 
 // Steps that each wait for their preview, as a slow drag does: the
-// half-size render that comes due meanwhile follows the preview instead of
-// sharing its cores, and the next step's preview stops it.
+// half-size render that comes due meanwhile follows the preview (after a
+// pause) instead of sharing its cores, and the next step's preview stops it.
 TEST_F(RenduVue, TheHalfSizeRenderWaitsForTheReducedPreviewAndTheNextPreviewStopsIt) {
     ouvrir(photo("a.dng"));
     vue_->scheduleRender();
@@ -223,6 +224,35 @@ TEST_F(RenduVue, TheHalfSizeRenderWaitsForTheReducedPreviewAndTheNextPreviewStop
     EXPECT_EQ(moteur_.rendusPendantGeste.load(), 0) << "no half-size render began beside a reduced preview";
     EXPECT_GE(moteur_.annules.load(), etapes - 1) << "each step's preview stopped the render of the step before";
     EXPECT_GE(moteur_.rendus.load() - avant, etapes);
+    EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last settings, refined, are on screen";
+}
+
+// The render delay ends while each preview runs: the half-size render then
+// waits for a pause after the preview is shown, so that steps following
+// their previews at once never start it.
+TEST_F(RenduVue, TheHalfSizeRenderDueDuringAPreviewWaitsForAPauseAfterIt) {
+    ouvrir(photo("a.dng"));
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    const int avant = moteur_.rendus.load();
+    moteur_.delaiMs = 250;  // longer than the 80 ms render delay
+    engine::DevelopParams p = vue_->session().params();
+    for (int i = 1; i <= 3; ++i) {
+        p.exposure = double(i) / 3;
+        vue_->session().params() = p;
+        vue_->scheduleRender();
+        vue_->scheduleDragPreview();
+        ASSERT_TRUE(attendreRendu([&] {
+            return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee;
+        })) << "step " << i;
+        EXPECT_FALSE(vue_->scheduler().apercuEnCours()) << "step " << i << ": no render right after the preview";
+        EXPECT_TRUE(vue_->scheduler().apercuEnAttente()) << "step " << i << ": the render waits for a pause";
+    }
+    EXPECT_EQ(moteur_.rendus.load(), avant) << "no half-size render began during the steps";
+    ASSERT_TRUE(attendreRendu([&] {
+        return calme() && vue_->scheduler().revisions().rendue == vue_->scheduler().revisions().demandee;
+    }));
+    EXPECT_EQ(moteur_.rendus.load() - avant, 1) << "one render after the pause";
     EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last settings, refined, are on screen";
 }
 
