@@ -92,7 +92,8 @@ private:
 // at least `voulu` pixels on the long side: the half-size decode's picture
 // without its full-size intermediate. Empty for a file the program's own
 // Bayer road declines (LibRaw's half-size decode then serves it). *complet
-// tells whether it is the half-size picture itself (one block a pixel).
+// tells whether the half-size picture is no larger than `voulu` (it is then
+// the master itself, one block a pixel).
 std::optional<ImageBuffer> generationMaitreBinne(const std::string& chemin, int voulu,
                                                  const std::function<bool()>& annulation, bool* complet) {
     try {
@@ -101,7 +102,7 @@ std::optional<ImageBuffer> generationMaitreBinne(const std::string& chemin, int 
         if (!mosaique || annulation()) return std::nullopt;
         ImageBuffer image = maitreBinneBayer(*mosaique, voulu);
         if (image.pixels.empty()) return std::nullopt;
-        *complet = std::max(image.width, image.height) == std::max(mosaique->width, mosaique->height) / 2;
+        *complet = std::max(mosaique->width, mosaique->height) / 2 <= voulu;
         return image;
     } catch (const std::exception&) {
         return std::nullopt;
