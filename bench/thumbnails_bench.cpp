@@ -4,7 +4,8 @@
 // a cold JPEG thumbnail, fast previews of RAWs with a full-size embedded
 // JPEG, a cold RAW thumbnail, 1,000 preloads, and destroying a loader during
 // two RAW decodes. bench/thumbnails_peers.sh runs the peers (vipsthumbnail,
-// dcraw_emu) on the same files in the same run.
+// dcraw_emu) on the same files in the same run, and the floor under the
+// JPEG roads: libjpeg's 1/8-scale decode of the same bytes alone.
 //
 // Files: ARL_BENCH_VIGNETTES names a folder holding srcN.dng and srcN.jpg
 // (N = 0, 1, ...) from ../shared/tools/make-dng --jpeg-out; default
@@ -25,6 +26,9 @@
 #include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -226,6 +230,49 @@ void BM_Relancer20000(benchmark::State& state) {
     state.counters["etape_max_ms"] = etapes.empty() ? 0 : etapes.back();
 }
 BENCHMARK(BM_Relancer20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- the floor under the JPEG roads ----
+
+// libjpeg's decode of one 24 MP JPEG at its 1/8 DCT scale, the bytes already
+// in memory, one thread: what a cold JPEG thumbnail, a preload and a fast
+// preview (the embedded JPEG is the same file) cannot go below.
+void BM_JpegEighthDecodeFloor(benchmark::State& state) {
+    const std::vector<QString> jpegs = vignettesSources(QStringLiteral(".jpg"));
+    if (jpegs.empty()) return state.SkipWithError("no srcN.jpg in ARL_BENCH_VIGNETTES");
+    std::vector<QByteArray> octets;
+    for (const QString& f : jpegs) {
+        QFile fichier(f);
+        fichier.open(QIODevice::ReadOnly);
+        octets.push_back(fichier.readAll());
+    }
+    std::vector<unsigned char> ligne;
+    size_t i = 0;
+    long pixels = 0;
+    for (auto _ : state) {
+        const QByteArray& o = octets[i++ % octets.size()];
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(o.constData()), static_cast<unsigned long>(o.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_RGB;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+        jpeg_start_decompress(&cinfo);
+        ligne.resize(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW l = ligne.data();
+            jpeg_read_scanlines(&cinfo, &l, 1);
+        }
+        pixels += long(cinfo.output_width) * long(cinfo.output_height);
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(ligne.data());
+    }
+    state.counters["pixels_sortie"] = double(pixels) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_JpegEighthDecodeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- roads on 24 MP files ----
 

@@ -8,20 +8,23 @@
 # fast previews, teardown). Peers come from Debian for timing only
 # (libvips-tools, libraw-bin). Usage, from the top folder after a build:
 #   bench/thumbnails_peers.sh [cpus]      (default cpus: 0,1)
+# ARL_SHARED names the shared tools and test material (default: ../shared
+# beside the top folder).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cpus=${1:-0,1}
 dir=${ARL_BENCH_VIGNETTES:-/tmp/arl-bench-vignettes}
 export ARL_BENCH_VIGNETTES=$dir
 bench=$top/build/bench/arl_bench_thumbnails
+shared=${ARL_SHARED:-$top/../shared}
 mkdir -p "$dir" "$top/build/tools"
 
 # Four 24 MP DNGs and their sRGB JPEGs from the camera photos of the test material.
-make -s -C "$top/../shared/tools/make-dng" O="$top/build/tools" >/dev/null
+make -s -C "$shared/tools/make-dng" O="$top/build/tools" >/dev/null
 i=0
 for photo in Nikon_D3100_DSC_0007 Canon_EOS_RP__MG_0633 Nikon_D90_DSC_0010 Pentax_xist_DL_IMGP6675; do
   [ -f "$dir/src$i.dng" ] || "$top/build/tools/make-dng" --jpeg-out "$dir/src$i.jpg" \
-      "$top/../shared/testdata/jpeg/$photo.JPG" "$dir/src$i.dng" >/dev/null
+      "$shared/testdata/jpeg/$photo.JPG" "$dir/src$i.dng" >/dev/null
   i=$((i + 1))
 done
 jpegs=("$dir"/src?.jpg)

@@ -69,12 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int cote = int(size % 7) * 16 + 1;
             const vantorel::ImageRgb bins = vantorel::apercuBinneBayer(*m, cote);
             if (!bins.isNull() && std::max(bins.width, bins.height) > std::max(m->width, m->height) / 2) std::abort();
+            // The binned linear master: the same size as the binned picture, whole.
+            const vantorel::ImageBuffer maitre = vantorel::maitreBinneBayer(*m, cote);
+            if (maitre.pixels.empty() != bins.isNull() ||
+                (!bins.isNull() && (maitre.width != bins.width || maitre.height != bins.height ||
+                                    maitre.pixels.size() != size_t(maitre.width) * maitre.height * 3)))
+                std::abort();
             if (enPlace) {
                 auto p = vantorel::unpackBayerMosaic(chemin.string(), &erreur, {.inPlace = true});
                 if (!p) std::abort();
                 auto autre = vantorel::renderBayerMosaic(*p, o, vantorel::DecodeOptions::Rec2020, &erreur);
                 if (bool(autre) != bool(image) || (image && !(*autre == *image))) std::abort();
                 if (vantorel::apercuBinneBayer(*p, cote).rgb8 != bins.rgb8) std::abort();
+                if (!(vantorel::maitreBinneBayer(*p, cote) == maitre)) std::abort();
             }
         }
     }

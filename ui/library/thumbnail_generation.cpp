@@ -23,6 +23,7 @@
 #include "catalog/resources/catalog_resources.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/decode/image_file.h"
+#include "engine/decode/raw/bayer/bayer_mosaic.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/looks/look_prepare.h"
@@ -87,10 +88,32 @@ private:
     PreviewPyramid& p_;
 };
 
+// A Bayer RAW's linear master binned from its sensor blocks, read in place,
+// at least `voulu` pixels on the long side: the half-size decode's picture
+// without its full-size intermediate. Empty for a file the program's own
+// Bayer road declines (LibRaw's half-size decode then serves it). *complet
+// tells whether the half-size picture is no larger than `voulu` (it is then
+// the master itself, one block a pixel).
+std::optional<ImageBuffer> generationMaitreBinne(const std::string& chemin, int voulu,
+                                                 const std::function<bool()>& annulation, bool* complet) {
+    try {
+        const std::optional<BayerMosaic> mosaique =
+            unpackBayerMosaic(chemin, nullptr, {.directRead = true, .inPlace = true, .annulation = &annulation});
+        if (!mosaique || annulation()) return std::nullopt;
+        ImageBuffer image = maitreBinneBayer(*mosaique, voulu);
+        if (image.pixels.empty()) return std::nullopt;
+        *complet = std::max(mosaique->width, mosaique->height) / 2 <= voulu;
+        return image;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // The linear master of a photo file for thumbnails of long side `taille`,
 // by the cheapest road that keeps it at least min(1152, max(taille, 720))
-// where the file allows: a RAW decoded at half size as the develop loader
-// does it (but stoppable), then halved; a rendered file read at a reduced
+// where the file allows: a Bayer RAW binned from its sensor blocks, another
+// RAW decoded at half size as the develop loader does it (but stoppable),
+// then halved; a rendered file read at a reduced
 // scale (a JPEG through its DCT scaling); a missing original through the
 // develop loader (its proxy). At most 1152 pixels on the long side.
 std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int taille, const PreviewPyramid& pyramide,
@@ -105,17 +128,22 @@ std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int t
         image = loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr);
         complet = true;
     } else if (RawDecoder::isRawFile(chemin)) {
-        DecodeOptions options;
-        options.halfSize = true;
-        options.useCameraWb = true;
-        options.demosaic = DecodeOptions::Auto;
-        options.primaries = DecodeOptions::SRGB;
-        options.highlightRecovery = true;
-        options.lateralCa = false;
-        image = RawDecoder::decode(chemin, options, &erreur, annulation);
-        if (image) {
-            complet = std::max(image->width, image->height) <= voulu;
-            while (std::max(image->width, image->height) / 2 >= voulu && !annulation()) *image = engine::downscaleHalf(*image);
+        image = generationMaitreBinne(chemin, voulu, annulation, &complet);
+        if (!image) {
+            if (annulation()) return std::nullopt;
+            DecodeOptions options;
+            options.halfSize = true;
+            options.useCameraWb = true;
+            options.demosaic = DecodeOptions::Auto;
+            options.primaries = DecodeOptions::SRGB;
+            options.highlightRecovery = true;
+            options.lateralCa = false;
+            image = RawDecoder::decode(chemin, options, &erreur, annulation);
+            if (image) {
+                complet = std::max(image->width, image->height) <= voulu;
+                while (std::max(image->width, image->height) / 2 >= voulu && !annulation())
+                    *image = engine::downscaleHalf(*image);
+            }
         }
     } else {
         // The largest DCT reduction that keeps the wanted size, read as it comes.

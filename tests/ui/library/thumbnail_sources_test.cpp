@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/decode/raw/bayer/bayer_mosaic.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/render/gesture_preview.h"
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/thumbnail_loader.h"
 
@@ -78,6 +81,67 @@ TEST_F(ThumbnailSourcesTest, EveryCameraFileGivesAMasterOfThePictureItself) {
         EXPECT_LE(grand, ThumbnailLoader::kCoteMaitre);
         EXPECT_NEAR(double(m->width) / m->height, double(source.width()) / source.height(), 0.01);
     }
+}
+
+// Channel means of an n x n grid of cells over a linear picture, in [0, 1].
+std::vector<double> moyennesGrille(const ImageBuffer& im, int n) {
+    std::vector<double> somme(size_t(n * n * 3), 0.0), compte(size_t(n * n), 0.0);
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const size_t cellule = size_t(y * n / im.height) * size_t(n) + size_t(x * n / im.width);
+            compte[cellule] += 1;
+            for (int c = 0; c < 3; ++c)
+                somme[cellule * 3 + size_t(c)] += im.pixels[(size_t(y) * im.width + x) * 3 + size_t(c)] / 65535.0;
+        }
+    for (size_t i = 0; i < somme.size(); ++i) somme[i] /= std::max(1.0, compte[i / 3]);
+    return somme;
+}
+
+// A Bayer RAW's master is binned from its sensor blocks: the loader's master
+// is that picture, and it has the light and colours of LibRaw's half-size
+// picture of the same file, cell by cell.
+TEST_F(ThumbnailSourcesTest, BayerRawMastersAreBinnedWithTheHalfSizePicturesColours) {
+    if (!fs::is_directory(vignettesTestdata() / "raw")) GTEST_SKIP() << "test material absent";
+    int binnes = 0;
+    for (const fs::path& f : vignettesFichiers("raw")) {
+        SCOPED_TRACE(f.filename().string());
+        const std::string chemin = f.string();
+        const auto mosaique = unpackBayerMosaic(chemin, nullptr, {.directRead = true, .inPlace = true});
+        if (!mosaique) continue;
+        ++binnes;
+        const auto m = maitre(f);
+        ASSERT_TRUE(m);
+        ImageBuffer attendu = maitreBinneBayer(*mosaique, ThumbnailLoader::kCoteMaitreMin);
+        if (std::max(attendu.width, attendu.height) > ThumbnailLoader::kCoteMaitre)
+            attendu = engine::reduireAuGrandCote(attendu, ThumbnailLoader::kCoteMaitre);
+        EXPECT_TRUE(*m == attendu);
+
+        // Its light and colours are LibRaw's half-size picture's, cell by
+        // cell; for the one file whose sensor levels the program reads
+        // otherwise than LibRaw (the EOS D30), its own full-size decode's,
+        // which the develop view and the export render from.
+        const bool propre = f.filename() == "Canon_EOS_D30.CRW";
+        DecodeOptions o;
+        o.halfSize = !propre;
+        o.useCameraWb = true;
+        o.demosaic = propre ? DecodeOptions::Menon : DecodeOptions::Auto;
+        o.primaries = DecodeOptions::SRGB;
+        o.highlightRecovery = true;
+        o.lateralCa = false;
+        std::string erreur;
+        const auto reference = RawDecoder::decode(chemin, o, &erreur);
+        ASSERT_TRUE(reference) << erreur;
+        const ImageBuffer binne = maitreBinneBayer(*mosaique, 1 << 20);  // one block a pixel
+        if (!propre) {
+            ASSERT_EQ(binne.width, reference->width);
+            ASSERT_EQ(binne.height, reference->height);
+        }
+        const std::vector<double> a = moyennesGrille(binne, 8), b = moyennesGrille(*reference, 8);
+        double pire = 0;
+        for (size_t i = 0; i < a.size(); ++i) pire = std::max(pire, std::abs(a[i] - b[i]));
+        EXPECT_LE(pire, propre ? 0.02 : 0.001);
+    }
+    EXPECT_GE(binnes, 3);
 }
 
 TEST_F(ThumbnailSourcesTest, UnreadableRawsGiveNoMaster) {

@@ -354,10 +354,38 @@ bool bayerDirectReadApplies(const std::string& path) {
     return BayerLectureDirecte::applicable(*raw, path, &debut) != 0;
 }
 
+// The file's stream, which sets LibRaw's cancel flag once `annulation`
+// answers true (asked every 16 reads and every 64 KiB read by byte).
+class BayerFluxAnnulable : public garde::FluxSurveille {
+public:
+    BayerFluxAnnulable(const std::string& path, const std::function<bool()>* annulation)
+        : garde::FluxSurveille(path), annulation_(annulation) {}
+    void lier(LibRaw* raw) { raw_ = raw; }
+    int read(void* ptr, size_t size, size_t nmemb) override {
+        if ((++lectures_ & 15) == 0) demander();
+        return garde::FluxSurveille::read(ptr, size, nmemb);
+    }
+    int get_char() override {
+        if ((++octets_ & 0xFFFF) == 0) demander();
+        return garde::FluxSurveille::get_char();
+    }
+
+private:
+    void demander() {
+        if (raw_ != nullptr && annulation_ != nullptr && *annulation_ && (*annulation_)()) raw_->setCancelFlag();
+    }
+
+    LibRaw* raw_ = nullptr;
+    const std::function<bool()>* annulation_;
+    unsigned lectures_ = 0;
+    unsigned octets_ = 0;
+};
+
 std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
                                              const BayerPreparation& preparation) {
-    garde::FluxSurveille flux(path);
+    BayerFluxAnnulable flux(path, preparation.annulation);
     auto raw = std::make_unique<LibRaw>(0);
+    flux.lier(raw.get());
     bool erreurDonnees = false;
     detail::installerRappelDonnees(*raw, &erreurDonnees);
     raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
@@ -884,6 +912,67 @@ ImageRgb apercuBinneBayer(const BayerMosaic& mosaic, int cote) {
                     const float v = mosaic.camToRgb[c][0] * cam[0] + mosaic.camToRgb[c][1] * cam[1] +
                                     mosaic.camToRgb[c][2] * cam[2];
                     o[c] = kSrgb8[size_t(std::min(std::max(v, 0.0f), 1.0f) * 65535.0f + 0.5f)];
+                }
+            }
+        }
+    }, {.maxThreads = 16, .minWorkPerThread = 32});
+    return image;
+}
+
+ImageBuffer maitreBinneBayer(const BayerMosaic& mosaic, int cote) {
+    ImageBuffer image;
+    const int W = mosaic.width, H = mosaic.height;
+    const int BW = W / 2, BH = H / 2;
+    if (BW < 1 || BH < 1 || (mosaic.inPlace == nullptr && mosaic.data.size() != size_t(W) * size_t(H))) return image;
+    const int f = std::clamp(std::max(BW, BH) / std::max(cote, 1), 1, std::min(BW, BH));
+    const int PW = BW / f, PH = BH / f;
+    const int largeur = 2 * f * PW;  // sensor columns read per row
+    const bool transpose = (mosaic.flip & 4) != 0;
+    image.width = transpose ? PH : PW;
+    image.height = transpose ? PW : PH;
+    image.channels = 3;
+    image.colorState = ImageBuffer::LinearSRGB;
+    image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
+    const float parSite[3] = {1.0f / float(f * f), 1.0f / float(2 * f * f), 1.0f / float(f * f)};
+    engine::parallelForRows(PH, [&](int y0, int y1) {
+        std::vector<float> rang(mosaic.inPlace != nullptr ? size_t(largeur) : 0);
+        std::vector<float> somme(size_t(PW) * 3);
+        const float sansGain[2] = {1.0f, 1.0f};
+        for (int py = y0; py < y1; ++py) {
+            std::fill(somme.begin(), somme.end(), 0.0f);
+            for (int r = 0; r < 2 * f; ++r) {
+                const int y = 2 * f * py + r;
+                const float* ligne;
+                if (mosaic.inPlace != nullptr) {
+                    mosaic.inPlace->ligne(y, 0, largeur, sansGain, rang.data());
+                    ligne = rang.data();
+                } else {
+                    ligne = mosaic.data.data() + size_t(y) * size_t(W);
+                }
+                const uint32_t pair = mosaic.cfa[y & 1][0], impair = mosaic.cfa[y & 1][1];
+                const float gp = mosaic.wb[pair], gi = mosaic.wb[impair];
+                for (int px = 0; px < PW; ++px) {
+                    const float* s = ligne + size_t(2 * f) * size_t(px);
+                    float a = 0, b = 0;
+                    for (int k = 0; k < f; ++k) {
+                        a += std::min(s[2 * k] * gp, 1.0f);
+                        b += std::min(s[2 * k + 1] * gi, 1.0f);
+                    }
+                    somme[size_t(px) * 3 + pair] += a;
+                    somme[size_t(px) * 3 + impair] += b;
+                }
+            }
+            const int sr = (mosaic.flip & 2) ? PH - 1 - py : py;
+            for (int px = 0; px < PW; ++px) {
+                float cam[3];
+                for (int c = 0; c < 3; ++c) cam[c] = somme[size_t(px) * 3 + c] * parSite[c];
+                const int sc = (mosaic.flip & 1) ? PW - 1 - px : px;
+                const int i = transpose ? sc : sr, j = transpose ? sr : sc;
+                uint16_t* o = image.pixels.data() + (size_t(i) * size_t(image.width) + size_t(j)) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    const float v = mosaic.camToRgb[c][0] * cam[0] + mosaic.camToRgb[c][1] * cam[1] +
+                                    mosaic.camToRgb[c][2] * cam[2];
+                    o[c] = uint16_t(std::min(std::max(v, 0.0f), 1.0f) * 65535.0f + 0.5f);
                 }
             }
         }

@@ -9,6 +9,7 @@
 // participant has finished.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,9 @@ struct BayerPreparation {
     // Sized (zeros) for renderBayerMosaic's output when its size is known:
     // hand it to renderBayerMosaic. Left empty otherwise.
     std::vector<uint16_t>* output = nullptr;
+    // Asked now and then while LibRaw reads the file; true stops the unpack
+    // (the mosaic is then declined). Null: never stopped.
+    const std::function<bool()>* annulation = nullptr;
 };
 
 // The normalised mosaic of a Bayer file. Declines ("voie bayer indisponible
@@ -105,6 +109,15 @@ bool bayerDirectReadApplies(const std::string& path);
 // camera matrix to linear sRGB clipped to [0, 1], then the sRGB curve to 8
 // bits, upright. Null when the mosaic holds no whole 2 x 2 block.
 ImageRgb apercuBinneBayer(const BayerMosaic& mosaic, int cote);
+
+// A small linear picture of the mosaic, the road LibRaw's half-size decode
+// takes but with f x f groups of 2 x 2 site blocks to a pixel (f the largest
+// whole factor leaving the long side at least `cote` pixels and the short
+// one at least 1, at least 1 itself): each site white-balanced and clipped
+// at 1, its group's red, green and blue the means of their sites, through
+// the camera matrix to linear sRGB clipped to [0, 1], 16 bits, upright.
+// Empty when the mosaic holds no whole 2 x 2 block. Runs on the row pool.
+ImageBuffer maitreBinneBayer(const BayerMosaic& mosaic, int cote);
 
 // Gains, optional lateral correction, Menon demosaic, optional highlight
 // reconstruction, output matrix and orientation: a 16-bit linear image in

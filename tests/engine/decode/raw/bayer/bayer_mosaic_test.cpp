@@ -763,6 +763,89 @@ TEST(BayerMosaicTest, BinnedPictureSitesGainsGroupsAndOrientation) {
     EXPECT_EQ(u.height, 1);
 }
 
+// The binned linear master: each site white-balanced and clipped at 1
+// before its block's means, the matrix, 16 bits; groups averaged; upright.
+TEST(BayerMosaicTest, BinnedMasterClipsEachSiteBeforeTheMeans) {
+    auto niveau = [](double v) { return int(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5); };
+    BayerMosaic m = bayerFlat(8, 4, 0.1f);
+    m.data[0] = 0.2f;   // red
+    m.data[1] = 0.3f;   // green
+    m.data[8] = 0.8f;   // green
+    m.data[9] = 0.05f;  // blue
+    m.wb[0] = 2.0f;
+    m.wb[1] = 1.5f;
+    m.wb[2] = 3.0f;
+    ImageBuffer p = maitreBinneBayer(m, 100);
+    ASSERT_EQ(p.width, 4);
+    ASSERT_EQ(p.height, 2);
+    ASSERT_EQ(p.channels, 3);
+    EXPECT_EQ(p.colorState, ImageBuffer::LinearSRGB);
+    ASSERT_EQ(p.pixels.size(), size_t(4 * 2 * 3));
+    // Green 0.8 x 1.5 clips at 1 on its own site: the mean is (0.45 + 1) / 2.
+    EXPECT_NEAR(p.pixels[0], niveau(0.4), 1);
+    EXPECT_NEAR(p.pixels[1], niveau((0.3 * 1.5 + 1.0) / 2), 1);
+    EXPECT_NEAR(p.pixels[2], niveau(0.15), 1);
+    EXPECT_NEAR(p.pixels[3], niveau(0.2), 1);
+    EXPECT_NEAR(p.pixels[4], niveau(0.15), 1);
+
+    // The matrix mixes after the means, clipped at 0 and 1.
+    BayerMosaic mix = m;
+    mix.camToRgb[0][1] = -0.5f;
+    mix.camToRgb[1][2] = -10.0f;
+    mix.camToRgb[2][0] = 4.0f;
+    const ImageBuffer q = maitreBinneBayer(mix, 100);
+    EXPECT_NEAR(q.pixels[0], niveau(0.4 - 0.5 * 0.725), 1);
+    EXPECT_NEAR(q.pixels[3], niveau(0.2 - 0.5 * 0.15), 1);
+    EXPECT_EQ(q.pixels[1], 0);      // 0.725 - 10 x 0.15
+    EXPECT_EQ(q.pixels[2], 65535);  // 4 x 0.4 + 0.15
+
+    // A 2 x 2 group of blocks to a pixel for a long side of 2: the means of
+    // the clipped sites, not the clip of the means.
+    BayerMosaic haut = bayerFlat(8, 4, 0.1f);
+    haut.data[0] = 0.9f;
+    haut.wb[0] = 2.0f;
+    const ImageBuffer g = maitreBinneBayer(haut, 2);
+    ASSERT_EQ(g.width, 2);
+    ASSERT_EQ(g.height, 1);
+    EXPECT_NEAR(g.pixels[0], niveau((1.0 + 3 * 0.2) / 4), 1);
+
+    // The marked block's place in the upright picture, per orientation code.
+    struct Cas {
+        int flip, largeur, hauteur, x, y;
+    };
+    for (const Cas& c : {Cas{0, 4, 2, 0, 0}, Cas{3, 4, 2, 3, 1}, Cas{5, 2, 4, 0, 3}, Cas{6, 2, 4, 1, 0}}) {
+        m.flip = c.flip;
+        const ImageBuffer r = maitreBinneBayer(m, 100);
+        ASSERT_EQ(r.width, c.largeur) << c.flip;
+        ASSERT_EQ(r.height, c.hauteur) << c.flip;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                EXPECT_EQ(std::abs(int(r.pixels[(size_t(y) * r.width + x) * 3 + 2]) - niveau(0.15)) <= 1,
+                          x == c.x && y == c.y)
+                    << "flip " << c.flip << " at " << x << "," << y;
+    }
+    EXPECT_TRUE(maitreBinneBayer(bayerFlat(1, 4, 0.5f), 100).pixels.empty());
+}
+
+// A stop asked while LibRaw unpacks declines the mosaic; never asked, the
+// same file gives it.
+TEST(BayerMosaicTest, UnpackStopsWhenAsked) {
+    TempFolder dir;
+    testdng::Dng d;
+    d.width = 512;
+    d.height = 256;
+    d.bits = 12;  // packed: LibRaw unpacks it
+    d.sample = [](int x, int y, int) { return uint16_t(300 + (5 * x + 3 * y) % 3000); };
+    ASSERT_TRUE(testdng::write(dir.file("p.dng"), d));
+    int demandes = 0;
+    const std::function<bool()> arreter = [&] { return ++demandes > 0; };
+    const std::function<bool()> jamais = [] { return false; };
+    EXPECT_FALSE(unpackBayerMosaic(dir.file("p.dng"), nullptr, {.directRead = false, .annulation = &arreter}));
+    EXPECT_GT(demandes, 0);
+    EXPECT_TRUE(unpackBayerMosaic(dir.file("p.dng"), nullptr, {.directRead = false, .annulation = &jamais}));
+    EXPECT_TRUE(unpackBayerMosaic(dir.file("p.dng"), nullptr, {.directRead = false}));
+}
+
 // On files: the samples read in place give the copied mosaic's picture, a
 // real photo's picture has the colours of its demosaiced display picture,
 // and what the road declines gives none.
