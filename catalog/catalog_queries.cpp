@@ -184,15 +184,77 @@ struct ListingChunk {
     std::string bytes;
 };
 
+// A row's leading sort term as integers compared before the full order:
+// (group, first 24 bytes big-endian). The prefix order agrees with the full
+// one wherever the prefixes differ; equal prefixes fall back to it. 24 bytes
+// hold a whole "AAAA-MM-JJTHH:MM:SS" date, so that photos of one minute are
+// told apart without reading their records.
+struct ListingKey {
+    std::uint64_t group, hi, mid, lo;
+    std::uint32_t row;
+};
+
+void listingPrefix(std::string_view t, bool fold, bool invert, ListingKey& k) {
+    unsigned char b[24] = {};
+    const std::size_t n = std::min<std::size_t>(t.size(), 24);
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (fold && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        b[i] = c;
+    }
+    k.hi = k.mid = k.lo = 0;
+    for (int i = 0; i < 8; ++i) {
+        k.hi = (k.hi << 8) | b[i];
+        k.mid = (k.mid << 8) | b[i + 8];
+        k.lo = (k.lo << 8) | b[i + 16];
+    }
+    if (invert) {
+        k.hi = ~k.hi;
+        k.mid = ~k.mid;
+        k.lo = ~k.lo;
+    }
+}
+
+// The key of one row for sortKey (see listingOrder) and direction.
+ListingKey listingKey(int sortKey, bool desc, std::uint32_t row, std::int32_t rating, bool capturedNull,
+                      std::string_view captured, std::string_view fileName, std::string_view imported) {
+    ListingKey k;
+    switch (sortKey) {
+    case 1:
+        listingPrefix(fileName, true, desc, k);
+        k.group = 0;
+        break;
+    case 2: {
+        const std::uint64_t r = std::uint64_t(std::int64_t(rating) + (std::int64_t(1) << 32));
+        k.group = ((desc ? ~r & 0xFFFFFFFFFFFFull : r) << 1) | std::uint64_t(capturedNull);
+        listingPrefix(capturedNull ? std::string_view() : captured, false, false, k);
+        break;
+    }
+    case 3:
+        listingPrefix(imported, false, desc, k);
+        k.group = 0;
+        break;
+    default:
+        k.group = std::uint64_t(capturedNull);
+        listingPrefix(capturedNull ? std::string_view() : captured, false, desc, k);
+        break;
+    }
+    k.row = row;
+    return k;
+}
+
 // The rows of one listing. The SQL function (the statement's thread) copies
 // each row's values into chunks; records are built from full chunks on a
 // thread of their own while the statement goes on, so that reading the file
 // and allocating the records' texts overlap.
 class ListingRows {
 public:
-    ListingRows(bool twins, bool eager, std::size_t expected) : twins_(twins), eager_(eager) {
+    ListingRows(bool twins, bool eager, int sortKey, bool descending, std::size_t expected)
+        : twins_(twins), eager_(eager), sortKey_(sortKey), descending_(descending) {
         rows.reserve(expected);
         capturedNull.reserve(expected);
+        keys.reserve(expected);
+        ids.reserve(expected);
         current_.rows.reserve(kListingChunkRows);
         if (expected >= 4 * kListingChunkRows) worker_ = std::thread([this] { run(); });
     }
@@ -251,6 +313,8 @@ public:
 
     std::vector<PhotoRecord> rows;
     std::vector<std::uint8_t> capturedNull;  // captured_at IS NULL, per row
+    std::vector<ListingKey> keys;            // per row, built from the chunk's bytes
+    std::vector<std::int64_t> ids;           // per row
 
 private:
     static constexpr std::size_t kListingChunkRows = 1024;
@@ -338,6 +402,10 @@ private:
                 r.creator = creator_.get(text(kListingCreator));
                 r.blur_var = raw.blur;
                 capturedNull.push_back(raw.capturedNull);
+                ids.push_back(raw.id);
+                keys.push_back(listingKey(sortKey_, descending_, std::uint32_t(keys.size()), raw.rating,
+                                          raw.capturedNull, text(kListingCaptured), text(kListingName),
+                                          text(kListingImported)));
             }
         } catch (...) {
             failed_ = true;
@@ -346,6 +414,8 @@ private:
 
     const bool twins_;
     const bool eager_;
+    const int sortKey_;
+    const bool descending_;
     std::atomic<bool> failed_{false};
     ListingChunk current_;
     std::mutex m_;
@@ -416,8 +486,10 @@ int listingCompareInt(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a >
 // file_name"; 1 "file_name COLLATE NOCASE <d>"; 2 "rating <d>, captured_at IS
 // NULL, captured_at, file_name"; 3 "imported_at <d>, file_name"), then
 // IFNULL(master_id, id), masters first, id: the order SQLite's ORDER BY of
-// these terms gives, TEXT columns compared as SQLite compares texts.
-void listingSort(const PhotoFilter& filter, std::vector<PhotoRecord>& rows, const std::vector<std::uint8_t>& nulls) {
+// these terms gives, TEXT columns compared as SQLite compares texts. Sorts
+// `keys` (one per row of `rows`, see listingKey) into that order.
+void listingOrder(const PhotoFilter& filter, const std::vector<PhotoRecord>& rows,
+                  const std::vector<std::uint8_t>& nulls, std::vector<ListingKey>& keys) {
     const int dir = filter.sortDescending ? -1 : 1;
     const int key = filter.sortKey;
     // "captured_at IS NULL, captured_at <d>": rows with a date first; NULL
@@ -451,81 +523,13 @@ void listingSort(const PhotoFilter& filter, std::vector<PhotoRecord>& rows, cons
         if (c == 0) c = listingCompareInt(a.id, b.id);
         return c < 0;
     };
-    // Each row's leading term as integers compared before the full order:
-    // (group, first 16 bytes big-endian). The prefix order agrees with the
-    // full one wherever the prefixes differ; equal prefixes fall back to it.
-    struct Key {
-        std::uint64_t group, hi, lo;
-        std::uint32_t row;
-    };
-    auto prefix = [](std::string_view t, bool fold, bool invert, Key& k) {
-        unsigned char b[16] = {};
-        for (std::size_t i = 0; i < 16 && i < t.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(t[i]);
-            if (fold && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-            b[i] = c;
-        }
-        k.hi = k.lo = 0;
-        for (int i = 0; i < 8; ++i) {
-            k.hi = (k.hi << 8) | b[i];
-            k.lo = (k.lo << 8) | b[i + 8];
-        }
-        if (invert) {
-            k.hi = ~k.hi;
-            k.lo = ~k.lo;
-        }
-    };
-    const bool desc = dir < 0;
-    std::vector<Key> keys(rows.size());
-    for (std::uint32_t i = 0; i < keys.size(); ++i) {
-        Key& k = keys[i];
-        const PhotoRecord& r = rows[i];
-        switch (key) {
-        case 1:
-            prefix(r.file_name, true, desc, k);
-            k.group = 0;
-            break;
-        case 2: {
-            const std::uint64_t rating = std::uint64_t(std::int64_t(r.rating) + (std::int64_t(1) << 32));
-            k.group = ((desc ? ~rating & 0xFFFFFFFFFFFFull : rating) << 1) | nulls[i];
-            prefix(nulls[i] ? std::string_view() : std::string_view(r.captured_at), false, false, k);
-            break;
-        }
-        case 3:
-            prefix(r.imported_at, false, desc, k);
-            k.group = 0;
-            break;
-        default:
-            k.group = nulls[i];
-            prefix(nulls[i] ? std::string_view() : std::string_view(r.captured_at), false, desc, k);
-            break;
-        }
-        k.row = i;
-    }
-    std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+    std::sort(keys.begin(), keys.end(), [&](const ListingKey& x, const ListingKey& y) {
         if (x.group != y.group) return x.group < y.group;
         if (x.hi != y.hi) return x.hi < y.hi;
+        if (x.mid != y.mid) return x.mid < y.mid;
         if (x.lo != y.lo) return x.lo < y.lo;
         return compare(x.row, y.row);
     });
-    std::vector<std::uint32_t> order(rows.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
-    std::vector<Key>().swap(keys);
-    // Records move to their places along the permutation's cycles.
-    std::vector<bool> placed(rows.size(), false);
-    for (std::size_t start = 0; start < rows.size(); ++start) {
-        if (placed[start] || order[start] == start) continue;
-        PhotoRecord held = std::move(rows[start]);
-        std::size_t at = start;
-        while (true) {
-            placed[at] = true;
-            const std::size_t from = order[at];
-            if (from == start) break;
-            rows[at] = std::move(rows[from]);
-            at = from;
-        }
-        rows[at] = std::move(held);
-    }
 }
 
 }  // namespace
@@ -601,7 +605,7 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
         sqlite::Statement count(db, "SELECT COUNT(*) FROM photos;");
         if (count.ok() && count.next()) expected = std::size_t(std::max<std::int64_t>(count.columnInt64(0), 0));
     }
-    ListingRows listing(filter.hideJpegTwins, !deferred, expected);
+    ListingRows listing(filter.hideJpegTwins, !deferred, filter.sortKey, filter.sortDescending, expected);
     // One pass in the table's order: every row is read where it lies, without
     // a sorter or a second lookup by id, and its develop text stays in the
     // file unless the caller is inside a transaction.
@@ -627,21 +631,51 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
         if (!listing.finish() || rc != SQLITE_DONE) return {};
     }
     std::vector<PhotoRecord>& rows = listing.rows;
-    listingSort(filter, rows, listing.capturedNull);
-    if (rows.capacity() > rows.size() + rows.size() / 4) rows.shrink_to_fit();
+    if (listing.keys.size() != rows.size()) return {};
+    listingOrder(filter, rows, listing.capturedNull, listing.keys);
+    const std::vector<ListingKey>& keys = listing.keys;
 
-    if (deferred && !rows.empty()) {
-        std::vector<std::int64_t> ids(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) ids[i] = rows[i].id;
-        detail::DevelopTextBatch* batch = deferredTexts->newBatch(std::move(ids));
-        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].develop_params = DevelopText(batch, std::uint32_t(i));
-        batch->release();
-    } else {
-        for (PhotoRecord& r : rows) {
-            if (payloads::hasReferenceForm(r.develop_params)) r.develop_params = rehydraterParams(r.develop_params);
+    {
+        // Records move to their places along the permutation's cycles, the
+        // record a few steps ahead on the cycle already asked of the cache.
+        std::vector<std::uint32_t> order(rows.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+        std::vector<bool> placed(rows.size(), false);
+        constexpr int kAhead = 4;
+        for (std::size_t start = 0; start < rows.size(); ++start) {
+            if (placed[start] || order[start] == start) continue;
+            PhotoRecord held = std::move(rows[start]);
+            std::size_t at = start;
+            while (true) {
+                placed[at] = true;
+                const std::size_t from = order[at];
+                if (from == start) break;
+                std::size_t ahead = from;
+                for (int k = 0; k < kAhead && ahead != start; ++k) ahead = order[ahead];
+                const char* bytes = reinterpret_cast<const char*>(&rows[ahead]);
+                for (std::size_t b = 0; b < sizeof(PhotoRecord); b += 64) __builtin_prefetch(bytes + b, 1);
+                rows[at] = std::move(rows[from]);
+                at = from;
+            }
+            rows[at] = std::move(held);
         }
     }
-    for (PhotoRecord& r : rows) resolveRecordPath(r);
+
+    detail::DevelopTextBatch* batch = nullptr;
+    if (deferred && !rows.empty()) {
+        std::vector<std::int64_t> ids(rows.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) ids[i] = listing.ids[keys[i].row];
+        batch = deferredTexts->newBatch(std::move(ids));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        PhotoRecord& r = rows[i];
+        if (batch)
+            r.develop_params = DevelopText(batch, std::uint32_t(i));
+        else if (payloads::hasReferenceForm(r.develop_params))
+            r.develop_params = rehydraterParams(r.develop_params);
+        resolveRecordPath(r);
+    }
+    if (batch) batch->release();
     return std::move(rows);
 }
 

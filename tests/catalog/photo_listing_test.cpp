@@ -161,6 +161,59 @@ TEST_F(PhotoListing, RecordsEqualTheirRowsInSqlOrder) {
     }
 }
 
+// Past a few thousand rows the records are built on a thread of their own.
+// Dates of one minute differing in their seconds or beyond 24 bytes, names and
+// import times alike: every order still equals SQLite's.
+TEST_F(PhotoListing, BurstsAndLongTextsOnTheBuilderThreadKeepSqlOrder) {
+    ASSERT_TRUE(sql("UPDATE photos SET captured_at = '2019-07-14T22:10:' || printf('%02d', id % 60) WHERE id % 3 = 0;"
+                    "UPDATE photos SET captured_at = '2019-07-14T22:10:05.' || (id % 13) || 'Z' WHERE id % 5 = 1;"
+                    "UPDATE photos SET file_name = 'Feu d''artifice 14 juillet ' || (id % 17) || '.NEF' "
+                    "WHERE id % 4 = 1;"
+                    "UPDATE photos SET imported_at = '2024-01-01T00:00:' || printf('%02d', id % 7) "
+                    "WHERE id % 2 = 0;"));
+    // 1,500 photos and their copies, twice: over 6,000 rows.
+    for (const char* tag : {"#a", "#b"})
+        ASSERT_TRUE(sql(std::string("INSERT INTO photos(file_path, file_name, ext, captured_at, imported_at, rating, "
+                                    "flag, camera_model, lens, develop_params, master_id, copy_name) SELECT "
+                                    "file_path || '") +
+                        tag +
+                        "', CASE WHEN id % 2 = 0 THEN upper(file_name) ELSE file_name END, ext, captured_at, "
+                        "imported_at, (rating + 1) % 6, flag, camera_model, lens, develop_params, NULL, '' "
+                        "FROM photos WHERE master_id IS NULL;"));
+    ASSERT_GT(sqlIds("SELECT id FROM photos;").size(), 6000u);
+    struct Case {
+        int sortKey;
+        bool descending;
+        const char* order;
+    };
+    const Case cases[] = {
+        {0, false, "captured_at IS NULL, captured_at ASC, file_name"},
+        {0, true, "captured_at IS NULL, captured_at DESC, file_name"},
+        {1, false, "file_name COLLATE NOCASE ASC"},
+        {1, true, "file_name COLLATE NOCASE DESC"},
+        {2, true, "rating DESC, captured_at IS NULL, captured_at, file_name"},
+        {3, false, "imported_at ASC, file_name"},
+        {3, true, "imported_at DESC, file_name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        PhotoFilter f;
+        f.sortKey = c.sortKey;
+        f.sortDescending = c.descending;
+        const std::vector<PhotoRecord> rows = cat->listPhotos(f);
+        Ids ids;
+        for (const PhotoRecord& r : rows) ids.push_back(r.id);
+        EXPECT_EQ(ids, sqlIds(std::string("SELECT id FROM photos ORDER BY ") + c.order +
+                              ", IFNULL(master_id, id), master_id IS NOT NULL, id;"));
+        // Each record is its own row's, with its develop text.
+        for (std::size_t i = 0; i < rows.size(); i += 97) {
+            std::optional<PhotoRecord> one = cat->photoById(rows[i].id);
+            ASSERT_TRUE(one);
+            listingExpectSameRecord(rows[i], *one);
+        }
+    }
+}
+
 TEST_F(PhotoListing, RepeatedTextsAreHeldOnce) {
     const std::vector<PhotoRecord> rows = cat->listPhotos(PhotoFilter{});
     ASSERT_GT(rows.size(), 1000u);

@@ -152,12 +152,38 @@ QPixmap vignetteALEchelle(const QPixmap& source, const QSize& taille, Qt::Aspect
     return sortie;
 }
 
+// True when celluleVignette will write every pixel of T opaquely: an opaque
+// thumbnail at full opacity, no clip (rounded corners blend their edges), T
+// on whole device pixels (an integral ratio, a whole-pixel translation).
+bool celluleCouvre(const QPainter& p, const QRect& T, const QPixmap& vignette, const DonneesCellule& d) {
+    if (vignette.isNull() || vignette.hasAlphaChannel() || T.isEmpty() || d.drapeau == -1) return false;
+    if (p.opacity() < 1.0 || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22()) return false;
+    const auto entier = [](double v) { return v == std::floor(v); };
+    return t.m11() >= 1.0 && entier(t.m11()) && entier(t.dx()) && entier(t.dy());
+}
+
 void peindreCellule(QPainter& p, const QRect& R, const DonneesCellule& d) {
     using theme::Jetons;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (!d.sansFond) p.fillRect(R, celluleJeton(&Jetons::deep));
     const QRect T = zoneVignette(R);
+    const QPixmap vignette = d.pixmap.isNull() ? QPixmap() : renfort::renforcerPixmap(d.pixmap);
+    if (!d.sansFond) {
+        if (celluleCouvre(p, T, vignette, d)) {
+            // The thumbnail covers T with opaque pixels: only the frame
+            // around it shows the fill (one write of the cell less).
+            const QColor fond = celluleJeton(&Jetons::deep);
+            p.fillRect(QRect(R.left(), R.top(), R.width(), T.top() - R.top()), fond);
+            p.fillRect(QRect(R.left(), T.bottom() + 1, R.width(), R.bottom() - T.bottom()), fond);
+            p.fillRect(QRect(R.left(), T.top(), T.left() - R.left(), T.height()), fond);
+            p.fillRect(QRect(T.right() + 1, T.top(), R.right() - T.right(), T.height()), fond);
+        } else {
+            p.fillRect(R, celluleJeton(&Jetons::deep));
+        }
+    }
 
     if (d.pixmap.isNull()) {
         const QString texte = celluleTexteEchec(d.echec);
@@ -168,7 +194,7 @@ void peindreCellule(QPainter& p, const QRect& R, const DonneesCellule& d) {
         }
     } else {
         p.setOpacity(d.drapeau == -1 ? 0.55 : 1.0);
-        celluleVignette(p, T, renfort::renforcerPixmap(d.pixmap));
+        celluleVignette(p, T, vignette);
         p.setOpacity(1.0);
     }
 

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 namespace vantorel {
 
 namespace {
@@ -96,6 +98,7 @@ void FoldersPanel::lancerChargement() {
                 const QString chemin = QString::fromStdString(catalog->toResolvedPath(f.dir_path));
                 result.missing.push_back(sonde ? !sonde(chemin) : !QFileInfo::exists(chemin));
             }
+            preparerArbre(result);
             diag::noterPassage(QStringLiteral("dossiers : résultat posté au fil UI"));
             return result;
         },
@@ -105,26 +108,28 @@ void FoldersPanel::lancerChargement() {
         });
 }
 
-void FoldersPanel::rebuildTree(const LoadResult& result) {
-    diag::noterPassage(QStringLiteral("dossiers : reconstruction de l'arbre (fil UI)"));
-    tree_->clear();
-    dossiersIntrouvables_.clear();
+struct FoldersPanel::ArbrePrepare {
+    QList<QTreeWidgetItem*> hauts;  // "Tous les dossiers", then the roots
+    bool dossiers = false;          // any folder under "Tous les dossiers"
+    std::atomic<bool> pris{false};
+    ~ArbrePrepare() {
+        if (!pris) qDeleteAll(hauts);
+    }
+};
+
+void FoldersPanel::preparerArbre(LoadResult& result) {
     std::vector<std::pair<std::string, std::int64_t>> dossiers;
     dossiers.reserve(result.folders.size());
-    for (std::size_t i = 0; i < result.folders.size(); ++i) {
-        dossiers.emplace_back(result.folders[i].dir_path, result.folders[i].count);
-        if (i < result.missing.size() && result.missing[i]) dossiersIntrouvables_.push_back(result.folders[i]);
-    }
-    emit dossiersIntrouvablesRelus();
-
+    for (const auto& f : result.folders) dossiers.emplace_back(f.dir_path, f.count);
     const ArbreDossiers arbre = construireArbreDossiers(dossiers, result.missing);
+    auto prepare = std::make_shared<ArbrePrepare>();
+    prepare->dossiers = !arbre.noeuds.empty();
     // Items are linked while detached and given to the tree in one insertion.
-    QList<QTreeWidgetItem*> hauts;
     auto* tous = new QTreeWidgetItem(QStringList{tr("Tous les dossiers")});
     tous->setData(0, rolesvolet::Id, QString());
     tous->setData(0, rolesvolet::Genre, true);
     tous->setData(0, rolesvolet::Compte, qint64(arbre.total));
-    hauts.append(tous);
+    prepare->hauts.append(tous);
     QHash<QString, QTreeWidgetItem*> parCle;
     parCle.reserve(qsizetype(arbre.noeuds.size()));
     for (const NoeudDossier& n : arbre.noeuds) {
@@ -138,11 +143,30 @@ void FoldersPanel::rebuildTree(const LoadResult& result) {
         if (parent != nullptr)
             parent->addChild(item);
         else
-            hauts.append(item);
+            prepare->hauts.append(item);
         parCle.insert(n.cle, item);
     }
-    tree_->addTopLevelItems(hauts);
-    if (!arbre.noeuds.empty()) tree_->expandAll();
+    result.arbre = std::move(prepare);
+}
+
+void FoldersPanel::rebuildTree(const LoadResult& result) {
+    diag::noterPassage(QStringLiteral("dossiers : reconstruction de l'arbre (fil UI)"));
+    tree_->clear();
+    dossiersIntrouvables_.clear();
+    for (std::size_t i = 0; i < result.folders.size() && i < result.missing.size(); ++i)
+        if (result.missing[i]) dossiersIntrouvables_.push_back(result.folders[i]);
+    emit dossiersIntrouvablesRelus();
+
+    // The load's items go to the tree once; a result shown again is built again.
+    std::shared_ptr<ArbrePrepare> arbre = result.arbre;
+    if (!arbre || arbre->pris.exchange(true)) {
+        LoadResult copie{result.folders, result.missing, nullptr};
+        preparerArbre(copie);
+        arbre = copie.arbre;
+        arbre->pris = true;
+    }
+    tree_->addTopLevelItems(arbre->hauts);
+    if (arbre->dossiers) tree_->expandAll();
     applyPendingSelection();
 }
 

@@ -28,11 +28,18 @@ class SidebarItemDelegate;
 class FoldersPanel : public QWidget {
     Q_OBJECT
 public:
+    // The tree's items built from a load's result, detached from any view
+    // (plain values, so a load thread may build them); freed with it unless
+    // a rebuild took them.
+    struct ArbrePrepare;
     // What a load hands to the interface thread.
     struct LoadResult {
         std::vector<catalog_records::FolderCount> folders;  // Catalog::listFolders, in path order
         std::vector<bool> missing;                          // one per folder: absent on disk
+        std::shared_ptr<ArbrePrepare> arbre;                // null: the rebuild builds the items
     };
+    // Builds result.arbre from its folders (the load thread does, after reading them).
+    static void preparerArbre(LoadResult& result);
 
     explicit FoldersPanel(QWidget* parent = nullptr);
     // Waits for a running load thread.
@@ -59,7 +66,8 @@ public:
     // default); taken when a load starts. Tests slow it down with it.
     void poserSondeExistence(std::function<bool(const QString&)> sonde);
 
-    // Builds the tree from a load's result (interface thread).
+    // Builds the tree from a load's result (interface thread), with the
+    // items it prepared when no rebuild took them yet.
     void rebuildTree(const LoadResult& result);
 
 signals:

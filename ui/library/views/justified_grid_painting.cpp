@@ -159,9 +159,12 @@ void JustifiedGridView::peindreBadgeSelection(QPainter& p, const QRect& zone, bo
 
 void JustifiedGridView::paintEvent(QPaintEvent* event) {
     const bool verre = verreflottant::actif();
-    if (viewport()->autoFillBackground() == verre) viewport()->setAutoFillBackground(!verre);
-    QPainter p(viewport());
     const theme::Jetons& j = peintureJetons();
+    // The opaque fill below covers the whole update: the widget's own
+    // background would only be painted over (one write of the screen less).
+    const bool fondQt = !verre && j.deep.alpha() < 255;
+    if (viewport()->autoFillBackground() != fondQt) viewport()->setAutoFillBackground(fondQt);
+    QPainter p(viewport());
     if (!verre) p.fillRect(event->rect(), j.deep);
     if (!model_ || rows_.empty()) return;
 
@@ -187,7 +190,8 @@ void JustifiedGridView::paintEvent(QPaintEvent* event) {
             const detail::DonneesCellule d = buildCellData(model_, selectionModel_, k, k == hoverItem_);
             const ZonesCellule z = cellZones(R, carree, d.pixmap.size());
             p.save();
-            if (!verre) p.fillRect(R, j.deep);
+            // The cell lies on the fill above, untouched since: cells and
+            // what each paints stay inside their own rectangles.
             if (carree) peindreBandeNom(p, R, k);
             const QRect cible = cibleCellule(R, carree, d.pixmap.size());
             const bool premiere = r == 0, derniere = r == derniereRangee;

@@ -1,6 +1,9 @@
 #include "ui/library/views/cellule_bibliotheque.h"
 
+#include <cstring>
+
 #include <QPainter>
+#include <QPainterPath>
 #include <QStandardItemModel>
 
 #include "tests/ui/library/views/vues_test_support.h"
@@ -155,6 +158,73 @@ TEST_F(CelluleTest, DelegateReadsTheRolesAndClampsItsSize) {
     }
     EXPECT_EQ(image.pixelColor(60, 117), couleurEtiquette(QStringLiteral("green")));
     EXPECT_TRUE(contientCouleur(image, QRect(7, 7, 12, 12), QColor(210, 75, 75), 30));
+}
+
+// A cell painted over an opaque thumbnail fills only the frame the thumbnail
+// leaves: every pixel equals the cell painted on a fill of the whole cell,
+// whatever the thumbnail, opacity, clip, position and pixel ratio.
+TEST_F(CelluleTest, FillUnderTheThumbnailLeavesTheSamePixels) {
+    QImage gradient(300, 180, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x) gradient.setPixel(x, y, qRgb(x % 256, y, (x + y) % 256));
+    QImage transparente(300, 180, QImage::Format_ARGB32_Premultiplied);
+    transparente.fill(qRgba(0, 0, 60, 60));
+    struct Cas {
+        const char* nom;
+        QImage vignette;
+        int drapeau;
+        double ratio;
+        QPointF decalage;
+        bool clip;
+    };
+    const Cas cas[] = {
+        {"opaque", gradient, 0, 1.0, {}, false},
+        {"opaque, picked, ratio 2", gradient, 1, 2.0, {}, false},
+        {"opaque, ratio 1.5", gradient, 0, 1.5, {}, false},
+        {"opaque, half-pixel offset", gradient, 0, 1.0, {0.5, 0.25}, false},
+        {"opaque, whole-pixel offset", gradient, 0, 1.0, {3, 7}, false},
+        {"opaque, rounded clip", gradient, 0, 1.0, {}, true},
+        {"rejected: drawn at 55 %", gradient, -1, 1.0, {}, false},
+        {"translucent thumbnail", transparente, 0, 1.0, {}, false},
+        {"no thumbnail", QImage(), 0, 1.0, {}, false},
+    };
+    const QRect R(4, 6, 150, 97);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DonneesCellule d;
+        if (!c.vignette.isNull()) d.pixmap = QPixmap::fromImage(c.vignette);
+        d.drapeau = c.drapeau;
+        d.etiquette = QStringLiteral("red");
+        auto peindreSur = [&](bool fondEntier) {
+            QImage image(QSize(170, 120) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(qRgba(200, 30, 90, 255));
+            QPainter p(&image);
+            p.translate(c.decalage);
+            if (c.clip) {
+                QPainterPath coins;
+                coins.addRoundedRect(QRectF(R), 10, 10);
+                p.setClipPath(coins);
+            }
+            DonneesCellule dessin = d;
+            if (fondEntier) {  // as the cell fills: antialiased
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.fillRect(R, theme::detail::gJetons.deep);
+                dessin.sansFond = true;
+            }
+            detail::peindreCellule(p, R, dessin);
+            p.end();
+            return image;
+        };
+        const QImage attendue = peindreSur(true);
+        const QImage obtenue = peindreSur(false);
+        ASSERT_EQ(attendue.size(), obtenue.size());
+        int differents = 0;
+        for (int y = 0; y < attendue.height(); ++y)
+            differents += std::memcmp(attendue.constScanLine(y), obtenue.constScanLine(y),
+                                      std::size_t(attendue.bytesPerLine())) != 0;
+        EXPECT_EQ(differents, 0);
+    }
 }
 
 }  // namespace

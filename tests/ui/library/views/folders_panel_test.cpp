@@ -90,6 +90,50 @@ TEST_F(FoldersPanelTest, TreeOfARealCatalogueWithAMissingFolder) {
     EXPECT_TRUE(panneau.dossiersIntrouvables().empty());
 }
 
+// Every item's text, roles, tooltip, depth and expansion, in tree order.
+QStringList dossiersArbreComplet(QTreeWidget* arbre) {
+    QStringList lignes;
+    for (QTreeWidgetItemIterator it(arbre); *it; ++it) {
+        int profondeur = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++profondeur;
+        lignes << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                      .arg(profondeur)
+                      .arg((*it)->text(0), (*it)->data(0, rolesvolet::Id).toString())
+                      .arg((*it)->data(0, rolesvolet::Compte).toLongLong())
+                      .arg((*it)->data(0, rolesvolet::Attention).toBool())
+                      .arg((*it)->toolTip(0))
+                      .arg((*it)->isExpanded());
+    }
+    return lignes;
+}
+
+// The items a load prepares make the tree the rebuild would make from the
+// folders alone; a result shown twice shows the whole tree twice.
+TEST_F(FoldersPanelTest, PreparedItemsGiveTheSameTreeEveryTime) {
+    FoldersPanel::LoadResult seul;
+    for (const char* d : {"/Volumes/A/2020/01/", "/Volumes/A/2020/02/", "/Volumes/A/2021/", "/Volumes/B/x/"})
+        seul.folders.push_back({d, 3});
+    seul.missing = {false, true, false, true};
+    FoldersPanel panneau;
+    panneau.rebuildTree(seul);
+    const QStringList attendu = dossiersArbreComplet(panneau.arbre());
+    ASSERT_GT(attendu.size(), 6);
+
+    FoldersPanel::LoadResult prepare = seul;
+    FoldersPanel::preparerArbre(prepare);
+    ASSERT_TRUE(prepare.arbre);
+    for (int fois = 0; fois < 2; ++fois) {
+        SCOPED_TRACE(fois);
+        panneau.rebuildTree(prepare);
+        EXPECT_EQ(dossiersArbreComplet(panneau.arbre()), attendu);
+        ASSERT_EQ(panneau.dossiersIntrouvables().size(), 2u);
+        EXPECT_EQ(panneau.dossiersIntrouvables()[1].dir_path, "/Volumes/B/x/");
+    }
+    // A prepared result never shown frees its items with it (checked by the sanitizer builds).
+    FoldersPanel::LoadResult jamais = seul;
+    FoldersPanel::preparerArbre(jamais);
+}
+
 TEST_F(FoldersPanelTest, RefreshesDuringALoadGiveOneMoreLoad) {
     CatalogueDeTest c(dir);
     c.photo("/Volumes/A/2023/");
