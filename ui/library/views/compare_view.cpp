@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/decode/raw/raw_decoder.h"
@@ -57,6 +58,11 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent) {
         else
             minuterieAttente_.stop();
     });
+    // A held-back full render starts at the latest this long after its step,
+    // painted or not.
+    minuterieComplets_.setSingleShot(true);
+    minuterieComplets_.setInterval(100);
+    connect(&minuterieComplets_, &QTimer::timeout, this, &CompareView::lancerCompletsDifferes);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAutoFillBackground(false);
@@ -107,7 +113,10 @@ void CompareView::poserPhotos(const PhotoRecord& a, const PhotoRecord& b, bool u
         c.complet = false;
         // A preview read ahead is shown at once; the full render follows.
         for (const ApercuReserve& e : reserve_)
-            if (reserveValable(e, r)) c.image = e.image;
+            if (reserveValable(e, r)) {
+                c.image = e.image;
+                if (!e.affichee.isNull()) affichages_[std::size_t(i)].poser(e.image, e.tailleAffichee, e.dpr, e.affichee);
+            }
     }
     ajuste_ = true;
     decalage_ = QPoint();
@@ -138,12 +147,21 @@ void CompareView::prechargerApercu(const PhotoRecord& photo) {
     e.reglages = photo.develop_params;
     e.ressources = photo.resources;
     const int generation = generationReserve_;
+    // Read ahead for the right side, which is where a pair step puts it.
+    const QSize cadre = halfRect(1).size();
+    const qreal dpr = devicePixelRatioF();
     tachesReserve_->lancer(
-        [e, generation](const CancelToken&) mutable {
+        [e, generation, cadre, dpr](const CancelToken&) mutable {
             ResultatCompare r = lireApercu(e.chemin, e.reglages, e.ressources, e.id);
             r.generation = generation;
             e.generationRessources = r.generationRessources;
             e.image = r.erreur.isEmpty() ? r.image : QImage();
+            if (!e.image.isNull()) {
+                preparerAffichage(r, cadre, dpr);
+                e.affichee = r.affichee;
+                e.tailleAffichee = r.tailleAffichee;
+                e.dpr = r.dpr;
+            }
             return std::make_pair(e, r.generation);
         },
         [this](std::pair<ApercuReserve, int> resultat) {
@@ -159,6 +177,13 @@ void CompareView::prechargerApercu(const PhotoRecord& photo) {
 
 bool CompareView::apercuEnReserve(qint64 id) const {
     return std::any_of(reserve_.begin(), reserve_.end(), [id](const ApercuReserve& e) { return e.id == id; });
+}
+
+void CompareView::preparerAffichage(ResultatCompare& r, QSize cadre, qreal dpr) {
+    if (r.image.isNull() || cadre.isEmpty() || !r.erreur.isEmpty()) return;
+    r.tailleAffichee = r.image.size().scaled(cadre, Qt::KeepAspectRatio);
+    r.dpr = dpr;
+    r.affichee = affichage::aLaTaille(r.image, r.tailleAffichee, dpr);
 }
 
 CompareView::ResultatCompare CompareView::lireApercu(const QString& chemin, const std::string& reglages,
@@ -313,7 +338,8 @@ void CompareView::loadSide(int cote) {
     const auto ressources = c.ressources;
     const qint64 id = c.id, version = c.version;
     const int generation = generation_;
-    const float iso = c.iso;
+    const QSize cadre = halfRect(cote).size();
+    const qreal dpr = devicePixelRatioF();
     // The faithful preview before the full render of the same side, unless
     // a preview read ahead is already shown.
     apercuEnVol_[cote] = c.image.isNull();
@@ -324,6 +350,7 @@ void CompareView::loadSide(int cote) {
                 ResultatCompare r = lireApercu(chemin, reglages, ressources, id);
                 r.generation = generation;
                 r.version = version;
+                preparerAffichage(r, cadre, dpr);
                 return r;
             },
             [this, cote](ResultatCompare r) {
@@ -331,11 +358,40 @@ void CompareView::loadSide(int cote) {
                 onPreviewReady(cote, r);
             },
             1);
+    if (!apercuEnVol_[cote] && isVisible()) {
+        // The full render waits for the preview's first paint (or the
+        // timer), so that the repaint of a step does not share the
+        // processors with it.
+        completDiffere_[cote] = true;
+        if (!minuterieComplets_.isActive()) minuterieComplets_.start();
+        return;
+    }
+    lancerComplet(cote);
+}
+
+void CompareView::lancerCompletsDifferes() {
+    minuterieComplets_.stop();
+    for (int cote = 0; cote < 2; ++cote)
+        if (std::exchange(completDiffere_[cote], false)) lancerComplet(cote);
+}
+
+void CompareView::lancerComplet(int cote) {
+    completDiffere_[cote] = false;
+    const Cote& c = cotes_[cote];
+    const QString chemin = c.chemin;
+    const std::string reglages = c.reglages;
+    const auto ressources = c.ressources;
+    const qint64 id = c.id, version = c.version;
+    const int generation = generation_;
+    const float iso = c.iso;
+    const QSize cadre = halfRect(cote).size();
+    const qreal dpr = devicePixelRatioF();
     tachesComplet_[cote]->lancer(
         [=](const CancelToken&) {
             ResultatCompare r = rendreComplet(chemin, reglages, ressources, id, iso);
             r.generation = generation;
             r.version = version;
+            preparerAffichage(r, cadre, dpr);
             return r;
         },
         [this, cote](ResultatCompare r) {
@@ -365,6 +421,7 @@ void CompareView::onPreviewReady(int cote, const ResultatCompare& r) {
     if (c.complet || r.image.isNull()) return;
     c.erreur.clear();
     c.image = r.image;
+    if (!r.affichee.isNull()) affichages_[std::size_t(cote)].poser(r.image, r.tailleAffichee, r.dpr, r.affichee);
     update();
 }
 
@@ -384,6 +441,7 @@ void CompareView::onFullReady(int cote, const ResultatCompare& r) {
     if (r.image.isNull()) return;
     c.erreur.clear();
     c.image = r.image;
+    if (!r.affichee.isNull()) affichages_[std::size_t(cote)].poser(r.image, r.tailleAffichee, r.dpr, r.affichee);
     c.complet = true;
     setToolTip(compareAide());
     update();
@@ -488,8 +546,10 @@ void CompareView::peindreCote(QPainter& p, int i, bool survolee) {
                                  r.top() + (r.bottom() - r.top() - c.image.height() + 1) / 2 + decalage_.y()),
                           c.image.size());
         }
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(cible, panneau ? renfort::renforcerImage(c.image) : c.image);
+        // Scaled once for its size; a repaint only copies it.
+        const QImage source = panneau ? renfort::renforcerImage(c.image) : c.image;
+        affichage::dessinerEnBandes(p, cible.topLeft(),
+                                    affichages_[std::size_t(i)].pour(source, cible.size(), devicePixelRatioF()));
     } else {
         if (!c.erreur.isEmpty()) {
             p.setPen(couleurs_vues::repli());
@@ -546,6 +606,7 @@ void CompareView::paintEvent(QPaintEvent*) {
     const bool survolee = underMouse();
     for (int i = 0; i < (unePhoto_ ? 1 : 2); ++i) peindreCote(p, i, survolee);
     majAttente();
+    if (completDiffere_[0] || completDiffere_[1]) QTimer::singleShot(0, this, &CompareView::lancerCompletsDifferes);
     const int W = width(), H = height();
     if (reserveBas <= 0 && !unePhoto_)
         p.fillRect(QRect(QPoint((W - 2) / 2, 0), QPoint((W - 2) / 2 + 1, H - 1 - reserveBas)), j.raised);
