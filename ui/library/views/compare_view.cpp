@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 
 #include <algorithm>
 #include <utility>
@@ -63,6 +64,8 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent) {
     minuterieComplets_.setSingleShot(true);
     minuterieComplets_.setInterval(100);
     connect(&minuterieComplets_, &QTimer::timeout, this, &CompareView::lancerCompletsDifferes);
+    // paintEvent covers the whole view: nothing below it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAutoFillBackground(false);
@@ -536,16 +539,7 @@ void CompareView::peindreCote(QPainter& p, int i, bool survolee) {
         p.fillRect(r, j.panel);
     }
     if (!c.image.isNull()) {
-        QRect cible;
-        if (ajuste_) {
-            const QSize taille = c.image.size().scaled(r.size(), Qt::KeepAspectRatio);
-            cible = QRect(QPoint(r.left() + (r.width() - taille.width()) / 2, r.top() + (r.height() - taille.height()) / 2),
-                          taille);
-        } else {
-            cible = QRect(QPoint(r.left() + (r.right() - r.left() - c.image.width() + 1) / 2 + decalage_.x(),
-                                 r.top() + (r.bottom() - r.top() - c.image.height() + 1) / 2 + decalage_.y()),
-                          c.image.size());
-        }
+        const QRect cible = rectImage(i);
         // Scaled once for its size; a repaint only copies it.
         const QImage source = panneau ? renfort::renforcerImage(c.image) : c.image;
         affichage::dessinerEnBandes(p, cible.topLeft(),
@@ -598,11 +592,34 @@ void CompareView::peindreCote(QPainter& p, int i, bool survolee) {
     p.restore();
 }
 
+QRect CompareView::rectImage(int i) const {
+    const Cote& c = cotes_[std::size_t(i & 1)];
+    if (c.image.isNull()) return {};
+    const QRect r = halfRect(i);
+    if (ajuste_) {
+        const QSize taille = c.image.size().scaled(r.size(), Qt::KeepAspectRatio);
+        return QRect(QPoint(r.left() + (r.width() - taille.width()) / 2, r.top() + (r.height() - taille.height()) / 2),
+                     taille);
+    }
+    return QRect(QPoint(r.left() + (r.right() - r.left() - c.image.width() + 1) / 2 + decalage_.x(),
+                        r.top() + (r.bottom() - r.top() - c.image.height() + 1) / 2 + decalage_.y()),
+                 c.image.size());
+}
+
 void CompareView::paintEvent(QPaintEvent*) {
     const theme::Jetons& j = theme::detail::gJetons;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // The background goes only where no opaque picture of the plain layout
+    // lies: the pictures cover most of the view.
+    QRegion fond(rect());
+    if (reserveBas <= 0)
+        for (int i = 0; i < (unePhoto_ ? 1 : 2); ++i)
+            if (!cotes_[std::size_t(i)].image.isNull() && !cotes_[std::size_t(i)].image.hasAlphaChannel())
+                fond -= rectImage(i) & halfRect(i);
+    p.setClipRegion(fond);
     p.fillRect(rect(), reserveBas > 0 ? j.deep : j.fondalt);
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, true);
     const bool survolee = underMouse();
     for (int i = 0; i < (unePhoto_ ? 1 : 2); ++i) peindreCote(p, i, survolee);
     majAttente();

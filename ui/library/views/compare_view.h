@@ -93,6 +93,8 @@ public:
     bool renduEnCours(int cote) const;
     static QString texteDeRepli(Etat etat);
     QRect halfRect(int cote) const;
+    // Where side `cote` draws its picture (null without one).
+    QRect rectImage(int cote) const;
     // The caption band at the bottom of a side (name, label, stars).
     QRect bandeLegende(int cote) const;
     // The mode line's plate at the top centre, which the split line stops under.

@@ -18,8 +18,12 @@ QSize enPixels(QSize taille, qreal dpr) {
 QImage aLaTaille(const QImage& source, QSize taille, qreal dpr) {
     if (source.isNull() || taille.isEmpty()) return source;
     const QSize pixels = enPixels(taille, dpr);
-    if (source.size() == pixels) return source;
-    QImage copie = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage copie =
+        source.size() == pixels ? source : source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // In a format the raster engine copies as it is (24-bit pixels would be
+    // converted on every paint).
+    const QImage::Format format = copie.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (copie.format() != format) copie.convertTo(format);
     copie.setDevicePixelRatio(dpr);
     return copie;
 }

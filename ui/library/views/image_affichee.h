@@ -10,9 +10,10 @@ class QPainter;
 
 namespace vantorel::affichage {
 
-// `source` at `taille` logical pixels on a device of ratio `dpr`: the source
-// itself when it already has that many pixels, else a smooth-scaled copy
-// carrying `dpr`. Any thread.
+// `source` at `taille` logical pixels on a device of ratio `dpr`, 32 bits a
+// pixel (premultiplied when it has alpha), carrying `dpr`: the source itself
+// when it already is all that, else a smooth-scaled or converted copy. Any
+// thread.
 QImage aLaTaille(const QImage& source, QSize taille, qreal dpr);
 
 // Draws `image` (at its drawn size) with its top left at `origine`, 64 rows

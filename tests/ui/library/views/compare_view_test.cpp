@@ -242,7 +242,9 @@ TEST_F(CompareTest, ASidesPictureIsScaledOnceForItsPlaceAndCopiedThere) {
     const QSize taille = vue.cote(1).image.size().scaled(cote.size(), Qt::KeepAspectRatio);
     const QImage dessinee = vue.imageDessinee(1);
     ASSERT_EQ(dessinee.size(), taille);
-    EXPECT_EQ(dessinee, vue.cote(1).image.scaled(taille, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    EXPECT_EQ(dessinee, vue.cote(1)
+                            .image.scaled(taille, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB32));
 
     const QImage ecran = vue.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(vue.imageDessinee(1).cacheKey(), dessinee.cacheKey());  // drawn as made, not scaled again

@@ -60,6 +60,11 @@ TEST_F(ImageAfficheeTest, TheCopyIsMadeAgainOnlyForANewSourceSizeOrRatio) {
     EXPECT_NE(cache.pour(autre, QSize(100, 75), 1.0).cacheKey(), cache.pour(source, QSize(100, 75), 1.0).cacheKey());
 
     EXPECT_EQ(cache.pour(source, QSize(400, 300), 1.0).cacheKey(), source.cacheKey());
+    // 24-bit pixels at their size come back as 32-bit ones, the same colours.
+    const QImage rvb = source.convertToFormat(QImage::Format_RGB888);
+    const QImage rvb32 = cache.pour(rvb, QSize(400, 300), 1.0);
+    EXPECT_EQ(rvb32.format(), QImage::Format_RGB32);
+    EXPECT_EQ(rvb32, source);
     const QImage double_ = cache.pour(source, QSize(100, 75), 2.0);
     EXPECT_EQ(double_.size(), QSize(200, 150));
     EXPECT_EQ(double_.devicePixelRatio(), 2.0);
