@@ -366,6 +366,7 @@ void CompareView::loadSide(int cote) {
         // timer), so that the repaint of a step does not share the
         // processors with it.
         completDiffere_[cote] = true;
+        versionDifferee_[cote] = c.version;
         if (!minuterieComplets_.isActive()) minuterieComplets_.start();
         return;
     }
@@ -374,8 +375,14 @@ void CompareView::loadSide(int cote) {
 
 void CompareView::lancerCompletsDifferes() {
     minuterieComplets_.stop();
-    for (int cote = 0; cote < 2; ++cote)
-        if (std::exchange(completDiffere_[cote], false)) lancerComplet(cote);
+    for (int cote = 0; cote < 2; ++cote) {
+        if (!std::exchange(completDiffere_[cote], false)) continue;
+        // A side changed since (a watched file, an error) has nothing to render.
+        if (cotes_[cote].version == versionDifferee_[cote])
+            lancerComplet(cote);
+        else
+            completEnVol_[cote] = false;
+    }
 }
 
 void CompareView::lancerComplet(int cote) {

@@ -179,6 +179,7 @@ private:
     std::array<affichage::ImageAffichee, 2> affichages_;
     // Per side, a full render waiting for the first paint of the preview.
     std::array<bool, 2> completDiffere_{};
+    std::array<qint64, 2> versionDifferee_{};
     QTimer minuterieComplets_;
     // Per side, the faithful preview and the full render; true until the
     // newest answer is received. The task objects wait for their work.
