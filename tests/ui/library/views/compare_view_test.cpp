@@ -241,25 +241,31 @@ TEST_F(CompareTest, ASidesPictureIsScaledOnceForItsPlaceAndCopiedThere) {
     const QRect cote = vue.halfRect(1);
     const QSize taille = vue.cote(1).image.size().scaled(cote.size(), Qt::KeepAspectRatio);
     const QImage dessinee = vue.imageDessinee(1);
-    ASSERT_EQ(dessinee.size(), taille);
+    // In device pixels, at the screen's ratio.
+    const qreal dpr = vue.devicePixelRatioF();
+    const QSize pixels = (QSizeF(taille) * dpr).toSize();
+    ASSERT_EQ(dessinee.size(), pixels);
+    EXPECT_EQ(dessinee.devicePixelRatio(), dpr);
     EXPECT_EQ(dessinee, vue.cote(1)
-                            .image.scaled(taille, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(QImage::Format_RGB32));
 
     const QImage ecran = vue.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(vue.imageDessinee(1).cacheKey(), dessinee.cacheKey());  // drawn as made, not scaled again
     const QPoint origine(cote.left() + (cote.width() - taille.width()) / 2,
                          cote.top() + (cote.height() - taille.height()) / 2);
+    const QPoint depart = (QPointF(origine) * dpr).toPoint();
     // Rows above the caption band, across the whole width of the picture.
-    for (int y : {0, taille.height() / 3, taille.height() / 2})
-        for (int x : {0, 1, taille.width() / 2, taille.width() - 1})
-            EXPECT_EQ(ecran.pixel(origine + QPoint(x, y)), dessinee.pixel(x, y)) << x << ", " << y;
+    for (int y : {0, pixels.height() / 3, pixels.height() / 2})
+        for (int x : {0, 1, pixels.width() / 2, pixels.width() - 1})
+            EXPECT_EQ(ecran.pixel(depart + QPoint(x, y)), dessinee.pixel(x, y)) << x << ", " << y;
 
     // Hidden, the view starts the full render at once.
     EXPECT_FALSE(vue.completDiffere(1));
     // The full render comes with its own copy at the same place.
     ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
-    EXPECT_EQ(vue.imageDessinee(1).size(), vue.cote(1).image.size().scaled(cote.size(), Qt::KeepAspectRatio));
+    EXPECT_EQ(vue.imageDessinee(1).size(),
+              (QSizeF(vue.cote(1).image.size().scaled(cote.size(), Qt::KeepAspectRatio)) * dpr).toSize());
     EXPECT_NE(vue.imageDessinee(1).cacheKey(), dessinee.cacheKey());
 }
 

@@ -162,12 +162,16 @@ TEST_F(SurveyTest, ACellsPreviewIsScaledOnceForItsPlaceAndCopiedThere) {
         const QRect zone(QPoint(r.left() + 8, r.top() + 8), QPoint(r.right() - 8, r.bottom() - 48));
         const QSize taille = c.apercu.size().scaled(zone.size(), Qt::KeepAspectRatio);
         const QImage copie = c.affichee.image();
-        EXPECT_EQ(copie.size(), taille);
+        // In device pixels, at the screen's ratio.
+        const qreal dpr = vue.devicePixelRatioF();
+        EXPECT_EQ(copie.devicePixelRatio(), dpr);
+        EXPECT_EQ(copie.size(), (QSizeF(taille) * dpr).toSize());
         const QPoint origine(zone.left() + (zone.right() - zone.left() - taille.width() + 1) / 2,
                              zone.top() + (zone.bottom() - zone.top() - taille.height() + 1) / 2);
-        for (int y : {0, taille.height() / 2, taille.height() - 1})
-            for (int x : {0, taille.width() / 2, taille.width() - 1})
-                EXPECT_EQ(ecran.pixel(origine + QPoint(x, y)), copie.pixel(x, y)) << x << ", " << y;
+        const QPoint depart = (QPointF(origine) * dpr).toPoint();
+        for (int y : {0, copie.height() / 2, copie.height() - 1})
+            for (int x : {0, copie.width() / 2, copie.width() - 1})
+                EXPECT_EQ(ecran.pixel(depart + QPoint(x, y)), copie.pixel(x, y)) << x << ", " << y;
         return copie.cacheKey();
     };
     const qint64 premiere = verifier(1);
