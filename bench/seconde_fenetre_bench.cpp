@@ -254,9 +254,16 @@ void BM_PaireComparaison(benchmark::State& state) {
     auto apercus = [vue] { return !vue->cote(0).image.isNull() && !vue->cote(1).image.isNull(); };
     double filMax = 0;
     double peintureMax = 0;
+    std::vector<double> etapes, peintures, murs;
     for (auto _ : state) {
-        vantorel::taches::attendreTout();
-        QCoreApplication::processEvents();
+        // Both sides settled: their full renders, started after the last
+        // step's paint, done and taken.
+        for (int essai = 0; essai < 100; ++essai) {
+            vantorel::taches::attendreTout();
+            QCoreApplication::processEvents();
+            if (!vue->renduEnCours(0) && !vue->renduEnCours(1)) break;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
         const qint64 avant = vue->cote(1).id;
         QElapsedTimer t;
         t.start();
@@ -265,9 +272,13 @@ void BM_PaireComparaison(benchmark::State& state) {
         QCoreApplication::sendEvent(vue, &droite);
         if (jusquAuxApercus) attendre(apercus);
         const double peinture0 = tempsFilMs();
+        const qint64 mur0 = t.nsecsElapsed();
         vue->repaint();
         const double fil1 = tempsFilMs();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        etapes.push_back(peinture0 - fil0);
+        peintures.push_back(fil1 - peinture0);
+        murs.push_back(double(t.nsecsElapsed() - mur0) / 1e6);
         filMax = std::max(filMax, fil1 - fil0);
         peintureMax = std::max(peintureMax, fil1 - peinture0);
         if (vue->cote(1).id == avant) state.SkipWithError("the pair did not change");
@@ -275,6 +286,16 @@ void BM_PaireComparaison(benchmark::State& state) {
     }
     state.counters["fil_max_cpu_ms"] = filMax;
     state.counters["peinture_max_cpu_ms"] = peintureMax;
+    // Medians: the step's own CPU before the repaint, the repaint's CPU and
+    // its wall time.
+    auto mediane = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["etape_med_cpu_ms"] = mediane(etapes);
+    state.counters["peinture_med_cpu_ms"] = mediane(peintures);
+    state.counters["peinture_med_ms"] = mediane(murs);
 }
 BENCHMARK(BM_PaireComparaison)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

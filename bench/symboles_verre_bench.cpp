@@ -42,6 +42,15 @@ void BM_FondVerreFlouter24Mp(benchmark::State& state) {
 }
 BENCHMARK(BM_FondVerreFlouter24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The backdrop's first step alone, the smooth reduction of the photo to 192
+// pixels that the blur starts from: what is left of the road above.
+void BM_FondVerreReduction24Mp(benchmark::State& state) {
+    const QImage& image = photo24Mp();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.scaled(192, 192, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+BENCHMARK(BM_FondVerreReduction24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The library's scene: a quarter of a 1920 x 1080 view, radius 15.
 void BM_VerreFlottantFlouter480x270(benchmark::State& state) {
     const QImage scene =

@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 
 #include <algorithm>
+#include <utility>
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/decode/raw/raw_decoder.h"
@@ -57,6 +59,13 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent) {
         else
             minuterieAttente_.stop();
     });
+    // A held-back full render starts at the latest this long after its step,
+    // painted or not.
+    minuterieComplets_.setSingleShot(true);
+    minuterieComplets_.setInterval(100);
+    connect(&minuterieComplets_, &QTimer::timeout, this, &CompareView::lancerCompletsDifferes);
+    // paintEvent covers the whole view: nothing below it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAutoFillBackground(false);
@@ -107,7 +116,10 @@ void CompareView::poserPhotos(const PhotoRecord& a, const PhotoRecord& b, bool u
         c.complet = false;
         // A preview read ahead is shown at once; the full render follows.
         for (const ApercuReserve& e : reserve_)
-            if (reserveValable(e, r)) c.image = e.image;
+            if (reserveValable(e, r)) {
+                c.image = e.image;
+                if (!e.affichee.isNull()) affichages_[std::size_t(i)].poser(e.image, e.tailleAffichee, e.dpr, e.affichee);
+            }
     }
     ajuste_ = true;
     decalage_ = QPoint();
@@ -138,12 +150,21 @@ void CompareView::prechargerApercu(const PhotoRecord& photo) {
     e.reglages = photo.develop_params;
     e.ressources = photo.resources;
     const int generation = generationReserve_;
+    // Read ahead for the right side, which is where a pair step puts it.
+    const QSize cadre = halfRect(1).size();
+    const qreal dpr = devicePixelRatioF();
     tachesReserve_->lancer(
-        [e, generation](const CancelToken&) mutable {
+        [e, generation, cadre, dpr](const CancelToken&) mutable {
             ResultatCompare r = lireApercu(e.chemin, e.reglages, e.ressources, e.id);
             r.generation = generation;
             e.generationRessources = r.generationRessources;
             e.image = r.erreur.isEmpty() ? r.image : QImage();
+            if (!e.image.isNull()) {
+                preparerAffichage(r, cadre, dpr);
+                e.affichee = r.affichee;
+                e.tailleAffichee = r.tailleAffichee;
+                e.dpr = r.dpr;
+            }
             return std::make_pair(e, r.generation);
         },
         [this](std::pair<ApercuReserve, int> resultat) {
@@ -159,6 +180,13 @@ void CompareView::prechargerApercu(const PhotoRecord& photo) {
 
 bool CompareView::apercuEnReserve(qint64 id) const {
     return std::any_of(reserve_.begin(), reserve_.end(), [id](const ApercuReserve& e) { return e.id == id; });
+}
+
+void CompareView::preparerAffichage(ResultatCompare& r, QSize cadre, qreal dpr) {
+    if (r.image.isNull() || cadre.isEmpty() || !r.erreur.isEmpty()) return;
+    r.tailleAffichee = r.image.size().scaled(cadre, Qt::KeepAspectRatio);
+    r.dpr = dpr;
+    r.affichee = affichage::aLaTaille(r.image, r.tailleAffichee, dpr);
 }
 
 CompareView::ResultatCompare CompareView::lireApercu(const QString& chemin, const std::string& reglages,
@@ -313,7 +341,8 @@ void CompareView::loadSide(int cote) {
     const auto ressources = c.ressources;
     const qint64 id = c.id, version = c.version;
     const int generation = generation_;
-    const float iso = c.iso;
+    const QSize cadre = halfRect(cote).size();
+    const qreal dpr = devicePixelRatioF();
     // The faithful preview before the full render of the same side, unless
     // a preview read ahead is already shown.
     apercuEnVol_[cote] = c.image.isNull();
@@ -324,6 +353,7 @@ void CompareView::loadSide(int cote) {
                 ResultatCompare r = lireApercu(chemin, reglages, ressources, id);
                 r.generation = generation;
                 r.version = version;
+                preparerAffichage(r, cadre, dpr);
                 return r;
             },
             [this, cote](ResultatCompare r) {
@@ -331,11 +361,47 @@ void CompareView::loadSide(int cote) {
                 onPreviewReady(cote, r);
             },
             1);
+    if (!apercuEnVol_[cote] && isVisible()) {
+        // The full render waits for the preview's first paint (or the
+        // timer), so that the repaint of a step does not share the
+        // processors with it.
+        completDiffere_[cote] = true;
+        versionDifferee_[cote] = c.version;
+        if (!minuterieComplets_.isActive()) minuterieComplets_.start();
+        return;
+    }
+    lancerComplet(cote);
+}
+
+void CompareView::lancerCompletsDifferes() {
+    minuterieComplets_.stop();
+    for (int cote = 0; cote < 2; ++cote) {
+        if (!std::exchange(completDiffere_[cote], false)) continue;
+        // A side changed since (a watched file, an error) has nothing to render.
+        if (cotes_[cote].version == versionDifferee_[cote])
+            lancerComplet(cote);
+        else
+            completEnVol_[cote] = false;
+    }
+}
+
+void CompareView::lancerComplet(int cote) {
+    completDiffere_[cote] = false;
+    const Cote& c = cotes_[cote];
+    const QString chemin = c.chemin;
+    const std::string reglages = c.reglages;
+    const auto ressources = c.ressources;
+    const qint64 id = c.id, version = c.version;
+    const int generation = generation_;
+    const float iso = c.iso;
+    const QSize cadre = halfRect(cote).size();
+    const qreal dpr = devicePixelRatioF();
     tachesComplet_[cote]->lancer(
         [=](const CancelToken&) {
             ResultatCompare r = rendreComplet(chemin, reglages, ressources, id, iso);
             r.generation = generation;
             r.version = version;
+            preparerAffichage(r, cadre, dpr);
             return r;
         },
         [this, cote](ResultatCompare r) {
@@ -365,6 +431,7 @@ void CompareView::onPreviewReady(int cote, const ResultatCompare& r) {
     if (c.complet || r.image.isNull()) return;
     c.erreur.clear();
     c.image = r.image;
+    if (!r.affichee.isNull()) affichages_[std::size_t(cote)].poser(r.image, r.tailleAffichee, r.dpr, r.affichee);
     update();
 }
 
@@ -384,6 +451,7 @@ void CompareView::onFullReady(int cote, const ResultatCompare& r) {
     if (r.image.isNull()) return;
     c.erreur.clear();
     c.image = r.image;
+    if (!r.affichee.isNull()) affichages_[std::size_t(cote)].poser(r.image, r.tailleAffichee, r.dpr, r.affichee);
     c.complet = true;
     setToolTip(compareAide());
     update();
@@ -478,18 +546,11 @@ void CompareView::peindreCote(QPainter& p, int i, bool survolee) {
         p.fillRect(r, j.panel);
     }
     if (!c.image.isNull()) {
-        QRect cible;
-        if (ajuste_) {
-            const QSize taille = c.image.size().scaled(r.size(), Qt::KeepAspectRatio);
-            cible = QRect(QPoint(r.left() + (r.width() - taille.width()) / 2, r.top() + (r.height() - taille.height()) / 2),
-                          taille);
-        } else {
-            cible = QRect(QPoint(r.left() + (r.right() - r.left() - c.image.width() + 1) / 2 + decalage_.x(),
-                                 r.top() + (r.bottom() - r.top() - c.image.height() + 1) / 2 + decalage_.y()),
-                          c.image.size());
-        }
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(cible, panneau ? renfort::renforcerImage(c.image) : c.image);
+        const QRect cible = rectImage(i);
+        // Scaled once for its size; a repaint only copies it.
+        const QImage source = panneau ? renfort::renforcerImage(c.image) : c.image;
+        affichage::dessinerEnBandes(p, cible.topLeft(),
+                                    affichages_[std::size_t(i)].pour(source, cible.size(), devicePixelRatioF()));
     } else {
         if (!c.erreur.isEmpty()) {
             p.setPen(couleurs_vues::repli());
@@ -538,14 +599,38 @@ void CompareView::peindreCote(QPainter& p, int i, bool survolee) {
     p.restore();
 }
 
+QRect CompareView::rectImage(int i) const {
+    const Cote& c = cotes_[std::size_t(i & 1)];
+    if (c.image.isNull()) return {};
+    const QRect r = halfRect(i);
+    if (ajuste_) {
+        const QSize taille = c.image.size().scaled(r.size(), Qt::KeepAspectRatio);
+        return QRect(QPoint(r.left() + (r.width() - taille.width()) / 2, r.top() + (r.height() - taille.height()) / 2),
+                     taille);
+    }
+    return QRect(QPoint(r.left() + (r.right() - r.left() - c.image.width() + 1) / 2 + decalage_.x(),
+                        r.top() + (r.bottom() - r.top() - c.image.height() + 1) / 2 + decalage_.y()),
+                 c.image.size());
+}
+
 void CompareView::paintEvent(QPaintEvent*) {
     const theme::Jetons& j = theme::detail::gJetons;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // The background goes only where no opaque picture of the plain layout
+    // lies: the pictures cover most of the view.
+    QRegion fond(rect());
+    if (reserveBas <= 0)
+        for (int i = 0; i < (unePhoto_ ? 1 : 2); ++i)
+            if (!cotes_[std::size_t(i)].image.isNull() && !cotes_[std::size_t(i)].image.hasAlphaChannel())
+                fond -= rectImage(i) & halfRect(i);
+    p.setClipRegion(fond);
     p.fillRect(rect(), reserveBas > 0 ? j.deep : j.fondalt);
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, true);
     const bool survolee = underMouse();
     for (int i = 0; i < (unePhoto_ ? 1 : 2); ++i) peindreCote(p, i, survolee);
     majAttente();
+    if (completDiffere_[0] || completDiffere_[1]) QTimer::singleShot(0, this, &CompareView::lancerCompletsDifferes);
     const int W = width(), H = height();
     if (reserveBas <= 0 && !unePhoto_)
         p.fillRect(QRect(QPoint((W - 2) / 2, 0), QPoint((W - 2) / 2 + 1, H - 1 - reserveBas)), j.raised);

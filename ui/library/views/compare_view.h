@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalog/photo_record.h"
+#include "ui/library/views/image_affichee.h"
 #include "ui/tasks/taches.h"
 
 class QFileSystemWatcher;
@@ -56,6 +57,11 @@ public:
         quint64 generationRessources = 0;
         int generation = 0;
         qint64 version = 0;
+        // `image` at the size its side draws it (tailleAffichee logical
+        // pixels at ratio dpr), made off the UI thread; null when not made.
+        QImage affichee;
+        QSize tailleAffichee;
+        qreal dpr = 1;
     };
 
     enum Etat { EnAttente = 0, Apercu = 1, Complet = 2, Indisponible = 3 };
@@ -87,6 +93,8 @@ public:
     bool renduEnCours(int cote) const;
     static QString texteDeRepli(Etat etat);
     QRect halfRect(int cote) const;
+    // Where side `cote` draws its picture (null without one).
+    QRect rectImage(int cote) const;
     // The caption band at the bottom of a side (name, label, stars).
     QRect bandeLegende(int cote) const;
     // The mode line's plate at the top centre, which the split line stops under.
@@ -97,6 +105,10 @@ public:
     double angleAttente() const;
 
     void loadSide(int cote);
+    // Starts the full renders held back by loadSide until the previews read
+    // ahead were painted.
+    void lancerCompletsDifferes();
+    bool completDiffere(int cote) const { return completDiffere_[std::size_t(cote & 1)]; }
     void onPreviewReady(int cote, const ResultatCompare& r);
     void onFullReady(int cote, const ResultatCompare& r);
 
@@ -104,6 +116,8 @@ public:
     static CompareView* demo();
 
     const Cote& cote(int i) const { return cotes_[std::size_t(i & 1)]; }
+    // What side i last drew or has ready to draw, at its drawn size.
+    const QImage& imageDessinee(int i) const { return affichages_[std::size_t(i & 1)].image(); }
     bool unePhoto() const { return unePhoto_; }
     bool ajuste() const { return ajuste_; }
     QPoint decalage() const { return decalage_; }
@@ -139,8 +153,13 @@ private:
         std::shared_ptr<const resources::CatalogResources> ressources;
         quint64 generationRessources = 0;
         QImage image;
+        QImage affichee;  // as in ResultatCompare
+        QSize tailleAffichee;
+        qreal dpr = 1;
     };
     static constexpr std::size_t kApercusReserve = 4;
+    // Fills r's drawn copy for a side of `cadre` logical pixels.
+    static void preparerAffichage(ResultatCompare& r, QSize cadre, qreal dpr);
 
     static ResultatCompare lireApercu(const QString& chemin, const std::string& reglages,
                                       const std::shared_ptr<const resources::CatalogResources>& ressources, qint64 id);
@@ -150,11 +169,18 @@ private:
     bool prendre(int cote, const ResultatCompare& r) const;
     bool attend(int cote) const;
     void peindreCote(QPainter& p, int cote, bool survolee);
+    void lancerComplet(int cote);
     QString texteIndication() const;
     QFont policeIndication() const;
 
     bool unePhoto_ = false;
     std::array<Cote, 2> cotes_;
+    // Per side, what it draws at its drawn size.
+    std::array<affichage::ImageAffichee, 2> affichages_;
+    // Per side, a full render waiting for the first paint of the preview.
+    std::array<bool, 2> completDiffere_{};
+    std::array<qint64, 2> versionDifferee_{};
+    QTimer minuterieComplets_;
     // Per side, the faithful preview and the full render; true until the
     // newest answer is received. The task objects wait for their work.
     std::array<std::unique_ptr<taches::DerniereTache>, 2> tachesApercu_;

@@ -600,7 +600,7 @@ void SurveyView::peindreCellule(QPainter& p, int i) {
     const theme::Jetons& j = theme::detail::gJetons;
     const QRect r = cellRect(i);
     if (r.isNull()) return;
-    const Cellule& c = cells_[i];
+    Cellule& c = cells_[i];
     p.setPen(Qt::NoPen);
     p.setBrush(j.panel);
     p.drawRoundedRect(r, 7, 7);
@@ -610,10 +610,9 @@ void SurveyView::peindreCellule(QPainter& p, int i) {
         const QImage image = renfort::renforcerImage(c.apercu);
         const QSize taille = image.size().scaled(zone.size(), Qt::KeepAspectRatio);
         if (c.drapeau == -1) p.setOpacity(0.35);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         const int x = zone.left() + (zone.right() - zone.left() - taille.width() + 1) / 2;
         const int y = zone.top() + (zone.bottom() - zone.top() - taille.height() + 1) / 2;
-        p.drawImage(QRect(QPoint(x, y), taille), image);
+        affichage::dessinerEnBandes(p, QPoint(x, y), c.affichee.pour(image, taille, p.device()->devicePixelRatioF()));
         p.setOpacity(1.0);
     } else {
         p.fillRect(zone, j.deep);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalog/photo_record.h"
+#include "ui/library/views/image_affichee.h"
 #include "ui/tasks/taches.h"
 
 class QFileSystemWatcher;
@@ -66,6 +67,8 @@ public:
         int32_t drapeau = 0;
         QString message;
         QImage apercu;
+        // apercu at the size the cell draws it, made again when either changes.
+        affichage::ImageAffichee affichee;
         double aspect = 1.5;
         bool charge = false;
         int generation = -1;

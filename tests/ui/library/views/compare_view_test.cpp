@@ -212,6 +212,96 @@ TEST_F(CompareTest, AnUnreadableFileIsUnavailableWithItsReason) {
     EXPECT_FALSE(vue.grab().isNull());
 }
 
+// A preview read ahead comes with its copy at the side's drawn size, made
+// off the UI thread, and the paint copies that copy's pixels into place.
+TEST_F(CompareTest, ASidesPictureIsScaledOnceForItsPlaceAndCopiedThere) {
+    QTemporaryDir cache;
+    const QByteArray dossierCache = QFile::encodeName(cache.path());
+    const engine::testopt::Variables options{{"ARL_CACHE_APERCUS", dossierCache.constData()}};
+    installerServicesVignettes();
+    const PhotoRecord a = compareJpeg(dossier, 1, 320, 240);
+    PhotoRecord c;
+    c.id = 3;
+    c.file_path = std::string(ARL_TESTDATA_DIR "/jpeg/Olympus_C-5050_PB180005.JPG");
+    c.file_name = "Olympus_C-5050_PB180005.JPG";
+    const QImage photo(QString::fromStdString(c.file_path));
+    ASSERT_FALSE(photo.isNull());
+    PreviewPyramid::Config conf;
+    conf.cacheDir = cache.path();
+    PreviewPyramid(conf).storeRenderedPreview(QString::fromStdString(c.file_path), photo.scaledToWidth(1600));
+
+    CompareView vue;
+    vue.resize(1000, 800);
+    vue.setPhotos(a, a);
+    ASSERT_TRUE(repos(vue));
+    vue.prechargerApercu(c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.apercuEnReserve(c.id); }, 120000));
+    vue.setPhotos(a, c);
+    ASSERT_EQ(vue.etatCote(1), CompareView::Apercu);
+    const QRect cote = vue.halfRect(1);
+    const QSize taille = vue.cote(1).image.size().scaled(cote.size(), Qt::KeepAspectRatio);
+    const QImage dessinee = vue.imageDessinee(1);
+    // In device pixels, at the screen's ratio.
+    const qreal dpr = vue.devicePixelRatioF();
+    const QSize pixels = (QSizeF(taille) * dpr).toSize();
+    ASSERT_EQ(dessinee.size(), pixels);
+    EXPECT_EQ(dessinee.devicePixelRatio(), dpr);
+    EXPECT_EQ(dessinee, vue.cote(1)
+                            .image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB32));
+
+    const QImage ecran = vue.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(vue.imageDessinee(1).cacheKey(), dessinee.cacheKey());  // drawn as made, not scaled again
+    const QPoint origine(cote.left() + (cote.width() - taille.width()) / 2,
+                         cote.top() + (cote.height() - taille.height()) / 2);
+    const QPoint depart = (QPointF(origine) * dpr).toPoint();
+    // Rows above the caption band, across the whole width of the picture.
+    for (int y : {0, pixels.height() / 3, pixels.height() / 2})
+        for (int x : {0, 1, pixels.width() / 2, pixels.width() - 1})
+            EXPECT_EQ(ecran.pixel(depart + QPoint(x, y)), dessinee.pixel(x, y)) << x << ", " << y;
+
+    // Hidden, the view starts the full render at once.
+    EXPECT_FALSE(vue.completDiffere(1));
+    // The full render comes with its own copy at the same place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    EXPECT_EQ(vue.imageDessinee(1).size(),
+              (QSizeF(vue.cote(1).image.size().scaled(cote.size(), Qt::KeepAspectRatio)) * dpr).toSize());
+    EXPECT_NE(vue.imageDessinee(1).cacheKey(), dessinee.cacheKey());
+}
+
+// Shown, a step to a preview read ahead paints it before the side's full
+// render starts, so that the two do not share the processors; the render
+// then follows on its own.
+TEST_F(CompareTest, AShownStepPaintsThePreviewBeforeTheFullRenderStarts) {
+    QTemporaryDir cache;
+    const QByteArray dossierCache = QFile::encodeName(cache.path());
+    const engine::testopt::Variables options{{"ARL_CACHE_APERCUS", dossierCache.constData()}};
+    installerServicesVignettes();
+    const PhotoRecord a = compareJpeg(dossier, 1, 320, 240);
+    const PhotoRecord b = compareJpeg(dossier, 2, 300, 200);
+    PreviewPyramid::Config conf;
+    conf.cacheDir = cache.path();
+    PreviewPyramid(conf).storeRenderedPreview(QString::fromStdString(b.file_path),
+                                              QImage(QString::fromStdString(b.file_path)));
+    CompareView vue;
+    vue.resize(800, 500);
+    vue.show();
+    vue.setPhotos(a, a);
+    ASSERT_TRUE(repos(vue));
+    vue.prechargerApercu(b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.apercuEnReserve(b.id); }, 120000));
+    vue.setPhotos(a, b);
+    ASSERT_EQ(vue.etatCote(1), CompareView::Apercu);
+    EXPECT_TRUE(vue.completDiffere(1));
+    EXPECT_TRUE(vue.renduEnCours(1));
+    EXPECT_FALSE(vue.completDiffere(0));  // the side that stays has nothing to do
+    vue.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vue.completDiffere(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    EXPECT_FALSE(vue.renduEnCours(1));
+}
+
 TEST_F(CompareTest, TheSplitLineStopsUnderTheModeLine) {
     CompareView vue;
     vue.resize(1000, 600);

@@ -137,6 +137,50 @@ TEST_F(SurveyTest, PreviewsAreBoundedAndTakenOnlyForTheCurrentPhotos) {
     EXPECT_EQ(vue.cellules()[0].generation, vue.generation());
 }
 
+// Each cell scales its preview once for its place and copies it there: the
+// painted pixels are the copy's, a repaint keeps the copy, a new layout makes
+// a new one.
+TEST_F(SurveyTest, ACellsPreviewIsScaledOnceForItsPlaceAndCopiedThere) {
+    SurveyView vue;
+    vue.resize(1000, 700);
+    QList<PhotoRecord> photos;
+    for (int i = 1; i <= 2; ++i) {
+        PhotoRecord r;
+        r.id = i;
+        r.file_path = std::string(ARL_TESTDATA_DIR "/jpeg/Olympus_C-5050_PB180005.JPG");
+        r.file_name = "Olympus_C-5050_PB180005.JPG";
+        photos << r;
+    }
+    vue.setPhotos(photos);
+    ASSERT_TRUE(charges(vue));
+    ASSERT_FALSE(vue.cellules()[0].apercu.isNull());
+    auto verifier = [&vue](int i) {
+        SCOPED_TRACE(testing::Message() << "cell " << i);
+        const QImage ecran = vue.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const SurveyView::Cellule& c = vue.cellules()[i];
+        const QRect r = vue.cellRect(i);
+        const QRect zone(QPoint(r.left() + 8, r.top() + 8), QPoint(r.right() - 8, r.bottom() - 48));
+        const QSize taille = c.apercu.size().scaled(zone.size(), Qt::KeepAspectRatio);
+        const QImage copie = c.affichee.image();
+        // In device pixels, at the screen's ratio.
+        const qreal dpr = vue.devicePixelRatioF();
+        EXPECT_EQ(copie.devicePixelRatio(), dpr);
+        EXPECT_EQ(copie.size(), (QSizeF(taille) * dpr).toSize());
+        const QPoint origine(zone.left() + (zone.right() - zone.left() - taille.width() + 1) / 2,
+                             zone.top() + (zone.bottom() - zone.top() - taille.height() + 1) / 2);
+        const QPoint depart = (QPointF(origine) * dpr).toPoint();
+        for (int y : {0, copie.height() / 2, copie.height() - 1})
+            for (int x : {0, copie.width() / 2, copie.width() - 1})
+                EXPECT_EQ(ecran.pixel(depart + QPoint(x, y)), copie.pixel(x, y)) << x << ", " << y;
+        return copie.cacheKey();
+    };
+    const qint64 premiere = verifier(1);
+    EXPECT_EQ(verifier(1), premiere);
+    vue.resize(700, 500);
+    EXPECT_NE(verifier(1), premiere);
+    verifier(0);
+}
+
 TEST_F(SurveyTest, AFileThatCannotBeReadSaysWhy) {
     SurveyView vue;
     vue.resize(600, 400);
