@@ -29,6 +29,9 @@ QPoint arrondi(const QPointF& p) { return {int(std::lround(p.x())), int(std::lro
 }  // namespace
 
 bool DevelopView::filtrerEvenementPipetteVoile(QEvent* event) {
+    // Only a key or a press can be taken: every other event (pointer moves,
+    // paints) passes without the button's search through the view's widgets.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress) return false;
     QPushButton* bouton = boutonPipetteVoile(*this);
     if (bouton == nullptr || !bouton->isChecked() || !session_.photo()) return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
