@@ -1,7 +1,8 @@
 // The develop view's local masks on the UI thread: the field of the
 // selected mask at 1536 x 1024 (linear, radial, luminance, colour, a brush
 // of 500 dabs), one overlay paint at 2560 x 1440 with the field cached
-// (radial, linear), one gradient drag move (handle moved, field rebuilt,
+// (radial, linear, the linear lines alone, the floors of the field's
+// copy and blend), one gradient drag move (handle moved, field rebuilt,
 // overlay painted), the frame conversion, one brush pointer event and the
 // list's thumbnails.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/develop/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/champ_masque.h"
 #include "ui/develop/develop_view.h"
@@ -98,6 +100,26 @@ void superpositionEnCache(benchmark::State& state, LocalMask::Type type) {
     }
 }
 
+// The outline and handles alone, the field faded out (the lines of a linear
+// gradient drawn once, then blended through their cells).
+void BM_LignesLineairesEnCache2560x1440(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
+    v.vue.calques().fonduMaskField().poser(0.0);
+    QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    toile.fill(Qt::black);
+    const QRect r(0, 0, 2560, 1440);
+    for (int i = 0; i < 2; ++i) {
+        QPainter p(&toile);
+        v.vue.paintMaskOverlay(p, r);  // the lines are kept from the second paint
+    }
+    for (auto _ : state) {
+        QPainter p(&toile);
+        v.vue.paintMaskOverlay(p, r);
+        p.end();
+        benchmark::DoNotOptimize(toile.constBits());
+    }
+}
+
 void BM_SuperpositionEnCache2560x1440(benchmark::State& s) { superpositionEnCache(s, LocalMask::Type::Radial); }
 void BM_SuperpositionLineaireEnCache2560x1440(benchmark::State& s) {
     superpositionEnCache(s, LocalMask::Type::Linear);
@@ -119,6 +141,28 @@ void BM_PlancherSuperpositionLineaire(benchmark::State& state) {
         for (const auto& z : zones)
             for (int y = z.y0; y < z.y1; ++y)
                 std::memcpy(toile.scanLine(y) + z.x0 * 4, champ.constScanLine(y) + z.x0 * 4, size_t(z.x1 - z.x0) * 4);
+        benchmark::DoNotOptimize(toile.constBits());
+    }
+    state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
+}
+
+// The floor of the linear overlay as it is painted: its tinted zones
+// blended by QPainter in bands of at most 64 rows (the field alone, no line).
+void BM_PlancherMelangeSuperpositionLineaire(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
+    const QImage champ = v.vue.rasterizeMaskField(QSize(2560, 1440));
+    QList<QRect> zones;
+    for (const auto& z : vantorel::champ::zonesNonVides(reinterpret_cast<const std::uint32_t*>(champ.constBits()),
+                                                        champ.width(), champ.height(), int(champ.bytesPerLine() / 4)))
+        zones.append(QRect(QPoint(z.x0, z.y0), QPoint(z.x1 - 1, z.y1 - 1)));
+    QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    toile.fill(Qt::black);
+    double pixels = 0;
+    for (const QRect& z : zones) pixels += double(z.width()) * z.height();
+    for (auto _ : state) {
+        QPainter p(&toile);
+        vantorel::bandes::melanger(p, QPointF(0, 0), champ, zones);
+        p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
     state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
@@ -207,6 +251,8 @@ BENCHMARK(BM_ChampPinceau500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionLineaireEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherSuperpositionLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlancherMelangeSuperpositionLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LignesLineairesEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlisseDegradeLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversionRepere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvenementPinceau)->Unit(benchmark::kMicrosecond);

@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "catalog/photo_record.h"
+#include "ui/develop/calque_bandes.h"
 #include "engine/color/soft_proof.h"
 #include "engine/model/cancel_token.h"
 #include "engine/model/depth_map.h"
@@ -1815,6 +1816,18 @@ public:
 
 private:
     mutable EtatLumiere* etatLumiere_ = nullptr;
+
+    // ---- Banded overlays: the crop frame's kept layer (develop_view_toile_peinture.cpp)
+public:
+    // Device pixels of the crop frame's layer, drawn once (0: drawn straight).
+    std::int64_t pixelsCadreRecadragePourTest() const {
+        return cadreRecadrage_.peintAuDernier() ? cadreRecadrage_.pixelsGardes() : 0;
+    }
+    // The same for a linear gradient's lines over the photo.
+    std::int64_t pixelsLignesMasquePourTest() const;
+
+private:
+    bandes::CalqueBandes cadreRecadrage_;
 };
 
 }  // namespace vantorel

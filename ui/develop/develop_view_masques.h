@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "engine/model/local_mask.h"
+#include "ui/develop/calque_bandes.h"
 #include "ui/develop/trait_pinceau.h"
 
 class QAbstractButton;
@@ -137,14 +138,11 @@ struct EtatMasquesVue {
     bool champNeuf = false;
     // The parts of champEchelle that hold every tinted pixel (its pixels).
     QList<QRect> champZones;
-    // A radial outline (rings and their shadows, not the handles) drawn into
-    // an image of device pixels at `contourOrigine` once it has stayed the
-    // same over two paints, and its parts that hold every drawn pixel.
-    std::uint64_t contourCle = 0;
-    std::uint64_t contourImageCle = 0;
-    QImage contour;
-    QPointF contourOrigine;
-    QList<QRect> contourZones;
+    // A radial outline (rings and their shadows, not the handles) and a
+    // linear gradient's lines, each drawn into device pixels once it has
+    // stayed the same over two paints, then blended through its cells.
+    bandes::CalqueBandes contour;
+    bandes::CalqueBandes lignes;
 
     // Thumbnails by field fingerprint (and depth map).
     struct Vignette {

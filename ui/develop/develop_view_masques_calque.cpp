@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/develop/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/champ_masque.h"
 #include "ui/develop/develop_view.h"
@@ -50,8 +51,6 @@ double dist(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(
 
 const QColor kAccent(74, 122, 143);
 
-constexpr int kBandeSuperposition = 64;
-
 void poignee(QPainter& p, const QPointF& point, bool anneau, bool chaude) {
     const QPointF e = p.transform().map(point);
     p.save();
@@ -70,6 +69,19 @@ void poignee(QPainter& p, const QPointF& point, bool anneau, bool chaude) {
         p.drawEllipse(e, 5.0, 5.0);
     }
     p.restore();
+}
+
+// The device's rect in painter coordinates without transform (images and
+// pixmaps count device pixels, widgets their own units); empty when unknown.
+QRectF etendueAppareil(const QPainter& p) {
+    const QPaintDevice* d = p.device();
+    if (d == nullptr) return QRectF();
+    if (d->devType() == QInternal::Image || d->devType() == QInternal::Pixmap) {
+        const double r = d->devicePixelRatioF();
+        return QRectF(0, 0, d->width() / r, d->height() / r);
+    }
+    if (d->devType() == QInternal::Widget) return QRectF(0, 0, d->width(), d->height());
+    return QRectF();
 }
 
 QPen stylo(const QColor& c, double largeur, bool tirets) {
@@ -136,15 +148,7 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
                     // Fully transparent pixels change nothing: with whole
                     // device pixels per unit, only the tinted parts are blended.
                     if (dpr == std::floor(dpr)) {
-                        // In bands of at most 64 rows: Qt hands a taller blend
-                        // to its thread pool, whose wake-ups cost more than the
-                        // blend itself.
-                        for (const QRect& z : std::as_const(e.champZones))
-                            for (int y = z.top(); y <= z.bottom(); y += kBandeSuperposition) {
-                                const QRect b(z.left(), y, z.width(), std::min(kBandeSuperposition, z.bottom() - y + 1));
-                                p.drawImage(QPointF(cible.left() + b.left() / dpr, cible.top() + b.top() / dpr),
-                                            e.champEchelle, b);
-                            }
+                        bandes::melanger(p, cible.topLeft(), e.champEchelle, e.champZones);
                     } else {
                         p.drawImage(cible.topLeft(), e.champEchelle);
                     }
@@ -201,40 +205,20 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
         for (double v : {g.c.x(), g.c.y(), g.a.x(), g.a.y(), g.k, t.m11(), t.m12(), t.m13(), t.m21(), t.m22(),
                          t.m23(), t.m31(), t.m32(), t.m33(), dpr})
             cle = champ::plier(cle, v);
-        const bool stable = cle == e.contourCle;
-        e.contourCle = cle;
+        const bool stable = e.contour.stable(cle);
         const QRectF etendue = t.mapRect(QRectF(g.c - g.a, g.c + g.a)).adjusted(-4, -4, 4, 4);
         const QSize pixels(int(std::ceil(etendue.width() * dpr)), int(std::ceil(etendue.height() * dpr)));
         if (stable && t.type() <= QTransform::TxScale && dpr == std::floor(dpr) && pixels.width() <= 8192 &&
             pixels.height() <= 8192 && !pixels.isEmpty()) {
-            const QPointF origine(std::floor(etendue.left()), std::floor(etendue.top()));
-            if (e.contourImageCle != cle || e.contour.isNull()) {
-                e.contour = QImage(pixels + QSize(int(dpr), int(dpr)), QImage::Format_ARGB32_Premultiplied);
-                e.contour.setDevicePixelRatio(dpr);
-                e.contour.fill(Qt::transparent);
-                {
-                    QPainter q(&e.contour);
+            if (!e.contour.pret(cle)) {
+                const QPointF origine(std::floor(etendue.left()), std::floor(etendue.top()));
+                e.contour.dessiner(cle, origine, pixels + QSize(int(dpr), int(dpr)), dpr, t, [&](QPainter& q) {
                     q.setRenderHint(QPainter::Antialiasing, true);
                     q.setBrush(Qt::NoBrush);
-                    q.setTransform(t * QTransform::fromTranslate(-origine.x(), -origine.y()));
                     anneaux(q);
-                }
-                e.contourOrigine = origine;
-                e.contourImageCle = cle;
-                e.contourZones.clear();
-                for (const champ::Zone& z :
-                     champ::zonesNonVides(reinterpret_cast<const std::uint32_t*>(e.contour.constBits()),
-                                          e.contour.width(), e.contour.height(), int(e.contour.bytesPerLine() / 4)))
-                    e.contourZones.append(QRect(QPoint(z.x0, z.y0), QPoint(z.x1 - 1, z.y1 - 1)));
+                });
             }
-            p.save();
-            p.resetTransform();
-            for (const QRect& z : std::as_const(e.contourZones))
-                for (int y = z.top(); y <= z.bottom(); y += kBandeSuperposition) {
-                    const QRect b(z.left(), y, z.width(), std::min(kBandeSuperposition, z.bottom() - y + 1));
-                    p.drawImage(e.contourOrigine + QPointF(b.left() / dpr, b.top() / dpr), e.contour, b);
-                }
-            p.restore();
+            e.contour.peindre(p);
         } else {
             anneaux(p);
         }
@@ -249,28 +233,62 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
         const QPointF p1(r.left() + s.x1 * r.width(), r.top() + s.y1 * r.height());
         const QPointF p2(r.left() + s.x2 * r.width(), r.top() + s.y2 * r.height());
         const double l = dist(p1, p2);
-        for (int passe = 0; passe < 2; ++passe) {
-            p.setPen(passe == 0 ? ombre : trait);
-            p.drawLine(p1, p2);
-            if (l > 0.001) {
-                const QPointF u = (p1 - p2) / l;
-                const QPointF perp(-u.y(), u.x());
-                const double d = std::hypot(double(r.width()), double(r.height()));
-                const QPointF n = perp * d;
-                p.drawLine(p1 - n, p1 + n);
-                p.drawLine(p2 - n, p2 + n);
-                p.drawLine(p1, p1 - 12 * u + 6 * perp);
-                p.drawLine(p1, p1 - 12 * u - 6 * perp);
-                const QPointF milieu = (p1 + p2) / 2;
-                p.setPen(passe == 0 ? ombreTirets : traitTirets);
-                p.drawLine(milieu - n, milieu + n);
+        const double d = std::hypot(double(r.width()), double(r.height()));
+        const auto lignes = [&](QPainter& q) {
+            for (int passe = 0; passe < 2; ++passe) {
+                q.setPen(passe == 0 ? ombre : trait);
+                q.drawLine(p1, p2);
+                if (l > 0.001) {
+                    const QPointF u = (p1 - p2) / l;
+                    const QPointF perp(-u.y(), u.x());
+                    const QPointF n = perp * d;
+                    q.drawLine(p1 - n, p1 + n);
+                    q.drawLine(p2 - n, p2 + n);
+                    q.drawLine(p1, p1 - 12 * u + 6 * perp);
+                    q.drawLine(p1, p1 - 12 * u - 6 * perp);
+                    const QPointF milieu = (p1 + p2) / 2;
+                    q.setPen(passe == 0 ? ombreTirets : traitTirets);
+                    q.drawLine(milieu - n, milieu + n);
+                }
             }
+        };
+        // The lines cross the frame: unchanged, they are drawn once into the
+        // device pixels they can show in (the device within the clip) and
+        // then only blended through the thin cells along them. While they
+        // change (a drag) they are drawn straight.
+        const QTransform t = p.worldTransform();
+        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        QRectF limites = etendueAppareil(p);
+        if (p.hasClipping()) limites &= t.mapRect(p.clipBoundingRect());
+        const QRect etendue = limites.toAlignedRect();
+        std::uint64_t cle = champ::kGraine;
+        for (double v : {p1.x(), p1.y(), p2.x(), p2.y(), d, t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(),
+                         t.m31(), t.m32(), t.m33(), dpr, double(etendue.left()), double(etendue.top()),
+                         double(etendue.width()), double(etendue.height())})
+            cle = champ::plier(cle, v);
+        const QSize pixels(int(std::lround(etendue.width() * dpr)), int(std::lround(etendue.height() * dpr)));
+        if (e.lignes.stable(cle) && t.type() <= QTransform::TxScale && dpr == std::floor(dpr) && !pixels.isEmpty() &&
+            pixels.width() <= 8192 && pixels.height() <= 8192) {
+            if (!e.lignes.pret(cle))
+                e.lignes.dessiner(cle, QPointF(etendue.topLeft()), pixels, dpr, t, [&](QPainter& q) {
+                    q.setRenderHint(QPainter::Antialiasing, true);
+                    q.setBrush(Qt::NoBrush);
+                    lignes(q);
+                });
+            e.lignes.peindre(p);
+        } else {
+            lignes(p);
         }
         poignee(p, p1, true, chaud == 1);
         poignee(p, p2, false, chaud == 2);
     }
     p.setPen(trait);
     p.setBrush(Qt::NoBrush);
+}
+
+std::int64_t DevelopView::pixelsLignesMasquePourTest() const {
+    const bandes::CalqueBandes& l = masquesVue_->lignes;
+    return l.peintAuDernier() ? l.pixelsGardes() : 0;
 }
 
 int DevelopView::hitTestMask(const QPointF& point) const {

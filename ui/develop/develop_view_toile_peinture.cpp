@@ -4,6 +4,7 @@
 // caption and the status bar; and the texts that describe the canvas.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantorel {
 
@@ -198,68 +200,107 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     const QRectF c = cropRectOnScreen().translated(decalageImageGlisser(cadreRecadrage()));
 
     // The veil around the frame, unless the image was drawn veiled: four
-    // solid bands (a path with a hole goes through the rasteriser).
+    // solid bands (a path with a hole goes through the rasteriser), each
+    // filled a few rows at a time.
     if (!voileDessine_) {
         const QRectF tout(r);
         const QRectF trou = c.intersected(tout);
         const QColor voile(0, 0, 0, kVoileRecadrage);
         if (trou.isEmpty()) {
-            p.fillRect(tout, voile);
+            bandes::remplir(p, tout, voile);
         } else {
-            p.fillRect(QRectF(tout.left(), tout.top(), tout.width(), trou.top() - tout.top()), voile);
-            p.fillRect(QRectF(tout.left(), trou.bottom(), tout.width(), tout.bottom() - trou.bottom()), voile);
-            p.fillRect(QRectF(tout.left(), trou.top(), trou.left() - tout.left(), trou.height()), voile);
-            p.fillRect(QRectF(trou.right(), trou.top(), tout.right() - trou.right(), trou.height()), voile);
+            bandes::remplir(p, QRectF(tout.left(), tout.top(), tout.width(), trou.top() - tout.top()), voile);
+            bandes::remplir(p, QRectF(tout.left(), trou.bottom(), tout.width(), tout.bottom() - trou.bottom()), voile);
+            bandes::remplir(p, QRectF(tout.left(), trou.top(), trou.left() - tout.left(), trou.height()), voile);
+            bandes::remplir(p, QRectF(trou.right(), trou.top(), tout.right() - trou.right(), trou.height()), voile);
         }
     }
 
     const QColor trait = classique ? QColor(230, 230, 236) : j.acchi;
-    if (classique) {
-        p.setPen(QPen(trait, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    } else {
-        QPen stylo(trait, 1);
-        stylo.setCosmetic(true);
-        p.setPen(stylo);
-    }
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(c);
-
-    QList<QLineF> lignes;
-    const auto verticales = [&](std::initializer_list<double> fr) {
-        for (double f : fr) {
-            lignes.append(QLineF(c.left() + f * c.width(), c.top(), c.left() + f * c.width(), c.bottom()));
-            lignes.append(QLineF(c.left(), c.top() + f * c.height(), c.right(), c.top() + f * c.height()));
+    // The frame, its guides and handles: unchanged (an inside drag keeps the
+    // frame still), they are drawn once into device pixels and then only
+    // blended through the cells along them; while they change, straight.
+    const auto cadre = [&](QPainter& q) {
+        if (classique) {
+            q.setPen(QPen(trait, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        } else {
+            QPen stylo(trait, 1);
+            stylo.setCosmetic(true);
+            q.setPen(stylo);
         }
-    };
-    switch (pages_->choixSuperposition) {
-    case 0: verticales({1.0 / 3.0, 2.0 / 3.0}); break;
-    case 1: verticales({0.25, 0.5, 0.75}); break;
-    case 2: verticales({0.382, 0.618}); break;
-    case 3:
-        lignes.append(QLineF(c.topLeft(), c.bottomRight()));
-        lignes.append(QLineF(c.topRight(), c.bottomLeft()));
-        break;
-    default: break;
-    }
-    if (!lignes.isEmpty()) {
-        p.save();
-        // Level and upright guides fall on pixels; only diagonals need smoothing.
-        p.setRenderHint(QPainter::Antialiasing, pages_->choixSuperposition == 3);
-        p.setPen(QPen(QColor(0, 0, 0, 120), 2));
-        p.drawLines(lignes);
-        QColor clair = trait;
-        clair.setAlpha(210);
-        p.setPen(QPen(clair, 1));
-        p.drawLines(lignes);
-        p.restore();
-    }
+        q.setBrush(Qt::NoBrush);
+        q.drawRect(c);
 
-    p.setPen(Qt::NoPen);
-    p.setBrush(j.acc);
-    const QPointF points[] = {c.topLeft(),    QPointF(c.center().x(), c.top()),    c.topRight(),
-                              QPointF(c.left(), c.center().y()),                    QPointF(c.right(), c.center().y()),
-                              c.bottomLeft(), QPointF(c.center().x(), c.bottom()), c.bottomRight()};
-    for (const QPointF& pt : points) p.drawRect(QRectF(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0));
+        QList<QLineF> lignes;
+        const auto verticales = [&](std::initializer_list<double> fr) {
+            for (double f : fr) {
+                lignes.append(QLineF(c.left() + f * c.width(), c.top(), c.left() + f * c.width(), c.bottom()));
+                lignes.append(QLineF(c.left(), c.top() + f * c.height(), c.right(), c.top() + f * c.height()));
+            }
+        };
+        switch (pages_->choixSuperposition) {
+        case 0: verticales({1.0 / 3.0, 2.0 / 3.0}); break;
+        case 1: verticales({0.25, 0.5, 0.75}); break;
+        case 2: verticales({0.382, 0.618}); break;
+        case 3:
+            lignes.append(QLineF(c.topLeft(), c.bottomRight()));
+            lignes.append(QLineF(c.topRight(), c.bottomLeft()));
+            break;
+        default: break;
+        }
+        if (!lignes.isEmpty()) {
+            q.save();
+            // Level and upright guides fall on pixels; only diagonals need smoothing.
+            q.setRenderHint(QPainter::Antialiasing, pages_->choixSuperposition == 3);
+            q.setPen(QPen(QColor(0, 0, 0, 120), 2));
+            q.drawLines(lignes);
+            QColor clair = trait;
+            clair.setAlpha(210);
+            q.setPen(QPen(clair, 1));
+            q.drawLines(lignes);
+            q.restore();
+        }
+
+        q.setPen(Qt::NoPen);
+        q.setBrush(j.acc);
+        const QPointF points[] = {c.topLeft(),    QPointF(c.center().x(), c.top()),    c.topRight(),
+                                  QPointF(c.left(), c.center().y()),                    QPointF(c.right(), c.center().y()),
+                                  c.bottomLeft(), QPointF(c.center().x(), c.bottom()), c.bottomRight()};
+        for (const QPointF& pt : points) q.drawRect(QRectF(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0));
+    };
+    {
+        const QTransform t = p.worldTransform();
+        const double dpr = devicePixelRatioF();
+        std::uint64_t cle = 1469598103934665603ull;
+        const auto plier = [&](double v) {
+            std::uint64_t b;
+            std::memcpy(&b, &v, sizeof b);
+            cle = (cle ^ b) * 1099511628211ull;
+        };
+        for (double v : {c.left(), c.top(), c.width(), c.height(), t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(),
+                         dpr, double(classique), double(trait.rgba()), double(j.acc.rgba()),
+                         double(pages_->choixSuperposition), double(int(p.renderHints()))})
+            plier(v);
+        // The handles reach 4 px past the frame, the pens 2.
+        const QRect etendue = t.mapRect(c.adjusted(-6, -6, 6, 6)).toAlignedRect();
+        const QSize pixels(int(std::lround(etendue.width() * dpr)), int(std::lround(etendue.height() * dpr)));
+        if (cadreRecadrage_.stable(cle) && t.type() <= QTransform::TxTranslate && dpr == std::floor(dpr) &&
+            !pixels.isEmpty() && pixels.width() <= 8192 && pixels.height() <= 8192) {
+            if (!cadreRecadrage_.pret(cle)) {
+                const QPainter::RenderHints indices = p.renderHints();
+                cadreRecadrage_.dessiner(cle, QPointF(etendue.topLeft()), pixels, dpr, t, [&](QPainter& q) {
+                    q.setRenderHints(q.renderHints(), false);
+                    q.setRenderHints(indices);
+                    cadre(q);
+                });
+            }
+            cadreRecadrage_.peindre(p);
+        } else {
+            cadre(p);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(j.acc);
+    }
 
     // The upright guides, the one being drawn, and the magnifier.
     if (recadrage_->outilGuides() || !recadrage_->brouillon().guides.empty()) {
@@ -356,8 +397,10 @@ void DevelopView::paintEvent(QPaintEvent*) {
                 // the veiled copy around it; copies only, no blending.
                 const QImage& voilee = imageVoilee(reduite);
                 const QRect trou = cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
+                // In bands of a few rows, which Qt copies on the painting thread.
                 const auto copier = [&](const QImage& source, const QRect& ou) {
-                    if (ou.width() > 0 && ou.height() > 0) p.drawImage(ou.topLeft(), source, ou.translated(-d.topLeft()));
+                    if (ou.width() > 0 && ou.height() > 0)
+                        bandes::melanger(p, QPointF(d.topLeft()), source, {ou.translated(-d.topLeft())});
                 };
                 if (trou.isEmpty()) {
                     copier(voilee, d);

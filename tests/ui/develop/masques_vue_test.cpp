@@ -13,7 +13,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/model/develop_json.h"
 #include "engine/ops/geometry/geometry.h"
@@ -676,6 +678,69 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
     EXPECT_EQ(anneau(viser(30, 0), 15), 0);
     EXPECT_EQ(anneau(viser(30, 29.5), 15), 0);  // within 1 px of the radius: no dotted ring
     EXPECT_GT(anneau(viser(30, 0), 30), 60);
+}
+
+// A linear gradient's lines, unchanged, are drawn once and then blended
+// through thin cells along them: the painted frame stays the one drawn
+// straight within one level, under a zoom and at two device pixels a unit
+// too, and the cells hold a small part of the frame.
+TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
+    struct Cas {
+        double x1, y1, x2, y2;
+        double echelle;  // painter scale (a zoom)
+        double dpr;
+        double fondu;    // field shown or faded out
+    };
+    const Cas cas[] = {
+        {0.3, 0.2, 0.6, 0.7, 1, 1, 0},    {0.1, 0.5, 0.9, 0.52, 1, 1, 0}, {0.5, 0.1, 0.52, 0.9, 1, 1, 0},
+        {0.2, 0.3, 0.7, 0.8, 1.5, 1, 0},  {0.3, 0.2, 0.6, 0.7, 1, 2, 0},  {0.2, 0.3, 0.7, 0.8, 1, 1, 1},
+    };
+    const auto ecart = [](const QImage& a, const QImage& b) {
+        int e = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v))});
+            }
+        return e;
+    };
+    for (const Cas& k : cas) {
+        engine::LocalMask m;
+        m.type = Type::Linear;
+        m.x1 = k.x1, m.y1 = k.y1, m.x2 = k.x2, m.y2 = k.y2;
+        masks() = {m};
+        vue->selectMask(0);
+        vue->basculerAffichageMasque(0);
+        vue->calques().fonduMaskField().poser(k.fondu);
+        const QSize taille(900, 600);
+        const QRect r(0, 0, int(taille.width() / k.echelle), int(taille.height() / k.echelle));
+        const auto peindre = [&] {
+            QImage i(taille * k.dpr, QImage::Format_ARGB32_Premultiplied);
+            i.setDevicePixelRatio(k.dpr);
+            for (int y = 0; y < i.height(); ++y) {
+                auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
+                for (int x = 0; x < i.width(); ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, 90);
+            }
+            QPainter p(&i);
+            p.scale(k.echelle, k.echelle);
+            vue->paintMaskOverlay(p, r);
+            return i;
+        };
+        const QImage droite = peindre();
+        EXPECT_EQ(vue->pixelsLignesMasquePourTest(), 0) << "new lines are drawn straight";
+        QImage gardee = peindre();
+        if (k.fondu > 0) gardee = peindre();  // the field is kept from its third paint
+        const std::int64_t gardes = vue->pixelsLignesMasquePourTest();
+        EXPECT_GT(gardes, 0) << k.x1 << " " << k.echelle << " " << k.dpr;
+        EXPECT_LT(double(gardes), 0.25 * droite.width() * droite.height()) << k.x1 << " " << k.echelle;
+        EXPECT_LE(ecart(gardee, droite), 1) << k.x1 << " " << k.y2 << " " << k.echelle << " " << k.dpr;
+        // A moved handle draws the lines straight again, where they now are.
+        masks()[0].x2 += 0.05;
+        const QImage deplacee = peindre();
+        EXPECT_EQ(vue->pixelsLignesMasquePourTest(), 0);
+        EXPECT_GT(ecart(deplacee, droite), 100);
+    }
 }
 
 // ---- Proof scenario

@@ -15,7 +15,9 @@
 #include <QSettings>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "ui/develop/etat_geometrie.h"
@@ -263,6 +265,59 @@ TEST_F(RecadrageCanevas, AnInsideDragMovesTheImageUnderTheFixedFrame) {
     EXPECT_NEAR(brouillon().cropRight, 1.0, 1e-12);
     EXPECT_EQ(vue->decalageImagePourTest().x(), -int(std::lround((1.0 - 0.4 - g.cropLeft) * cadre.width())));
     arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, a);
+}
+
+// The frame, its guides and handles, unchanged, are drawn once and then only
+// blended through the cells along them: the same screen as drawn straight,
+// for every guide and through an inside drag, which keeps the frame still.
+TEST_F(RecadrageCanevas, TheKeptFrameLayerPaintsTheScreenDrawnStraight) {
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) ligne[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
+    }
+    vue->poserImagePourTest(image, 0, 0);
+    const auto ecart = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return 999;
+        int e = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v))});
+            }
+        return e;
+    };
+    const double aire = double(vue->width()) * vue->height() * vue->devicePixelRatioF() * vue->devicePixelRatioF();
+    for (int guide = 0; guide <= 4; ++guide) {
+        pg().choixSuperposition = guide;
+        poserCrop(0.15 + 0.01 * guide, 0.2, 0.8, 0.85 - 0.02 * guide);
+        const QImage droit = vue->grab().toImage();
+        EXPECT_EQ(vue->pixelsCadreRecadragePourTest(), 0) << "a new frame is drawn straight";
+        const QImage garde = vue->grab().toImage();
+        const std::int64_t gardes = vue->pixelsCadreRecadragePourTest();
+        EXPECT_GT(gardes, 0) << guide;
+        EXPECT_LT(double(gardes), 0.2 * aire) << guide;
+        EXPECT_LE(ecart(garde, droit), 1) << guide;
+    }
+    // An inside drag moves the image, not the frame: the layer stays.
+    pg().choixSuperposition = 0;
+    poserCrop(0.3, 0.3, 0.7, 0.7);
+    vue->grab();
+    vue->grab();
+    const QPointF a = vue->cropRectOnScreen().center();
+    glisser(a, a + QPointF(30, 10), true);
+    const QImage pendant = vue->grab().toImage();
+    EXPECT_GT(vue->pixelsCadreRecadragePourTest(), 0) << "kept through the drag";
+    EXPECT_EQ(vue->decalageImagePourTest(), QPoint(30, 10));
+    // The same step with the layer drawn straight (a guide change and back).
+    pg().choixSuperposition = 1;
+    vue->grab();
+    pg().choixSuperposition = 0;
+    const QImage droit = vue->grab().toImage();
+    EXPECT_EQ(vue->pixelsCadreRecadragePourTest(), 0);
+    EXPECT_LE(ecart(pendant, droit), 1);
+    arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, a + QPointF(30, 10));
 }
 
 // The ruler: a line's angle folded into -90..90 asks for the correction that

@@ -1,0 +1,187 @@
+// Overlays in bands: fills and blends cut in bands of rows give the pixels of
+// the single call, the cells of a layer hold every pixel it drew, and a kept
+// layer paints what drawing it straight paints.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ui/develop/calque_bandes.h"
+
+namespace vantorel::bandes {
+namespace {
+
+QImage fond(int w, int h) {
+    QImage i(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
+        for (int x = 0; x < w; ++x) l[x] = qRgb((x * 5) & 255, (y * 3) & 255, (x ^ y) & 255);
+    }
+    return i;
+}
+
+int ecart(const QImage& a, const QImage& b) {
+    int e = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+            e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                          std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
+        }
+    return e;
+}
+
+TEST(CalqueBandes, BandedFillsAreTheSingleFill) {
+    struct Cas {
+        QRectF r;
+        QPointF translation;
+        bool lisse;  // antialiased: filled whole
+    };
+    const Cas cas[] = {
+        {QRectF(10.3, 7.6, 200.2, 300.49), {0, 0}, false},  {QRectF(0, 0, 320, 400), {0, 0}, false},
+        {QRectF(5.5, 63.5, 100, 65), {0.25, 0.5}, false},   {QRectF(40, 350, 10, -200.7), {3, -2}, false},
+        {QRectF(12.7, 3.2, 150.1, 280.3), {0.5, 0.5}, true}, {QRectF(1, 1, 50, 0.4), {0, 0}, false},
+    };
+    for (const Cas& k : cas) {
+        QImage a = fond(320, 400), b = a;
+        const QColor voile(0, 0, 0, 150);
+        {
+            QPainter p(&a);
+            p.setRenderHint(QPainter::Antialiasing, k.lisse);
+            p.translate(k.translation);
+            p.fillRect(k.r, voile);
+        }
+        {
+            QPainter p(&b);
+            p.setRenderHint(QPainter::Antialiasing, k.lisse);
+            p.translate(k.translation);
+            remplir(p, k.r, voile);
+        }
+        EXPECT_EQ(a, b) << k.r.top() << " " << k.r.height();
+    }
+}
+
+TEST(CalqueBandes, BandedBlendsAreTheSingleBlend) {
+    // A copy of an opaque picture and a blend of a translucent one, tall
+    // zones cut in bands, with smoothing set on the painter.
+    QImage opaque(300, 500, QImage::Format_RGB32);
+    opaque.fill(qRgb(20, 200, 90));
+    QImage voile = fond(300, 500);
+    for (int y = 0; y < voile.height(); ++y) {
+        auto* l = reinterpret_cast<QRgb*>(voile.scanLine(y));
+        for (int x = 0; x < voile.width(); ++x) {
+            const int a = (x + y) % 256;
+            l[x] = qRgba(qRed(l[x]) * a / 255, qGreen(l[x]) * a / 255, qBlue(l[x]) * a / 255, a);
+        }
+    }
+    for (const QImage* source : {&opaque, &voile}) {
+        const QList<QRect> zones = {QRect(0, 0, 300, 200), QRect(10, 230, 120, 270), QRect(200, 201, 99, 1)};
+        QImage a = fond(320, 520), b = a;
+        {
+            QPainter p(&a);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            for (const QRect& z : zones) p.drawImage(QPointF(7, 11) + z.topLeft(), *source, z);
+        }
+        {
+            QPainter p(&b);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            melanger(p, QPointF(7, 11), *source, zones);
+            EXPECT_TRUE(p.testRenderHint(QPainter::SmoothPixmapTransform)) << "the painter's hints are kept";
+        }
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(CalqueBandes, CellsHoldEveryPixelDrawnAndLittleElse) {
+    QImage i(500, 300, QImage::Format_ARGB32_Premultiplied);
+    i.fill(Qt::transparent);
+    EXPECT_TRUE(cellulesNonVides(i).isEmpty());
+    {
+        QPainter p(&i);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        p.drawLine(QPointF(3.3, 290.2), QPointF(496.1, 4.7));
+        p.drawLine(QPointF(250.5, 0), QPointF(251.5, 300));
+    }
+    i.setPixel(499, 299, qRgba(0, 0, 0, 1));  // a lone faint pixel in a corner
+    const QList<QRect> zones = cellulesNonVides(i);
+    std::vector<char> couvert(size_t(i.width() * i.height()), 0);
+    const auto case_ = [&](int x, int y) -> char& { return couvert[size_t(y * i.width() + x)]; };
+    std::int64_t aire = 0;
+    for (const QRect& z : zones) {
+        EXPECT_TRUE(i.rect().contains(z));
+        EXPECT_LE(z.height(), kHauteurCellule);
+        EXPECT_EQ(z.top() / kHauteurCellule, z.bottom() / kHauteurCellule) << "within one band";
+        aire += std::int64_t(z.width()) * z.height();
+        for (int y = z.top(); y <= z.bottom(); ++y)
+            for (int x = z.left(); x <= z.right(); ++x) {
+                EXPECT_EQ(case_(x, y), 0) << "zones do not overlap";
+                case_(x, y) = 1;
+            }
+    }
+    int manques = 0;
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x) manques += i.pixel(x, y) != 0 && case_(x, y) == 0;
+    EXPECT_EQ(manques, 0);
+    EXPECT_LT(aire, i.width() * i.height() / 4);
+    // Other formats: the whole image.
+    const QImage rgb = i.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(cellulesNonVides(rgb).size(), 1);
+    EXPECT_EQ(cellulesNonVides(rgb).first(), rgb.rect());
+}
+
+TEST(CalqueBandes, AKeptLayerPaintsWhatDrawingItStraightPaints) {
+    const auto dessin = [](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing, true);
+        q.setPen(QPen(QColor(0, 0, 0, 115), 2));
+        q.drawLine(QPointF(-50, 10.5), QPointF(400.3, 290.1));
+        QPen blanc(QColor(255, 255, 255), 1);
+        blanc.setCosmetic(true);
+        blanc.setDashPattern({6, 4});
+        q.setPen(blanc);
+        q.drawLine(QPointF(-50, 10.5), QPointF(400.3, 290.1));
+        q.drawEllipse(QPointF(150, 120), 60, 40);
+    };
+    for (double dpr : {1.0, 2.0}) {
+        const QTransform t = QTransform::fromScale(1.25, 1.25);
+        QImage a = fond(int(320 * dpr), int(240 * dpr)), b = a;
+        a.setDevicePixelRatio(dpr);
+        b.setDevicePixelRatio(dpr);
+        {
+            QPainter p(&a);
+            p.setTransform(t);
+            dessin(p);
+        }
+        CalqueBandes calque;
+        EXPECT_FALSE(calque.stable(7));
+        EXPECT_TRUE(calque.stable(7));
+        EXPECT_FALSE(calque.pret(7));
+        calque.dessiner(7, QPointF(0, 0), QSize(int(320 * dpr), int(240 * dpr)), dpr, t, dessin);
+        EXPECT_TRUE(calque.pret(7));
+        EXPECT_FALSE(calque.peintAuDernier());
+        EXPECT_FALSE(calque.pret(8));
+        EXPECT_GT(calque.pixelsGardes(), 0);
+        EXPECT_LT(calque.pixelsGardes(), std::int64_t(a.width()) * a.height() / 2);
+        {
+            QPainter p(&b);
+            p.setTransform(t);
+            calque.peindre(p);
+            EXPECT_EQ(p.transform(), t) << "the painter's transform is kept";
+        }
+        EXPECT_TRUE(calque.peintAuDernier());
+        EXPECT_LE(ecart(a, b), 1) << dpr;
+        EXPECT_FALSE(calque.stable(8));
+        EXPECT_FALSE(calque.peintAuDernier());
+        calque.oublier();
+        EXPECT_FALSE(calque.pret(7));
+        EXPECT_TRUE(calque.vide());
+    }
+}
+
+}  // namespace
+}  // namespace vantorel::bandes

@@ -1,0 +1,86 @@
+#pragma once
+// Overlays blended or filled in bands of a few rows. QPainter hands the spans
+// of one blend or fill of 96 rows or more (a long antialiased line makes
+// several a row) to its thread pool and waits for it; on a loaded machine the
+// wake-ups cost more than the pixels. A layer that stays the same is drawn
+// once into device pixels and then only blended through the small cells that
+// hold its pixels, each blend at most kRangeesBande rows tall.
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRect>
+#include <QTransform>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace vantorel::bandes {
+
+inline constexpr int kRangeesBande = 64;
+// A cell of cellulesNonVides: small, so that a thin diagonal line keeps
+// few pixels around it, yet not so small that the blends' own cost adds up.
+inline constexpr int kLargeurCellule = 16;
+inline constexpr int kHauteurCellule = 32;
+static_assert(kHauteurCellule <= kRangeesBande);
+
+// `image` (device pixels, at its own ratio) drawn with its top-left at
+// `origine` (painter coordinates) through `zones` (rects of its pixels),
+// each cut in bands of at most kRangeesBande rows. With a transform of at
+// most a translation and whole device pixels per unit, the same pixels as
+// one drawImage of those zones.
+void melanger(QPainter& p, const QPointF& origine, const QImage& image, const QList<QRect>& zones);
+
+// `r` filled with `couleur` in bands of whole device rows: the same pixels as
+// one aliased fillRect under a transform of at most a translation (elsewhere
+// it is that fillRect).
+void remplir(QPainter& p, const QRectF& r, const QColor& couleur);
+
+// The parts of a premultiplied 32-bit image that hold every non-zero pixel:
+// in each band of kHauteurCellule rows, the runs of neighbouring cells of
+// kLargeurCellule columns holding one, each cut to the rows of the band that
+// hold one. Any other format: one zone, the whole image.
+QList<QRect> cellulesNonVides(const QImage& image);
+
+// A layer drawn once into device pixels and then only blended through its
+// non-empty cells, for as long as its key stays the same.
+class CalqueBandes {
+public:
+    // True when `cle` is the key of the previous call too (then the layer
+    // stays the same and is worth drawing once); remembers `cle`.
+    bool stable(std::uint64_t cle);
+    // True when the layer is drawn for `cle`.
+    bool pret(std::uint64_t cle) const { return pret_ && cle_ == cle; }
+    // True when the layer was blended since the last call to stable() (the
+    // last paint took it, not a straight drawing).
+    bool peintAuDernier() const { return peint_; }
+    // Draws the layer for `cle`: `pixels` device pixels at ratio `dpr` whose
+    // top-left is `origine` (painter coordinates without transform, on a
+    // device pixel); `dessin` paints into it under `t` (the painter's
+    // transform of the moment), as it would into the painter.
+    void dessiner(std::uint64_t cle, const QPointF& origine, const QSize& pixels, double dpr, const QTransform& t,
+                  const std::function<void(QPainter&)>& dessin);
+    // Blends the layer (painter transform set aside meanwhile).
+    void peindre(QPainter& p);
+    void oublier();
+    // Device pixels kept and blended at each paint.
+    std::int64_t pixelsGardes() const;
+    bool vide() const { return bandes_.empty(); }
+
+private:
+    struct Bande {
+        QImage image;
+        QPointF position;
+    };
+    std::vector<Bande> bandes_;
+    std::uint64_t cle_ = 0;
+    std::uint64_t derniere_ = 0;
+    bool pret_ = false;
+    bool peint_ = false;
+};
+
+}  // namespace vantorel::bandes
