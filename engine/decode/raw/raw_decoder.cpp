@@ -267,38 +267,6 @@ int rawDecoderProgres(void* donnees, enum LibRaw_progress, int, int) {
     return (*annulation)() ? 1 : 0;
 }
 
-// The file stream of a stoppable decode. Reading the sensor data is one
-// step of LibRaw's progress but its longest: every 16th read (every 64 KiB
-// of single bytes) asks the cancel test and, on true, raises LibRaw's cancel
-// flag, which its row loops test.
-class RawDecoderFluxAnnulable : public garde::FluxSurveille {
-public:
-    using garde::FluxSurveille::FluxSurveille;
-
-    void lier(LibRaw* raw, const std::function<bool()>* annulation) {
-        raw_ = raw;
-        annulation_ = annulation;
-    }
-    int read(void* ptr, size_t size, size_t nmemb) override {
-        if ((++lectures_ & 15) == 0) demander();
-        return garde::FluxSurveille::read(ptr, size, nmemb);
-    }
-    int get_char() override {
-        if ((++octets_ & 0xFFFF) == 0) demander();
-        return garde::FluxSurveille::get_char();
-    }
-
-private:
-    void demander() {
-        if (raw_ != nullptr && annulation_ != nullptr && *annulation_ && (*annulation_)()) raw_->setCancelFlag();
-    }
-
-    LibRaw* raw_ = nullptr;
-    const std::function<bool()>* annulation_ = nullptr;
-    unsigned lectures_ = 0;
-    unsigned octets_ = 0;
-};
-
 // LibRaw's stream on an open descriptor of a regular file (refused
 // otherwise), read with pread through a 64 KiB window; owns the descriptor.
 class RawDecoderFluxDescripteur : public LibRaw_abstract_datastream {
@@ -492,7 +460,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         if (auto image = rawDecoderVoieBayer(path, options)) return image;
         if (annule()) return std::nullopt;
     }
-    RawDecoderFluxAnnulable flux(path);
+    garde::FluxAnnulable flux(path);
     auto raw = std::make_unique<LibRawCopieOrdonnee>();
     bool erreurDonnees = false;
     detail::installerRappelDonnees(*raw, &erreurDonnees);

@@ -6,6 +6,7 @@
 #include <libraw/libraw.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vantorel::garde {
@@ -37,6 +38,40 @@ private:
     bool comptage_ = false;
     int lecturesAuDela_ = 0;
     int64_t octetsLus_ = 0;
+};
+
+// A watched stream that a stop can end: every 16th read (every 64 KiB of
+// single bytes) asks `annulation` and, on true, raises the linked LibRaw's
+// cancel flag, which its row loops test. Reading the sensor data is one step
+// of LibRaw's progress but its longest.
+class FluxAnnulable : public FluxSurveille {
+public:
+    explicit FluxAnnulable(const std::string& path, const std::function<bool()>* annulation = nullptr)
+        : FluxSurveille(path), annulation_(annulation) {}
+
+    void lier(LibRaw* raw) { raw_ = raw; }
+    void lier(LibRaw* raw, const std::function<bool()>* annulation) {
+        raw_ = raw;
+        annulation_ = annulation;
+    }
+    int read(void* ptr, size_t size, size_t nmemb) override {
+        if ((++lectures_ & 15) == 0) demander();
+        return FluxSurveille::read(ptr, size, nmemb);
+    }
+    int get_char() override {
+        if ((++octets_ & 0xFFFF) == 0) demander();
+        return FluxSurveille::get_char();
+    }
+
+private:
+    void demander() {
+        if (raw_ != nullptr && annulation_ != nullptr && *annulation_ && (*annulation_)()) raw_->setCancelFlag();
+    }
+
+    LibRaw* raw_ = nullptr;
+    const std::function<bool()>* annulation_ = nullptr;
+    unsigned lectures_ = 0;
+    unsigned octets_ = 0;
 };
 
 // True when the last 5 % of the visible rows hold four or more pairs of

@@ -354,36 +354,9 @@ bool bayerDirectReadApplies(const std::string& path) {
     return BayerLectureDirecte::applicable(*raw, path, &debut) != 0;
 }
 
-// The file's stream, which sets LibRaw's cancel flag once `annulation`
-// answers true (asked every 16 reads and every 64 KiB read by byte).
-class BayerFluxAnnulable : public garde::FluxSurveille {
-public:
-    BayerFluxAnnulable(const std::string& path, const std::function<bool()>* annulation)
-        : garde::FluxSurveille(path), annulation_(annulation) {}
-    void lier(LibRaw* raw) { raw_ = raw; }
-    int read(void* ptr, size_t size, size_t nmemb) override {
-        if ((++lectures_ & 15) == 0) demander();
-        return garde::FluxSurveille::read(ptr, size, nmemb);
-    }
-    int get_char() override {
-        if ((++octets_ & 0xFFFF) == 0) demander();
-        return garde::FluxSurveille::get_char();
-    }
-
-private:
-    void demander() {
-        if (raw_ != nullptr && annulation_ != nullptr && *annulation_ && (*annulation_)()) raw_->setCancelFlag();
-    }
-
-    LibRaw* raw_ = nullptr;
-    const std::function<bool()>* annulation_;
-    unsigned lectures_ = 0;
-    unsigned octets_ = 0;
-};
-
 std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
                                              const BayerPreparation& preparation) {
-    BayerFluxAnnulable flux(path, preparation.annulation);
+    garde::FluxAnnulable flux(path, preparation.annulation);
     auto raw = std::make_unique<LibRaw>(0);
     flux.lier(raw.get());
     bool erreurDonnees = false;
@@ -857,82 +830,40 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     return std::move(image.out);
 }
 
-ImageRgb apercuBinneBayer(const BayerMosaic& mosaic, int cote) {
-    ImageRgb image;
+namespace {
+
+// The groups of f x f site blocks of a mosaic binned into pixels at least
+// `cote` on the long side (see apercuBinneBayer); invalid without a whole
+// 2 x 2 block.
+struct GroupesBinnes {
+    int f = 0, PW = 0, PH = 0;
+    int largeur = 0, hauteur = 0;  // upright
+    bool valide() const { return f > 0; }
+};
+
+GroupesBinnes groupesBinnes(const BayerMosaic& mosaic, int cote) {
+    GroupesBinnes g;
     const int W = mosaic.width, H = mosaic.height;
     const int BW = W / 2, BH = H / 2;
-    if (BW < 1 || BH < 1 || (mosaic.inPlace == nullptr && mosaic.data.size() != size_t(W) * size_t(H))) return image;
-    const int f = std::clamp(std::max(BW, BH) / std::max(cote, 1), 1, std::min(BW, BH));
-    const int PW = BW / f, PH = BH / f;
-    const int largeur = 2 * f * PW;  // sensor columns read per row
-    const uint8_t* kSrgb8 = engine::tableSrgb8DepuisLineaire16();
+    if (BW < 1 || BH < 1 || (mosaic.inPlace == nullptr && mosaic.data.size() != size_t(W) * size_t(H))) return g;
+    g.f = std::clamp(std::max(BW, BH) / std::max(cote, 1), 1, std::min(BW, BH));
+    g.PW = BW / g.f;
+    g.PH = BH / g.f;
     const bool transpose = (mosaic.flip & 4) != 0;
-    image.width = transpose ? PH : PW;
-    image.height = transpose ? PW : PH;
-    image.bits = 8;
-    image.rgb8.resize(size_t(image.width) * size_t(image.height) * 3);
-    const float parSite[3] = {1.0f / float(f * f), 1.0f / float(2 * f * f), 1.0f / float(f * f)};
-    engine::parallelForRows(PH, [&](int y0, int y1) {
-        std::vector<float> rang(mosaic.inPlace != nullptr ? size_t(largeur) : 0);
-        std::vector<float> somme(size_t(PW) * 3);
-        const float sansGain[2] = {1.0f, 1.0f};
-        for (int py = y0; py < y1; ++py) {
-            std::fill(somme.begin(), somme.end(), 0.0f);
-            for (int r = 0; r < 2 * f; ++r) {
-                const int y = 2 * f * py + r;
-                const float* ligne;
-                if (mosaic.inPlace != nullptr) {
-                    mosaic.inPlace->ligne(y, 0, largeur, sansGain, rang.data());
-                    ligne = rang.data();
-                } else {
-                    ligne = mosaic.data.data() + size_t(y) * size_t(W);
-                }
-                const uint32_t pair = mosaic.cfa[y & 1][0], impair = mosaic.cfa[y & 1][1];
-                for (int px = 0; px < PW; ++px) {
-                    const float* s = ligne + size_t(2 * f) * size_t(px);
-                    float a = 0, b = 0;
-                    for (int k = 0; k < f; ++k) {
-                        a += s[2 * k];
-                        b += s[2 * k + 1];
-                    }
-                    somme[size_t(px) * 3 + pair] += a;
-                    somme[size_t(px) * 3 + impair] += b;
-                }
-            }
-            // Each pixel goes straight to its upright place.
-            const int sr = (mosaic.flip & 2) ? PH - 1 - py : py;
-            for (int px = 0; px < PW; ++px) {
-                float cam[3];
-                for (int c = 0; c < 3; ++c)
-                    cam[c] = std::min(somme[size_t(px) * 3 + c] * parSite[c] * mosaic.wb[c], 1.0f);
-                const int sc = (mosaic.flip & 1) ? PW - 1 - px : px;
-                const int i = transpose ? sc : sr, j = transpose ? sr : sc;
-                uint8_t* o = image.rgb8.data() + (size_t(i) * size_t(image.width) + size_t(j)) * 3;
-                for (int c = 0; c < 3; ++c) {
-                    const float v = mosaic.camToRgb[c][0] * cam[0] + mosaic.camToRgb[c][1] * cam[1] +
-                                    mosaic.camToRgb[c][2] * cam[2];
-                    o[c] = kSrgb8[size_t(std::min(std::max(v, 0.0f), 1.0f) * 65535.0f + 0.5f)];
-                }
-            }
-        }
-    }, {.maxThreads = 16, .minWorkPerThread = 32});
-    return image;
+    g.largeur = transpose ? g.PH : g.PW;
+    g.hauteur = transpose ? g.PW : g.PH;
+    return g;
 }
 
-ImageBuffer maitreBinneBayer(const BayerMosaic& mosaic, int cote) {
-    ImageBuffer image;
-    const int W = mosaic.width, H = mosaic.height;
-    const int BW = W / 2, BH = H / 2;
-    if (BW < 1 || BH < 1 || (mosaic.inPlace == nullptr && mosaic.data.size() != size_t(W) * size_t(H))) return image;
-    const int f = std::clamp(std::max(BW, BH) / std::max(cote, 1), 1, std::min(BW, BH));
-    const int PW = BW / f, PH = BH / f;
+// Bins the mosaic's groups on the row pool: each colour's sites summed (each
+// white-balanced and clipped at 1 first when kParSite, else the means then),
+// the means through the camera matrix clipped to [0, 1], handed to
+// ecrire(index of the upright pixel, rgb).
+template <bool kParSite, class Ecrire>
+void binnerGroupes(const BayerMosaic& mosaic, const GroupesBinnes& g, const Ecrire& ecrire) {
+    const int W = mosaic.width, f = g.f, PW = g.PW, PH = g.PH;
     const int largeur = 2 * f * PW;  // sensor columns read per row
     const bool transpose = (mosaic.flip & 4) != 0;
-    image.width = transpose ? PH : PW;
-    image.height = transpose ? PW : PH;
-    image.channels = 3;
-    image.colorState = ImageBuffer::LinearSRGB;
-    image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
     const float parSite[3] = {1.0f / float(f * f), 1.0f / float(2 * f * f), 1.0f / float(f * f)};
     engine::parallelForRows(PH, [&](int y0, int y1) {
         std::vector<float> rang(mosaic.inPlace != nullptr ? size_t(largeur) : 0);
@@ -955,28 +886,70 @@ ImageBuffer maitreBinneBayer(const BayerMosaic& mosaic, int cote) {
                     const float* s = ligne + size_t(2 * f) * size_t(px);
                     float a = 0, b = 0;
                     for (int k = 0; k < f; ++k) {
-                        a += std::min(s[2 * k] * gp, 1.0f);
-                        b += std::min(s[2 * k + 1] * gi, 1.0f);
+                        if constexpr (kParSite) {
+                            a += std::min(s[2 * k] * gp, 1.0f);
+                            b += std::min(s[2 * k + 1] * gi, 1.0f);
+                        } else {
+                            a += s[2 * k];
+                            b += s[2 * k + 1];
+                        }
                     }
                     somme[size_t(px) * 3 + pair] += a;
                     somme[size_t(px) * 3 + impair] += b;
                 }
             }
+            // Each pixel goes straight to its upright place.
             const int sr = (mosaic.flip & 2) ? PH - 1 - py : py;
             for (int px = 0; px < PW; ++px) {
                 float cam[3];
-                for (int c = 0; c < 3; ++c) cam[c] = somme[size_t(px) * 3 + c] * parSite[c];
+                for (int c = 0; c < 3; ++c)
+                    cam[c] = kParSite ? somme[size_t(px) * 3 + c] * parSite[c]
+                                      : std::min(somme[size_t(px) * 3 + c] * parSite[c] * mosaic.wb[c], 1.0f);
                 const int sc = (mosaic.flip & 1) ? PW - 1 - px : px;
                 const int i = transpose ? sc : sr, j = transpose ? sr : sc;
-                uint16_t* o = image.pixels.data() + (size_t(i) * size_t(image.width) + size_t(j)) * 3;
+                float rgb[3];
                 for (int c = 0; c < 3; ++c) {
                     const float v = mosaic.camToRgb[c][0] * cam[0] + mosaic.camToRgb[c][1] * cam[1] +
                                     mosaic.camToRgb[c][2] * cam[2];
-                    o[c] = uint16_t(std::min(std::max(v, 0.0f), 1.0f) * 65535.0f + 0.5f);
+                    rgb[c] = std::min(std::max(v, 0.0f), 1.0f);
                 }
+                ecrire(size_t(i) * size_t(g.largeur) + size_t(j), rgb);
             }
         }
     }, {.maxThreads = 16, .minWorkPerThread = 32});
+}
+
+}  // namespace
+
+ImageRgb apercuBinneBayer(const BayerMosaic& mosaic, int cote) {
+    ImageRgb image;
+    const GroupesBinnes g = groupesBinnes(mosaic, cote);
+    if (!g.valide()) return image;
+    const uint8_t* kSrgb8 = engine::tableSrgb8DepuisLineaire16();
+    image.width = g.largeur;
+    image.height = g.hauteur;
+    image.bits = 8;
+    image.rgb8.resize(size_t(image.width) * size_t(image.height) * 3);
+    binnerGroupes<false>(mosaic, g, [&](size_t k, const float* rgb) {
+        uint8_t* o = image.rgb8.data() + k * 3;
+        for (int c = 0; c < 3; ++c) o[c] = kSrgb8[size_t(rgb[c] * 65535.0f + 0.5f)];
+    });
+    return image;
+}
+
+ImageBuffer maitreBinneBayer(const BayerMosaic& mosaic, int cote) {
+    ImageBuffer image;
+    const GroupesBinnes g = groupesBinnes(mosaic, cote);
+    if (!g.valide()) return image;
+    image.width = g.largeur;
+    image.height = g.hauteur;
+    image.channels = 3;
+    image.colorState = ImageBuffer::LinearSRGB;
+    image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
+    binnerGroupes<true>(mosaic, g, [&](size_t k, const float* rgb) {
+        uint16_t* o = image.pixels.data() + k * 3;
+        for (int c = 0; c < 3; ++c) o[c] = uint16_t(rgb[c] * 65535.0f + 0.5f);
+    });
     return image;
 }
 
