@@ -1,7 +1,9 @@
 #pragma once
 // The main() of the window benchmarks: offscreen, settings in a temporary
 // folder, the benchmarks run inside an application of type App (a plain
-// QApplication, or one that times its events) named `nom`.
+// QApplication, or one that times its events) named `nom`. `fin` runs after
+// the benchmarks, while the application still stands (the fixtures holding
+// widgets go there).
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +16,8 @@
 namespace arlbench {
 
 template <class App = QApplication>
-int executerBancFenetre(int argc, char** argv, const char* nom, const std::function<void(App&)>& prete = {}) {
+int executerBancFenetre(int argc, char** argv, const char* nom, const std::function<void(App&)>& prete = {},
+                        const std::function<void()>& fin = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir reglages;
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -25,6 +28,7 @@ int executerBancFenetre(int argc, char** argv, const char* nom, const std::funct
     if (prete) prete(application);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (fin) fin();
     benchmark::Shutdown();
     return 0;
 }

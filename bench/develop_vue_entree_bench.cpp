@@ -8,12 +8,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <memory>
 
+#include "bench/banc_fenetre.h"
 #include "ui/develop/develop_view.h"
 
 namespace {
@@ -100,13 +99,5 @@ BENCHMARK(BM_PasZoomMoletteEtPeinture)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    banc().vue.reset();
-    return 0;
+    return arlbench::executerBancFenetre(argc, argv, "develop_vue_entree", {}, [] { banc().vue.reset(); });
 }

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/develop/calque_bandes.h"
+#include "ui/shell/widgets/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/champ_masque.h"
 #include "ui/develop/develop_view.h"

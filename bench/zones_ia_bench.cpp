@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -18,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/banc_fenetre.h"
 #include "catalog/catalog.h"
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
@@ -174,13 +173,5 @@ BENCHMARK(BM_OpenCvRedimensionCarte)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    banc().vue.reset();
-    return 0;
+    return arlbench::executerBancFenetre(argc, argv, "zones_ia", {}, [] { banc().vue.reset(); });
 }

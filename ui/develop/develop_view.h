@@ -32,7 +32,7 @@
 #include <utility>
 
 #include "catalog/photo_record.h"
-#include "ui/develop/calque_bandes.h"
+#include "ui/shell/widgets/calque_bandes.h"
 #include "engine/color/soft_proof.h"
 #include "engine/model/cancel_token.h"
 #include "engine/model/depth_map.h"

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "engine/model/local_mask.h"
-#include "ui/develop/calque_bandes.h"
+#include "ui/shell/widgets/calque_bandes.h"
 #include "ui/develop/trait_pinceau.h"
 
 class QAbstractButton;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/develop/calque_bandes.h"
+#include "ui/shell/widgets/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/champ_masque.h"
 #include "ui/develop/develop_view.h"

@@ -4,7 +4,7 @@
 // caption and the status bar; and the texts that describe the canvas.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/calque_bandes.h"
+#include "ui/shell/widgets/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"

@@ -31,6 +31,7 @@
 #include "ui/library/views/couleurs_vues.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/barres_progression.h"
+#include "ui/shell/widgets/calque_bandes.h"
 #include "ui/shell/widgets/fondu_surface.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -549,8 +550,8 @@ void CompareView::peindreCote(QPainter& p, int i, bool survolee) {
         const QRect cible = rectImage(i);
         // Scaled once for its size; a repaint only copies it.
         const QImage source = panneau ? renfort::renforcerImage(c.image) : c.image;
-        affichage::dessinerEnBandes(p, cible.topLeft(),
-                                    affichages_[std::size_t(i)].pour(source, cible.size(), devicePixelRatioF()));
+        const QImage& affichee = affichages_[std::size_t(i)].pour(source, cible.size(), devicePixelRatioF());
+        bandes::melanger(p, cible.topLeft(), affichee, {affichee.rect()});
     } else {
         if (!c.erreur.isEmpty()) {
             p.setPen(couleurs_vues::repli());

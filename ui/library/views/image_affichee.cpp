@@ -1,15 +1,11 @@
 #include "ui/library/views/image_affichee.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
 namespace vantorel::affichage {
 
 namespace {
-constexpr int kBande = 64;
-
 QSize enPixels(QSize taille, qreal dpr) {
     return QSize(std::max(1, int(std::lround(taille.width() * dpr))), std::max(1, int(std::lround(taille.height() * dpr))));
 }
@@ -26,15 +22,6 @@ QImage aLaTaille(const QImage& source, QSize taille, qreal dpr) {
     if (copie.format() != format) copie.convertTo(format);
     copie.setDevicePixelRatio(dpr);
     return copie;
-}
-
-void dessinerEnBandes(QPainter& p, QPoint origine, const QImage& image) {
-    if (image.isNull()) return;
-    const qreal dpr = image.devicePixelRatio();
-    for (int y = 0; y < image.height(); y += kBande) {
-        const QRect bande(0, y, image.width(), std::min(kBande, image.height() - y));
-        p.drawImage(QPointF(origine.x(), origine.y() + y / dpr), image, bande);
-    }
 }
 
 const QImage& ImageAffichee::pour(const QImage& source, QSize taille, qreal dpr) {

@@ -1,12 +1,10 @@
 #pragma once
 // A picture kept at the size it is drawn, so that a repaint copies pixels
-// instead of filtering the whole source again, and drawn in bands of rows.
+// instead of filtering the whole source again.
 
 #include <QImage>
 #include <QPoint>
 #include <QSize>
-
-class QPainter;
 
 namespace vantorel::affichage {
 
@@ -15,11 +13,6 @@ namespace vantorel::affichage {
 // when it already is all that, else a smooth-scaled or converted copy. Any
 // thread.
 QImage aLaTaille(const QImage& source, QSize taille, qreal dpr);
-
-// Draws `image` (at its drawn size) with its top left at `origine`, 64 rows
-// at a time: Qt blends bands this small on the painting thread instead of
-// waking its thread pool, whose wake-ups cost more than the copy.
-void dessinerEnBandes(QPainter& p, QPoint origine, const QImage& image);
 
 // One source at its drawn size, made again only when the source (its cache
 // key), the size or the ratio change.

@@ -30,6 +30,7 @@
 #include "ui/library/renfort.h"
 #include "ui/library/views/couleurs_vues.h"
 #include "ui/shell/widgets/barres_progression.h"
+#include "ui/shell/widgets/calque_bandes.h"
 #include "ui/shell/widgets/fondu_surface.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -612,7 +613,8 @@ void SurveyView::peindreCellule(QPainter& p, int i) {
         if (c.drapeau == -1) p.setOpacity(0.35);
         const int x = zone.left() + (zone.right() - zone.left() - taille.width() + 1) / 2;
         const int y = zone.top() + (zone.bottom() - zone.top() - taille.height() + 1) / 2;
-        affichage::dessinerEnBandes(p, QPoint(x, y), c.affichee.pour(image, taille, p.device()->devicePixelRatioF()));
+        const QImage& affichee = c.affichee.pour(image, taille, p.device()->devicePixelRatioF());
+        bandes::melanger(p, QPointF(x, y), affichee, {affichee.rect()});
         p.setOpacity(1.0);
     } else {
         p.fillRect(zone, j.deep);

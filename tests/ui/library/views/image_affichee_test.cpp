@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "ui/shell/widgets/calque_bandes.h"
+
 #include "tests/ui/library/views/vues_test_support.h"
 
 namespace vantorel {
@@ -37,7 +39,7 @@ TEST_F(ImageAfficheeTest, BandsGiveThePlainDrawsBytes) {
             {
                 QPainter p(&obtenu);
                 p.setOpacity(opacite);
-                affichage::dessinerEnBandes(p, QPoint(11, 7), image);
+                bandes::melanger(p, QPointF(11, 7), image, {image.rect()});
             }
             EXPECT_EQ(obtenu, attendu);
         }

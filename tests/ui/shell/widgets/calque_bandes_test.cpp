@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/develop/calque_bandes.h"
+#include "ui/shell/widgets/calque_bandes.h"
 
 namespace vantorel::bandes {
 namespace {

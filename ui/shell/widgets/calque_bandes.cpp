@@ -1,4 +1,4 @@
-#include "ui/develop/calque_bandes.h"
+#include "ui/shell/widgets/calque_bandes.h"
 
 #include <QPainter>
 
