@@ -660,6 +660,8 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
             rows[at] = std::move(held);
         }
     }
+    // Room was made for the whole table: a narrow filter keeps only its rows.
+    if (rows.capacity() > rows.size() + rows.size() / 4) rows.shrink_to_fit();
 
     detail::DevelopTextBatch* batch = nullptr;
     if (deferred && !rows.empty()) {

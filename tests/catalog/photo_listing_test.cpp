@@ -214,6 +214,18 @@ TEST_F(PhotoListing, BurstsAndLongTextsOnTheBuilderThreadKeepSqlOrder) {
     }
 }
 
+// Room is made for the whole table before the rows come; a narrow filter's
+// listing keeps only what its rows need.
+TEST_F(PhotoListing, ANarrowFilterKeepsNoRoomForTheWholeTable) {
+    ASSERT_TRUE(sql("UPDATE photos SET rating = 0; UPDATE photos SET rating = 5 WHERE id % 300 = 1;"));
+    PhotoFilter f;
+    f.minRating = 5;
+    const std::vector<PhotoRecord> rows = cat->listPhotos(f);
+    ASSERT_EQ(rows.size(), sqlIds("SELECT id FROM photos WHERE rating >= 5;").size());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.capacity(), rows.size() + rows.size() / 4);
+}
+
 TEST_F(PhotoListing, RepeatedTextsAreHeldOnce) {
     const std::vector<PhotoRecord> rows = cat->listPhotos(PhotoFilter{});
     ASSERT_GT(rows.size(), 1000u);
