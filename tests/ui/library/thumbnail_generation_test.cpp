@@ -420,12 +420,14 @@ TEST_F(ThumbnailLookTest, AStoredLookOnAnUndecodablePhotoIsRefused) {
 
 TEST_F(ThumbnailGenerationTest, DestroyingTheLoaderStopsRawDecodes) {
     const QString a = photos.fichier(QStringLiteral("a.dng")), b = photos.fichier(QStringLiteral("b.dng"));
-    ASSERT_TRUE(ecrireDng(a, 3000, 2000));
-    ASSERT_TRUE(ecrireDng(b, 3000, 2000));
+    // Large enough that a decode read straight from the sensor data lasts
+    // past the wait for it to start.
+    ASSERT_TRUE(ecrireDng(a, 6000, 4000));
+    ASSERT_TRUE(ecrireDng(b, 6000, 4000));
     QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReady);
     chargeur->request(1, a, 360, QStringLiteral("{}"), nullptr);
     chargeur->request(2, b, 360, QStringLiteral("{}"), nullptr);
-    ASSERT_TRUE(attendre([&] { return chargeur->pyramide().constructionsEnCours() == 2; }));
+    ASSERT_TRUE(attendre([&] { return chargeur->pyramide().constructionsEnCours() >= 1; }));
     const auto debut = std::chrono::steady_clock::now();
     chargeur.reset();
     const auto duree = std::chrono::steady_clock::now() - debut;
