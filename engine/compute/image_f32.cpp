@@ -131,8 +131,18 @@ ImageF32& ImageF32::operator=(const ImageF32& other) {
     if (this == &other) return *this;
     if (!data.empty() && data.size() == other.data.size()) {
         // Same sample count: copied into the block already held, with no
-        // mapping, clearing or page faults (a resumed render each step).
-        std::copy(other.data.begin(), other.data.end(), data.begin());
+        // mapping, clearing or page faults (a resumed render each step),
+        // a large one on the row pool.
+        const std::size_t octets = data.size() * sizeof(float);
+        if (octets >= 2 * kImageHugePage) {
+            const char* source = reinterpret_cast<const char*>(other.data.data());
+            char* cible = reinterpret_cast<char*>(data.data());
+            parEtendues(cible, octets, [&](char* debut, std::size_t n) {
+                std::memcpy(debut, source + (debut - cible), n);
+            });
+        } else {
+            std::copy(other.data.begin(), other.data.end(), data.begin());
+        }
     } else {
         ImageF32 copy(other);  // a new block of exactly the source's size
         *this = std::move(copy);

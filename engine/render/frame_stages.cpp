@@ -40,6 +40,13 @@ constinit const DescripteurEtage kEtageCourbeBase{
         if (t.courbeDeBase) {
             ops::applyBaseCurve(e.image);
         } else if (t.boitier) {
+            if (p.renderCurveMode != 1 && avecTable) {
+                // The look table takes each row as soon as its tone is done.
+                const looks::LignesTableLook lignes(*look, intensite);
+                ops::appliquerTonBoitier(e.image, p.cameraProfile, p.exposure, looks::LignesTableLook::suite,
+                                         &lignes);
+                return true;
+            }
             if (p.renderCurveMode != 1) ops::appliquerTonBoitier(e.image, p.cameraProfile, p.exposure);
             if (avecTable) looks::appliquerTable(e.image, *look, intensite);
             return true;

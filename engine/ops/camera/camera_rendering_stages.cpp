@@ -391,11 +391,20 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
 }
 
 void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev) {
+    appliquerTonBoitier(image, profil, ev, nullptr, nullptr);
+}
+
+void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev, SuiteLigne suite,
+                         const void* donnees) {
     const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
-    appliquerTonBoitier(image, *etat, ev);
+    appliquerTonBoitier(image, *etat, ev, suite, donnees);
 }
 
 void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
+    appliquerTonBoitier(image, etat, ev, nullptr, nullptr);
+}
+
+void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev, SuiteLigne suite, const void* donnees) {
     if (image.empty()) return;
     const double rampe = ev > 0 && std::isfinite(ev) ? std::min(ev, 1.0) : 0.0;
     const double b = etat.notIlce7rm3 ? rampe * std::clamp((5.0 - ev) / 2.0, 0.0, 1.0) : 0.0;
@@ -446,6 +455,7 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
             std::size_t x = boitier::tonHuit(lanes, p, w, seul, &pixel);
             if (x == 0 && grille == nullptr && croissants) x = boitier::courbeQuatre(courbe, rouges, verts, p, w);
             for (p += 3 * x; x < w; ++x, p += 3) pixel(p);
+            if (suite != nullptr) suite(donnees, image.row(y), w);
         }
     });
 }

@@ -32,6 +32,15 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat);
 void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev);
 void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev);
 
+// A caller's pass on one row of `largeur` pixels, given its data; called
+// from any threads at once.
+using SuiteLigne = void (*)(const void* donnees, float* ligne, std::size_t largeur);
+// appliquerTonBoitier, then `suite` on each row as soon as its tone is done,
+// while the row sits in the cache (null: the tone alone).
+void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev, SuiteLigne suite,
+                         const void* donnees);
+void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev, SuiteLigne suite, const void* donnees);
+
 // Linear Rec. 2020 to linear sRGB; colours out of 0..1 are pulled toward
 // their own BT.709 luminance just enough to fit. In-gamut colours pass.
 void versAffichageBoitier(ImageF32& image);

@@ -86,6 +86,25 @@ TEST(ImageF32, NewImageIsZeroFilledAndPageAligned) {
     EXPECT_THROW(ImageF32(-1, 2), std::length_error);
 }
 
+// A large image assigned to one of the same size is copied on the row pool
+// into the block held, every sample exactly, the last partial span
+// included, and whole even under a raised cancel token.
+TEST(ImageF32, LargeSameSizeCopyIsWholeOnThePool) {
+    RowPool pool(3);
+    ScopedRowPool choisi(pool);
+    ImageF32 a = ImageF32::sansZeros(1001, 733);  // 8.4 MiB: not whole 2 MiB spans
+    for (std::size_t i = 0; i < a.data.size(); ++i) a.data[i] = static_cast<float>(i % 65521) * 0.25f - 3.0f;
+    ImageF32 b(733, 1001);
+    const float* tenu = b.data.data();
+    const CancelToken leve(true);
+    const ScopedRowCancel sondage(&leve);
+    ASSERT_NO_THROW(b = a);
+    EXPECT_EQ(b.data.data(), tenu);
+    EXPECT_EQ(b.width, 1001);
+    EXPECT_EQ(b.height, 733);
+    EXPECT_TRUE(b.data == a.data);
+}
+
 TEST(ImageF32, CopyReusesABlockOfTheSameSizeAndMoveEmptiesTheSource) {
     ImageF32 a(4, 3);
     for (std::size_t i = 0; i < a.data.size(); ++i) a.data[i] = static_cast<float>(i) * 0.5f;

@@ -265,6 +265,11 @@ TEST(RenderBaseStages, LookTableRowsGiveThePixelByPixelBits) {
                 ASSERT_EQ(std::bit_cast<uint32_t>(got.data[i + std::size_t(k)]), std::bit_cast<uint32_t>(want[k]))
                     << "pixel " << i / 3 << " channel " << k;
         }
+        // Row by row, as the camera tone hands its rows on: the same bits.
+        ImageF32 lignes = img;
+        const looks::LignesTableLook parLigne(look, c.intensite);
+        for (int y = 0; y < lignes.height; ++y) looks::LignesTableLook::suite(&parLigne, lignes.row(y), 29);
+        EXPECT_EQ(std::memcmp(lignes.data.data(), got.data.data(), got.data.size() * sizeof(float)), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ops/camera/camera_rendering_stages.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <algorithm>
 #include <array>
@@ -359,6 +360,38 @@ TEST(CameraRenderingStages, ExportsToneEightLanesWithinToleranceOfTheDoubleForm)
             const Rvb v = {seul.data[0], seul.data[1], seul.data[2]};
             for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], v[k], plusGrand(v), "ton");
         }
+    }
+}
+
+// A caller's row pass handed each row once, after the tone of that row and
+// with the image otherwise as the tone alone leaves it.
+TEST(CameraRenderingStages, ToneHandsEachRowOnceToTheCallersPass) {
+    RowPool pool(3);
+    ScopedRowPool choisi(pool);
+    for (const bool grille : {false, true}) {
+        SCOPED_TRACE(grille);
+        Etat e = etatNeutre();
+        if (grille) {
+            e.calibration = grilleExports();
+            e.matrixInverse = {1.1, -0.05, -0.05, -0.02, 1.04, -0.02, 0, -0.1, 1.1};
+        }
+        e.equilibreRouges = 0.3;
+        const ImageF32 avant = image(37, 23, 0.0f, 2.2f);
+        ImageF32 seul = avant, suivi = avant;
+        appliquerTonBoitier(seul, e, 1.5);
+        struct Passe {
+            const ImageF32* image;
+            std::vector<std::atomic<int>> vues;
+        } passe{&suivi, std::vector<std::atomic<int>>(23)};
+        const SuiteLigne moitie = [](const void* d, float* ligne, std::size_t w) {
+            const auto* q = static_cast<const Passe*>(d);
+            q->vues[std::size_t((ligne - q->image->data.data()) / std::ptrdiff_t(3 * w))]++;
+            for (std::size_t i = 0; i < 3 * w; ++i) ligne[i] *= 0.5f;
+        };
+        appliquerTonBoitier(suivi, e, 1.5, moitie, &passe);
+        for (const std::atomic<int>& v : passe.vues) EXPECT_EQ(v.load(), 1);
+        for (float& v : seul.data) v *= 0.5f;
+        EXPECT_EQ(std::memcmp(suivi.data.data(), seul.data.data(), seul.data.size() * sizeof(float)), 0);
     }
 }
 
