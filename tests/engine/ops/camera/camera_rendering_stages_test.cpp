@@ -381,7 +381,7 @@ TEST(CameraRenderingStages, ToneHandsEachRowOnceToTheCallersPass) {
         appliquerTonBoitier(seul, e, 1.5);
         struct Passe {
             const ImageF32* image;
-            std::vector<std::atomic<int>> vues;
+            mutable std::vector<std::atomic<int>> vues;
         } passe{&suivi, std::vector<std::atomic<int>>(23)};
         const SuiteLigne moitie = [](const void* d, float* ligne, std::size_t w) {
             const auto* q = static_cast<const Passe*>(d);
