@@ -25,6 +25,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 
@@ -336,13 +339,62 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     peindreLoupeGuide(p);
 }
 
-void DevelopView::paintEvent(QPaintEvent*) {
+QRegion DevelopView::zoneRepeinteRecadrage() const { return QRegion(imageZone()); }
+
+void DevelopView::repeindreRecadrage() {
+    if (recadrage_->partieGlissee() != 0)
+        update(zoneRepeinteRecadrage());
+    else
+        update();
+}
+
+void DevelopView::peindreFondSousVue(QPainter& p, const QRegion& zone) const {
+    if (zone.isEmpty()) return;
+    // As Qt fills a widget that is not opaque: the window's colour, or the
+    // nearest ancestor's own fill, then the view's styled background.
+    QBrush fond = palette().brush(QPalette::Window);
+    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+        if (w->autoFillBackground()) {
+            fond = w->palette().brush(w->backgroundRole());
+            break;
+        }
+        if (w->isWindow()) {
+            fond = w->palette().brush(QPalette::Window);
+            break;
+        }
+    }
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : zone) p.fillRect(r, fond);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (testAttribute(Qt::WA_StyledBackground)) {
+        p.setClipRegion(zone, Qt::IntersectClip);
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+    }
+    p.restore();
+}
+
+void DevelopView::paintEvent(QPaintEvent* e) {
     if (diag_->actif()) diag_->noterPeinture();
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     QPainter p(this);
     const QRect z = imageZone();
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
+    // Opaque, the view fills what Qt left to the background: in the light
+    // theme under the whole window picture, else outside the canvas, which
+    // is painted over every pixel.
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        if (th == 2 || j.fondalt.alpha() != 255)
+            peindreFondSousVue(p, e->region());
+        else
+            peindreFondSousVue(p, e->region() - z);
+    }
+    // An inside crop drag moves the image out of the canvas: it stays in it,
+    // off the bars and margins that the drag does not repaint.
+    if (recadrage_->actif() && recadrage_->partieGlissee() == 1) p.setClipRect(z, Qt::IntersectClip);
     if (th == 2) {
         if (!peindreFondFenetre(p, this)) p.fillRect(rect(), j.fond);
     } else if (recadrage_->actif() && !rendus_->image().isNull()) {
