@@ -160,6 +160,32 @@ TEST_F(ToileOpaque, AViewWithoutPhotoPaintsAsOverQtsBackground) {
     }
 }
 
+// Outside the canvas the view paints the window's colour only, also when an
+// inside crop drag takes the image past the canvas's edge.
+TEST_F(ToileOpaque, AnInsideCropDragKeepsTheImageInTheCanvas) {
+    poserImage();
+    vue->enterCropMode();
+    auto& g = vue->recadrage().brouillon();
+    g.cropLeft = g.cropTop = 0.2;
+    g.cropRight = g.cropBottom = 0.8;
+    const QRect z = vue->imageZone();
+    const QPointF a = vue->cropRectOnScreen().center();
+    arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);
+    arl_dev::souris(vue.get(), QEvent::MouseMove, a + QPointF(400, 0));
+    QImage image(vue->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(255, 0, 255));
+    vue->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QColor fondalt = theme::detail::gJetons.fondalt;
+    ASSERT_NE(QColor(image.pixel(z.right(), z.center().y())), fondalt) << "the image reaches the canvas's edge";
+    const QRgb fond = vue->palette().color(QPalette::Window).rgb();
+    int dehors = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!z.contains(x, y) && image.pixel(x, y) != fond) ++dehors;
+    EXPECT_EQ(dehors, 0);
+    arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, a + QPointF(400, 0));
+}
+
 // Counts the paint events of the widgets it watches.
 struct CompteurPeinturesToile : QObject {
     int n = 0;
