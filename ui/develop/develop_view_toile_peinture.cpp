@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace vantorel {
 
@@ -350,23 +351,32 @@ void DevelopView::repeindreRecadrage() {
 
 void DevelopView::peindreFondSousVue(QPainter& p, const QRegion& zone) const {
     if (zone.isEmpty()) return;
-    // As Qt fills a widget that is not opaque: the window's colour, or the
-    // nearest ancestor's own fill, then the view's styled background.
-    QBrush fond = palette().brush(QPalette::Window);
-    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+    // As Qt fills under a widget that is not opaque: the window's colour,
+    // each ancestor's own fill over it down to the view (from the nearest
+    // opaque one), then the view's styled background.
+    std::vector<QBrush> remplissages;
+    bool opaque = false;
+    const QWidget* w = this;
+    for (;; w = w->parentWidget()) {
         if (w->autoFillBackground()) {
-            fond = w->palette().brush(w->backgroundRole());
-            break;
+            remplissages.push_back(w->palette().brush(w->backgroundRole()));
+            if (remplissages.back().isOpaque()) {
+                opaque = true;
+                break;
+            }
         }
-        if (w->isWindow()) {
-            fond = w->palette().brush(QPalette::Window);
-            break;
-        }
+        if (w->isWindow() || w->parentWidget() == nullptr) break;
     }
+    const auto remplir = [&](const QBrush& b) {
+        for (const QRect& r : zone) p.fillRect(r, b);
+    };
     p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : zone) p.fillRect(r, fond);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!opaque) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        remplir(w->palette().brush(QPalette::Window));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    for (auto it = remplissages.rbegin(); it != remplissages.rend(); ++it) remplir(*it);
     if (testAttribute(Qt::WA_StyledBackground)) {
         p.setClipRegion(zone, Qt::IntersectClip);
         QStyleOption opt;

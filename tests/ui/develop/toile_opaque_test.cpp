@@ -5,6 +5,7 @@
 #include "tests/ui/develop/panneau_edition_support.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -72,14 +73,15 @@ protected:
         QCoreApplication::processEvents();
     }
     // The view painted with Qt's fill under it, then opaque: the same within
-    // one level.
-    void comparer(QWidget* w, const char* cas) {
+    // one level (`fenetre`: the window holding it, else the view itself).
+    void comparer(QWidget* w, const char* cas, QWidget* fenetre = nullptr) {
         SCOPED_TRACE(cas);
+        if (fenetre == nullptr) fenetre = w;
         ASSERT_TRUE(w->testAttribute(Qt::WA_OpaquePaintEvent));
         w->setAttribute(Qt::WA_OpaquePaintEvent, false);
-        const QImage sousFond = peintureToile(w);
+        const QImage sousFond = peintureToile(fenetre);
         w->setAttribute(Qt::WA_OpaquePaintEvent, true);
-        const QImage opaque = peintureToile(w);
+        const QImage opaque = peintureToile(fenetre);
         EXPECT_LE(ecartToile(sousFond, opaque), 1);
         EXPECT_NE(sousFond.pixel(2, 2), qRgb(255, 0, 255)) << "the corner is painted";
     }
@@ -158,6 +160,35 @@ TEST_F(ToileOpaque, AViewWithoutPhotoPaintsAsOverQtsBackground) {
         theme::poserTheme(th);
         comparer(&vide, th == 0 ? "dark" : "light");
     }
+}
+
+// In a window, under the fills of its parents: an opaque one, and a
+// translucent one over the window's colour.
+TEST_F(ToileOpaque, AViewInAWindowPaintsAsOverItsParentsFills) {
+    poserImage();
+    QWidget fenetre;
+    QPalette pf = fenetre.palette();
+    pf.setColor(QPalette::Window, QColor(90, 20, 30));
+    fenetre.setPalette(pf);
+    auto* cadre = new QWidget(&fenetre);
+    cadre->setGeometry(0, 0, 1440, 940);
+    auto* l = new QVBoxLayout(cadre);
+    l->setContentsMargins(20, 20, 20, 20);
+    vue->setParent(cadre);
+    l->addWidget(vue.get());
+    fenetre.resize(1440, 940);
+    fenetre.show();
+    vue->show();
+    QCoreApplication::processEvents();
+    for (const QColor c : {QColor(40, 60, 80), QColor(200, 220, 240, 120)}) {
+        QPalette pc = cadre->palette();
+        pc.setColor(QPalette::Window, c);
+        cadre->setPalette(pc);
+        cadre->setAutoFillBackground(true);
+        comparer(vue.get(), c.alpha() == 255 ? "opaque parent" : "translucent parent", &fenetre);
+    }
+    vue->hide();
+    vue->setParent(nullptr);
 }
 
 // Outside the canvas the view paints the window's colour only, also when an
