@@ -7,6 +7,8 @@
 //
 //   build/tools/make-dng ../shared/testdata/jpeg/Nikon_D3100_DSC_0007.JPG /tmp/synth24.dng
 //   ARL_DNG_24MP=/tmp/synth24.dng taskset -c 0,1 build/bench/arl_bench_recadrage_canevas
+//
+// ARL_BENCH_AVANT=1 runs the view as before it was opaque, for figures in turns.
 
 #include <benchmark/benchmark.h>
 
@@ -129,20 +131,42 @@ void BM_PasDeGlisseCoin(benchmark::State& state) {
 }
 BENCHMARK(BM_PasDeGlisseCoin)->Unit(benchmark::kMicrosecond);
 
-// One pointer move of an inside drag, painted at once.
+// Counts the paint events a widget receives.
+struct CompteurPeintures : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+    }
+};
+
+// One pointer move of an inside drag, painted at once: the update the move
+// asks for, as the event loop delivers it. With ARL_BENCH_AVANT set, the
+// road before the view was opaque: the background filled by Qt and the whole
+// view repainted.
 void BM_GlisseInterieurRepeinte(benchmark::State& state) {
     Banc& b = banc();
+    const bool avant = !qgetenv("ARL_BENCH_AVANT").isEmpty();
+    b.vue->setAttribute(Qt::WA_OpaquePaintEvent, !avant);
     const QPointF a = b.vue->cropRectOnScreen().center();
     souris(b.vue.get(), QEvent::MouseButtonPress, a);
     const quint64 demandes = b.vue->scheduler().revisions().demandee;
+    CompteurPeintures peintures;
+    b.vue->installEventFilter(&peintures);
     int i = 0;
     for (auto _ : state) {
         i = (i + 1) % 300;
         souris(b.vue.get(), QEvent::MouseMove, a + QPointF(i - 150, (i % 40) - 20));
-        b.vue->repaint();
+        if (avant)
+            b.vue->repaint();
+        else
+            QCoreApplication::sendPostedEvents(b.vue.get(), QEvent::UpdateRequest);
     }
+    b.vue->removeEventFilter(&peintures);
     if (b.vue->scheduler().revisions().demandee != demandes) state.SkipWithError("a render was asked during the drag");
+    if (peintures.n < int(state.iterations())) state.SkipWithError("a move was not painted");
     souris(b.vue.get(), QEvent::MouseButtonRelease, a);
+    b.vue->setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 BENCHMARK(BM_GlisseInterieurRepeinte)->Unit(benchmark::kMillisecond);
 
@@ -198,6 +222,7 @@ struct BancDng {
         vue->resize(2560, 1440);
         vue->setCatalog(catalogue);
         vue->setPhoto(*catalogue->photoById(*id));
+        if (!qgetenv("ARL_BENCH_AVANT").isEmpty()) vue->setAttribute(Qt::WA_OpaquePaintEvent, false);
         vue->show();
         pret = attendreQue([&] { return vue->scheduler().base() && !vue->scheduler().image().isNull(); });
         vue->enterCropMode();

@@ -204,6 +204,8 @@ void DevelopView::buildUi() {
     DispositionDeveloppement& dispo = *disposition_;
     setAttribute(Qt::WA_MouseTracking);
     setMouseTracking(true);
+    // The paint event fills every pixel, the window's colour included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);

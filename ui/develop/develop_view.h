@@ -1828,6 +1828,16 @@ public:
 
 private:
     bandes::CalqueBandes cadreRecadrage_;
+
+    // ---- Opaque canvas: the fill under the panels, and a crop drag's
+    // repaint of the canvas alone (develop_view_toile_peinture.cpp)
+public:
+    // The region a frame drag repaints: the canvas, not the panels around it.
+    QRegion zoneRepeinteRecadrage() const;
+
+private:
+    void repeindreRecadrage();
+    void peindreFondSousVue(QPainter& p, const QRegion& zone) const;
 };
 
 }  // namespace vantorel

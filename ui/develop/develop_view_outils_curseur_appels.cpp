@@ -55,7 +55,7 @@ void DevelopView::construireOutilsRetouche() {
     connect(recadrage_, &OutilRecadrage::pageDemandee, this, &DevelopView::selectToolUi);
     connect(recadrage_, &OutilRecadrage::renduDemande, this, &DevelopView::scheduleRender);
     connect(recadrage_, &OutilRecadrage::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
-    connect(recadrage_, &OutilRecadrage::repeindre, this, repeindre);
+    connect(recadrage_, &OutilRecadrage::repeindre, this, &DevelopView::repeindreRecadrage);
     connect(recadrage_, &OutilRecadrage::modeChange, this, [this](bool actif) {
         // A render made for crop mode is never shown after it.
         if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;

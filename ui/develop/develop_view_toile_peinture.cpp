@@ -25,12 +25,16 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace vantorel {
 
@@ -336,13 +340,71 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     peindreLoupeGuide(p);
 }
 
-void DevelopView::paintEvent(QPaintEvent*) {
+QRegion DevelopView::zoneRepeinteRecadrage() const { return QRegion(imageZone()); }
+
+void DevelopView::repeindreRecadrage() {
+    if (recadrage_->partieGlissee() != 0)
+        update(zoneRepeinteRecadrage());
+    else
+        update();
+}
+
+void DevelopView::peindreFondSousVue(QPainter& p, const QRegion& zone) const {
+    if (zone.isEmpty()) return;
+    // As Qt fills under a widget that is not opaque: the window's colour,
+    // each ancestor's own fill over it down to the view (from the nearest
+    // opaque one), then the view's styled background.
+    std::vector<QBrush> remplissages;
+    bool opaque = false;
+    const QWidget* w = this;
+    for (;; w = w->parentWidget()) {
+        if (w->autoFillBackground()) {
+            remplissages.push_back(w->palette().brush(w->backgroundRole()));
+            if (remplissages.back().isOpaque()) {
+                opaque = true;
+                break;
+            }
+        }
+        if (w->isWindow() || w->parentWidget() == nullptr) break;
+    }
+    const auto remplir = [&](const QBrush& b) {
+        for (const QRect& r : zone) p.fillRect(r, b);
+    };
+    p.save();
+    if (!opaque) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        remplir(w->palette().brush(QPalette::Window));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    for (auto it = remplissages.rbegin(); it != remplissages.rend(); ++it) remplir(*it);
+    if (testAttribute(Qt::WA_StyledBackground)) {
+        p.setClipRegion(zone, Qt::IntersectClip);
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+    }
+    p.restore();
+}
+
+void DevelopView::paintEvent(QPaintEvent* e) {
     if (diag_->actif()) diag_->noterPeinture();
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     QPainter p(this);
     const QRect z = imageZone();
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
+    // Opaque, the view fills what Qt left to the background: in the light
+    // theme under the whole window picture, else outside the canvas, which
+    // is painted over every pixel.
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        if (th == 2 || j.fondalt.alpha() != 255)
+            peindreFondSousVue(p, e->region());
+        else
+            peindreFondSousVue(p, e->region() - z);
+    }
+    // An inside crop drag moves the image out of the canvas: it stays in it,
+    // off the bars and margins that the drag does not repaint.
+    if (recadrage_->actif() && recadrage_->partieGlissee() == 1) p.setClipRect(z, Qt::IntersectClip);
     if (th == 2) {
         if (!peindreFondFenetre(p, this)) p.fillRect(rect(), j.fond);
     } else if (recadrage_->actif() && !rendus_->image().isNull()) {
