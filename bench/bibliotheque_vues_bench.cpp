@@ -169,6 +169,7 @@ void defiler(benchmark::State& state, bool chaud) {
     }
     barre->setValue(0);
     double pire = 0;
+    int lentes = 0;
     QElapsedTimer montre;
     int sens = 1;
     for (auto _ : state) {
@@ -186,8 +187,10 @@ void defiler(benchmark::State& state, bool chaud) {
         barre->setValue(v);
         g.peindre();
         pire = std::max(pire, montre.nsecsElapsed() / 1e6);
+        if (montre.nsecsElapsed() > 16000000) ++lentes;
     }
     state.counters["pire_image_ms"] = pire;
+    state.counters["images_sur_16ms"] = lentes;
     state.counters["palier"] = g.modele.palierVignette();
 }
 void BM_DefilementVignettesArrivent(benchmark::State& state) { defiler(state, false); }
