@@ -9,6 +9,9 @@
 // photos (the test material's JPEG files).
 //   taskset -c 0,1 build/bench/arl_bench_bibliotheque_vues
 //   taskset -c 0,1 build/bench/arl_bench_bibliotheque_vues --ratio=2
+// With ARL_BENCH_AVANT=1 set, arriving thumbnails are shown at once and
+// scaled by the paint, as before they were scaled for their cells on the
+// model's pool.
 
 #include <benchmark/benchmark.h>
 
@@ -77,26 +80,51 @@ struct Grille {
     Grille() {
         vue.resize(tailleVue());
         vue.setModel(&modele);
+        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") != 0) modele.retirerCibleVignettes(&vue);
         vue.show();
         QCoreApplication::processEvents();
         ecran = ecranPour(vue.viewport());
     }
     void peindre() { vue.viewport()->render(&ecran); }
-    // The thumbnails the last frames asked for, at the tier asked.
-    void livrer() {
-        static QImage images[2] = {QImage(360, 240, QImage::Format_RGB32), QImage(720, 480, QImage::Format_RGB32)};
-        images[0].fill(Qt::darkCyan);
-        images[1].fill(Qt::darkCyan);
+    // The thumbnails the last frames asked for, at the tier asked, each its
+    // own picture made as the loader's are, off the frame (pixmaps of one
+    // picture share their cache key, and so their brightened and scaled
+    // copies); with `partagees`, one picture for all, as the warm road has
+    // always been measured.
+    struct Arrivee {
+        qint64 id;
+        QImage image;
+        quint64 empreinte;
+        int taille;
+    };
+    bool partagees = false;
+    std::vector<Arrivee> arrivees() {
+        static QImage communes[2] = {QImage(360, 240, QImage::Format_RGB32), QImage(720, 480, QImage::Format_RGB32)};
         std::vector<ChargeurEnregistreur::Demande> demandes;
         demandes.swap(chargeur.demandes);
+        std::vector<Arrivee> v;
         for (const auto& d : demandes) {
             const PhotoRecord* r = modele.recordAt(modele.rowForId(d.id));
-            if (r == nullptr || modele.aPixmap(d.id)) continue;
-            modele.recevoirVignette(d.id, images[d.taille > 360 ? 1 : 0],
-                                    vantorel::empreinteReglages(r->develop_params, r->resources), d.taille);
+            if (r == nullptr || modele.aPixmap(d.id) || modele.vignetteEnPreparation(d.id)) continue;
+            QImage image = communes[d.taille > 360 ? 1 : 0];
+            if (partagees) {
+                image.fill(Qt::darkCyan);
+            } else {
+                image = QImage(image.size(), QImage::Format_RGB32);
+                image.fill(QColor(0, 100 + int(d.id % 100), 140));
+            }
+            v.push_back({d.id, image, vantorel::empreinteReglages(r->develop_params, r->resources), d.taille});
         }
         chargeur.apercus.clear();
+        return v;
     }
+    void livrer(const std::vector<Arrivee>& v) {
+        for (const Arrivee& a : v) modele.accueillirVignette(a.id, a.image, a.empreinte, a.taille);
+    }
+    void livrer() { livrer(arrivees()); }
+    // The frame's events: the thumbnails scaled since arrive in the model
+    // (the view's own update requests are left: peindre is the frame's paint).
+    void evenements() { QCoreApplication::sendPostedEvents(&modele, QEvent::MetaCall); }
     int pasRangee() const {
         const auto& rangs = vue.rangees();
         return rangs.empty() ? 1 : rangs.front().height + vue.spacing();
@@ -120,11 +148,13 @@ BENCHMARK(BM_SetRowsPremiereImage)->Unit(benchmark::kMillisecond)->UseRealTime()
 // arrive, the grid scrolls one row and paints.
 void defiler(benchmark::State& state, bool chaud) {
     Grille g;
+    g.partagees = chaud;
     g.modele.setRows({}, std::vector<PhotoRecord>(centMille().begin(), centMille().begin() + 20000));
     QScrollBar* barre = g.vue.verticalScrollBar();
     // The first screen is setRows's frame (timed above): its thumbnails are here.
     g.peindre();
     g.livrer();
+    while (g.modele.vignettesEnPreparation() > 0) g.evenements();
     g.peindre();
     const int pas = g.pasRangee();
     const int etendue = chaud ? 12 * pas : barre->maximum();
@@ -133,16 +163,22 @@ void defiler(benchmark::State& state, bool chaud) {
             barre->setValue(v);
             g.peindre();
             g.livrer();
+            while (g.modele.vignettesEnPreparation() > 0) g.evenements();
             g.peindre();
         }
     }
     barre->setValue(0);
     double pire = 0;
+    int lentes = 0;
     QElapsedTimer montre;
     int sens = 1;
     for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<Grille::Arrivee> arrivees = chaud ? std::vector<Grille::Arrivee>() : g.arrivees();
+        state.ResumeTiming();
         montre.start();
-        if (!chaud) g.livrer();
+        g.livrer(arrivees);
+        g.evenements();
         int v = barre->value() + sens * pas;
         if (v > etendue || v < 0) {
             sens = -sens;
@@ -151,8 +187,10 @@ void defiler(benchmark::State& state, bool chaud) {
         barre->setValue(v);
         g.peindre();
         pire = std::max(pire, montre.nsecsElapsed() / 1e6);
+        if (montre.nsecsElapsed() > 16000000) ++lentes;
     }
     state.counters["pire_image_ms"] = pire;
+    state.counters["images_sur_16ms"] = lentes;
     state.counters["palier"] = g.modele.palierVignette();
 }
 void BM_DefilementVignettesArrivent(benchmark::State& state) { defiler(state, false); }

@@ -1,11 +1,14 @@
 // Canvas input of the develop view on a 6 MP preview: one pointer move (with
 // and without an armed picker sampling under the pointer), and one zoom step
-// by key or wheel with the repaint it causes. Offscreen.
+// by key or wheel with the repaint it causes; the view's construction to its
+// first shown frame (what the window waits for after its first paint, when
+// it builds the view). Offscreen.
 //   taskset -c 0,1 build/bench/arl_bench_develop_vue_entree
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -95,6 +98,29 @@ void BM_PasZoomMoletteEtPeinture(benchmark::State& state) {
     b.vue->setZoom(0);
 }
 BENCHMARK(BM_PasZoomMoletteEtPeinture)->Unit(benchmark::kMillisecond);
+
+// A fresh view each time: its construction, then its first show and paint.
+void BM_ConstructionVue(benchmark::State& state) {
+    double construction = 0, premiere = 0;
+    for (auto _ : state) {
+        QElapsedTimer montre;
+        montre.start();
+        auto vue = std::make_unique<DevelopView>();
+        construction += montre.nsecsElapsed() / 1e6;
+        montre.start();
+        vue->resize(1600, 1000);
+        vue->show();
+        QCoreApplication::processEvents();
+        premiere += montre.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        vue.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["construction_ms"] = construction / double(state.iterations());
+    state.counters["premier_affichage_ms"] = premiere / double(state.iterations());
+}
+BENCHMARK(BM_ConstructionVue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

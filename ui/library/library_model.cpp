@@ -65,7 +65,7 @@ LibraryModel::LibraryModel(ThumbnailLoader* loader, QObject* parent)
             loader_, &ThumbnailLoader::thumbnailReadyVersionnee, this,
             [this](qint64 id, const QImage& image, quint64 hash, quint64 generation, int taille) {
                 if (loader_ != nullptr && generation == loader_->generationDependance(id))
-                    recevoirVignette(id, image, hash, taille);
+                    accueillirVignette(id, image, hash, taille);
             },
             Qt::QueuedConnection);
         connect(loader_, &ThumbnailLoader::demandesJetees, this, &LibraryModel::onDemandesJetees, Qt::QueuedConnection);
@@ -84,10 +84,19 @@ LibraryModel::LibraryModel(ThumbnailLoader* loader, QObject* parent)
     refreshBlurBadgePrefs(false);
 }
 
-LibraryModel::~LibraryModel() = default;
+LibraryModel::~LibraryModel() {
+    // No scaling job outlives the model it answers.
+    if (poolPreparations_) {
+        poolPreparations_->clear();
+        poolPreparations_->waitForDone();
+    }
+}
 
 void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog, bool lister) {
     catalog_ = std::move(catalog);
+    preparations_.parPhoto.clear();
+    preparations_.enCours = 0;
+    ++preparations_.epoque;
     pixmaps_.clear();
     paliers_.clear();
     echecs_.clear();

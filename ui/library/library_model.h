@@ -17,7 +17,10 @@
 #include <QPixmap>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,6 +35,22 @@ namespace vantorel {
 
 class Catalog;
 class ThumbnailLoader;
+
+// Where a view draws the library's thumbnails, so that an arriving one is
+// brightened and scaled for its cell once, off the interface thread, before
+// the model shows it. taillePeinte and garderReduite run on the interface
+// thread, reduire on any thread.
+class CibleVignettes {
+public:
+    virtual ~CibleVignettes() = default;
+    // Device pixels at which the photo's thumbnail of `source` pixels is
+    // drawn; empty when the photo has no cell.
+    virtual QSize taillePeinte(qint64 photoId, const QSize& source) const = 0;
+    // Keeps the copy of `dessinee` (the thumbnail as drawn, brightened when
+    // that display is on) that the paint draws at `taille`: its smooth scale
+    // to cover `taille`, keeping its ratio, made by the model.
+    virtual void garderReduite(const QPixmap& dessinee, const QSize& taille, const QImage& reduite) = 0;
+};
 
 class LibraryModel : public QAbstractListModel, public ModeleVignettes {
     Q_OBJECT
@@ -129,8 +148,11 @@ public:
     static double rapportAvecReglages(const PhotoRecord& record, const std::string& reglages);
     // Keeps the image as the photo's pixmap for `palier` (cost in KiB).
     void rangerPixmap(qint64 photoId, const QImage& image, int palier) const;
-    // A full thumbnail (or an interim one) for the photo.
+    // A full thumbnail (or an interim one) for the photo, kept at once.
     void recevoirVignette(qint64 photoId, const QImage& image, quint64 paramsHash, int palier);
+    // The same as it comes from the loader: first scaled for the cell that
+    // shows it, when a view has one, then kept (in arrival order).
+    void accueillirVignette(qint64 photoId, const QImage& image, quint64 paramsHash, int palier);
 
     // State, for the views and the tests.
     bool aPixmap(qint64 photoId) const { return pixmaps_.contains(photoId); }
@@ -138,6 +160,17 @@ public:
     quint64 empreinteStockee(qint64 photoId) const { return empreintes_.value(photoId, ~0ull); }
     QString refusDe(qint64 photoId) const { return refus_.value(photoId); }
     bool apercuDemande(qint64 photoId) const { return apercusDemandes_.contains(photoId); }
+
+    // The view whose cells arriving thumbnails are scaled for (not owned;
+    // null: each is shown at once and scaled by the paint). An owner other
+    // than the current one clears nothing.
+    void poserCibleVignettes(CibleVignettes* cible) { cible_ = cible; }
+    void retirerCibleVignettes(const CibleVignettes* cible) {
+        if (cible_ == cible) cible_ = nullptr;
+    }
+    // Arrivals still being scaled, for the tests and benchmarks.
+    int vignettesEnPreparation() const { return preparations_.enCours; }
+    bool vignetteEnPreparation(qint64 photoId) const { return preparations_.parPhoto.contains(photoId); }
 
     // ModeleVignettes.
     QAbstractItemModel* modeleQt() override { return this; }
@@ -156,6 +189,12 @@ private:
     // forgotten whenever rows are replaced.
     quint64 empreinteDe(const PhotoRecord& record) const;
     void refuser(qint64 photoId, const QString& raison);
+    void apercuRapideMaintenant(qint64 photoId, const QImage& image, quint64 generationCatalogue, bool rendus);
+    // Runs `ranger` (which stores `image` through rangerPixmap) once the
+    // image is scaled for its cell, in arrival order for each photo; at once
+    // when no view draws the photo.
+    void preparerPuisRanger(qint64 photoId, const QImage& image, std::function<void()> ranger);
+    void appliquerPreparees(qint64 photoId);
     void reconstruireIndex();
     void signalerTout(int role);
 
@@ -188,6 +227,26 @@ private:
     bool badgeFlouActif_ = false;
     double seuilFlou_ = 0.0;
     QHash<qint64, double> nettetes_;
+    // Arriving thumbnails scaled for their cells on the model's own pool.
+    struct Preparation {
+        std::function<void()> ranger;
+        QPixmap pixmap;    // what rangerPixmap keeps
+        QImage renforcee;  // brightened copy made with it (null: none)
+        bool renfort = false;
+        QSize taille;      // empty: nothing to scale
+        QImage reduite;
+        bool prete = false;
+    };
+    struct Preparations {
+        QHash<qint64, std::deque<std::shared_ptr<Preparation>>> parPhoto;
+        int enCours = 0;
+        quint64 epoque = 0;
+    } preparations_;
+    CibleVignettes* cible_ = nullptr;
+    // Used by rangerPixmap for that photo while set.
+    mutable const QPixmap* pixmapPreparee_ = nullptr;
+    qint64 idPreparee_ = 0;
+    std::unique_ptr<QThreadPool> poolPreparations_;
 };
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 // dropped requests), the blur badge and the generative mark.
 
 #include <QSettings>
+#include <QThreadPool>
 
 #include "catalog/catalog.h"
 #include "engine/preview/city_hash.h"
@@ -12,6 +13,7 @@
 #include "ui/library/magasin_culling.h"
 #include "ui/library/reglages_culling.h"
 #include "ui/library/reglages_mode_auto.h"
+#include "ui/library/renfort.h"
 #include "ui/library/thumbnail_loader.h"
 
 namespace vantorel {
@@ -34,7 +36,96 @@ void LibraryModel::rangerPixmap(qint64 photoId, const QImage& image, int palier)
         pixmaps_.remove(photoId);
         return;
     }
-    pixmaps_.insert(photoId, new QPixmap(QPixmap::fromImage(image)), cout);
+    // The pixmap made with the arrival's scaled copy, for that photo only
+    // (a view may read other rows while this one is kept).
+    const bool preparee = pixmapPreparee_ != nullptr && photoId == idPreparee_ &&
+                          pixmapPreparee_->size() == image.size();
+    pixmaps_.insert(photoId, new QPixmap(preparee ? *pixmapPreparee_ : QPixmap::fromImage(image)), cout);
+    if (preparee) pixmapPreparee_ = nullptr;
+}
+
+void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::function<void()> ranger) {
+    const auto it = preparations_.parPhoto.constFind(photoId);
+    const bool attente = it != preparations_.parPhoto.constEnd() && !it.value().empty();
+    QSize taille;
+    if (cible_ != nullptr && !image.isNull() && rowForId(photoId) >= 0)
+        taille = cible_->taillePeinte(photoId, image.size());
+    auto p = std::make_shared<Preparation>();
+    QImage source;
+    if (!taille.isEmpty()) {
+        p->pixmap = QPixmap::fromImage(image);
+        source = p->pixmap.toImage();
+        // Only opaque pictures: their brightened copy is shown as it is made.
+        if (source.hasAlphaChannel()) taille = QSize();
+    }
+    if (taille.isEmpty() && !attente) {
+        ranger();
+        return;
+    }
+    p->ranger = std::move(ranger);
+    p->taille = taille;
+    p->prete = taille.isEmpty();
+    preparations_.parPhoto[photoId].push_back(p);
+    if (p->prete) return;  // waits for the arrivals ahead of it
+    p->renfort = renfort::etat();
+    if (!poolPreparations_) {
+        poolPreparations_ = std::make_unique<QThreadPool>();
+        poolPreparations_->setMaxThreadCount(2);
+    }
+    ++preparations_.enCours;
+    const quint64 epoque = preparations_.epoque;
+    const bool renforcer = p->renfort;
+    poolPreparations_->start([this, p, photoId, epoque, renforcer, taille, source] {
+        const QImage dessinee = renforcer ? renfort::appliquerCourbe(source) : source;
+        const QImage reduite = dessinee.scaled(taille, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QMetaObject::invokeMethod(
+            this,
+            [this, p, photoId, epoque, renforcer, dessinee, reduite] {
+                if (epoque != preparations_.epoque) return;
+                --preparations_.enCours;
+                if (renforcer) p->renforcee = dessinee;
+                p->reduite = reduite;
+                p->prete = true;
+                appliquerPreparees(photoId);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryModel::appliquerPreparees(qint64 photoId) {
+    for (;;) {
+        const auto it = preparations_.parPhoto.find(photoId);
+        if (it == preparations_.parPhoto.end()) return;
+        if (it.value().empty()) {
+            preparations_.parPhoto.erase(it);
+            return;
+        }
+        if (!it.value().front()->prete) return;
+        const std::shared_ptr<Preparation> p = it.value().front();
+        it.value().pop_front();
+        const QPixmap* avant = pixmaps_.object(photoId);
+        const qint64 cleAvant = avant != nullptr ? avant->cacheKey() : 0;
+        pixmapPreparee_ = p->pixmap.isNull() ? nullptr : &p->pixmap;
+        idPreparee_ = photoId;
+        p->ranger();
+        pixmapPreparee_ = nullptr;
+        const QPixmap* apres = pixmaps_.object(photoId);
+        if (p->taille.isEmpty() || apres == nullptr || apres->cacheKey() == cleAvant ||
+            apres->cacheKey() != p->pixmap.cacheKey() || p->renfort != renfort::etat() || cible_ == nullptr)
+            continue;
+        QPixmap dessinee = p->pixmap;
+        if (p->renfort) {
+            // What renfort::renforcerPixmap would make of the pixmap, kept
+            // under its key; scaled copies only of one shown as made.
+            dessinee = QPixmap::fromImage(p->renforcee);
+            dessinee.setDevicePixelRatio(p->pixmap.devicePixelRatio());
+            const qint64 octets = qint64(dessinee.width()) * dessinee.height() * 4;
+            if (octets > renfort::cachePixmaps().maxCost()) continue;
+            renfort::cachePixmaps().insert(p->pixmap.cacheKey(), new QPixmap(dessinee), int(octets));
+            if (dessinee.toImage().constBits() != p->renforcee.constBits()) continue;
+        }
+        cible_->garderReduite(dessinee, p->taille, p->reduite);
+    }
 }
 
 QVariant LibraryModel::decoration(const PhotoRecord& r) const {
@@ -69,6 +160,11 @@ QVariant LibraryModel::decoration(const PhotoRecord& r) const {
     return {};
 }
 
+void LibraryModel::accueillirVignette(qint64 photoId, const QImage& image, quint64 paramsHash, int palier) {
+    preparerPuisRanger(photoId, image,
+                       [this, photoId, image, paramsHash, palier] { recevoirVignette(photoId, image, paramsHash, palier); });
+}
+
 void LibraryModel::recevoirVignette(qint64 photoId, const QImage& image, quint64 paramsHash, int palier) {
     const int ligne = rowForId(photoId);
     if (ligne >= 0 && pixmaps_.contains(photoId)) {
@@ -90,10 +186,19 @@ void LibraryModel::recevoirVignette(qint64 photoId, const QImage& image, quint64
 }
 
 void LibraryModel::onThumbnailReady(qint64 photoId, const QImage& image, quint64 paramsHash) {
-    recevoirVignette(photoId, image, paramsHash, std::max(image.width(), image.height()));
+    accueillirVignette(photoId, image, paramsHash, std::max(image.width(), image.height()));
 }
 
 void LibraryModel::onApercuRapide(qint64 photoId, const QImage& image, quint64 generationCatalogue, bool rendus) {
+    if (image.isNull() || loader_ == nullptr || generationCatalogue != loader_->generationCatalogue()) return;
+    if (pixmaps_.contains(photoId) && !preparations_.parPhoto.contains(photoId)) return;
+    preparerPuisRanger(photoId, image, [this, photoId, image, generationCatalogue, rendus] {
+        apercuRapideMaintenant(photoId, image, generationCatalogue, rendus);
+    });
+}
+
+void LibraryModel::apercuRapideMaintenant(qint64 photoId, const QImage& image, quint64 generationCatalogue,
+                                          bool rendus) {
     if (image.isNull() || loader_ == nullptr || generationCatalogue != loader_->generationCatalogue()) return;
     if (rendus && refus_.contains(photoId)) return;
     if (pixmaps_.contains(photoId)) return;

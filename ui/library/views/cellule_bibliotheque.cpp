@@ -84,7 +84,7 @@ void celluleVignette(QPainter& p, const QRect& T, const QPixmap& source) {
     const double r = celluleRatio(p);
     const int W = std::max(1, int(std::lround(r * T.width())));
     const int H = std::max(1, int(std::lround(r * T.height())));
-    const QSize couvre = source.size().scaled(W, H, Qt::KeepAspectRatioByExpanding);
+    const QSize couvre = tailleCouverture(source.size(), T, r);
     const QPixmap pm = vignetteALEchelle(source, couvre, Qt::KeepAspectRatioByExpanding, r);
     const QRect src(std::max(0, (pm.width() - W) / 2), std::max(0, (pm.height() - H) / 2), std::min(pm.width(), W),
                     std::min(pm.height(), H));
@@ -133,13 +133,31 @@ QCache<QString, QPixmap>& vignettesALEchelle() {
     return cache;
 }
 
+namespace {
+
+QString cleALEchelle(const QPixmap& source, const QSize& taille, Qt::AspectRatioMode mode) {
+    return QStringLiteral("%1:%2x%3:%4").arg(source.cacheKey()).arg(taille.width()).arg(taille.height()).arg(int(mode));
+}
+
+}  // namespace
+
+QSize tailleCouverture(const QSize& source, const QRect& T, double ratio) {
+    const int W = std::max(1, int(std::lround(ratio * T.width())));
+    const int H = std::max(1, int(std::lround(ratio * T.height())));
+    return source.scaled(W, H, Qt::KeepAspectRatioByExpanding);
+}
+
+void garderVignetteALEchelle(const QPixmap& source, const QSize& taille, Qt::AspectRatioMode mode,
+                             const QPixmap& reduite) {
+    if (source.isNull() || taille.isEmpty() || reduite.isNull()) return;
+    const int cout = std::max(1, int(qint64(reduite.width()) * reduite.height() / 256));
+    if (cout <= vignettesALEchelle().maxCost())
+        vignettesALEchelle().insert(cleALEchelle(source, taille, mode), new QPixmap(reduite), cout);
+}
+
 QPixmap vignetteALEchelle(const QPixmap& source, const QSize& taille, Qt::AspectRatioMode mode, double ratio) {
     if (source.isNull() || taille.isEmpty()) return {};
-    const QString cle = QStringLiteral("%1:%2x%3:%4")
-                            .arg(source.cacheKey())
-                            .arg(taille.width())
-                            .arg(taille.height())
-                            .arg(int(mode));
+    const QString cle = cleALEchelle(source, taille, mode);
     if (const QPixmap* p = vignettesALEchelle().object(cle)) {
         QPixmap sortie = *p;
         sortie.setDevicePixelRatio(ratio);

@@ -45,6 +45,12 @@ QRect zoneMarqueGenerative(const QRect& R, const DonneesCellule& d);
 // by expanding), smooth, with the device pixel ratio set; cached by source,
 // size and mode in vignettesALEchelle (96 MiB).
 QPixmap vignetteALEchelle(const QPixmap& source, const QSize& taille, Qt::AspectRatioMode mode, double ratio);
+// Keeps `reduite` as that scaled copy of the source, made elsewhere.
+void garderVignetteALEchelle(const QPixmap& source, const QSize& taille, Qt::AspectRatioMode mode,
+                             const QPixmap& reduite);
+// The size a thumbnail of `source` pixels is scaled to when it covers the
+// thumbnail area T at device pixel ratio `ratio`.
+QSize tailleCouverture(const QSize& source, const QRect& T, double ratio);
 QCache<QString, QPixmap>& vignettesALEchelle();
 
 }  // namespace vantorel::detail

@@ -35,12 +35,33 @@ JustifiedGridView::JustifiedGridView(QWidget* parent) : QAbstractScrollArea(pare
     viewport()->installEventFilter(this);
 }
 
-JustifiedGridView::~JustifiedGridView() = default;
+JustifiedGridView::~JustifiedGridView() {
+    if (auto* bibliotheque = qobject_cast<LibraryModel*>(model_.data())) bibliotheque->retirerCibleVignettes(this);
+}
+
+QSize JustifiedGridView::taillePeinte(qint64 photoId, const QSize& source) const {
+    auto* bibliotheque = qobject_cast<LibraryModel*>(model_.data());
+    if (bibliotheque == nullptr || relayoutPending_) return {};
+    const int item = bibliotheque->rowForId(photoId);
+    const int rangee = rowOfItem(item);
+    if (rangee < 0 || rangee >= int(rows_.size()) || item >= int(items_.size())) return {};
+    const justify::ItemSpan& s = items_[size_t(item)];
+    const QRect R(s.x, rows_[size_t(rangee)].y, s.width, rows_[size_t(rangee)].height);
+    const QRect T = detail::zoneVignette(cibleCellule(R, disposition_ == Disposition::Carree, source));
+    double ratio = viewport()->devicePixelRatioF();
+    if (ratio <= 0.0) ratio = 1.0;
+    return detail::tailleCouverture(source, T, ratio);
+}
+
+void JustifiedGridView::garderReduite(const QPixmap& dessinee, const QSize& taille, const QImage& reduite) {
+    detail::garderVignetteALEchelle(dessinee, taille, Qt::KeepAspectRatioByExpanding, QPixmap::fromImage(reduite));
+}
 
 int JustifiedGridView::itemCount() const { return model_ ? model_->rowCount() : 0; }
 
 void JustifiedGridView::setModel(QAbstractItemModel* model) {
     if (model == model_) return;
+    if (auto* bibliotheque = qobject_cast<LibraryModel*>(model_.data())) bibliotheque->retirerCibleVignettes(this);
     if (model_) disconnect(model_, nullptr, this, nullptr);
     if (selectionModel_ != nullptr) {
         disconnect(selectionModel_, nullptr, this, nullptr);
@@ -60,6 +81,7 @@ void JustifiedGridView::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::rowsRemoved, this, &JustifiedGridView::onRowsChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &JustifiedGridView::onRowsChanged);
         connect(model, &QAbstractItemModel::dataChanged, this, &JustifiedGridView::onDataChanged);
+        if (auto* bibliotheque = qobject_cast<LibraryModel*>(model)) bibliotheque->poserCibleVignettes(this);
     }
     anchorItem_ = -1;
     hoverItem_ = -1;

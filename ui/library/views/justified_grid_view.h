@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ui/library/justify.h"
+#include "ui/library/library_model.h"
 #include "ui/library/views/cellule_bibliotheque.h"
 
 class QAbstractItemModel;
@@ -28,7 +29,7 @@ class QHelpEvent;
 
 namespace vantorel {
 
-class JustifiedGridView : public QAbstractScrollArea {
+class JustifiedGridView : public QAbstractScrollArea, public CibleVignettes {
     Q_OBJECT
 
 public:
@@ -112,6 +113,11 @@ public:
     // Where the cell painter draws the cell R: the image area, or in square
     // cells the fitted photo grown by one pixel.
     static QRect cibleCellule(const QRect& R, bool carree, const QSize& pixmapSize);
+
+    // CibleVignettes: a library model's arriving thumbnails are scaled for
+    // the cells laid out here before they are shown.
+    QSize taillePeinte(qint64 photoId, const QSize& source) const override;
+    void garderReduite(const QPixmap& dessinee, const QSize& taille, const QImage& reduite) override;
 
     // Pointer state, for the tests.
     int hoverItem() const { return hoverItem_; }

@@ -13,6 +13,7 @@
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/generatif.h"
+#include "ui/library/renfort.h"
 
 namespace vantorel {
 namespace {
@@ -375,6 +376,91 @@ TEST_F(GrilleTest, PaintingAsksTheLoaderForThePaintedCellsInOrder) {
     std::vector<qint64> demandes;
     for (const auto& d : chargeur.demandes) demandes.push_back(d.id);
     EXPECT_EQ(demandes, attendus);
+}
+
+// A picture whose smooth scale differs from any cheaper one.
+QImage texturee(int w, int h, int graine) {
+    QImage i(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int b = ((x * 7 + y * 13 + graine * 31) ^ (x * y)) & 255;
+            i.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, b));
+        }
+    return i;
+}
+
+int ecartMax(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int e = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            e = std::max({e, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return e;
+}
+
+TEST_F(GrilleTest, ArrivingThumbnailsAreScaledForTheirCellsBeforeTheyShow) {
+    const std::vector<std::pair<int, int>> tailles = {{6000, 4000}, {4000, 6000}, {5000, 5000}, {6000, 3000},
+                                                      {3000, 4500}, {6000, 4000}, {4500, 3000}};
+    const QSize vignettes[] = {{360, 240}, {240, 360}, {360, 360}, {360, 180}, {240, 360}, {360, 240}, {360, 240}};
+    const int n = int(tailles.size());
+    qint64 premierId = 0;
+    for (const bool lumineuses : {false, true}) {
+        for (const auto disposition : {JustifiedGridView::Disposition::Photo, JustifiedGridView::Disposition::Carree}) {
+            SCOPED_TRACE(testing::Message() << "brightened " << lumineuses << " square " << int(disposition));
+            renfort::etat() = lumineuses;
+            renfort::cachePixmaps().clear();
+            grille->setDisposition(disposition);
+            std::vector<PhotoRecord> lignes = photos(tailles);
+            for (PhotoRecord& r : lignes) r.id += premierId;  // photos never shown yet
+            lister(lignes);
+            grille->viewport()->grab();
+            detail::vignettesALEchelle().clear();
+            for (int i = 0; i < n; ++i)
+                modele.accueillirVignette(lignes[size_t(i)].id, texturee(vignettes[i].width(), vignettes[i].height(), i),
+                                          empreinteReglages("{}", nullptr), 360);
+            // Nothing shows before its scaled copy is made; no paint waits for one.
+            EXPECT_GT(modele.vignettesEnPreparation(), 0);
+            grille->viewport()->grab();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+            for (int i = 0; i < n; ++i) {  // each photo keeps its own picture
+                const QPixmap pm = modele.index(i).data(Qt::DecorationRole).value<QPixmap>();
+                ASSERT_EQ(pm.size(), vignettes[i]) << i;
+                EXPECT_EQ(pm.toImage().pixel(5, 7), texturee(vignettes[i].width(), vignettes[i].height(), i).pixel(5, 7))
+                    << i;
+            }
+            // Each cell's scaled copy is there: the paint scales nothing.
+            EXPECT_EQ(detail::vignettesALEchelle().count(), n);
+            const QImage preparee = grille->viewport()->grab().toImage();
+            EXPECT_EQ(detail::vignettesALEchelle().count(), n);
+            // The same pixels as the paint's own scale.
+            detail::vignettesALEchelle().clear();
+            renfort::cachePixmaps().clear();
+            const QImage peinte = grille->viewport()->grab().toImage();
+            EXPECT_EQ(detail::vignettesALEchelle().count(), n);
+            EXPECT_LE(ecartMax(preparee, peinte), 1);
+            EXPECT_NE(preparee.pixel(centre(0) * grille->devicePixelRatioF()), theme::detail::gJetons.deep.rgb());
+            premierId += n;
+        }
+    }
+}
+
+TEST_F(GrilleTest, ArrivalsOfOnePhotoKeepTheirOrderAndWithoutACellShowAtOnce) {
+    lister(photos({{6000, 4000}, {6000, 4000}}));
+    grille->viewport()->grab();
+    const quint64 fp = empreinteReglages("{}", nullptr);
+    // A real thumbnail, then an interim one: the interim one never replaces it.
+    modele.accueillirVignette(1, texturee(360, 240, 1), fp, 360);
+    modele.accueillirVignette(1, texturee(120, 80, 2), fp ^ LibraryModel::kBitInterim, 360);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+    EXPECT_EQ(modele.empreinteStockee(1), fp);
+    EXPECT_EQ(modele.index(0).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(360, 240));
+    // Without a view drawing the photos, an arrival is kept at once.
+    modele.retirerCibleVignettes(grille.get());
+    modele.accueillirVignette(2, texturee(360, 240, 3), fp, 360);
+    EXPECT_TRUE(modele.aPixmap(2));
+    EXPECT_EQ(modele.vignettesEnPreparation(), 0);
 }
 
 TEST_F(GrilleTest, DragCarriesTheSelectedIds) {
