@@ -88,7 +88,11 @@ HighDepthOutput quantifier16(const engine::ImageF32& image) {
     HighDepthOutput out;
     if (image.width <= 0 || image.height <= 0 || image.empty()) return out;
     const std::size_t w3 = std::size_t(image.width) * 3;
-    out.samples.resize(w3 * std::size_t(image.height));
+    {
+        // Not cleared: the quantisation writes every sample.
+        const engine::image_detail::SansZeros sansZeros;
+        out.samples.resize(w3 * std::size_t(image.height));
+    }
     out.width = image.width;
     out.height = image.height;
     const auto lignes = [&](int y0, int y1) {
