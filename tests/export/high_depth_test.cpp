@@ -143,6 +143,30 @@ TEST(HighDepth, SixteenBitOutputsReuseAKeptBlockAndWriteEverySample) {
     EXPECT_GE(engine::etatBlocsGardes().octets, gardesAvant + std::size_t(1500) * 1000 * 8);
 }
 
+// At every level (ctest runs this once per ARL_SIMD level): each sample on
+// and beside the rounding edges (k + 0.5) / 65535 gives floor(c * 65535 +
+// 0.5) with the multiply and the add rounded apart, in both layouts.
+TEST(HighDepth, QuantisationMatchesItsFormulaAtEveryRoundingEdge) {
+    std::vector<float> valeurs;
+    for (int k = 0; k < 65536; ++k) {
+        const float bord = (float(k) + 0.5f) / 65535.0f;
+        valeurs.insert(valeurs.end(), {std::nextafter(bord, 0.0f), bord, std::nextafter(bord, 2.0f)});
+    }
+    valeurs.resize(valeurs.size() / 3 * 3 - 3);  // a width whose rows end off the vector step
+    engine::ImageF32 image(int(valeurs.size() / 3), 1);
+    std::copy(valeurs.begin(), valeurs.end(), image.data.begin());
+    const HighDepthOutput q = detail::quantifier16(image);
+    std::vector<uint16_t> rgbx(std::size_t(image.width) * 4);
+    detail::quantifier16Rgbx(image, rgbx.data(), rgbx.size());
+    ASSERT_EQ(q.samples.size(), valeurs.size());
+    for (std::size_t i = 0; i < valeurs.size(); ++i) {
+        volatile float produit = std::min(std::max(valeurs[i], 0.0f), 1.0f) * 65535.0f;
+        const auto attendu = uint16_t(int(produit + 0.5f));
+        ASSERT_EQ(q.samples[i], attendu) << i << " " << valeurs[i];
+        ASSERT_EQ(rgbx[i / 3 * 4 + i % 3], attendu) << i;
+    }
+}
+
 TEST(HighDepth, QuantisationToSixteenBits) {
     engine::ImageF32 image(3, 2);
     const float valeurs[] = {1.2f, -0.1f, 0.5f, 0.0f, 1.0f, std::nanf(""), 0.25f, 1.0f / 65535.0f,
