@@ -13,6 +13,7 @@
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/quantification16.h"
 
 namespace vantorel::exporter {
 

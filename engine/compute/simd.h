@@ -201,15 +201,6 @@ ARL_SIMD_AVX2_INLINE void octetsAvx2(I8 v, uint8_t* o) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(w16, w16));
 }
 
-// The sixteen integers of a then b (each in 0..65535) as 16-bit words at o.
-ARL_SIMD_AVX2_INLINE void mots16Avx2(I8 a, I8 b, uint16_t* o) {
-    // packus interleaves its sources by 128-bit halves; the permute puts the
-    // quarters back in order.
-    const __m256i v = _mm256_permute4x64_epi64(
-        _mm256_packus_epi32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
-}
-
 // floor, lane for lane (one rounding instruction).
 ARL_SIMD_AVX2_INLINE F8 plancherAvx2(F8 x) { return reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(x))); }
 
@@ -295,12 +286,6 @@ inline void entiers16Avx2(const float* t, uint16_t* o) {
 }
 inline void octetsAvx2(I8 v, uint8_t* o) {
     for (int k = 0; k < 8; ++k) o[k] = static_cast<uint8_t>(v[k] < 0 ? 0 : (v[k] > 255 ? 255 : v[k]));
-}
-inline void mots16Avx2(I8 a, I8 b, uint16_t* o) {
-    for (int k = 0; k < 8; ++k) {
-        o[k] = static_cast<uint16_t>(a[k] < 0 ? 0 : (a[k] > 65535 ? 65535 : a[k]));
-        o[8 + k] = static_cast<uint16_t>(b[k] < 0 ? 0 : (b[k] > 65535 ? 65535 : b[k]));
-    }
 }
 inline F8 plancherAvx2(F8 x) {
     for (int k = 0; k < 8; ++k) x[k] = __builtin_floorf(x[k]);

@@ -2,8 +2,6 @@
 // The pieces of the render that its variants (cached, HDR, gesture and tile
 // renders, the 16-bit export render) reuse.
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -133,9 +131,5 @@ void encoderAffichageLigne(float* p, std::size_t n);
 // A display-encoded image to 8-bit RGB: (int)(clamp(x, 0, 1) * 255 + 0.5)
 // with a fused multiply-add; NaN gives 0.
 RenderOutput quantize(const ImageF32& image);
-
-// n display-encoded samples to 16 bits: (int)(clamp(x, 0, 1) * 65535 + 0.5),
-// the multiply and the add rounded apart; NaN gives 0. Any thread.
-void quantifierLigne16(const float* src, uint16_t* dst, std::size_t n);
 
 }  // namespace vantorel::engine

@@ -23,6 +23,7 @@
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/camera_rendering_validation.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/quantification16.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/render_residency.h"
 #include "engine/render/stages.h"
@@ -130,10 +131,14 @@ ARL_SIMD_AVX2_INLINE simd::I8 renduEntiers16Avx2(const float* q) {
     return __builtin_convertvector(c * 65535.0f + 0.5f, simd::I8);
 }
 
-// Sixteen samples at a time: the same bits as the scalar loop.
+// Sixteen samples at a time: the same bits as the scalar loop (integers of
+// 0..65535 narrow to 16 bits as they are).
 ARL_SIMD_AVX2 void renduQuantifier16Avx2(const float* p, uint16_t* out, std::size_t n) {
     std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) simd::mots16Avx2(renduEntiers16Avx2(p + i), renduEntiers16Avx2(p + i + 8), out + i);
+    for (; i + 8 <= n; i += 8) {
+        const simd::W8 w = __builtin_convertvector(renduEntiers16Avx2(p + i), simd::W8);
+        std::memcpy(out + i, &w, sizeof w);
+    }
     renduQuantifier16Scalaire(p + i, out + i, n - i);
 }
 
