@@ -13,6 +13,7 @@
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/quantification16.h"
 
 namespace vantorel::exporter {
 
@@ -43,24 +44,17 @@ bool profondeurCartesPresentes(const engine::looks::LookPrepare& look, const eng
     return true;
 }
 
-// floor(clamp(x, 0, 1) * 65535 + 0.5), NaN giving 0; the count is a value
-// so the loop vectorises.
-void profondeurLigne16(const float* __restrict src, uint16_t* __restrict dst, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const float x = src[i];
-        const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-        dst[i] = static_cast<uint16_t>(static_cast<int>(c * 65535.0f + 0.5f));
-    }
-}
-
-// profondeurLigne16 into 4-sample pixels, the fourth 65535.
-void profondeurLigne16Rgbx(const float* __restrict src, uint16_t* __restrict dst, std::size_t pixels) {
+// The engine's 16-bit quantisation of a row into 4-sample pixels, the
+// fourth 65535, through a row of 3-sample words.
+void profondeurLigne16Rgbx(const float* __restrict src, uint16_t* __restrict dst, std::size_t pixels,
+                           std::vector<uint16_t>& rangee) {
+    rangee.resize(3 * pixels);
+    engine::quantifierLigne16(src, rangee.data(), 3 * pixels);
+    const uint16_t* q = rangee.data();
     for (std::size_t i = 0; i < pixels; ++i) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            const float x = src[3 * i + c];
-            const float v = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-            dst[4 * i + c] = static_cast<uint16_t>(static_cast<int>(v * 65535.0f + 0.5f));
-        }
+        dst[4 * i] = q[3 * i];
+        dst[4 * i + 1] = q[3 * i + 1];
+        dst[4 * i + 2] = q[3 * i + 2];
         dst[4 * i + 3] = 65535;
     }
 }
@@ -88,11 +82,16 @@ HighDepthOutput quantifier16(const engine::ImageF32& image) {
     HighDepthOutput out;
     if (image.width <= 0 || image.height <= 0 || image.empty()) return out;
     const std::size_t w3 = std::size_t(image.width) * 3;
-    out.samples.resize(w3 * std::size_t(image.height));
+    {
+        // Not cleared: the quantisation writes every sample.
+        const engine::image_detail::SansZeros sansZeros;
+        out.samples.resize(w3 * std::size_t(image.height));
+    }
     out.width = image.width;
     out.height = image.height;
     const auto lignes = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) profondeurLigne16(image.row(y), out.samples.data() + w3 * std::size_t(y), w3);
+        engine::quantifierLigne16(image.row(y0), out.samples.data() + w3 * std::size_t(y0),
+                                  w3 * std::size_t(y1 - y0));
     };
     if (image.height == 1)
         lignes(0, 1);
@@ -105,7 +104,8 @@ void quantifier16Rgbx(const engine::ImageF32& image, uint16_t* dst, std::size_t 
     if (image.width <= 0 || image.height <= 0 || image.empty()) return;
     const std::size_t w = std::size_t(image.width);
     const auto lignes = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) profondeurLigne16Rgbx(image.row(y), dst + pas * std::size_t(y), w);
+        std::vector<uint16_t> rangee;
+        for (int y = y0; y < y1; ++y) profondeurLigne16Rgbx(image.row(y), dst + pas * std::size_t(y), w, rangee);
     };
     if (image.height == 1)
         lignes(0, 1);

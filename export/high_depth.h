@@ -4,7 +4,6 @@
 // its look context.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,34 +17,14 @@
 
 namespace vantorel::exporter {
 
-// The allocator of HighDepthOutput::samples: a resize leaves the new samples
-// unset (the quantisation writes every one, in parallel, instead of a
-// single-threaded clearing of a few hundred megabytes first).
-template <class T>
-struct AllocateurEchantillons : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = AllocateurEchantillons<U>;
-    };
-    AllocateurEchantillons() noexcept = default;
-    template <class U>
-    AllocateurEchantillons(const AllocateurEchantillons<U>&) noexcept {}
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 // A 16-bit render. No samples and no error: cancelled, or the source was
 // unusable. An error (French) never comes with samples.
 struct HighDepthOutput {
     int32_t width = 0;
     int32_t height = 0;
-    // width * height * 3, R, G, B, rows top to bottom, display-encoded
-    std::vector<uint16_t, AllocateurEchantillons<uint16_t>> samples;
+    // width * height * 3, R, G, B, rows top to bottom, display-encoded; a
+    // block of the engine's cache (a freed plane of the stages when one fits)
+    std::vector<uint16_t, engine::PageAlignedAllocator<uint16_t>> samples;
     std::string error;
 };
 

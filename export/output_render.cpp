@@ -10,6 +10,7 @@
 
 #include "ai/model_store.h"
 #include "engine/color/color_transform.h"
+#include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/compute/diag_export.h"
@@ -124,10 +125,40 @@ bool accentuerEnPlace8(QImage& image, int amount) {
     }
 }
 
+// The block of an RGBX64 picture, from the engine's cache of large blocks
+// (a plane the stages freed when one fits), given back to it with the
+// picture.
+struct BlocImage16 {
+    void* bloc = nullptr;
+    std::size_t octets = 0;
+};
+
 // The 16-bit samples of a render quantised straight into an RGBX64 picture.
 QImage renduImage16(const engine::ImageF32& rendu) {
-    QImage image(rendu.width, rendu.height, QImage::Format_RGBX64);
-    if (image.isNull()) return {};
+    if (rendu.width <= 0 || rendu.height <= 0) return {};
+    const std::size_t ligne = std::size_t(rendu.width) * 8;
+    auto* tenu = new BlocImage16;
+    tenu->octets = ligne * std::size_t(rendu.height);
+    try {
+        // Not cleared: the quantisation writes every sample.
+        tenu->bloc = engine::pageAlignedAlloc(tenu->octets, false);
+    } catch (const std::bad_alloc&) {
+        delete tenu;
+        return {};
+    }
+    QImage image(
+        static_cast<uchar*>(tenu->bloc), rendu.width, rendu.height, qsizetype(ligne), QImage::Format_RGBX64,
+        [](void* p) {
+            auto* b = static_cast<BlocImage16*>(p);
+            engine::pageAlignedFree(b->bloc, b->octets);
+            delete b;
+        },
+        tenu);
+    if (image.isNull()) {
+        engine::pageAlignedFree(tenu->bloc, tenu->octets);
+        delete tenu;
+        return {};
+    }
     detail::quantifier16Rgbx(rendu, reinterpret_cast<uint16_t*>(image.bits()),
                              std::size_t(image.bytesPerLine()) / sizeof(uint16_t));
     return image;

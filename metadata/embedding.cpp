@@ -472,14 +472,21 @@ ImageRewrite rewriteImageMetadata(std::string& bytes, const Exiv2::XmpData& tree
         image->writeXmpFromPacket(false);
         image->writeMetadata();
 
+        // The new file copied once from the memory it was written to, into
+        // the room `bytes` already holds when it fits (no fresh, cleared
+        // buffer). assign() copes with a source inside `bytes`.
         Exiv2::BasicIo& io = image->io();
         if (io.open() != 0) throw Exiv2::Error(Exiv2::kerDataSourceOpenFailed, "memoire");
-        std::string out(static_cast<std::size_t>(io.size()), '\0');
-        const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), static_cast<long>(out.size()));
+        const std::size_t taille = static_cast<std::size_t>(io.size());
+        const Exiv2::byte* nouveau = taille > 0 ? io.mmap(false) : nullptr;
+        if (taille > 0 && nouveau == nullptr) {
+            io.close();
+            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+        }
+        bytes.assign(reinterpret_cast<const char*>(nouveau), taille);
+        io.munmap();
         io.close();
-        if (got != static_cast<long>(out.size())) throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
         image.reset();  // it may still point into `bytes`
-        bytes = std::move(out);
     } catch (const Exiv2::AnyError& e) {
         if (reason) *reason = e.what();
         return ImageRewrite::Failed;

@@ -23,6 +23,7 @@
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/camera_rendering_validation.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/quantification16.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/render_residency.h"
 #include "engine/render/stages.h"
@@ -111,6 +112,35 @@ ARL_SIMD_AVX2_FMA void renduQuantifierAvx2(const float* p, uint8_t* out, std::si
     renduQuantifierScalaire(p + i, out + i, n - i);
 }
 
+void renduQuantifier16Scalaire(const float* p, uint16_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = p[i];
+        const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN gives 0
+        out[i] = static_cast<uint16_t>(static_cast<int>(c * 65535.0f + 0.5f));
+    }
+}
+
+// Eight samples to integers with the scalar loop's operations (the multiply
+// and the add rounded apart, never fused); a NaN gives 0 to the clamp.
+ARL_SIMD_AVX2_INLINE simd::I8 renduEntiers16Avx2(const float* q) {
+    using simd::F8;
+    const F8 zero = F8{}, one = zero + 1.0f;
+    F8 x;
+    std::memcpy(&x, q, sizeof x);
+    const F8 c = simd::minAvx2(simd::maxAvx2(x, zero), one);
+    return __builtin_convertvector(c * 65535.0f + 0.5f, simd::I8);
+}
+
+// Sixteen samples at a time: the same bits as the scalar loop (integers of
+// 0..65535 narrow to 16 bits as they are).
+ARL_SIMD_AVX2 void renduQuantifier16Avx2(const float* p, uint16_t* out, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const simd::W8 w = __builtin_convertvector(renduEntiers16Avx2(p + i), simd::W8);
+        std::memcpy(out + i, &w, sizeof w);
+    }
+    renduQuantifier16Scalaire(p + i, out + i, n - i);
+}
 
 void renduAffichageLigne(float* p, std::size_t n, const float* table) {
     if (simd::niveau() >= simd::Niveau::avx2) return renduAffichageAvx2(p, n, table);
@@ -269,6 +299,11 @@ const float* tableAffichage() {
 }
 
 void encoderAffichageLigne(float* p, std::size_t n) { renduAffichageLigne(p, n, tableAffichage()); }
+
+void quantifierLigne16(const float* src, uint16_t* dst, std::size_t n) {
+    if (simd::niveau() >= simd::Niveau::avx2) return renduQuantifier16Avx2(src, dst, n);
+    renduQuantifier16Scalaire(src, dst, n);
+}
 
 void linearToDisplay(ImageF32& image) {
     if (image.width <= 0) return;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "catalog/resources/catalog_resources.h"
+#include "engine/compute/block_cache.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/looks/look_prepare.h"
@@ -95,6 +96,75 @@ int ecartMax(const HighDepthOutput& seize, const engine::RenderOutput& huit) {
     for (std::size_t i = 0; i < std::min(seize.samples.size(), huit.rgb.size()); ++i)
         ecart = std::max(ecart, std::abs(en8(seize.samples[i]) - int(huit.rgb[i])));
     return ecart;
+}
+
+// A freed block of the size asked for, left dirty: the 16-bit samples and
+// the RGBX64 export picture are made in it, and every sample is written.
+void* blocSaleGarde(std::size_t octets) {
+    void* bloc = engine::pageAlignedAlloc(octets, false);
+    std::memset(bloc, 0xA5, octets);
+    engine::pageAlignedFree(bloc, octets);
+    return bloc;
+}
+
+TEST(HighDepth, SixteenBitOutputsReuseAKeptBlockAndWriteEverySample) {
+    engine::ImageF32 image(1500, 1000);
+    for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = float(i % 65536) / 65535.0f;
+    const void* bloc = blocSaleGarde(image.data.size() * sizeof(uint16_t));
+    const HighDepthOutput q = detail::quantifier16(image);
+    EXPECT_EQ(static_cast<const void*>(q.samples.data()), bloc);
+    ASSERT_EQ(q.samples.size(), image.data.size());
+    for (std::size_t i = 0; i < q.samples.size(); ++i) ASSERT_EQ(q.samples[i], uint16_t(i % 65536)) << i;
+
+    // The export picture of a 16-bit TIFF: R, G, B and 65535 in every pixel,
+    // the same samples as the render quantised on its own.
+    const ImageBuffer source = sourceEssai(1500, 1000);
+    const DevelopParams p = reglagesTypiques(9);
+    const HighDepthOutput attendu = renderHighDepth(source, p, nullptr, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
+    ASSERT_EQ(attendu.samples.size(), std::size_t(1500) * 1000 * 3);
+    ExportSettings s;
+    s.format = ExportSettings::Tiff;
+    s.depth = 16;
+    std::size_t gardesAvant = 0;
+    {
+        const detail::RenduBrut brut =
+            detail::rendreImageBrute(PhotoRecord{}, s, source, p, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(brut.image.format(), QImage::Format_RGBX64);
+        for (int y = 0; y < brut.image.height(); ++y) {
+            const auto* ligne = reinterpret_cast<const uint16_t*>(brut.image.constScanLine(y));
+            for (int x = 0; x < brut.image.width(); ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(ligne[4 * x + c], c == 3 ? 65535 : attendu.samples[(std::size_t(y) * 1500 + x) * 3 + c])
+                        << x << "," << y << " " << c;
+        }
+        gardesAvant = engine::etatBlocsGardes().octets;
+    }
+    // Its block goes back to the engine's cache with the picture.
+    EXPECT_GE(engine::etatBlocsGardes().octets, gardesAvant + std::size_t(1500) * 1000 * 8);
+}
+
+// At every level (ctest runs this once per ARL_SIMD level): each sample on
+// and beside the rounding edges (k + 0.5) / 65535 gives floor(c * 65535 +
+// 0.5) with the multiply and the add rounded apart, in both layouts.
+TEST(HighDepth, QuantisationMatchesItsFormulaAtEveryRoundingEdge) {
+    std::vector<float> valeurs;
+    for (int k = 0; k < 65536; ++k) {
+        const float bord = (float(k) + 0.5f) / 65535.0f;
+        valeurs.insert(valeurs.end(), {std::nextafter(bord, 0.0f), bord, std::nextafter(bord, 2.0f)});
+    }
+    valeurs.resize(valeurs.size() / 3 * 3 - 3);  // a width whose rows end off the vector step
+    engine::ImageF32 image(int(valeurs.size() / 3), 1);
+    std::copy(valeurs.begin(), valeurs.end(), image.data.begin());
+    const HighDepthOutput q = detail::quantifier16(image);
+    std::vector<uint16_t> rgbx(std::size_t(image.width) * 4);
+    detail::quantifier16Rgbx(image, rgbx.data(), rgbx.size());
+    ASSERT_EQ(q.samples.size(), valeurs.size());
+    for (std::size_t i = 0; i < valeurs.size(); ++i) {
+        volatile float produit = std::min(std::max(valeurs[i], 0.0f), 1.0f) * 65535.0f;
+        const auto attendu = uint16_t(int(produit + 0.5f));
+        ASSERT_EQ(q.samples[i], attendu) << i << " " << valeurs[i];
+        ASSERT_EQ(rgbx[i / 3 * 4 + i % 3], attendu) << i;
+    }
 }
 
 TEST(HighDepth, QuantisationToSixteenBits) {

@@ -193,6 +193,28 @@ TEST(EmbeddingRewrite, KeepsThePictureAndProfileAndWritesDatesAsLocalTime) {
     EXPECT_EQ(readXmpText(b->xmpData(), "dc:title"), "Nouveau titre");
 }
 
+// The new file lands in the room the caller's buffer already has (an export
+// reserves it), the same bytes as in a buffer that has to grow.
+TEST(EmbeddingRewrite, WritesIntoTheRoomTheBufferHas) {
+    const std::string path = testdata(kIphoneJpeg).string();
+    const std::string before = readBytes(path);
+    if (before.empty()) GTEST_SKIP() << "test material absent: " << path;
+    MetadataTree tree;
+    ASSERT_TRUE(setXmpLangAlt(tree.xmp, "dc:title", "Titre"));
+    std::string serre = before;
+    serre.shrink_to_fit();
+    std::string large;
+    large.reserve(2 * before.size());
+    large = before;
+    const char* place = large.data();
+    ASSERT_EQ(rewriteImageMetadata(serre, tree.xmp, nullptr), ImageRewrite::Done);
+    ASSERT_EQ(rewriteImageMetadata(large, tree.xmp, nullptr), ImageRewrite::Done);
+    EXPECT_EQ(large.data(), place);
+    EXPECT_EQ(large, serre);
+    EXPECT_NE(large, before);
+    EXPECT_EQ(scanOf(large), scanOf(before));
+}
+
 TEST(EmbeddingRewrite, RefusesWhatIsNotAnImage) {
     MetadataTree tree;
     std::string bytes = "not an image at all";
