@@ -65,6 +65,8 @@ struct Vue {
         vue.session().params().masks = {std::move(m)};
         vue.masques().selectionner(0);
         vue.masques().poserModeActif(true);
+        // ARL_BENCH_AVANT=1: the field's runs of one tint blended, not filled.
+        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.poserAplatsMasquePourTest(false);
     }
     DevelopView vue;
 };
@@ -82,8 +84,8 @@ void BM_ChampLuminance(benchmark::State& s) { champ(s, LocalMask::Type::Luminanc
 void BM_ChampCouleur(benchmark::State& s) { champ(s, LocalMask::Type::Color); }
 void BM_ChampPinceau500(benchmark::State& s) { champ(s, LocalMask::Type::Brush); }
 
-void superpositionEnCache(benchmark::State& state, LocalMask::Type type) {
-    Vue v(masque(type), {2560, 1440});
+void superpositionEnCache(benchmark::State& state, LocalMask m) {
+    Vue v(std::move(m), {2560, 1440});
     v.vue.basculerAffichageMasque(0);
     v.vue.calques().fonduMaskField().poser(1.0);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
@@ -98,6 +100,7 @@ void superpositionEnCache(benchmark::State& state, LocalMask::Type type) {
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
+    state.counters["part_aplats"] = double(v.vue.pixelsAplatsMasquePourTest()) / (2560.0 * 1440.0);
 }
 
 // The outline and handles alone, the field faded out (the lines of a linear
@@ -120,9 +123,16 @@ void BM_LignesLineairesEnCache2560x1440(benchmark::State& state) {
     }
 }
 
-void BM_SuperpositionEnCache2560x1440(benchmark::State& s) { superpositionEnCache(s, LocalMask::Type::Radial); }
+void BM_SuperpositionEnCache2560x1440(benchmark::State& s) { superpositionEnCache(s, masque(LocalMask::Type::Radial)); }
 void BM_SuperpositionLineaireEnCache2560x1440(benchmark::State& s) {
-    superpositionEnCache(s, LocalMask::Type::Linear);
+    superpositionEnCache(s, masque(LocalMask::Type::Linear));
+}
+// A sky's graduated filter: nearly level lines a quarter of the frame apart
+// (the far side one tint, filled).
+void BM_SuperpositionLineaireCielEnCache2560x1440(benchmark::State& s) {
+    LocalMask m = masque(LocalMask::Type::Linear);
+    m.x1 = 0.5, m.y1 = 0.55, m.x2 = 0.52, m.y2 = 0.3;
+    superpositionEnCache(s, m);
 }
 
 // The floor of the linear overlay: its tinted zones' bytes copied once into
@@ -250,6 +260,7 @@ BENCHMARK(BM_ChampCouleur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChampPinceau500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionLineaireEnCache2560x1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuperpositionLineaireCielEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherMelangeSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LignesLineairesEnCache2560x1440)->Unit(benchmark::kMillisecond);
