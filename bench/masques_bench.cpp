@@ -4,7 +4,7 @@
 // (radial, linear, the linear lines alone, the floors of the field's
 // copy and blend), one gradient drag move (handle moved, field rebuilt,
 // overlay painted), the frame conversion, one brush pointer event and the
-// list's thumbnails.
+// list's thumbnails (and the drag's lines alone, the field faded out).
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
@@ -178,9 +178,9 @@ void BM_PlancherMelangeSuperpositionLineaire(benchmark::State& state) {
     state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
 }
 
-void BM_GlisseDegradeLineaire(benchmark::State& state) {
+void glisse(benchmark::State& state, double fondu) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
-    v.vue.calques().fonduMaskField().poser(1.0);
+    v.vue.calques().fonduMaskField().poser(fondu);
     v.vue.masques().poserPartie(1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     const QRect r = v.vue.maskTargetRect();
@@ -196,6 +196,10 @@ void BM_GlisseDegradeLineaire(benchmark::State& state) {
         benchmark::DoNotOptimize(toile.constBits());
     }
 }
+
+void BM_GlisseDegradeLineaire(benchmark::State& s) { glisse(s, 1.0); }
+// The same move, the field faded out: the lines and handles drawn straight.
+void BM_GlisseDegradeLineaireLignesSeules(benchmark::State& s) { glisse(s, 0.0); }
 
 void BM_ConversionRepere(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Radial));
@@ -265,6 +269,7 @@ BENCHMARK(BM_PlancherSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherMelangeSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LignesLineairesEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlisseDegradeLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlisseDegradeLineaireLignesSeules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversionRepere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvenementPinceau)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vignettes20Froides)->Unit(benchmark::kMillisecond);
