@@ -4,7 +4,7 @@
 // (radial, linear, the linear lines alone, the floors of the field's
 // copy and blend), one gradient drag move (handle moved, field rebuilt,
 // overlay painted), the frame conversion, one brush pointer event and the
-// list's thumbnails (and the drag's lines alone, the field faded out).
+// list's thumbnails; the drag move also with its field faded out.
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
@@ -198,7 +198,8 @@ void glisse(benchmark::State& state, double fondu) {
 }
 
 void BM_GlisseDegradeLineaire(benchmark::State& s) { glisse(s, 1.0); }
-// The same move, the field faded out: the lines and handles drawn straight.
+// The same move with the field faded out: the field rebuilt, not painted;
+// the lines and handles drawn straight.
 void BM_GlisseDegradeLineaireLignesSeules(benchmark::State& s) { glisse(s, 0.0); }
 
 void BM_ConversionRepere(benchmark::State& state) {
