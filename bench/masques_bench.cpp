@@ -4,7 +4,7 @@
 // (radial, linear, the linear lines alone, the floors of the field's
 // copy and blend), one gradient drag move (handle moved, field rebuilt,
 // overlay painted), the frame conversion, one brush pointer event and the
-// list's thumbnails.
+// list's thumbnails; the drag move also with its field faded out.
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
@@ -65,6 +65,8 @@ struct Vue {
         vue.session().params().masks = {std::move(m)};
         vue.masques().selectionner(0);
         vue.masques().poserModeActif(true);
+        // ARL_BENCH_AVANT=1: the field's runs of one tint blended, not filled.
+        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.poserAplatsMasquePourTest(false);
     }
     DevelopView vue;
 };
@@ -82,8 +84,8 @@ void BM_ChampLuminance(benchmark::State& s) { champ(s, LocalMask::Type::Luminanc
 void BM_ChampCouleur(benchmark::State& s) { champ(s, LocalMask::Type::Color); }
 void BM_ChampPinceau500(benchmark::State& s) { champ(s, LocalMask::Type::Brush); }
 
-void superpositionEnCache(benchmark::State& state, LocalMask::Type type) {
-    Vue v(masque(type), {2560, 1440});
+void superpositionEnCache(benchmark::State& state, LocalMask m) {
+    Vue v(std::move(m), {2560, 1440});
     v.vue.basculerAffichageMasque(0);
     v.vue.calques().fonduMaskField().poser(1.0);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
@@ -98,6 +100,7 @@ void superpositionEnCache(benchmark::State& state, LocalMask::Type type) {
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
+    state.counters["part_aplats"] = double(v.vue.pixelsAplatsMasquePourTest()) / (2560.0 * 1440.0);
 }
 
 // The outline and handles alone, the field faded out (the lines of a linear
@@ -120,9 +123,16 @@ void BM_LignesLineairesEnCache2560x1440(benchmark::State& state) {
     }
 }
 
-void BM_SuperpositionEnCache2560x1440(benchmark::State& s) { superpositionEnCache(s, LocalMask::Type::Radial); }
+void BM_SuperpositionEnCache2560x1440(benchmark::State& s) { superpositionEnCache(s, masque(LocalMask::Type::Radial)); }
 void BM_SuperpositionLineaireEnCache2560x1440(benchmark::State& s) {
-    superpositionEnCache(s, LocalMask::Type::Linear);
+    superpositionEnCache(s, masque(LocalMask::Type::Linear));
+}
+// A sky's graduated filter: nearly level lines a quarter of the frame apart
+// (the far side one tint, filled).
+void BM_SuperpositionLineaireCielEnCache2560x1440(benchmark::State& s) {
+    LocalMask m = masque(LocalMask::Type::Linear);
+    m.x1 = 0.5, m.y1 = 0.55, m.x2 = 0.52, m.y2 = 0.3;
+    superpositionEnCache(s, m);
 }
 
 // The floor of the linear overlay: its tinted zones' bytes copied once into
@@ -168,9 +178,9 @@ void BM_PlancherMelangeSuperpositionLineaire(benchmark::State& state) {
     state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
 }
 
-void BM_GlisseDegradeLineaire(benchmark::State& state) {
+void glisse(benchmark::State& state, double fondu) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
-    v.vue.calques().fonduMaskField().poser(1.0);
+    v.vue.calques().fonduMaskField().poser(fondu);
     v.vue.masques().poserPartie(1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     const QRect r = v.vue.maskTargetRect();
@@ -186,6 +196,11 @@ void BM_GlisseDegradeLineaire(benchmark::State& state) {
         benchmark::DoNotOptimize(toile.constBits());
     }
 }
+
+void BM_GlisseDegradeLineaire(benchmark::State& s) { glisse(s, 1.0); }
+// The same move with the field faded out: the field rebuilt, not painted;
+// the lines and handles drawn straight.
+void BM_GlisseDegradeLineaireLignesSeules(benchmark::State& s) { glisse(s, 0.0); }
 
 void BM_ConversionRepere(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Radial));
@@ -250,10 +265,12 @@ BENCHMARK(BM_ChampCouleur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChampPinceau500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperpositionLineaireEnCache2560x1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuperpositionLineaireCielEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherMelangeSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LignesLineairesEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlisseDegradeLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlisseDegradeLineaireLignesSeules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversionRepere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvenementPinceau)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vignettes20Froides)->Unit(benchmark::kMillisecond);

@@ -1838,6 +1838,13 @@ public:
 private:
     void repeindreRecadrage();
     void peindreFondSousVue(QPainter& p, const QRegion& zone) const;
+
+    // ---- Mask overlay fills: the field's runs of one tint (develop_view_masques_calque.cpp)
+public:
+    // Device pixels the last kept field paint filled rather than blended.
+    std::int64_t pixelsAplatsMasquePourTest() const;
+    // False: those runs are blended like the rest (the reference road).
+    void poserAplatsMasquePourTest(bool oui);
 };
 
 }  // namespace vantorel

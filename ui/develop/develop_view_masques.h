@@ -135,9 +135,14 @@ struct EtatMasquesVue {
     // first paint that finds the field unchanged (not while it changes).
     QImage champEchelle;
     qint64 champEchelleSource = 0;
+    int champEchelleMiroir = 0;  // 1: flipped left to right, 2: top to bottom
     bool champNeuf = false;
-    // The parts of champEchelle that hold every tinted pixel (its pixels).
-    QList<QRect> champZones;
+    // champEchelle cut into runs of one tint, filled, and the other tinted
+    // parts, blended (its pixels); `aplats` false blends the runs too.
+    bandes::Decoupe champDecoupe;
+    bool aplats = true;
+    // Pixels the last paint of the field filled rather than blended.
+    std::int64_t pixelsAplats = 0;
     // A radial outline (rings and their shadows, not the handles) and a
     // linear gradient's lines, each drawn into device pixels once it has
     // stayed the same over two paints, then blended through its cells.

@@ -100,6 +100,7 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
     const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
     EtatMasquesVue& e = *masquesVue_;
     FonduSuperposition& fondu = calques_->fonduMaskField();
+    e.pixelsAplats = 0;
 
     if (m.type != Type::Depth) {
         bool dessiner = true;
@@ -133,22 +134,27 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
                                    std::max(1, int(std::lround(cible.height() * dpr))));
                 if (t.type() <= QTransform::TxScale && !neuf && !e.champNeuf && pixels.width() <= 8192 &&
                     pixels.height() <= 8192) {
-                    if (e.champEchelleSource != e.champ.cacheKey() || e.champEchelle.size() != pixels) {
+                    // A flipped photo's frame scales by a negative factor:
+                    // the scaled field is flipped the same way.
+                    const bool miroirH = t.m11() < 0, miroirV = t.m22() < 0;
+                    const int miroir = (miroirH ? 1 : 0) | (miroirV ? 2 : 0);
+                    if (e.champEchelleSource != e.champ.cacheKey() || e.champEchelle.size() != pixels ||
+                        e.champEchelleMiroir != miroir) {
                         e.champEchelle = e.champ.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                        if (miroir != 0) e.champEchelle = e.champEchelle.mirrored(miroirH, miroirV);
                         e.champEchelle.setDevicePixelRatio(dpr);
+                        e.champEchelleMiroir = miroir;
                         e.champEchelleSource = e.champ.cacheKey();
-                        e.champZones.clear();
-                        for (const champ::Zone& z : champ::zonesNonVides(
-                                 reinterpret_cast<const std::uint32_t*>(e.champEchelle.constBits()),
-                                 e.champEchelle.width(), e.champEchelle.height(),
-                                 int(e.champEchelle.bytesPerLine() / 4)))
-                            e.champZones.append(QRect(QPoint(z.x0, z.y0), QPoint(z.x1 - 1, z.y1 - 1)));
+                        e.champDecoupe = bandes::decouperAplats(e.champEchelle);
                     }
                     p.resetTransform();
                     // Fully transparent pixels change nothing: with whole
-                    // device pixels per unit, only the tinted parts are blended.
+                    // device pixels per unit, only the tinted parts are
+                    // painted, the runs of one tint (a gradient's far side)
+                    // filled, the rest blended.
                     if (dpr == std::floor(dpr)) {
-                        bandes::melanger(p, cible.topLeft(), e.champEchelle, e.champZones);
+                        bandes::peindreDecoupe(p, cible.topLeft(), e.champEchelle, e.champDecoupe, e.aplats);
+                        e.pixelsAplats = e.aplats ? e.champDecoupe.pixelsAplats() : 0;
                     } else {
                         p.drawImage(cible.topLeft(), e.champEchelle);
                     }
@@ -290,6 +296,10 @@ std::int64_t DevelopView::pixelsLignesMasquePourTest() const {
     const bandes::CalqueBandes& l = masquesVue_->lignes;
     return l.peintAuDernier() ? l.pixelsGardes() : 0;
 }
+
+std::int64_t DevelopView::pixelsAplatsMasquePourTest() const { return masquesVue_->pixelsAplats; }
+
+void DevelopView::poserAplatsMasquePourTest(bool oui) { masquesVue_->aplats = oui; }
 
 int DevelopView::hitTestMask(const QPointF& point) const {
     const QPointF q = versRepereMasques(point);

@@ -743,6 +743,84 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
     }
 }
 
+TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
+    struct Cas {
+        const char* nom;
+        double x1, y1, x2, y2;
+        double echelle;  // painter scale (a zoom)
+        std::function<void(engine::LocalMask&, engine::DevelopParams::Geometry&)> poser;
+        bool aplats;     // the field has runs of one tint to fill
+    };
+    const auto rien = [](engine::LocalMask&, engine::DevelopParams::Geometry&) {};
+    const Cas cas[] = {
+        {"diagonale", 0.3, 0.2, 0.6, 0.7, 1, rien, true},
+        {"verticale", 0.5, 0.2, 0.5, 0.6, 1, rien, true},
+        {"horizontale", 0.2, 0.5, 0.7, 0.5, 1, rien, true},
+        {"sans transition", 0.4, 0.4, 0.4001, 0.4001, 1, rien, true},
+        {"hors du cadre", -0.4, -0.3, -0.2, -0.1, 1, rien, true},
+        {"zoom", 0.2, 0.3, 0.7, 0.8, 1.5, rien, true},
+        {"fondu, inverse", 0.2, 0.3, 0.7, 0.8, 1,
+         [](auto& m, auto&) { m.featherRadius = 20, m.inverted = true, m.opacity = 60; }, true},
+        {"recadre", 0.2, 0.3, 0.7, 0.8, 1, [](auto&, auto& g) { g.cropLeft = 0.2, g.cropBottom = 0.7; }, true},
+        {"miroir", 0.1, 0.1, 0.4, 0.3, 1, [](auto&, auto& g) { g.flipH = true; }, true},
+        {"demi-tour, zoom", 0.1, 0.1, 0.4, 0.3, 1.25, [](auto&, auto& g) { g.quarterTurns = 2; }, true},
+        {"quart", 0.3, 0.2, 0.6, 0.7, 1, [](auto&, auto& g) { g.quarterTurns = 1; }, false},
+    };
+    const auto ecart = [](const QImage& a, const QImage& b) {
+        int e = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v))});
+            }
+        return e;
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        engine::LocalMask m;
+        m.type = Type::Linear;
+        m.x1 = k.x1, m.y1 = k.y1, m.x2 = k.x2, m.y2 = k.y2;
+        engine::DevelopParams::Geometry& g = vue->session().params().geometry;
+        g = {};
+        k.poser(m, g);
+        masks() = {m};
+        vue->selectMask(0);
+        vue->basculerAffichageMasque(0);
+        vue->calques().fonduMaskField().poser(1.0);
+        const QSize taille(1400, 900);
+        const auto peindre = [&] {
+            QImage i(taille, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < i.height(); ++y) {
+                auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
+                for (int x = 0; x < i.width(); ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, 90);
+            }
+            QPainter p(&i);
+            p.scale(k.echelle, k.echelle);
+            p.setTransform(vue->maskTransform(), true);
+            vue->paintMaskOverlay(p, vue->maskTargetRect());
+            return i;
+        };
+        vue->poserAplatsMasquePourTest(false);
+        const QImage droite = peindre();
+        peindre();
+        const QImage melangee = peindre();  // the field is kept from its third paint
+        EXPECT_EQ(vue->pixelsAplatsMasquePourTest(), 0);
+        vue->poserAplatsMasquePourTest(true);
+        const QImage remplie = peindre();
+        EXPECT_EQ(ecart(remplie, melangee), 0);
+        if (k.aplats) {
+            EXPECT_GT(vue->pixelsAplatsMasquePourTest(), 0);
+        } else {
+            EXPECT_EQ(vue->pixelsAplatsMasquePourTest(), 0);
+        }
+        // Unzoomed, the kept field lies where the one drawn straight does
+        // (flipped with the photo); where a hard edge of the field runs
+        // under the kept lines, each rounds once more.
+        if (k.echelle == 1) EXPECT_LE(ecart(remplie, droite), 2);
+    }
+}
+
 // ---- Proof scenario
 
 TEST_F(MasquesVue, ProofScenarioActsOnlyWhereWriteHooksMay) {

@@ -85,6 +85,145 @@ QList<QRect> cellulesNonVides(const QImage& image) {
     return zones;
 }
 
+std::int64_t Decoupe::pixelsAplats() const {
+    std::int64_t n = 0;
+    for (const Aplat& a : aplats) n += std::int64_t(a.zone.width()) * a.zone.height();
+    return n;
+}
+
+Decoupe decouperAplats(const QImage& image) {
+    Decoupe d;
+    if (image.isNull()) return d;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        d.zones.append(image.rect());
+        return d;
+    }
+    const int w = image.width(), h = image.height();
+    const int cellules = (w + kLargeurCellule - 1) / kLargeurCellule;
+    const auto n = static_cast<size_t>(cellules);
+    std::vector<int> premiere(n), derniere(n);
+    std::vector<std::uint32_t> reference(n), ecarts(n);
+    // The fills of the band above, to carry on down while they line up.
+    std::vector<size_t> dessus, ici;
+    for (int y0 = 0; y0 < h; y0 += kHauteurCellule) {
+        const int y1 = std::min(h, y0 + kHauteurCellule);
+        std::fill(premiere.begin(), premiere.end(), INT_MAX);
+        std::fill(derniere.begin(), derniere.end(), -1);
+        std::fill(ecarts.begin(), ecarts.end(), 0u);
+        const auto* haut = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y0));
+        for (int c = 0; c < cellules; ++c) reference[size_t(c)] = haut[c * kLargeurCellule];
+        for (int y = y0; y < y1; ++y) {
+            const auto* ligne = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int c = 0; c < cellules; ++c) {
+                const int x0 = c * kLargeurCellule, x1 = std::min(w, x0 + kLargeurCellule);
+                const std::uint32_t ref = reference[size_t(c)];
+                std::uint32_t ou = 0, ecart = 0;
+                for (int x = x0; x < x1; ++x) {
+                    ou |= ligne[x];
+                    ecart |= ligne[x] ^ ref;
+                }
+                ecarts[size_t(c)] |= ecart;
+                if (ou != 0) {
+                    premiere[size_t(c)] = std::min(premiere[size_t(c)], y);
+                    derniere[size_t(c)] = y;
+                }
+            }
+        }
+        // A cell of one colour: every pixel its first one, and not empty.
+        const auto unie = [&](int c) { return ecarts[size_t(c)] == 0 && reference[size_t(c)] != 0; };
+        ici.clear();
+        int debutMelange = -1, hautMelange = INT_MAX, basMelange = -1;
+        const auto fermerMelange = [&](int fin) {
+            if (debutMelange < 0) return;
+            const int x0 = debutMelange * kLargeurCellule, x1 = std::min(w, fin * kLargeurCellule);
+            d.zones.append(QRect(x0, hautMelange, x1 - x0, basMelange - hautMelange + 1));
+            debutMelange = -1, hautMelange = INT_MAX, basMelange = -1;
+        };
+        for (int c = 0; c < cellules;) {
+            if (unie(c)) {
+                int fin = c + 1;
+                while (fin < cellules && unie(fin) && reference[size_t(fin)] == reference[size_t(c)]) ++fin;
+                const int x0 = c * kLargeurCellule, x1 = std::min(w, fin * kLargeurCellule);
+                if (x1 - x0 >= kLargeurAplat) {
+                    fermerMelange(c);
+                    const QRgb couleur = reference[size_t(c)];
+                    bool prolonge = false;
+                    for (size_t i : dessus) {
+                        Decoupe::Aplat& a = d.aplats[i];
+                        if (a.couleur == couleur && a.zone.left() == x0 && a.zone.right() == x1 - 1 &&
+                            a.zone.bottom() == y0 - 1) {
+                            a.zone.setBottom(y1 - 1);
+                            ici.push_back(i);
+                            prolonge = true;
+                            break;
+                        }
+                    }
+                    if (!prolonge) {
+                        d.aplats.push_back({QRect(x0, y0, x1 - x0, y1 - y0), couleur});
+                        ici.push_back(d.aplats.size() - 1);
+                    }
+                    c = fin;
+                    continue;
+                }
+            }
+            if (derniere[size_t(c)] < 0) {
+                fermerMelange(c);
+            } else {
+                if (debutMelange < 0) debutMelange = c;
+                hautMelange = std::min(hautMelange, premiere[size_t(c)]);
+                basMelange = std::max(basMelange, derniere[size_t(c)]);
+            }
+            ++c;
+        }
+        fermerMelange(cellules);
+        std::swap(dessus, ici);
+    }
+    return d;
+}
+
+QColor couleurDePremultiplie(QRgb premultiplie) {
+    const int a = qAlpha(premultiplie);
+    if (a == 0) return QColor(0, 0, 0, 0);
+    // Sixteen bits a channel, so that Qt's own premultiplying lands back on
+    // the very bytes.
+    const auto canal = [a](int c) { return quint16(std::min(65535L, std::lround(c * 65535.0 / a))); };
+    return QColor::fromRgba64(canal(qRed(premultiplie)), canal(qGreen(premultiplie)), canal(qBlue(premultiplie)),
+                              quint16(a * 257));
+}
+
+void peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, const Decoupe& d,
+                    bool remplirAplats) {
+    const double dpr = image.devicePixelRatio();
+    const QTransform t = p.deviceTransform();
+    const QPointF o = t.map(origine);
+    const bool aligne = t.type() <= QTransform::TxScale && t.m11() == dpr && t.m22() == dpr &&
+                        o.x() == std::floor(o.x()) && o.y() == std::floor(o.y());
+    if (!aligne) {
+        p.drawImage(origine, image);
+        return;
+    }
+    melanger(p, origine, image, d.zones);
+    if (d.aplats.empty()) return;
+    if (!remplirAplats) {
+        QList<QRect> zones;
+        for (const Decoupe::Aplat& a : d.aplats) zones.append(a.zone);
+        melanger(p, origine, image, zones);
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    for (const Decoupe::Aplat& a : d.aplats) {
+        const QColor couleur = couleurDePremultiplie(a.couleur);
+        for (int y = a.zone.top(); y <= a.zone.bottom(); y += kRangeesBande) {
+            const int n = std::min(kRangeesBande, a.zone.bottom() - y + 1);
+            remplir(p, QRectF(origine.x() + a.zone.left() / dpr, origine.y() + y / dpr, a.zone.width() / dpr, n / dpr),
+                    couleur);
+        }
+    }
+    p.restore();
+}
+
 bool CalqueBandes::stable(std::uint64_t cle) {
     const bool meme = cle == derniere_;
     derniere_ = cle;

@@ -46,6 +46,34 @@ void remplir(QPainter& p, const QRectF& r, const QColor& couleur);
 // hold one. Any other format: one zone, the whole image.
 QList<QRect> cellulesNonVides(const QImage& image);
 
+// A premultiplied 32-bit image cut for painting: the runs of cells of one
+// colour, at least kLargeurAplat columns wide, that a fill paints as a
+// blend would (`aplats`, merged down the bands while they line up), and
+// the parts that hold the other non-zero pixels, to blend (`zones`).
+inline constexpr int kLargeurAplat = 4 * kLargeurCellule;
+struct Decoupe {
+    struct Aplat {
+        QRect zone;
+        QRgb couleur = 0;  // premultiplied
+    };
+    std::vector<Aplat> aplats;
+    QList<QRect> zones;
+    std::int64_t pixelsAplats() const;
+};
+// Any other format: no fill, one zone, the whole image.
+Decoupe decouperAplats(const QImage& image);
+
+// The colour whose fill, source over at full opacity, gives the
+// premultiplied pixel `premultiplie` exactly as blending it does.
+QColor couleurDePremultiplie(QRgb premultiplie);
+
+// `image` as melanger draws it through all its non-zero pixels, its
+// runs of one colour filled (blended instead with `remplirAplats` false).
+// Without whole device pixels per unit and a translation at most, the
+// whole image is drawn.
+void peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, const Decoupe& d,
+                    bool remplirAplats = true);
+
 // A layer drawn once into device pixels and then only blended through its
 // non-empty cells, for as long as its key stays the same.
 class CalqueBandes {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ui/shell/widgets/calque_bandes.h"
@@ -181,6 +182,146 @@ TEST(CalqueBandes, AKeptLayerPaintsWhatDrawingItStraightPaints) {
         EXPECT_FALSE(calque.pret(7));
         EXPECT_TRUE(calque.vide());
     }
+}
+
+TEST(CalqueBandes, TheFillColourOfAPremultipliedPixelIsThatPixel) {
+    // Every premultiplied value of every alpha, filled onto transparent
+    // pixels (where the fill is the colour itself) and over opaque ones
+    // (where it must be the blend of that pixel).
+    for (int a = 1; a < 256; ++a) {
+        const int n = a + 1;
+        QImage source(n, 1, QImage::Format_ARGB32_Premultiplied);
+        for (int c = 0; c < n; ++c) source.setPixel(c, 0, qRgba(c, a - c, c / 2, a));
+        QImage vide(n, 1, QImage::Format_ARGB32_Premultiplied);
+        vide.fill(Qt::transparent);
+        QImage rempli = fond(n, 2), melange = rempli;
+        {
+            QPainter p(&vide), q(&rempli), r(&melange);
+            for (int c = 0; c < n; ++c) {
+                const QColor couleur = couleurDePremultiplie(source.pixel(c, 0));
+                p.fillRect(QRect(c, 0, 1, 1), couleur);
+                q.fillRect(QRect(c, 0, 1, 2), couleur);
+            }
+            r.drawImage(0, 0, source);
+            r.drawImage(0, 1, source);
+        }
+        ASSERT_EQ(std::memcmp(vide.constScanLine(0), source.constScanLine(0), size_t(n) * 4), 0) << "alpha " << a;
+        ASSERT_EQ(ecart(rempli, melange), 0) << "alpha " << a;
+    }
+}
+
+// Test fields: a linear ramp between two lines (any angle, any width, flat
+// on both sides), a flat tint, a dithered one, a tint left and right of an
+// empty middle, and an empty image.
+QImage rampe(int w, int h, double angle, double x0, double largeur, int haut, int bas) {
+    QImage i(w, h, QImage::Format_ARGB32_Premultiplied);
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int y = 0; y < h; ++y) {
+        auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double t = ((x - w / 2.0) * c + (y - h / 2.0) * s - x0) / std::max(largeur, 1e-9);
+            const int a = int(std::lround(haut + (bas - haut) * std::clamp(t, 0.0, 1.0)));
+            l[x] = qPremultiply(qRgba(74, 122, 143, a));
+        }
+    }
+    return i;
+}
+
+TEST(CalqueBandes, ACutPaintsWhatBlendingItsPixelsPaints) {
+    struct Cas {
+        const char* nom;
+        QImage image;
+        double dpr;
+        QPointF origine;
+        double opacite;
+        double partAplats;  // the least share of the image filled (the flat tinted side, less its edge cells)
+    };
+    QImage tramee(300, 200, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < tramee.height(); ++y)
+        for (int x = 0; x < tramee.width(); ++x)
+            tramee.setPixel(x, y, qPremultiply(qRgba(74, 122, 143, 79 + ((x * 7 + y * 3) % 3))));
+    QImage trouee = rampe(300, 200, 0, 0, 1, 80, 80);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 100; x < 170; ++x) trouee.setPixel(x, y, 0);
+    QImage vide(300, 200, QImage::Format_ARGB32_Premultiplied);
+    vide.fill(Qt::transparent);
+    QImage plein = rampe(300, 200, 0, -1000, 1, 80, 80);
+    const Cas cas[] = {
+        {"diagonal", rampe(300, 200, 0.6, -20, 80, 0, 80), 1, {0, 0}, 1, 0.1},
+        {"steep, offset", rampe(300, 200, 1.4, 10, 40, 80, 0), 1, {7, 11}, 1, 0.3},
+        {"vertical lines", rampe(300, 200, 0, 0, 60, 0, 80), 1, {0, 0}, 1, 0.2},
+        {"horizontal lines", rampe(300, 200, M_PI / 2, 0, 30, 80, 0), 1, {0, 0}, 1, 0.4},
+        {"no transition", rampe(300, 200, 0.3, 0, 1e-6, 0, 80), 1, {0, 0}, 1, 0.3},
+        {"lines off the image", rampe(300, 200, 0.8, 400, 50, 80, 0), 1, {0, 0}, 1, 0.99},
+        {"inverted, faded", rampe(300, 200, 2.2, 0, 70, 80, 12), 1, {3, 4}, 0.45, 0.3},
+        {"ratio 2", rampe(300, 200, 0.6, -20, 80, 0, 80), 2, {5, 3}, 1, 0.1},
+        {"flat", plein, 1, {0, 0}, 1, 0.99},
+        {"flat, faded", plein, 1, {0, 0}, 0.7, 0.99},
+        {"dithered", tramee, 1, {0, 0}, 1, 0},
+        {"hole", trouee, 1, {0, 0}, 1, 0.5},
+        {"empty", vide, 1, {0, 0}, 1, 0},
+    };
+    for (const Cas& k : cas) {
+        QImage image = k.image;
+        image.setDevicePixelRatio(k.dpr);
+        const Decoupe d = decouperAplats(image);
+        // The fills and the blends hold every non-zero pixel, once.
+        QImage compte(image.size(), QImage::Format_Grayscale8);
+        compte.fill(0);
+        const auto marquer = [&](const QRect& z) {
+            for (int y = z.top(); y <= z.bottom(); ++y)
+                for (int x = z.left(); x <= z.right(); ++x) compte.scanLine(y)[x] += 1;
+        };
+        for (const auto& a : d.aplats) {
+            marquer(a.zone);
+            for (int y = a.zone.top(); y <= a.zone.bottom(); ++y)
+                for (int x = a.zone.left(); x <= a.zone.right(); ++x)
+                    ASSERT_EQ(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x], a.couleur) << k.nom;
+        }
+        for (const QRect& z : d.zones) marquer(z);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int n = compte.constScanLine(y)[x];
+                ASSERT_LE(n, 1) << k.nom << " " << x << "," << y;
+                if (reinterpret_cast<const QRgb*>(image.constScanLine(y))[x] != 0) ASSERT_EQ(n, 1) << k.nom;
+            }
+        const double part = double(d.pixelsAplats()) / (image.width() * image.height());
+        EXPECT_GE(part, k.partAplats) << k.nom;
+        if (k.partAplats == 0) EXPECT_EQ(part, 0) << k.nom;
+
+        // Painted: the pixels of blending every non-zero pixel, exactly at
+        // full opacity, within a level when faded.
+        const auto peindre = [&](bool aplats) {
+            QImage toile = fond(int(360 * k.dpr), int(240 * k.dpr));
+            toile.setDevicePixelRatio(k.dpr);
+            QPainter p(&toile);
+            p.setOpacity(k.opacite);
+            if (aplats) {
+                peindreDecoupe(p, k.origine, image, d);
+            } else {
+                melanger(p, k.origine, image, cellulesNonVides(image));
+            }
+            return toile;
+        };
+        const QImage attendue = peindre(false);
+        const QImage obtenue = peindre(true);
+        EXPECT_LE(ecart(obtenue, attendue), k.opacite == 1 ? 0 : 1) << k.nom;
+        const QImage reference = [&] {
+            QImage toile = fond(int(360 * k.dpr), int(240 * k.dpr));
+            toile.setDevicePixelRatio(k.dpr);
+            QPainter p(&toile);
+            p.setOpacity(k.opacite);
+            peindreDecoupe(p, k.origine, image, d, false);
+            return toile;
+        }();
+        EXPECT_EQ(ecart(reference, attendue), 0) << k.nom;
+    }
+    // Another format: drawn whole, nothing filled.
+    const QImage rgb(40, 40, QImage::Format_RGB32);
+    const Decoupe d = decouperAplats(rgb);
+    EXPECT_TRUE(d.aplats.empty());
+    ASSERT_EQ(d.zones.size(), 1);
+    EXPECT_EQ(d.zones.first(), rgb.rect());
 }
 
 }  // namespace
