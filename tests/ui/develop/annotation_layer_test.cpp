@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "ui/develop/annotation_layer.h"
+#include "tests/support/ecart_images.h"
 
 namespace vantorel {
 namespace {
@@ -157,18 +158,6 @@ TEST(AnnotationLayerTest, PaintKeepsThePainterState) {
 }
 
 // Largest channel difference between two images of one size.
-int ecartMax(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
-    int ecart = 0;
-    for (int j = 0; j < x.height(); ++j)
-        for (int i = 0; i < x.width(); ++i) {
-            const QRgb u = x.pixel(i, j), v = y.pixel(i, j);
-            ecart = std::max({ecart, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                              std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
-        }
-    return ecart;
-}
-
 TEST(AnnotationLayerTest, TheKeptPictureFollowsEveryChangeOfTheStrokes) {
     AnnotationLayer calque;
     calque.strokes = {trait(0, 2, {{0.1, 0.1}, {0.8, 0.3}}), trait(1, 1, {{0.2, 0.9}, {0.5, 0.2}, {0.9, 0.8}})};
@@ -188,17 +177,17 @@ TEST(AnnotationLayerTest, TheKeptPictureFollowsEveryChangeOfTheStrokes) {
         for (const AnnotationStroke& t : calque.strokes) AnnotationLayer::paintStroke(p, cible, t);
         return image;
     };
-    EXPECT_LE(ecartMax(peindre(), direct()), 1);
-    EXPECT_LE(ecartMax(peindre(), direct()), 1) << "a repaint from the kept picture";
+    EXPECT_LE(tests::ecartCanaux(peindre(), direct()), 1);
+    EXPECT_LE(tests::ecartCanaux(peindre(), direct()), 1) << "a repaint from the kept picture";
     calque.strokes.append(trait(3, 0, {{0.5, 0.5}}));
-    EXPECT_LE(ecartMax(peindre(), direct()), 1) << "an appended stroke";
+    EXPECT_LE(tests::ecartCanaux(peindre(), direct()), 1) << "an appended stroke";
     calque.strokes[0].points[1] = QPointF(0.3, 0.8);
-    EXPECT_LE(ecartMax(peindre(), direct()), 1) << "a moved point";
+    EXPECT_LE(tests::ecartCanaux(peindre(), direct()), 1) << "a moved point";
     calque.removeStroke(1);
-    EXPECT_LE(ecartMax(peindre(), direct()), 1) << "a removed stroke";
+    EXPECT_LE(tests::ecartCanaux(peindre(), direct()), 1) << "a removed stroke";
     const AnnotationLayer copie = calque;
     calque.strokes.clear();
-    EXPECT_LE(ecartMax(peindre(), direct()), 1) << "cleared, while a copy shares the picture";
+    EXPECT_LE(tests::ecartCanaux(peindre(), direct()), 1) << "cleared, while a copy shares the picture";
 }
 
 }  // namespace

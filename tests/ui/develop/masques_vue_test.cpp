@@ -25,6 +25,7 @@
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/shell/widgets/preuve.h"
+#include "tests/support/ecart_images.h"
 
 namespace vantorel {
 namespace {
@@ -624,16 +625,7 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
         vue->paintMaskOverlay(p, QRect(0, 0, 400, 300));
         return i;
     };
-    const auto ecart = [](const QImage& a, const QImage& b) {
-        int e = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
-                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                              std::abs(qBlue(u) - qBlue(v))});
-            }
-        return e;
-    };
+    const auto ecart = tests::ecartCanaux;
     for (double flou : {0.0, 0.5}) {
         masks()[0].feather = flou;
         const QImage premiere = flou == 0.0 ? toile : peindre();
@@ -695,16 +687,7 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
         {0.3, 0.2, 0.6, 0.7, 1, 1, 0},    {0.1, 0.5, 0.9, 0.52, 1, 1, 0}, {0.5, 0.1, 0.52, 0.9, 1, 1, 0},
         {0.2, 0.3, 0.7, 0.8, 1.5, 1, 0},  {0.3, 0.2, 0.6, 0.7, 1, 2, 0},  {0.2, 0.3, 0.7, 0.8, 1, 1, 1},
     };
-    const auto ecart = [](const QImage& a, const QImage& b) {
-        int e = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
-                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                              std::abs(qBlue(u) - qBlue(v))});
-            }
-        return e;
-    };
+    const auto ecart = tests::ecartCanaux;
     for (const Cas& k : cas) {
         engine::LocalMask m;
         m.type = Type::Linear;
@@ -766,16 +749,7 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
         {"demi-tour, zoom", 0.1, 0.1, 0.4, 0.3, 1.25, [](auto&, auto& g) { g.quarterTurns = 2; }, true},
         {"quart", 0.3, 0.2, 0.6, 0.7, 1, [](auto&, auto& g) { g.quarterTurns = 1; }, false},
     };
-    const auto ecart = [](const QImage& a, const QImage& b) {
-        int e = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
-                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                              std::abs(qBlue(u) - qBlue(v))});
-            }
-        return e;
-    };
+    const auto ecart = tests::ecartCanaux;
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
         engine::LocalMask m;

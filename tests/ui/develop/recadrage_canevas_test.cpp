@@ -24,6 +24,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "tests/support/ecart_images.h"
 
 namespace vantorel {
 namespace {
@@ -277,17 +278,7 @@ TEST_F(RecadrageCanevas, TheKeptFrameLayerPaintsTheScreenDrawnStraight) {
         for (int x = 0; x < image.width(); ++x) ligne[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
     }
     vue->poserImagePourTest(image, 0, 0);
-    const auto ecart = [](const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) return 999;
-        int e = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
-                e = std::max({e, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                              std::abs(qBlue(u) - qBlue(v))});
-            }
-        return e;
-    };
+    const auto ecart = tests::ecartCanaux;
     const double aire = double(vue->width()) * vue->height() * vue->devicePixelRatioF() * vue->devicePixelRatioF();
     for (int guide = 0; guide <= 4; ++guide) {
         pg().choixSuperposition = guide;

@@ -14,6 +14,7 @@
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
+#include "tests/support/ecart_images.h"
 
 namespace vantorel {
 namespace {
@@ -25,21 +26,6 @@ QImage motifToile(int w, int h, int graine) {
         for (int x = 0; x < w; ++x) l[x] = qRgb((x * 7 + graine) & 255, (y * 5) & 255, ((x ^ y) * 3 + graine) & 255);
     }
     return image;
-}
-
-// The largest difference of a channel between two pictures of one size.
-int ecartToile(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int pire = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            pire = std::max({pire, std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
-                             std::abs(qBlue(la[x]) - qBlue(lb[x])), std::abs(qAlpha(la[x]) - qAlpha(lb[x]))});
-        }
-    }
-    return pire;
 }
 
 // The view as it paints into the window, over a colour it never uses, so
@@ -82,7 +68,7 @@ protected:
         const QImage sousFond = peintureToile(fenetre);
         w->setAttribute(Qt::WA_OpaquePaintEvent, true);
         const QImage opaque = peintureToile(fenetre);
-        EXPECT_LE(ecartToile(sousFond, opaque), 1);
+        EXPECT_LE(tests::ecartCanaux(sousFond, opaque), 1);
         EXPECT_NE(sousFond.pixel(2, 2), qRgb(255, 0, 255)) << "the corner is painted";
     }
 };

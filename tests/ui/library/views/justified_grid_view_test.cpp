@@ -14,6 +14,7 @@
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/generatif.h"
 #include "ui/library/renfort.h"
+#include "tests/support/ecart_images.h"
 
 namespace vantorel {
 namespace {
@@ -389,17 +390,6 @@ QImage texturee(int w, int h, int graine) {
     return i;
 }
 
-int ecartMax(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int e = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            e = std::max({e, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    return e;
-}
-
 TEST_F(GrilleTest, ArrivingThumbnailsAreScaledForTheirCellsBeforeTheyShow) {
     const std::vector<std::pair<int, int>> tailles = {{6000, 4000}, {4000, 6000}, {5000, 5000}, {6000, 3000},
                                                       {3000, 4500}, {6000, 4000}, {4500, 3000}};
@@ -439,7 +429,7 @@ TEST_F(GrilleTest, ArrivingThumbnailsAreScaledForTheirCellsBeforeTheyShow) {
             renfort::cachePixmaps().clear();
             const QImage peinte = grille->viewport()->grab().toImage();
             EXPECT_EQ(detail::vignettesALEchelle().count(), n);
-            EXPECT_LE(ecartMax(preparee, peinte), 1);
+            EXPECT_LE(tests::ecartCanaux(preparee, peinte), 1);
             EXPECT_NE(preparee.pixel(centre(0) * grille->devicePixelRatioF()), theme::detail::gJetons.deep.rgb());
             premierId += n;
         }
