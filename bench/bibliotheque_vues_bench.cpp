@@ -100,6 +100,11 @@ struct Grille {
     bool partagees = false;
     std::vector<Arrivee> arrivees() {
         static QImage communes[2] = {QImage(360, 240, QImage::Format_RGB32), QImage(720, 480, QImage::Format_RGB32)};
+        if (partagees) {
+            // Filled in place: one cache key for every arrival of the call.
+            communes[0].fill(Qt::darkCyan);
+            communes[1].fill(Qt::darkCyan);
+        }
         std::vector<ChargeurEnregistreur::Demande> demandes;
         demandes.swap(chargeur.demandes);
         std::vector<Arrivee> v;
@@ -107,9 +112,7 @@ struct Grille {
             const PhotoRecord* r = modele.recordAt(modele.rowForId(d.id));
             if (r == nullptr || modele.aPixmap(d.id) || modele.vignetteEnPreparation(d.id)) continue;
             QImage image = communes[d.taille > 360 ? 1 : 0];
-            if (partagees) {
-                image.fill(Qt::darkCyan);
-            } else {
+            if (!partagees) {
                 image = QImage(image.size(), QImage::Format_RGB32);
                 image.fill(QColor(0, 100 + int(d.id % 100), 140));
             }
