@@ -19,6 +19,7 @@
 
 #include "engine/ops/camera/camera_profile_fit.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -162,96 +163,111 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
     proxy.capteur.assign(std::size_t(nx) * ny, Rvb{0, 0, 0});
     proxy.sature.assign(std::size_t(nx) * ny, 0);
     const std::vector<int> bx = bornesCellules(cadre.largeur, nx), by = bornesCellules(cadre.hauteur, ny);
-    unsigned plusGrand = 0;
-    std::vector<SommeProxy> ligne(static_cast<std::size_t>(nx));
-
-    for (int cy = 0; cy < ny; ++cy) {
-        std::fill(ligne.begin(), ligne.end(), SommeProxy{});
-        for (int ry = by[cy]; ry < by[cy + 1]; ++ry) {
-            const int row = int(y0) + ry;
-            const std::size_t brute = std::size_t(row) + sz.top_margin;
-            if (mosaique) {
-                const unsigned short* ligneBrute = d.rawdata.raw_image + brute * pas + sz.left_margin;
-                const int* couleursLigne = couleurs[row % 24];
-                const int* indicesLigne = indices[row % 24];
-                const unsigned* motifLigne = motif ? cb + 6 + (row % motifH) * motifL : nullptr;
-                if (entier) {
-                    // Integer road: (v − n)/(max − black) clamped to [0, 1] is
-                    // (clamp(v, n, n + plage) − n)/plage, summed exactly.
-                    const Seuils* sl = seuils[row % 24];
-                    for (int cx = 0; cx < nx; ++cx) {
-                        SommeProxy& s = ligne[cx];
-                        const int debut = int(x0) + bx[cx], n = bx[cx + 1] - bx[cx];
-                        const unsigned short* p = ligneBrute + debut;
-                        // Six accumulators, one per column phase, kept in registers.
-                        Seuils q[6];
-                        for (int u = 0; u < 6; ++u) q[u] = sl[(debut + u) % 6];
-                        unsigned long long a[6] = {0, 0, 0, 0, 0, 0};
-                        unsigned haut = plusGrand;
-                        bool sature = false;
-                        int j = 0;
-                        for (; j + 6 <= n; j += 6) {
-                            for (int u = 0; u < 6; ++u) {
-                                const unsigned v = p[j + u];
+    // Rows of cells are independent: each range sums its cells in the same
+    // order as one thread would, and the largest sample is a maximum.
+    std::mutex verrouPlusGrand;
+    unsigned plusGrandTotal = 0;
+    const auto rangees = [&](int cyDebut, int cyFin) {
+        unsigned plusGrand = 0;
+        std::vector<SommeProxy> ligne(static_cast<std::size_t>(nx));
+        for (int cy = cyDebut; cy < cyFin; ++cy) {
+            std::fill(ligne.begin(), ligne.end(), SommeProxy{});
+            for (int ry = by[cy]; ry < by[cy + 1]; ++ry) {
+                const int row = int(y0) + ry;
+                const std::size_t brute = std::size_t(row) + sz.top_margin;
+                if (mosaique) {
+                    const unsigned short* ligneBrute = d.rawdata.raw_image + brute * pas + sz.left_margin;
+                    const int* couleursLigne = couleurs[row % 24];
+                    const int* indicesLigne = indices[row % 24];
+                    const unsigned* motifLigne = motif ? cb + 6 + (row % motifH) * motifL : nullptr;
+                    if (entier) {
+                        // Integer road: (v − n)/(max − black) clamped to [0, 1] is
+                        // (clamp(v, n, n + plage) − n)/plage, summed exactly.
+                        const Seuils* sl = seuils[row % 24];
+                        for (int cx = 0; cx < nx; ++cx) {
+                            SommeProxy& s = ligne[cx];
+                            const int debut = int(x0) + bx[cx], n = bx[cx + 1] - bx[cx];
+                            const unsigned short* p = ligneBrute + debut;
+                            // Six accumulators, one per column phase, kept in registers.
+                            Seuils q[6];
+                            for (int u = 0; u < 6; ++u) q[u] = sl[(debut + u) % 6];
+                            unsigned long long a[6] = {0, 0, 0, 0, 0, 0};
+                            unsigned haut = plusGrand;
+                            bool sature = false;
+                            int j = 0;
+                            for (; j + 6 <= n; j += 6) {
+                                for (int u = 0; u < 6; ++u) {
+                                    const unsigned v = p[j + u];
+                                    haut = std::max(haut, v);
+                                    const unsigned t = std::min(std::max(v, q[u].noir), q[u].blanc) - q[u].noir;
+                                    a[u] += t;
+                                    sature |= t >= q[u].sature;
+                                }
+                            }
+                            for (; j < n; ++j) {
+                                const int u = j % 6;
+                                const unsigned v = p[j];
                                 haut = std::max(haut, v);
                                 const unsigned t = std::min(std::max(v, q[u].noir), q[u].blanc) - q[u].noir;
                                 a[u] += t;
                                 sature |= t >= q[u].sature;
                             }
+                            for (int u = 0; u < 6; ++u) {
+                                s.e[q[u].k] += a[u];
+                                s.n[q[u].k] += n / 6 + (u < n % 6 ? 1 : 0);
+                            }
+                            plusGrand = haut;
+                            s.sature |= sature;
                         }
-                        for (; j < n; ++j) {
-                            const int u = j % 6;
-                            const unsigned v = p[j];
-                            haut = std::max(haut, v);
-                            const unsigned t = std::min(std::max(v, q[u].noir), q[u].blanc) - q[u].noir;
-                            a[u] += t;
-                            sature |= t >= q[u].sature;
-                        }
-                        for (int u = 0; u < 6; ++u) {
-                            s.e[q[u].k] += a[u];
-                            s.n[q[u].k] += n / 6 + (u < n % 6 ? 1 : 0);
-                        }
-                        plusGrand = haut;
-                        s.sature |= sature;
+                        continue;
                     }
-                    continue;
-                }
-                for (int cx = 0; cx < nx; ++cx) {
-                    SommeProxy& s = ligne[cx];
-                    int col = int(x0) + bx[cx];
-                    int m6 = col % 6;
-                    for (int rx = bx[cx]; rx < bx[cx + 1]; ++rx, ++col, m6 = m6 == 5 ? 0 : m6 + 1) {
-                        const unsigned v = ligneBrute[col];
-                        const int k = couleursLigne[m6];
-                        double n = noirs[indicesLigne[m6]];
-                        if (motifLigne != nullptr) n += motifLigne[unsigned(col) % motifL];
-                        const double t = std::clamp((double(v) - n) * inverse, 0.0, 1.0);
-                        plusGrand = std::max(plusGrand, v);
-                        s.s[k] += t;
-                        ++s.n[k];
-                        s.sature |= t >= 0.99;
-                    }
-                }
-            } else {
-                for (int cx = 0; cx < nx; ++cx) {
-                    SommeProxy& s = ligne[cx];
-                    for (int rx = bx[cx]; rx < bx[cx + 1]; ++rx) {
-                        const std::size_t i = brute * sz.raw_width + std::size_t(int(x0) + rx) + sz.left_margin;
-                        const unsigned short* p = echantillons == 4 ? d.rawdata.color4_image[i] : d.rawdata.color3_image[i];
-                        for (int k = 0; k < 3; ++k) {
-                            const double t = std::clamp((double(p[k]) - noirs[k]) * inverse, 0.0, 1.0);
-                            plusGrand = std::max<unsigned>(plusGrand, p[k]);
+                    for (int cx = 0; cx < nx; ++cx) {
+                        SommeProxy& s = ligne[cx];
+                        int col = int(x0) + bx[cx];
+                        int m6 = col % 6;
+                        for (int rx = bx[cx]; rx < bx[cx + 1]; ++rx, ++col, m6 = m6 == 5 ? 0 : m6 + 1) {
+                            const unsigned v = ligneBrute[col];
+                            const int k = couleursLigne[m6];
+                            double n = noirs[indicesLigne[m6]];
+                            if (motifLigne != nullptr) n += motifLigne[unsigned(col) % motifL];
+                            const double t = std::clamp((double(v) - n) * inverse, 0.0, 1.0);
+                            plusGrand = std::max(plusGrand, v);
                             s.s[k] += t;
                             ++s.n[k];
                             s.sature |= t >= 0.99;
                         }
                     }
+                } else {
+                    for (int cx = 0; cx < nx; ++cx) {
+                        SommeProxy& s = ligne[cx];
+                        for (int rx = bx[cx]; rx < bx[cx + 1]; ++rx) {
+                            const std::size_t i = brute * sz.raw_width + std::size_t(int(x0) + rx) + sz.left_margin;
+                            const unsigned short* p = echantillons == 4 ? d.rawdata.color4_image[i] : d.rawdata.color3_image[i];
+                            for (int k = 0; k < 3; ++k) {
+                                const double t = std::clamp((double(p[k]) - noirs[k]) * inverse, 0.0, 1.0);
+                                plusGrand = std::max<unsigned>(plusGrand, p[k]);
+                                s.s[k] += t;
+                                ++s.n[k];
+                                s.sature |= t >= 0.99;
+                            }
+                        }
+                    }
                 }
             }
+            deposerCellules(ligne, cy, inverse, mul, W, proxy);
         }
-        deposerCellules(ligne, cy, inverse, mul, W, proxy);
+        const std::lock_guard<std::mutex> verrou(verrouPlusGrand);
+        plusGrandTotal = std::max(plusGrandTotal, plusGrand);
+    };
+    ParallelOptions options;
+    options.workPerRow = std::int64_t(by[1] - by[0] + 1) * cadre.largeur;
+    options.minWorkPerThread = 1 << 16;
+    {
+        // The pass runs whole, as a preparation is kept once made.
+        const ScopedRowCancel sansAnnulation(nullptr);
+        parallelForRows(ny, rangees, options);
     }
-    const double o = plusGrand, blanc = d.color.maximum;
+    const double o = plusGrandTotal, blanc = d.color.maximum;
     return (o > 0.75 * blanc && o < blanc) ? (o - noir) / plage : 1.0;
 }
 

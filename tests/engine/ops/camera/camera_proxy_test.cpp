@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/row_pool.h"
 #include "tests/engine/decode/dng_writer.h"
 
 namespace vantorel::engine::ops {
@@ -295,6 +296,60 @@ TEST_F(CameraProxyDng, CellsWithoutEveryColourFail) {
     }
     ProxyBoitier p;
     EXPECT_NO_THROW(passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kProxyIdentite, p));
+}
+
+TEST_F(CameraProxyDng, SpreadOverThreadsGivesTheSameBits) {
+    // Noisy samples on both roads (whole black levels, and a black pattern
+    // summed as doubles), a peak in the last rows of cells and a crop: four
+    // participants give exactly the cells, clip bits and fraction of one.
+    struct Cas {
+        const char* quoi;
+        bool motif;
+        CadreCapteur cadre;
+    };
+    const Cas cas[] = {
+        {"whole black levels", false, {0, 0, 768, 512}},
+        {"black pattern", true, {0, 0, 768, 512}},
+        {"black pattern, cropped", true, {6, 10, 750, 490}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        testdng::Dng d;
+        d.width = 768;
+        d.height = 512;
+        d.white = 16383;
+        if (c.motif) {
+            d.black = {500, 510, 520, 530};
+            d.blackRows = 2;
+            d.blackCols = 2;
+        } else {
+            d.black = {512};
+        }
+        d.sample = [&](int x, int y, int) {
+            if (x == 400 && y == 470) return uint16_t(14000);
+            const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            return uint16_t(300 + (h >> 7) % 13000);
+        };
+        LibRawPtr raw = ouvrir(d);
+        ProxyBoitier un, quatre;
+        double sUn = 0, sQuatre = 0;
+        {
+            RowPool seul(0);
+            const ScopedRowPool portee(seul);
+            sUn = passeCapteurBoitier(*raw, c.cadre, {2, 1, 1.5}, kProxyIdentite, un);
+        }
+        {
+            RowPool plusieurs(3);
+            const ScopedRowPool portee(plusieurs);
+            sQuatre = passeCapteurBoitier(*raw, c.cadre, {2, 1, 1.5}, kProxyIdentite, quatre);
+        }
+        EXPECT_LT(sUn, 1.0);
+        EXPECT_EQ(std::memcmp(&sUn, &sQuatre, sizeof sUn), 0);
+        ASSERT_EQ(un.capteur.size(), quatre.capteur.size());
+        ASSERT_GT(un.capteur.size(), 0u);
+        EXPECT_EQ(std::memcmp(un.capteur.data(), quatre.capteur.data(), un.capteur.size() * sizeof(Rvb)), 0);
+        EXPECT_EQ(un.sature, quatre.sature);
+    }
 }
 
 TEST_F(CameraProxyDng, ThreeSampleImage) {
