@@ -84,7 +84,8 @@ ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double roug
             D4 u = y * lanes.echelle;
             u = select<D4>(u < derniere, u, derniere);
             const I4 cellule = actif & __builtin_convertvector(u, I4);
-            const I4 v = simd::rassembler(lanes.cellules.data(), cellule);
+            const int32_t* cel = lanes.cellules.data();
+            const I4 v{cel[cellule[0]], cel[cellule[1]], cel[cellule[2]], cel[cellule[3]]};
             i = v & 255;
             compte = simd::bitsVoies(actif & (i != (v >> 8))) != 0;
         }
