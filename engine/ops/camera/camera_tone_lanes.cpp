@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
@@ -23,6 +24,21 @@ using simd::F4;
 using simd::I4;
 using simd::L4;
 using simd::select;
+
+// t[i] and t[i + 1] for each lane's i: one load a lane, unpacked (gathers
+// cost more).
+ARL_SIMD_AVX2 ARL_SIMD_INLINE void paires(const double* t, I4 i, D4& bas, D4& haut) {
+    typedef double D2 __attribute__((vector_size(16)));
+    const auto moities = [](const double* u, const double* v) __attribute__((always_inline)) {
+        D2 p, q;
+        std::memcpy(&p, u, 16);
+        std::memcpy(&q, v, 16);
+        return D4(__builtin_shufflevector(p, q, 0, 1, 2, 3));
+    };
+    const D4 a = moities(t + i[0], t + i[2]), b = moities(t + i[1], t + i[3]);
+    bas = ARL_MELANGER(a, b, 0, 4, 2, 6);
+    haut = ARL_MELANGER(a, b, 1, 5, 3, 7);
+}
 
 // The one-pixel form, for a group that leaves the knots.
 void courbeQuatreSeul(const CourbeBoitier& courbe, double rouges, double verts, float* p) {
@@ -68,7 +84,8 @@ ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double roug
             D4 u = y * lanes.echelle;
             u = select<D4>(u < derniere, u, derniere);
             const I4 cellule = actif & __builtin_convertvector(u, I4);
-            const I4 v = simd::rassembler(lanes.cellules.data(), cellule);
+            const int32_t* cel = lanes.cellules.data();
+            const I4 v{cel[cellule[0]], cel[cellule[1]], cel[cellule[2]], cel[cellule[3]]};
             i = v & 255;
             compte = simd::bitsVoies(actif & (i != (v >> 8))) != 0;
         }
@@ -78,8 +95,9 @@ ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double roug
             i = actif & __builtin_convertvector(j, I4);
         }
         const I4 k = select<I4>(i < 31, i, I4{} + 31);
-        const D4 xp = simd::rassembler(lanes.x.data(), k), yp = simd::rassembler(lanes.y.data(), k);
-        const D4 xk = simd::rassembler(lanes.x.data() + 1, k), yk = simd::rassembler(lanes.y.data() + 1, k);
+        D4 xp, xk, yp, yk;
+        paires(lanes.x.data(), k, xp, xk);
+        paires(lanes.y.data(), k, yp, yk);
         D4 t = yp + (y - xp) / (xk - xp) * (yk - yp);
         if (const unsigned epaule = simd::bitsVoies(actif & (i == 32)); epaule != 0)
             for (int l = 0; l < 4; ++l)
@@ -90,7 +108,8 @@ ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double roug
         // (black, or a value that is not a number) read the first entry.
         I4 m = actif & __builtin_convertvector(q, I4);
         m = select<I4>(m < 0, I4{}, select<I4>(m > 6, I4{} + 6, m));
-        const D4 c0 = simd::rassembler(courbe.chroma.data(), m), c1 = simd::rassembler(courbe.chroma.data() + 1, m);
+        D4 c0, c1;
+        paires(courbe.chroma.data(), m, c0, c1);
         const D4 kappa = c0 + (q - __builtin_convertvector(m, D4)) * (c1 - c0);
         D4 o[3];
         for (int ch = 0; ch < 3; ++ch) o[ch] = select<D4>(positif, t + (t * c[ch] / y - t) * kappa, D4{});

@@ -227,24 +227,38 @@ ARL_SIMD_INLINE F charger(const float* t, I i) {
     return r;
 }
 
-// Eight rows of eight floats as columns: c[j] lane l holds r[l][j], j < 6
-// (unpacks, then pairs, then halves; only ever inlined into AVX2 functions).
-template <class F>
-ARL_SIMD_INLINE void colonnesSix(const F (&r)[8], F (&c)[6]) {
-    F t[8], u[8];
-    for (int k = 0; k < 4; ++k) {
-        t[2 * k] = ARL_MELANGER(r[2 * k], r[2 * k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[2 * k + 1] = ARL_MELANGER(r[2 * k], r[2 * k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+// Six floats from each of eight starts as columns: c[j] lane l holds
+// t[o[l] + j]. Lanes l and l + 4 share a vector, one half each, so that the
+// transposes stay within the halves (only ever inlined into AVX2 functions).
+template <class F, class I>
+ARL_SIMD_INLINE void colonnesSixDemi(const float* t, I o, F (&c)[6]) {
+    const auto moities = [](const float* a, const float* b) __attribute__((always_inline)) {
+        simd::F4 u, v;
+        std::memcpy(&u, a, 16);
+        std::memcpy(&v, b, 16);
+        return F(__builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7));
+    };
+    F x[4], z[4];
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+        const float* a = t + o[l];
+        const float* b = t + o[l + 4];
+        x[l] = moities(a, b);
+        z[l] = moities(a + 2, b + 2);
     }
-    for (int k = 0; k < 2; ++k) {
-        const int a = 4 * k;
-        u[a] = ARL_MELANGER(t[a], t[a + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[a + 1] = ARL_MELANGER(t[a], t[a + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        u[a + 2] = ARL_MELANGER(t[a + 1], t[a + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[a + 3] = ARL_MELANGER(t[a + 1], t[a + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-    for (int j = 0; j < 4; ++j) c[j] = ARL_MELANGER(u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    for (int j = 0; j < 2; ++j) c[j + 4] = ARL_MELANGER(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    const F t0 = ARL_MELANGER(x[0], x[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const F t1 = ARL_MELANGER(x[0], x[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const F t2 = ARL_MELANGER(x[2], x[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const F t3 = ARL_MELANGER(x[2], x[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    c[0] = ARL_MELANGER(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    c[1] = ARL_MELANGER(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    c[2] = ARL_MELANGER(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    c[3] = ARL_MELANGER(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    // Floats 4 and 5 are the third and fourth of the loads two floats on.
+    const F u1 = ARL_MELANGER(z[0], z[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const F u3 = ARL_MELANGER(z[2], z[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    c[4] = ARL_MELANGER(u1, u3, 0, 1, 8, 9, 4, 5, 12, 13);
+    c[5] = ARL_MELANGER(u1, u3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
 // A tabulated function on each lane, four at a time.
@@ -283,9 +297,14 @@ ARL_SIMD_INLINE void appliquer(const TablePrete& p, float intensite, F& R, F& G,
     // Idle lanes compute black.
     F r = select<F>(actif, R, zero), g = select<F>(actif, G, zero), b = select<F>(actif, B, zero);
     const F echelle = maxi(maxi(maxi(r, g), b), un);
-    r = maxi(r, zero) / echelle;  // dividing by 1 changes nothing
-    g = maxi(g, zero) / echelle;
-    b = maxi(b, zero) / echelle;
+    r = maxi(r, zero);
+    g = maxi(g, zero);
+    b = maxi(b, zero);
+    if (une(echelle != un)) {  // dividing by 1 changes nothing
+        r /= echelle;
+        g /= echelle;
+        b /= echelle;
+    }
     if (p.srgb) {
         const ops::TableFonction& e = *p.versSrgb;
         r = tabuler(e, mini(r, un));
@@ -334,17 +353,12 @@ ARL_SIMD_INLINE void appliquer(const TablePrete& p, float intensite, F& R, F& G,
         F ca[6], cb[6];
         bool lignes = false;
         if constexpr (N == 8) {
-            // Eight floats read from each start where all lie in the table:
-            // one load a lane and cell, then turned to lanes (gathers cost more).
-            const I fin = select<I>(oa > ob, oa, ob) + (decalage + 8);
+            // Row loads where the six floats lie in the table, turned to
+            // lanes (gathers cost more).
+            const I fin = select<I>(oa > ob, oa, ob) + (decalage + 6);
             if (!une(fin > int(p.taille))) {
-                F ra[8], rb[8];
-                for (int l = 0; l < 8; ++l) {
-                    std::memcpy(&ra[l], d + oa[l], sizeof(F));
-                    std::memcpy(&rb[l], d + ob[l], sizeof(F));
-                }
-                colonnesSix(ra, ca);
-                colonnesSix(rb, cb);
+                colonnesSixDemi<F, I>(d, oa, ca);
+                colonnesSixDemi<F, I>(d, ob, cb);
                 lignes = true;
             }
         }

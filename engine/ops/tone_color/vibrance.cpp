@@ -61,12 +61,15 @@ __attribute__((target("avx2"))) void vibSaturation8(float* px, float v, float f)
     F8 h, s, l;
     q::rgbToHsl(r, g, b, h, s, l);
     if (v != 0.0f) {
-        const F8 up = (h - 15.0f) / 10.0f;
-        const F8 down = (50.0f - h) / 10.0f;
         F8 k = q::bcv<F8>(0.0f);
-        k = select<F8>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
-        k = select<F8>((h >= 25.0f) & (h <= 40.0f), q::bcv<F8>(1.0f), k);
-        k = select<F8>((h > 40.0f) & (h < 50.0f), down * down * (3.0f - 2.0f * down), k);
+        // The ramps only where a lane has a skin hue: elsewhere k stays 0.
+        if (simd::bitsVoies((h > 15.0f) & (h < 50.0f)) != 0) {
+            const F8 up = (h - 15.0f) / 10.0f;
+            const F8 down = (50.0f - h) / 10.0f;
+            k = select<F8>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
+            k = select<F8>((h >= 25.0f) & (h <= 40.0f), q::bcv<F8>(1.0f), k);
+            k = select<F8>((h > 40.0f) & (h < 50.0f), down * down * (3.0f - 2.0f * down), k);
+        }
         const F8 gk = 1.0f - kVibSkinProtection * k;
         s = select<F8>(s > 0.0f, s * (1.0f + v * (1.0f - s) * gk), s);
     }

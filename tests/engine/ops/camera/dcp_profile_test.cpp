@@ -431,6 +431,9 @@ TEST(DcpTableHsv, LanesGiveTheScalarBits) {
                                           {kNaN, 1, 1}, {1, kInf, 0},     {0, 0, -kInf}, {1, 0.25f, 1e-30f}, {2, 1, 1}};
     for (const auto& b : bords) px.push_back(b);
     while (px.size() % 8 != 0) px.push_back({0.3f, 0.2f, 0.1f});
+    // A group whose lanes all read the last cell of the map, its final
+    // floats (last hue, saturation and value), at and above unit scale.
+    for (int l = 0; l < 8; ++l) px.push_back({1.0f + float(l), 0.0f, 0.01f * float(l + 1)});
     struct Cas {
         uint32_t valeurs;
         bool srgb;
