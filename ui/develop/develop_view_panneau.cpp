@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -50,27 +52,58 @@ QList<std::pair<double, QColor>> rampeTeinte() {
 
 SliderRow* DevelopView::creerLigneEdition(const QString& label, double min, double max, double defaut, double pas) {
     PanneauEdition& pe = *panneau_;
-    auto* ligne = new SliderRow(label, min, max, defaut, pas, pe.page);
+    auto* ligne = new SliderRow(label, min, max, defaut, pas, pe.parentLignes());
     connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
     const QString titre = pe.titreEnCours;
     connect(ligne, &SliderRow::editingFinished, this, [this, titre] { onParamsCommitted(titre); });
     return ligne;
 }
 
-void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
-    PanneauEdition& pe = *panneau_;
-    // Made in the column's widget: moving a filled section restyles it whole.
-    QWidget* hote = pe.colonne != nullptr ? pe.colonne->parentWidget() : nullptr;
+namespace {
+
+// A section and its content widget, made where the section will stand:
+// moving a filled section restyles it whole.
+std::pair<CollapsibleSection*, QWidget*> creerSection(PanneauEdition& pe, const QString& id, const QString& titre) {
+    QWidget* hote = pe.hotesFinaux.value(id);
+    if (hote == nullptr && pe.colonne != nullptr) hote = pe.colonne->parentWidget();
     auto* section = new CollapsibleSection(id, titre, hote != nullptr ? hote : pe.page, false);
     section->setObjectName(QStringLiteral("section-") + id);
     auto* contenu = new QWidget(section);
     contenu->setObjectName(QStringLiteral("sectionContent-") + id);
+    return {section, contenu};
+}
+
+}  // namespace
+
+void PanneauEdition::ouvrirSection(const QString& id, const QString& titre) {
+    std::tie(sectionOuverte, contenuOuvert) = creerSection(*this, id, titre);
+    idOuvert = id;
+}
+
+void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
+    PanneauEdition& pe = *panneau_;
+    CollapsibleSection* section = nullptr;
+    QWidget* contenu = nullptr;
+    if (pe.sectionOuverte != nullptr && pe.idOuvert == id) {
+        section = pe.sectionOuverte;
+        contenu = pe.contenuOuvert;
+        pe.sectionOuverte = nullptr;
+        pe.contenuOuvert = nullptr;
+        pe.idOuvert.clear();
+        // Rows made while the section was open but placed elsewhere go back
+        // to the page, where they were made before.
+        for (QWidget* enfant : contenu->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!widgets.contains(enfant)) enfant->setParent(pe.page);
+    } else {
+        std::tie(section, contenu) = creerSection(pe, id, titre);
+    }
     auto* l = new QVBoxLayout(contenu);
     l->setContentsMargins(8, 8, 8, 10);
     l->setSpacing(6);
     for (QWidget* w : widgets) l->addWidget(w);
     section->setContent(contenu);
-    if (pe.colonne != nullptr) pe.colonne->addWidget(section);
+    // One made in its final host is placed there when the panel is laid out.
+    if (pe.colonne != nullptr && !pe.hotesFinaux.contains(id)) pe.colonne->addWidget(section);
     pe.sections.append({id, titre, section});
 }
 
@@ -120,9 +153,20 @@ QWidget* DevelopView::buildEditPanel() {
     pe.colonne->setSpacing(verre ? 6 : 0);
     lPage->addWidget(pe.ongletStandard);
 
+    // The AI tab's reserve comes first, so that its sections are made in it.
+    pe.reserveIA = new QWidget(pe.page);
+    pe.reserveIA->setObjectName(QStringLiteral("reserveOngletIA"));
+    auto* lReserve = new QVBoxLayout(pe.reserveIA);
+    lReserve->setContentsMargins(0, 0, 0, 0);
+    lReserve->setSpacing(0);
+    pe.reserveIA->hide();
+    const QStringList reservees = sectionsReserveesOngletIA();
+    for (const QString& id : reservees) pe.hotesFinaux.insert(id, pe.reserveIA);
+
     // Profile: the look row and its dose.
     pe.titreEnCours = tr("Profil");
-    pe.ligneProfil = construireSectionProfil(pe.page);
+    pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
+    pe.ligneProfil = construireSectionProfil(pe.parentLignes());
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.ligneProfil->layout())) lProfil->setSpacing(6);
     pe.intensiteProfil = creerLigneEdition(tr("Intensité"), 0, 200, 100, 1);
     pe.intensiteProfil->setToolTip(tr("Dose du profil : 0 l'efface, 100 le pose tel quel, 200 le double."));
@@ -131,7 +175,8 @@ QWidget* DevelopView::buildEditPanel() {
 
     // White balance
     pe.titreEnCours = tr("Balance des blancs");
-    auto* rangee = new QWidget(pe.page);
+    pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
+    auto* rangee = new QWidget(pe.parentLignes());
     auto* lRangee = new QHBoxLayout(rangee);
     lRangee->setContentsMargins(0, 0, 0, 0);
     lRangee->setSpacing(6);
@@ -180,6 +225,7 @@ QWidget* DevelopView::buildEditPanel() {
     configurerCurseurAccent(pe.accent);
 
     // Tones, with the clipping preview of the marked rows while dragged.
+    pe.ouvrirSection(QStringLiteral("edition-tons"), pe.titreEnCours);
     pe.exposition = creerLigneEdition(tr("Exposition"), -5, 5, 0, 0.05);
     pe.contraste = creerLigneEdition(tr("Contraste"), -100, 100, 0, 1);
     pe.hautesLumieres = creerLigneEdition(tr("Hautes lumières"), -100, 100, 0, 1);
@@ -207,6 +253,7 @@ QWidget* DevelopView::buildEditPanel() {
 
     // Presence, saturation first.
     pe.titreEnCours = tr("Présence");
+    pe.ouvrirSection(QStringLiteral("edition-presence"), pe.titreEnCours);
     pe.saturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
     pe.vibrance = creerLigneEdition(tr("Vibrance"), -100, 100, 0, 1);
     pe.saturation->setTrackGradient(rampeTeinte());
@@ -253,14 +300,7 @@ QWidget* DevelopView::buildEditPanel() {
         pe.groupes.append({idGroupe, groupe, l});
     }
 
-    // The AI tab's reserve.
-    pe.reserveIA = new QWidget(pe.page);
-    pe.reserveIA->setObjectName(QStringLiteral("reserveOngletIA"));
-    auto* lReserve = new QVBoxLayout(pe.reserveIA);
-    lReserve->setContentsMargins(0, 0, 0, 0);
-    lReserve->setSpacing(0);
-    pe.reserveIA->hide();
-    const QStringList reservees = sectionsReserveesOngletIA();
+    // The AI tab's reserve, in the sections' order.
     for (const SectionEnregistree& s : std::as_const(pe.sections)) {
         if (!reservees.contains(s.id)) continue;
         pe.colonne->removeWidget(s.widget);
@@ -272,6 +312,8 @@ QWidget* DevelopView::buildEditPanel() {
 
     compacterCombos(pe.page);
     applyPanelLayout();
+    // A section added later joins the column, as before the layout.
+    pe.hotesFinaux.clear();
     return pe.zone;
 }
 

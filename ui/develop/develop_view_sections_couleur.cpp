@@ -116,6 +116,7 @@ void DevelopView::construireSectionsCouleur() {
 
     // Targeted colour.
     pe.titreEnCours = tr("Couleur ciblée");
+    pe.ouvrirSection(QStringLiteral("edition-couleur-ciblee"), pe.titreEnCours);
     pe.ajouterCiblee = bouton22(tr("Ajouter"), QString());
     pe.ajouterCiblee->setObjectName(QStringLiteral("tcAddBtn"));
     pe.ajouterCiblee->setCheckable(true);

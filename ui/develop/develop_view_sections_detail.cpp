@@ -143,6 +143,7 @@ void DevelopView::choisirModeNegatif(int index) {
 void DevelopView::construireSectionDetail() {
     PanneauEdition& pe = *panneau_;
     pe.titreEnCours = tr("Détail");
+    pe.ouvrirSection(QStringLiteral("edition-detail"), pe.titreEnCours);
     const QLocale l;
     pe.netteteCapture = creerLigneEdition(tr("Netteté de capture"), 0, 100, 0, 1);
     pe.netteteCapture->setObjectName(QStringLiteral("netteteCaptureRow"));
@@ -166,7 +167,7 @@ void DevelopView::construireSectionDetail() {
             majEtatRelief();
         });
     });
-    pe.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.page);
+    pe.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
     pe.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
     pe.epargnerVisages->setToolTip(tr("Laisse hors du relief les visages analysés par le module Portrait."));
     connect(pe.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
@@ -177,7 +178,7 @@ void DevelopView::construireSectionDetail() {
         assurerVisagesPourRelief();
         majEtatRelief();
     });
-    pe.infoRelief = hintLabel(QString(), pe.page);
+    pe.infoRelief = hintLabel(QString(), pe.parentLignes());
     pe.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
     pe.infoRelief->hide();
     pe.bruitLuminance = creerLigneEdition(tr("Bruit luminance"), 0, 100, 0, 1);
@@ -189,7 +190,7 @@ void DevelopView::construireSectionDetail() {
         tr("« Manuel » applique vos curseurs, « Auto ISO » adapte la réduction à la sensibilité du fichier."));
     connect(pe.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
     QWidget* rangeeBruit = rangeeCombo(tr("Bruit :"), pe.modeBruit, pe.page);
-    pe.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.page);
+    pe.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
     pe.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
     pe.caCapteur->setToolTip(
         tr("Recale le rouge et le bleu sur le vert pour ôter les franges colorées (dématriçage Menon requis)."));

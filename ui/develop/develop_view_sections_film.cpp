@@ -100,7 +100,8 @@ void DevelopView::construireSectionsFilm() {
 
     // Grain, its presets first.
     pe.titreEnCours = tr("Grain");
-    pe.presetGrain = new QComboBox(pe.page);
+    pe.ouvrirSection(QStringLiteral("edition-grain"), pe.titreEnCours);
+    pe.presetGrain = new QComboBox(pe.parentLignes());
     pe.presetGrain->setMinimumHeight(22);
     pe.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
     pe.presetGrain->addItem(tr("Personnalisé"));
@@ -122,6 +123,7 @@ void DevelopView::construireSectionsFilm() {
                            pe.grainCouleur});
 
     pe.titreEnCours = tr("Vignettage");
+    pe.ouvrirSection(QStringLiteral("edition-vignettage"), pe.titreEnCours);
     pe.vignetteIntensite = creerLigneEdition(tr("Intensité"), -100, 100, 0, 1);
     pe.vignetteMilieu = creerLigneEdition(tr("Milieu"), 0, 100, 50, 1);
     pe.vignetteFondu = creerLigneEdition(tr("Fondu"), 0, 100, 50, 1);

@@ -49,20 +49,21 @@ QLabel* indiceCache(QWidget* parent) {
 void DevelopView::construireSectionOptique() {
     PanneauEdition& pe = *panneau_;
     pe.titreEnCours = tr("Optique");
-    pe.objectif = new QCheckBox(tr("Corriger d'après le profil objectif"), pe.page);
+    pe.ouvrirSection(QStringLiteral("edition-optique"), pe.titreEnCours);
+    pe.objectif = new QCheckBox(tr("Corriger d'après le profil objectif"), pe.parentLignes());
     pe.objectif->setToolTip(tr("Corrige l'objectif détecté d'après la base Lensfun, s'il y figure."));
-    pe.distorsion = new QCheckBox(tr("Distorsion"), pe.page);
-    pe.vignettageObjectif = new QCheckBox(tr("Vignettage"), pe.page);
-    pe.aberrations = new QCheckBox(tr("Aberrations chromatiques"), pe.page);
+    pe.distorsion = new QCheckBox(tr("Distorsion"), pe.parentLignes());
+    pe.vignettageObjectif = new QCheckBox(tr("Vignettage"), pe.parentLignes());
+    pe.aberrations = new QCheckBox(tr("Aberrations chromatiques"), pe.parentLignes());
     for (QCheckBox* c : {pe.objectif, pe.distorsion, pe.vignettageObjectif, pe.aberrations})
         connect(c, &QCheckBox::toggled, this, [this] {
             if (synchronisationControles_) return;
             if (session_.photo()) onParamsEdited();
             onParamsCommitted(tr("Optique"));
         });
-    pe.infoOptique = hintLabel(QString(), pe.page);
+    pe.infoOptique = hintLabel(QString(), pe.parentLignes());
     pe.infoOptique->setWordWrap(true);
-    auto* legende = new QLabel(tr("Suppression des franges"), pe.page);
+    auto* legende = new QLabel(tr("Suppression des franges"), pe.parentLignes());
     theme::reappliquerApparence(legende, [] {
         const int t = theme::detail::gTheme;
         const QColor c = t == 0 ? QColor(131, 134, 142) : t == 2 ? QColor(90, 90, 90) : QColor(153, 153, 153);

@@ -6,6 +6,7 @@
 // tool rail. The widgets are children of the view; this record only points
 // at them. Interface thread only.
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -62,6 +63,15 @@ struct PanneauEdition {
     QList<GroupeSections> groupes;
     // Title of the section being built: the commit label of its rows.
     QString titreEnCours;
+    // The section opened ahead of its rows, which are made in its content.
+    CollapsibleSection* sectionOuverte = nullptr;
+    QWidget* contenuOuvert = nullptr;
+    QString idOuvert;
+    // Where a section will stand once the panel is laid out (the AI tab's
+    // reserve), when that is not the column.
+    QHash<QString, QWidget*> hotesFinaux;
+    QWidget* parentLignes() const { return contenuOuvert != nullptr ? contenuOuvert : page; }
+    void ouvrirSection(const QString& id, const QString& titre);
 
     // Profile
     QWidget* ligneProfil = nullptr;

@@ -2,12 +2,16 @@
 #include "ui/develop/render_scheduler.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include "tests/ui/develop/core_support.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "tests/ui/develop/environnement_support.h"
 
 namespace vantorel {
@@ -103,6 +107,54 @@ TEST_F(DevTest, RailOrderPutsPresetsFirstOnce) {
     EXPECT_EQ(DevelopView::ordreRail(), QStringList({"history", "crop", "presets", "edit", "heal", "masks", "export"}));
     QSettings().remove("railOutils/ordre");
     EXPECT_EQ(DevelopView::ordreRail(), QStringList({"presets", "edit", "crop", "heal", "masks", "history", "export"}));
+}
+
+
+// Counts the parent changes each widget goes through: one is its birth, any
+// other a move that restyles it.
+class CompteParents : public QObject {
+public:
+    QHash<const QObject*, int> changements;
+    bool eventFilter(QObject* objet, QEvent* e) override {
+        if (e->type() == QEvent::ParentChange) ++changements[objet];
+        return false;
+    }
+};
+
+TEST_F(DevTest, EditRowsAndReservedSectionsAreMadeInPlace) {
+    CompteParents compte;
+    qApp->installEventFilter(&compte);
+    DevelopView vue;
+    qApp->removeEventFilter(&compte);
+
+    auto* reserve = vue.findChild<QWidget*>(QStringLiteral("reserveOngletIA"));
+    ASSERT_NE(reserve, nullptr);
+    int lignes = 0;
+    for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-grain", "edition-vignettage"}) {
+        auto* section = vue.findChild<QWidget*>(QStringLiteral("section-") + QLatin1String(id));
+        ASSERT_NE(section, nullptr) << id;
+        auto* contenu = section->findChild<QWidget*>(QStringLiteral("sectionContent-") + QLatin1String(id));
+        ASSERT_NE(contenu, nullptr) << id;
+        const auto rangees = contenu->findChildren<SliderRow*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_GE(rangees.size(), 2) << id;
+        for (SliderRow* r : rangees) {
+            EXPECT_EQ(compte.changements.value(r), 1) << id << " " << r->objectName().toStdString();
+            ++lignes;
+        }
+        // The tab's reserved sections are made in its reserve.
+        if (DevelopView::sectionsReserveesOngletIA().contains(QLatin1String(id))) {
+            EXPECT_EQ(section->parentWidget(), reserve) << id;
+            EXPECT_EQ(compte.changements.value(section), 1) << id;
+        }
+    }
+    EXPECT_GE(lignes, 20);
+    // A row's label and value are made in the strip that holds them.
+    for (auto* libelle : vue.findChildren<QLabel*>(QStringLiteral("sliderRowLabel"))) {
+        QWidget* zone = libelle->parentWidget();
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(compte.changements.value(zone), 1);
+        EXPECT_EQ(compte.changements.value(libelle), 1);
+    }
 }
 
 }  // namespace

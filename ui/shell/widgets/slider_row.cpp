@@ -492,7 +492,15 @@ SliderRow::SliderRow(const QString& texte, double mini, double maxi, double defa
     defaultValue = borner(defaut);
     setFixedHeight(theme::kSliderDeuxLignes ? 40 : 20);
 
-    labelArea = new QWidget(this);
+    // On two lines, the label and the value share a strip above the track:
+    // both are made in it, so that neither is restyled by a move.
+    QWidget* bandeau = nullptr;
+    if (theme::kSliderDeuxLignes) {
+        bandeau = new QWidget(this);
+        bandeau->setFixedHeight(18);
+    }
+    QWidget* hoteLibelle = bandeau != nullptr ? bandeau : this;
+    labelArea = new QWidget(hoteLibelle);
     auto* lLibelle = new QHBoxLayout(labelArea);
     lLibelle->setContentsMargins(0, 0, 0, 0);
     lLibelle->setSpacing(6);
@@ -528,7 +536,7 @@ SliderRow::SliderRow(const QString& texte, double mini, double maxi, double defa
     track->onStep = [this] { armDeferredCommit(); };
     track->onReset = [this] { resetToDefault(); };
 
-    spin = new SignedSpin(this);
+    spin = new SignedSpin(hoteLibelle);
     spin->setLocale(QLocale::c());
     spin->showSign = minimum < 0;
     spin->setDecimals(step < 1 ? 2 : 0);
@@ -553,13 +561,9 @@ SliderRow::SliderRow(const QString& texte, double mini, double maxi, double defa
         auto* colonne = new QVBoxLayout(this);
         colonne->setContentsMargins(0, 1, 0, 1);
         colonne->setSpacing(0);
-        auto* bandeau = new QWidget(this);
-        bandeau->setFixedHeight(18);
         auto* lBandeau = new QHBoxLayout(bandeau);
         lBandeau->setContentsMargins(0, 0, 0, 0);
         lBandeau->setSpacing(6);
-        labelArea->setParent(bandeau);
-        spin->setParent(bandeau);
         lBandeau->addWidget(labelArea, 1);
         lBandeau->addWidget(spin, 0);
         colonne->addWidget(bandeau);
