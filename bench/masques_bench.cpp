@@ -140,17 +140,16 @@ void BM_SuperpositionLineaireCielEnCache2560x1440(benchmark::State& s) {
 void BM_PlancherSuperpositionLineaire(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
     const QImage champ = v.vue.rasterizeMaskField(QSize(2560, 1440));
-    const std::vector<vantorel::champ::Zone> zones =
-        vantorel::champ::zonesNonVides(reinterpret_cast<const std::uint32_t*>(champ.constBits()), champ.width(),
-                                       champ.height(), int(champ.bytesPerLine() / 4));
+    const QList<QRect> zones = vantorel::bandes::cellulesNonVides(champ);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     toile.fill(Qt::black);
     double pixels = 0;
-    for (const auto& z : zones) pixels += double(z.x1 - z.x0) * (z.y1 - z.y0);
+    for (const QRect& z : zones) pixels += double(z.width()) * z.height();
     for (auto _ : state) {
-        for (const auto& z : zones)
-            for (int y = z.y0; y < z.y1; ++y)
-                std::memcpy(toile.scanLine(y) + z.x0 * 4, champ.constScanLine(y) + z.x0 * 4, size_t(z.x1 - z.x0) * 4);
+        for (const QRect& z : zones)
+            for (int y = z.top(); y <= z.bottom(); ++y)
+                std::memcpy(toile.scanLine(y) + z.left() * 4, champ.constScanLine(y) + z.left() * 4,
+                            size_t(z.width()) * 4);
         benchmark::DoNotOptimize(toile.constBits());
     }
     state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
@@ -161,10 +160,7 @@ void BM_PlancherSuperpositionLineaire(benchmark::State& state) {
 void BM_PlancherMelangeSuperpositionLineaire(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
     const QImage champ = v.vue.rasterizeMaskField(QSize(2560, 1440));
-    QList<QRect> zones;
-    for (const auto& z : vantorel::champ::zonesNonVides(reinterpret_cast<const std::uint32_t*>(champ.constBits()),
-                                                        champ.width(), champ.height(), int(champ.bytesPerLine() / 4)))
-        zones.append(QRect(QPoint(z.x0, z.y0), QPoint(z.x1 - 1, z.y1 - 1)));
+    const QList<QRect> zones = vantorel::bandes::cellulesNonVides(champ);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     toile.fill(Qt::black);
     double pixels = 0;

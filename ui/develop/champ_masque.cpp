@@ -521,63 +521,6 @@ void teinter(const std::vector<float>& poids, double opacite, std::uint32_t* pix
     });
 }
 
-std::vector<Zone> zonesNonVides(const std::uint32_t* px, int w, int h, int pas) {
-    std::vector<Zone> zones;
-    if (!px || w < 1 || h < 1 || pas < w) return zones;
-    // Each row's first and last non-zero pixel (first > last: none).
-    std::vector<int> premier(static_cast<size_t>(h)), dernier(static_cast<size_t>(h));
-    parLignes(w, h, [&](int a, int b) {
-        for (int y = a; y < b; ++y) {
-            const std::uint32_t* ligne = px + size_t(y) * pas;
-            int x0 = 0;
-            while (x0 < w && ligne[x0] == 0) ++x0;
-            int x1 = w - 1;
-            while (x1 > x0 && ligne[x1] == 0) --x1;
-            premier[size_t(y)] = x0;
-            dernier[size_t(y)] = x0 < w ? x1 : -1;
-        }
-    });
-    // Bands of 16 rows, each as wide as its rows reach, then neighbouring
-    // bands joined while the union wastes at most a tenth of its area.
-    constexpr int kBande = 16;
-    Zone courante;
-    int64_t utile = 0;
-    bool ouverte = false;
-    for (int y0 = 0; y0 < h; y0 += kBande) {
-        const int y1 = std::min(h, y0 + kBande);
-        int x0 = w, x1 = -1, b0 = -1, b1 = -1;
-        for (int y = y0; y < y1; ++y)
-            if (premier[size_t(y)] <= dernier[size_t(y)]) {
-                x0 = std::min(x0, premier[size_t(y)]);
-                x1 = std::max(x1, dernier[size_t(y)]);
-                if (b0 < 0) b0 = y;
-                b1 = y;
-            }
-        if (x1 < x0) {
-            if (ouverte) zones.push_back(courante);
-            ouverte = false;
-            continue;
-        }
-        const Zone bande{x0, b0, x1 + 1, b1 + 1};
-        const int64_t aire = int64_t(bande.x1 - bande.x0) * (bande.y1 - bande.y0);
-        if (ouverte) {
-            const Zone u{std::min(courante.x0, bande.x0), courante.y0, std::max(courante.x1, bande.x1), bande.y1};
-            const int64_t aireU = int64_t(u.x1 - u.x0) * (u.y1 - u.y0);
-            if (aireU * 10 <= (utile + aire) * 11) {
-                courante = u;
-                utile += aire;
-                continue;
-            }
-            zones.push_back(courante);
-        }
-        courante = bande;
-        utile = aire;
-        ouverte = true;
-    }
-    if (ouverte) zones.push_back(courante);
-    return zones;
-}
-
 std::uint64_t empreinteRaster(const engine::ops::RasterMaskData& r) {
     std::uint64_t h = kGraine;
     const auto octets = [&h](const std::vector<std::uint8_t>& v) {

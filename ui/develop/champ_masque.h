@@ -54,16 +54,6 @@ bool poidsChamp(const LocalMask& m, int w, int h, const Echantillons* e, std::ve
 // round(clamp(w) * opacity * 80), opacity clamped to [0, 100] percent.
 void teinter(const std::vector<float>& poids, double opacite, std::uint32_t* pixels, int w, int h, int pas);
 
-// A rectangle of pixels [x0, x1) x [y0, y1).
-struct Zone {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-// Few rectangles, with little empty area, that together hold every non-zero
-// pixel of a w x h plane of 32-bit pixels (`pas` pixels a row); none for an
-// empty plane. A premultiplied tint drawn source-over through them alone
-// gives the very picture the whole plane gives. Rows run on the row pool.
-std::vector<Zone> zonesNonVides(const std::uint32_t* px, int w, int h, int pas);
-
 // A 64-bit fold of the values that shape the field (hash-combine over the
 // doubles' bit patterns), starting from kGraine.
 inline constexpr std::uint64_t kGraine = 1469598103934665603ull;

@@ -447,49 +447,5 @@ TEST(ChampMasque, SamplesInterpolateTheNodesAndReadNothingOffThePicture) {
     }
 }
 
-TEST(ChampMasque, TintedZonesHoldEveryTintedPixel) {
-    // Empty, a single pixel, a full plane, and a soft ellipse.
-    const int w = 700, h = 400;
-    std::vector<std::uint32_t> vide(size_t(w) * h, 0u);
-    EXPECT_TRUE(zonesNonVides(vide.data(), w, h, w).empty());
-    std::vector<std::uint32_t> point = vide;
-    point[size_t(123) * w + 456] = 0x01000000u;
-    const std::vector<Zone> z1 = zonesNonVides(point.data(), w, h, w);
-    ASSERT_EQ(z1.size(), 1u);
-    EXPECT_EQ(z1[0].x0, 456);
-    EXPECT_EQ(z1[0].y0, 123);
-    EXPECT_EQ(z1[0].x1, 457);
-    EXPECT_EQ(z1[0].y1, 124);
-    std::vector<std::uint32_t> plein(size_t(w) * h, 0x50000000u);
-    const std::vector<Zone> z2 = zonesNonVides(plein.data(), w, h, w);
-    ASSERT_EQ(z2.size(), 1u);
-    EXPECT_EQ(z2[0].x1 - z2[0].x0, w);
-    EXPECT_EQ(z2[0].y1 - z2[0].y0, h);
-
-    LocalMask rad;
-    rad.type = Type::Radial;
-    rad.cx = 0.6, rad.cy = 0.45, rad.rx = 0.25, rad.ry = 0.3, rad.feather = 0.7;
-    QImage champ(w, h, QImage::Format_ARGB32_Premultiplied);
-    teinter(poids(rad, w, h), 100, reinterpret_cast<std::uint32_t*>(champ.bits()), w, h,
-            int(champ.bytesPerLine() / 4));
-    const std::vector<Zone> zones =
-        zonesNonVides(reinterpret_cast<const std::uint32_t*>(champ.constBits()), w, h, int(champ.bytesPerLine() / 4));
-    std::int64_t aire = 0;
-    for (const Zone& z : zones) aire += std::int64_t(z.x1 - z.x0) * (z.y1 - z.y0);
-    EXPECT_LT(aire, std::int64_t(w) * h / 3);  // the ellipse and little around it
-    // Drawn over a photo through the zones alone: the very picture.
-    QImage photo(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) photo.setPixel(x, y, qRgb(x & 255, y & 255, (x * y) & 255));
-    QImage entier = photo, parZones = photo;
-    QPainter(&entier).drawImage(0, 0, champ);
-    {
-        QPainter p(&parZones);
-        for (const Zone& z : zones) p.drawImage(QPoint(z.x0, z.y0), champ, QRect(z.x0, z.y0, z.x1 - z.x0, z.y1 - z.y0));
-    }
-    EXPECT_EQ(entier, parZones);
-    EXPECT_NE(entier, photo);
-}
-
 }  // namespace
 }  // namespace vantorel::champ
