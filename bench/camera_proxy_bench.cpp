@@ -3,7 +3,9 @@
 // LibRaw (for scale), the sensor pass over the whole image, the JPEG pass
 // on the embedded preview (LibRaw's thumbnail read, Qt's JPEG decoding and
 // the cell means) and the Sony optimiser-mode read of the file. All single
-// threaded: run pinned to one core (taskset -c 0).
+// threaded: run pinned to one core (taskset -c 0). The whole preparation
+// (LibRaw's unpack, or the direct read of the file) and the preparation
+// followed by the decode (two reads, or one shared) use the cores given.
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/raw/sensor_read.h"
 #include "engine/ops/camera/camera_preparation.h"
 #include "engine/ops/camera/camera_proxy.h"
 #include "tests/engine/decode/dng_writer.h"
@@ -155,18 +159,51 @@ BENCHMARK(BM_DroSony)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
+namespace {
+
+// The preparation; argument 0 unpacks with LibRaw (the road before the
+// direct read), 1 takes the direct read and leaves it for a decode.
+bool proxyBenchPreparer(benchmark::State& state) {
+    vantorel::engine::CameraProfile profil;
+    std::string message;
+    const bool ok = state.range(0) == 0
+                        ? vantorel::engine::ops::preparation::preparerParLibRaw(proxyBenchDng(), &profil, &message)
+                        : vantorel::engine::ops::preparerRenduBoitier(proxyBenchDng(), &profil, &message);
+    if (!ok) state.SkipWithError(message.c_str());
+    benchmark::DoNotOptimize(profil);
+    return ok;
+}
+
+}  // namespace
+
 // The whole preparation of the 24 MP file, then LibRaw's own half-size
 // decode of the same file as a process, in the same run.
 void BM_PreparerRenduBoitier(benchmark::State& state) {
     for (auto _ : state) {
-        vantorel::engine::CameraProfile profil;
-        std::string message;
-        if (!vantorel::engine::ops::preparerRenduBoitier(proxyBenchDng(), &profil, &message))
-            state.SkipWithError(message.c_str());
-        benchmark::DoNotOptimize(profil);
+        if (!proxyBenchPreparer(state)) return;
+        vantorel::laisserLectureCapteur(nullptr);
     }
 }
-BENCHMARK(BM_PreparerRenduBoitier)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreparerRenduBoitier)->ArgName("lecture_directe")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A photo without saved settings as an export or the window opens it: the
+// preparation, then the full-size decode of the same file (own Bayer road);
+// with argument 1 the decode takes the preparation's read.
+void BM_PreparerPuisDecoder(benchmark::State& state) {
+    vantorel::DecodeOptions options;
+    options.demosaic = vantorel::DecodeOptions::Menon;
+    for (auto _ : state) {
+        if (!proxyBenchPreparer(state)) return;
+        std::string erreur;
+        const auto image = vantorel::RawDecoder::decode(proxyBenchDng(), options, &erreur);
+        if (!image) {
+            state.SkipWithError(erreur.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(image->pixels.data());
+    }
+}
+BENCHMARK(BM_PreparerPuisDecoder)->ArgName("lecture_partagee")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DcrawEmuDemiTaille(benchmark::State& state) {
     const std::string commande = "dcraw_emu -h -Z - '" + proxyBenchDng() + "' >/dev/null 2>&1";

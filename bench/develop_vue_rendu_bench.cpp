@@ -90,6 +90,9 @@ double centile(std::vector<double> v, double p) {
 }
 
 // A fresh view and preview cache each time: nothing decoded or cached yet.
+// Argument 1: a photo without settings, as an import leaves it (the camera
+// rendering is prepared from the file when it opens); a fresh copy of the
+// DNG each time, so that no preparation is kept from the one before.
 void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
     const std::string dng = cheminDng();
     if (dng.empty()) {
@@ -100,11 +103,21 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir cache;
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        PhotoRecord photo = enregistrement(dng, 1);
+        if (state.range(0) == 1) {
+            const QString copie = cache.filePath(QStringLiteral("photo.dng"));
+            if (!QFile::copy(QString::fromStdString(dng), copie)) {
+                state.SkipWithError("copy of the DNG failed");
+                return;
+            }
+            photo.file_path = copie.toStdString();
+            photo.develop_params = std::string();
+        }
         DevelopView vue;
         vue.resize(2560, 1440);
         QElapsedTimer t;
         t.start();
-        vue.setPhoto(enregistrement(dng, 1));
+        vue.setPhoto(photo);
         ui.push_back(double(t.nsecsElapsed()) / 1e6);
         double bloque = ui.back();
         // The first picture on screen: the file's own preview or the render.
@@ -122,7 +135,13 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
     state.counters["premiere_image_ms"] = centile(premiere, 0.5);
     state.counters["blocage_ui_max_ms"] = centile(blocage, 1.0);
 }
-BENCHMARK(BM_OuvertureJusquAuPremierRendu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OuvertureJusquAuPremierRendu)
+    ->ArgName("sans_reglages")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Drag steps 16 ms apart (a pointer at 60 Hz): request to displayed reduced
 // preview. Argument 0: the first render version's settings; 1: a photo

@@ -3,18 +3,22 @@
 // pass over the whole visible image and the JPEG pass on the embedded
 // preview and on the bytes themselves. Cells must be finite and sized to
 // the grid; a refusal is an exception of the pass or an empty JPEG proxy.
+// Where the sensor rows can be read straight from the file, the pass on them
+// must give the unpacked samples' cells bit for bit.
 
 #include <libraw/libraw.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "engine/decode/raw/sensor_read.h"
 #include "engine/ops/camera/camera_proxy.h"
 #include "fuzz_support.h"
 #include "tests/engine/decode/dng_writer.h"
@@ -43,6 +47,36 @@ std::string proxyFuzzSonyTiff(uint16_t mode) {
     o += std::string("SONY DSC \0\0\0", 12);
     u16(1), entree(0xB025, 3, 1, mode), u32(0);
     return o;
+}
+
+// Where the file's sensor rows can be read without LibRaw's unpack, the pass
+// on them gives exactly the cells, clip bits and white fraction of the pass
+// on the unpacked samples.
+void proxyFuzzLectureDirecte(LibRaw& deballe, const uint8_t* data, size_t size,
+                             const vantorel::engine::ops::ProxyBoitier& attendu, double fraction) {
+    using namespace vantorel::engine::ops;
+    const char* lecteur = deballe.unpack_function_name();
+    if (lecteur == nullptr || std::strcmp(lecteur, "packed_dng_load_raw()") != 0) return;
+    const std::string chemin = (arl_fuzz::scratchDir() / "entree.dng").string();
+    if (!arl_fuzz::writeFile(chemin, data, size)) return;
+    std::unique_ptr<LibRaw> ouvert(new LibRaw(0));
+    ouvert->imgdata.params.max_raw_memory_mb = 512;
+    if (ouvert->open_file(chemin.c_str()) != LIBRAW_SUCCESS) return;
+    const auto lue = vantorel::lireCapteurDirect(*ouvert, chemin, false);
+    if (lue == nullptr) return;
+    const auto& sz = ouvert->imgdata.sizes;
+    ProxyBoitier q;
+    double f = 0;
+    try {
+        f = passeCapteurBoitier(*ouvert, {0, 0, sz.width, sz.height}, {1, 1, 1}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, q,
+                                lue->image());
+    } catch (const std::runtime_error&) {
+        std::abort();
+    }
+    if (std::memcmp(&f, &fraction, sizeof f) != 0 || q.capteur.size() != attendu.capteur.size() ||
+        std::memcmp(q.capteur.data(), attendu.capteur.data(), q.capteur.size() * sizeof(Rvb)) != 0 ||
+        q.sature != attendu.sature)
+        std::abort();
 }
 
 }  // namespace
@@ -98,12 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& sz = raw->imgdata.sizes;
     if (int64_t(sz.width) * sz.height > 4096 * 4096 || raw->unpack() != LIBRAW_SUCCESS) return 0;
     ProxyBoitier p;
+    double fraction = 0;
     try {
-        passeCapteurBoitier(*raw, {0, 0, sz.width, sz.height}, {1, 1, 1}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, p);
+        fraction = passeCapteurBoitier(*raw, {0, 0, sz.width, sz.height}, {1, 1, 1}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, p);
     } catch (const std::runtime_error&) {
         return 0;
     }
     proxyFuzzVerifier(p, false);
+    proxyFuzzLectureDirecte(*raw, data, size, p, fraction);
     passeJpegBoitier(*raw, sz.width, sz.height, p);
     proxyFuzzVerifier(p, true);
     return 0;

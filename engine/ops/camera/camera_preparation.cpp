@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/row_pool.h"
 #include "engine/decode/raw/raw_guard.h"
+#include "engine/decode/raw/sensor_read.h"
 #include "engine/ops/camera/camera_fit.h"
 #include "engine/ops/camera/camera_model.h"
 #include "engine/ops/camera/camera_model_files.h"
@@ -147,10 +149,11 @@ Json prepMatriceJson(const Matrice3& m) {
 }
 
 // The whole preparation; throws std::runtime_error with the French reason.
-CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
+CameraProfile prepPreparer(const std::string& chemin, std::string& resume, bool lectureDirecte) {
     garde::FluxSurveille flux(chemin);
     std::unique_ptr<LibRaw, PrepLibRawLibere> raw(new LibRaw(0));
     raw->imgdata.params.max_raw_memory_mb = kPreparationMemoireBrutMo;
+    const libraw_data_t& d = raw->imgdata;
 
     // 1. Open, with the EXIF callback that catches the Sony DRO mode.
     int dro = -1;
@@ -169,23 +172,32 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
     } else if (rc != LIBRAW_SUCCESS) {
         throw std::runtime_error("Ouverture capteur : " + prepErreurLibRaw(rc));
     }
-    // 2. Unpack.
-    flux.remettreAZero();
-    flux.compter(true);
-    rc = raw->unpack();
-    flux.compter(false);
-    if (rc == LIBRAW_FILE_UNSUPPORTED && !avecJxl) {
-        ouvrirJxl();
-        avecJxl = true;
-        rc = raw->unpack();
+    // 2. Unpack: uncompressed 16-bit DNG data read by the row pool (left for
+    // the decode that follows), anything else by LibRaw. The read runs whole,
+    // as a preparation is kept once made.
+    std::shared_ptr<const LectureCapteurDirecte> directe;
+    if (!avecJxl && lectureDirecte) {
+        const ScopedRowCancel sansAnnulation(nullptr);
+        directe = lireCapteurDirect(*raw, chemin, false);
     }
-    if (rc != LIBRAW_SUCCESS) throw std::runtime_error("Lecture capteur : " + prepErreurLibRaw(rc));
-    // A file with the headers of a RAW but no sensor data would leave LibRaw's
-    // buffer uninitialised.
-    if (!avecJxl && garde::donneesCapteurAbsentes(*raw, flux.octetsLus()))
-        throw std::runtime_error("Lecture capteur : " + prepErreurLibRaw(LIBRAW_DATA_ERROR));
+    if (directe == nullptr) {
+        flux.remettreAZero();
+        flux.compter(true);
+        rc = raw->unpack();
+        flux.compter(false);
+        if (rc == LIBRAW_FILE_UNSUPPORTED && !avecJxl) {
+            ouvrirJxl();
+            avecJxl = true;
+            rc = raw->unpack();
+        }
+        if (rc != LIBRAW_SUCCESS) throw std::runtime_error("Lecture capteur : " + prepErreurLibRaw(rc));
+        // A file with the headers of a RAW but no sensor data would leave LibRaw's
+        // buffer uninitialised.
+        if (!avecJxl && garde::donneesCapteurAbsentes(*raw, flux.octetsLus()))
+            throw std::runtime_error("Lecture capteur : " + prepErreurLibRaw(LIBRAW_DATA_ERROR));
+    }
+    const unsigned short* echantillons = directe != nullptr ? directe->image() : d.rawdata.raw_image;
 
-    const libraw_data_t& d = raw->imgdata;
     // 3, 4. Make, model and reference model.
     const std::string marque = d.idata.make;
     const std::string modele = d.idata.model;
@@ -195,7 +207,7 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
     if (dro < 0 && (marque == "Sony" || marque == "SONY")) dro = lireDroSony(chemin);
 
     // 6. Usable sensor data.
-    const bool mosaique = d.rawdata.raw_image != nullptr &&
+    const bool mosaique = echantillons != nullptr &&
                           (d.idata.filters > 999 || (d.idata.filters == 9 && d.idata.colors == 3));
     const bool couleur = d.rawdata.color3_image != nullptr || d.rawdata.color4_image != nullptr;
     if ((!mosaique && !couleur) || d.sizes.width < 20 || d.sizes.height < 20 ||
@@ -257,7 +269,8 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
 
     // 12. Sensor proxy; the input matrix follows the white-level fraction.
     ProxyBoitier proxy;
-    const double fractionBlanc = passeCapteurBoitier(*raw, CadreCapteur{x0, y0, lc, hc}, Rvb{r, g, b}, w, proxy);
+    const double fractionBlanc = passeCapteurBoitier(*raw, CadreCapteur{x0, y0, lc, hc}, Rvb{r, g, b}, w, proxy,
+                                                   directe != nullptr ? echantillons : nullptr);
     for (double& v : entree) v *= fractionBlanc;
 
     // 13. Neutral fall-back.
@@ -345,16 +358,15 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
     profil.baselineExposure = 0;
     profil.compensationBlanc = 0;
     resume = modele + " : " + objet.value("origine", std::string());
+    if (lectureDirecte) laisserLectureCapteur(std::move(directe));
     return profil;
 }
 
-}  // namespace
-
-bool preparerRenduBoitier(const std::string& rawPath, CameraProfile* profile, std::string* message) {
+bool prepPreparerVers(const std::string& rawPath, CameraProfile* profile, std::string* message, bool lectureDirecte) {
     if (profile == nullptr) return false;
     try {
         std::string resume;
-        CameraProfile prepare = prepPreparer(rawPath, resume);
+        CameraProfile prepare = prepPreparer(rawPath, resume, lectureDirecte);
         *profile = std::move(prepare);
         if (message) *message = std::move(resume);
         return true;
@@ -362,6 +374,16 @@ bool preparerRenduBoitier(const std::string& rawPath, CameraProfile* profile, st
         if (message) *message = e.what();
     }
     return false;
+}
+
+}  // namespace
+
+bool preparerRenduBoitier(const std::string& rawPath, CameraProfile* profile, std::string* message) {
+    return prepPreparerVers(rawPath, profile, message, true);
+}
+
+bool preparation::preparerParLibRaw(const std::string& rawPath, CameraProfile* profile, std::string* message) {
+    return prepPreparerVers(rawPath, profile, message, false);
 }
 
 bool poserRenduBoitier(DevelopParams* params, const std::string& rawPath, std::string* message) {

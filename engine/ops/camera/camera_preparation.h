@@ -26,6 +26,10 @@ bool poserRenduBoitier(DevelopParams* params, const std::string& rawPath, std::s
 // Pieces of the preparation, open for tests.
 namespace preparation {
 
+// preparerRenduBoitier with the sensor data always unpacked by LibRaw, and
+// nothing left for a decode to take.
+bool preparerParLibRaw(const std::string& rawPath, CameraProfile* profile, std::string* message);
+
 // The reference model whose calibration a camera shares; the model itself
 // when it has none. *mappe tells whether a mapping took place.
 std::string modeleDeReference(const std::string& modele, bool* mappe);

@@ -95,12 +95,14 @@ void grilleProxyBoitier(int largeur, int hauteur, int& nx, int& ny) {
 }
 
 double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mul, const std::array<double, 9>& W,
-                           ProxyBoitier& proxy) {
+                           ProxyBoitier& proxy, const unsigned short* lue) {
     const libraw_data_t& d = raw.imgdata;
     const auto& sz = d.sizes;
     const unsigned filtres = d.idata.filters;
-    const bool mosaique = d.rawdata.raw_image != nullptr && (filtres > 999 || (filtres == 9 && d.idata.colors == 3));
-    const int echantillons = d.rawdata.color4_image != nullptr ? 4 : d.rawdata.color3_image != nullptr ? 3 : 0;
+    const unsigned short* brut = lue != nullptr ? lue : d.rawdata.raw_image;
+    const bool mosaique = brut != nullptr && (filtres > 999 || (filtres == 9 && d.idata.colors == 3));
+    const int echantillons =
+        lue != nullptr ? 0 : d.rawdata.color4_image != nullptr ? 4 : d.rawdata.color3_image != nullptr ? 3 : 0;
     if (!mosaique && echantillons == 0) throw std::runtime_error(kCapteurNonPris);
     const long long x0 = cadre.x0, y0 = cadre.y0, w = cadre.largeur, h = cadre.hauteur;
     if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > sz.width || y0 + h > sz.height ||
@@ -109,7 +111,8 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
     const double noir = d.color.black;
     const double plage = double(d.color.maximum) - noir;
     if (!(plage > 0)) throw std::runtime_error(kCapteurNonPris);
-    const std::size_t pas = mosaique && sz.raw_pitch >= 2u * sz.raw_width ? sz.raw_pitch / 2 : sz.raw_width;
+    const std::size_t pas =
+        mosaique && lue == nullptr && sz.raw_pitch >= 2u * sz.raw_width ? sz.raw_pitch / 2 : sz.raw_width;
 
     const unsigned* cb = d.color.cblack;
     const unsigned motifH = cb[4], motifL = cb[5];
@@ -176,7 +179,7 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
                 const int row = int(y0) + ry;
                 const std::size_t brute = std::size_t(row) + sz.top_margin;
                 if (mosaique) {
-                    const unsigned short* ligneBrute = d.rawdata.raw_image + brute * pas + sz.left_margin;
+                    const unsigned short* ligneBrute = brut + brute * pas + sz.left_margin;
                     const int* couleursLigne = couleurs[row % 24];
                     const int* indicesLigne = indices[row % 24];
                     const unsigned* motifLigne = motif ? cb + 6 + (row % motifH) * motifL : nullptr;

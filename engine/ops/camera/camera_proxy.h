@@ -35,8 +35,11 @@ void grilleProxyBoitier(int largeur, int hauteur, int& nx, int& ny);
 // "Données capteur non prises en charge par la préparation v13" when the
 // decoder holds neither a mosaic nor a 3- or 4-sample image, the crop leaves
 // the visible image, or black is not below white. Reads the decoder only (fcol is not const).
+// `mosaique`, when given, holds the sensor rows (raw width samples apart) of a
+// mosaic read without LibRaw's unpack, in place of the decoder's own.
 double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& multiplicateurs,
-                           const std::array<double, 9>& W, ProxyBoitier& proxy);
+                           const std::array<double, 9>& W, ProxyBoitier& proxy,
+                           const unsigned short* mosaique = nullptr);
 
 // JPEG pass on preview bytes for the grid already in proxy: fills
 // proxy.jpeg (linear Rec. 2020 cell means) and proxy.monochromes and returns

@@ -21,6 +21,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw/raw_guard.h"
+#include "engine/decode/raw/sensor_read.h"
 #include "engine/decode/raw/bayer/demosaic_menon.h"
 #include "engine/decode/raw/bayer/highlight_recovery.h"
 #include "engine/decode/raw/bayer/lateral_ca.h"
@@ -180,99 +181,6 @@ private:
     size_t echantillons_ = 0;
 };
 
-// Uncompressed 16-bit little-endian DNG sensor data needs no decoder: it is
-// read straight from the file into a block of its own by the row pool's
-// participants, spans at a time, instead of by LibRaw's unpack, on one
-// thread, sample by sample. (Read, not mapped: a file cut short by another
-// program meanwhile is then a short read, not a fault.) Only where LibRaw's
-// unpack would store exactly the file's values at the same places: its
-// uncompressed DNG reader, one sample per site, untiled, no linearisation
-// curve, no masked areas to measure black on, and every row in the file (a
-// shorter file goes to LibRaw, which reports it as before). Rows follow
-// each other from the data offset, raw width samples apart, as LibRaw
-// reads them.
-class BayerLectureDirecte {
-public:
-    // Bytes of sensor data to read from `*debut`, or 0 when LibRaw unpacks.
-    static uint64_t applicable(LibRaw& raw, const std::string& path, uint64_t* debut) {
-        if constexpr (std::endian::native != std::endian::little) return 0;
-        const libraw_internal_data_t* interne = raw.get_internal_data_pointer();
-        const unpacker_data_t& u = interne->unpacker_data;
-        const libraw_image_sizes_t& s = raw.imgdata.sizes;
-        const char* lecteur = raw.unpack_function_name();
-        if (lecteur == nullptr || std::strcmp(lecteur, "packed_dng_load_raw()") != 0) return 0;
-        if (raw.imgdata.idata.dng_version == 0 || u.tiff_bps != 16 || u.tiff_samples != 1 || u.order != 0x4949 ||
-            u.tile_length < unsigned(INT_MAX) || u.data_offset < 0)
-            return 0;
-        if (s.raw_width == 0 || s.raw_height == 0) return 0;
-        for (const auto& zone : s.mask)
-            for (int v : zone)
-                if (v != 0) return 0;
-        const unsigned short* courbe = raw.imgdata.color.curve;
-        for (int v = 0; v < 0x10000; ++v)
-            if (courbe[v] != v) return 0;
-        struct stat etat {};
-        const uint64_t octets = uint64_t(s.raw_width) * s.raw_height * 2;
-        if (::stat(path.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
-            uint64_t(etat.st_size) < uint64_t(u.data_offset) + octets)
-            return 0;
-        *debut = uint64_t(u.data_offset);
-        return octets;
-    }
-
-    BayerLectureDirecte() = default;
-    BayerLectureDirecte(LibRaw& raw, const std::string& path) {
-        uint64_t debut = 0;
-        const uint64_t octets = applicable(raw, path, &debut);
-        if (octets == 0) return;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return;
-        }
-        try {
-            bloc_ = static_cast<char*>(engine::pageAlignedAlloc(size_t(octets), false));
-            longueur_ = size_t(octets);
-        } catch (const std::bad_alloc&) {
-            ::close(fd);
-            return;
-        }
-        constexpr size_t kTranche = size_t(4) << 20;
-        const int tranches = int((longueur_ + kTranche - 1) / kTranche);
-        std::atomic<bool> court{false};
-        engine::parallelForRows(tranches, [&](int a, int b) {
-            for (int t = a; t < b && !court.load(std::memory_order_relaxed); ++t) {
-                size_t lu = size_t(t) * kTranche;
-                const size_t fin = std::min(longueur_, lu + kTranche);
-                while (lu < fin) {
-                    const ssize_t n = ::pread(fd, bloc_ + lu, fin - lu, off_t(debut + lu));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) {
-                        court = true;
-                        break;
-                    }
-                    lu += size_t(n);
-                }
-            }
-        });
-        ::close(fd);
-        if (!court) image_ = reinterpret_cast<const unsigned short*>(bloc_);
-    }
-    ~BayerLectureDirecte() { engine::pageAlignedFree(bloc_, longueur_); }
-    BayerLectureDirecte(const BayerLectureDirecte&) = delete;
-    BayerLectureDirecte& operator=(const BayerLectureDirecte&) = delete;
-
-    // The sensor rows, raw width samples apart; null when LibRaw unpacks.
-    const unsigned short* image() const { return image_; }
-
-private:
-    char* bloc_ = nullptr;
-    size_t longueur_ = 0;
-    const unsigned short* image_ = nullptr;
-};
-
 }  // namespace
 
 struct BayerSamplesInPlace {
@@ -351,7 +259,7 @@ bool bayerDirectReadApplies(const std::string& path) {
     raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
     if (!flux.valid() || raw->open_datastream(&flux) != LIBRAW_SUCCESS) return false;
     uint64_t debut = 0;
-    return BayerLectureDirecte::applicable(*raw, path, &debut) != 0;
+    return LectureCapteurDirecte::applicable(*raw, path, &debut) != 0;
 }
 
 std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
@@ -372,11 +280,8 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
     const unsigned short* image = nullptr;
-    std::shared_ptr<const BayerLectureDirecte> directe;
-    if (preparation.directRead) {
-        directe = std::make_shared<const BayerLectureDirecte>(*raw, path);
-        if (directe->image() == nullptr) directe.reset();
-    }
+    std::shared_ptr<const LectureCapteurDirecte> directe;
+    if (preparation.directRead) directe = lireCapteurDirect(*raw, path, true);
     if (directe != nullptr) {
         image = directe->image();
     } else {

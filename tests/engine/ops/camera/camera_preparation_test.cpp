@@ -13,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/decode/raw/bayer/bayer_mosaic.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/raw/sensor_read.h"
 #include "engine/ops/camera/camera_rendering_state.h"
 #include "tests/engine/decode/dng_writer.h"
 
@@ -257,6 +260,103 @@ TEST(CameraPreparation, SyntheticDngFitsItsEmbeddedJpeg) {
         if (k[i - 1][0] <= 0.18 && 0.18 <= k[i][0])
             ySortie = k[i - 1][1] + (k[i][1] - k[i - 1][1]) * (0.18 - k[i - 1][0]) / (k[i][0] - k[i - 1][0]);
     EXPECT_GT(ySortie, 0.3);
+}
+
+// A mosaic with a 2 x 2 black pattern and an embedded preview, the samples
+// shifted by `decalage`.
+vantorel::testdng::Dng prepMotifNoir(int decalage) {
+    vantorel::testdng::Dng d;
+    d.width = 384;
+    d.height = 256;
+    d.white = 16383;
+    d.black = {500, 510, 520, 530};
+    d.blackRows = 2;
+    d.blackCols = 2;
+    d.sample = [decalage](int x, int y, int) {
+        const uint32_t h = uint32_t(x / 8) * 2654435761u ^ uint32_t(y / 8) * 40503u;
+        return uint16_t(600 + decalage + (h >> 7) % 12000 + (x * 7 + y * 13) % 97);
+    };
+    std::vector<uint8_t> apercu(std::size_t(d.width) * d.height * 3);
+    for (std::size_t i = 0; i < apercu.size(); ++i) apercu[i] = uint8_t(40 + (i / 3 % 384) * 150 / 384 + i % 3 * 20);
+    d.previewJpeg = prepJpegMemoire(d.width, d.height, apercu);
+    d.previewWidth = d.width;
+    d.previewHeight = d.height;
+    return d;
+}
+
+vantorel::DecodeOptions prepDecodage() {
+    vantorel::DecodeOptions o;
+    o.demosaic = vantorel::DecodeOptions::Menon;
+    return o;
+}
+
+// Reading uncompressed DNG samples once for the preparation and the decode
+// gives the preparation of LibRaw's unpack, and the decode that follows
+// renders the samples the preparation read.
+TEST(CameraPreparation, OneSensorReadPreparesAndDecodesAsTwoReads) {
+    const fs::path dossier = fs::temp_directory_path() / ("arl-prep-lecture-" + std::to_string(::getpid()));
+    fs::create_directories(dossier);
+    const std::string motif = (dossier / "motif.dng").string(), autre = (dossier / "autre.dng").string();
+    ASSERT_TRUE(vantorel::testdng::write(motif, prepMotifNoir(0)));
+    ASSERT_TRUE(vantorel::testdng::write(autre, prepMotifNoir(300)));
+    ASSERT_TRUE(vantorel::bayerDirectReadApplies(motif));
+
+    std::vector<std::string> fichiers = {motif};
+    const fs::path reel = fs::path(ARL_TESTDATA_DIR) / "raw" / "colorchart.dng";
+    if (fs::exists(reel)) fichiers.push_back(reel.string());
+    for (const std::string& f : fichiers) {
+        SCOPED_TRACE(f);
+        CameraProfile parLibRaw, partage;
+        std::string mLibRaw, mPartage;
+        ASSERT_TRUE(preparation::preparerParLibRaw(f, &parLibRaw, &mLibRaw)) << mLibRaw;
+        ASSERT_TRUE(preparerRenduBoitier(f, &partage, &mPartage)) << mPartage;
+        EXPECT_EQ(partage, parLibRaw);
+        EXPECT_EQ(mPartage, mLibRaw);
+        vantorel::laisserLectureCapteur(nullptr);
+    }
+
+    std::string erreur;
+    const auto seul = vantorel::RawDecoder::decode(motif, prepDecodage(), &erreur);
+    ASSERT_TRUE(seul) << erreur;
+    const auto deAutre = vantorel::RawDecoder::decode(autre, prepDecodage(), &erreur);
+    ASSERT_TRUE(deAutre) << erreur;
+    ASSERT_NE(*seul, *deAutre);
+
+    // The preparation leaves its read; the samples then change on disk under
+    // the same size and time: the decode renders what the preparation read,
+    // the next one reads the file again.
+    CameraProfile profil;
+    ASSERT_TRUE(preparerRenduBoitier(motif, &profil, &erreur)) << erreur;
+    const auto date = fs::last_write_time(motif);
+    fs::copy_file(autre, motif, fs::copy_options::overwrite_existing);
+    fs::last_write_time(motif, date);
+    const auto apres = vantorel::RawDecoder::decode(motif, prepDecodage(), &erreur);
+    ASSERT_TRUE(apres) << erreur;
+    EXPECT_TRUE(*apres == *seul);
+    const auto relu = vantorel::RawDecoder::decode(motif, prepDecodage(), &erreur);
+    ASSERT_TRUE(relu) << erreur;
+    EXPECT_TRUE(*relu == *deAutre);
+    fs::remove_all(dossier);
+}
+
+// A file cut short goes to LibRaw's unpack, whose refusal is the message, once.
+TEST(CameraPreparation, AShortSensorReadReportsLibRawsErrorOnce) {
+    vantorel::testdng::Dng d = prepMotifNoir(0);
+    d.rowsWritten = 100;
+    const fs::path chemin = fs::temp_directory_path() / ("arl-prep-court-" + std::to_string(::getpid()) + ".dng");
+    ASSERT_TRUE(vantorel::testdng::write(chemin.string(), d));
+    CameraProfile profil, parLibRaw;
+    profil.dcp = "garde.dcp";
+    std::string message, mLibRaw;
+    const bool ok = preparerRenduBoitier(chemin.string(), &profil, &message);
+    const bool okLibRaw = preparation::preparerParLibRaw(chemin.string(), &parLibRaw, &mLibRaw);
+    fs::remove(chemin);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(okLibRaw);
+    EXPECT_EQ(profil.dcp, "garde.dcp");
+    EXPECT_EQ(message, mLibRaw);
+    EXPECT_EQ(message.rfind("Lecture capteur : ", 0), 0u) << message;
+    EXPECT_EQ(message.find("Lecture capteur", 1), std::string::npos) << message;
 }
 
 TEST(CameraPreparation, FallBacksAndRefusalsOfRealFiles) {

@@ -5,6 +5,7 @@
 #include <libraw/libraw.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/compute/row_pool.h"
+#include "engine/decode/raw/sensor_read.h"
 #include "tests/engine/decode/dng_writer.h"
 
 namespace vantorel::engine::ops {
@@ -349,6 +351,55 @@ TEST_F(CameraProxyDng, SpreadOverThreadsGivesTheSameBits) {
         ASSERT_GT(un.capteur.size(), 0u);
         EXPECT_EQ(std::memcmp(un.capteur.data(), quatre.capteur.data(), un.capteur.size() * sizeof(Rvb)), 0);
         EXPECT_EQ(un.sature, quatre.sature);
+    }
+}
+
+TEST_F(CameraProxyDng, SamplesReadWithoutUnpackGiveTheSameBits) {
+    // The file's rows read straight, on a decoder that only opened it, give
+    // the cells, clip bits and white fraction of LibRaw's unpacked samples.
+    struct Cas {
+        const char* quoi;
+        bool motif;
+        CadreCapteur cadre;
+    };
+    const Cas cas[] = {
+        {"whole black levels", false, {0, 0, 240, 160}},
+        {"black pattern", true, {0, 0, 240, 160}},
+        {"black pattern, cropped", true, {6, 10, 226, 140}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        testdng::Dng d;
+        d.width = 240;
+        d.height = 160;
+        d.white = 16383;
+        if (c.motif) {
+            d.black = {500, 510, 520, 530};
+            d.blackRows = 2;
+            d.blackCols = 2;
+        } else {
+            d.black = {512};
+        }
+        d.sample = [&](int x, int y, int) {
+            if (x == 100 && y == 120) return uint16_t(14000);
+            if (x == 30 && y == 20) return uint16_t(16300);
+            const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            return uint16_t(300 + (h >> 7) % 13000);
+        };
+        LibRawPtr deballe = ouvrir(d);
+        LibRawPtr ouvert(new LibRaw(0));
+        ASSERT_EQ(ouvert->open_file(chemin_.c_str()), LIBRAW_SUCCESS);
+        const auto lue = lireCapteurDirect(*ouvert, chemin_, false);
+        ASSERT_NE(lue, nullptr);
+        ProxyBoitier a, b;
+        const double sa = passeCapteurBoitier(*deballe, c.cadre, {2, 1, 1.5}, kProxyIdentite, a);
+        const double sb = passeCapteurBoitier(*ouvert, c.cadre, {2, 1, 1.5}, kProxyIdentite, b, lue->image());
+        EXPECT_LT(sa, 1.0);
+        EXPECT_EQ(std::memcmp(&sa, &sb, sizeof sa), 0);
+        ASSERT_EQ(a.capteur.size(), b.capteur.size());
+        EXPECT_EQ(std::memcmp(a.capteur.data(), b.capteur.data(), a.capteur.size() * sizeof(Rvb)), 0);
+        EXPECT_EQ(a.sature, b.sature);
+        if (!c.motif) EXPECT_NE(std::count(a.sature.begin(), a.sature.end(), 1), 0);
     }
 }
 
