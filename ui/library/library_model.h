@@ -204,6 +204,8 @@ private:
     // image is scaled for its cell, in arrival order for each photo; at once
     // when no view draws the photo.
     void preparerPuisRanger(qint64 photoId, const QImage& image, std::function<void()> ranger);
+    // The form of a pixmap made of a 24-bit RGB picture (interface thread).
+    static QImage::Format formePixmapRgb888();
     // Keeps the photo's first waiting arrival if it is ready; false if none is.
     bool appliquerPreparee(qint64 photoId);
     void prevoirLot();

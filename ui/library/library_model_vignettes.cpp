@@ -51,6 +51,15 @@ void LibraryModel::rangerPixmap(qint64 photoId, const QImage& image, int palier)
     if (preparee) pixmapPreparee_ = nullptr;
 }
 
+QImage::Format LibraryModel::formePixmapRgb888() {
+    static const QImage::Format forme = [] {
+        QImage une(1, 1, QImage::Format_RGB888);
+        une.fill(Qt::black);
+        return QPixmap::fromImage(une).toImage().format();
+    }();
+    return forme;
+}
+
 void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::function<void()> ranger) {
     const auto it = preparations_.parPhoto.constFind(photoId);
     const bool attente = it != preparations_.parPhoto.constEnd() && !it.value().empty();
@@ -59,7 +68,13 @@ void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::
         taille = cible_->taillePeinte(photoId, image.size());
     auto p = std::make_shared<Preparation>();
     QImage source;
-    if (!taille.isEmpty()) {
+    // A 24-bit RGB picture (the rendered thumbnails' form) is converted to
+    // its pixmap's form by the worker, not here.
+    const QImage::Format formeOpaque = formePixmapRgb888();
+    const bool convertir = !taille.isEmpty() && image.format() == QImage::Format_RGB888 && formeOpaque != image.format();
+    if (convertir) {
+        source = image;
+    } else if (!taille.isEmpty()) {
         p->pixmap = QPixmap::fromImage(image);
         source = p->pixmap.toImage();
         // Only opaque pictures: their brightened copy is shown as it is made.
@@ -77,22 +92,27 @@ void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::
     p->renfort = renfort::etat();
     if (!poolPreparations_) {
         poolPreparations_ = std::make_unique<QThreadPool>();
+        // A processor left to the interface thread when there are two.
         poolPreparations_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
     }
     ++preparations_.enCours;
     const quint64 epoque = preparations_.epoque;
     const bool renforcer = p->renfort;
-    poolPreparations_->start([this, p, photoId, epoque, renforcer, taille, source] {
+    poolPreparations_->start([this, p, photoId, epoque, renforcer, taille, source, convertir, formeOpaque] {
         // The interface thread lays out and paints what these threads make:
         // on a shared processor it goes first.
         thread_local const bool marque = (reglages::marquerFilDeFond(), true);
         (void)marque;
-        const QImage dessinee = renforcer ? renfort::appliquerCourbe(source) : source;
+        // The conversion QPixmap::fromImage would make.
+        const QImage depart = convertir ? source.convertToFormat(formeOpaque) : source;
+        const QImage dessinee = renforcer ? renfort::appliquerCourbe(depart) : depart;
         const QImage reduite = dessinee.scaled(taille, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         QMetaObject::invokeMethod(
             this,
-            [this, p, photoId, epoque, renforcer, dessinee, reduite] {
+            [this, p, photoId, epoque, renforcer, dessinee, reduite, convertir, depart] {
                 if (epoque != preparations_.epoque) return;
+                // Of the picture already in its form: no copy.
+                if (convertir) p->pixmap = QPixmap::fromImage(depart);
                 if (renforcer) p->renforcee = dessinee;
                 p->reduite = reduite;
                 p->prete = true;

@@ -510,6 +510,23 @@ TEST_F(GrilleTest, ScaledArrivalsAreKeptInBoundedBatchesWithOneSignalPerRun) {
     EXPECT_LE(tests::ecartCanaux(preparee, grille->viewport()->grab().toImage()), 1);
 }
 
+TEST_F(GrilleTest, ARenderedThumbnailKeepsThePixmapBitsOfItsPicture) {
+    lister(photos({{6000, 4000}}));
+    grille->viewport()->grab();
+    detail::vignettesALEchelle().clear();
+    // The rendered thumbnails' 24-bit RGB, converted by the worker.
+    const QImage rgb = texturee(360, 240, 5).convertToFormat(QImage::Format_RGB888);
+    modele.accueillirVignette(1, rgb, empreinteReglages("{}", nullptr), 360);
+    EXPECT_FALSE(modele.aPixmap(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+    EXPECT_EQ(modele.index(0).data(Qt::DecorationRole).value<QPixmap>().toImage(), QPixmap::fromImage(rgb).toImage());
+    EXPECT_EQ(detail::vignettesALEchelle().count(), 1);
+    const QImage preparee = grille->viewport()->grab().toImage();
+    detail::vignettesALEchelle().clear();
+    renfort::cachePixmaps().clear();
+    EXPECT_LE(tests::ecartCanaux(preparee, grille->viewport()->grab().toImage()), 1);
+}
+
 TEST_F(GrilleTest, DragCarriesTheSelectedIds) {
     lister(photos({{6000, 4000}, {6000, 4000}, {6000, 4000}}));
     grille->selectionModel()->select(QItemSelection(modele.index(0), modele.index(1)), QItemSelectionModel::Select);
