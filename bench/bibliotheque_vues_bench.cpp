@@ -11,7 +11,7 @@
 //   taskset -c 0,1 build/bench/arl_bench_bibliotheque_vues --ratio=2
 // With ARL_BENCH_AVANT=1 set, arriving thumbnails are shown at once and
 // scaled by the paint, as before they were scaled for their cells on the
-// model's pool.
+// model's pool. The scroll's counters give the worst frame's parts.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -125,9 +126,10 @@ struct Grille {
         for (const Arrivee& a : v) modele.accueillirVignette(a.id, a.image, a.empreinte, a.taille);
     }
     void livrer() { livrer(arrivees()); }
-    // The frame's events: the thumbnails scaled since arrive in the model
-    // (the view's own update requests are left: peindre is the frame's paint).
-    void evenements() { QCoreApplication::sendPostedEvents(&modele, QEvent::MetaCall); }
+    // The frame's events: the thumbnails scaled since arrive in the model,
+    // and the batch of them it keeps (the view's own update requests are
+    // left: peindre is the frame's paint).
+    void evenements() { QCoreApplication::sendPostedEvents(&modele, 0); }
     int pasRangee() const {
         const auto& rangs = vue.rangees();
         return rangs.empty() ? 1 : rangs.front().height + vue.spacing();
@@ -173,15 +175,35 @@ void defiler(benchmark::State& state, bool chaud) {
     barre->setValue(0);
     double pire = 0;
     int lentes = 0;
+    // What ran in the worst frame: the arrivals handed in, the scaled ones
+    // kept (and the dataChanged they sent), the paint; wall and this thread's
+    // processor time (their difference: the thread waited for a processor).
+    struct Part {
+        double livrer = 0, garder = 0, peindre = 0, cpuGarder = 0, cpuPeindre = 0;
+        int arrivees = 0, gardees = 0, signaux = 0;
+    } part, pirePart;
+    QObject::connect(&g.modele, &QAbstractItemModel::dataChanged, [&part] { ++part.signaux; });
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     QElapsedTimer montre;
     int sens = 1;
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<Grille::Arrivee> arrivees = chaud ? std::vector<Grille::Arrivee>() : g.arrivees();
+        part = Part();
+        part.arrivees = int(arrivees.size());
         state.ResumeTiming();
         montre.start();
         g.livrer(arrivees);
+        const qint64 t1 = montre.nsecsElapsed();
+        const int enCours = g.modele.vignettesEnPreparation();
+        const double c1 = cpu();
         g.evenements();
+        const double c2 = cpu();
+        const qint64 t2 = montre.nsecsElapsed();
         int v = barre->value() + sens * pas;
         if (v > etendue || v < 0) {
             sens = -sens;
@@ -189,11 +211,27 @@ void defiler(benchmark::State& state, bool chaud) {
         }
         barre->setValue(v);
         g.peindre();
-        pire = std::max(pire, montre.nsecsElapsed() / 1e6);
-        if (montre.nsecsElapsed() > 16000000) ++lentes;
+        const qint64 t3 = montre.nsecsElapsed();
+        part.cpuPeindre = cpu() - c2;
+        part.cpuGarder = c2 - c1;
+        part.gardees = enCours - g.modele.vignettesEnPreparation();
+        part.livrer = double(t1) / 1e6;
+        part.garder = double(t2 - t1) / 1e6;
+        part.peindre = double(t3 - t2) / 1e6;
+        if (double(t3) / 1e6 > pire) pirePart = part;
+        pire = std::max(pire, double(t3) / 1e6);
+        if (t3 > 16000000) ++lentes;
     }
     state.counters["pire_image_ms"] = pire;
     state.counters["images_sur_16ms"] = lentes;
+    state.counters["pire_livrer_ms"] = pirePart.livrer;
+    state.counters["pire_garder_ms"] = pirePart.garder;
+    state.counters["pire_garder_cpu_ms"] = pirePart.cpuGarder;
+    state.counters["pire_peindre_ms"] = pirePart.peindre;
+    state.counters["pire_peindre_cpu_ms"] = pirePart.cpuPeindre;
+    state.counters["pire_arrivees"] = pirePart.arrivees;
+    state.counters["pire_gardees"] = pirePart.gardees;
+    state.counters["pire_signaux"] = pirePart.signaux;
     state.counters["palier"] = g.modele.palierVignette();
 }
 void BM_DefilementVignettesArrivent(benchmark::State& state) { defiler(state, false); }

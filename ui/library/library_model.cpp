@@ -95,6 +95,7 @@ LibraryModel::~LibraryModel() {
 void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog, bool lister) {
     catalog_ = std::move(catalog);
     preparations_.parPhoto.clear();
+    preparations_.pretes.clear();
     preparations_.enCours = 0;
     ++preparations_.epoque;
     pixmaps_.clear();

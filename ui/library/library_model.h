@@ -168,8 +168,18 @@ public:
     void retirerCibleVignettes(const CibleVignettes* cible) {
         if (cible_ == cible) cible_ = nullptr;
     }
-    // Arrivals still being scaled, for the tests and benchmarks.
+    // Arrivals still being scaled or waiting for their batch, for the tests
+    // and benchmarks.
     int vignettesEnPreparation() const { return preparations_.enCours; }
+    // Scaled arrivals are kept in batches, one posted event each, so that a
+    // paint comes between them: at most kLotVignettes arrivals a batch, and
+    // none started once kLotMillisecondes have passed; one dataChanged per
+    // run of neighbouring rows a batch.
+    static constexpr int kLotVignettes = 12;
+    static constexpr int kLotMillisecondes = 3;
+    // Arrivals kept by the last batch, and batches run, for the tests.
+    int dernierLot() const { return preparations_.dernierLot; }
+    int lotsAppliques() const { return preparations_.lots; }
     bool vignetteEnPreparation(qint64 photoId) const { return preparations_.parPhoto.contains(photoId); }
 
     // ModeleVignettes.
@@ -194,7 +204,15 @@ private:
     // image is scaled for its cell, in arrival order for each photo; at once
     // when no view draws the photo.
     void preparerPuisRanger(qint64 photoId, const QImage& image, std::function<void()> ranger);
-    void appliquerPreparees(qint64 photoId);
+    // The form of a pixmap made of a 24-bit RGB picture (interface thread).
+    static QImage::Format formePixmapRgb888();
+    // Keeps the photo's first waiting arrival if it is ready; false if none is.
+    bool appliquerPreparee(qint64 photoId);
+    void prevoirLot();
+    void appliquerLot();
+    // dataChanged of one row, held until the end of a running batch.
+    void signalerLigne(int ligne, const QList<int>& roles);
+    void customEvent(QEvent* event) override;
     void reconstruireIndex();
     void signalerTout(int role);
 
@@ -239,8 +257,16 @@ private:
     };
     struct Preparations {
         QHash<qint64, std::deque<std::shared_ptr<Preparation>>> parPhoto;
+        // Photos with a ready arrival, in the order they became ready.
+        std::deque<qint64> pretes;
         int enCours = 0;
         quint64 epoque = 0;
+        bool lotPrevu = false;
+        bool lotActif = false;
+        int dernierLot = 0;
+        int lots = 0;
+        // Rows changed by the running batch, with their roles.
+        std::vector<std::pair<int, QList<int>>> lignes;
     } preparations_;
     CibleVignettes* cible_ = nullptr;
     // Used by rangerPixmap for that photo while set.

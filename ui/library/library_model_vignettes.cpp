@@ -2,12 +2,19 @@
 // the loader's answers (full, interim, quick previews, refusals, failures,
 // dropped requests), the blur badge and the generative mark.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QSettings>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include "catalog/catalog.h"
 #include "engine/preview/city_hash.h"
 #include "engine/preview/faithful_preview.h"
+#include "platform/fil_calcul.h"
 #include "ui/library/generatif.h"
 #include "ui/library/library_model.h"
 #include "ui/library/magasin_culling.h"
@@ -44,6 +51,15 @@ void LibraryModel::rangerPixmap(qint64 photoId, const QImage& image, int palier)
     if (preparee) pixmapPreparee_ = nullptr;
 }
 
+QImage::Format LibraryModel::formePixmapRgb888() {
+    static const QImage::Format forme = [] {
+        QImage une(1, 1, QImage::Format_RGB888);
+        une.fill(Qt::black);
+        return QPixmap::fromImage(une).toImage().format();
+    }();
+    return forme;
+}
+
 void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::function<void()> ranger) {
     const auto it = preparations_.parPhoto.constFind(photoId);
     const bool attente = it != preparations_.parPhoto.constEnd() && !it.value().empty();
@@ -52,7 +68,13 @@ void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::
         taille = cible_->taillePeinte(photoId, image.size());
     auto p = std::make_shared<Preparation>();
     QImage source;
-    if (!taille.isEmpty()) {
+    // A 24-bit RGB picture (the rendered thumbnails' form) is converted to
+    // its pixmap's form by the worker, not here.
+    const QImage::Format formeOpaque = formePixmapRgb888();
+    const bool convertir = !taille.isEmpty() && image.format() == QImage::Format_RGB888 && formeOpaque != image.format();
+    if (convertir) {
+        source = image;
+    } else if (!taille.isEmpty()) {
         p->pixmap = QPixmap::fromImage(image);
         source = p->pixmap.toImage();
         // Only opaque pictures: their brightened copy is shown as it is made.
@@ -70,62 +92,141 @@ void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::
     p->renfort = renfort::etat();
     if (!poolPreparations_) {
         poolPreparations_ = std::make_unique<QThreadPool>();
-        poolPreparations_->setMaxThreadCount(2);
+        // A processor left to the interface thread when there are two.
+        poolPreparations_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
     }
     ++preparations_.enCours;
     const quint64 epoque = preparations_.epoque;
     const bool renforcer = p->renfort;
-    poolPreparations_->start([this, p, photoId, epoque, renforcer, taille, source] {
-        const QImage dessinee = renforcer ? renfort::appliquerCourbe(source) : source;
+    poolPreparations_->start([this, p, photoId, epoque, renforcer, taille, source, convertir, formeOpaque] {
+        // The interface thread lays out and paints what these threads make:
+        // on a shared processor it goes first.
+        thread_local const bool marque = (reglages::marquerFilDeFond(), true);
+        (void)marque;
+        // The conversion QPixmap::fromImage would make.
+        const QImage depart = convertir ? source.convertToFormat(formeOpaque) : source;
+        const QImage dessinee = renforcer ? renfort::appliquerCourbe(depart) : depart;
         const QImage reduite = dessinee.scaled(taille, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         QMetaObject::invokeMethod(
             this,
-            [this, p, photoId, epoque, renforcer, dessinee, reduite] {
+            [this, p, photoId, epoque, renforcer, dessinee, reduite, convertir, depart] {
                 if (epoque != preparations_.epoque) return;
-                --preparations_.enCours;
+                // Of the picture already in its form: no copy.
+                if (convertir) p->pixmap = QPixmap::fromImage(depart);
                 if (renforcer) p->renforcee = dessinee;
                 p->reduite = reduite;
                 p->prete = true;
-                appliquerPreparees(photoId);
+                preparations_.pretes.push_back(photoId);
+                prevoirLot();
             },
             Qt::QueuedConnection);
     });
 }
 
-void LibraryModel::appliquerPreparees(qint64 photoId) {
-    for (;;) {
-        const auto it = preparations_.parPhoto.find(photoId);
-        if (it == preparations_.parPhoto.end()) return;
-        if (it.value().empty()) {
-            preparations_.parPhoto.erase(it);
-            return;
-        }
-        if (!it.value().front()->prete) return;
-        const std::shared_ptr<Preparation> p = it.value().front();
-        it.value().pop_front();
-        const QPixmap* avant = pixmaps_.object(photoId);
-        const qint64 cleAvant = avant != nullptr ? avant->cacheKey() : 0;
-        pixmapPreparee_ = p->pixmap.isNull() ? nullptr : &p->pixmap;
-        idPreparee_ = photoId;
-        p->ranger();
-        pixmapPreparee_ = nullptr;
-        const QPixmap* apres = pixmaps_.object(photoId);
-        if (p->taille.isEmpty() || apres == nullptr || apres->cacheKey() == cleAvant ||
-            apres->cacheKey() != p->pixmap.cacheKey() || p->renfort != renfort::etat() || cible_ == nullptr)
-            continue;
-        QPixmap dessinee = p->pixmap;
-        if (p->renfort) {
-            // What renfort::renforcerPixmap would make of the pixmap, kept
-            // under its key; scaled copies only of one shown as made.
-            dessinee = QPixmap::fromImage(p->renforcee);
-            dessinee.setDevicePixelRatio(p->pixmap.devicePixelRatio());
-            const qint64 octets = qint64(dessinee.width()) * dessinee.height() * 4;
-            if (octets > renfort::cachePixmaps().maxCost()) continue;
-            renfort::cachePixmaps().insert(p->pixmap.cacheKey(), new QPixmap(dessinee), int(octets));
-            if (dessinee.toImage().constBits() != p->renforcee.constBits()) continue;
-        }
-        cible_->garderReduite(dessinee, p->taille, p->reduite);
+namespace {
+
+const QEvent::Type kEvenementLot = QEvent::Type(QEvent::registerEventType());
+
+}  // namespace
+
+void LibraryModel::prevoirLot() {
+    if (preparations_.lotPrevu) return;
+    preparations_.lotPrevu = true;
+    // Low priority: behind the update requests already posted, so the views
+    // paint what the last batch kept before the next one runs.
+    QCoreApplication::postEvent(this, new QEvent(kEvenementLot), Qt::LowEventPriority);
+}
+
+void LibraryModel::customEvent(QEvent* event) {
+    if (event->type() == kEvenementLot) {
+        appliquerLot();
+        return;
     }
+    QAbstractListModel::customEvent(event);
+}
+
+void LibraryModel::appliquerLot() {
+    preparations_.lotPrevu = false;
+    QElapsedTimer montre;
+    montre.start();
+    int appliquees = 0;
+    preparations_.lotActif = true;
+    auto& pretes = preparations_.pretes;
+    while (!pretes.empty() && appliquees < kLotVignettes &&
+           (appliquees == 0 || montre.nsecsElapsed() < qint64(kLotMillisecondes) * 1000000)) {
+        // A photo stays at the front while its next arrival is ready too;
+        // one waiting for an earlier arrival comes back when that is ready.
+        if (appliquerPreparee(pretes.front()))
+            ++appliquees;
+        else
+            pretes.pop_front();
+    }
+    preparations_.lotActif = false;
+    preparations_.dernierLot = appliquees;
+    ++preparations_.lots;
+    // One signal per run of neighbouring rows, with the roles of its rows.
+    auto& lignes = preparations_.lignes;
+    std::sort(lignes.begin(), lignes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < lignes.size();) {
+        size_t j = i;
+        QList<int> roles = lignes[i].second;
+        while (j + 1 < lignes.size() && lignes[j + 1].first <= lignes[j].first + 1) {
+            ++j;
+            for (int r : lignes[j].second)
+                if (!roles.contains(r)) roles.push_back(r);
+        }
+        const int debut = lignes[i].first, fin = lignes[j].first;
+        i = j + 1;
+        if (fin < rowCount()) emit dataChanged(index(debut, 0), index(fin, 0), roles);
+    }
+    lignes.clear();
+    if (!pretes.empty()) prevoirLot();
+}
+
+void LibraryModel::signalerLigne(int ligne, const QList<int>& roles) {
+    if (preparations_.lotActif) {
+        preparations_.lignes.emplace_back(ligne, roles);
+        return;
+    }
+    const QModelIndex i = index(ligne, 0);
+    emit dataChanged(i, i, roles);
+}
+
+bool LibraryModel::appliquerPreparee(qint64 photoId) {
+    const auto it = preparations_.parPhoto.find(photoId);
+    if (it == preparations_.parPhoto.end()) return false;
+    if (it.value().empty()) {
+        preparations_.parPhoto.erase(it);
+        return false;
+    }
+    if (!it.value().front()->prete) return false;
+    const std::shared_ptr<Preparation> p = it.value().front();
+    it.value().pop_front();
+    if (it.value().empty()) preparations_.parPhoto.erase(it);
+    if (!p->taille.isEmpty()) --preparations_.enCours;
+    const QPixmap* avant = pixmaps_.object(photoId);
+    const qint64 cleAvant = avant != nullptr ? avant->cacheKey() : 0;
+    pixmapPreparee_ = p->pixmap.isNull() ? nullptr : &p->pixmap;
+    idPreparee_ = photoId;
+    p->ranger();
+    pixmapPreparee_ = nullptr;
+    const QPixmap* apres = pixmaps_.object(photoId);
+    if (p->taille.isEmpty() || apres == nullptr || apres->cacheKey() == cleAvant ||
+        apres->cacheKey() != p->pixmap.cacheKey() || p->renfort != renfort::etat() || cible_ == nullptr)
+        return true;
+    QPixmap dessinee = p->pixmap;
+    if (p->renfort) {
+        // What renfort::renforcerPixmap would make of the pixmap, kept
+        // under its key; scaled copies only of one shown as made.
+        dessinee = QPixmap::fromImage(p->renforcee);
+        dessinee.setDevicePixelRatio(p->pixmap.devicePixelRatio());
+        const qint64 octets = qint64(dessinee.width()) * dessinee.height() * 4;
+        if (octets > renfort::cachePixmaps().maxCost()) return true;
+        renfort::cachePixmaps().insert(p->pixmap.cacheKey(), new QPixmap(dessinee), int(octets));
+        if (dessinee.toImage().constBits() != p->renforcee.constBits()) return true;
+    }
+    cible_->garderReduite(dessinee, p->taille, p->reduite);
+    return true;
 }
 
 QVariant LibraryModel::decoration(const PhotoRecord& r) const {
@@ -178,11 +279,10 @@ void LibraryModel::recevoirVignette(qint64 photoId, const QImage& image, quint64
     const bool avaitEchec = echecs_.remove(photoId) > 0;
     const bool avaitRefus = refus_.remove(photoId) > 0;
     if (ligne < 0) return;
-    const QModelIndex i = index(ligne, 0);
     if (avaitEchec || avaitRefus)
-        emit dataChanged(i, i, {Qt::DecorationRole, ThumbFailureRole, Qt::ToolTipRole});
+        signalerLigne(ligne, {Qt::DecorationRole, ThumbFailureRole, Qt::ToolTipRole});
     else
-        emit dataChanged(i, i, {Qt::DecorationRole});
+        signalerLigne(ligne, {Qt::DecorationRole});
 }
 
 void LibraryModel::onThumbnailReady(qint64 photoId, const QImage& image, quint64 paramsHash) {
@@ -206,8 +306,7 @@ void LibraryModel::apercuRapideMaintenant(qint64 photoId, const QImage& image, q
     if (ligne < 0) return;
     rangerPixmap(photoId, image, 0);
     empreintes_.insert(photoId, rendus ? kHashApercu : kHashRepli);
-    const QModelIndex i = index(ligne, 0);
-    emit dataChanged(i, i, {Qt::DecorationRole});
+    signalerLigne(ligne, {Qt::DecorationRole});
 }
 
 void LibraryModel::refuser(qint64 photoId, const QString& raison) {

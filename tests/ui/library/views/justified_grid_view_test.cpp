@@ -453,6 +453,80 @@ TEST_F(GrilleTest, ArrivalsOfOnePhotoKeepTheirOrderAndWithoutACellShowAtOnce) {
     EXPECT_EQ(modele.vignettesEnPreparation(), 0);
 }
 
+TEST_F(GrilleTest, ScaledArrivalsAreKeptInBoundedBatchesWithOneSignalPerRun) {
+    const int n = 2 * LibraryModel::kLotVignettes + 5;
+    lister(photos(std::vector<std::pair<int, int>>(size_t(n), {6000, 4000})));
+    grille->viewport()->grab();
+    const quint64 fp = empreinteReglages("{}", nullptr);
+    // What each dataChanged saw: the photos kept so far, its rows, the batch.
+    struct Signal {
+        int gardees, debut, fin, lot, numero;
+    };
+    std::vector<Signal> signaux;
+    QObject::connect(&modele, &QAbstractItemModel::dataChanged, grille.get(),
+                     [&](const QModelIndex& a, const QModelIndex& b) {
+                         int gardees = 0;
+                         for (int i = 0; i < n; ++i) gardees += modele.aPixmap(modele.recordAt(i)->id);
+                         signaux.push_back({gardees, a.row(), b.row(), modele.dernierLot(), modele.lotsAppliques()});
+                     });
+    for (int i = 0; i < n; ++i) modele.accueillirVignette(i + 1, texturee(360, 240, i), fp, 360);
+    modele.accueillirVignette(1, texturee(360, 240, 99), fp, 360);  // a second one for the first photo
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+    // All kept, each photo its own picture, the first one's second arrival last.
+    for (int i = 0; i < n; ++i) {
+        const QPixmap pm = modele.index(i).data(Qt::DecorationRole).value<QPixmap>();
+        EXPECT_EQ(pm.toImage().pixel(5, 7), texturee(360, 240, i == 0 ? 99 : i).pixel(5, 7)) << i;
+    }
+    // Batches of at most their bound, a paint's chance between them: with
+    // more arrivals than two batches hold, at least three batches.
+    ASSERT_FALSE(signaux.empty());
+    std::vector<bool> signalee(size_t(n), false);
+    int lots = 1;
+    for (size_t k = 0; k < signaux.size(); ++k) {
+        const Signal& s = signaux[k];
+        EXPECT_GE(s.lot, 1);
+        EXPECT_LE(s.lot, LibraryModel::kLotVignettes);
+        for (int r = s.debut; r <= s.fin; ++r) signalee[size_t(r)] = true;
+        if (k == 0) {
+            EXPECT_LE(s.gardees, LibraryModel::kLotVignettes);
+            continue;
+        }
+        const Signal& avant = signaux[k - 1];
+        if (s.numero == avant.numero) {
+            // The same batch: runs of rows apart, in order.
+            EXPECT_GT(s.debut, avant.fin + 1) << k;
+        } else {
+            ++lots;
+            EXPECT_GT(s.numero, avant.numero) << k;
+            EXPECT_LE(s.gardees - avant.gardees, LibraryModel::kLotVignettes) << k;
+        }
+    }
+    EXPECT_GE(lots, 3);
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(signalee[size_t(i)]) << i;
+    // Settled, the grid paints what the paint's own scale would.
+    const QImage preparee = grille->viewport()->grab().toImage();
+    detail::vignettesALEchelle().clear();
+    renfort::cachePixmaps().clear();
+    EXPECT_LE(tests::ecartCanaux(preparee, grille->viewport()->grab().toImage()), 1);
+}
+
+TEST_F(GrilleTest, ARenderedThumbnailKeepsThePixmapBitsOfItsPicture) {
+    lister(photos({{6000, 4000}}));
+    grille->viewport()->grab();
+    detail::vignettesALEchelle().clear();
+    // The rendered thumbnails' 24-bit RGB, converted by the worker.
+    const QImage rgb = texturee(360, 240, 5).convertToFormat(QImage::Format_RGB888);
+    modele.accueillirVignette(1, rgb, empreinteReglages("{}", nullptr), 360);
+    EXPECT_FALSE(modele.aPixmap(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+    EXPECT_EQ(modele.index(0).data(Qt::DecorationRole).value<QPixmap>().toImage(), QPixmap::fromImage(rgb).toImage());
+    EXPECT_EQ(detail::vignettesALEchelle().count(), 1);
+    const QImage preparee = grille->viewport()->grab().toImage();
+    detail::vignettesALEchelle().clear();
+    renfort::cachePixmaps().clear();
+    EXPECT_LE(tests::ecartCanaux(preparee, grille->viewport()->grab().toImage()), 1);
+}
+
 TEST_F(GrilleTest, DragCarriesTheSelectedIds) {
     lister(photos({{6000, 4000}, {6000, 4000}, {6000, 4000}}));
     grille->selectionModel()->select(QItemSelection(modele.index(0), modele.index(1)), QItemSelectionModel::Select);
