@@ -27,8 +27,6 @@
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
-#include <QPointer>
-#include <QVariant>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
@@ -37,6 +35,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSettings>
@@ -45,6 +44,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -267,12 +267,13 @@ void DevelopView::buildUi() {
     // (its sections move to that page).
     constructionMasques_ = buildMasksPanel(lMasques);
     const bool ongletIA = QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia");
-    if (!constructionDiffereeActive() || ongletIA)
+    if (!constructionDiffereeActive() || ongletIA) {
         avancerConstruction(true);
-    else {
+    } else {
         // The page's widgets will follow this one in the tab order, as when made here.
-        dispo.pilesModules->widget(3)->setProperty(
-            construction_differee::kProprieteAvantPage, QVariant::fromValue(QPointer<QWidget>(window()->previousInFocusChain())));
+        const QPointer<QWidget> avant(window()->previousInFocusChain());
+        dispo.pilesModules->widget(3)->setProperty(construction_differee::kProprieteAvantPage,
+                                                   QVariant::fromValue(avant));
         declarerZonesIA();  // what the page's end declares, in the same order
     }
     lPanneau->addWidget(construireEnteteOnglets(dispo.panneauDev));

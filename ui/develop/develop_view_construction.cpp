@@ -6,9 +6,9 @@
 
 #include <QComboBox>
 #include <QPointer>
-#include <QVariant>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVariant>
 
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
