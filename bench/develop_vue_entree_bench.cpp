@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 
 #include "bench/banc_fenetre.h"
@@ -99,19 +100,34 @@ void BM_PasZoomMoletteEtPeinture(benchmark::State& state) {
 }
 BENCHMARK(BM_PasZoomMoletteEtPeinture)->Unit(benchmark::kMillisecond);
 
-// A fresh view each time: its construction, then its first show and paint.
+// A fresh view each time: its construction, then its first show and paint
+// (the stall before the first frame), then the event-loop slices that finish
+// its build. ARL_BENCH_AVANT=1: everything built at construction.
+bool avant() { return qEnvironmentVariableIntValue("ARL_BENCH_AVANT") != 0; }
+
 void BM_ConstructionVue(benchmark::State& state) {
-    double construction = 0, premiere = 0;
+    DevelopView::poserConstructionDiffereePourTest(!avant());
+    double construction = 0, premiere = 0, fin = 0, pire = 0;
     for (auto _ : state) {
-        QElapsedTimer montre;
+        QElapsedTimer montre, total;
         montre.start();
+        total.start();
         auto vue = std::make_unique<DevelopView>();
         construction += montre.nsecsElapsed() / 1e6;
         montre.start();
         vue->resize(1600, 1000);
         vue->show();
         QCoreApplication::processEvents();
-        premiere += montre.nsecsElapsed() / 1e6;
+        const double premier = montre.nsecsElapsed() / 1e6;
+        premiere += premier;
+        double plusLongue = 0;
+        while (!vue->constructionTerminee()) {
+            montre.start();
+            QCoreApplication::processEvents();
+            plusLongue = std::max(plusLongue, montre.nsecsElapsed() / 1e6);
+        }
+        fin += total.nsecsElapsed() / 1e6;
+        pire = std::max(pire, plusLongue);
         state.PauseTiming();
         vue.reset();
         QCoreApplication::processEvents();
@@ -119,6 +135,9 @@ void BM_ConstructionVue(benchmark::State& state) {
     }
     state.counters["construction_ms"] = construction / double(state.iterations());
     state.counters["premier_affichage_ms"] = premiere / double(state.iterations());
+    state.counters["jusqu_a_la_fin_ms"] = fin / double(state.iterations());
+    state.counters["plus_longue_tranche_ms"] = pire;
+    DevelopView::poserConstructionDiffereePourTest(true);
 }
 BENCHMARK(BM_ConstructionVue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -5,6 +5,7 @@
 #include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/construction_differee.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
@@ -34,6 +35,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSettings>
@@ -42,6 +44,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +117,7 @@ DevelopView::DevelopView(QWidget* parent)
     for (QComboBox* liste : findChildren<QComboBox*>())
         connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
     majEtatDebruitageIa();
+    vueConstruite_ = true;
 }
 
 DevelopView::~DevelopView() {
@@ -259,13 +263,22 @@ void DevelopView::buildUi() {
     lEdition->addWidget(buildEditPanel());
     auto* lMasques = new QVBoxLayout(dispo.pilesModules->widget(3));
     lMasques->setContentsMargins(0, 0, 0, 0);
-    {
-        const HotePageOutil hote(dispo.pilesModules->widget(3));
-        lMasques->addWidget(buildMasksPanel());
+    // The masks page waits for the first frame, unless the AI tab shows first
+    // (its sections move to that page).
+    constructionMasques_ = buildMasksPanel(lMasques);
+    const bool ongletIA = QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia");
+    if (!constructionDiffereeActive() || ongletIA) {
+        avancerConstruction(true);
+    } else {
+        // The page's widgets will follow this one in the tab order, as when made here.
+        const QPointer<QWidget> avant(window()->previousInFocusChain());
+        dispo.pilesModules->widget(3)->setProperty(construction_differee::kProprieteAvantPage,
+                                                   QVariant::fromValue(avant));
+        declarerZonesIA();  // what the page's end declares, in the same order
     }
     lPanneau->addWidget(construireEnteteOnglets(dispo.panneauDev));
     lPanneau->addWidget(dispo.pilesModules, 1);
-    choisirOngletEdition(QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia"));
+    choisirOngletEdition(ongletIA);
     majEnteteOnglets();
     dispo.rangeeHaut->addWidget(dispo.hotePanneau);
 

@@ -30,8 +30,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "catalog/photo_record.h"
+#include "ui/develop/etapes_construction.h"
 #include "ui/shell/widgets/calque_bandes.h"
 #include "engine/color/soft_proof.h"
 #include "engine/model/cancel_token.h"
@@ -334,8 +336,8 @@ public:
     // ---- Edit panel: pages, sections and their controls
     // Builds the edit page (once) and returns its scroll area.
     QWidget* buildEditPanel();
-    // Builds the masks page (once) and returns its scroll area.
-    QScrollArea* buildMasksPanel();
+    // Builds the masks page into `hote`, the masks page's layout, in steps.
+    EtapesConstruction buildMasksPanel(QVBoxLayout* hote);
     // The atmosphere rows' help of the masks page: what they do, or that
     // the photo has no depth map yet.
     void majAideAtmosphereMasque(bool carteDisponible);
@@ -1712,7 +1714,7 @@ public:
     void desarmerPointagePersonne();
     // The masks page's analyses: the face, landscape and depth sections moved
     // there and the "Profondeur" and "Visage" buttons.
-    void rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);
+    EtapesConstruction rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);
     void ouvrirAnalyseMasque(const QString& idSection, bool profondeur);
 
 private:
@@ -1845,6 +1847,29 @@ public:
     std::int64_t pixelsAplatsMasquePourTest() const;
     // False: those runs are blended like the rest (the reference road).
     void poserAplatsMasquePourTest(bool oui);
+
+    // ---- Deferred build: the masks page is made after the first frame, one
+    // step per event-loop slice (develop_view_construction.cpp)
+public:
+    // Makes what is still unbuilt now; every entry point that needs it calls this.
+    void terminerConstruction();
+    bool constructionTerminee() const { return constructionMasques_.finie(); }
+    // Widgets each slice of the deferred build made, in order.
+    const std::vector<int>& tranchesConstructionPourTest() const { return tranchesConstruction_; }
+    // False: views made from now on build everything at construction.
+    static void poserConstructionDiffereePourTest(bool differee);
+
+private:
+    void programmerTrancheConstruction();
+    void trancheConstruction();
+    void avancerConstruction(bool jusquAuBout);
+    void apresConstructionMasques();
+    static bool constructionDiffereeActive();
+    EtapesConstruction constructionMasques_;
+    bool vueConstruite_ = false;
+    bool constructionEnCours_ = false;
+    bool trancheProgrammee_ = false;
+    std::vector<int> tranchesConstruction_;
 };
 
 }  // namespace vantorel

@@ -376,6 +376,10 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
 
 bool DevelopView::event(QEvent* e) {
     switch (e->type()) {
+    case QEvent::Paint:
+        // The deferred build's slices follow the first frame.
+        if (!constructionMasques_.finie()) programmerTrancheConstruction();
+        break;
     case QEvent::NativeGesture: {
         auto* g = static_cast<QNativeGestureEvent*>(e);
         if (g->gestureType() != Qt::ZoomNativeGesture) break;

@@ -68,6 +68,7 @@ void DevelopView::desarmerSegDesignation() {
 }
 
 void DevelopView::toggleSegDesignation() {
+    terminerConstruction();
     auto* bouton = findChild<QAbstractButton*>(QStringLiteral("maskSegBtn"));
     if (selectionsIA_->designationArmee()) {
         desarmerSegDesignation();

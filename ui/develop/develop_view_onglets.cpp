@@ -100,6 +100,8 @@ bool DevelopView::ongletEffetsChoisi() const { return panneau_->ongletEffets; }
 
 void DevelopView::choisirOngletEdition(bool effets) {
     PanneauEdition& pe = *panneau_;
+    // The AI tab's sections move to the masks page when it is made.
+    if (effets) terminerConstruction();
     const bool change = pe.ongletEffets != effets;
     pe.ongletEffets = effets;
     if (pe.segmentStandard != nullptr && pe.segmentIA != nullptr) (effets ? pe.segmentIA : pe.segmentStandard)->setChecked(true);

@@ -61,6 +61,7 @@ int DevelopView::pageForTool(const QString& id) const {
 
 void DevelopView::selectToolUi(const QString& id) {
     DispositionDeveloppement& dispo = *disposition_;
+    if (pageForTool(id) == 3) terminerConstruction();
     if (id == QLatin1String("presets")) {
         afficherColonnePresets(true);
         return;

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -32,6 +33,7 @@
 
 #include "ai/installation/model_installer.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/develop_view_ia.h"
@@ -148,23 +150,6 @@ QIcon iconeNouveauMasque() {
     return QIcon(pm);
 }
 
-// Moves every item of `depuis` from `index` to the end into `vers`, in order.
-void deplacerLaFin(QVBoxLayout* depuis, int index, QVBoxLayout* vers) {
-    while (depuis->count() > index) {
-        QLayoutItem* item = depuis->takeAt(index);
-        if (QWidget* w = item->widget()) {
-            delete item;
-            vers->addWidget(w);
-        } else if (QLayout* l = item->layout()) {
-            delete item;
-            l->setParent(nullptr);
-            vers->addLayout(l);
-        } else {
-            vers->addItem(item);
-        }
-    }
-}
-
 }  // namespace
 
 void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
@@ -183,7 +168,11 @@ void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
     layout->addWidget(b, 1);
 }
 
-QScrollArea* DevelopView::buildMasksPanel() {
+// GCC warns that a coroutine frame holding local types has no linkage.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
+EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     ControlesMasque& cm = controlesMasque();
     const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
     const auto trListe = [](const char* texte) {
@@ -198,9 +187,14 @@ QScrollArea* DevelopView::buildMasksPanel() {
     };
     const auto commitMasqueLibelle = [this] { onParamsCommitted(tr("Masque")); };
 
+    const QSet<QWidget*> ordreAvant = construction_differee::ordreTabulationAvant(hote->parentWidget());
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
-    QScrollArea* const zonePage = pageOutilDefilante(page);
+    QScrollArea* zonePage = nullptr;
+    {
+        const HotePageOutil hotePage(hote->parentWidget());
+        zonePage = pageOutilDefilante(page);
+    }
     page->setObjectName(QStringLiteral("devPageOutil"));
     fondPageOutil(page);
     auto* lPage = new QVBoxLayout(page);
@@ -366,8 +360,14 @@ QScrollArea* DevelopView::buildMasksPanel() {
         installerModeleDetourage();
         majPointageMasque();
     });
+    co_await etapeSuivante();
+
     construireEtatPaysage(creation, lCreation);
+    co_await etapeSuivante();
+
     construireEtatVisage(creation, lCreation);
+    co_await etapeSuivante();
+
     // The cut-out section sits here until the background card takes it.
     lCreation->addWidget(construireSectionDetourage(creation));
 
@@ -407,6 +407,8 @@ QScrollArea* DevelopView::buildMasksPanel() {
         creation->setVisible(!visible);
     });
 
+    co_await etapeSuivante();
+
     // ---- The mask list
     cm.panneau = new MaskLayersPanel(page);
     MaskLayersPanel* panneau = cm.panneau;
@@ -437,8 +439,24 @@ QScrollArea* DevelopView::buildMasksPanel() {
     enCours->hide();
     lPage->addWidget(enCours);
 
+    // ---- Everything of the selected mask, from the overlay switch down, in one block
+    // made in it. The brush's eraser state stays the page's own hidden child.
+    auto* gomme = new QCheckBox(tr("Gomme (Alt)"), page);
+    gomme->hide();
+    cm.gommePinceau = gomme;
+    auto* bloc = new QWidget(page);
+    bloc->setObjectName(QStringLiteral("maskReglagesSelection"));
+    auto* lBlocSelection = new QVBoxLayout(bloc);
+    lBlocSelection->setContentsMargins(0, 0, 0, 0);
+    lBlocSelection->setSpacing(6);
+    cm.blocSelection = bloc;
+    cm.conteneurReplie = bloc;
+    lPage->addWidget(bloc);
+    QWidget* const hoteSel = bloc;
+    QVBoxLayout* const lSel = lBlocSelection;
+
     // ---- The overlay switch (kept hidden; it mirrors the overlay state)
-    auto* superposition = new QCheckBox(tr("Afficher l'incrustation"), page);
+    auto* superposition = new QCheckBox(tr("Afficher l'incrustation"), hoteSel);
     superposition->setObjectName(QStringLiteral("maskOverlayToggle"));
     superposition->setToolTip(tr("Afficher ou masquer la zone du masque sélectionné"));
     superposition->hide();
@@ -455,10 +473,10 @@ QScrollArea* DevelopView::buildMasksPanel() {
         }
         reflet(maskOverlayShown());
     });
-    lPage->addWidget(superposition);
+    lSel->addWidget(superposition);
 
     // ---- Shape and component controls
-    auto* entete = new QWidget(page);
+    auto* entete = new QWidget(hoteSel);
     entete->setObjectName(QStringLiteral("maskShapeHeader"));
     auto* lEntete = new QHBoxLayout(entete);
     lEntete->setContentsMargins(0, 8, 0, 0);
@@ -470,7 +488,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     inverser->setObjectName(QStringLiteral("maskShapeInvert"));
     lEntete->addWidget(inverser);
     cm.teteForme = entete;
-    lPage->addWidget(entete);
+    lSel->addWidget(entete);
     connect(inverser, &QCheckBox::clicked, this, [this, selectionValide](bool coche) {
         if (!selectionValide()) return;
         const engine::LocalMask& m = session_.params().masks[std::size_t(maskSel())];
@@ -486,9 +504,9 @@ QScrollArea* DevelopView::buildMasksPanel() {
         return w;
     };
     // A range row of the masks page: live edit while it moves, commit on release.
-    const auto creerLignePlageMasque = [this, page, marges, commitMasqueLibelle](const QString& libelle, double min,
+    const auto creerLignePlageMasque = [this, hoteSel, marges, commitMasqueLibelle](const QString& libelle, double min,
                                                                                 double max, double defaut) {
-        auto* ligne = new SliderRow(libelle, min, max, defaut, 1, page);
+        auto* ligne = new SliderRow(libelle, min, max, defaut, 1, hoteSel);
         marges(ligne);
         connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
         connect(ligne, &SliderRow::editingFinished, this, commitMasqueLibelle);
@@ -501,9 +519,9 @@ QScrollArea* DevelopView::buildMasksPanel() {
     };
 
     // Refinement of the combined mask.
-    cm.featherRadius = new SliderRow(tr("Contour progressif"), 0, 100, 0, 1, page);
+    cm.featherRadius = new SliderRow(tr("Contour progressif"), 0, 100, 0, 1, hoteSel);
     cm.edgeAmount = new SliderRow(QCoreApplication::translate("vantorel::DevelopView::MaskEdge", "Contour"), -100,
-                                  100, 0, 1, page);
+                                  100, 0, 1, hoteSel);
     avecInfobulle(cm.featherRadius, tr("Adoucit le bord du masque composé, sans le retracer."), "maskFeatherRow");
     avecInfobulle(cm.edgeAmount, tr("Étend ou contracte le masque composé avant son contour progressif."),
                   "maskEdgeRow");
@@ -516,11 +534,11 @@ QScrollArea* DevelopView::buildMasksPanel() {
             pulseMaskField();
         });
         connect(ligne, &SliderRow::editingFinished, this, commitMasqueLibelle);
-        lPage->addWidget(ligne);
+        lSel->addWidget(ligne);
     }
 
     // Operation of the selected component.
-    auto* rangeeOperation = new QWidget(page);
+    auto* rangeeOperation = new QWidget(hoteSel);
     rangeeOperation->setObjectName(QStringLiteral("compOpRow"));
     auto* lOperation = new QHBoxLayout(rangeeOperation);
     lOperation->setContentsMargins(0, 0, 0, 0);
@@ -533,7 +551,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     lOperation->addWidget(operation, 1);
     cm.operationComposante = operation;
     cm.blocComposante = rangeeOperation;
-    lPage->addWidget(rangeeOperation);
+    lSel->addWidget(rangeeOperation);
     connect(operation, &QComboBox::activated, this, [this, selectionValide, commitMasqueLibelle](int i) {
         if (synchronisationControles_ || !selectionValide()) return;
         engine::LocalMask& m = session_.params().masks[std::size_t(maskSel())];
@@ -570,7 +588,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     for (SliderRow* ligne : {cm.feather, cm.lumMin, cm.lumMax, cm.lumFeather, cm.hueDeg, cm.hueRange, cm.satMin,
                              cm.profondeurMin, cm.profondeurMax, cm.profondeurFondu}) {
         ligne->hide();
-        lPage->addWidget(ligne);
+        lSel->addWidget(ligne);
     }
     for (SliderRow* ligne : {cm.feather, cm.profondeurMin, cm.profondeurMax, cm.profondeurFondu})
         connect(ligne, &SliderRow::valueChanged, this, [this] { pulseMaskField(); });
@@ -578,7 +596,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     if (QWidget* avances = findChild<QWidget*>(QStringLiteral("lumiereAvances"));
         avances != nullptr && qobject_cast<QVBoxLayout*>(avances->layout()) != nullptr) {
         auto* lAvances = static_cast<QVBoxLayout*>(avances->layout());
-        lPage->removeWidget(cm.profondeurFondu);
+        lSel->removeWidget(cm.profondeurFondu);
         cm.profondeurFondu->setParent(avances);
         // Before the widget that holds the depth-estimate button, when it is there.
         const QString estimer = tr("Estimer la profondeur");
@@ -597,11 +615,10 @@ QScrollArea* DevelopView::buildMasksPanel() {
             lAvances->addWidget(cm.profondeurFondu);
     }
 
+    co_await etapeSuivante();
+
     // Brush: the eraser state, the paint and erase buttons, and the next dabs' settings.
-    auto* gomme = new QCheckBox(tr("Gomme (Alt)"), page);
-    gomme->hide();
-    cm.gommePinceau = gomme;
-    auto* blocPinceau = new QWidget(page);
+    auto* blocPinceau = new QWidget(hoteSel);
     blocPinceau->setObjectName(QStringLiteral("maskBrushBlock"));
     auto* lBloc = new QVBoxLayout(blocPinceau);
     lBloc->setContentsMargins(0, 0, 0, 0);
@@ -641,25 +658,27 @@ QScrollArea* DevelopView::buildMasksPanel() {
         lBloc->addWidget(marges(ligne));
     cm.blocPinceau = blocPinceau;
     blocPinceau->hide();
-    lPage->addWidget(blocPinceau);
-    lPage->addWidget(softDivider(page));
+    lSel->addWidget(blocPinceau);
+    lSel->addWidget(softDivider(hoteSel));
+
+    co_await etapeSuivante();
 
     // ---- Adjustment sections
-    auto* titreReglages = flatCaption(QString(), page);
+    auto* titreReglages = flatCaption(QString(), hoteSel);
     titreReglages->setObjectName(QStringLiteral("maskAdjustmentTitle"));
     titreReglages->setTextFormat(Qt::PlainText);
     titreReglages->hide();
-    lPage->addWidget(titreReglages);
+    lSel->addWidget(titreReglages);
 
-    cm.opacite = avecInfobulle(new SliderRow(tr("Quantité"), 0, 100, 100, 1, page),
+    cm.opacite = avecInfobulle(new SliderRow(tr("Quantité"), 0, 100, 100, 1, hoteSel),
                                tr("Dose l'effet du masque sélectionné"), "maskOpacityRow");
     marges(cm.opacite);
     connect(cm.opacite, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
     connect(cm.opacite, &SliderRow::editingFinished, this, commitMasqueLibelle);
-    lPage->addWidget(cm.opacite);
+    lSel->addWidget(cm.opacite);
 
-    const auto creerSectionMasque = [page, lPage](const char* id, const QString& titre, const char* nom) {
-        auto* section = new CollapsibleSection(QLatin1String(id), titre, page, false);
+    const auto creerSectionMasque = [hoteSel, lSel](const char* id, const QString& titre, const char* nom) {
+        auto* section = new CollapsibleSection(QLatin1String(id), titre, hoteSel, false);
         section->setObjectName(QLatin1String(nom));
         auto* contenu = new QWidget(section);
         auto* l = new QVBoxLayout(contenu);
@@ -667,7 +686,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
         l->setSpacing(6);
         section->setContent(contenu);
         section->hide();
-        lPage->addWidget(section);
+        lSel->addWidget(section);
         return std::pair{section, l};
     };
     auto [lumiere, lLumiere] =
@@ -690,6 +709,8 @@ QScrollArea* DevelopView::buildMasksPanel() {
     cm.shadows = creerLigneReglageMasque(tr("Ombres"), -100, 100, 0, 1);
     for (SliderRow* ligne : {cm.exposure, cm.contrast, cm.highlights, cm.shadows}) lLumiere->addWidget(ligne);
 
+    co_await etapeSuivante();
+
     auto [couleur, lCouleur] =
         creerSectionMasque("masque-couleur-details", tr("Couleur et détails"), "maskColorSection");
     cm.saturation = avecInfobulle(creerLigneReglageMasque(tr("Saturation"), -100, 100, 0, 1), QString(),
@@ -706,6 +727,8 @@ QScrollArea* DevelopView::buildMasksPanel() {
     connect(cm.courbe, &CurvePlot::committed, this, commitMasqueLibelle);
     lCourbe->addWidget(cm.courbe);
 
+    co_await etapeSuivante();
+
     auto [ciblee, lCiblee] =
         creerSectionMasque("masque-correction-ciblee", tr("Correction ciblée du calque"), "maskTargetedSection");
     cm.tcHue = avecInfobulle(creerLigneReglageMasque(tr("Teinte cible"), 0, 360, 0, 1),
@@ -721,18 +744,20 @@ QScrollArea* DevelopView::buildMasksPanel() {
     for (SliderRow* ligne : {cm.tcHue, cm.tcRange, cm.tcHueShift, cm.tcSatShift, cm.tcLumShift})
         lCiblee->addWidget(ligne);
 
+    co_await etapeSuivante();
+
     // "Standard" takes the four sections where "Lumière" stood.
-    const int indexLumiere = lPage->indexOf(lumiere);
-    auto* standard = new CollapsibleSection(QStringLiteral("masque-standard"), tr("Standard"), page, false);
+    const int indexLumiere = lSel->indexOf(lumiere);
+    auto* standard = new CollapsibleSection(QStringLiteral("masque-standard"), tr("Standard"), hoteSel, false);
     standard->setObjectName(QStringLiteral("maskStandardSection"));
     auto* contenuStandard = new QWidget(standard);
     auto* lStandard = new QVBoxLayout(contenuStandard);
     lStandard->setContentsMargins(0, 0, 0, 0);
     lStandard->setSpacing(0);
     for (const char* nom : {"maskLightSection", "maskColorSection", "maskCurveSection", "maskTargetedSection"}) {
-        auto* sousSection = page->findChild<CollapsibleSection*>(QLatin1String(nom), Qt::FindDirectChildrenOnly);
+        auto* sousSection = hoteSel->findChild<CollapsibleSection*>(QLatin1String(nom), Qt::FindDirectChildrenOnly);
         if (sousSection == nullptr) continue;
-        lPage->removeWidget(sousSection);
+        lSel->removeWidget(sousSection);
         lStandard->addWidget(sousSection);
         sousSection->setSousModule(true);
         // Shown with "Standard"; a long title indented as a sub-module may
@@ -742,7 +767,9 @@ QScrollArea* DevelopView::buildMasksPanel() {
     }
     standard->setContent(contenuStandard);
     standard->hide();
-    lPage->insertWidget(indexLumiere, standard);
+    lSel->insertWidget(indexLumiere, standard);
+
+    co_await etapeSuivante();
 
     auto [effets, lEffets] = creerSectionMasque("masque-effets", tr("Effets"), "maskEffetsSection");
     cm.grainAmount = avecInfobulle(creerLigneReglageMasque(tr("Grain"), 0, 100, 0, 1),
@@ -769,8 +796,10 @@ QScrollArea* DevelopView::buildMasksPanel() {
                                  "dans l'aperçu du défloutage."),
                               "maskEffetDeflouRow");
     lEffets->addWidget(cm.deflou);
-    lPage->removeWidget(effets);
-    lPage->insertWidget(lPage->indexOf(standard) + 1, effets);
+    lSel->removeWidget(effets);
+    lSel->insertWidget(lSel->indexOf(standard) + 1, effets);
+
+    co_await etapeSuivante();
 
     auto [luminanceAvancee, lLuminanceAvancee] =
         creerSectionMasque("masque-luminance-avancee", tr("Plage de luminance"), "maskAdvancedLuminanceSection");
@@ -783,20 +812,7 @@ QScrollArea* DevelopView::buildMasksPanel() {
     lLuminanceAvancee->addWidget(cm.rangeLumMin);
     lLuminanceAvancee->addWidget(cm.rangeLumMax);
 
-    // ---- Everything of the selected mask, from the overlay switch down, in one block.
-    auto* bloc = new QWidget(page);
-    bloc->setObjectName(QStringLiteral("maskReglagesSelection"));
-    auto* lBlocSelection = new QVBoxLayout(bloc);
-    lBlocSelection->setContentsMargins(0, 0, 0, 0);
-    lBlocSelection->setSpacing(6);
-    cm.blocSelection = bloc;
-    cm.conteneurReplie = bloc;
-    if (const int k = lPage->indexOf(superposition); k >= 0) {
-        deplacerLaFin(lPage, k, lBlocSelection);
-        lPage->insertWidget(k, bloc);
-    } else {
-        bloc->hide();
-    }
+    co_await etapeSuivante();
 
     // ---- What follows each list update
     connect(panneau, &MaskLayersPanel::layersUpdated, this,
@@ -884,15 +900,22 @@ QScrollArea* DevelopView::buildMasksPanel() {
     });
     connect(panneau, &MaskLayersPanel::expansionToggled, this, &DevelopView::noterRepliMasque);
 
-    rangerAnalysesDansMasques(page, lPage);
+    co_await etapeSuivante();
+
+    for (EtapesConstruction analyses = rangerAnalysesDansMasques(page, lPage);;) {
+        analyses.avancer();
+        if (analyses.finie()) break;
+        co_await etapeSuivante();
+    }
     lPage->addStretch(1);
     compacterCombos(page);
-    return zonePage;
+    hote->addWidget(zonePage);
+    if (!ordreAvant.isEmpty()) construction_differee::replacerDansOrdreTabulation(hote->parentWidget(), ordreAvant);
 }
 
 // ---- The AI analyses reached from the masks page
 
-void DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout) {
+EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout) {
     // "Sujet et fond": the background card with the cut-out section on top,
     // hidden; the cut-out's own states show it.
     {
@@ -904,6 +927,7 @@ void DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayo
         pageLayout->addWidget(section);
         section->hide();
     }
+    co_await etapeSuivante();
     // The face, landscape and depth sections of the edit page move here
     // under short titles, hidden until their tools or buttons show them.
     struct Deplacee {
@@ -926,6 +950,7 @@ void DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayo
         section->setParent(page);
         pageLayout->addWidget(section);
         section->hide();
+        co_await etapeSuivante();
     }
     // The depth head goes just before the depth near row.
     auto* tete = page->findChild<QWidget*>(QStringLiteral("profondeurTete"));
@@ -944,7 +969,10 @@ void DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayo
     // Two analysis buttons below the assisted rows.
     auto* assistees = page->findChild<QWidget*>(QStringLiteral("maskAssistees"));
     auto* lAssistees = assistees != nullptr ? qobject_cast<QVBoxLayout*>(assistees->layout()) : nullptr;
-    if (lAssistees == nullptr) return declarerZonesIA();
+    if (lAssistees == nullptr) {
+        declarerZonesIA();
+        co_return;
+    }
     auto* rangee = new QWidget(assistees);
     rangee->setObjectName(QStringLiteral("maskAnalysesBoutons"));
     auto* lRangee = new QHBoxLayout(rangee);
@@ -974,7 +1002,10 @@ void DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayo
     declarerZonesIA();
 }
 
+#pragma GCC diagnostic pop
+
 void DevelopView::ouvrirAnalyseMasque(const QString& idSection, bool profondeur) {
+    terminerConstruction();
     auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(idSection));
     if (section == nullptr) return;
     if (auto* creation = findChild<QWidget*>(QStringLiteral("maskCreation"))) {

@@ -67,6 +67,7 @@ DevelopView::PointageMasque DevelopView::pointageMasque() const {
 // ---- Waiting row
 
 void DevelopView::montrerMasqueEnCours(bool montrer) {
+    terminerConstruction();
     auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
     auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
     if (ligne == nullptr || libelle == nullptr) return;
@@ -84,6 +85,7 @@ void DevelopView::montrerMasqueEnCours(bool montrer) {
 }
 
 void DevelopView::montrerAttenteSeg(bool montrer) {
+    terminerConstruction();
     auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
     auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
     if (ligne == nullptr || libelle == nullptr) return;
@@ -174,6 +176,7 @@ void DevelopView::cocherPointageMasque() {
 }
 
 void DevelopView::refuserPointage(const QString& texte) {
+    terminerConstruction();
     cocherPointageMasque();
     if (auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"))) ligne->hide();
     if (auto* info = findChild<QLabel*>(QStringLiteral("maskPointageInfo"))) {
@@ -183,6 +186,7 @@ void DevelopView::refuserPointage(const QString& texte) {
 }
 
 void DevelopView::armerPointageMasque(PointageMasque genre) {
+    terminerConstruction();
     const int avant = masques_->pointage();
     annulerPointageMasque();
     if (genre == avant) return;

@@ -53,8 +53,9 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
               QStringLiteral("section-edition-etalonnage"));
 
     // The column: the effects tab's sections in its reserve (the depth,
-    // face and landscape ones moved on to the masks page), the two groups
-    // and the AI sections last.
+    // face and landscape ones moved on to the masks page, once it is made),
+    // the two groups and the AI sections last.
+    vue->terminerConstruction();
     const QStringList colonne = vue->sectionIdsInOrder();
     const QStringList versMasques = {"edition-flou-objectif", "edition-portrait", "edition-paysage"};
     QWidget* pageMasques = vue->findChild<QWidget*>(QStringLiteral("pageMasques"));

@@ -1,0 +1,24 @@
+#pragma once
+// The develop view's deferred build: what its steps share, and what tests observe.
+
+#include <QSet>
+
+class QWidget;
+
+namespace vantorel::construction_differee {
+
+// On the masks page's host while its build waits: the widget the page's own
+// follow in the tab order.
+inline constexpr const char* kProprieteAvantPage = "arlAvantMasques";
+
+// The widgets in the tab order of `hotePage`'s window when its deferred build
+// starts; empty when it is built at once.
+QSet<QWidget*> ordreTabulationAvant(QWidget* hotePage);
+// Puts the page's widgets made since back where a build at once puts them.
+void replacerDansOrdreTabulation(QWidget* hotePage, const QSet<QWidget*>& existants);
+
+// True: each slice of a view's deferred build records how many widgets it
+// made (DevelopView::tranchesConstructionPourTest); off, nothing is counted.
+void compterTranchesPourTest(bool oui);
+
+}  // namespace vantorel::construction_differee
