@@ -587,7 +587,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     const QString aide = toile::aideCanevas(etatAide(), &rang);
     const QString indice = statut.isEmpty() && session_.photo() && rang == 0 ? aide : QString();
     if (!statut.isEmpty() || !indice.isEmpty()) {
-        const QRect barre(z.left(), z.top(), z.width(), 26);
+        const QRect barre = toile::barreStatut(z);
         QColor fond;
         if (th == 0) {
             fond = QColor(0, 0, 0, 140);

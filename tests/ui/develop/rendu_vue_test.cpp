@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSettings>
 #include <QTest>
@@ -239,6 +240,49 @@ TEST_F(RenduVue, AGesturePreviewPaintsAsOverAFilledCanvas) {
         EXPECT_EQ(differents, 0) << base.width() << "x" << base.height();
         EXPECT_NE(vue.pixel(d.center()), attendue.pixel(z.topLeft())) << "the preview is not the background";
     }
+}
+
+// A half-size render stopped on its way (as a drag's preview stops one of
+// older settings) does not paint the picture again, at most the status bar
+// over it; one that lands repaints the view.
+TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
+    struct Peintures : QObject {
+        QRegion peinte;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) peinte += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } peintures;
+    ouvrir(photo("a.dng"));
+    vue_->show();
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull(); }));
+    QTest::qWait(50);
+    const qint64 cle = vue_->scheduler().image().cacheKey();
+    const quint64 affichee = vue_->scheduler().revisions().affichee;
+    moteur_.delaiMs = 2000;
+    engine::DevelopParams p = vue_->session().params();
+    p.exposure = 0.7;
+    vue_->session().params() = p;
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours(); }));
+    QTest::qWait(30);
+    vue_->installEventFilter(&peintures);
+    vue_->scheduler().apercu().interrompre();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuEnCours(); }));
+    QTest::qWait(60);
+    EXPECT_TRUE(peintures.peinte.subtracted(toile::barreStatut(vue_->imageZone())).isEmpty())
+        << "only the status bar, at most";
+    EXPECT_EQ(vue_->scheduler().image().cacheKey(), cle);
+    EXPECT_EQ(vue_->scheduler().revisions().affichee, affichee);
+    EXPECT_GE(moteur_.annules.load(), 1);
+    moteur_.delaiMs = 0;
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme() && vue_->scheduler().revisions().affichee > affichee; }));
+    QTest::qWait(60);
+    EXPECT_TRUE(peintures.peinte.contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre())))
+        << "a render that lands is painted";
+    vue_->removeEventFilter(&peintures);
 }
 
 // Steps that each wait for their preview, as a slow drag does: the
