@@ -203,6 +203,13 @@ double cpuProcessusMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// CPU time of the calling thread alone (the interface thread's share).
+double cpuFilMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
     QElapsedTimer t;
     t.start();
@@ -256,7 +263,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     for (auto* s : vue.findChildren<vantorel::CollapsibleSection*>()) s->poserContenuImmediatement();
     QCoreApplication::processEvents();
     QSlider* piste = vue.panneauEdition().exposition->findChild<QSlider*>();
-    std::vector<double> pas, pasCpu, relache;
+    std::vector<double> pas, pasCpu, pasFil, relache;
     for (auto _ : state) {
         QStyleOptionSlider opt;
         opt.initFrom(piste);
@@ -271,7 +278,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
         souris(piste, QEvent::MouseButtonPress, a);
         for (int i = 1; i <= 10; ++i) {
             const quint64 avant = vue.scheduler().revisions().affichee;
-            const double cpu = cpuProcessusMs();
+            const double cpu = cpuProcessusMs(), cpuFil = cpuFilMs();
             QElapsedTimer t;
             t.start();
             if (qEnvironmentVariableIsSet("ARL_BENCH_DIRECT")) {
@@ -287,9 +294,10 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
             attendreQue([&] { return vue.scheduler().revisions().affichee > avant; });
             pas.push_back(double(t.nsecsElapsed()) / 1e6);
             pasCpu.push_back(cpuProcessusMs() - cpu);
+            pasFil.push_back(cpuFilMs() - cpuFil);
             if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
-                std::fprintf(stderr, "pas %d %.1f ms (mouvement %.1f ms) valeur %.2f\n", i, pas.back(), mouvement,
-                             vue.reglagesEnCours().exposure);
+                std::fprintf(stderr, "pas %d %.1f ms (mouvement %.1f ms, fil de l'interface %.1f ms) valeur %.2f\n",
+                             i, pas.back(), mouvement, pasFil.back(), vue.reglagesEnCours().exposure);
             QThread::msleep(16);
             QCoreApplication::processEvents();
         }
@@ -305,6 +313,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     state.counters["pas_p95_ms"] = centile(pas, 0.95);
     state.counters["pas_p50_ms"] = centile(pas, 0.5);
     state.counters["pas_cpu_p50_ms"] = centile(pasCpu, 0.5);
+    state.counters["pas_fil_p50_ms"] = centile(pasFil, 0.5);
     state.counters["relache_p50_ms"] = centile(relache, 0.5);
     state.counters["relache_max_ms"] = centile(relache, 1.0);
 }

@@ -18,6 +18,7 @@
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
@@ -163,6 +164,8 @@ void DevelopView::startRender() {
 }
 
 void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
+    const bool statutAvant = etapeStatutEnCours();
+    const QString texteAvant = toile_.texteChargement();
     const QImage r = std::move(sortie.image);
     const std::string erreur = std::move(sortie.erreur);
     const bool perime = perimeVoie || rendus_->perime(rendus_->tamponApercu);
@@ -232,6 +235,13 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
         }
     }
     terminerTransitionGeometrieSiPrete();
+    // A render stopped on its way (no picture, no refusal) leaves the picture
+    // as it was: at most the status bar over the canvas, which shows whether
+    // a step is under way, is painted again.
+    if (r.isNull() && erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
+        if (etapeStatutEnCours() != statutAvant) update(toile::barreStatut(imageZone()));
+        return;
+    }
     update();
 }
 

@@ -262,9 +262,9 @@ void DevelopView::startDragPreview() {
                         b = std::make_shared<ImageBuffer>(engine::reduireAuGrandCote(*base, cible));
                         r.nouvelleBaseReduite = b;
                     }
-                    const engine::RenderOutput o = moteur->rendreCache(*b, pp, *cache, rendu::identiteImage(b), 0.0f);
+                    engine::RenderOutput o = moteur->rendreCache(*b, pp, *cache, rendu::identiteImage(b), 0.0f);
                     r.erreur = o.error;
-                    r.image = rendu::imageDepuisRendu(o);
+                    r.image = rendu::imageDepuisRendu(std::move(o));
                     r.ecouleMs = double(chrono.nsecsElapsed()) / 1e6;
                     return r;
                 },

@@ -210,6 +210,19 @@ QImage imageDepuisRendu(const engine::RenderOutput& sortie) {
     return image;
 }
 
+QImage imageDepuisRendu(engine::RenderOutput&& sortie) {
+    if (!sortie.error.empty() || sortie.width < 1 || sortie.height < 1) return {};
+    const size_t attendu = size_t(sortie.width) * size_t(sortie.height) * 3;
+    if (sortie.rgb.size() != attendu) return {};
+    auto* octets = new engine::OctetsRendu(std::move(sortie.rgb));
+    sortie.rgb = engine::OctetsRendu();
+    QImage image(
+        octets->data(), sortie.width, sortie.height, qsizetype(sortie.width) * 3, QImage::Format_RGB888,
+        [](void* o) { delete static_cast<engine::OctetsRendu*>(o); }, octets);
+    if (image.isNull()) delete octets;  // refused: Qt keeps no cleanup
+    return image;
+}
+
 // The token's only member is its atomic, so a token and its flag are one
 // object seen through two pointer-interconvertible types.
 static_assert(std::is_standard_layout_v<CancelToken>);

@@ -118,6 +118,9 @@ QImage extraireTuile(const QImage& rendu, int ox, int oy, int tw, int th);
 // A render result as a picture that owns its bytes; null on error or when
 // the bytes do not make width x height x 3.
 QImage imageDepuisRendu(const engine::RenderOutput& sortie);
+// The same picture, adopting the render's bytes instead of copying them: its
+// rows are width x 3 bytes apart. The render is left without bytes.
+QImage imageDepuisRendu(engine::RenderOutput&& sortie);
 
 // A cancel flag that the view raises through its atomic (store true) and the
 // engine polls as a token: both views of one object.

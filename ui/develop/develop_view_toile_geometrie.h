@@ -15,6 +15,9 @@ namespace vantorel::toile {
 // least 1) and centred with integer halving.
 QRect rectAjuste(QSize taille, const QRect& zone);
 
+// The status bar along the top of the canvas `zone`.
+inline QRect barreStatut(const QRect& zone) { return QRect(zone.left(), zone.top(), zone.width(), 26); }
+
 // The image zone less a 20-pixel margin on every side when it is at least 81
 // pixels wide and high (only the height counts with `verre`), else unchanged.
 QRect zoneAvecMarge(const QRect& zone, bool verre);

@@ -405,6 +405,20 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     // An inside crop drag moves the image out of the canvas: it stays in it,
     // off the bars and margins that the drag does not repaint.
     if (recadrage_->actif() && recadrage_->partieGlissee() == 1) p.setClipRect(z, Qt::IntersectClip);
+
+    // Source image and overlay flags.
+    const bool avant = montreAvant();
+    const bool zoome = zoomActive();
+    const bool vueDefauts = correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() &&
+                            !avant && !recadrage_->actif();
+    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : rendus_->image(), !zoome);
+    const bool coteACote =
+        !zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !rendus_->image().isNull() && !avantApres_->image().isNull();
+    // A gesture preview is drawn unsmoothed over the whole of its rectangle:
+    // opaque, it leaves nothing of the background under it.
+    const bool apercuOpaque = !zoome && !coteACote && !recadrage_->actif() && !vueDefauts && !ecran.isNull() &&
+                              !ecran.hasAlphaChannel() && rendus_->revisions().rendue < rendus_->revisions().affichee;
+
     if (th == 2) {
         if (!peindreFondFenetre(p, this)) p.fillRect(rect(), j.fond);
     } else if (recadrage_->actif() && !rendus_->image().isNull()) {
@@ -422,22 +436,20 @@ void DevelopView::paintEvent(QPaintEvent* e) {
             p.fillRect(QRect(z.left(), sous.top(), sous.left() - z.left(), sous.height()), j.fondalt);
             p.fillRect(QRect(sous.right() + 1, sous.top(), z.right() - sous.right(), sous.height()), j.fondalt);
         }
+    } else if (apercuOpaque) {
+        // The background only around the preview: a fill under it would
+        // write a frame's worth of pixels that the preview overwrites.
+        const QRegion autour = QRegion(z).subtracted(QRegion(toile::rectAjuste(ecran.size(), zoneLibre())));
+        for (const QRect& r : autour) p.fillRect(r, j.fondalt);
     } else {
         p.fillRect(z, j.fondalt);
     }
-
-    // Source image and overlay flags.
-    const bool avant = montreAvant();
-    const bool zoome = zoomActive();
-    const bool vueDefauts = correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() &&
-                            !avant && !recadrage_->actif();
-    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : rendus_->image(), !zoome);
 
     const CalquesDeveloppement::Dessin calques = calques_->preparerPeinture(avant, recadrage_->actif(), vueDefauts);
     const bool clipDessine = calques.ecretage;
     const bool masqueGesteDessine = calques.geste;
 
-    if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !rendus_->image().isNull() && !avantApres_->image().isNull()) {
+    if (coteACote) {
         paintBeforeAfterSplit(p, z);
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted); an inside crop drag moves
@@ -575,7 +587,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     const QString aide = toile::aideCanevas(etatAide(), &rang);
     const QString indice = statut.isEmpty() && session_.photo() && rang == 0 ? aide : QString();
     if (!statut.isEmpty() || !indice.isEmpty()) {
-        const QRect barre(z.left(), z.top(), z.width(), 26);
+        const QRect barre = toile::barreStatut(z);
         QColor fond;
         if (th == 0) {
             fond = QColor(0, 0, 0, 140);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <set>
 #include <unordered_set>
 
@@ -184,6 +186,57 @@ TEST(RenduImages, RenderOutputsAndTileCuts) {
     EXPECT_EQ(extraireTuile(grand, 48, 48, 30, 20).size(), QSize(30, 20));
     EXPECT_EQ(extraireTuile(grand, 200, 200, 30, 20).size(), QSize(30, 20)) << "offset clamped into the render";
     EXPECT_TRUE(extraireTuile(QImage(), 0, 0, 10, 10).isNull());
+}
+
+// A picture that adopts the render's bytes shows, converts, scales and paints
+// exactly as the copied one, whatever the row length (rows of a width not a
+// multiple of 4 end off a 32-bit boundary), and lives on after the render.
+TEST(RenduImages, AnAdoptedRenderIsThePictureOfItsCopy) {
+    for (const QSize taille : {QSize(1, 1), QSize(3, 2), QSize(5, 7), QSize(64, 9), QSize(1961, 13), QSize(1440, 11)}) {
+        engine::RenderOutput o;
+        o.width = taille.width();
+        o.height = taille.height();
+        o.rgb.resize(size_t(o.width) * size_t(o.height) * 3);
+        uint32_t graine = 12345u + uint32_t(o.width);
+        for (uint8_t& v : o.rgb) v = uint8_t((graine = graine * 1664525u + 1013904223u) >> 24);
+        const QImage copie = imageDepuisRendu(o);
+        const uint8_t* avant = o.rgb.data();
+        QImage adoptee = imageDepuisRendu(std::move(o));
+        ASSERT_FALSE(adoptee.isNull()) << taille.width();
+        EXPECT_EQ(adoptee.constBits(), avant) << "no copy";
+        EXPECT_TRUE(o.rgb.empty());
+        EXPECT_EQ(adoptee.format(), copie.format());
+        EXPECT_EQ(adoptee, copie) << taille.width();
+        EXPECT_EQ(adoptee.convertToFormat(QImage::Format_RGB32), copie.convertToFormat(QImage::Format_RGB32));
+        const QSize grand = taille * 2 + QSize(1, 3);
+        EXPECT_EQ(adoptee.scaled(grand), copie.scaled(grand));
+        QImage peinteA(grand + QSize(6, 6), QImage::Format_RGB32), peinteC(peinteA.size(), QImage::Format_RGB32);
+        peinteA.fill(Qt::darkGray);
+        peinteC.fill(Qt::darkGray);
+        {
+            QPainter p(&peinteA);
+            p.drawImage(QRect(QPoint(3, 2), grand), adoptee);
+            QPainter q(&peinteC);
+            q.drawImage(QRect(QPoint(3, 2), grand), copie);
+        }
+        EXPECT_EQ(peinteA, peinteC) << taille.width();
+        // Written through, the adopted picture stays its own.
+        QImage partagee = adoptee;
+        adoptee.setPixel(0, 0, qRgb(1, 2, 3));
+        EXPECT_EQ(partagee, copie);
+        EXPECT_EQ(adoptee.pixel(0, 0), qRgb(1, 2, 3));
+    }
+    engine::RenderOutput court;
+    court.width = 2;
+    court.height = 2;
+    court.rgb.assign(11, 0);
+    EXPECT_TRUE(imageDepuisRendu(std::move(court)).isNull()) << "bytes that do not make the size";
+    engine::RenderOutput refus;
+    refus.width = 1;
+    refus.height = 1;
+    refus.rgb.assign(3, 0);
+    refus.error = "refus";
+    EXPECT_TRUE(imageDepuisRendu(std::move(refus)).isNull());
 }
 
 TEST(RenduTextes, WorkInProgressEndsWithAnEllipsis) {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSettings>
 #include <QTest>
 #include <QThreadPool>
@@ -17,6 +19,8 @@
 #include "ui/tasks/taches.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/shell/widgets/theme.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -191,6 +195,94 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
     EXPECT_LE(moteur_.rendusCache.load(), 8);
     EXPECT_EQ(gris(vue_->scheduler().image()), 140) << "the last step is on screen";
     EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
+}
+
+// A gesture preview on screen paints exactly what filling the canvas and
+// drawing the preview over it paints, the background left around it only.
+TEST_F(RenduVue, AGesturePreviewPaintsAsOverAFilledCanvas) {
+    for (const QSize base : {QSize(120, 80), QSize(61, 97)}) {
+        vue_ = std::make_unique<DevelopView>();
+        vue_->resize(800, 600);
+        ouvrir(photo("a.dng"), base.width(), base.height());
+        // No half-size render comes to replace the preview meanwhile.
+        vue_->scheduler().changerDelais(60000, 60000);
+        engine::DevelopParams p = vue_->session().params();
+        p.exposure = 0.5;
+        vue_->session().params() = p;
+        vue_->scheduleRender();
+        vue_->scheduleDragPreview();
+        ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().gesteEnCours() && !vue_->scheduler().image().isNull(); }));
+        ASSERT_LT(vue_->scheduler().revisions().rendue, vue_->scheduler().revisions().affichee) << "a gesture preview on screen";
+        const QImage vue = vue_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect z = vue_->imageZone();
+        const QRect d = toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre());
+        ASSERT_TRUE(z.contains(d)) << "the preview inside the canvas";
+        QImage attendue(vue.size(), QImage::Format_RGB32);
+        attendue.fill(Qt::black);
+        {
+            QPainter q(&attendue);
+            q.fillRect(z, theme::detail::gJetons.fondalt);
+            q.drawImage(d, vue_->scheduler().image());
+        }
+        // Compared over the preview and a ring of background around it, off
+        // the widgets laid over the canvas.
+        QRegion comparee(d.adjusted(-8, -8, 8, 8).intersected(z));
+        for (QWidget* w : vue_->findChildren<QWidget*>())
+            if (w->isVisible()) comparee -= QRect(w->mapTo(vue_.get(), QPoint(0, 0)), w->size());
+        int differents = 0, dansApercu = 0;
+        for (const QRect& r : comparee)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    if (d.contains(x, y)) ++dansApercu;
+                    if (vue.pixel(x, y) != attendue.pixel(x, y)) ++differents;
+                }
+        EXPECT_EQ(dansApercu, d.width() * d.height()) << "the whole preview compared";
+        EXPECT_EQ(differents, 0) << base.width() << "x" << base.height();
+        EXPECT_NE(vue.pixel(d.center()), attendue.pixel(z.topLeft())) << "the preview is not the background";
+    }
+}
+
+// A half-size render stopped on its way (as a drag's preview stops one of
+// older settings) does not paint the picture again, at most the status bar
+// over it; one that lands repaints the view.
+TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
+    struct Peintures : QObject {
+        QRegion peinte;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) peinte += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } peintures;
+    ouvrir(photo("a.dng"));
+    vue_->show();
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull(); }));
+    QTest::qWait(50);
+    const qint64 cle = vue_->scheduler().image().cacheKey();
+    const quint64 affichee = vue_->scheduler().revisions().affichee;
+    moteur_.delaiMs = 2000;
+    engine::DevelopParams p = vue_->session().params();
+    p.exposure = 0.7;
+    vue_->session().params() = p;
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours(); }));
+    QTest::qWait(30);
+    vue_->installEventFilter(&peintures);
+    vue_->scheduler().apercu().interrompre();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuEnCours(); }));
+    QTest::qWait(60);
+    EXPECT_TRUE(peintures.peinte.subtracted(toile::barreStatut(vue_->imageZone())).isEmpty())
+        << "only the status bar, at most";
+    EXPECT_EQ(vue_->scheduler().image().cacheKey(), cle);
+    EXPECT_EQ(vue_->scheduler().revisions().affichee, affichee);
+    EXPECT_GE(moteur_.annules.load(), 1);
+    moteur_.delaiMs = 0;
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme() && vue_->scheduler().revisions().affichee > affichee; }));
+    QTest::qWait(60);
+    EXPECT_TRUE(peintures.peinte.contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre())))
+        << "a render that lands is painted";
+    vue_->removeEventFilter(&peintures);
 }
 
 // Steps that each wait for their preview, as a slow drag does: the
