@@ -399,7 +399,9 @@ TEST_F(CameraProxyDng, SamplesReadWithoutUnpackGiveTheSameBits) {
         ASSERT_EQ(a.capteur.size(), b.capteur.size());
         EXPECT_EQ(std::memcmp(a.capteur.data(), b.capteur.data(), a.capteur.size() * sizeof(Rvb)), 0);
         EXPECT_EQ(a.sature, b.sature);
-        if (!c.motif) EXPECT_NE(std::count(a.sature.begin(), a.sature.end(), 1), 0);
+        if (!c.motif) {
+            EXPECT_NE(std::count(a.sature.begin(), a.sature.end(), 1), 0);
+        }
     }
 }
 
