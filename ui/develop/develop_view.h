@@ -1845,6 +1845,13 @@ public:
     std::int64_t pixelsAplatsMasquePourTest() const;
     // False: those runs are blended like the rest (the reference road).
     void poserAplatsMasquePourTest(bool oui);
+
+    // ---- Mask overlay coverage blend: the kept field blended one byte a pixel (develop_view_masques_calque.cpp)
+public:
+    // False: the kept field's blends go through Qt (the reference road).
+    void poserCouvertureMasquePourTest(bool oui);
+    // True when the last paint blended the kept field by its coverage.
+    bool couvertureMasqueAuDernierPourTest() const;
 };
 
 }  // namespace vantorel
