@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "application_de_test.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPainter>
 #include <QPicture>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +412,56 @@ TEST(CalqueBandes, TheCoverageBlendKeepsToZonesClipsAndRatios) {
     refuse("a recording", [](QPainter&) {}, &enregistrement);
     QImage rgb888(200, 150, QImage::Format_RGB888);
     refuse("a 24-bit image", [](QPainter&) {}, &rgb888);
+}
+
+// A widget painting a field over its background, as the canvas does.
+class ToileChamp : public QWidget {
+public:
+    ToileChamp(const QImage& champ, const Couverture* c, QWidget* parent) : QWidget(parent), champ_(champ), c_(c) {
+        d_ = decouperAplats(champ_);
+    }
+    bool parCouverture = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, fond(width(), height()));
+        p.setOpacity(0.8);
+        parCouverture = peindreDecoupe(p, QPointF(3, 5), champ_, d_, true, c_);
+    }
+
+private:
+    QImage champ_;
+    const Couverture* c_;
+    Decoupe d_;
+};
+
+TEST(CalqueBandes, TheCoverageBlendPaintsAWidgetAsQtDoes) {
+    // A child widget away from its parent's corner, rendered whole and
+    // through part of it: the same bytes as through Qt, nothing outside
+    // the part repainted.
+    arl_test::application();
+    const QImage champ = rampe(300, 200, 0.6, -20, 80, 0, 80);
+    const Couverture c = couvertureDe(champ, teinteRampe());
+    for (const QRegion& partie : {QRegion(), QRegion(40, 30, 200, 90) + QRegion(250, 100, 60, 80)}) {
+        const auto rendre = [&](const Couverture* k, bool* par) {
+            QWidget parent;
+            parent.resize(400, 300);
+            ToileChamp toile(champ, k, &parent);
+            toile.setGeometry(25, 17, 320, 230);
+            QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+            image.fill(qRgba(10, 20, 30, 255));
+            parent.render(&image, QPoint(), partie, QWidget::DrawChildren);
+            *par = toile.parCouverture;
+            return image;
+        };
+        bool parQt = true, parNous = false;
+        const QImage qt = rendre(nullptr, &parQt);
+        const QImage nous = rendre(&c, &parNous);
+        EXPECT_FALSE(parQt);
+        EXPECT_TRUE(parNous);
+        EXPECT_EQ(ecart(nous, qt), 0) << partie.rectCount();
+    }
 }
 
 TEST(CalqueBandes, ACoverageIsKeptOnlyForAFieldOfOneTint) {
