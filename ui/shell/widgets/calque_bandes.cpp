@@ -425,15 +425,24 @@ bool melangerCouverture(QPainter& p, const QPointF& origine, const Couverture& c
     auto* octets = const_cast<uchar*>(cible->constBits());  // painted in place, as the engine paints it
     const qsizetype pas = cible->bytesPerLine();
     const QRect champ = c.alphas.rect();
+    const auto rangees = [&](const QRect& k) {
+        for (int y = k.top(); y <= k.bottom(); ++y) {
+            const std::uint8_t* a = c.alphas.constScanLine(y - o.y()) + (k.left() - o.x());
+            auto* d = reinterpret_cast<std::uint32_t*>(octets + y * pas) + k.left();
+            noyau.ligne(a, k.width(), d);
+        }
+    };
+    // A clip of one rect (the usual case) is met without region arithmetic.
+    const bool unRect = clip.rectCount() <= 1;
+    const QRect rectClip = clip.boundingRect();
     for (const QRect& z0 : zones) {
         const QRect z = z0 & champ;
         if (z.isEmpty()) continue;
-        for (const QRect& k : clip & z.translated(o)) {
-            for (int y = k.top(); y <= k.bottom(); ++y) {
-                const std::uint8_t* a = c.alphas.constScanLine(y - o.y()) + (k.left() - o.x());
-                auto* d = reinterpret_cast<std::uint32_t*>(octets + y * pas) + k.left();
-                noyau.ligne(a, k.width(), d);
-            }
+        if (unRect) {
+            const QRect k = rectClip & z.translated(o);
+            if (!k.isEmpty()) rangees(k);
+        } else {
+            for (const QRect& k : clip & z.translated(o)) rangees(k);
         }
     }
     return true;
