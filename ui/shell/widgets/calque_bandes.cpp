@@ -293,6 +293,12 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i foisLarge(__m512i d16
     return _mm512_srli_epi16(t, 8);
 }
 
+// Byte j of a block takes the coverage of pixel j / 4.
+alignas(64) constexpr std::uint8_t kMotifRepete[64] = {
+    0,  0,  0,  0,  1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  3,  4,  4,  4,  4,  5,  5,
+    5,  5,  6,  6,  6,  6,  7,  7,  7,  7,  8,  8,  8,  8,  9,  9,  9,  9,  10, 10, 10, 10,
+    11, 11, 11, 11, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15};
+
 // Sixteen pixels a step: the bytes of s and 255 - alpha(s) looked up from
 // tables of 128 entries (two registers each), the blend on 16-bit lanes.
 // Returns the pixels done: blocks holding coverage of 128 or more stop it.
@@ -304,9 +310,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int ligneLarge(const std:
         bas[c] = _mm512_load_si512(octets[c]);
         haut[c] = _mm512_load_si512(octets[c] + 64);
     }
-    alignas(64) std::uint8_t motif[64];
-    for (int j = 0; j < 64; ++j) motif[j] = std::uint8_t(j / 4);
-    const __m512i repete = _mm512_load_si512(motif);
+    const __m512i repete = _mm512_load_si512(kMotifRepete);
     const __mmask64 g = 0x2222222222222222ull, r = 0x4444444444444444ull, a = 0x8888888888888888ull;
     const __m512i demi = _mm512_set1_epi16(0x80);
     int x = 0;
