@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -65,8 +66,9 @@ struct Vue {
         vue.session().params().masks = {std::move(m)};
         vue.masques().selectionner(0);
         vue.masques().poserModeActif(true);
-        // ARL_BENCH_AVANT=1: the field's runs of one tint blended, not filled.
-        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.poserAplatsMasquePourTest(false);
+        // ARL_BENCH_AVANT=1: the kept field blended through Qt, not one byte a
+        // pixel by our own code (its runs of one tint filled either way).
+        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.poserCouvertureMasquePourTest(false);
     }
     DevelopView vue;
 };
@@ -174,6 +176,57 @@ void BM_PlancherMelangeSuperpositionLineaire(benchmark::State& state) {
     state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
 }
 
+// The floor of the linear overlay blended one byte a pixel: the rows of
+// its tinted parts (not the fills) through the coverage kernel alone.
+void BM_PlancherCouvertureSuperpositionLineaire(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
+    QImage champ = v.vue.rasterizeMaskField(QSize(2560, 1440))
+                       .scaled(2560, 1440, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::array<QRgb, 256> teinte{};
+    for (std::uint32_t a = 0; a < 256; ++a) teinte[a] = vantorel::champ::pixelTeinte(a);
+    for (int y = 0; y < champ.height(); ++y) {
+        auto* l = reinterpret_cast<QRgb*>(champ.scanLine(y));
+        for (int x = 0; x < champ.width(); ++x) l[x] = teinte[l[x] >> 24];
+    }
+    const vantorel::bandes::Couverture c = vantorel::bandes::couvertureDe(champ, teinte);
+    const vantorel::bandes::Decoupe d = vantorel::bandes::decouperAplats(champ);
+    QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    toile.fill(Qt::black);
+    double pixels = 0;
+    for (const QRect& z : d.zones) pixels += double(z.width()) * z.height();
+    const vantorel::bandes::NoyauCouverture noyau(c.teinte, 256);
+    for (auto _ : state) {
+        for (const QRect& z : d.zones)
+            for (int y = z.top(); y <= z.bottom(); ++y)
+                noyau.ligne(c.alphas.constScanLine(y) + z.left(), z.width(),
+                            reinterpret_cast<std::uint32_t*>(toile.scanLine(y)) + z.left());
+        benchmark::DoNotOptimize(toile.constBits());
+    }
+    state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
+}
+
+// What no blend of the linear overlay avoids: the canvas under its tinted
+// parts read and written back once (no field read at all).
+void BM_PlancherToileSuperpositionLineaire(benchmark::State& state) {
+    Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
+    const QImage champ = v.vue.rasterizeMaskField(QSize(2560, 1440))
+                             .scaled(2560, 1440, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const vantorel::bandes::Decoupe d = vantorel::bandes::decouperAplats(champ);
+    QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    toile.fill(Qt::black);
+    double pixels = 0;
+    for (const QRect& z : d.zones) pixels += double(z.width()) * z.height();
+    for (auto _ : state) {
+        for (const QRect& z : d.zones)
+            for (int y = z.top(); y <= z.bottom(); ++y) {
+                auto* l = reinterpret_cast<std::uint32_t*>(toile.scanLine(y)) + z.left();
+                for (int x = 0; x < z.width(); ++x) l[x] ^= 0x00010101u;
+            }
+        benchmark::DoNotOptimize(toile.constBits());
+    }
+    state.counters["part_zones"] = pixels / (2560.0 * 1440.0);
+}
+
 void glisse(benchmark::State& state, double fondu) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
     v.vue.calques().fonduMaskField().poser(fondu);
@@ -264,6 +317,8 @@ BENCHMARK(BM_SuperpositionLineaireEnCache2560x1440)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SuperpositionLineaireCielEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlancherMelangeSuperpositionLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlancherCouvertureSuperpositionLineaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlancherToileSuperpositionLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LignesLineairesEnCache2560x1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlisseDegradeLineaire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlisseDegradeLineaireLignesSeules)->Unit(benchmark::kMillisecond);

@@ -509,7 +509,7 @@ ARL_KERNEL_CLONES void teinterLigne(const float* __restrict src, int n, float ec
     for (int x = 0; x < n; ++x) {
         const float v = borne01(src[x]) * echelle;
         const std::uint32_t al = std::uint32_t(int(v + 0.5f));
-        dst[x] = (al << 24) | ((74u * al / 255u) << 16) | ((122u * al / 255u) << 8) | (143u * al / 255u);
+        dst[x] = pixelTeinte(al);
     }
 }
 

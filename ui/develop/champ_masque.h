@@ -50,6 +50,11 @@ LocalMask::Component formePropre(const LocalMask& m);
 // False when the engine's refinement fails.
 bool poidsChamp(const LocalMask& m, int w, int h, const Echantillons* e, std::vector<float>& poids);
 
+// The premultiplied pixel of the tint (74, 122, 143) at alpha `al`.
+inline constexpr std::uint32_t pixelTeinte(std::uint32_t al) {
+    return (al << 24) | ((74u * al / 255u) << 16) | ((122u * al / 255u) << 8) | (143u * al / 255u);
+}
+
 // Premultiplied ARGB pixels of the tint (74, 122, 143) with alpha
 // round(clamp(w) * opacity * 80), opacity clamped to [0, 100] percent.
 void teinter(const std::vector<float>& poids, double opacite, std::uint32_t* pixels, int w, int h, int pas);

@@ -1870,6 +1870,13 @@ private:
     bool constructionEnCours_ = false;
     bool trancheProgrammee_ = false;
     std::vector<int> tranchesConstruction_;
+
+    // ---- Mask overlay coverage blend: the kept field blended one byte a pixel (develop_view_masques_calque.cpp)
+public:
+    // False: the kept field's blends go through Qt (the reference road).
+    void poserCouvertureMasquePourTest(bool oui);
+    // True when the last paint blended the kept field by its coverage.
+    bool couvertureMasqueAuDernierPourTest() const;
 };
 
 }  // namespace vantorel

@@ -141,6 +141,11 @@ struct EtatMasquesVue {
     // parts, blended (its pixels); `aplats` false blends the runs too.
     bandes::Decoupe champDecoupe;
     bool aplats = true;
+    // champEchelle as its coverage, blended by our own code where the
+    // painter allows; `couverture` false blends through Qt.
+    bandes::Couverture champCouverture;
+    bool couverture = true;
+    bool parCouverture = false;  // the last paint's blends went that way
     // Pixels the last paint of the field filled rather than blended.
     std::int64_t pixelsAplats = 0;
     // A radial outline (rings and their shadows, not the handles) and a

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "ui/shell/widgets/calque_bandes.h"
@@ -101,6 +102,7 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
     EtatMasquesVue& e = *masquesVue_;
     FonduSuperposition& fondu = calques_->fonduMaskField();
     e.pixelsAplats = 0;
+    e.parCouverture = false;
 
     if (m.type != Type::Depth) {
         bool dessiner = true;
@@ -142,7 +144,19 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
                         e.champEchelleMiroir != miroir) {
                         e.champEchelle = e.champ.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                         if (miroir != 0) e.champEchelle = e.champEchelle.mirrored(miroirH, miroirV);
+                        // One tint at the scaled coverage (the smooth scale
+                        // rounds each channel apart), kept as one byte a pixel.
+                        static const std::array<QRgb, 256> teinte = [] {
+                            std::array<QRgb, 256> t{};
+                            for (std::uint32_t a = 0; a < 256; ++a) t[a] = champ::pixelTeinte(a);
+                            return t;
+                        }();
+                        for (int y = 0; y < e.champEchelle.height(); ++y) {
+                            auto* l = reinterpret_cast<QRgb*>(e.champEchelle.scanLine(y));
+                            for (int x = 0; x < e.champEchelle.width(); ++x) l[x] = teinte[l[x] >> 24];
+                        }
                         e.champEchelle.setDevicePixelRatio(dpr);
+                        e.champCouverture = bandes::couvertureDe(e.champEchelle, teinte);
                         e.champEchelleMiroir = miroir;
                         e.champEchelleSource = e.champ.cacheKey();
                         e.champDecoupe = bandes::decouperAplats(e.champEchelle);
@@ -153,7 +167,9 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
                     // painted, the runs of one tint (a gradient's far side)
                     // filled, the rest blended.
                     if (dpr == std::floor(dpr)) {
-                        bandes::peindreDecoupe(p, cible.topLeft(), e.champEchelle, e.champDecoupe, e.aplats);
+                        e.parCouverture =
+                            bandes::peindreDecoupe(p, cible.topLeft(), e.champEchelle, e.champDecoupe, e.aplats,
+                                                   e.couverture ? &e.champCouverture : nullptr);
                         e.pixelsAplats = e.aplats ? e.champDecoupe.pixelsAplats() : 0;
                     } else {
                         p.drawImage(cible.topLeft(), e.champEchelle);
@@ -300,6 +316,10 @@ std::int64_t DevelopView::pixelsLignesMasquePourTest() const {
 std::int64_t DevelopView::pixelsAplatsMasquePourTest() const { return masquesVue_->pixelsAplats; }
 
 void DevelopView::poserAplatsMasquePourTest(bool oui) { masquesVue_->aplats = oui; }
+
+void DevelopView::poserCouvertureMasquePourTest(bool oui) { masquesVue_->couverture = oui; }
+
+bool DevelopView::couvertureMasqueAuDernierPourTest() const { return masquesVue_->parCouverture; }
 
 int DevelopView::hitTestMask(const QPointF& point) const {
     const QPointF q = versRepereMasques(point);

@@ -795,6 +795,72 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
     }
 }
 
+// The kept field blended one byte a pixel by our own code lands on the
+// bytes Qt's blend of the same kept field gives, on photos turned, flipped,
+// cropped and zoomed, faded and inverted, on both canvas formats.
+TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
+    struct Cas {
+        const char* nom;
+        double x1, y1, x2, y2;
+        double echelle;
+        double fondu;
+        QImage::Format format;
+        bool parCouverture;  // false: under a turn or a clip between pixels, through Qt
+        std::function<void(engine::LocalMask&, engine::DevelopParams::Geometry&)> poser;
+    };
+    const auto rien = [](engine::LocalMask&, engine::DevelopParams::Geometry&) {};
+    const auto argb = QImage::Format_ARGB32_Premultiplied;
+    const Cas cas[] = {
+        {"diagonale", 0.2, 0.3, 0.7, 0.8, 1, 1, argb, true, rien},
+        {"diagonale, opaque", 0.2, 0.3, 0.7, 0.8, 1, 1, QImage::Format_RGB32, true, rien},
+        {"fondu a moitie, inverse", 0.2, 0.3, 0.7, 0.8, 1, 0.5, argb, true,
+         [](auto& m, auto&) { m.featherRadius = 20, m.inverted = true, m.opacity = 60; }},
+        {"recadre", 0.2, 0.3, 0.7, 0.8, 1, 1, argb, true, [](auto&, auto& g) { g.cropLeft = 0.2, g.cropBottom = 0.7; }},
+        {"miroir", 0.1, 0.1, 0.4, 0.3, 1, 1, QImage::Format_RGB32, true, [](auto&, auto& g) { g.flipH = true; }},
+        {"demi-tour", 0.1, 0.1, 0.4, 0.3, 1, 1, argb, true, [](auto&, auto& g) { g.quarterTurns = 2; }},
+        {"demi-tour, zoom", 0.1, 0.1, 0.4, 0.3, 1.25, 1, argb, false, [](auto&, auto& g) { g.quarterTurns = 2; }},
+        {"quart", 0.3, 0.2, 0.6, 0.7, 1, 1, argb, false, [](auto&, auto& g) { g.quarterTurns = 1; }},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        engine::LocalMask m;
+        m.type = Type::Linear;
+        m.x1 = k.x1, m.y1 = k.y1, m.x2 = k.x2, m.y2 = k.y2;
+        engine::DevelopParams::Geometry& g = vue->session().params().geometry;
+        g = {};
+        k.poser(m, g);
+        masks() = {m};
+        vue->selectMask(0);
+        vue->basculerAffichageMasque(0);
+        vue->calques().fonduMaskField().poser(k.fondu);
+        const auto peindre = [&] {
+            QImage i(QSize(1400, 900), k.format);
+            for (int y = 0; y < i.height(); ++y) {
+                auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
+                for (int x = 0; x < i.width(); ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, (x + y) & 255);
+            }
+            QPainter p(&i);
+            p.scale(k.echelle, k.echelle);
+            p.setTransform(vue->maskTransform(), true);
+            vue->paintMaskOverlay(p, vue->maskTargetRect());
+            return i;
+        };
+        vue->poserCouvertureMasquePourTest(false);
+        const QImage droite = peindre();
+        peindre();
+        const QImage qt = peindre();  // kept from the third paint
+        vue->poserCouvertureMasquePourTest(true);
+        const QImage nous = peindre();
+        ASSERT_EQ(qt.size(), nous.size());
+        bool memes = true;
+        for (int y = 0; y < qt.height() && memes; ++y)
+            memes = std::memcmp(qt.constScanLine(y), nous.constScanLine(y), size_t(qt.width()) * 4) == 0;
+        EXPECT_TRUE(memes);
+        EXPECT_EQ(vue->couvertureMasqueAuDernierPourTest(), k.parCouverture);
+        if (k.echelle == 1) EXPECT_LE(tests::ecartCanaux(nous, droite), 2);
+    }
+}
+
 // ---- Proof scenario
 
 TEST_F(MasquesVue, ProofScenarioActsOnlyWhereWriteHooksMay) {

@@ -1,10 +1,16 @@
 #include "ui/shell/widgets/calque_bandes.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vantorel::bandes {
 
@@ -191,8 +197,263 @@ QColor couleurDePremultiplie(QRgb premultiplie) {
                               quint16(a * 257));
 }
 
-void peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, const Decoupe& d,
-                    bool remplirAplats) {
+Couverture couvertureDe(const QImage& image, const std::array<QRgb, 256>& teinte) {
+    Couverture c;
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || teinte[0] != 0) return c;
+    for (const QRgb v : teinte)
+        if (qRed(v) > qAlpha(v) || qGreen(v) > qAlpha(v) || qBlue(v) > qAlpha(v)) return c;
+    const int w = image.width(), h = image.height();
+    QImage alphas(w, h, QImage::Format_Alpha8);
+    if (alphas.isNull()) return c;
+    for (int y = 0; y < h; ++y) {
+        const auto* l = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        auto* a = alphas.scanLine(y);
+        std::uint32_t ecart = 0;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = l[x];
+            a[x] = std::uint8_t(v >> 24);
+            ecart |= v ^ teinte[v >> 24];
+        }
+        if (ecart != 0) return c;
+    }
+    alphas.setDevicePixelRatio(image.devicePixelRatio());
+    c.alphas = std::move(alphas);
+    c.teinte = teinte;
+    return c;
+}
+
+namespace {
+
+// x * a / 255 on each byte, rounded as Qt's raster engine does.
+inline std::uint32_t octetsFois(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    std::uint32_t u = ((x >> 8) & 0xff00ffu) * a;
+    u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return t | u;
+}
+
+inline std::uint32_t melangerPixel(std::uint32_t s, std::uint32_t d) {
+    return s + octetsFois(d, 255u - (s >> 24));
+}
+
+}  // namespace
+
+namespace {
+
+void lignePortableDe(const std::uint8_t* alphas, int n, const QRgb* pixels, std::uint32_t* dst) {
+    int x = 0;
+    // Runs of zero coverage change nothing (pixels[0] is 0).
+    const bool sauter = pixels[0] == 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ff = _mm_set1_epi16(0xff);
+    const __m128i demi = _mm_set1_epi16(0x80);
+    const auto fois = [&](__m128i d16, __m128i ia16) {
+        __m128i t = _mm_mullo_epi16(d16, ia16);
+        t = _mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), demi));
+        return _mm_srli_epi16(t, 8);
+    };
+    const auto quatre = [&](const std::uint8_t* a, std::uint32_t* o) {
+        const __m128i s = _mm_setr_epi32(int(pixels[a[0]]), int(pixels[a[1]]), int(pixels[a[2]]), int(pixels[a[3]]));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+        // 255 - alpha of each pixel, on its four 16-bit channels.
+        __m128i al = _mm_srli_epi32(s, 24);
+        al = _mm_or_si128(al, _mm_slli_epi32(al, 16));
+        const __m128i iaBas = _mm_sub_epi16(ff, _mm_unpacklo_epi32(al, al));
+        const __m128i iaHaut = _mm_sub_epi16(ff, _mm_unpackhi_epi32(al, al));
+        const __m128i bas = fois(_mm_unpacklo_epi8(d, zero), iaBas);
+        const __m128i haut = fois(_mm_unpackhi_epi8(d, zero), iaHaut);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_add_epi8(s, _mm_packus_epi16(bas, haut)));
+    };
+    for (; x + 16 <= n; x += 16) {
+        if (sauter) {
+            std::uint64_t m0, m1;
+            std::memcpy(&m0, alphas + x, 8);
+            std::memcpy(&m1, alphas + x + 8, 8);
+            if ((m0 | m1) == 0) continue;
+        }
+        quatre(alphas + x, dst + x);
+        quatre(alphas + x + 4, dst + x + 4);
+        quatre(alphas + x + 8, dst + x + 8);
+        quatre(alphas + x + 12, dst + x + 12);
+    }
+    for (; x + 4 <= n; x += 4) quatre(alphas + x, dst + x);
+#endif
+    for (; x < n; ++x) {
+        const std::uint32_t s = pixels[alphas[x]];
+        if (s != 0 || !sauter) dst[x] = melangerPixel(s, dst[x]);
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) inline __m512i foisLarge(__m512i d16, __m512i ia16, __m512i demi) {
+    __m512i t = _mm512_mullo_epi16(d16, ia16);
+    t = _mm512_add_epi16(t, _mm512_add_epi16(_mm512_srli_epi16(t, 8), demi));
+    return _mm512_srli_epi16(t, 8);
+}
+
+// Byte j of a block takes the coverage of pixel j / 4.
+alignas(64) constexpr std::uint8_t kMotifRepete[64] = {
+    0,  0,  0,  0,  1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  3,  4,  4,  4,  4,  5,  5,
+    5,  5,  6,  6,  6,  6,  7,  7,  7,  7,  8,  8,  8,  8,  9,  9,  9,  9,  10, 10, 10, 10,
+    11, 11, 11, 11, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15};
+
+// Sixteen pixels a step: the bytes of s and 255 - alpha(s) looked up from
+// tables of 128 entries (two registers each), the blend on 16-bit lanes.
+// Returns the pixels done: blocks holding coverage of 128 or more stop it.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int ligneLarge(const std::uint8_t* alphas, int n,
+                                                                      const std::uint8_t (*octets)[128],
+                                                                      std::uint32_t* dst, bool sauter) {
+    __m512i bas[5], haut[5];
+    for (int c = 0; c < 5; ++c) {
+        bas[c] = _mm512_load_si512(octets[c]);
+        haut[c] = _mm512_load_si512(octets[c] + 64);
+    }
+    const __m512i repete = _mm512_load_si512(kMotifRepete);
+    const __mmask64 g = 0x2222222222222222ull, r = 0x4444444444444444ull, a = 0x8888888888888888ull;
+    const __m512i demi = _mm512_set1_epi16(0x80);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i al = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + x));
+        if (sauter && _mm_testz_si128(al, al)) continue;
+        if (_mm_movemask_epi8(al) != 0) break;
+        const __m512i i = _mm512_permutexvar_epi8(repete, _mm512_castsi128_si512(al));
+        __m512i s = _mm512_permutex2var_epi8(bas[0], i, haut[0]);
+        s = _mm512_mask_blend_epi8(g, s, _mm512_permutex2var_epi8(bas[1], i, haut[1]));
+        s = _mm512_mask_blend_epi8(r, s, _mm512_permutex2var_epi8(bas[2], i, haut[2]));
+        s = _mm512_mask_blend_epi8(a, s, _mm512_permutex2var_epi8(bas[3], i, haut[3]));
+        const __m512i ia = _mm512_permutex2var_epi8(bas[4], i, haut[4]);
+        const __m512i d = _mm512_loadu_si512(dst + x);
+        const __m512i lo = foisLarge(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(d)),
+                                     _mm512_cvtepu8_epi16(_mm512_castsi512_si256(ia)), demi);
+        const __m512i hi = foisLarge(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(d, 1)),
+                                     _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(ia, 1)), demi);
+        const __m512i m =
+            _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(lo)), _mm512_cvtepi16_epi8(hi), 1);
+        _mm512_storeu_si512(dst + x, _mm512_add_epi8(m, s));
+    }
+    return x;
+}
+#endif
+
+}  // namespace
+
+NoyauCouverture::NoyauCouverture(const std::array<QRgb, 256>& teinte, int opacite256) {
+    pixels_ = teinte;
+    if (opacite256 < 256) {
+        const std::uint32_t ca = std::uint32_t(std::max(0, opacite256) * 255) >> 8;
+        for (QRgb& v : pixels_) v = octetsFois(v, ca);
+    }
+    for (int i = 0; i < 128; ++i) {
+        const QRgb v = pixels_[size_t(i)];
+        octets_[0][i] = std::uint8_t(v);
+        octets_[1][i] = std::uint8_t(v >> 8);
+        octets_[2][i] = std::uint8_t(v >> 16);
+        octets_[3][i] = std::uint8_t(v >> 24);
+        octets_[4][i] = std::uint8_t(255 - (v >> 24));
+    }
+#if defined(__x86_64__)
+    large_ = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+#endif
+}
+
+void NoyauCouverture::ligne(const std::uint8_t* alphas, int n, std::uint32_t* dst) const {
+    int x = 0;
+#if defined(__x86_64__)
+    if (large_) {
+        const bool sauter = pixels_[0] == 0;
+        while (x + 16 <= n) {
+            x += ligneLarge(alphas + x, n - x, octets_, dst + x, sauter);
+            if (x + 16 > n) break;
+            // A block with coverage of 128 or more: the portable road.
+            lignePortableDe(alphas + x, 16, pixels_.data(), dst + x);
+            x += 16;
+        }
+    }
+#endif
+    lignePortableDe(alphas + x, n - x, pixels_.data(), dst + x);
+}
+
+void NoyauCouverture::lignePortable(const std::uint8_t* alphas, int n, std::uint32_t* dst) const {
+    lignePortableDe(alphas, n, pixels_.data(), dst);
+}
+
+namespace {
+
+bool entier(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+}  // namespace
+
+bool melangerCouverture(QPainter& p, const QPointF& origine, const Couverture& c, const QList<QRect>& zones) {
+    if (c.vide() || !p.isActive()) return false;
+    QPaintEngine* moteur = p.paintEngine();
+    if (moteur == nullptr || moteur->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* appareil = moteur->paintDevice();
+    if (appareil == nullptr || appareil->devType() != QInternal::Image) return false;
+    auto* cible = static_cast<QImage*>(appareil);
+    if (cible->format() != QImage::Format_ARGB32_Premultiplied && cible->format() != QImage::Format_RGB32)
+        return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const double dpr = c.alphas.devicePixelRatio();
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != dpr || t.m22() != dpr) return false;
+    const QPointF of = t.map(origine);
+    if (of.x() != std::floor(of.x()) || of.y() != std::floor(of.y())) return false;
+    const QPoint o(int(of.x()), int(of.y()));
+
+    // Where the painter may paint, in the target's pixels.
+    QRegion clip(cible->rect());
+    const QRegion systeme = moteur->systemClip();
+    if (!systeme.isEmpty()) clip &= systeme;
+    if (p.hasClipping()) {
+        const QRegion r = p.clipRegion();
+        const QRectF b = t.mapRect(p.clipBoundingRect());
+        if (r.rectCount() > 1) return false;
+        if (!b.isEmpty()) {
+            if (!entier(b.left()) || !entier(b.top()) || !entier(b.right()) || !entier(b.bottom())) return false;
+            const QRect bi(QPoint(int(std::lround(b.left())), int(std::lround(b.top()))),
+                           QPoint(int(std::lround(b.right())) - 1, int(std::lround(b.bottom())) - 1));
+            // The clip must be that rect exactly, not a shape inside it.
+            if (t.map(r).boundingRect() != bi) return false;
+            clip &= bi;
+        } else {
+            clip = QRegion();
+        }
+    }
+
+    // Qt's opacity on 256 levels, truncated, then on 255.
+    const int opacite = int(std::clamp(p.opacity(), 0.0, 1.0) * 256);
+    if (opacite <= 0) return true;
+    const NoyauCouverture noyau(c.teinte, opacite);
+    auto* octets = const_cast<uchar*>(cible->constBits());  // painted in place, as the engine paints it
+    const qsizetype pas = cible->bytesPerLine();
+    const QRect champ = c.alphas.rect();
+    const auto rangees = [&](const QRect& k) {
+        for (int y = k.top(); y <= k.bottom(); ++y) {
+            const std::uint8_t* a = c.alphas.constScanLine(y - o.y()) + (k.left() - o.x());
+            auto* d = reinterpret_cast<std::uint32_t*>(octets + y * pas) + k.left();
+            noyau.ligne(a, k.width(), d);
+        }
+    };
+    // A clip of one rect (the usual case) is met without region arithmetic.
+    const bool unRect = clip.rectCount() <= 1;
+    const QRect rectClip = clip.boundingRect();
+    for (const QRect& z0 : zones) {
+        const QRect z = z0 & champ;
+        if (z.isEmpty()) continue;
+        if (unRect) {
+            const QRect k = rectClip & z.translated(o);
+            if (!k.isEmpty()) rangees(k);
+        } else {
+            for (const QRect& k : clip & z.translated(o)) rangees(k);
+        }
+    }
+    return true;
+}
+
+bool peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, const Decoupe& d,
+                    bool remplirAplats, const Couverture* couverture) {
     const double dpr = image.devicePixelRatio();
     const QTransform t = p.deviceTransform();
     const QPointF o = t.map(origine);
@@ -200,15 +461,23 @@ void peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, co
                         o.x() == std::floor(o.x()) && o.y() == std::floor(o.y());
     if (!aligne) {
         p.drawImage(origine, image);
-        return;
+        return false;
     }
-    melanger(p, origine, image, d.zones);
-    if (d.aplats.empty()) return;
+    const bool propre = couverture != nullptr && couverture->alphas.size() == image.size();
+    bool parCouverture = propre;
+    const auto fondre = [&](const QList<QRect>& zones) {
+        if (!propre || !melangerCouverture(p, origine, *couverture, zones)) {
+            melanger(p, origine, image, zones);
+            parCouverture = false;
+        }
+    };
+    fondre(d.zones);
+    if (d.aplats.empty()) return parCouverture;
     if (!remplirAplats) {
         QList<QRect> zones;
         for (const Decoupe::Aplat& a : d.aplats) zones.append(a.zone);
-        melanger(p, origine, image, zones);
-        return;
+        fondre(zones);
+        return parCouverture;
     }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -222,6 +491,7 @@ void peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, co
         }
     }
     p.restore();
+    return parCouverture;
 }
 
 bool CalqueBandes::stable(std::uint64_t cle) {

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QTransform>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -67,12 +68,50 @@ Decoupe decouperAplats(const QImage& image);
 // premultiplied pixel `premultiplie` exactly as blending it does.
 QColor couleurDePremultiplie(QRgb premultiplie);
 
+// A premultiplied field of one tint kept as its coverage: one byte a pixel
+// (Format_Alpha8) and the premultiplied pixel of each coverage value.
+struct Couverture {
+    QImage alphas;
+    std::array<QRgb, 256> teinte{};
+    bool vide() const { return alphas.isNull(); }
+};
+// The coverage of `image` when each of its pixels is the entry of its alpha
+// in `teinte` (each entry premultiplied, 0 for alpha 0); empty otherwise, or
+// for any format but premultiplied 32-bit.
+Couverture couvertureDe(const QImage& image, const std::array<QRgb, 256>& teinte);
+
+// Rows of coverage blended source over at one opacity (Qt's 256 steps):
+// dst = s + (255 - alpha(s)) d / 255 on each byte, s = teinte[coverage]
+// with the opacity applied, rounded as Qt's raster blend of 32-bit
+// premultiplied pixels rounds it.
+class NoyauCouverture {
+public:
+    NoyauCouverture(const std::array<QRgb, 256>& teinte, int opacite256);
+    void ligne(const std::uint8_t* alphas, int n, std::uint32_t* dst) const;
+    // The same without the wide vector road (any x86-64).
+    void lignePortable(const std::uint8_t* alphas, int n, std::uint32_t* dst) const;
+
+private:
+    std::array<QRgb, 256> pixels_{};
+    // Coverage below 128: each byte of s and 255 - alpha(s), for the wide road.
+    alignas(64) std::uint8_t octets_[5][128]{};
+    bool large_ = false;
+};
+
+// `c` blended through `zones` (its pixels) with its top-left at `origine`,
+// byte for byte as melanger blends the image of its pixels, by our own
+// code (one byte read a pixel). False, nothing painted, unless the painter
+// paints a 32-bit image in memory source over, whole device pixels per
+// unit at whole pixels, clipped to whole-pixel rects at most.
+bool melangerCouverture(QPainter& p, const QPointF& origine, const Couverture& c, const QList<QRect>& zones);
+
 // `image` as melanger draws it through all its non-zero pixels, its
 // runs of one colour filled (blended instead with `remplirAplats` false).
 // Without whole device pixels per unit and a translation at most, the
-// whole image is drawn.
-void peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, const Decoupe& d,
-                    bool remplirAplats = true);
+// whole image is drawn. With `couverture` (image's own), the blends go
+// through melangerCouverture where it can; true when they all went that way.
+bool peindreDecoupe(QPainter& p, const QPointF& origine, const QImage& image, const Decoupe& d,
+                    bool remplirAplats = true, const Couverture* couverture = nullptr);
 
 // A layer drawn once into device pixels and then only blended through its
 // non-empty cells, for as long as its key stays the same.

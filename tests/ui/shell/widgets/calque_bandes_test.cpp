@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include "application_de_test.h"
+
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
+#include <QPicture>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "ui/shell/widgets/calque_bandes.h"
@@ -225,6 +235,258 @@ QImage rampe(int w, int h, double angle, double x0, double largeur, int haut, in
         }
     }
     return i;
+}
+
+// The tint of the test fields at each alpha, and any colour at each alpha.
+std::array<QRgb, 256> teinteRampe() {
+    std::array<QRgb, 256> t{};
+    for (int a = 0; a < 256; ++a) t[size_t(a)] = qPremultiply(qRgba(74, 122, 143, a));
+    return t;
+}
+std::array<QRgb, 256> teinteQuelconque() {
+    std::mt19937 aleas(88);
+    std::array<QRgb, 256> t{};
+    for (int a = 1; a < 256; ++a) {
+        const auto c = [&] { return int(aleas() % unsigned(a + 1)); };
+        t[size_t(a)] = qRgba(c(), c(), c(), a);
+    }
+    t[255] = qRgba(255, 0, 255, 255);
+    return t;
+}
+QImage deTeinte(const std::array<QRgb, 256>& t, const QImage& alphas) {
+    QImage i(alphas.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x)
+            reinterpret_cast<QRgb*>(i.scanLine(y))[x] = t[alphas.constScanLine(y)[x]];
+    i.setDevicePixelRatio(alphas.devicePixelRatio());
+    return i;
+}
+
+TEST(CalqueBandes, TheCoverageBlendIsQtsBlendOfEveryAlphaOverEveryByte) {
+    // Field pixel (i, y) has alpha y + i and lies over canvas bytes i on all
+    // four channels (three on an opaque canvas): every alpha over every
+    // destination byte, blocks mixing low and high alphas, at opacities
+    // around Qt's rounding steps, from aligned and unaligned starts; by the
+    // painter road and by the portable rows.
+    for (const auto& [nomTeinte, teinte] : {std::pair{"tint", teinteRampe()}, std::pair{"any", teinteQuelconque()}})
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+            for (const double opacite : {1.0, 0.999, 0.75, 0.5, 0.31, 0.004, 0.0039, 0.0})
+                for (const int ox : {0, 3}) {
+                    SCOPED_TRACE(::testing::Message() << nomTeinte << " format " << int(format) << " opacity "
+                                                      << opacite << " offset " << ox);
+                    QImage alphas(256 + 5, 256, QImage::Format_Alpha8);
+                    for (int y = 0; y < 256; ++y)
+                        for (int i = 0; i < alphas.width(); ++i) alphas.scanLine(y)[i] = std::uint8_t(y + i);
+                    const QImage image = deTeinte(teinte, alphas);
+                    const Couverture c = couvertureDe(image, teinte);
+                    ASSERT_FALSE(c.vide());
+                    QImage toile(256 + 2 * ox + 5, 256, format);
+                    for (int y = 0; y < 256; ++y)
+                        for (int x = 0; x < toile.width(); ++x) {
+                            const auto b = std::uint32_t((x - ox) & 255);
+                            reinterpret_cast<QRgb*>(toile.scanLine(y))[x] =
+                                format == QImage::Format_RGB32 ? 0xff000000u | b * 0x010101u : b * 0x01010101u;
+                        }
+                    QImage qt = toile, nous = toile;
+                    {
+                        QPainter p(&qt);
+                        p.setOpacity(opacite);
+                        melanger(p, QPointF(ox, 0), image, {image.rect()});
+                    }
+                    {
+                        QPainter p(&nous);
+                        p.setOpacity(opacite);
+                        ASSERT_TRUE(melangerCouverture(p, QPointF(ox, 0), c, {image.rect()}));
+                    }
+                    QImage portable = toile;
+                    const NoyauCouverture noyau(c.teinte, int(opacite * 256));
+                    for (int y = 0; y < 256; ++y)
+                        noyau.lignePortable(c.alphas.constScanLine(y), alphas.width(),
+                                            reinterpret_cast<std::uint32_t*>(portable.scanLine(y)) + ox);
+                    for (int y = 0; y < 256; ++y) {
+                        ASSERT_EQ(std::memcmp(qt.constScanLine(y), nous.constScanLine(y), size_t(qt.width()) * 4), 0)
+                            << "row " << y;
+                        ASSERT_EQ(std::memcmp(qt.constScanLine(y), portable.constScanLine(y), size_t(qt.width()) * 4),
+                                  0)
+                            << "portable, row " << y;
+                    }
+                }
+}
+
+TEST(CalqueBandes, TheCoverageBlendKeepsToZonesClipsAndRatios) {
+    const std::array<QRgb, 256> teinte = teinteRampe();
+    struct Cas {
+        const char* nom;
+        double dpr;
+        QPointF origine;
+        QPointF translation;  // the painter's
+        QRect clip;           // painter units; empty: none
+        QRegion systeme;      // device pixels; empty: none
+        double opacite;
+    };
+    const Cas cas[] = {
+        {"plain", 1, {0, 0}, {0, 0}, {}, {}, 1},
+        {"offset, translated, faded", 1, {7, 11}, {5, -3}, {}, {}, 0.6},
+        {"clipped", 1, {4, 4}, {0, 0}, QRect(20, 30, 150, 100), {}, 1},
+        {"clipped, translated", 1, {4, 4}, {9, 2}, QRect(-5, 30, 150, 400), {}, 0.8},
+        {"system clip", 1, {2, 0}, {3, 1}, QRect(10, 10, 300, 200),
+         QRegion(0, 0, 120, 90) + QRegion(200, 60, 90, 150), 1},
+        {"ratio 2", 2, {5, 3}, {0, 0}, QRect(10, 10, 100, 70), {}, 1},
+        {"ratio 2, system clip", 2, {5, 3}, {1, 1}, {}, QRegion(40, 20, 300, 200), 0.5},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        QImage image = rampe(300, 200, 0.6, -20, 80, 0, 80);
+        image.setDevicePixelRatio(k.dpr);
+        const Couverture c = couvertureDe(image, teinte);
+        ASSERT_FALSE(c.vide());
+        const QList<QRect> zones = cellulesNonVides(image);
+        const auto peindre = [&](bool couverture) {
+            QImage toile = fond(int(360 * k.dpr), int(240 * k.dpr));
+            toile.setDevicePixelRatio(k.dpr);
+            if (!k.systeme.isEmpty()) toile.paintEngine()->setSystemClip(k.systeme);
+            {
+                QPainter p(&toile);
+                p.translate(k.translation);
+                if (!k.clip.isEmpty()) p.setClipRect(k.clip);
+                p.setOpacity(k.opacite);
+                if (couverture) {
+                    EXPECT_TRUE(melangerCouverture(p, k.origine, c, zones));
+                } else {
+                    melanger(p, k.origine, image, zones);
+                }
+            }
+            toile.paintEngine()->setSystemClip(QRegion());
+            return toile;
+        };
+        const QImage qt = peindre(false);
+        EXPECT_EQ(ecart(peindre(true), qt), 0);
+        EXPECT_GT(ecart(qt, fond(int(360 * k.dpr), int(240 * k.dpr))), 10);
+    }
+
+    // A cut painted with its coverage: the bytes of its blends through Qt,
+    // its fills unchanged (a ramp, one faded, a tint with a hole).
+    QImage trouee = rampe(300, 200, 0, 0, 1, 80, 80);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 100; x < 170; ++x) trouee.setPixel(x, y, 0);
+    for (const auto& [nom, champ, opacite] : {std::tuple{"ramp", rampe(300, 200, 0.6, -20, 80, 0, 80), 1.0},
+                                              std::tuple{"faded", rampe(300, 200, 2.2, 0, 70, 80, 12), 0.45},
+                                              std::tuple{"hole", trouee, 1.0}}) {
+        const Decoupe d = decouperAplats(champ);
+        const Couverture c = couvertureDe(champ, teinte);
+        ASSERT_FALSE(c.vide()) << nom;
+        const auto peindre = [&](const Couverture* k) {
+            QImage toile = fond(360, 240);
+            QPainter p(&toile);
+            p.setOpacity(opacite);
+            EXPECT_EQ(peindreDecoupe(p, QPointF(6, 9), champ, d, true, k), k != nullptr) << nom;
+            return toile;
+        };
+        EXPECT_EQ(ecart(peindre(&c), peindre(nullptr)), 0) << nom;
+    }
+
+    // Where the result would be Qt's rounding of something else, nothing is
+    // painted and the caller blends through Qt.
+    QImage image = rampe(120, 80, 0.6, -20, 80, 0, 80);
+    const Couverture c = couvertureDe(image, teinte);
+    const auto refuse = [&](const char* nom, const std::function<void(QPainter&)>& poser, QPaintDevice* appareil) {
+        QImage toile = fond(200, 150);
+        const QImage avant = toile;
+        QPainter p(appareil != nullptr ? appareil : &toile);
+        poser(p);
+        EXPECT_FALSE(melangerCouverture(p, QPointF(3, 3), c, {image.rect()})) << nom;
+        p.end();
+        EXPECT_EQ(ecart(toile, avant), 0) << nom;
+    };
+    refuse("clip between pixels", [](QPainter& p) { p.setClipRect(QRectF(10.5, 10, 50, 50)); }, nullptr);
+    refuse("round clip", [](QPainter& p) {
+        QPainterPath rond;
+        rond.addEllipse(QRectF(0, 0, 80, 60));
+        p.setClipPath(rond);
+    }, nullptr);
+    refuse("translated between pixels", [](QPainter& p) { p.translate(0.25, 0); }, nullptr);
+    refuse("scaled", [](QPainter& p) { p.scale(1.5, 1.5); }, nullptr);
+    refuse("turned", [](QPainter& p) { p.rotate(90); }, nullptr);
+    refuse("other mode", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }, nullptr);
+    QPicture enregistrement;
+    refuse("a recording", [](QPainter&) {}, &enregistrement);
+    QImage rgb888(200, 150, QImage::Format_RGB888);
+    refuse("a 24-bit image", [](QPainter&) {}, &rgb888);
+}
+
+// A widget painting a field over its background, as the canvas does.
+class ToileChamp : public QWidget {
+public:
+    ToileChamp(const QImage& champ, const Couverture* c, QWidget* parent) : QWidget(parent), champ_(champ), c_(c) {
+        d_ = decouperAplats(champ_);
+    }
+    bool parCouverture = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, fond(width(), height()));
+        p.setOpacity(0.8);
+        parCouverture = peindreDecoupe(p, QPointF(3, 5), champ_, d_, true, c_);
+    }
+
+private:
+    QImage champ_;
+    const Couverture* c_;
+    Decoupe d_;
+};
+
+TEST(CalqueBandes, TheCoverageBlendPaintsAWidgetAsQtDoes) {
+    // A child widget away from its parent's corner, rendered whole and
+    // through part of it: the same bytes as through Qt, nothing outside
+    // the part repainted.
+    arl_test::application();
+    const QImage champ = rampe(300, 200, 0.6, -20, 80, 0, 80);
+    const Couverture c = couvertureDe(champ, teinteRampe());
+    for (const QRegion& partie : {QRegion(), QRegion(40, 30, 200, 90) + QRegion(250, 100, 60, 80)}) {
+        const auto rendre = [&](const Couverture* k, bool* par) {
+            QWidget parent;
+            parent.resize(400, 300);
+            ToileChamp toile(champ, k, &parent);
+            toile.setGeometry(25, 17, 320, 230);
+            QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+            image.fill(qRgba(10, 20, 30, 255));
+            parent.render(&image, QPoint(), partie, QWidget::DrawChildren);
+            *par = toile.parCouverture;
+            return image;
+        };
+        bool parQt = true, parNous = false;
+        const QImage qt = rendre(nullptr, &parQt);
+        const QImage nous = rendre(&c, &parNous);
+        EXPECT_FALSE(parQt);
+        EXPECT_TRUE(parNous);
+        EXPECT_EQ(ecart(nous, qt), 0) << partie.rectCount();
+    }
+}
+
+TEST(CalqueBandes, ACoverageIsKeptOnlyForAFieldOfOneTint) {
+    const std::array<QRgb, 256> teinte = teinteRampe();
+    const QImage image = rampe(90, 40, 0.3, -10, 30, 0, 80);
+    const Couverture c = couvertureDe(image, teinte);
+    ASSERT_FALSE(c.vide());
+    ASSERT_EQ(c.alphas.format(), QImage::Format_Alpha8);
+    ASSERT_EQ(c.alphas.size(), image.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(c.alphas.constScanLine(y)[x], qAlpha(image.pixel(x, y))) << x << "," << y;
+    // A pixel of another colour at its alpha, another format, a table that
+    // is not premultiplied or tints alpha 0: no coverage.
+    QImage autre = image;
+    reinterpret_cast<QRgb*>(autre.scanLine(20))[45] ^= 0x000100u;
+    EXPECT_TRUE(couvertureDe(autre, teinte).vide());
+    EXPECT_TRUE(couvertureDe(image.convertToFormat(QImage::Format_ARGB32), teinte).vide());
+    std::array<QRgb, 256> fausse = teinte;
+    fausse[200] = qRgba(220, 0, 0, 200);
+    EXPECT_TRUE(couvertureDe(image, fausse).vide());
+    fausse = teinte;
+    fausse[0] = qRgba(1, 1, 1, 1);
+    EXPECT_TRUE(couvertureDe(image, fausse).vide());
+    EXPECT_TRUE(couvertureDe(QImage(), teinte).vide());
 }
 
 TEST(CalqueBandes, ACutPaintsWhatBlendingItsPixelsPaints) {
