@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -300,38 +301,49 @@ TEST_F(CameraProxyDng, CellsWithoutEveryColourFail) {
     EXPECT_NO_THROW(passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kProxyIdentite, p));
 }
 
+// The cases of the bit-for-bit tests below: noisy samples on both roads of
+// the sensor pass (whole black levels, and a black pattern summed as
+// doubles), whole or cropped.
+struct CasCapteurBruite {
+    const char* quoi;
+    bool motif;
+    CadreCapteur cadre;
+};
+
+// A noisy mosaic of w × h with the case's black levels and the given peaks.
+testdng::Dng capteurBruite(int w, int h, bool motif, std::vector<std::array<int, 3>> pics) {
+    testdng::Dng d;
+    d.width = w;
+    d.height = h;
+    d.white = 16383;
+    if (motif) {
+        d.black = {500, 510, 520, 530};
+        d.blackRows = 2;
+        d.blackCols = 2;
+    } else {
+        d.black = {512};
+    }
+    d.sample = [pics = std::move(pics)](int x, int y, int) {
+        for (const auto& p : pics)
+            if (x == p[0] && y == p[1]) return uint16_t(p[2]);
+        const uint32_t hache = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+        return uint16_t(300 + (hache >> 7) % 13000);
+    };
+    return d;
+}
+
 TEST_F(CameraProxyDng, SpreadOverThreadsGivesTheSameBits) {
     // Noisy samples on both roads (whole black levels, and a black pattern
     // summed as doubles), a peak in the last rows of cells and a crop: four
     // participants give exactly the cells, clip bits and fraction of one.
-    struct Cas {
-        const char* quoi;
-        bool motif;
-        CadreCapteur cadre;
-    };
-    const Cas cas[] = {
+    const CasCapteurBruite cas[] = {
         {"whole black levels", false, {0, 0, 768, 512}},
         {"black pattern", true, {0, 0, 768, 512}},
         {"black pattern, cropped", true, {6, 10, 750, 490}},
     };
-    for (const Cas& c : cas) {
+    for (const CasCapteurBruite& c : cas) {
         SCOPED_TRACE(c.quoi);
-        testdng::Dng d;
-        d.width = 768;
-        d.height = 512;
-        d.white = 16383;
-        if (c.motif) {
-            d.black = {500, 510, 520, 530};
-            d.blackRows = 2;
-            d.blackCols = 2;
-        } else {
-            d.black = {512};
-        }
-        d.sample = [&](int x, int y, int) {
-            if (x == 400 && y == 470) return uint16_t(14000);
-            const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-            return uint16_t(300 + (h >> 7) % 13000);
-        };
+        const testdng::Dng d = capteurBruite(768, 512, c.motif, {{400, 470, 14000}});
         LibRawPtr raw = ouvrir(d);
         ProxyBoitier un, quatre;
         double sUn = 0, sQuatre = 0;
@@ -357,35 +369,14 @@ TEST_F(CameraProxyDng, SpreadOverThreadsGivesTheSameBits) {
 TEST_F(CameraProxyDng, SamplesReadWithoutUnpackGiveTheSameBits) {
     // The file's rows read straight, on a decoder that only opened it, give
     // the cells, clip bits and white fraction of LibRaw's unpacked samples.
-    struct Cas {
-        const char* quoi;
-        bool motif;
-        CadreCapteur cadre;
-    };
-    const Cas cas[] = {
+    const CasCapteurBruite cas[] = {
         {"whole black levels", false, {0, 0, 240, 160}},
         {"black pattern", true, {0, 0, 240, 160}},
         {"black pattern, cropped", true, {6, 10, 226, 140}},
     };
-    for (const Cas& c : cas) {
+    for (const CasCapteurBruite& c : cas) {
         SCOPED_TRACE(c.quoi);
-        testdng::Dng d;
-        d.width = 240;
-        d.height = 160;
-        d.white = 16383;
-        if (c.motif) {
-            d.black = {500, 510, 520, 530};
-            d.blackRows = 2;
-            d.blackCols = 2;
-        } else {
-            d.black = {512};
-        }
-        d.sample = [&](int x, int y, int) {
-            if (x == 100 && y == 120) return uint16_t(14000);
-            if (x == 30 && y == 20) return uint16_t(16300);
-            const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-            return uint16_t(300 + (h >> 7) % 13000);
-        };
+        const testdng::Dng d = capteurBruite(240, 160, c.motif, {{100, 120, 14000}, {30, 20, 16300}});
         LibRawPtr deballe = ouvrir(d);
         LibRawPtr ouvert(new LibRaw(0));
         ASSERT_EQ(ouvert->open_file(chemin_.c_str()), LIBRAW_SUCCESS);
