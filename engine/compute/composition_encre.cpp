@@ -2,6 +2,9 @@
 
 #include "engine/compute/simd.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vantorel::engine {
 
 namespace {
@@ -137,6 +140,90 @@ ARL_SIMD_AVX2 int pixelsAvx2(std::uint32_t* p, const std::uint32_t* d, int n) {
 
 #endif
 
+// table[couverture[i]] over pixels[i]: four at a time, as composerPixels
+// blends, the tail as its scalar form.
+void tableSse(const std::uint8_t* k, int n, const std::uint32_t* table, std::uint32_t* p) {
+    int x = 0;
+    // Runs of zero coverage change nothing (table[0] is 0).
+    const bool sauter = table[0] == 0;
+#if ARL_SIMD_X86
+    const __m128i zero = _mm_setzero_si128();
+    const auto quatre = [&](const std::uint8_t* a, std::uint32_t* o) {
+        const __m128i s = _mm_setr_epi32(int(table[a[0]]), int(table[a[1]]), int(table[a[2]]), int(table[a[3]]));
+        auto* q = reinterpret_cast<__m128i*>(o);
+        _mm_storeu_si128(q, parSse(_mm_loadu_si128(q), _mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero)));
+    };
+    for (; x + 16 <= n; x += 16) {
+        if (sauter) {
+            std::uint64_t m0, m1;
+            std::memcpy(&m0, k + x, 8);
+            std::memcpy(&m1, k + x + 8, 8);
+            if ((m0 | m1) == 0) continue;
+        }
+        quatre(k + x, p + x);
+        quatre(k + x + 4, p + x + 4);
+        quatre(k + x + 8, p + x + 8);
+        quatre(k + x + 12, p + x + 12);
+    }
+    for (; x + 4 <= n; x += 4) quatre(k + x, p + x);
+#endif
+    for (; x < n; ++x) {
+        const std::uint32_t v = table[k[x]];
+        if (v != 0 || !sauter) p[x] = par(p[x], v);
+    }
+}
+
+#if ARL_SIMD_X86
+__attribute__((target("avx512f,avx512bw"))) inline __m512i foisLarge(__m512i d16, __m512i ia16, __m512i demi) {
+    __m512i t = _mm512_mullo_epi16(d16, ia16);
+    t = _mm512_add_epi16(t, _mm512_add_epi16(_mm512_srli_epi16(t, 8), demi));
+    return _mm512_srli_epi16(t, 8);
+}
+
+// Byte j of a block takes the coverage of pixel j / 4.
+alignas(64) constexpr std::uint8_t kMotifRepete[64] = {
+    0,  0,  0,  0,  1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  3,  4,  4,  4,  4,  5,  5,
+    5,  5,  6,  6,  6,  6,  7,  7,  7,  7,  8,  8,  8,  8,  9,  9,  9,  9,  10, 10, 10, 10,
+    11, 11, 11, 11, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15};
+
+// Sixteen pixels a step: the bytes of s and 255 - alpha(s) looked up from
+// tables of 128 entries (two registers each), the blend on 16-bit lanes.
+// Returns the pixels done: blocks holding coverage of 128 or more stop it.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int tableLarge(const std::uint8_t* alphas, int n,
+                                                                      const std::uint8_t (*octets)[128],
+                                                                      std::uint32_t* dst, bool sauter) {
+    __m512i bas[5], haut[5];
+    for (int c = 0; c < 5; ++c) {
+        bas[c] = _mm512_load_si512(octets[c]);
+        haut[c] = _mm512_load_si512(octets[c] + 64);
+    }
+    const __m512i repete = _mm512_load_si512(kMotifRepete);
+    const __mmask64 g = 0x2222222222222222ull, r = 0x4444444444444444ull, a = 0x8888888888888888ull;
+    const __m512i demi = _mm512_set1_epi16(0x80);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i al = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + x));
+        if (sauter && _mm_testz_si128(al, al)) continue;
+        if (_mm_movemask_epi8(al) != 0) break;
+        const __m512i i = _mm512_permutexvar_epi8(repete, _mm512_zextsi128_si512(al));
+        __m512i s = _mm512_permutex2var_epi8(bas[0], i, haut[0]);
+        s = _mm512_mask_blend_epi8(g, s, _mm512_permutex2var_epi8(bas[1], i, haut[1]));
+        s = _mm512_mask_blend_epi8(r, s, _mm512_permutex2var_epi8(bas[2], i, haut[2]));
+        s = _mm512_mask_blend_epi8(a, s, _mm512_permutex2var_epi8(bas[3], i, haut[3]));
+        const __m512i ia = _mm512_permutex2var_epi8(bas[4], i, haut[4]);
+        const __m512i d = _mm512_loadu_si512(dst + x);
+        const __m512i lo = foisLarge(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(d)),
+                                     _mm512_cvtepu8_epi16(_mm512_castsi512_si256(ia)), demi);
+        const __m512i hi = foisLarge(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(d, 1)),
+                                     _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(ia, 1)), demi);
+        const __m512i m =
+            _mm512_inserti64x4(_mm512_zextsi256_si512(_mm512_cvtepi16_epi8(lo)), _mm512_cvtepi16_epi8(hi), 1);
+        _mm512_storeu_si512(dst + x, _mm512_add_epi8(m, s));
+    }
+    return x;
+}
+#endif
+
 }  // namespace
 
 void composerEncre(std::uint32_t* pixels, const std::uint8_t* couverture, int n, std::uint32_t encre,
@@ -172,6 +259,47 @@ void composerEncre(std::uint32_t* pixels, const std::uint8_t* couverture, int n,
 
 void composerPixels(std::uint32_t* pixels, const std::uint32_t* dessus, int n) {
     composerPixels(pixels, dessus, n, simd::niveau());
+}
+
+NoyauCouverture::NoyauCouverture(const std::array<std::uint32_t, 256>& table, int opacite256) {
+    pixels_ = table;
+    if (opacite256 < 256) {
+        const std::uint32_t ca = std::uint32_t(std::max(0, opacite256) * 255) >> 8;
+        for (std::uint32_t& v : pixels_) v = octetsFois(v, ca);
+    }
+    for (int i = 0; i < 128; ++i) {
+        const std::uint32_t v = pixels_[size_t(i)];
+        octets_[0][i] = std::uint8_t(v);
+        octets_[1][i] = std::uint8_t(v >> 8);
+        octets_[2][i] = std::uint8_t(v >> 16);
+        octets_[3][i] = std::uint8_t(v >> 24);
+        octets_[4][i] = std::uint8_t(255 - (v >> 24));
+    }
+#if ARL_SIMD_X86
+    __builtin_cpu_init();
+    large_ = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+#endif
+}
+
+void NoyauCouverture::ligne(const std::uint8_t* couverture, int n, std::uint32_t* pixels) const {
+    int x = 0;
+#if ARL_SIMD_X86
+    if (large_) {
+        const bool sauter = pixels_[0] == 0;
+        while (x + 16 <= n) {
+            x += tableLarge(couverture + x, n - x, octets_, pixels + x, sauter);
+            if (x + 16 > n) break;
+            // A block with coverage of 128 or more: the portable road.
+            tableSse(couverture + x, 16, pixels_.data(), pixels + x);
+            x += 16;
+        }
+    }
+#endif
+    tableSse(couverture + x, n - x, pixels_.data(), pixels + x);
+}
+
+void NoyauCouverture::lignePortable(const std::uint8_t* couverture, int n, std::uint32_t* pixels) const {
+    tableSse(couverture, n, pixels_.data(), pixels);
 }
 
 }  // namespace vantorel::engine

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/compute/composition_encre.h"
+
 class QPainter;
 
 namespace vantorel::bandes {
@@ -80,23 +82,8 @@ struct Couverture {
 // for any format but premultiplied 32-bit.
 Couverture couvertureDe(const QImage& image, const std::array<QRgb, 256>& teinte);
 
-// Rows of coverage blended source over at one opacity (Qt's 256 steps):
-// dst = s + (255 - alpha(s)) d / 255 on each byte, s = teinte[coverage]
-// with the opacity applied, rounded as Qt's raster blend of 32-bit
-// premultiplied pixels rounds it.
-class NoyauCouverture {
-public:
-    NoyauCouverture(const std::array<QRgb, 256>& teinte, int opacite256);
-    void ligne(const std::uint8_t* alphas, int n, std::uint32_t* dst) const;
-    // The same without the wide vector road (any x86-64).
-    void lignePortable(const std::uint8_t* alphas, int n, std::uint32_t* dst) const;
-
-private:
-    std::array<QRgb, 256> pixels_{};
-    // Coverage below 128: each byte of s and 255 - alpha(s), for the wide road.
-    alignas(64) std::uint8_t octets_[5][128]{};
-    bool large_ = false;
-};
+// Rows of a coverage blended at one opacity, Qt's rounding (the engine's kernel).
+using NoyauCouverture = engine::NoyauCouverture;
 
 // `c` blended through `zones` (its pixels) with its top-left at `origine`,
 // byte for byte as melanger blends the image of its pixels, by our own
