@@ -545,11 +545,15 @@ TEST(CalqueBandes, ACutPaintsWhatBlendingItsPixelsPaints) {
             for (int x = 0; x < image.width(); ++x) {
                 const int n = compte.constScanLine(y)[x];
                 ASSERT_LE(n, 1) << k.nom << " " << x << "," << y;
-                if (reinterpret_cast<const QRgb*>(image.constScanLine(y))[x] != 0) ASSERT_EQ(n, 1) << k.nom;
+                if (reinterpret_cast<const QRgb*>(image.constScanLine(y))[x] != 0) {
+                    ASSERT_EQ(n, 1) << k.nom;
+                }
             }
         const double part = double(d.pixelsAplats()) / (image.width() * image.height());
         EXPECT_GE(part, k.partAplats) << k.nom;
-        if (k.partAplats == 0) EXPECT_EQ(part, 0) << k.nom;
+        if (k.partAplats == 0) {
+            EXPECT_EQ(part, 0) << k.nom;
+        }
 
         // Painted: the pixels of blending every non-zero pixel, exactly at
         // full opacity, within a level when faded.
