@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -110,7 +111,20 @@ double teinteEnveloppee(double h) {
 
 }  // namespace
 
-ColorPanel::ColorPanel(QWidget* parent) : QWidget(parent) { buildUi(); }
+ColorPanel::ColorPanel(QWidget* parent) : QWidget(parent) {
+    buildUi();
+    EtapesConstruction contenus = construireContenus();
+    contenus.terminer();
+}
+
+ColorPanel::ColorPanel(QWidget* parent, ContenusDifferes) : QWidget(parent) {
+    buildUi();
+    // A press that would open a section makes the contents first.
+    for (CollapsibleSection* section : sections_) {
+        section->header()->installEventFilter(this);
+        section->chevron()->installEventFilter(this);
+    }
+}
 
 void ColorPanel::buildUi() {
     disposition_ = new QVBoxLayout(this);
@@ -120,7 +134,37 @@ void ColorPanel::buildUi() {
     disposition_->addWidget(buildHslSection());
     disposition_->addWidget(buildGradingSection());
     disposition_->addWidget(buildCalibrationSection());
+}
+
+EtapesConstruction ColorPanel::construireContenus() {
+    if (contenusConstruits_) co_return;
+    for (int page = 0; page < 3; ++page) {
+        remplirPageMelangeur(page);
+        co_await etapeSuivante();
+    }
+    pagesMelangeur_->setCurrentIndex(ModeSaturation);
+    colonnes_[1]->addWidget(buildPaletteRow());
+    for (int k = 0; k < 4; ++k) {
+        remplirColonneGrading(k);
+        if (k == 1) co_await etapeSuivante();
+    }
+    fusion_ = makeSlider(tr("Fusion"), 0, 100, 50, 1, tr("Recouvrement entre les plages tonales (blending)"));
+    equilibre_ = makeSlider(tr("Équilibre"), -100, 100, 0, 1, tr("Balance ombres / hautes lumières du color grading"));
+    colonnes_[1]->addWidget(fusion_);
+    colonnes_[1]->addWidget(equilibre_);
+    co_await etapeSuivante();
+    remplirEtalonnage();
     rafraichirLoupes();
+    contenusConstruits_ = true;
+    for (CollapsibleSection* section : sections_) {
+        section->header()->removeEventFilter(this);
+        section->chevron()->removeEventFilter(this);
+    }
+}
+
+bool ColorPanel::eventFilter(QObject* objet, QEvent* e) {
+    if (!contenusConstruits_ && e->type() == QEvent::MouseButtonPress) emit contenusDemandes();
+    return QWidget::eventFilter(objet, e);
 }
 
 SliderRow* ColorPanel::makeSlider(const QString& label, double minimum, double maximum, double defaut, double pas,
@@ -154,6 +198,8 @@ ColorWheel* ColorPanel::makeWheel(const QString& aide) {
 
 CollapsibleSection* ColorPanel::buildHslSection() {
     auto [section, colonne] = nouvelleSection(this, QStringLiteral("edition-melangeur-hsl"), tr("Mélangeur HSL"));
+    sections_[0] = section;
+    colonnes_[0] = colonne;
     auto* rangee = new QWidget;
     rangeeModes_ = new QHBoxLayout(rangee);
     rangeeModes_->setContentsMargins(0, 0, 2, 4);
@@ -188,28 +234,30 @@ CollapsibleSection* ColorPanel::buildHslSection() {
         parPage[m.page] = b;
     }
     boutonsMode_ = {parPage[ModeTeinte], parPage[ModeSaturation], parPage[ModeLuminance]};
-    for (int page = 0; page < 3; ++page) {
-        auto* w = new QWidget;
-        auto* v = new QVBoxLayout(w);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(6);
-        const QString texteMode = parPage[page]->text();
-        for (int b = 0; b < 8; ++b) {
-            const QString nom = trCouleur(kBandes[b].nom);
-            SliderRow* s = makeSlider(nom, -100, 100, 0, 1, tr("%1, bande %2").arg(texteMode, nom.toLower()));
-            s->setBandColor(kBandes[b].couleur);
-            s->setTrackGradient(degradeBande(page, kBandes[b].centre));
-            v->addWidget(s);
-            (page == ModeTeinte ? teintes_ : page == ModeSaturation ? saturations_ : luminances_)[std::size_t(b)] = s;
-        }
-        pagesMelangeur_->addWidget(w);
-    }
     connect(groupe, &QButtonGroup::idClicked, pagesMelangeur_, &QStackedWidget::setCurrentIndex);
     parPage[ModeSaturation]->setChecked(true);
-    pagesMelangeur_->setCurrentIndex(ModeSaturation);
     colonne->addWidget(rangee);
     colonne->addWidget(pagesMelangeur_);
     return section;
+}
+
+// One mode's eight band sliders, in the mixer's pages.
+void ColorPanel::remplirPageMelangeur(int page) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    const QPushButton* bouton = boutonsMode_[page == ModeTeinte ? 0u : page == ModeSaturation ? 1u : 2u];
+    const QString texteMode = bouton->text();
+    for (int b = 0; b < 8; ++b) {
+        const QString nom = trCouleur(kBandes[b].nom);
+        SliderRow* s = makeSlider(nom, -100, 100, 0, 1, tr("%1, bande %2").arg(texteMode, nom.toLower()));
+        s->setBandColor(kBandes[b].couleur);
+        s->setTrackGradient(degradeBande(page, kBandes[b].centre));
+        v->addWidget(s);
+        (page == ModeTeinte ? teintes_ : page == ModeSaturation ? saturations_ : luminances_)[std::size_t(b)] = s;
+    }
+    pagesMelangeur_->addWidget(w);
 }
 
 QWidget* ColorPanel::buildPaletteRow() {
@@ -271,7 +319,14 @@ QWidget* ColorPanel::buildPaletteRow() {
 
 CollapsibleSection* ColorPanel::buildGradingSection() {
     auto [section, colonne] = nouvelleSection(this, QStringLiteral("edition-color-grading"), tr("Color grading"));
-    colonne->addWidget(buildPaletteRow());
+    sections_[1] = section;
+    colonnes_[1] = colonne;
+    return section;
+}
+
+// One wheel of the grading with its title, loupe and luminance row.
+void ColorPanel::remplirColonneGrading(int k) {
+    QVBoxLayout* colonne = colonnes_[1];
     struct Colonne {
         const char* titre;
         const char* nom;
@@ -289,7 +344,7 @@ CollapsibleSection* ColorPanel::buildGradingSection() {
         {QT_TR_NOOP("Global"), "gradingColonneGlobal", QT_TR_NOOP("Teinte et saturation appliquées à toute l'image"),
          QT_TR_NOOP("Luminance globale"), QT_TR_NOOP("Luminance de la plage « global »")},
     };
-    for (int k = 0; k < 4; ++k) {
+    {
         const Colonne& c = colonnes[k];
         auto* ligne = new QWidget;
         ligne->setObjectName(QString::fromLatin1(c.nom));
@@ -324,16 +379,18 @@ CollapsibleSection* ColorPanel::buildGradingSection() {
         luminancesGrading_[std::size_t(k)] = makeSlider(tr(c.libelleLuminance), -100, 100, 0, 1, tr(c.aideLuminance));
         colonne->addWidget(luminancesGrading_[std::size_t(k)]);
     }
-    fusion_ = makeSlider(tr("Fusion"), 0, 100, 50, 1, tr("Recouvrement entre les plages tonales (blending)"));
-    equilibre_ = makeSlider(tr("Équilibre"), -100, 100, 0, 1, tr("Balance ombres / hautes lumières du color grading"));
-    colonne->addWidget(fusion_);
-    colonne->addWidget(equilibre_);
-    return section;
 }
 
 CollapsibleSection* ColorPanel::buildCalibrationSection() {
     auto [section, colonne] = nouvelleSection(this, QStringLiteral("edition-etalonnage"), tr("Étalonnage"));
     etalonnage_ = section;
+    sections_[2] = section;
+    colonnes_[2] = colonne;
+    return section;
+}
+
+void ColorPanel::remplirEtalonnage() {
+    QVBoxLayout* colonne = colonnes_[2];
     teinteOmbres_ = makeSlider(tr("Teinte des ombres"), -100, 100, 0, 1, tr("Teinte des ombres (shadow tint)"));
     teinteOmbres_->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     colonne->addWidget(teinteOmbres_);
@@ -377,31 +434,42 @@ CollapsibleSection* ColorPanel::buildCalibrationSection() {
     }
     connect(choixPrimaire_, &QComboBox::currentIndexChanged, pagesPrimaires_, &QStackedWidget::setCurrentIndex);
     colonne->addWidget(pagesPrimaires_);
-    return section;
 }
+
+namespace {
+
+void poser(SliderRow* ligne, double valeur) {
+    if (ligne != nullptr) ligne->setValue(valeur);
+}
+
+void lire(const SliderRow* ligne, double& champ) {
+    if (ligne != nullptr) champ = ligne->value();
+}
+
+}  // namespace
 
 void ColorPanel::setParams(const engine::DevelopParams& p) {
     synchronisation_ = true;
     for (std::size_t b = 0; b < 8; ++b) {
-        teintes_[b]->setValue(p.hsl[b].hue);
-        saturations_[b]->setValue(p.hsl[b].sat);
-        luminances_[b]->setValue(p.hsl[b].lum);
+        poser(teintes_[b], p.hsl[b].hue);
+        poser(saturations_[b], p.hsl[b].sat);
+        poser(luminances_[b], p.hsl[b].lum);
     }
     const engine::ColorGradeWheel* roues[4] = {&p.colorGrading.shadows, &p.colorGrading.midtones,
                                               &p.colorGrading.highlights, &p.colorGrading.global};
     for (std::size_t k = 0; k < 4; ++k) {
-        roues_[k]->setValues(roues[k]->hue, roues[k]->sat);
-        luminancesGrading_[k]->setValue(roues[k]->lum);
+        if (roues_[k] != nullptr) roues_[k]->setValues(roues[k]->hue, roues[k]->sat);
+        poser(luminancesGrading_[k], roues[k]->lum);
     }
-    fusion_->setValue(p.colorGrading.blending);
-    equilibre_->setValue(p.colorGrading.balance);
-    teinteOmbres_->setValue(p.shadowTint);
-    teintesPrimaires_[0]->setValue(p.redHue);
-    saturationsPrimaires_[0]->setValue(p.redSaturation);
-    teintesPrimaires_[1]->setValue(p.greenHue);
-    saturationsPrimaires_[1]->setValue(p.greenSaturation);
-    teintesPrimaires_[2]->setValue(p.blueHue);
-    saturationsPrimaires_[2]->setValue(p.blueSaturation);
+    poser(fusion_, p.colorGrading.blending);
+    poser(equilibre_, p.colorGrading.balance);
+    poser(teinteOmbres_, p.shadowTint);
+    poser(teintesPrimaires_[0], p.redHue);
+    poser(saturationsPrimaires_[0], p.redSaturation);
+    poser(teintesPrimaires_[1], p.greenHue);
+    poser(saturationsPrimaires_[1], p.greenSaturation);
+    poser(teintesPrimaires_[2], p.blueHue);
+    poser(saturationsPrimaires_[2], p.blueSaturation);
     rafraichirLoupes();
     synchronisation_ = false;
 }
@@ -409,26 +477,28 @@ void ColorPanel::setParams(const engine::DevelopParams& p) {
 void ColorPanel::applyTo(engine::DevelopParams* p) const {
     if (p == nullptr) return;
     for (std::size_t b = 0; b < 8; ++b) {
-        p->hsl[b].hue = teintes_[b]->value();
-        p->hsl[b].sat = saturations_[b]->value();
-        p->hsl[b].lum = luminances_[b]->value();
+        lire(teintes_[b], p->hsl[b].hue);
+        lire(saturations_[b], p->hsl[b].sat);
+        lire(luminances_[b], p->hsl[b].lum);
     }
     engine::ColorGradeWheel* roues[4] = {&p->colorGrading.shadows, &p->colorGrading.midtones,
                                         &p->colorGrading.highlights, &p->colorGrading.global};
     for (std::size_t k = 0; k < 4; ++k) {
-        roues[k]->hue = roues_[k]->teinte();
-        roues[k]->sat = roues_[k]->saturation();
-        roues[k]->lum = luminancesGrading_[k]->value();
+        if (roues_[k] != nullptr) {
+            roues[k]->hue = roues_[k]->teinte();
+            roues[k]->sat = roues_[k]->saturation();
+        }
+        lire(luminancesGrading_[k], roues[k]->lum);
     }
-    p->colorGrading.blending = fusion_->value();
-    p->colorGrading.balance = equilibre_->value();
-    p->shadowTint = teinteOmbres_->value();
-    p->redHue = teintesPrimaires_[0]->value();
-    p->redSaturation = saturationsPrimaires_[0]->value();
-    p->greenHue = teintesPrimaires_[1]->value();
-    p->greenSaturation = saturationsPrimaires_[1]->value();
-    p->blueHue = teintesPrimaires_[2]->value();
-    p->blueSaturation = saturationsPrimaires_[2]->value();
+    lire(fusion_, p->colorGrading.blending);
+    lire(equilibre_, p->colorGrading.balance);
+    lire(teinteOmbres_, p->shadowTint);
+    lire(teintesPrimaires_[0], p->redHue);
+    lire(saturationsPrimaires_[0], p->redSaturation);
+    lire(teintesPrimaires_[1], p->greenHue);
+    lire(saturationsPrimaires_[1], p->greenSaturation);
+    lire(teintesPrimaires_[2], p->blueHue);
+    lire(saturationsPrimaires_[2], p->blueSaturation);
 }
 
 void ColorPanel::poserPipetteMelangeur(QWidget* pipette) {

@@ -5,9 +5,12 @@
 // calibration (shadow tint and the three primaries). It moves values between
 // its controls and the colour groups of the settings; colorEdited() previews,
 // colorCommitted() records a step; nothing is emitted while setParams runs.
-// Interface thread only.
+// Made with deferred contents, it shows its three section headers and the
+// mixer's mode row at once, and fills the rest in construireContenus()'s
+// steps. Interface thread only.
 
 #include "engine/ops/tone_color/palette.h"
+#include "ui/develop/etapes_construction.h"
 
 #include <QWidget>
 
@@ -38,10 +41,17 @@ class ColorPanel : public QWidget {
 
 public:
     explicit ColorPanel(QWidget* parent = nullptr);
+    struct ContenusDifferes {};
+    ColorPanel(QWidget* parent, ContenusDifferes);
 
-    // Loads every control, then the loupes; emits nothing.
+    // The sliders, wheels and calibration rows of a panel made with deferred
+    // contents, a few per step; nothing for a panel built whole.
+    EtapesConstruction construireContenus();
+    bool contenusConstruits() const { return contenusConstruits_; }
+
+    // Loads every control made so far, then the loupes; emits nothing.
     void setParams(const engine::DevelopParams& p);
-    // Writes every control into the record; null does nothing.
+    // Writes every control made so far into the record; null does nothing.
     void applyTo(engine::DevelopParams* p) const;
 
     // The colour picker goes first in the mixer's mode row.
@@ -77,6 +87,11 @@ public:
 signals:
     void colorEdited();
     void colorCommitted();
+    // A press on the header of a section whose content is not made yet.
+    void contenusDemandes();
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* e) override;
 
 private:
     SliderRow* makeSlider(const QString& label, double minimum, double maximum, double defaut, double pas,
@@ -84,9 +99,12 @@ private:
     ColorWheel* makeWheel(const QString& aide);
     void buildUi();
     CollapsibleSection* buildHslSection();
+    void remplirPageMelangeur(int page);
     CollapsibleSection* buildGradingSection();
     QWidget* buildPaletteRow();
+    void remplirColonneGrading(int k);
     CollapsibleSection* buildCalibrationSection();
+    void remplirEtalonnage();
 
     QStackedWidget* pagesMelangeur_ = nullptr;
     QHBoxLayout* rangeeModes_ = nullptr;
@@ -112,6 +130,10 @@ private:
     QComboBox* choixPrimaire_ = nullptr;
     PileReglages* pagesPrimaires_ = nullptr;
     QVBoxLayout* disposition_ = nullptr;
+    // The sections' content columns: mixer, grading, calibration.
+    std::array<CollapsibleSection*, 3> sections_{};
+    std::array<QVBoxLayout*, 3> colonnes_{};
+    bool contenusConstruits_ = false;
     bool synchronisation_ = false;
 };
 

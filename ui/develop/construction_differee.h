@@ -1,6 +1,7 @@
 #pragma once
 // The develop view's deferred build: what its steps share, and what tests observe.
 
+#include <QList>
 #include <QSet>
 
 class QWidget;
@@ -16,6 +17,13 @@ inline constexpr const char* kProprieteAvantPage = "arlAvantMasques";
 QSet<QWidget*> ordreTabulationAvant(QWidget* hotePage);
 // Puts the page's widgets made since back where a build at once puts them.
 void replacerDansOrdreTabulation(QWidget* hotePage, const QSet<QWidget*>& existants);
+
+// The widgets in the tab order of `fenetre`.
+QSet<QWidget*> ordreTabulation(QWidget* fenetre);
+// The widgets under `hotes` that are not in `existants` go after `avant` (or
+// the widget before it that Tab reaches), in their order; nothing when
+// `avant` left their window.
+void replacerApres(QWidget* avant, const QList<QWidget*>& hotes, const QSet<QWidget*>& existants);
 
 // True: each slice of a view's deferred build records how many widgets it
 // made (DevelopView::tranchesConstructionPourTest); off, nothing is counted.

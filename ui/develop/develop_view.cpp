@@ -268,7 +268,7 @@ void DevelopView::buildUi() {
     constructionMasques_ = buildMasksPanel(lMasques);
     const bool ongletIA = QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia");
     if (!constructionDiffereeActive() || ongletIA) {
-        avancerConstruction(true);
+        avancerEtapes(constructionMasques_, true);
     } else {
         // The page's widgets will follow this one in the tab order, as when made here.
         const QPointer<QWidget> avant(window()->previousInFocusChain());
@@ -349,6 +349,7 @@ void DevelopView::buildUi() {
     if (!deplier.isEmpty()) {
         const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
         QTimer::singleShot(400, this, [this, titres] {
+            terminerConstruction();
             for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
                 for (const QString& t : titres)
                     if (section->titre().compare(t.trimmed(), Qt::CaseInsensitive) == 0)

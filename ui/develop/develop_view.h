@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QSizeF>
@@ -1848,12 +1849,13 @@ public:
     // False: those runs are blended like the rest (the reference road).
     void poserAplatsMasquePourTest(bool oui);
 
-    // ---- Deferred build: the masks page is made after the first frame, one
-    // step per event-loop slice (develop_view_construction.cpp)
+    // ---- Deferred build: the colour panel's contents and the masks page are
+    // made after the first frame, one step per event-loop slice
+    // (develop_view_construction.cpp)
 public:
     // Makes what is still unbuilt now; every entry point that needs it calls this.
     void terminerConstruction();
-    bool constructionTerminee() const { return constructionMasques_.finie(); }
+    bool constructionTerminee() const;
     // Widgets each slice of the deferred build made, in order.
     const std::vector<int>& tranchesConstructionPourTest() const { return tranchesConstruction_; }
     // False: views made from now on build everything at construction.
@@ -1863,8 +1865,14 @@ private:
     void programmerTrancheConstruction();
     void trancheConstruction();
     void avancerConstruction(bool jusquAuBout);
+    void avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout);
+    EtapesConstruction construireContenusCouleur(QPointer<QWidget> avant);
+    // The colour panel's contents only, for a press on one of its headers.
+    void terminerContenusCouleur();
+    void apresConstructionCouleurs();
     void apresConstructionMasques();
     static bool constructionDiffereeActive();
+    EtapesConstruction constructionCouleurs_;
     EtapesConstruction constructionMasques_;
     bool vueConstruite_ = false;
     bool constructionEnCours_ = false;

@@ -72,6 +72,7 @@ void touchesDroite(QWidget* w, int n) {
 
 void DevelopView::preuveAuditA() {
     if (!session_.photo() || !session_.catalog()) return;
+    terminerConstruction();
     for (const char* nom : {"edition-melangeur-hsl", "edition-courbe"}) {
         const QString id = QLatin1String(nom);
         for (CollapsibleSection* s : findChildren<CollapsibleSection*>())

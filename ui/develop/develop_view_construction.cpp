@@ -1,6 +1,6 @@
-// The develop view's deferred build: the masks page is made after the first
-// frame, one step of its builder per event-loop slice, and at once by any
-// entry point that needs it first.
+// The develop view's deferred build: the colour panel's contents and the
+// masks page are made after the first frame, one step of their builders per
+// event-loop slice, and at once by any entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
 
@@ -10,8 +10,11 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/color_panel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
@@ -25,34 +28,48 @@ bool gCompterTranches = false;
 
 void construction_differee::compterTranchesPourTest(bool oui) { gCompterTranches = oui; }
 
-QSet<QWidget*> construction_differee::ordreTabulationAvant(QWidget* hotePage) {
+QSet<QWidget*> construction_differee::ordreTabulation(QWidget* fenetre) {
     QSet<QWidget*> existants;
-    if (!hotePage->property(kProprieteAvantPage).isValid()) return existants;
-    QWidget* fenetre = hotePage->window();
     for (QWidget* w = fenetre->nextInFocusChain(); w != fenetre; w = w->nextInFocusChain()) existants.insert(w);
     return existants;
 }
 
+QSet<QWidget*> construction_differee::ordreTabulationAvant(QWidget* hotePage) {
+    if (!hotePage->property(kProprieteAvantPage).isValid()) return {};
+    return ordreTabulation(hotePage->window());
+}
+
 // Widgets made after the first frame were appended to the tab order: the
-// page's new ones go back after the widget made just before the page would
-// have been, in their order.
-void construction_differee::replacerDansOrdreTabulation(QWidget* hotePage, const QSet<QWidget*>& existants) {
-    const auto avant = hotePage->property(kProprieteAvantPage).value<QPointer<QWidget>>();
-    hotePage->setProperty(kProprieteAvantPage, QVariant());
-    QWidget* precedent = avant.data();
-    QWidget* fenetre = hotePage->window();
-    if (precedent == nullptr || precedent->window() != fenetre) return;
+// new ones go back after the widget made just before them in a build at
+// once, in their order.
+void construction_differee::replacerApres(QWidget* avant, const QList<QWidget*>& hotes,
+                                          const QSet<QWidget*>& existants) {
+    QWidget* precedent = avant;
+    if (precedent == nullptr || hotes.isEmpty()) return;
+    QWidget* fenetre = hotes.front()->window();
+    if (precedent->window() != fenetre) return;
     // Only widgets that take focus by Tab have a place in it.
     const auto parTab = [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; };
     while (precedent != fenetre && !parTab(precedent)) precedent = precedent->previousInFocusChain();
     if (precedent == fenetre) return;
+    const auto dedans = [&hotes](const QWidget* w) {
+        for (const QWidget* h : hotes)
+            if (h->isAncestorOf(w)) return true;
+        return false;
+    };
     QList<QWidget*> nouveaux;
     for (QWidget* w = fenetre->nextInFocusChain(); w != fenetre; w = w->nextInFocusChain())
-        if (!existants.contains(w) && hotePage->isAncestorOf(w) && parTab(w)) nouveaux.append(w);
+        if (!existants.contains(w) && parTab(w) && dedans(w)) nouveaux.append(w);
     for (QWidget* w : std::as_const(nouveaux)) {
         QWidget::setTabOrder(precedent, w);
         precedent = w;
     }
+}
+
+void construction_differee::replacerDansOrdreTabulation(QWidget* hotePage, const QSet<QWidget*>& existants) {
+    const auto avant = hotePage->property(kProprieteAvantPage).value<QPointer<QWidget>>();
+    hotePage->setProperty(kProprieteAvantPage, QVariant());
+    replacerApres(avant.data(), {hotePage}, existants);
 }
 
 void DevelopView::poserConstructionDiffereePourTest(bool differee) { gConstructionDifferee = differee; }
@@ -61,31 +78,76 @@ bool DevelopView::constructionDiffereeActive() { return gConstructionDifferee; }
 
 void DevelopView::terminerConstruction() { avancerConstruction(true); }
 
+bool DevelopView::constructionTerminee() const {
+    return constructionCouleurs_.finie() && constructionMasques_.finie();
+}
+
 void DevelopView::programmerTrancheConstruction() {
-    if (trancheProgrammee_ || constructionMasques_.finie()) return;
+    if (trancheProgrammee_ || constructionTerminee()) return;
     trancheProgrammee_ = true;
     QTimer::singleShot(0, this, &DevelopView::trancheConstruction);
 }
 
 void DevelopView::trancheConstruction() {
     trancheProgrammee_ = false;
-    if (constructionMasques_.finie()) return;
+    if (constructionTerminee()) return;
     const qsizetype avant = gCompterTranches ? findChildren<QWidget*>().size() : 0;
     avancerConstruction(false);
     if (gCompterTranches) tranchesConstruction_.push_back(int(findChildren<QWidget*>().size() - avant));
     programmerTrancheConstruction();
 }
 
+// The edit page's colour contents come first: that page is on screen.
 void DevelopView::avancerConstruction(bool jusquAuBout) {
+    if (!constructionCouleurs_.finie()) {
+        avancerEtapes(constructionCouleurs_, jusquAuBout);
+        if (!jusquAuBout) return;
+    }
+    avancerEtapes(constructionMasques_, jusquAuBout);
+}
+
+void DevelopView::avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout) {
     // A step that reaches an entry point does not resume itself.
-    if (constructionEnCours_ || constructionMasques_.finie()) return;
+    if (constructionEnCours_ || etapes.finie()) return;
     constructionEnCours_ = true;
     if (jusquAuBout)
-        constructionMasques_.terminer();
+        etapes.terminer();
     else
-        constructionMasques_.avancer();
+        etapes.avancer();
     constructionEnCours_ = false;
-    if (constructionMasques_.finie() && vueConstruite_) apresConstructionMasques();
+    if (!etapes.finie() || !vueConstruite_) return;
+    if (&etapes == &constructionCouleurs_)
+        apresConstructionCouleurs();
+    else
+        apresConstructionMasques();
+}
+
+void DevelopView::terminerContenusCouleur() { avancerEtapes(constructionCouleurs_, true); }
+
+// The colour panel's contents, a few rows per step, then what a build at
+// once gives them: their place in the tab order and their combo widths.
+EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avant) {
+    PanneauEdition& pe = *panneau_;
+    QWidget* etalonnage = pe.couleurs->detacherEtalonnage();
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+    for (EtapesConstruction contenus = pe.couleurs->construireContenus();;) {
+        contenus.avancer();
+        if (contenus.finie()) break;
+        co_await etapeSuivante();
+    }
+    compacterCombos(pe.couleurs);
+    compacterCombos(etalonnage);
+    construction_differee::replacerApres(avant.data(), {pe.couleurs, etalonnage}, existants);
+}
+
+// The colour controls made since the constructor: their combos hand the
+// focus back as the others do, and all take the session's values.
+void DevelopView::apresConstructionCouleurs() {
+    PanneauEdition& pe = *panneau_;
+    for (QWidget* hote : {static_cast<QWidget*>(pe.couleurs), pe.couleurs->detacherEtalonnage()})
+        for (QComboBox* liste : hote->findChildren<QComboBox*>())
+            connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
+    pe.couleurs->setParams(session_.params());
 }
 
 // What the constructor did to every widget after the build, done to the page

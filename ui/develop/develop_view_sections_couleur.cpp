@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -97,7 +98,18 @@ void DevelopView::construireSectionsCouleur() {
     auto* lConteneur = new QVBoxLayout(conteneur);
     lConteneur->setContentsMargins(0, 0, 0, 0);
     lConteneur->setSpacing(0);
-    pe.couleurs = new ColorPanel(conteneur);
+    // Its contents wait for the first frame while its sections are closed.
+    pe.couleurs = constructionDiffereeActive() ? new ColorPanel(conteneur, ColorPanel::ContenusDifferes{})
+                                               : new ColorPanel(conteneur);
+    // A section the user left open shows its rows in the first frame.
+    if (!pe.couleurs->contenusConstruits())
+        for (auto* s : pe.couleurs->findChildren<CollapsibleSection*>(QString(), Qt::FindDirectChildrenOnly))
+            if (s->isExpanded()) {
+                EtapesConstruction contenus = pe.couleurs->construireContenus();
+                contenus.terminer();
+                break;
+            }
+    const QPointer<QWidget> avantContenus(window()->previousInFocusChain());
     pe.couleurs->poserPipetteMelangeur(pe.pipetteTsl);
     lConteneur->addWidget(pe.couleurs);
     connect(pe.couleurs, &ColorPanel::colorEdited, this, [this] {
@@ -112,6 +124,10 @@ void DevelopView::construireSectionsCouleur() {
         etalonnage->setObjectName(QStringLiteral("section-edition-etalonnage"));
         pe.colonne->addWidget(etalonnage);
         pe.sections.append({QStringLiteral("edition-etalonnage"), tr("Étalonnage"), etalonnage});
+    }
+    if (!pe.couleurs->contenusConstruits()) {
+        constructionCouleurs_ = construireContenusCouleur(avantContenus);
+        connect(pe.couleurs, &ColorPanel::contenusDemandes, this, &DevelopView::terminerContenusCouleur);
     }
 
     // Targeted colour.
