@@ -1,13 +1,17 @@
-// The develop view's deferred build: the first frame comes before the masks
-// page, which is made in slices after it, or at once by whatever needs it.
+// The develop view's deferred build: the first frame comes before the colour
+// panel's contents and the masks page, which are made in slices after it, or
+// at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
@@ -16,8 +20,12 @@
 #include <memory>
 
 #include "tests/ui/develop/core_support.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/color_wheel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -38,11 +46,16 @@ public:
     bool peinte = false;
     bool termineeALaPeinture = true;
     bool pageVideALaPeinture = false;
+    bool couleursVidesALaPeinture = false;
     bool eventFilter(QObject* objet, QEvent* e) override {
         if (objet == vue_ && e->type() == QEvent::Paint && !peinte) {
             peinte = true;
             termineeALaPeinture = vue_->constructionTerminee();
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
+            const ColorPanel* couleurs = vue_->panneauEdition().couleurs;
+            couleursVidesALaPeinture = !couleurs->contenusConstruits() && couleurs->curseurSaturation(0) == nullptr &&
+                                       vue_->findChild<QWidget*>(QStringLiteral("gradingPalette")) == nullptr &&
+                                       vue_->findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")) == nullptr;
         }
         return false;
     }
@@ -51,7 +64,7 @@ private:
     DevelopView* vue_;
 };
 
-TEST_F(DevTest, FirstFrameComesBeforeTheMasksPageWhichSlicesThenFinish) {
+TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThenFinish) {
     construction_differee::compterTranchesPourTest(true);
     DevelopView vue;
     EXPECT_FALSE(vue.constructionTerminee());
@@ -68,6 +81,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheMasksPageWhichSlicesThenFinish) {
     ASSERT_TRUE(peinture.peinte);
     EXPECT_FALSE(peinture.termineeALaPeinture);
     EXPECT_TRUE(peinture.pageVideALaPeinture);
+    EXPECT_TRUE(peinture.couleursVidesALaPeinture);
 
     // One step per slice, each a bounded share of the page's widgets.
     const std::vector<int>& tranches = vue.tranchesConstructionPourTest();
@@ -81,11 +95,13 @@ TEST_F(DevTest, FirstFrameComesBeforeTheMasksPageWhichSlicesThenFinish) {
         EXPECT_LE(tranches[i], 120) << "slice " << i << ": " << parTranche.join(QLatin1Char(' ')).toStdString();
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("maskCreateNewBtn")), nullptr);
     EXPECT_NE(pageMasques(vue)->findChild<QWidget*>(QStringLiteral("section-edition-portrait")), nullptr);
+    EXPECT_TRUE(vue.panneauEdition().couleurs->contenusConstruits());
+    EXPECT_NE(vue.findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")), nullptr);
 }
 
 // A dump of the widgets under the view: each one's class, name, explicit
-// hidden state, accessible name and path of child indices among the
-// widgets; each parent's other objects by class (their order is not the
+// hidden state, accessible name, value (slider rows) or list width (combos)
+// and path of child indices among the widgets; each parent's other objects by class (their order is not the
 // tree's); then the tab order (the focus chain's widgets that Tab reaches)
 // and the view's actions.
 QStringList arbre(DevelopView& vue) {
@@ -100,9 +116,13 @@ QStringList arbre(DevelopView& vue) {
                 continue;
             }
             const QString c = chemin + QLatin1Char('/') + QString::number(i++);
+            QString valeur;
+            if (auto* ligne = qobject_cast<SliderRow*>(w)) valeur = QStringLiteral(" = %1").arg(ligne->value());
+            if (auto* liste = qobject_cast<QComboBox*>(w))
+                valeur = QStringLiteral(" liste %1 %2").arg(liste->view()->minimumWidth()).arg(liste->minimumContentsLength());
             lignes << c + QLatin1Char(' ') + QLatin1String(w->metaObject()->className()) + QLatin1Char(' ') +
                           w->objectName() + (w->isHidden() ? QStringLiteral(" cache ") : QStringLiteral(" ")) +
-                          w->accessibleName();
+                          w->accessibleName() + valeur;
             parcourir(w, c);
         }
         autres.sort();
@@ -218,6 +238,91 @@ TEST_F(DevTest, MasksSetBeforeThePageExistsShowInItOnceMade) {
     EXPECT_DOUBLE_EQ(exposition->value(), 1.5);
     EXPECT_DOUBLE_EQ(clarte->value(), -30);
     EXPECT_FALSE(vue.findChild<QWidget*>(QStringLiteral("maskReglagesSelection"))->isHidden());
+}
+
+// A press on a colour section's header makes the panel's rows, and only
+// them, before the section opens over them.
+TEST_F(DevTest, PressOnAColourHeaderMakesItsRowsBeforeItOpens) {
+    const char* const sections[] = {"section-edition-melangeur-hsl", "section-edition-color-grading",
+                                    "section-edition-etalonnage"};
+    for (const char* nom : sections) {
+        QSettings().clear();
+        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        DevelopView vue;
+        const ColorPanel* couleurs = vue.panneauEdition().couleurs;
+        ASSERT_FALSE(couleurs->contenusConstruits()) << nom;
+        auto* section = vue.findChild<CollapsibleSection*>(QLatin1String(nom));
+        ASSERT_NE(section, nullptr) << nom;
+        ASSERT_FALSE(section->isExpanded()) << nom;
+        QWidget* tete = section->header();
+        const QPointF p(tete->width() / 2.0, tete->height() / 2.0);
+        QMouseEvent appui(QEvent::MouseButtonPress, p, tete->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(tete, &appui);
+        EXPECT_TRUE(couleurs->contenusConstruits()) << nom;
+        EXPECT_FALSE(vue.constructionTerminee()) << nom;  // the masks page still waits
+        QMouseEvent relache(QEvent::MouseButtonRelease, p, tete->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(tete, &relache);
+        EXPECT_TRUE(section->isExpanded()) << nom;
+        EXPECT_GT(section->content()->findChildren<SliderRow*>().size(), 0) << nom;
+    }
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+}
+
+// A colour section left open in this run makes the rows with the view.
+TEST_F(DevTest, AColourSectionLeftOpenMakesTheRowsAtOnce) {
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    {
+        DevelopView vue;
+        vue.findChild<CollapsibleSection*>(QStringLiteral("section-edition-color-grading"))->setExpanded(true);
+    }
+    DevelopView vue;
+    EXPECT_TRUE(vue.findChild<CollapsibleSection*>(QStringLiteral("section-edition-color-grading"))->isExpanded());
+    EXPECT_TRUE(vue.panneauEdition().couleurs->contenusConstruits());
+    EXPECT_NE(vue.panneauEdition().couleurs->roue(0), nullptr);
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+}
+
+// Before the colour rows exist, the settings pass over them both ways; once
+// made they show the session's values and give them back.
+TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
+    DevelopView vue;
+    PanneauEdition& pe = vue.panneauEdition();
+    ASSERT_FALSE(pe.couleurs->contenusConstruits());
+    engine::DevelopParams& p = vue.session().params();
+    p.hsl[2].sat = 40;
+    p.hsl[5].hue = -25;
+    p.colorGrading.shadows.hue = 210;
+    p.colorGrading.shadows.sat = 30;
+    p.colorGrading.blending = 70;
+    p.shadowTint = -12;
+    p.blueSaturation = 18;
+    const engine::DevelopParams attendu = p;
+    vue.syncSlidersFromParams();
+    vue.collectParamsFromSliders();
+    EXPECT_EQ(p.hsl[2].sat, 40);
+    EXPECT_EQ(p.hsl[5].hue, -25);
+    EXPECT_EQ(p.colorGrading.shadows.hue, 210);
+    EXPECT_EQ(p.colorGrading.blending, 70);
+    EXPECT_EQ(p.shadowTint, -12);
+    EXPECT_EQ(p.blueSaturation, 18);
+
+    vue.terminerConstruction();
+    ASSERT_TRUE(pe.couleurs->contenusConstruits());
+    EXPECT_DOUBLE_EQ(pe.couleurs->curseurSaturation(2)->value(), 40);
+    EXPECT_DOUBLE_EQ(pe.couleurs->curseurTeinte(5)->value(), -25);
+    EXPECT_NEAR(pe.couleurs->roue(0)->teinte(), 210, 1e-9);
+    EXPECT_NEAR(pe.couleurs->roue(0)->saturation(), 30, 1e-9);
+    p = engine::DevelopParams();
+    vue.collectParamsFromSliders();
+    EXPECT_EQ(p.hsl[2].sat, attendu.hsl[2].sat);
+    EXPECT_EQ(p.hsl[5].hue, attendu.hsl[5].hue);
+    EXPECT_NEAR(p.colorGrading.shadows.hue, 210, 1e-9);
+    EXPECT_NEAR(p.colorGrading.shadows.sat, 30, 1e-9);
+    EXPECT_EQ(p.colorGrading.blending, 70);
+    EXPECT_EQ(p.shadowTint, -12);
+    EXPECT_EQ(p.blueSaturation, 18);
 }
 
 }  // namespace
