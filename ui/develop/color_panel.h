@@ -130,7 +130,7 @@ private:
     QComboBox* choixPrimaire_ = nullptr;
     PileReglages* pagesPrimaires_ = nullptr;
     QVBoxLayout* disposition_ = nullptr;
-    // The sections' content columns: mixer, grading, calibration.
+    // The three sections and their content columns: mixer, grading, calibration.
     std::array<CollapsibleSection*, 3> sections_{};
     std::array<QVBoxLayout*, 3> colonnes_{};
     bool contenusConstruits_ = false;

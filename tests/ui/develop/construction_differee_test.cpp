@@ -46,16 +46,20 @@ public:
     bool peinte = false;
     bool termineeALaPeinture = true;
     bool pageVideALaPeinture = false;
-    bool couleursVidesALaPeinture = false;
+    bool couleursEnAttenteALaPeinture = false;
     bool eventFilter(QObject* objet, QEvent* e) override {
         if (objet == vue_ && e->type() == QEvent::Paint && !peinte) {
             peinte = true;
             termineeALaPeinture = vue_->constructionTerminee();
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
             const ColorPanel* couleurs = vue_->panneauEdition().couleurs;
-            couleursVidesALaPeinture = !couleurs->contenusConstruits() && couleurs->curseurSaturation(0) == nullptr &&
+            couleursEnAttenteALaPeinture = !couleurs->contenusConstruits() && couleurs->curseurSaturation(0) == nullptr &&
                                        vue_->findChild<QWidget*>(QStringLiteral("gradingPalette")) == nullptr &&
                                        vue_->findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")) == nullptr;
+            // Their headers and the mixer's mode row stand in the column already.
+            for (const char* nom : {"section-edition-melangeur-hsl", "section-edition-color-grading",
+                                    "section-edition-etalonnage", "hslModeSaturation"})
+                if (vue_->findChild<QWidget*>(QLatin1String(nom)) == nullptr) couleursEnAttenteALaPeinture = false;
         }
         return false;
     }
@@ -81,7 +85,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     ASSERT_TRUE(peinture.peinte);
     EXPECT_FALSE(peinture.termineeALaPeinture);
     EXPECT_TRUE(peinture.pageVideALaPeinture);
-    EXPECT_TRUE(peinture.couleursVidesALaPeinture);
+    EXPECT_TRUE(peinture.couleursEnAttenteALaPeinture);
 
     // One step per slice, each a bounded share of the page's widgets.
     const std::vector<int>& tranches = vue.tranchesConstructionPourTest();
