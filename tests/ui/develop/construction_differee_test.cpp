@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
@@ -244,21 +245,26 @@ TEST_F(DevTest, MasksSetBeforeThePageExistsShowInItOnceMade) {
     EXPECT_FALSE(vue.findChild<QWidget*>(QStringLiteral("maskReglagesSelection"))->isHidden());
 }
 
-// A press on a colour section's header makes the panel's rows, and only
-// them, before the section opens over them.
+// A press on a colour section's header or chevron makes the panel's rows,
+// and only them, before the section opens over them.
 TEST_F(DevTest, PressOnAColourHeaderMakesItsRowsBeforeItOpens) {
-    const char* const sections[] = {"section-edition-melangeur-hsl", "section-edition-color-grading",
-                                    "section-edition-etalonnage"};
-    for (const char* nom : sections) {
+    const struct {
+        const char* section;
+        bool parChevron;
+    } cas[] = {{"section-edition-melangeur-hsl", false}, {"section-edition-color-grading", false},
+               {"section-edition-etalonnage", false},    {"section-edition-melangeur-hsl", true},
+               {"section-edition-color-grading", true},  {"section-edition-etalonnage", true}};
+    for (const auto& [nomSection, parChevron] : cas) {
+        const std::string nom = std::string(nomSection) + (parChevron ? " (chevron)" : " (en-tête)");
         QSettings().clear();
         CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
         DevelopView vue;
         const ColorPanel* couleurs = vue.panneauEdition().couleurs;
         ASSERT_FALSE(couleurs->contenusConstruits()) << nom;
-        auto* section = vue.findChild<CollapsibleSection*>(QLatin1String(nom));
+        auto* section = vue.findChild<CollapsibleSection*>(QLatin1String(nomSection));
         ASSERT_NE(section, nullptr) << nom;
         ASSERT_FALSE(section->isExpanded()) << nom;
-        QWidget* tete = section->header();
+        QWidget* tete = parChevron ? static_cast<QWidget*>(section->chevron()) : section->header();
         const QPointF p(tete->width() / 2.0, tete->height() / 2.0);
         QMouseEvent appui(QEvent::MouseButtonPress, p, tete->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
