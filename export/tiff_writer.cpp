@@ -137,7 +137,7 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
     image[273] = TagImage{kLong, bandes, std::string(4 * std::size_t(bandes), '\0')};  // filled below
     image[274] = courts({1});
     image[277] = courts({3});
-    image[278] = courtOuLong(parBande);
+    image[278] = courtOuLong(lignesParBandeTiff(ligne));  // as libtiff writes it, beyond the height too
     // libtiff writes the byte counts of several strips as shorts when they fit.
     const std::size_t octetsBande = ligne * parBande;
     const bool countsCourts = bandes > 1 && octetsBande <= 0xFFFF;
