@@ -15,6 +15,7 @@
 #include <map>
 
 #include "export/export_photo.h"
+#include "export/icc_embedding.h"
 #include "export/metadata_embedding.h"
 #include "metadata/embedding.h"
 #include "tests/export/metadata_test_support.h"
@@ -278,6 +279,26 @@ TEST_F(TiffUnePasse, TheTagsOfQtsWriterForEveryShape) {
         memeTiff(qt, nous);
         EXPECT_EQ(valeursTiff(repertoireTiff(nous).at(278)), std::vector<uint32_t>{c.lignesParBande});
     }
+}
+
+// A custom profile replaces the written one afterwards, as in any TIFF:
+// the pixels and the metadata stay where the reader finds them.
+TEST_F(TiffUnePasse, ACustomProfileReplacesTheWrittenOne) {
+    reglages_.metadata = 1;
+    QImage image = image16Essai(33, 17);
+    std::string bloc;
+    ASSERT_EQ(detail::blocMetadonneesTiff(photo_, reglages_, dir_.filePath("icc.tif"), 33, 17, false, bloc), QString());
+    const QByteArray ecrit = enOctets(ecrireTiffEssai(image, bloc, dir_.filePath("icc.tif")));
+    EXPECT_EQ(detail::profilIccDepuisOctets(ecrit, ExportSettings::Tiff), image.colorSpace().iccProfile());
+    const QByteArray profil = profilFactice(3001, 5);
+    QByteArray apres;
+    ASSERT_TRUE(detail::incorporerProfilIccOctets(ecrit, ExportSettings::Tiff, profil, &apres, nullptr));
+    EXPECT_EQ(detail::profilIccDepuisOctets(apres, ExportSettings::Tiff), profil);
+    EXPECT_EQ(pixelsTiff(enChaine(apres)), pixelsTiff(enChaine(ecrit)));
+    ecrireOctets(dir_.filePath("icc2.tif"), apres);
+    const auto m = lireToutTiff(dir_.filePath("icc2.tif"));
+    EXPECT_EQ(m.at("Exif.Image.Make"), "Fabricant");
+    EXPECT_EQ(m.at("Xmp.dc.title"), "lang=\"x-default\" Titre catalogue");
 }
 
 TEST_F(TiffUnePasse, Refusals) {
