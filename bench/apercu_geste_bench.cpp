@@ -1,16 +1,20 @@
 // The engine's part of a drag step alone: the reduced preview of a 24 MP
 // DNG (ARL_DNG_24MP, from make-dng) rendered with the settings the catalogue
 // gives an unedited photo, resumed from the cache as each step of an
-// "Exposition" drag resumes it. Argument: the preview's long side (the
-// ladder's rungs for a 2560-pixel view). Counters: wall and whole-process CPU
-// per render; with ARL_TIMING=1 the engine prints each stage's time.
+// "Exposition" drag resumes it. Arguments: the preview's long side (the
+// ladder's rungs for a 2560-pixel view) and a pause before each render in
+// milliseconds (the first frame of a gesture after a rest: the pool's
+// threads asleep). Counters: wall and whole-process CPU per render; with
+// ARL_TIMING=1 the engine prints each stage's time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -67,6 +71,7 @@ void BM_ApercuReduitReprisDuCache(benchmark::State& state) {
     }
     std::vector<double> mur, cpu;
     for (auto _ : state) {
+        if (state.range(1) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(state.range(1)));
         p.exposure += 0.01;
         const double c0 = cpuMs(), m0 = murMs();
         const engine::RenderOutput o = engine::renderCached(base, p, cache, 1, nullptr, 0.0f, nullptr, nullptr);
@@ -84,6 +89,12 @@ void BM_ApercuReduitReprisDuCache(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ApercuReduitReprisDuCache)->Arg(1961)->Arg(1440)->Arg(1080)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApercuReduitReprisDuCache)
+    ->Args({1961, 0})
+    ->Args({1440, 0})
+    ->Args({1080, 0})
+    ->Args({1961, 300})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -19,7 +19,11 @@
 // program runs once untimed first. The DNG is ARL_BENCH_DNG, else one made
 // with make-dng in the system temporary folder.
 // - BM_ExportTiff16LigneCommande24MP: the same with the 16-bit TIFF
-//   archive recipe beside darktable-cli's 16-bit Adobe RGB TIFF.
+//   archive recipe beside darktable-cli's 16-bit Adobe RGB TIFF; ours runs
+//   with ARL_DIAG_EXPORT=1, and ms_fin_rendu is the time from its first
+//   traced step to the end of its render (the decode and the render: what
+//   no TIFF writing can take off), rapport_fin_rendu_darktable its ratio
+//   to darktable-cli's whole run.
 // Run: build/bench/arl_bench_export_cli (it pins its children itself).
 
 #include <benchmark/benchmark.h>
@@ -34,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,9 +95,10 @@ struct Mesure {
 };
 
 // One run of `arguments` under taskset with these environment additions,
-// standard output and error discarded.
+// standard output discarded, standard error into `erreurs` (discarded when
+// empty).
 Mesure lancer(const std::string& coeurs, const std::vector<std::string>& arguments,
-              const std::map<std::string, std::string>& env) {
+              const std::map<std::string, std::string>& env, const std::string& erreurs = {}) {
     std::vector<std::string> args = {"taskset", "-c", coeurs};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -110,7 +116,8 @@ Mesure lancer(const std::string& coeurs, const std::vector<std::string>& argumen
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, erreurs.empty() ? "/dev/null" : erreurs.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Mesure m;
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -207,6 +214,20 @@ BENCHMARK(BM_ExportLigneCommande24MP)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// In the diagnostic log of one export, the time since its first traced
+// step at which the 16-bit render ended ("[diag-export] t=<ms> ...
+// etage=rendu_16bits_total ..."); 0 when absent.
+double finDuRendu(const std::string& journal) {
+    std::ifstream f(journal);
+    std::string ligne;
+    while (std::getline(f, ligne)) {
+        if (ligne.find("etage=rendu_16bits_total ") == std::string::npos) continue;
+        const std::size_t t = ligne.find(" t=");
+        if (t != std::string::npos) return std::atof(ligne.c_str() + t + 3);
+    }
+    return 0;
+}
+
 // The 16-bit TIFF road: ours with the built-in "TIFF 16 bits (archive)"
 // recipe (16-bit Adobe RGB, 300 ppp, all metadata) against darktable-cli
 // writing an uncompressed 16-bit Adobe RGB TIFF of the same DNG, taking
@@ -227,6 +248,8 @@ void BM_ExportTiff16LigneCommande24MP(benchmark::State& state) {
     const fs::path d = dossierBanc();
     liste[0].arguments = {programmeArdelune(), "export", dngBanc(), "--recette", "TIFF 16 bits (archive)",
                           "--sortie", (d / "sortie" / "ardelune-tiff").string(), "--ecraser"};
+    liste[0].env["ARL_DIAG_EXPORT"] = "1";
+    const std::string journal = (d / "diag-tiff.txt").string();
     liste[1].arguments = {"darktable-cli", dngBanc(), (d / "sortie" / "darktable.tif").string(), "--icc-type",
                           "ADOBERGB", "--core", "--configdir", (d / "dt-config").string(), "--library", ":memory:",
                           "--conf", "opencl=FALSE", "--conf", "write_sidecar_files=never", "--conf",
@@ -234,29 +257,39 @@ void BM_ExportTiff16LigneCommande24MP(benchmark::State& state) {
                           "--conf", "plugins/imageio/storage/disk/overwrite=1"};
     for (const Programme& p : liste)
         if (p.present) lancer(coeurs, p.arguments, p.env);  // untimed: caches and first-run set-up
-    double total[2] = {0, 0};
+    double total[2] = {0, 0}, finRendu = 0;
+    int rendus = 0;
     bool nousDabord = true;
     for (auto _ : state) {
         double nous = 0;
         for (int k = 0; k < 2; ++k) {
             const std::size_t i = (k == 0) == nousDabord ? 0 : 1;
             if (!liste[i].present) continue;
-            const Mesure m = lancer(coeurs, liste[i].arguments, liste[i].env);
+            const Mesure m = lancer(coeurs, liste[i].arguments, liste[i].env, i == 0 ? journal : std::string());
             if (m.ms < 0) {
                 state.SkipWithError((std::string(liste[i].nom) + " en echec").c_str());
                 return;
             }
             total[i] += m.ms;
-            if (i == 0) nous = m.ms;
+            if (i == 0) {
+                nous = m.ms;
+                if (const double t = finDuRendu(journal); t > 0) {
+                    finRendu += t;
+                    ++rendus;
+                }
+            }
         }
         nousDabord = !nousDabord;
         state.SetIterationTime(nous / 1000.0);
     }
     const double n = double(state.iterations());
     state.counters["ms_ardelune"] = total[0] / n;
+    if (rendus > 0) state.counters["ms_fin_rendu"] = finRendu / rendus;
     if (liste[1].present) {
         state.counters["ms_darktable"] = total[1] / n;
         state.counters["rapport_darktable"] = total[0] / std::max(total[1], 1e-9);
+        if (rendus > 0)
+            state.counters["rapport_fin_rendu_darktable"] = finRendu / rendus / std::max(total[1] / n, 1e-9);
     }
 }
 BENCHMARK(BM_ExportTiff16LigneCommande24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -22,7 +22,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -227,6 +231,21 @@ double centile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+// CPU time of each thread of the process (/proc schedstat, ns), by thread
+// name and id.
+std::map<std::pair<std::string, int>, double> cpuParFil() {
+    std::map<std::pair<std::string, int>, double> t;
+    for (const auto& d : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream nom(d.path() / "comm"), stat(d.path() / "schedstat");
+        std::string n;
+        double ns = 0;
+        std::getline(nom, n);
+        stat >> ns;
+        t[{n, std::stoi(d.path().filename().string())}] = ns / 1e6;
+    }
+    return t;
+}
+
 void souris(QWidget* w, QEvent::Type type, QPointF pos) {
     const Qt::MouseButtons boutons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, boutons,
@@ -237,6 +256,8 @@ void souris(QWidget* w, QEvent::Type type, QPointF pos) {
 // The user's road on a 24 MP DNG (ARL_DNG_24MP, from make-dng): the
 // "Exposition" row dragged with the mouse, each pointer step (60 Hz) to its
 // displayed gesture preview, then the release to the stored history step.
+// ARL_BENCH_DETAIL=1 prints each step with the CPU each thread spent in it
+// (another render sharing the cores shows there).
 void BM_GlisserExposition24MP(benchmark::State& state) {
     const QByteArray dng = qgetenv("ARL_DNG_24MP");
     if (dng.isEmpty()) {
@@ -278,6 +299,8 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
         souris(piste, QEvent::MouseButtonPress, a);
         for (int i = 1; i <= 10; ++i) {
             const quint64 avant = vue.scheduler().revisions().affichee;
+            const bool detail = qEnvironmentVariableIsSet("ARL_BENCH_DETAIL");
+            const auto fils = detail ? cpuParFil() : std::map<std::pair<std::string, int>, double>{};
             const double cpu = cpuProcessusMs(), cpuFil = cpuFilMs();
             QElapsedTimer t;
             t.start();
@@ -295,9 +318,15 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
             pas.push_back(double(t.nsecsElapsed()) / 1e6);
             pasCpu.push_back(cpuProcessusMs() - cpu);
             pasFil.push_back(cpuFilMs() - cpuFil);
-            if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
+            if (detail) {
                 std::fprintf(stderr, "pas %d %.1f ms (mouvement %.1f ms, fil de l'interface %.1f ms) valeur %.2f\n",
                              i, pas.back(), mouvement, pasFil.back(), vue.reglagesEnCours().exposure);
+                for (const auto& [fil, ms] : cpuParFil()) {
+                    const auto it = fils.find(fil);
+                    const double d = ms - (it != fils.end() ? it->second : 0.0);
+                    if (d >= 1.0) std::fprintf(stderr, "    %s/%d %.1f ms\n", fil.first.c_str(), fil.second, d);
+                }
+            }
             QThread::msleep(16);
             QCoreApplication::processEvents();
         }

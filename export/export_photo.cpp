@@ -26,6 +26,7 @@
 #include "export/output_render.h"
 #include "export/recipes_export.h"
 #include "export/source_decoding.h"
+#include "export/tiff_writer.h"
 #include "export/watermark_frame.h"
 #include "engine/color/color_transform.h"
 
@@ -377,7 +378,9 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
             image.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(paquetAvif));
     }
 
-    // A TIFF takes its metadata in memory: its file is written once.
+    // A TIFF takes its metadata in memory: its file is written once; a
+    // 16-bit one is written by our own writer, metadata and pixels in one pass.
+    const bool tiff16 = s.format == ExportSettings::Tiff && image.format() == QImage::Format_RGBX64;
     const bool metadonneesEnMemoire = s.format == ExportSettings::Tiff && (s.metadata != 0 || retoucheGenerative);
     {
         diag::ChronoEtape chrono("encodage_ecriture_fichier");
@@ -386,6 +389,14 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         // Through the descriptor that created the temporary file, never its name.
         if (s.format == ExportSettings::Png) {
             ecrit = photoEcrirePng(image, nom->descripteur(), &raison);
+        } else if (tiff16) {
+            std::string bloc;
+            {
+                diag::ChronoEtape etape("metadonnees");
+                ajouterAvertissement(warnings, blocMetadonneesTiff(photo, s, temporaire, image.width(), image.height(),
+                                                                   retoucheGenerative, bloc));
+            }
+            ecrit = ecrireTiff16(nom->descripteur(), image, bloc, &raison);
         } else if (metadonneesEnMemoire) {
             std::string octets;
             octets.reserve(std::size_t(image.width()) * std::size_t(image.height()) * (image.depth() >= 64 ? 6 : 3) +

@@ -231,6 +231,24 @@ public:
     }
 
 public:
+    // The metadata block of a TIFF not yet written: the tree reecrireOctets
+    // would write into it, as its own small TIFF.
+    bool blocTiff(const metadata::EmbedRequest& d, std::string& bloc, std::string* erreur, std::string* avis) const {
+        if (avis) avis->clear();
+        std::optional<detail::SourceOriginal> source;
+        if (!sourcePour(d, source, erreur)) return false;
+        std::unique_ptr<metadata::MetadataTree> arbre = composerPour(d, source, "image/tiff", erreur, avis);
+        if (!arbre) return false;
+        diag::ChronoEtape etape("metadonnees.bloc_tiff");
+        std::string raison;
+        if (!metadata::tiffMetadataBlock(arbre->xmp, bloc, &raison)) {
+            bloc.clear();
+            noterEchecMetadonnees(erreur, raison.empty() ? std::string("écriture refusée par le système") : raison);
+            return false;
+        }
+        return true;
+    }
+
     // embed() on the bytes of a file not yet written: `octets` become the
     // completed file, or stay as they are on failure.
     bool embedEnMemoire(const metadata::EmbedRequest& d, std::string& octets, std::string* erreur,
@@ -382,6 +400,19 @@ QString incrusterMetadonneesEnMemoire(const PhotoRecord& photo, const ExportSett
     if (retoucheGenerative) d.digitalSourceType = kSourceGenerative;
     std::string erreur, avis;
     const bool fait = dorsaleImageIO().embedEnMemoire(d, octets, &erreur, &avis);
+    QString avertissements = QString::fromStdString(avis);
+    if (!fait) ajouterAvertissement(avertissements, QString::fromStdString(erreur));
+    return avertissements;
+}
+
+QString blocMetadonneesTiff(const PhotoRecord& photo, const ExportSettings& reglages, const QString& chemin,
+                            int largeur, int hauteur, bool retoucheGenerative, std::string& bloc) {
+    bloc.clear();
+    if (reglages.metadata == 0 && !retoucheGenerative) return {};
+    metadata::EmbedRequest d = demandeIncrustation(photo, reglages, chemin, largeur, hauteur);
+    if (retoucheGenerative) d.digitalSourceType = kSourceGenerative;
+    std::string erreur, avis;
+    const bool fait = dorsaleImageIO().blocTiff(d, bloc, &erreur, &avis);
     QString avertissements = QString::fromStdString(avis);
     if (!fait) ajouterAvertissement(avertissements, QString::fromStdString(erreur));
     return avertissements;

@@ -62,6 +62,13 @@ QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSe
 QString incrusterMetadonneesEnMemoire(const PhotoRecord& photo, const ExportSettings& reglages, const QString& chemin,
                                       int largeur, int hauteur, bool retoucheGenerative, std::string& octets);
 
+// The metadata block of a 16-bit TIFF written in one pass (tiff_writer.h):
+// the same tree and warnings as incrusterMetadonneesEnMemoire, as
+// metadata::tiffMetadataBlock gives it; `bloc` stays empty when there is
+// nothing to write or on failure.
+QString blocMetadonneesTiff(const PhotoRecord& photo, const ExportSettings& reglages, const QString& chemin,
+                            int largeur, int hauteur, bool retoucheGenerative, std::string& bloc);
+
 // The MIME type of a file written in an export format (a format outside the
 // known ones is written as JPEG).
 std::string typeMimeDeSortie(ExportSettings::Format format);

@@ -497,4 +497,34 @@ ImageRewrite rewriteImageMetadata(std::string& bytes, const Exiv2::XmpData& tree
     return ImageRewrite::Done;
 }
 
+bool tiffMetadataBlock(const Exiv2::XmpData& tree, std::string& block, std::string* reason) {
+    auto lock = lockExiv2();
+    try {
+        Exiv2::ExifData exif = exifFromTree(tree);
+        // The packet serialised from the tree, as a rewrite does it.
+        Exiv2::XmpData xmp = tree;
+        xmp.usePacket(false);
+        const Exiv2::IptcData iptc;
+        Exiv2::MemIo io;
+        Exiv2::TiffParser::encode(io, nullptr, 0, Exiv2::littleEndian, exif, iptc, xmp);
+        if (io.open() != 0) throw Exiv2::Error(Exiv2::kerDataSourceOpenFailed, "memoire");
+        const std::size_t taille = static_cast<std::size_t>(io.size());
+        const Exiv2::byte* octets = taille > 0 ? io.mmap(false) : nullptr;
+        if (octets == nullptr) {
+            io.close();
+            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+        }
+        block.assign(reinterpret_cast<const char*>(octets), taille);
+        io.munmap();
+        io.close();
+    } catch (const Exiv2::AnyError& e) {
+        if (reason) *reason = e.what();
+        return false;
+    } catch (const std::exception& e) {
+        if (reason) *reason = e.what();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace vantorel::metadata

@@ -139,4 +139,12 @@ std::string mimeTypeOf(int type);
 // pixels first, stays. `bytes` change only on Done.
 ImageRewrite rewriteImageMetadata(std::string& bytes, const Exiv2::XmpData& tree, std::string* reason);
 
+// What rewriteImageMetadata gives a TIFF that has no metadata of its own,
+// for a TIFF written in one pass: a little-endian classic TIFF without an
+// image, whose first directory holds the tree's EXIF image tags and its XMP
+// packet (tag 700) and points at its EXIF and GPS directories. Offsets count
+// from the block's first byte: it is written at the start of the file it
+// belongs to. False with libexiv2's reason.
+bool tiffMetadataBlock(const Exiv2::XmpData& tree, std::string& block, std::string* reason);
+
 }  // namespace vantorel::metadata

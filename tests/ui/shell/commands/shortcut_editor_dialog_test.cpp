@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -26,16 +28,19 @@ namespace {
 
 QString u8e(const char* texte) { return QString::fromUtf8(texte); }
 
-// Runs `geste` on the next modal window of type T, once it is open.
+// Runs `geste` on the next modal window of type T, once it is open, until
+// it reports the window answered.
 template <class T>
-void auProchainModal(std::function<void(T*)> geste) {
+void auProchainModal(std::function<bool(T*)> geste) {
     auto* minuterie = new QTimer;
     minuterie->setInterval(5);
     QObject::connect(minuterie, &QTimer::timeout, [minuterie, geste] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
             minuterie->stop();
-            minuterie->deleteLater();
-            geste(w);
+            if (geste(w))
+                minuterie->deleteLater();
+            else
+                minuterie->start();
         }
     });
     minuterie->start();
@@ -43,13 +48,26 @@ void auProchainModal(std::function<void(T*)> geste) {
 
 // The next file dialog answers `chemin`, or is cancelled when it is empty.
 void repondreFichier(const QString& chemin) {
-    auProchainModal<QFileDialog>([chemin](QFileDialog* d) {
+    auto essais = std::make_shared<int>(0);
+    auProchainModal<QFileDialog>([chemin, essais](QFileDialog* d) {
         if (chemin.isEmpty()) {
             d->reject();
-            return;
+            return true;
         }
+        // The dialog's folder model fills on its own thread, so a selected
+        // file may not be chosen yet: the name is typed as a user would and
+        // the dialog accepted once it reports that file (given up after 5 s).
         d->selectFile(chemin);
-        static_cast<QDialog*>(d)->done(QDialog::Accepted);
+        if (auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) nom->setText(chemin);
+        const QStringList choisis = d->selectedFiles();
+        const bool pret =
+            choisis.size() == 1 && QFileInfo(choisis.front()).absoluteFilePath() == QFileInfo(chemin).absoluteFilePath();
+        if (!pret && ++*essais < 1000) return false;
+        if (pret)
+            static_cast<QDialog*>(d)->done(QDialog::Accepted);
+        else
+            d->reject();
+        return true;
     });
 }
 
@@ -64,6 +82,7 @@ std::shared_ptr<BoiteVue> repondreBoite(QMessageBox::StandardButton bouton = QMe
         vue->titre = b->windowTitle();
         vue->texte = b->text();
         b->button(bouton)->click();
+        return true;
     });
     return vue;
 }

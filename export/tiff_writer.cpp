@@ -1,0 +1,290 @@
+#include "export/tiff_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <map>
+#include <system_error>
+#include <memory>
+#include <vector>
+
+#include "engine/compute/row_pool.h"
+#include "export/assemblage_octets.h"
+
+namespace vantorel::exporter::detail {
+
+namespace {
+
+// The header says "II" and the samples are written as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr uint16_t kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
+
+void poser16(std::string& s, std::size_t at, uint16_t v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char(v >> 8);
+}
+void poser32(std::string& s, std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+uint16_t lire16(std::string_view s, std::size_t at) {
+    return uint16_t(uint8_t(s[at]) | (uint16_t(uint8_t(s[at + 1])) << 8));
+}
+uint32_t lire32(std::string_view s, std::size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(s[at + std::size_t(i)]);
+    return v;
+}
+void ajouter16(std::string& s, uint16_t v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char(v >> 8));
+}
+void ajouter32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+// One tag of the image: its type, count and value bytes (little-endian).
+struct TagImage {
+    uint16_t type = kShort;
+    uint32_t nombre = 0;
+    std::string valeur;
+};
+
+TagImage courts(std::initializer_list<uint16_t> v) {
+    TagImage t{kShort, uint32_t(v.size()), {}};
+    for (uint16_t x : v) ajouter16(t.valeur, x);
+    return t;
+}
+TagImage courtOuLong(uint32_t v) {
+    if (v <= 0xFFFF) return courts({uint16_t(v)});
+    TagImage t{kLong, 1, {}};
+    ajouter32(t.valeur, v);
+    return t;
+}
+TagImage rationnel(uint32_t v) {
+    TagImage t{kRational, 1, {}};
+    ajouter32(t.valeur, v);
+    ajouter32(t.valeur, 1);
+    return t;
+}
+
+// The tags the image's structure owns, never taken from the block.
+bool tagDeStructure(uint16_t tag) {
+    switch (tag) {
+        case 254: case 255:                      // subfile types
+        case 256: case 257: case 258: case 259:  // sizes, bits, compression
+        case 262: case 266:                      // photometric, fill order
+        case 273: case 277: case 278: case 279:  // strips, samples
+        case 284: case 317: case 338: case 339:  // planar, predictor, extra samples, sample format
+        case 322: case 323: case 324: case 325:  // tiles
+        case 34675:                              // ICC profile
+            return true;
+        default: return false;
+    }
+}
+
+// The 12-byte entries of the block's first directory by tag; false when the
+// block is not a little-endian classic TIFF whose directory lies inside it.
+bool entreesDuBloc(std::string_view bloc, std::map<uint16_t, std::string>& entrees) {
+    if (bloc.size() < 8 || bloc[0] != 'I' || bloc[1] != 'I' || lire16(bloc, 2) != 42) return false;
+    const uint32_t ifd = lire32(bloc, 4);
+    if (ifd < 8 || (ifd & 1) != 0 || std::size_t(ifd) + 2 > bloc.size()) return false;
+    const uint16_t n = lire16(bloc, ifd);
+    if (std::size_t(ifd) + 2 + 12 * std::size_t(n) + 4 > bloc.size()) return false;
+    for (uint16_t i = 0; i < n; ++i) {
+        const std::size_t at = std::size_t(ifd) + 2 + 12 * std::size_t(i);
+        entrees[lire16(bloc, at)] = std::string(bloc.substr(at, 12));
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t lignesParBandeTiff(std::size_t octetsParLigne) {
+    if (octetsParLigne == 0) return 1;
+    return uint32_t(std::max<std::size_t>(1, 8192 / octetsParLigne));
+}
+
+bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* raison) {
+    const auto refus = [raison](const char* texte) {
+        if (raison) *raison = texte;
+        return false;
+    };
+    if (e.largeur <= 0 || e.hauteur <= 0) return refus("image vide");
+    std::map<uint16_t, std::string> duBloc;
+    if (!e.metadonnees.empty() && !entreesDuBloc(e.metadonnees, duBloc)) return refus("bloc de métadonnées TIFF illisible");
+
+    const std::size_t ligne = std::size_t(e.largeur) * 6;
+    const uint32_t parBande = std::min<uint32_t>(lignesParBandeTiff(ligne), uint32_t(e.hauteur));
+    const uint32_t bandes = (uint32_t(e.hauteur) + parBande - 1) / parBande;
+
+    // The resolution as Qt's writer sets it: centimetres for whole dots per
+    // centimetre, else whole dots per inch.
+    const bool cm = e.dpmX % 100 == 0 && e.dpmY % 100 == 0;
+    const auto resolution = [cm](int dpm) {
+        return uint32_t(std::max(0, cm ? dpm / 100 : int(std::lround(dpm * 0.0254))));
+    };
+
+    std::map<uint16_t, TagImage> image;
+    image[256] = courtOuLong(uint32_t(e.largeur));
+    image[257] = courtOuLong(uint32_t(e.hauteur));
+    image[258] = courts({16, 16, 16});
+    image[259] = courts({1});
+    image[262] = courts({2});
+    image[273] = TagImage{kLong, bandes, std::string(4 * std::size_t(bandes), '\0')};  // filled below
+    image[274] = courts({1});
+    image[277] = courts({3});
+    image[278] = courtOuLong(lignesParBandeTiff(ligne));  // as libtiff writes it, beyond the height too
+    // libtiff writes the byte counts of several strips as shorts when they fit.
+    const std::size_t octetsBande = ligne * parBande;
+    const bool countsCourts = bandes > 1 && octetsBande <= 0xFFFF;
+    image[279] = TagImage{countsCourts ? kShort : kLong, bandes, {}};
+    for (uint32_t b = 0; b < bandes; ++b) {
+        const uint32_t lignes = std::min(parBande, uint32_t(e.hauteur) - b * parBande);
+        const std::size_t n = ligne * lignes;
+        if (n > 0xFFFFFFFFu) return refus("TIFF trop volumineux");
+        if (countsCourts)
+            ajouter16(image[279].valeur, uint16_t(n));
+        else
+            ajouter32(image[279].valeur, uint32_t(n));
+    }
+    image[282] = rationnel(resolution(e.dpmX));
+    image[283] = rationnel(resolution(e.dpmY));
+    image[284] = courts({1});
+    image[296] = courts({uint16_t(cm ? 3 : 2)});
+    image[339] = courts({1, 1, 1});
+    if (!e.icc.empty()) image[34675] = TagImage{kUndefined, uint32_t(e.icc.size()), std::string(e.icc)};
+
+    // The directory: the block's tags, the image's where the block has none
+    // or the tag is the structure's.
+    std::vector<uint16_t> tags;
+    for (const auto& [tag, _] : image) tags.push_back(tag);
+    for (const auto& [tag, _] : duBloc)
+        if (!tagDeStructure(tag) && image.count(tag) == 0) tags.push_back(tag);
+    std::sort(tags.begin(), tags.end());
+
+    sortie.clear();
+    if (e.metadonnees.empty()) {
+        sortie.append("II", 2);
+        ajouter16(sortie, 42);
+        ajouter32(sortie, 0);
+    } else {
+        sortie.append(e.metadonnees);
+    }
+    if (sortie.size() % 2 != 0) sortie.push_back('\0');
+    const std::size_t ifd = sortie.size();
+    const std::size_t valeurs = ifd + 2 + 12 * tags.size() + 4;
+    // Out-of-line values, each on a word boundary, in tag order.
+    std::map<uint16_t, std::size_t> position;
+    std::size_t fin = valeurs;
+    for (uint16_t tag : tags) {
+        const auto it = image.find(tag);
+        if (it == image.end() || (duBloc.count(tag) && !tagDeStructure(tag))) continue;
+        if (it->second.valeur.size() <= 4) continue;
+        position[tag] = fin;
+        fin += it->second.valeur.size();
+        fin += fin % 2;
+    }
+    const std::size_t pixels = fin;
+    if (pixels + ligne * std::size_t(e.hauteur) > 0xFFFFFFFFu) return refus("TIFF trop volumineux");
+    for (uint32_t b = 0; b < bandes; ++b)
+        poser32(image[273].valeur, 4 * std::size_t(b), uint32_t(pixels + octetsBande * b));
+
+    sortie.resize(pixels, '\0');
+    poser32(sortie, 4, uint32_t(ifd));
+    poser16(sortie, ifd, uint16_t(tags.size()));
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const uint16_t tag = tags[i];
+        const std::size_t at = ifd + 2 + 12 * i;
+        const auto it = image.find(tag);
+        if (it == image.end() || (duBloc.count(tag) && !tagDeStructure(tag))) {
+            sortie.replace(at, 12, duBloc[tag]);  // offsets already count from the file's start
+            continue;
+        }
+        const TagImage& t = it->second;
+        poser16(sortie, at, tag);
+        poser16(sortie, at + 2, t.type);
+        poser32(sortie, at + 4, t.nombre);
+        if (t.valeur.size() <= 4) {
+            sortie.replace(at + 8, t.valeur.size(), t.valeur);
+        } else {
+            poser32(sortie, at + 8, uint32_t(position[tag]));
+            sortie.replace(position[tag], t.valeur.size(), t.valeur);
+        }
+    }
+    poser32(sortie, ifd + 2 + 12 * tags.size(), 0);  // one image
+    return true;
+}
+
+bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QString* raison) {
+    if (image.format() != QImage::Format_RGBX64 || image.isNull()) {
+        *raison = QStringLiteral("image 16 bits attendue");
+        return false;
+    }
+    EnteteTiff16 e;
+    e.largeur = image.width();
+    e.hauteur = image.height();
+    e.dpmX = image.dotsPerMeterX();
+    e.dpmY = image.dotsPerMeterY();
+    const QByteArray icc = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
+    e.icc = std::string_view(icc.constData(), std::size_t(icc.size()));
+    e.metadonnees = metadonnees;
+    std::string entete, pourquoi;
+    if (!entetesTiff16(e, entete, &pourquoi)) {
+        *raison = QString::fromUtf8(pourquoi.data(), qsizetype(pourquoi.size()));
+        return false;
+    }
+    const auto erreurSysteme = [raison](int err) {
+        *raison = QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO));
+        return false;
+    };
+    errno = 0;
+    if (!ecrireMorceaux(fd, {std::string_view(entete)})) return erreurSysteme(errno);
+
+    // Bands of about 4 MiB: one is written while the next is converted.
+    const int w = image.width(), h = image.height();
+    const std::size_t ligne = std::size_t(w) * 3;  // samples
+    const int parBande = int(std::clamp<std::size_t>((std::size_t(4) << 20) / (ligne * 2), 1, std::size_t(h)));
+    std::unique_ptr<uint16_t[]> tampons[2] = {std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande)),
+                                              std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande))};
+    std::future<int> enCours;
+    int erreur = 0;
+    for (int y0 = 0, k = 0; y0 < h; y0 += parBande, k ^= 1) {
+        const int n = std::min(parBande, h - y0);
+        uint16_t* dst = tampons[k].get();
+        engine::parallelForRows(n, [&](int a, int b) {
+            for (int y = a; y < b; ++y) {
+                const auto* src = reinterpret_cast<const uint16_t*>(image.constScanLine(y0 + y));
+                uint16_t* o = dst + std::size_t(y) * ligne;
+                for (int x = 0; x < w; ++x, src += 4, o += 3) {
+                    o[0] = src[0];
+                    o[1] = src[1];
+                    o[2] = src[2];
+                }
+            }
+        });
+        if (enCours.valid() && (erreur = enCours.get()) != 0) break;
+        const std::string_view morceau(reinterpret_cast<const char*>(dst), ligne * 2 * std::size_t(n));
+        const auto ecrire = [fd, morceau] {
+            errno = 0;
+            return ecrireMorceaux(fd, {morceau}) ? 0 : (errno != 0 ? errno : EIO);
+        };
+        try {
+            enCours = std::async(std::launch::async, ecrire);
+        } catch (const std::system_error&) {
+            // No thread to spare: written here.
+            if ((erreur = ecrire()) != 0) break;
+        }
+    }
+    if (enCours.valid()) {
+        const int derniere = enCours.get();
+        if (erreur == 0) erreur = derniere;
+    }
+    if (erreur != 0) return erreurSysteme(erreur);
+    return true;
+}
+
+}  // namespace vantorel::exporter::detail
