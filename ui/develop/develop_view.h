@@ -852,15 +852,17 @@ public:
     void importerFichiersPresets(const QStringList& chemins);
 
     // ---- Crop, heal, history and export pages, and the presets column
-    // Each builds its page once and returns it in its scroll area.
-    QWidget* buildCropPanel();
+    // Each builds its page once and returns it in its scroll area; the crop
+    // page is made in two steps and put in `hote` at its end.
+    EtapesConstruction buildCropPanel(QVBoxLayout* hote);
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
     QWidget* buildExportPanel();
     QWidget* construireEnteteColonnePresets();
     QWidget* buildPresetsPanel();
-    // Their controls, state, prompts and the dynamic-preview job.
-    PagesOutils& pagesOutils() const { return *pages_; }
+    // Their controls, state, prompts and the dynamic-preview job; the pages
+    // are made first when they wait for the deferred build.
+    PagesOutils& pagesOutils() const;
     // Commits the crop draft under `libelle` when crop mode is on, a photo
     // is open and the draft differs from the settings.
     void validerGesteGeometrie(const QString& libelle);
@@ -935,6 +937,8 @@ public:
     // resynthesis spot.
     void choisirOutilCorrecteur(int id);
     void majOutilsCorrecteur();
+    // The heal page's tool as last used (settings).
+    void reprendreOutilCorrecteur();
     void autreProposition();
     // Snapshots: created from the live settings under a name asked for,
     // restored as one history step.
@@ -1849,12 +1853,14 @@ public:
     // False: those runs are blended like the rest (the reference road).
     void poserAplatsMasquePourTest(bool oui);
 
-    // ---- Deferred build: the colour panel's contents and the masks page are
-    // made after the first frame, one step per event-loop slice
-    // (develop_view_construction.cpp)
+    // ---- Deferred build: the colour panel's contents, the crop, heal,
+    // history and export pages and the masks page are made after the first
+    // frame, one step per event-loop slice (develop_view_construction.cpp)
 public:
     // Makes what is still unbuilt now; every entry point that needs it calls this.
     void terminerConstruction();
+    // The tool pages only, for whatever shows or fills one of them.
+    void terminerPagesOutils();
     bool constructionTerminee() const;
     // Widgets each slice of the deferred build made, in order.
     const std::vector<int>& tranchesConstructionPourTest() const { return tranchesConstruction_; }
@@ -1870,9 +1876,13 @@ private:
     // The colour panel's contents only, for a press on one of its headers.
     void terminerContenusCouleur();
     void apresConstructionCouleurs();
+    // The crop, heal, history and export pages, one per step.
+    EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
+    void apresConstructionPages();
     void apresConstructionMasques();
     static bool constructionDiffereeActive();
     EtapesConstruction constructionCouleurs_;
+    EtapesConstruction constructionPages_;
     EtapesConstruction constructionMasques_;
     bool vueConstruite_ = false;
     bool constructionEnCours_ = false;

@@ -1,6 +1,7 @@
-// The develop view's deferred build: the colour panel's contents and the
-// masks page are made after the first frame, one step of their builders per
-// event-loop slice, and at once by any entry point that needs them first.
+// The develop view's deferred build: the colour panel's contents, the crop,
+// heal, history and export pages and the masks page are made after the first
+// frame, one step of their builders per event-loop slice, and at once by any
+// entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
 
@@ -8,12 +9,14 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariant>
 
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
@@ -78,8 +81,15 @@ bool DevelopView::constructionDiffereeActive() { return gConstructionDifferee; }
 
 void DevelopView::terminerConstruction() { avancerConstruction(true); }
 
+void DevelopView::terminerPagesOutils() { avancerEtapes(constructionPages_, true); }
+
 bool DevelopView::constructionTerminee() const {
-    return constructionCouleurs_.finie() && constructionMasques_.finie();
+    return constructionCouleurs_.finie() && constructionPages_.finie() && constructionMasques_.finie();
+}
+
+PagesOutils& DevelopView::pagesOutils() const {
+    const_cast<DevelopView*>(this)->terminerPagesOutils();
+    return *pages_;
 }
 
 void DevelopView::programmerTrancheConstruction() {
@@ -97,10 +107,12 @@ void DevelopView::trancheConstruction() {
     programmerTrancheConstruction();
 }
 
-// The edit page's colour contents come first: that page is on screen.
+// The edit page's colour contents come first: that page is on screen; then
+// the small tool pages, then the masks page.
 void DevelopView::avancerConstruction(bool jusquAuBout) {
-    if (!constructionCouleurs_.finie()) {
-        avancerEtapes(constructionCouleurs_, jusquAuBout);
+    for (EtapesConstruction* etapes : {&constructionCouleurs_, &constructionPages_}) {
+        if (etapes->finie()) continue;
+        avancerEtapes(*etapes, jusquAuBout);
         if (!jusquAuBout) return;
     }
     avancerEtapes(constructionMasques_, jusquAuBout);
@@ -118,6 +130,8 @@ void DevelopView::avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout) {
     if (!etapes.finie() || !vueConstruite_) return;
     if (&etapes == &constructionCouleurs_)
         apresConstructionCouleurs();
+    else if (&etapes == &constructionPages_)
+        apresConstructionPages();
     else
         apresConstructionMasques();
 }
@@ -148,6 +162,60 @@ void DevelopView::apresConstructionCouleurs() {
         for (QComboBox* liste : hote->findChildren<QComboBox*>())
             connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
     pe.couleurs->setParams(session_.params());
+}
+
+// One page per step, each in its scroll area made in its place of the stack;
+// then their widgets go where a build at once puts them in the tab order.
+EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
+    DispositionDeveloppement& dispo = *disposition_;
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+    const auto nouvellePage = [&dispo](int indice) {
+        auto* l = new QVBoxLayout(dispo.pilesModules->widget(indice));
+        l->setContentsMargins(0, 0, 0, 0);
+        return l;
+    };
+    QList<QWidget*> hotes = {dispo.pilesModules->widget(1)};
+    {
+        EtapesConstruction recadrage = buildCropPanel(nouvellePage(1));
+        {
+            // Its scroll area is made in the first step.
+            const HotePageOutil hotePage(hotes.back());
+            recadrage.avancer();
+        }
+        co_await etapeSuivante();
+        recadrage.terminer();
+    }
+    const std::pair<int, QWidget* (DevelopView::*)()> pages[] = {
+        {2, &DevelopView::buildHealPanel}, {4, &DevelopView::buildHistoryPanel}, {6, &DevelopView::buildExportPanel}};
+    for (const auto& [indice, construire] : pages) {
+        co_await etapeSuivante();
+        QVBoxLayout* l = nouvellePage(indice);
+        hotes.append(l->parentWidget());
+        const HotePageOutil hotePage(hotes.back());
+        l->addWidget((this->*construire)());
+    }
+    construction_differee::replacerApres(avant.data(), hotes, existants);
+}
+
+// What the constructor did to every widget after the build, done to the
+// pages made since, then the pages filled from the session as it stands.
+void DevelopView::apresConstructionPages() {
+    for (int indice : {1, 2, 4, 6}) {
+        QWidget* page = disposition_->pilesModules->widget(indice);
+        for (QComboBox* liste : page->findChildren<QComboBox*>())
+            connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
+        for (CollapsibleSection* section : page->findChildren<CollapsibleSection*>())
+            if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+    }
+    syncCropControlsFromDraft();
+    majLibellesFormat();
+    reloadHealList();
+    syncHealControls();
+    majOutilsCorrecteur();
+    genFillMajEtat();
+    remplirListeHistorique();
+    remplirListeInstantanes();
+    syncAnnotToolButtons();
 }
 
 // What the constructor did to every widget after the build, done to the page

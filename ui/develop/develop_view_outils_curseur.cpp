@@ -204,6 +204,7 @@ void DevelopView::leaveMaskMode() {
 }
 
 void DevelopView::enterAnnotMode() {
+    terminerPagesOutils();
     if (toile_.outilMain()) {
         toile_.poserOutilMain(false);
         curseurRepos();

@@ -110,6 +110,7 @@ void DevelopView::genFillEffacerMasque() { remplissage_->effacerMasque(); }
 // ---- Heal
 
 void DevelopView::enterHealMode() {
+    terminerPagesOutils();
     if (remplissage_->actif()) leaveGenFillMode();
     if (masques_->modeActif()) leaveMaskMode();
     correcteur_->entrer();
@@ -120,6 +121,7 @@ void DevelopView::enterHealMode() {
 void DevelopView::leaveHealMode() { correcteur_->quitter(); }
 
 void DevelopView::ouvrirCorrecteur() {
+    terminerPagesOutils();
     leaveCropMode(true);
     // The heal page's tool decides: generative fill, or heal mode with it.
     if (pages_->outilCorrecteur == 3) {

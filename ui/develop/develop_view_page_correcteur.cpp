@@ -257,16 +257,20 @@ QWidget* DevelopView::buildHealPanel() {
     l->addWidget(pg.contenuGeneratif);
     l->addStretch(1);
 
-    // The last tool used.
+    majOutilsCorrecteur();
+
+    compacterCombos(page);
+    return zonePage;
+}
+
+// The last tool used, taken with the view whether its page is made yet or not.
+void DevelopView::reprendreOutilCorrecteur() {
+    PagesOutils& pg = *pages_;
     const QString cle = QSettings().value(QStringLiteral("correcteur/outil")).toString();
     pg.outilCorrecteur = 3;
     for (int id = 0; id < 3; ++id)
         if (cle == QLatin1String(kOutils[id].cle)) pg.outilCorrecteur = id;
     if (pg.outilCorrecteur < 3) pg.outilRetouche = pg.outilCorrecteur;
-    majOutilsCorrecteur();
-
-    compacterCombos(page);
-    return zonePage;
 }
 
 void DevelopView::choisirOutilCorrecteur(int id) {

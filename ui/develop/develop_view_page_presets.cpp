@@ -48,16 +48,12 @@ std::pair<CollapsibleSection*, QVBoxLayout*> sectionPresets(const QString& id, c
 
 void DevelopView::installerPagesOutils() {
     DispositionDeveloppement& dispo = *disposition_;
-    const std::pair<int, QWidget* (DevelopView::*)()> pages[] = {{1, &DevelopView::buildCropPanel},
-                                                                   {2, &DevelopView::buildHealPanel},
-                                                                   {4, &DevelopView::buildHistoryPanel},
-                                                                   {6, &DevelopView::buildExportPanel}};
-    for (const auto& [indice, construire] : pages) {
-        auto* l = new QVBoxLayout(dispo.pilesModules->widget(indice));
-        l->setContentsMargins(0, 0, 0, 0);
-        const HotePageOutil hote(dispo.pilesModules->widget(indice));
-        l->addWidget((this->*construire)());
-    }
+    reprendreOutilCorrecteur();
+    // The pages stay hidden until their tool is picked: made after the first
+    // frame, their widgets then take this place in the tab order.
+    const QPointer<QWidget> avant(window()->previousInFocusChain());
+    constructionPages_ = construirePagesOutils(avant);
+    if (!constructionDiffereeActive()) avancerEtapes(constructionPages_, true);
     // The crop page follows the draft when crop mode opens or closes, and
     // the settings when a photo opens or its settings are replaced.
     connect(recadrage_, &OutilRecadrage::modeChange, this, &DevelopView::syncCropControlsFromDraft);

@@ -101,7 +101,7 @@ QWidget* rangee(const char* nom, QWidget* parent) {
 
 }  // namespace
 
-QWidget* DevelopView::buildCropPanel() {
+EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     PagesOutils& pg = *pages_;
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
@@ -298,6 +298,8 @@ QWidget* DevelopView::buildCropPanel() {
     }
     l->addWidget(pivots);
 
+    co_await etapeSuivante();
+
     // Upright: the hidden exclusive buttons hold the mode, the combo shows it.
     l->addWidget(softDivider(page));
     l->addWidget(flatCaption(tr("Géométrie"), page));
@@ -408,7 +410,7 @@ QWidget* DevelopView::buildCropPanel() {
 
     l->addStretch(1);
     compacterCombos(page);
-    return zonePage;
+    hote->addWidget(zonePage);
 }
 
 void DevelopView::validerGesteGeometrie(const QString& libelle) {

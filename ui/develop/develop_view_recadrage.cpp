@@ -74,6 +74,7 @@ void DevelopView::lierOutilRecadrage() {
 }
 
 void DevelopView::enterCropMode() {
+    terminerPagesOutils();
     if (toile_.outilMain()) quitterModeMain();
     if (!session_.photo() || recadrage_->actif()) return;
     // The other modes' flags only: their own exits would commit or repaint.

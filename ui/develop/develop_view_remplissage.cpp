@@ -167,6 +167,7 @@ void DevelopView::genFillDireDansLaBarre(const QString& texte) {
 }
 
 void DevelopView::enterGenFillMode() {
+    terminerPagesOutils();
     quitterModeMain();
     if (!session_.photo()) return;
     EtatRemplissageVue& e = etatRemplissage();

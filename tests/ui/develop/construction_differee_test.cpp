@@ -1,6 +1,6 @@
 // The develop view's deferred build: the first frame comes before the colour
-// panel's contents and the masks page, which are made in slices after it, or
-// at once by whatever needs them.
+// panel's contents, the crop, heal, history and export pages and the masks
+// page, which are made in slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
 
@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QScrollArea>
@@ -25,6 +26,7 @@
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -40,6 +42,18 @@ QWidget* pageMasques(DevelopView& vue) {
     return pile != nullptr ? pile->widget(3) : nullptr;
 }
 
+// The crop, heal, history and export pages of the stack.
+constexpr int kPagesOutils[] = {1, 2, 4, 6};
+
+// How many of those pages are made (their scroll area stands in them).
+int pagesOutilsFaites(DevelopView& vue) {
+    auto* pile = vue.findChild<QStackedWidget*>(QStringLiteral("retoucheModules"));
+    int n = 0;
+    for (int i : kPagesOutils)
+        if (pile->widget(i)->findChild<QScrollArea*>() != nullptr) ++n;
+    return n;
+}
+
 // Records, at the view's first paint, whether its build was finished.
 class PremierePeinture : public QObject {
 public:
@@ -48,11 +62,13 @@ public:
     bool termineeALaPeinture = true;
     bool pageVideALaPeinture = false;
     bool couleursEnAttenteALaPeinture = false;
+    int pagesOutilsALaPeinture = -1;
     bool eventFilter(QObject* objet, QEvent* e) override {
         if (objet == vue_ && e->type() == QEvent::Paint && !peinte) {
             peinte = true;
             termineeALaPeinture = vue_->constructionTerminee();
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
+            pagesOutilsALaPeinture = pagesOutilsFaites(*vue_);
             const ColorPanel* couleurs = vue_->panneauEdition().couleurs;
             couleursEnAttenteALaPeinture = !couleurs->contenusConstruits() && couleurs->curseurSaturation(0) == nullptr &&
                                        vue_->findChild<QWidget*>(QStringLiteral("gradingPalette")) == nullptr &&
@@ -87,6 +103,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_FALSE(peinture.termineeALaPeinture);
     EXPECT_TRUE(peinture.pageVideALaPeinture);
     EXPECT_TRUE(peinture.couleursEnAttenteALaPeinture);
+    EXPECT_EQ(peinture.pagesOutilsALaPeinture, 0);
 
     // One step per slice, each a bounded share of the page's widgets.
     const std::vector<int>& tranches = vue.tranchesConstructionPourTest();
@@ -102,6 +119,10 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_NE(pageMasques(vue)->findChild<QWidget*>(QStringLiteral("section-edition-portrait")), nullptr);
     EXPECT_TRUE(vue.panneauEdition().couleurs->contenusConstruits());
     EXPECT_NE(vue.findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")), nullptr);
+    EXPECT_EQ(pagesOutilsFaites(vue), 4);
+    EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("cropAngleSlider")), nullptr);
+    EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("apercuDynamiqueEtat")), nullptr);
+    EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("annotExportPsdBtn")), nullptr);
 }
 
 // A dump of the widgets under the view: each one's class, name, explicit
@@ -210,6 +231,80 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
         EXPECT_TRUE(vue.constructionTerminee()) << e.nom;
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
     }
+}
+
+// Whatever shows or fills a tool page makes the four pages first, and only
+// them: the masks page still waits for its slices.
+TEST_F(DevTest, ToolPageEntryPointsMakeThePagesFirst) {
+    struct Entree {
+        const char* nom;
+        std::function<void(DevelopView&)> appel;
+        int pageAffichee;  // -1: the stack is not looked at
+    };
+    const Entree entrees[] = {
+        {"outil recadrage", [](DevelopView& v) { v.selectToolUi(QStringLiteral("crop")); }, 1},
+        {"outil correcteur", [](DevelopView& v) { v.selectToolUi(QStringLiteral("heal")); }, 2},
+        {"remplissage génératif", [](DevelopView& v) { v.selectToolUi(QStringLiteral("genfill")); }, 2},
+        {"rail correcteur", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("heal")); }, 2},
+        {"rail historique", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("history")); }, 4},
+        {"rail export", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("export")); }, 6},
+        {"rail annotations", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("annotations")); }, 6},
+        {"mode annotations", [](DevelopView& v) { v.enterAnnotMode(); }, -1},
+        {"mode correcteur", [](DevelopView& v) { v.enterHealMode(); }, -1},
+        {"contrôles des pages", [](DevelopView& v) { EXPECT_NE(v.pagesOutils().redressement, nullptr); }, -1},
+    };
+    for (const Entree& e : entrees) {
+        QSettings().clear();
+        DevelopView vue;
+        ASSERT_EQ(pagesOutilsFaites(vue), 0) << e.nom;
+        e.appel(vue);
+        EXPECT_EQ(pagesOutilsFaites(vue), 4) << e.nom;
+        EXPECT_EQ(pageMasques(vue)->findChild<QScrollArea*>(), nullptr) << e.nom;
+        if (e.pageAffichee >= 0)
+            EXPECT_EQ(vue.findChild<QStackedWidget*>(QStringLiteral("retoucheModules"))->currentIndex(),
+                      e.pageAffichee)
+                << e.nom;
+    }
+    // The edit page and the presets column need none of them.
+    DevelopView vue;
+    vue.selectToolUi(QStringLiteral("edit"));
+    vue.onToolRailSelected(QStringLiteral("presets"));
+    EXPECT_EQ(pagesOutilsFaites(vue), 0);
+}
+
+// The pages made late show the settings as they stand then, and the heal
+// page the tool last used, as a build at once does.
+TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
+    struct Cas {
+        const char* outilStocke;
+        int outilAttendu;
+    };
+    for (const Cas& c : {Cas{"cloner", 1}, Cas{"resynthese", 2}, Cas{"corriger", 0}, Cas{"", 3}}) {
+        SCOPED_TRACE(c.outilStocke);
+        QSettings().clear();
+        if (*c.outilStocke != '\0') QSettings().setValue(QStringLiteral("correcteur/outil"), c.outilStocke);
+        DevelopView vue;
+        ASSERT_EQ(pagesOutilsFaites(vue), 0);
+        // Read with the view: what opens the heal page decides by it.
+        EXPECT_EQ(vue.pagesOutils().outilCorrecteur, c.outilAttendu);
+    }
+
+    QSettings().clear();
+    DevelopView vue;
+    engine::DevelopParams& p = vue.session().params();
+    p.geometry.angleDeg = 7.5;
+    p.heals = {engine::HealSpot{}, engine::HealSpot{}, engine::HealSpot{}};
+    vue.syncCropControlsFromDraft();
+    vue.reloadHealList();
+    ASSERT_EQ(pagesOutilsFaites(vue), 0);
+    vue.resize(1600, 1000);
+    vue.show();
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    const PagesOutils& pg = vue.pagesOutils();
+    ASSERT_NE(pg.redressement, nullptr);
+    EXPECT_DOUBLE_EQ(pg.redressement->value(), 7.5);
+    ASSERT_NE(pg.listeRetouches, nullptr);
+    EXPECT_EQ(pg.listeRetouches->count(), 3);
 }
 
 // The masks set on the session before the page exists show in it once made.

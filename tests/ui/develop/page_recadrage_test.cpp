@@ -34,12 +34,14 @@ TEST_F(PageRecadrage, StoredOverlayIsClampedIntoTheFiveChoices) {
         QSettings().setValue("recadrage/superposition", c.stocke);
         if (!c.stocke.isValid()) QSettings().remove("recadrage/superposition");
         DevelopView v;
+        v.terminerPagesOutils();
         auto* combo = v.findChild<QComboBox*>(QStringLiteral("cropOverlayCombo"));
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->currentIndex(), c.attendu);
         EXPECT_EQ(v.pagesOutils().choixSuperposition, c.attendu);
     }
     DevelopView v;
+    v.terminerPagesOutils();
     auto* combo = v.findChild<QComboBox*>(QStringLiteral("cropOverlayCombo"));
     EXPECT_EQ(combo->itemText(4), QStringLiteral("Aucune"));
     emit combo->activated(3);

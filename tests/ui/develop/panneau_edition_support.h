@@ -48,6 +48,9 @@ protected:
         c = catalogue();
         r = photo(*c, dossier.file("a.dng"), reglagesInitiaux());
         vue = std::make_unique<vantorel::DevelopView>();
+        // The tool pages these tests reach are there before the photo, as
+        // the event loop gives them once the view is shown.
+        vue->terminerPagesOutils();
         vue->setCatalog(c);
         vue->setPhoto(r);
     }
