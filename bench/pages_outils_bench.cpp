@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <vector>
@@ -31,10 +32,18 @@ void BM_ConstructionPage(benchmark::State& state) {
     // The pages built outlive the view that keeps pointers to their controls.
     std::vector<std::unique_ptr<QWidget>> faites;
     DevelopView vue;
-    QWidget* (DevelopView::*const pages[])() = {&DevelopView::buildCropPanel, &DevelopView::buildHealPanel,
-                                               &DevelopView::buildHistoryPanel, &DevelopView::buildExportPanel,
-                                               &DevelopView::buildPresetsPanel};
-    const auto construire = pages[state.range(0)];
+    if (state.range(0) == 0) {
+        // The crop page is made in steps into the layout it is given.
+        for (auto _ : state) {
+            auto hote = std::make_unique<QWidget>();
+            vue.buildCropPanel(new QVBoxLayout(hote.get())).terminer();
+            faites.push_back(std::move(hote));
+        }
+        return;
+    }
+    QWidget* (DevelopView::*const pages[])() = {&DevelopView::buildHealPanel, &DevelopView::buildHistoryPanel,
+                                               &DevelopView::buildExportPanel, &DevelopView::buildPresetsPanel};
+    const auto construire = pages[state.range(0) - 1];
     for (auto _ : state) faites.emplace_back((vue.*construire)());
 }
 
