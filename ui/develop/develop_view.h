@@ -1879,6 +1879,7 @@ private:
     // The crop, heal, history and export pages, one per step.
     EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
     void apresConstructionPages();
+    void commeAuConstructeur(QWidget* page);
     void apresConstructionMasques();
     static bool constructionDiffereeActive();
     EtapesConstruction constructionCouleurs_;

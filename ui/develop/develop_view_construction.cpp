@@ -154,6 +154,15 @@ EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avan
     construction_differee::replacerApres(avant.data(), {pe.couleurs, etalonnage}, existants);
 }
 
+// What the constructor does to every widget, for a page made after it: its
+// combos hand the focus back, its sections without a stored state start folded.
+void DevelopView::commeAuConstructeur(QWidget* page) {
+    for (QComboBox* liste : page->findChildren<QComboBox*>())
+        connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
+    for (CollapsibleSection* section : page->findChildren<CollapsibleSection*>())
+        if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+}
+
 // The colour controls made since the constructor: their combos hand the
 // focus back as the others do, and all take the session's values.
 void DevelopView::apresConstructionCouleurs() {
@@ -200,13 +209,7 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
 // What the constructor did to every widget after the build, done to the
 // pages made since, then the pages filled from the session as it stands.
 void DevelopView::apresConstructionPages() {
-    for (int indice : {1, 2, 4, 6}) {
-        QWidget* page = disposition_->pilesModules->widget(indice);
-        for (QComboBox* liste : page->findChildren<QComboBox*>())
-            connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
-        for (CollapsibleSection* section : page->findChildren<CollapsibleSection*>())
-            if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
-    }
+    for (int indice : {1, 2, 4, 6}) commeAuConstructeur(disposition_->pilesModules->widget(indice));
     syncCropControlsFromDraft();
     majLibellesFormat();
     reloadHealList();
@@ -221,11 +224,7 @@ void DevelopView::apresConstructionPages() {
 // What the constructor did to every widget after the build, done to the page
 // made since, then the page filled from the session as it stands.
 void DevelopView::apresConstructionMasques() {
-    QWidget* page = disposition_->pilesModules->widget(3);
-    for (QComboBox* liste : page->findChildren<QComboBox*>())
-        connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
-    for (CollapsibleSection* section : page->findChildren<CollapsibleSection*>())
-        if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+    commeAuConstructeur(disposition_->pilesModules->widget(3));
     reloadMaskList();
     syncMaskControls();
     majPointageMasque();
