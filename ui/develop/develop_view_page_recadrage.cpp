@@ -428,7 +428,10 @@ void DevelopView::syncCropControlsFromDraft() {
     synchronisationControles_ = true;
     const Geometrie& g = recadrage_->actif() ? recadrage_->brouillon() : session_.params().geometry;
     p.redressement->setValue(g.angleDeg);
-    for (size_t k = 0; k < 7; ++k) p.transformations[k]->setValue(g.*kTransformations[k].champ);
+    // The transformation rows come in the page's second step: a photo opened
+    // between its two steps finds them unmade, and the end of the build fills them.
+    for (size_t k = 0; k < 7; ++k)
+        if (SliderRow* r = p.transformations[k]) r->setValue(g.*kTransformations[k].champ);
     p.limiterImage->setChecked(g.limiterCadre);
     p.comboRapport->setCurrentIndex(p.choixRapport);
     p.comboSuperposition->setCurrentIndex(p.choixSuperposition);

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
@@ -305,6 +306,34 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 7.5);
     ASSERT_NE(pg.listeRetouches, nullptr);
     EXPECT_EQ(pg.listeRetouches->count(), 3);
+}
+
+// Settings that reach the crop page between its two steps (its first
+// controls made, its transformation rows not yet) fill what is made, and the
+// rest of the build gives the rows the settings.
+TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
+    QSettings().clear();
+    DevelopView vue;
+    vue.resize(1600, 1000);
+    vue.show();
+    const auto entreDeuxEtapes = [&] {
+        return vue.findChild<QWidget*>(QStringLiteral("cropAngleSlider")) != nullptr &&
+               vue.findChild<QWidget*>(QStringLiteral("perspVSlider")) == nullptr;
+    };
+    // One pass of the event loop at a time: each runs at most one slice.
+    QElapsedTimer t;
+    t.start();
+    while (!entreDeuxEtapes() && !vue.constructionTerminee() && t.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(entreDeuxEtapes());
+    engine::DevelopParams& p = vue.session().params();
+    p.geometry.angleDeg = 4.5;
+    p.geometry.perspVert = 30;
+    vue.syncCropControlsFromDraft();
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    const PagesOutils& pg = vue.pagesOutils();
+    EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);
+    EXPECT_DOUBLE_EQ(pg.transformations[0]->value(), 30);
 }
 
 // The masks set on the session before the page exists show in it once made.
