@@ -10,8 +10,10 @@
 
 namespace vantorel::engine {
 
-// Blocks shorter than this are never kept: their faults cost little.
-inline constexpr std::size_t kBlocGardableMin = std::size_t{8} << 20;
+// Blocks shorter than this are never kept: their faults cost little. The
+// 8-bit output of a 2-megapixel preview (7.3 MiB) is kept: faulting it in
+// again took three times its quantisation.
+inline constexpr std::size_t kBlocGardableMin = std::size_t{4} << 20;
 
 // A fresh mapping of `longueur` bytes (whole pages) starting on a 2 MiB
 // boundary and marked for huge pages, the surplus of the larger mapping it is

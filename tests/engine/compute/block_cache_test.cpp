@@ -102,7 +102,7 @@ TEST_F(BlocsGardes, ShortestFittingBlockSplitAndMergedBack) {
     garderBloc(q, 16 * kMo);
     EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
     EXPECT_EQ(etatBlocsGardes().blocs, 2u);
-    EXPECT_EQ(reprendreBloc(4 * kMo), nullptr) << "small requests are not served";
+    EXPECT_EQ(reprendreBloc(kBlocGardableMin / 2), nullptr) << "small requests are not served";
     EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
 }
 
