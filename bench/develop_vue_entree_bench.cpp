@@ -102,7 +102,8 @@ BENCHMARK(BM_PasZoomMoletteEtPeinture)->Unit(benchmark::kMillisecond);
 
 // A fresh view each time: its construction, then its first show and paint
 // (the stall before the first frame), then the event-loop slices that finish
-// its build (the colour panel's rows, then the masks page).
+// its build (the colour panel's rows, the crop, heal, history and export
+// pages, then the masks page).
 // ARL_BENCH_AVANT=1: everything built at construction.
 bool avant() { return qEnvironmentVariableIntValue("ARL_BENCH_AVANT") != 0; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/assemblage_octets.h"
+#include "export/ordre_tiff.h"
 #include "export/output_names.h"
 #include "export/webp_chunks.h"
 
@@ -44,38 +45,7 @@ std::string iccBe32Octets(uint32_t v) {
     return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
 }
 
-// Numbers of a TIFF in its own byte order.
-struct OrdreTiff {
-    bool grand = false;
-    uint32_t u16(std::string_view s, std::size_t i) const {
-        return grand ? iccBe16(s, i) : uint32_t(iccOctet(s, i)) | uint32_t(iccOctet(s, i + 1)) << 8;
-    }
-    uint32_t u32(std::string_view s, std::size_t i) const {
-        return grand ? iccBe32(s, i)
-                     : uint32_t(iccOctet(s, i)) | uint32_t(iccOctet(s, i + 1)) << 8 |
-                           uint32_t(iccOctet(s, i + 2)) << 16 | uint32_t(iccOctet(s, i + 3)) << 24;
-    }
-    void poser16(std::string& s, uint32_t v) const {
-        if (grand) s += {char((v >> 8) & 0xFF), char(v & 0xFF)};
-        else s += {char(v & 0xFF), char((v >> 8) & 0xFF)};
-    }
-    void poser32(std::string& s, uint32_t v) const {
-        if (grand) s += iccBe32Octets(v);
-        else s += {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    }
-};
-
-bool iccEnteteTiff(std::string_view f, OrdreTiff& ordre, uint32_t& offset, uint32_t& nombre) {
-    if (f.size() < 8) return false;
-    if (f.substr(0, 2) == "II") ordre.grand = false;
-    else if (f.substr(0, 2) == "MM") ordre.grand = true;
-    else return false;
-    if (ordre.u16(f, 2) != 42) return false;
-    offset = ordre.u32(f, 4);
-    if (uint64_t(offset) + 2 > f.size()) return false;
-    nombre = ordre.u16(f, offset);
-    return uint64_t(offset) + 2 + 12 * uint64_t(nombre) + 4 <= f.size();
-}
+using detail::OrdreTiff;
 
 // ---- writing -----------------------------------------------------------
 
@@ -117,7 +87,7 @@ bool iccJpegAssembler(std::string_view f, std::string_view profil, detail::Assem
 bool iccTiffAssembler(std::string_view f, std::string_view profil, detail::Assemblage& sortie, QString* erreur) {
     OrdreTiff ordre;
     uint32_t ifd0 = 0, nombre = 0;
-    if (!iccEnteteTiff(f, ordre, ifd0, nombre)) return iccFail(erreur, "TIFF illisible (ou BigTIFF).");
+    if (!detail::enteteTiff(f, ordre, ifd0, nombre)) return iccFail(erreur, "TIFF illisible (ou BigTIFF).");
     uint64_t longueur = f.size();
     const bool pad1 = longueur & 1;
     const uint64_t debutProfil = longueur + pad1;
@@ -246,7 +216,7 @@ QByteArray iccLireJpeg(std::string_view f) {
 QByteArray iccLireTiff(std::string_view f) {
     OrdreTiff ordre;
     uint32_t ifd0 = 0, nombre = 0;
-    if (!iccEnteteTiff(f, ordre, ifd0, nombre) || nombre == 0) return {};
+    if (!detail::enteteTiff(f, ordre, ifd0, nombre) || nombre == 0) return {};
     for (uint32_t i = 0; i < nombre; ++i) {
         const std::size_t e = ifd0 + 2 + 12 * std::size_t(i);
         if (ordre.u16(f, e) != kTagTiffIcc) continue;
@@ -405,7 +375,7 @@ QByteArray iccLire(const QByteArray& octets, ExportSettings::Format format) {
 bool lireEnteteTiff(const QByteArray& octets, OrdreOctets* ordre, uint32_t* offsetIfd0, uint32_t* nombreEntrees) {
     OrdreTiff o;
     uint32_t offset = 0, nombre = 0;
-    if (!iccEnteteTiff(std::string_view(octets.constData(), std::size_t(octets.size())), o, offset, nombre))
+    if (!detail::enteteTiff(std::string_view(octets.constData(), std::size_t(octets.size())), o, offset, nombre))
         return false;
     if (ordre != nullptr) *ordre = o.grand ? OrdreOctets::GrandBoutiste : OrdreOctets::PetitBoutiste;
     if (offsetIfd0 != nullptr) *offsetIfd0 = offset;

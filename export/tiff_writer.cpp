@@ -13,6 +13,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "export/assemblage_octets.h"
+#include "export/ordre_tiff.h"
 
 namespace vantorel::exporter::detail {
 
@@ -23,27 +24,16 @@ static_assert(std::endian::native == std::endian::little);
 
 constexpr uint16_t kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
 
+// The file is little-endian ("II"); its numbers are read and appended so.
+constexpr OrdreTiff kOrdre{};
+
+// Numbers set in place in bytes already laid out.
 void poser16(std::string& s, std::size_t at, uint16_t v) {
     s[at] = char(v & 0xFF);
     s[at + 1] = char(v >> 8);
 }
 void poser32(std::string& s, std::size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
-uint16_t lire16(std::string_view s, std::size_t at) {
-    return uint16_t(uint8_t(s[at]) | (uint16_t(uint8_t(s[at + 1])) << 8));
-}
-uint32_t lire32(std::string_view s, std::size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(s[at + std::size_t(i)]);
-    return v;
-}
-void ajouter16(std::string& s, uint16_t v) {
-    s.push_back(char(v & 0xFF));
-    s.push_back(char(v >> 8));
-}
-void ajouter32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
 // One tag of the image: its type, count and value bytes (little-endian).
@@ -55,19 +45,19 @@ struct TagImage {
 
 TagImage courts(std::initializer_list<uint16_t> v) {
     TagImage t{kShort, uint32_t(v.size()), {}};
-    for (uint16_t x : v) ajouter16(t.valeur, x);
+    for (uint16_t x : v) kOrdre.poser16(t.valeur, x);
     return t;
 }
 TagImage courtOuLong(uint32_t v) {
     if (v <= 0xFFFF) return courts({uint16_t(v)});
     TagImage t{kLong, 1, {}};
-    ajouter32(t.valeur, v);
+    kOrdre.poser32(t.valeur, v);
     return t;
 }
 TagImage rationnel(uint32_t v) {
     TagImage t{kRational, 1, {}};
-    ajouter32(t.valeur, v);
-    ajouter32(t.valeur, 1);
+    kOrdre.poser32(t.valeur, v);
+    kOrdre.poser32(t.valeur, 1);
     return t;
 }
 
@@ -89,14 +79,12 @@ bool tagDeStructure(uint16_t tag) {
 // The 12-byte entries of the block's first directory by tag; false when the
 // block is not a little-endian classic TIFF whose directory lies inside it.
 bool entreesDuBloc(std::string_view bloc, std::map<uint16_t, std::string>& entrees) {
-    if (bloc.size() < 8 || bloc[0] != 'I' || bloc[1] != 'I' || lire16(bloc, 2) != 42) return false;
-    const uint32_t ifd = lire32(bloc, 4);
-    if (ifd < 8 || (ifd & 1) != 0 || std::size_t(ifd) + 2 > bloc.size()) return false;
-    const uint16_t n = lire16(bloc, ifd);
-    if (std::size_t(ifd) + 2 + 12 * std::size_t(n) + 4 > bloc.size()) return false;
-    for (uint16_t i = 0; i < n; ++i) {
+    OrdreTiff ordre;
+    uint32_t ifd = 0, n = 0;
+    if (!enteteTiff(bloc, ordre, ifd, n) || ordre.grand || ifd < 8 || (ifd & 1) != 0) return false;
+    for (uint32_t i = 0; i < n; ++i) {
         const std::size_t at = std::size_t(ifd) + 2 + 12 * std::size_t(i);
-        entrees[lire16(bloc, at)] = std::string(bloc.substr(at, 12));
+        entrees[uint16_t(kOrdre.u16(bloc, at))] = std::string(bloc.substr(at, 12));
     }
     return true;
 }
@@ -147,9 +135,9 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
         const std::size_t n = ligne * lignes;
         if (n > 0xFFFFFFFFu) return refus("TIFF trop volumineux");
         if (countsCourts)
-            ajouter16(image[279].valeur, uint16_t(n));
+            kOrdre.poser16(image[279].valeur, uint32_t(n));
         else
-            ajouter32(image[279].valeur, uint32_t(n));
+            kOrdre.poser32(image[279].valeur, uint32_t(n));
     }
     image[282] = rationnel(resolution(e.dpmX));
     image[283] = rationnel(resolution(e.dpmY));
@@ -160,17 +148,18 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
 
     // The directory: the block's tags, the image's where the block has none
     // or the tag is the structure's.
+    const auto duBlocPris = [&duBloc](uint16_t tag) { return duBloc.count(tag) != 0 && !tagDeStructure(tag); };
     std::vector<uint16_t> tags;
     for (const auto& [tag, _] : image) tags.push_back(tag);
     for (const auto& [tag, _] : duBloc)
-        if (!tagDeStructure(tag) && image.count(tag) == 0) tags.push_back(tag);
+        if (duBlocPris(tag) && image.count(tag) == 0) tags.push_back(tag);
     std::sort(tags.begin(), tags.end());
 
     sortie.clear();
     if (e.metadonnees.empty()) {
         sortie.append("II", 2);
-        ajouter16(sortie, 42);
-        ajouter32(sortie, 0);
+        kOrdre.poser16(sortie, 42);
+        kOrdre.poser32(sortie, 0);
     } else {
         sortie.append(e.metadonnees);
     }
@@ -181,11 +170,9 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
     std::map<uint16_t, std::size_t> position;
     std::size_t fin = valeurs;
     for (uint16_t tag : tags) {
-        const auto it = image.find(tag);
-        if (it == image.end() || (duBloc.count(tag) && !tagDeStructure(tag))) continue;
-        if (it->second.valeur.size() <= 4) continue;
+        if (duBlocPris(tag) || image.at(tag).valeur.size() <= 4) continue;
         position[tag] = fin;
-        fin += it->second.valeur.size();
+        fin += image.at(tag).valeur.size();
         fin += fin % 2;
     }
     const std::size_t pixels = fin;
@@ -199,12 +186,11 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const uint16_t tag = tags[i];
         const std::size_t at = ifd + 2 + 12 * i;
-        const auto it = image.find(tag);
-        if (it == image.end() || (duBloc.count(tag) && !tagDeStructure(tag))) {
-            sortie.replace(at, 12, duBloc[tag]);  // offsets already count from the file's start
+        if (duBlocPris(tag)) {
+            sortie.replace(at, 12, duBloc.at(tag));  // offsets already count from the file's start
             continue;
         }
-        const TagImage& t = it->second;
+        const TagImage& t = image.at(tag);
         poser16(sortie, at, tag);
         poser16(sortie, at + 2, t.type);
         poser32(sortie, at + 4, t.nombre);

@@ -275,10 +275,7 @@ NoyauCouverture::NoyauCouverture(const std::array<std::uint32_t, 256>& table, in
         octets_[3][i] = std::uint8_t(v >> 24);
         octets_[4][i] = std::uint8_t(255 - (v >> 24));
     }
-#if ARL_SIMD_X86
-    __builtin_cpu_init();
-    large_ = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-#endif
+    large_ = simd::octetsLarges();
 }
 
 void NoyauCouverture::ligne(const std::uint8_t* couverture, int n, std::uint32_t* pixels) const {

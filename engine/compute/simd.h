@@ -368,6 +368,18 @@ inline Niveau niveau() {
     return n;
 }
 
+// AVX-512 with byte permutes (BW and VBMI), for the kernels that have a
+// wider road than avx2; only where the kernels run at the avx2 level.
+inline bool octetsLarges() {
+#if ARL_SIMD_X86
+    static const bool oui = niveau() >= Niveau::avx2 && (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") &&
+                                                                                 __builtin_cpu_supports("avx512vbmi"));
+    return oui;
+#else
+    return false;
+#endif
+}
+
 // Clears the upper halves of the vector registers on a processor with AVX
 // (vzeroupper), whatever the level: library code outside the engine may
 // leave them set, and every SSE instruction after that pays a merge.

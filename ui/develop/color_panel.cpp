@@ -344,41 +344,39 @@ void ColorPanel::remplirColonneGrading(int k) {
         {QT_TR_NOOP("Global"), "gradingColonneGlobal", QT_TR_NOOP("Teinte et saturation appliquées à toute l'image"),
          QT_TR_NOOP("Luminance globale"), QT_TR_NOOP("Luminance de la plage « global »")},
     };
-    {
-        const Colonne& c = colonnes[k];
-        auto* ligne = new QWidget;
-        ligne->setObjectName(QString::fromLatin1(c.nom));
-        auto* h = new QHBoxLayout(ligne);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
-        ColorWheel* roue = makeWheel(tr(c.aideRoue));
-        roue->setFixedSize(64, 64);
-        h->addWidget(roue, 0, Qt::AlignVCenter);
-        auto* droite = new QWidget(ligne);
-        auto* v = new QVBoxLayout(droite);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(2);
-        const QString titre = tr(c.titre);
-        auto* libelle = new QLabel(titre, droite);
-        libelle->setObjectName(QStringLiteral("gradingTitre"));
-        libelle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        v->addWidget(libelle);
-        auto* loupe = new ColorLoupe(ColorLoupe::Panneau, droite);
-        const QString aide = tr("Montre la couleur choisie pour « %1 », moyennée sur %2 pixels de côté.")
-                                 .arg(titre.toLower())
-                                 .arg(2 * loupe->rayon() + 1);
-        loupe->setProperty("aideLoupe", aide);
-        loupe->setToolTip(aide);
-        v->addWidget(loupe);
-        h->addWidget(droite, 1);
-        connect(roue, &ColorWheel::changed, loupe, [this, roue, loupe] { rafraichirLoupe(roue, loupe); });
-        connect(roue, &ColorWheel::committed, loupe, [this, roue, loupe] { rafraichirLoupe(roue, loupe); });
-        roues_[std::size_t(k)] = roue;
-        loupes_[std::size_t(k)] = loupe;
-        colonne->addWidget(ligne);
-        luminancesGrading_[std::size_t(k)] = makeSlider(tr(c.libelleLuminance), -100, 100, 0, 1, tr(c.aideLuminance));
-        colonne->addWidget(luminancesGrading_[std::size_t(k)]);
-    }
+    const Colonne& c = colonnes[k];
+    auto* ligne = new QWidget;
+    ligne->setObjectName(QString::fromLatin1(c.nom));
+    auto* h = new QHBoxLayout(ligne);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    ColorWheel* roue = makeWheel(tr(c.aideRoue));
+    roue->setFixedSize(64, 64);
+    h->addWidget(roue, 0, Qt::AlignVCenter);
+    auto* droite = new QWidget(ligne);
+    auto* v = new QVBoxLayout(droite);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    const QString titre = tr(c.titre);
+    auto* libelle = new QLabel(titre, droite);
+    libelle->setObjectName(QStringLiteral("gradingTitre"));
+    libelle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    v->addWidget(libelle);
+    auto* loupe = new ColorLoupe(ColorLoupe::Panneau, droite);
+    const QString aide = tr("Montre la couleur choisie pour « %1 », moyennée sur %2 pixels de côté.")
+                             .arg(titre.toLower())
+                             .arg(2 * loupe->rayon() + 1);
+    loupe->setProperty("aideLoupe", aide);
+    loupe->setToolTip(aide);
+    v->addWidget(loupe);
+    h->addWidget(droite, 1);
+    connect(roue, &ColorWheel::changed, loupe, [this, roue, loupe] { rafraichirLoupe(roue, loupe); });
+    connect(roue, &ColorWheel::committed, loupe, [this, roue, loupe] { rafraichirLoupe(roue, loupe); });
+    roues_[std::size_t(k)] = roue;
+    loupes_[std::size_t(k)] = loupe;
+    colonne->addWidget(ligne);
+    luminancesGrading_[std::size_t(k)] = makeSlider(tr(c.libelleLuminance), -100, 100, 0, 1, tr(c.aideLuminance));
+    colonne->addWidget(luminancesGrading_[std::size_t(k)]);
 }
 
 CollapsibleSection* ColorPanel::buildCalibrationSection() {

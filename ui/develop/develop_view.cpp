@@ -29,7 +29,6 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
-#include <QComboBox>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -114,8 +113,7 @@ DevelopView::DevelopView(QWidget* parent)
     construireEpreuvage();
     declarerZonesIA();
 
-    for (QComboBox* liste : findChildren<QComboBox*>())
-        connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
+    combosRendentLeFocus(this);
     majEtatDebruitageIa();
     vueConstruite_ = true;
 }
@@ -363,8 +361,7 @@ void DevelopView::buildUi() {
     syncMaskControls();
     reloadHealList();
     syncHealControls();
-    for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
-        if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+    replierSectionsSansEtat(this);
 }
 
 void DevelopView::construireIndicateurChargement() {

@@ -1861,6 +1861,8 @@ public:
     void terminerConstruction();
     // The tool pages only, for whatever shows or fills one of them.
     void terminerPagesOutils();
+    // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
+    static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
     // Widgets each slice of the deferred build made, in order.
     const std::vector<int>& tranchesConstructionPourTest() const { return tranchesConstruction_; }
@@ -1879,6 +1881,11 @@ private:
     // The crop, heal, history and export pages, one per step.
     EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
     void apresConstructionPages();
+    // Under `hote`: the combos hand the focus back to the view once used; the
+    // sections without a stored state start folded.
+    void combosRendentLeFocus(QWidget* hote);
+    void replierSectionsSansEtat(QWidget* hote);
+    // Both, for a page made after the constructor.
     void commeAuConstructeur(QWidget* page);
     void apresConstructionMasques();
     static bool constructionDiffereeActive();

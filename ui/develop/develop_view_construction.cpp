@@ -154,22 +154,28 @@ EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avan
     construction_differee::replacerApres(avant.data(), {pe.couleurs, etalonnage}, existants);
 }
 
-// What the constructor does to every widget, for a page made after it: its
-// combos hand the focus back, its sections without a stored state start folded.
-void DevelopView::commeAuConstructeur(QWidget* page) {
-    for (QComboBox* liste : page->findChildren<QComboBox*>())
+void DevelopView::combosRendentLeFocus(QWidget* hote) {
+    for (QComboBox* liste : hote->findChildren<QComboBox*>())
         connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
-    for (CollapsibleSection* section : page->findChildren<CollapsibleSection*>())
+}
+
+void DevelopView::replierSectionsSansEtat(QWidget* hote) {
+    for (CollapsibleSection* section : hote->findChildren<CollapsibleSection*>())
         if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+}
+
+// What the constructor does to every widget, for a page made after it.
+void DevelopView::commeAuConstructeur(QWidget* page) {
+    combosRendentLeFocus(page);
+    replierSectionsSansEtat(page);
 }
 
 // The colour controls made since the constructor: their combos hand the
 // focus back as the others do, and all take the session's values.
 void DevelopView::apresConstructionCouleurs() {
     PanneauEdition& pe = *panneau_;
-    for (QWidget* hote : {static_cast<QWidget*>(pe.couleurs), pe.couleurs->detacherEtalonnage()})
-        for (QComboBox* liste : hote->findChildren<QComboBox*>())
-            connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
+    combosRendentLeFocus(pe.couleurs);
+    combosRendentLeFocus(pe.couleurs->detacherEtalonnage());
     pe.couleurs->setParams(session_.params());
 }
 
@@ -209,7 +215,8 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
 // What the constructor did to every widget after the build, done to the
 // pages made since, then the pages filled from the session as it stands.
 void DevelopView::apresConstructionPages() {
-    for (int indice : {1, 2, 4, 6}) commeAuConstructeur(disposition_->pilesModules->widget(indice));
+    for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
+        if (estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
     syncCropControlsFromDraft();
     majLibellesFormat();
     reloadHealList();

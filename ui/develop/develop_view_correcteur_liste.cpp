@@ -43,7 +43,7 @@ bool DevelopView::healSelValid() const {
 }
 
 int DevelopView::outilCorrecteurPourTest() const {
-    pagesOutils();
+    pagesOutils();  // makes the pages first
     for (int i = 0; i < 4; ++i)
         if (pages_->boutonsCorrecteur[size_t(i)] != nullptr && pages_->boutonsCorrecteur[size_t(i)]->isChecked()) return i;
     return -1;

@@ -63,7 +63,7 @@ void DevelopView::selectToolUi(const QString& id) {
     DispositionDeveloppement& dispo = *disposition_;
     if (const int page = pageForTool(id); page == 3)
         terminerConstruction();
-    else if (page != 0 && page != 5)
+    else if (estPageOutil(page))
         terminerPagesOutils();
     if (id == QLatin1String("presets")) {
         afficherColonnePresets(true);
@@ -102,7 +102,7 @@ const QString& DevelopView::outilEnAttente() const { return panneau_->outilEnAtt
 void DevelopView::onToolRailSelected(const QString& demande) {
     PanneauEdition& pe = *panneau_;
     const QString outil = demande == QLatin1String("annotations") ? QStringLiteral("export") : demande;
-    if (const int page = pageForTool(outil); page != 0 && page != 3 && page != 5) terminerPagesOutils();
+    if (estPageOutil(pageForTool(outil))) terminerPagesOutils();
     if (outil == QLatin1String("crop")) {
         pe.outilEnAttente.clear();
         ++pe.demandesOutil;
