@@ -368,6 +368,65 @@ bool EchelleApercuGeste::apresTic(double frameMs, double budgetMs) {
     return true;
 }
 
+namespace {
+
+uint64_t octetsCache(const RenderCache& c) {
+    return c.octetsNoeuds() + uint64_t(c.image.data.size()) * sizeof(float);
+}
+
+}  // namespace
+
+CachesApercuGeste::CachesApercuGeste(uint64_t budget) : budget_(budget) {}
+
+RenderCache& CachesApercuGeste::preparer(int cle, int width, int height) {
+    auto it = std::find_if(entrees_.begin(), entrees_.end(), [&](const Entree& e) { return e.cle == cle; });
+    if (it == entrees_.end()) {
+        entrees_.push_back(Entree{cle, 0, std::make_unique<RenderCache>(budget_)});
+        it = entrees_.end() - 1;
+    }
+    it->usage = ++horloge_;
+    RenderCache& propre = *it->cache;
+    const uint64_t image = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 3 * sizeof(float);
+    const uint64_t place = std::min(budget_, std::max(4 * image, octetsCache(propre)));
+    uint64_t autres = octets() - octetsCache(propre);
+    while (autres > budget_ - place) {
+        Entree* victime = nullptr;
+        for (Entree& e : entrees_)
+            if (e.cache.get() != &propre && octetsCache(*e.cache) > 0 && (victime == nullptr || e.usage < victime->usage))
+                victime = &e;
+        if (victime == nullptr) break;
+        RenderCache& c = *victime->cache;
+        const uint64_t avant = octetsCache(c);
+        if (!c.image.empty()) {
+            c.image = ImageF32();
+        } else {
+            auto vieux = std::min_element(c.noeuds.begin(), c.noeuds.end(),
+                                          [](const NoeudCache& x, const NoeudCache& y) { return x.tampon < y.tampon; });
+            c.noeuds.erase(vieux);
+        }
+        autres -= avant - octetsCache(c);
+    }
+    const uint64_t pris = autres + std::max(image, uint64_t(propre.image.data.size()) * sizeof(float));
+    propre.budgetOctets = pris < budget_ ? budget_ - pris : 0;
+    return propre;
+}
+
+void CachesApercuGeste::garder(const std::vector<int>& cles) {
+    std::erase_if(entrees_, [&](const Entree& e) { return std::find(cles.begin(), cles.end(), e.cle) == cles.end(); });
+}
+
+const RenderCache* CachesApercuGeste::cache(int cle) const {
+    for (const Entree& e : entrees_)
+        if (e.cle == cle) return e.cache.get();
+    return nullptr;
+}
+
+uint64_t CachesApercuGeste::octets() const {
+    uint64_t total = 0;
+    for (const Entree& e : entrees_) total += octetsCache(*e.cache);
+    return total;
+}
+
 int EchelleApercuGeste::grandCote() const {
     if (niveaux.empty()) return 0;
     return niveaux[std::size_t(std::clamp(niveau, 0, int(niveaux.size()) - 1))];

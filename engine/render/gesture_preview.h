@@ -3,10 +3,13 @@
 // detail work, and the ladder of preview sizes walked down when frames are
 // too slow. The previews themselves are ordinary renders.
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
+#include "engine/render/render_cache.h"
 
 namespace vantorel::engine {
 
@@ -60,6 +63,45 @@ struct EchelleApercuGeste {
     bool apresTic(double frameMs, double budgetMs);
     // The current rung's long side; 0 for an empty ladder.
     int grandCote() const;
+};
+
+// The key of the zoom tiles' cache among the gesture caches (reduced bases
+// are keyed by their long side, at least 1).
+inline constexpr int kCleCacheTuiles = 0;
+
+// The render caches of one view's gesture previews: one per key, a reduced
+// base's long side (a rung of the ladder) or kCleCacheTuiles, so that a
+// gesture back at a rung resumes from the snapshots the last one left there.
+// The snapshots and working images of all of them stay within one budget.
+// Not locked: one render at a time uses it.
+class CachesApercuGeste {
+public:
+    explicit CachesApercuGeste(uint64_t budget = RenderCache::kBudgetParDefaut);
+
+    // The cache of `cle` (made on first use) for a render of a width x height
+    // source. The least recently used other caches give up their working
+    // image, then their snapshots oldest first, until the budget leaves this
+    // one room for its working image and three snapshots of that size, or
+    // for what it already holds if more; its own snapshots are then held to
+    // what the others leave.
+    RenderCache& preparer(int cle, int width, int height);
+    // Drops the caches whose key is not in `cles`.
+    void garder(const std::vector<int>& cles);
+    // The cache of `cle`; null when there is none.
+    const RenderCache* cache(int cle) const;
+    // Pixel bytes held by all the caches: snapshots and working images.
+    uint64_t octets() const;
+    uint64_t budget() const { return budget_; }
+
+private:
+    struct Entree {
+        int cle = 0;
+        uint64_t usage = 0;
+        std::unique_ptr<RenderCache> cache;  // stays put when entries move
+    };
+    std::vector<Entree> entrees_;
+    uint64_t budget_;
+    uint64_t horloge_ = 0;
 };
 
 }  // namespace vantorel::engine

@@ -154,7 +154,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     rendus_->etatGeste().dragSource.reset();
     rendus_->etatGeste().basePremierNiveau.reset();
     rendus_->etatGeste().basesEchelons.clear();
-    rendus_->etatGeste().cacheRendu.reset();
+    rendus_->etatGeste().cachesRendu.reset();
     rendus_->geste().oublierRejeu();
     rendus_->etatGeste().renduApresApercu = false;
     toile_.oublierMiniatures();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/render/gesture_preview.h"
@@ -41,7 +42,8 @@ struct EntreeTuile {
     DevelopView::DragPreviewResult modele;  // stamps, rectangle, refinement
     rendu::TuileCalculee t;
     uint64_t signature = 0, identiteContexte = 0;
-    std::shared_ptr<engine::RenderCache> cache;
+    std::shared_ptr<engine::RenderCache> cache;        // the refinement's
+    std::shared_ptr<engine::CachesApercuGeste> caches;  // else the plain tiles' among these
     std::shared_ptr<engine::CacheContexteTuile> cacheContexte;
     float iso = 0;
     bool resultatFidele = false;
@@ -65,8 +67,15 @@ DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e, const CancelT
         contexte = engine::contexteTuile(*baseContexte, e.reglages, e.iso, idContexte, *e.cacheContexte, jeton);
     const ImageBuffer coupe = engine::cropBuffer(*e.maitre, e.t.mx0, e.t.my0, e.t.mx1 - e.t.mx0, e.t.my1 - e.t.my0);
     if (coupe.width > 0 && !cancelRequested(jeton)) {
+        engine::RenderCache* cache = e.cache.get();
+        if (cache == nullptr) {
+            // The tiles' snapshots replace the reduced previews', as one
+            // source at a time would.
+            e.caches->garder({engine::kCleCacheTuiles});
+            cache = &e.caches->preparer(engine::kCleCacheTuiles, coupe.width, coupe.height);
+        }
         const engine::RenderOutput o =
-            e.moteur->rendreTuile(coupe, e.reglages, contexte, *e.cache, e.signature, jeton, e.iso);
+            e.moteur->rendreTuile(coupe, e.reglages, contexte, *cache, e.signature, jeton, e.iso);
         r.erreur = o.error;
         const QImage image = rendu::imageDepuisRendu(o);
         if (!image.isNull() && !cancelRequested(jeton)) {
@@ -162,7 +171,7 @@ void DevelopView::startDragPreview() {
     modele.generationRessources = generationGeste(s.catalogResources);
     const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
     geste.revision = rendus_->revisions().demandee;
-    if (!geste.cacheRendu) geste.cacheRendu = std::make_shared<engine::RenderCache>();
+    if (!geste.cachesRendu) geste.cachesRendu = std::make_shared<engine::CachesApercuGeste>();
     auto moteur = rendu::MoteurRendu::courant();
 
     if (tuileZoomPossible()) {
@@ -199,7 +208,7 @@ void DevelopView::startDragPreview() {
                 geste.revisionAffinage = modele.revision;
                 cacheContexte = &geste.cacheContexteAffinage;
             } else {
-                e.cache = geste.cacheRendu;
+                e.caches = geste.cachesRendu;
                 cacheContexte = &geste.cacheContexteTuile;
             }
             if (!*cacheContexte) *cacheContexte = std::make_shared<engine::CacheContexteTuile>();
@@ -225,9 +234,13 @@ void DevelopView::startDragPreview() {
         geste.basePremierNiveau.reset();
         geste.basesEchelons.clear();
         geste.sourceBases = rendus_->base();
+        geste.cachesRendu = std::make_shared<engine::CachesApercuGeste>();
     }
     geste.echelle.viser(plafondGestePx(s.geometry));
     const int cible = std::min(grandCoteGeste(*rendus_->base()), geste.echelle.grandCote());
+    // The rungs' caches kept: those of the ladder's long sides on this base.
+    std::vector<int> cles;
+    for (const int n : geste.echelle.niveaux) cles.push_back(std::min(grandCoteGeste(*rendus_->base()), n));
     geste.grandCote = cible;
     std::shared_ptr<ImageBuffer> prete;
     if (geste.dragSource && grandCoteGeste(*geste.dragSource) == cible)
@@ -250,7 +263,7 @@ void DevelopView::startDragPreview() {
         rendus_->apercu().interrompre();
     geste.apercuReduitEnVol = true;
     rendus_->geste().lancer(
-        [prete, base = rendus_->base(), cible, pp, m, cache = geste.cacheRendu,
+        [prete, base = rendus_->base(), cible, pp, m, caches = geste.cachesRendu, cles = std::move(cles),
          moteur](const CancelToken*) -> DragPreviewResult {
             return rendu::sansEpuisement(
                 [&]() -> DragPreviewResult {
@@ -262,7 +275,12 @@ void DevelopView::startDragPreview() {
                         b = std::make_shared<ImageBuffer>(engine::reduireAuGrandCote(*base, cible));
                         r.nouvelleBaseReduite = b;
                     }
-                    engine::RenderOutput o = moteur->rendreCache(*b, pp, *cache, rendu::identiteImage(b), 0.0f);
+                    // Each rung resumes from its own snapshots.
+                    std::vector<int> gardees = cles;
+                    gardees.push_back(grandCoteGeste(*b));
+                    caches->garder(gardees);
+                    engine::RenderCache& cache = caches->preparer(grandCoteGeste(*b), b->width, b->height);
+                    engine::RenderOutput o = moteur->rendreCache(*b, pp, cache, rendu::identiteImage(b), 0.0f);
                     r.erreur = o.error;
                     r.image = rendu::imageDepuisRendu(std::move(o));
                     r.ecouleMs = double(chrono.nsecsElapsed()) / 1e6;

@@ -50,8 +50,9 @@ struct EtatGeste {
     // share the cores.
     bool apercuReduitEnVol = false;
     bool renduApresApercu = false;
-    // Render caches of the previews and plain tiles, and of the refinements.
-    std::shared_ptr<engine::RenderCache> cacheRendu;
+    // Render caches of the previews (one per rung) and plain tiles, and of
+    // the refinements.
+    std::shared_ptr<engine::CachesApercuGeste> cachesRendu;
     std::shared_ptr<engine::RenderCache> cacheRenduAffinage;
     // Tiles' context: its caches, its reduced base and the base it was made from.
     std::shared_ptr<engine::CacheContexteTuile> cacheContexteTuile;

@@ -1,12 +1,17 @@
 // Gesture previews: halving, exact resampling, the settings of a preview,
-// the ceiling and the ladder walked down by slow frames.
+// the ceiling, the ladder walked down by slow frames and the caches of its
+// rungs.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 #include "engine/compute/row_pool.h"
+#include "engine/color/output_primaries.h"
 #include "engine/render/gesture_preview.h"
+#include "engine/render/render.h"
 
 namespace vantorel::engine {
 namespace {
@@ -217,6 +222,122 @@ TEST(GesturePreview, LadderWalksDownAndBackAfterAPause) {
     EXPECT_EQ(e.niveaux, (std::vector<int>{1944, 1920, 1440, 1080}));
     EXPECT_TRUE(e.apresTic(50, 33));
     EXPECT_EQ(e.grandCote(), 1440);
+}
+
+// A linear sRGB source the render accepts, with structure in every channel.
+ImageBuffer gesteSourceRendu(int w, int h) {
+    ImageBuffer b = gesteImage(w, h);
+    b.colorState = ImageBuffer::LinearSRGB;
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = uint16_t(800 + b.pixels[i] % 59000);
+    return b;
+}
+
+DevelopParams gesteReglages() {
+    DevelopParams p;
+    p.renderVersion = 11;
+    return dragPreviewParams(p);
+}
+
+RenderOutput gesteRenduComplet(const ImageBuffer& b, const DevelopParams& p) {
+    return render(b, p, nullptr, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
+}
+
+uint64_t octetsNoeudsDe(const CachesApercuGeste& caches, std::initializer_list<int> cles) {
+    uint64_t total = 0;
+    for (const int c : cles)
+        if (const RenderCache* r = caches.cache(c)) total += r->octetsNoeuds();
+    return total;
+}
+
+// Frames walking down from one rung to another and back: each rung resumes
+// from its own snapshots, the rung in between notwithstanding, and every
+// frame has the bytes of a render from nothing.
+TEST(GesturePreviewCaches, ARungResumesFromItsOwnSnapshotsWithTheBytesOfAFullRender) {
+    const ImageBuffer demi = gesteSourceRendu(96, 64);
+    const ImageBuffer haut = reduireAuGrandCote(demi, 72), bas = reduireAuGrandCote(demi, 48);
+    struct Trame {
+        const ImageBuffer* base;
+        int cle;
+        unsigned long long signature;
+        std::function<void(DevelopParams&)> changement;
+    };
+    const Trame trames[] = {
+        {&haut, 72, 1, [](DevelopParams& p) { p.exposure = 0.1; }},
+        {&haut, 72, 1, [](DevelopParams& p) { p.exposure = 0.2; }},
+        {&bas, 48, 2, [](DevelopParams& p) { p.exposure = 0.3; }},
+        {&bas, 48, 2, [](DevelopParams& p) { p.exposure = 0.4; }},
+        {&haut, 72, 1, [](DevelopParams& p) { p.exposure = 0.5; }},  // back at the top: resumed
+        {&haut, 72, 1, [](DevelopParams& p) { p.grain.amount = 30; }},
+        {&bas, 48, 2, [](DevelopParams& p) { p.vignette.amount = -20; }},
+        {&haut, 72, 1, [](DevelopParams& p) { p.exposure = -0.4; }},
+    };
+    CachesApercuGeste caches;
+    DevelopParams p = gesteReglages();
+    int i = 0;
+    for (const Trame& t : trames) {
+        SCOPED_TRACE(testing::Message() << "frame " << i++);
+        t.changement(p);
+        RenderCache& cache = caches.preparer(t.cle, t.base->width, t.base->height);
+        const RenderOutput o = renderCached(*t.base, p, cache, t.signature, nullptr, 0, nullptr, nullptr);
+        ASSERT_FALSE(o.rgb.empty());
+        EXPECT_EQ(o.rgb, gesteRenduComplet(*t.base, p).rgb);
+    }
+    // One start from the source per rung: every other frame resumed.
+    ASSERT_NE(caches.cache(72), nullptr);
+    ASSERT_NE(caches.cache(48), nullptr);
+    EXPECT_EQ(caches.cache(72)->rates, 1u);
+    EXPECT_EQ(caches.cache(72)->succes, 4u);
+    EXPECT_EQ(caches.cache(48)->rates, 1u);
+    EXPECT_EQ(caches.cache(48)->succes, 2u);
+
+    // The rungs kept are those asked for.
+    caches.garder({72, kCleCacheTuiles});
+    EXPECT_NE(caches.cache(72), nullptr);
+    EXPECT_EQ(caches.cache(48), nullptr);
+}
+
+// Under a budget of five working images: after every frame the snapshots
+// and working images of all the rungs fit it; the rung in use takes its
+// room from the rungs used longest ago first, and the second frame of each
+// run at a rung resumes from the snapshots the first one left.
+TEST(GesturePreviewCaches, AllTheRungsStayWithinOneBudget) {
+    const ImageBuffer a = gesteSourceRendu(40, 28), b = gesteSourceRendu(28, 40);
+    const uint64_t image = 40 * 28 * 3 * sizeof(float);
+    CachesApercuGeste caches(5 * image);
+    DevelopParams p = gesteReglages();
+    const int cles[] = {1, 1, 2, 2, 1, 1, 3, 3, 2};
+    int precedente = 0;
+    for (int i = 0; i < int(std::size(cles)); ++i) {
+        const int cle = cles[i];
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        p.exposure = 0.1 * (i + 1);
+        const ImageBuffer& base = cle == 2 ? b : a;
+        RenderCache& cache = caches.preparer(cle, base.width, base.height);
+        const uint64_t succesAvant = cache.succes;
+        const RenderOutput o = renderCached(base, p, cache, 10 + cle, nullptr, 0, nullptr, nullptr);
+        EXPECT_EQ(o.rgb, gesteRenduComplet(base, p).rgb);
+        EXPECT_LE(caches.octets(), caches.budget());
+        if (cle == precedente) {
+            EXPECT_EQ(cache.succes, succesAvant + 1) << "resumed from its own snapshots";
+        }
+        precedente = cle;
+        if (i == 6) {
+            // Rung 3 took its room from rung 2 (used longest ago) first.
+            EXPECT_EQ(caches.cache(2)->octetsNoeuds(), 0u);
+            EXPECT_GT(caches.cache(1)->octetsNoeuds(), 0u);
+        }
+    }
+
+    // A budget below one working image keeps no snapshot, and the frames
+    // still have the bytes of a full render.
+    CachesApercuGeste petit(1000);
+    for (const int cle : {1, 1, 2, 1}) {
+        p.exposure += 0.1;
+        const RenderOutput o =
+            renderCached(a, p, petit.preparer(cle, a.width, a.height), 20 + cle, nullptr, 0, nullptr, nullptr);
+        EXPECT_EQ(o.rgb, gesteRenduComplet(a, p).rgb);
+        EXPECT_EQ(octetsNoeudsDe(petit, {1, 2}), 0u);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/render_cache.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
@@ -68,6 +69,10 @@ struct MoteurTest {
     std::string erreur;                           // under verrou
     std::vector<vantorel::engine::DevelopParams> reglagesVus;  // under verrou
     std::vector<std::pair<int, const void*>> basesGestes;      // under verrou: width and pixels of each reduced preview's base
+    // Under verrou: the base width of each reduced preview and the count of
+    // renders its cache had served with it (the double counts them in the
+    // cache's misses).
+    std::vector<std::pair<int, uint64_t>> cachesGestes;
     std::vector<vantorel::rendu::CleDematricage> dematricagesVus;   // under verrou
     std::function<void()> pendantDecode;          // under verrou; run inside each decode
     std::function<std::string()> pendantApercu;   // under verrou; the quick preview's error
@@ -133,11 +138,12 @@ struct MoteurTest {
             return h;
         };
         m->rendreCache = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
-                                vantorel::engine::RenderCache&, uint64_t, float) {
+                                vantorel::engine::RenderCache& cache, uint64_t, float) {
             ++rendusCache;
             {
                 std::lock_guard<std::mutex> l(verrou);
                 basesGestes.emplace_back(b.width, static_cast<const void*>(b.pixels.data()));
+                cachesGestes.emplace_back(b.width, ++cache.rates);
             }
             const int n = ++gestesEnCours;
             for (int m = maxGestesEnCours.load(); n > m && !maxGestesEnCours.compare_exchange_weak(m, n);) {

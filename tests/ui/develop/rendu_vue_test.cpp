@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -413,6 +414,63 @@ TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefor
     EXPECT_EQ(moteur_.basesGestes.front().first, 1920) << "back at the top";
     EXPECT_EQ(moteur_.basesGestes.back().second, static_cast<const void*>(garde->pixels.data()))
         << "the second gesture renders the base the first one built";
+}
+
+// Each rung renders into a cache of its own, kept from one gesture to the
+// next: the second gesture's frames at a rung follow the first one's in
+// that rung's cache, whatever the rungs in between rendered. A new base,
+// and another photo, start from empty caches.
+TEST_F(RenduVue, EachRungKeepsItsRenderCacheAcrossGesturesUntilTheBaseChanges) {
+    ouvrir(photo("a.dng"), 2400, 1600);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    moteur_.delaiMs = 60;  // over the 40 ms budget of a frame
+    engine::DevelopParams p = vue_->session().params();
+    const auto caches = [&] {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        return moteur_.cachesGestes;
+    };
+    const auto geste = [&](int jusqua) {
+        for (int i = 0; i < 12 && (caches().empty() || caches().back().first != jusqua); ++i) {
+            p.exposure += 0.05;
+            vue_->session().params() = p;
+            vue_->scheduleRender();
+            vue_->scheduleDragPreview();
+            if (!attendreRendu([&] { return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee; }))
+                return false;
+        }
+        return !caches().empty() && caches().back().first == jusqua;
+    };
+    const auto pause = [&] {
+        ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+        QTest::qWait(400);  // the next gesture starts at the top
+    };
+    ASSERT_TRUE(geste(1080)) << "the first gesture walks down to the last rung";
+    std::map<int, uint64_t> servis;  // per rung, the renders its cache served
+    for (const auto& [largeur, n] : caches()) servis[largeur] = n;
+    ASSERT_EQ(servis.size(), 3u) << "three rungs rendered";
+    pause();
+    const size_t debut = caches().size();
+    ASSERT_TRUE(geste(1440));
+    const std::vector<std::pair<int, uint64_t>> second = caches();
+    ASSERT_EQ(second[debut].first, 1920) << "back at the top";
+    for (size_t i = debut; i < second.size(); ++i) {
+        EXPECT_EQ(second[i].second, servis[second[i].first] + 1)
+            << "frame " << i << " at " << second[i].first << " px follows that rung's last one";
+        servis[second[i].first] = second[i].second;
+    }
+
+    // A new half-size base: its first preview renders into a new cache.
+    pause();
+    vue_->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(2400, 1600));
+    const size_t avantBase = caches().size();
+    ASSERT_TRUE(geste(1920));
+    EXPECT_EQ(caches()[avantBase].second, 1u) << "an empty cache for the new base";
+    EXPECT_TRUE(vue_->scheduler().etatGeste().cachesRendu);
+
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    vue_->setPhoto(photo("b.dng", "{}", 2));
+    EXPECT_FALSE(vue_->scheduler().etatGeste().cachesRendu) << "another photo drops the caches";
 }
 
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
