@@ -85,7 +85,9 @@ protected:
         const std::optional<std::int64_t> id = c.addPhoto(r, &erreur);
         EXPECT_TRUE(id) << erreur;
         if (!id) return r;
-        if (reglages != "{}") EXPECT_TRUE(c.setDevelopParams(*id, reglages));
+        if (reglages != "{}") {
+            EXPECT_TRUE(c.setDevelopParams(*id, reglages));
+        }
         std::optional<vantorel::PhotoRecord> lu = c.photoById(*id);
         EXPECT_TRUE(lu);
         return lu ? *lu : r;

@@ -333,8 +333,9 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
         EXPECT_NEAR(vue->partZonePourTest(ciel), k.pixels / 12288.0, 1e-9);
         EXPECT_EQ(ciel->isEnabled(), !k.petite);
         EXPECT_EQ(avis->isVisibleTo(ciel->parentWidget()), k.petite);
-        if (k.petite)
+        if (k.petite) {
             EXPECT_EQ(avis->text(), "Ciel sur " + k.pourcent + " de la photo" + kNb + ": effet à peine visible.");
+        }
     }
     p.analyse = false;
     ciel->setEnabled(false);
