@@ -415,7 +415,11 @@ public:
     void construireSectionVersionRendu();
     void construireSectionsCouleur();
     void construireSectionsFilm();
-    void construireSectionsProfondeur();
+    // The relay of the filters the depth, portrait and landscape sections put
+    // on the view; then the sections, a block per step, in the AI tab's
+    // reserve, at the start of the masks page's build.
+    void preparerSectionsProfondeur();
+    EtapesConstruction construireSectionsProfondeur();
     // Negative: the mode combo's choice (0 positive, 1 colour, 2 black and
     // white); the film base is estimated from the base image when unset.
     void choisirModeNegatif(int index);
@@ -479,6 +483,7 @@ public:
     void majEnteteOnglets();
     void construireOngletIA(QWidget* racine);
     void ordonnerCartesIA();
+    void ajouterCarteAtmosphere();
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)

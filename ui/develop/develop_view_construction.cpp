@@ -1,7 +1,8 @@
 // The develop view's deferred build: the colour panel's contents, the crop,
-// heal, history and export pages and the masks page are made after the first
-// frame, one step of their builders per event-loop slice, and at once by any
-// entry point that needs them first.
+// heal, history and export pages, the depth, portrait and landscape sections
+// and the masks page are made after the first frame, one step of their
+// builders per event-loop slice, and at once by any entry point that needs
+// them first.
 
 #include "ui/develop/develop_view.h"
 
@@ -229,13 +230,16 @@ void DevelopView::apresConstructionPages() {
 }
 
 // What the constructor did to every widget after the build, done to the page
-// made since, then the page filled from the session as it stands.
+// made since (the depth, portrait and landscape sections are in it), then the
+// page filled from the session as it stands, the Effects tab's atmosphere
+// card marked as the others.
 void DevelopView::apresConstructionMasques() {
     commeAuConstructeur(disposition_->pilesModules->widget(3));
     reloadMaskList();
     syncMaskControls();
     majPointageMasque();
     majEtatProfondeurCreative();
+    updateSectionActivity();
 }
 
 }  // namespace vantorel

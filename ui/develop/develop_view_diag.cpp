@@ -167,6 +167,7 @@ void DevelopView::lancerEtapesPreuve() {
         QTimer::singleShot(1500, this, &DevelopView::preuveAuditA);
     }
     if (options.preuveDeplier) {
+        terminerConstruction();
         for (const char* nom : {"section-edition-debruitage-ia", "section-edition-deflou", "section-masque-sujet-fond",
                                 "section-edition-portrait", "section-edition-paysage", "section-edition-flou-objectif",
                                 "section-edition-detail"})

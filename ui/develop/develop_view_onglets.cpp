@@ -6,6 +6,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/barre_onglets.h"
 #include "ui/develop/carte_ia.h"
+#include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
@@ -192,13 +193,8 @@ void DevelopView::construireOngletIA(QWidget* racine) {
         if (!lignes.isEmpty())
             pe.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description, lignes);
     };
-    for (int i = 0; i < 3; ++i) carteEmpruntee(cartes[i]);
-    if (pe.blocAtmosphere != nullptr && pe.blocAtmosphere->layout() != nullptr)
-        pe.ongletIA->ajouterCarteEmpruntee(
-            QStringLiteral("atmosphere"), tr("Atmosphère"), kIconeCarte,
-            tr("Brouillard des plans lointains, guidé par la carte de profondeur de la photo."),
-            widgetsDe(pe.blocAtmosphere->layout()));
-    carteEmpruntee(cartes[3]);
+    // The atmosphere card comes with its block (ajouterCarteAtmosphere).
+    for (const Carte& c : cartes) carteEmpruntee(c);
 
     const QString nbsp = theme::kNbsp;
     const std::tuple<const char*, QString, QString, QString> prevues[] = {
@@ -224,6 +220,21 @@ void DevelopView::construireOngletIA(QWidget* racine) {
         if (carte != nullptr) carte->setProperty("effetPrevu", true);
     }
     ordonnerCartesIA();
+}
+
+// The atmosphere block is made after the first frame: its card joins the
+// others then, in their order on screen and in the tab order.
+void DevelopView::ajouterCarteAtmosphere() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.ongletIA == nullptr || pe.blocAtmosphere == nullptr || pe.blocAtmosphere->layout() == nullptr) return;
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+    CarteIA* carte = pe.ongletIA->ajouterCarteEmpruntee(
+        QStringLiteral("atmosphere"), tr("Atmosphère"), kIconeCarte,
+        tr("Brouillard des plans lointains, guidé par la carte de profondeur de la photo."),
+        widgetsDe(pe.blocAtmosphere->layout()));
+    ordonnerCartesIA();
+    if (CarteIA* suivante = pe.ongletIA->carte(QStringLiteral("vignettage")); carte != nullptr && suivante != nullptr)
+        construction_differee::replacerApres(suivante->previousInFocusChain(), {carte}, existants);
 }
 
 void DevelopView::ordonnerCartesIA() {

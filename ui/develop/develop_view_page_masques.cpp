@@ -188,6 +188,14 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     const auto commitMasqueLibelle = [this] { onParamsCommitted(tr("Masque")); };
 
     const QSet<QWidget*> ordreAvant = construction_differee::ordreTabulationAvant(hote->parentWidget());
+    // The depth, portrait and landscape sections first: the page takes them,
+    // and its depth rows join the depth-light block.
+    for (EtapesConstruction sections = construireSectionsProfondeur();;) {
+        sections.avancer();
+        if (sections.finie()) break;
+        co_await etapeSuivante();
+    }
+    co_await etapeSuivante();
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
     QScrollArea* zonePage = nullptr;
@@ -928,8 +936,9 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
         section->hide();
     }
     co_await etapeSuivante();
-    // The face, landscape and depth sections of the edit page move here
-    // under short titles, hidden until their tools or buttons show them.
+    // The face, landscape and depth sections, made in the AI tab's reserve,
+    // move here under short titles, hidden until their tools or buttons show
+    // them.
     struct Deplacee {
         const char* id;
         const char* titre;

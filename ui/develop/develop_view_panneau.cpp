@@ -272,7 +272,7 @@ QWidget* DevelopView::buildEditPanel() {
     construireSectionVersionRendu();
     construireSectionsCouleur();
     construireSectionsFilm();
-    construireSectionsProfondeur();
+    preparerSectionsProfondeur();
     enregistrerSectionNegatif();
 
     // Groups: the members stay in the column until the layout is applied.

@@ -239,6 +239,8 @@ struct TacheProfondeur {
 }  // namespace
 
 void DevelopView::lancerEstimationProfondeur() {
+    // The lens-blur section takes the result: it is made first.
+    terminerConstruction();
     EtatProfondeur& e = etatProfondeur();
     const std::optional<PhotoRecord>& photo = session_.photo();
     if (!photo || e.surveillant.isRunning()) return;

@@ -67,7 +67,8 @@ EtatLumiere& DevelopView::etatLumiere() const {
 QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
     EtatLumiere& e = etatLumiere();
     const QString nb = theme::kNbsp;
-    construireBlocLumiere(page);
+    // The light block may be made in a step of its own, just before.
+    if (e.blocLumiere == nullptr) construireBlocLumiere(page);
 
     e.blocAtmosphere = new QWidget(page);
     e.blocAtmosphere->setObjectName(QStringLiteral("atmosphereBloc"));

@@ -1,28 +1,93 @@
 // The edit page's depth, portrait and landscape sections: the depth head,
 // the three depth sub-sections that open one at a time, and the blocks the
-// depth, portrait and landscape tools fill.
+// depth, portrait and landscape tools fill. The masks page takes them and
+// shows them (the edit page never does): they are made at the start of its
+// build, after the first frame, a section or block per step.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/etat_portrait.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pave_lumiere.h"
 
 #include <QLabel>
+#include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
 
-void DevelopView::construireSectionsProfondeur() {
+namespace {
+
+// Hands the view's events to the filters it holds, the last one first, as
+// the view does with its own.
+class RelaisFiltres : public QObject {
+public:
+    using QObject::QObject;
+    QList<QPointer<QObject>> filtres;
+    bool eventFilter(QObject* objet, QEvent* event) override {
+        for (qsizetype i = filtres.size() - 1; i >= 0; --i)
+            if (QObject* f = filtres[i].data(); f != nullptr && f->eventFilter(objet, event)) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The filters the sections' tools put on the view act from here, where the
+// edit panel's build put them: after every filter installed on the view
+// since.
+void DevelopView::preparerSectionsProfondeur() {
+    auto* relais = new RelaisFiltres(this);
+    installEventFilter(relais);
+    panneau_->relaisFiltresProfondeur = relais;
+}
+
+EtapesConstruction DevelopView::construireSectionsProfondeur() {
     PanneauEdition& pe = *panneau_;
+    const QString titreAvant = pe.titreEnCours;
+    // Made in the AI tab's reserve, as in the edit panel's build.
+    const QString ids[] = {QStringLiteral("edition-flou-objectif"), QStringLiteral("edition-portrait"),
+                           QStringLiteral("edition-paysage")};
+    for (const QString& id : ids) pe.hotesFinaux.insert(id, pe.reserveIA);
+    // The filters a builder put on the view move to the relay, in their order.
+    const auto relayerFiltres = [this, &pe](const QSet<QObject*>& avant) {
+        auto* relais = static_cast<RelaisFiltres*>(pe.relaisFiltresProfondeur.data());
+        if (relais == nullptr) return;
+        for (QObject* o : children()) {
+            if (avant.contains(o)) continue;
+            if (dynamic_cast<FiltreFlouObjectif*>(o) == nullptr && (!scene_ || o != scene_->filtrePersonne)) continue;
+            removeEventFilter(o);
+            relais->filtres.append(o);
+        }
+    };
+    const auto enfants = [this] {
+        const QObjectList liste = children();
+        return QSet<QObject*>(liste.begin(), liste.end());
+    };
+
     pe.titreEnCours = tr("Profondeur");
+    QSet<QObject*> avant = enfants();
     QWidget* flou = construireSectionFlouObjectif(pe.page);
+    relayerFiltres(avant);
+    co_await etapeSuivante();
+
+    avant = enfants();
+    construireBlocLumiere(pe.page);
+    relayerFiltres(avant);
+    co_await etapeSuivante();
+
     const QList<QWidget*> creatifs = construireBlocsProfondeurCreative(pe.page);
     // The sub-sections carry the captions' titles.
     for (int i : {0, 2})
         if (i < creatifs.size() && creatifs[i] != nullptr) creatifs[i]->hide();
     QWidget* lumiere = creatifs.size() > 1 ? creatifs[1] : nullptr;
     pe.blocAtmosphere = creatifs.size() > 3 ? creatifs[3] : nullptr;
+    co_await etapeSuivante();
 
     pe.teteProfondeur = new QWidget(pe.page);
     pe.teteProfondeur->setObjectName(QStringLiteral("profondeurTete"));
@@ -40,7 +105,7 @@ void DevelopView::construireSectionsProfondeur() {
     pe.miniatureProfondeur->setToolTip(tr("Maintenez D pour voir la carte de profondeur en grand."));
     pe.miniatureProfondeur->hide();
     lTete->addWidget(pe.miniatureProfondeur);
-    if (auto* pave = pe.page->findChild<PaveLumiere*>()) {
+    if (PaveLumiere* pave = etatLumiere().pave) {
         pave->setToolTip(tr("Déplacez la poignée pour placer la lumière. Maintenez D pour voir la carte en grand."));
         lTete->addWidget(pave);
     }
@@ -70,11 +135,23 @@ void DevelopView::construireSectionsProfondeur() {
     QList<QWidget*> widgets = {pe.teteProfondeur};
     for (CollapsibleSection* s : std::as_const(pe.sousSectionsProfondeur)) widgets << s;
     ajouterSectionEdition(QStringLiteral("edition-flou-objectif"), pe.titreEnCours, widgets);
+    ajouterCarteAtmosphere();
+    co_await etapeSuivante();
 
     pe.titreEnCours = tr("Portrait");
     ajouterSectionEdition(QStringLiteral("edition-portrait"), pe.titreEnCours, {construireSectionPortrait(pe.page)});
+    // An analysis started before the section (by the relief) counts its time in it.
+    if (EtatPortrait& portrait = etatPortrait(); portrait.enCours && portrait.minuterie != nullptr)
+        portrait.minuterie->start();
+    co_await etapeSuivante();
+
     pe.titreEnCours = tr("Paysage");
+    avant = enfants();
     ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {construireSectionPaysage(pe.page)});
+    relayerFiltres(avant);
+
+    for (const QString& id : ids) pe.hotesFinaux.remove(id);
+    pe.titreEnCours = titreAvant;
 }
 
 }  // namespace vantorel

@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QObject;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -225,6 +226,8 @@ struct PanneauEdition {
     QLabel* miniatureProfondeur = nullptr;
     QList<CollapsibleSection*> sousSectionsProfondeur;
     QWidget* blocAtmosphere = nullptr;
+    // Where the view's event filters of their tools act.
+    QPointer<QObject> relaisFiltresProfondeur;
     // The tab header and the effects tab
     BarreOnglets* barreOnglets = nullptr;
     SegmentOnglet* segmentStandard = nullptr;

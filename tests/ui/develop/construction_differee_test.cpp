@@ -1,6 +1,7 @@
 // The develop view's deferred build: the first frame comes before the colour
-// panel's contents, the crop, heal, history and export pages and the masks
-// page, which are made in slices after it, or at once by whatever needs them.
+// panel's contents, the crop, heal, history and export pages, the depth,
+// portrait and landscape sections and the masks page, which are made in
+// slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
 
@@ -19,14 +20,17 @@
 #include <QSettings>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "tests/ui/develop/core_support.h"
+#include "ui/develop/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -55,6 +59,19 @@ int pagesOutilsFaites(DevelopView& vue) {
     return n;
 }
 
+// The depth, portrait and landscape sections, by what their builders make.
+constexpr const char* kSectionsProfondeur[] = {"section-edition-flou-objectif", "section-edition-portrait",
+                                               "section-edition-paysage", "flouObjectifSection", "atmosphereBloc",
+                                               "lumiereProfondeurBloc", "portraitSection", "paysageSection",
+                                               "profondeurTete"};
+
+int sectionsProfondeurFaites(DevelopView& vue) {
+    int n = 0;
+    for (const char* nom : kSectionsProfondeur)
+        if (vue.findChild<QWidget*>(QLatin1String(nom)) != nullptr) ++n;
+    return n;
+}
+
 // Records, at the view's first paint, whether its build was finished.
 class PremierePeinture : public QObject {
 public:
@@ -64,12 +81,14 @@ public:
     bool pageVideALaPeinture = false;
     bool couleursEnAttenteALaPeinture = false;
     int pagesOutilsALaPeinture = -1;
+    int sectionsProfondeurALaPeinture = -1;
     bool eventFilter(QObject* objet, QEvent* e) override {
         if (objet == vue_ && e->type() == QEvent::Paint && !peinte) {
             peinte = true;
             termineeALaPeinture = vue_->constructionTerminee();
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
             pagesOutilsALaPeinture = pagesOutilsFaites(*vue_);
+            sectionsProfondeurALaPeinture = sectionsProfondeurFaites(*vue_);
             const ColorPanel* couleurs = vue_->panneauEdition().couleurs;
             couleursEnAttenteALaPeinture = !couleurs->contenusConstruits() && couleurs->curseurSaturation(0) == nullptr &&
                                        vue_->findChild<QWidget*>(QStringLiteral("gradingPalette")) == nullptr &&
@@ -105,6 +124,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_TRUE(peinture.pageVideALaPeinture);
     EXPECT_TRUE(peinture.couleursEnAttenteALaPeinture);
     EXPECT_EQ(peinture.pagesOutilsALaPeinture, 0);
+    EXPECT_EQ(peinture.sectionsProfondeurALaPeinture, 0);
 
     // One step per slice, each a bounded share of the page's widgets.
     const std::vector<int>& tranches = vue.tranchesConstructionPourTest();
@@ -117,7 +137,9 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     for (std::size_t i = 0; i < tranches.size(); ++i)
         EXPECT_LE(tranches[i], 120) << "slice " << i << ": " << parTranche.join(QLatin1Char(' ')).toStdString();
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("maskCreateNewBtn")), nullptr);
-    EXPECT_NE(pageMasques(vue)->findChild<QWidget*>(QStringLiteral("section-edition-portrait")), nullptr);
+    for (const char* nom : kSectionsProfondeur)
+        EXPECT_TRUE(pageMasques(vue)->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)))) << nom;
+    EXPECT_NE(vue.panneauEdition().ongletIA->carte(QStringLiteral("atmosphere")), nullptr);
     EXPECT_TRUE(vue.panneauEdition().couleurs->contenusConstruits());
     EXPECT_NE(vue.findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")), nullptr);
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
@@ -176,6 +198,12 @@ TEST_F(DevTest, FinishedDeferredBuildIsTheTreeBuiltAtOnce) {
     const QStringList a = arbre(*direct);
     const QStringList b = arbre(differee);
     EXPECT_GT(a.size(), 2000);
+    // The depth, portrait and landscape sections are in it, and in the tab order.
+    for (const char* nom : {" QWidget flouObjectifSection", " QWidget atmosphereBloc", " QWidget portraitSection",
+                            " QWidget paysageSection", "focus QPushButton portraitAnalyser",
+                            "focus QLineEdit paysageDecrireChamp", "focus QPushButton flouObjectifEstimer"})
+        EXPECT_TRUE(std::any_of(b.begin(), b.end(), [nom](const QString& l) { return l.contains(QLatin1String(nom)); }))
+            << nom;
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << "line " << i << " after " << a[std::max<qsizetype>(0, i - 1)].toStdString();
@@ -199,6 +227,32 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
          [](DevelopView& v) { v.choisirOngletEdition(true); },
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("section-edition-portrait"));
+             // The atmosphere card stands between halation and vignetting, its rows borrowed.
+             const OngletIA* onglet = v.panneauEdition().ongletIA;
+             const QList<CarteIA*> cartes = onglet->cartes();
+             const CarteIA* atmosphere = onglet->carte(QStringLiteral("atmosphere"));
+             return s != nullptr && pageMasques(v)->isAncestorOf(s) && cartes.size() > 4 && cartes[3] == atmosphere &&
+                    atmosphere->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("atmosphereDensite")));
+         }},
+        {"bouton Profondeur des masques",
+         [](DevelopView& v) { v.ouvrirAnalyseMasque(QStringLiteral("edition-flou-objectif"), true); },
+         [](DevelopView& v) {
+             auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-flou-objectif"));
+             auto* flou = v.findChild<CollapsibleSection*>(QStringLiteral("profondeur-flou"));
+             return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isExpanded() && flou != nullptr &&
+                    !flou->isExpanded() && flou->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("flouObjectifEstimer")));
+         }},
+        {"bouton Visage des masques",
+         [](DevelopView& v) { v.ouvrirAnalyseMasque(QStringLiteral("edition-portrait"), false); },
+         [](DevelopView& v) {
+             auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-portrait"));
+             return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden() && s->isExpanded() &&
+                    s->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("portraitSection")));
+         }},
+        {"estimation de la profondeur",
+         [](DevelopView& v) { v.lancerEstimationProfondeur(); },
+         [](DevelopView& v) {
+             auto* s = v.findChild<QWidget*>(QStringLiteral("flouObjectifSection"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s);
          }},
         {"analyse ouverte",
@@ -457,6 +511,44 @@ TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     EXPECT_EQ(p.colorGrading.blending, 70);
     EXPECT_EQ(p.shadowTint, -12);
     EXPECT_EQ(p.blueSaturation, 18);
+}
+
+// Settings set before the depth, portrait and landscape sections exist pass
+// over them both ways and show in them once the slices made them.
+TEST_F(DevTest, DepthPortraitAndLandscapeSettingsShowInTheirSectionsOnceMade) {
+    QSettings().clear();
+    DevelopView vue;
+    ASSERT_EQ(sectionsProfondeurFaites(vue), 0);
+    engine::DevelopParams& p = vue.session().params();
+    struct Cas {
+        const char* ligne;
+        double* champ;
+        double valeur;
+    };
+    const Cas cas[] = {{"flouObjectifIntensite", &p.flouObjectif.intensite, 73},
+                       {"flouObjectifPdc", &p.flouObjectif.pdc, 22},
+                       {"portraitLissage", &p.portrait.lissage, 40},
+                       {"lumiereIntensite", &p.lumiereProfondeur.intensite, 35},
+                       {"atmosphereDensite", &p.atmosphere.densite, 25},
+                       {"paysageHeureDoree", &p.paysage.heureDoree, 30}};
+    for (const Cas& c : cas) *c.champ = c.valeur;
+    vue.syncSlidersFromParams();
+    vue.collectParamsFromSliders();
+    for (const Cas& c : cas) EXPECT_EQ(*c.champ, c.valeur) << c.ligne;
+    ASSERT_EQ(sectionsProfondeurFaites(vue), 0);
+
+    vue.resize(1600, 1000);
+    vue.show();
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    for (const Cas& c : cas) {
+        auto* ligne = vue.findChild<SliderRow*>(QLatin1String(c.ligne));
+        ASSERT_NE(ligne, nullptr) << c.ligne;
+        EXPECT_DOUBLE_EQ(ligne->value(), c.valeur) << c.ligne;
+        EXPECT_EQ(*c.champ, c.valeur) << c.ligne;
+    }
+    const CarteIA* atmosphere = vue.panneauEdition().ongletIA->carte(QStringLiteral("atmosphere"));
+    ASSERT_NE(atmosphere, nullptr);
+    EXPECT_TRUE(atmosphere->modifiee());
 }
 
 }  // namespace
