@@ -416,10 +416,10 @@ public:
     void construireSectionsCouleur();
     void construireSectionsFilm();
     // The relay of the filters the depth, portrait and landscape sections put
-    // on the view; then the sections, a block per step, in the AI tab's
-    // reserve, at the start of the masks page's build.
+    // on the view; then the sections, a block per step, in `hote` (the masks
+    // page, at the start of its build).
     void preparerSectionsProfondeur();
-    EtapesConstruction construireSectionsProfondeur();
+    EtapesConstruction construireSectionsProfondeur(QWidget* hote);
     // Negative: the mode combo's choice (0 positive, 1 colour, 2 black and
     // white); the film base is estimated from the base image when unset.
     void choisirModeNegatif(int index);

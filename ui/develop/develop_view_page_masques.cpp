@@ -188,14 +188,6 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     const auto commitMasqueLibelle = [this] { onParamsCommitted(tr("Masque")); };
 
     const QSet<QWidget*> ordreAvant = construction_differee::ordreTabulationAvant(hote->parentWidget());
-    // The depth, portrait and landscape sections first: the page takes them,
-    // and its depth rows join the depth-light block.
-    for (EtapesConstruction sections = construireSectionsProfondeur();;) {
-        sections.avancer();
-        if (sections.finie()) break;
-        co_await etapeSuivante();
-    }
-    co_await etapeSuivante();
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
     QScrollArea* zonePage = nullptr;
@@ -208,6 +200,15 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     auto* lPage = new QVBoxLayout(page);
     lPage->setContentsMargins(8, 0, 8, 12);
     lPage->setSpacing(8);
+
+    // The depth, portrait and landscape sections first, made in the page that
+    // shows them: its depth rows join the depth-light block.
+    for (EtapesConstruction sections = construireSectionsProfondeur(page);;) {
+        sections.avancer();
+        if (sections.finie()) break;
+        co_await etapeSuivante();
+    }
+    co_await etapeSuivante();
 
     // ---- The list caption and the "new mask" button
     cm.legendeListe = flatCaption(tr("Masques"), page);
@@ -936,9 +937,8 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
         section->hide();
     }
     co_await etapeSuivante();
-    // The face, landscape and depth sections, made in the AI tab's reserve,
-    // move here under short titles, hidden until their tools or buttons show
-    // them.
+    // The face, landscape and depth sections, made in this page, go below
+    // under short titles, hidden until their tools or buttons show them.
     struct Deplacee {
         const char* id;
         const char* titre;
@@ -956,7 +956,7 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
         if (auto* contenu = section->findChild<QWidget*>(QStringLiteral("sectionContent-") + QLatin1String(d.id));
             contenu != nullptr && contenu->layout() != nullptr)
             contenu->layout()->setContentsMargins(8, 8, 8, 10);
-        section->setParent(page);
+        if (section->parentWidget() != page) section->setParent(page);
         pageLayout->addWidget(section);
         section->hide();
         co_await etapeSuivante();

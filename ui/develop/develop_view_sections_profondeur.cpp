@@ -1,8 +1,8 @@
-// The edit page's depth, portrait and landscape sections: the depth head,
-// the three depth sub-sections that open one at a time, and the blocks the
-// depth, portrait and landscape tools fill. The masks page takes them and
-// shows them (the edit page never does): they are made at the start of its
-// build, after the first frame, a section or block per step.
+// The depth, portrait and landscape sections, registered with the edit
+// page's: the depth head, the three depth sub-sections that open one at a
+// time, and the blocks the depth, portrait and landscape tools fill. The
+// masks page shows them (the edit page never does): they are made in it at
+// the start of its build, after the first frame, a section or block per step.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
@@ -47,13 +47,13 @@ void DevelopView::preparerSectionsProfondeur() {
     panneau_->relaisFiltresProfondeur = relais;
 }
 
-EtapesConstruction DevelopView::construireSectionsProfondeur() {
+EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     PanneauEdition& pe = *panneau_;
     const QString titreAvant = pe.titreEnCours;
-    // Made in the AI tab's reserve, as in the edit panel's build.
+    // Made where they will stand, outside the column.
     const QString ids[] = {QStringLiteral("edition-flou-objectif"), QStringLiteral("edition-portrait"),
                            QStringLiteral("edition-paysage")};
-    for (const QString& id : ids) pe.hotesFinaux.insert(id, pe.reserveIA);
+    for (const QString& id : ids) pe.hotesFinaux.insert(id, hote);
     // The filters a builder put on the view move to the relay, in their order.
     const auto relayerFiltres = [this, &pe](const QSet<QObject*>& avant) {
         auto* relais = static_cast<RelaisFiltres*>(pe.relaisFiltresProfondeur.data());
@@ -70,26 +70,12 @@ EtapesConstruction DevelopView::construireSectionsProfondeur() {
         return QSet<QObject*>(liste.begin(), liste.end());
     };
 
+    // Each part is made in the widget that holds it: moving a filled one
+    // restyles it whole. The depth section first, with its head; each
+    // sub-section just before its block, in their order on screen.
     pe.titreEnCours = tr("Profondeur");
-    QSet<QObject*> avant = enfants();
-    QWidget* flou = construireSectionFlouObjectif(pe.page);
-    relayerFiltres(avant);
-    co_await etapeSuivante();
-
-    avant = enfants();
-    construireBlocLumiere(pe.page);
-    relayerFiltres(avant);
-    co_await etapeSuivante();
-
-    const QList<QWidget*> creatifs = construireBlocsProfondeurCreative(pe.page);
-    // The sub-sections carry the captions' titles.
-    for (int i : {0, 2})
-        if (i < creatifs.size() && creatifs[i] != nullptr) creatifs[i]->hide();
-    QWidget* lumiere = creatifs.size() > 1 ? creatifs[1] : nullptr;
-    pe.blocAtmosphere = creatifs.size() > 3 ? creatifs[3] : nullptr;
-    co_await etapeSuivante();
-
-    pe.teteProfondeur = new QWidget(pe.page);
+    pe.ouvrirSection(QStringLiteral("edition-flou-objectif"), pe.titreEnCours);
+    pe.teteProfondeur = new QWidget(pe.parentLignes());
     pe.teteProfondeur->setObjectName(QStringLiteral("profondeurTete"));
     auto* lTete = new QVBoxLayout(pe.teteProfondeur);
     lTete->setContentsMargins(0, 0, 0, 0);
@@ -105,23 +91,41 @@ EtapesConstruction DevelopView::construireSectionsProfondeur() {
     pe.miniatureProfondeur->setToolTip(tr("Maintenez D pour voir la carte de profondeur en grand."));
     pe.miniatureProfondeur->hide();
     lTete->addWidget(pe.miniatureProfondeur);
+
+    pe.sousSectionsProfondeur.clear();
+    const auto sousSection = [this, &pe](const char* nom, const QString& titre) {
+        const QString id = QLatin1String(nom);
+        auto* section = new CollapsibleSection(id, titre, pe.parentLignes(), false);
+        section->setObjectName(id);
+        section->setSousModule(true);
+        pe.sousSectionsProfondeur.append(section);
+        return section;
+    };
+    CollapsibleSection* sousFlou = sousSection("profondeur-flou", tr("Flou d'objectif"));
+    QSet<QObject*> avant = enfants();
+    sousFlou->setContent(construireSectionFlouObjectif(sousFlou));
+    relayerFiltres(avant);
+    co_await etapeSuivante();
+
+    CollapsibleSection* sousLumiere = sousSection("profondeur-lumiere", tr("Lumière en profondeur"));
+    avant = enfants();
+    sousLumiere->setContent(construireBlocLumiere(sousLumiere));
+    relayerFiltres(avant);
+    co_await etapeSuivante();
+
+    CollapsibleSection* sousAtmosphere = sousSection("profondeur-atmosphere", tr("Atmosphère"));
+    const QList<QWidget*> creatifs = construireBlocsProfondeurCreative(sousAtmosphere);
+    // The sub-sections carry the captions' titles; the captions stay aside.
+    for (int i : {0, 2})
+        if (i < creatifs.size() && creatifs[i] != nullptr) {
+            creatifs[i]->setParent(pe.page);
+            creatifs[i]->hide();
+        }
+    pe.blocAtmosphere = creatifs.size() > 3 ? creatifs[3] : nullptr;
+    if (pe.blocAtmosphere != nullptr) sousAtmosphere->setContent(pe.blocAtmosphere);
     if (PaveLumiere* pave = etatLumiere().pave) {
         pave->setToolTip(tr("Déplacez la poignée pour placer la lumière. Maintenez D pour voir la carte en grand."));
         lTete->addWidget(pave);
-    }
-
-    pe.sousSectionsProfondeur.clear();
-    const std::pair<const char*, QString> sous[] = {{"profondeur-flou", tr("Flou d'objectif")},
-                                                    {"profondeur-lumiere", tr("Lumière en profondeur")},
-                                                    {"profondeur-atmosphere", tr("Atmosphère")}};
-    QWidget* const blocs[] = {flou, lumiere, pe.blocAtmosphere};
-    for (int i = 0; i < 3; ++i) {
-        const QString id = QLatin1String(sous[i].first);
-        auto* section = new CollapsibleSection(id, sous[i].second, pe.page, false);
-        section->setObjectName(id);
-        if (blocs[i] != nullptr) section->setContent(blocs[i]);
-        section->setSousModule(true);
-        pe.sousSectionsProfondeur.append(section);
     }
     // One sub-section open at a time.
     for (CollapsibleSection* section : std::as_const(pe.sousSectionsProfondeur)) {
@@ -139,16 +143,20 @@ EtapesConstruction DevelopView::construireSectionsProfondeur() {
     co_await etapeSuivante();
 
     pe.titreEnCours = tr("Portrait");
-    ajouterSectionEdition(QStringLiteral("edition-portrait"), pe.titreEnCours, {construireSectionPortrait(pe.page)});
+    pe.ouvrirSection(QStringLiteral("edition-portrait"), pe.titreEnCours);
+    ajouterSectionEdition(QStringLiteral("edition-portrait"), pe.titreEnCours,
+                          {construireSectionPortrait(pe.parentLignes())});
     // An analysis started before the section (by the relief) counts its time in it.
     if (EtatPortrait& portrait = etatPortrait(); portrait.enCours && portrait.minuterie != nullptr)
         portrait.minuterie->start();
     co_await etapeSuivante();
 
     pe.titreEnCours = tr("Paysage");
+    pe.ouvrirSection(QStringLiteral("edition-paysage"), pe.titreEnCours);
     avant = enfants();
-    ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {construireSectionPaysage(pe.page)});
+    QWidget* paysage = construireSectionPaysage(pe.parentLignes());
     relayerFiltres(avant);
+    ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {paysage});
 
     for (const QString& id : ids) pe.hotesFinaux.remove(id);
     pe.titreEnCours = titreAvant;
