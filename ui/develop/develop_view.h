@@ -89,6 +89,7 @@ namespace autoedit {
 struct StyleProfile;
 }
 class CalquesDeveloppement;
+class CarteIA;
 class Catalog;
 class EtatProfondeur;
 class EtatPortrait;
@@ -484,6 +485,7 @@ public:
     void construireOngletIA(QWidget* racine);
     void ordonnerCartesIA();
     void ajouterCarteAtmosphere();
+    CarteIA* carteAtmosphere();
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)

@@ -193,8 +193,9 @@ void DevelopView::construireOngletIA(QWidget* racine) {
         if (!lignes.isEmpty())
             pe.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description, lignes);
     };
-    // The atmosphere card comes with its block (ajouterCarteAtmosphere).
-    for (const Carte& c : cartes) carteEmpruntee(c);
+    for (int i = 0; i < 3; ++i) carteEmpruntee(cartes[i]);
+    carteAtmosphere();
+    carteEmpruntee(cartes[3]);
 
     const QString nbsp = theme::kNbsp;
     const std::tuple<const char*, QString, QString, QString> prevues[] = {
@@ -226,15 +227,23 @@ void DevelopView::construireOngletIA(QWidget* racine) {
 // others then, in their order on screen and in the tab order.
 void DevelopView::ajouterCarteAtmosphere() {
     PanneauEdition& pe = *panneau_;
-    if (pe.ongletIA == nullptr || pe.blocAtmosphere == nullptr || pe.blocAtmosphere->layout() == nullptr) return;
+    if (pe.ongletIA == nullptr) return;
     const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
-    CarteIA* carte = pe.ongletIA->ajouterCarteEmpruntee(
+    CarteIA* carte = carteAtmosphere();
+    if (carte == nullptr) return;
+    ordonnerCartesIA();
+    if (CarteIA* suivante = pe.ongletIA->carte(QStringLiteral("vignettage")))
+        construction_differee::replacerApres(suivante->previousInFocusChain(), {carte}, existants);
+}
+
+// The atmosphere card borrows the block's rows: none before the block is made.
+CarteIA* DevelopView::carteAtmosphere() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.blocAtmosphere == nullptr || pe.blocAtmosphere->layout() == nullptr) return nullptr;
+    return pe.ongletIA->ajouterCarteEmpruntee(
         QStringLiteral("atmosphere"), tr("Atmosphère"), kIconeCarte,
         tr("Brouillard des plans lointains, guidé par la carte de profondeur de la photo."),
         widgetsDe(pe.blocAtmosphere->layout()));
-    ordonnerCartesIA();
-    if (CarteIA* suivante = pe.ongletIA->carte(QStringLiteral("vignettage")); carte != nullptr && suivante != nullptr)
-        construction_differee::replacerApres(suivante->previousInFocusChain(), {carte}, existants);
 }
 
 void DevelopView::ordonnerCartesIA() {

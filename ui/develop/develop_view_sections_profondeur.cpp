@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
@@ -157,6 +159,17 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     QWidget* paysage = construireSectionPaysage(pe.parentLignes());
     relayerFiltres(avant);
     ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {paysage});
+
+    // Registered where the edit panel's build registers them: before the
+    // negative's section, which is registered last.
+    QList<SectionEnregistree> profondeur;
+    for (qsizetype i = pe.sections.size() - 1; i >= 0; --i)
+        if (std::find(std::begin(ids), std::end(ids), pe.sections[i].id) != std::end(ids))
+            profondeur.prepend(pe.sections.takeAt(i));
+    qsizetype ou = pe.sections.size();
+    for (qsizetype i = 0; i < pe.sections.size(); ++i)
+        if (pe.sections[i].id == QLatin1String("edition-negatif")) ou = i;
+    for (const SectionEnregistree& s : std::as_const(profondeur)) pe.sections.insert(ou++, s);
 
     for (const QString& id : ids) pe.hotesFinaux.remove(id);
     pe.titreEnCours = titreAvant;

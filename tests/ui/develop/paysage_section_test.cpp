@@ -149,6 +149,8 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
+        // The section, made after the first frame, is there.
+        vue->terminerConstruction();
         base();
     }
     // The photo opened again, as stored.

@@ -143,6 +143,8 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
+        // The section, made after the first frame, is there.
+        vue->terminerConstruction();
         base();
     }
     void base() {

@@ -65,6 +65,8 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
+        // The depth blocks, made after the first frame, are there.
+        vue->terminerConstruction();
         vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {

@@ -105,6 +105,7 @@ TEST_F(Creatif, AtmosphereStaysCanonicalAndIsRendered) {
 
     // Edits with no photo are ignored.
     DevelopView sansPhoto;
+    sansPhoto.terminerConstruction();
     sansPhoto.etatLumiere().brume->setChecked(true);
     EXPECT_FALSE(sansPhoto.session().params().atmosphere.brume);
 }
@@ -196,6 +197,7 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     EXPECT_TRUE(tousActifs(false));
 
     DevelopView sansPhoto;
+    sansPhoto.terminerConstruction();
     sansPhoto.majEtatProfondeurCreative();
     EXPECT_EQ(sansPhoto.etatLumiere().etatAtmosphere->text(), QStringLiteral("Ouvrez une photo pour estimer sa profondeur."));
 }

@@ -108,6 +108,8 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
+        // The lens-blur section, made after the first frame, is there.
+        vue->terminerConstruction();
         vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {

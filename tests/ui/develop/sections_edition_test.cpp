@@ -35,6 +35,7 @@ QStringList ids(const QList<SectionEnregistree>& sections) {
 }
 
 TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
+    vue->terminerConstruction();  // the depth, portrait and landscape sections come after the first frame
     const QStringList attendues = {
         "edition-profil",        "edition-balance-des-blancs", "edition-tons",           "edition-presence",
         "edition-detail",        "edition-debruitage-ia",      "edition-deflou",         "edition-optique",
@@ -445,6 +446,7 @@ TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
 }
 
 TEST_F(PanneauTest, TheDepthSubSectionsOpenOneAtATime) {
+    vue->terminerConstruction();
     const QStringList noms = {"profondeur-flou", "profondeur-lumiere", "profondeur-atmosphere"};
     QList<CollapsibleSection*> sous;
     for (const QString& n : noms) {

@@ -93,6 +93,8 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         ASSERT_TRUE(attendre([&] { return !vue->chargementEnCours(); }));
+        // The depth, portrait and landscape rows, made after the first frame, are there.
+        vue->terminerConstruction();
         vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override { vue.reset(); }
