@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,20 @@ protected:
     }
 
     static int gris(const QImage& i) { return qGray(i.pixel(i.width() / 2, i.height() / 2)); }
+
+    // A gesture: exposure steps, each to its shown preview, until `fini`
+    // holds (at most 12); false when it does not, or a step never shows.
+    bool glisserJusqua(engine::DevelopParams& p, const std::function<bool()>& fini) {
+        for (int i = 0; i < 12 && !fini(); ++i) {
+            p.exposure += 0.05;
+            vue_->session().params() = p;
+            vue_->scheduleRender();
+            vue_->scheduleDragPreview();
+            if (!attendreRendu([&] { return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee; }))
+                return false;
+        }
+        return fini();
+    }
 
     MoteurTest moteur_;
     std::unique_ptr<DevelopView> vue_;
@@ -387,17 +402,7 @@ TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefor
         std::lock_guard<std::mutex> l(moteur_.verrou);
         return moteur_.basesGestes.empty() ? 0 : moteur_.basesGestes.back().first;
     };
-    const auto geste = [&](int jusqua) {
-        for (int i = 0; i < 12 && derniereLargeur() != jusqua; ++i) {
-            p.exposure += 0.05;
-            vue_->session().params() = p;
-            vue_->scheduleRender();
-            vue_->scheduleDragPreview();
-            if (!attendreRendu([&] { return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee; }))
-                return false;
-        }
-        return derniereLargeur() == jusqua;
-    };
+    const auto geste = [&](int jusqua) { return glisserJusqua(p, [&] { return derniereLargeur() == jusqua; }); };
     ASSERT_TRUE(geste(1080)) << "the first gesture walks down to the last rung";
     std::shared_ptr<ImageBuffer> garde;
     for (const auto& b : vue_->scheduler().etatGeste().basesEchelons)
@@ -431,15 +436,7 @@ TEST_F(RenduVue, EachRungKeepsItsRenderCacheAcrossGesturesUntilTheBaseChanges) {
         return moteur_.cachesGestes;
     };
     const auto geste = [&](int jusqua) {
-        for (int i = 0; i < 12 && (caches().empty() || caches().back().first != jusqua); ++i) {
-            p.exposure += 0.05;
-            vue_->session().params() = p;
-            vue_->scheduleRender();
-            vue_->scheduleDragPreview();
-            if (!attendreRendu([&] { return vue_->scheduler().revisions().affichee == vue_->scheduler().revisions().demandee; }))
-                return false;
-        }
-        return !caches().empty() && caches().back().first == jusqua;
+        return glisserJusqua(p, [&] { return !caches().empty() && caches().back().first == jusqua; });
     };
     const auto pause = [&] {
         ASSERT_TRUE(attendreRendu([&] { return calme(); }));
