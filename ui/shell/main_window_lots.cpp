@@ -11,10 +11,12 @@
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
+#include "ui/library/prechargement_vignettes.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/widgets/theme.h"
 
+#include <QPointer>
 #include <QProgressDialog>
 #include <QElapsedTimer>
 #include <QThread>
@@ -94,6 +96,12 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
         d->lots.progressionLot = dialogue;
     }
 
+    // The thumbnails' preload leaves the processors to the batch and to the
+    // rows it writes; a new pass follows, as the batch changes what it shows.
+    QPointer<PrechargementVignettes> prechargement = PrechargementVignettes::pour(d->thumbLoader, d->libraryModel, {});
+    const bool reprendrePrechargement = prechargement && prechargement->enMarche();
+    if (reprendrePrechargement) prechargement->arreter();
+
     auto* thread = new QThread(this);
     auto* worker = new BatchDevelopWorker(d->catalog, std::move(elements), std::move(calcul), libelle);
     worker->moveToThread(thread);
@@ -129,7 +137,8 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
             worker, &BatchDevelopWorker::terminee, worker,
             [worker, prepare] { *prepare = lotsElementsEnregistres(worker->bilan()); }, Qt::DirectConnection);
     QPointer<QProgressDialog> garde(dialogue);
-    connect(worker, &BatchDevelopWorker::terminee, this, [this, garde, fin = std::move(fin)] {
+    connect(worker, &BatchDevelopWorker::terminee, this,
+            [this, garde, fin = std::move(fin), source, prechargement, reprendrePrechargement] {
         auto* w = static_cast<BatchDevelopWorker*>(d->lotThread_.worker);
         lot::Bilan bilan = w != nullptr ? w->prendreBilan() : lot::Bilan();
         if (garde) {
@@ -138,6 +147,7 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
         }
         d->lots.progressionLot = nullptr;
         fin(bilan);
+        if (reprendrePrechargement && prechargement && source.lock() == d->catalog) prechargement->relancer();
         // Every text of a large batch is freed away from the interface thread.
         if (bilan.ids.size() > 256)
             taches::lancer(

@@ -4,6 +4,7 @@
 // a batch runs.
 #include "tests/ui/shell/main_window/lots_support.h"
 
+#include "ui/library/prechargement_vignettes.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -102,6 +103,37 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     }
     EXPECT_EQ(w.f.dialogueProgressionLot(), nullptr);
     EXPECT_EQ(w.cat().developHistory(vu.ids[0], 1).at(0).label, "Essai (lot)");
+}
+
+// A running thumbnail preload stops while the batch runs and starts a new
+// pass at its end; a batch started with no preload running starts none.
+TEST(LotsRunner, LePrechargementDesVignettesSeRetireLeTempsDuLot) {
+    Fenetre w(20);
+    w.choisir();
+    auto* pre = w.f.modele()->findChild<PrechargementVignettes*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(pre, nullptr) << "opening the catalogue starts a preload";
+    for (const bool enMarche : {true, false}) {
+        SCOPED_TRACE(enMarche ? "preload running" : "no preload");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.f.lotEnCours(); }, 5000));
+        if (enMarche)
+            pre->relancer();
+        else
+            pre->arreter();
+        ASSERT_EQ(pre->enMarche(), enMarche);
+        const quint64 ticket = pre->ticket();
+        bool arretePendant = false;
+        w.f.lancerLotDeveloppement(
+            QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), w.f.elementsDeLaSelection(),
+            [&](const std::string& json) {
+                return lot::Calcul{0, json + "!", 1};
+            },
+            [&](const lot::Bilan&) { arretePendant = !pre->enMarche(); }, false, false);
+        EXPECT_FALSE(pre->enMarche());
+        ASSERT_TRUE(w.attendreFin());
+        EXPECT_TRUE(arretePendant);
+        // arreter() and relancer() each take a new ticket.
+        EXPECT_EQ(pre->ticket(), enMarche ? ticket + 2 : ticket);
+    }
 }
 
 TEST(LotsRunner, UnLotLentMontreSonDialogueApresCentCinquanteMs) {
