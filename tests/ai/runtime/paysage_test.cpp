@@ -249,33 +249,42 @@ TEST(Paysage, ArretPendantLExecution) {
     ASSERT_TRUE(segmenteur) << erreur;
     const PlanF32 image = cielSurArbres(64, 48);
     using Horloge = std::chrono::steady_clock;
+    // The whole chain, warm: the stopped run must end well before it.
     AnalyseSemantique a;
+    ASSERT_TRUE(segmenteur->analyser(image, &a, nullptr, nullptr, &erreur)) << erreur;
     const Horloge::time_point t0 = Horloge::now();
     ASSERT_TRUE(segmenteur->analyser(image, &a, nullptr, nullptr, &erreur)) << erreur;
     const double complet = std::chrono::duration<double>(Horloge::now() - t0).count();
 
-    ArretSemantique arret;
-    std::atomic<int> progression{0};
-    std::atomic<bool> fini{false};
-    bool ok = true;
-    std::string message = "x";
-    std::thread t([&] {
-        ok = segmenteur->analyser(image, &a, &arret, &progression, &message);
-        fini = true;
-    });
-    while (progression.load() < 2) std::this_thread::yield();
-    // A quarter of the whole run in, well before its end on any machine.
-    std::this_thread::sleep_for(std::chrono::duration<double>(complet / 4));
-    ASSERT_FALSE(fini.load());
-    const Horloge::time_point demande = Horloge::now();
-    arret.demander();
-    t.join();
-    const double apres = std::chrono::duration<double>(Horloge::now() - demande).count();
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(message, "");
-    EXPECT_FALSE(a.valide());
-    EXPECT_LT(apres, 0.3);
-    EXPECT_LT(apres, complet / 2);
+    // The stop comes an eighth of a run into the inference; a run already
+    // over by then (a loaded machine's times vary) is tried again sooner.
+    bool arreteeEnCours = false;
+    for (double delai = complet / 8; !arreteeEnCours && delai > 1e-4; delai /= 2) {
+        ArretSemantique arret;
+        std::atomic<int> progression{0};
+        std::atomic<bool> fini{false};
+        bool ok = true;
+        std::string message = "x";
+        std::thread t([&] {
+            ok = segmenteur->analyser(image, &a, &arret, &progression, &message);
+            fini = true;
+        });
+        while (progression.load() < 2) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::duration<double>(delai));
+        const bool finiAvant = fini.load();
+        const Horloge::time_point demande = Horloge::now();
+        arret.demander();
+        t.join();
+        if (finiAvant) continue;
+        arreteeEnCours = true;
+        const double apres = std::chrono::duration<double>(Horloge::now() - demande).count();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, "");
+        EXPECT_FALSE(a.valide());
+        EXPECT_LT(apres, 0.3);
+        EXPECT_LT(apres, complet / 2);
+    }
+    EXPECT_TRUE(arreteeEnCours) << "every run ended before its stop";
 }
 
 }  // namespace

@@ -212,38 +212,47 @@ TEST(Profondeur, ArretPendantLExecution) {
     ASSERT_TRUE(estimateur) << erreur;
     const PlanF32 image = rampeRouge(64, 64);
     using Horloge = std::chrono::steady_clock;
-    // The whole chain first: the stopped run must end well before it.
+    // The whole chain, warm: the stopped run must end well before it.
     CarteProfondeur carte;
+    ASSERT_TRUE(estimateur->estimer(image, &carte, nullptr, nullptr, nullptr, &erreur)) << erreur;
     const Horloge::time_point t0 = Horloge::now();
     ASSERT_TRUE(estimateur->estimer(image, &carte, nullptr, nullptr, nullptr, &erreur)) << erreur;
     const double complet = std::chrono::duration<double>(Horloge::now() - t0).count();
 
-    ArretProfondeur arret;
-    std::atomic<int> progression{0};
-    std::atomic<bool> fini{false};
-    bool ok = true;
-    std::string message = "x";
-    std::thread t([&] {
-        ok = estimateur->estimer(image, &carte, nullptr, &arret, &progression, &message);
-        fini = true;
-    });
-    while (progression.load() < 2) std::this_thread::yield();
-    // A quarter of the whole run in, well before its end on any machine.
-    std::this_thread::sleep_for(std::chrono::duration<double>(complet / 4));
-    ASSERT_FALSE(fini.load());
-    const Horloge::time_point demande = Horloge::now();
-    arret.demander();
-    t.join();
-    const double apres = std::chrono::duration<double>(Horloge::now() - demande).count();
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(message, "");
-    EXPECT_TRUE(carte.valeurs.empty());
-    EXPECT_LT(apres, 0.3);
-    EXPECT_LT(apres, complet / 2);
+    // The stop comes an eighth of a run into the inference; a run already
+    // over by then (a loaded machine's times vary) is tried again sooner.
+    bool arreteeEnCours = false;
+    for (double delai = complet / 8; !arreteeEnCours && delai > 1e-4; delai /= 2) {
+        ArretProfondeur arret;
+        std::atomic<int> progression{0};
+        std::atomic<bool> fini{false};
+        bool ok = true;
+        std::string message = "x";
+        std::thread t([&] {
+            ok = estimateur->estimer(image, &carte, nullptr, &arret, &progression, &message);
+            fini = true;
+        });
+        while (progression.load() < 2) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::duration<double>(delai));
+        const bool finiAvant = fini.load();
+        const Horloge::time_point demande = Horloge::now();
+        arret.demander();
+        t.join();
+        if (finiAvant) continue;
+        arreteeEnCours = true;
+        const double apres = std::chrono::duration<double>(Horloge::now() - demande).count();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, "");
+        EXPECT_TRUE(carte.valeurs.empty());
+        EXPECT_LT(apres, 0.3);
+        EXPECT_LT(apres, complet / 2);
+    }
+    EXPECT_TRUE(arreteeEnCours) << "every run ended before its stop";
 
     // A stop requested before the call: nothing runs.
     ArretProfondeur avant;
     avant.demander();
+    std::string message = "x";
     EXPECT_FALSE(estimateur->estimer(image, &carte, nullptr, &avant, nullptr, &message));
     EXPECT_EQ(message, "");
 }
