@@ -137,8 +137,10 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
             worker, &BatchDevelopWorker::terminee, worker,
             [worker, prepare] { *prepare = lotsElementsEnregistres(worker->bilan()); }, Qt::DirectConnection);
     QPointer<QProgressDialog> garde(dialogue);
-    connect(worker, &BatchDevelopWorker::terminee, this,
-            [this, garde, fin = std::move(fin), source, prechargement, reprendrePrechargement] {
+    const auto apresLot = [this, source, prechargement, reprendrePrechargement] {
+        if (reprendrePrechargement && prechargement && source.lock() == d->catalog) prechargement->relancer();
+    };
+    connect(worker, &BatchDevelopWorker::terminee, this, [this, garde, fin = std::move(fin), apresLot] {
         auto* w = static_cast<BatchDevelopWorker*>(d->lotThread_.worker);
         lot::Bilan bilan = w != nullptr ? w->prendreBilan() : lot::Bilan();
         if (garde) {
@@ -147,7 +149,7 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
         }
         d->lots.progressionLot = nullptr;
         fin(bilan);
-        if (reprendrePrechargement && prechargement && source.lock() == d->catalog) prechargement->relancer();
+        apresLot();
         // Every text of a large batch is freed away from the interface thread.
         if (bilan.ids.size() > 256)
             taches::lancer(

@@ -123,10 +123,7 @@ TEST(LotsRunner, LePrechargementDesVignettesSeRetireLeTempsDuLot) {
         const quint64 ticket = pre->ticket();
         bool arretePendant = false;
         w.f.lancerLotDeveloppement(
-            QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), w.f.elementsDeLaSelection(),
-            [&](const std::string& json) {
-                return lot::Calcul{0, json + "!", 1};
-            },
+            QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), w.f.elementsDeLaSelection(), marquer,
             [&](const lot::Bilan&) { arretePendant = !pre->enMarche(); }, false, false);
         EXPECT_FALSE(pre->enMarche());
         ASSERT_TRUE(w.attendreFin());
