@@ -121,14 +121,14 @@ CurveEditor::CurveEditor(QWidget* parent, ContenusDifferes) : QWidget(parent) {
     contenus_ = construireContenus();
 }
 
-// The pre-curve rows, then the channel row and the plot, then the folding
-// section; the plot then shows the channel, curves and histogram set so far.
+// The pre-curve rows, then the channel row, the plot and the folding
+// section; the plot and the buttons then show the channel, curves and
+// histogram set so far.
 EtapesConstruction CurveEditor::construireContenus() {
     disposition_->addWidget(construireRangeesPreCourbes());
     co_await etapeSuivante();
     construireCanaux();
     construireSectionAvancee();
-    if (QAbstractButton* b = groupeCanaux_->button(int(canal_))) b->setChecked(true);
     setChannel(canal_);
     if (sectionOuverture_ != nullptr) {
         sectionOuverture_->header()->removeEventFilter(this);

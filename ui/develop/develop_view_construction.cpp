@@ -1,8 +1,8 @@
 // The develop view's deferred build: the colour panel's and the curve
-// editor's contents, the crop, heal, history and export pages, the depth, portrait and landscape sections
-// and the masks page are made after the first frame, one step of their
-// builders per event-loop slice, and at once by any entry point that needs
-// them first.
+// editor's contents, the crop, heal, history and export pages, the depth,
+// portrait and landscape sections and the masks page are made after the
+// first frame, one step of their builders per event-loop slice, and at once
+// by any entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
 

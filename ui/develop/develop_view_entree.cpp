@@ -378,7 +378,7 @@ bool DevelopView::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::Paint:
         // The deferred build's slices follow the first frame.
-        if (!constructionTerminee()) programmerTrancheConstruction();
+        if (!constructionMasques_.finie()) programmerTrancheConstruction();
         break;
     case QEvent::NativeGesture: {
         auto* g = static_cast<QNativeGestureEvent*>(e);
