@@ -154,7 +154,8 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     menuSplitTone_ = new QComboBox(rangeeSplit);
     menuSplitTone_->setObjectName(QStringLiteral("courbeSplitTone"));
     preparerMenu(menuSplitTone_, aideSplit);
-    for (int i = 0; i <= 8; ++i) menuSplitTone_->addItem(iconeSchemaPalette(i), nomSchemaPalette(i), i);
+    // Their icons come with the pre-curve menu's fill below.
+    for (int i = 0; i <= 8; ++i) menuSplitTone_->addItem(nomSchemaPalette(i), i);
     ligne->addWidget(menuSplitTone_, 1);
     colonne->addWidget(rangeeSplit);
 
