@@ -667,6 +667,7 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
     p.sigmoidContrast = 2.0;
     p.sigmoidSkew = -0.4;
     vue.syncSlidersFromParams();
+    EXPECT_TRUE(pe.sectionCourbe->hasActivity());
     HistogramPanel::Histogram h;
     h.luma.fill(3);
     pe.courbes->definirHistogramme(h);
