@@ -14,8 +14,10 @@
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -104,13 +106,73 @@ QString feuilleStyleSegment(const QString& selecteur, const QString& padding) {
         .arg(bordCoche);
 }
 
-CurveEditor::CurveEditor(QWidget* parent) : QWidget(parent) {
-    for (auto& c : courbes_) c = kDiagonale;
-    auto* disposition = new QVBoxLayout(this);
-    disposition->setContentsMargins(0, 0, 0, 0);
-    disposition->setSpacing(8);
-    disposition->addWidget(construireRangeesPreCourbes());
+CurveEditor::CurveEditor(QWidget* parent) : CurveEditor(parent, ContenusDifferes{}) {
+    contenusEnCours_ = true;
+    contenus_.terminer();
+    contenusEnCours_ = false;
+}
 
+CurveEditor::CurveEditor(QWidget* parent, ContenusDifferes) : QWidget(parent) {
+    for (auto& c : courbes_) c = kDiagonale;
+    lirePreferencesPreCourbes();
+    disposition_ = new QVBoxLayout(this);
+    disposition_->setContentsMargins(0, 0, 0, 0);
+    disposition_->setSpacing(8);
+    contenus_ = construireContenus();
+}
+
+// The pre-curve rows, then the channel row, the plot and the folding
+// section; the plot and the buttons then show the channel, curves and
+// histogram set so far.
+EtapesConstruction CurveEditor::construireContenus() {
+    disposition_->addWidget(construireRangeesPreCourbes());
+    co_await etapeSuivante();
+    construireCanaux();
+    construireSectionAvancee();
+    setChannel(canal_);
+    if (sectionOuverture_ != nullptr) {
+        sectionOuverture_->header()->removeEventFilter(this);
+        sectionOuverture_->chevron()->removeEventFilter(this);
+    }
+}
+
+void CurveEditor::avancerContenus() {
+    // A step that reaches an entry point does not resume itself.
+    if (contenusEnCours_) return;
+    contenusEnCours_ = true;
+    contenus_.avancer();
+    contenusEnCours_ = false;
+}
+
+void CurveEditor::terminerContenus() {
+    if (contenusConstruits()) return;
+    emit contenusDemandes();
+    if (contenusConstruits() || contenusEnCours_) return;
+    contenusEnCours_ = true;
+    contenus_.terminer();
+    contenusEnCours_ = false;
+}
+
+void CurveEditor::demanderContenusAvantOuverture(CollapsibleSection* section) {
+    if (section == nullptr || contenusConstruits()) return;
+    sectionOuverture_ = section;
+    section->header()->installEventFilter(this);
+    section->chevron()->installEventFilter(this);
+}
+
+bool CurveEditor::eventFilter(QObject* objet, QEvent* e) {
+    if (!contenusConstruits() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress))
+        terminerContenus();
+    return QWidget::eventFilter(objet, e);
+}
+
+// Shown by any other road while empty: the contents come now.
+bool CurveEditor::event(QEvent* e) {
+    if (e->type() == QEvent::Show && !contenusConstruits()) terminerContenus();
+    return QWidget::event(e);
+}
+
+void CurveEditor::construireCanaux() {
     rangeeCanaux_ = new QWidget(this);
     auto* ligne = new QHBoxLayout(rangeeCanaux_);
     ligne->setContentsMargins(0, 0, 0, 0);
@@ -151,19 +213,10 @@ CurveEditor::CurveEditor(QWidget* parent) : QWidget(parent) {
         });
     }
     ligne->addStretch(1);
-    disposition->addWidget(rangeeCanaux_);
+    disposition_->addWidget(rangeeCanaux_);
 
     plot_ = new CurvePlot(this);
-    disposition->addWidget(plot_);
-
-    sectionAvancee_ = new CollapsibleSection(QStringLiteral("courbe-avance"), tr("Réglages de courbe"), this, true);
-    auto* contenu = new QWidget;
-    dispositionAvancee_ = new QVBoxLayout(contenu);
-    dispositionAvancee_->setContentsMargins(0, 0, 0, 0);
-    dispositionAvancee_->setSpacing(6);
-    sectionAvancee_->setContent(contenu);
-    if (!QSettings().contains(QStringLiteral("sections/courbe-avance"))) sectionAvancee_->setExpanded(false);
-    disposition->addWidget(sectionAvancee_);
+    disposition_->addWidget(plot_);
 
     connect(groupeCanaux_, &QButtonGroup::idClicked, this, [this](int id) { setChannel(Channel(id)); });
     connect(plot_, &CurvePlot::edited, this, [this] {
@@ -177,13 +230,17 @@ CurveEditor::CurveEditor(QWidget* parent) : QWidget(parent) {
         emit curvesEdited();
         emit curvesCommitted();
     });
+}
 
-    groupeCanaux_->button(0)->setChecked(true);
-    canal_ = Master;
-    plot_->setChannelColor(QColor());
-    plot_->definirHistogramme(histogrammes_[0]);
-    poserSuperpositionMaitre();
-    loadActiveIntoPlot();
+void CurveEditor::construireSectionAvancee() {
+    sectionAvancee_ = new CollapsibleSection(QStringLiteral("courbe-avance"), tr("Réglages de courbe"), this, true);
+    auto* contenu = new QWidget;
+    dispositionAvancee_ = new QVBoxLayout(contenu);
+    dispositionAvancee_->setContentsMargins(0, 0, 0, 0);
+    dispositionAvancee_->setSpacing(6);
+    sectionAvancee_->setContent(contenu);
+    if (!QSettings().contains(QStringLiteral("sections/courbe-avance"))) sectionAvancee_->setExpanded(false);
+    disposition_->addWidget(sectionAvancee_);
 }
 
 CurveEditor::~CurveEditor() = default;
@@ -258,6 +315,7 @@ void CurveEditor::effacerHistogramme() {
 void CurveEditor::setChannel(Channel c) {
     canal_ = c;
     if (plot_ == nullptr) return;
+    if (QAbstractButton* b = groupeCanaux_->button(int(c)); b != nullptr && !b->isChecked()) b->setChecked(true);
     plot_->setChannelColor(c == Master ? QColor() : channelColor(c));
     plot_->update();
     const int i = int(c);
@@ -267,14 +325,20 @@ void CurveEditor::setChannel(Channel c) {
 }
 
 void CurveEditor::ajouterReglagesAvances(const QList<QWidget*>& widgets) {
+    terminerContenus();
     if (dispositionAvancee_ == nullptr) return;
     for (QWidget* w : widgets)
         if (w != nullptr) dispositionAvancee_->addWidget(w);
 }
 
-bool CurveEditor::reglagesAvancesDeplies() const { return sectionAvancee_ != nullptr && sectionAvancee_->isExpanded(); }
+// Before the contents, what their folding section will open as.
+bool CurveEditor::reglagesAvancesDeplies() const {
+    if (sectionAvancee_ == nullptr) return QSettings().value(QStringLiteral("sections/courbe-avance"), false).toBool();
+    return sectionAvancee_->isExpanded();
+}
 
 void CurveEditor::setReglagesAvancesDeplies(bool deplies) {
+    terminerContenus();
     if (sectionAvancee_ != nullptr) sectionAvancee_->setExpanded(deplies);
 }
 

@@ -5,10 +5,13 @@
 // is shown, the pre-curve and split-tone rows above, and a folding section
 // for further tone controls below. The parametric curve is carried through
 // unchanged. curvesEdited() previews, curvesCommitted() records a step.
-// Interface thread only.
+// Made with deferred contents, it keeps the curves and the pre-curve choice
+// at once and makes its rows, channel buttons, plot and folding section in
+// the steps of avancerContenus(). Interface thread only.
 
 #include "engine/model/tone_groups.h"
 #include "engine/ops/tone_color/palette.h"
+#include "ui/develop/etapes_construction.h"
 #include "ui/develop/histogram_panel.h"
 
 #include <QColor>
@@ -49,7 +52,19 @@ public:
     enum Channel { Master = 0, Red = 1, Green = 2, Blue = 3 };
 
     explicit CurveEditor(QWidget* parent = nullptr);
+    struct ContenusDifferes {};
+    CurveEditor(QWidget* parent, ContenusDifferes);
     ~CurveEditor() override;
+
+    // One step of the contents of an editor made with deferred contents;
+    // nothing once they are made.
+    void avancerContenus();
+    // Asks for them (contenusDemandes), then makes what is left.
+    void terminerContenus();
+    bool contenusConstruits() const { return contenus_.finie(); }
+    // A press on the header or chevron of `section` (the editor's own) asks
+    // for the contents while they are not made.
+    void demanderContenusAvantOuverture(CollapsibleSection* section);
 
     // Loads the settings; no signal.
     void setParams(const engine::DevelopParams& p);
@@ -63,6 +78,8 @@ public:
     void setChannel(Channel c);
     Channel channel() const { return canal_; }
 
+    // Adding rows or folding the section makes the contents first; before
+    // them, the state is the one their section will open with.
     void ajouterReglagesAvances(const QList<QWidget*>& widgets);
     bool reglagesAvancesDeplies() const;
     void setReglagesAvancesDeplies(bool deplies);
@@ -87,6 +104,7 @@ public:
     void remplirMenuPreCourbes();
     void selectionnerDansMenu(const QString& id);
     const precourbes::PreCourbe* preCourbeParId(const QString& id) const;
+    // Choosing, saving or deleting a set makes the contents first.
     void choisirPreCourbe(const QString& id);
     void appliquerChoixPreCourbe();
     void choisirSplitTone(engine::SchemaPalette schema);
@@ -119,9 +137,25 @@ public:
 signals:
     void curvesEdited();
     void curvesCommitted();
+    // The contents are needed now: whoever drives the deferred build finishes
+    // it; the editor makes them itself when nobody did.
+    void contenusDemandes();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* objet, QEvent* e) override;
 
 private:
+    EtapesConstruction construireContenus();
+    void construireCanaux();
+    void construireSectionAvancee();
+    void lirePreferencesPreCourbes();
     void prendreCourbeDuPlot();
+
+    EtapesConstruction contenus_;
+    bool contenusEnCours_ = false;
+    QVBoxLayout* disposition_ = nullptr;
+    CollapsibleSection* sectionOuverture_ = nullptr;
 
     engine::ParametricCurve parametrique_;
     std::array<std::vector<engine::CurvePoint>, 4> courbes_;

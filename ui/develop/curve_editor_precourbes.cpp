@@ -98,10 +98,8 @@ QString CurveEditor::cheminMagasinPreCourbes() {
     return cheminForce().isEmpty() ? precourbes::Magasin::cheminParDefaut() : cheminForce();
 }
 
-QWidget* CurveEditor::construireRangeesPreCourbes() {
-    magasin_ = std::make_unique<precourbes::Magasin>(cheminMagasinPreCourbes());
-    magasin_->charger();
-
+// The split tone, hue and dose last used; read with the editor, before its rows.
+void CurveEditor::lirePreferencesPreCourbes() {
     QSettings reglages;
     const int schema = reglages.value(kCleSplitTone, 0).toInt();
     schema_ = engine::schemaPaletteValide(schema) ? schema : 0;
@@ -110,6 +108,11 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     teinte_ = ok && std::isfinite(teinte) ? engine::teinteNormalisee(teinte) : 210.0;
     const double intensite = reglages.value(kCleIntensite, 100.0).toDouble(&ok);
     intensite_ = ok && std::isfinite(intensite) ? std::clamp(intensite, 0.0, 200.0) : 100.0;
+}
+
+QWidget* CurveEditor::construireRangeesPreCourbes() {
+    magasin_ = std::make_unique<precourbes::Magasin>(cheminMagasinPreCourbes());
+    magasin_->charger();
 
     auto* bloc = new QWidget(this);
     bloc->setObjectName(QStringLiteral("courbePreCourbes"));
@@ -151,7 +154,8 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     menuSplitTone_ = new QComboBox(rangeeSplit);
     menuSplitTone_->setObjectName(QStringLiteral("courbeSplitTone"));
     preparerMenu(menuSplitTone_, aideSplit);
-    for (int i = 0; i <= 8; ++i) menuSplitTone_->addItem(iconeSchemaPalette(i), nomSchemaPalette(i), i);
+    // Their icons come with the pre-curve menu's fill below.
+    for (int i = 0; i <= 8; ++i) menuSplitTone_->addItem(nomSchemaPalette(i), i);
     ligne->addWidget(menuSplitTone_, 1);
     colonne->addWidget(rangeeSplit);
 
@@ -264,6 +268,7 @@ const precourbes::PreCourbe* CurveEditor::preCourbeParId(const QString& id) cons
 }
 
 void CurveEditor::choisirPreCourbe(const QString& id) {
+    terminerContenus();
     choisie_ = preCourbeParId(id) != nullptr ? id : QString();
     selectionnerDansMenu(choisie_);
     rafraichirEtatPreCourbes();
@@ -333,8 +338,8 @@ void CurveEditor::memoriserPreferencesPreCourbes() const {
     reglages.setValue(kCleIntensite, intensite_);
 }
 
+// The choice follows the curves also before the menus exist.
 void CurveEditor::rafraichirChoixDepuisCourbes() {
-    if (menuPreCourbes_ == nullptr) return;
     const precourbes::Jeu jeu =
         precourbes::composer(preCourbeParId(choisie_), schema_, teinte_, intensite_ / 100.0);
     bool change = false;
@@ -370,6 +375,7 @@ void CurveEditor::rafraichirEtatPreCourbes() {
 }
 
 bool CurveEditor::enregistrerPreCourbe(const QString& nom) {
+    terminerContenus();
     if (magasin_ == nullptr) return false;
     const precourbes::Jeu jeu{normalizedForStore(courbes_[0]), normalizedForStore(courbes_[1]),
                               normalizedForStore(courbes_[2]), normalizedForStore(courbes_[3])};
@@ -389,6 +395,7 @@ bool CurveEditor::enregistrerPreCourbe(const QString& nom) {
 }
 
 bool CurveEditor::supprimerPreCourbeChoisie() {
+    terminerContenus();
     if (magasin_ == nullptr || choisie_.isEmpty() || magasin_->parId(choisie_) == nullptr) return false;
     if (!magasin_->retirer(choisie_)) return false;
     choisie_.clear();

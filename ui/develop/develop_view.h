@@ -1860,9 +1860,10 @@ public:
     // False: those runs are blended like the rest (the reference road).
     void poserAplatsMasquePourTest(bool oui);
 
-    // ---- Deferred build: the colour panel's contents, the crop, heal,
-    // history and export pages and the masks page are made after the first
-    // frame, one step per event-loop slice (develop_view_construction.cpp)
+    // ---- Deferred build: the colour panel's and the curve editor's contents,
+    // the crop, heal, history and export pages and the masks page are made
+    // after the first frame, one step per event-loop slice
+    // (develop_view_construction.cpp)
 public:
     // Makes what is still unbuilt now; every entry point that needs it calls this.
     void terminerConstruction();
@@ -1885,6 +1886,14 @@ private:
     // The colour panel's contents only, for a press on one of its headers.
     void terminerContenusCouleur();
     void apresConstructionCouleurs();
+    // The curve editor's contents, then the render curve's rows in its
+    // folding section.
+    EtapesConstruction construireContenusCourbe();
+    // The curve section's contents only, for whatever opens it.
+    void terminerContenusCourbe();
+    void apresConstructionCourbe();
+    // The render curve's mode, sigmoid rows and on-image adjust button.
+    QList<QWidget*> construireReglagesRenduCourbe();
     // The crop, heal, history and export pages, one per step.
     EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
     void apresConstructionPages();
@@ -1897,6 +1906,7 @@ private:
     void apresConstructionMasques();
     static bool constructionDiffereeActive();
     EtapesConstruction constructionCouleurs_;
+    EtapesConstruction constructionCourbe_;
     EtapesConstruction constructionPages_;
     EtapesConstruction constructionMasques_;
     bool vueConstruite_ = false;

@@ -1,8 +1,8 @@
-// The develop view's deferred build: the colour panel's contents, the crop,
-// heal, history and export pages, the depth, portrait and landscape sections
-// and the masks page are made after the first frame, one step of their
-// builders per event-loop slice, and at once by any entry point that needs
-// them first.
+// The develop view's deferred build: the colour panel's and the curve
+// editor's contents, the crop, heal, history and export pages, the depth,
+// portrait and landscape sections and the masks page are made after the
+// first frame, one step of their builders per event-loop slice, and at once
+// by any entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
 
@@ -15,11 +15,15 @@
 
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/slider_row.h"
+
+#include <utility>
 
 namespace vantorel {
 
@@ -85,7 +89,8 @@ void DevelopView::terminerConstruction() { avancerConstruction(true); }
 void DevelopView::terminerPagesOutils() { avancerEtapes(constructionPages_, true); }
 
 bool DevelopView::constructionTerminee() const {
-    return constructionCouleurs_.finie() && constructionPages_.finie() && constructionMasques_.finie();
+    return constructionCouleurs_.finie() && constructionCourbe_.finie() && constructionPages_.finie() &&
+           constructionMasques_.finie();
 }
 
 PagesOutils& DevelopView::pagesOutils() const {
@@ -108,10 +113,10 @@ void DevelopView::trancheConstruction() {
     programmerTrancheConstruction();
 }
 
-// The edit page's colour contents come first: that page is on screen; then
-// the small tool pages, then the masks page.
+// The edit page's colour and curve contents come first: that page is on
+// screen; then the small tool pages, then the masks page.
 void DevelopView::avancerConstruction(bool jusquAuBout) {
-    for (EtapesConstruction* etapes : {&constructionCouleurs_, &constructionPages_}) {
+    for (EtapesConstruction* etapes : {&constructionCouleurs_, &constructionCourbe_, &constructionPages_}) {
         if (etapes->finie()) continue;
         avancerEtapes(*etapes, jusquAuBout);
         if (!jusquAuBout) return;
@@ -131,6 +136,8 @@ void DevelopView::avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout) {
     if (!etapes.finie() || !vueConstruite_) return;
     if (&etapes == &constructionCouleurs_)
         apresConstructionCouleurs();
+    else if (&etapes == &constructionCourbe_)
+        apresConstructionCourbe();
     else if (&etapes == &constructionPages_)
         apresConstructionPages();
     else
@@ -153,6 +160,42 @@ EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avan
     compacterCombos(pe.couleurs);
     compacterCombos(etalonnage);
     construction_differee::replacerApres(avant.data(), {pe.couleurs, etalonnage}, existants);
+}
+
+void DevelopView::terminerContenusCourbe() { avancerEtapes(constructionCourbe_, true); }
+
+// The curve editor's contents in its steps, then the render curve's rows in
+// a step of their own, in the editor's folding section; then what a build at
+// once gives them: their place in the tab order and their combo widths.
+EtapesConstruction DevelopView::construireContenusCourbe() {
+    PanneauEdition& pe = *panneau_;
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+    for (;;) {
+        pe.courbes->avancerContenus();
+        if (pe.courbes->contenusConstruits()) break;
+        co_await etapeSuivante();
+    }
+    co_await etapeSuivante();
+    // Their commits are labelled by the section they belong to.
+    const QString titre = std::exchange(pe.titreEnCours, tr("Courbe"));
+    pe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
+    pe.titreEnCours = titre;
+    compacterCombos(pe.courbes);
+    construction_differee::replacerApres(pe.courbes, {pe.courbes}, existants);
+}
+
+// The render curve's rows made since the constructor: their combo hands the
+// focus back as the others do, and they take the session's values.
+void DevelopView::apresConstructionCourbe() {
+    PanneauEdition& pe = *panneau_;
+    combosRendentLeFocus(pe.courbes);
+    const engine::DevelopParams& p = session_.params();
+    const bool avant = std::exchange(synchronisationControles_, true);
+    pe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
+    pe.contrasteSigmoide->setValue(p.sigmoidContrast);
+    pe.asymetrie->setValue(p.sigmoidSkew);
+    for (SliderRow* r : {pe.contrasteSigmoide, pe.asymetrie}) r->setEnabled(p.renderCurveMode == 1);
+    synchronisationControles_ = avant;
 }
 
 void DevelopView::combosRendentLeFocus(QWidget* hote) {

@@ -187,6 +187,8 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     selectToolUi(QString::fromUtf8(ligne->outil.data(), qsizetype(ligne->outil.size())));
     if (ligne->section.empty()) return true;
     const QString idSection = QString::fromUtf8(ligne->section.data(), qsizetype(ligne->section.size()));
+    // The curve section opens over its contents.
+    if (idSection == QLatin1String("edition-courbe")) terminerContenusCourbe();
     for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
         if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
     if (ligne->libelleControle.empty()) return true;

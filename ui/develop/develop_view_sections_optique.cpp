@@ -120,7 +120,9 @@ void DevelopView::construireNoirEtBlanc() {
 void DevelopView::construireSectionCourbe() {
     PanneauEdition& pe = *panneau_;
     pe.titreEnCours = tr("Courbe");
-    pe.courbes = new CurveEditor(pe.page);
+    // Its contents wait for the first frame while its section is closed.
+    const bool differee = constructionDiffereeActive();
+    pe.courbes = differee ? new CurveEditor(pe.page, CurveEditor::ContenusDifferes{}) : new CurveEditor(pe.page);
     connect(pe.courbes, &CurveEditor::curvesEdited, this, [this] {
         if (!synchronisationControles_ && session_.photo()) onParamsEdited();
     });
@@ -132,7 +134,31 @@ void DevelopView::construireSectionCourbe() {
             else
                 editeur->effacerHistogramme();
         });
+    if (!differee) pe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
 
+    ajouterSectionEdition(QStringLiteral("edition-courbe"), pe.titreEnCours, {pe.courbes});
+    pe.sectionCourbe = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-courbe")));
+    pe.sectionCourbe->reinitAuDoubleClic = true;
+    connect(pe.sectionCourbe, &CollapsibleSection::resetRequested, this, [this] {
+        panneau_->courbes->reinitialiser();
+        onParamsCommitted(tr("Réinitialiser Courbe"));
+        scheduleRender();
+    });
+    if (!differee) return;
+    if (pe.sectionCourbe->isExpanded()) {
+        // A section the user left open shows its contents in the first frame
+        // (its header takes no focus: the tab order is the one made first).
+        pe.courbes->terminerContenus();
+        pe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
+        return;
+    }
+    constructionCourbe_ = construireContenusCourbe();
+    connect(pe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
+    pe.courbes->demanderContenusAvantOuverture(pe.sectionCourbe);
+}
+
+QList<QWidget*> DevelopView::construireReglagesRenduCourbe() {
+    PanneauEdition& pe = *panneau_;
     pe.rendu = new QComboBox;
     pe.rendu->addItems({tr("Standard"), tr("Sigmoïde")});
     pe.rendu->setToolTip(tr("Donne aux tons une montée douce, comme un rendu argentique."));
@@ -154,16 +180,7 @@ void DevelopView::construireSectionCourbe() {
     pe.ajusterSurImage->setToolTip(
         tr("Glissez verticalement sur l'image pour ajuster la courbe à ce ton (Échap pour quitter)."));
     connect(pe.ajusterSurImage, &QPushButton::clicked, this, [this] { armTargetTool(1); });
-    pe.courbes->ajouterReglagesAvances({rangeeRendu, pe.contrasteSigmoide, pe.asymetrie, pe.ajusterSurImage});
-
-    ajouterSectionEdition(QStringLiteral("edition-courbe"), pe.titreEnCours, {pe.courbes});
-    pe.sectionCourbe = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-courbe")));
-    pe.sectionCourbe->reinitAuDoubleClic = true;
-    connect(pe.sectionCourbe, &CollapsibleSection::resetRequested, this, [this] {
-        panneau_->courbes->reinitialiser();
-        onParamsCommitted(tr("Réinitialiser Courbe"));
-        scheduleRender();
-    });
+    return {rangeeRendu, pe.contrasteSigmoide, pe.asymetrie, pe.ajusterSurImage};
 }
 
 void DevelopView::construireSectionVersionRendu() {

@@ -1,5 +1,5 @@
 // The develop view's deferred build: the first frame comes before the colour
-// panel's contents, the crop, heal, history and export pages, the depth,
+// panel's and the curve editor's contents, the crop, heal, history and export pages, the depth,
 // portrait and landscape sections and the masks page, which are made in
 // slices after it, or at once by whatever needs them.
 
@@ -29,12 +29,16 @@
 #include "ui/develop/color_panel.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/construction_differee.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
 namespace {
@@ -80,6 +84,7 @@ public:
     bool termineeALaPeinture = true;
     bool pageVideALaPeinture = false;
     bool couleursEnAttenteALaPeinture = false;
+    bool courbeEnAttenteALaPeinture = false;
     int pagesOutilsALaPeinture = -1;
     int sectionsProfondeurALaPeinture = -1;
     bool eventFilter(QObject* objet, QEvent* e) override {
@@ -97,6 +102,10 @@ public:
             for (const char* nom : {"section-edition-melangeur-hsl", "section-edition-color-grading",
                                     "section-edition-etalonnage", "hslModeSaturation"})
                 if (vue_->findChild<QWidget*>(QLatin1String(nom)) == nullptr) couleursEnAttenteALaPeinture = false;
+            const PanneauEdition& pe = vue_->panneauEdition();
+            courbeEnAttenteALaPeinture = !pe.courbes->contenusConstruits() && pe.courbes->plot() == nullptr &&
+                                         pe.rendu == nullptr && pe.sectionCourbe != nullptr &&
+                                         vue_->findChild<QWidget*>(QStringLiteral("courbeCanalMaitre")) == nullptr;
         }
         return false;
     }
@@ -123,6 +132,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_FALSE(peinture.termineeALaPeinture);
     EXPECT_TRUE(peinture.pageVideALaPeinture);
     EXPECT_TRUE(peinture.couleursEnAttenteALaPeinture);
+    EXPECT_TRUE(peinture.courbeEnAttenteALaPeinture);
     EXPECT_EQ(peinture.pagesOutilsALaPeinture, 0);
     EXPECT_EQ(peinture.sectionsProfondeurALaPeinture, 0);
 
@@ -142,6 +152,10 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_NE(vue.panneauEdition().ongletIA->carte(QStringLiteral("atmosphere")), nullptr);
     EXPECT_TRUE(vue.panneauEdition().couleurs->contenusConstruits());
     EXPECT_NE(vue.findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")), nullptr);
+    EXPECT_TRUE(vue.panneauEdition().courbes->contenusConstruits());
+    for (const char* nom : {"courbePreCourbe", "courbeCanalB", "courbeSplitTeinte"})
+        EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)))) << nom;
+    EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.panneauEdition().contrasteSigmoide));
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("cropAngleSlider")), nullptr);
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("apercuDynamiqueEtat")), nullptr);
@@ -200,7 +214,8 @@ TEST_F(DevTest, FinishedDeferredBuildIsTheTreeBuiltAtOnce) {
     EXPECT_GT(a.size(), 2000);
     // The depth, portrait and landscape sections are in it, and in the tab order.
     for (const char* nom : {" QWidget flouObjectifSection", " QWidget atmosphereBloc", " QWidget portraitSection",
-                            " QWidget paysageSection", "focus QPushButton portraitAnalyser",
+                            " QWidget paysageSection", " vantorel::CurvePlot ", "focus QComboBox courbePreCourbe",
+                            "focus QToolButton courbeCanalR", "focus QPushButton portraitAnalyser",
                             "focus QLineEdit paysageDecrireChamp", "focus QPushButton flouObjectifEstimer"})
         EXPECT_TRUE(std::any_of(b.begin(), b.end(), [nom](const QString& l) { return l.contains(QLatin1String(nom)); }))
             << nom;
@@ -549,6 +564,166 @@ TEST_F(DevTest, DepthPortraitAndLandscapeSettingsShowInTheirSectionsOnceMade) {
     const CarteIA* atmosphere = vue.panneauEdition().ongletIA->carte(QStringLiteral("atmosphere"));
     ASSERT_NE(atmosphere, nullptr);
     EXPECT_TRUE(atmosphere->modifiee());
+}
+
+
+// Presses `tete` with the left button, then releases it, as a click does.
+void cliquer(QWidget* tete) {
+    const QPointF p(tete->width() / 2.0, tete->height() / 2.0);
+    QMouseEvent appui(QEvent::MouseButtonPress, p, tete->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(tete, &appui);
+    QMouseEvent relache(QEvent::MouseButtonRelease, p, tete->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(tete, &relache);
+}
+
+// Whatever opens the curve section or reaches its contents on a fresh view
+// makes them, and only them (the masks page still waits), and they show
+// the right thing at once.
+TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
+    const int themeAvant = theme::detail::gTheme;
+    struct Entree {
+        const char* nom;
+        std::function<void(DevelopView&)> appel;
+        std::function<bool(DevelopView&)> attendu;
+        bool seule = true;  // the rest of the build still waits
+    };
+    const auto ouverte = [](DevelopView& v) {
+        const PanneauEdition& pe = v.panneauEdition();
+        return pe.sectionCourbe->isExpanded() && pe.sectionCourbe->content()->isAncestorOf(pe.courbes->plot()) &&
+               pe.courbes->isAncestorOf(pe.rendu);
+    };
+    const Entree entrees[] = {
+        {"en-tête de la section", [](DevelopView& v) { cliquer(v.panneauEdition().sectionCourbe->header()); },
+         ouverte},
+        {"chevron de la section", [](DevelopView& v) { cliquer(v.panneauEdition().sectionCourbe->chevron()); },
+         ouverte},
+        {"palette : Courbe", [](DevelopView& v) { EXPECT_TRUE(v.ouvrirReglage(QStringLiteral("courbe"))); }, ouverte},
+        {"canal rouge",
+         [](DevelopView& v) {
+             v.panneauEdition().courbes->setChannel(CurveEditor::Red);
+             v.terminerConstruction();
+         },
+         [](DevelopView& v) {
+             const CurveEditor* e = v.panneauEdition().courbes;
+             auto* r = v.findChild<QToolButton*>(QStringLiteral("courbeCanalR"));
+             return e->channel() == CurveEditor::Red && r != nullptr && r->isChecked() &&
+                    e->plot()->couleurTrace() == CurveEditor::channelColor(CurveEditor::Red);
+         },
+         false},
+        {"réglages de courbe dépliés",
+         [](DevelopView& v) { v.panneauEdition().courbes->setReglagesAvancesDeplies(true); },
+         [](DevelopView& v) {
+             const PanneauEdition& pe = v.panneauEdition();
+             return pe.courbes->reglagesAvancesDeplies() && pe.courbes->isAncestorOf(pe.asymetrie) &&
+                    QSettings().value(QStringLiteral("sections/courbe-avance")).toBool();
+         }},
+        {"changement d'apparence",
+         [](DevelopView& v) {
+             theme::poserTheme(0);
+             theme::rafraichirApparence(false);
+             v.terminerConstruction();
+         },
+         [](DevelopView& v) {
+             // Made after the change, the buttons wear the classic look.
+             auto* r = v.findChild<QToolButton*>(QStringLiteral("courbeCanalR"));
+             return r != nullptr && r->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !r->icon().isNull() &&
+                    r->styleSheet().contains(QStringLiteral("border-radius:5px"));
+         },
+         false},
+    };
+    for (const Entree& e : entrees) {
+        QSettings().clear();
+        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        DevelopView vue;
+        const PanneauEdition& pe = vue.panneauEdition();
+        ASSERT_FALSE(pe.courbes->contenusConstruits()) << e.nom;
+        ASSERT_FALSE(pe.sectionCourbe->isExpanded()) << e.nom;
+        e.appel(vue);
+        EXPECT_TRUE(pe.courbes->contenusConstruits()) << e.nom;
+        EXPECT_TRUE(e.attendu(vue)) << e.nom;
+        if (e.seule) EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
+        if (theme::detail::gTheme != themeAvant) {
+            theme::poserTheme(themeAvant);
+            theme::rafraichirApparence(false);
+        }
+    }
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+}
+
+// Curves, a histogram and the render curve set before the contents exist:
+// a collect keeps them in the session; once made, the contents show them.
+TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
+    DevelopView vue;
+    PanneauEdition& pe = vue.panneauEdition();
+    ASSERT_FALSE(pe.courbes->contenusConstruits());
+    engine::DevelopParams& p = vue.session().params();
+    const std::vector<engine::CurvePoint> maitre{{0, 10}, {96, 80}, {255, 240}};
+    const std::vector<engine::CurvePoint> rouge{{0, 0}, {128, 150}, {255, 255}};
+    p.master = maitre;
+    p.red = rouge;
+    p.renderCurveMode = 1;
+    p.sigmoidContrast = 2.0;
+    p.sigmoidSkew = -0.4;
+    vue.syncSlidersFromParams();
+    EXPECT_TRUE(pe.sectionCourbe->hasActivity());
+    HistogramPanel::Histogram h;
+    h.luma.fill(3);
+    pe.courbes->definirHistogramme(h);
+    vue.collectParamsFromSliders();
+    EXPECT_EQ(p.master, maitre);
+    EXPECT_EQ(p.red, rouge);
+    EXPECT_TRUE(p.green.empty());
+    EXPECT_EQ(p.renderCurveMode, 1);
+    EXPECT_DOUBLE_EQ(p.sigmoidContrast, 2.0);
+    EXPECT_DOUBLE_EQ(p.sigmoidSkew, -0.4);
+    ASSERT_FALSE(pe.courbes->contenusConstruits());
+
+    vue.resize(1600, 1000);
+    vue.show();
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_NE(pe.courbes->plot(), nullptr);
+    EXPECT_EQ(pe.courbes->plot()->points(), maitre);
+    EXPECT_FALSE(pe.courbes->plot()->histogramme().empty());
+    EXPECT_EQ(pe.rendu->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(pe.contrasteSigmoide->value(), 2.0);
+    EXPECT_DOUBLE_EQ(pe.asymetrie->value(), -0.4);
+    EXPECT_TRUE(pe.contrasteSigmoide->isEnabled());
+    cliquer(vue.findChild<QToolButton*>(QStringLiteral("courbeCanalR")));
+    EXPECT_EQ(pe.courbes->plot()->points(), rouge);
+    p = engine::DevelopParams();
+    vue.collectParamsFromSliders();
+    EXPECT_EQ(p.master, maitre);
+    EXPECT_EQ(p.red, rouge);
+    EXPECT_EQ(p.renderCurveMode, 1);
+    EXPECT_DOUBLE_EQ(p.sigmoidContrast, 2.0);
+}
+
+// A curve section left open in this run makes its contents with the view
+// (before any paint), in the tree and tab order of a build at once.
+TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    {
+        DevelopView vue;
+        vue.panneauEdition().sectionCourbe->setExpanded(true);
+    }
+    DevelopView::poserConstructionDiffereePourTest(false);
+    auto direct = std::make_unique<DevelopView>();
+    DevelopView::poserConstructionDiffereePourTest(true);
+    DevelopView vue;
+    const PanneauEdition& pe = vue.panneauEdition();
+    EXPECT_TRUE(pe.sectionCourbe->isExpanded());
+    EXPECT_TRUE(pe.courbes->contenusConstruits());
+    EXPECT_TRUE(pe.courbes->isAncestorOf(pe.rendu));
+    EXPECT_FALSE(vue.constructionTerminee());
+    vue.terminerConstruction();
+    const QStringList a = arbre(*direct);
+    const QStringList b = arbre(vue);
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << "line " << i;
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
 }
 
 }  // namespace

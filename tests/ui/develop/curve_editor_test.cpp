@@ -251,6 +251,8 @@ TEST_F(CurveEditorTest, MenuHasGroupHeadersAndUserSets) {
     }
     EXPECT_EQ(entetes, precourbes::groupesIntegres());
     EXPECT_EQ(choix, 14);
+    // Every split-tone scheme shows its icon.
+    for (int i = 0; i < e.menuSplitTone()->count(); ++i) EXPECT_FALSE(e.menuSplitTone()->itemIcon(i).isNull()) << i;
     // The current curves saved under a new group.
     editerPlot(e, {{0, 0}, {100, 140}, {255, 255}});
     EXPECT_FALSE(e.enregistrerPreCourbe(QStringLiteral("   ")));

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "ui/develop/controles_edr.h"
+#include "ui/develop/curve_editor.h"
 #include "ui/develop/module_film_look.h"
 #include "ui/develop/pave_lumiere.h"
 #include "ui/develop/pile_reglages.h"
@@ -74,6 +75,7 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
 
 // Every row of the later sections: settings into the rows and back as stored.
 TEST_F(PanneauTest, SyncThenCollectGivesBackTheLaterSectionsSettings) {
+    pe().courbes->terminerContenus();  // the render curve's rows come with the curve section's contents
     engine::DevelopParams p = vue->session().params();
     p.relief.force = 12;
     p.captureSharpen.amount = 40;
@@ -295,6 +297,7 @@ TEST_F(PanneauTest, BlackAndWhiteCommitsOnlyOnUserClicks) {
 }
 
 TEST_F(PanneauTest, TheRenderCurveEnablesItsSigmoidRows) {
+    pe().courbes->terminerContenus();
     EXPECT_FALSE(pe().contrasteSigmoide->isEnabled());
     EXPECT_FALSE(pe().asymetrie->isEnabled());
     EXPECT_EQ(pe().contrasteSigmoide->value(), 1.5);
