@@ -223,9 +223,10 @@ public:
     // setDevelopParamsWithHistory of many photos, in order, in one
     // transaction (one disk sync), each photo in its own savepoint: a changed
     // or missing photo and a failed write leave only that photo unwritten.
-    // Starts no further photo once budgetMicros have passed since the
-    // transaction began (a negative budget: no limit; the first is always
-    // tried), so the lock is held about that long. Returns the outcomes of
+    // Starts no further photo once budgetMicros have passed since the call
+    // took the lock (a negative budget: no limit; the first is always tried):
+    // the lock and the write lock are held about that long, plus one photo
+    // and the commit. Returns the outcomes of
     // the photos tried, in order: a prefix of writes, at least one long when
     // writes is not empty. A refusal or a failed begin makes every photo
     // Failed; a failed commit (or a transaction SQLite rolled back) every
