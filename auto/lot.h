@@ -55,9 +55,10 @@ using FonctionCalcul = std::function<Calcul(const std::string&)>;
 // photos at most), each photo in its own savepoint; a cancellation commits
 // the photos computed before it. Reports (done, total) after every eighth
 // element and the last one, and each written id through ecrite, once the
-// writes up to that element are committed. Empty annulation, progres and ecrite are
-// allowed; an empty calcul returns an empty Bilan. Calcul runs without the
-// catalogue's lock. Any thread; the catalogue serialises its own access.
+// writes up to that element are committed. Empty annulation, progres and
+// ecrite are allowed; an empty calcul returns an empty Bilan. Calcul runs
+// without the catalogue's lock. Any thread; the catalogue serialises its own
+// access.
 Bilan executer(Catalog& catalogue, const std::vector<Element>& elements, const FonctionCalcul& calcul,
                const std::string& libelle, const std::function<bool()>& annulation,
                const std::function<void(int, int)>& progres, const std::function<void(long long)>& ecrite);

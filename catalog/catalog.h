@@ -226,11 +226,10 @@ public:
     // Starts no further photo once budgetMicros have passed since the call
     // took the lock (a negative budget: no limit; the first is always tried):
     // the lock and the write lock are held about that long, plus one photo
-    // and the commit. Returns the outcomes of
-    // the photos tried, in order: a prefix of writes, at least one long when
-    // writes is not empty. A refusal or a failed begin makes every photo
-    // Failed; a failed commit (or a transaction SQLite rolled back) every
-    // Written one.
+    // and the commit. Returns the outcomes of the photos tried, in order: a
+    // prefix of writes, at least one long when writes is not empty. A refusal
+    // or a failed begin makes every photo Failed; a failed commit (or a
+    // transaction SQLite rolled back) every Written one.
     std::vector<DevelopWriteOutcome> setDevelopParamsWithHistoryBatch(std::span<const DevelopHistoryWrite> writes,
                                                                       const std::string& label,
                                                                       std::int64_t budgetMicros = -1);
