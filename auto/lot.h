@@ -48,13 +48,17 @@ using FonctionCalcul = std::function<Calcul(const std::string&)>;
 
 // Walks the elements in order: before each one, stops with annule set when
 // annulation answers true; asks calcul for the photo's new text; for statut 0
-// stores it with its history step (libelle) in one transaction, and only
-// while the stored text is still the element's text. A photo changed since
-// stays as it is and is counted in retouchees; a failed write in echecs.
-// Reports (done, total) after every eighth element and the last one, and each
-// written id through ecrite. Empty annulation, progres and ecrite are
-// allowed; an empty calcul returns an empty Bilan. Any thread; the catalogue
-// serialises its own access.
+// stores it with its history step (libelle), and only while the stored text
+// is still the element's text. A photo changed since stays as it is and is
+// counted in retouchees; a failed write in echecs. The writes of a few
+// consecutive photos share one transaction (a few milliseconds of work, 64
+// photos at most), each photo in its own savepoint; a cancellation commits
+// the photos computed before it. Reports (done, total) after every eighth
+// element and the last one, and each written id through ecrite, once the
+// writes up to that element are committed. Empty annulation, progres and
+// ecrite are allowed; an empty calcul returns an empty Bilan. Calcul runs
+// without the catalogue's lock. Any thread; the catalogue serialises its own
+// access.
 Bilan executer(Catalog& catalogue, const std::vector<Element>& elements, const FonctionCalcul& calcul,
                const std::string& libelle, const std::function<bool()>& annulation,
                const std::function<void(int, int)>& progres, const std::function<void(long long)>& ecrite);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "catalog/backup_records.h"
@@ -147,6 +148,8 @@ public:
     using BatchInsertResult = catalog_records::BatchInsertResult;
     using FolderCount = catalog_records::FolderCount;
     using DevelopHistoryEntry = catalog_records::DevelopHistoryEntry;
+    using DevelopHistoryWrite = catalog_records::DevelopHistoryWrite;
+    using DevelopWriteOutcome = catalog_records::DevelopWriteOutcome;
     using ResumeProfilBoitier = catalog_records::ResumeProfilBoitier;
 
     // Path as stored in file_path: relative to the session root for a path
@@ -217,6 +220,19 @@ public:
     // byte for byte expectedJson; all or nothing.
     bool setDevelopParamsWithHistory(std::int64_t photoId, const std::string& json, const std::string& label,
                                      const std::string& expectedJson);
+    // setDevelopParamsWithHistory of many photos, in order, in one
+    // transaction (one disk sync), each photo in its own savepoint: a changed
+    // or missing photo and a failed write leave only that photo unwritten.
+    // Starts no further photo once budgetMicros have passed since the call
+    // took the lock (a negative budget: no limit; the first is always tried):
+    // the lock and the write lock are held about that long, plus one photo
+    // and the commit. Returns the outcomes of the photos tried, in order: a
+    // prefix of writes, at least one long when writes is not empty. A refusal
+    // or a failed begin makes every photo Failed; a failed commit (or a
+    // transaction SQLite rolled back) every Written one.
+    std::vector<DevelopWriteOutcome> setDevelopParamsWithHistoryBatch(std::span<const DevelopHistoryWrite> writes,
+                                                                      const std::string& label,
+                                                                      std::int64_t budgetMicros = -1);
     bool appendDevelopHistory(std::int64_t photoId, const std::string& json, const std::string& label);
     // Newest first, at most maxCount steps (a negative count: all of them).
     std::vector<DevelopHistoryEntry> developHistory(std::int64_t photoId, int maxCount);

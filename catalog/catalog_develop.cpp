@@ -4,6 +4,7 @@
 // transaction) then sees either both or neither, never a reference whose blob
 // it has just judged unreferenced.
 
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
@@ -90,6 +91,82 @@ bool Catalog::setDevelopParamsWithHistory(std::int64_t photoId, const std::strin
         if (!insert.done()) return false;
     }
     return tx.commit(nullptr);
+}
+
+std::vector<Catalog::DevelopWriteOutcome> Catalog::setDevelopParamsWithHistoryBatch(
+    std::span<const DevelopHistoryWrite> writes, const std::string& label, std::int64_t budgetMicros) {
+    using Outcome = DevelopWriteOutcome;
+    std::vector<Outcome> outcomes;
+    if (writes.empty()) return outcomes;
+    const std::vector<Outcome> allFailed(writes.size(), Outcome::Failed);
+    std::lock_guard lock(mutex);
+    const auto start = std::chrono::steady_clock::now();
+    if (refuseIfReadOnly(nullptr)) return allFailed;
+    sqlite::Transaction tx(db);
+    if (!tx.ok()) return allFailed;
+    sqlite::Statement read(db, "SELECT develop_params FROM photos WHERE id=?1;");
+    sqlite::Statement update(db, kDevelopUpdateSql);
+    sqlite::Statement insert(db, kDevelopHistoryInsertSql);
+    if (!read.ok() || !update.ok() || !insert.ok()) return allFailed;
+    const auto failWritten = [&outcomes] {
+        for (Outcome& o : outcomes)
+            if (o == Outcome::Written) o = Outcome::Failed;
+    };
+    for (const DevelopHistoryWrite& w : writes) {
+        if (!outcomes.empty() && budgetMicros >= 0 &&
+            std::chrono::steady_clock::now() - start >= std::chrono::microseconds(budgetMicros))
+            break;
+        if (!sqlite::exec(db, "SAVEPOINT develop_photo;", nullptr)) {
+            outcomes.push_back(Outcome::Failed);
+            break;
+        }
+        // Fails closed, as setDevelopParamsWithHistory: a missing or changed
+        // photo writes nothing.
+        Outcome outcome = Outcome::Failed;
+        read.bindInt64(1, w.photoId);
+        const int rc = read.step();
+        if (rc == SQLITE_DONE) {
+            outcome = Outcome::Changed;
+        } else if (rc == SQLITE_ROW) {
+            const bool same = rehydraterParams(read.columnText(0)) == w.expectedJson;
+            read.reset();
+            if (!same) {
+                outcome = Outcome::Changed;
+            } else {
+                const std::string stored = externaliserParams(w.json);
+                // A payload write that rolled the transaction back must not
+                // let the row's update commit on its own.
+                if (sqlite3_get_autocommit(db)) {
+                    outcomes.push_back(Outcome::Failed);
+                    failWritten();
+                    return outcomes;
+                }
+                update.bindText(1, stored);
+                update.bindInt64(2, w.photoId);
+                if (update.done() && sqlite3_changes64(db) == 1) {
+                    insert.bindInt64(1, w.photoId);
+                    insert.bindText(2, label);
+                    insert.bindText(3, stored.empty() ? std::string("{}") : stored);
+                    if (insert.done()) outcome = Outcome::Written;
+                }
+            }
+        }
+        read.reset();
+        update.reset();
+        insert.reset();
+        if (outcome == Outcome::Written && !sqlite::exec(db, "RELEASE develop_photo;", nullptr))
+            outcome = Outcome::Failed;
+        if (outcome != Outcome::Written) sqlite::exec(db, "ROLLBACK TO develop_photo; RELEASE develop_photo;", nullptr);
+        outcomes.push_back(outcome);
+        // Some errors (a full disk, an I/O error) roll the whole transaction
+        // back: what this call wrote before is gone too.
+        if (sqlite3_get_autocommit(db)) {
+            failWritten();
+            return outcomes;
+        }
+    }
+    if (!tx.commit(nullptr)) failWritten();
+    return outcomes;
 }
 
 std::vector<Catalog::DevelopHistoryEntry> Catalog::developHistory(std::int64_t photoId, int maxCount) {

@@ -115,6 +115,19 @@ struct FolderCount {
     std::int64_t count = 0;
 };
 
+// One photo of setDevelopParamsWithHistoryBatch.
+struct DevelopHistoryWrite {
+    std::int64_t photoId = -1;
+    std::string json;          // the new develop text
+    std::string expectedJson;  // the text the photo must still have
+};
+
+enum class DevelopWriteOutcome : std::int32_t {
+    Written = 0,  // stored with its step, committed
+    Changed = 1,  // the stored text was not expectedJson, or the row is gone: nothing written
+    Failed = 2,   // refused or failed (the commit included): nothing written
+};
+
 // One step of a photo's develop history.
 struct DevelopHistoryEntry {
     std::int64_t id = -1;

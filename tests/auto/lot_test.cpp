@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -241,6 +242,122 @@ TEST(Lot, LeTravailleurSurSonFilSignaleEtSArreteALaDemande) {
     sans.run();
     EXPECT_EQ(finSans.count(), 1);
     EXPECT_TRUE(sans.bilan().ids.empty());
+}
+
+TEST(Lot, TroisCentsPhotosEnGroupesChacuneVisibleAvantSonEcrite) {
+    CatalogueDeLot c(300);
+    // Another connection to the file: what it reads is committed.
+    testsupport::RawDb autre(c.chemin, SQLITE_OPEN_READONLY);
+    std::vector<long long> ecrites;
+    std::vector<std::string> invisibles;
+    int progres = 0, dernier = 0;
+    const lot::Bilan b = lot::executer(
+        *c.catalogue, c.elements(), marquer, "Réglages collés", {},
+        [&](int fait, int) {
+            ++progres;
+            dernier = fait;
+            // Every element up to fait is committed.
+            const int64_t id = c.ids[size_t(fait - 1)];
+            if (autre.text("SELECT develop_params FROM photos WHERE id=" + std::to_string(id)) !=
+                CatalogueDeLot::texte(fait) + "!")
+                invisibles.push_back("progres " + std::to_string(fait));
+        },
+        [&](long long id) {
+            ecrites.push_back(id);
+            const std::string k = std::to_string(ecrites.size());
+            if (autre.text("SELECT develop_params FROM photos WHERE id=" + std::to_string(id)) !=
+                    CatalogueDeLot::texte(int(ecrites.size())) + "!" ||
+                autre.integer("SELECT COUNT(*) FROM develop_history WHERE photo_id=" + std::to_string(id)) != 1)
+                invisibles.push_back("ecrite " + k);
+        });
+    EXPECT_EQ(invisibles, std::vector<std::string>{});
+    ASSERT_EQ(b.ids, c.ids);
+    EXPECT_EQ(std::vector<int64_t>(ecrites.begin(), ecrites.end()), c.ids);
+    EXPECT_EQ(b.total, 300);
+    EXPECT_EQ(progres, 38);
+    EXPECT_EQ(dernier, 300);
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+        EXPECT_EQ(b.apres[i], CatalogueDeLot::texte(int(i) + 1) + "!") << i;
+        EXPECT_EQ(c.pas(c.ids[i]), 1) << i;
+    }
+}
+
+TEST(Lot, UnEchecUneRetoucheOuUnCommitRateNeTouchentQueLeursPhotos) {
+    CatalogueDeLot c(12);
+    {
+        testsupport::RawDb brut(c.chemin);
+        // The catalogue refuses the fifth photo's write; the tenth's step
+        // leaves a deferred key violation that fails its group's commit.
+        ASSERT_TRUE(brut.exec("CREATE TRIGGER refus BEFORE UPDATE OF develop_params ON photos WHEN OLD.id = " +
+                              std::to_string(c.ids[4]) + " BEGIN SELECT RAISE(ABORT, 'refus'); END;"));
+        ASSERT_TRUE(brut.exec("CREATE TABLE renvoi(photo INTEGER REFERENCES photos(id) DEFERRABLE INITIALLY DEFERRED);"
+                              "CREATE TRIGGER renvoi AFTER INSERT ON develop_history WHEN NEW.photo_id = " +
+                              std::to_string(c.ids[9]) + " BEGIN INSERT INTO renvoi VALUES(-1); END;"));
+    }
+    const std::vector<lot::Element> elements = c.elements();
+    std::vector<long long> ecrites;
+    int k = 0;
+    const lot::Bilan b = lot::executer(
+        *c.catalogue, elements,
+        [&](const std::string& j) {
+            // The develop view commits an edit to the sixth photo while the
+            // batch computes the fourth, in the same group.
+            if (++k == 4) {
+                EXPECT_TRUE(c.catalogue->setDevelopParams(c.ids[5], "{\"retouche\":1}"));
+            }
+            return marquer(j);
+        },
+        "x", {}, {}, [&](long long id) { ecrites.push_back(id); });
+    EXPECT_EQ(b.retouchees, 1);
+    EXPECT_EQ(int(b.ids.size()) + b.echecs + b.retouchees, 12);
+    EXPECT_EQ(std::vector<int64_t>(ecrites.begin(), ecrites.end()), b.ids);
+    // Groups end at the first, third and seventh photos; the eighth to the
+    // twelfth fall with the failed commit (more photos may be written when a
+    // slow machine cut that group short, never the tenth).
+    const std::vector<int64_t> ecrits(b.ids.begin(), b.ids.begin() + std::min<std::ptrdiff_t>(5, b.ids.size()));
+    EXPECT_EQ(ecrits, (std::vector<int64_t>{c.ids[0], c.ids[1], c.ids[2], c.ids[3], c.ids[6]}));
+    for (size_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const auto at = std::find(b.ids.begin(), b.ids.end(), c.ids[i]);
+        if (at != b.ids.end()) {
+            EXPECT_EQ(c.stocke(c.ids[i]), elements[i].json.str() + "!");
+            EXPECT_EQ(b.apres[size_t(at - b.ids.begin())], elements[i].json.str() + "!");
+            EXPECT_EQ(c.pas(c.ids[i]), 1);
+        } else {
+            EXPECT_TRUE(i == 4 || i == 5 || i >= 7);
+            EXPECT_EQ(c.stocke(c.ids[i]), i == 5 ? "{\"retouche\":1}" : elements[i].json.str());
+            EXPECT_EQ(c.pas(c.ids[i]), 0);
+        }
+    }
+    EXPECT_EQ(testsupport::RawDb(c.chemin).integer("SELECT COUNT(*) FROM renvoi;"), 0);
+}
+
+TEST(Lot, UneAnnulationAuMilieuDUnGroupeGardeExactementCeQuiEstEcrit) {
+    CatalogueDeLot c(20);
+    const std::vector<lot::Element> elements = c.elements();
+    // Asked before each element: the tenth is in the group of the eighth to
+    // the fifteenth.
+    int questions = 0;
+    std::vector<std::pair<int, int>> progres;
+    const lot::Bilan b = lot::executer(
+        *c.catalogue, elements, marquer, "x", [&] { return ++questions == 10; },
+        [&](int f, int t) { progres.emplace_back(f, t); }, {});
+    EXPECT_TRUE(b.annule);
+    ASSERT_EQ(b.ids, std::vector<int64_t>(c.ids.begin(), c.ids.begin() + 9));
+    EXPECT_EQ(progres, (std::vector<std::pair<int, int>>{{8, 20}}));
+    testsupport::RawDb autre(c.chemin);
+    for (size_t i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const std::string attendu = elements[i].json.str() + (i < 9 ? "!" : "");
+        if (i < 9) {
+            EXPECT_EQ(b.avant[i], elements[i].json.str());
+            EXPECT_EQ(b.apres[i], attendu);
+        }
+        EXPECT_EQ(autre.text("SELECT develop_params FROM photos WHERE id=" + std::to_string(c.ids[i])), attendu);
+        EXPECT_EQ(c.pas(c.ids[i]), i < 9 ? 1 : 0);
+    }
+    // Nothing is left open: another connection takes the write lock.
+    EXPECT_TRUE(autre.exec("BEGIN IMMEDIATE; ROLLBACK;"));
 }
 
 TEST(Lot, NumerosDeGesteCroissants) {

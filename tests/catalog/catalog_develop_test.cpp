@@ -1,3 +1,4 @@
+#include <span>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,90 @@ TEST_F(CatalogDevelop, WritersRefuseWhenReadOnlyOrSuspended) {
     EXPECT_EQ(cat->photoById(id)->develop_params, "{}");
     EXPECT_FALSE(cat->aHistoriqueDeveloppement(id));
     EXPECT_EQ(cat->paramBlobCount(), 0);
+}
+
+TEST_F(CatalogDevelop, BatchWriteKeepsEachPhotoToItsOwnOutcome) {
+    using Outcome = Catalog::DevelopWriteOutcome;
+    std::vector<std::int64_t> ids{id};
+    for (const char* name : {"b.nef", "c.nef", "d.nef"}) {
+        PhotoRecord r;
+        r.file_path = std::string("/p/") + name;
+        r.file_name = name;
+        r.ext = "nef";
+        ids.push_back(cat->addPhoto(r).value_or(-1));
+    }
+    ASSERT_TRUE(cat->setDevelopParams(ids[2], "{\"c\":1}"));
+    ASSERT_TRUE(cat->exec(("CREATE TEMP TRIGGER refus BEFORE UPDATE OF develop_params ON photos WHEN OLD.id = " +
+                           std::to_string(ids[1]) + " BEGIN SELECT RAISE(ABORT,'refus'); END;")
+                              .c_str()));
+    // The refused photo's payload goes back with its savepoint.
+    const std::vector<Catalog::DevelopHistoryWrite> writes{
+        {ids[0], developWithPixels(7), "{}"},
+        {ids[1], developWithPixels(8), "{}"},
+        {ids[2], "{\"c\":2}", "{\"c\":0}"},
+        {ids[3] + 10, "{\"x\":1}", "{}"},
+        {ids[3], "", "{}"},
+    };
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(writes, "Collage"),
+              (std::vector<Outcome>{Outcome::Written, Outcome::Failed, Outcome::Changed, Outcome::Changed,
+                                    Outcome::Written}));
+    EXPECT_EQ(cat->photoById(ids[0])->develop_params, developWithPixels(7));
+    EXPECT_EQ(cat->photoById(ids[1])->develop_params, "{}");
+    EXPECT_EQ(cat->photoById(ids[2])->develop_params, "{\"c\":1}");
+    EXPECT_EQ(cat->photoById(ids[3])->develop_params, "");
+    EXPECT_EQ(cat->paramBlobCount(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 2);
+    const auto steps = cat->developHistory(ids[3], -1);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].label, "Collage");
+    EXPECT_EQ(steps[0].params_json, "{}");
+    EXPECT_EQ(cat->developHistory(ids[0], -1).at(0).params_json, developWithPixels(7));
+    EXPECT_TRUE(cat->setDevelopParamsWithHistoryBatch({}, "x").empty());
+
+    // A budget spent at once: only the first photo is tried, and committed.
+    const std::vector<Catalog::DevelopHistoryWrite> two{{ids[2], "{\"c\":3}", "{\"c\":1}"},
+                                                        {ids[3], "{\"d\":1}", ""}};
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(two, "x", 0), std::vector<Outcome>{Outcome::Written});
+    EXPECT_EQ(stored("SELECT develop_params FROM photos WHERE id=" + std::to_string(ids[2]) + ";"), "{\"c\":3}");
+    EXPECT_EQ(cat->photoById(ids[3])->develop_params, "");
+}
+
+TEST_F(CatalogDevelop, BatchWriteWhoseCommitFailsReportsNoPhotoWritten) {
+    using Outcome = Catalog::DevelopWriteOutcome;
+    // A deferred key violation from the second photo's step fails the commit.
+    ASSERT_TRUE(cat->exec("CREATE TABLE renvoi(photo INTEGER REFERENCES photos(id) DEFERRABLE INITIALLY DEFERRED);"));
+    ASSERT_TRUE(cat->exec("CREATE TEMP TRIGGER renvoi AFTER INSERT ON develop_history WHEN NEW.label = 'b' "
+                          "BEGIN INSERT INTO renvoi VALUES(-1); END;"));
+    const std::vector<Catalog::DevelopHistoryWrite> writes{{id, "{\"a\":1}", "{}"}, {id, "{\"a\":2}", "{\"a\":1}"}};
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(std::span(writes).first(1), "a"),
+              std::vector<Outcome>{Outcome::Written});
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(std::span(writes).last(1), "b"),
+              std::vector<Outcome>{Outcome::Failed});
+    const std::vector<Catalog::DevelopHistoryWrite> both{{id, "{\"a\":3}", "{\"a\":1}"},
+                                                         {id, "{\"a\":4}", "{\"a\":3}"}};
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(both, "b"), (std::vector<Outcome>{Outcome::Failed, Outcome::Failed}));
+    EXPECT_EQ(cat->photoById(id)->develop_params, "{\"a\":1}");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM renvoi;"), 0);
+
+    // Refused: every photo Failed.
+    ++CatalogTestAccess::suspension(*cat);
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(both, "a"), (std::vector<Outcome>{Outcome::Failed, Outcome::Failed}));
+    --CatalogTestAccess::suspension(*cat);
+    // The connection is usable afterwards, outside any transaction.
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(std::span(both).first(1), "a"),
+              std::vector<Outcome>{Outcome::Written});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 2);
+
+    // A full disk rolls the whole transaction back: the photo written before
+    // the one that filled it is lost too, and the rest is not tried.
+    ASSERT_TRUE(cat->exec(("PRAGMA max_page_count = " + std::to_string(count("PRAGMA page_count;")) + ";").c_str()));
+    const std::vector<Catalog::DevelopHistoryWrite> full{{id, "{\"a\":5}", "{\"a\":3}"},
+                                                         {id, "{\"a\":\"" + std::string(1 << 20, 'x') + "\"}", "{\"a\":5}"},
+                                                         {id, "{\"a\":6}", "{\"a\":5}"}};
+    EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(full, "a"), (std::vector<Outcome>{Outcome::Failed, Outcome::Failed}));
+    EXPECT_EQ(cat->photoById(id)->develop_params, "{\"a\":3}");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 2);
 }
 
 TEST(CatalogDevelopProfile, SummaryOfTheFirstInlineProfile) {
