@@ -222,9 +222,7 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
                 std::memcpy(reinterpret_cast<float*>(&o) + 4 * h, &f, sizeof f);
                 std::memcpy(reinterpret_cast<int32_t*>(&pris) + 4 * h, &m, sizeof m);
             }
-            bool tous = true;
-            for (int i = 0; i < 8; ++i) tous = tous && pris[i] != 0;
-            if (!tous) {
+            if (simd::bitsVoies(pris) != 0xFFu) {
                 F8 d = fastmath::decodeSrgb(x) * gF[j];
                 d = select<F8>(d < 0.0f, zero, select<F8>(d > 1.0f, un, d));
                 o = select<F8>(pris, o, fastmath::encodeSrgb(d));
