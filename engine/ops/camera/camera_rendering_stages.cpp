@@ -222,9 +222,7 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
                 std::memcpy(reinterpret_cast<float*>(&o) + 4 * h, &f, sizeof f);
                 std::memcpy(reinterpret_cast<int32_t*>(&pris) + 4 * h, &m, sizeof m);
             }
-            bool tous = true;
-            for (int i = 0; i < 8; ++i) tous = tous && pris[i] != 0;
-            if (!tous) {
+            if (simd::bitsVoies(pris) != 0xFFu) {
                 F8 d = fastmath::decodeSrgb(x) * gF[j];
                 d = select<F8>(d < 0.0f, zero, select<F8>(d > 1.0f, un, d));
                 o = select<F8>(pris, o, fastmath::encodeSrgb(d));
@@ -252,6 +250,13 @@ __attribute__((target("avx2"))) std::size_t versSrgbQuatreAvx2(const Mat& m, flo
                  b = __builtin_convertvector(f[2], D4);
         D4 c[3];
         for (int l = 0; l < 3; ++l) c[l] = m[l * 3] * r + m[l * 3 + 1] * g + m[l * 3 + 2] * b;
+        // No channel below 0 or above 1 (a NaN is neither): nothing to pull.
+        const auto hors = (c[0] < zero) | (c[0] > un) | (c[1] < zero) | (c[1] > un) | (c[2] < zero) | (c[2] > un);
+        if ((hors[0] | hors[1] | hors[2] | hors[3]) == 0) {
+            for (int l = 0; l < 3; ++l) f[l] = __builtin_convertvector(c[l], F4);
+            simd::rangerRvb<F4>(px, f[0], f[1], f[2]);
+            continue;
+        }
         D4 lum = couleur::kLumaRd * c[0] + couleur::kLumaGd * c[1] + couleur::kLumaBd * c[2];
         lum = select<D4>(lum < zero, zero, select<D4>(un < lum, un, lum));
         D4 k = un;

@@ -129,7 +129,7 @@ __attribute__((target("avx2"), always_inline)) inline simd::F8 hslLire8(const fl
 }
 
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
-__attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {
+ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     using simd::F8;
     using simd::I8;
     using simd::select;
@@ -167,6 +167,14 @@ __attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {
     v::storePixels(px, select<F8>(keep, r, v::clamp01(nr)), select<F8>(keep, g, v::clamp01(ng)),
                    select<F8>(keep, b, v::clamp01(nb)));
 }
+
+// The whole groups of eight of a row in one AVX2 function: the constants
+// stay in registers across groups. Gives the pixels done.
+ARL_SIMD_AVX2 std::size_t hslMixerHuit(float* p, std::size_t pixels, const HslArrays& a) {
+    std::size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) hslMixer8(p + 3 * i, a);
+    return i;
+}
 #else
 #define ARL_HSL_AVX2 0
 #endif
@@ -175,8 +183,7 @@ void hslMixerSpan(float* p, std::size_t n, const HslArrays& a) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
 #if ARL_HSL_AVX2
-    if (simd::niveau() >= simd::Niveau::avx2)
-        for (; i + 8 <= pixels; i += 8) hslMixer8(p + 3 * i, a);
+    if (simd::niveau() >= simd::Niveau::avx2) i = hslMixerHuit(p, pixels, a);
 #endif
     for (; i + 4 <= pixels; i += 4) hslMixer4(p + 3 * i, a);
     if (i < pixels) {

@@ -222,6 +222,47 @@ __attribute__((target("avx2"))) std::size_t toneLegacyHuit(float* p, std::size_t
     return i;
 }
 
+// toneV4Pixels with both shoulders, eight pixels at a time: the operations
+// of toneHighlightShoulderGainV5 and toneShadowShoulderDeltaV6 lane for lane,
+// their early answers (a gain of 1, a shift of 0) as selects: the same bits.
+// Gives the pixels done.
+__attribute__((target("avx2"))) std::size_t toneEpaulesHuit(float* p, std::size_t pixels, const TonePrep& tp) {
+    using simd::F8;
+    using simd::select;
+    const float h = tp.h, s = tp.s;
+    const bool hFini = std::isfinite(h), sFini = std::isfinite(s);
+    const float fH = h < 0.0f ? kToneShoulderMax * h : 0.125f * h;
+    const float fS = s > 0.0f ? kToneShoulderMax * s : 0.125f * s;
+    const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f;
+    const auto fini = [](F8 v) { return (v - v) == 0.0f; };
+    std::size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        F8 c[3];
+        simd::chargerRvb<F8>(p + 3 * i, c[0], c[1], c[2]);
+        if (h != 0.0f) {
+            const F8 luma = couleur::luma(c[0], c[1], c[2]);
+            const F8 t = (luma - kToneShoulderKnee) / (1.0f - kToneShoulderKnee);
+            const F8 tc = select<F8>(one < t, one, t);
+            const F8 dip = 4.0f * tc * (1.0f - tc);
+            const auto pris = fini(luma) & (t > 0.0f);
+            const F8 gain = hFini ? select<F8>(pris, 1.0f + fH * dip, one) : one;
+            for (F8& v : c) v *= gain;
+        }
+        if (s != 0.0f) {
+            const F8 luma = couleur::luma(c[0], c[1], c[2]);
+            const F8 u = (kToneShoulderKnee - luma) / kToneShoulderKnee;
+            const F8 uc = select<F8>(one < u, one, u);
+            const F8 dip = 4.0f * uc * (1.0f - uc);
+            const F8 borne = select<F8>(luma < zero, zero, select<F8>(one < luma, one, luma));
+            const auto pris = fini(luma) & (u > 0.0f);
+            const F8 d = sFini ? select<F8>(pris, fS * dip * (1.0f - borne), zero) : zero;
+            for (F8& v : c) v = v + d;
+        }
+        simd::rangerRvb<F8>(p + 3 * i, c[0], c[1], c[2]);
+    }
+    return i;
+}
+
 // toneFinish4 without the version-7 points, eight samples at a time: the
 // same bits. Returns how many samples were done.
 __attribute__((target("avx2"))) std::size_t toneFinishHuit(float* p, std::size_t n, const TonePrep& tp) {
@@ -288,7 +329,12 @@ template <bool kShoulder5, bool kShoulder6>
 void toneV4Pixels(float* p, std::size_t pixels, const TonePrep& tp) {
     const float h = tp.h;
     const float s = tp.s;
-    for (std::size_t i = 0; i < pixels; ++i) {
+    std::size_t i = 0;
+#if ARL_TONE_AVX2
+    if constexpr (kShoulder5 && kShoulder6)
+        if (simd::niveau() >= simd::Niveau::avx2) i = toneEpaulesHuit(p, pixels, tp);
+#endif
+    for (; i < pixels; ++i) {
         float* px = p + 3 * i;
         float r = px[0], g = px[1], b = px[2];
         float val;

@@ -52,7 +52,7 @@ void vibSaturation4(float* px, float v, float f) {
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_VIB_AVX2 1
 // vibSaturation4 on eight pixels, lane for lane the same operations: the same bits.
-__attribute__((target("avx2"))) void vibSaturation8(float* px, float v, float f) {
+ARL_SIMD_AVX2_INLINE void vibSaturation8(float* px, float v, float f) {
     using simd::F8;
     using simd::select;
     namespace q = couleur::simdv;
@@ -78,6 +78,14 @@ __attribute__((target("avx2"))) void vibSaturation8(float* px, float v, float f)
     q::hslToRgb(h, s, l, nr, ng, nb);
     q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
 }
+
+// The whole groups of eight of a row in one AVX2 function: the constants
+// stay in registers across groups. Gives the pixels done.
+ARL_SIMD_AVX2 std::size_t vibSaturationHuit(float* p, std::size_t pixels, float v, float f) {
+    std::size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) vibSaturation8(p + 3 * i, v, f);
+    return i;
+}
 #else
 #define ARL_VIB_AVX2 0
 #endif
@@ -86,8 +94,7 @@ void vibSaturationSpan(float* p, std::size_t n, float v, float f) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
 #if ARL_VIB_AVX2
-    if (simd::niveau() >= simd::Niveau::avx2)
-        for (; i + 8 <= pixels; i += 8) vibSaturation8(p + 3 * i, v, f);
+    if (simd::niveau() >= simd::Niveau::avx2) i = vibSaturationHuit(p, pixels, v, f);
 #endif
     for (; i + 4 <= pixels; i += 4) vibSaturation4(p + 3 * i, v, f);
     if (i < pixels) {

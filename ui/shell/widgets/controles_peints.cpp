@@ -22,6 +22,11 @@
 
 namespace {
 
+// PNG files under a suffix of their own: only the plug-in that claims it
+// loads to read them (a ".png" path is first offered to every image plug-in).
+// Without that plug-in Qt still reads them, from their PNG signature.
+const QString kSuffixeImagePeinte = QStringLiteral(".arlpng");
+
 // A folder we may write images into without another user planting a link or
 // a file under a known name: ours, a real directory, closed to others.
 bool dossierSur(const QByteArray& chemin) {
@@ -97,7 +102,9 @@ bool peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echel
     return fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && image.save(&fichier, "PNG") && fichier.commit();
 }
 
-QString cheminDouble(const QString& chemin) { return chemin.left(chemin.size() - 4) + QStringLiteral("@2x.png"); }
+QString cheminDouble(const QString& chemin) {
+    return chemin.left(chemin.size() - kSuffixeImagePeinte.size()) + QStringLiteral("@2x") + kSuffixeImagePeinte;
+}
 
 QPen stylo(const QColor& c, qreal largeur, Qt::PenCapStyle bout, Qt::PenJoinStyle jointure) {
     QPen pen(c, largeur);
@@ -153,18 +160,27 @@ QString cheminImagePeinte(const QString& nom) {
 } // namespace detail
 
 QString comboChevronPath() {
-    const QString chemin = detail::cheminImagePeinte(QStringLiteral("arl-chevron-down.png"));
+    const QString chemin = detail::cheminImagePeinte(QStringLiteral("arl-chevron-down") + kSuffixeImagePeinte);
     if (chemin.isEmpty()) return {};
     if (!nomsDejaPeints().contains(QStringLiteral("\x01chevron-classique"))) {
         nomsDejaPeints().insert(QStringLiteral("\x01chevron-classique"));
+        // One colour in every theme: what an earlier run painted stays (an
+        // image written loads every image plug-in; one read, ours alone).
+        IndexDisque& index = indexDisque(detail::dossierImagesPeintes());
+        const QString cle = QStringLiteral("chevron-classique"), signature = QStringLiteral("#9a9a96");
+        if (index.accents.value(cle) == signature && QFile::exists(chemin) && QFile::exists(cheminDouble(chemin)))
+            return chemin;
         const auto peintre = [](QPainter& p, qreal s) {
             p.setPen(stylo(QColor(0x9a, 0x9a, 0x96), 1.5 * s, Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             const QPointF pts[] = {{2 * s, 1.8 * s}, {5 * s, 4.4 * s}, {8 * s, 1.8 * s}};
             p.drawPolyline(pts, 3);
         };
-        peindreEchelle(chemin, 10, 6, 1, peintre);
-        peindreEchelle(cheminDouble(chemin), 10, 6, 2, peintre);
+        if (peindreEchelle(chemin, 10, 6, 1, peintre) && peindreEchelle(cheminDouble(chemin), 10, 6, 2, peintre))
+            index.accents.insert(cle, signature);
+        else
+            index.accents.remove(cle);
+        ecrireIndex(index);
     }
     return chemin;
 }
@@ -181,7 +197,7 @@ namespace studio {
 
 QString imageStudio(const QString& nom, int largeur, int hauteur,
                     const std::function<void(QPainter&, qreal)>& peintre, const QString& signature) {
-    const QString chemin = detail::cheminImagePeinte(QStringLiteral("arl-studio-") + nom + QStringLiteral(".png"));
+    const QString chemin = detail::cheminImagePeinte(QStringLiteral("arl-studio-") + nom + kSuffixeImagePeinte);
     if (chemin.isEmpty()) return {};
     // The theme suffix of a name covers every token but the system accent,
     // which may change while the program runs: a new accent repaints.

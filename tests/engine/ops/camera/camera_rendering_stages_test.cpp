@@ -518,6 +518,27 @@ TEST(CameraRenderingStages, DisplayGamutCompression) {
                 << debut << " " << i;
         }
     }
+    // Groups of four wholly inside the gamut (one with a NaN channel, which
+    // nothing pulls), then one that leaves it: each pixel as alone.
+    const std::array<std::array<float, 3>, 9> dedans = {{{0.3f, 0.35f, 0.25f},
+                                                         {0.5f, 0.5f, 0.5f},
+                                                         {0.2f, 0.2f, 0.21f},
+                                                         {0.8f, 0.75f, 0.7f},
+                                                         {0.4f, nan, 0.4f},
+                                                         {0.0f, 0.0f, 0.0f},
+                                                         {1.0f, 1.0f, 1.0f},
+                                                         {0.1f, 0.12f, 0.09f},
+                                                         {0.05f, 0.6f, 0.05f}}};
+    ImageF32 ligne(9, 1);
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k) ligne.data[3 * i + k] = dedans[i][k];
+    versAffichageBoitier(ligne);
+    for (int i = 0; i < 9; ++i) {
+        ImageF32 seul(1, 1);
+        seul.data = {dedans[i][0], dedans[i][1], dedans[i][2]};
+        versAffichageBoitier(seul);
+        EXPECT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + 3 * i, 3 * sizeof(float)), 0) << i;
+    }
 }
 
 double gainLitteral(double v, double g) {

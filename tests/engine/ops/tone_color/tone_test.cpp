@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "tests/engine/ops/point_test_support.h"
@@ -342,6 +343,27 @@ TEST(Tone, ImagePassMatchesThePixelReference) {
         ImageF32 parLignes = base;
         for (int y = 0; y < base.height; ++y) lignes.appliquer(parLignes.row(y), 3 * static_cast<std::size_t>(base.width));
         EXPECT_EQ(parLignes.data, v7 ? base.data : out.data);
+    }
+}
+
+// Rows run eight pixels per vector: each pixel of a row, non-finite and
+// out-of-range ones included, keeps the bits it gets alone.
+TEST(Tone, ShoulderRowsGiveEachPixelItsOwnBits) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const std::vector<float> pixels = {0.2f, 0.3f, 0.25f, nan, 0.5f, 0.5f, inf, 0.2f, 0.1f,  -0.3f, -0.1f, -0.2f,
+                                       1.5f, 1.2f, 1.4f,  0.9f, 0.8f, 0.95f, 0.0f, 0.0f, 0.0f, 0.6f, -inf, 0.4f,
+                                       0.05f, 0.1f, 0.02f, 1.0f, 1.0f, 1.0f, 0.45f, 0.5f, 0.55f};
+    const std::size_t n = pixels.size() / 3;
+    for (const auto [h, s] : {std::pair{-60.0, 40.0}, {80.0, -70.0}, {0.0, 50.0}, {-30.0, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << h << " " << s);
+        const ToneEnLignes lignes(toneTestSettings(12, 15, h, s, 0, 0));
+        std::vector<float> ligne = pixels;
+        lignes.appliquer(ligne.data(), ligne.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            float seul[3] = {pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2]};
+            lignes.appliquer(seul, 3);
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameFloat(seul[k], ligne[3 * i + k])) << i << " " << k;
+        }
     }
 }
 

@@ -35,8 +35,8 @@ TEST_F(ApparenceTest, ImagesGoToAFolderOnlyThisUserCanWrite) {
     const QString dossier = QFileInfo(chemin).absolutePath();
     EXPECT_NE(QDir(dossier).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
     EXPECT_TRUE(dossierFermeAuxAutres(dossier)) << dossier.toStdString();
-    EXPECT_EQ(QFileInfo(chemin).fileName(), "arl-chevron-down.png");
-    EXPECT_EQ(QFileInfo(studio::imageChevron()).fileName(), "arl-studio-chevron-v2-sombre.png");
+    EXPECT_EQ(QFileInfo(chemin).fileName(), "arl-chevron-down.arlpng");
+    EXPECT_EQ(QFileInfo(studio::imageChevron()).fileName(), "arl-studio-chevron-v2-sombre.arlpng");
 }
 
 // Without a private folder (dossierPrive gave an empty path) painting fails:
@@ -53,8 +53,8 @@ TEST_F(ApparenceTest, NoPrivateFolderMeansNoImageAnywhere) {
     EXPECT_TRUE(chevron.isEmpty()) << chevron.toStdString();
     EXPECT_TRUE(studio.isEmpty()) << studio.toStdString();
     EXPECT_TRUE(indicateur.isEmpty()) << indicateur.toStdString();
-    for (const char* nom : {"/arl-chevron-down.png", "/arl-studio-essai-sans-dossier.png",
-                            "/arl-studio-essai-sans-dossier@2x.png"})
+    for (const char* nom : {"/arl-chevron-down.arlpng", "/arl-studio-essai-sans-dossier.arlpng",
+                            "/arl-studio-essai-sans-dossier@2x.arlpng"})
         EXPECT_FALSE(QFileInfo::exists(QString::fromLatin1(nom))) << nom;
     // The folder back: the same image is painted there.
     const QString peint = studio::imageStudio(QStringLiteral("essai-sans-dossier"), 4, 4, [](QPainter& p, qreal) {
@@ -74,7 +74,7 @@ TEST_F(ApparenceTest, ANewRunRepaintsOnlyWhatChangedOrWentMissing) {
     const auto peintre = [](QPainter& p, qreal s) { p.fillRect(QRectF(0, 0, 4 * s, 4 * s), Qt::red); };
     const QString nom = QStringLiteral("essai-index");
     const QString chemin = studio::imageStudio(nom, 4, 4, peintre, QStringLiteral("accent-1"));
-    const QString double_ = chemin.left(chemin.size() - 4) + QStringLiteral("@2x.png");
+    const QString double_ = chemin.left(chemin.size() - 7) + QStringLiteral("@2x.arlpng");
     ASSERT_EQ(pixelPeint(chemin, 1, 1), QColor(Qt::red));
     auto marquer = [](const QString& f) {
         QFile fichier(f);
@@ -145,25 +145,25 @@ TEST_F(ApparenceTest, IndicatorsArePaintedInTheTokenColoursAtBothScales) {
     poserTheme(1);
     const Jetons& j = detail::gJetons;
     const QString oui = studio::imageIndicateur(studio::Indicateur::Case, {true, false, false, false});
-    EXPECT_EQ(QFileInfo(oui).fileName(), "arl-studio-case-oui-v3-sombre-gris.png");
+    EXPECT_EQ(QFileInfo(oui).fileName(), "arl-studio-case-oui-v3-sombre-gris.arlpng");
     EXPECT_EQ(QImage(oui).size(), QSize(16, 16));
-    const QString double_ = oui.left(oui.size() - 4) + "@2x.png";
+    const QString double_ = oui.left(oui.size() - 7) + "@2x.arlpng";
     EXPECT_EQ(QImage(double_).size(), QSize(32, 32));
     EXPECT_EQ(pixelPeint(oui, 3, 12), j.acc);           // filled frame
     EXPECT_EQ(pixelPeint(oui, 0, 0).alpha(), 0);        // transparent outside
     const QString non = studio::imageIndicateur(studio::Indicateur::Case, {false, false, false, false});
     EXPECT_EQ(pixelPeint(non, 8, 4), j.input);          // unfilled inside
     const QString eteint = studio::imageIndicateur(studio::Indicateur::Radio, {true, false, true, false});
-    EXPECT_EQ(QFileInfo(eteint).fileName(), "arl-studio-radio-oui-eteint-v3-sombre-gris.png");
+    EXPECT_EQ(QFileInfo(eteint).fileName(), "arl-studio-radio-oui-eteint-v3-sombre-gris.arlpng");
     EXPECT_NEAR(pixelPeint(eteint, 4, 8).alphaF(), 0.4, 0.02);  // disabled at 40 %
     const QString mixte = studio::imageIndicateur(studio::Indicateur::Case, {true, true, false, true});
-    EXPECT_EQ(QFileInfo(mixte).fileName(), "arl-studio-case-mixte-survol-v3-sombre-gris.png");
-    EXPECT_EQ(pixelPeint(mixte.left(mixte.size() - 4) + "@2x.png", 16, 15), j.accencre);  // the dash
+    EXPECT_EQ(QFileInfo(mixte).fileName(), "arl-studio-case-mixte-survol-v3-sombre-gris.arlpng");
+    EXPECT_EQ(pixelPeint(mixte.left(mixte.size() - 7) + "@2x.arlpng", 16, 15), j.accencre);  // the dash
     const QString radio = studio::imageIndicateur(studio::Indicateur::Radio, {true, false, false, false});
     EXPECT_EQ(pixelPeint(radio, 8, 8), j.accencre);     // the dot
     EXPECT_EQ(pixelPeint(radio, 0, 0).alpha(), 0);
     const QString poignee = studio::imagePoignee(QColor("#ff8000"), "appui");
-    EXPECT_EQ(QFileInfo(poignee).fileName(), "arl-studio-poignee-appui-v2-sombre-gris.png");
+    EXPECT_EQ(QFileInfo(poignee).fileName(), "arl-studio-poignee-appui-v2-sombre-gris.arlpng");
     EXPECT_EQ(QImage(poignee).size(), QSize(13, 13));
     EXPECT_EQ(pixelPeint(poignee, 6, 6), QColor("#ff8000"));
     EXPECT_EQ(pixelPeint(poignee, 0, 0).alpha(), 0);
@@ -174,7 +174,7 @@ TEST_F(ApparenceTest, ClassicChevronKeepsItsColourUnderStudio) {
     poserTheme(2);
     const QImage chevron(comboChevronPath());
     ASSERT_EQ(chevron.size(), QSize(10, 6));
-    const QImage double_(comboChevronPath().replace(".png", "@2x.png"));
+    const QImage double_(comboChevronPath().replace(".arlpng", "@2x.arlpng"));
     ASSERT_EQ(double_.size(), QSize(20, 12));
     // The stroke's opaque middle carries the classic txtdim.
     bool trouve = false;

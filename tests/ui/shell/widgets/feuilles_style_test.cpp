@@ -61,7 +61,7 @@ TEST_F(FeuillesTest, EverySheetIsFullyFilledAtEveryDensity) {
             for (auto it = url.globalMatch(f); it.hasNext(); ++images) {
                 const QString chemin = it.next().captured(1);
                 EXPECT_TRUE(QFile::exists(chemin)) << chemin.toStdString();
-                EXPECT_TRUE(QFile::exists(chemin.left(chemin.size() - 4) + "@2x.png")) << chemin.toStdString();
+                EXPECT_TRUE(QFile::exists(chemin.left(chemin.size() - 7) + "@2x.arlpng")) << chemin.toStdString();
             }
             EXPECT_GT(images, 0);
             const bool blocVerre = f.contains("#17ffffff");
@@ -109,17 +109,17 @@ TEST_F(FeuillesTest, GreyToBlackRenamesImagesAndSelection) {
     poserVariante(kVariantes[2]);
     const QString gris = feuilleStudio(1);
     EXPECT_TRUE(gris.contains("QMenu::item:selected { background: #484848; }"));
-    EXPECT_TRUE(gris.contains("arl-studio-case-oui-eteint-v3-sombre-gris.png"));
-    EXPECT_TRUE(gris.contains("arl-studio-poignee-survol-v2-sombre-gris.png"));
-    EXPECT_TRUE(gris.contains("arl-studio-chevron-v2-sombre-gris.png"));
+    EXPECT_TRUE(gris.contains("arl-studio-case-oui-eteint-v3-sombre-gris.arlpng"));
+    EXPECT_TRUE(gris.contains("arl-studio-poignee-survol-v2-sombre-gris.arlpng"));
+    EXPECT_TRUE(gris.contains("arl-studio-chevron-v2-sombre-gris.arlpng"));
     poserVariante(kVariantes[1]);
     const QString noir = feuilleStudio(1);
     EXPECT_TRUE(noir.contains("QMenu::item:selected { background: #3a3a3a; }"));
-    EXPECT_TRUE(noir.contains("arl-studio-case-oui-eteint-v3-sombre.png"));
+    EXPECT_TRUE(noir.contains("arl-studio-case-oui-eteint-v3-sombre.arlpng"));
     EXPECT_FALSE(noir.contains("-sombre-gris"));
     poserVariante(kVariantes[3]);
     const QString clair = feuilleStudio(1);
-    EXPECT_TRUE(clair.contains("arl-studio-radio-non-survol-v3-clair.png"));
+    EXPECT_TRUE(clair.contains("arl-studio-radio-non-survol-v3-clair.arlpng"));
     EXPECT_TRUE(clair.contains("QMenu::item:selected { background: #d6d6d6; }"));
     EXPECT_FALSE(clair.contains("QGroupBox { background:"));
     EXPECT_TRUE(noir.contains("QGroupBox { background: #1c1c1c; border-radius: 12px; }"));
