@@ -125,7 +125,11 @@ CurveEditor::CurveEditor(QWidget* parent, ContenusDifferes) : QWidget(parent) {
 // section; the plot and the buttons then show the channel, curves and
 // histogram set so far.
 EtapesConstruction CurveEditor::construireContenus() {
-    disposition_->addWidget(construireRangeesPreCourbes());
+    QWidget* preCourbes = construireRangeesPreCourbes();
+    disposition_->addWidget(preCourbes);
+    co_await etapeSuivante();
+    // The menus' icons: a step of their own, the longest of a first view.
+    remplirMenusPreCourbes(preCourbes);
     co_await etapeSuivante();
     construireCanaux();
     construireSectionAvancee();

@@ -100,7 +100,10 @@ public:
     static void definirCheminMagasinPreCourbes(const QString& chemin);
     static QString cheminMagasinPreCourbes();
 
+    // The pre-curve and split-tone rows, their menus empty until
+    // remplirMenusPreCourbes(bloc) fills them.
     QWidget* construireRangeesPreCourbes();
+    void remplirMenusPreCourbes(QWidget* bloc);
     void remplirMenuPreCourbes();
     void selectionnerDansMenu(const QString& id);
     const precourbes::PreCourbe* preCourbeParId(const QString& id) const;

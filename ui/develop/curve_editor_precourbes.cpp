@@ -175,9 +175,6 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
 
     curseurTeinte_->setValue(teinte_);
     curseurIntensite_->setValue(intensite_);
-    // Fills the menu now and after each appearance change (the icons follow the theme).
-    theme::attacherGesteApparence(bloc, [this] { remplirMenuPreCourbes(); });
-    rafraichirEtatPreCourbes();
 
     connect(menuPreCourbes_, &QComboBox::activated, this, [this](int index) {
         if (remplissage_) return;
@@ -219,6 +216,12 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     });
     connect(boutonSupprimer_, &QToolButton::clicked, this, [this] { supprimerPreCourbeChoisie(); });
     return bloc;
+}
+
+void CurveEditor::remplirMenusPreCourbes(QWidget* bloc) {
+    // Now and after each appearance change (the icons follow the theme).
+    theme::attacherGesteApparence(bloc, [this] { remplirMenuPreCourbes(); });
+    rafraichirEtatPreCourbes();
 }
 
 void CurveEditor::remplirMenuPreCourbes() {
