@@ -252,6 +252,20 @@ TEST_F(CatalogDevelop, BatchWriteWhoseCommitFailsReportsNoPhotoWritten) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 2);
 }
 
+// A full disk while the new text's payload is stored rolls the transaction
+// back: the photo keeps its text, no step is added, and the call says so.
+TEST_F(CatalogDevelop, OnePhotoWriteOnAFullDiskLeavesThePhotoAsItWas) {
+    ASSERT_TRUE(cat->setDevelopParamsWithHistory(id, "{\"a\":1}", "a", cat->photoById(id)->develop_params.str()));
+    ASSERT_TRUE(cat->exec(("PRAGMA max_page_count = " + std::to_string(count("PRAGMA page_count;")) + ";").c_str()));
+    EXPECT_FALSE(cat->setDevelopParamsWithHistory(id, "{\"a\":\"" + std::string(1 << 20, 'x') + "\"}", "b", "{\"a\":1}"));
+    EXPECT_EQ(cat->photoById(id)->develop_params, "{\"a\":1}");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 1);
+    // Room again: the connection writes as before.
+    ASSERT_TRUE(cat->exec("PRAGMA max_page_count = 1073741823;"));
+    EXPECT_TRUE(cat->setDevelopParamsWithHistory(id, "{\"a\":2}", "c", "{\"a\":1}"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 2);
+}
+
 TEST(CatalogDevelopProfile, SummaryOfTheFirstInlineProfile) {
     const std::string profile = R"({"model":"X-T5","notes":"} \" {","origine":"dcp","version":3})";
     const auto summary = Catalog::resumerProfilBoitier("{\"boitierTramevoile\":" + profile +
