@@ -1,5 +1,6 @@
 #include "engine/decode/heif_image.h"
 
+#include <dlfcn.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -19,28 +20,63 @@ bool heifFail(std::string* erreur, const std::string& message) {
     return false;
 }
 
-void heifInitialiser() {
-    static const bool fait = [] {
-        heif_init(nullptr);
-        return true;
+// libheif is opened at the first HEIF picture, not linked: the library and
+// its codecs (x265, libde265, aom, dav1d) stay out of every process that
+// never reads one. The functions used, each resolved by name.
+#define ARL_HEIF_FONCTIONS(X)                                                                                       \
+    X(heif_init) X(heif_context_alloc) X(heif_context_free) X(heif_context_set_maximum_image_size_limit)         \
+    X(heif_context_read_from_memory_without_copy) X(heif_context_get_primary_image_handle)                        \
+    X(heif_image_handle_release) X(heif_image_handle_get_width) X(heif_image_handle_get_height)                   \
+    X(heif_image_handle_get_luma_bits_per_pixel) X(heif_image_handle_get_ispe_width)                             \
+    X(heif_image_handle_get_list_of_metadata_block_IDs) X(heif_image_handle_get_metadata_size)                    \
+    X(heif_image_handle_get_metadata) X(heif_image_handle_get_raw_color_profile_size)                             \
+    X(heif_image_handle_get_raw_color_profile) X(heif_image_handle_get_nclx_color_profile)                        \
+    X(heif_nclx_color_profile_free) X(heif_decoding_options_alloc) X(heif_decoding_options_free)                  \
+    X(heif_decode_image) X(heif_image_release) X(heif_image_get_plane_readonly) X(heif_image_get_width)          \
+    X(heif_image_get_height) X(heif_image_get_bits_per_pixel_range)
+
+struct Heif {
+#define ARL_HEIF_POINTEUR(nom) decltype(&::nom) nom = nullptr;
+    ARL_HEIF_FONCTIONS(ARL_HEIF_POINTEUR)
+#undef ARL_HEIF_POINTEUR
+    bool pret = false;
+};
+
+// Opened once, never closed; not ready when the library or one of its
+// functions is missing.
+const Heif& heif() {
+    static const Heif h = [] {
+        Heif t;
+        void* bibliotheque = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (bibliotheque == nullptr) return t;
+        bool toutes = true;
+#define ARL_HEIF_RESOUDRE(nom)                                                     \
+    t.nom = reinterpret_cast<decltype(&::nom)>(::dlsym(bibliotheque, #nom)); \
+    toutes = toutes && t.nom != nullptr;
+        ARL_HEIF_FONCTIONS(ARL_HEIF_RESOUDRE)
+#undef ARL_HEIF_RESOUDRE
+        if (!toutes) return Heif();
+        t.heif_init(nullptr);
+        t.pret = true;
+        return t;
     }();
-    (void)fait;
+    return h;
 }
 
 struct HeifLibererContexte {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_context* c) const { heif().heif_context_free(c); }
 };
 struct HeifLibererPoignee {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image_handle* h) const { heif().heif_image_handle_release(h); }
 };
 struct HeifLibererImage {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image* i) const { heif().heif_image_release(i); }
 };
 struct HeifLibererOptions {
-    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+    void operator()(heif_decoding_options* o) const { heif().heif_decoding_options_free(o); }
 };
 struct HeifLibererNclx {
-    void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
+    void operator()(heif_color_profile_nclx* n) const { heif().heif_nclx_color_profile_free(n); }
 };
 
 uint32_t heifBe32(const uint8_t* p) {
@@ -50,12 +86,12 @@ uint32_t heifBe32(const uint8_t* p) {
 // The orientation of the EXIF block (1 to 8), 0 when absent or unreadable.
 int heifOrientationExif(const heif_image_handle* poignee) {
     heif_item_id ids[4] = {};
-    const int n = heif_image_handle_get_list_of_metadata_block_IDs(poignee, "Exif", ids, 4);
+    const int n = heif().heif_image_handle_get_list_of_metadata_block_IDs(poignee, "Exif", ids, 4);
     if (n <= 0) return 0;
-    const size_t taille = heif_image_handle_get_metadata_size(poignee, ids[0]);
+    const size_t taille = heif().heif_image_handle_get_metadata_size(poignee, ids[0]);
     if (taille < 12 || taille > (size_t(1) << 24)) return 0;
     std::vector<uint8_t> bloc(taille);
-    if (heif_image_handle_get_metadata(poignee, ids[0], bloc.data()).code != heif_error_Ok) return 0;
+    if (heif().heif_image_handle_get_metadata(poignee, ids[0], bloc.data()).code != heif_error_Ok) return 0;
     // A 32-bit offset to the TIFF header, then the EXIF data.
     const uint64_t debut = 4 + uint64_t(heifBe32(bloc.data()));
     if (debut + 8 > taille) return 0;
@@ -159,27 +195,30 @@ bool estImageHeif(const uint8_t* d, size_t n) {
 }
 
 std::optional<ImageLue> lireImageHeif(const uint8_t* donnees, size_t taille, std::string* erreur) {
-    heifInitialiser();
-    std::unique_ptr<heif_context, HeifLibererContexte> contexte(heif_context_alloc());
+    if (!heif().pret) {
+        heifFail(erreur, "libheif introuvable ou incomplète : les images HEIF ne peuvent pas être lues ici");
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_context, HeifLibererContexte> contexte(heif().heif_context_alloc());
     if (!contexte) {
         heifFail(erreur, "mémoire insuffisante pour lire l'image");
         return std::nullopt;
     }
-    heif_context_set_maximum_image_size_limit(contexte.get(), int(kCoteMaxImage));
-    heif_error e = heif_context_read_from_memory_without_copy(contexte.get(), donnees, taille, nullptr);
+    heif().heif_context_set_maximum_image_size_limit(contexte.get(), int(kCoteMaxImage));
+    heif_error e = heif().heif_context_read_from_memory_without_copy(contexte.get(), donnees, taille, nullptr);
     if (e.code != heif_error_Ok) {
         heifFail(erreur, std::string("HEIF illisible : ") + e.message);
         return std::nullopt;
     }
     heif_image_handle* brute = nullptr;
-    e = heif_context_get_primary_image_handle(contexte.get(), &brute);
+    e = heif().heif_context_get_primary_image_handle(contexte.get(), &brute);
     std::unique_ptr<heif_image_handle, HeifLibererPoignee> poignee(brute);
     if (e.code != heif_error_Ok || !poignee) {
         heifFail(erreur, std::string("HEIF illisible : ") + e.message);
         return std::nullopt;
     }
-    const int64_t w = heif_image_handle_get_width(poignee.get());
-    const int64_t h = heif_image_handle_get_height(poignee.get());
+    const int64_t w = heif().heif_image_handle_get_width(poignee.get());
+    const int64_t h = heif().heif_image_handle_get_height(poignee.get());
     if (w <= 0 || h <= 0) {
         heifFail(erreur, "HEIF illisible : image vide");
         return std::nullopt;
@@ -189,16 +228,16 @@ std::optional<ImageLue> lireImageHeif(const uint8_t* donnees, size_t taille, std
                              " pixels dépasse la taille maximale d'image");
         return std::nullopt;
     }
-    const int bitsSource = heif_image_handle_get_luma_bits_per_pixel(poignee.get());
+    const int bitsSource = heif().heif_image_handle_get_luma_bits_per_pixel(poignee.get());
     const bool seize = bitsSource > 8;
-    std::unique_ptr<heif_decoding_options, HeifLibererOptions> options(heif_decoding_options_alloc());
+    std::unique_ptr<heif_decoding_options, HeifLibererOptions> options(heif().heif_decoding_options_alloc());
     if (!options) {
         heifFail(erreur, "mémoire insuffisante pour lire l'image");
         return std::nullopt;
     }
     options->ignore_transformations = 0;  // rotation, mirror and crop boxes applied by libheif
     heif_image* decodee = nullptr;
-    e = heif_decode_image(poignee.get(), &decodee, heif_colorspace_RGB,
+    e = heif().heif_decode_image(poignee.get(), &decodee, heif_colorspace_RGB,
                           seize ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, options.get());
     std::unique_ptr<heif_image, HeifLibererImage> image(decodee);
     if (e.code != heif_error_Ok || !image) {
@@ -206,9 +245,9 @@ std::optional<ImageLue> lireImageHeif(const uint8_t* donnees, size_t taille, std
         return std::nullopt;
     }
     int pas = 0;
-    const uint8_t* plan = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &pas);
-    const int largeur = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int hauteur = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const uint8_t* plan = heif().heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &pas);
+    const int largeur = heif().heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int hauteur = heif().heif_image_get_height(image.get(), heif_channel_interleaved);
     const size_t octetsLigne = size_t(largeur) * 3 * (seize ? 2 : 1);
     if (plan == nullptr || largeur <= 0 || hauteur <= 0 || int64_t(largeur) > kCoteMaxImage ||
         int64_t(hauteur) > kCoteMaxImage || int64_t(largeur) * hauteur > kPixelsMaxImage || pas < 0 ||
@@ -225,7 +264,7 @@ std::optional<ImageLue> lireImageHeif(const uint8_t* donnees, size_t taille, std
         if (seize) {
             out.bits = 16;
             out.mots.resize(n);
-            const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+            const int bits = heif().heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
             const uint32_t maxi = bits > 0 && bits < 16 ? (1u << bits) - 1 : 65535u;
             for (int y = 0; y < hauteur; ++y) {
                 const uint8_t* s = plan + size_t(y) * size_t(pas);
@@ -246,17 +285,17 @@ std::optional<ImageLue> lireImageHeif(const uint8_t* donnees, size_t taille, std
         return std::nullopt;
     }
     // The colour space: the ICC profile first, else the nclx box.
-    const size_t tailleIcc = heif_image_handle_get_raw_color_profile_size(poignee.get());
+    const size_t tailleIcc = heif().heif_image_handle_get_raw_color_profile_size(poignee.get());
     if (tailleIcc > 0 && tailleIcc < (size_t(1) << 26)) {
         std::vector<uint8_t> icc(tailleIcc);
-        if (heif_image_handle_get_raw_color_profile(poignee.get(), icc.data()).code == heif_error_Ok) {
+        if (heif().heif_image_handle_get_raw_color_profile(poignee.get(), icc.data()).code == heif_error_Ok) {
             out.icc = std::move(icc);
             out.espace = ImageLue::Icc;
         }
     }
     if (out.espace == ImageLue::Aucun) {
         heif_color_profile_nclx* nclxBrut = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(poignee.get(), &nclxBrut).code == heif_error_Ok &&
+        if (heif().heif_image_handle_get_nclx_color_profile(poignee.get(), &nclxBrut).code == heif_error_Ok &&
             nclxBrut != nullptr) {
             std::unique_ptr<heif_color_profile_nclx, HeifLibererNclx> nclx(nclxBrut);
             heifEspaceNclx(*nclx, out);
@@ -264,7 +303,7 @@ std::optional<ImageLue> lireImageHeif(const uint8_t* donnees, size_t taille, std
     }
     const int orientationExif = heifOrientationExif(poignee.get());
     out.orientationPropre = (orientationExif >= 2 && orientationExif <= 8) ||
-                            heif_image_handle_get_ispe_width(poignee.get()) != w;
+                            heif().heif_image_handle_get_ispe_width(poignee.get()) != w;
     return out;
 }
 

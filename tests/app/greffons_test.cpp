@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "app/startup.h"
+#include "engine/decode/heif_image.h"
 
 namespace vantorel {
 namespace {
@@ -81,6 +83,24 @@ TEST(StartupGreffons, LibavifArrivesWithTheFirstAvifFile) {
     EXPECT_NEAR(centre.red(), 30, 6);
     EXPECT_NEAR(centre.green(), 160, 6);
     EXPECT_NEAR(centre.blue(), 90, 6);
+}
+
+// The program links no libheif: the library and its codecs come with the
+// first HEIF picture read.
+TEST(StartupGreffons, LibheifArrivesWithTheFirstHeifPicture) {
+    EXPECT_FALSE(greffonsBibliothequeChargee("libheif.so"));
+    EXPECT_FALSE(greffonsBibliothequeChargee("libx265.so"));
+    std::ifstream fichier(ARL_TESTDATA_DIR "/jpeg/Apple_iPhone_XR_IMG_3578.HEIC", std::ios::binary);
+    const std::string octets((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(octets.empty());
+    const auto* donnees = reinterpret_cast<const uint8_t*>(octets.data());
+    ASSERT_TRUE(estImageHeif(donnees, octets.size()));
+    std::string erreur;
+    const std::optional<ImageLue> image = lireImageHeif(donnees, octets.size(), &erreur);
+    ASSERT_TRUE(image.has_value()) << erreur;
+    EXPECT_GT(image->width, 0);
+    EXPECT_GT(image->height, 0);
+    EXPECT_TRUE(greffonsBibliothequeChargee("libheif.so"));
 }
 
 }  // namespace
