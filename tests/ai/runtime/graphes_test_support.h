@@ -4,13 +4,53 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <system_error>
 #include <unistd.h>
 
 namespace vantorel::ai::essai {
+
+// A run stopped while it ran: its answer, its message, and the time from the
+// stop to its end.
+struct RunArretee {
+    bool ok = true;
+    std::string message;
+    double secondesApresArret = 0;
+};
+
+// Starts lancer(&arret, &progression, &message) on a thread, asks its stop
+// (an Arret with demander()) `complet / 8` after its progress reaches 2, and
+// halves that delay for a new run while runs end before it (a loaded
+// machine's times vary); always joins. Empty when every run ended first.
+template <class Arret, class Lancer>
+std::optional<RunArretee> arreterPendantLExecution(double complet, Lancer lancer) {
+    for (double delai = complet / 8; delai > 1e-4; delai /= 2) {
+        Arret arret;
+        std::atomic<int> progression{0};
+        std::atomic<bool> fini{false};
+        RunArretee r;
+        r.message = "x";
+        std::thread t([&] {
+            r.ok = lancer(&arret, &progression, &r.message);
+            fini = true;
+        });
+        while (progression.load() < 2) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::duration<double>(delai));
+        const bool finiAvant = fini.load();
+        const auto demande = std::chrono::steady_clock::now();
+        arret.demander();
+        t.join();
+        if (finiAvant) continue;
+        r.secondesApresArret = std::chrono::duration<double>(std::chrono::steady_clock::now() - demande).count();
+        return r;
+    }
+    return std::nullopt;
+}
 
 inline std::string graphe(const std::string& nom) { return std::string(ARL_GRAPHES_ONNX_DIR) + "/" + nom; }
 

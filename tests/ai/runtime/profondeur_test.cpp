@@ -219,35 +219,16 @@ TEST(Profondeur, ArretPendantLExecution) {
     ASSERT_TRUE(estimateur->estimer(image, &carte, nullptr, nullptr, nullptr, &erreur)) << erreur;
     const double complet = std::chrono::duration<double>(Horloge::now() - t0).count();
 
-    // The stop comes an eighth of a run into the inference; a run already
-    // over by then (a loaded machine's times vary) is tried again sooner.
-    bool arreteeEnCours = false;
-    for (double delai = complet / 8; !arreteeEnCours && delai > 1e-4; delai /= 2) {
-        ArretProfondeur arret;
-        std::atomic<int> progression{0};
-        std::atomic<bool> fini{false};
-        bool ok = true;
-        std::string message = "x";
-        std::thread t([&] {
-            ok = estimateur->estimer(image, &carte, nullptr, &arret, &progression, &message);
-            fini = true;
+    const std::optional<essai::RunArretee> r = essai::arreterPendantLExecution<ArretProfondeur>(
+        complet, [&](ArretProfondeur* arret, std::atomic<int>* progression, std::string* message) {
+            return estimateur->estimer(image, &carte, nullptr, arret, progression, message);
         });
-        while (progression.load() < 2) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::duration<double>(delai));
-        const bool finiAvant = fini.load();
-        const Horloge::time_point demande = Horloge::now();
-        arret.demander();
-        t.join();
-        if (finiAvant) continue;
-        arreteeEnCours = true;
-        const double apres = std::chrono::duration<double>(Horloge::now() - demande).count();
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(message, "");
-        EXPECT_TRUE(carte.valeurs.empty());
-        EXPECT_LT(apres, 0.3);
-        EXPECT_LT(apres, complet / 2);
-    }
-    EXPECT_TRUE(arreteeEnCours) << "every run ended before its stop";
+    ASSERT_TRUE(r.has_value()) << "every run ended before its stop";
+    EXPECT_FALSE(r->ok);
+    EXPECT_EQ(r->message, "");
+    EXPECT_TRUE(carte.valeurs.empty());
+    EXPECT_LT(r->secondesApresArret, 0.3);
+    EXPECT_LT(r->secondesApresArret, complet / 2);
 
     // A stop requested before the call: nothing runs.
     ArretProfondeur avant;
