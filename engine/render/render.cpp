@@ -484,9 +484,16 @@ bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const
     out = ImageF32();
     const DevelopParams& params = *contexte.params;
     if (!sourceRenduValide(source, params)) return false;
-    {
+    // A render stopped before it starts converts nothing: the conversion of
+    // a large base is as long as a stage.
+    if (renduAnnule(cancel)) return false;
+    try {
         diag::ChronoEtape chrono("moteur.vers_flottant");
+        const ScopedRowCancel sondage(cancel);
         out = toFloat(source, params);
+    } catch (const RowsCancelled&) {
+        out = ImageF32();
+        return false;
     }
     if (renduAnnule(cancel)) return false;
     // What the camera-rendering stages throw is the render's failure.

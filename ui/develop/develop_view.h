@@ -264,6 +264,8 @@ public:
     DevelopCanvas& canvas() { return toile_; }
     const DevelopCanvas& canvas() const { return toile_; }
     QRect imageZone() const;
+    // What a new gesture preview repaints.
+    QRect zoneApercuGeste() const;
     QRect zoneLibre() const;
     // Where the zoomed image shows: the image zone, under floating glass too
     // (it ends where the filmstrip starts).

@@ -155,6 +155,13 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
     return engine::plafondApercuGeste(zone.width(), zone.height(), devicePixelRatioF(), w, h, fl, fh, echelle);
 }
 
+QRect DevelopView::zoneApercuGeste() const {
+    // A gesture preview changes the canvas alone (the panels' glass keeps the
+    // picture at rest): repainting the whole view would repaint every panel
+    // over it. Crop mode paints its frame and handles beyond the canvas.
+    return recadrage_->actif() ? rect() : imageZone();
+}
+
 void DevelopView::startDragPreview() {
     EtatGeste& geste = rendus_->etatGeste();
     const bool affiner = geste.affinageDemande;
@@ -315,7 +322,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
             if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !recadrage_->actif() &&
                 !toile_.pleineResValide()) {
                 toile_.poserTuile(r.image, r.rectTuile, r.revision, r.fidele);
-                update();
+                update(zoneApercuGeste());
             }
         } else {
             const bool baseInchangee = rendus_->base() && rendu::designe(geste.sourceEnCours, rendus_->base());
@@ -358,7 +365,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                 emit displayImageChanged(rendus_->image());
                 if (recadrage_->actif()) majRatioActuelLabel();
                 if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
-                update();
+                update(zoneApercuGeste());
             }
         }
     }

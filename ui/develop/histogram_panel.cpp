@@ -5,6 +5,7 @@
 #include "engine/compute/extremes_octets.h"
 #include "platform/fenetre_native.h"
 #include "platform/fil_calcul.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -89,12 +90,22 @@ bool modePreuveHistogramme() {
 
 bool animationsCoupeesHistogramme() { return modePreuveHistogramme() || reglages::reduireLesAnimations(); }
 
+// The panel's background: the deep token, see-through over glass.
+QColor fondHistogramme() {
+    QColor fond = theme::detail::gJetons.deep;
+    if (theme::detail::gTheme == 1 && theme::detail::gVerre && !verre::detail::gOpaque) fond.setAlphaF(0.35f);
+    return fond;
+}
+
 }  // namespace
 
 HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(128);
     setToolTip(tr("Cliquez un voyant pour voir les noirs bouchés ou les hautes lumières brûlées (J)."));
     setMouseTracking(true);
+    // An opaque background covers every pixel: the morph's repaints then
+    // stop at the panel instead of repainting the view under it.
+    theme::attacherGesteApparence(this, [this] { setAttribute(Qt::WA_OpaquePaintEvent, fondHistogramme().alpha() == 255); });
     morph.setDuration(200);
     morph.setEasingCurve(QEasingCurve::InOutQuad);
     morph.setStartValue(0.0);
@@ -536,8 +547,13 @@ void HistogramPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
 
-    QColor fond = j.deep;
-    if (mode == 1 && theme::detail::gVerre && !verre::detail::gOpaque) fond.setAlphaF(0.35f);
+    const QColor fond = fondHistogramme();
+    if (testAttribute(Qt::WA_OpaquePaintEvent) && fond.alpha() != 255) {
+        // The appearance changed before its pass reached this panel: what
+        // lies under it is painted from the next frame on.
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        update();
+    }
     p.fillRect(rect(), fond);
     const int f = exif.isEmpty() ? H - 1 : H - 23;
     const QColor trait = mode == 1 ? QColor(255, 255, 255, 23) : mode == 2 ? QColor(0, 0, 0, 23) : j.bord;

@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "ai/image_tools.h"
+#include "engine/compute/diag_export.h"
 #include "engine/ops/detail/neural_detail.h"
 #include "engine/render/render.h"
 #include "tests/engine/support/test_images.h"
 #include "tests/ai/presence_executeur.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine {
 namespace {
@@ -81,6 +87,31 @@ TEST_F(RenderCancel, TokenRaisedFromAnotherThreadDuringAStageStopsTheRender) {
     // The same token lowered again serves a new render, which completes.
     token.reset();
     EXPECT_EQ(renderHeldInTheModel(token, false).rgb, complete.rgb);
+}
+
+// A render whose token is already raised converts nothing: the float copy of
+// a half-size base costs as much as a stage, on cores a newer render needs.
+TEST(RenderCancelBeforeStart, TheBaseIsNotConverted) {
+    const std::string journal = testing::TempDir() + "rendu-annule-" + std::to_string(getpid()) + ".log";
+    std::remove(journal.c_str());
+    const ImageBuffer src = testimg::uni16(64, 48, 9000, 12000, 15000);
+    {
+        const testopt::Variables diag({{"ARL_DIAG_EXPORT", "1"}, {"ARL_DIAG_EXPORT_FICHIER", journal.c_str()}});
+        const diag::PorteePhoto photo("essai");
+        const CancelToken leve(true);
+        const RenderOutput annule = render(src, DevelopParams{}, &leve, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        EXPECT_TRUE(annule.rgb.empty());
+        EXPECT_TRUE(annule.error.empty()) << "a cancellation carries no message";
+        const CancelToken calme;
+        EXPECT_EQ(render(src, DevelopParams{}, &calme, 0, PrimairesSortie::Srgb, false, nullptr, nullptr).rgb.size(),
+                  64u * 48u * 3u);
+    }
+    std::ifstream in(journal);
+    int conversions = 0;
+    for (std::string ligne; std::getline(in, ligne);)
+        if (ligne.find("etage=moteur.vers_flottant ") != std::string::npos) ++conversions;
+    EXPECT_EQ(conversions, 1) << "only the render that ran converted its base";
+    std::remove(journal.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/histogram_panel.h"
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -213,6 +215,39 @@ TEST_F(HistogrammeTest, SixtyImagesASecondForTwoSecondsEndOnTheLastWithNoThreadL
     EXPECT_GE(change.count(), 2);
     EXPECT_LE(panneau->filsRestants(), 1);  // the last one, deleted at the next image or with the panel
     panneau.reset();                        // waits for it
+}
+
+// Its opaque background lets a repaint stop at the panel; over glass the view
+// under it shows through, so Qt paints it first.
+TEST_F(HistogrammeTest, OnlyAnOpaqueBackgroundSparesTheRepaintUnderThePanel) {
+    const int theme = theme::detail::gTheme;
+    const bool verre = theme::detail::gVerre, opaque = verre::detail::gOpaque;
+    const theme::Jetons jetons = theme::detail::gJetons;
+    const auto verreActif = [](bool actif) {
+        theme::detail::gTheme = 1;
+        theme::detail::gJetons = theme::jetonsStudioSombre(0);
+        theme::detail::gVerre = actif;
+        verre::detail::gOpaque = false;
+    };
+    verreActif(false);
+    {
+        H panneau;
+        EXPECT_TRUE(panneau.testAttribute(Qt::WA_OpaquePaintEvent));
+        // Glass turned on before the appearance pass reached the panel: its
+        // next paint gives the view under it back.
+        verreActif(true);
+        panneau.resize(200, 128);
+        (void)panneau.grab();
+        EXPECT_FALSE(panneau.testAttribute(Qt::WA_OpaquePaintEvent));
+    }
+    {
+        H panneau;
+        EXPECT_FALSE(panneau.testAttribute(Qt::WA_OpaquePaintEvent)) << "made over glass";
+    }
+    theme::detail::gTheme = theme;
+    theme::detail::gVerre = verre;
+    verre::detail::gOpaque = opaque;
+    theme::detail::gJetons = jetons;
 }
 
 TEST_F(HistogrammeTest, TooltipsGroupCountsAndFollowSingularAndPlural) {

@@ -301,6 +301,48 @@ TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
     vue_->removeEventFilter(&peintures);
 }
 
+// A gesture preview changes the canvas alone: the panels beside it are not
+// painted again, only the image zone is.
+TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
+    struct Peintures : QObject {
+        std::map<QObject*, QRegion> peinte;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) peinte[o] += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } peintures;
+    ouvrir(photo("a.dng"));
+    vue_->scheduler().changerDelais(60000, 60000);
+    vue_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
+    QTest::qWait(50);
+    const QRect z = vue_->imageZone();
+    std::vector<QWidget*> dehors;
+    for (QWidget* w : vue_->findChildren<QWidget*>())
+        if (w->isVisible() && !QRect(w->mapTo(vue_.get(), QPoint(0, 0)), w->size()).intersects(z)) {
+            w->installEventFilter(&peintures);
+            dehors.push_back(w);
+        }
+    ASSERT_FALSE(dehors.empty()) << "panels beside the canvas";
+    vue_->installEventFilter(&peintures);
+    engine::DevelopParams p = vue_->session().params();
+    p.exposure = 0.5;
+    vue_->session().params() = p;
+    vue_->scheduleRender();
+    vue_->scheduleDragPreview();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().gesteEnCours() && !vue_->scheduler().image().isNull(); }));
+    QTest::qWait(60);
+    ASSERT_LT(vue_->scheduler().revisions().rendue, vue_->scheduler().revisions().affichee) << "a gesture preview on screen";
+    EXPECT_TRUE(peintures.peinte[vue_.get()].contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre())))
+        << "the preview is painted";
+    EXPECT_TRUE(peintures.peinte[vue_.get()].subtracted(z).isEmpty()) << "nothing of the view beside the canvas";
+    for (QWidget* w : dehors) {
+        EXPECT_TRUE(peintures.peinte[w].isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        w->removeEventFilter(&peintures);
+    }
+    vue_->removeEventFilter(&peintures);
+}
+
 // Steps that each wait for their preview, as a slow drag does: the
 // half-size render that comes due meanwhile follows the preview (after a
 // pause) instead of sharing its cores, and the next step's preview stops it.
