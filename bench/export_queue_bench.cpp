@@ -6,8 +6,11 @@
 //   exporting the same folder in one process; default develop settings, the
 //   full-size JPEG of a default export (quality 90, sRGB, 300 ppp, all
 //   metadata). Counters: each job's wall time, the speed-ups over 1 task,
-//   the peak resident size during the 4-task job, and our ratio to
-//   darktable-cli (2 and 4 tasks). The manual time is the 4-task job.
+//   each job's peak resident size, and our ratio to darktable-cli (2 and 4
+//   tasks). The manual time is the job with the most tasks. With
+//   ARL_DIAG_EXPORT=1 and ARL_DIAG_EXPORT_FICHIER set, attente_ms_<n>t sums
+//   the job's decode waits ("attente" stages of that log, emptied before
+//   each job).
 // - BM_CopieEdition24MP: prepareForExternalEdit of one DNG (a 16-bit Adobe
 //   RGB TIFF at 300 ppp beside it, catalogued in a fresh catalogue), then
 //   darktable-cli writing an uncompressed 16-bit Adobe RGB TIFF of it.
@@ -22,7 +25,7 @@
 // ADOBERGB --conf plugins/imageio/format/tiff/bpp=16 --conf
 // plugins/imageio/format/tiff/compress=0); it is left out when absent.
 // Knobs for a reduced run: ARL_BENCH_QUEUE_PHOTOS (20), ARL_BENCH_QUEUE_TAILLE
-// (6000x4000).
+// (6000x4000), ARL_BENCH_QUEUE_TACHES (the task counts, "1,2,4"; 1 always runs).
 // Run pinned: taskset -c 0-7 build/bench/arl_bench_export_queue --benchmark_min_iters=1
 
 #include <benchmark/benchmark.h>
@@ -44,11 +47,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalog/catalog.h"
 #include "export/export_queue.h"
+#include "engine/compute/engine_options.h"
 #include "export/external_edit.h"
 
 extern char** environ;
@@ -161,7 +166,38 @@ struct Lot {
     double ms = -1;
     int exportes = 0;
     double picMo = 0;
+    double attenteMs = 0;
 };
+
+// The export diagnostics' log, when the run writes one.
+std::string journalDiag() {
+    const engine::EngineOptions& o = engine::engineOptions();
+    return o.diagExport ? o.diagExportFile : std::string();
+}
+
+// The sum of the "etage=...attente... ms=" lines of the log.
+double attentesMs(const std::string& journal) {
+    std::ifstream f(journal);
+    double total = 0;
+    for (std::string ligne; std::getline(f, ligne);) {
+        const std::size_t etage = ligne.find(" etage=");
+        if (etage == std::string::npos) continue;
+        const std::size_t fin = ligne.find(' ', etage + 1);
+        if (ligne.substr(etage, fin - etage).find("attente") == std::string::npos) continue;
+        const std::size_t ms = ligne.find(" ms=", fin == std::string::npos ? etage : fin);
+        if (ms != std::string::npos) total += std::atof(ligne.c_str() + ms + 4);
+    }
+    return total;
+}
+
+std::vector<int> tachesDuBanc() {
+    std::vector<int> r{1};
+    const char* e = std::getenv("ARL_BENCH_QUEUE_TACHES");
+    std::stringstream liste(e != nullptr && *e != 0 ? e : "1,2,4");
+    for (std::string n; std::getline(liste, n, ',');)
+        if (const int t = std::atoi(n.c_str()); t > 1 && t <= 4) r.push_back(t);
+    return r;
+}
 
 // One job of `photos` through a queue with `taches` tasks, waited for in the event loop.
 Lot lancerLot(const QList<PhotoRecord>& photos, int taches, const fs::path& sortie) {
@@ -174,12 +210,15 @@ Lot lancerLot(const QList<PhotoRecord>& photos, int taches, const fs::path& sort
         lot.exportes = exportes;
         boucle.quit();
     });
+    const std::string journal = journalDiag();
+    if (!journal.empty()) std::ofstream(journal, std::ios::trunc);
     remettrePicResident();
     const auto t0 = Horloge::now();
     file.enqueue(photos, s);
     boucle.exec();
     lot.ms = std::chrono::duration<double, std::milli>(Horloge::now() - t0).count();
     lot.picMo = picResidentMo();
+    if (!journal.empty()) lot.attenteMs = attentesMs(journal);
     return lot;
 }
 
@@ -235,9 +274,9 @@ void BM_FileExport24MP(benchmark::State& state) {
     const bool darktable = installe("darktable-cli");
     const fs::path sortie = dossierTravail() / "sortie";
     lancerLot(photos.mid(0, 1), 1, sortie);  // untimed: caches, first decode
-    const int tachesListe[] = {1, 2, 4};
-    std::map<int, double> totalMs;
-    double dtMs = 0, pic4 = 0;
+    const std::vector<int> tachesListe = tachesDuBanc();
+    std::map<int, double> totalMs, pic, attente;
+    double dtMs = 0;
     for (auto _ : state) {
         for (int taches : tachesListe) {
             const Lot lot = lancerLot(photos, taches, sortie);
@@ -246,10 +285,9 @@ void BM_FileExport24MP(benchmark::State& state) {
                 return;
             }
             totalMs[taches] += lot.ms;
-            if (taches == 4) {
-                pic4 = std::max(pic4, lot.picMo);
-                state.SetIterationTime(lot.ms / 1000.0);
-            }
+            attente[taches] += lot.attenteMs;
+            pic[taches] = std::max(pic[taches], lot.picMo);
+            if (taches == tachesListe.back()) state.SetIterationTime(lot.ms / 1000.0);
         }
         if (darktable) {
             fs::remove_all(sortie);
@@ -264,16 +302,16 @@ void BM_FileExport24MP(benchmark::State& state) {
         }
     }
     const double n = double(state.iterations());
-    for (int t : tachesListe) state.counters["ms_" + std::to_string(t) + "t"] = totalMs[t] / n;
-    state.counters["acceleration_2t"] = totalMs[1] / totalMs[2];
-    state.counters["acceleration_4t"] = totalMs[1] / totalMs[4];
-    state.counters["pic_mo_4t"] = pic4;
-    state.counters["photos"] = double(photos.size());
-    if (darktable) {
-        state.counters["ms_darktable"] = dtMs / n;
-        state.counters["rapport_darktable_2t"] = totalMs[2] / dtMs;
-        state.counters["rapport_darktable_4t"] = totalMs[4] / dtMs;
+    for (int t : tachesListe) {
+        const std::string suffixe = std::to_string(t) + "t";
+        state.counters["ms_" + suffixe] = totalMs[t] / n;
+        state.counters["pic_mo_" + suffixe] = pic[t];
+        if (!journalDiag().empty()) state.counters["attente_ms_" + suffixe] = attente[t] / n;
+        if (t > 1) state.counters["acceleration_" + suffixe] = totalMs[1] / totalMs[t];
+        if (darktable && t > 1) state.counters["rapport_darktable_" + suffixe] = totalMs[t] / dtMs;
     }
+    state.counters["photos"] = double(photos.size());
+    if (darktable) state.counters["ms_darktable"] = dtMs / n;
 }
 BENCHMARK(BM_FileExport24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -28,11 +28,6 @@ QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(
 
 }  // namespace
 
-std::mutex& verrouDecodageExport() {
-    static std::mutex* verrou = new std::mutex;  // outlives every export thread
-    return *verrou;
-}
-
 bool imageSourceUtilisable(const std::optional<ImageBuffer>& image) {
     return image && image->width >= 1 && image->height >= 1 && image->channels >= 1 &&
            image->pixels.size() ==
@@ -88,17 +83,13 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
             options.primaries = DecodeOptions::SRGB;
             options.highlightRecovery = true;
             options.lateralCa = engine::demosaicLateralCa(demosaique.demosaic);
-            std::unique_lock<std::mutex> verrou(verrouDecodageExport(), std::defer_lock);
-            {
-                diag::ChronoEtape attente("attente_verrou_decodage_export");
-                verrou.lock();
-            }
-            if (decodageAnnule(cancel)) {
+            // The decoder waits for room in the decode budget; the token ends that wait too.
+            image = RawDecoder::decode(photo.file_path, options, &erreur,
+                                       [cancel] { return decodageAnnule(cancel); });
+            if (!image && decodageAnnule(cancel)) {
                 out.error = QStringLiteral("Export annulé.");
                 return out;
             }
-            image = RawDecoder::decode(photo.file_path, options, &erreur,
-                                       [cancel] { return decodageAnnule(cancel); });
         } else {
             if (auto rendue = decoderImageRendue(photo.file_path, engine::PrimairesSortie::Srgb, &erreur))
                 image = std::move(rendue->image);

@@ -1,13 +1,12 @@
 #pragma once
 // The source of an export: the photo's look checked, its original decoded
 // (or its proxy read when the original is missing) and its develop settings
-// read and bound to the catalogue's resources. RAW decodes of exports run
-// one at a time in the process; everything else runs on the calling thread
-// in parallel with the other exports.
+// read and bound to the catalogue's resources. Everything runs on the
+// calling thread in parallel with the other exports; a RAW file's demosaic
+// waits for room in the process's decode budget (engine/decode/decode_budget.h).
 
 #include <QString>
 
-#include <mutex>
 #include <optional>
 
 #include "engine/model/cancel_token.h"
@@ -27,10 +26,6 @@ struct DecodedSource {
     QString error;  // French, when image is absent
 };
 
-// The process-wide lock held around the RAW decode of an export; never
-// destroyed before exit.
-std::mutex& verrouDecodageExport();
-
 // Whether a decoded image can be rendered: at least 1 x 1, its samples
 // exactly width x height x channels.
 bool imageSourceUtilisable(const std::optional<ImageBuffer>& image);
@@ -39,8 +34,8 @@ bool imageSourceUtilisable(const std::optional<ImageBuffer>& image);
 // ("Réglages du profil Look illisibles", context "ThumbnailLoader") and the
 // look prepared against the default look store (its localised diagnostic when
 // unusable); then the decode: the proxy of a missing original, a RAW file
-// with its demosaic under the export lock ("Export annulé." when the flag is
-// set once the lock is held; the flag also stops the decode itself), any
+// with its demosaic admitted by the decode budget ("Export annulé." when the
+// flag is set before the decode, while it waits, or when it stops the decode), any
 // other file as a rendered image in linear sRGB. "Décodage impossible : %1"
 // (the decoder's message, else "fichier illisible") for no image or an
 // inconsistent one. Never throws for an ordinary failure.

@@ -1,6 +1,6 @@
 // The output render's own steps: output sharpening against the unsharp-mask
 // formula, the colour spaces attached and converted to, and the source
-// decoding of an export (look check, decode lock, failures).
+// decoding of an export (look check, decode budget, failures).
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
@@ -11,6 +11,7 @@
 #include "engine/model/develop_json.h"
 #include "export/output_render.h"
 #include "export/source_decoding.h"
+#include "tests/engine/decode/decode_budget_support.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter::detail {
@@ -182,19 +183,34 @@ TEST(ExportDecode, SettingsLookAndFailures) {
     EXPECT_EQ(decodeAndParse(recordDe(photo), &annule).error, "Export annulé.");
 }
 
-TEST(ExportDecode, CancelledWhileAnotherExportHoldsTheRawLock) {
+// An export waiting for room in the decode budget stops waiting when it is
+// cancelled, at once, and leaves the reservation held by another as it was.
+TEST(ExportDecode, CancelledWhileWaitingForTheDecodeBudget) {
     const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
     if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    const testdecode::BudgetFixe budget(1);
     CancelToken annule;
     DecodedSource resultat;
-    std::unique_lock<std::mutex> tenu(verrouDecodageExport());
-    std::thread t([&] { resultat = decodeAndParse(recordDe(raw), &annule); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    annule.cancel();
-    tenu.unlock();
-    t.join();
-    EXPECT_FALSE(resultat.image);
-    EXPECT_EQ(resultat.error, "Export annulé.");
+    for (const char* demosaique : {"menon", "ahd"}) {
+        SCOPED_TRACE(demosaique);
+        annule.reset();
+        engine::DevelopParams p;
+        p.demosaic = demosaique;
+        const engine::ReservationDecodage tenue(1);
+        std::thread t([&] { resultat = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule); });
+        const bool attend = testdecode::attendreQue([] { return testdecode::attentes(1); });
+        const auto t0 = std::chrono::steady_clock::now();
+        annule.cancel();
+        t.join();
+        ASSERT_TRUE(attend);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+        EXPECT_FALSE(resultat.image);
+        EXPECT_EQ(resultat.error, "Export annulé.");
+        const engine::EtatBudgetDecodage e = engine::etatBudgetDecodage();
+        EXPECT_EQ(e.reserve, 1u);
+        EXPECT_EQ(e.detenteurs, 1);
+        EXPECT_EQ(e.enAttente, 0);
+    }
     // Free again: the RAW decodes.
     annule.reset();
     engine::DevelopParams p;

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 
 #include "engine/color/color_transform.h"
 #include "export/recipes_export.h"
 #include "export/source_decoding.h"
+#include "tests/engine/decode/decode_budget_support.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter {
@@ -120,8 +122,9 @@ TEST(ExportRecipes, MosaicDngNeedsNoDecode) {
     EXPECT_EQ(r[1].outputPath, racine + "/colorchart.dng");
 
     // Mosaic DNGs alone decode nothing: a decode of the RAW file would wait
-    // for the export decode lock, held here.
-    std::unique_lock<std::mutex> verrou(detail::verrouDecodageExport());
+    // for room in the decode budget, all held here.
+    const testdecode::BudgetFixe budget(1);
+    std::optional<engine::ReservationDecodage> tenue(std::in_place, 1);
     auto seules = std::async(std::launch::async, [&] {
         const QList<ExportRecipe> mosaiques = {recettes[1], recetteDe("aussi", "B", ExportSettings::DngMosaique)};
         QList<ExportResult> l =
@@ -133,8 +136,8 @@ TEST(ExportRecipes, MosaicDngNeedsNoDecode) {
         return l;
     });
     const bool fini = seules.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
-    verrou.unlock();
-    EXPECT_TRUE(fini) << "a mosaic DNG export waited for the decode lock";
+    tenue.reset();
+    EXPECT_TRUE(fini) << "a mosaic DNG export waited for the decode budget";
     for (const ExportResult& un : seules.get()) EXPECT_TRUE(un.ok) << un.error.toStdString();
 }
 

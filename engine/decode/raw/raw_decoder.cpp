@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/decode/raw/bayer/bayer_mosaic.h"
-#include "engine/decode/raw/demosaic_lock.h"
+#include "engine/decode/decode_budget.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/large_buffer.h"
 #include "engine/compute/populated_buffer.h"
@@ -199,13 +199,14 @@ int rawDecoderQualite(DecodeOptions::Demosaic d) {
     }
 }
 
-// The program's own Bayer road up to `rendre` (the render, under the
-// demosaic lock); empty whenever it declines or fails, so that LibRaw's road
-// runs instead (its message, or an exception from its threads, is dropped).
+// The program's own Bayer road up to `rendre` (the render, under a
+// reservation of the decode budget, whose wait `annulation` ends); empty
+// whenever it declines, fails or is cancelled, so that LibRaw's road runs
+// instead (its message, or an exception from its threads, is dropped).
 template <typename Rendu>
 auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, const BayerPreparation& preparation,
-                         const Rendu& rendre) -> decltype(rendre(std::declval<const BayerMosaic&>(),
-                                                                 BayerRenderOptions{})) {
+                         const std::function<bool()>& annulation, const Rendu& rendre)
+    -> decltype(rendre(std::declval<const BayerMosaic&>(), BayerRenderOptions{})) {
     try {
         std::optional<BayerMosaic> mosaique;
         {
@@ -213,9 +214,11 @@ auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, 
             mosaique = unpackBayerMosaic(path, nullptr, preparation);
         }
         if (!mosaique) return std::nullopt;
-        diag::ChronoEtape attente("decodage.attente_verrou_dematricage");
-        std::lock_guard<std::mutex> verrou(detail::verrouDematricage());
+        diag::ChronoEtape attente("decodage.attente_budget_dematricage");
+        const engine::ReservationDecodage reservation(engine::picDecodageEstime(mosaique->width, mosaique->height),
+                                                      annulation);
         attente.fin();
+        if (!reservation.acquise()) return std::nullopt;
         diag::ChronoEtape chrono("decodage.voie_bayer_total");
         BayerRenderOptions o;
         o.highlightRecovery = options.highlightRecovery;
@@ -227,9 +230,10 @@ auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, 
     }
 }
 
-std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options) {
+std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options,
+                                               const std::function<bool()>& annulation) {
     std::vector<uint16_t> sortie;
-    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true, .output = &sortie},
+    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true, .output = &sortie}, annulation,
                                [&](const BayerMosaic& m, const BayerRenderOptions& o) {
                                    return renderBayerMosaic(m, o, options.primaries, nullptr, std::move(sortie));
                                });
@@ -457,7 +461,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     };
     if (annule()) return std::nullopt;
     if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
-        if (auto image = rawDecoderVoieBayer(path, options)) return image;
+        if (auto image = rawDecoderVoieBayer(path, options, annulation)) return image;
         if (annule()) return std::nullopt;
     }
     garde::FluxAnnulable flux(path);
@@ -535,11 +539,18 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         return std::nullopt;
     }
 
-    {
-        std::unique_lock<std::mutex> verrou(detail::verrouDematricage(), std::defer_lock);
-        if (!options.halfSize) verrou.lock();
-        rc = raw->dcraw_process();
+    // Held to the end: the copies after the demosaic are part of the peak.
+    std::optional<engine::ReservationDecodage> reservation;
+    if (!options.halfSize) {
+        diag::ChronoEtape attente("decodage.attente_budget_dematricage");
+        reservation.emplace(engine::picDecodageEstime(raw->imgdata.sizes.width, raw->imgdata.sizes.height),
+                            annulation);
+        if (!reservation->acquise()) {
+            rawDecoderFail(error, kRawDecoderAnnule);
+            return std::nullopt;
+        }
     }
+    rc = raw->dcraw_process();
     if (annule()) return std::nullopt;
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "dematricage impossible : " + detail::messageLibRaw(rc));
@@ -587,7 +598,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
 std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, const DecodeOptions& options) {
     if (options.halfSize || options.demosaic != DecodeOptions::Menon || options.primaries != DecodeOptions::SRGB)
         return std::nullopt;
-    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true},
+    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true}, {},
                                [&](const BayerMosaic& m, const BayerRenderOptions& o) -> std::optional<ImageRgb> {
                                    RawDecoderAffichage affichage;
                                    if (!renderBayerMosaicRows(m, o, options.primaries, nullptr, affichage))

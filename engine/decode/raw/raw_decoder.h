@@ -30,10 +30,11 @@ struct RawMetadata {
 };
 
 // Static functions; any thread, several at once. Every call opens and frees
-// its own LibRaw object; the only shared state is the demosaic lock, held
-// around LibRaw's full-resolution processing so that at most one runs at a
-// time in the process (half-size decodes never take it). Failures give an
-// empty result and a French message in *error when error is not null.
+// its own LibRaw object; the only shared state is the decode budget
+// (engine/decode/decode_budget.h): a full-resolution decode reserves its
+// estimated peak before its demosaic and waits while that would pass the
+// budget (half-size decodes never reserve). Failures give an empty result
+// and a French message in *error when error is not null.
 class RawDecoder {
 public:
     // True for a camera RAW: at once for one of the 14 usual RAW
@@ -52,13 +53,14 @@ public:
 
     // A linear 16-bit RGB image in display orientation: LinearRec2020 when
     // options.primaries is Rec2020, else LinearSRGB. A full-size Menon decode
-    // takes the program's own Bayer road (under the demosaic lock); whatever
+    // takes the program's own Bayer road (under a budget reservation); whatever
     // that road declines goes through LibRaw's AHD (quality 3) instead.
     static std::optional<ImageBuffer> decode(const std::string& path,
                                              const DecodeOptions& options,
                                              std::string* error);
     // The same, stopped when `annulation` (empty: never) answers true; it is
-    // asked before the work starts and at each step LibRaw reports. A
+    // asked before the work starts, while it waits for the decode budget
+    // and at each step LibRaw reports. A
     // stopped decode is empty with "decodage annule".
     static std::optional<ImageBuffer> decode(const std::string& path,
                                              const DecodeOptions& options,

@@ -1,7 +1,5 @@
 #include "engine/decode/raw/raw_guard.h"
 
-#include "engine/decode/raw/demosaic_lock.h"
-
 #include <sys/stat.h>
 
 #include <cctype>
@@ -98,11 +96,6 @@ bool refuserLectureAuDela(const std::string& path, int lecturesAuDela) {
 }  // namespace vantorel::garde
 
 namespace vantorel::detail {
-
-std::mutex& verrouDematricage() {
-    static std::mutex verrou;
-    return verrou;
-}
 
 std::string extensionMinuscule(const std::string& path) {
     const size_t point = path.find_last_of('.');

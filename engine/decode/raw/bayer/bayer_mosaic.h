@@ -121,7 +121,7 @@ ImageBuffer maitreBinneBayer(const BayerMosaic& mosaic, int cote);
 
 // Gains, optional lateral correction, Menon demosaic, optional highlight
 // reconstruction, output matrix and orientation: a 16-bit linear image in
-// the given primaries. The caller holds the demosaic lock. `output` becomes
+// the given primaries. The caller holds a decode budget reservation. `output` becomes
 // the image's pixels when it holds exactly their count (its values are
 // overwritten); otherwise fresh storage is taken.
 std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,

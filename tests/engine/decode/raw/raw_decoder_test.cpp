@@ -10,13 +10,15 @@
 #include <future>
 #include <mutex>
 #include <regex>
+#include <stdexcept>
+#include <thread>
 
 #include <sys/stat.h>
 
 #include <libraw/libraw.h>
 
-#include "engine/decode/raw/demosaic_lock.h"
 #include "engine/render/display_srgb.h"
+#include "tests/engine/decode/decode_budget_support.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/decode/dng_writer.h"
 
@@ -434,26 +436,93 @@ TEST(RawDecoderTest, FileCutShortFailsCleanly) {
     }
 }
 
-TEST(RawDecoderTest, HalfSizeDecodeDoesNotWaitForTheDemosaicLock) {
+// Both full-size roads: the own Bayer road and LibRaw's AHD.
+const DecodeOptions::Demosaic kRoutesPleineTaille[] = {DecodeOptions::Menon, DecodeOptions::Ahd};
+
+TEST(RawDecoderTest, HalfSizeDecodesNeverWaitForTheBudget) {
     TempFolder dir;
     testdng::Dng d;
     d.sample = [](int x, int y, int) { return rawTestTexture(x, y); };
     ASSERT_TRUE(testdng::write(dir.file("lock.dng"), d));
-    std::unique_lock<std::mutex> held(detail::verrouDematricage());
-    // Runs on this thread while the lock is held: taking it would deadlock.
-    std::string error;
-    auto img = RawDecoder::decode(dir.file("lock.dng"), rawTestOptions(true), &error);
-    ASSERT_TRUE(img) << error;
-    EXPECT_EQ(img->width, 32);
-    EXPECT_EQ(img->height, 20);
-    // A full-size decode started meanwhile cannot finish before the lock is
-    // released, and does finish then.
-    auto full = std::async(std::launch::async, [&] {
-        std::string e;
-        return RawDecoder::decode(dir.file("lock.dng"), rawTestOptions(false), &e).has_value();
-    });
-    held.unlock();
-    EXPECT_TRUE(full.get());
+    const testdecode::BudgetFixe budget(1);
+    for (const DecodeOptions::Demosaic route : kRoutesPleineTaille) {
+        SCOPED_TRACE(int(route));
+        std::future<bool> full;
+        std::optional<engine::ReservationDecodage> held(std::in_place, 1);
+        // Runs on this thread while the budget is full: a wait would never end.
+        std::string error;
+        auto img = RawDecoder::decode(dir.file("lock.dng"), rawTestOptions(true, route), &error);
+        ASSERT_TRUE(img) << error;
+        EXPECT_EQ(img->width, 32);
+        EXPECT_EQ(img->height, 20);
+        // A full-size decode started meanwhile waits until the budget has
+        // room, and finishes then.
+        full = std::async(std::launch::async, [&] {
+            std::string e;
+            return RawDecoder::decode(dir.file("lock.dng"), rawTestOptions(false, route), &e).has_value();
+        });
+        ASSERT_TRUE(testdecode::attendreQue([] { return testdecode::attentes(1); }));
+        held.reset();
+        EXPECT_TRUE(full.get());
+    }
+}
+
+// Two full-size decodes whose reservations fit are admitted together (each
+// waits at its admission for the other's) and give the bits of one alone.
+TEST(RawDecoderTest, DecodesThatFitTheBudgetRunTogether) {
+    ARL_REQUIRE_TESTDATA();
+    const std::string chart = (testdecode::testdata() / "raw/colorchart.dng").string();
+    const testdecode::BudgetFixe budget(std::size_t(1) << 40);
+    for (const DecodeOptions::Demosaic route : kRoutesPleineTaille) {
+        SCOPED_TRACE(int(route));
+        std::string error;
+        const auto seule = RawDecoder::decode(chart, rawTestOptions(false, route), &error);
+        ASSERT_TRUE(seule) << error;
+        std::atomic<int> admises{0};
+        engine::remettreDetenteursMax();
+        engine::surAdmissionDecodage([&] {
+            ++admises;
+            testdecode::attendreQue([&] { return admises.load() >= 2; });
+        });
+        std::optional<ImageBuffer> images[2];
+        std::thread fils[2];
+        for (int i = 0; i < 2; ++i)
+            fils[i] = std::thread([&, i] { images[i] = RawDecoder::decode(chart, rawTestOptions(false, route), nullptr); });
+        for (std::thread& f : fils) f.join();
+        engine::surAdmissionDecodage({});
+        EXPECT_EQ(engine::etatBudgetDecodage().detenteursMax, 2);
+        for (const auto& image : images) {
+            ASSERT_TRUE(image);
+            EXPECT_TRUE(image->pixels == seule->pixels);
+        }
+    }
+}
+
+// An exception thrown while a decode holds its reservation gives it back:
+// the own road drops it and LibRaw's road lets it through; a decode that
+// follows is not held back.
+TEST(RawDecoderTest, ExceptionInADecodeGivesItsReservationBack) {
+    TempFolder dir;
+    testdng::Dng d;
+    d.sample = [](int x, int y, int) { return rawTestTexture(x, y); };
+    ASSERT_TRUE(testdng::write(dir.file("echec.dng"), d));
+    const testdecode::BudgetFixe budget(1);
+    for (const DecodeOptions::Demosaic route : kRoutesPleineTaille) {
+        SCOPED_TRACE(int(route));
+        int admissions = 0;
+        engine::surAdmissionDecodage([&] {
+            ++admissions;
+            throw std::runtime_error("echec");
+        });
+        std::string error;
+        EXPECT_THROW(RawDecoder::decode(dir.file("echec.dng"), rawTestOptions(false, route), &error),
+                     std::runtime_error);
+        engine::surAdmissionDecodage({});
+        EXPECT_EQ(admissions, route == DecodeOptions::Menon ? 2 : 1);
+        EXPECT_EQ(engine::etatBudgetDecodage().reserve, 0u);
+        EXPECT_EQ(engine::etatBudgetDecodage().detenteurs, 0);
+        EXPECT_TRUE(RawDecoder::decode(dir.file("echec.dng"), rawTestOptions(false, route), &error)) << error;
+    }
 }
 
 TEST(RawDecoderTest, ReadsCaptureMetadata) {

@@ -309,7 +309,8 @@ TEST(BayerMosaicTest, UnpackLevelsWhiteBalanceAndRefusals) {
 
 // With export diagnostics on, a full-size Menon decode of a Bayer file
 // times each step of the own road; a file the road declines shows its read
-// and nothing after it (LibRaw's road renders it).
+// and then only LibRaw's road's wait for the decode budget (that road
+// renders it).
 TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempFolder dir;
@@ -324,10 +325,10 @@ TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
         std::vector<std::string> stages;
     } cases[] = {
         {"bayer.dng",
-         {"decodage.lecture_mosaique_libraw", "decodage.attente_verrou_dematricage", "decodage.bayer.gains_balance",
+         {"decodage.lecture_mosaique_libraw", "decodage.attente_budget_dematricage", "decodage.bayer.gains_balance",
           "decodage.bayer.ac_laterale", "decodage.bayer.menon", "decodage.bayer.hautes_lumieres",
           "decodage.bayer.matrice_sortie_16bits", "decodage.voie_bayer_total"}},
-        {"refuse.dng", {"decodage.lecture_mosaique_libraw"}},
+        {"refuse.dng", {"decodage.lecture_mosaique_libraw", "decodage.attente_budget_dematricage"}},
     };
     // The child that runs the statement starts over in a folder of its own:
     // the log is named after the test process, which it finds as its parent.
