@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/decode/png_writer.h"
 #include "engine/model/develop_json.h"
 #include "export/export_photo.h"
 #include "export/high_depth.h"
@@ -287,6 +288,48 @@ TEST(OutputRender, PhotosExportedInTurnKeepTheirOwnPixels) {
         EXPECT_EQ(a2, a1) << profondeur;
         EXPECT_EQ(b2, b1) << profondeur;
     }
+}
+
+// A 16-bit PNG export of a real RAW is the file the former road wrote: the
+// picture's RGB samples packed into a buffer of their own, then encoded.
+TEST(OutputRender, SixteenBitPngOfARealRawKeepsItsBytes) {
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    QTemporaryDir dossier;
+    ExportSettings s;
+    s.format = ExportSettings::Png;
+    s.depth = 16;
+    s.metadata = 0;
+    s.destinationDir = dossier.path();
+    const PhotoRecord photo = recordDe(raw);
+    const ExportResult r = exportPhoto(photo, s, nullptr, nullptr);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QFile fichier(r.outputPath);
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    const QByteArray ecrit = fichier.readAll();
+
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    QImage image =
+        renderToOutputImage(photo, s, *source.image, source.params, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(image.format(), QImage::Format_RGBX64);
+    poserResolution(image, s.resolutionPpp);
+    const std::size_t w = std::size_t(image.width());
+    std::vector<uint16_t> rgb16(w * 3 * std::size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* l = reinterpret_cast<const uint16_t*>(image.constScanLine(y));
+        for (std::size_t x = 0; x < w; ++x) std::copy_n(l + 4 * x, 3, rgb16.data() + (std::size_t(y) * w + x) * 3);
+    }
+    engine::PngOptions options;
+    options.dotsPerMeterX = image.dotsPerMeterX();
+    options.dotsPerMeterY = image.dotsPerMeterY();
+    const QByteArray icc = image.colorSpace().iccProfile();
+    options.iccProfile.assign(icc.begin(), icc.end());
+    const std::vector<uint8_t> attendu =
+        engine::encodePng({rgb16.data(), image.width(), image.height(), 3, 16, 0}, options, nullptr);
+    ASSERT_FALSE(attendu.empty());
+    EXPECT_EQ(ecrit, QByteArray(reinterpret_cast<const char*>(attendu.data()), qsizetype(attendu.size())));
 }
 
 }  // namespace
