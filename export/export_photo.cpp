@@ -17,6 +17,7 @@
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
 #include "engine/compute/diag_export.h"
+#include "engine/compute/row_pool.h"
 #include "export/assemblage_octets.h"
 #include "export/dng_output.h"
 #include "export/gain_map.h"
@@ -65,33 +66,59 @@ QString photoGroupes(long long n) {
 // A PNG of the picture through the engine's parallel encoder, with what
 // Qt's writer would put in it: 8 or 16 bits, alpha when the picture has
 // it, the embedded profile and the resolution, written through `fd`. False
-// with the reason.
-bool photoEcrirePng(const QImage& image, int fd, QString* raison) {
+// with the reason. A 16-bit RGB picture that this object alone holds is
+// packed to three samples a pixel in place, each row at the start of its
+// own: no second picture is made, and its pixels are spent afterwards (its
+// size and metadata stay).
+bool photoEcrirePng(QImage& image, int fd, QString* raison) {
     const bool seize = image.depth() > 32 || image.format() == QImage::Format_Grayscale16;
     const bool gris = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
     const bool alpha = image.hasAlphaChannel();
     const int canaux = gris ? 1 : (alpha ? 4 : 3);
     QImage source;
-    if (gris)
-        source = image.convertToFormat(seize ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
-    else if (seize)
-        source = image.convertToFormat(alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
-    else
-        source = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    // 16-bit RGB without alpha: the padding channel of RGBX64 dropped.
+    const void* donnees = nullptr;
+    std::size_t pas = 0;
     std::vector<uint16_t> rgb16;
-    const void* donnees = source.constBits();
-    std::size_t pas = std::size_t(source.bytesPerLine());
-    if (seize && !gris && !alpha) {
-        const std::size_t w = std::size_t(source.width());
-        rgb16.resize(w * 3 * std::size_t(source.height()));
-        for (int y = 0; y < source.height(); ++y) {
-            const auto* l = reinterpret_cast<const uint16_t*>(source.constScanLine(y));
-            uint16_t* o = rgb16.data() + std::size_t(y) * w * 3;
-            for (std::size_t x = 0; x < w; ++x) std::copy_n(l + 4 * x, 3, o + 3 * x);
+    if (seize && !gris && !alpha && image.format() == QImage::Format_RGBX64 && image.isDetached()) {
+        const std::size_t w = std::size_t(image.width());
+        uchar* bits = image.bits();
+        const qsizetype ligne = image.bytesPerLine();
+        const engine::ScopedRowCancel sansAnnulation(nullptr);
+        engine::parallelForRows(image.height(), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                auto* p = reinterpret_cast<uint16_t*>(bits + ligne * y);
+                for (std::size_t x = 0; x < w; ++x) {
+                    const uint16_t r = p[4 * x], g = p[4 * x + 1], b = p[4 * x + 2];
+                    p[3 * x] = r;
+                    p[3 * x + 1] = g;
+                    p[3 * x + 2] = b;
+                }
+            }
+        });
+        source = image;
+        donnees = image.constBits();
+        pas = std::size_t(ligne);
+    } else {
+        if (gris)
+            source = image.convertToFormat(seize ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+        else if (seize)
+            source = image.convertToFormat(alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+        else
+            source = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        donnees = source.constBits();
+        pas = std::size_t(source.bytesPerLine());
+        // 16-bit RGB without alpha: the padding channel of RGBX64 dropped.
+        if (seize && !gris && !alpha) {
+            const std::size_t w = std::size_t(source.width());
+            rgb16.resize(w * 3 * std::size_t(source.height()));
+            for (int y = 0; y < source.height(); ++y) {
+                const auto* l = reinterpret_cast<const uint16_t*>(source.constScanLine(y));
+                uint16_t* o = rgb16.data() + std::size_t(y) * w * 3;
+                for (std::size_t x = 0; x < w; ++x) std::copy_n(l + 4 * x, 3, o + 3 * x);
+            }
+            donnees = rgb16.data();
+            pas = 0;
         }
-        donnees = rgb16.data();
-        pas = 0;
     }
     engine::PngOptions options;
     options.dotsPerMeterX = source.dotsPerMeterX();

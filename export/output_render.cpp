@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ai/model_store.h"
@@ -15,6 +16,7 @@
 #include "engine/decode/rendered_image.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/render.h"
+#include "engine/render/quantification16.h"
 #include "engine/render/render_hdr.h"
 #include "export/high_depth.h"
 #include "export/output_ai.h"
@@ -125,46 +127,54 @@ bool accentuerEnPlace8(QImage& image, int amount) {
     }
 }
 
-// The block of an RGBX64 picture, from the engine's cache of large blocks
-// (a plane the stages freed when one fits), given back to it with the
-// picture.
-struct BlocImage16 {
-    void* bloc = nullptr;
-    std::size_t octets = 0;
+// The render's own block, held by the RGBX64 picture made in it.
+struct BlocRendu16 {
+    engine::ImageF32 rendu;
 };
 
-// The 16-bit samples of a render quantised straight into an RGBX64 picture.
-QImage renduImage16(const engine::ImageF32& rendu) {
-    if (rendu.width <= 0 || rendu.height <= 0) return {};
-    const std::size_t ligne = std::size_t(rendu.width) * 8;
-    auto* tenu = new BlocImage16;
-    tenu->octets = ligne * std::size_t(rendu.height);
-    try {
-        // Not cleared: the quantisation writes every sample.
-        tenu->bloc = engine::pageAlignedAlloc(tenu->octets, false);
-    } catch (const std::bad_alloc&) {
-        delete tenu;
-        return {};
+}  // namespace
+
+QImage imageDepuisRendu16(engine::ImageF32&& rendu) {
+    if (rendu.width <= 0 || rendu.height <= 0 || rendu.empty()) return {};
+    const int w = rendu.width, h = rendu.height;
+    const std::size_t ligne = std::size_t(w) * 4;  // samples of an RGBX64 row
+    auto tenu = std::make_unique<BlocRendu16>(BlocRendu16{std::move(rendu)});
+    float* flottants = tenu->rendu.data.data();
+    auto* sortie = reinterpret_cast<uint16_t*>(flottants);
+    // Row y of the picture (8 bytes a pixel) covers floats (12 bytes a
+    // pixel) of rows up to y only: rows in order may be written where they
+    // were read. Rows [a, b) then go in parallel once every row below 2b/3
+    // is done: the first rows alone, then spans growing by half.
+    const auto rangees = [&](int y0, int y1) {
+        std::vector<uint16_t> rangee(std::size_t(w) * 3);
+        for (int y = y0; y < y1; ++y) {
+            engine::quantifierLigne16(flottants + std::size_t(y) * std::size_t(w) * 3, rangee.data(), rangee.size());
+            uint16_t* o = sortie + std::size_t(y) * ligne;
+            const uint16_t* q = rangee.data();
+            for (int x = 0; x < w; ++x) {
+                o[4 * x] = q[3 * x];
+                o[4 * x + 1] = q[3 * x + 1];
+                o[4 * x + 2] = q[3 * x + 2];
+                o[4 * x + 3] = 65535;
+            }
+        }
+    };
+    // Never cut short: a wave left undone would spoil the rows after it.
+    const engine::ScopedRowCancel sansAnnulation(nullptr);
+    constexpr int kPremieres = 32;
+    int a = std::min(h, kPremieres);
+    rangees(0, a);
+    while (a < h) {
+        const int b = std::min(h, a + a / 2);
+        engine::parallelForRows(b - a, [&](int i0, int i1) { rangees(a + i0, a + i1); });
+        a = b;
     }
     QImage image(
-        static_cast<uchar*>(tenu->bloc), rendu.width, rendu.height, qsizetype(ligne), QImage::Format_RGBX64,
-        [](void* p) {
-            auto* b = static_cast<BlocImage16*>(p);
-            engine::pageAlignedFree(b->bloc, b->octets);
-            delete b;
-        },
-        tenu);
-    if (image.isNull()) {
-        engine::pageAlignedFree(tenu->bloc, tenu->octets);
-        delete tenu;
-        return {};
-    }
-    detail::quantifier16Rgbx(rendu, reinterpret_cast<uint16_t*>(image.bits()),
-                             std::size_t(image.bytesPerLine()) / sizeof(uint16_t));
+        reinterpret_cast<uchar*>(sortie), w, h, qsizetype(ligne * sizeof(uint16_t)), QImage::Format_RGBX64,
+        [](void* p) { delete static_cast<BlocRendu16*>(p); }, tenu.get());
+    if (!image.isNull()) tenu.release();
     return image;
 }
-
-}  // namespace
 
 ImageRgb versImageRgb(const QImage& source) {
     ImageRgb out;
@@ -369,7 +379,7 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
             return brut;
         }
         diag::ChronoEtape chrono("moteur.quantification_16bits");
-        brut.image = renduImage16(rendu.image);
+        brut.image = imageDepuisRendu16(std::move(rendu.image));
     } else if (gain != nullptr) {
         engine::RenderOutputHdr rendu = engine::renderHdr(source, copie, 2.0f, cancel, iso, primaires, true);
         if (!rendu.error.empty()) {

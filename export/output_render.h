@@ -14,6 +14,7 @@
 #include "engine/model/cancel_token.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
+#include "engine/compute/image_f32.h"
 #include "engine/compute/image_rgb.h"
 #include "engine/model/image_buffer.h"
 #include "engine/compute/render_types.h"
@@ -90,5 +91,10 @@ QImage depuisImageRgb(const ImageRgb& image);
 // An 8-bit render as a Format_RGB888 picture that owns the render's bytes
 // (no copy). Null when the bytes do not match the size.
 QImage imageDepuisRendu8(int width, int height, engine::OctetsRendu&& rgb);
+
+// A float render as a Format_RGBX64 picture quantised in the render's own
+// block (no new one): the samples of quantifier16Rgbx, the picture owning
+// the block. Null for an empty render.
+QImage imageDepuisRendu16(engine::ImageF32&& rendu);
 
 }  // namespace vantorel::exporter::detail

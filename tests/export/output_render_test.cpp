@@ -5,10 +5,15 @@
 
 #include <QColorSpace>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 
+#include "engine/decode/png_writer.h"
 #include "engine/model/develop_json.h"
+#include "export/export_photo.h"
+#include "export/high_depth.h"
 #include "export/output_render.h"
 #include "export/source_decoding.h"
 #include "tests/engine/decode/decode_budget_support.h"
@@ -217,6 +222,130 @@ TEST(ExportDecode, CancelledWhileWaitingForTheDecodeBudget) {
     p.demosaic = "menon-ca";
     const DecodedSource libre = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule);
     EXPECT_TRUE(imageSourceUtilisable(libre.image)) << libre.error.toStdString();
+}
+
+// The 16-bit picture quantised in the render's own block holds the samples
+// the former road wrote into a block of its own: sizes around the row spans
+// (the first 32 rows alone, then spans growing by half), samples out of
+// range and NaN.
+TEST(OutputRender, SixteenBitPictureInTheRenderBlockKeepsTheSamples) {
+    std::mt19937 alea(11);
+    std::uniform_real_distribution<float> valeur(-0.25f, 1.25f);
+    for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {5, 31}, {3, 32}, {9, 33}, {33, 100}, {64, 257}, {2, 1000}, {500, 1500}}) {
+        engine::ImageF32 rendu(w, h);
+        for (float& v : rendu.data) v = valeur(alea);
+        rendu.data[rendu.data.size() / 2] = std::nanf("");
+        std::vector<uint16_t> attendu(std::size_t(w) * std::size_t(h) * 4);
+        quantifier16Rgbx(rendu, attendu.data(), std::size_t(w) * 4);
+        const QImage image = imageDepuisRendu16(std::move(rendu));
+        ASSERT_EQ(image.format(), QImage::Format_RGBX64) << w << "x" << h;
+        ASSERT_EQ(image.width(), w);
+        ASSERT_EQ(image.height(), h);
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(image.constScanLine(y), attendu.data() + std::size_t(y) * w * 4, std::size_t(w) * 8), 0)
+                << w << "x" << h << " row " << y;
+    }
+    EXPECT_TRUE(imageDepuisRendu16(engine::ImageF32()).isNull());
+}
+
+// A real RAW through the 16-bit export render: the bytes of the former road
+// (the float render quantised into a picture of its own).
+TEST(OutputRender, SixteenBitRenderOfARealRawKeepsItsBytes) {
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    const PhotoRecord photo = recordDe(raw);
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    ExportSettings s;
+    s.format = ExportSettings::Tiff;
+    s.depth = 16;
+    s.profile = 2;
+    const RenduBrut brut = rendreImageBrute(photo, s, *source.image, source.params, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(brut.image.format(), QImage::Format_RGBX64);
+    const HighDepthFloat rendu =
+        renderHighDepthFloat(*source.image, source.params, nullptr, photo.iso, brut.primaires, true, nullptr, nullptr);
+    ASSERT_TRUE(rendu.error.empty()) << rendu.error;
+    const int w = rendu.image.width, h = rendu.image.height;
+    ASSERT_EQ(brut.image.width(), w);
+    ASSERT_EQ(brut.image.height(), h);
+    std::vector<uint16_t> attendu(std::size_t(w) * std::size_t(h) * 4);
+    quantifier16Rgbx(rendu.image, attendu.data(), std::size_t(w) * 4);
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(brut.image.constScanLine(y), attendu.data() + std::size_t(y) * w * 4, std::size_t(w) * 8), 0)
+            << "row " << y;
+}
+
+// Two RAW files of different sizes exported in turn in one process, at both
+// depths: each gets the pixels of its own first export, whatever block the
+// one before left behind.
+TEST(OutputRender, PhotosExportedInTurnKeepTheirOwnPixels) {
+    applicationGraphique();
+    const QString a = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    const QString b = QStringLiteral(ARL_TESTDATA_DIR "/raw/Canon_EOS_D30.CRW");
+    if (!QFileInfo::exists(a) || !QFileInfo::exists(b)) GTEST_SKIP() << "test material absent";
+    for (const auto& [format, profondeur] : {std::pair{ExportSettings::Tiff, 16}, {ExportSettings::Jpeg, 8}}) {
+        QTemporaryDir dossier;
+        ExportSettings s;
+        s.format = format;
+        s.depth = profondeur;
+        s.metadata = 0;
+        s.overwrite = true;
+        const auto exporter = [&](const QString& raw, const QString& sousDossier) {
+            s.destinationDir = dossier.filePath(sousDossier);
+            const ExportResult r = exportPhoto(recordDe(raw), s, nullptr, nullptr);
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            return lireImage(r.outputPath);
+        };
+        const QImage a1 = exporter(a, "a1"), b1 = exporter(b, "b1"), a2 = exporter(a, "a2"), b2 = exporter(b, "b2");
+        ASSERT_FALSE(a1.isNull());
+        ASSERT_FALSE(b1.isNull());
+        EXPECT_NE(a1.size(), b1.size());
+        EXPECT_EQ(a2, a1) << profondeur;
+        EXPECT_EQ(b2, b1) << profondeur;
+    }
+}
+
+// A 16-bit PNG export of a real RAW is the file the former road wrote: the
+// picture's RGB samples packed into a buffer of their own, then encoded.
+TEST(OutputRender, SixteenBitPngOfARealRawKeepsItsBytes) {
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    QTemporaryDir dossier;
+    ExportSettings s;
+    s.format = ExportSettings::Png;
+    s.depth = 16;
+    s.metadata = 0;
+    s.destinationDir = dossier.path();
+    const PhotoRecord photo = recordDe(raw);
+    const ExportResult r = exportPhoto(photo, s, nullptr, nullptr);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QFile fichier(r.outputPath);
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    const QByteArray ecrit = fichier.readAll();
+
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    QImage image =
+        renderToOutputImage(photo, s, *source.image, source.params, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(image.format(), QImage::Format_RGBX64);
+    poserResolution(image, s.resolutionPpp);
+    const std::size_t w = std::size_t(image.width());
+    std::vector<uint16_t> rgb16(w * 3 * std::size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* l = reinterpret_cast<const uint16_t*>(image.constScanLine(y));
+        for (std::size_t x = 0; x < w; ++x) std::copy_n(l + 4 * x, 3, rgb16.data() + (std::size_t(y) * w + x) * 3);
+    }
+    engine::PngOptions options;
+    options.dotsPerMeterX = image.dotsPerMeterX();
+    options.dotsPerMeterY = image.dotsPerMeterY();
+    const QByteArray icc = image.colorSpace().iccProfile();
+    options.iccProfile.assign(icc.begin(), icc.end());
+    const std::vector<uint8_t> attendu =
+        engine::encodePng({rgb16.data(), image.width(), image.height(), 3, 16, 0}, options, nullptr);
+    ASSERT_FALSE(attendu.empty());
+    EXPECT_EQ(ecrit, QByteArray(reinterpret_cast<const char*>(attendu.data()), qsizetype(attendu.size())));
 }
 
 }  // namespace
