@@ -2,7 +2,7 @@
 
 #include "ui/develop/histogram_panel.h"
 #include "ui/shell/widgets/theme.h"
-#include "ui/shell/widgets/verre_flottant.h"
+#include "platform/fenetre_native.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -221,7 +221,7 @@ TEST_F(HistogrammeTest, SixtyImagesASecondForTwoSecondsEndOnTheLastWithNoThreadL
 // under it shows through, so Qt paints it first.
 TEST_F(HistogrammeTest, OnlyAnOpaqueBackgroundSparesTheRepaintUnderThePanel) {
     const int theme = theme::detail::gTheme;
-    const bool verre = theme::detail::gVerre, opaque = verre::detail::gOpaque;
+    const bool verreAvant = theme::detail::gVerre, opaqueAvant = verre::detail::gOpaque;
     const theme::Jetons jetons = theme::detail::gJetons;
     const auto verreActif = [](bool actif) {
         theme::detail::gTheme = 1;
@@ -245,8 +245,8 @@ TEST_F(HistogrammeTest, OnlyAnOpaqueBackgroundSparesTheRepaintUnderThePanel) {
         EXPECT_FALSE(panneau.testAttribute(Qt::WA_OpaquePaintEvent)) << "made over glass";
     }
     theme::detail::gTheme = theme;
-    theme::detail::gVerre = verre;
-    verre::detail::gOpaque = opaque;
+    theme::detail::gVerre = verreAvant;
+    verre::detail::gOpaque = opaqueAvant;
     theme::detail::gJetons = jetons;
 }
 
