@@ -102,7 +102,7 @@ public:
         const double ms = t.nsecsElapsed() / 1e6;
         fin();
         retenir(ms, app_->pire.isEmpty() ? QString::fromLatin1(quoi)
-                                         : QString::fromLatin1("%1 (longest event inside: %2)")
+                                         : QString::fromLatin1("%1 (longest event of the part so far: %2)")
                                                .arg(QString::fromLatin1(quoi), app_->pire));
     }
     void publier(benchmark::State& state, const char* route) const {
