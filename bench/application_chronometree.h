@@ -45,12 +45,12 @@ public:
             --profondeur_;
             return r;
         }
-        // What held the loop, read before the event may delete its receiver.
+        // What held the loop, read before the event may delete its receiver;
+        // the text is made only for a new longest event.
         const char* classe = objet->metaObject()->className();
-        const QString nom = objet->parent() != nullptr
-                                ? objet->objectName() + QLatin1String(" < ") +
-                                      QLatin1String(objet->parent()->metaObject()->className())
-                                : objet->objectName();
+        const QObject* parent = objet->parent();
+        const char* classeParent = parent != nullptr ? parent->metaObject()->className() : nullptr;
+        const QString nomObjet = objet->objectName();
         const int type = int(evenement->type());
         QElapsedTimer& t = debutEvenement;
         t.start();
@@ -59,6 +59,8 @@ public:
         const double ms = t.nsecsElapsed() / 1e6;
         if (ms > plusLong) {
             plusLong = ms;
+            const QString nom = classeParent != nullptr ? nomObjet + QLatin1String(" < ") + QLatin1String(classeParent)
+                                                        : nomObjet;
             pire = QString::fromLatin1("%1 \"%2\" type %3").arg(QString::fromLatin1(classe), nom).arg(type);
         }
         return r;
