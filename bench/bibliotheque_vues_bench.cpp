@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/application_chronometree.h"
 #include "engine/compute/engine_options.h"
 #include "engine/preview/faithful_preview.h"
 #include "tests/support/catalog_generator.h"
@@ -190,14 +191,16 @@ void defiler(benchmark::State& state, bool chaud) {
     };
     QElapsedTimer montre;
     int sens = 1;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<Grille::Arrivee> arrivees = chaud ? std::vector<Grille::Arrivee>() : g.arrivees();
         part = Part();
         part.arrivees = int(arrivees.size());
         state.ResumeTiming();
+        blocage.debut();
         montre.start();
-        g.livrer(arrivees);
+        blocage.appel("accueillirVignette", [&] { g.livrer(arrivees); });
         const qint64 t1 = montre.nsecsElapsed();
         const int enCours = g.modele.vignettesEnPreparation();
         const double c1 = cpu();
@@ -209,8 +212,10 @@ void defiler(benchmark::State& state, bool chaud) {
             sens = -sens;
             v = barre->value() + sens * pas;
         }
-        barre->setValue(v);
-        g.peindre();
+        blocage.appel("setValue et render", [&] {
+            barre->setValue(v);
+            g.peindre();
+        });
         const qint64 t3 = montre.nsecsElapsed();
         part.cpuPeindre = cpu() - c2;
         part.cpuGarder = c2 - c1;
@@ -233,6 +238,7 @@ void defiler(benchmark::State& state, bool chaud) {
     state.counters["pire_gardees"] = pirePart.gardees;
     state.counters["pire_signaux"] = pirePart.signaux;
     state.counters["palier"] = g.modele.palierVignette();
+    blocage.publier(state, chaud ? "BM_DefilementCachesChauds" : "BM_DefilementVignettesArrivent");
 }
 void BM_DefilementVignettesArrivent(benchmark::State& state) { defiler(state, false); }
 void BM_DefilementCachesChauds(benchmark::State& state) { defiler(state, true); }
@@ -418,7 +424,7 @@ int main(int argc, char** argv) {
                     .toUtf8());
     }
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(ecran));
-    QApplication application(argc, argv);
+    arlbench::ApplicationChronometree application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 // floating glass scene of a 2560 x 1440 view.
 #include <benchmark/benchmark.h>
 
+#include "bench/application_chronometree.h"
 #include "bench/banc_fenetre.h"
 
 #include <QApplication>
@@ -59,11 +60,14 @@ void BM_SceneVerre2560x1440(benchmark::State& state) {
     vue.resize(2560, 1440);
     const QImage image = rendu(2560, 1707);
     double x = 0.0;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
+        blocage.debut();
         x = x == 0.0 ? 1.0 : 0.0;  // another target each time: the scene is built again
-        vue.majSceneVerre(image, QRectF(x + 200, 0, 2160, 1440), QRectF(image.rect()));
+        blocage.appel("majSceneVerre", [&] { vue.majSceneVerre(image, QRectF(x + 200, 0, 2160, 1440), QRectF(image.rect())); });
         benchmark::DoNotOptimize(vue.canvas().sceneVerre().constBits());
     }
+    blocage.publier(state, "BM_SceneVerre2560x1440");
 }
 
 BENCHMARK(BM_MasqueEcretage6MP)->Unit(benchmark::kMillisecond);
@@ -72,4 +76,4 @@ BENCHMARK(BM_SceneVerre2560x1440)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "calques"); }
+int main(int argc, char** argv) { return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "calques"); }

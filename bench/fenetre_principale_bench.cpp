@@ -100,6 +100,7 @@ BENCHMARK(BM_ConstructionFenetre)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_OuvrirCatalogueJusquaGrillePeinte(benchmark::State& state) {
     catalogueCentMille();
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         auto* f = new MainWindow;
@@ -108,13 +109,15 @@ void BM_OuvrirCatalogueJusquaGrillePeinte(benchmark::State& state) {
         QCoreApplication::processEvents();
         QImage ecran(f->grille()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
-        f->openCatalogPath(catalogueCentMille());
+        blocage.debut();
+        blocage.appel("openCatalogPath", [&] { f->openCatalogPath(catalogueCentMille()); });
         attendre([&] { return f->modele()->rowCount() > 0 && f->listeur()->enCours() == 0; });
-        f->grille()->viewport()->render(&ecran);
+        blocage.appel("render", [&] { f->grille()->viewport()->render(&ecran); });
         state.PauseTiming();
         delete f;
         state.ResumeTiming();
     }
+    blocage.publier(state, "BM_OuvrirCatalogueJusquaGrillePeinte");
 }
 BENCHMARK(BM_OuvrirCatalogueJusquaGrillePeinte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -141,19 +144,27 @@ void BM_LivraisonRestaurant20000Selectionnees(benchmark::State& state) {
     FenetreOuverte o;
     auto lignes = std::make_shared<std::vector<vantorel::PhotoRecord>>(o.f.catalogue()->listPhotos(o.f.baseFilter()));
     const vantorel::SourceListe::Lignes partage = lignes;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         o.selectionner(20000, 1, 5);
         state.ResumeTiming();
-        vantorel::MainWindowTestAccess::livrer(o.f, partage);
+        blocage.debut();
+        blocage.appel("surListePrete", [&] { vantorel::MainWindowTestAccess::livrer(o.f, partage); });
     }
+    blocage.publier(state, "BM_LivraisonRestaurant20000Selectionnees");
     state.counters["selection"] = double(o.f.grille()->selectionModel()->selectedIndexes().size());
 }
 BENCHMARK(BM_LivraisonRestaurant20000Selectionnees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_RechargementSeul(benchmark::State& state) {
     FenetreOuverte o;
-    for (auto _ : state) o.f.modele()->reload();
+    arlbench::BlocageRoute blocage;
+    for (auto _ : state) {
+        blocage.debut();
+        blocage.appel("reload", [&] { o.f.modele()->reload(); });
+    }
+    blocage.publier(state, "BM_RechargementSeul");
 }
 BENCHMARK(BM_RechargementSeul)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -188,12 +199,15 @@ BENCHMARK(BM_RechargementParLeListeur)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_RechargerEnGardant50000En500Plages(benchmark::State& state) {
     FenetreOuverte o;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         o.selectionner(500, 100, 200);
         state.ResumeTiming();
-        o.f.rechargerGrilleEnGardantEtat();
+        blocage.debut();
+        blocage.appel("rechargerGrilleEnGardantEtat", [&] { o.f.rechargerGrilleEnGardantEtat(); });
     }
+    blocage.publier(state, "BM_RechargerEnGardant50000En500Plages");
     state.counters["selection"] = double(o.f.grille()->selectionModel()->selectedIndexes().size());
 }
 BENCHMARK(BM_RechargerEnGardant50000En500Plages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/application_chronometree.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/library/chargeur_enregistreur.h"
@@ -130,13 +131,23 @@ void BM_CountWithoutValue(benchmark::State& state) {
     PhotoFilter f;
     f.lenses = {"none"};
     f.focalLenRange.min = 10;
-    for (auto _ : state) benchmark::DoNotOptimize(bibliotheque().cat->countWithoutValue(f, champ));
+    arlbench::BlocageRoute blocage;
+    for (auto _ : state) {
+        blocage.debut();
+        blocage.appel("countWithoutValue", [&] { benchmark::DoNotOptimize(bibliotheque().cat->countWithoutValue(f, champ)); });
+    }
+    blocage.publier(state, "BM_CountWithoutValue");
 }
 BENCHMARK(BM_CountWithoutValue)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_SuggestionsAuFocus(benchmark::State& state) {
     const auto champ = Catalog::SuggestionField(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(bibliotheque().cat->suggestions(champ, 200));
+    arlbench::BlocageRoute blocage;
+    for (auto _ : state) {
+        blocage.debut();
+        blocage.appel("suggestions", [&] { benchmark::DoNotOptimize(bibliotheque().cat->suggestions(champ, 200)); });
+    }
+    blocage.publier(state, "BM_SuggestionsAuFocus");
 }
 BENCHMARK(BM_SuggestionsAuFocus)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -178,12 +189,18 @@ void BM_ChangementFiltreCinqEtoiles(benchmark::State& state) {
                      });
     attendreReponse(d, d.requestList(PhotoFilter{}), nullptr);
     std::size_t lignes = 0;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
+        blocage.debut();
         FilterDrawer::Filter f;
         f.rating = state.iterations() % 2 ? 5 : 4;
-        d.setFilter(f);
-        lignes = attendreReponse(d, d.requestList(PhotoFilter{}), nullptr);
+        blocage.appel("setFilter", [&] { d.setFilter(f); });
+        quint64 generation = 0;
+        blocage.appel("requestList", [&] { generation = d.requestList(PhotoFilter{}); });
+        lignes = attendreReponse(d, generation, nullptr);
+        blocage.fin();
     }
+    blocage.publier(state, "BM_ChangementFiltreCinqEtoiles");
     state.counters["rows"] = double(lignes);
 }
 BENCHMARK(BM_ChangementFiltreCinqEtoiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
@@ -192,7 +209,7 @@ BENCHMARK(BM_ChangementFiltreCinqEtoiles)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    arlbench::ApplicationChronometree application(argc, argv);
     bibliotheque();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

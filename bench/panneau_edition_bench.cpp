@@ -5,6 +5,7 @@
 // standard and effects tabs of a shown view.
 #include <benchmark/benchmark.h>
 
+#include "bench/application_chronometree.h"
 #include "bench/banc_fenetre.h"
 
 #include <QElapsedTimer>
@@ -285,7 +286,9 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     QCoreApplication::processEvents();
     QSlider* piste = vue.panneauEdition().exposition->findChild<QSlider*>();
     std::vector<double> pas, pasCpu, pasFil, relache;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
+        blocage.debut();
         QStyleOptionSlider opt;
         opt.initFrom(piste);
         opt.orientation = Qt::Horizontal;
@@ -338,7 +341,9 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
         relache.push_back(double(t.nsecsElapsed()) / 1e6);
         QThread::msleep(300);
         QCoreApplication::processEvents();
+        blocage.fin();
     }
+    blocage.publier(state, "BM_GlisserExposition24MP");
     state.counters["pas_p95_ms"] = centile(pas, 0.95);
     state.counters["pas_p50_ms"] = centile(pas, 0.5);
     state.counters["pas_cpu_p50_ms"] = centile(pasCpu, 0.5);
@@ -359,4 +364,4 @@ BENCHMARK(BM_BasculeOnglets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "panneau_edition"); }
+int main(int argc, char** argv) { return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "panneau_edition"); }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/application_chronometree.h"
 #include "ui/tasks/taches.h"
 #include "engine/compute/engine_options.h"
 #include "engine/preview/faithful_preview.h"
@@ -255,6 +256,7 @@ void BM_PaireComparaison(benchmark::State& state) {
     double filMax = 0;
     double peintureMax = 0;
     std::vector<double> etapes, peintures, murs;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         // Both sides settled: their full renders, started after the last
         // step's paint, done and taken.
@@ -265,6 +267,7 @@ void BM_PaireComparaison(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         }
         const qint64 avant = vue->cote(1).id;
+        blocage.debut();
         QElapsedTimer t;
         t.start();
         const double fil0 = tempsFilMs();
@@ -276,6 +279,7 @@ void BM_PaireComparaison(benchmark::State& state) {
         vue->repaint();
         const double fil1 = tempsFilMs();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        blocage.fin();
         etapes.push_back(peinture0 - fil0);
         peintures.push_back(fil1 - peinture0);
         murs.push_back(double(t.nsecsElapsed() - mur0) / 1e6);
@@ -284,6 +288,7 @@ void BM_PaireComparaison(benchmark::State& state) {
         if (vue->cote(1).id == avant) state.SkipWithError("the pair did not change");
         if (jusquAuxApercus && !apercus()) state.SkipWithError("a preview is missing");
     }
+    blocage.publier(state, jusquAuxApercus ? "BM_PaireComparaison/1" : "BM_PaireComparaison/0");
     state.counters["fil_max_cpu_ms"] = filMax;
     state.counters["peinture_max_cpu_ms"] = peintureMax;
     // Medians: the step's own CPU before the repaint, the repaint's CPU and
@@ -313,7 +318,7 @@ int main(int argc, char** argv) {
                 R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
     }
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(ecran));
-    QApplication application(argc, argv);
+    arlbench::ApplicationChronometree application(argc, argv);
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
     application.setOrganizationName(QStringLiteral("ArdeluneBanc"));

@@ -39,6 +39,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/application_chronometree.h"
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
@@ -281,6 +282,7 @@ void BM_ColdJpegThumbnail(benchmark::State& state) {
     const std::vector<QString> jpegs = vignettesSources(QStringLiteral(".jpg"));
     if (jpegs.empty()) return state.SkipWithError("no srcN.jpg in ARL_BENCH_VIGNETTES");
     size_t i = 0;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir cache;
@@ -289,12 +291,15 @@ void BM_ColdJpegThumbnail(benchmark::State& state) {
         QObject::connect(chargeur.get(), &ThumbnailLoader::thumbnailReady, [&] { ++pret; });
         const QString f = jpegs[i++ % jpegs.size()];
         state.ResumeTiming();
-        chargeur->request(1, f, 360, QStringLiteral("{}"), nullptr);
+        blocage.debut();
+        blocage.appel("request", [&] { chargeur->request(1, f, 360, QStringLiteral("{}"), nullptr); });
         vignettesAttendre([&] { return pret > 0; });
+        blocage.fin();
         state.PauseTiming();
         chargeur.reset();
         state.ResumeTiming();
     }
+    blocage.publier(state, "BM_ColdJpegThumbnail");
 }
 BENCHMARK(BM_ColdJpegThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -303,6 +308,7 @@ void BM_ColdRawThumbnail(benchmark::State& state) {
     const std::vector<QString> dngs = vignettesSources(QStringLiteral(".dng"));
     if (dngs.empty()) return state.SkipWithError("no srcN.dng in ARL_BENCH_VIGNETTES");
     size_t i = 0;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir cache;
@@ -311,12 +317,15 @@ void BM_ColdRawThumbnail(benchmark::State& state) {
         QObject::connect(chargeur.get(), &ThumbnailLoader::thumbnailReady, [&] { ++pret; });
         const QString f = dngs[i++ % dngs.size()];
         state.ResumeTiming();
-        chargeur->request(1, f, 360, QStringLiteral("{}"), nullptr);
+        blocage.debut();
+        blocage.appel("request", [&] { chargeur->request(1, f, 360, QStringLiteral("{}"), nullptr); });
         vignettesAttendre([&] { return pret > 0; });
+        blocage.fin();
         state.PauseTiming();
         chargeur.reset();
         state.ResumeTiming();
     }
+    blocage.publier(state, "BM_ColdRawThumbnail");
 }
 BENCHMARK(BM_ColdRawThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -333,11 +342,17 @@ void BM_FastPreviews(benchmark::State& state) {
     ThumbnailLoader chargeur(nullptr, 3, cache.path());
     int apercus = 0;
     QObject::connect(&chargeur, &ThumbnailLoader::apercuRapide, [&] { ++apercus; });
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
+        blocage.debut();
         apercus = 0;
-        for (int k = 0; k < n; ++k) chargeur.demanderApercuRapide(k, avecApercu[size_t(k) % avecApercu.size()], 360, 0, false);
+        blocage.appel("demanderApercuRapide", [&] {
+            for (int k = 0; k < n; ++k) chargeur.demanderApercuRapide(k, avecApercu[size_t(k) % avecApercu.size()], 360, 0, false);
+        });
         vignettesAttendre([&] { return apercus == n; });
+        blocage.fin();
     }
+    blocage.publier(state, n == 1 ? "BM_FastPreviews/1" : "BM_FastPreviews/200");
     state.counters["ms_par_apercu"] =
         benchmark::Counter(double(n) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -378,6 +393,7 @@ void BM_Preload1000(benchmark::State& state) {
         for (size_t i = 0; i < modele.lignes.size(); ++i) modele.index[modele.lignes[i].id] = int(i);
     }
     double coeurs = 0, memoireMo = 0, enVol = 0;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir cache;
@@ -389,12 +405,13 @@ void BM_Preload1000(benchmark::State& state) {
         const double cpuDebut = vignettesCpuSecondes();
         const auto debut = std::chrono::steady_clock::now();
         state.ResumeTiming();
+        blocage.debut();
         if (aLaMain == 0) {
             auto* p = vantorel::PrechargementVignettes::pour(chargeur.get(), &modele, [] { return std::pair<int, int>(0, 20); });
             enVol = p->enVolMax();
             bool termine = false;
             QObject::connect(p, &vantorel::PrechargementVignettes::passeTerminee, [&] { termine = true; });
-            p->relancer();
+            blocage.appel("relancer", [&] { p->relancer(); });
             while (!termine) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 rssMax = std::max(rssMax, vignettesRssKo());
@@ -404,15 +421,18 @@ void BM_Preload1000(benchmark::State& state) {
             enVol = aLaMain;
             int envoyes = 0;
             while (fini < 1000) {
-                while (envoyes < 1000 && envoyes - fini < aLaMain) {
-                    chargeur->precharger(envoyes, photos[size_t(envoyes)], 360, QStringLiteral("{}"), nullptr,
-                                         envoyes < 200, 1);
-                    ++envoyes;
-                }
+                blocage.appel("precharger", [&] {
+                    while (envoyes < 1000 && envoyes - fini < aLaMain) {
+                        chargeur->precharger(envoyes, photos[size_t(envoyes)], 360, QStringLiteral("{}"), nullptr,
+                                             envoyes < 200, 1);
+                        ++envoyes;
+                    }
+                });
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 rssMax = std::max(rssMax, vignettesRssKo());
             }
         }
+        blocage.fin();
         state.PauseTiming();
         const double mur = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         coeurs = (vignettesCpuSecondes() - cpuDebut) / mur;
@@ -425,6 +445,7 @@ void BM_Preload1000(benchmark::State& state) {
     state.counters["coeurs"] = coeurs;
     state.counters["Mo_au_dessus"] = memoireMo;
     state.counters["en_vol"] = enVol;
+    blocage.publier(state, aLaMain == 0 ? "BM_Preload1000/0" : "BM_Preload1000/2");
 }
 BENCHMARK(BM_Preload1000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -455,7 +476,7 @@ BENCHMARK(BM_TeardownDuringRawDecodes)->Arg(30)->Arg(150)->Arg(300)->Unit(benchm
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    arlbench::ApplicationGuiChronometree application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

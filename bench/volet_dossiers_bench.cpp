@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/application_chronometree.h"
 #include "bench/banc_fenetre.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -89,12 +90,15 @@ void BM_ArbrePrepareDeDixMilleDossiers(benchmark::State& state) {
     resultat.folders = cat->listFolders();
     resultat.missing.assign(resultat.folders.size(), true);
     FoldersPanel panneau;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
         state.PauseTiming();
         FoldersPanel::preparerArbre(resultat);
         state.ResumeTiming();
-        panneau.rebuildTree(resultat);
+        blocage.debut();
+        blocage.appel("rebuildTree", [&] { panneau.rebuildTree(resultat); });
     }
+    blocage.publier(state, "BM_ArbrePrepareDeDixMilleDossiers");
     state.counters["elements"] = double(panneau.arbre()->topLevelItemCount());
 }
 BENCHMARK(BM_ArbrePrepareDeDixMilleDossiers)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -111,14 +115,18 @@ void BM_RelectureJusquALArbre(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     };
     attendre();
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
-        panneau.refresh();
+        blocage.debut();
+        blocage.appel("refresh", [&] { panneau.refresh(); });
         attendre();
+        blocage.fin();
     }
+    blocage.publier(state, "BM_RelectureJusquALArbre");
     if (panneau.dossiersIntrouvables().size() != 10000) state.SkipWithError("dossiers inattendus");
 }
 BENCHMARK(BM_RelectureJusquALArbre)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
-int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "volet_dossiers"); }
+int main(int argc, char** argv) { return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "volet_dossiers"); }

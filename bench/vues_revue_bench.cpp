@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 
+#include "bench/application_chronometree.h"
 #include "catalog/catalog.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/compute/engine_options.h"
@@ -58,18 +59,23 @@ void BM_SurveyRepaintDouze(benchmark::State& state) {
     vue.render(&cible);  // brightened copies made once
     const bool survol = state.range(0) == 1;
     int i = 0;
+    arlbench::BlocageRoute blocage;
     for (auto _ : state) {
+        blocage.debut();
         if (survol) {
             // A hover change repaints the two cells it touches.
             const QRect avant = vue.cellRect(i % 12), apres = vue.cellRect((i + 1) % 12);
-            vue.majSurvol(apres.center());
-            vue.render(&cible, avant.topLeft(), QRegion(avant));
-            vue.render(&cible, apres.topLeft(), QRegion(apres));
+            blocage.appel("majSurvol et render", [&] {
+                vue.majSurvol(apres.center());
+                vue.render(&cible, avant.topLeft(), QRegion(avant));
+                vue.render(&cible, apres.topLeft(), QRegion(apres));
+            });
             ++i;
         } else {
-            vue.render(&cible);
+            blocage.appel("render", [&] { vue.render(&cible); });
         }
     }
+    blocage.publier(state, survol ? "BM_SurveyRepaintDouze/1" : "BM_SurveyRepaintDouze/0");
 }
 BENCHMARK(BM_SurveyRepaintDouze)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
     vantorel::engine::EngineOptions options = vantorel::engine::engineOptions();
     options.previewCache = QFile::encodeName(cache.path()).toStdString();
     vantorel::engine::setEngineOptions(options);
-    QApplication application(argc, argv);
+    arlbench::ApplicationChronometree application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,8 @@
 
 #include "ui/shell/widgets/theme.h"
 
+#include "engine/decode/png_writer.h"
+
 #include <QBoxLayout>
 #include <QDir>
 #include <QFile>
@@ -96,10 +98,26 @@ bool peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echel
         p.setRenderHint(QPainter::Antialiasing, true);
         peintre(p, echelle);
     }
+    // Our own encoder: Qt's image writer would load every image plug-in to
+    // ask which one writes PNG.
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    vantorel::engine::PngPixels pixels;
+    pixels.data = rgba.constBits();
+    pixels.width = rgba.width();
+    pixels.height = rgba.height();
+    pixels.channels = 4;
+    pixels.stride = std::size_t(rgba.bytesPerLine());
+    vantorel::engine::PngOptions options;
+    options.dotsPerMeterX = rgba.dotsPerMeterX();
+    options.dotsPerMeterY = rgba.dotsPerMeterY();
+    const std::vector<uint8_t> png = vantorel::engine::encodePng(pixels, options);
+    if (png.empty()) return false;
     // Written under a temporary name and renamed: another instance reading
     // the same name never sees half a file.
     QSaveFile fichier(chemin);
-    return fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && image.save(&fichier, "PNG") && fichier.commit();
+    return fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+           fichier.write(reinterpret_cast<const char*>(png.data()), qint64(png.size())) == qint64(png.size()) &&
+           fichier.commit();
 }
 
 QString cheminDouble(const QString& chemin) {
@@ -164,8 +182,7 @@ QString comboChevronPath() {
     if (chemin.isEmpty()) return {};
     if (!nomsDejaPeints().contains(QStringLiteral("\x01chevron-classique"))) {
         nomsDejaPeints().insert(QStringLiteral("\x01chevron-classique"));
-        // One colour in every theme: what an earlier run painted stays (an
-        // image written loads every image plug-in; one read, ours alone).
+        // One colour in every theme: what an earlier run painted stays.
         IndexDisque& index = indexDisque(detail::dossierImagesPeintes());
         const QString cle = QStringLiteral("chevron-classique"), signature = QStringLiteral("#9a9a96");
         if (index.accents.value(cle) == signature && QFile::exists(chemin) && QFile::exists(cheminDouble(chemin)))

@@ -1,6 +1,7 @@
 #include "application_de_test.h"
 
 #include "ui/shell/widgets/controles_peints.h"
+#include "ui/shell/widgets/feuilles_style.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +10,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +31,17 @@ bool dossierFermeAuxAutres(const QString& chemin) {
 }
 
 QColor pixelPeint(const QString& chemin, int x, int y) { return QImage(chemin).pixelColor(x, y); }
+
+// The image plug-ins mapped into this process, by file name.
+QSet<QString> greffonsImagesCharges() {
+    QFile cartes(QStringLiteral("/proc/self/maps"));
+    QSet<QString> noms;
+    if (!cartes.open(QIODevice::ReadOnly)) return noms;
+    for (const QByteArray& ligne : cartes.readAll().split('\n'))
+        if (ligne.contains("/imageformats/"))
+            noms.insert(QFileInfo(QString::fromUtf8(ligne.mid(ligne.lastIndexOf(' ') + 1))).fileName());
+    return noms;
+}
 
 } // namespace
 
@@ -100,6 +115,67 @@ TEST_F(ApparenceTest, ANewRunRepaintsOnlyWhatChangedOrWentMissing) {
         EXPECT_EQ(marque(chemin), c.garde) << c.quoi;
         if (!c.garde) EXPECT_EQ(pixelPeint(chemin, 1, 1), QColor(Qt::red)) << c.quoi;
         EXPECT_EQ(pixelPeint(double_, 7, 7), QColor(Qt::red)) << c.quoi;
+    }
+    detail::oublierImagesPeintesPourTests();
+    detail::poserDossierImagesPourTests(avant);
+}
+
+// A start that paints every image of the studio sheets, in a fresh process
+// and a fresh folder, maps no image plug-in but the painted images' own.
+TEST_F(ApparenceTest, PaintingTheSheetsImagesLoadsNoImagePlugIn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own
+    const auto peindre = [] {
+        QTemporaryDir base;
+        if (!base.isValid() || !greffonsImagesCharges().isEmpty()) std::_Exit(2);
+        detail::poserDossierImagesPourTests(base.path());
+        detail::oublierImagesPeintesPourTests();
+        for (const char* mode : {"nuit", "gris", "jour"}) {
+            QSettings().setValue("apparence/mode", mode);
+            detail::gModeSession = -1;
+            poserTheme(QByteArray(mode) == "jour" ? 2 : 1);
+            feuilleStyleApplication(1);
+        }
+        const int peintes = int(QDir(base.path()).entryList({QStringLiteral("*.arlpng")}, QDir::Files).size());
+        QSet<QString> charges = greffonsImagesCharges();
+        charges.remove(QStringLiteral("libarlpeintes.so"));
+        for (const QString& nom : charges) std::fprintf(stderr, "loaded %s\n", qPrintable(nom));
+        base.remove();
+        std::_Exit(peintes >= 20 && charges.isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(peindre(), testing::ExitedWithCode(0), "");
+}
+
+// The files hold what was painted, straight alpha included, at both scales.
+TEST_F(ApparenceTest, PaintedFilesReadBackAsThePixelsPainted) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString avant = detail::dossierImagesPeintes();
+    detail::poserDossierImagesPourTests(base.path());
+    detail::oublierImagesPeintesPourTests();
+    // Opaque, half-transparent and antialiased edges over transparency.
+    const auto peintre = [](QPainter& p, qreal s) {
+        p.fillRect(QRectF(0, 0, 5 * s, 9 * s), QColor(255, 0, 0));
+        p.fillRect(QRectF(5 * s, 0, 6 * s, 9 * s), QColor(0, 90, 255, 128));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 200, 60, 200));
+        p.drawEllipse(QRectF(2.3 * s, 1.7 * s, 7.1 * s, 6.2 * s));
+    };
+    const QString chemin = studio::imageStudio(QStringLiteral("essai-relu"), 11, 9, peintre);
+    ASSERT_FALSE(chemin.isEmpty());
+    for (const int echelle : {1, 2}) {
+        SCOPED_TRACE(echelle);
+        QImage attendu(11 * echelle, 9 * echelle, QImage::Format_ARGB32_Premultiplied);
+        attendu.fill(Qt::transparent);
+        {
+            QPainter p(&attendu);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            peintre(p, echelle);
+        }
+        const QString fichier = echelle == 1 ? chemin : chemin.left(chemin.size() - 7) + QStringLiteral("@2x.arlpng");
+        const QImage relu = QImage(fichier).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(relu.size(), attendu.size());
+        EXPECT_EQ(relu, attendu.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(relu.pixelColor(8 * echelle, 0), QColor(0, 90, 255, 128));
     }
     detail::oublierImagesPeintesPourTests();
     detail::poserDossierImagesPourTests(avant);
