@@ -24,6 +24,7 @@
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/develop/etat_geste.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
@@ -302,7 +303,7 @@ TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
 }
 
 // A gesture preview changes the canvas alone: the panels beside it are not
-// painted again, only the image zone is.
+// painted again (the histogram shows the new picture's), only the image zone is.
 TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
     struct Peintures : QObject {
         std::map<QObject*, QRegion> peinte;
@@ -319,7 +320,8 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
     const QRect z = vue_->imageZone();
     std::vector<QWidget*> dehors;
     for (QWidget* w : vue_->findChildren<QWidget*>())
-        if (w->isVisible() && !QRect(w->mapTo(vue_.get(), QPoint(0, 0)), w->size()).intersects(z)) {
+        if (w->isVisible() && !qobject_cast<HistogramPanel*>(w) &&
+            !QRect(w->mapTo(vue_.get(), QPoint(0, 0)), w->size()).intersects(z)) {
             w->installEventFilter(&peintures);
             dehors.push_back(w);
         }
