@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolTip>
@@ -51,6 +54,25 @@ int Style::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* 
     if (hint == SH_ToolTip_WakeUpDelay) return 2000;
     if (hint == SH_ToolTip_FallAsleepDelay) return 0;
     return QProxyStyle::styleHint(hint, option, widget, retour);
+}
+
+QIcon Style::standardIcon(StandardPixmap icone, const QStyleOption* option, const QWidget* widget) const {
+    if (icone == SP_LineEditClearButton && !QIcon::hasThemeIcon(QStringLiteral("edit-clear"))) {
+        static const QIcon effacer = [] {
+            QIcon i;
+            for (const char* taille : {"16", "32"}) {
+                QImageReader lecteur(
+                    QStringLiteral(":/qt-project.org/styles/commonstyle/images/cleartext-%1.png").arg(QLatin1String(taille)),
+                    "png");
+                lecteur.setAutoDetectImageFormat(false);
+                const QImage image = lecteur.read();
+                if (!image.isNull()) i.addPixmap(QPixmap::fromImage(image));
+            }
+            return i;
+        }();
+        if (!effacer.isNull()) return effacer;
+    }
+    return QProxyStyle::standardIcon(icone, option, widget);
 }
 
 Garde::Garde(QObject* parent) : QObject(parent) {}

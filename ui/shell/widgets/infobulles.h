@@ -14,12 +14,17 @@ class QWidget;
 namespace vantorel::infobulles {
 
 // Over the given base style: tooltips wake after 2000 ms and fall asleep at
-// once; everything else goes to the base style.
+// once; the line edits' clear button, without an icon theme that has one,
+// shows Qt's own clear icon read as PNG by name (an icon file of unnamed
+// format makes Qt load every image plug-in to ask them); everything else
+// goes to the base style.
 class Style : public QProxyStyle {
 public:
     explicit Style(QStyle* base = nullptr);
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* retour = nullptr) const override;
+    QIcon standardIcon(StandardPixmap icone, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 };
 
 class Garde : public QObject {

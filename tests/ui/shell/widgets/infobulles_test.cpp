@@ -2,7 +2,9 @@
 
 #include "ui/shell/widgets/infobulles.h"
 
+#include <QFile>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -54,6 +56,38 @@ bool aideConsommee(Garde& garde, QWidget* w, QPoint local) {
 void appuyer(Garde& garde, QWidget* w, QPoint local) {
     QMouseEvent e(QEvent::MouseButtonPress, local, w->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     garde.eventFilter(w, &e);
+}
+
+// The clear button of a line edit shows Qt's own icon without Qt asking every
+// image plug-in to read it (each test runs in its own process under ctest).
+TEST(Infobulles, TheClearButtonShowsQtsIconWithoutLoadingImagePlugIns) {
+    arl_test::application();
+    const auto greffonsImages = [] {
+        QFile cartes(QStringLiteral("/proc/self/maps"));
+        EXPECT_TRUE(cartes.open(QIODevice::ReadOnly));
+        QStringList noms;
+        for (const QByteArray& ligne : cartes.readAll().split('\n'))
+            if (ligne.contains("/imageformats/")) noms << QString::fromLatin1(ligne.mid(ligne.lastIndexOf('/') + 1));
+        noms.removeDuplicates();
+        return noms.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string avant = greffonsImages();
+    auto* style = new Style(QStyleFactory::create(QStringLiteral("Fusion")));
+    {
+        QLineEdit champ;
+        champ.setStyle(style);
+        champ.setClearButtonEnabled(true);
+        champ.setText(QStringLiteral("texte"));
+        champ.show();
+        QCoreApplication::processEvents();
+        (void)champ.grab();
+    }
+    EXPECT_EQ(greffonsImages(), avant) << "no image plug-in loaded by the clear button";
+    const QImage notre = style->standardIcon(QStyle::SP_LineEditClearButton).pixmap(16).toImage();
+    const QImage qt = style->baseStyle()->standardIcon(QStyle::SP_LineEditClearButton).pixmap(16).toImage();
+    ASSERT_FALSE(notre.isNull());
+    EXPECT_EQ(notre.convertToFormat(QImage::Format_ARGB32), qt.convertToFormat(QImage::Format_ARGB32));
+    delete style;
 }
 
 } // namespace
