@@ -754,6 +754,20 @@ TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
     CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
 }
 
+// A view that opens on the Effects tab makes its masks page at once; the
+// rest of its build still follows the first frame in slices.
+TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
+    { DevelopView(nullptr).choisirOngletEdition(true); }
+    DevelopView vue;
+    ASSERT_NE(pageMasques(vue)->findChild<QScrollArea*>(), nullptr);
+    ASSERT_FALSE(vue.constructionTerminee());
+    vue.resize(1600, 1000);
+    vue.show();
+    EXPECT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
+    EXPECT_EQ(pagesOutilsFaites(vue), 4);
+}
+
 // Whatever opens the targeted colour or harmonisation section or reaches its
 // rows on a fresh view makes that section's rows, and only them, before it
 // opens; rows made in a content on screen show at once.
