@@ -417,6 +417,11 @@ public:
     void construireSectionCourbe();
     void construireSectionVersionRendu();
     void construireSectionsCouleur();
+    // The targeted colour and harmonisation rows, and what shows the session in them.
+    QList<QWidget*> construireLignesCiblees();
+    void apresLignesCiblees();
+    QList<QWidget*> construireLignesHarmonisation();
+    void apresLignesHarmonisation();
     void construireSectionsFilm();
     // The relay of the filters the depth, portrait and landscape sections put
     // on the view; then the sections, a block per step, in `hote` (the masks
@@ -1871,6 +1876,8 @@ public:
     void terminerConstruction();
     // The tool pages only, for whatever shows or fills one of them.
     void terminerPagesOutils();
+    // The rows of edit section `id` when they wait for the first frame; nothing otherwise.
+    void terminerLignesDifferees(const QString& id);
     // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
     static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
@@ -1906,7 +1913,31 @@ private:
     // Both, for a page made after the constructor.
     void commeAuConstructeur(QWidget* page);
     void apresConstructionMasques();
+    // An edit section whose rows wait for the first frame while it is
+    // closed: `construire` makes them in the section's content and returns
+    // them in order, `apres` shows the session in them once made if a sync
+    // reached them before.
+    struct LignesDifferees {
+        QString id;
+        QString titre;
+        QList<QWidget*> (DevelopView::*construire)() = nullptr;
+        void (DevelopView::*apres)() = nullptr;
+        QPointer<QWidget> avant;
+        QPointer<QObject> filtre;
+        bool faites = false;
+        bool aSynchroniser = false;
+    };
+    // A sync that found the rows of section `id` not made yet.
+    void lignesASynchroniser(const QString& id);
+    // Registers section `id` and makes its rows now (no deferred build, or
+    // the section left open), or after the first frame.
+    void sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (DevelopView::*construire)(),
+                                   void (DevelopView::*apres)());
+    EtapesConstruction construireLignesDifferees();
+    void faireLignes(LignesDifferees& lignes);
     static bool constructionDiffereeActive();
+    QList<LignesDifferees> lignesDifferees_;
+    EtapesConstruction constructionLignes_;
     EtapesConstruction constructionCouleurs_;
     EtapesConstruction constructionCourbe_;
     EtapesConstruction constructionPages_;

@@ -172,6 +172,8 @@ bool DevelopView::statsLookUtilisables(const ResultatStatsLook& r) {
 
 void DevelopView::memorizeMatchModel() {
     if (!session_.photo() || !rendus_->base()) return;
+    // Its button is disabled while it runs.
+    terminerLignesDifferees(QStringLiteral("edition-harmonisation"));
     EtatHarmonisation& e = etatHarmonisation();
     const qint64 serie = ++e.serieMemoriser;
     if (panneau_->definirAccord != nullptr) panneau_->definirAccord->setEnabled(false);
@@ -194,6 +196,8 @@ void DevelopView::memorizeMatchModel() {
 void DevelopView::applyMatchToCurrent() {
     EtatHarmonisation& e = etatHarmonisation();
     if (!session_.photo() || !rendus_->base() || !e.modeleMemorise) return;
+    // Its button is disabled while it runs, and the match takes the strength row's value.
+    terminerLignesDifferees(QStringLiteral("edition-harmonisation"));
     const qint64 serie = ++e.serieAppliquer;
     const qint64 revision = e.revisionModele;
     // The photo's own statistics, without any earlier match.

@@ -1,15 +1,18 @@
 // The develop view's deferred build: the colour panel's and the curve
-// editor's contents, the crop, heal, history and export pages, the depth,
-// portrait and landscape sections and the masks page are made after the
-// first frame, one step of their builders per event-loop slice, and at once
-// by any entry point that needs them first.
+// editor's contents, the rows of the closed targeted colour and
+// harmonisation sections, the crop, heal, history and export pages, the
+// depth, portrait and landscape sections and the masks page are made after
+// the first frame, one step of their builders per event-loop slice, and at
+// once by any entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -23,6 +26,7 @@
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
+#include <functional>
 #include <utility>
 
 namespace vantorel {
@@ -31,6 +35,41 @@ namespace {
 
 bool gConstructionDifferee = true;
 bool gCompterTranches = false;
+
+// Calls `faire` before a press or key on a section's header or chevron
+// folds it open, or when its content is shown by any other road.
+class FiltreOuverture : public QObject {
+public:
+    FiltreOuverture(CollapsibleSection* section, std::function<void()> faire)
+        : QObject(section), faire_(std::move(faire)) {
+        section->header()->installEventFilter(this);
+        section->chevron()->installEventFilter(this);
+        section->content()->installEventFilter(this);
+        contenu_ = section->content();
+    }
+    bool eventFilter(QObject* objet, QEvent* e) override {
+        const bool ouverture = objet == contenu_ ? e->type() == QEvent::Show
+                                                 : e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress;
+        if (ouverture && faire_) {
+            enCours_ = true;
+            std::exchange(faire_, {})();
+            enCours_ = false;
+        }
+        return false;
+    }
+    // Gone at once, or once its own call returns.
+    void retirer() {
+        if (enCours_)
+            deleteLater();
+        else
+            delete this;
+    }
+
+private:
+    bool enCours_ = false;
+    std::function<void()> faire_;
+    QObject* contenu_ = nullptr;
+};
 
 }  // namespace
 
@@ -89,8 +128,8 @@ void DevelopView::terminerConstruction() { avancerConstruction(true); }
 void DevelopView::terminerPagesOutils() { avancerEtapes(constructionPages_, true); }
 
 bool DevelopView::constructionTerminee() const {
-    return constructionCouleurs_.finie() && constructionCourbe_.finie() && constructionPages_.finie() &&
-           constructionMasques_.finie();
+    return constructionCouleurs_.finie() && constructionCourbe_.finie() && constructionLignes_.finie() &&
+           constructionPages_.finie() && constructionMasques_.finie();
 }
 
 PagesOutils& DevelopView::pagesOutils() const {
@@ -113,10 +152,12 @@ void DevelopView::trancheConstruction() {
     programmerTrancheConstruction();
 }
 
-// The edit page's colour and curve contents come first: that page is on
-// screen; then the small tool pages, then the masks page.
+// The edit page's colour and curve contents and its sections' rows come
+// first: that page is on screen; then the small tool pages, then the masks
+// page.
 void DevelopView::avancerConstruction(bool jusquAuBout) {
-    for (EtapesConstruction* etapes : {&constructionCouleurs_, &constructionCourbe_, &constructionPages_}) {
+    for (EtapesConstruction* etapes :
+         {&constructionCouleurs_, &constructionCourbe_, &constructionLignes_, &constructionPages_}) {
         if (etapes->finie()) continue;
         avancerEtapes(*etapes, jusquAuBout);
         if (!jusquAuBout) return;
@@ -140,8 +181,82 @@ void DevelopView::avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout) {
         apresConstructionCourbe();
     else if (&etapes == &constructionPages_)
         apresConstructionPages();
-    else
+    else if (&etapes == &constructionMasques_)
         apresConstructionMasques();
+    // Each section's rows are followed up as they are made.
+}
+
+void DevelopView::sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (DevelopView::*construire)(),
+                                            void (DevelopView::*apres)()) {
+    PanneauEdition& pe = *panneau_;
+    const QString titre = pe.titreEnCours;
+    pe.ouvrirSection(id, titre);
+    // A section the user left open shows its rows in the first frame.
+    if (!constructionDiffereeActive() || pe.sectionOuverte->isExpanded()) {
+        ajouterSectionEdition(id, titre, (this->*construire)());
+        return;
+    }
+    ajouterSectionEdition(id, titre, {});
+    auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(id));
+    LignesDifferees lignes;
+    lignes.id = id;
+    lignes.titre = titre;
+    lignes.construire = construire;
+    lignes.apres = apres;
+    lignes.avant = window()->previousInFocusChain();
+    lignes.filtre = new FiltreOuverture(section, [this, id] { terminerLignesDifferees(id); });
+    lignesDifferees_.append(lignes);
+    if (constructionLignes_.finie()) constructionLignes_ = construireLignesDifferees();
+}
+
+void DevelopView::lignesASynchroniser(const QString& id) {
+    for (LignesDifferees& lignes : lignesDifferees_)
+        if (lignes.id == id && !lignes.faites) lignes.aSynchroniser = true;
+}
+
+void DevelopView::terminerLignesDifferees(const QString& id) {
+    for (LignesDifferees& lignes : lignesDifferees_)
+        if (lignes.id == id) faireLignes(lignes);
+}
+
+// One section's rows per step.
+EtapesConstruction DevelopView::construireLignesDifferees() {
+    for (qsizetype i = 0; i < lignesDifferees_.size(); ++i) {
+        if (lignesDifferees_[i].faites) continue;
+        faireLignes(lignesDifferees_[i]);
+        if (i + 1 < lignesDifferees_.size()) co_await etapeSuivante();
+    }
+}
+
+// The rows in the section's content, in its layout, then what a build at
+// once gives them: their place in the tab order, their combo widths, and
+// once the view is built, the focus hand-back of its combos and the session
+// if a sync came before them.
+void DevelopView::faireLignes(LignesDifferees& lignes) {
+    if (lignes.faites) return;
+    lignes.faites = true;
+    if (lignes.filtre != nullptr) static_cast<FiltreOuverture*>(lignes.filtre.data())->retirer();
+    PanneauEdition& pe = *panneau_;
+    auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(lignes.id));
+    QWidget* contenu = section->content();
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+    QWidget* const ouvert = std::exchange(pe.contenuOuvert, contenu);
+    const QString titre = std::exchange(pe.titreEnCours, lignes.titre);
+    const QList<QWidget*> widgets = (this->*lignes.construire)();
+    pe.titreEnCours = titre;
+    pe.contenuOuvert = ouvert;
+    auto* l = qobject_cast<QVBoxLayout*>(contenu->layout());
+    for (QWidget* w : widgets) l->addWidget(w);
+    compacterCombos(contenu);
+    construction_differee::replacerApres(lignes.avant.data(), {contenu}, existants);
+    if (vueConstruite_) {
+        combosRendentLeFocus(contenu);
+        if (lignes.aSynchroniser) (this->*lignes.apres)();
+    }
+    // Made in a content on screen: shown now, not at the next slice.
+    if (contenu->isVisible())
+        for (QWidget* w : contenu->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
 }
 
 void DevelopView::terminerContenusCouleur() { avancerEtapes(constructionCouleurs_, true); }

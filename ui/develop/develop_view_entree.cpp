@@ -377,8 +377,9 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
 bool DevelopView::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::Paint:
-        // The deferred build's slices follow the first frame.
-        if (!constructionMasques_.finie()) programmerTrancheConstruction();
+        // The deferred build's slices follow the first frame (the masks page
+        // is made at once when the Effects tab opens the view).
+        if (!constructionTerminee()) programmerTrancheConstruction();
         break;
     case QEvent::NativeGesture: {
         auto* g = static_cast<QNativeGestureEvent*>(e);

@@ -97,6 +97,7 @@ void DevelopView::updateNegativeInfo() {
 
 void DevelopView::updateHarmonizeInfo() {
     PanneauEdition& pe = *panneau_;
+    if (pe.infoNormalisation == nullptr) lignesASynchroniser(QStringLiteral("edition-harmonisation"));
     const EtatHarmonisation& h = etatHarmonisation();
     const bool photo = session_.photo().has_value();
     if (pe.infoNormalisation != nullptr)

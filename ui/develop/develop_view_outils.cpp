@@ -189,6 +189,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     const QString idSection = QString::fromUtf8(ligne->section.data(), qsizetype(ligne->section.size()));
     // The curve section opens over its contents.
     if (idSection == QLatin1String("edition-courbe")) terminerContenusCourbe();
+    terminerLignesDifferees(idSection);
     for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
         if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
     if (ligne->libelleControle.empty()) return true;

@@ -163,6 +163,27 @@ QWidget* DevelopView::buildEditPanel() {
     const QStringList reservees = sectionsReserveesOngletIA();
     for (const QString& id : reservees) pe.hotesFinaux.insert(id, pe.reserveIA);
 
+    // The group sections come before their members, so that these are made
+    // in the group's content; they hold no widget that Tab reaches.
+    const std::pair<const char*, QString> titresGroupes[] = {{"edition-base", tr("Réglages de base")},
+                                                             {"edition-avance", tr("Avancé")}};
+    const QList<std::pair<QString, QStringList>> groupes = groupesSectionsParDefaut();
+    for (const auto& [idGroupe, membres] : groupes) {
+        QString titre;
+        for (const auto& [id, t] : titresGroupes)
+            if (idGroupe == QLatin1String(id)) titre = t;
+        auto* groupe = new CollapsibleSection(idGroupe, titre, pe.ongletStandard, false);
+        groupe->setObjectName(QStringLiteral("section-") + idGroupe);
+        auto* contenu = new QWidget(groupe);
+        contenu->setObjectName(QStringLiteral("sectionContent-") + idGroupe);
+        auto* l = new QVBoxLayout(contenu);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        groupe->setContent(contenu);
+        for (const QString& id : membres) pe.hotesFinaux.insert(id, contenu);
+        pe.groupes.append({idGroupe, groupe, l});
+    }
+
     // Profile: the look row and its dose.
     pe.titreEnCours = tr("Profil");
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
@@ -275,29 +296,16 @@ QWidget* DevelopView::buildEditPanel() {
     preparerSectionsProfondeur();
     enregistrerSectionNegatif();
 
-    // Groups: the members stay in the column until the layout is applied.
-    const std::pair<const char*, QString> titresGroupes[] = {{"edition-base", tr("Réglages de base")},
-                                                             {"edition-avance", tr("Avancé")}};
-    for (const auto& [idGroupe, membres] : groupesSectionsParDefaut()) {
-        QString titre;
-        for (const auto& [id, t] : titresGroupes)
-            if (idGroupe == QLatin1String(id)) titre = t;
-        auto* groupe = new CollapsibleSection(idGroupe, titre, pe.ongletStandard, false);
-        groupe->setObjectName(QStringLiteral("section-") + idGroupe);
-        auto* contenu = new QWidget(groupe);
-        contenu->setObjectName(QStringLiteral("sectionContent-") + idGroupe);
-        auto* l = new QVBoxLayout(contenu);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(0);
-        groupe->setContent(contenu);
-        pe.colonne->addWidget(groupe);
+    // Groups: their members are placed in them when the layout is applied.
+    for (int g = 0; g < pe.groupes.size(); ++g) {
+        pe.colonne->addWidget(pe.groupes[g].section);
+        const QStringList& membres = groupes[g].second;
         for (const SectionEnregistree& s : std::as_const(pe.sections)) {
             auto* section = qobject_cast<CollapsibleSection*>(s.widget);
             if (section == nullptr || !membres.contains(s.id)) continue;
             section->setSousModule(true);
             if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
         }
-        pe.groupes.append({idGroupe, groupe, l});
     }
 
     // The AI tab's reserve, in the sections' order.

@@ -130,9 +130,27 @@ void DevelopView::construireSectionsCouleur() {
         connect(pe.couleurs, &ColorPanel::contenusDemandes, this, &DevelopView::terminerContenusCouleur);
     }
 
-    // Targeted colour.
+    // Targeted colour and harmonisation: their rows wait for the first frame
+    // while their sections are closed.
     pe.titreEnCours = tr("Couleur ciblée");
-    pe.ouvrirSection(QStringLiteral("edition-couleur-ciblee"), pe.titreEnCours);
+    sectionAuxLignesDifferees(QStringLiteral("edition-couleur-ciblee"), &DevelopView::construireLignesCiblees,
+                              &DevelopView::apresLignesCiblees);
+
+    // Harmonisation: a reference zone or a model photo.
+    pe.titreEnCours = tr("Harmonisation");
+    sectionAuxLignesDifferees(QStringLiteral("edition-harmonisation"), &DevelopView::construireLignesHarmonisation,
+                              &DevelopView::apresLignesHarmonisation);
+    if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-harmonisation"))))
+        s->setHeaderToolTip(
+            tr("Rendre plusieurs photos cohérentes entre elles, sans reprendre les curseurs photo par photo. "
+               "« Normaliser » égalise exposition et balance des blancs sur une zone précise que vous choisissez%1; "
+               "« Accord au modèle » rapproche l'ambiance générale (luminosité, contraste, couleurs) d'une photo de "
+               "celle d'une photo modèle.")
+                .arg(nbsp));
+}
+
+QList<QWidget*> DevelopView::construireLignesCiblees() {
+    PanneauEdition& pe = *panneau_;
     pe.ajouterCiblee = bouton22(tr("Ajouter"), QString());
     pe.ajouterCiblee->setObjectName(QStringLiteral("tcAddBtn"));
     pe.ajouterCiblee->setCheckable(true);
@@ -142,8 +160,8 @@ void DevelopView::construireSectionsCouleur() {
     connect(pe.ajouterCiblee, &QPushButton::clicked, this, &DevelopView::toggleTargetedPicker);
     pe.supprimerCiblee = bouton22(tr("Supprimer"), tr("Supprime la correction sélectionnée"));
     connect(pe.supprimerCiblee, &QPushButton::clicked, this, &DevelopView::deleteSelectedTargeted);
-    QWidget* boutons = rangee(pe.page, {{pe.ajouterCiblee, 1}, {pe.supprimerCiblee, 0}});
-    pe.listeCiblees = new QListWidget(pe.page);
+    QWidget* boutons = rangee(pe.parentLignes(), {{pe.ajouterCiblee, 1}, {pe.supprimerCiblee, 0}});
+    pe.listeCiblees = new QListWidget(pe.parentLignes());
     pe.listeCiblees->setFixedHeight(84);
     styleListesPlates(pe.listeCiblees);
     connect(pe.listeCiblees, &QListWidget::currentRowChanged, this, [this](int ligne) {
@@ -164,8 +182,8 @@ void DevelopView::construireSectionsCouleur() {
     connect(pe.isolerPlage, &QCheckBox::toggled, this, [this] {
         if (!synchronisationControles_) syncTargetedIsolation();
     });
-    QWidget* pastilles = rangee(pe.page, {{pe.pastilleCiblee, 0}, {pe.isolerPlage, 1}});
-    pe.tonsChair = new QCheckBox(tr("Tons chair (uniformiser)"), pe.page);
+    QWidget* pastilles = rangee(pe.parentLignes(), {{pe.pastilleCiblee, 0}, {pe.isolerPlage, 1}});
+    pe.tonsChair = new QCheckBox(tr("Tons chair (uniformiser)"), pe.parentLignes());
     pe.tonsChair->setToolTip(tr("Rapproche teinte, chroma et luminosité de la couleur prélevée, pour unifier une peau."));
     connect(pe.tonsChair, &QCheckBox::toggled, this, [this] {
         if (synchronisationControles_) return;
@@ -187,19 +205,26 @@ void DevelopView::construireSectionsCouleur() {
         tr("Adoucit les bords de la plage, de 0 (sélection nette) à 100 (fondu progressif)."));
     pe.variance = creerLigneEdition(tr("Variance"), 0, 100, 50, 1);
     pe.variance->setToolTip(tr("Resserre la sélection sur la couleur exacte ou l'élargit aux nuances voisines."));
-    pe.aideCiblee = hintLabel(tr("Aucune correction ciblée."), pe.page);
+    pe.aideCiblee = hintLabel(tr("Aucune correction ciblée."), pe.parentLignes());
     pe.aideCiblee->setObjectName(QStringLiteral("tcHint"));
     QList<QWidget*> widgets = {boutons, pe.listeCiblees, pastilles, pe.tonsChair};
     for (const LigneCiblee& l : kLignesCiblees) widgets << pe.*l.ligne;
     widgets << pe.aideCiblee;
-    ajouterSectionEdition(QStringLiteral("edition-couleur-ciblee"), pe.titreEnCours, widgets);
+    return widgets;
+}
 
-    // Harmonisation: a reference zone or a model photo.
-    pe.titreEnCours = tr("Harmonisation");
-    pe.modeHarmonisation = new QComboBox(pe.page);
+void DevelopView::apresLignesCiblees() {
+    reloadTargetedList();
+    syncTargetedControls();
+}
+
+QList<QWidget*> DevelopView::construireLignesHarmonisation() {
+    PanneauEdition& pe = *panneau_;
+    const QString nbsp = theme::kNbsp;
+    pe.modeHarmonisation = new QComboBox(pe.parentLignes());
     pe.modeHarmonisation->setObjectName(QStringLiteral("harmonisationMode"));
     pe.modeHarmonisation->addItems({tr("Zone de référence"), tr("Photo modèle")});
-    pe.pagesHarmonisation = new PileReglages(pe.page);
+    pe.pagesHarmonisation = new PileReglages(pe.parentLignes());
     pe.pagesHarmonisation->setObjectName(QStringLiteral("harmonisationPages"));
     connect(pe.modeHarmonisation, &QComboBox::currentIndexChanged, pe.pagesHarmonisation,
             &QStackedWidget::setCurrentIndex);
@@ -241,15 +266,17 @@ void DevelopView::construireSectionsCouleur() {
     pe.infoAccord = hintLabel(QString(), nullptr);
     ajouterPageEmpilee(pe.pagesHarmonisation,
                        {legendeAccord, rangeeAccord, pe.intensiteAccord, retirer, pe.infoAccord});
-    ajouterSectionEdition(QStringLiteral("edition-harmonisation"), pe.titreEnCours,
-                          {pe.modeHarmonisation, pe.pagesHarmonisation});
-    if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-harmonisation"))))
-        s->setHeaderToolTip(
-            tr("Rendre plusieurs photos cohérentes entre elles, sans reprendre les curseurs photo par photo. "
-               "« Normaliser » égalise exposition et balance des blancs sur une zone précise que vous choisissez%1; "
-               "« Accord au modèle » rapproche l'ambiance générale (luminosité, contraste, couleurs) d'une photo de "
-               "celle d'une photo modèle.")
-                .arg(nbsp));
+    return {pe.modeHarmonisation, pe.pagesHarmonisation};
+}
+
+void DevelopView::apresLignesHarmonisation() {
+    PanneauEdition& pe = *panneau_;
+    if (pe.intensiteAccord != nullptr) {
+        const bool avant = std::exchange(synchronisationControles_, true);
+        pe.intensiteAccord->setValue(session_.params().matchLook.strength);
+        synchronisationControles_ = avant;
+    }
+    updateHarmonizeInfo();
 }
 
 // ---- Targeted colour corrections
@@ -258,7 +285,7 @@ int DevelopView::cibleeSelectionnee() const { return panneau_->cibleeSelection; 
 
 void DevelopView::reloadTargetedList() {
     PanneauEdition& pe = *panneau_;
-    if (pe.listeCiblees == nullptr) return;
+    if (pe.listeCiblees == nullptr) return lignesASynchroniser(QStringLiteral("edition-couleur-ciblee"));
     const auto& liste = session_.params().targetedColors;
     const bool bloque = pe.listeCiblees->blockSignals(true);
     pe.listeCiblees->clear();
@@ -278,7 +305,7 @@ void DevelopView::reloadTargetedList() {
 
 void DevelopView::syncTargetedControls() {
     PanneauEdition& pe = *panneau_;
-    if (pe.aideCiblee == nullptr) return;
+    if (pe.aideCiblee == nullptr) return lignesASynchroniser(QStringLiteral("edition-couleur-ciblee"));
     const auto& liste = session_.params().targetedColors;
     const int sel = pe.cibleeSelection;
     const bool valide = sel >= 0 && sel < int(liste.size());
@@ -320,6 +347,8 @@ void DevelopView::syncTargetedControls() {
 
 void DevelopView::syncTargetedIsolation() {
     const PanneauEdition& pe = *panneau_;
+    // Before its rows are made the session keeps its isolation.
+    if (pe.isolerPlage == nullptr) return;
     engine::DevelopParams& p = session_.params();
     const int sel = pe.cibleeSelection;
     const bool isoler = pe.isolerPlage != nullptr && pe.isolerPlage->isChecked() && sel >= 0 &&
@@ -332,11 +361,12 @@ void DevelopView::syncTargetedIsolation() {
 
 void DevelopView::collectTargetedFromControls() {
     const PanneauEdition& pe = *panneau_;
+    // Before its rows are made the session keeps its corrections and isolation.
+    if (pe.tonsChair == nullptr) return;
     auto& liste = session_.params().targetedColors;
     const int sel = pe.cibleeSelection;
-    const bool valide = pe.tonsChair != nullptr && sel >= 0 && sel < int(liste.size());
-    session_.params().targetedIsolation =
-        valide && pe.isolerPlage != nullptr && pe.isolerPlage->isChecked() ? sel : -1;
+    const bool valide = sel >= 0 && sel < int(liste.size());
+    session_.params().targetedIsolation = valide && pe.isolerPlage->isChecked() ? sel : -1;
     if (!valide) return;
     engine::TargetedColor& t = liste[std::size_t(sel)];
     for (const LigneCiblee& l : kLignesCiblees) t.*l.champ = (pe.*l.ligne)->value();
@@ -344,6 +374,7 @@ void DevelopView::collectTargetedFromControls() {
 }
 
 void DevelopView::deleteSelectedTargeted() {
+    terminerLignesDifferees(QStringLiteral("edition-couleur-ciblee"));
     PanneauEdition& pe = *panneau_;
     auto& liste = session_.params().targetedColors;
     const int sel = pe.cibleeSelection;

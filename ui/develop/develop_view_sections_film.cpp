@@ -138,11 +138,13 @@ void DevelopView::construireSectionsFilm() {
         {ModuleFilmLook::EffetDiffusion, &PanneauEdition::diffusion},
         {ModuleFilmLook::EffetHalation, &PanneauEdition::halation}};
     for (const auto& [effet, membre] : modules) {
-        auto* module = new ModuleFilmLook(effet, pe.ongletStandard);
-        pe.colonne->addWidget(module);
         const bool diffusion = effet == ModuleFilmLook::EffetDiffusion;
-        pe.sections.append({diffusion ? QStringLiteral("edition-diffusion") : QStringLiteral("edition-halation"),
-                            diffusion ? tr("Diffusion") : tr("Halation"), module});
+        const QString id = diffusion ? QStringLiteral("edition-diffusion") : QStringLiteral("edition-halation");
+        // Made where it will stand (the AI tab's reserve): a filled section moved is restyled whole.
+        QWidget* hote = pe.hotesFinaux.value(id);
+        auto* module = new ModuleFilmLook(effet, hote != nullptr ? hote : pe.ongletStandard);
+        if (hote == nullptr) pe.colonne->addWidget(module);
+        pe.sections.append({id, diffusion ? tr("Diffusion") : tr("Halation"), module});
         connect(module, &ModuleFilmLook::reglageModifie, this, &DevelopView::onParamsEdited);
         connect(module, &ModuleFilmLook::reglageValide, this, &DevelopView::onParamsCommitted);
         pe.*membre = module;

@@ -19,7 +19,8 @@ ModuleFilmLook::ModuleFilmLook(Effet effet, QWidget* parent)
                          : tr("Diffusion des hautes lumières, appliquée après la simulation de film et avant le grain"));
     reinitAuDoubleClic = true;
 
-    auto* contenu = new QWidget;
+    // Made in the section: filled, then moved there, it would be restyled whole.
+    auto* contenu = new QWidget(this);
     contenu->setObjectName(QStringLiteral("sectionContent-") + id());
     auto* l = new QVBoxLayout(contenu);
     l->setContentsMargins(8, 8, 8, 10);

@@ -1,5 +1,6 @@
 // The develop view's deferred build: the first frame comes before the colour
-// panel's and the curve editor's contents, the crop, heal, history and export pages, the depth,
+// panel's and the curve editor's contents, the targeted colour and
+// harmonisation rows, the crop, heal, history and export pages, the depth,
 // portrait and landscape sections and the masks page, which are made in
 // slices after it, or at once by whatever needs them.
 
@@ -8,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -35,6 +37,7 @@
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/pile_reglages.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -69,6 +72,20 @@ constexpr const char* kSectionsProfondeur[] = {"section-edition-flou-objectif", 
                                                "lumiereProfondeurBloc", "portraitSection", "paysageSection",
                                                "profondeurTete"};
 
+// The edit sections whose rows wait while closed, and a widget of their rows.
+constexpr std::pair<const char*, const char*> kLignesDifferees[] = {{"edition-couleur-ciblee", "tcAddBtn"},
+                                                                    {"edition-harmonisation", "harmonisationMode"}};
+
+// Whether the rows of edit section `id` stand in its content; its header is there either way.
+bool lignesFaites(DevelopView& vue, const char* id) {
+    auto* section = qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)));
+    if (section == nullptr || section->content() == nullptr) return false;
+    for (const auto& [idSection, nom] : kLignesDifferees)
+        if (QLatin1String(idSection) == QLatin1String(id))
+            return section->content()->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)));
+    return false;
+}
+
 int sectionsProfondeurFaites(DevelopView& vue) {
     int n = 0;
     for (const char* nom : kSectionsProfondeur)
@@ -87,9 +104,18 @@ public:
     bool courbeEnAttenteALaPeinture = false;
     int pagesOutilsALaPeinture = -1;
     int sectionsProfondeurALaPeinture = -1;
+    bool lignesEnAttenteALaPeinture = false;
     bool eventFilter(QObject* objet, QEvent* e) override {
         if (objet == vue_ && e->type() == QEvent::Paint && !peinte) {
             peinte = true;
+            // Their headers stand in the column, their contents empty.
+            lignesEnAttenteALaPeinture = true;
+            for (const auto& [id, nom] : kLignesDifferees) {
+                auto* section = qobject_cast<CollapsibleSection*>(vue_->sectionWidget(QLatin1String(id)));
+                if (section == nullptr || !section->content()->findChildren<QWidget*>().isEmpty() ||
+                    vue_->findChild<QWidget*>(QLatin1String(nom)) != nullptr)
+                    lignesEnAttenteALaPeinture = false;
+            }
             termineeALaPeinture = vue_->constructionTerminee();
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
             pagesOutilsALaPeinture = pagesOutilsFaites(*vue_);
@@ -135,6 +161,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_TRUE(peinture.courbeEnAttenteALaPeinture);
     EXPECT_EQ(peinture.pagesOutilsALaPeinture, 0);
     EXPECT_EQ(peinture.sectionsProfondeurALaPeinture, 0);
+    EXPECT_TRUE(peinture.lignesEnAttenteALaPeinture);
 
     // One step per slice, each a bounded share of the page's widgets.
     const std::vector<int>& tranches = vue.tranchesConstructionPourTest();
@@ -156,6 +183,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     for (const char* nom : {"courbePreCourbe", "courbeCanalB", "courbeSplitTeinte"})
         EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)))) << nom;
     EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.panneauEdition().contrasteSigmoide));
+    for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("cropAngleSlider")), nullptr);
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("apercuDynamiqueEtat")), nullptr);
@@ -723,6 +751,148 @@ TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << "line " << i;
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+}
+
+// A view that opens on the Effects tab makes its masks page at once; the
+// rest of its build still follows the first frame in slices.
+TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
+    { DevelopView(nullptr).choisirOngletEdition(true); }
+    DevelopView vue;
+    ASSERT_NE(pageMasques(vue)->findChild<QScrollArea*>(), nullptr);
+    ASSERT_FALSE(vue.constructionTerminee());
+    vue.resize(1600, 1000);
+    vue.show();
+    EXPECT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
+    EXPECT_EQ(pagesOutilsFaites(vue), 4);
+}
+
+// Whatever opens the targeted colour or harmonisation section or reaches its
+// rows on a fresh view makes that section's rows, and only them, before it
+// opens; rows made in a content on screen show at once.
+TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
+    const auto ouverte = [](DevelopView& v, const char* id) {
+        auto* section = qobject_cast<CollapsibleSection*>(v.sectionWidget(QLatin1String(id)));
+        return section->isExpanded() && lignesFaites(v, id);
+    };
+    const auto tete = [](DevelopView& v, const char* id) {
+        return qobject_cast<CollapsibleSection*>(v.sectionWidget(QLatin1String(id)))->header();
+    };
+    const struct {
+        const char* nom;
+        const char* id;  // the section whose rows it makes
+        std::function<void(DevelopView&)> appel;
+        std::function<bool(DevelopView&)> attendu;
+    } entrees[] = {
+        {"en-tête Harmonisation", "edition-harmonisation",
+         [&](DevelopView& v) { cliquer(tete(v, "edition-harmonisation")); },
+         [&](DevelopView& v) { return ouverte(v, "edition-harmonisation"); }},
+        {"chevron Couleur ciblée", "edition-couleur-ciblee",
+         [](DevelopView& v) {
+             cliquer(qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-couleur-ciblee")))
+                         ->chevron());
+         },
+         [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
+        {"palette : Couleur ciblée", "edition-couleur-ciblee",
+         [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("couleur-ciblee")); },
+         [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
+        {"suppression de la correction", "edition-couleur-ciblee",
+         [](DevelopView& v) { v.deleteSelectedTargeted(); },
+         [](DevelopView& v) { return v.panneauEdition().listeCiblees != nullptr; }},
+        {"ouverte par le code, à l'écran", "edition-harmonisation",
+         [](DevelopView& v) {
+             v.resize(1600, 1000);
+             v.show();
+             v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-avance"))->setExpandedSansPersister(true);
+             qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-harmonisation")))
+                 ->setExpandedSansPersister(true);
+         },
+         [&](DevelopView& v) {
+             return ouverte(v, "edition-harmonisation") && v.panneauEdition().modeHarmonisation->isVisible() &&
+                    v.panneauEdition().pagesHarmonisation->isVisible();
+         }},
+    };
+    for (const auto& e : entrees) {
+        QSettings().clear();
+        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        DevelopView vue;
+        for (const auto& [id, nom] : kLignesDifferees) ASSERT_FALSE(lignesFaites(vue, id)) << e.nom << " " << id;
+        e.appel(vue);
+        EXPECT_TRUE(e.attendu(vue)) << e.nom;
+        for (const auto& [id, nom] : kLignesDifferees)
+            EXPECT_EQ(lignesFaites(vue, id), QLatin1String(id) == QLatin1String(e.id)) << e.nom << " " << id;
+        EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
+    }
+    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+}
+
+// Before the targeted colour and harmonisation rows exist, the settings pass
+// over them both ways; once made they show the session and give it back.
+TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnceMade) {
+    DevelopView vue;
+    PanneauEdition& pe = vue.panneauEdition();
+    ASSERT_EQ(pe.listeCiblees, nullptr);
+    ASSERT_EQ(pe.intensiteAccord, nullptr);
+    engine::DevelopParams& p = vue.session().params();
+    p.targetedColors.resize(2);
+    p.targetedColors[1].name = "Ciel";
+    p.targetedColors[1].satShift = -25;
+    p.targetedColors[1].hueRange = 50;
+    p.targetedIsolation = 1;
+    p.matchLook.enabled = true;
+    p.matchLook.strength = 40;
+    pe.cibleeSelection = 1;
+    const engine::DevelopParams attendu = p;
+    vue.syncSlidersFromParams();
+    vue.collectParamsFromSliders();
+    const auto memes = [&attendu](const engine::DevelopParams& q) {
+        return q.targetedColors.size() == 2 && q.targetedColors[1].name == "Ciel" &&
+               q.targetedColors[1].satShift == attendu.targetedColors[1].satShift &&
+               q.targetedColors[1].hueRange == attendu.targetedColors[1].hueRange && q.targetedIsolation == 1 &&
+               q.matchLook.enabled && q.matchLook.strength == 40;
+    };
+    EXPECT_TRUE(memes(p));
+
+    vue.terminerConstruction();
+    ASSERT_NE(pe.listeCiblees, nullptr);
+    ASSERT_EQ(pe.listeCiblees->count(), 2);
+    EXPECT_EQ(pe.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
+    EXPECT_EQ(pe.listeCiblees->currentRow(), 1);
+    EXPECT_DOUBLE_EQ(pe.cibleeSaturation->value(), -25);
+    EXPECT_DOUBLE_EQ(pe.etendueTeinte->value(), 50);
+    EXPECT_TRUE(pe.isolerPlage->isChecked());
+    EXPECT_EQ(pe.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
+    EXPECT_DOUBLE_EQ(pe.intensiteAccord->value(), 40);
+    EXPECT_TRUE(pe.intensiteAccord->isEnabled());
+    vue.collectParamsFromSliders();
+    EXPECT_TRUE(memes(p));
+}
+
+// A targeted colour or harmonisation section left open in this run makes its
+// rows with the view (before any paint), in the tree and tab order of a
+// build at once.
+TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
+    for (const auto& [id, nom] : kLignesDifferees) {
+        QSettings().clear();
+        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        {
+            DevelopView vue;
+            qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->setExpanded(true);
+        }
+        DevelopView::poserConstructionDiffereePourTest(false);
+        auto direct = std::make_unique<DevelopView>();
+        DevelopView::poserConstructionDiffereePourTest(true);
+        DevelopView vue;
+        EXPECT_TRUE(qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->isExpanded()) << id;
+        for (const auto& [autre, n] : kLignesDifferees)
+            EXPECT_EQ(lignesFaites(vue, autre), QLatin1String(autre) == QLatin1String(id)) << id << " " << autre;
+        vue.terminerConstruction();
+        const QStringList a = arbre(*direct);
+        const QStringList b = arbre(vue);
+        ASSERT_EQ(a.size(), b.size()) << id;
+        for (qsizetype i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << id << " line " << i;
+    }
     CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
 }
 

@@ -130,8 +130,9 @@ protected:
 };
 
 TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
-    ASSERT_NE(vue->panneauEdition().definirAccord, nullptr);
+    // It makes the harmonisation rows first, its button disabled while it runs.
     vue->memorizeMatchModel();
+    ASSERT_NE(vue->panneauEdition().definirAccord, nullptr);
     EXPECT_FALSE(vue->panneauEdition().definirAccord->isEnabled());
     ASSERT_TRUE(arl_dev::attendre([&] { return e().modeleMemorise; }));
     EXPECT_TRUE(vue->panneauEdition().definirAccord->isEnabled());

@@ -179,6 +179,7 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
 }
 
 TEST_F(Infos, TheNegativeAndHarmonisationLines) {
+    vue->terminerLignesDifferees(QStringLiteral("edition-harmonisation"));  // made after the first frame
     engine::NegativeConversion& n = vue->session().params().negative;
     const struct {
         int mode;

@@ -395,6 +395,7 @@ TEST_F(PanneauTest, AChosenFilmIsStoredAtFullStrength) {
 }
 
 TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
+    vue->terminerLignesDifferees(QStringLiteral("edition-couleur-ciblee"));  // made after the first frame
     EXPECT_EQ(pe().aideCiblee->text(), QStringLiteral("Aucune correction ciblée."));
     pe().cibleeTeinte->setValue(40);
     vue->collectParamsFromSliders();
@@ -438,6 +439,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
 }
 
 TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
+    vue->terminerLignesDifferees(QStringLiteral("edition-harmonisation"));  // made after the first frame
     EXPECT_EQ(pe().pagesHarmonisation->currentIndex(), 0);
     pe().modeHarmonisation->setCurrentIndex(1);
     EXPECT_EQ(pe().pagesHarmonisation->currentIndex(), 1);
