@@ -99,6 +99,18 @@ protected:
         return fini();
     }
 
+    // One gesture step to `exposition`: true once its preview is on screen
+    // (and no render since).
+    bool montrerApercuGeste(double exposition) {
+        engine::DevelopParams p = vue_->session().params();
+        p.exposure = exposition;
+        vue_->session().params() = p;
+        vue_->scheduleRender();
+        vue_->scheduleDragPreview();
+        return attendreRendu([&] { return !vue_->scheduler().gesteEnCours() && !vue_->scheduler().image().isNull(); }) &&
+               vue_->scheduler().revisions().rendue < vue_->scheduler().revisions().affichee;
+    }
+
     MoteurTest moteur_;
     std::unique_ptr<DevelopView> vue_;
 };
@@ -223,13 +235,7 @@ TEST_F(RenduVue, AGesturePreviewPaintsAsOverAFilledCanvas) {
         ouvrir(photo("a.dng"), base.width(), base.height());
         // No half-size render comes to replace the preview meanwhile.
         vue_->scheduler().changerDelais(60000, 60000);
-        engine::DevelopParams p = vue_->session().params();
-        p.exposure = 0.5;
-        vue_->session().params() = p;
-        vue_->scheduleRender();
-        vue_->scheduleDragPreview();
-        ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().gesteEnCours() && !vue_->scheduler().image().isNull(); }));
-        ASSERT_LT(vue_->scheduler().revisions().rendue, vue_->scheduler().revisions().affichee) << "a gesture preview on screen";
+        ASSERT_TRUE(montrerApercuGeste(0.5));
         const QImage vue = vue_->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect z = vue_->imageZone();
         const QRect d = toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre());
@@ -327,14 +333,8 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
         }
     ASSERT_FALSE(dehors.empty()) << "panels beside the canvas";
     vue_->installEventFilter(&peintures);
-    engine::DevelopParams p = vue_->session().params();
-    p.exposure = 0.5;
-    vue_->session().params() = p;
-    vue_->scheduleRender();
-    vue_->scheduleDragPreview();
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().gesteEnCours() && !vue_->scheduler().image().isNull(); }));
+    ASSERT_TRUE(montrerApercuGeste(0.5));
     QTest::qWait(60);
-    ASSERT_LT(vue_->scheduler().revisions().rendue, vue_->scheduler().revisions().affichee) << "a gesture preview on screen";
     EXPECT_TRUE(peintures.peinte[vue_.get()].contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre())))
         << "the preview is painted";
     EXPECT_TRUE(peintures.peinte[vue_.get()].subtracted(z).isEmpty()) << "nothing of the view beside the canvas";
