@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace vantorel::taches {
 
@@ -147,6 +151,34 @@ int reste(const QDeadlineTimer& limite) {
     return limite.isForever() ? -1 : static_cast<int>(std::max<qint64>(0, limite.remainingTime()));
 }
 
+// The interactive renders' threads all started at once, by one of them, and
+// kept: a thread started by the interface thread during a gesture held it
+// up to 150 ms (the new stack's mapping waits behind the renders' page
+// faults).
+void prechaufferFils(QThreadPool& p) {
+    p.setExpiryTimeout(-1);
+    const int n = p.maxThreadCount();
+    if (n < 2) return;
+    struct Rendezvous {
+        std::mutex verrou;
+        std::condition_variable tous;
+        int arrives = 0;
+    };
+    auto r = std::make_shared<Rendezvous>();
+    QThreadPool* q = &p;
+    q->start([q, n, r] {
+        // Each waits, briefly, for the others: the pool then has to start a
+        // thread for every one.
+        for (int k = 1; k < n; ++k)
+            q->start([n, r] {
+                std::unique_lock<std::mutex> l(r->verrou);
+                ++r->arrives;
+                r->tous.notify_all();
+                r->tous.wait_for(l, std::chrono::milliseconds(200), [&] { return r->arrives >= n - 1; });
+            });
+    });
+}
+
 }  // namespace
 
 QThreadPool& pool(Pool nom) {
@@ -157,6 +189,7 @@ QThreadPool& pool(Pool nom) {
         slot = new QThreadPool;
         slot->setObjectName(QString::fromLatin1(nomDe(nom)));
         slot->setMaxThreadCount(tailleDe(nom));
+        if (nom == Pool::RendusInteractifs) prechaufferFils(*slot);
     }
     return *slot;
 }

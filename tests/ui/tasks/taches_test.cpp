@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -202,6 +205,28 @@ TEST(Taches, AWorkThatThrowsIsReportedOnTheReceiversThread) {
     echecs.sort();
     EXPECT_EQ(echecs, (QStringList{QStringLiteral("disque plein"), QStringLiteral("exception")}));
     EXPECT_TRUE(surLeBonFil);
+}
+
+// The interactive renders' pool starts all its threads at its first use,
+// from one of them, and keeps them: none is started by the interface thread
+// in the middle of a gesture.
+TEST(Taches, TheInteractivePoolHasAllItsThreadsFromItsFirstUseAndKeepsThem) {
+    assurerApplication();
+    QThreadPool& p = pool(Pool::RendusInteractifs);
+    EXPECT_EQ(p.expiryTimeout(), -1);
+    const auto fils = [] {
+        int n = 0;
+        for (const auto& d : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream nom(d.path() / "comm");
+            std::string s;
+            std::getline(nom, s);
+            if (s == "rendus interact") ++n;
+        }
+        return n;
+    };
+    EXPECT_TRUE(attendreQue([&] { return fils() == p.maxThreadCount(); })) << fils() << " of " << p.maxThreadCount();
+    EXPECT_TRUE(attendreQue([&] { return p.activeThreadCount() == 0; }));
+    EXPECT_EQ(fils(), p.maxThreadCount()) << "idle threads are kept";
 }
 
 TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
