@@ -152,9 +152,8 @@ int reste(const QDeadlineTimer& limite) {
 }
 
 // The interactive renders' threads all started at once, by one of them, and
-// kept: a thread started by the interface thread during a gesture held it
-// up to 150 ms (the new stack's mapping waits behind the renders' page
-// faults).
+// kept: starting one from the interface thread while a render ran held that
+// thread up to 150 ms in the middle of a gesture.
 void prechaufferFils(QThreadPool& p) {
     p.setExpiryTimeout(-1);
     const int n = p.maxThreadCount();
