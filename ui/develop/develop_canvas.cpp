@@ -137,10 +137,34 @@ const QImage& DevelopCanvas::minifiee(const QImage& image, const QSize& cible) c
         if (!c.image.isNull() && c.cleSource == cle && c.taille == cible) return c.image;
     CacheMiniature& slot = cacheMiniature_[std::size_t(cacheMiniatureSuivant_)];
     cacheMiniatureSuivant_ = 1 - cacheMiniatureSuivant_;
-    slot.image = image.scaled(cible, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    slot.image = reduire(image, cible);
     slot.cleSource = cle;
     slot.taille = cible;
+    ++miniaturesCalculees_;
     return slot.image.isNull() ? image : slot.image;
+}
+
+void DevelopCanvas::deposerMiniature(const QImage& image, const QImage& reduite) {
+    if (image.isNull() || reduite.isNull()) return;
+    const qint64 cle = image.cacheKey();
+    for (const CacheMiniature& c : cacheMiniature_)
+        if (!c.image.isNull() && c.cleSource == cle && c.taille == reduite.size()) return;
+    CacheMiniature& slot = cacheMiniature_[std::size_t(cacheMiniatureSuivant_)];
+    cacheMiniatureSuivant_ = 1 - cacheMiniatureSuivant_;
+    slot.image = reduite;
+    slot.cleSource = cle;
+    slot.taille = reduite.size();
+}
+
+QSize DevelopCanvas::tailleMiniature(QSize image, const QRect& zone, double dpr) {
+    const QRect d = toile::rectAjuste(image, zone);
+    return QSize(std::max(1, int(std::lround(dpr * d.width()))), std::max(1, int(std::lround(dpr * d.height()))));
+}
+
+QImage DevelopCanvas::reduire(const QImage& image, const QSize& cible) {
+    if (image.isNull() || cible.width() <= 0 || cible.height() <= 0) return image;
+    if (cible.width() >= image.width() && cible.height() >= image.height()) return image;
+    return image.scaled(cible, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void DevelopCanvas::oublierMiniatures() {

@@ -205,6 +205,15 @@ public:
     // not smaller.
     const QImage& minifiee(const QImage& image, const QSize& cible) const;
     void oublierMiniatures();
+    // Keeps `reduite`, made off this thread exactly as minifiee() makes it,
+    // as `image`'s copy at its size.
+    void deposerMiniature(const QImage& image, const QImage& reduite);
+    // The reduced copies minifiee() made itself (tests).
+    int miniaturesCalculees() const { return miniaturesCalculees_; }
+    // The size minifiee() is asked for when `image` is painted fitted into
+    // `zone` at `dpr`, and the copy it gives (`image` itself when not smaller).
+    static QSize tailleMiniature(QSize image, const QRect& zone, double dpr);
+    static QImage reduire(const QImage& image, const QSize& cible);
 
 private:
     int niveau_ = 0;
@@ -236,6 +245,7 @@ private:
     CacheFondFlou cacheFondFlou_;
     mutable std::array<CacheMiniature, 2> cacheMiniature_;
     mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
+    mutable int miniaturesCalculees_ = 0;
 };
 
 }  // namespace vantorel

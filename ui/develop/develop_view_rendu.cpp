@@ -121,9 +121,14 @@ void DevelopView::startRender() {
     const QImage dejaRendu = !hdr && rendus_->image().isNull()
                                  ? rendu::MagasinMaitres::renduGarde(magasin, chemin, rendus_->base(), s, iso, moteur)
                                  : QImage();
+    // The picture is reduced to the size the canvas paints it at beside the
+    // render, not on this thread when it lands.
+    const bool reduire = !hdr && !zoomActive();
+    const QRect libre = zoneLibre();
+    const double dpr = devicePixelRatioF();
     rendus_->apercu().lancer(
         [base = rendus_->base(), s, iso, hdr, marge, paire, mesure, etat = toile_.chargement(), etape, moteur,
-         dejaRendu](const CancelToken* jeton) -> SortieRendu {
+         dejaRendu, reduire, libre, dpr](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
                 [&]() -> SortieRendu {
                     if (etat) etat->publier(0, etape);
@@ -149,6 +154,11 @@ void DevelopView::startRender() {
                     const engine::RenderOutput o = moteur->rendre(*base, s, jeton, iso);
                     sortie.erreur = o.error;
                     sortie.image = rendu::imageDepuisRendu(o);
+                    if (reduire && !sortie.image.isNull() && !cancelRequested(jeton)) {
+                        sortie.reduite = DevelopCanvas::reduire(
+                            sortie.image, DevelopCanvas::tailleMiniature(sortie.image.size(), libre, dpr));
+                        if (sortie.reduite.cacheKey() == sortie.image.cacheKey()) sortie.reduite = QImage();
+                    }
                     return sortie;
                 },
                 SortieRendu());
@@ -167,6 +177,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
     const bool statutAvant = etapeStatutEnCours();
     const QString texteAvant = toile_.texteChargement();
     const QImage r = std::move(sortie.image);
+    const QImage reduite = std::move(sortie.reduite);
     const std::string erreur = std::move(sortie.erreur);
     const bool perime = perimeVoie || rendus_->perime(rendus_->tamponApercu);
     if (!perime) {
@@ -188,6 +199,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
                                                                         effectiveRenderParams()))
                     montree = *ia;
             rendus_->image() = montree;
+            if (montree.cacheKey() == r.cacheKey()) toile_.deposerMiniature(montree, reduite);
             rendus_->revisions().affichee = rendus_->revisions().enCours;
             if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;
             rendus_->effacerMessageFini();

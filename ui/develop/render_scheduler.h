@@ -56,6 +56,9 @@ struct TamponRendu {
 struct SortieRendu {
     QImage image;
     std::string erreur;
+    // The picture reduced to the size the canvas paints it at, made beside
+    // the render; null when it paints it as it is.
+    QImage reduite;
 };
 
 // Result of a gesture preview or a zoom tile, with the stamps it started

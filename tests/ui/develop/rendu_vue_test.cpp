@@ -20,6 +20,7 @@
 
 #include "ui/tasks/taches.h"
 #include "tests/ui/develop/rendu_test_support.h"
+#include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/shell/widgets/theme.h"
@@ -343,6 +344,26 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
         w->removeEventFilter(&peintures);
     }
     vue_->removeEventFilter(&peintures);
+}
+
+// The half-size render comes with its copy at the size the canvas paints it
+// at, made beside it: its landing reduces nothing on the interface thread,
+// and the copy is the one the canvas would have made.
+TEST_F(RenduVue, AHalfSizeRenderLandsWithTheCopyTheCanvasPaints) {
+    ouvrir(photo("a.dng"), 2000, 1300);
+    vue_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
+    QTest::qWait(50);
+    const int avant = vue_->canvas().miniaturesCalculees();
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull(); }));
+    QTest::qWait(60);
+    const QImage image = vue_->scheduler().image();
+    const QSize cible = DevelopCanvas::tailleMiniature(image.size(), vue_->zoneLibre(), vue_->devicePixelRatioF());
+    ASSERT_LT(cible.width(), image.width()) << "painted smaller than rendered";
+    EXPECT_EQ(vue_->canvas().miniaturesCalculees(), avant) << "no reduction on the interface thread";
+    EXPECT_EQ(vue_->canvas().minifiee(image, cible), DevelopCanvas::reduire(image, cible));
+    EXPECT_EQ(vue_->canvas().miniaturesCalculees(), avant) << "the painted copy is the one made beside the render";
 }
 
 // Steps that each wait for their preview, as a slow drag does: the
