@@ -462,9 +462,8 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         if (rendus_->revisions().rendue < rendus_->revisions().affichee) {
             p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
         } else {
-            const double dpr = devicePixelRatioF();
-            const QSize cible(std::max(1, int(std::lround(dpr * d.width()))),
-                              std::max(1, int(std::lround(dpr * d.height()))));
+            // The size the render's job reduced its picture to.
+            const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), zoneLibre(), devicePixelRatioF());
             const QImage& reduite = minifieeEnAire(ecran, cible);
             if (recadrage_->actif() && reduite.size() == d.size()) {
                 // Crop mode at one pixel per pixel: the frame's part as it is,
@@ -521,9 +520,8 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     } else if (!zoome) {
         if (!rendus_->apercuRapide().isNull()) {
             const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoneLibre());
-            const double dpr = devicePixelRatioF();
-            const QSize cible(std::max(1, int(std::lround(dpr * d.width()))),
-                              std::max(1, int(std::lround(dpr * d.height()))));
+            const QSize cible =
+                DevelopCanvas::tailleMiniature(rendus_->apercuRapide().size(), zoneLibre(), devicePixelRatioF());
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(d, minifieeEnAire(versEcran(rendus_->apercuRapide(), true), cible));
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
