@@ -3,16 +3,11 @@
 namespace vantorel::ai {
 
 namespace {
-std::atomic<int> gTuilesFaites{0};
-std::atomic<int> gTuilesTotal{0};
+CompteurTuiles gTuiles;
 }  // namespace
 
-std::atomic<int>& tuilesDeflouFaites() { return gTuilesFaites; }
-std::atomic<int>& tuilesDeflouTotal() { return gTuilesTotal; }
+CompteurTuiles& tuilesDeflou() { return gTuiles; }
 
-void avancementDeflou(int* faites, int* total) {
-    if (faites != nullptr) *faites = gTuilesFaites.load(std::memory_order_seq_cst);
-    if (total != nullptr) *total = gTuilesTotal.load(std::memory_order_seq_cst);
-}
+void avancementDeflou(int* faites, int* total) { gTuiles.lire(faites, total); }
 
 }  // namespace vantorel::ai

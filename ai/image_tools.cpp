@@ -59,8 +59,7 @@ bool deflouter(const ModelStore& store, const PlanF32& input, PlanF32* output, s
     ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
     if (e == nullptr || !modeleDeflouPresent(store)) return outilsEchec(error, messageModeleDeflouAbsent());
     const bool ok = e->executer(store, kModeleDeflou, input, output, error, cancel);
-    tuilesDeflouTotal().store(0);
-    tuilesDeflouFaites().store(0);
+    tuilesDeflou().effacer();
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "ai/compteur_tuiles.h"
 #include "ai/image_tools.h"
 #include "ai/tenseur.h"
 #include "engine/model/cancel_token.h"
@@ -84,8 +85,7 @@ struct ParametresRestauration {
     bool rapide = false;
     std::string unites = "ALL";
     OptionsGraphe graphe;
-    std::atomic<int>* tuilesFaites = nullptr;  // borrowed; reset to 0, then one per tile
-    std::atomic<int>* tuilesTotal = nullptr;   // borrowed; tiles planned
+    CompteurTuiles* tuiles = nullptr;  // borrowed; planned at the start, one per tile done
 };
 
 // Fills the record from the model's catalogue entry (margin: cote / 16, at

@@ -203,11 +203,9 @@ bool executerDeflou(const ModelStore& store, const PlanF32& source, PlanF32* des
     ParametresRestauration p;
     const std::string graphe = cheminModeleDeflouServi(store, &p);
     if (graphe.empty()) return echecDeflou(erreur, messageModeleDeflouAbsent());
-    p.tuilesFaites = &tuilesDeflouFaites();
-    p.tuilesTotal = &tuilesDeflouTotal();
+    p.tuiles = &tuilesDeflou();
     const bool ok = restaurerAvecModele(graphe, p, source, destination, erreur, annulation, nullptr);
-    tuilesDeflouTotal().store(0);
-    tuilesDeflouFaites().store(0);
+    tuilesDeflou().effacer();
     return ok;
 }
 

@@ -60,9 +60,7 @@ bool restaurerAvecModele(const std::string& cheminGraphe, const ParametresRestau
     o.releve = releve;
     const int64_t cote = int64_t(p.cote) * p.facteur;
     const int64_t attendues = cote * cote * p.canauxSortie;
-    if (p.tuilesTotal != nullptr)
-        p.tuilesTotal->store(nombreDeTuiles(source.width, source.height, o), std::memory_order_release);
-    if (p.tuilesFaites != nullptr) p.tuilesFaites->store(0, std::memory_order_release);
+    if (p.tuiles != nullptr) p.tuiles->planifier(nombreDeTuiles(source.width, source.height, o));
 
     TensorF32 entree, sortie;  // kept for the whole run
     const auto traitement = [&](const PlanF32& tuile, PlanF32* resultat, std::string* message) {
@@ -118,7 +116,7 @@ bool restaurerAvecModele(const std::string& cheminGraphe, const ParametresRestau
             else
                 for (std::size_t i = 0; i < m; ++i) d[i * co] = s[i];
         }
-        if (p.tuilesFaites != nullptr) p.tuilesFaites->fetch_add(1, std::memory_order_release);
+        if (p.tuiles != nullptr) p.tuiles->tuileFaite();
         if (releve != nullptr) releve->conversionSortie += depuisRestauration(t);
         return true;
     };

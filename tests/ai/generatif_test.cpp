@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "ai/avancement_deflou.h"
 #include "ai/model_catalogue.h"
@@ -299,8 +300,8 @@ public:
     bool present(const ModelStore&, ModelId) const override { return true; }
     bool executer(const ModelStore&, ModelId, const PlanF32& in, PlanF32* out, std::string*,
                   const CancelToken*) override {
-        tuilesDeflouTotal().store(6);
-        tuilesDeflouFaites().store(4);
+        tuilesDeflou().planifier(6);
+        for (int i = 0; i < 4; ++i) tuilesDeflou().tuileFaite();
         avancementDeflou(&faitesPendant, &totalPendant);
         *out = in;
         return true;
@@ -334,6 +335,32 @@ TEST(AvancementDeflou, ZeroOfZeroOutsideARun) {
     avancementDeflou(nullptr, &total);
     EXPECT_EQ(faites, 0);  // the run's end clears both
     EXPECT_EQ(total, 0);
+}
+
+// A reader on another thread sees a run's count with that run's plan, never
+// more tiles done than planned, while runs start, advance and end.
+TEST(AvancementDeflou, AReaderNeverSeesMoreTilesDoneThanPlanned) {
+    CompteurTuiles compteur;
+    std::atomic<bool> fini{false};
+    std::atomic<int> incoherences{0}, lectures{0};
+    std::thread lecteur([&] {
+        while (!fini.load(std::memory_order_relaxed)) {
+            int faites = 0, total = 0;
+            compteur.lire(&faites, &total);
+            if (faites > total) incoherences.fetch_add(1);
+            lectures.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    while (lectures.load() == 0) std::this_thread::yield();
+    for (int run = 0; run < 20000 || lectures.load(std::memory_order_relaxed) < 20000; ++run) {
+        compteur.planifier(3 + run % 5);
+        for (int t = 0; t < 3 + run % 5; ++t) compteur.tuileFaite();
+        compteur.effacer();
+    }
+    fini = true;
+    lecteur.join();
+    EXPECT_GT(lectures.load(), 0);
+    EXPECT_EQ(incoherences.load(), 0);
 }
 
 }  // namespace

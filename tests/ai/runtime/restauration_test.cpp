@@ -54,9 +54,9 @@ TEST(Restauration, RunsTheGraphTileByTile) {
         SCOPED_TRACE(std::string(c.graphe) + (c.borner ? " borne" : ""));
         ParametresRestauration p = parametres(c.cote, c.facteur, 8);
         p.borner = c.borner;
-        std::atomic<int> faites{-1}, total{-1};
-        p.tuilesFaites = &faites;
-        p.tuilesTotal = &total;
+        CompteurTuiles compteur;
+        compteur.planifier(1000);
+        p.tuiles = &compteur;
         RelevePhasesRestauration releve;
         PlanF32 d;
         std::string erreur;
@@ -73,9 +73,11 @@ TEST(Restauration, RunsTheGraphTileByTile) {
                 }
         EXPECT_LT(ecart, 2e-6f);
         OptionsTuilage o{c.cote, 8, c.facteur, true};
-        EXPECT_EQ(total.load(), nombreDeTuiles(150, 100, o));
-        EXPECT_EQ(faites.load(), total.load());
-        EXPECT_EQ(releve.tuiles, total.load());
+        int faites = -1, total = -1;
+        compteur.lire(&faites, &total);
+        EXPECT_EQ(total, nombreDeTuiles(150, 100, o));
+        EXPECT_EQ(faites, total);
+        EXPECT_EQ(releve.tuiles, total);
         EXPECT_GT(releve.inference, 0.0);
         EXPECT_GT(releve.chargement, 0.0);
         EXPECT_GT(releve.preparationEntree + releve.conversionSortie, 0.0);
