@@ -128,38 +128,41 @@ ARL_SIMD_AVX2 int moitieTroisAvx2(const uint16_t* r0, const uint16_t* r1, int ow
     return x;
 }
 
+// Row y of the halving of a w x h image of ch channels (w, h, ch >= 1) into
+// o, max(w / 2, 1) samples of ch channels.
+void moitieLigne(const uint16_t* src, int w, int h, int ch, int y, uint16_t* o) {
+    const int ow = std::max(w / 2, 1);
+    const std::size_t ligneSrc = std::size_t(w) * ch;
+    const uint16_t* r0 = src + std::size_t(std::min(2 * y, h - 1)) * ligneSrc;
+    const uint16_t* r1 = src + std::size_t(std::min(2 * y + 1, h - 1)) * ligneSrc;
+    if (ch == 3 && w >= 2) {
+        // Every block lies inside the row: no clamping, three samples a pixel.
+        int x = 0;
+        if (simd::niveau() >= simd::Niveau::avx2) {
+            x = moitieTroisAvx2(r0, r1, ow, o);
+            r0 += 6 * x, r1 += 6 * x, o += 3 * x;
+        }
+        for (; x < ow; ++x, r0 += 6, r1 += 6, o += 3) {
+            o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
+            o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
+            o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
+        }
+        return;
+    }
+    for (int x = 0; x < ow; ++x) {
+        const std::size_t a = std::size_t(std::min(2 * x, w - 1)) * ch;
+        const std::size_t b = std::size_t(std::min(2 * x + 1, w - 1)) * ch;
+        for (int c = 0; c < ch; ++c)
+            o[std::size_t(x) * ch + c] = uint16_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
+    }
+}
+
 // The halving of a w x h image of ch channels (w, h, ch >= 1) into dst,
 // max(w / 2, 1) x max(h / 2, 1) samples of ch channels.
 void moitie(const uint16_t* src, int w, int h, int ch, uint16_t* dst) {
     const int ow = std::max(w / 2, 1), oh = std::max(h / 2, 1);
-    const std::size_t ligneSrc = std::size_t(w) * ch;
     parallelForRows(oh, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint16_t* r0 = src + std::size_t(std::min(2 * y, h - 1)) * ligneSrc;
-            const uint16_t* r1 = src + std::size_t(std::min(2 * y + 1, h - 1)) * ligneSrc;
-            uint16_t* o = dst + std::size_t(y) * ow * ch;
-            if (ch == 3 && w >= 2) {
-                // Every block lies inside the row: no clamping, three samples a pixel.
-                int x = 0;
-                if (simd::niveau() >= simd::Niveau::avx2) {
-                    x = moitieTroisAvx2(r0, r1, ow, o);
-                    r0 += 6 * x, r1 += 6 * x, o += 3 * x;
-                }
-                for (; x < ow; ++x, r0 += 6, r1 += 6, o += 3) {
-                    o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
-                    o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
-                    o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
-                }
-                continue;
-            }
-            for (int x = 0; x < ow; ++x) {
-                const std::size_t a = std::size_t(std::min(2 * x, w - 1)) * ch;
-                const std::size_t b = std::size_t(std::min(2 * x + 1, w - 1)) * ch;
-                for (int c = 0; c < ch; ++c)
-                    o[std::size_t(x) * ch + c] =
-                        uint16_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
-            }
-        }
+        for (int y = y0; y < y1; ++y) moitieLigne(src, w, h, ch, y, dst + std::size_t(y) * ow * ch);
     });
 }
 
@@ -241,17 +244,54 @@ ImageBuffer makeDragPreviewBase(const ImageBuffer& source, int maxLongSide) {
         .copie(source);
 }
 
+namespace {
+
+// Row y of the area resampling across: sw samples of ch channels in s (row
+// of the source or of its halving) to dw in o. Three channels share their
+// weights; the sums run in the same order either way.
+void resamplerLigne(const uint16_t* s, const GestePoids& wx, int dw, int ch, float* o) {
+    if (ch == 3) {
+        for (int x = 0; x < dw; ++x) {
+            const float* w = wx.poids.data() + std::size_t(x) * wx.pas;
+            const uint16_t* t = s + std::size_t(wx.premier[std::size_t(x)]) * 3;
+            float a0 = 0, a1 = 0, a2 = 0;
+            for (int k = 0; k < wx.nombre[std::size_t(x)]; ++k, t += 3) {
+                a0 += w[k] * float(t[0]);
+                a1 += w[k] * float(t[1]);
+                a2 += w[k] * float(t[2]);
+            }
+            o[3 * x] = a0, o[3 * x + 1] = a1, o[3 * x + 2] = a2;
+        }
+        return;
+    }
+    for (int x = 0; x < dw; ++x) {
+        const float* w = wx.poids.data() + std::size_t(x) * wx.pas;
+        const uint16_t* t = s + std::size_t(wx.premier[std::size_t(x)]) * ch;
+        for (int c = 0; c < ch; ++c) {
+            float acc = 0;
+            for (int k = 0; k < wx.nombre[std::size_t(x)]; ++k) acc += w[k] * float(t[std::size_t(k) * ch + c]);
+            o[std::size_t(x) * ch + c] = acc;
+        }
+    }
+}
+
+}  // namespace
+
 ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     if (longSide <= 0 || longSide >= std::max(source.width, source.height) || source.channels <= 0)
         return source;
-    // The halvings go through working blocks: no zero fill, and pages that
-    // an earlier reduction already faulted in.
     const int ch = source.channels;
-    const Moities moities =
-        moitiesSuccessives(source, [&](int w, int h) { return w >= 2 && h >= 2 && std::max(w, h) / 2 >= longSide; });
-    const int sw = moities.w, sh = moities.h;
+    const auto encore = [&](int w, int h) { return w >= 2 && h >= 2 && std::max(w, h) / 2 >= longSide; };
+    int halvings = 0, sw = source.width, sh = source.height;
+    for (; encore(sw, sh); ++halvings) sw /= 2, sh /= 2;
+    if (std::max(sw, sh) == longSide) return moitiesSuccessives(source, encore).copie(source);
+    // All halvings but the last go through working blocks; the last one is
+    // made row by row where the resampling reads it, as are the rows
+    // resampled across: no full-size intermediate to fault in.
+    const Moities moities = moitiesSuccessives(source, [reste = halvings - 1](int, int) mutable { return reste-- > 0; });
+    const bool moitieALaVolee = halvings > 0;
+    const int pw = moities.w, ph = moities.h;
     const uint16_t* px = moities.px;
-    if (std::max(sw, sh) == longSide) return moities.copie(source);
     int dw, dh;
     if (sw >= sh) {
         dw = longSide;
@@ -261,22 +301,6 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
         dw = std::max(1, int(std::lround(double(longSide) * sw / sh)));
     }
     const GestePoids wx = gestePoids(sw, dw), wy = gestePoids(sh, dh);
-    Tampon<float> inter = tamponSansZeros<float>(std::size_t(dw) * sh * ch);
-    parallelForRows(sh, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint16_t* s = px + std::size_t(y) * sw * ch;
-            float* o = inter.data() + std::size_t(y) * dw * ch;
-            for (int x = 0; x < dw; ++x) {
-                const float* w = wx.poids.data() + std::size_t(x) * wx.pas;
-                const uint16_t* t = s + std::size_t(wx.premier[std::size_t(x)]) * ch;
-                for (int c = 0; c < ch; ++c) {
-                    float acc = 0;
-                    for (int k = 0; k < wx.nombre[std::size_t(x)]; ++k) acc += w[k] * float(t[std::size_t(k) * ch + c]);
-                    o[std::size_t(x) * ch + c] = acc;
-                }
-            }
-        }
-    });
     ImageBuffer out;
     out.width = dw;
     out.height = dh;
@@ -285,14 +309,32 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     tailleReduite(out.pixels, std::size_t(dw) * dh * ch);
     const std::size_t ligne = std::size_t(dw) * ch;
     parallelForRows(dh, [&](int y0, int y1) {
+        // The rows resampled across that the last output rows read, by
+        // source row: consecutive rows, at most wy.pas of them at once.
+        const int anneau = std::max(wy.pas, 1);
+        std::vector<float> rangees(std::size_t(anneau) * ligne);
+        std::vector<int> tenue(std::size_t(anneau), -1);
+        std::vector<uint16_t> demi(moitieALaVolee ? std::size_t(sw) * ch : 0);
         std::vector<float> acc(ligne);
+        const auto rangee = [&](int r) -> const float* {
+            const std::size_t i = std::size_t(r % anneau);
+            float* d = rangees.data() + i * ligne;
+            if (tenue[i] != r) {
+                const uint16_t* s = px + std::size_t(r) * sw * ch;
+                if (moitieALaVolee) {
+                    moitieLigne(px, pw, ph, ch, r, demi.data());
+                    s = demi.data();
+                }
+                resamplerLigne(s, wx, dw, ch, d);
+                tenue[i] = r;
+            }
+            return d;
+        };
         for (int y = y0; y < y1; ++y) {
             std::fill(acc.begin(), acc.end(), 0.0f);
             const float* w = wy.poids.data() + std::size_t(y) * wy.pas;
-            for (int k = 0; k < wy.nombre[std::size_t(y)]; ++k) {
-                const float* r = inter.data() + std::size_t(wy.premier[std::size_t(y)] + k) * ligne;
-                gesteAccumulerLigne(acc.data(), r, w[k], ligne);
-            }
+            for (int k = 0; k < wy.nombre[std::size_t(y)]; ++k)
+                gesteAccumulerLigne(acc.data(), rangee(wy.premier[std::size_t(y)] + k), w[k], ligne);
             uint16_t* o = out.pixels.data() + std::size_t(y) * ligne;
             for (std::size_t i = 0; i < ligne; ++i) o[i] = uint16_t(std::clamp(acc[i] + 0.5f, 0.0f, 65535.0f));
         }

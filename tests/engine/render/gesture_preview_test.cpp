@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/compute/row_pool.h"
 #include "engine/color/output_primaries.h"
@@ -139,6 +141,88 @@ TEST(GesturePreview, ResamplingToALongSide) {
     const ImageBuffer grand = reduireAuGrandCote(gesteImage(600, 400), 100);
     EXPECT_EQ(grand.width, 100);
     EXPECT_EQ(grand.height, 67);
+}
+
+// The reduction in whole passes: the halvings, every row resampled across
+// into a float image, then down with fused multiply-adds; the same sums in
+// the same order as the reduction, which must give these bits exactly.
+ImageBuffer reductionEnPassesEntieres(const ImageBuffer& source, int longSide) {
+    ImageBuffer base = source;
+    while (base.width >= 2 && base.height >= 2 && std::max(base.width, base.height) / 2 >= longSide)
+        base = downscaleHalf(base);
+    const int sw = base.width, sh = base.height, ch = base.channels;
+    const int dw = sw >= sh ? longSide : std::max(1, int(std::lround(double(longSide) * sw / sh)));
+    const int dh = sw >= sh ? std::max(1, int(std::lround(double(longSide) * sh / sw))) : longSide;
+    struct Poids {
+        int premier;
+        std::vector<float> w;
+    };
+    const auto poids = [](int s, int d) {
+        std::vector<Poids> p(static_cast<std::size_t>(d));
+        const double c = double(s) / double(d);
+        const int pas = int(std::ceil(c)) + 1;
+        for (int i = 0; i < d; ++i) {
+            const double debut = c * i, fin = std::min(c * (i + 1), double(s));
+            const int t0 = std::min(int(std::floor(debut)), s - 1);
+            std::vector<double> v;
+            double somme = 0;
+            for (int t = t0; t < s && int(v.size()) < pas; ++t) {
+                if (t > t0 && double(t) >= fin) break;
+                v.push_back(std::max(std::min(fin, double(t + 1)) - std::max(debut, double(t)), 0.0));
+                somme += v.back();
+            }
+            p[std::size_t(i)].premier = t0;
+            for (const double o : v) p[std::size_t(i)].w.push_back(float(somme > 0 ? o / somme : 0.0));
+        }
+        return p;
+    };
+    const std::vector<Poids> px = poids(sw, dw), py = poids(sh, dh);
+    std::vector<float> travers(std::size_t(dw) * sh * ch);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < dw; ++x)
+            for (int c = 0; c < ch; ++c) {
+                float acc = 0;
+                for (std::size_t k = 0; k < px[std::size_t(x)].w.size(); ++k)
+                    acc += px[std::size_t(x)].w[k] *
+                           float(base.pixels[(std::size_t(y) * sw + px[std::size_t(x)].premier + k) * ch + c]);
+                travers[(std::size_t(y) * dw + x) * ch + c] = acc;
+            }
+    ImageBuffer out = base;
+    out.width = dw;
+    out.height = dh;
+    out.pixels.assign(std::size_t(dw) * dh * ch, 0);
+    for (int y = 0; y < dh; ++y)
+        for (std::size_t i = 0; i < std::size_t(dw) * ch; ++i) {
+            float acc = 0;
+            for (std::size_t k = 0; k < py[std::size_t(y)].w.size(); ++k)
+                acc = std::fma(py[std::size_t(y)].w[k], travers[(py[std::size_t(y)].premier + k) * std::size_t(dw) * ch + i], acc);
+            out.pixels[std::size_t(y) * dw * ch + i] = uint16_t(std::clamp(acc + 0.5f, 0.0f, 65535.0f));
+        }
+    return out;
+}
+
+// The rows made where they are read (the last halving, the pass across)
+// give the bits of the whole passes: no, one and two halvings, odd sizes,
+// portrait, one, three and four channels, one participant and several.
+TEST(GesturePreview, ReductionRowByRowGivesTheBitsOfWholePasses) {
+    struct Cas {
+        int w, h, ch, longSide;
+    };
+    const Cas cas[] = {{3000, 2000, 3, 1961}, {3000, 2000, 3, 1440}, {3000, 2000, 3, 1080}, {3001, 1999, 3, 700},
+                       {1333, 2001, 3, 1000}, {601, 403, 1, 250},    {602, 398, 4, 299},    {97, 5, 3, 31}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.ch << " to " << c.longSide);
+        const ImageBuffer src = gesteImage(c.w, c.h, c.ch);
+        const ImageBuffer attendu = reductionEnPassesEntieres(src, c.longSide);
+        for (int participants : {1, 3}) {
+            RowPool pool(participants - 1);
+            ScopedRowPool scope(pool);
+            const ImageBuffer r = reduireAuGrandCote(src, c.longSide);
+            ASSERT_EQ(r.width, attendu.width);
+            ASSERT_EQ(r.height, attendu.height);
+            EXPECT_TRUE(r.pixels == attendu.pixels) << participants << " participants";
+        }
+    }
 }
 
 TEST(GesturePreview, ThreadedResamplingMatchesOneRowAtATime) {
