@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/application_chronometree.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +102,7 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
         return;
     }
     std::vector<double> ui, premiere, blocage;
+    arlbench::BlocageRoute route;
     for (auto _ : state) {
         QTemporaryDir cache;
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
@@ -117,7 +120,8 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
         vue.resize(2560, 1440);
         QElapsedTimer t;
         t.start();
-        vue.setPhoto(photo);
+        route.debut();
+        route.appel("setPhoto", [&] { vue.setPhoto(photo); });
         ui.push_back(double(t.nsecsElapsed()) / 1e6);
         double bloque = ui.back();
         // The first picture on screen: the file's own preview or the render.
@@ -129,8 +133,10 @@ void BM_OuvertureJusquAuPremierRendu(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        route.fin();
         blocage.push_back(bloque);
     }
+    route.publier(state, "BM_OuvertureJusquAuPremierRendu");
     state.counters["ui_setPhoto_ms"] = centile(ui, 0.5);
     state.counters["premiere_image_ms"] = centile(premiere, 0.5);
     state.counters["blocage_ui_max_ms"] = centile(blocage, 1.0);
@@ -319,7 +325,7 @@ int main(int argc, char** argv) {
     QTemporaryDir reglages;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication app(argc, argv);
+    arlbench::ApplicationChronometree app(argc, argv);
     // The preview services the program installs at start-up: the quick
     // preview reads the preview pyramid through them.
     installerServicesVignettes();
