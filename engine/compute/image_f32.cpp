@@ -51,10 +51,23 @@ void parEtendues(void* p, std::size_t length, const F& faire, int maxThreads = 0
 // The pages of a fresh large block faulted in on the row pool: the kernel's
 // clearing of them, the dearest part of a first touch here, is spread over
 // the processors instead of falling on whichever thread writes first.
-// Kernels without the advice leave it to the first writes.
+// Kernels without the advice leave it to the first writes. The caller's
+// raised cancel token stops it between spans: the block is whole either way,
+// its other pages faulting in when written, and a stopped render does not
+// first clear the pages of a whole image it will never write.
 void peupler(void* p, std::size_t length) {
 #if defined(MADV_POPULATE_WRITE)
-    parEtendues(p, length, [](char* debut, std::size_t n) { madvise(debut, n, MADV_POPULATE_WRITE); }, 16);
+    const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
+    ParallelOptions options;
+    options.maxThreads = 16;
+    try {
+        parallelForRows(spans, [&](int a, int b) {
+            const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
+            const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
+            madvise(static_cast<char*>(p) + debut, fin - debut, MADV_POPULATE_WRITE);
+        }, options);
+    } catch (const RowsCancelled&) {
+    }
 #else
     (void)p;
     (void)length;

@@ -1,5 +1,6 @@
 #include "engine/compute/image_f32.h"
 
+#include "engine/compute/block_cache.h"
 #include "engine/compute/row_pool.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,9 @@ TEST(PageAlignedAlloc, MapsWholeZeroedPages) {
 }
 
 // A render cancelled while it takes a large block still gets the whole block,
-// zeroed: its clearing and populating passes are never stopped half-way (a
-// block lost between the cache and its caller would stay mapped).
+// zeroed: its clearing pass is never stopped half-way, nor does the block
+// leave by an exception (a block lost between the cache and its caller would
+// stay mapped).
 TEST(PageAlignedAlloc, LargeBlocksAreWholeUnderARaisedCancelToken) {
     RowPool pool(3);
     ScopedRowPool choisi(pool);
@@ -63,6 +65,43 @@ TEST(PageAlignedAlloc, LargeBlocksAreWholeUnderARaisedCancelToken) {
         for (std::size_t i = 0; i < taille; i += 4093) ASSERT_EQ(p[i], 0) << i;
         EXPECT_EQ(p[taille - 1], 0);
         pageAlignedFree(p, taille);
+    }
+}
+
+// Resident pages of [p, p + n), by mincore.
+std::size_t pagesResidentes(const void* p, std::size_t n) {
+    const std::size_t page = static_cast<std::size_t>(getpagesize());
+    std::vector<unsigned char> etat((n + page - 1) / page);
+    if (mincore(const_cast<void*>(p), n, etat.data()) != 0) return 0;
+    std::size_t r = 0;
+    for (const unsigned char e : etat) r += e & 1;
+    return r;
+}
+
+// A fresh block's pages are faulted in ahead of its writes, but not for a
+// caller whose cancel token is raised: a stopped render does not clear a
+// whole image's pages first. The block is usable either way.
+TEST(PageAlignedAlloc, AFreshBlockIsNotPopulatedForACancelledCaller) {
+    RowPool pool(1);
+    ScopedRowPool choisi(pool);
+    const std::size_t page = static_cast<std::size_t>(getpagesize());
+    const std::size_t octets = (std::size_t(72) << 20) + 3 * page;
+    for (const bool leve : {false, true}) {
+        SCOPED_TRACE(leve);
+        const CancelToken jeton(leve);
+        const ScopedRowCancel sondage(&jeton);
+        auto* p = static_cast<unsigned char*>(pageAlignedAlloc(octets, false));
+        ASSERT_NE(p, nullptr);
+        const std::size_t residentes = pagesResidentes(p, octets), toutes = (octets + page - 1) / page;
+        if (leve)
+            EXPECT_LT(residentes, toutes / 8);
+        else
+            EXPECT_EQ(residentes, toutes);
+        p[0] = 1;
+        p[octets - 1] = 2;
+        EXPECT_EQ(p[octets / 2], 0);
+        pageAlignedFree(p, octets);
+        viderBlocsGardes();  // the next one fresh too
     }
 }
 
