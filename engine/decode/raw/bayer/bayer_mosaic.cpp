@@ -631,6 +631,7 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
                    demi = simd::splat(0.5f);
     const bool quatreVoies = simd::niveau() >= simd::Niveau::sse;
+    if (!sink.begin(OW, OH)) return false;
     // The sink learns of a render that stops after its begin().
     struct Abandon {
         BayerRowSink& sink;
@@ -639,7 +640,6 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             if (!fini) sink.abandon();
         }
     } abandon{sink};
-    if (!sink.begin(OW, OH)) return false;
     engine::parallelForRows(OH, [&](int i0, int i1) {
         std::vector<uint16_t> tampon;  // rows of a sink that keeps none
         for (int i = i0; i < i1; ++i) {
