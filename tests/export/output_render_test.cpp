@@ -198,13 +198,13 @@ TEST(ExportDecode, CancelledWhileWaitingForTheDecodeBudget) {
     const testdecode::BudgetFixe budget(1);
     CancelToken annule;
     DecodedSource resultat;
-    for (const char* demosaique : {"menon", "ahd"}) {
-        SCOPED_TRACE(demosaique);
+    for (const auto& [demosaique, base] : {std::pair{"menon", false}, {"menon", true}, {"ahd", false}}) {
+        SCOPED_TRACE(std::string(demosaique) + (base ? " base" : ""));
         annule.reset();
         engine::DevelopParams p;
         p.demosaic = demosaique;
         const engine::ReservationDecodage tenue(1);
-        std::thread t([&] { resultat = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule); });
+        std::thread t([&] { resultat = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule, base); });
         const bool attend = testdecode::attendreQue([] { return testdecode::attentes(1); });
         const auto t0 = std::chrono::steady_clock::now();
         annule.cancel();
@@ -212,6 +212,7 @@ TEST(ExportDecode, CancelledWhileWaitingForTheDecodeBudget) {
         ASSERT_TRUE(attend);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
         EXPECT_FALSE(resultat.image);
+        EXPECT_TRUE(resultat.base.empty());
         EXPECT_EQ(resultat.error, "Export annulé.");
         const engine::EtatBudgetDecodage e = engine::etatBudgetDecodage();
         EXPECT_EQ(e.reserve, 1u);
