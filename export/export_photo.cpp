@@ -186,11 +186,16 @@ ExportResult photoUnique(const PhotoRecord& photo, const ExportSettings& s, cons
         return detail::exportRendered(photo, s, vide, engine::DevelopParams(), cancel, stage);
     }
     const detail::LectureAnticipeeMetadonnees lecture(photo.file_path, s.metadata != 0);
-    detail::DecodedSource source = detail::decodeAndParse(photo, cancel);
-    if (!detail::imageSourceUtilisable(source.image)) {
+    // One render: a RAW file's rows may become its float base, with no
+    // 16-bit image.
+    detail::DecodedSource source = detail::decodeAndParse(photo, cancel, detail::baseSuffit(s));
+    if (!detail::sourceUtilisable(source)) {
         if (photoAnnule(cancel)) return photoAnnulation();
         return photoEchec(source.error);
     }
+    if (!source.image)
+        return detail::exportRendered(photo, s, detail::BaseRendu{std::move(source.base), source.baseState},
+                                      source.params, cancel, stage);
     return detail::exportRendered(photo, s, *source.image, source.params, cancel, stage);
 }
 
@@ -329,9 +334,20 @@ QString noteOriginalAbsent(int lw, int lh, int ow, int oh) {
     return note + QLatin1Char('.');
 }
 
-ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
-                            const engine::DevelopParams& params, const CancelToken* cancel,
-                            const RappelEtape* stage) {
+bool baseSuffit(const ExportSettings& s) {
+    return s.format != ExportSettings::DngLineaire && !(s.hdrGainMap && s.format == ExportSettings::Jpeg);
+}
+
+namespace {
+
+// exportRendered of a source, or of a base (then never a DNG nor a gain map).
+ExportResult exportRenduDe(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer* source,
+                           BaseRendu* base, const engine::DevelopParams& params, const CancelToken* cancel,
+                           const RappelEtape* stage) {
+    BaseRendu tenue;  // released on every return
+    if (base != nullptr) tenue = std::move(*base);
+    const int32_t largeur = source != nullptr ? source->width : tenue.image.width;
+    const int32_t hauteur = source != nullptr ? source->height : tenue.image.height;
     if (photoAnnule(cancel)) return photoAnnulation();
     if (s.destinationDir.isEmpty()) return photoEchec(QStringLiteral("Aucun dossier de destination n'a été indiqué."));
     const QDir dossier(s.destinationDir);
@@ -346,21 +362,24 @@ ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, c
     }
     if (const QString refus = refusSuffixe(s.suffix); !refus.isEmpty()) return photoEchec(refus);
     if (s.format == ExportSettings::DngLineaire || s.format == ExportSettings::DngMosaique)
-        return ecrireSortieDng(photo, s, source, params, dossier, cancel, stage);
+        return source != nullptr ? ecrireSortieDng(photo, s, *source, params, dossier, cancel, stage)
+                                 : ecrireSortieDng(photo, s, ImageBuffer(), params, dossier, cancel, stage);
     // A format without a writer fails before the render.
     if (const QString refus = refusFormat(s.format); !refus.isEmpty()) return photoEchec(refus);
 
-    const bool gainVoulu = s.hdrGainMap && s.format == ExportSettings::Jpeg;
+    const bool gainVoulu = s.hdrGainMap && s.format == ExportSettings::Jpeg && source != nullptr;
     GainMapSortie gain;
     QString erreur, warnings;
-    QImage image = renderToOutputImage(photo, s, source, params, cancel, &erreur, gainVoulu ? &gain : nullptr,
-                                       &warnings, stage);
+    QImage image = source != nullptr
+                       ? renderToOutputImage(photo, s, *source, params, cancel, &erreur, gainVoulu ? &gain : nullptr,
+                                             &warnings, stage)
+                       : renderToOutputImage(photo, s, std::move(tenue), params, cancel, &erreur, &warnings, stage);
     if (image.isNull()) {
         if (photoAnnule(cancel)) return photoAnnulation();
         return photoEchec(erreur.isEmpty() ? QStringLiteral("Rendu impossible.") : erreur);
     }
     if (s.fondTransparent && formatPorteAlpha(s.format)) {
-        const QImage masque = alphaSujetDeSortie(params, source.width, source.height, image.width(), image.height(),
+        const QImage masque = alphaSujetDeSortie(params, largeur, hauteur, image.width(), image.height(),
                                                  std::max(0, s.borderWidth));
         if (masque.isNull())
             ajouterAvertissement(warnings,
@@ -371,6 +390,20 @@ ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, c
     poserResolution(image, s.resolutionPpp);
     return ecrireImageSortie(photo, s, std::move(image), !params.genFills.empty(), gainVoulu ? &gain : nullptr,
                              warnings, cancel, stage);
+}
+
+}  // namespace
+
+ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
+                            const engine::DevelopParams& params, const CancelToken* cancel,
+                            const RappelEtape* stage) {
+    return exportRenduDe(photo, s, &source, nullptr, params, cancel, stage);
+}
+
+ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, BaseRendu&& base,
+                            const engine::DevelopParams& params, const CancelToken* cancel,
+                            const RappelEtape* stage) {
+    return exportRenduDe(photo, s, nullptr, &base, params, cancel, stage);
 }
 
 ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s, QImage image,

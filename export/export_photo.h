@@ -21,6 +21,7 @@ namespace vantorel::exporter {
 
 namespace detail {
 struct GainMapSortie;
+struct BaseRendu;
 }
 
 // Exports the photo under the settings. A missing original exported from
@@ -37,6 +38,16 @@ namespace detail {
 // Exports a source already decoded, with the develop settings to render.
 ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
                             const engine::DevelopParams& params, const CancelToken* cancel, const RappelEtape* stage);
+// The same from a render's float base (a one-shot export's, see
+// DecodedSource::base), taken over; only for settings that baseSuffit
+// accepts.
+ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& settings, BaseRendu&& base,
+                            const engine::DevelopParams& params, const CancelToken* cancel, const RappelEtape* stage);
+
+// Whether an export of these settings renders its picture once and needs
+// nothing else of the 16-bit source: any format but the linear DNG (which
+// writes those samples), and no JPEG gain map (whose render reads them).
+bool baseSuffit(const ExportSettings& settings);
 
 // Writes a finished output picture into the settings' destination (which
 // must exist) under the photo's name: temporary file, image writer,

@@ -115,10 +115,16 @@ void quantifier16Rgbx(const engine::ImageF32& image, uint16_t* dst, std::size_t 
 
 }  // namespace detail
 
-HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::DevelopParams& params,
-                                    const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
-                                    bool neural, const engine::looks::ContexteBancRgb* bench,
-                                    const engine::looks::LookPrepare* prepared) {
+namespace {
+
+// The 16-bit render's checks and section around `rendre`, the engine's
+// render of the source or of its base, called with the checked context and
+// the section; `valide` is the source's check.
+template <typename Valide, typename Rendre>
+HighDepthFloat profondeurRendu(const engine::DevelopParams& params, engine::PrimairesSortie primaries,
+                               const engine::looks::ContexteBancRgb* bench,
+                               const engine::looks::LookPrepare* prepared, const Valide& valide,
+                               const Rendre& rendre) {
     HighDepthFloat out;
     engine::ContexteRendu contexte;
     std::string message;
@@ -131,7 +137,7 @@ HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::Dev
         out.error = resources::diagnostic("Carte restaurée absente de la préparation haute profondeur");
         return out;
     }
-    if (!engine::sourceRenduValide(source, params)) return out;
+    if (!valide()) return out;
 
     engine::SectionGpu section;
     section.ouvrir = !profondeurSansSection();
@@ -142,7 +148,7 @@ HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::Dev
                          ouverte ? "ouverte" : "refusee", w, h);
         };
     message.clear();
-    if (!engine::renderFloat(source, contexte, cancel, iso, primaries, neural, section, out.image, &message)) {
+    if (!rendre(contexte, section, out.image, message)) {
         out.image = engine::ImageF32();
         out.error = std::move(message);
         return out;
@@ -153,6 +159,35 @@ HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::Dev
         out.error = look->erreurCourante();
     }
     return out;
+}
+
+}  // namespace
+
+HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::DevelopParams& params,
+                                    const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
+                                    bool neural, const engine::looks::ContexteBancRgb* bench,
+                                    const engine::looks::LookPrepare* prepared) {
+    return profondeurRendu(
+        params, primaries, bench, prepared, [&] { return engine::sourceRenduValide(source, params); },
+        [&](const engine::ContexteRendu& contexte, const engine::SectionGpu& section, engine::ImageF32& image,
+            std::string& message) {
+            return engine::renderFloat(source, contexte, cancel, iso, primaries, neural, section, image, &message);
+        });
+}
+
+HighDepthFloat renderHighDepthFloat(engine::ImageF32&& base, ImageBuffer::ColorState state,
+                                    const engine::DevelopParams& params, const CancelToken* cancel, float iso,
+                                    engine::PrimairesSortie primaries, bool neural,
+                                    const engine::looks::ContexteBancRgb* bench,
+                                    const engine::looks::LookPrepare* prepared) {
+    engine::ImageF32 tenue = std::move(base);  // released on every return
+    return profondeurRendu(
+        params, primaries, bench, prepared, [&] { return engine::baseRenduValide(tenue, state, params); },
+        [&](const engine::ContexteRendu& contexte, const engine::SectionGpu& section, engine::ImageF32& image,
+            std::string& message) {
+            return engine::renderFloat(std::move(tenue), state, contexte, cancel, iso, primaries, neural, section,
+                                       image, &message);
+        });
 }
 
 HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,

@@ -56,6 +56,14 @@ HighDepthFloat renderHighDepthFloat(const ImageBuffer& source, const engine::Dev
                                     const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
                                     bool neural, const engine::looks::ContexteBancRgb* bench,
                                     const engine::looks::LookPrepare* prepared);
+// The same from a float base taken over in place of the source (see
+// engine::renderFloat): the same image when the base holds
+// engine::toFloatRow's values of the source's samples in its colour state.
+HighDepthFloat renderHighDepthFloat(engine::ImageF32&& base, ImageBuffer::ColorState state,
+                                    const engine::DevelopParams& params, const CancelToken* cancel, float iso,
+                                    engine::PrimairesSortie primaries, bool neural,
+                                    const engine::looks::ContexteBancRgb* bench,
+                                    const engine::looks::LookPrepare* prepared);
 
 namespace detail {
 

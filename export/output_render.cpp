@@ -304,9 +304,17 @@ QImage imageDepuisRendu8(int width, int height, engine::OctetsRendu&& rgb) {
         [](void* p) { delete static_cast<engine::OctetsRendu*>(p); }, tenu);
 }
 
-RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
-                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
-                           GainMapSortie* gain, const RappelEtape* stage) {
+namespace {
+
+// rendreImageBrute of a source, or of a base (then never with a gain map).
+RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer* source, BaseRendu* base,
+                     const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                     GainMapSortie* gain, const RappelEtape* stage) {
+    // The base is the render's own from here: released on every return.
+    BaseRendu tenue;
+    if (base != nullptr) tenue = std::move(*base);
+    const int32_t largeur = source != nullptr ? source->width : tenue.image.width;
+    const int32_t hauteur = source != nullptr ? source->height : tenue.image.height;
     RenduBrut brut;
     signalerEtape(stage, Etape::Rendu);
     brut.profondeur = profondeurDeSortie(s);
@@ -352,7 +360,7 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
     // All noise reduction of the render moves to the output picture when
     // the AI denoise runs there.
     engine::DevelopParams copie = params;
-    brut.debruitageDiffere = secondOrdreSApplique(source.width, source.height, s, params);
+    brut.debruitageDiffere = secondOrdreSApplique(largeur, hauteur, s, params);
     if (brut.debruitageDiffere) {
         copie.detail.neuralNoise = false;
         copie.detail.luminanceNoise = 0;
@@ -367,7 +375,10 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
         HighDepthFloat rendu;
         {
             diag::ChronoEtape chrono("rendu_16bits_total");
-            rendu = renderHighDepthFloat(source, copie, cancel, iso, primaires, true, nullptr, nullptr);
+            rendu = source != nullptr
+                        ? renderHighDepthFloat(*source, copie, cancel, iso, primaires, true, nullptr, nullptr)
+                        : renderHighDepthFloat(std::move(tenue.image), tenue.etat, copie, cancel, iso, primaires,
+                                               true, nullptr, nullptr);
         }
         if (!rendu.error.empty()) {
             renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(rendu.error)));
@@ -380,8 +391,8 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
         }
         diag::ChronoEtape chrono("moteur.quantification_16bits");
         brut.image = imageDepuisRendu16(std::move(rendu.image));
-    } else if (gain != nullptr) {
-        engine::RenderOutputHdr rendu = engine::renderHdr(source, copie, 2.0f, cancel, iso, primaires, true);
+    } else if (gain != nullptr && source != nullptr) {
+        engine::RenderOutputHdr rendu = engine::renderHdr(*source, copie, 2.0f, cancel, iso, primaires, true);
         if (!rendu.error.empty()) {
             renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(rendu.error)));
             return brut;
@@ -407,7 +418,10 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
         engine::RenderOutput rendu;
         {
             diag::ChronoEtape chrono("rendu_8bits_total");
-            rendu = engine::render(source, copie, cancel, iso, primaires, true, nullptr, nullptr);
+            rendu = source != nullptr
+                        ? engine::render(*source, copie, cancel, iso, primaires, true, nullptr, nullptr)
+                        : engine::render(std::move(tenue.image), tenue.etat, copie, cancel, iso, primaires, true,
+                                         nullptr, nullptr);
         }
         diag::tracerMemoire("apres_rendu");
         if (!rendu.error.empty()) {
@@ -425,6 +439,20 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
     }
     if (!brut.image.isNull()) brut.image.setColorSpace(espaceDeSortie(primaires));
     return brut;
+}
+
+}  // namespace
+
+RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                           GainMapSortie* gain, const RappelEtape* stage) {
+    return rendreBrut(photo, s, &source, nullptr, params, cancel, error, gain, stage);
+}
+
+RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, BaseRendu&& base,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                           const RappelEtape* stage) {
+    return rendreBrut(photo, s, nullptr, &base, params, cancel, error, nullptr, stage);
 }
 
 QImage finirImageSortie(RenduBrut brut, const ExportSettings& s, const engine::DevelopParams& params,
@@ -526,6 +554,14 @@ QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& setti
     RenduBrut brut = rendreImageBrute(photo, settings, source, params, cancel, error, gain, stage);
     if (brut.image.isNull()) return {};
     return finirImageSortie(std::move(brut), settings, params, cancel, error, gain, warnings, stage);
+}
+
+QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, BaseRendu&& base,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                           QString* warnings, const RappelEtape* stage) {
+    RenduBrut brut = rendreImageBrute(photo, settings, std::move(base), params, cancel, error, stage);
+    if (brut.image.isNull()) return {};
+    return finirImageSortie(std::move(brut), settings, params, cancel, error, nullptr, warnings, stage);
 }
 
 }  // namespace vantorel::exporter::detail

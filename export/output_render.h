@@ -41,6 +41,20 @@ QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& setti
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            GainMapSortie* gain, QString* warnings, const RappelEtape* stage);
 
+// The float base of a one-shot export (DecodedSource::base) in its colour
+// state, which the render takes over in place of converting a 16-bit source.
+struct BaseRendu {
+    engine::ImageF32 image;
+    ImageBuffer::ColorState etat = ImageBuffer::LinearSRGB;
+};
+
+// renderToOutputImage from a base, without a gain map: the same picture as
+// from the 16-bit source whose samples the base holds (engine::toFloatRow).
+// The base is left empty.
+QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, BaseRendu&& base,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                           QString* warnings, const RappelEtape* stage);
+
 // The two halves of renderToOutputImage, for callers that time them apart.
 struct RenduBrut {
     QImage image;            // the render in the colour space of espaceDeSortie(primaires); null on failure
@@ -53,6 +67,10 @@ struct RenduBrut {
 RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            GainMapSortie* gain, const RappelEtape* stage);
+// The same from a base, without a gain map; the base is left empty.
+RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& settings, BaseRendu&& base,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                           const RappelEtape* stage);
 // The steps after it, on brut.image; the finished picture or null.
 QImage finirImageSortie(RenduBrut brut, const ExportSettings& settings, const engine::DevelopParams& params,
                         const CancelToken* cancel, QString* error, GainMapSortie* gain, QString* warnings,

@@ -99,6 +99,8 @@ QList<ExportResult> exportPhotoRecipes(const PhotoRecord& photo, const QList<Exp
     std::vector<TravailRecette> travaux;
     travaux.reserve(std::size_t(recipes.size()));
     bool decodeVoulu = false, metadonneesVoulues = false;
+    int rendus = 0;  // the recipes that render the decoded source
+    bool baseSuffit = true;
     for (const ExportRecipe& recette : recipes) {
         TravailRecette t;
         t.settings = recette.settings;
@@ -118,6 +120,8 @@ QList<ExportResult> exportPhotoRecipes(const PhotoRecord& photo, const QList<Exp
         }
         if (t.refus.isEmpty() && !t.exists && !t.mosaique) {
             decodeVoulu = true;
+            ++rendus;
+            baseSuffit = baseSuffit && detail::baseSuffit(t.settings);
             if (t.settings.metadata != 0 && t.settings.format != ExportSettings::DngLineaire)
                 metadonneesVoulues = true;
         }
@@ -127,8 +131,11 @@ QList<ExportResult> exportPhotoRecipes(const PhotoRecord& photo, const QList<Exp
     const detail::LectureAnticipeeMetadonnees lecture(photo.file_path,
                                                      metadonneesVoulues && decodeVoulu && !recetteAnnulee(cancel));
     detail::DecodedSource source;
-    if (decodeVoulu && !recetteAnnulee(cancel)) source = detail::decodeAndParse(photo, cancel);
-    const bool utilisable = detail::imageSourceUtilisable(source.image);
+    // A source rendered once may be a RAW file's float base, taken over by
+    // that render: no 16-bit image.
+    if (decodeVoulu && !recetteAnnulee(cancel))
+        source = detail::decodeAndParse(photo, cancel, rendus == 1 && baseSuffit);
+    const bool utilisable = detail::sourceUtilisable(source);
 
     for (const TravailRecette& t : travaux) {
         if (recetteAnnulee(cancel)) {
@@ -144,6 +151,10 @@ QList<ExportResult> exportPhotoRecipes(const PhotoRecord& photo, const QList<Exp
         } else if (t.mosaique) {
             resultats.append(
                 detail::exportRendered(photo, t.settings, ImageBuffer(), engine::DevelopParams(), cancel, stage));
+        } else if (utilisable && !source.image) {
+            resultats.append(detail::exportRendered(photo, t.settings,
+                                                    detail::BaseRendu{std::move(source.base), source.baseState},
+                                                    source.params, cancel, stage));
         } else if (utilisable) {
             resultats.append(detail::exportRendered(photo, t.settings, *source.image, source.params, cancel, stage));
         } else {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/decode/raw/bayer/bayer_mosaic.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/looks/look_prepare.h"
@@ -13,6 +14,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
+#include "engine/render/pipeline.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/compute/diag_export.h"
 #include "engine/compute/row_pool.h"
@@ -26,7 +28,29 @@ bool decodageAnnule(const CancelToken* cancel) { return cancelRequested(cancel);
 
 QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(texte.data(), qsizetype(texte.size())); }
 
+// The rows of the own Bayer road converted as they come into a render's
+// float base: no 16-bit image.
+class BaseDepuisLignes : public BayerRowSink {
+public:
+    bool begin(int width, int height) override {
+        base = engine::ImageF32::sansZeros(width, height);  // every sample is written by row()
+        return !base.empty();
+    }
+    void row(int y, const uint16_t* samples) override {
+        engine::toFloatRow(samples, base.row(y), std::size_t(base.width) * 3);
+    }
+    void abandon() override { base = engine::ImageF32(); }
+
+    engine::ImageF32 base;
+};
+
 }  // namespace
+
+bool sourceUtilisable(const DecodedSource& source) {
+    if (source.image) return imageSourceUtilisable(source.image);
+    const engine::ImageF32& b = source.base;
+    return b.width >= 1 && b.height >= 1 && b.data.size() == std::size_t(b.width) * std::size_t(b.height) * 3;
+}
 
 bool imageSourceUtilisable(const std::optional<ImageBuffer>& image) {
     return image && image->width >= 1 && image->height >= 1 && image->channels >= 1 &&
@@ -34,7 +58,7 @@ bool imageSourceUtilisable(const std::optional<ImageBuffer>& image) {
                std::size_t(image->width) * std::size_t(image->height) * std::size_t(image->channels);
 }
 
-DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel) {
+DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel, bool base) {
     DecodedSource out;
     if (decodageAnnule(cancel)) {
         out.error = QStringLiteral("Export annulé.");
@@ -84,9 +108,16 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
             options.highlightRecovery = true;
             options.lateralCa = engine::demosaicLateralCa(demosaique.demosaic);
             // The decoder waits for room in the decode budget; the token ends that wait too.
-            image = RawDecoder::decode(photo.file_path, options, &erreur,
-                                       [cancel] { return decodageAnnule(cancel); });
-            if (!image && decodageAnnule(cancel)) {
+            const auto annulation = [cancel] { return decodageAnnule(cancel); };
+            BaseDepuisLignes lignes;
+            if (!base) {
+                image = RawDecoder::decode(photo.file_path, options, &erreur, annulation);
+            } else if (RawDecoder::decodeRows(photo.file_path, options, lignes, &image, &erreur, annulation)) {
+                out.base = std::move(lignes.base);
+                out.baseState = options.primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020
+                                                                             : ImageBuffer::LinearSRGB;
+            }
+            if (!image && out.base.empty() && decodageAnnule(cancel)) {
                 out.error = QStringLiteral("Export annulé.");
                 return out;
             }
@@ -100,6 +131,11 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
     }
     diag::tracerMemoire("apres_decodage");
 
+    if (!out.base.empty()) {
+        out.params = std::move(reglages);
+        engine::lierRessourcesCatalogue(&out.params, photo.resources, photo.id, photo.file_path);
+        return out;
+    }
     if (!imageSourceUtilisable(image)) {
         out.error = QStringLiteral("Décodage impossible : %1")
                         .arg(erreur.empty() ? QStringLiteral("fichier illisible") : decodageDepuisUtf8(erreur));

@@ -69,6 +69,19 @@ bool contexteEtages(const DevelopParams& params, PrimairesSortie primaries, cons
 // std::invalid_argument when the source holds fewer samples than its size.
 ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params);
 
+// toFloat's conversion of n 16-bit samples, without its change of
+// primaries. Any thread.
+void toFloatRow(const uint16_t* src, float* dst, std::size_t n);
+
+// A float base made of toFloatRow's values of a source's samples, in that
+// source's colour state, to what toFloat gives for that source: in place,
+// the change of primaries of params' render version applied. Any thread.
+void finishFloatBase(ImageF32& base, ImageBuffer::ColorState state, const DevelopParams& params);
+
+// sourceRenduValide for such a base: at least 1 x 1, its samples exactly
+// width x height x 3, the same colour states allowed.
+bool baseRenduValide(const ImageF32& base, ImageBuffer::ColorState state, const DevelopParams& params);
+
 // How a render treats the GPU residency of its middle stages (exposure to
 // texture and clarity).
 struct SectionGpu {
@@ -110,6 +123,13 @@ bool runStages(ImageF32& image, const PlanRendu& plan, std::string* error = null
 // Throws std::bad_alloc when the working image cannot be allocated.
 bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const CancelToken* cancel, float iso,
                  PrimairesSortie primaries, bool neural, const SectionGpu& section, ImageF32& out, std::string* error);
+// The same render from a float base (see finishFloatBase) taken over in
+// place of the source: `out` gets its block, the base is left empty. The
+// same results as the source's render when the base holds toFloatRow's
+// values of its samples.
+bool renderFloat(ImageF32&& base, ImageBuffer::ColorState state, const ContexteRendu& contexte,
+                 const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural,
+                 const SectionGpu& section, ImageF32& out, std::string* error);
 
 // Runs one stage through its descriptor (stages.h), the AI detail tools
 // included when neural allows them; false only when the RGB-table look

@@ -351,9 +351,24 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
         renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y),
                                w3 * static_cast<std::size_t>(fin - y));
     });
-    if (ops::traitsVersion(params.renderVersion).rec2020 && source.colorState == ImageBuffer::LinearSRGB)
-        srgbVersRec2020(image);
+    finishFloatBase(image, source.colorState, params);
     return image;
+}
+
+void toFloatRow(const uint16_t* src, float* dst, std::size_t n) { renduVersFlottantLigne(src, dst, n); }
+
+void finishFloatBase(ImageF32& base, ImageBuffer::ColorState state, const DevelopParams& params) {
+    if (!base.empty() && ops::traitsVersion(params.renderVersion).rec2020 && state == ImageBuffer::LinearSRGB)
+        srgbVersRec2020(base);
+}
+
+bool baseRenduValide(const ImageF32& base, ImageBuffer::ColorState state, const DevelopParams& params) {
+    const bool sizeOk = base.width >= 1 && base.height >= 1 &&
+                        base.data.size() ==
+                            static_cast<std::size_t>(base.width) * static_cast<std::size_t>(base.height) * 3;
+    const bool stateOk = state == ImageBuffer::LinearSRGB ||
+                         (state == ImageBuffer::LinearRec2020 && ops::traitsVersion(params.renderVersion).rec2020);
+    return sizeOk && stateOk;
 }
 
 bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const CancelToken* cancel, float iso,
@@ -478,6 +493,25 @@ bool contexteEtages(const DevelopParams& params, PrimairesSortie primaries, cons
     return true;
 }
 
+namespace {
+
+// The stages of a render on its float base, once converted.
+bool renduEtagesBase(ImageF32& out, const ContexteRendu& contexte, const CancelToken* cancel, float iso,
+                     PrimairesSortie primaries, bool neural, const SectionGpu& section, std::string* error) {
+    if (renduAnnule(cancel)) return false;
+    // What the camera-rendering stages throw is the render's failure.
+    try {
+        return runStages(out, {.contexte = contexte, .cancel = cancel, .iso = iso, .primaries = primaries,
+                               .neural = neural, .section = &section},
+                         error);
+    } catch (const std::runtime_error& e) {
+        if (error != nullptr) *error = e.what();
+        return false;
+    }
+}
+
+}  // namespace
+
 bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const CancelToken* cancel, float iso,
                  PrimairesSortie primaries, bool neural, const SectionGpu& section, ImageF32& out,
                  std::string* error) {
@@ -495,16 +529,27 @@ bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const
         out = ImageF32();
         return false;
     }
+    return renduEtagesBase(out, contexte, cancel, iso, primaries, neural, section, error);
+}
+
+bool renderFloat(ImageF32&& base, ImageBuffer::ColorState state, const ContexteRendu& contexte,
+                 const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural,
+                 const SectionGpu& section, ImageF32& out, std::string* error) {
+    out = ImageF32();
+    const DevelopParams& params = *contexte.params;
+    ImageF32 image = std::move(base);
+    if (!baseRenduValide(image, state, params)) return false;
     if (renduAnnule(cancel)) return false;
-    // What the camera-rendering stages throw is the render's failure.
+    out = std::move(image);
     try {
-        return runStages(out, {.contexte = contexte, .cancel = cancel, .iso = iso, .primaries = primaries,
-                               .neural = neural, .section = &section},
-                         error);
-    } catch (const std::runtime_error& e) {
-        if (error != nullptr) *error = e.what();
+        diag::ChronoEtape chrono("moteur.vers_flottant");
+        const ScopedRowCancel sondage(cancel);
+        finishFloatBase(out, state, params);
+    } catch (const RowsCancelled&) {
+        out = ImageF32();
         return false;
     }
+    return renduEtagesBase(out, contexte, cancel, iso, primaries, neural, section, error);
 }
 
 RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
@@ -518,6 +563,28 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
     ImageF32 image;
     message.clear();
     if (!renderFloat(source, contexte, cancel, iso, primaries, neural, SectionGpu{}, image, &message))
+        return renduRefus(message);
+    RenderOutput out;
+    {
+        diag::ChronoEtape chrono("moteur.quantification_8bits");
+        out = quantize(image);
+    }
+    return out;
+}
+
+RenderOutput render(ImageF32&& base, ImageBuffer::ColorState state, const DevelopParams& params,
+                    const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural,
+                    const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared) {
+    ImageF32 tenue = std::move(base);  // released on every return
+    if (!baseRenduValide(tenue, state, params)) return {};
+    ContexteRendu contexte;
+    std::string message;
+    if (!contexteLookRendu(params, primaries, bench, prepared, contexte, message)) return renduRefus(message);
+
+    ImageF32 image;
+    message.clear();
+    if (!renderFloat(std::move(tenue), state, contexte, cancel, iso, primaries, neural, SectionGpu{}, image,
+                     &message))
         return renduRefus(message);
     RenderOutput out;
     {

@@ -2,6 +2,7 @@
 // The render entry: one decoded source and one develop-settings record to an
 // 8-bit RGB picture, through the fixed order of stages (stages.h).
 
+#include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
@@ -26,5 +27,12 @@ namespace vantorel::engine {
 RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
                     PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
                     const looks::LookPrepare* prepared);
+
+// The same render from a float base taken over in place of the source
+// (pipeline.h, renderFloat): the same bytes when the base holds toFloatRow's
+// values of the source's samples in its colour state.
+RenderOutput render(ImageF32&& base, ImageBuffer::ColorState state, const DevelopParams& params,
+                    const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural,
+                    const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared);
 
 }  // namespace vantorel::engine

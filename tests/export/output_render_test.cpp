@@ -14,7 +14,9 @@
 #include "engine/model/develop_json.h"
 #include "export/export_photo.h"
 #include "export/high_depth.h"
+#include "engine/render/pipeline.h"
 #include "export/output_render.h"
+#include "export/recipes_export.h"
 #include "export/source_decoding.h"
 #include "tests/engine/decode/decode_budget_support.h"
 #include "tests/export/export_photo_support.h"
@@ -196,13 +198,13 @@ TEST(ExportDecode, CancelledWhileWaitingForTheDecodeBudget) {
     const testdecode::BudgetFixe budget(1);
     CancelToken annule;
     DecodedSource resultat;
-    for (const char* demosaique : {"menon", "ahd"}) {
-        SCOPED_TRACE(demosaique);
+    for (const auto& [demosaique, base] : {std::pair{"menon", false}, {"menon", true}, {"ahd", false}}) {
+        SCOPED_TRACE(std::string(demosaique) + (base ? " base" : ""));
         annule.reset();
         engine::DevelopParams p;
         p.demosaic = demosaique;
         const engine::ReservationDecodage tenue(1);
-        std::thread t([&] { resultat = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule); });
+        std::thread t([&] { resultat = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule, base); });
         const bool attend = testdecode::attendreQue([] { return testdecode::attentes(1); });
         const auto t0 = std::chrono::steady_clock::now();
         annule.cancel();
@@ -210,6 +212,7 @@ TEST(ExportDecode, CancelledWhileWaitingForTheDecodeBudget) {
         ASSERT_TRUE(attend);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
         EXPECT_FALSE(resultat.image);
+        EXPECT_TRUE(resultat.base.empty());
         EXPECT_EQ(resultat.error, "Export annulé.");
         const engine::EtatBudgetDecodage e = engine::etatBudgetDecodage();
         EXPECT_EQ(e.reserve, 1u);
@@ -274,6 +277,102 @@ TEST(OutputRender, SixteenBitRenderOfARealRawKeepsItsBytes) {
     for (int y = 0; y < h; ++y)
         ASSERT_EQ(std::memcmp(brut.image.constScanLine(y), attendu.data() + std::size_t(y) * w * 4, std::size_t(w) * 8), 0)
             << "row " << y;
+}
+
+// A RAW file decoded for a one-shot export: on the own Bayer road its rows
+// become the render's float base, sample for sample what toFloat makes of
+// the 16-bit decode (the 16-bit rounding kept); a file LibRaw's road decodes
+// keeps its 16-bit image.
+TEST(ExportDecode, RawRowsBaseIsTheFloatOfTheSixteenBitDecode) {
+    const struct {
+        const char* fichier;
+        bool base;
+    } cas[] = {{"colorchart.dng", true}, {"Canon_EOS_D30.CRW", true}, {"Kodak_DC120_P003908.KDC", false}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.fichier);
+        const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/") + QString::fromLatin1(c.fichier);
+        if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+        const PhotoRecord photo = recordDe(raw);
+        const DecodedSource seize = decodeAndParse(photo, nullptr);
+        ASSERT_TRUE(imageSourceUtilisable(seize.image)) << seize.error.toStdString();
+        DecodedSource lignes = decodeAndParse(photo, nullptr, true);
+        ASSERT_TRUE(sourceUtilisable(lignes)) << lignes.error.toStdString();
+        if (!c.base) {
+            EXPECT_TRUE(lignes.base.empty());
+            ASSERT_TRUE(lignes.image);
+            EXPECT_TRUE(lignes.image->pixels == seize.image->pixels);
+            continue;
+        }
+        ASSERT_FALSE(lignes.image);
+        EXPECT_EQ(lignes.baseState, seize.image->colorState);
+        ASSERT_EQ(lignes.base.width, seize.image->width);
+        ASSERT_EQ(lignes.base.height, seize.image->height);
+        for (const int version : {1, seize.params.renderVersion}) {
+            engine::DevelopParams p = seize.params;
+            p.renderVersion = version;
+            engine::ImageF32 base = lignes.base;
+            engine::finishFloatBase(base, lignes.baseState, p);
+            const engine::ImageF32 attendu = engine::toFloat(*seize.image, p);
+            ASSERT_EQ(base.data.size(), attendu.data.size());
+            EXPECT_EQ(std::memcmp(base.data.data(), attendu.data.data(), base.data.size() * sizeof(float)), 0)
+                << "render version " << version;
+        }
+    }
+}
+
+// A one-shot export of a RAW file (through exportPhoto or a single recipe)
+// renders the base of its rows: the files of the 16-bit source's road, for
+// 8-bit and 16-bit outputs. Two recipes still share one 16-bit decode.
+TEST(OutputRender, OneShotRawExportsKeepTheSixteenBitRoadsBytes) {
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    const PhotoRecord photo = recordDe(raw);
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    const auto octets = [](const QString& chemin) {
+        QFile f(chemin);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QTemporaryDir dossier;
+    QList<ExportRecipe> deux;
+    for (const auto& [format, profondeur] :
+         {std::pair{ExportSettings::Jpeg, 8}, {ExportSettings::Tiff, 16}, {ExportSettings::Png, 16}}) {
+        SCOPED_TRACE(int(format));
+        ExportSettings s;
+        s.format = format;
+        s.depth = profondeur;
+        s.metadata = 0;
+        s.destinationDir = dossier.filePath(QStringLiteral("seize%1").arg(int(format)));
+        const ExportResult ancien = exportRendered(photo, s, *source.image, source.params, nullptr, nullptr);
+        ASSERT_TRUE(ancien.ok) << ancien.error.toStdString();
+        const QByteArray attendu = octets(ancien.outputPath);
+        ASSERT_FALSE(attendu.isEmpty());
+        s.destinationDir = dossier.filePath(QStringLiteral("unique%1").arg(int(format)));
+        const ExportResult unique = exportPhoto(photo, s, nullptr, nullptr);
+        ASSERT_TRUE(unique.ok) << unique.error.toStdString();
+        EXPECT_TRUE(octets(unique.outputPath) == attendu);
+        ExportRecipe recette;
+        recette.name = QStringLiteral("r%1").arg(int(format));
+        recette.subfolder = recette.name;
+        recette.settings = s;
+        const QList<ExportResult> seule =
+            exportPhotoRecipes(photo, {recette}, dossier.filePath(QStringLiteral("recette")), true, false, nullptr,
+                               nullptr);
+        ASSERT_EQ(seule.size(), 1);
+        ASSERT_TRUE(seule[0].ok) << seule[0].error.toStdString();
+        EXPECT_TRUE(octets(seule[0].outputPath) == attendu);
+        if (format != ExportSettings::Png) deux.append(recette);
+    }
+    const QList<ExportResult> ensemble =
+        exportPhotoRecipes(photo, deux, dossier.filePath(QStringLiteral("deux")), true, false, nullptr, nullptr);
+    ASSERT_EQ(ensemble.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ensemble[i].ok) << ensemble[i].error.toStdString();
+        const QString seul = dossier.filePath(QStringLiteral("recette/") + deux[i].subfolder + QLatin1Char('/') +
+                                              QFileInfo(ensemble[i].outputPath).fileName());
+        EXPECT_TRUE(octets(ensemble[i].outputPath) == octets(seul)) << i;
+    }
 }
 
 // Two RAW files of different sizes exported in turn in one process, at both

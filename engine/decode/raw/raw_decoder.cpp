@@ -452,18 +452,16 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     return decode(path, options, error, {});
 }
 
-std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
-                                              std::string* error, const std::function<bool()>& annulation) {
+namespace {
+
+// decode()'s road through LibRaw's own demosaic.
+std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const DecodeOptions& options,
+                                            std::string* error, const std::function<bool()>& annulation) {
     const auto annule = [&] {
         if (!annulation || !annulation()) return false;
         rawDecoderFail(error, kRawDecoderAnnule);
         return true;
     };
-    if (annule()) return std::nullopt;
-    if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
-        if (auto image = rawDecoderVoieBayer(path, options, annulation)) return image;
-        if (annule()) return std::nullopt;
-    }
     garde::FluxAnnulable flux(path);
     auto raw = std::make_unique<LibRawCopieOrdonnee>();
     bool erreurDonnees = false;
@@ -593,6 +591,47 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         for (size_t i = 0; i < n; ++i) out.pixels[i] = static_cast<uint16_t>(src[i] << 8);
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
+                                              std::string* error, const std::function<bool()>& annulation) {
+    const auto annule = [&] {
+        if (!annulation || !annulation()) return false;
+        rawDecoderFail(error, kRawDecoderAnnule);
+        return true;
+    };
+    if (annule()) return std::nullopt;
+    if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
+        if (auto image = rawDecoderVoieBayer(path, options, annulation)) return image;
+        if (annule()) return std::nullopt;
+    }
+    return rawDecoderLibRaw(path, options, error, annulation);
+}
+
+bool RawDecoder::decodeRows(const std::string& path, const DecodeOptions& options, BayerRowSink& sink,
+                            std::optional<ImageBuffer>* image, std::string* error,
+                            const std::function<bool()>& annulation) {
+    *image = std::nullopt;
+    const auto annule = [&] {
+        if (!annulation || !annulation()) return false;
+        rawDecoderFail(error, kRawDecoderAnnule);
+        return true;
+    };
+    if (annule()) return false;
+    if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
+        const std::optional<bool> rendu = rawDecoderVoieBayer(
+            path, options, {.inPlace = true, .planes = true}, annulation,
+            [&](const BayerMosaic& m, const BayerRenderOptions& o) -> std::optional<bool> {
+                if (!renderBayerMosaicRows(m, o, options.primaries, nullptr, sink)) return std::nullopt;
+                return true;
+            });
+        if (rendu) return true;
+        if (annule()) return false;
+    }
+    *image = rawDecoderLibRaw(path, options, error, annulation);
+    return false;
 }
 
 std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, const DecodeOptions& options) {

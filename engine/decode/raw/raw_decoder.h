@@ -14,6 +14,8 @@
 
 namespace vantorel {
 
+class BayerRowSink;
+
 // Capture metadata of a RAW file, as LibRaw reads it without unpacking.
 struct RawMetadata {
     std::string make;
@@ -66,6 +68,16 @@ public:
                                              const DecodeOptions& options,
                                              std::string* error,
                                              const std::function<bool()>& annulation);
+
+    // decode() with the rows of the own Bayer road handed to `sink` in place
+    // of its 16-bit image: true when they were, every row once (the sink then
+    // holds the picture, in the colour state of options.primaries); false
+    // otherwise, with decode()'s result in *image: LibRaw's road, or empty on
+    // a failure or a cancellation, with its message. A sink that began and
+    // whose render then failed gets abandon() before LibRaw's road runs.
+    static bool decodeRows(const std::string& path, const DecodeOptions& options, BayerRowSink& sink,
+                           std::optional<ImageBuffer>* image, std::string* error,
+                           const std::function<bool()>& annulation);
 
     // The display picture of decode()'s image (8-bit sRGB: the bytes of
     // engine::linearSrgbToDisplay8 on that image) for a full-size Menon

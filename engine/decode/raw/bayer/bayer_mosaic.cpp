@@ -613,7 +613,6 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
     diag::ChronoEtape chrono("decodage.bayer.matrice_sortie_16bits");
     const bool transpose = (mosaic.flip & 4) != 0;
     const int OW = transpose ? H : W, OH = transpose ? W : H;
-    if (!sink.begin(OW, OH)) return false;
     const float versCamera = maxGain / 65535.0f;
     // The knee brings camera values from 0.95 to 0.95 x maxGain (the most a
     // rebuilt channel can reach relative to the least-gained one) into 0.95
@@ -632,6 +631,15 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
                    demi = simd::splat(0.5f);
     const bool quatreVoies = simd::niveau() >= simd::Niveau::sse;
+    if (!sink.begin(OW, OH)) return false;
+    // The sink learns of a render that stops after its begin().
+    struct Abandon {
+        BayerRowSink& sink;
+        bool fini = false;
+        ~Abandon() {
+            if (!fini) sink.abandon();
+        }
+    } abandon{sink};
     engine::parallelForRows(OH, [&](int i0, int i1) {
         std::vector<uint16_t> tampon;  // rows of a sink that keeps none
         for (int i = i0; i < i1; ++i) {
@@ -700,6 +708,7 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             sink.row(i, o);
         }
     }, kBayerLignes);
+    abandon.fini = true;
     return true;
 }
 

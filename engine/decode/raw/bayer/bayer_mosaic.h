@@ -93,6 +93,10 @@ public:
     // Row y written: width pixels of R, G, B 16-bit samples. Called on the
     // row pool's participants, each row once, in no particular order.
     virtual void row(int y, const uint16_t* samples) = 0;
+    // After a begin() that accepted, when the render fails or is stopped
+    // (an exception on its way to the caller) before its last row: what was
+    // received is not the picture. Called once, on the render's thread.
+    virtual void abandon() {}
 };
 
 // True when unpackBayerMosaic reads the file's sensor data straight rather

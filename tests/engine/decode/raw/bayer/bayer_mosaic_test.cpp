@@ -21,6 +21,8 @@
 #include "engine/render/display_srgb.h"
 #include "engine/decode/raw/raw_guard.h"
 #include "engine/compute/diag_export.h"
+#include "engine/compute/row_pool.h"
+#include "engine/model/cancel_token.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/decode/dng_writer.h"
 #include "tests/engine/support/engine_options_support.h"
@@ -515,8 +517,9 @@ TEST(BayerMosaicTest, RowsHandedOverAreTheImagesRows) {
             ++vues[size_t(y)];
             std::copy(samples, samples + size_t(w) * 3, image.begin() + std::ptrdiff_t(size_t(y) * w * 3));
         }
+        void abandon() override { ++abandons; }
         bool accepter = true;
-        int debuts = 0, w = 0;
+        int debuts = 0, w = 0, abandons = 0;
         std::vector<uint16_t> image;
         std::vector<int> vues;
         std::mutex mutex;
@@ -537,12 +540,30 @@ TEST(BayerMosaicTest, RowsHandedOverAreTheImagesRows) {
         EXPECT_EQ(copie.w, attendu->width);
         EXPECT_EQ(copie.vues, std::vector<int>(size_t(attendu->height), 1));
         EXPECT_TRUE(copie.image == attendu->pixels);
+        EXPECT_EQ(copie.abandons, 0);
     }
     Copie refus;
     refus.accepter = false;
     std::string error;
     EXPECT_FALSE(renderBayerMosaicRows(m, bayerOptions(true), DecodeOptions::SRGB, &error, refus));
     EXPECT_EQ(std::count(refus.vues.begin(), refus.vues.end(), 0), std::ptrdiff_t(refus.vues.size()));
+    EXPECT_EQ(refus.abandons, 0);
+    // A render stopped after the sink began tells it so, once.
+    CancelToken jeton;
+    struct Arretee : Copie {
+        bool begin(int width, int height) override {
+            jeton->cancel();
+            return Copie::begin(width, height);
+        }
+        CancelToken* jeton = nullptr;
+    } arretee;
+    arretee.jeton = &jeton;
+    {
+        const engine::ScopedRowCancel sondage(&jeton);
+        EXPECT_THROW(renderBayerMosaicRows(m, bayerOptions(true), DecodeOptions::SRGB, &error, arretee),
+                     engine::RowsCancelled);
+    }
+    EXPECT_EQ(arretee.abandons, 1);
 }
 
 TEST(BayerMosaicTest, PortraitFileComesOutTurned) {
