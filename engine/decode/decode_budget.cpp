@@ -34,9 +34,9 @@ Budget& budget() {
 
 }  // namespace
 
-std::size_t picDecodageEstime(int64_t largeur, int64_t hauteur) {
-    if (largeur <= 0 || hauteur <= 0) return 0;
-    return std::size_t(largeur) * std::size_t(hauteur) * 20;
+std::size_t picDecodageEstime(int64_t largeur, int64_t hauteur, int octetsParPixel) {
+    if (largeur <= 0 || hauteur <= 0 || octetsParPixel <= 0) return 0;
+    return std::size_t(largeur) * std::size_t(hauteur) * std::size_t(octetsParPixel);
 }
 
 std::size_t budgetDecodageParDefaut() {

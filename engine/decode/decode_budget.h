@@ -14,8 +14,12 @@ namespace vantorel::engine {
 
 // The peak a full-resolution decode of a width x height sensor adds to the
 // process: 20 bytes a pixel, measured on a 24 MP DNG (the own Bayer road
-// 474 MB, LibRaw's AHD 323 MB above the process before the decode).
-std::size_t picDecodageEstime(int64_t largeur, int64_t hauteur);
+// 474 MB, LibRaw's AHD 323 MB above the process before the decode); 25 for
+// the own road's rows converted into a render's float base, which is made
+// beside the demosaic's planes (about 600 MB on the same file).
+inline constexpr int kOctetsDecodageParPixel = 20;
+inline constexpr int kOctetsDecodageBaseParPixel = 25;
+std::size_t picDecodageEstime(int64_t largeur, int64_t hauteur, int octetsParPixel = kOctetsDecodageParPixel);
 
 class ReservationDecodage {
 public:

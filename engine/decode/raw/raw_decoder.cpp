@@ -205,7 +205,8 @@ int rawDecoderQualite(DecodeOptions::Demosaic d) {
 // instead (its message, or an exception from its threads, is dropped).
 template <typename Rendu>
 auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, const BayerPreparation& preparation,
-                         const std::function<bool()>& annulation, const Rendu& rendre)
+                         const std::function<bool()>& annulation, const Rendu& rendre,
+                         int octetsParPixel = engine::kOctetsDecodageParPixel)
     -> decltype(rendre(std::declval<const BayerMosaic&>(), BayerRenderOptions{})) {
     try {
         std::optional<BayerMosaic> mosaique;
@@ -215,8 +216,8 @@ auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, 
         }
         if (!mosaique) return std::nullopt;
         diag::ChronoEtape attente("decodage.attente_budget_dematricage");
-        const engine::ReservationDecodage reservation(engine::picDecodageEstime(mosaique->width, mosaique->height),
-                                                      annulation);
+        const engine::ReservationDecodage reservation(
+            engine::picDecodageEstime(mosaique->width, mosaique->height, octetsParPixel), annulation);
         attente.fin();
         if (!reservation.acquise()) return std::nullopt;
         diag::ChronoEtape chrono("decodage.voie_bayer_total");
@@ -626,7 +627,8 @@ bool RawDecoder::decodeRows(const std::string& path, const DecodeOptions& option
             [&](const BayerMosaic& m, const BayerRenderOptions& o) -> std::optional<bool> {
                 if (!renderBayerMosaicRows(m, o, options.primaries, nullptr, sink)) return std::nullopt;
                 return true;
-            });
+            },
+            engine::kOctetsDecodageBaseParPixel);
         if (rendu) return true;
         if (annule()) return false;
     }

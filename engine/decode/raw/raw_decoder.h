@@ -75,6 +75,7 @@ public:
     // otherwise, with decode()'s result in *image: LibRaw's road, or empty on
     // a failure or a cancellation, with its message. A sink that began and
     // whose render then failed gets abandon() before LibRaw's road runs.
+    // The decode budget is asked for a float base's peak beside the planes.
     static bool decodeRows(const std::string& path, const DecodeOptions& options, BayerRowSink& sink,
                            std::optional<ImageBuffer>* image, std::string* error,
                            const std::function<bool()>& annulation);

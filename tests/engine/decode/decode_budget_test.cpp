@@ -24,6 +24,7 @@ using testdecode::BudgetFixe;
 
 TEST(DecodeBudget, EstimateAndDefault) {
     EXPECT_EQ(picDecodageEstime(6000, 4000), std::size_t(480'000'000));
+    EXPECT_EQ(picDecodageEstime(6000, 4000, kOctetsDecodageBaseParPixel), std::size_t(600'000'000));
     EXPECT_EQ(picDecodageEstime(0, 4000), 0u);
     EXPECT_EQ(picDecodageEstime(-1, 4000), 0u);
     const std::size_t physique = std::size_t(::sysconf(_SC_PHYS_PAGES)) * std::size_t(::sysconf(_SC_PAGESIZE));

@@ -17,6 +17,8 @@
 
 #include <libraw/libraw.h>
 
+#include "engine/decode/decode_budget.h"
+#include "engine/decode/raw/bayer/bayer_mosaic.h"
 #include "engine/render/display_srgb.h"
 #include "tests/engine/decode/decode_budget_support.h"
 #include "tests/engine/decode/decode_test_support.h"
@@ -496,6 +498,37 @@ TEST(RawDecoderTest, DecodesThatFitTheBudgetRunTogether) {
             EXPECT_TRUE(image->pixels == seule->pixels);
         }
     }
+}
+
+// A decode reserves its estimated peak before its demosaic: the 16-bit
+// image's, or the larger one of rows converted into a float base beside the
+// planes.
+TEST(RawDecoderTest, TheRowsRoadReservesTheFloatBasesPeak) {
+    ARL_REQUIRE_TESTDATA();
+    const std::string chart = (testdecode::testdata() / "raw/colorchart.dng").string();
+    const testdecode::BudgetFixe budget(std::size_t(1) << 40);
+    class Lignes : public BayerRowSink {
+    public:
+        bool begin(int, int) override { return true; }
+        void row(int, const uint16_t*) override {}
+    };
+    std::string error;
+    const auto seule = RawDecoder::decode(chart, rawTestOptions(false, DecodeOptions::Menon), &error);
+    ASSERT_TRUE(seule) << error;
+    std::size_t reserve = 0;
+    engine::surAdmissionDecodage([&] { reserve = engine::etatBudgetDecodage().reserve; });
+    ASSERT_TRUE(RawDecoder::decode(chart, rawTestOptions(false, DecodeOptions::Menon), &error)) << error;
+    const std::size_t image = reserve;
+    Lignes lignes;
+    std::optional<ImageBuffer> repli;
+    const bool parLignes =
+        RawDecoder::decodeRows(chart, rawTestOptions(false, DecodeOptions::Menon), lignes, &repli, &error, {});
+    engine::surAdmissionDecodage({});
+    ASSERT_TRUE(parLignes) << error;
+    const int64_t pixels = int64_t(seule->width) * seule->height;
+    EXPECT_EQ(image, engine::picDecodageEstime(seule->width, seule->height));
+    EXPECT_EQ(reserve, std::size_t(pixels) * engine::kOctetsDecodageBaseParPixel);
+    EXPECT_GT(reserve, image);
 }
 
 // An exception thrown while a decode holds its reservation gives it back:
