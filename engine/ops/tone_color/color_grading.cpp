@@ -244,20 +244,23 @@ ARL_SIMD_AVX2 std::size_t runAvx2(float* data, std::size_t count, const GradingP
 
 }  // namespace gradingv
 
+// Each pixel of n samples graded, then toned.
+void gradingSpan(float* data, std::size_t n, const GradingPrepare& g, const ToningPrepare& t) {
+    const std::size_t pixels = n / 3;
+    const simd::Niveau niveau = simd::niveau();
+    std::size_t i = 3 * (niveau >= simd::Niveau::avx2 ? gradingv::runAvx2(data, pixels, g, t)
+                         : niveau >= simd::Niveau::sse ? gradingv::runSse(data, pixels, g, t)
+                                                       : 0);
+    for (; i + 3 <= n; i += 3) {
+        if (g.active) gradingPixel(data + i, g);
+        if (t.active) toningPixel(data + i, t);
+    }
+}
+
 // One pass for both operations: each pixel is graded, then toned.
 void gradingRun(ImageF32& image, const GradingPrepare& g, const ToningPrepare& t) {
     if (!g.active && !t.active) return;
-    point::forEachSpan(image, [&](float* data, std::size_t n) {
-        const std::size_t pixels = n / 3;
-        const simd::Niveau niveau = simd::niveau();
-        std::size_t i = 3 * (niveau >= simd::Niveau::avx2 ? gradingv::runAvx2(data, pixels, g, t)
-                             : niveau >= simd::Niveau::sse ? gradingv::runSse(data, pixels, g, t)
-                                                           : 0);
-        for (; i + 3 <= n; i += 3) {
-            if (g.active) gradingPixel(data + i, g);
-            if (t.active) toningPixel(data + i, t);
-        }
-    });
+    point::forEachSpan(image, [&](float* data, std::size_t n) { gradingSpan(data, n, g, t); });
 }
 
 }  // namespace
@@ -272,6 +275,13 @@ void applySplitToning(ImageF32& image, const SplitToning& toning) {
 
 void applyColorGradingAndSplitToning(ImageF32& image, const ColorGrading& grading, const SplitToning& toning) {
     gradingRun(image, gradingPrepare(grading), toningPrepare(toning));
+}
+
+std::function<void(float* p, std::size_t n)> gradingEnLignes(const ColorGrading& grading, const SplitToning& toning) {
+    const GradingPrepare g = gradingPrepare(grading);
+    const ToningPrepare t = toningPrepare(toning);
+    if (!g.active && !t.active) return {};
+    return [g, t](float* p, std::size_t n) { gradingSpan(p, n, g, t); };
 }
 
 }  // namespace vantorel::engine::ops
