@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "engine/compute/colour.h"
-#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
+#include "engine/ops/tone_color/voies_seize.h"
 
 namespace vantorel::engine::ops {
 
@@ -90,52 +90,17 @@ ARL_SIMD_AVX2 std::size_t vibSaturationHuit(float* p, std::size_t pixels, float 
 
 // vibSaturation8 on sixteen pixels in AVX-512 registers, lane for lane the
 // same operations: the same bits.
-#define ARL_VIB_512 __attribute__((target("avx2,avx512f,avx512dq,avx512bw,avx512vl")))
-typedef float F16 __attribute__((vector_size(64)));
-typedef int32_t I16 __attribute__((vector_size(64)));
-
-ARL_VIB_512 ARL_SIMD_INLINE bool vibUne(I16 m) {
-    return _mm512_test_epi32_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) != 0;
-}
-
-// couleur::simdv::hslToRgb with its turn of the hue tested by a mask.
-ARL_VIB_512 ARL_SIMD_INLINE void vibHslVersRvb(F16 hue, F16 sat, F16 lig, F16& r, F16& g, F16& b) {
+ARL_SIMD_512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
+    using seize::F16;
     using simd::select;
     namespace q = couleur::simdv;
-    const I16 pres = (hue > -360.0f) & (hue < 360.0f);
-    F16 h;
-    if (vibUne(~pres)) {
-        for (int i = 0; i < 16; ++i) h[i] = couleur::toursHsl(hue[i]);
-    } else {
-        const F16 bt = hue + 360.0f;
-        h = select<F16>(bt >= 360.0f, select<F16>(bt >= 720.0f, bt - 720.0f, bt - 360.0f), bt) / 360.0f;
-    }
-    const F16 s = q::clamp01(sat);
-    const F16 l = q::clamp01(lig);
-    const F16 qq = select<F16>(l < 0.5f, l * (1.0f + s), l + s - l * s);
-    const F16 p = 2.0f * l - qq;
-    constexpr float kTiers = 1.0f / 3.0f;
-    const I16 gris = s <= 1e-6f;
-    r = select<F16>(gris, l, q::hueChannel(p, qq, h + kTiers));
-    g = select<F16>(gris, l, q::hueChannel(p, qq, h));
-    b = select<F16>(gris, l, q::hueChannel(p, qq, h - kTiers));
-}
-
-ARL_VIB_512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
-    using simd::F8;
-    using simd::select;
-    namespace q = couleur::simdv;
-    F8 r0, g0, b0, r1, g1, b1;
-    simd::chargerRvb<F8>(px, r0, g0, b0);
-    simd::chargerRvb<F8>(px + 24, r1, g1, b1);
-    const F16 r = __builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const F16 g = __builtin_shufflevector(g0, g1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const F16 b = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    F16 r, g, b;
+    seize::charger(px, r, g, b);
     F16 h, s, l;
     q::rgbToHsl(r, g, b, h, s, l);
     if (v != 0.0f) {
         F16 k = q::bcv<F16>(0.0f);
-        if (vibUne((h > 15.0f) & (h < 50.0f))) {
+        if (seize::une((h > 15.0f) & (h < 50.0f))) {
             const F16 up = (h - 15.0f) / 10.0f;
             const F16 down = (50.0f - h) / 10.0f;
             k = select<F16>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
@@ -147,18 +112,12 @@ ARL_VIB_512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
     }
     s = q::clamp01(s * f);
     F16 nr, ng, nb;
-    vibHslVersRvb(h, s, l, nr, ng, nb);
-    nr = q::clamp01(nr), ng = q::clamp01(ng), nb = q::clamp01(nb);
-    simd::rangerRvb<F8>(px, __builtin_shufflevector(nr, nr, 0, 1, 2, 3, 4, 5, 6, 7),
-                        __builtin_shufflevector(ng, ng, 0, 1, 2, 3, 4, 5, 6, 7),
-                        __builtin_shufflevector(nb, nb, 0, 1, 2, 3, 4, 5, 6, 7));
-    simd::rangerRvb<F8>(px + 24, __builtin_shufflevector(nr, nr, 8, 9, 10, 11, 12, 13, 14, 15),
-                        __builtin_shufflevector(ng, ng, 8, 9, 10, 11, 12, 13, 14, 15),
-                        __builtin_shufflevector(nb, nb, 8, 9, 10, 11, 12, 13, 14, 15));
+    seize::hslVersRvb(h, s, l, nr, ng, nb);
+    seize::ranger(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
 }
 
 // The whole groups of sixteen of a row. Gives the pixels done.
-ARL_VIB_512 std::size_t vibSaturationSeize(float* p, std::size_t pixels, float v, float f) {
+ARL_SIMD_512 std::size_t vibSaturationSeize(float* p, std::size_t pixels, float v, float f) {
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) vibSaturation16(p + 3 * i, v, f);
     return i;
