@@ -1,8 +1,8 @@
 // The resumed render in one pass over the rows: its bytes and snapshots are
 // those of the stage loop (a real RAW and extreme pixels), its working
 // block reused from frame to frame carries nothing over, and each stage's
-// row form gives the bits of its whole-image pass, NaN and infinities
-// included.
+// row form gives the bits of its whole-image pass and of its one-pixel
+// road, NaN and infinities included.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/ops/tone_color/exposure.h"
 #include "engine/ops/tone_color/hsl_mixer.h"
+#include "engine/ops/tone_color/vibrance.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/pipeline.h"
@@ -217,6 +218,8 @@ TEST(RenduEnLignes, EachRowFormGivesTheBitsOfItsWholePass) {
         {"grading", [&](ImageF32& im) { ops::applyColorGradingAndSplitToning(im, grading, toning); },
          echantillons(ops::gradingEnLignes(grading, toning))},
         {"curves", [&](ImageF32& im) { applyCurves(im, courbes); }, echantillons(curvesEnLignes(courbes))},
+        {"vibrance", [](ImageF32& im) { ops::applyVibranceSaturation(im, 40, -15); },
+         [](float* p, std::size_t w) { ops::vibranceSaturationLigne(p, 3 * w, 40, -15); }},
         {"camera tone", [&](ImageF32& im) { ops::appliquerTonBoitier(im, chart.cameraProfile, 0.4); },
          [ton = std::make_shared<ops::TonBoitierEnLignes>(chart.cameraProfile, 0.4)](float* p, std::size_t w) {
              ton->ligne(p, w);
@@ -229,6 +232,15 @@ TEST(RenduEnLignes, EachRowFormGivesTheBitsOfItsWholePass) {
         c.entiere(entiere);
         EXPECT_FALSE(memesBits(entiere, src)) << "the case changes nothing";
         EXPECT_TRUE(memesBits(parLignes(src, c.ligne), entiere));
+    }
+    // The lane roads (sixteen, eight, four pixels a step) give the bits of
+    // the one-pixel road: each pixel alone through the same pass.
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const ImageF32 entiere = parLignes(src, c.ligne);
+        ImageF32 seuls = src;
+        for (std::size_t i = 0; i < seuls.data.size(); i += 3) c.ligne(&seuls.data[i], 1);
+        EXPECT_TRUE(memesBits(seuls, entiere));
     }
     // Settings that change nothing give no pass.
     EXPECT_FALSE(ops::exposureEnLignes(0.0, true));
