@@ -151,5 +151,7 @@ void encoderAffichageLigne(float* p, std::size_t n);
 // A display-encoded image to 8-bit RGB: (int)(clamp(x, 0, 1) * 255 + 0.5)
 // with a fused multiply-add; NaN gives 0.
 RenderOutput quantize(const ImageF32& image);
+// quantize's operation on n samples. Any thread.
+void quantifierLigne8(const float* p, uint8_t* out, std::size_t n);
 
 }  // namespace vantorel::engine

@@ -341,6 +341,8 @@ RenderOutput quantize(const ImageF32& image) {
     return out;
 }
 
+void quantifierLigne8(const float* p, uint8_t* out, std::size_t n) { renduQuantifierLigne(p, out, n); }
+
 ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
     const std::size_t w3 = static_cast<std::size_t>(std::max(source.width, 0)) * 3;
     if (source.pixels.size() < w3 * static_cast<std::size_t>(std::max(source.height, 0)))

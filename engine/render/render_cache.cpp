@@ -1,9 +1,35 @@
 #include "engine/render/render_cache.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include "engine/compute/compute_backend.h"
+#include "engine/compute/row_pool.h"
+#include "engine/looks/look_prepare.h"
+#include "engine/ops/camera/camera_rendering_stages.h"
+#include "engine/ops/camera/camera_rendering_validation.h"
+#include "engine/ops/detail/detail.h"
+#include "engine/ops/detail/relief.h"
+#include "engine/ops/effects/glow.h"
+#include "engine/ops/effects/grain.h"
+#include "engine/ops/effects/lens_blur.h"
+#include "engine/ops/effects/paysage.h"
+#include "engine/ops/masks/local_masks.h"
+#include "engine/ops/retouch/portrait.h"
+#include "engine/ops/tone_color/color_grading.h"
+#include "engine/ops/tone_color/curve_tables.h"
+#include "engine/ops/tone_color/exposure.h"
+#include "engine/ops/tone_color/hsl_mixer.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
+#include "engine/render/look_table.h"
 #include "engine/stages/camera_stages.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
@@ -20,6 +46,213 @@ int cachePremierEtageIso() {
     for (int s = 0; s < kNombreEtages; ++s)
         if (descripteurEtage(s).litIso) return s;
     return kNombreEtages;
+}
+
+// enregistrerNoeud, the node refreshed by swapping blocks with `image`
+// instead of copying it: `image` is left with the node's former block (its
+// pixels unspecified, possibly empty), for a caller that writes every pixel
+// of it before reading any.
+void enregistrerNoeudEchange(RenderCache& cache, int stage, ImageF32& image, const DevelopParams& params, float iso) {
+    auto it = std::find_if(cache.noeuds.begin(), cache.noeuds.end(),
+                           [&](const NoeudCache& n) { return n.etage == stage; });
+    if (it == cache.noeuds.end() || !noeudValide(*it, params, iso)) {
+        if (it == cache.noeuds.end()) {
+            cache.noeuds.emplace_back();
+            it = cache.noeuds.end() - 1;
+        }
+        it->etage = -1;
+        it->reglages = params;
+        it->iso = iso;
+        std::swap(it->image, image);
+        it->etage = stage;
+    }
+    it->tampon = ++cache.horloge;
+    while (!cache.noeuds.empty() && cache.octetsNoeuds() > cache.budgetOctets) {
+        auto plusVieux = std::min_element(cache.noeuds.begin(), cache.noeuds.end(),
+                                          [](const NoeudCache& x, const NoeudCache& y) { return x.tampon < y.tampon; });
+        cache.noeuds.erase(plusVieux);
+    }
+}
+
+// One stage on w pixels of a row, in place.
+using PasseLigne = std::function<void(float* ligne, std::size_t w)>;
+
+PasseLigne surEchantillons(std::function<void(float*, std::size_t)> f) {
+    if (!f) return {};
+    return [f = std::move(f)](float* ligne, std::size_t w) { f(ligne, 3 * w); };
+}
+
+// The stages [debut, kNombreEtages) of a run as passes over a row, in order,
+// with the same bits as the stage loop on the CPU: each stage either has a
+// row form here for its settings or leaves the image as it is (its
+// descriptor says so). False when one has neither. *fin gets the stage after
+// the last that has a pass (debut when none). Throws what the stages'
+// preparations throw.
+bool passesEnLignes(const ContexteRendu& contexte, PrimairesSortie primaries, float iso, int debut,
+                    std::vector<PasseLigne>& passes, int* fin) {
+    const DevelopParams& p = *contexte.effective;
+    const ops::TraitsVersion& t = contexte.traits;
+    const looks::LookPrepare* record = contexte.look;
+    *fin = debut;
+    const auto ajouter = [&](int s, PasseLigne passe) {
+        if (!passe) return;
+        passes.push_back(std::move(passe));
+        *fin = s + 1;
+    };
+    for (int s = debut; s < kNombreEtages; ++s) {
+        switch (static_cast<Etage>(s)) {
+        case Etage::Exposition:
+            ajouter(s, surEchantillons(ops::exposureEnLignes(p.exposure, t.margeHautes)));
+            continue;
+        case Etage::CourbeBase: {
+            if (!descripteurEtage(s).actif(p, t)) continue;
+            // The CPU forms of the stage's camera road and of its plain road.
+            const looks::ProfilLookDonnees* look = t.rec2020 && record != nullptr ? record->profil.get() : nullptr;
+            const double intensite = std::clamp(p.profilLookIntensite / 100.0, 0.0, 2.0);
+            const bool avecTable = look != nullptr && look->typeTable == 0 && intensite > 0 && look->table.valide();
+            const bool standard = p.renderCurveMode == 0;
+            if (t.courbeDeBase || (!t.boitier && ((t.adobeStandard && standard) || (t.renduBase && standard))))
+                return false;
+            if (t.boitier && p.renderCurveMode != 1) {
+                auto ton = std::make_shared<const ops::TonBoitierEnLignes>(p.cameraProfile, p.exposure);
+                ajouter(s, [ton](float* ligne, std::size_t w) { ton->ligne(ligne, w); });
+            }
+            if (avecTable) {
+                auto table = std::make_shared<const looks::LignesTableLook>(*look, intensite);
+                ajouter(s, [table](float* ligne, std::size_t w) { table->ligne(ligne, w); });
+            }
+            continue;
+        }
+        case Etage::ProfilLookRgb:
+            if (record != nullptr && record->profil != nullptr && record->profil->typeTable == 1) return false;
+            continue;
+        case Etage::VersAffichage: {
+            if (!t.boitier) return false;
+            auto finition = std::make_shared<const ops::FinitionBoitier>(p.cameraProfile, p.exposure, primaries);
+            ajouter(s, [finition](float* ligne, std::size_t w) {
+                finition->avantEncodage(ligne, w);
+                encoderAffichageLigne(ligne, 3 * w);
+                finition->apresEncodage(ligne, w);
+            });
+            continue;
+        }
+        case Etage::Tons: {
+            const ops::ToneSettings reglages{p.contrast, p.highlights,     p.shadows,      p.whites,      p.blacks,
+                                             t.tonsModeleV4, t.tonsEpauleV5, t.tonsEpauleV6, t.tonsModeleV7};
+            auto ton = std::make_shared<const ops::ToneEnLignes>(reglages);
+            if (ton->neutre()) continue;
+            // The version-7 knees are measured on the whole picture.
+            if (!ton->ponctuel()) return false;
+            ajouter(s, [ton](float* ligne, std::size_t w) { ton->appliquer(ligne, 3 * w); });
+            continue;
+        }
+        case Etage::Courbes:
+            ajouter(s, surEchantillons(curvesEnLignes(p)));
+            continue;
+        case Etage::MelangeCouleur: {
+            if (p.bwEnabled) return false;
+            ajouter(s, surEchantillons(ops::hslMixerEnLignes(p.hsl)));
+            const double vibrance = p.vibrance, saturation = p.saturation;
+            if ((vibrance != 0.0 && std::isfinite(vibrance)) || (saturation != 0.0 && std::isfinite(saturation)))
+                ajouter(s, [vibrance, saturation](float* ligne, std::size_t w) {
+                    ops::vibranceSaturationLigne(ligne, 3 * w, vibrance, saturation);
+                });
+            continue;
+        }
+        case Etage::Detail: {
+            // The stage's settings at the photo's ISO, as it reads them.
+            DevelopParams::Detail detail = p.detail;
+            if (iso > 0.0f && detail.autoNoise) {
+                const ops::NoiseAmounts plancher = ops::autoNoiseParamsForIso(iso);
+                detail.luminanceNoise = std::max(detail.luminanceNoise, plancher.luminance);
+                detail.colorNoise = std::max(detail.colorNoise, plancher.color);
+            }
+            if (!ops::detailNeutre(detail)) return false;
+            continue;
+        }
+        case Etage::Masques:
+            if (!ops::portraitNeutre(p.portrait) || !ops::reliefNeutre(p.relief) || !ops::paysageNeutre(p.paysage) ||
+                !ops::masquesNeutres(p.masks))
+                return false;
+            continue;
+        case Etage::Geometrie:
+            if (!ops::flouEtFondNeutres(p.flouObjectif, p.detourage) || !(p.geometry == DevelopParams::Geometry{}))
+                return false;
+            continue;
+        // The masks' own effects of these stages are left to the stage loop.
+        case Etage::Halation:
+            if (!p.masks.empty() || !ops::halationNeutre(p.halation)) return false;
+            continue;
+        case Etage::Diffusion:
+            if (!p.masks.empty() || !ops::diffusionNeutre(p.diffusion)) return false;
+            continue;
+        case Etage::Grain:
+            if (!p.masks.empty() || !ops::grainNeutre(p.grain)) return false;
+            continue;
+        case Etage::Grading:
+            ajouter(s, surEchantillons(ops::gradingEnLignes(p.colorGrading, p.splitToning)));
+            continue;
+        default:
+            if (descripteurEtage(s).actif(p, t)) return false;
+            continue;
+        }
+    }
+    return true;
+}
+
+// A resumed render in one pass over the rows: each row of the snapshot
+// copied into the working image, taken through the passes, then quantised
+// into out. False (out untouched) when the run does not qualify: a stage
+// without a row form, a GPU backend, a snapshot to record in front of a
+// stage that changes the image. Throws RowsCancelled on a cancellation and
+// what the preparations throw.
+bool rendreEnLignes(RenderCache& cache, const NoeudCache& reprise, const PlanRendu& run, RenderOutput& out) {
+    const compute::Backend* backend = computeBackend();
+    if (backend != nullptr && backend->kind() != 0) return false;
+    if (run.neural || reprise.image.empty()) return false;
+    // A profile that does not prepare: the stage loop reports it.
+    if (run.contexte.traits.boitier && !ops::validerRenduBoitier(run.contexte.effective->cameraProfile, nullptr))
+        return false;
+    std::vector<PasseLigne> passes;
+    int fin = run.firstStage;
+    if (!passesEnLignes(run.contexte, run.primaries, run.iso, run.firstStage, passes, &fin)) return false;
+    for (int i = 0; i < run.snapshotCount; ++i)
+        if (run.snapshotStages[i] < fin) return false;
+
+    const ImageF32& depart = reprise.image;
+    if (cache.image.width != depart.width || cache.image.height != depart.height ||
+        cache.image.data.size() != depart.data.size())
+        cache.image = ImageF32::sansZeros(depart.width, depart.height);
+    const std::size_t w = static_cast<std::size_t>(depart.width);
+    RenderOutput rendu;
+    {
+        const image_detail::SansZeros sansZeros;  // every byte is written below
+        rendu.rgb.resize(3 * w * static_cast<std::size_t>(depart.height));
+    }
+    rendu.width = depart.width;
+    rendu.height = depart.height;
+    {
+        const ScopedRowCancel sondage(run.cancel);
+        parallelForRows(depart.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                float* ligne = cache.image.row(y);
+                std::memcpy(ligne, depart.row(y), 3 * w * sizeof(float));
+                for (const PasseLigne& passe : passes) passe(ligne, w);
+                quantifierLigne8(ligne, rendu.rgb.data() + 3 * w * static_cast<std::size_t>(y), 3 * w);
+            }
+        });
+    }
+    if (cancelRequested(run.cancel)) throw RowsCancelled();
+    // Every stage from `fin` on leaves the image as it is: each snapshot is
+    // the result. All but the last are copies; the last takes the block.
+    for (int i = 0; i < run.snapshotCount; ++i) {
+        if (i + 1 < run.snapshotCount)
+            enregistrerNoeud(cache, run.snapshotStages[i], cache.image, *run.contexte.params, run.iso);
+        else
+            enregistrerNoeudEchange(cache, run.snapshotStages[i], cache.image, *run.contexte.params, run.iso);
+    }
+    out = std::move(rendu);
+    return true;
 }
 
 }  // namespace
@@ -147,6 +380,30 @@ RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& 
     run.endStage = kCacheFin;
     // What the camera-rendering stages throw is the render's failure.
     try {
+        if (reprise != nullptr) {
+            run.firstStage = f;
+            reprise->tampon = ++cache.horloge;
+            RenderOutput sortie;
+            const auto t0 = std::chrono::steady_clock::now();
+            bool fait = false;
+            try {
+                fait = rendreEnLignes(cache, *reprise, run, sortie);
+            } catch (const RowsCancelled&) {
+                cache.clear();
+                return {};
+            }
+            if (fait) {
+                ++cache.enLignes;
+                if (timingActif())
+                    std::fprintf(stderr, "[ARL_TIMING] en_lignes %s..fin %8.1f ms (%dx%d)\n", nomEtage(f),
+                                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                                 sortie.width, sortie.height);
+                cache.valide = true;
+                cache.signature = signature;
+                cache.derniersReglages = params;
+                return sortie;
+            }
+        }
         if (reprise != nullptr) {
             // Copied before the run: recording snapshots may move the nodes.
             reprise->tampon = ++cache.horloge;

@@ -45,6 +45,7 @@ struct RenderCache {
     uint64_t horloge = 0;            // use counter
     uint64_t succes = 0;             // renders resumed from a node
     uint64_t rates = 0;              // renders started from the source
+    uint64_t enLignes = 0;           // resumed renders run in one pass over the rows
 
     // Empties the cache; the hit and miss counts are kept.
     void clear();
@@ -72,7 +73,11 @@ void enregistrerNoeud(RenderCache& cache, int stage, const ImageF32& image, cons
 std::string cleLookPrepare(const looks::LookPrepare& record);
 
 // The cached render: exactly render() with sRGB output and without the AI
-// detail tools, resumed from the latest valid snapshot. `signature` must
+// detail tools, resumed from the latest valid snapshot. When every stage
+// from there on is pointwise or leaves the image as it is (on the CPU), a
+// resumed render takes each row through all of them and its quantisation
+// while the row sits in the cache, and the snapshot of the result takes the
+// working image's block rather than a copy of it. `signature` must
 // change whenever the source image changes. Any failure clears the cache; a
 // cancellation before the run leaves it untouched.
 RenderOutput renderCached(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,

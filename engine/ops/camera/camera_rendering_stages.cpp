@@ -409,22 +409,37 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     appliquerTonBoitier(image, etat, ev, nullptr, nullptr);
 }
 
-void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev, SuiteLigne suite, const void* donnees) {
-    if (image.empty()) return;
-    const double rampe = ev > 0 && std::isfinite(ev) ? std::min(ev, 1.0) : 0.0;
-    const double b = etat.notIlce7rm3 ? rampe * std::clamp((5.0 - ev) / 2.0, 0.0, 1.0) : 0.0;
-    const double cPuissance = etat.calibrationFlag ? b : 0.0;
-    const GrilleBoitier* grille = etat.calibration.get();
-    const Mat& inverse = etat.matrixInverse;
-    const double rouges = etat.equilibreRouges, verts = etat.equilibreVerts;
-    const bool croissants = noeudsCroissants(etat.tone);
-    const std::size_t w = static_cast<std::size_t>(image.width);
-    const auto pixel = [&](float* p) {
+// appliquerTonBoitier's operations on one row, prepared once for a picture.
+struct TonBoitierEnLignes::Prepare {
+    Prepare(const Etat& e, double ev)
+        : etat(e),
+          rampe(ev > 0 && std::isfinite(ev) ? std::min(ev, 1.0) : 0.0),
+          b(e.notIlce7rm3 ? rampe * std::clamp((5.0 - ev) / 2.0, 0.0, 1.0) : 0.0),
+          cPuissance(e.calibrationFlag ? b : 0.0),
+          grille(e.calibration.get()),
+          rouges(e.equilibreRouges),
+          verts(e.equilibreVerts),
+          croissants(noeudsCroissants(e.tone)),
+          // The exports table eight pixels at a time where the CPU allows.
+          lanes(boitier::preparerTonLanes(grille, e.matrixInverse, rouges, verts, cPuissance, b)),
+          courbe(grille == nullptr && croissants ? boitier::preparerCourbeLanes(e.tone) : boitier::CourbeLanes{}) {}
+    Prepare(const Prepare&) = delete;
+    Prepare& operator=(const Prepare&) = delete;
+
+    const Etat& etat;
+    const double rampe, b, cPuissance;
+    const GrilleBoitier* const grille;
+    const double rouges, verts;
+    const bool croissants;
+    const boitier::TonLanes lanes;
+    const boitier::CourbeLanes courbe;
+
+    void pixel(float* p) const {
         Rvb q;
         if (grille == nullptr) {
             q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]}, croissants);
         } else {
-            const Rvb t = fois(inverse, p[0], p[1], p[2]);
+            const Rvb t = fois(etat.matrixInverse, p[0], p[1], p[2]);
             const double v = std::max({t[0], t[1], t[2]});
             if (!(v > 1)) {
                 q = interpolerGrilleExports(*grille, t);
@@ -447,19 +462,30 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev, SuiteLign
             }
         }
         stocker(p, boitier::equilibrerRougeVert(q, rouges, verts));
-    };
-    using Pixel = decltype(pixel);
-    // The exports table eight pixels at a time where the CPU allows.
-    const boitier::TonLanes lanes = boitier::preparerTonLanes(grille, inverse, rouges, verts, cPuissance, b);
-    const auto seul = [](const void* f, float* p) { (*static_cast<const Pixel*>(f))(p); };
-    const boitier::CourbeLanes courbe =
-        grille == nullptr && croissants ? boitier::preparerCourbeLanes(etat.tone) : boitier::CourbeLanes{};
+    }
+
+    void ligne(float* p, std::size_t w) const {
+        const auto seul = [](const void* f, float* px) { static_cast<const Prepare*>(f)->pixel(px); };
+        std::size_t x = boitier::tonHuit(lanes, p, w, seul, this);
+        if (x == 0 && grille == nullptr && croissants) x = boitier::courbeQuatre(courbe, rouges, verts, p, w);
+        for (p += 3 * x; x < w; ++x, p += 3) pixel(p);
+    }
+};
+
+TonBoitierEnLignes::TonBoitierEnLignes(const CameraProfile& profil, double ev)
+    : etat_(etatRenduBoitier(profil)), prepare_(std::make_unique<const Prepare>(*etat_, ev)) {}
+
+TonBoitierEnLignes::~TonBoitierEnLignes() = default;
+
+void TonBoitierEnLignes::ligne(float* p, std::size_t w) const { prepare_->ligne(p, w); }
+
+void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev, SuiteLigne suite, const void* donnees) {
+    if (image.empty()) return;
+    const TonBoitierEnLignes::Prepare prepare(etat, ev);
+    const std::size_t w = static_cast<std::size_t>(image.width);
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            float* p = image.row(y);
-            std::size_t x = boitier::tonHuit(lanes, p, w, seul, &pixel);
-            if (x == 0 && grille == nullptr && croissants) x = boitier::courbeQuatre(courbe, rouges, verts, p, w);
-            for (p += 3 * x; x < w; ++x, p += 3) pixel(p);
+            prepare.ligne(image.row(y), w);
             if (suite != nullptr) suite(donnees, image.row(y), w);
         }
     });

@@ -41,6 +41,27 @@ void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev
                          const void* donnees);
 void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev, SuiteLigne suite, const void* donnees);
 
+// appliquerTonBoitier without a row hook, prepared once for a picture, for
+// a pass of the caller's own over the rows: the same bits. The constructor
+// prepares the profile's state and throws its message. Rows may run on any
+// threads at once.
+class TonBoitierEnLignes {
+public:
+    TonBoitierEnLignes(const CameraProfile& profil, double ev);
+    ~TonBoitierEnLignes();
+    TonBoitierEnLignes(const TonBoitierEnLignes&) = delete;
+    TonBoitierEnLignes& operator=(const TonBoitierEnLignes&) = delete;
+
+    // w pixels of a row, linear Rec. 2020 in and out.
+    void ligne(float* p, std::size_t w) const;
+
+    struct Prepare;
+
+private:
+    std::shared_ptr<const Etat> etat_;
+    std::unique_ptr<const Prepare> prepare_;
+};
+
 // Linear Rec. 2020 to linear sRGB; colours out of 0..1 are pulled toward
 // their own BT.709 luminance just enough to fit. In-gamut colours pass.
 void versAffichageBoitier(ImageF32& image);

@@ -46,6 +46,100 @@ void courbeQuatreSeul(const CourbeBoitier& courbe, double rouges, double verts, 
     for (int k = 0; k < 3; ++k) p[k] = static_cast<float>(q[k]);
 }
 
+// Eight lanes of doubles in AVX-512 registers: twice the pixels through the
+// curve's long chain of dependent steps (loads at indices, divisions).
+typedef double D8 __attribute__((vector_size(64)));
+typedef int64_t L8 __attribute__((vector_size(64)));
+using simd::F8;
+using simd::I8;
+
+// paires on eight lanes: the two halves' loads.
+#define ARL_COURBE_512 __attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw")))
+ARL_COURBE_512 ARL_SIMD_INLINE void pairesHuit(const double* t, I8 i, D8& bas, D8& haut) {
+    const I4 i0 = {i[0], i[1], i[2], i[3]}, i1 = {i[4], i[5], i[6], i[7]};
+    D4 b0, h0, b1, h1;
+    paires(t, i0, b0, h0);
+    paires(t, i1, b1, h1);
+    bas = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
+    haut = __builtin_shufflevector(h0, h1, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// courbeQuatreAvx2 on eight pixels a step, lane for lane the same
+// operations: the same bits. Gives the pixels done.
+ARL_COURBE_512 std::size_t courbeHuitAvx2(const CourbeLanes& lanes, double rouges, double verts, float* rgb,
+                                         std::size_t n) {
+    const CourbeBoitier& courbe = *lanes.courbe;
+    const bool equilibre = rouges != 0 || verts != 0;
+    const bool grille = !lanes.cellules.empty();
+    const auto& d = courbe.noeuds[31];
+    const auto& a = courbe.noeuds[30];
+    const double pente = std::clamp((d[1] - a[1]) / (d[0] - a[0]), 0.1, 16.0);
+    const double plancher = std::max(1.0 - d[1], 0.01);
+    const D8 derniere = D8{} + double(kCellules);
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        float* p = rgb + 3 * x;
+        F8 f[3];
+        simd::chargerRvb<F8>(p, f[0], f[1], f[2]);
+        D8 c[3];
+        for (int k = 0; k < 3; ++k) {
+            const D8 v = __builtin_convertvector(f[k], D8);
+            c[k] = select<D8>(v < 0.0, D8{}, v);
+        }
+        const D8 y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
+        const L8 positif = y > 0.0;
+        const L8 dehors = positif & ((y - y) != 0.0);
+        if (_mm512_test_epi64_mask(reinterpret_cast<__m512i>(dehors), reinterpret_cast<__m512i>(dehors)) != 0) {
+            for (int l = 0; l < 8; ++l) courbeQuatreSeul(courbe, rouges, verts, p + 3 * l);
+            continue;
+        }
+        const I8 actif = __builtin_convertvector(positif, I8);
+        I8 i{};
+        bool compte = !grille;
+        if (grille) {
+            D8 u = y * lanes.echelle;
+            u = select<D8>(u < derniere, u, derniere);
+            const I8 cellule = actif & __builtin_convertvector(u, I8);
+            const int32_t* cel = lanes.cellules.data();
+            const I8 v{cel[cellule[0]], cel[cellule[1]], cel[cellule[2]], cel[cellule[3]],
+                       cel[cellule[4]], cel[cellule[5]], cel[cellule[6]], cel[cellule[7]]};
+            i = v & 255;
+            compte = simd::bitsVoies(actif & (i != (v >> 8))) != 0;
+        }
+        if (compte) {
+            L8 j{};
+            for (const auto& noeud : courbe.noeuds) j -= noeud[0] < y;
+            i = actif & __builtin_convertvector(j, I8);
+        }
+        const I8 k = select<I8>(i < 31, i, I8{} + 31);
+        D8 xp, xk, yp, yk;
+        pairesHuit(lanes.x.data(), k, xp, xk);
+        pairesHuit(lanes.y.data(), k, yp, yk);
+        D8 t = yp + (y - xp) / (xk - xp) * (yk - yp);
+        if (const unsigned epaule = simd::bitsVoies(actif & (i == 32)); epaule != 0)
+            for (int l = 0; l < 8; ++l)
+                if ((epaule >> l) & 1u) t[l] = 1.0 - (1.0 - d[1]) * std::exp(-(y[l] - d[0]) * pente / plancher);
+        const D8 borne = select<D8>(t < 0.0, D8{}, select<D8>(1.0 < t, D8{} + 1.0, t));
+        const D8 q = borne * 7.0;
+        I8 m = actif & __builtin_convertvector(q, I8);
+        m = select<I8>(m < 0, I8{}, select<I8>(m > 6, I8{} + 6, m));
+        D8 c0, c1;
+        pairesHuit(courbe.chroma.data(), m, c0, c1);
+        const D8 kappa = c0 + (q - __builtin_convertvector(m, D8)) * (c1 - c0);
+        D8 o[3];
+        for (int ch = 0; ch < 3; ++ch) o[ch] = select<D8>(positif, t + (t * c[ch] / y - t) * kappa, D8{});
+        if (equilibre) {
+            for (int l = 0; l < 8; ++l) {
+                const Rvb s = equilibrerRougeVert({o[0][l], o[1][l], o[2][l]}, rouges, verts);
+                for (int ch = 0; ch < 3; ++ch) o[ch][l] = s[ch];
+            }
+        }
+        for (int ch = 0; ch < 3; ++ch) f[ch] = __builtin_convertvector(o[ch], F8);
+        simd::rangerRvb<F8>(p, f[0], f[1], f[2]);
+    }
+    return x;
+}
+
 ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double rouges, double verts, float* rgb,
                                            std::size_t n) {
     const CourbeBoitier& courbe = *lanes.courbe;
@@ -155,8 +249,10 @@ CourbeLanes preparerCourbeLanes(const CourbeBoitier& courbe) {
 
 std::size_t courbeQuatre(const CourbeLanes& lanes, double rouges, double verts, float* rgb, std::size_t n) {
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses four-double values across its inlined helpers
-    if (lanes.courbe != nullptr && simd::niveau() >= simd::Niveau::avx2)
-        return courbeQuatreAvx2(lanes, rouges, verts, rgb, n);
+    if (lanes.courbe != nullptr && simd::niveau() >= simd::Niveau::avx2) {
+        const std::size_t x = simd::octetsLarges() ? courbeHuitAvx2(lanes, rouges, verts, rgb, n) : 0;
+        return x + courbeQuatreAvx2(lanes, rouges, verts, rgb + 3 * x, n - x);
+    }
 #endif
     (void)lanes, (void)rouges, (void)verts, (void)rgb, (void)n;
     return 0;

@@ -288,7 +288,11 @@ std::vector<float> boxBlur(const std::vector<float>& plane, int width, int heigh
     return out;
 }
 
-void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
+namespace {
+
+// The settings applyDetail works with: non-finite amounts as 0, the noise
+// profile's floor applied.
+DevelopParams::Detail detailEffectif(const DevelopParams::Detail& settings) {
     DevelopParams::Detail d = settings;
     // An infinite or NaN setting counts as 0.
     for (double* v : {&d.sharpenAmount, &d.sharpenRadius, &d.sharpenDetail, &d.luminanceNoise, &d.colorNoise})
@@ -298,9 +302,20 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         d.luminanceNoise = std::max(d.luminanceNoise, p.luminance);
         d.colorNoise = std::max(d.colorNoise, p.color);
     }
-    if ((d.sharpenAmount == 0.0 && d.luminanceNoise == 0.0 && d.colorNoise == 0.0) || image.width <= 0 ||
-        image.height <= 0)
-        return;
+    return d;
+}
+
+bool detailSansEffet(const DevelopParams::Detail& d) {
+    return d.sharpenAmount == 0.0 && d.luminanceNoise == 0.0 && d.colorNoise == 0.0;
+}
+
+}  // namespace
+
+bool detailNeutre(const DevelopParams::Detail& detail) { return detailSansEffet(detailEffectif(detail)); }
+
+void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
+    const DevelopParams::Detail d = detailEffectif(settings);
+    if (detailSansEffet(d) || image.width <= 0 || image.height <= 0) return;
     const int w = image.width, h = image.height;
     const float diag = std::sqrt(static_cast<float>(w) * static_cast<float>(w) +
                                  static_cast<float>(h) * static_cast<float>(h));

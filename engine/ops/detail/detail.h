@@ -69,6 +69,8 @@ std::vector<float> boxBlur(const std::vector<float>& plane, int width, int heigh
 // the caller. Offered to the thread's GPU residency or a GPU backend when the
 // offload rule allows; otherwise on the CPU. Any thread.
 void applyDetail(ImageF32& image, const DevelopParams::Detail& detail);
+// True when applyDetail leaves every image as it is with these settings.
+bool detailNeutre(const DevelopParams::Detail& detail);
 
 namespace detail {
 // The luminance-noise threshold T for strength U (0..1): the engine options'

@@ -54,9 +54,11 @@ ARL_SIMD_AVX2 int reliefF8(float* row, const float* lum, const float* ma, const 
 
 }  // namespace relief_detail
 
+bool reliefNeutre(const ReliefSettings& r) { return !std::isfinite(r.force) || r.force == 0; }
+
 void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskData& faces,
                      const CancelToken* cancel) {
-    if (!std::isfinite(r.force) || r.force == 0) return;
+    if (reliefNeutre(r)) return;
     const int W = image.width, H = image.height;
     if (W <= 2 || H <= 2 || image.data.size() != std::size_t(W) * H * 3) return;
     float k = float(std::clamp(r.force, -100.0, 100.0) / 100.0);

@@ -17,5 +17,7 @@ namespace vantorel::engine::ops {
 // the pixel pass leaves the image unchanged. Render thread; row pool.
 void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskData& faces,
                      const CancelToken* cancel);
+// True when appliquerRelief leaves every image as it is with these settings.
+bool reliefNeutre(const ReliefSettings& r);
 
 }  // namespace vantorel::engine::ops

@@ -464,13 +464,17 @@ Lueur lueurDiffusion(const Diffusion& d) {
     return l;
 }
 
+bool halationNeutre(const Halation& h) { return !(h.amount > 0) || !std::isfinite(h.amount); }
+
+bool diffusionNeutre(const Diffusion& d) { return !(d.amount > 0) || !std::isfinite(d.amount); }
+
 void applyHalation(ImageF32& image, const Halation& h) {
-    if (!(h.amount > 0) || !std::isfinite(h.amount)) return;
+    if (halationNeutre(h)) return;
     appliquerLueur(image, lueurHalation(h));
 }
 
 void applyDiffusion(ImageF32& image, const Diffusion& d) {
-    if (!(d.amount > 0) || !std::isfinite(d.amount)) return;
+    if (diffusionNeutre(d)) return;
     appliquerLueur(image, lueurDiffusion(d));
 }
 

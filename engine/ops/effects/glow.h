@@ -49,5 +49,8 @@ Lueur lueurDiffusion(const Diffusion& d);
 // Nothing unless amount is positive and finite.
 void applyHalation(ImageF32& image, const Halation& h);
 void applyDiffusion(ImageF32& image, const Diffusion& d);
+// True when applyHalation, applyDiffusion leave every image as it is.
+bool halationNeutre(const Halation& h);
+bool diffusionNeutre(const Diffusion& d);
 
 }  // namespace vantorel::engine::ops

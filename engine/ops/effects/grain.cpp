@@ -287,9 +287,11 @@ std::uint32_t grainSeedAbsolute(int width, int height) {
     return static_cast<uint32_t>(height) ^ (static_cast<uint32_t>(width) * 0x9E3779B1u);
 }
 
+bool grainNeutre(const Grain& grain) { return !(grain.amount > 0.0); }
+
 void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool relative) {
     using namespace grain_detail;
-    if (!(grain.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
+    if (grainNeutre(grain) || image.width <= 0 || image.height <= 0) return;
     const Prepared p = prepare(grain, seed, image.width, image.height);
     const int w = image.width;
     parallelForRows(image.height, [&](int y0, int y1) {

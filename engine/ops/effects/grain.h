@@ -30,5 +30,7 @@ inline constexpr std::uint32_t kGrainSeedRelative = 0x41524131u;
 // it at the same place; otherwise in pixels. Pixels of luma <= 0 or >= 1 are
 // untouched; changed samples end in [0, 1]. Any thread.
 void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool relative);
+// True when applyGrain leaves every image as it is with these settings.
+bool grainNeutre(const Grain& grain);
 
 }  // namespace vantorel::engine::ops

@@ -210,11 +210,22 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
     return champ;
 }
 
+namespace {
+
+// The settings with which the blur and the background change nothing.
+
+bool flouSansEffet(const DevelopParams::FlouObjectif& f) {
+    return !f.actif || !(f.intensite > 0) || !std::isfinite(f.intensite);
+}
+
+bool fondSansEffet(const DevelopParams::Detourage& d) { return !(d.fond == 2 || (d.fond == 1 && d.flou > 0)); }
+
+}  // namespace
+
 void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouObjectif& f, const CarteFlou& carte,
                                     const CancelToken* annuler) {
     const int W = image.width, H = image.height;
-    if (!f.actif || !carteFlouValide(&carte) || W < 1 || H < 1) return;
-    if (!(f.intensite > 0) || !std::isfinite(f.intensite)) return;
+    if (flouSansEffet(f) || !carteFlouValide(&carte) || W < 1 || H < 1) return;
     const double R = std::min(f.intensite, 100.0) / 100 * 0.03 * std::max(W, H);
     if (!(R >= 0.5)) return;
     // Working planes from the pool, their values unspecified: the radius
@@ -411,8 +422,12 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     });
 }
 
+bool flouEtFondNeutres(const DevelopParams::FlouObjectif& f, const DevelopParams::Detourage& d) {
+    return flouSansEffet(f) && fondSansEffet(d);
+}
+
 void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f, const CancelToken* annuler) {
-    if (!f.actif || f.carte.empty() || !(f.intensite > 0) || !std::isfinite(f.intensite)) return;
+    if (flouSansEffet(f) || f.carte.empty()) return;
     const auto carte = chargerCarteFlou(f.carte);
     if (!carte) return;
     if (!f.empreinteCarte.empty() && f.empreinteCarte != carte->empreinte) return;
@@ -422,7 +437,7 @@ void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f
 void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const CancelToken* annuler) {
     const RasterMaskData& m = d.sujet;
     if (m.width < 1 || m.height < 1 || m.weights.size() != static_cast<std::size_t>(m.width) * m.height) return;
-    if (!(d.fond == 2 || (d.fond == 1 && d.flou > 0))) return;
+    if (fondSansEffet(d)) return;
     const int W = image.width, H = image.height;
     if (W < 1 || H < 1 || lbAnnule(annuler)) return;
     if (d.fond == 1) {

@@ -37,5 +37,8 @@ void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f
 // the lens blur (subject at depth 0, background at 1), fond 2 paints it in
 // the solid colour; anything else, or an invalid mask, does nothing.
 void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const CancelToken* annuler);
+// True when the lens blur (either form) and the background leave every
+// image as they are with these settings.
+bool flouEtFondNeutres(const DevelopParams::FlouObjectif& f, const DevelopParams::Detourage& d);
 
 }  // namespace vantorel::engine::ops

@@ -169,12 +169,15 @@ float poidsVertJaune(const float* p) {
     return lissePaysage((h - 40.f) / 20.f) * (1.f - lissePaysage((h - 150.f) / 20.f));
 }
 
+bool paysageNeutre(const PaysageSettings& p) {
+    auto present = [](const RasterMaskData& m) { return m.width >= 1 && m.height >= 1 && !m.weights.empty(); };
+    return !((p.ciel > 0 && present(p.masqueCiel)) || (p.vegetation > 0 && present(p.masqueVegetation)) ||
+             p.heureDoree > 0);
+}
+
 void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelToken* cancel) {
     using namespace paysage_detail;
-    auto present = [](const RasterMaskData& m) { return m.width >= 1 && m.height >= 1 && !m.weights.empty(); };
-    if (!((p.ciel > 0 && present(p.masqueCiel)) || (p.vegetation > 0 && present(p.masqueVegetation)) ||
-          p.heureDoree > 0))
-        return;
+    if (paysageNeutre(p)) return;
     const int W = image.width, H = image.height;
     if (W < 1 || H < 1 || image.data.size() != std::size_t(W) * H * 3) return;
     const float sCiel = force(p.ciel, masqueValide(p.masqueCiel));

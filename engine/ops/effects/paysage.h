@@ -17,5 +17,7 @@ float poidsVertJaune(const float* rgb);
 // (flag may be null) during the detail computation leaves the image
 // unchanged. Render thread; row pool.
 void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelToken* cancel);
+// True when appliquerPaysage leaves every image as it is with these settings.
+bool paysageNeutre(const PaysageSettings& p);
 
 }  // namespace vantorel::engine::ops

@@ -229,14 +229,27 @@ bool masquesParticipe(const LocalMask& m, EtageEffetMasque stage) {
 
 }  // namespace
 
+namespace {
+
+// A mask that applyLocalMasks passes over.
+bool masqueSansEffet(const LocalMask& m) {
+    static const LocalMask::Adjust kNeutre{};
+    return !m.visible || m.adjust == kNeutre || !(m.opacity > 0);
+}
+
+}  // namespace
+
+bool masquesNeutres(const std::vector<LocalMask>& masks) {
+    return std::all_of(masks.begin(), masks.end(), masqueSansEffet);
+}
+
 void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const CancelToken* cancel,
                      const CarteFlou* depthMap) {
     const int W = image.width, H = image.height;
     if (masks.empty() || W < 1 || H < 1 || image.data.size() != std::size_t(W) * std::size_t(H) * 3) return;
-    static const LocalMask::Adjust kNeutre{};
     for (const LocalMask& m : masks) {
         if (cancelRequested(cancel)) return;
-        if (!m.visible || m.adjust == kNeutre || !(m.opacity > 0)) continue;
+        if (masqueSansEffet(m)) continue;
         const MasquesReglage r = masquesPreparer(m);
         const int re = masque_detail::rayonBord(m, W, H);
         const int rf = masque_detail::rayonFlou(m, W, H);

@@ -22,6 +22,8 @@ namespace vantorel::engine::ops {
 // is either applied whole or not at all. Rows run on the row pool.
 void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const CancelToken* cancel,
                      const CarteFlou* depthMap);
+// True when applyLocalMasks leaves every image as it is with these masks.
+bool masquesNeutres(const std::vector<LocalMask>& masks);
 
 // The per-mask effect stages and the effect a mask must have switched on to
 // take part: halation and diffusion amount > 0, grain amount > 0,

@@ -371,12 +371,15 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
 
 }  // namespace portrait_detail
 
-void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelToken* cancel) {
-    using namespace portrait_detail;
+bool portraitNeutre(const PortraitSettings& p) {
     const double montants[9] = {p.lissage, p.brillance, p.imperfections, p.eclairer, p.blancYeux,
                                 p.iris,    p.dents,     p.cernes,        p.yeuxRouges};
-    if (p.visages < 1 || std::all_of(std::begin(montants), std::end(montants), [](double v) { return v == 0; }))
-        return;
+    return p.visages < 1 || std::all_of(std::begin(montants), std::end(montants), [](double v) { return v == 0; });
+}
+
+void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelToken* cancel) {
+    using namespace portrait_detail;
+    if (portraitNeutre(p)) return;
     const int W = image.width, H = image.height;
     if (W < 1 || H < 1 || image.data.size() != std::size_t(W) * H * 3) return;
 

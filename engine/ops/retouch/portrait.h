@@ -28,6 +28,8 @@ RayonsPortrait rayonsPortrait(const PortraitSettings& p, int imageHeight);
 // run (flag may be null) keeps only the heal. Render thread; uses the row
 // pool.
 void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelToken* cancel);
+// True when appliquerPortrait leaves every image as it is with these settings.
+bool portraitNeutre(const PortraitSettings& p);
 
 // Skin smoothing of an interleaved RGB box in place: frequency separation
 // whose middle layer is replaced by a guided-filter version, in proportion

@@ -10,6 +10,7 @@
 #include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
+#include "engine/ops/tone_color/voies_seize.h"
 
 namespace vantorel::engine::ops {
 
@@ -242,22 +243,47 @@ ARL_SIMD_AVX2 std::size_t runAvx2(float* data, std::size_t count, const GradingP
     return done + run<simd::F4, 4>(data + 3 * done, count - done, g, t);
 }
 
+#if ARL_VOIES_SEIZE
+// run on sixteen pixels a step in AVX-512 registers: the same operations.
+ARL_SIMD_512 std::size_t runSeize(float* data, std::size_t count, const GradingPrepare& g, const ToningPrepare& t) {
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16) {
+        float* px = data + 3 * done;
+        seize::F16 c[3];
+        seize::charger(px, c[0], c[1], c[2]);
+        if (g.active) grade(c, g);
+        if (t.active) tone(c, t);
+        seize::ranger(px, c[0], c[1], c[2]);
+    }
+    return done;
+}
+#endif
+
 }  // namespace gradingv
+
+// Each pixel of n samples graded, then toned.
+void gradingSpan(float* data, std::size_t n, const GradingPrepare& g, const ToningPrepare& t) {
+    const std::size_t pixels = n / 3;
+    const simd::Niveau niveau = simd::niveau();
+    std::size_t seize = 0;
+#if ARL_VOIES_SEIZE
+    if (simd::octetsLarges()) seize = gradingv::runSeize(data, pixels, g, t);
+#endif
+    float* reste = data + 3 * seize;
+    const std::size_t pixelsReste = pixels - seize;
+    std::size_t i = 3 * (seize + (niveau >= simd::Niveau::avx2 ? gradingv::runAvx2(reste, pixelsReste, g, t)
+                                  : niveau >= simd::Niveau::sse ? gradingv::runSse(reste, pixelsReste, g, t)
+                                                                : 0));
+    for (; i + 3 <= n; i += 3) {
+        if (g.active) gradingPixel(data + i, g);
+        if (t.active) toningPixel(data + i, t);
+    }
+}
 
 // One pass for both operations: each pixel is graded, then toned.
 void gradingRun(ImageF32& image, const GradingPrepare& g, const ToningPrepare& t) {
     if (!g.active && !t.active) return;
-    point::forEachSpan(image, [&](float* data, std::size_t n) {
-        const std::size_t pixels = n / 3;
-        const simd::Niveau niveau = simd::niveau();
-        std::size_t i = 3 * (niveau >= simd::Niveau::avx2 ? gradingv::runAvx2(data, pixels, g, t)
-                             : niveau >= simd::Niveau::sse ? gradingv::runSse(data, pixels, g, t)
-                                                           : 0);
-        for (; i + 3 <= n; i += 3) {
-            if (g.active) gradingPixel(data + i, g);
-            if (t.active) toningPixel(data + i, t);
-        }
-    });
+    point::forEachSpan(image, [&](float* data, std::size_t n) { gradingSpan(data, n, g, t); });
 }
 
 }  // namespace
@@ -272,6 +298,13 @@ void applySplitToning(ImageF32& image, const SplitToning& toning) {
 
 void applyColorGradingAndSplitToning(ImageF32& image, const ColorGrading& grading, const SplitToning& toning) {
     gradingRun(image, gradingPrepare(grading), toningPrepare(toning));
+}
+
+std::function<void(float* p, std::size_t n)> gradingEnLignes(const ColorGrading& grading, const SplitToning& toning) {
+    const GradingPrepare g = gradingPrepare(grading);
+    const ToningPrepare t = toningPrepare(toning);
+    if (!g.active && !t.active) return {};
+    return [g, t](float* p, std::size_t n) { gradingSpan(p, n, g, t); };
 }
 
 }  // namespace vantorel::engine::ops

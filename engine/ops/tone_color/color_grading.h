@@ -2,6 +2,9 @@
 // Colour grading (three luminance zones and a global wheel) and split toning
 // (a highlight and a shadow tint around a pivot), on display-referred values.
 
+#include <cstddef>
+#include <functional>
+
 #include "engine/compute/image_f32.h"
 #include "engine/model/tone_groups.h"
 
@@ -23,5 +26,9 @@ void applySplitToning(ImageF32& image, const SplitToning& toning);
 // applyColorGrading then applySplitToning, with the same result, in one
 // pass over the image.
 void applyColorGradingAndSplitToning(ImageF32& image, const ColorGrading& grading, const SplitToning& toning);
+// applyColorGradingAndSplitToning's operations on n samples (a multiple of
+// 3), for a pass of the caller's own over the rows: the same bits. Empty
+// when neither changes anything. Any thread.
+std::function<void(float* p, std::size_t n)> gradingEnLignes(const ColorGrading& grading, const SplitToning& toning);
 
 }  // namespace vantorel::engine::ops

@@ -112,6 +112,14 @@ ARL_SIMD_AVX2 void curvesSpanAvx2(float* p, std::size_t n, const CurveTables& t)
         if (t.master != nullptr) curvesPassAvx2(p + i, kBlock, t.master);
         if (t.channels != nullptr) curvesChannelPassAvx2(p + i, kBlock, t.channels);
     }
+    // The whole groups of eight pixels left (a row's end), then one by one.
+    const std::size_t reste = (n - i) / 24 * 24;
+    if (reste > 0) {
+        if (t.parametric != nullptr) curvesPassAvx2(p + i, reste, t.parametric);
+        if (t.master != nullptr) curvesPassAvx2(p + i, reste, t.master);
+        if (t.channels != nullptr) curvesChannelPassAvx2(p + i, reste, t.channels);
+        i += reste;
+    }
     curvesSpanScalar(p + i, n - i, 0, t);
 }
 
@@ -220,6 +228,33 @@ CurveLut buildParametricLut(const ParametricCurve& curve) {
 }
 
 float sampleLut(const CurveLut& table, float v) { return curveSample(table.data(), v); }
+
+std::function<void(float* p, std::size_t n)> curvesEnLignes(const DevelopParams& settings) {
+    const bool parametric = !isIdentity(settings.parametricCurve);
+    const bool master = !isIdentity(settings.master);
+    const bool channels = !isIdentity(settings.red) || !isIdentity(settings.green) || !isIdentity(settings.blue);
+    if (!parametric && !master && !channels) return {};
+    // The tables applyCurves builds, held by the pass.
+    struct Tables {
+        CurveLut parametric, master;
+        std::vector<float> channels;
+        CurveTables t;
+    };
+    auto tables = std::make_shared<Tables>();
+    tables->parametric = buildParametricLut(settings.parametricCurve);
+    tables->master = buildCurveLut(settings.master);
+    if (parametric) tables->t.parametric = tables->parametric.data();
+    if (master) tables->t.master = tables->master.data();
+    if (channels) {
+        tables->channels.reserve(3 * kCurveLutSize);
+        for (const std::vector<CurvePoint>* c : {&settings.red, &settings.green, &settings.blue}) {
+            const CurveLut lut = buildCurveLut(*c);
+            tables->channels.insert(tables->channels.end(), lut.begin(), lut.end());
+        }
+        tables->t.channels = tables->channels.data();
+    }
+    return [tables](float* p, std::size_t n) { curvesSpan(p, n, tables->t); };
+}
 
 void applyCurves(ImageF32& image, const DevelopParams& settings) {
     const bool parametric = !isIdentity(settings.parametricCurve);

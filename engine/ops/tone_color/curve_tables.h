@@ -4,6 +4,9 @@
 // curves stage that applies them.
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/compute/image_f32.h"
@@ -42,5 +45,9 @@ float sampleLut(const CurveLut& table, float v);
 // happens (bit for bit) when all five curves are identities. Offloaded to
 // the calling thread's residency when it holds the image. Any thread.
 void applyCurves(ImageF32& image, const DevelopParams& settings);
+// applyCurves's CPU operations on n samples (a multiple of 3, the first a
+// red one), for a pass of the caller's own over the rows: the same bits.
+// Empty when all five curves are identities. Any thread.
+std::function<void(float* p, std::size_t n)> curvesEnLignes(const DevelopParams& settings);
 
 }  // namespace vantorel::engine

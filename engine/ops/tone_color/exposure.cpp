@@ -3,15 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
+#include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine::ops {
 
 namespace {
 
+// Eight samples a step in vector lanes, then one by one: the same products.
 void exposurePureSpan(float* p, std::size_t n, float gain) {
-    for (std::size_t i = 0; i < n; ++i) p[i] *= gain;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        simd::F8 v;
+        std::memcpy(&v, p + i, sizeof v);
+        v *= gain;
+        std::memcpy(p + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) p[i] *= gain;
 }
 
 // The shoulder 0.85 + 0.25 (1 - e^(-4 (v - 0.85))) has slope 1 at the knee
@@ -24,11 +34,20 @@ void exposureShoulderSpan(float* p, std::size_t n, float gain) {
     }
 }
 
+float exposureGain(double ev) { return std::exp2(static_cast<float>(std::clamp(ev, -5.0, 5.0))); }
+
 }  // namespace
+
+std::function<void(float* p, std::size_t n)> exposureEnLignes(double ev, bool pureGain) {
+    if (ev == 0.0 || !std::isfinite(ev)) return {};
+    const float gain = exposureGain(ev);
+    if (pureGain) return [gain](float* p, std::size_t n) { exposurePureSpan(p, n, gain); };
+    return [gain](float* p, std::size_t n) { exposureShoulderSpan(p, n, gain); };
+}
 
 void applyExposure(ImageF32& image, double ev, bool pureGain) {
     if (ev == 0.0 || !std::isfinite(ev)) return;
-    const float gain = std::exp2(static_cast<float>(std::clamp(ev, -5.0, 5.0)));
+    const float gain = exposureGain(ev);
     if (ComputeResidency* r = point::residencyFor(image)) {
         if (r->exposureStage(compute::ExposureStageParams{gain, pureGain})) return;
     }

@@ -1,6 +1,9 @@
 #pragma once
 // Exposure: scales the linear working image by a power of two.
 
+#include <cstddef>
+#include <functional>
+
 #include "engine/compute/image_f32.h"
 
 namespace vantorel::engine::ops {
@@ -12,5 +15,10 @@ namespace vantorel::engine::ops {
 // then a clamp to [0, 1]. Offloaded to the calling thread's residency when it
 // holds the image. Any thread.
 void applyExposure(ImageF32& image, double ev, bool pureGain);
+
+// applyExposure's CPU operations on n samples (a multiple of 3), for a pass
+// of the caller's own over the rows: the same bits. Empty where the stage
+// leaves the image untouched. Any thread.
+std::function<void(float* p, std::size_t n)> exposureEnLignes(double ev, bool pureGain);
 
 }  // namespace vantorel::engine::ops

@@ -220,8 +220,11 @@ float hslBandValue(const std::array<float, 8>& bands, float hueDegrees) {
     return hslBandAt(bands.data(), hslBandPosition(couleur::degres360(hueDegrees)));
 }
 
-void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands) {
-    HslArrays a{};
+namespace {
+
+// The normalised band values; false when all 24 are 0.
+bool hslPreparer(const std::array<HslBand, 8>& bands, HslArrays& a) {
+    a = HslArrays{};
     bool any = false;
     for (std::size_t b = 0; b < 8; ++b) {
         a.hue[b] = point::slider(bands[b].hue);
@@ -229,7 +232,20 @@ void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands) {
         a.lum[b] = point::slider(bands[b].lum);
         any = any || a.hue[b] != 0.0f || a.sat[b] != 0.0f || a.lum[b] != 0.0f;
     }
-    if (!any) return;
+    return any;
+}
+
+}  // namespace
+
+std::function<void(float* p, std::size_t n)> hslMixerEnLignes(const std::array<HslBand, 8>& bands) {
+    HslArrays a;
+    if (!hslPreparer(bands, a)) return {};
+    return [a](float* p, std::size_t n) { hslMixerSpan(p, n, a); };
+}
+
+void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands) {
+    HslArrays a;
+    if (!hslPreparer(bands, a)) return;
     if (ComputeResidency* r = point::residencyFor(image)) {
         compute::HslMixStageParams gp;
         std::copy(a.hue, a.hue + 8, gp.hue);

@@ -4,6 +4,8 @@
 // blue 240, purple 285, magenta 315 degrees.
 
 #include <array>
+#include <cstddef>
+#include <functional>
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/tone_groups.h"
@@ -22,6 +24,10 @@ float hslBandValue(const std::array<float, 8>& bands, float hueDegrees);
 // Changed pixels end in [0, 1]. Offloaded to the calling thread's residency
 // when it holds the image. Any thread.
 void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands);
+// applyHslMixer's CPU operations on n samples (a multiple of 3), for a pass
+// of the caller's own over the rows: the same bits. Empty when all 24
+// values are 0. Any thread.
+std::function<void(float* p, std::size_t n)> hslMixerEnLignes(const std::array<HslBand, 8>& bands);
 
 // Turns the image to grey: Rec.709 luma plus 0.6 x band weight x chroma,
 // clamped to [0, 1]; weights -100..100 (clamped; infinite or NaN counts as

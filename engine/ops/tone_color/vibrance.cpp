@@ -7,6 +7,7 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
+#include "engine/ops/tone_color/voies_seize.h"
 
 namespace vantorel::engine::ops {
 
@@ -86,6 +87,41 @@ ARL_SIMD_AVX2 std::size_t vibSaturationHuit(float* p, std::size_t pixels, float 
     for (; i + 8 <= pixels; i += 8) vibSaturation8(p + 3 * i, v, f);
     return i;
 }
+
+// vibSaturation8 on sixteen pixels in AVX-512 registers, lane for lane the
+// same operations: the same bits.
+ARL_SIMD_512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
+    using seize::F16;
+    using simd::select;
+    namespace q = couleur::simdv;
+    F16 r, g, b;
+    seize::charger(px, r, g, b);
+    F16 h, s, l;
+    q::rgbToHsl(r, g, b, h, s, l);
+    if (v != 0.0f) {
+        F16 k = q::bcv<F16>(0.0f);
+        if (seize::une((h > 15.0f) & (h < 50.0f))) {
+            const F16 up = (h - 15.0f) / 10.0f;
+            const F16 down = (50.0f - h) / 10.0f;
+            k = select<F16>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
+            k = select<F16>((h >= 25.0f) & (h <= 40.0f), q::bcv<F16>(1.0f), k);
+            k = select<F16>((h > 40.0f) & (h < 50.0f), down * down * (3.0f - 2.0f * down), k);
+        }
+        const F16 gk = 1.0f - kVibSkinProtection * k;
+        s = select<F16>(s > 0.0f, s * (1.0f + v * (1.0f - s) * gk), s);
+    }
+    s = q::clamp01(s * f);
+    F16 nr, ng, nb;
+    seize::hslVersRvb(h, s, l, nr, ng, nb);
+    seize::ranger(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+}
+
+// The whole groups of sixteen of a row. Gives the pixels done.
+ARL_SIMD_512 std::size_t vibSaturationSeize(float* p, std::size_t pixels, float v, float f) {
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) vibSaturation16(p + 3 * i, v, f);
+    return i;
+}
 #else
 #define ARL_VIB_AVX2 0
 #endif
@@ -94,7 +130,8 @@ void vibSaturationSpan(float* p, std::size_t n, float v, float f) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
 #if ARL_VIB_AVX2
-    if (simd::niveau() >= simd::Niveau::avx2) i = vibSaturationHuit(p, pixels, v, f);
+    if (simd::octetsLarges()) i = vibSaturationSeize(p, pixels, v, f);
+    if (simd::niveau() >= simd::Niveau::avx2) i += vibSaturationHuit(p + 3 * i, pixels - i, v, f);
 #endif
     for (; i + 4 <= pixels; i += 4) vibSaturation4(p + 3 * i, v, f);
     if (i < pixels) {
