@@ -418,6 +418,9 @@ public:
     QList<QWidget*> construireLignesDetail();
     // Shows the session in the rows of edit section `id` made after a sync.
     void synchroniserLignesSection(const QString& id);
+    // The grain and vignetting rows, in their sections' order.
+    QList<QWidget*> construireLignesGrain();
+    QList<QWidget*> construireLignesVignettage();
     void construireSectionsIA();
     void construireSectionOptique();
     void construireNoirEtBlanc();
@@ -500,6 +503,9 @@ public:
     void ordonnerCartesIA();
     void ajouterCarteAtmosphere();
     CarteIA* carteAtmosphere();
+    // The Effects tab's card that borrows the rows of section `id`, once
+    // they are made after the tab: in its place and tab order.
+    void ajouterCarteLignes(const QString& id);
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)

@@ -273,6 +273,8 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     majEtatModeProfil();
     majEtatRelief();
     updateNegativeInfo();
+    syncGrainPresetCombo();
+    updateSectionActivity();
 }
 
 void DevelopView::updateSectionActivity() {

@@ -1,6 +1,7 @@
 // The develop view's deferred build: the first frame comes before the colour
 // panel's and the curve editor's contents, the rows of the closed tones,
-// presence, detail, negative, targeted colour and harmonisation sections, the crop, heal, history and export pages, the depth,
+// presence, detail, negative, grain, vignetting, targeted colour and
+// harmonisation sections, the crop, heal, history and export pages, the depth,
 // portrait and landscape sections and the masks page, which are made in
 // slices after it, or at once by whatever needs them.
 
@@ -39,6 +40,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
+#include "ui/develop/presets_grain.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -85,15 +87,19 @@ const LignesAttendues kLignesDifferees[] = {
     {"edition-presence", [](const PanneauEdition& pe) -> QWidget* { return pe.voile; }},
     {"edition-detail", [](const PanneauEdition& pe) -> QWidget* { return pe.modeBruit; }},
     {"edition-negatif", [](const PanneauEdition& pe) -> QWidget* { return pe.jauneNegatif; }},
+    {"edition-grain", [](const PanneauEdition& pe) -> QWidget* { return pe.grainCouleur; }},
+    {"edition-vignettage", [](const PanneauEdition& pe) -> QWidget* { return pe.vignetteHautesLumieres; }},
 };
 
-// Whether the rows of edit section `id` stand in its content; its header is there either way.
+// Whether the rows of edit section `id` stand in its content (or in the
+// Effects tab's card that borrows them); its header is there either way.
 bool lignesFaites(DevelopView& vue, const char* id) {
     auto* section = qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)));
     if (section == nullptr || section->content() == nullptr) return false;
+    const PanneauEdition& pe = vue.panneauEdition();
     for (const auto& [idSection, ligne] : kLignesDifferees)
         if (QLatin1String(idSection) == QLatin1String(id))
-            return section->content()->isAncestorOf(ligne(vue.panneauEdition()));
+            return section->content()->isAncestorOf(ligne(pe)) || pe.ongletIA->isAncestorOf(ligne(pe));
     return false;
 }
 
@@ -779,6 +785,13 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
     EXPECT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
     for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
+    // The grain and vignetting cards hold their rows from the first frame.
+    const PanneauEdition& pe = vue.panneauEdition();
+    for (const auto& [carte, ligne] : {std::pair<const char*, QWidget*>{"grain", pe.grainCouleur},
+                                       {"vignettage", pe.vignetteHautesLumieres}}) {
+        ASSERT_NE(pe.ongletIA->carte(QLatin1String(carte)), nullptr) << carte;
+        EXPECT_TRUE(pe.ongletIA->carte(QLatin1String(carte))->isAncestorOf(ligne)) << carte;
+    }
 }
 
 // Whatever opens a section with deferred rows or reaches its
@@ -835,6 +848,12 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [](DevelopView& v) {
              return v.panneauEdition().exposition != nullptr && v.panneauEdition().exposition->value() == 0.5 &&
                     v.session().params().exposure == 0.5;
+         }},
+        {"preset de grain", "edition-grain", [](DevelopView& v) { v.applyGrainPreset(1); },
+         [](DevelopView& v) {
+             return v.panneauEdition().grainTaille != nullptr &&
+                    v.panneauEdition().grainTaille->value() == presetsGrain()[1].valeurs[1] &&
+                    v.panneauEdition().ongletIA->carte(QStringLiteral("grain")) != nullptr;
          }},
         {"ouverte par le code, à l'écran", "edition-harmonisation",
          [](DevelopView& v) {

@@ -51,7 +51,8 @@ protected:
         // The tool pages and edit rows these tests reach are there before
         // the photo, as the event loop gives them once the view is shown.
         vue->terminerPagesOutils();
-        for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-negatif"})
+        for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-negatif", "edition-grain",
+                               "edition-vignettage"})
             vue->terminerLignesDifferees(QLatin1String(id));
         vue->setCatalog(c);
         vue->setPhoto(r);
