@@ -169,15 +169,21 @@ struct CarteEmpruntee {
 };
 
 QList<CarteEmpruntee> cartesEmpruntees(const PanneauEdition& pe) {
+    const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
     return {
-        {"grain", "edition-grain", QCoreApplication::translate("vantorel::DevelopView", "Grain argentique"),
-         QCoreApplication::translate("vantorel::DevelopView", "Le grain de pellicule de Ardelune, réglé à l'aperçu et à l'export."),
+        {"grain", "edition-grain", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Grain argentique")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                 "Le grain de pellicule de Ardelune, réglé à l'aperçu et à l'export.")),
          {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur}},
-        {"diffusion", "edition-diffusion", QCoreApplication::translate("vantorel::DevelopView", "Diffusion"),
-         QCoreApplication::translate("vantorel::DevelopView", "Diffuse les hautes lumières, comme un filtre de diffusion devant l'objectif."), {}},
-        {"halation", "edition-halation", QCoreApplication::translate("vantorel::DevelopView", "Halation"), QCoreApplication::translate("vantorel::DevelopView", "Halo rouge autour des hautes lumières, comme sur pellicule."),
+        {"diffusion", "edition-diffusion", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Diffusion")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                 "Diffuse les hautes lumières, comme un filtre de diffusion devant l'objectif.")),
          {}},
-        {"vignettage", "edition-vignettage", QCoreApplication::translate("vantorel::DevelopView", "Vignettage"), QCoreApplication::translate("vantorel::DevelopView", "Assombrit ou éclaircit les bords de l'image."),
+        {"halation", "edition-halation", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Halation")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Halo rouge autour des hautes lumières, comme sur pellicule.")),
+         {}},
+        {"vignettage", "edition-vignettage", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Vignettage")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Assombrit ou éclaircit les bords de l'image.")),
          {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres}},
     };
 }
