@@ -849,6 +849,18 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              return v.panneauEdition().exposition != nullptr && v.panneauEdition().exposition->value() == 0.5 &&
                     v.session().params().exposure == 0.5;
          }},
+        {"choix du dématriçage", "edition-detail",
+         [this](DevelopView& v) {
+             const std::shared_ptr<Catalog> c = catalogue();
+             v.setCatalog(c);
+             v.setPhoto(photo(*c, dossier.file("a.dng")));
+             v.session().params().demosaic = "menon-ca";
+             v.syncSlidersFromParams();
+             v.applyDemosaicChoice(QStringLiteral("AC"));
+         },
+         [](DevelopView& v) {
+             return v.panneauEdition().caCapteur != nullptr && v.session().params().demosaic == "menon-ca";
+         }},
         {"preset de grain", "edition-grain", [](DevelopView& v) { v.applyGrainPreset(1); },
          [](DevelopView& v) {
              return v.panneauEdition().grainTaille != nullptr &&
