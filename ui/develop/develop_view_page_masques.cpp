@@ -921,10 +921,12 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     lPage->addStretch(1);
     compacterCombos(page);
     hote->addWidget(zonePage);
-    // The tab order's splice walks the whole window: a slice of its own.
+    // The tab order's splice walks the whole window: a slice of its own,
+    // before the one that shows the session in the page.
     if (!ordreAvant.isEmpty()) {
         co_await etapeSuivante();
         construction_differee::replacerDansOrdreTabulation(hote->parentWidget(), ordreAvant);
+        co_await etapeSuivante();
     }
 }
 
