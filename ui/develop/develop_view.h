@@ -408,9 +408,19 @@ public:
 
     // ---- The sections after presence, and the edit page's two tabs
     // Builders of the edit page, called once by buildEditPanel in its order.
-    void construireControlesNegatif();
+    // The negative's rows, in the order of its section.
+    QList<QWidget*> construireLignesNegatif();
     void enregistrerSectionNegatif();
     void construireSectionDetail();
+    // The tones, presence and detail rows, in their sections' order.
+    QList<QWidget*> construireLignesTons();
+    QList<QWidget*> construireLignesPresence();
+    QList<QWidget*> construireLignesDetail();
+    // Shows the session in the rows of edit section `id` made after a sync.
+    void synchroniserLignesSection(const QString& id);
+    // The grain and vignetting rows, in their sections' order.
+    QList<QWidget*> construireLignesGrain();
+    QList<QWidget*> construireLignesVignettage();
     void construireSectionsIA();
     void construireSectionOptique();
     void construireNoirEtBlanc();
@@ -493,6 +503,9 @@ public:
     void ordonnerCartesIA();
     void ajouterCarteAtmosphere();
     CarteIA* carteAtmosphere();
+    // The Effects tab's card that borrows the rows of section `id`, once
+    // they are made after the tab: in its place and tab order.
+    void ajouterCarteLignes(const QString& id);
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)
@@ -1921,7 +1934,7 @@ private:
         QString id;
         QString titre;
         QList<QWidget*> (DevelopView::*construire)() = nullptr;
-        void (DevelopView::*apres)() = nullptr;
+        std::function<void()> apres;
         QPointer<QWidget> avant;
         QPointer<QObject> filtre;
         bool faites = false;
@@ -1931,8 +1944,10 @@ private:
     void lignesASynchroniser(const QString& id);
     // Registers section `id` and makes its rows now (no deferred build, or
     // the section left open), or after the first frame.
+    // `avant`: the widget the rows follow in the tab order, when they are not
+    // made at the section's place in the build.
     void sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (DevelopView::*construire)(),
-                                   void (DevelopView::*apres)());
+                                   std::function<void()> apres, QWidget* avant = nullptr);
     EtapesConstruction construireLignesDifferees();
     void faireLignes(LignesDifferees& lignes);
     static bool constructionDiffereeActive();

@@ -187,13 +187,18 @@ void DevelopView::avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout) {
 }
 
 void DevelopView::sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (DevelopView::*construire)(),
-                                            void (DevelopView::*apres)()) {
+                                            std::function<void()> apres, QWidget* avant) {
     PanneauEdition& pe = *panneau_;
     const QString titre = pe.titreEnCours;
     pe.ouvrirSection(id, titre);
     // A section the user left open shows its rows in the first frame.
     if (!constructionDiffereeActive() || pe.sectionOuverte->isExpanded()) {
+        const QSet<QWidget*> existants =
+            avant != nullptr ? construction_differee::ordreTabulation(window()) : QSet<QWidget*>();
         ajouterSectionEdition(id, titre, (this->*construire)());
+        if (avant != nullptr)
+            construction_differee::replacerApres(avant, {qobject_cast<CollapsibleSection*>(sectionWidget(id))->content()},
+                                                 existants);
         return;
     }
     ajouterSectionEdition(id, titre, {});
@@ -202,16 +207,17 @@ void DevelopView::sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (
     lignes.id = id;
     lignes.titre = titre;
     lignes.construire = construire;
-    lignes.apres = apres;
-    lignes.avant = window()->previousInFocusChain();
+    lignes.apres = std::move(apres);
+    lignes.avant = avant != nullptr ? avant : window()->previousInFocusChain();
     lignes.filtre = new FiltreOuverture(section, [this, id] { terminerLignesDifferees(id); });
     lignesDifferees_.append(lignes);
     if (constructionLignes_.finie()) constructionLignes_ = construireLignesDifferees();
 }
 
+// Every section's rows not made yet when `id` is empty.
 void DevelopView::lignesASynchroniser(const QString& id) {
     for (LignesDifferees& lignes : lignesDifferees_)
-        if (lignes.id == id && !lignes.faites) lignes.aSynchroniser = true;
+        if ((id.isEmpty() || lignes.id == id) && !lignes.faites) lignes.aSynchroniser = true;
 }
 
 void DevelopView::terminerLignesDifferees(const QString& id) {
@@ -249,9 +255,10 @@ void DevelopView::faireLignes(LignesDifferees& lignes) {
     for (QWidget* w : widgets) l->addWidget(w);
     compacterCombos(contenu);
     construction_differee::replacerApres(lignes.avant.data(), {contenu}, existants);
+    ajouterCarteLignes(lignes.id);
     if (vueConstruite_) {
         combosRendentLeFocus(contenu);
-        if (lignes.aSynchroniser) (this->*lignes.apres)();
+        if (lignes.aSynchroniser && lignes.apres) lignes.apres();
     }
     // Made in a content on screen: shown now, not at the next slice.
     if (contenu->isVisible())

@@ -157,6 +157,49 @@ void DevelopView::majEnteteOnglets() {
     }
 }
 
+namespace {
+
+// The cards that borrow an edit section's rows, in their order.
+struct CarteEmpruntee {
+    const char* cle;
+    const char* section;
+    QString titre;
+    QString description;
+    QList<QWidget*> repli;
+};
+
+QList<CarteEmpruntee> cartesEmpruntees(const PanneauEdition& pe) {
+    const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
+    return {
+        {"grain", "edition-grain", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Grain argentique")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                 "Le grain de pellicule de Ardelune, réglé à l'aperçu et à l'export.")),
+         {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur}},
+        {"diffusion", "edition-diffusion", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Diffusion")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                 "Diffuse les hautes lumières, comme un filtre de diffusion devant l'objectif.")),
+         {}},
+        {"halation", "edition-halation", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Halation")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Halo rouge autour des hautes lumières, comme sur pellicule.")),
+         {}},
+        {"vignettage", "edition-vignettage", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Vignettage")),
+         trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Assombrit ou éclaircit les bords de l'image.")),
+         {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres}},
+    };
+}
+
+// None while the section's rows are not made.
+CarteIA* carteEmpruntee(PanneauEdition& pe, QWidget* racine, const CarteEmpruntee& c) {
+    auto* contenu = racine->findChild<QWidget*>(QStringLiteral("sectionContent-") + QLatin1String(c.section));
+    QList<QWidget*> lignes = widgetsDe(contenu != nullptr ? contenu->layout() : nullptr);
+    if (lignes.isEmpty()) lignes = c.repli;
+    lignes.removeAll(nullptr);
+    if (lignes.isEmpty()) return nullptr;
+    return pe.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description, lignes);
+}
+
+}  // namespace
+
 void DevelopView::construireOngletIA(QWidget* racine) {
     PanneauEdition& pe = *panneau_;
     pe.ongletIA = new OngletIA(racine);
@@ -167,35 +210,10 @@ void DevelopView::construireOngletIA(QWidget* racine) {
         pe.reserveIA->layout()->addWidget(pe.accent);
     }
 
-    struct Carte {
-        const char* cle;
-        const char* section;
-        QString titre;
-        QString description;
-        QList<QWidget*> repli;
-    };
-    const Carte cartes[] = {
-        {"grain", "edition-grain", tr("Grain argentique"),
-         tr("Le grain de pellicule de Ardelune, réglé à l'aperçu et à l'export."),
-         {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur}},
-        {"diffusion", "edition-diffusion", tr("Diffusion"),
-         tr("Diffuse les hautes lumières, comme un filtre de diffusion devant l'objectif."), {}},
-        {"halation", "edition-halation", tr("Halation"), tr("Halo rouge autour des hautes lumières, comme sur pellicule."),
-         {}},
-        {"vignettage", "edition-vignettage", tr("Vignettage"), tr("Assombrit ou éclaircit les bords de l'image."),
-         {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres}},
-    };
-    const auto carteEmpruntee = [&](const Carte& c) {
-        auto* contenu = racine->findChild<QWidget*>(QStringLiteral("sectionContent-") + QLatin1String(c.section));
-        QList<QWidget*> lignes = widgetsDe(contenu != nullptr ? contenu->layout() : nullptr);
-        if (lignes.isEmpty()) lignes = c.repli;
-        lignes.removeAll(nullptr);
-        if (!lignes.isEmpty())
-            pe.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description, lignes);
-    };
-    for (int i = 0; i < 3; ++i) carteEmpruntee(cartes[i]);
+    const QList<CarteEmpruntee> cartes = cartesEmpruntees(pe);
+    for (int i = 0; i < 3; ++i) carteEmpruntee(pe, racine, cartes[i]);
     carteAtmosphere();
-    carteEmpruntee(cartes[3]);
+    carteEmpruntee(pe, racine, cartes[3]);
 
     const QString nbsp = theme::kNbsp;
     const std::tuple<const char*, QString, QString, QString> prevues[] = {
@@ -232,8 +250,31 @@ void DevelopView::ajouterCarteAtmosphere() {
     CarteIA* carte = carteAtmosphere();
     if (carte == nullptr) return;
     ordonnerCartesIA();
+    // Before the vignetting card's header, which may have been made after the tab too.
     if (CarteIA* suivante = pe.ongletIA->carte(QStringLiteral("vignettage")))
-        construction_differee::replacerApres(suivante->previousInFocusChain(), {carte}, existants);
+        construction_differee::replacerApres(suivante->entete()->previousInFocusChain(), {carte}, existants);
+}
+
+// A card made after the tab goes where a build at once puts it: before the
+// next card among the tab's children and in the tab order.
+void DevelopView::ajouterCarteLignes(const QString& id) {
+    PanneauEdition& pe = *panneau_;
+    if (pe.ongletIA == nullptr || pe.page == nullptr) return;
+    const QList<CarteEmpruntee> cartes = cartesEmpruntees(pe);
+    for (qsizetype i = 0; i < cartes.size(); ++i) {
+        if (id != QLatin1String(cartes[i].section) || pe.ongletIA->carte(QLatin1String(cartes[i].cle)) != nullptr)
+            continue;
+        const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+        CarteIA* carte = carteEmpruntee(pe, pe.page, cartes[i]);
+        if (carte == nullptr) return;
+        const char* suivante = i + 1 < cartes.size() ? cartes[i + 1].cle : "grain-physique";
+        if (CarteIA* apres = pe.ongletIA->carte(QLatin1String(suivante))) {
+            carte->stackUnder(apres);
+            construction_differee::replacerApres(apres->entete()->previousInFocusChain(), {carte}, existants);
+        }
+        ordonnerCartesIA();
+        return;
+    }
 }
 
 // The atmosphere card borrows the block's rows: none before the block is made.

@@ -773,6 +773,8 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         // be cut at its end rather than widen the page past the panel.
         sousSection->show();
         if (auto* titre = sousSection->findChild<QLabel*>(QStringLiteral("sectionTitle"))) titre->setMinimumWidth(1);
+        // Each move restyles a filled section: one a slice.
+        co_await etapeSuivante();
     }
     standard->setContent(contenuStandard);
     standard->hide();
@@ -919,7 +921,13 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     lPage->addStretch(1);
     compacterCombos(page);
     hote->addWidget(zonePage);
-    if (!ordreAvant.isEmpty()) construction_differee::replacerDansOrdreTabulation(hote->parentWidget(), ordreAvant);
+    // The tab order's splice walks the whole window: a slice of its own,
+    // before the one that shows the session in the page.
+    if (!ordreAvant.isEmpty()) {
+        co_await etapeSuivante();
+        construction_differee::replacerDansOrdreTabulation(hote->parentWidget(), ordreAvant);
+        co_await etapeSuivante();
+    }
 }
 
 // ---- The AI analyses reached from the masks page

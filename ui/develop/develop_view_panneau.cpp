@@ -237,32 +237,22 @@ QWidget* DevelopView::buildEditPanel() {
     pe.teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
                           {rangee, pe.temperature, pe.teinte});
-    // The negative's controls; its section is registered last.
-    construireControlesNegatif();
+    // The negative's rows follow the white balance's in the tab order; its
+    // section is registered last.
+    if (constructionDiffereeActive())
+        pe.avantLignesNegatif = window()->previousInFocusChain();
+    else
+        construireLignesNegatif();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
     pe.accent = creerLigneEdition(tr("Amélioration globale"), 0, 100, 0, 1);
     configurerCurseurAccent(pe.accent);
 
-    // Tones, with the clipping preview of the marked rows while dragged.
-    pe.ouvrirSection(QStringLiteral("edition-tons"), pe.titreEnCours);
-    pe.exposition = creerLigneEdition(tr("Exposition"), -5, 5, 0, 0.05);
-    pe.contraste = creerLigneEdition(tr("Contraste"), -100, 100, 0, 1);
-    pe.hautesLumieres = creerLigneEdition(tr("Hautes lumières"), -100, 100, 0, 1);
-    pe.ombres = creerLigneEdition(tr("Ombres"), -100, 100, 0, 1);
-    pe.blancs = creerLigneEdition(tr("Blancs"), -100, 100, 0, 1);
-    pe.noirs = creerLigneEdition(tr("Noirs"), -100, 100, 0, 1);
-    const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
-        {pe.exposition, ecretage::HautesLumieres}, {pe.hautesLumieres, ecretage::HautesLumieres},
-        {pe.ombres, ecretage::BassesLumieres},     {pe.blancs, ecretage::HautesLumieres},
-        {pe.noirs, ecretage::BassesLumieres}};
-    for (const auto& [ligne, cote] : ecretages) {
-        ligne->setEcretageAuGeste(cote);
-        connect(ligne, &SliderRow::apercuEcretageGeste, this, &DevelopView::majApercuEcretageGeste);
-    }
-    ajouterSectionEdition(QStringLiteral("edition-tons"), pe.titreEnCours,
-                          {pe.exposition, pe.contraste, pe.hautesLumieres, pe.ombres, pe.blancs, pe.noirs});
+    // Tones and presence: their rows wait for the first frame while their
+    // sections are closed.
+    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), &DevelopView::construireLignesTons,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-tons")); });
     pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
         engine::DevelopParams& p = session_.params();
@@ -272,18 +262,9 @@ QWidget* DevelopView::buildEditPanel() {
         scheduleRender();
     });
 
-    // Presence, saturation first.
     pe.titreEnCours = tr("Présence");
-    pe.ouvrirSection(QStringLiteral("edition-presence"), pe.titreEnCours);
-    pe.saturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
-    pe.vibrance = creerLigneEdition(tr("Vibrance"), -100, 100, 0, 1);
-    pe.saturation->setTrackGradient(rampeTeinte());
-    pe.vibrance->setTrackGradient(rampeTeinte());
-    pe.texture = creerLigneEdition(tr("Texture"), -100, 100, 0, 1);
-    pe.clarte = creerLigneEdition(tr("Clarté"), -100, 100, 0, 1);
-    pe.voile = creerLigneEdition(tr("Corr. du voile"), -100, 100, 0, 1);
-    ajouterSectionEdition(QStringLiteral("edition-presence"), pe.titreEnCours,
-                          {pe.saturation, pe.vibrance, pe.texture, pe.clarte, pe.voile});
+    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), &DevelopView::construireLignesPresence,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
 
     construireSectionDetail();
     construireSectionsIA();
@@ -323,6 +304,39 @@ QWidget* DevelopView::buildEditPanel() {
     // A section added later joins the column, as before the layout.
     pe.hotesFinaux.clear();
     return pe.zone;
+}
+
+// Tones, with the clipping preview of the marked rows while dragged.
+QList<QWidget*> DevelopView::construireLignesTons() {
+    PanneauEdition& pe = *panneau_;
+    pe.exposition = creerLigneEdition(tr("Exposition"), -5, 5, 0, 0.05);
+    pe.contraste = creerLigneEdition(tr("Contraste"), -100, 100, 0, 1);
+    pe.hautesLumieres = creerLigneEdition(tr("Hautes lumières"), -100, 100, 0, 1);
+    pe.ombres = creerLigneEdition(tr("Ombres"), -100, 100, 0, 1);
+    pe.blancs = creerLigneEdition(tr("Blancs"), -100, 100, 0, 1);
+    pe.noirs = creerLigneEdition(tr("Noirs"), -100, 100, 0, 1);
+    const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
+        {pe.exposition, ecretage::HautesLumieres}, {pe.hautesLumieres, ecretage::HautesLumieres},
+        {pe.ombres, ecretage::BassesLumieres},     {pe.blancs, ecretage::HautesLumieres},
+        {pe.noirs, ecretage::BassesLumieres}};
+    for (const auto& [ligne, cote] : ecretages) {
+        ligne->setEcretageAuGeste(cote);
+        connect(ligne, &SliderRow::apercuEcretageGeste, this, &DevelopView::majApercuEcretageGeste);
+    }
+    return {pe.exposition, pe.contraste, pe.hautesLumieres, pe.ombres, pe.blancs, pe.noirs};
+}
+
+// Presence, saturation first.
+QList<QWidget*> DevelopView::construireLignesPresence() {
+    PanneauEdition& pe = *panneau_;
+    pe.saturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
+    pe.vibrance = creerLigneEdition(tr("Vibrance"), -100, 100, 0, 1);
+    pe.saturation->setTrackGradient(rampeTeinte());
+    pe.vibrance->setTrackGradient(rampeTeinte());
+    pe.texture = creerLigneEdition(tr("Texture"), -100, 100, 0, 1);
+    pe.clarte = creerLigneEdition(tr("Clarté"), -100, 100, 0, 1);
+    pe.voile = creerLigneEdition(tr("Corr. du voile"), -100, 100, 0, 1);
+    return {pe.saturation, pe.vibrance, pe.texture, pe.clarte, pe.voile};
 }
 
 // ---- Busy compute buttons

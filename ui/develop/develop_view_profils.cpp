@@ -31,6 +31,8 @@ bool DevelopView::voieBayerCourante() const { return voieDeBaseCourante() == "me
 
 void DevelopView::applyDemosaicChoice(const QString& libelle) {
     if (!session_.photo()) return;
+    // It reads the sensor aberration box, made after the first frame.
+    terminerLignesDifferees(QStringLiteral("edition-detail"));
     const std::string base = voieDeBaseCourante();
     const QCheckBox* ca = panneau_->caCapteur;
     session_.params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/decode/raw/embedded_lens_correction.h"
 #include "engine/decode/raw/raw_decoder.h"
@@ -112,17 +113,18 @@ struct Nudge {
     SliderRow* PanneauEdition::*ligne;
     double engine::DevelopParams::*champ;
     const char* libelle;
+    const char* section;
 };
 
 constexpr Nudge kNudges[] = {
     {"temperature", &PanneauEdition::temperature, &engine::DevelopParams::temperature,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Température")},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Température"), "edition-balance-des-blancs"},
     {"exposure", &PanneauEdition::exposition, &engine::DevelopParams::exposure,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Exposition")},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Exposition"), "edition-tons"},
     {"contrast", &PanneauEdition::contraste, &engine::DevelopParams::contrast,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Contraste")},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Contraste"), "edition-tons"},
     {"saturation", &PanneauEdition::saturation, &engine::DevelopParams::saturation,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Saturation")},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Saturation"), "edition-presence"},
 };
 
 const Nudge* nudgePour(const QString& id) {
@@ -141,6 +143,8 @@ bool courbeAuRepos(const std::vector<engine::CurvePoint>& points) {
 void DevelopView::syncSlidersFromParams() {
     PanneauEdition& pe = *panneau_;
     engine::DevelopParams& p = session_.params();
+    // Rows made after this show the session then.
+    lignesASynchroniser(QString());
     synchronisationControles_ = true;
     synchroniserProfilLook();
     for (const LigneChamp& l : kLignesEdition)
@@ -238,6 +242,41 @@ void DevelopView::collectParamsFromSliders() {
     assurerCarteAtmosphereMasques();
 }
 
+// What syncSlidersFromParams gives the rows of section `id`, for rows made
+// after it.
+void DevelopView::synchroniserLignesSection(const QString& id) {
+    PanneauEdition& pe = *panneau_;
+    const auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(id));
+    const QWidget* contenu = section != nullptr ? section->content() : nullptr;
+    if (contenu == nullptr) return;
+    engine::DevelopParams& p = session_.params();
+    const bool avant = std::exchange(synchronisationControles_, true);
+    const auto dedans = [contenu](const QWidget* w) { return w != nullptr && contenu->isAncestorOf(w); };
+    for (const LigneChamp& l : kLignesEdition)
+        if (SliderRow* ligne = pe.*l.ligne; dedans(ligne)) ligne->setValue(p.*l.champ);
+    for (const LigneGroupe& l : kLignesGroupes)
+        if (SliderRow* ligne = pe.*l.ligne; dedans(ligne)) ligne->setValue(l.champ(p));
+    if (dedans(pe.epargnerVisages)) cocher(pe.epargnerVisages, p.relief.epargnerVisages);
+    if (dedans(pe.modeBruit)) pe.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
+    if (dedans(pe.caCapteur)) {
+        pe.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
+        pe.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
+    }
+    if (dedans(pe.modeNegatif))
+        pe.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
+    if (dedans(pe.filmNegatif))
+        pe.filmNegatif->setCurrentIndex(
+            std::max(0, pe.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
+                                                 Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    synchronisationControles_ = avant;
+    majEtatNoirEtBlanc();
+    majEtatModeProfil();
+    majEtatRelief();
+    updateNegativeInfo();
+    syncGrainPresetCombo();
+    updateSectionActivity();
+}
+
 void DevelopView::updateSectionActivity() {
     const engine::DevelopParams& p = session_.params();
     if (auto* tons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons"))))
@@ -285,6 +324,7 @@ double DevelopView::paramValue(const QString& id) const {
 void DevelopView::nudgeParam(const QString& id, double delta, bool commit) {
     PanneauEdition& pe = *panneau_;
     const Nudge* n = nudgePour(id);
+    if (n != nullptr) terminerLignesDifferees(QLatin1String(n->section));
     SliderRow* ligne = n != nullptr ? pe.*n->ligne : nullptr;
     if (!session_.photo() || ligne == nullptr) return;
     if (!pe.nudgeActif || pe.nudgeId != id) {

@@ -134,12 +134,12 @@ void DevelopView::construireSectionsCouleur() {
     // while their sections are closed.
     pe.titreEnCours = tr("Couleur ciblée");
     sectionAuxLignesDifferees(QStringLiteral("edition-couleur-ciblee"), &DevelopView::construireLignesCiblees,
-                              &DevelopView::apresLignesCiblees);
+                              [this] { apresLignesCiblees(); });
 
     // Harmonisation: a reference zone or a model photo.
     pe.titreEnCours = tr("Harmonisation");
     sectionAuxLignesDifferees(QStringLiteral("edition-harmonisation"), &DevelopView::construireLignesHarmonisation,
-                              &DevelopView::apresLignesHarmonisation);
+                              [this] { apresLignesHarmonisation(); });
     if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-harmonisation"))))
         s->setHeaderToolTip(
             tr("Rendre plusieurs photos cohérentes entre elles, sans reprendre les curseurs photo par photo. "

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "ai/installation/model_installer.h"
 #include "engine/model/demosaic_names.h"
@@ -67,17 +68,17 @@ QLabel* etiquetteInfo(const char* nom, QWidget* parent) {
 
 // ---- Negative
 
-void DevelopView::construireControlesNegatif() {
+QList<QWidget*> DevelopView::construireLignesNegatif() {
     PanneauEdition& pe = *panneau_;
-    pe.titreEnCours = tr("Négatif");
+    const QString titre = std::exchange(pe.titreEnCours, tr("Négatif"));
     pe.modeNegatif = new QComboBox;
     pe.modeNegatif->addItems({tr("Positif"), tr("Négatif couleur"), tr("Négatif N&B")});
     pe.modeNegatif->setToolTip(
         tr("Choisissez le type de négatif, puis prélevez à la pipette une zone de film non exposée."));
     connect(pe.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
-    pe.rangeeModeNegatif = rangeeCombo(tr("Mode :"), pe.modeNegatif, pe.page);
+    pe.rangeeModeNegatif = rangeeCombo(tr("Mode :"), pe.modeNegatif, pe.parentLignes());
 
-    pe.pipetteNegatif = new QPushButton(tr("Point de film"), pe.page);
+    pe.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
     pe.pipetteNegatif->setCheckable(true);
     poserIconeBouton(pe.pipetteNegatif, ToolRail::Eyedropper);
     pe.pipetteNegatif->setToolTip(
@@ -94,7 +95,7 @@ void DevelopView::construireControlesNegatif() {
         onParamsEdited();
         onParamsCommitted(tr("Négatif"));
     });
-    pe.rangeeFilmNegatif = rangeeCombo(tr("Film :"), pe.filmNegatif, pe.page);
+    pe.rangeeFilmNegatif = rangeeCombo(tr("Film :"), pe.filmNegatif, pe.parentLignes());
 
     pe.cyanNegatif = creerLigneEdition(tr("Cyan"), -100, 100, 0, 1);
     pe.cyanNegatif->setToolTip(tr("+cyan retire du rouge au positif"));
@@ -105,14 +106,26 @@ void DevelopView::construireControlesNegatif() {
     pe.jauneNegatif = creerLigneEdition(tr("Jaune"), -100, 100, 0, 1);
     pe.jauneNegatif->setToolTip(tr("+jaune retire du bleu au positif"));
     pe.jauneNegatif->setTrackGradient(degradeSaturationTeinte(60));
-    pe.infoNegatif = hintLabel(QString(), pe.page);
+    pe.infoNegatif = hintLabel(QString(), pe.parentLignes());
+    pe.titreEnCours = titre;
+    return {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
+            pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif};
 }
 
+// Built at once, its rows were made after the white balance's; otherwise
+// they wait for the first frame while the section is closed.
 void DevelopView::enregistrerSectionNegatif() {
     PanneauEdition& pe = *panneau_;
-    ajouterSectionEdition(QStringLiteral("edition-negatif"), tr("Négatif"),
-                          {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
-                           pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif});
+    if (pe.infoNegatif != nullptr) {
+        ajouterSectionEdition(QStringLiteral("edition-negatif"), tr("Négatif"),
+                              {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
+                               pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif});
+        return;
+    }
+    pe.titreEnCours = tr("Négatif");
+    sectionAuxLignesDifferees(QStringLiteral("edition-negatif"), &DevelopView::construireLignesNegatif,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-negatif")); },
+                              pe.avantLignesNegatif.data());
 }
 
 void DevelopView::choisirModeNegatif(int index) {
@@ -141,9 +154,13 @@ void DevelopView::choisirModeNegatif(int index) {
 // ---- Detail
 
 void DevelopView::construireSectionDetail() {
+    panneau_->titreEnCours = tr("Détail");
+    sectionAuxLignesDifferees(QStringLiteral("edition-detail"), &DevelopView::construireLignesDetail,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-detail")); });
+}
+
+QList<QWidget*> DevelopView::construireLignesDetail() {
     PanneauEdition& pe = *panneau_;
-    pe.titreEnCours = tr("Détail");
-    pe.ouvrirSection(QStringLiteral("edition-detail"), pe.titreEnCours);
     const QLocale l;
     pe.netteteCapture = creerLigneEdition(tr("Netteté de capture"), 0, 100, 0, 1);
     pe.netteteCapture->setObjectName(QStringLiteral("netteteCaptureRow"));
@@ -189,7 +206,7 @@ void DevelopView::construireSectionDetail() {
     pe.modeBruit->setToolTip(
         tr("« Manuel » applique vos curseurs, « Auto ISO » adapte la réduction à la sensibilité du fichier."));
     connect(pe.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
-    QWidget* rangeeBruit = rangeeCombo(tr("Bruit :"), pe.modeBruit, pe.page);
+    QWidget* rangeeBruit = rangeeCombo(tr("Bruit :"), pe.modeBruit, pe.parentLignes());
     pe.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
     pe.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
     pe.caCapteur->setToolTip(
@@ -198,9 +215,10 @@ void DevelopView::construireSectionDetail() {
         if (synchronisationControles_ || !session_.photo()) return;
         applyDemosaicChoice(tr("Correction AC du capteur"));
     });
-    ajouterSectionEdition(QStringLiteral("edition-detail"), pe.titreEnCours,
-                          {pe.netteteCapture, pe.nettete, pe.rayon, pe.detail, pe.microContraste, pe.epargnerVisages,
-                           pe.infoRelief, pe.bruitLuminance, pe.bruitCouleur, rangeeBruit, pe.caCapteur});
+    // The capture radius stays hidden in its section, made after the first
+    // frame or not.
+    return {pe.netteteCapture, pe.rayonCapture, pe.nettete, pe.rayon, pe.detail, pe.microContraste,
+            pe.epargnerVisages, pe.infoRelief, pe.bruitLuminance, pe.bruitCouleur, rangeeBruit, pe.caCapteur};
 }
 
 void DevelopView::choisirModeBruit(int index) {

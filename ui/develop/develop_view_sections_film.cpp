@@ -98,40 +98,14 @@ void DevelopView::construireSectionsFilm() {
         return source;
     });
 
-    // Grain, its presets first.
+    // Grain and vignetting: their rows wait for the first frame while their
+    // sections are closed; the Effects tab's cards borrow them once made.
     pe.titreEnCours = tr("Grain");
-    pe.ouvrirSection(QStringLiteral("edition-grain"), pe.titreEnCours);
-    pe.presetGrain = new QComboBox(pe.parentLignes());
-    pe.presetGrain->setMinimumHeight(22);
-    pe.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
-    pe.presetGrain->addItem(tr("Personnalisé"));
-    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.presetGrain->addItem(nomPreset(i));
-    connect(pe.presetGrain, &QComboBox::activated, this, [this](int index) {
-        if (index >= 1 && !synchronisationControles_) applyGrainPreset(index - 1);
-    });
-    pe.grainIntensite = creerLigneEdition(tr("Intensité"), 0, 100, 0, 1);
-    pe.grainTaille = creerLigneEdition(tr("Taille"), 0, 100, 25, 1);
-    pe.grainRugosite = creerLigneEdition(tr("Rugosité"), 0, 100, 50, 1);
-    pe.grainTons = creerLigneEdition(tr("Tons moyens"), 0, 100, 0, 1);
-    pe.grainTons->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
-    pe.grainCouleur = creerLigneEdition(tr("Couleur"), 0, 100, 0, 1);
-    pe.grainCouleur->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
-    for (SliderRow* r : {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur})
-        connect(r, &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
-    ajouterSectionEdition(QStringLiteral("edition-grain"), pe.titreEnCours,
-                          {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons,
-                           pe.grainCouleur});
-
+    sectionAuxLignesDifferees(QStringLiteral("edition-grain"), &DevelopView::construireLignesGrain,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-grain")); });
     pe.titreEnCours = tr("Vignettage");
-    pe.ouvrirSection(QStringLiteral("edition-vignettage"), pe.titreEnCours);
-    pe.vignetteIntensite = creerLigneEdition(tr("Intensité"), -100, 100, 0, 1);
-    pe.vignetteMilieu = creerLigneEdition(tr("Milieu"), 0, 100, 50, 1);
-    pe.vignetteFondu = creerLigneEdition(tr("Fondu"), 0, 100, 50, 1);
-    pe.vignetteRondeur = creerLigneEdition(tr("Rondeur"), -100, 100, 0, 1);
-    pe.vignetteHautesLumieres = creerLigneEdition(tr("Hautes lumières"), 0, 100, 0, 1);
-    ajouterSectionEdition(QStringLiteral("edition-vignettage"), pe.titreEnCours,
-                          {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur,
-                           pe.vignetteHautesLumieres});
+    sectionAuxLignesDifferees(QStringLiteral("edition-vignettage"), &DevelopView::construireLignesVignettage,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-vignettage")); });
 
     // Diffusion and halation, their own sections.
     const std::pair<ModuleFilmLook::Effet, ModuleFilmLook* PanneauEdition::*> modules[] = {
@@ -149,6 +123,39 @@ void DevelopView::construireSectionsFilm() {
         connect(module, &ModuleFilmLook::reglageValide, this, &DevelopView::onParamsCommitted);
         pe.*membre = module;
     }
+}
+
+// Grain, its presets first.
+QList<QWidget*> DevelopView::construireLignesGrain() {
+    PanneauEdition& pe = *panneau_;
+    pe.presetGrain = new QComboBox(pe.parentLignes());
+    pe.presetGrain->setMinimumHeight(22);
+    pe.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
+    pe.presetGrain->addItem(tr("Personnalisé"));
+    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.presetGrain->addItem(nomPreset(i));
+    connect(pe.presetGrain, &QComboBox::activated, this, [this](int index) {
+        if (index >= 1 && !synchronisationControles_) applyGrainPreset(index - 1);
+    });
+    pe.grainIntensite = creerLigneEdition(tr("Intensité"), 0, 100, 0, 1);
+    pe.grainTaille = creerLigneEdition(tr("Taille"), 0, 100, 25, 1);
+    pe.grainRugosite = creerLigneEdition(tr("Rugosité"), 0, 100, 50, 1);
+    pe.grainTons = creerLigneEdition(tr("Tons moyens"), 0, 100, 0, 1);
+    pe.grainTons->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
+    pe.grainCouleur = creerLigneEdition(tr("Couleur"), 0, 100, 0, 1);
+    pe.grainCouleur->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
+    for (SliderRow* r : {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur})
+        connect(r, &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
+    return {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur};
+}
+
+QList<QWidget*> DevelopView::construireLignesVignettage() {
+    PanneauEdition& pe = *panneau_;
+    pe.vignetteIntensite = creerLigneEdition(tr("Intensité"), -100, 100, 0, 1);
+    pe.vignetteMilieu = creerLigneEdition(tr("Milieu"), 0, 100, 50, 1);
+    pe.vignetteFondu = creerLigneEdition(tr("Fondu"), 0, 100, 50, 1);
+    pe.vignetteRondeur = creerLigneEdition(tr("Rondeur"), -100, 100, 0, 1);
+    pe.vignetteHautesLumieres = creerLigneEdition(tr("Hautes lumières"), 0, 100, 0, 1);
+    return {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres};
 }
 
 void DevelopView::choisirFilm(const QString& id) {
@@ -186,6 +193,7 @@ void DevelopView::syncGrainPresetCombo() {
 }
 
 void DevelopView::applyGrainPreset(int index) {
+    terminerLignesDifferees(QStringLiteral("edition-grain"));
     PanneauEdition& pe = *panneau_;
     if (index < 0 || index >= int(presetsGrain().size()) || pe.grainCouleur == nullptr) return;
     const auto& v = presetsGrain()[std::size_t(index)].valeurs;

@@ -112,6 +112,9 @@ struct PanneauEdition {
     SliderRow* magentaNegatif = nullptr;
     SliderRow* jauneNegatif = nullptr;
     QLabel* infoNegatif = nullptr;
+    // The widget its rows follow in the tab order: they are made, at once,
+    // just after the white balance's.
+    QPointer<QWidget> avantLignesNegatif;
     // Detail
     SliderRow* netteteCapture = nullptr;
     SliderRow* rayonCapture = nullptr;  // hidden, carries its setting only

@@ -1,6 +1,7 @@
 // The develop view's deferred build: the first frame comes before the colour
-// panel's and the curve editor's contents, the targeted colour and
-// harmonisation rows, the crop, heal, history and export pages, the depth,
+// panel's and the curve editor's contents, the rows of the closed tones,
+// presence, detail, negative, grain, vignetting, targeted colour and
+// harmonisation sections, the crop, heal, history and export pages, the depth,
 // portrait and landscape sections and the masks page, which are made in
 // slices after it, or at once by whatever needs them.
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
+#include "ui/develop/presets_grain.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -73,16 +76,30 @@ constexpr const char* kSectionsProfondeur[] = {"section-edition-flou-objectif", 
                                                "profondeurTete"};
 
 // The edit sections whose rows wait while closed, and a widget of their rows.
-constexpr std::pair<const char*, const char*> kLignesDifferees[] = {{"edition-couleur-ciblee", "tcAddBtn"},
-                                                                    {"edition-harmonisation", "harmonisationMode"}};
+struct LignesAttendues {
+    const char* id;
+    QWidget* (*ligne)(const PanneauEdition&);
+};
+const LignesAttendues kLignesDifferees[] = {
+    {"edition-couleur-ciblee", [](const PanneauEdition& pe) -> QWidget* { return pe.ajouterCiblee; }},
+    {"edition-harmonisation", [](const PanneauEdition& pe) -> QWidget* { return pe.modeHarmonisation; }},
+    {"edition-tons", [](const PanneauEdition& pe) -> QWidget* { return pe.noirs; }},
+    {"edition-presence", [](const PanneauEdition& pe) -> QWidget* { return pe.voile; }},
+    {"edition-detail", [](const PanneauEdition& pe) -> QWidget* { return pe.modeBruit; }},
+    {"edition-negatif", [](const PanneauEdition& pe) -> QWidget* { return pe.jauneNegatif; }},
+    {"edition-grain", [](const PanneauEdition& pe) -> QWidget* { return pe.grainCouleur; }},
+    {"edition-vignettage", [](const PanneauEdition& pe) -> QWidget* { return pe.vignetteHautesLumieres; }},
+};
 
-// Whether the rows of edit section `id` stand in its content; its header is there either way.
+// Whether the rows of edit section `id` stand in its content (or in the
+// Effects tab's card that borrows them); its header is there either way.
 bool lignesFaites(DevelopView& vue, const char* id) {
     auto* section = qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)));
     if (section == nullptr || section->content() == nullptr) return false;
-    for (const auto& [idSection, nom] : kLignesDifferees)
+    const PanneauEdition& pe = vue.panneauEdition();
+    for (const auto& [idSection, ligne] : kLignesDifferees)
         if (QLatin1String(idSection) == QLatin1String(id))
-            return section->content()->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)));
+            return section->content()->isAncestorOf(ligne(pe)) || pe.ongletIA->isAncestorOf(ligne(pe));
     return false;
 }
 
@@ -110,10 +127,10 @@ public:
             peinte = true;
             // Their headers stand in the column, their contents empty.
             lignesEnAttenteALaPeinture = true;
-            for (const auto& [id, nom] : kLignesDifferees) {
+            for (const auto& [id, ligne] : kLignesDifferees) {
                 auto* section = qobject_cast<CollapsibleSection*>(vue_->sectionWidget(QLatin1String(id)));
                 if (section == nullptr || !section->content()->findChildren<QWidget*>().isEmpty() ||
-                    vue_->findChild<QWidget*>(QLatin1String(nom)) != nullptr)
+                    ligne(vue_->panneauEdition()) != nullptr)
                     lignesEnAttenteALaPeinture = false;
             }
             termineeALaPeinture = vue_->constructionTerminee();
@@ -243,6 +260,8 @@ TEST_F(DevTest, FinishedDeferredBuildIsTheTreeBuiltAtOnce) {
     // The depth, portrait and landscape sections are in it, and in the tab order.
     for (const char* nom : {" QWidget flouObjectifSection", " QWidget atmosphereBloc", " QWidget portraitSection",
                             " QWidget paysageSection", " vantorel::CurvePlot ", "focus QComboBox courbePreCourbe",
+                            " vantorel::SliderRow netteteCaptureRow", "focus QComboBox noiseModeCombo",
+                            "focus QCheckBox reliefVisagesCheck", " QWidget sectionContent-edition-negatif",
                             "focus QToolButton courbeCanalR", "focus QPushButton portraitAnalyser",
                             "focus QLineEdit paysageDecrireChamp", "focus QPushButton flouObjectifEstimer"})
         EXPECT_TRUE(std::any_of(b.begin(), b.end(), [nom](const QString& l) { return l.contains(QLatin1String(nom)); }))
@@ -766,9 +785,16 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
     EXPECT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
     for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
+    // The grain and vignetting cards hold their rows from the first frame.
+    const PanneauEdition& pe = vue.panneauEdition();
+    for (const auto& [carte, ligne] : {std::pair<const char*, QWidget*>{"grain", pe.grainCouleur},
+                                       {"vignettage", pe.vignetteHautesLumieres}}) {
+        ASSERT_NE(pe.ongletIA->carte(QLatin1String(carte)), nullptr) << carte;
+        EXPECT_TRUE(pe.ongletIA->carte(QLatin1String(carte))->isAncestorOf(ligne)) << carte;
+    }
 }
 
-// Whatever opens the targeted colour or harmonisation section or reaches its
+// Whatever opens a section with deferred rows or reaches its
 // rows on a fresh view makes that section's rows, and only them, before it
 // opens; rows made in a content on screen show at once.
 TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
@@ -800,6 +826,47 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
         {"suppression de la correction", "edition-couleur-ciblee",
          [](DevelopView& v) { v.deleteSelectedTargeted(); },
          [](DevelopView& v) { return v.panneauEdition().listeCiblees != nullptr; }},
+        {"en-tête Tons", "edition-tons", [&](DevelopView& v) { cliquer(tete(v, "edition-tons")); },
+         [&](DevelopView& v) { return ouverte(v, "edition-tons"); }},
+        {"chevron Négatif", "edition-negatif",
+         [](DevelopView& v) {
+             cliquer(qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-negatif")))->chevron());
+         },
+         [&](DevelopView& v) { return ouverte(v, "edition-negatif"); }},
+        {"palette : Netteté", "edition-detail", [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("detail-nettete")); },
+         [&](DevelopView& v) { return ouverte(v, "edition-detail"); }},
+        {"palette : Vibrance", "edition-presence",
+         [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("presence-vibrance")); },
+         [&](DevelopView& v) { return ouverte(v, "edition-presence"); }},
+        {"pas d'exposition", "edition-tons",
+         [this](DevelopView& v) {
+             const std::shared_ptr<Catalog> c = catalogue();
+             v.setCatalog(c);
+             v.setPhoto(photo(*c, dossier.file("a.dng")));
+             v.nudgeParam(QStringLiteral("exposure"), 0.5, false);
+         },
+         [](DevelopView& v) {
+             return v.panneauEdition().exposition != nullptr && v.panneauEdition().exposition->value() == 0.5 &&
+                    v.session().params().exposure == 0.5;
+         }},
+        {"choix du dématriçage", "edition-detail",
+         [this](DevelopView& v) {
+             const std::shared_ptr<Catalog> c = catalogue();
+             v.setCatalog(c);
+             v.setPhoto(photo(*c, dossier.file("a.dng")));
+             v.session().params().demosaic = "menon-ca";
+             v.syncSlidersFromParams();
+             v.applyDemosaicChoice(QStringLiteral("AC"));
+         },
+         [](DevelopView& v) {
+             return v.panneauEdition().caCapteur != nullptr && v.session().params().demosaic == "menon-ca";
+         }},
+        {"preset de grain", "edition-grain", [](DevelopView& v) { v.applyGrainPreset(1); },
+         [](DevelopView& v) {
+             return v.panneauEdition().grainTaille != nullptr &&
+                    v.panneauEdition().grainTaille->value() == presetsGrain()[1].valeurs[1] &&
+                    v.panneauEdition().ongletIA->carte(QStringLiteral("grain")) != nullptr;
+         }},
         {"ouverte par le code, à l'écran", "edition-harmonisation",
          [](DevelopView& v) {
              v.resize(1600, 1000);
@@ -869,7 +936,53 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     EXPECT_TRUE(memes(p));
 }
 
-// A targeted colour or harmonisation section left open in this run makes its
+// The tones, presence, detail and negative rows likewise: a collect before
+// they exist keeps the session's values, never the rows' defaults; made in
+// the slices after a sync, they show the session and give it back.
+TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
+    DevelopView vue;
+    PanneauEdition& pe = vue.panneauEdition();
+    ASSERT_EQ(pe.exposition, nullptr);
+    ASSERT_EQ(pe.cyanNegatif, nullptr);
+    engine::DevelopParams& p = vue.session().params();
+    p.exposure = 1.25;
+    p.vibrance = -30;
+    p.detail.sharpenAmount = 80;
+    p.detail.sharpenDetail = 60;
+    p.detail.autoNoise = true;
+    p.relief.epargnerVisages = true;
+    p.negative.mode = 1;
+    p.negative.trimCyan = 15;
+    const engine::DevelopParams attendu = p;
+    vue.syncSlidersFromParams();
+    vue.collectParamsFromSliders();
+    const auto memes = [&attendu](const engine::DevelopParams& q) {
+        return q.exposure == attendu.exposure && q.vibrance == attendu.vibrance &&
+               q.detail.sharpenAmount == attendu.detail.sharpenAmount &&
+               q.detail.sharpenDetail == attendu.detail.sharpenDetail && q.detail.autoNoise &&
+               !q.detail.profiledNoise && q.relief.epargnerVisages && q.negative.mode == 1 &&
+               q.negative.trimCyan == attendu.negative.trimCyan;
+    };
+    EXPECT_TRUE(memes(p));
+
+    vue.resize(1600, 1000);
+    vue.show();
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    EXPECT_DOUBLE_EQ(pe.exposition->value(), 1.25);
+    EXPECT_DOUBLE_EQ(pe.vibrance->value(), -30);
+    EXPECT_DOUBLE_EQ(pe.nettete->value(), 80);
+    EXPECT_DOUBLE_EQ(pe.detail->value(), 60);
+    EXPECT_EQ(pe.modeBruit->currentIndex(), 1);
+    EXPECT_TRUE(pe.epargnerVisages->isChecked());
+    EXPECT_EQ(pe.modeNegatif->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(pe.cyanNegatif->value(), 15);
+    EXPECT_FALSE(pe.cyanNegatif->isHidden());
+    EXPECT_FALSE(pe.rangeeFilmNegatif->isHidden());
+    vue.collectParamsFromSliders();
+    EXPECT_TRUE(memes(p));
+}
+
+// A section with deferred rows left open in this run makes its
 // rows with the view (before any paint), in the tree and tab order of a
 // build at once.
 TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {

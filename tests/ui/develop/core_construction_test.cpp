@@ -125,6 +125,9 @@ TEST_F(DevTest, EditRowsAndReservedSectionsAreMadeInPlace) {
     CompteParents compte;
     qApp->installEventFilter(&compte);
     DevelopView vue;
+    // Rows made after the first frame are made in place too.
+    for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-grain", "edition-vignettage"})
+        vue.terminerLignesDifferees(QLatin1String(id));
     qApp->removeEventFilter(&compte);
 
     auto* reserve = vue.findChild<QWidget*>(QStringLiteral("reserveOngletIA"));

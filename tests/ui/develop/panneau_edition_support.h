@@ -48,9 +48,12 @@ protected:
         c = catalogue();
         r = photo(*c, dossier.file("a.dng"), reglagesInitiaux());
         vue = std::make_unique<vantorel::DevelopView>();
-        // The tool pages these tests reach are there before the photo, as
-        // the event loop gives them once the view is shown.
+        // The tool pages and edit rows these tests reach are there before
+        // the photo, as the event loop gives them once the view is shown.
         vue->terminerPagesOutils();
+        for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-negatif", "edition-grain",
+                               "edition-vignettage"})
+            vue->terminerLignesDifferees(QLatin1String(id));
         vue->setCatalog(c);
         vue->setPhoto(r);
     }

@@ -66,6 +66,7 @@ protected:
         ai::installerFabriqueOutilsIA(&fabrique);
         c = catalogue();
         vue = std::make_unique<DevelopView>();
+        vue->terminerLignesDifferees(QStringLiteral("edition-detail"));  // the relief rows, made after the first frame
         vue->setCatalog(c);
         vue->resize(1400, 900);
         vue->show();
