@@ -48,11 +48,11 @@ int cachePremierEtageIso() {
     return kNombreEtages;
 }
 
-// enregistrerNoeud, the node refreshed by swapping blocks with `image`
-// instead of copying it: `image` is left with the node's former block (its
-// pixels unspecified, possibly empty), for a caller that writes every pixel
-// of it before reading any.
-void enregistrerNoeudEchange(RenderCache& cache, int stage, ImageF32& image, const DevelopParams& params, float iso) {
+// The node of `stage` refreshed unless still valid, `poser` putting the
+// picture into its image; then stamped, and the oldest nodes dropped while
+// over the budget.
+template <class Poser>
+void enregistrerNoeudPar(RenderCache& cache, int stage, const DevelopParams& params, float iso, const Poser& poser) {
     auto it = std::find_if(cache.noeuds.begin(), cache.noeuds.end(),
                            [&](const NoeudCache& n) { return n.etage == stage; });
     if (it == cache.noeuds.end() || !noeudValide(*it, params, iso)) {
@@ -63,7 +63,7 @@ void enregistrerNoeudEchange(RenderCache& cache, int stage, ImageF32& image, con
         it->etage = -1;
         it->reglages = params;
         it->iso = iso;
-        std::swap(it->image, image);
+        poser(it->image);
         it->etage = stage;
     }
     it->tampon = ++cache.horloge;
@@ -72,6 +72,14 @@ void enregistrerNoeudEchange(RenderCache& cache, int stage, ImageF32& image, con
                                           [](const NoeudCache& x, const NoeudCache& y) { return x.tampon < y.tampon; });
         cache.noeuds.erase(plusVieux);
     }
+}
+
+// enregistrerNoeud, the node refreshed by swapping blocks with `image`
+// instead of copying it: `image` is left with the node's former block (its
+// pixels unspecified, possibly empty), for a caller that writes every pixel
+// of it before reading any.
+void enregistrerNoeudEchange(RenderCache& cache, int stage, ImageF32& image, const DevelopParams& params, float iso) {
+    enregistrerNoeudPar(cache, stage, params, iso, [&](ImageF32& noeud) { std::swap(noeud, image); });
 }
 
 // One stage on w pixels of a row, in place.
@@ -289,25 +297,7 @@ bool noeudValide(const NoeudCache& node, const DevelopParams& params, float iso)
 }
 
 void enregistrerNoeud(RenderCache& cache, int stage, const ImageF32& image, const DevelopParams& params, float iso) {
-    auto it = std::find_if(cache.noeuds.begin(), cache.noeuds.end(),
-                           [&](const NoeudCache& n) { return n.etage == stage; });
-    if (it == cache.noeuds.end() || !noeudValide(*it, params, iso)) {
-        if (it == cache.noeuds.end()) {
-            cache.noeuds.emplace_back();
-            it = cache.noeuds.end() - 1;
-        }
-        it->etage = -1;
-        it->reglages = params;
-        it->iso = iso;
-        it->image = image;
-        it->etage = stage;
-    }
-    it->tampon = ++cache.horloge;
-    while (!cache.noeuds.empty() && cache.octetsNoeuds() > cache.budgetOctets) {
-        auto plusVieux = std::min_element(cache.noeuds.begin(), cache.noeuds.end(),
-                                          [](const NoeudCache& x, const NoeudCache& y) { return x.tampon < y.tampon; });
-        cache.noeuds.erase(plusVieux);
-    }
+    enregistrerNoeudPar(cache, stage, params, iso, [&](ImageF32& noeud) { noeud = image; });
 }
 
 std::string cleLookPrepare(const looks::LookPrepare& record) {
