@@ -1,9 +1,12 @@
 #pragma once
 // The one QApplication of the window tests: offscreen unless a platform is
-// set, settings in a temporary INI folder, the organisation and program
-// names the window's settings live under.
+// set, settings in a temporary INI folder, the program's data (the machine
+// identity, ...) in a temporary folder of this process too, so that tests
+// run side by side never share them, and the organisation and program names
+// the window's settings live under.
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -14,6 +17,8 @@ inline QApplication& application() {
         if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static QTemporaryDir reglages;
+        static QTemporaryDir donnees;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(donnees.path()));
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
         static int argc = 1;
