@@ -47,10 +47,14 @@
 #define ARL_SIMD_X86 1
 #define ARL_SIMD_AVX2 __attribute__((target("avx2")))
 #define ARL_SIMD_AVX2_FMA __attribute__((target("avx2,fma")))
+// The AVX-512 roads of the kernels that have one (taken where octetsLarges()
+// holds), on sixteen floats or eight doubles.
+#define ARL_SIMD_AVX512 __attribute__((target("avx2,avx512f,avx512dq,avx512bw,avx512vl")))
 #else
 #define ARL_SIMD_X86 0
 #define ARL_SIMD_AVX2
 #define ARL_SIMD_AVX2_FMA
+#define ARL_SIMD_AVX512
 #endif
 // An always-inlined helper of AVX2 functions taking or giving eight-lane
 // values (clang wants the target on both sides of such a call).
@@ -79,6 +83,12 @@ typedef int32_t I8 __attribute__((vector_size(32)));
 typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef double D4 __attribute__((vector_size(32)));
 typedef int64_t L4 __attribute__((vector_size(32)));
+
+// AVX-512 lanes, passed only between ARL_SIMD_AVX512 functions.
+typedef float F16 __attribute__((vector_size(64)));
+typedef int32_t I16 __attribute__((vector_size(64)));
+typedef double D8 __attribute__((vector_size(64)));
+typedef int64_t L8 __attribute__((vector_size(64)));
 
 // 16-bit and byte lanes (rows of 8- and 16-bit samples): S signed and W
 // unsigned 16 bits, B bytes; the half-width forms (eight bytes) are loaded,
@@ -165,6 +175,14 @@ ARL_SIMD_AVX2_INLINE F8 racineAvx2(F8 v) { return reinterpret_cast<F8>(_mm256_sq
 
 ARL_SIMD_AVX2_INLINE unsigned bitsVoies(I8 m) {
     return static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
+}
+
+// Whether any lane of a comparison is set, in AVX-512 functions.
+ARL_SIMD_AVX512 ARL_SIMD_INLINE bool uneVoie(I16 m) {
+    return _mm512_test_epi32_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) != 0;
+}
+ARL_SIMD_AVX512 ARL_SIMD_INLINE bool uneVoie(L8 m) {
+    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) != 0;
 }
 
 // t[i] for each lane's i in [0, 8): a table of eight in one register.

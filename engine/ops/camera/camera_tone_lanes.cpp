@@ -48,14 +48,13 @@ void courbeQuatreSeul(const CourbeBoitier& courbe, double rouges, double verts, 
 
 // Eight lanes of doubles in AVX-512 registers: twice the pixels through the
 // curve's long chain of dependent steps (loads at indices, divisions).
-typedef double D8 __attribute__((vector_size(64)));
-typedef int64_t L8 __attribute__((vector_size(64)));
+using simd::D8;
 using simd::F8;
 using simd::I8;
+using simd::L8;
 
 // paires on eight lanes: the two halves' loads.
-#define ARL_COURBE_512 __attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw")))
-ARL_COURBE_512 ARL_SIMD_INLINE void pairesHuit(const double* t, I8 i, D8& bas, D8& haut) {
+ARL_SIMD_AVX512 ARL_SIMD_INLINE void pairesHuit(const double* t, I8 i, D8& bas, D8& haut) {
     const I4 i0 = {i[0], i[1], i[2], i[3]}, i1 = {i[4], i[5], i[6], i[7]};
     D4 b0, h0, b1, h1;
     paires(t, i0, b0, h0);
@@ -66,7 +65,7 @@ ARL_COURBE_512 ARL_SIMD_INLINE void pairesHuit(const double* t, I8 i, D8& bas, D
 
 // courbeQuatreAvx2 on eight pixels a step, lane for lane the same
 // operations: the same bits. Gives the pixels done.
-ARL_COURBE_512 std::size_t courbeHuitAvx2(const CourbeLanes& lanes, double rouges, double verts, float* rgb,
+ARL_SIMD_AVX512 std::size_t courbeHuitAvx512(const CourbeLanes& lanes, double rouges, double verts, float* rgb,
                                          std::size_t n) {
     const CourbeBoitier& courbe = *lanes.courbe;
     const bool equilibre = rouges != 0 || verts != 0;
@@ -89,7 +88,7 @@ ARL_COURBE_512 std::size_t courbeHuitAvx2(const CourbeLanes& lanes, double rouge
         const D8 y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
         const L8 positif = y > 0.0;
         const L8 dehors = positif & ((y - y) != 0.0);
-        if (_mm512_test_epi64_mask(reinterpret_cast<__m512i>(dehors), reinterpret_cast<__m512i>(dehors)) != 0) {
+        if (simd::uneVoie(dehors)) {
             for (int l = 0; l < 8; ++l) courbeQuatreSeul(courbe, rouges, verts, p + 3 * l);
             continue;
         }
@@ -250,7 +249,7 @@ CourbeLanes preparerCourbeLanes(const CourbeBoitier& courbe) {
 std::size_t courbeQuatre(const CourbeLanes& lanes, double rouges, double verts, float* rgb, std::size_t n) {
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses four-double values across its inlined helpers
     if (lanes.courbe != nullptr && simd::niveau() >= simd::Niveau::avx2) {
-        const std::size_t x = simd::octetsLarges() ? courbeHuitAvx2(lanes, rouges, verts, rgb, n) : 0;
+        const std::size_t x = simd::octetsLarges() ? courbeHuitAvx512(lanes, rouges, verts, rgb, n) : 0;
         return x + courbeQuatreAvx2(lanes, rouges, verts, rgb + 3 * x, n - x);
     }
 #endif

@@ -245,7 +245,7 @@ ARL_SIMD_AVX2 std::size_t runAvx2(float* data, std::size_t count, const GradingP
 
 #if ARL_VOIES_SEIZE
 // run on sixteen pixels a step in AVX-512 registers: the same operations.
-ARL_SIMD_512 std::size_t runSeize(float* data, std::size_t count, const GradingPrepare& g, const ToningPrepare& t) {
+ARL_SIMD_AVX512 std::size_t runSeize(float* data, std::size_t count, const GradingPrepare& g, const ToningPrepare& t) {
     std::size_t done = 0;
     for (; done + 16 <= count; done += 16) {
         float* px = data + 3 * done;

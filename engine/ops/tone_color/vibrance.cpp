@@ -90,7 +90,7 @@ ARL_SIMD_AVX2 std::size_t vibSaturationHuit(float* p, std::size_t pixels, float 
 
 // vibSaturation8 on sixteen pixels in AVX-512 registers, lane for lane the
 // same operations: the same bits.
-ARL_SIMD_512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
+ARL_SIMD_AVX512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
     using seize::F16;
     using simd::select;
     namespace q = couleur::simdv;
@@ -100,7 +100,7 @@ ARL_SIMD_512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
     q::rgbToHsl(r, g, b, h, s, l);
     if (v != 0.0f) {
         F16 k = q::bcv<F16>(0.0f);
-        if (seize::une((h > 15.0f) & (h < 50.0f))) {
+        if (seize::uneVoie((h > 15.0f) & (h < 50.0f))) {
             const F16 up = (h - 15.0f) / 10.0f;
             const F16 down = (50.0f - h) / 10.0f;
             k = select<F16>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
@@ -117,7 +117,7 @@ ARL_SIMD_512 ARL_SIMD_INLINE void vibSaturation16(float* px, float v, float f) {
 }
 
 // The whole groups of sixteen of a row. Gives the pixels done.
-ARL_SIMD_512 std::size_t vibSaturationSeize(float* p, std::size_t pixels, float v, float f) {
+ARL_SIMD_AVX512 std::size_t vibSaturationSeize(float* p, std::size_t pixels, float v, float f) {
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) vibSaturation16(p + 3 * i, v, f);
     return i;

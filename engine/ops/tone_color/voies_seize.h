@@ -12,20 +12,15 @@
 
 #if ARL_SIMD_X86 && !defined(__clang__)
 #define ARL_VOIES_SEIZE 1
-#define ARL_SIMD_512 __attribute__((target("avx2,avx512f,avx512dq,avx512bw,avx512vl")))
 
 namespace vantorel::engine::ops::seize {
 
-typedef float F16 __attribute__((vector_size(64)));
-typedef int32_t I16 __attribute__((vector_size(64)));
-
-// Any lane of a comparison set.
-ARL_SIMD_512 ARL_SIMD_INLINE bool une(I16 m) {
-    return _mm512_test_epi32_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) != 0;
-}
+using simd::F16;
+using simd::I16;
+using simd::uneVoie;
 
 // Sixteen interleaved pixels to channel lanes and back.
-ARL_SIMD_512 ARL_SIMD_INLINE void charger(const float* px, F16& r, F16& g, F16& b) {
+ARL_SIMD_AVX512 ARL_SIMD_INLINE void charger(const float* px, F16& r, F16& g, F16& b) {
     simd::F8 r0, g0, b0, r1, g1, b1;
     simd::chargerRvb<simd::F8>(px, r0, g0, b0);
     simd::chargerRvb<simd::F8>(px + 24, r1, g1, b1);
@@ -34,7 +29,7 @@ ARL_SIMD_512 ARL_SIMD_INLINE void charger(const float* px, F16& r, F16& g, F16& 
     b = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
-ARL_SIMD_512 ARL_SIMD_INLINE void ranger(float* px, F16 r, F16 g, F16 b) {
+ARL_SIMD_AVX512 ARL_SIMD_INLINE void ranger(float* px, F16 r, F16 g, F16 b) {
     simd::rangerRvb<simd::F8>(px, __builtin_shufflevector(r, r, 0, 1, 2, 3, 4, 5, 6, 7),
                               __builtin_shufflevector(g, g, 0, 1, 2, 3, 4, 5, 6, 7),
                               __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7));
@@ -45,12 +40,12 @@ ARL_SIMD_512 ARL_SIMD_INLINE void ranger(float* px, F16 r, F16 g, F16 b) {
 
 // couleur::simdv::hslToRgb, its turn of the hue tested by a mask (a loop
 // over sixteen lanes is not vectorised).
-ARL_SIMD_512 ARL_SIMD_INLINE void hslVersRvb(F16 hue, F16 sat, F16 lig, F16& r, F16& g, F16& b) {
+ARL_SIMD_AVX512 ARL_SIMD_INLINE void hslVersRvb(F16 hue, F16 sat, F16 lig, F16& r, F16& g, F16& b) {
     using simd::select;
     namespace q = couleur::simdv;
     const I16 pres = (hue > -360.0f) & (hue < 360.0f);
     F16 h;
-    if (une(~pres)) {
+    if (uneVoie(~pres)) {
         for (int i = 0; i < 16; ++i) h[i] = couleur::toursHsl(hue[i]);
     } else {
         const F16 bt = hue + 360.0f;
