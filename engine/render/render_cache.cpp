@@ -168,14 +168,7 @@ bool passesEnLignes(const ContexteRendu& contexte, PrimairesSortie primaries, fl
             continue;
         }
         case Etage::Detail: {
-            // The stage's settings at the photo's ISO, as it reads them.
-            DevelopParams::Detail detail = p.detail;
-            if (iso > 0.0f && detail.autoNoise) {
-                const ops::NoiseAmounts plancher = ops::autoNoiseParamsForIso(iso);
-                detail.luminanceNoise = std::max(detail.luminanceNoise, plancher.luminance);
-                detail.colorNoise = std::max(detail.colorNoise, plancher.color);
-            }
-            if (!ops::detailNeutre(detail)) return false;
+            if (!ops::detailNeutre(ops::detailALIso(p.detail, iso))) return false;
             continue;
         }
         case Etage::Masques:

@@ -81,14 +81,7 @@ constinit const DescripteurEtage kEtageDetail{
         DevelopParams copie;
         const DevelopParams* reglages = &e.reglages;
         if (e.neural) etagesDetailNeuronal(e, copie, reglages);
-        // The ISO mode raises the noise amounts to the ISO curve's floor.
-        DevelopParams::Detail detail = reglages->detail;
-        if (e.iso > 0.0f && detail.autoNoise) {
-            const NoiseAmounts floor = autoNoiseParamsForIso(e.iso);
-            detail.luminanceNoise = std::max(detail.luminanceNoise, floor.luminance);
-            detail.colorNoise = std::max(detail.colorNoise, floor.color);
-        }
-        applyDetail(e.image, detail);
+        applyDetail(e.image, detailALIso(reglages->detail, e.iso));
         return true;
     },
     // The AI tools run on the CPU.

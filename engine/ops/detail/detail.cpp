@@ -202,6 +202,16 @@ float detailSeuilLuminance(float strength) {
 
 }  // namespace detail
 
+DevelopParams::Detail detailALIso(const DevelopParams::Detail& detail, float iso) {
+    DevelopParams::Detail d = detail;
+    if (iso > 0.0f && d.autoNoise) {
+        const NoiseAmounts plancher = autoNoiseParamsForIso(iso);
+        d.luminanceNoise = std::max(d.luminanceNoise, plancher.luminance);
+        d.colorNoise = std::max(d.colorNoise, plancher.color);
+    }
+    return d;
+}
+
 NoiseAmounts autoNoiseParamsForIso(float iso) {
     if (!(iso >= 400.0f)) return {0.0, 0.0};  // NaN gives no reduction either
     if (iso <= 3200.0f) {

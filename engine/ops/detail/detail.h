@@ -38,6 +38,9 @@ struct NoiseProfile {
 // The ISO curve: (0, 0) below ISO 400, rising to (25, 30) at 3200 and
 // (35, 40) from 12800 on. Any thread.
 NoiseAmounts autoNoiseParamsForIso(float iso);
+// The settings the detail stage applies at the photo's ISO: in the ISO mode
+// (autoNoise, iso > 0) the noise amounts raised to that ISO's floor.
+DevelopParams::Detail detailALIso(const DevelopParams::Detail& detail, float iso);
 
 // The ISO curve of `iso` moved by the camera's measured profile (exactly the
 // profile's pair at its own ISO, interpolated between points, each amount

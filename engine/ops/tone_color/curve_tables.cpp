@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
@@ -229,18 +230,23 @@ CurveLut buildParametricLut(const ParametricCurve& curve) {
 
 float sampleLut(const CurveLut& table, float v) { return curveSample(table.data(), v); }
 
-std::function<void(float* p, std::size_t n)> curvesEnLignes(const DevelopParams& settings) {
+namespace {
+
+// The tables of the active curves: the parametric and master tables, the
+// red, green and blue ones end to end; t points at the active ones.
+struct TablesCourbes {
+    CurveLut parametric, master;
+    std::vector<float> channels;
+    CurveTables t;
+};
+
+// Null when every curve is the identity.
+std::shared_ptr<const TablesCourbes> preparerCourbes(const DevelopParams& settings) {
     const bool parametric = !isIdentity(settings.parametricCurve);
     const bool master = !isIdentity(settings.master);
     const bool channels = !isIdentity(settings.red) || !isIdentity(settings.green) || !isIdentity(settings.blue);
-    if (!parametric && !master && !channels) return {};
-    // The tables applyCurves builds, held by the pass.
-    struct Tables {
-        CurveLut parametric, master;
-        std::vector<float> channels;
-        CurveTables t;
-    };
-    auto tables = std::make_shared<Tables>();
+    if (!parametric && !master && !channels) return nullptr;
+    auto tables = std::make_shared<TablesCourbes>();
     tables->parametric = buildParametricLut(settings.parametricCurve);
     tables->master = buildCurveLut(settings.master);
     if (parametric) tables->t.parametric = tables->parametric.data();
@@ -253,39 +259,27 @@ std::function<void(float* p, std::size_t n)> curvesEnLignes(const DevelopParams&
         }
         tables->t.channels = tables->channels.data();
     }
+    return tables;
+}
+
+}  // namespace
+
+std::function<void(float* p, std::size_t n)> curvesEnLignes(const DevelopParams& settings) {
+    std::shared_ptr<const TablesCourbes> tables = preparerCourbes(settings);
+    if (!tables) return {};
     return [tables](float* p, std::size_t n) { curvesSpan(p, n, tables->t); };
 }
 
 void applyCurves(ImageF32& image, const DevelopParams& settings) {
-    const bool parametric = !isIdentity(settings.parametricCurve);
-    const bool master = !isIdentity(settings.master);
-    const bool channels = !isIdentity(settings.red) || !isIdentity(settings.green) || !isIdentity(settings.blue);
-    if (!parametric && !master && !channels) return;
-
-    const CurveLut parametricLut = buildParametricLut(settings.parametricCurve);
-    const CurveLut masterLut = buildCurveLut(settings.master);
-    const CurveLut redLut = buildCurveLut(settings.red);
-    const CurveLut greenLut = buildCurveLut(settings.green);
-    const CurveLut blueLut = buildCurveLut(settings.blue);
-
+    const std::shared_ptr<const TablesCourbes> tables = preparerCourbes(settings);
+    if (!tables) return;
+    const CurveTables& t = tables->t;
     if (ComputeResidency* r = ops::point::residencyFor(image)) {
-        const compute::CurvesStageParams gp{kCurveLutSize,
-                                            parametric ? parametricLut.data() : nullptr,
-                                            master ? masterLut.data() : nullptr,
-                                            channels ? redLut.data() : nullptr,
-                                            channels ? greenLut.data() : nullptr,
-                                            channels ? blueLut.data() : nullptr};
+        const float* c = t.channels;
+        const compute::CurvesStageParams gp{kCurveLutSize, t.parametric, t.master, c,
+                                            c != nullptr ? c + kCurveLutSize : nullptr,
+                                            c != nullptr ? c + 2 * kCurveLutSize : nullptr};
         if (r->curvesStage(gp)) return;
-    }
-    std::vector<float> channelLuts;
-    CurveTables t;
-    if (parametric) t.parametric = parametricLut.data();
-    if (master) t.master = masterLut.data();
-    if (channels) {
-        channelLuts.reserve(3 * kCurveLutSize);
-        for (const CurveLut* lut : {&redLut, &greenLut, &blueLut})
-            channelLuts.insert(channelLuts.end(), lut->begin(), lut->end());
-        t.channels = channelLuts.data();
     }
     ops::point::forEachSpan(image, [&](float* p, std::size_t n) { curvesSpan(p, n, t); });
 }
