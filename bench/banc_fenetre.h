@@ -8,8 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -31,6 +34,22 @@ int executerBancFenetre(int argc, char** argv, const char* nom, const std::funct
     if (fin) fin();
     benchmark::Shutdown();
     return 0;
+}
+
+// Runs the event loop until `fini` holds, asleep between events as the
+// program's own loop is: a loop that polls takes, on two cores, a share of
+// the time the measured work needs. A timer wakes it every `pasMs` for what
+// other threads change without sending an event. False after `ms`.
+inline bool attendreEvenements(const std::function<bool()>& fini, int ms = 60000, int pasMs = 2) {
+    QElapsedTimer t;
+    t.start();
+    QTimer reveil;
+    reveil.start(pasMs);
+    while (!fini()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 }  // namespace arlbench

@@ -216,14 +216,17 @@ double cpuFilMs() {
 }
 
 bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!fini()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(200);
+    if (qEnvironmentVariableIsSet("ARL_BENCH_SONDAGE")) {  // the former spinning poll, for comparison
+        QElapsedTimer t;
+        t.start();
+        while (!fini()) {
+            if (t.elapsed() > ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            QThread::usleep(200);
+        }
+        return true;
     }
-    return true;
+    return arlbench::attendreEvenements(fini, ms);
 }
 
 double centile(std::vector<double> v, double p) {
