@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "catalog/resources/catalog_resources.h"
@@ -166,6 +168,7 @@ void DevelopView::startDragPreview() {
     EtatGeste& geste = rendus_->etatGeste();
     const bool affiner = geste.affinageDemande;
     geste.affinageDemande = false;
+    const bool basesAvance = std::exchange(geste.basesAvanceDemandees, false);
     // One refinement per request, even when no tile can be cut for it (the
     // visible area is empty): otherwise each completion would ask again.
     if (affiner) geste.revisionAffinage = rendus_->revisions().demandee;
@@ -260,6 +263,18 @@ void DevelopView::startDragPreview() {
     const int quarts = ((s.geometry.quarterTurns % 4) + 4) % 4;
     if (!prete && geste.dragSource && geste.quartsTour >= 0 && quarts != geste.quartsTour) prete = geste.dragSource;
     geste.quartsTour = quarts;
+    // The warm-up also makes the bases of the rungs a slow gesture walks
+    // down to (the ladder's own steps), those not made yet.
+    std::vector<int> avance;
+    if (basesAvance) {
+        engine::EchelleApercuGeste descente = geste.echelle;
+        while (descente.apresTic(std::numeric_limits<double>::infinity(), 0.0)) {
+            const int c = std::min(grandCoteGeste(*rendus_->base()), descente.grandCote());
+            const bool faite = c == cible || std::any_of(geste.basesEchelons.begin(), geste.basesEchelons.end(),
+                                                          [&](const auto& b) { return grandCoteGeste(*b) == c; });
+            if (!faite && std::find(avance.begin(), avance.end(), c) == avance.end()) avance.push_back(c);
+        }
+    }
     geste.idBaseEnCours = rendu::identiteImage(prete);
     geste.baseEnCours = prete.get();
     geste.sourceEnCours = rendus_->base();
@@ -271,7 +286,7 @@ void DevelopView::startDragPreview() {
     geste.apercuReduitEnVol = true;
     rendus_->geste().lancer(
         [prete, base = rendus_->base(), cible, pp, m, caches = geste.cachesRendu, cles = std::move(cles),
-         moteur](const CancelToken*) -> DragPreviewResult {
+         avance = std::move(avance), moteur](const CancelToken*) -> DragPreviewResult {
             return rendu::sansEpuisement(
                 [&]() -> DragPreviewResult {
                     QElapsedTimer chrono;
@@ -291,6 +306,9 @@ void DevelopView::startDragPreview() {
                     r.erreur = o.error;
                     r.image = rendu::imageDepuisRendu(std::move(o));
                     r.ecouleMs = double(chrono.nsecsElapsed()) / 1e6;
+                    for (const int c : avance)
+                        r.basesEchelonsAvance.push_back(
+                            std::make_shared<ImageBuffer>(engine::reduireAuGrandCote(*base, c)));
                     return r;
                 },
                 m);
@@ -326,17 +344,22 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
             }
         } else {
             const bool baseInchangee = rendus_->base() && rendu::designe(geste.sourceEnCours, rendus_->base());
-            if (r.nouvelleBaseReduite && baseInchangee) {
-                geste.dragSource = r.nouvelleBaseReduite;
-                // Kept while its long side is a rung of the ladder, one per rung.
-                const int cote = grandCoteGeste(*r.nouvelleBaseReduite);
+            // A base is kept while its long side is a rung of the ladder, one per rung.
+            const auto garderBase = [&](const std::shared_ptr<ImageBuffer>& nouvelle) {
+                const int cote = grandCoteGeste(*nouvelle);
                 const std::vector<int>& niveaux = geste.echelle.niveaux;
                 std::erase_if(geste.basesEchelons, [&](const std::shared_ptr<ImageBuffer>& b) {
                     const int c = grandCoteGeste(*b);
                     return c == cote || std::find(niveaux.begin(), niveaux.end(), c) == niveaux.end();
                 });
                 if (std::find(niveaux.begin(), niveaux.end(), cote) != niveaux.end())
-                    geste.basesEchelons.push_back(r.nouvelleBaseReduite);
+                    geste.basesEchelons.push_back(nouvelle);
+            };
+            if (baseInchangee)
+                for (const std::shared_ptr<ImageBuffer>& b : r.basesEchelonsAvance) garderBase(b);
+            if (r.nouvelleBaseReduite && baseInchangee) {
+                geste.dragSource = r.nouvelleBaseReduite;
+                garderBase(r.nouvelleBaseReduite);
                 if (!geste.echelle.niveaux.empty() &&
                     grandCoteGeste(*r.nouvelleBaseReduite) ==
                         std::min(grandCoteGeste(*rendus_->base()), geste.echelle.niveaux.front()))
@@ -387,7 +410,10 @@ void DevelopView::prechaufferApercuRapide() {
     if (!rendus_->base() || rendus_->gesteEnCours()) return;
     if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) return;
     if (rendu::designe(rendus_->etatGeste().sourceBases, rendus_->base())) return;
-    if (rendus_->revisions().affichee == rendus_->revisions().demandee) startDragPreview();
+    if (rendus_->revisions().affichee == rendus_->revisions().demandee) {
+        rendus_->etatGeste().basesAvanceDemandees = true;
+        startDragPreview();
+    }
 }
 
 }  // namespace vantorel

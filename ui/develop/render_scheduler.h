@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "engine/model/cancel_token.h"
@@ -67,6 +68,8 @@ struct ResultatGeste {
     QImage image;
     std::string erreur;
     std::shared_ptr<ImageBuffer> nouvelleBaseReduite;
+    // The bases of the rungs below, made ahead by the warm-up after a render.
+    std::vector<std::shared_ptr<ImageBuffer>> basesEchelonsAvance;
     double ecouleMs = 0.0;
     quint64 revision = 0;
     quint64 photoGen = 0;

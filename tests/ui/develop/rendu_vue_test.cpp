@@ -486,6 +486,33 @@ TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefor
         << "the second gesture renders the base the first one built";
 }
 
+// The warm-up after the first render makes the bases of the rungs a slow
+// gesture walks down to: the first gesture renders those bases, building none.
+TEST_F(RenduVue, TheWarmUpMakesTheBasesOfTheRungsBelowForTheFirstGesture) {
+    ouvrir(photo("a.dng"), 2400, 1600);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    std::map<int, const void*> avance;
+    for (const auto& b : vue_->scheduler().etatGeste().basesEchelons) avance[b->width] = b->pixels.data();
+    ASSERT_EQ(avance.size(), 3u) << "the top rung's base and those of the two rungs below";
+    ASSERT_TRUE(avance.count(1920) && avance.count(1440) && avance.count(1080));
+    {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        moteur_.basesGestes.clear();
+    }
+    moteur_.delaiMs = 60;  // over the 40 ms budget of a frame
+    engine::DevelopParams p = vue_->session().params();
+    ASSERT_TRUE(glisserJusqua(p, [&] {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        return !moteur_.basesGestes.empty() && moteur_.basesGestes.back().first == 1080;
+    }));
+    std::lock_guard<std::mutex> l(moteur_.verrou);
+    for (const auto& [largeur, pixels] : moteur_.basesGestes) {
+        ASSERT_TRUE(avance.count(largeur)) << largeur;
+        EXPECT_EQ(pixels, avance[largeur]) << "the " << largeur << "-pixel rung renders the base made ahead";
+    }
+}
+
 // Each rung renders into a cache of its own, kept from one gesture to the
 // next: the second gesture's frames at a rung follow the first one's in
 // that rung's cache, whatever the rungs in between rendered. A new base,
