@@ -128,6 +128,33 @@ __attribute__((target("avx2"), always_inline)) inline simd::F8 hslLire8(const fl
     return simd::lireHuit(t, i);
 }
 
+// couleur::simdv::hslToRgb on eight lanes, its turn of the hue tested by
+// the lanes' sign bits (a loop over the lanes is not vectorised).
+ARL_SIMD_AVX2_INLINE void hslVersRvb8(simd::F8 hue, simd::F8 sat, simd::F8 lig, simd::F8& r, simd::F8& g,
+                                      simd::F8& b) {
+    using simd::F8;
+    using simd::I8;
+    using simd::select;
+    namespace q = couleur::simdv;
+    const I8 pres = (hue > -360.0f) & (hue < 360.0f);
+    F8 h;
+    if (simd::bitsVoies(pres) != 0xFF) {
+        for (int i = 0; i < 8; ++i) h[i] = couleur::toursHsl(hue[i]);
+    } else {
+        const F8 bt = hue + 360.0f;
+        h = select<F8>(bt >= 360.0f, select<F8>(bt >= 720.0f, bt - 720.0f, bt - 360.0f), bt) / 360.0f;
+    }
+    const F8 s = q::clamp01(sat);
+    const F8 l = q::clamp01(lig);
+    const F8 qq = select<F8>(l < 0.5f, l * (1.0f + s), l + s - l * s);
+    const F8 p = 2.0f * l - qq;
+    constexpr float kTiers = 1.0f / 3.0f;
+    const I8 gris = s <= 1e-6f;
+    r = select<F8>(gris, l, q::hueChannel(p, qq, h + kTiers));
+    g = select<F8>(gris, l, q::hueChannel(p, qq, h));
+    b = select<F8>(gris, l, q::hueChannel(p, qq, h - kTiers));
+}
+
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
 ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     using simd::F8;
@@ -163,7 +190,7 @@ ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     const F8 s2 = v::clamp01(s * (1.0f + ds));
     const F8 l2 = v::clamp01((1.0f + k) * l / (1.0f + k * l));
     F8 nr, ng, nb;
-    v::hslToRgb(h2, s2, l2, nr, ng, nb);
+    hslVersRvb8(h2, s2, l2, nr, ng, nb);
     v::storePixels(px, select<F8>(keep, r, v::clamp01(nr)), select<F8>(keep, g, v::clamp01(ng)),
                    select<F8>(keep, b, v::clamp01(nb)));
 }
