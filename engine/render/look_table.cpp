@@ -32,11 +32,13 @@ ARL_SIMD_AVX2 std::size_t tableLigneAvx2(const dcp::pixel::TablePrete& t, float 
         F8 c[3];
         simd::chargerRvb<F8>(px, c[0], c[1], c[2]);
         F8 p[3];
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * c[0] + vers[3 * k + 1] * c[1] + vers[3 * k + 2] * c[2];
         const auto fini = [](F8 v) { return (v - v) == 0.0f; };
         const I8 actif = fini(p[0]) & fini(p[1]) & fini(p[2]);
         dcp::pixel::voies::appliquer<F8, I8>(t, i, p[0], p[1], p[2], actif);
         F8 o[3];
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k)
             o[k] = simd::select<F8>(actif, retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2],
                                     c[k]);

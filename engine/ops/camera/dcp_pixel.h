@@ -363,10 +363,12 @@ ARL_SIMD_INLINE void appliquer(const TablePrete& p, float intensite, F& R, F& G,
             }
         }
         if (!lignes)
+#pragma GCC unroll 6
             for (int c = 0; c < 6; ++c) {
                 ca[c] = charger<F>(d + c, oa);
                 cb[c] = charger<F>(d + c, ob);
             }
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) {
             const F a0 = ca[c], a1 = ca[c + 3];
             const F b0 = cb[c], b1 = cb[c + 3];
@@ -379,6 +381,7 @@ ARL_SIMD_INLINE void appliquer(const TablePrete& p, float intensite, F& R, F& G,
     if (couches) {
         F f2[3];
         interpoler(pv, f2);
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) f[c] = (1.0f - fv) * f[c] + fv * f2[c];
     }
 
@@ -411,8 +414,10 @@ ARL_SIMD_INLINE void appliquer(const TablePrete& p, float intensite, F& R, F& G,
     const F fr = q6 - fl;
     const F vals[4] = {vp, vp * (1.0f - sp), vp * (1.0f - sp * fr), vp * (1.0f - sp * (1.0f - fr))};
     F o[3];
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         F x = vals[kSecteursHexcone[0][c]];
+#pragma GCC unroll 5
         for (int sec = 1; sec < 6; ++sec) x = select<F>(secteur == sec, vals[kSecteursHexcone[sec][c]], x);
         o[c] = x;
     }

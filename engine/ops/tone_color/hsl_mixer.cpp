@@ -8,6 +8,7 @@
 #include "engine/compute/simd.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/ops/point_support.h"
+#include "engine/ops/tone_color/voies_seize.h"
 
 namespace vantorel::engine::ops {
 
@@ -128,6 +129,33 @@ __attribute__((target("avx2"), always_inline)) inline simd::F8 hslLire8(const fl
     return simd::lireHuit(t, i);
 }
 
+// couleur::simdv::hslToRgb on eight lanes, its turn of the hue tested by
+// the lanes' sign bits (a loop over the lanes is not vectorised).
+ARL_SIMD_AVX2_INLINE void hslVersRvb8(simd::F8 hue, simd::F8 sat, simd::F8 lig, simd::F8& r, simd::F8& g,
+                                      simd::F8& b) {
+    using simd::F8;
+    using simd::I8;
+    using simd::select;
+    namespace q = couleur::simdv;
+    const I8 pres = (hue > -360.0f) & (hue < 360.0f);
+    F8 h;
+    if (simd::bitsVoies(pres) != 0xFF) {
+        for (int i = 0; i < 8; ++i) h[i] = couleur::toursHsl(hue[i]);
+    } else {
+        const F8 bt = hue + 360.0f;
+        h = select<F8>(bt >= 360.0f, select<F8>(bt >= 720.0f, bt - 720.0f, bt - 360.0f), bt) / 360.0f;
+    }
+    const F8 s = q::clamp01(sat);
+    const F8 l = q::clamp01(lig);
+    const F8 qq = select<F8>(l < 0.5f, l * (1.0f + s), l + s - l * s);
+    const F8 p = 2.0f * l - qq;
+    constexpr float kTiers = 1.0f / 3.0f;
+    const I8 gris = s <= 1e-6f;
+    r = select<F8>(gris, l, q::hueChannel(p, qq, h + kTiers));
+    g = select<F8>(gris, l, q::hueChannel(p, qq, h));
+    b = select<F8>(gris, l, q::hueChannel(p, qq, h - kTiers));
+}
+
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
 ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     using simd::F8;
@@ -163,7 +191,7 @@ ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     const F8 s2 = v::clamp01(s * (1.0f + ds));
     const F8 l2 = v::clamp01((1.0f + k) * l / (1.0f + k * l));
     F8 nr, ng, nb;
-    v::hslToRgb(h2, s2, l2, nr, ng, nb);
+    hslVersRvb8(h2, s2, l2, nr, ng, nb);
     v::storePixels(px, select<F8>(keep, r, v::clamp01(nr)), select<F8>(keep, g, v::clamp01(ng)),
                    select<F8>(keep, b, v::clamp01(nb)));
 }
@@ -175,15 +203,88 @@ ARL_SIMD_AVX2 std::size_t hslMixerHuit(float* p, std::size_t pixels, const HslAr
     for (; i + 8 <= pixels; i += 8) hslMixer8(p + 3 * i, a);
     return i;
 }
+
+// hslDegres8 on sixteen lanes.
+ARL_SIMD_AVX512 ARL_SIMD_INLINE simd::F16 hslDegres16(simd::F16 x) {
+    using simd::F16;
+    using simd::I16;
+    const I16 haut = (x >= 360.0f) & (x < 720.0f);
+    const I16 proche = (x > -360.0f) & (x < 360.0f);
+    F16 r = simd::select<F16>(haut, x - 360.0f, x);
+    const I16 loin = ~(haut | proche);
+    if (seize::uneVoie(loin))
+        for (int j = 0; j < 16; ++j)
+            if (loin[j]) r[j] = std::fmod(x[j], 360.0f);
+    return simd::select<F16>(r < 0.0f, r + 360.0f, r);
+}
+
+// t[i] for each lane's i in [0, 8).
+ARL_SIMD_AVX512 ARL_SIMD_INLINE simd::F16 hslLire16(const float* t, simd::I16 i) {
+    return reinterpret_cast<simd::F16>(
+        _mm512_permutexvar_ps(reinterpret_cast<__m512i>(i), _mm512_castps256_ps512(_mm256_loadu_ps(t))));
+}
+
+// hslMixer8 on sixteen pixels in AVX-512 registers, lane for lane the same
+// operations: the same bits.
+ARL_SIMD_AVX512 ARL_SIMD_INLINE void hslMixer16(float* px, const HslArrays& a) {
+    using seize::F16;
+    using seize::I16;
+    using simd::select;
+    namespace v = couleur::simdv;
+    F16 r, g, b;
+    seize::charger(px, r, g, b);
+    const F16 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
+    F16 h, s, l;
+    v::rgbToHsl(r, g, b, h, s, l);
+    const F16 g0 = v::minOf(chroma / 0.08f, v::bcv<F16>(1.0f));
+    const F16 w = g0 * g0 * (3.0f - 2.0f * g0);
+    const F16 hw = hslDegres16(h);
+    I16 idx = I16{};
+    for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
+    idx = select<I16>(hw >= 315.0f, I16{} + 7, idx);
+    const I16 suivant = (idx + 1) & 7;
+    const F16 lo = hslLire16(kHslCentres, idx), hi = hslLire16(kHslNextCentres, idx);
+    const F16 bh0 = hslLire16(a.hue, idx), bh1 = hslLire16(a.hue, suivant);
+    const F16 bs0 = hslLire16(a.sat, idx), bs1 = hslLire16(a.sat, suivant);
+    const F16 bl0 = hslLire16(a.lum, idx), bl1 = hslLire16(a.lum, suivant);
+    const F16 t = (hw - lo) / (hi - lo);
+    const F16 u = t * t * (3.0f - 2.0f * t);
+    const F16 ru = 1.0f - u;
+    const F16 dh = w * (ru * bh0 + u * bh1);
+    const F16 ds = w * (ru * bs0 + u * bs1);
+    const F16 dl = w * (ru * bl0 + u * bl1);
+    const I16 keep = (chroma < 1e-4f) | ((dh == 0.0f) & (ds == 0.0f) & (dl == 0.0f));
+    if (!seize::uneVoie(~keep)) return;
+    const F16 h2 = hslDegres16(h + 30.0f * dh);
+    const F16 k = 0.9f * dl;
+    const F16 s2 = v::clamp01(s * (1.0f + ds));
+    const F16 l2 = v::clamp01((1.0f + k) * l / (1.0f + k * l));
+    F16 nr, ng, nb;
+    seize::hslVersRvb(h2, s2, l2, nr, ng, nb);
+    seize::ranger(px, select<F16>(keep, r, v::clamp01(nr)), select<F16>(keep, g, v::clamp01(ng)),
+                  select<F16>(keep, b, v::clamp01(nb)));
+}
+
+// The whole groups of sixteen of a row. Gives the pixels done.
+ARL_SIMD_AVX512 std::size_t hslMixerSeize(float* p, std::size_t pixels, const HslArrays& a) {
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) hslMixer16(p + 3 * i, a);
+    return i;
+}
 #else
 #define ARL_HSL_AVX2 0
 #endif
 
-void hslMixerSpan(float* p, std::size_t n, const HslArrays& a) {
+// Sixteen lanes where larges, then eight at the AVX2 level, then four.
+void hslMixerSpan(float* p, std::size_t n, const HslArrays& a, simd::Niveau niveau = simd::niveau(),
+                  bool larges = simd::octetsLarges()) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
 #if ARL_HSL_AVX2
-    if (simd::niveau() >= simd::Niveau::avx2) i = hslMixerHuit(p, pixels, a);
+    if (larges) i = hslMixerSeize(p, pixels, a);
+    if (niveau >= simd::Niveau::avx2) i += hslMixerHuit(p + 3 * i, pixels - i, a);
+#else
+    (void)niveau, (void)larges;
 #endif
     for (; i + 4 <= pixels; i += 4) hslMixer4(p + 3 * i, a);
     if (i < pixels) {
@@ -241,6 +342,15 @@ std::function<void(float* p, std::size_t n)> hslMixerEnLignes(const std::array<H
     HslArrays a;
     if (!hslPreparer(bands, a)) return {};
     return [a](float* p, std::size_t n) { hslMixerSpan(p, n, a); };
+}
+
+std::function<void(float* p, std::size_t n)> hslMixerEnLignesParVoie(const std::array<HslBand, 8>& bands,
+                                                                     simd::Niveau niveau, bool larges) {
+    HslArrays a;
+    if (!hslPreparer(bands, a)) return {};
+    niveau = std::min(niveau, simd::niveau());
+    larges = larges && simd::octetsLarges();
+    return [a, niveau, larges](float* p, std::size_t n) { hslMixerSpan(p, n, a, niveau, larges); };
 }
 
 void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands) {

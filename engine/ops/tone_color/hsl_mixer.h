@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/simd.h"
 #include "engine/model/tone_groups.h"
 
 namespace vantorel::engine::ops {
@@ -28,6 +29,11 @@ void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands);
 // of the caller's own over the rows: the same bits. Empty when all 24
 // values are 0. Any thread.
 std::function<void(float* p, std::size_t n)> hslMixerEnLignes(const std::array<HslBand, 8>& bands);
+// hslMixerEnLignes on a road of the caller's (tests): lanes up to niveau,
+// lowered to the kernels' level, and the AVX-512 road where larges and the
+// processor has it. The same bits on every road.
+std::function<void(float* p, std::size_t n)> hslMixerEnLignesParVoie(const std::array<HslBand, 8>& bands,
+                                                                     simd::Niveau niveau, bool larges);
 
 // Turns the image to grey: Rec.709 luma plus 0.6 x band weight x chroma,
 // clamped to [0, 1]; weights -100..100 (clamped; infinite or NaN counts as

@@ -250,5 +250,32 @@ TEST(RenduEnLignes, EachRowFormGivesTheBitsOfItsWholePass) {
     EXPECT_FALSE(curvesEnLignes(DevelopParams{}));
 }
 
+TEST(RenduEnLignes, EveryLaneRoadOfTheHslMixerGivesTheFourLaneBits) {
+    // The chart's float picture (real colours of every hue) and the extreme
+    // samples, through each road by rows: sixteen lanes, eight, four.
+    const ImageF32 chart = lignesFlottant(lignesChart(), lignesReglagesChart());
+    ASSERT_GT(chart.width, 0);
+    std::array<HslBand, 8> bandes{};
+    for (int b = 0; b < 8; ++b) bandes[std::size_t(b)] = {double(b * 29 - 100), double(60 - b * 17), double(b * 23 - 80)};
+    const auto route = [&](simd::Niveau niveau, bool larges) {
+        const auto f = ops::hslMixerEnLignesParVoie(bandes, niveau, larges);
+        return [f](float* p, std::size_t w) { f(p, 3 * w); };
+    };
+    const auto quatre = route(simd::Niveau::sse, false);
+    const struct {
+        const char* nom;
+        std::function<void(float*, std::size_t)> ligne;
+    } voies[] = {{"sixteen lanes", route(simd::Niveau::avx2, true)}, {"eight lanes", route(simd::Niveau::avx2, false)}};
+    const ImageF32 extremes = lignesEchantillons();
+    for (const ImageF32* src : {&chart, &extremes}) {
+        const ImageF32 ref = parLignes(*src, quatre);
+        EXPECT_FALSE(memesBits(ref, *src));
+        for (const auto& v : voies) {
+            SCOPED_TRACE(v.nom);
+            EXPECT_TRUE(memesBits(parLignes(*src, v.ligne), ref));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantorel::engine

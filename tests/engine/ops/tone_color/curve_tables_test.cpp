@@ -201,6 +201,10 @@ TEST(CurveTables, CurvesStage) {
     base.data[10] = kInf;
     base.data[11] = -kInf;
     base.data[3000] = kNaN;
+    // The tables' ends (the last pair read at 1 and above), denormals and
+    // the largest floats.
+    const float bords[] = {0.0f, -0.0f, 1.0f, 4094.5f / 4095.0f, 1e-40f, 3e38f, -3e38f, 1.0000001f, 0.99999994f};
+    for (std::size_t k = 0; k < std::size(bords); ++k) base.data[40 + 7 * k] = bords[k];
     const ImageF32 out = runOneAndFour(base, [&](ImageF32& im) { applyCurves(im, p); });
     for (std::size_t i = 0; i < base.data.size(); ++i) {
         const CurveLut& ch = i % 3 == 1 ? grn : id;  // red and blue through identity tables
