@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -34,6 +35,19 @@ int executerBancFenetre(int argc, char** argv, const char* nom, const std::funct
     if (fin) fin();
     benchmark::Shutdown();
     return 0;
+}
+
+// Runs the event loop until `fini` holds, polling it every 200 µs: a
+// thread the measured work shares its cores with. False after `ms`.
+inline bool attendreEnSondant(const std::function<bool()>& fini, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!fini()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(200);
+    }
+    return true;
 }
 
 // Runs the event loop until `fini` holds, asleep between events as the

@@ -215,17 +215,9 @@ double cpuFilMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// ARL_BENCH_SONDAGE=1: the former polling wait, for figures beside earlier ones.
 bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
-    if (qEnvironmentVariableIsSet("ARL_BENCH_SONDAGE")) {  // the former spinning poll, for comparison
-        QElapsedTimer t;
-        t.start();
-        while (!fini()) {
-            if (t.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            QThread::usleep(200);
-        }
-        return true;
-    }
+    if (qEnvironmentVariableIsSet("ARL_BENCH_SONDAGE")) return arlbench::attendreEnSondant(fini, ms);
     return arlbench::attendreEvenements(fini, ms);
 }
 

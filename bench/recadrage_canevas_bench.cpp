@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/banc_fenetre.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -47,16 +49,7 @@ void souris(QWidget* w, QEvent::Type type, QPointF pos) {
     QApplication::sendEvent(w, &e);
 }
 
-bool attendreQue(const std::function<bool()>& fini, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!fini()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(200);
-    }
-    return true;
-}
+bool attendreQue(const std::function<bool()>& fini, int ms = 60000) { return arlbench::attendreEnSondant(fini, ms); }
 
 double centile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
