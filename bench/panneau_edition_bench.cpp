@@ -125,17 +125,34 @@ void BM_PageEditionEtRail(benchmark::State& state) {
 // An appearance change re-styling the built edit page alone: its style
 // generators and appearance callbacks run for the other theme, its widgets
 // re-polished, without the rest of the view or the application sheet.
+// Argument 0: the whole page as it stands, every section in it; 1: the four
+// sections of the base group (profile, white balance, tones, presence).
 void BM_ApparencePageEdition(benchmark::State& state) {
     DevelopView vue;
     vue.resize(1400, 900);
     vue.show();
-    QWidget* page = vue.panneauEdition().zone;
+    QList<QWidget*> racines;
+    if (state.range(0) == 0) {
+        racines.append(vue.panneauEdition().zone);
+    } else {
+        for (const char* id : {"edition-profil", "edition-balance-des-blancs", "edition-tons", "edition-presence"})
+            if (QWidget* section = vue.sectionWidget(QString::fromLatin1(id))) racines.append(section);
+        if (racines.size() != 4) {
+            state.SkipWithError("a base section is missing");
+            return;
+        }
+    }
     QList<QPointer<vantorel::theme::StyleApparence>> styles;
-    for (auto* s : page->findChildren<vantorel::theme::StyleApparence*>()) styles.append(s);
-    if (auto* s = page->findChild<vantorel::theme::StyleApparence*>(QString(), Qt::FindDirectChildrenOnly)) styles.append(s);
-    QList<QPointer<QWidget>> widgets{page};
-    for (QWidget* w : page->findChildren<QWidget*>()) widgets.append(w);
-    const QList<vantorel::theme::GesteApparence*> gestes = page->findChildren<vantorel::theme::GesteApparence*>();
+    QList<QPointer<QWidget>> widgets;
+    QList<vantorel::theme::GesteApparence*> gestes;
+    for (QWidget* racine : racines) {
+        for (auto* s : racine->findChildren<vantorel::theme::StyleApparence*>()) styles.append(s);
+        if (auto* s = racine->findChild<vantorel::theme::StyleApparence*>(QString(), Qt::FindDirectChildrenOnly))
+            styles.append(s);
+        widgets.append(racine);
+        for (QWidget* w : racine->findChildren<QWidget*>()) widgets.append(w);
+        gestes += racine->findChildren<vantorel::theme::GesteApparence*>();
+    }
     int theme = 0;
     std::vector<double> feuilles, rappels;
     for (auto _ : state) {
@@ -354,7 +371,7 @@ BENCHMARK(BM_CollecteDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SynchronisationDesControles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VueAvecPanneau)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageEditionEtRail)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApparencePageEdition)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApparencePageEdition)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasculeOnglets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
