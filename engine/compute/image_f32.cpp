@@ -34,18 +34,30 @@ std::size_t imageMappedLength(std::size_t bytes) {
 }
 
 // `faire` on the 2 MiB spans of [p, p + length), spread over the row pool;
-// never cancelled, so that a block is always whole when it is handed out.
+// never cancelled, so that a block is always whole when it is handed out,
+// unless `annulable`: then the caller's raised token stops it between spans.
 template <typename F>
-void parEtendues(void* p, std::size_t length, const F& faire, int maxThreads = 0) {  // 0: the whole pool
-    const ScopedRowCancel sansAnnulation(nullptr);
+void parEtendues(void* p, std::size_t length, const F& faire, int maxThreads = 0,  // 0: the whole pool
+                 bool annulable = false) {
     const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
     ParallelOptions options;
     options.maxThreads = maxThreads;
-    parallelForRows(spans, [&](int a, int b) {
-        const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
-        const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
-        faire(static_cast<char*>(p) + debut, fin - debut);
-    }, options);
+    const auto etendues = [&] {
+        parallelForRows(spans, [&](int a, int b) {
+            const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
+            const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
+            faire(static_cast<char*>(p) + debut, fin - debut);
+        }, options);
+    };
+    if (!annulable) {
+        const ScopedRowCancel sansAnnulation(nullptr);
+        etendues();
+        return;
+    }
+    try {
+        etendues();
+    } catch (const RowsCancelled&) {
+    }
 }
 
 // The pages of a fresh large block faulted in on the row pool: the kernel's
@@ -57,17 +69,7 @@ void parEtendues(void* p, std::size_t length, const F& faire, int maxThreads = 0
 // first clear the pages of a whole image it will never write.
 void peupler(void* p, std::size_t length) {
 #if defined(MADV_POPULATE_WRITE)
-    const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
-    ParallelOptions options;
-    options.maxThreads = 16;
-    try {
-        parallelForRows(spans, [&](int a, int b) {
-            const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
-            const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
-            madvise(static_cast<char*>(p) + debut, fin - debut, MADV_POPULATE_WRITE);
-        }, options);
-    } catch (const RowsCancelled&) {
-    }
+    parEtendues(p, length, [](char* debut, std::size_t n) { madvise(debut, n, MADV_POPULATE_WRITE); }, 16, true);
 #else
     (void)p;
     (void)length;

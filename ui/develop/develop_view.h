@@ -1135,7 +1135,9 @@ private:
     void launchPreview();
     void onPreviewReady(const ResultatImageLook& r);
     void flushPreviewStore();
-    void startDragPreview();
+    // basesAvance: the warm-up after a render, which also makes the bases of
+    // the rungs a slow gesture walks down to.
+    void startDragPreview(bool basesAvance = false);
     void onDragPreviewFinished(const ResultatGeste& r);
     void prechaufferApercuRapide();
     void onMasterLoaded(std::shared_ptr<ImageBuffer> maitre);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "engine/decode/raw/embedded_lens_correction.h"
@@ -138,6 +139,30 @@ bool courbeAuRepos(const std::vector<engine::CurvePoint>& points) {
                               points[1] == engine::CurvePoint{255, 255});
 }
 
+// The noise mode and the sensor CA box from the settings, those `prendre` accepts.
+void poserBruitEtCa(PanneauEdition& pe, const engine::DevelopParams& p,
+                    const std::function<bool(const QWidget*)>& prendre) {
+    if (prendre(pe.modeBruit))
+        pe.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
+    if (prendre(pe.caCapteur)) {
+        pe.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
+        pe.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
+    }
+}
+
+// The negative's mode and film from the settings, those `prendre` accepts.
+void poserNegatif(PanneauEdition& pe, const engine::DevelopParams& p,
+                  const std::function<bool(const QWidget*)>& prendre) {
+    if (prendre(pe.modeNegatif))
+        pe.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
+    if (prendre(pe.filmNegatif))
+        pe.filmNegatif->setCurrentIndex(
+            std::max(0, pe.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
+                                                 Qt::MatchExactly | Qt::MatchCaseSensitive)));
+}
+
+bool existe(const QWidget* w) { return w != nullptr; }
+
 }  // namespace
 
 void DevelopView::syncSlidersFromParams() {
@@ -156,13 +181,8 @@ void DevelopView::syncSlidersFromParams() {
 
     for (const LigneGroupe& l : kLignesGroupes)
         if (SliderRow* ligne = pe.*l.ligne; ligne != nullptr) ligne->setValue(l.champ(p));
-    if (pe.modeBruit != nullptr)
-        pe.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
+    poserBruitEtCa(pe, p, existe);
     majEtatModeProfil();
-    if (pe.caCapteur != nullptr) {
-        pe.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
-        pe.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
-    }
     cocher(pe.debruitage, p.detail.neuralNoise);
     majEtatDebruitageIa();
     cocher(pe.deflou, p.detail.neuralDeblur);
@@ -179,11 +199,7 @@ void DevelopView::syncSlidersFromParams() {
         if (m != nullptr) m->poserDepuis(p);
     for (const CaseObjectif& c : kCasesObjectif) cocher(pe.*c.coche, p.lens.*c.champ);
     majInfoOptique();
-    if (pe.modeNegatif != nullptr) pe.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
-    if (pe.filmNegatif != nullptr)
-        pe.filmNegatif->setCurrentIndex(
-            std::max(0, pe.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
-                                                 Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    poserNegatif(pe, p, existe);
     if (pe.intensiteAccord != nullptr) pe.intensiteAccord->setValue(p.matchLook.strength);
 
     const int n = int(p.targetedColors.size());
@@ -257,17 +273,8 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     for (const LigneGroupe& l : kLignesGroupes)
         if (SliderRow* ligne = pe.*l.ligne; dedans(ligne)) ligne->setValue(l.champ(p));
     if (dedans(pe.epargnerVisages)) cocher(pe.epargnerVisages, p.relief.epargnerVisages);
-    if (dedans(pe.modeBruit)) pe.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
-    if (dedans(pe.caCapteur)) {
-        pe.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
-        pe.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
-    }
-    if (dedans(pe.modeNegatif))
-        pe.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
-    if (dedans(pe.filmNegatif))
-        pe.filmNegatif->setCurrentIndex(
-            std::max(0, pe.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
-                                                 Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    poserBruitEtCa(pe, p, dedans);
+    poserNegatif(pe, p, dedans);
     synchronisationControles_ = avant;
     majEtatNoirEtBlanc();
     majEtatModeProfil();

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "catalog/resources/catalog_resources.h"
@@ -164,11 +163,10 @@ QRect DevelopView::zoneApercuGeste() const {
     return recadrage_->actif() ? rect() : imageZone();
 }
 
-void DevelopView::startDragPreview() {
+void DevelopView::startDragPreview(bool basesAvance) {
     EtatGeste& geste = rendus_->etatGeste();
     const bool affiner = geste.affinageDemande;
     geste.affinageDemande = false;
-    const bool basesAvance = std::exchange(geste.basesAvanceDemandees, false);
     // One refinement per request, even when no tile can be cut for it (the
     // visible area is empty): otherwise each completion would ask again.
     if (affiner) geste.revisionAffinage = rendus_->revisions().demandee;
@@ -410,10 +408,7 @@ void DevelopView::prechaufferApercuRapide() {
     if (!rendus_->base() || rendus_->gesteEnCours()) return;
     if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) return;
     if (rendu::designe(rendus_->etatGeste().sourceBases, rendus_->base())) return;
-    if (rendus_->revisions().affichee == rendus_->revisions().demandee) {
-        rendus_->etatGeste().basesAvanceDemandees = true;
-        startDragPreview();
-    }
+    if (rendus_->revisions().affichee == rendus_->revisions().demandee) startDragPreview(true);
 }
 
 }  // namespace vantorel

@@ -44,9 +44,6 @@ struct EtatGeste {
     // for the next job, and the revision the last refinement answered.
     quint64 revision = 0;
     bool affinageDemande = false;
-    // The next reduced preview warms the bases up after a render: it also
-    // makes the bases of the rungs a slow gesture walks down to.
-    bool basesAvanceDemandees = false;
     quint64 revisionAffinage = 0;
     // A reduced preview is running; the half-size render that came due
     // meanwhile waits for it and a pause after it, so that the two never

@@ -266,6 +266,13 @@ private:
 
 constexpr const char kRawDecoderAnnule[] = "decodage annule";
 
+// Whether the caller asked to stop; then error says so.
+bool rawDecoderAnnule(const std::function<bool()>& annulation, std::string* error) {
+    if (!annulation || !annulation()) return false;
+    rawDecoderFail(error, kRawDecoderAnnule);
+    return true;
+}
+
 // LibRaw's progress callback: a non-zero answer stops the decode.
 int rawDecoderProgres(void* donnees, enum LibRaw_progress, int, int) {
     const auto* annulation = static_cast<const std::function<bool()>*>(donnees);
@@ -458,11 +465,7 @@ namespace {
 // decode()'s road through LibRaw's own demosaic.
 std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const DecodeOptions& options,
                                             std::string* error, const std::function<bool()>& annulation) {
-    const auto annule = [&] {
-        if (!annulation || !annulation()) return false;
-        rawDecoderFail(error, kRawDecoderAnnule);
-        return true;
-    };
+    const auto annule = [&] { return rawDecoderAnnule(annulation, error); };
     garde::FluxAnnulable flux(path);
     auto raw = std::make_unique<LibRawCopieOrdonnee>();
     bool erreurDonnees = false;
@@ -598,11 +601,7 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
 
 std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
                                               std::string* error, const std::function<bool()>& annulation) {
-    const auto annule = [&] {
-        if (!annulation || !annulation()) return false;
-        rawDecoderFail(error, kRawDecoderAnnule);
-        return true;
-    };
+    const auto annule = [&] { return rawDecoderAnnule(annulation, error); };
     if (annule()) return std::nullopt;
     if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
         if (auto image = rawDecoderVoieBayer(path, options, annulation)) return image;
@@ -615,11 +614,7 @@ bool RawDecoder::decodeRows(const std::string& path, const DecodeOptions& option
                             std::optional<ImageBuffer>* image, std::string* error,
                             const std::function<bool()>& annulation) {
     *image = std::nullopt;
-    const auto annule = [&] {
-        if (!annulation || !annulation()) return false;
-        rawDecoderFail(error, kRawDecoderAnnule);
-        return true;
-    };
+    const auto annule = [&] { return rawDecoderAnnule(annulation, error); };
     if (annule()) return false;
     if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
         const std::optional<bool> rendu = rawDecoderVoieBayer(

@@ -213,7 +213,6 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
 namespace {
 
 // The settings with which the blur and the background change nothing.
-
 bool flouSansEffet(const DevelopParams::FlouObjectif& f) {
     return !f.actif || !(f.intensite > 0) || !std::isfinite(f.intensite);
 }
