@@ -122,15 +122,48 @@ void BM_PageEditionEtRail(benchmark::State& state) {
     state.counters["rail_p50_ms"] = centile(rail, 0.5);
 }
 
-// An appearance change re-styling the built edit page alone: its style
-// generators and appearance callbacks run for the other theme, its widgets
-// re-polished, without the rest of the view or the application sheet.
-// Argument 0: the whole page as it stands, every section in it; 1: the four
-// sections of the base group (profile, white balance, tones, presence).
-void BM_ApparencePageEdition(benchmark::State& state) {
+// A view as a photographer has it before changing the appearance: the
+// chart open and rendered, every section of the edit page built.
+struct VueOuverte {
+    QTemporaryDir dossier;
+    std::shared_ptr<vantorel::Catalog> catalogue;
     DevelopView vue;
-    vue.resize(1400, 900);
-    vue.show();
+    VueOuverte() {
+        std::string erreur;
+        catalogue = vantorel::Catalog::open(dossier.filePath("c.vtcat").toStdString(), &erreur);
+        vantorel::PhotoRecord r;
+        r.file_path = std::string(ARL_BENCH_TESTDATA) + "/raw/colorchart.dng";
+        r.file_name = "colorchart.dng";
+        const auto id = catalogue->addPhoto(r, &erreur);
+        vue.resize(1400, 900);
+        vue.show();
+        vue.setCatalog(catalogue);
+        if (id) vue.setPhoto(*catalogue->photoById(*id));
+        QElapsedTimer attente;
+        attente.start();
+        while ((!vue.constructionTerminee() || vue.scheduler().image().isNull() || vue.scheduler().apercuEnCours()) &&
+               attente.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The base group open, with its four sections.
+        for (const char* id : {"section-edition-base", "section-edition-profil", "section-edition-balance-des-blancs",
+                               "section-edition-tons", "section-edition-presence"})
+            if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QString::fromLatin1(id))) {
+                s->setExpandedSansPersister(true);
+                s->poserContenuImmediatement();
+            }
+        QCoreApplication::processEvents();
+    }
+};
+
+// An appearance change re-styling the built edit page alone, as the refresh
+// does it: the generators of its visible widgets, then its visible widgets
+// re-polished and their appearance callbacks run (what the user waits for);
+// its hidden widgets afterwards, as the deferred passes take them. Without the rest of the view or the application sheet.
+// Argument 0: the whole page, every section built; 1: the four sections of
+// the base group (profile, white balance, tones, presence).
+void BM_ApparencePageEdition(benchmark::State& state) {
+    VueOuverte ouverte;
+    DevelopView& vue = ouverte.vue;
     QList<QWidget*> racines;
     if (state.range(0) == 0) {
         racines.append(vue.panneauEdition().zone);
@@ -142,34 +175,54 @@ void BM_ApparencePageEdition(benchmark::State& state) {
             return;
         }
     }
-    QList<QPointer<vantorel::theme::StyleApparence>> styles;
-    QList<QPointer<QWidget>> widgets;
-    QList<vantorel::theme::GesteApparence*> gestes;
+    using vantorel::theme::StyleApparence;
+    QList<QPointer<StyleApparence>> stylesVisibles, stylesCaches;
+    QList<QPointer<QWidget>> visibles, caches;
+    using vantorel::theme::GesteApparence;
+    QList<GesteApparence*> gestesVisibles, gestesCaches;
     for (QWidget* racine : racines) {
-        for (auto* s : racine->findChildren<vantorel::theme::StyleApparence*>()) styles.append(s);
-        if (auto* s = racine->findChild<vantorel::theme::StyleApparence*>(QString(), Qt::FindDirectChildrenOnly))
-            styles.append(s);
-        widgets.append(racine);
-        for (QWidget* w : racine->findChildren<QWidget*>()) widgets.append(w);
-        gestes += racine->findChildren<vantorel::theme::GesteApparence*>();
+        QList<QWidget*> tous = racine->findChildren<QWidget*>();
+        tous.prepend(racine);
+        for (QWidget* w : tous) {
+            (w->isVisible() ? visibles : caches).append(w);
+            if (auto* s = w->findChild<StyleApparence*>(QString(), Qt::FindDirectChildrenOnly))
+                (w->isVisible() ? stylesVisibles : stylesCaches).append(s);
+            if (auto* g = w->findChild<GesteApparence*>(QString(), Qt::FindDirectChildrenOnly))
+                (w->isVisible() ? gestesVisibles : gestesCaches).append(g);
+        }
     }
     int theme = 0;
-    std::vector<double> feuilles, rappels;
+    std::vector<double> feuilles, rappels, pages, suites;
     for (auto _ : state) {
         vantorel::theme::poserTheme(theme = (theme + 1) % 2);
         QElapsedTimer t;
         t.start();
-        vantorel::theme::detail::reappliquerStyles(styles, widgets);
+        vantorel::theme::detail::reappliquerStyles(stylesVisibles, visibles);
         feuilles.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        for (vantorel::theme::GesteApparence* g : gestes)
+        QElapsedTimer r;
+        r.start();
+        for (GesteApparence* g : gestesVisibles)
             if (g->rappel) g->rappel();
-        rappels.push_back(double(t.nsecsElapsed()) / 1e6);
+        rappels.push_back(double(r.nsecsElapsed()) / 1e6);
+        pages.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const QSet<QWidget*> couverts = vantorel::theme::detail::reappliquerStyles(stylesCaches, {});
+        for (GesteApparence* g : gestesCaches)
+            if (g->rappel) g->rappel();
+        QList<QPointer<QWidget>> reste = caches;
+        reste.removeIf([&](const QPointer<QWidget>& w) { return couverts.contains(w.data()); });
+        vantorel::theme::detail::reappliquerStyles({}, reste);
+        suites.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    state.counters["styles"] = double(styles.size());
-    state.counters["rappels"] = double(gestes.size());
+    state.counters["styles"] = double(stylesVisibles.size() + stylesCaches.size());
+    state.counters["rappels"] = double(gestesVisibles.size() + gestesCaches.size());
+    state.counters["rappels_visibles"] = double(gestesVisibles.size());
+    state.counters["widgets"] = double(visibles.size() + caches.size());
+    state.counters["widgets_visibles"] = double(visibles.size());
     state.counters["styles_p50_ms"] = centile(feuilles, 0.5);
     state.counters["rappels_p50_ms"] = centile(rappels, 0.5);
+    state.counters["page_p50_ms"] = centile(pages, 0.5);
+    state.counters["caches_p50_ms"] = centile(suites, 0.5);
 }
 
 // One switch of tab, the effects tab borrowing or returning its rows, with
@@ -215,6 +268,35 @@ void BM_ChangementApparence(benchmark::State& state) {
         vantorel::theme::poserTheme(theme = (theme + 1) % 2);
         vantorel::theme::rafraichirApparence(false);
     }
+}
+
+// A change of theme as the window makes it: the visible widgets before the
+// call returns (what the user waits for), the hidden ones afterwards through
+// the event loop in slices.
+void BM_ChangementApparenceDiffere(benchmark::State& state) {
+    VueOuverte ouverte;
+    int theme = 0;
+    std::vector<double> immediats, suites, tranches;
+    for (auto _ : state) {
+        vantorel::theme::poserTheme(theme = (theme + 1) % 2);
+        QElapsedTimer t;
+        t.start();
+        vantorel::theme::rafraichirApparence(true);
+        immediats.push_back(double(t.nsecsElapsed()) / 1e6);
+        double suite = 0;
+        while (vantorel::theme::detail::apparenceEnAttente()) {
+            t.restart();
+            QCoreApplication::processEvents();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            tranches.push_back(ms);
+            suite += ms;
+        }
+        suites.push_back(suite);
+    }
+    state.counters["visibles_p50_ms"] = centile(immediats, 0.5);
+    state.counters["visibles_max_ms"] = centile(immediats, 1.0);
+    state.counters["caches_p50_ms"] = centile(suites, 0.5);
+    state.counters["tranche_max_ms"] = centile(tranches, 1.0);
 }
 
 // CPU time of the whole process (every thread), in milliseconds: a step's
@@ -375,5 +457,6 @@ BENCHMARK(BM_ApparencePageEdition)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchma
 BENCHMARK(BM_BasculeOnglets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeintureRail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangementApparenceDiffere)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "panneau_edition"); }

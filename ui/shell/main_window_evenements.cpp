@@ -132,7 +132,7 @@ void MainWindow::mesurerBasculeTheme(int numero) {
     const qint64 application = horloge.elapsed();
     repaint();
     const qint64 affichage = horloge.elapsed();
-    while (!theme::detail::gStylesEnAttente.isEmpty() || !theme::detail::gApparenceEnAttente.isEmpty())
+    while (theme::detail::apparenceEnAttente())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 caches = horloge.elapsed();
     std::fprintf(stderr,

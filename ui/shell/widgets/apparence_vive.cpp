@@ -2,6 +2,7 @@
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/barres_progression.h"
+#include "ui/shell/widgets/feuille_sans_parcours.h"
 #include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/filtre_pictogrammes.h"
 #include "ui/shell/widgets/icones_bascule.h"
@@ -88,6 +89,17 @@ QList<QPointer<QWidget>> parProfondeur(QList<QPointer<QWidget>> widgets) {
     return widgets;
 }
 
+// Styles by the depth of their widget: a sheet's descendants compute their
+// rules from it, so it is set before theirs.
+QList<QPointer<vantorel::theme::StyleApparence>> stylesParProfondeur(
+    QList<QPointer<vantorel::theme::StyleApparence>> styles) {
+    using Style = QPointer<vantorel::theme::StyleApparence>;
+    const auto profondeur = [](const Style& s) { return s.isNull() ? 0 : profondeurVive(s->widget()); };
+    std::stable_sort(styles.begin(), styles.end(),
+                     [&](const Style& a, const Style& b) { return profondeur(a) < profondeur(b); });
+    return styles;
+}
+
 // One deferred pass; `reposter` posts the next one through the event loop.
 // A pass stops early before the style or widget that would take it past the
 // slice budget (at least one each time): what is left stays at the front of
@@ -109,6 +121,17 @@ void passeEnAttente(int generation, bool reposter) {
         }
         gStylesEnAttente.remove(0, n);
         gApparenceEnAttente.removeIf([&](const QPointer<QWidget>& w) { return couverts.contains(w.data()); });
+    } else if (!gGestesEnAttente.isEmpty()) {
+        // A callback may delete widgets, later callbacks' among them.
+        qsizetype n = 0;
+        BudgetPasse budget(limite, gBudgetTrancheMs);
+        while (n < gGestesEnAttente.size() && budget.encore(n == 0)) {
+            const QPointer<vantorel::theme::GesteApparence> g = gGestesEnAttente[n++];
+            budget.debut();
+            if (!g.isNull() && g->rappel) g->rappel();
+            budget.fin();
+        }
+        gGestesEnAttente.remove(0, n);
     } else {
         const qsizetype n = std::min<qsizetype>(gApparenceEnAttente.size(), 300);
         const QList<QPointer<QWidget>> tranche = parProfondeur(gApparenceEnAttente.mid(0, n));
@@ -116,7 +139,7 @@ void passeEnAttente(int generation, bool reposter) {
         const qsizetype fait = repolir(tranche, {}, limite, gBudgetTrancheMs);
         if (fait < tranche.size()) gApparenceEnAttente = tranche.mid(fait) + gApparenceEnAttente;
     }
-    if (reposter && (!gStylesEnAttente.isEmpty() || !gApparenceEnAttente.isEmpty()))
+    if (reposter && apparenceEnAttente())
         QTimer::singleShot(0, qApp, [generation] { vantorel::theme::detail::appliquerEnAttente(generation); });
 }
 
@@ -162,6 +185,19 @@ void StyleApparence::appliquer() {
     if (widget_->styleSheet() != feuille) widget_->setStyleSheet(feuille);
 }
 
+StyleApparence::Repoli StyleApparence::appliquerPourRafraichir() {
+    if (!generateur) return Repoli::Rien;
+    const QString feuille = generateur();
+    if (widget_->styleSheet() == feuille) return Repoli::Rien;
+    if (!feuille.isEmpty() && detail::feuilleParcourraitDescendants(widget_) &&
+        widget_->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
+        detail::poserFeuilleSansParcours(widget_, feuille);
+        return Repoli::Widget;
+    }
+    widget_->setStyleSheet(feuille);
+    return Repoli::Arbre;
+}
+
 GesteApparence::GesteApparence(QWidget* widget) : QObject(widget) { setObjectName(kNomGeste); }
 
 GesteApparence::~GesteApparence() = default;
@@ -187,17 +223,24 @@ namespace detail {
 int gGenerationApparence = 0;
 double gBudgetTrancheMs = 10.0;
 QList<QPointer<StyleApparence>> gStylesEnAttente;
+QList<QPointer<GesteApparence>> gGestesEnAttente;
 QList<QPointer<QWidget>> gApparenceEnAttente;
+
+bool apparenceEnAttente() {
+    return !gStylesEnAttente.isEmpty() || !gGestesEnAttente.isEmpty() || !gApparenceEnAttente.isEmpty();
+}
 
 QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
                                  const QList<QPointer<QWidget>>& widgets) {
     QSet<QWidget*> couverts;
-    for (const QPointer<StyleApparence>& s : styles) {
+    for (const QPointer<StyleApparence>& s : stylesParProfondeur(styles)) {
         if (s.isNull()) continue;
-        s->appliquer();
+        const StyleApparence::Repoli repoli = s->appliquerPourRafraichir();
+        if (repoli == StyleApparence::Repoli::Rien) continue;
         QWidget* w = s->widget();
         couverts.insert(w);
-        for (QWidget* enfant : w->findChildren<QWidget*>()) couverts.insert(enfant);
+        if (repoli == StyleApparence::Repoli::Arbre)
+            for (QWidget* enfant : w->findChildren<QWidget*>()) couverts.insert(enfant);
     }
     repolir(parProfondeur(widgets), couverts, nullptr, 0);
     return couverts;
@@ -218,6 +261,7 @@ void rafraichirApparence(bool differer) {
     using namespace detail;
     const int generation = ++gGenerationApparence;
     gStylesEnAttente.clear();
+    gGestesEnAttente.clear();
     gApparenceEnAttente.clear();
 
     // Widgets that carry their own font in the application family follow it.
@@ -251,6 +295,7 @@ void rafraichirApparence(bool differer) {
         w->setFont(f);
     }
 
+    QSet<const GesteApparence*> differes;  // hidden widgets' callbacks, left to the deferred passes
     const int densite =
         densiteDepuisNom(QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString());
     const QString feuille = feuilleStyleApplication(densite);
@@ -270,17 +315,22 @@ void rafraichirApparence(bool differer) {
             if (StyleApparence* s = styleDe(w.data())) maintenant.append(s);
         for (const QPointer<QWidget>& w : caches)
             if (StyleApparence* s = styleDe(w.data())) gStylesEnAttente.append(s);
+        gStylesEnAttente = stylesParProfondeur(gStylesEnAttente);
         app->style()->unpolish(app);
         app->setStyleSheet(feuille);
         app->style()->polish(app);
         reappliquerStyles(maintenant, visibles);
         gApparenceEnAttente = caches;
         if (differer) {
+            // Hidden widgets' callbacks wait with their styles.
+            for (const QPointer<QWidget>& w : caches)
+                if (GesteApparence* g = gesteDe(w.data())) {
+                    gGestesEnAttente.append(g);
+                    differes.insert(g);
+                }
             QTimer::singleShot(0, app, [generation] { detail::appliquerEnAttente(generation); });
         } else {
-            while ((!gStylesEnAttente.isEmpty() || !gApparenceEnAttente.isEmpty()) &&
-                   gGenerationApparence == generation)
-                passeEnAttente(generation, false);
+            while (apparenceEnAttente() && gGenerationApparence == generation) passeEnAttente(generation, false);
         }
     }
 
@@ -293,7 +343,7 @@ void rafraichirApparence(bool differer) {
     // A callback may delete widgets: the gestures are gathered first.
     QList<QPointer<GesteApparence>> gestes;
     for (QWidget* w : QApplication::allWidgets())
-        if (GesteApparence* g = gesteDe(w)) gestes.append(g);
+        if (GesteApparence* g = gesteDe(w); g != nullptr && !differes.contains(g)) gestes.append(g);
     for (const QPointer<GesteApparence>& g : gestes)
         if (!g.isNull() && g->rappel) g->rappel();
     retoucherWidgetsNommes(QApplication::allWidgets(), densite);

@@ -25,8 +25,15 @@ public:
     explicit StyleApparence(QWidget* widget);
     ~StyleApparence() override;
 
-    // Sets the generator's result as the widget's style sheet.
+    // Sets the generator's result as the widget's style sheet; Qt re-polishes
+    // the widget and its whole subtree when the sheet changes.
     void appliquer();
+    // For a refresh that re-polishes the widgets itself: a polished widget
+    // with children takes its new sheet without Qt's walk of the subtree
+    // and is re-polished alone. Returns what was re-polished: nothing (same
+    // sheet), the widget alone, or the widget and all its descendants.
+    enum class Repoli { Rien, Widget, Arbre };
+    Repoli appliquerPourRafraichir();
 
     QWidget* widget() const { return widget_; }
     std::function<QString()> generateur;
@@ -54,8 +61,9 @@ void reappliquerApparence(QWidget* widget, std::function<QString()> generateur);
 void attacherGesteApparence(QWidget* widget, std::function<void()> rappel);
 
 // Re-applies the whole appearance from the current tokens (poserTheme first).
-// With `differer`, hidden widgets are treated later through the event loop;
-// without it (the offscreen platform), everything is done before returning.
+// With `differer`, hidden widgets (their styles, callbacks and polish) are
+// treated later through the event loop; without it (the offscreen
+// platform), everything is done before returning.
 // Does nothing without a QApplication.
 void rafraichirApparence(bool differer);
 
@@ -67,14 +75,22 @@ extern int gGenerationApparence;
 // so that each keeps the interface responsive whatever the machine; 0 or
 // less: no limit, only the count of 300.
 extern double gBudgetTrancheMs;
-// Generators of hidden widgets still to run, and hidden widgets still to
-// re-polish, of the current generation.
+// Generators of hidden widgets still to run, appearance callbacks of hidden
+// widgets still to run, and hidden widgets still to re-polish, of the
+// current generation.
 extern QList<QPointer<StyleApparence>> gStylesEnAttente;
+extern QList<QPointer<GesteApparence>> gGestesEnAttente;
 extern QList<QPointer<QWidget>> gApparenceEnAttente;
 
-// Applies `styles`, then re-polishes the already polished `widgets` that
-// these styles did not cover, shallowest first. Returns the covered widgets:
-// each styled widget and all its descendants.
+// True while any of the three lists holds work.
+bool apparenceEnAttente();
+
+// Applies `styles`, shallowest first, then re-polishes the already polished
+// `widgets` that these styles did not cover, shallowest first. Returns the
+// covered widgets: each styled widget whose sheet changed, and all its
+// descendants where Qt re-polished them with it. The descendants of a
+// polished styled widget are not covered: the caller passes them in
+// `widgets` or re-polishes them later.
 QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
                                  const QList<QPointer<QWidget>>& widgets);
 
@@ -82,10 +98,10 @@ QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
 void reappliquerTousLesStyles();
 
 // One deferred pass of generation `generation`: the pending styles, or else
-// the next 300 pending widgets (sorted by depth), each while the time spent
-// plus the longest item of the pass so far stays within gBudgetTrancheMs (at
-// least one); what is left stays first in its list. Posts itself again while
-// work is left.
+// the pending callbacks, or else the next 300 pending widgets (sorted by
+// depth), each while the time spent plus the longest item of the pass so far
+// stays within gBudgetTrancheMs (at least one); what is left stays first in
+// its list. Posts itself again while work is left.
 void appliquerEnAttente(int generation);
 
 } // namespace detail

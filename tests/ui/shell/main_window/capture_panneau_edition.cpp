@@ -11,9 +11,11 @@
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -53,7 +55,7 @@ void souris(QWidget* w, QEvent::Type type, QPointF pos, Qt::KeyboardModifiers mo
 int main(int argc, char** argv) {
     if (argc != 5) {
         std::fprintf(stderr, "usage: arl_capture_panneau_edition <photo> <mode> "
-                             "<edition|glisser|personnaliser|effets|liste|negatif|nb> <png>\n");
+                             "<edition|glisser|personnaliser|effets|liste|negatif|nb|avance|bascule> <png>\n");
         return 2;
     }
     QTemporaryDir dossier;
@@ -124,7 +126,21 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     vantorel::PanneauEdition& pe = vue->panneauEdition();
-    if (quoi == QLatin1String("effets")) {
+    if (quoi == QLatin1String("bascule")) {
+        // A live switch to the other theme, the hidden widgets' deferred
+        // passes through the event loop, then folded sections opened.
+        const bool classique = vantorel::theme::detail::gTheme == 0;
+        vantorel::theme::enregistrerModeApparence(
+            vantorel::theme::modeDepuisNom(classique ? QStringLiteral("nuit") : QStringLiteral("classique")));
+        vantorel::theme::rafraichirApparence(true);
+        while (vantorel::theme::detail::apparenceEnAttente()) attendre(20);
+    }
+    if (quoi == QLatin1String("bascule") || quoi == QLatin1String("avance")) {
+        if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-base")))
+            s->setExpanded(false);
+        for (const char* id : {"section-edition-avance", "section-edition-negatif"})
+            if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QLatin1String(id))) s->setExpanded(true);
+    } else if (quoi == QLatin1String("effets")) {
         vue->choisirOngletEdition(true);
         pe.ongletIA->ouvrirCarte(QStringLiteral("grain"), true);
     } else if (quoi == QLatin1String("liste")) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTest>
@@ -49,6 +50,7 @@ protected:
         // Leave no deferred pass behind for the next test.
         ++detail::gGenerationApparence;
         detail::gStylesEnAttente.clear();
+        detail::gGestesEnAttente.clear();
         detail::gApparenceEnAttente.clear();
         ApparenceTest::TearDown();
     }
@@ -125,10 +127,85 @@ TEST_F(RestylageTest, VisibleWidgetsAtOnceHiddenPagesThroughTheEventLoop) {
     EXPECT_EQ(cache->styleSheet(), avant);  // not yet: the switch did not wait for it
     EXPECT_TRUE(detail::gApparenceEnAttente.contains(enfant));
     EXPECT_TRUE(QTest::qWaitFor([&] { return cache->styleSheet() == feuilleDuTheme(); }, 2000));
-    // The styled widget covered its child: it is not re-polished on its own.
-    EXPECT_FALSE(detail::gApparenceEnAttente.contains(enfant));
     EXPECT_TRUE(QTest::qWaitFor([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
     EXPECT_NE(cache->styleSheet(), avant);
+}
+
+namespace {
+
+// Counts the style changes a widget receives.
+class CompteRepolis : public QObject {
+public:
+    explicit CompteRepolis(QWidget* w) { w->installEventFilter(this); }
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::StyleChange) ++n;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(RestylageTest, AStyledPageTakesItsNewSheetAndItsHiddenRowsFollowOnceLater) {
+    QWidget fenetre;
+    auto* page = new QWidget(&fenetre);
+    auto* vue = new QLabel("vue", page);
+    auto* replie = new QWidget(page);
+    auto* dedans = new QLabel("dedans", replie);
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(vue);
+    l->addWidget(replie);
+    reappliquerApparence(page, feuilleDuTheme);
+    fenetre.show();
+    replie->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dedans->testAttribute(Qt::WA_WState_Polished));
+    CompteRepolis compteVue(vue);
+    CompteRepolis compteDedans(dedans);
+    int rappelsVue = 0;
+    int rappelsDedans = 0;
+    attacherGesteApparence(vue, [&] { ++rappelsVue; });
+    attacherGesteApparence(dedans, [&] { ++rappelsDedans; });
+    const QColor avant = vue->palette().color(QPalette::WindowText);
+
+    versStudio();
+    const QColor studio = detail::gJetons.txt;
+    ASSERT_NE(studio, avant);
+    rafraichirApparence(true);
+    // The visible row follows the page's new sheet at once; the folded one
+    // is left to the deferred passes, which re-polish it once.
+    EXPECT_EQ(page->styleSheet(), feuilleDuTheme());
+    EXPECT_EQ(vue->palette().color(QPalette::WindowText), studio);
+    EXPECT_EQ(compteVue.n, 1);
+    EXPECT_EQ(compteDedans.n, 0);
+    EXPECT_EQ(rappelsVue, 2);
+    EXPECT_EQ(rappelsDedans, 1);
+    EXPECT_TRUE(detail::gApparenceEnAttente.contains(dedans));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !detail::apparenceEnAttente(); }, 2000));
+    EXPECT_EQ(compteDedans.n, 1);
+    EXPECT_EQ(rappelsDedans, 2);
+    EXPECT_EQ(rappelsVue, 2);
+    EXPECT_EQ(dedans->palette().color(QPalette::WindowText), studio);
+}
+
+TEST_F(RestylageTest, ADensityChangeReachesTheWidgetsOfAStyledPageWhoseSheetStays) {
+    QWidget fenetre;
+    auto* page = new QWidget(&fenetre);
+    page->setObjectName("pageFixe");
+    auto* bouton = new QPushButton("Appliquer", page);
+    (new QVBoxLayout(page))->addWidget(bouton);
+    (new QVBoxLayout(&fenetre))->addWidget(page);
+    reappliquerApparence(page, [] { return QStringLiteral("#pageFixe { background: transparent; }"); });
+    fenetre.show();
+    QSettings().setValue("interface/densite", "compact");
+    rafraichirApparence(false);
+    const int compact = bouton->minimumHeight();
+    QSettings().setValue("interface/densite", "confortable");
+    rafraichirApparence(false);
+    QPushButton temoin("Appliquer");  // polished under the new density alone
+    temoin.ensurePolished();
+    EXPECT_NE(temoin.minimumHeight(), compact);
+    EXPECT_EQ(bouton->minimumHeight(), temoin.minimumHeight());
 }
 
 TEST_F(RestylageTest, OnlyTheNewestRefreshRunsItsDeferredPasses) {
