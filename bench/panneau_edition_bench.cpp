@@ -275,6 +275,9 @@ void BM_ChangementApparence(benchmark::State& state) {
 // the event loop in slices.
 void BM_ChangementApparenceDiffere(benchmark::State& state) {
     VueOuverte ouverte;
+    // The window sets the application sheet at start-up; the first one costs
+    // a walk of every widget that no later change makes.
+    vantorel::theme::rafraichirApparence(false);
     int theme = 0;
     std::vector<double> immediats, suites, tranches;
     for (auto _ : state) {

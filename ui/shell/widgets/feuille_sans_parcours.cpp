@@ -22,14 +22,16 @@ bool feuilleParcourraitDescendants(const QWidget* widget) {
 
 void poserFeuilleSansParcours(QWidget* widget, const QString& feuille) {
     // Qt walks the subtree when the widget or any descendant carries the mark.
+    const QList<QWidget*> enfants = widget->findChildren<QWidget*>();
     QList<std::pair<QWidgetPrivate*, const QMetaObject*>> marques;
+    marques.reserve(enfants.size() + 1);
     const auto retirer = [&marques](QWidget* w) {
         QWidgetPrivate* d = QWidgetPrivate::get(w);
         marques.append({d, d->polished});
         d->polished = nullptr;
     };
     retirer(widget);
-    for (QWidget* enfant : widget->findChildren<QWidget*>()) retirer(enfant);
+    for (QWidget* enfant : enfants) retirer(enfant);
     widget->setStyleSheet(feuille);
     for (const auto& [d, poli] : marques) d->polished = poli;
     // Unpolishing drops the widget's rules and its parsed sheet, which the
