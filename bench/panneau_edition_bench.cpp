@@ -158,7 +158,8 @@ struct VueOuverte {
 // An appearance change re-styling the built edit page alone, as the refresh
 // does it: the generators of its visible widgets, then its visible widgets
 // re-polished and their appearance callbacks run (what the user waits for);
-// its hidden widgets afterwards, as the deferred passes take them. Without the rest of the view or the application sheet.
+// its hidden widgets afterwards, as the deferred passes take them. Without
+// the rest of the view or the application sheet.
 // Argument 0: the whole page, every section built; 1: the four sections of
 // the base group (profile, white balance, tones, presence).
 void BM_ApparencePageEdition(benchmark::State& state) {
