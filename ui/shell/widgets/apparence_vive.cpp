@@ -82,22 +82,18 @@ qsizetype repolir(const QList<QPointer<QWidget>>& tries, const QSet<QWidget*>& c
     return tries.size();
 }
 
-QList<QPointer<QWidget>> parProfondeur(QList<QPointer<QWidget>> widgets) {
-    std::stable_sort(widgets.begin(), widgets.end(), [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
-        return profondeurVive(a.data()) < profondeurVive(b.data());
-    });
-    return widgets;
-}
+QWidget* widgetDe(const QPointer<QWidget>& w) { return w.data(); }
+QWidget* widgetDe(const QPointer<vantorel::theme::StyleApparence>& s) { return s.isNull() ? nullptr : s->widget(); }
 
-// Styles by the depth of their widget: a sheet's descendants compute their
-// rules from it, so it is set before theirs.
-QList<QPointer<vantorel::theme::StyleApparence>> stylesParProfondeur(
-    QList<QPointer<vantorel::theme::StyleApparence>> styles) {
-    using Style = QPointer<vantorel::theme::StyleApparence>;
-    const auto profondeur = [](const Style& s) { return s.isNull() ? 0 : profondeurVive(s->widget()); };
-    std::stable_sort(styles.begin(), styles.end(),
-                     [&](const Style& a, const Style& b) { return profondeur(a) < profondeur(b); });
-    return styles;
+// Stably by the depth of each entry's widget, shallowest first: parents
+// before their children, and a sheet before its descendants' sheets, whose
+// rules are computed from it.
+template <typename T>
+QList<QPointer<T>> parProfondeur(QList<QPointer<T>> liste) {
+    std::stable_sort(liste.begin(), liste.end(), [](const QPointer<T>& a, const QPointer<T>& b) {
+        return profondeurVive(widgetDe(a)) < profondeurVive(widgetDe(b));
+    });
+    return liste;
 }
 
 // One deferred pass; `reposter` posts the next one through the event loop.
@@ -233,7 +229,7 @@ bool apparenceEnAttente() {
 QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
                                  const QList<QPointer<QWidget>>& widgets) {
     QSet<QWidget*> couverts;
-    for (const QPointer<StyleApparence>& s : stylesParProfondeur(styles)) {
+    for (const QPointer<StyleApparence>& s : parProfondeur(styles)) {
         if (s.isNull()) continue;
         const StyleApparence::Repoli repoli = s->appliquerPourRafraichir();
         if (repoli == StyleApparence::Repoli::Rien) continue;
@@ -315,7 +311,7 @@ void rafraichirApparence(bool differer) {
             if (StyleApparence* s = styleDe(w.data())) maintenant.append(s);
         for (const QPointer<QWidget>& w : caches)
             if (StyleApparence* s = styleDe(w.data())) gStylesEnAttente.append(s);
-        gStylesEnAttente = stylesParProfondeur(gStylesEnAttente);
+        gStylesEnAttente = parProfondeur(gStylesEnAttente);
         app->style()->unpolish(app);
         app->setStyleSheet(feuille);
         app->style()->polish(app);
