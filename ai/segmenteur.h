@@ -128,6 +128,7 @@ public:
     Segmenteur& operator=(const Segmenteur&) = delete;
 
     // Encodes an RGB plane (values 0..1); null with a message on failure.
+    // `erreur` may be null in both operations.
     virtual std::unique_ptr<ImageEncodee> encoder(const PlanF32& image, std::string* erreur);
     // Decodes the prompt against an encoding into *sortie (written only on
     // success).

@@ -109,7 +109,7 @@ public:
                    std::string* erreur) override {
         prompts.push_back(points);
         if (!echec.empty()) {
-            *erreur = echec;
+            if (erreur) *erreur = echec;
             return false;
         }
         sortie->masque = PlanF32{e.largeurOrigine(), e.hauteurOrigine(), 1,

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -537,12 +538,17 @@ TEST(PresetStore, AnUnchangedPresetIsReadFromTheCacheAndAChangedOneAgain) {
         EXPECT_EQ(erreur, "");
         return tous;
     };
-    double premier = 0, second = 0, apres = 0;
+    double premier = 0, second = 1e9, apres = 0;
     ASSERT_EQ(charger(&premier).size(), 1u);
-    const auto encore = charger(&second);
-    ASSERT_EQ(encore.size(), 1u);
-    EXPECT_EQ(encore[0].name, "Gros A");
-    EXPECT_EQ(encore[0].report.ignored.size(), 200000u);
+    // The quickest of a few cached loads: a busy machine may pause any one.
+    for (int i = 0; i < 5; ++i) {
+        double t = 0;
+        const auto encore = charger(&t);
+        second = std::min(second, t);
+        ASSERT_EQ(encore.size(), 1u);
+        EXPECT_EQ(encore[0].name, "Gros A");
+        EXPECT_EQ(encore[0].report.ignored.size(), 200000u);
+    }
     EXPECT_LT(second * 10, premier) << premier << " s, then " << second << " s";
     // The same size, another content: the file's change time tells.
     testsupport::ecrireTexte(chemin, fichier("Gros B"));

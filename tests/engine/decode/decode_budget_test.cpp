@@ -72,7 +72,9 @@ TEST(DecodeBudget, AdmitsWhatFitsAndQueuesTheRest) {
 }
 
 // A small request arriving after a waiting large one waits behind it, even
-// though it would fit: the large one is not passed over for ever.
+// though it would fit: the large one is not passed over for ever. The small
+// one cannot fit beside the large one, so the order of their records is the
+// order of their admissions.
 TEST(DecodeBudget, WaitersAreAdmittedInTheirOrder) {
     const BudgetFixe budget(100);
     std::vector<int> ordre;
@@ -86,15 +88,15 @@ TEST(DecodeBudget, WaitersAreAdmittedInTheirOrder) {
     });
     ASSERT_TRUE(attendreQue([] { return attentes(1); }));
     petite = std::async(std::launch::async, [&] {
-        const ReservationDecodage r(10);
+        const ReservationDecodage r(30);
         std::lock_guard<std::mutex> l(verrou);
-        ordre.push_back(10);
+        ordre.push_back(30);
     });
     ASSERT_TRUE(attendreQue([] { return attentes(2); }));
     tenue.reset();
     grande.get();
     petite.get();
-    EXPECT_EQ(ordre, (std::vector<int>{80, 10}));
+    EXPECT_EQ(ordre, (std::vector<int>{80, 30}));
 }
 
 // A waiter cancelled stops at its next look at the flag, holding nothing

@@ -79,7 +79,7 @@ public:
     std::atomic<bool> echoue{false};
     std::unique_ptr<ai::ImageEncodee> encoder(const ai::PlanF32& image, std::string* erreur) override {
         if (echoue) {
-            *erreur = "encodeur en panne.";
+            if (erreur) *erreur = "encodeur en panne.";
             return nullptr;
         }
         return std::make_unique<ai::ImageEncodee>(image.width, image.height);
