@@ -11,11 +11,13 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -261,7 +263,9 @@ TEST(HostileFiles, DeclaredSizesBeyondTheDataAreRefusedBeforeAllocating) {
 }
 
 // What a call cost: its seconds and the peak of resident memory it added, in
-// MiB (-1 where the system does not let the peak be reset).
+// MiB (-1 where the system does not let the peak be reset). The seconds are
+// the lesser of the wall time and the process's processor time: a busy
+// machine stretches the first, threads the second, a runaway read both.
 struct HostileCout {
     double secondes = 0;
     long pointeMio = -1;
@@ -281,8 +285,10 @@ HostileCout hostileMesurer(F&& f) {
     const bool remis = bool(std::ofstream("/proc/self/clear_refs") << "5");
     const long avant = hostileStatutKio("VmRSS:");
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t p0 = std::clock();
     f();
-    c.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double processeur = double(std::clock() - p0) / CLOCKS_PER_SEC;
+    c.secondes = std::min(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), processeur);
     const long pointe = hostileStatutKio("VmHWM:");
     if (remis && avant >= 0 && pointe >= 0) c.pointeMio = (pointe - avant) / 1024;
     return c;

@@ -393,13 +393,15 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     const std::string avant = engine::toJson(params());
     fabrique.detecteur->retenir = true;
     vue->lancerAnalysePortrait();
-    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->tenu.load(); }));
     // The status counts whole seconds of quarter ticks: 2.75 s reads 2 s.
+    // The ticks are the test's alone: the timer is stopped before any turns.
     QTimer* quarts = nullptr;
     for (QTimer* t : vue->findChildren<QTimer*>())
         if (t->interval() == 250 && t->isActive() && t->parent() != nullptr && !t->parent()->isWidgetType())
             quarts = t;
     ASSERT_NE(quarts, nullptr);
+    quarts->stop();
+    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->tenu.load(); }));
     for (int i = 0; i < 11; ++i) QMetaObject::invokeMethod(quarts, "timeout");
     EXPECT_EQ(info(), QStringLiteral("recherche des visages… 2 s"));
     w<QPushButton>("portraitArreter")->click();

@@ -323,7 +323,10 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
     vue_->scheduler().changerDelais(60000, 60000);
     vue_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
+    // The panels' sections are built in idle turns and painted as they come.
+    ASSERT_TRUE(attendreRendu([&] { return vue_->constructionTerminee(); }));
     QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const QRect z = vue_->imageZone();
     std::vector<QWidget*> dehors;
     for (QWidget* w : vue_->findChildren<QWidget*>())
