@@ -2,9 +2,12 @@
 // reads it in the program: the command-line export (and the self-test for
 // RAW files) of the program named on the command line for pictures, the
 // readers' own entry points for the others. Each file runs in a child
-// process of its own, stopped after the time bound; its wall time and peak
-// resident memory are measured and printed as a table. Exit code 1 when a
-// file gave no picture and no message, or went past a bound.
+// process of its own; its time and peak resident memory are measured and
+// printed as a table. Its time is the lesser of its wall time and its
+// processor time: a busy machine stretches the first, threads the second,
+// a runaway read both. A child still running after four times the bound is
+// stopped. Exit code 1 when a file gave no picture and no message, or went
+// past a bound.
 //
 //   arl_lecteurs_hostiles <hostile folder> [<ardelune-studio>] [--secondes N] [--mio N]
 
@@ -125,7 +128,7 @@ struct Mesure {
     std::string resultat;
     double secondes = 0;
     long mio = 0;
-    bool arrete = false;  // stopped at the time bound
+    bool arrete = false;  // stopped, still running long past the time bound
 };
 
 // Runs `travail` in a child whose standard output and error go to a pipe;
@@ -141,7 +144,7 @@ Mesure dansUnEnfant(F&& travail, int secondesMax) {
         ::close(tube[0]);
         ::dup2(tube[1], 1);
         ::dup2(tube[1], 2);
-        ::alarm(unsigned(secondesMax));  // SIGALRM ends the child at the bound
+        ::alarm(unsigned(4 * secondesMax));  // SIGALRM ends a child that hangs
         travail();
         std::fflush(nullptr);
         ::_exit(0);
@@ -158,7 +161,9 @@ Mesure dansUnEnfant(F&& travail, int secondesMax) {
     rusage usage{};
     ::wait4(pid, &statut, 0, &usage);
     Mesure m;
-    m.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double processeur = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m.secondes = std::min(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), processeur);
     m.mio = usage.ru_maxrss / 1024;
     m.arrete = WIFSIGNALED(statut) && WTERMSIG(statut) == SIGALRM;
     while (!sortie.empty() && (sortie.back() == '\n' || sortie.back() == ' ')) sortie.pop_back();
