@@ -85,6 +85,8 @@ public:
 
     int generationCourante() const { return generation; }
     int scansActifs() const { return scansEnCours; }
+    // No scan thread running and no batch waiting to be placed.
+    bool scanAuReposPourTest() const { return poolScan.activeThreadCount() == 0 && lotsRecus.empty(); }
     static constexpr int kTailleVignette = 168;
 
 signals:

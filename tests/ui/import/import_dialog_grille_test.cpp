@@ -241,7 +241,10 @@ TEST_F(ImportTest, StoppingAScanKeepsWhatWasFoundAndSendsNoEnd) {
     // Batches already on their way are still taken (same generation); then
     // nothing more comes and no end is reported unless the scan had ended.
     const bool finiAvant = !fins.isEmpty();
-    attendre([&] { return false; }, 200);
+    // The scan thread's last batch is posted before it ends, then placed.
+    ASSERT_TRUE(attendre([&] { return d.scanAuReposPourTest(); }));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(attendre([&] { return d.scanAuReposPourTest(); }));
     const int gardes = grille(d)->count();
     attendre([&] { return false; }, 300);
     EXPECT_EQ(grille(d)->count(), gardes);
