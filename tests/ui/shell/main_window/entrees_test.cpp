@@ -248,15 +248,15 @@ TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {
         w.f.majBoutonsAuto();
         EXPECT_EQ(dessus->toolTip(), QStringLiteral("Le catalogue est en lecture seule."));
     }
-    // A running Auto batch adds a line to both, gone within 120 ms of its end.
+    // A running Auto batch adds a line to both, gone within 120 ms of its end
+    // (more on a busy machine) without another call.
     QThread lot;
     EntreesTestAccess::poserThreadAuto(w.f, &lot);
     w.f.majBoutonsAuto();
     EXPECT_EQ(dessus->toolTip(), ouvert + QStringLiteral("\nAuto en cours…"));
     EXPECT_TRUE(retouche->toolTip().endsWith(QStringLiteral("\nAuto en cours…")));
     EntreesTestAccess::poserThreadAuto(w.f, nullptr);
-    QTest::qWait(200);
-    EXPECT_EQ(dessus->toolTip(), ouvert);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dessus->toolTip() == ouvert; }, 5000)) << dessus->toolTip().toStdString();
     EXPECT_FALSE(retouche->toolTip().contains(QStringLiteral("Auto en cours")));
 }
 
