@@ -128,22 +128,35 @@ struct VueOuverte {
     QTemporaryDir dossier;
     std::shared_ptr<vantorel::Catalog> catalogue;
     DevelopView vue;
+    std::string erreur;  // empty once the chart is open and rendered
     VueOuverte() {
-        std::string erreur;
         catalogue = vantorel::Catalog::open(dossier.filePath("c.vtcat").toStdString(), &erreur);
+        if (!catalogue) {
+            erreur = "catalogue: " + erreur;
+            return;
+        }
         vantorel::PhotoRecord r;
         r.file_path = std::string(ARL_BENCH_TESTDATA) + "/raw/colorchart.dng";
         r.file_name = "colorchart.dng";
         const auto id = catalogue->addPhoto(r, &erreur);
+        if (!id) {
+            erreur = "colorchart.dng: " + erreur;
+            return;
+        }
+        erreur.clear();
         vue.resize(1400, 900);
         vue.show();
         vue.setCatalog(catalogue);
-        if (id) vue.setPhoto(*catalogue->photoById(*id));
+        vue.setPhoto(*catalogue->photoById(*id));
         QElapsedTimer attente;
         attente.start();
         while ((!vue.constructionTerminee() || vue.scheduler().image().isNull() || vue.scheduler().apercuEnCours()) &&
                attente.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (vue.scheduler().image().isNull()) {
+            erreur = "colorchart.dng was not rendered within 60 s";
+            return;
+        }
         // The base group open, with its four sections.
         for (const char* id : {"section-edition-base", "section-edition-profil", "section-edition-balance-des-blancs",
                                "section-edition-tons", "section-edition-presence"})
@@ -164,6 +177,10 @@ struct VueOuverte {
 // the base group (profile, white balance, tones, presence).
 void BM_ApparencePageEdition(benchmark::State& state) {
     VueOuverte ouverte;
+    if (!ouverte.erreur.empty()) {
+        state.SkipWithError(ouverte.erreur.c_str());
+        return;
+    }
     DevelopView& vue = ouverte.vue;
     QList<QWidget*> racines;
     if (state.range(0) == 0) {
@@ -276,6 +293,10 @@ void BM_ChangementApparence(benchmark::State& state) {
 // the event loop in slices.
 void BM_ChangementApparenceDiffere(benchmark::State& state) {
     VueOuverte ouverte;
+    if (!ouverte.erreur.empty()) {
+        state.SkipWithError(ouverte.erreur.c_str());
+        return;
+    }
     // The window sets the application sheet at start-up; the first one costs
     // a walk of every widget that no later change makes.
     vantorel::theme::rafraichirApparence(false);
