@@ -12,6 +12,8 @@ if(ARL_LLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Objects carry no checkout path: a clone elsewhere reuses the compiler cache.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   # -g1 keeps line tables for backtraces while linking much faster than full -g.
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
@@ -47,7 +49,10 @@ endfunction()
 
 # The real test files; tests skip, with a message, what this folder lacks
 # (-DARL_TESTDATA_DIR=/absent checks that every one of them does).
-set(ARL_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH "Folder of the real test files")
+# Resolved, so that checkouts side by side compile the same text and share the
+# compiler cache.
+get_filename_component(arl_testdata_defaut "${CMAKE_SOURCE_DIR}/../shared/testdata" REALPATH)
+set(ARL_TESTDATA_DIR "${arl_testdata_defaut}" CACHE PATH "Folder of the real test files")
 
 # arl_test(NAME DIR LIBS... [EXCLUDE sub-folders...]): one GoogleTest
 # executable from every *_test.cpp under DIR (recursive, less the sub-folders
@@ -67,7 +72,6 @@ function(arl_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} vt_ui_tasks Qt6::Core GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE -ffp-contract=off)
   target_compile_definitions(${name} PRIVATE
-    ARL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ARL_TESTDATA_DIR="${ARL_TESTDATA_DIR}")
   if(ARL_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

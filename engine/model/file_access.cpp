@@ -74,14 +74,78 @@ bool creerDossiersAcces(const std::filesystem::path& dossier, std::string* raiso
 
 }  // namespace
 
+FichierRegulier::~FichierRegulier() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FichierRegulier::FichierRegulier(FichierRegulier&& autre) noexcept : fd_(autre.fd_), etat_(autre.etat_) {
+    autre.fd_ = -1;
+}
+
+FichierRegulier& FichierRegulier::operator=(FichierRegulier&& autre) noexcept {
+    if (this != &autre) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = autre.fd_;
+        etat_ = autre.etat_;
+        autre.fd_ = -1;
+    }
+    return *this;
+}
+
+int FichierRegulier::liberer() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+FichierRegulier ouvrirFichierRegulier(const std::string& chemin, std::uint64_t max, LectureFichier* etat,
+                                      std::string* raison, LiensSymboliques liens) {
+    const auto refuser = [&](LectureFichier e, const char* texte) {
+        if (etat != nullptr) *etat = e;
+        if (raison != nullptr) *raison = texte;
+        return FichierRegulier();
+    };
+    int drapeaux = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (liens == LiensSymboliques::refuses) drapeaux |= O_NOFOLLOW;
+    DescripteurAcces f(::open(chemin.c_str(), drapeaux));
+    if (f.fd < 0) {
+        const int err = errno;
+        if (err == ELOOP && liens == LiensSymboliques::refuses)
+            return refuser(LectureFichier::illisible, "lien symbolique refusé");
+        if (etat != nullptr) *etat = LectureFichier::illisible;
+        raisonAcces(raison, err);
+        return FichierRegulier();
+    }
+    struct ::stat st {};
+    if (::fstat(f.fd, &st) != 0) {
+        const int err = errno;
+        if (etat != nullptr) *etat = LectureFichier::illisible;
+        raisonAcces(raison, err);
+        return FichierRegulier();
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0)
+        return refuser(LectureFichier::illisible, "pas un fichier ordinaire");
+    if (std::uint64_t(st.st_size) > max) return refuser(LectureFichier::tropGrand, "fichier trop grand");
+    const int fl = ::fcntl(f.fd, F_GETFL);
+    if (fl < 0 || ::fcntl(f.fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        if (etat != nullptr) *etat = LectureFichier::illisible;
+        raisonAcces(raison, err);
+        return FichierRegulier();
+    }
+    if (etat != nullptr) *etat = LectureFichier::ok;
+    FichierRegulier ouvert(f.fd, st);
+    f.fd = -1;
+    return ouvert;
+}
+
 LectureFichier lireFichierRegulier(const std::string& chemin, std::size_t max, std::string& contenu,
                                    struct ::stat* etat) {
     contenu.clear();
-    DescripteurAcces f(::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (f.fd < 0) return LectureFichier::illisible;
-    struct ::stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return LectureFichier::illisible;
-    if (uint64_t(st.st_size) > max) return LectureFichier::tropGrand;
+    LectureFichier e = LectureFichier::illisible;
+    FichierRegulier f = ouvrirFichierRegulier(chemin, max, &e);
+    if (!f.ouvert()) return e;
+    const struct ::stat st = f.etat();
     // One byte beyond the size shows a file that grew since fstat.
     std::string octets(std::min<std::size_t>(std::size_t(st.st_size), max) + 1, '\0');
     std::size_t lus = 0;
@@ -90,7 +154,7 @@ LectureFichier lireFichierRegulier(const std::string& chemin, std::size_t max, s
             if (octets.size() > max) return LectureFichier::tropGrand;
             octets.resize(std::min(octets.size() * 2, max + 1));
         }
-        const ssize_t n = ::read(f.fd, octets.data() + lus, octets.size() - lus);
+        const ssize_t n = ::read(f.descripteur(), octets.data() + lus, octets.size() - lus);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return LectureFichier::illisible;
         if (n == 0) break;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,57 @@ TEST(FileAccess, ReadsRegularFilesWithinTheBoundOnly) {
     std::string contenu;
     ASSERT_EQ(lireFichierRegulier(d / "dix", 10, contenu, &st), LectureFichier::ok);
     EXPECT_EQ(st.st_size, 10);
+}
+
+TEST(FileAccess, OpensARegularFileBlockingAndLinksOnlyWhenAllowed) {
+    DossierAcces d;
+    ecrireAcces(d / "dix", "0123456789");
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((d / "dix").c_str(), (d / "lien").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (d / "zero.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink((d / "fifo").c_str(), (d / "fifo.jpg").c_str()), 0);
+    struct Case {
+        std::string chemin;
+        std::uint64_t max;
+        LiensSymboliques liens;
+        LectureFichier attendu;
+    } const cases[] = {
+        {d / "dix", 10, LiensSymboliques::refuses, LectureFichier::ok},
+        {d / "dix", 9, LiensSymboliques::suivis, LectureFichier::tropGrand},
+        {d / "lien", 10, LiensSymboliques::suivis, LectureFichier::ok},
+        {d / "lien", 10, LiensSymboliques::refuses, LectureFichier::illisible},
+        {d / "zero.jpg", 100, LiensSymboliques::suivis, LectureFichier::illisible},
+        {d / "fifo", 100, LiensSymboliques::suivis, LectureFichier::illisible},
+        {d / "fifo.jpg", 100, LiensSymboliques::suivis, LectureFichier::illisible},
+        {d / "absent", 100, LiensSymboliques::suivis, LectureFichier::illisible},
+        {d.chemin().string(), 100, LiensSymboliques::suivis, LectureFichier::illisible},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chemin);
+        LectureFichier etat = LectureFichier::ok;
+        std::string raison;
+        const auto t0 = std::chrono::steady_clock::now();
+        FichierRegulier f = ouvrirFichierRegulier(c.chemin, c.max, &etat, &raison, c.liens);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+        EXPECT_EQ(etat, c.attendu);
+        EXPECT_EQ(f.ouvert(), c.attendu == LectureFichier::ok);
+        EXPECT_EQ(raison.empty(), c.attendu == LectureFichier::ok) << raison;
+        if (!f.ouvert()) continue;
+        EXPECT_EQ(f.taille(), 10u);
+        EXPECT_EQ(::fcntl(f.descripteur(), F_GETFL) & O_NONBLOCK, 0);  // ordinary reads from here on
+        char octets[16] = {};
+        EXPECT_EQ(::read(f.descripteur(), octets, sizeof octets), 10);
+        EXPECT_EQ(std::string(octets, 10), "0123456789");
+    }
+    // Given away, the descriptor outlives the object.
+    FichierRegulier f = ouvrirFichierRegulier(d / "dix", 10);
+    ASSERT_TRUE(f.ouvert());
+    FichierRegulier deplace = std::move(f);
+    EXPECT_FALSE(f.ouvert());
+    const int fd = deplace.liberer();
+    deplace = FichierRegulier();
+    EXPECT_EQ(::fcntl(fd, F_GETFD) >= 0, true);
+    ::close(fd);
 }
 
 TEST(FileAccess, ReplacingNeverWritesThroughALink) {

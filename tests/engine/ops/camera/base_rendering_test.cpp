@@ -114,7 +114,7 @@ TEST(BaseCurves, TabulatedCurvesFollowTheirFunctions) {
 }
 
 TEST(BaseCurves, AdobeDefaultCurveIsTheDataFile) {
-    std::ifstream f(ARL_SOURCE_DIR "/../shared/data/default-tone-curve-1025.txt");
+    std::ifstream f(ARL_TESTDATA_DIR "/../data/default-tone-curve-1025.txt");
     if (!f.good()) GTEST_SKIP() << "../shared/data/default-tone-curve-1025.txt absent";
     std::string ligne;
     int i = 0;
