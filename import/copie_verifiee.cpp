@@ -422,7 +422,7 @@ int retirerTemporairesCopieAbandonnes(const QString& dossier) {
     const int dfd = ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return 0;
     std::vector<std::string> candidats;
-    if (DIR* d = ::fdopendir(::dup(dfd))) {
+    if (DIR* d = ::fdopendir(::fcntl(dfd, F_DUPFD_CLOEXEC, 0))) {
         while (const dirent* e = ::readdir(d))
             if (estTemporaireCopie(e->d_name)) candidats.emplace_back(e->d_name);
         ::closedir(d);
