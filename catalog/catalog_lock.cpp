@@ -32,6 +32,8 @@ public:
     ~CatalogLock();
     CatalogLock(const CatalogLock&) = delete;
     CatalogLock& operator=(const CatalogLock&) = delete;
+    // The process that took it: a child made by fork alone shares no hold.
+    pid_t owner() const { return pid_; }
 
 private:
     int fd_ = -1;
@@ -133,7 +135,7 @@ std::shared_ptr<CatalogLock> takeCatalogLock(const std::string& catalogPath, std
         }
         const LockKey key{opened.st_dev, opened.st_ino};
         if (const auto it = h.holds.find(key); it != h.holds.end()) {
-            if (std::shared_ptr<CatalogLock> held = it->second.lock()) {
+            if (std::shared_ptr<CatalogLock> held = it->second.lock(); held && held->owner() == ::getpid()) {
                 ::close(fd);
                 return held;
             }
