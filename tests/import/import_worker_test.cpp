@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QMutex>
 #include <QSettings>
 #include <QSignalSpy>
@@ -401,7 +402,9 @@ TEST(ImportWorker, StopAndCardPulledOutBetweenFiles) {
 
 // Two workers import one folder into one destination at the same moment, 50
 // times, the folder's photos new each time (other bytes after their end):
-// every copy keeps its own name, none replaces another.
+// every copy keeps its own name, none replaces another. A worker that starts
+// once the other has taken a photo into the catalogue finds it there and
+// copies it no more.
 TEST(ImportWorker, TwoWorkersIntoOneDestinationLoseNothing) {
     if (!donneesPresentes("jpeg/Olympus_C-5050_PB180005.JPG")) GTEST_SKIP() << "test data missing";
     application();
@@ -416,13 +419,14 @@ TEST(ImportWorker, TwoWorkersIntoOneDestinationLoseNothing) {
     o.destination = d.filePath(QStringLiteral("Photos"));
     o.organizeByDate = false;
     constexpr int kTours = 50;
-    int ajoutees = 0;
-    QStringList sommesA;
+    int ajoutees = 0, doublons = 0;
+    QStringList sommes;  // a, then b, of each round
     for (int tour = 0; tour < kTours; ++tour) {
         const QByteArray fin = "tour " + QByteArray::number(tour);
         ecrireTexte(source + QStringLiteral("/a.jpg"), photoA + fin);
         ecrireTexte(source + QStringLiteral("/b.jpg"), photoB + fin);
-        sommesA << import_logic::sha256File(source + QStringLiteral("/a.jpg"));
+        sommes << import_logic::sha256File(source + QStringLiteral("/a.jpg"))
+               << import_logic::sha256File(source + QStringLiteral("/b.jpg"));
         ImportWorker un(catalogue, o), deux(catalogue, o);
         QSignalSpy finUn(&un, &ImportWorker::finished), finDeux(&deux, &ImportWorker::finished);
         QThread filUn, filDeux;
@@ -436,19 +440,22 @@ TEST(ImportWorker, TwoWorkersIntoOneDestinationLoseNothing) {
         ASSERT_EQ(finUn.size(), 1);
         ASSERT_EQ(finDeux.size(), 1);
         ajoutees += finUn[0][0].toInt() + finDeux[0][0].toInt();
+        doublons += finUn[0][1].toInt() + finDeux[0][1].toInt();
     }
+    EXPECT_EQ(ajoutees + doublons, 4 * kTours);
     const QStringList copies = fichiersSous(o.destination);
-    EXPECT_EQ(copies.size(), 4 * kTours);
-    EXPECT_EQ(ajoutees, 4 * kTours);
-    EXPECT_EQ(catalogue->photoCount(), 4 * kTours);
-    int dea = 0;
+    EXPECT_EQ(copies.size(), ajoutees);
+    EXPECT_EQ(catalogue->photoCount(), ajoutees);
+    // Each photo of each round is there once or twice, under its own name.
+    QMap<int, int> parPhoto;
     for (const QString& f : copies) {
-        const bool estA = f.startsWith(u'a');
-        dea += estA;
-        EXPECT_EQ(sommesA.contains(import_logic::sha256File(o.destination + u'/' + f)), estA) << f.toStdString();
+        const int k = int(sommes.indexOf(import_logic::sha256File(o.destination + u'/' + f)));
+        ASSERT_GE(k, 0) << f.toStdString();
+        EXPECT_EQ(k % 2 == 0, f.startsWith(u'a')) << f.toStdString();
+        ++parPhoto[k];
     }
-    EXPECT_EQ(dea, 2 * kTours);
-    EXPECT_TRUE(copies.contains(QStringLiteral("a-99.jpg"))) << copies.join(u' ').toStdString();
+    EXPECT_EQ(parPhoto.size(), 2 * kTours);
+    for (int n : parPhoto) EXPECT_TRUE(n == 1 || n == 2);
     EXPECT_TRUE(dossiersTemporairesSous(o.destination).isEmpty());
 }
 
