@@ -1437,7 +1437,7 @@ public:
     void onProfilLookChoisi(int index);
 
 private:
-    // The panel's buttons, the PSD task and the profile combo (a child object).
+    // The annotations panel's buttons and the PSD task (a child object).
     class EtatAnnotationsProfil;
     EtatAnnotationsProfil& etatAnnotations();
     EtatAnnotationsProfil* etatAnnotations_ = nullptr;
