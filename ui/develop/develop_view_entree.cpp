@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -34,6 +35,7 @@
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
 namespace vantorel {
 
@@ -420,6 +422,14 @@ bool DevelopView::event(QEvent* e) {
 
 bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
     const QEvent::Type t = e->type();
+    // Floating glass: the side panels show the frosted photo behind them
+    // under their own content.
+    if (t == QEvent::Paint && verreflottant::actif() && objet != nullptr &&
+        (objet == disposition_->panneauDev || objet == disposition_->colonnePresets)) {
+        auto* panneau = static_cast<QWidget*>(objet);
+        QPainter p(panneau);
+        verreflottant::peindrePanneau(p, panneau, this, toile_.sceneVerre(), 18);
+    }
     if (objet == disposition_->barreOutils && disposition_->barreOutils != nullptr &&
         (t == QEvent::LayoutRequest || t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Show)) {
         QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
