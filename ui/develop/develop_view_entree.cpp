@@ -10,10 +10,13 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -532,6 +535,12 @@ QList<QAction*> DevelopView::commandesClavier() {
     return faites;
 }
 
+bool DevelopView::champSaisieAuFocus() const {
+    const QWidget* f = QApplication::focusWidget();
+    if (f == nullptr || f == this || !isAncestorOf(f)) return false;
+    return qobject_cast<const QAbstractSpinBox*>(f) != nullptr || qobject_cast<const QLineEdit*>(f) != nullptr;
+}
+
 void DevelopView::keyPressEvent(QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods & Qt::ShiftModifier;
@@ -550,6 +559,12 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     }
     const int k = e->key();
     if (recadrage_->actif()) {
+        // Return in a value field confirms the field, which took its value
+        // already; crop mode goes on.
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && champSaisieAuFocus()) {
+            e->accept();
+            return;
+        }
         switch (recadrage_->touche(k, shift)) {
         case OutilRecadrage::Touche::Prise:
             return;
