@@ -6,40 +6,24 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 
-#include "catalog/catalog.h"
-#include "engine/model/develop_json.h"
-#include "platform/apparence_systeme.h"
-#include "ui/develop/develop_view.h"
+#include "tests/ui/develop/capture_support.h"
 #include "ui/develop/develop_canvas.h"
+#include "ui/develop/develop_view.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/shell/widgets/apparence_vive.h"
-#include "ui/shell/widgets/modes_apparence.h"
-#include "ui/shell/widgets/style_demarrage.h"
-#include "ui/shell/widgets/theme.h"
 
 namespace {
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 bool indicateurVisible(const vantorel::DevelopView& vue) {
     const auto* i = vue.findChild<vantorel::IndicateurChargement*>(QStringLiteral("indicateurChargement"));
@@ -53,46 +37,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage : %s <photo> <dossier de sortie> [mode]\n", argv[0]);
         return 2;
     }
-    QTemporaryDir dossier;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
-    QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("ArdeluneEchantillon"));
-    app.setApplicationName(QStringLiteral("capture-toile-zoom"));
+    arl_capture::ApplicationCapture execution(argc, argv, QStringLiteral("capture-toile-zoom"));
     const QString mode = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("nuit");
-    vantorel::theme::mac::releverSysteme();
-    vantorel::theme::detail::gModeSession = vantorel::theme::modeDepuisNom(mode);
-    vantorel::theme::appliquerStyleApplication(&app, vantorel::theme::themeDuMode(vantorel::theme::detail::gModeSession),
-                                               false);
-    vantorel::theme::rafraichirApparence(true);
+    arl_capture::poserApparence(execution.app, mode);
 
-    std::string erreur;
-    std::shared_ptr<vantorel::Catalog> catalogue =
-        vantorel::Catalog::open(dossier.filePath(QStringLiteral("c.vtcat")).toStdString(), &erreur);
-    if (!catalogue) {
-        std::fprintf(stderr, "catalogue : %s\n", erreur.c_str());
-        return 1;
-    }
-    vantorel::PhotoRecord r;
-    const std::string chemin = argv[1];
-    r.file_path = chemin;
-    r.file_name = chemin.substr(chemin.find_last_of('/') + 1);
-    const std::optional<std::int64_t> id = catalogue->addPhoto(r, &erreur);
-    if (!id) {
-        std::fprintf(stderr, "photo : %s\n", erreur.c_str());
-        return 1;
-    }
     // An edit, so that before and after differ.
     vantorel::engine::DevelopParams p;
     p.exposure = 0.7;
     p.contrast = 25;
     p.vibrance = 30;
-    catalogue->setDevelopParams(*id, vantorel::engine::toJson(p));
+    const std::optional<arl_capture::PhotoCapture> photo =
+        arl_capture::cataloguerPhoto(execution.dossier.filePath(QStringLiteral("c.vtcat")).toStdString(), argv[1], p);
+    if (!photo) return 1;
 
     vantorel::DevelopView vue;
     vue.setGeometry(0, 0, 1600, 1000);
-    vue.setCatalog(catalogue);
-    vue.setPhoto(*catalogue->photoById(*id));
+    vue.setCatalog(photo->catalogue);
+    vue.setPhoto(photo->photo);
     vue.show();
     if (!attendre([&] { return !vue.scheduler().image().isNull() && !vue.scheduler().apercuEnCours(); }, 60000)) {
         std::fprintf(stderr, "aucun rendu\n");

@@ -232,14 +232,8 @@ TEST_F(PanneauTest, TheTemperatureTrackSpansItsRangeAndAltDragsAtATenth) {
     ASSERT_NE(t, nullptr);
     QSlider* s = arl_dev::piste(t);
     ASSERT_TRUE(s->isVisible());
-    QStyleOptionSlider opt;
-    opt.initFrom(s);
-    opt.orientation = Qt::Horizontal;
-    opt.state |= QStyle::State_Horizontal;
-    opt.minimum = s->minimum();
-    opt.maximum = s->maximum();
-    const QRect rainure = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
-    const QRect poignee = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    const QRect rainure = arl_dev::partiePiste(s, QStyle::SC_SliderGroove);
+    const QRect poignee = arl_dev::partiePiste(s, QStyle::SC_SliderHandle);
     const double etendue = rainure.width() - poignee.width();
     ASSERT_GT(etendue, 100);
     const auto glisse = [&](int dx, Qt::KeyboardModifiers m) {
