@@ -303,24 +303,49 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
         float* const v0 = n.val[0].data();
         float* const v1 = n.val[1].data();
         float* const v2 = n.val[2].data();
-        const uint8_t* const lab = n.lab.data();
         const int w = n.w, h = n.h;
+        // The label-1 cells as runs along the rows, in sweep order; a run
+        // away from the grid's sides has its four neighbours in the grid.
+        struct Suite {
+            int y, x0, x1;
+            bool interieure;
+        };
+        std::vector<Suite> suites;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (n.lab[std::size_t(y) * w + x] != 1) continue;
+                int x1 = x;
+                while (x1 + 1 < w && n.lab[std::size_t(y) * w + x1 + 1] == 1) ++x1;
+                suites.push_back({y, x, x1, y > 0 && y + 1 < h && x > 0 && x1 + 1 < w});
+                x = x1;
+            }
         for (int s = 0; s < balayages; ++s)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const std::size_t i = std::size_t(y) * w + x;
-                    if (lab[i] != 1) continue;
+            for (const Suite& u : suites) {
+                const std::size_t ligne = std::size_t(u.y) * w;
+                if (u.interieure) {
+                    // The mean of four, in the order of the general case
+                    // below (a quarter is exact).
+                    for (std::size_t i = ligne + u.x0, fin = ligne + u.x1; i <= fin; ++i) {
+                        v0[i] = (((v0[i - 1] + v0[i + 1]) + v0[i - w]) + v0[i + w]) * 0.25f;
+                        v1[i] = (((v1[i - 1] + v1[i + 1]) + v1[i - w]) + v1[i + w]) * 0.25f;
+                        v2[i] = (((v2[i - 1] + v2[i + 1]) + v2[i - w]) + v2[i + w]) * 0.25f;
+                    }
+                    continue;
+                }
+                for (int x = u.x0; x <= u.x1; ++x) {
+                    const std::size_t i = ligne + x;
                     float s0 = 0.f, s1 = 0.f, s2 = 0.f;
                     int k = 0;
                     if (x > 0) s0 += v0[i - 1], s1 += v1[i - 1], s2 += v2[i - 1], ++k;
                     if (x + 1 < w) s0 += v0[i + 1], s1 += v1[i + 1], s2 += v2[i + 1], ++k;
-                    if (y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k;
-                    if (y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k;
+                    if (u.y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k;
+                    if (u.y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k;
                     if (k) {
                         const float fk = float(k);
                         v0[i] = s0 / fk, v1[i] = s1 / fk, v2[i] = s2 / fk;
                     }
                 }
+            }
     }
     for (int ch = 0; ch < 3; ++ch) values[ch] = std::move(nv[0].val[ch]);
 }
