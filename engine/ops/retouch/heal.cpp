@@ -438,6 +438,118 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
     return true;
 }
 
+// Largest half-width of the window of the local means of the soft edge.
+constexpr int kRayonMoyenneBord = 8;
+// Side of the squares over which the local means are summed.
+constexpr int kCoteCarreBord = 64;
+
+// The soft edge of a spot that keeps the grain. Across the edge the local
+// means of the painted pixels and of the picture mix by the edge weight w,
+// as a plain mix would; their details (each pixel less its local mean) mix
+// by w too and are then brought back to full strength, w^2 + (1 - w)^2 being
+// the part of the strength two unrelated details keep in a plain mix. Where
+// w is 1 the result is the painted pixel. The opacity then mixes plainly.
+// The window of the means is a quarter of the edge's width `largeurBord`
+// (pixels) across, within 1 to kRayonMoyenneBord; its sums are taken square
+// by square, only where the edge passes.
+void composerAvecGrain(ImageF32& img, const Echantillons& e, float largeurBord, float a) {
+    const int W = img.width, H = img.height;
+    const Bornes& b = e.b;
+    const int bw = b.x1 - b.x0 + 1;
+    const int rho = std::clamp(int(std::lround(0.25f * largeurBord)), 1, kRayonMoyenneBord);
+    auto dansBord = [](float w) { return w > 0.f && w < 1.f; };
+    struct Resultat {
+        std::size_t i;
+        float v[3];
+    };
+    std::vector<Resultat> bord;
+    std::vector<double> sp, sv;
+    for (int ty = b.y0; ty <= b.y1; ty += kCoteCarreBord)
+        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarreBord) {
+            const int tx1 = std::min(tx + kCoteCarreBord - 1, b.x1), ty1 = std::min(ty + kCoteCarreBord - 1, b.y1);
+            bool actif = false;
+            for (int y = ty; y <= ty1 && !actif; ++y) {
+                const float* w = &e.poids[std::size_t(y - b.y0) * bw + (tx - b.x0)];
+                for (int x = 0; x <= tx1 - tx && !actif; ++x) actif = dansBord(w[x]);
+            }
+            if (!actif) continue;
+            // Summed areas of the picture over the square grown by the
+            // window, and of the painted pixels with their count over its
+            // part within the bounds.
+            const int px0 = std::max(tx - rho, 0), py0 = std::max(ty - rho, 0);
+            const int pw = std::min(tx1 + rho, W - 1) - px0 + 1, ph = std::min(ty1 + rho, H - 1) - py0 + 1;
+            sp.assign(std::size_t(pw + 1) * (ph + 1) * 3, 0.0);
+            for (int y = 0; y < ph; ++y) {
+                const float* ligne = img.row(py0 + y) + std::size_t(px0) * 3;
+                double cumul[3] = {0, 0, 0};
+                for (int x = 0; x < pw; ++x) {
+                    const std::size_t o = (std::size_t(y + 1) * (pw + 1) + x + 1) * 3, h = o - std::size_t(pw + 1) * 3;
+                    for (int c = 0; c < 3; ++c) sp[o + c] = sp[h + c] + (cumul[c] += ligne[x * 3 + c]);
+                }
+            }
+            const int vx0 = std::max(tx - rho, b.x0), vy0 = std::max(ty - rho, b.y0);
+            const int vw = std::min(tx1 + rho, b.x1) - vx0 + 1, vh = std::min(ty1 + rho, b.y1) - vy0 + 1;
+            sv.assign(std::size_t(vw + 1) * (vh + 1) * 4, 0.0);
+            for (int y = 0; y < vh; ++y) {
+                double cumul[4] = {0, 0, 0, 0};
+                for (int x = 0; x < vw; ++x) {
+                    const std::size_t i = std::size_t(vy0 + y - b.y0) * bw + (vx0 + x - b.x0);
+                    if (e.poids[i] > 0.f) {
+                        for (int c = 0; c < 3; ++c) cumul[c] += e.src[i * 3 + c];
+                        cumul[3] += 1.0;
+                    }
+                    const std::size_t o = (std::size_t(y + 1) * (vw + 1) + x + 1) * 4, h = o - std::size_t(vw + 1) * 4;
+                    for (int c = 0; c < 4; ++c) sv[o + c] = sv[h + c] + cumul[c];
+                }
+            }
+            // Sum of channel c over the cells [x0, x1] x [y0, y1] of a table.
+            auto somme = [](const std::vector<double>& t, int largeur, int n, int x0, int y0, int x1, int y1, int c) {
+                const auto at = [&](int x, int y) { return t[(std::size_t(y) * (largeur + 1) + x) * n + c]; };
+                return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+            };
+            for (int y = ty; y <= ty1; ++y)
+                for (int x = tx; x <= tx1; ++x) {
+                    const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+                    const float w = e.poids[i];
+                    if (!dansBord(w)) continue;
+                    const float* p = img.row(y) + std::size_t(x) * 3;
+                    const int qx0 = std::max(x - rho, px0) - px0, qx1 = std::min(x + rho, px0 + pw - 1) - px0;
+                    const int qy0 = std::max(y - rho, py0) - py0, qy1 = std::min(y + rho, py0 + ph - 1) - py0;
+                    const double nP = double(qx1 - qx0 + 1) * (qy1 - qy0 + 1);
+                    const int rx0 = std::max(x - rho, vx0) - vx0, rx1 = std::min(x + rho, vx0 + vw - 1) - vx0;
+                    const int ry0 = std::max(y - rho, vy0) - vy0, ry1 = std::min(y + rho, vy0 + vh - 1) - vy0;
+                    const double nV = somme(sv, vw, 4, rx0, ry0, rx1, ry1, 3);
+                    const float force = 1.f / std::sqrt(w * w + (1.f - w) * (1.f - w));
+                    Resultat r{i, {}};
+                    for (int c = 0; c < 3; ++c) {
+                        const float S = e.src[i * 3 + c];
+                        const float moyP = float(somme(sp, pw, 3, qx0, qy0, qx1, qy1, c) / nP);
+                        const float moyS = float(somme(sv, vw, 4, rx0, ry0, rx1, ry1, c) / nV);
+                        const float detail = (1.f - w) * (p[c] - moyP) + w * (S - moyS);
+                        float v = moyP + w * (moyS - moyP) + force * detail;
+                        // No sign appears that neither side had.
+                        v = std::max(v, std::min({0.f, p[c], S}));
+                        r.v[c] = p[c] + a * (v - p[c]);
+                    }
+                    bord.push_back(r);
+                }
+        }
+    // Every mean is taken: the pixels may change.
+    for (int y = b.y0; y <= b.y1; ++y) {
+        float* ligne = img.row(y);
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+            if (!(e.poids[i] >= 1.f)) continue;
+            float* p = ligne + std::size_t(x) * 3;
+            for (int c = 0; c < 3; ++c) p[c] += a * (e.src[i * 3 + c] - p[c]);
+        }
+    }
+    for (const Resultat& r : bord) {
+        const int x = b.x0 + int(r.i % std::size_t(bw)), y = b.y0 + int(r.i / std::size_t(bw));
+        std::copy_n(r.v, 3, img.row(y) + std::size_t(x) * 3);
+    }
+}
+
 void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, float a, float fe) {
     const int W = img.width, H = img.height;
     const double maxDim = std::max(W, H);
@@ -477,6 +589,24 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
         }
         if (!avecMembrane) decalageMoyen(img, f, e, off);
     }
+    // The painted value of every pixel of the spot, in place of its source.
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+            if (!(e.poids[i] > 0.f)) continue;
+            const std::size_t gi = avecMembrane ? std::size_t(y - gy0) * gw + (x - gx0) : 0;
+            for (int c = 0; c < 3; ++c) {
+                float& S = e.src[i * 3 + c];
+                if (avecMembrane)
+                    S = lineaire ? m[c][gi] + S : std::exp(m[c][gi] + std::log(std::max(S, kPlancherLog)));
+                else
+                    S += off[c];
+            }
+        }
+    if (spot.render >= 2 && fe > 0.f) {
+        composerAvecGrain(img, e, f.r * fe, a);
+        return;
+    }
     for (int y = b.y0; y <= b.y1; ++y) {
         float* ligne = img.row(y);
         for (int x = b.x0; x <= b.x1; ++x) {
@@ -485,16 +615,7 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
             if (!(w0 > 0.f)) continue;
             const float w = std::min(a * w0, 1.f);
             float* p = ligne + std::size_t(x) * 3;
-            const std::size_t gi = avecMembrane ? std::size_t(y - gy0) * gw + (x - gx0) : 0;
-            for (int c = 0; c < 3; ++c) {
-                const float S = e.src[i * 3 + c];
-                float v;
-                if (avecMembrane)
-                    v = lineaire ? m[c][gi] + S : std::exp(m[c][gi] + std::log(std::max(S, kPlancherLog)));
-                else
-                    v = S + off[c];
-                p[c] = (1.f - w) * p[c] + w * v;
-            }
+            for (int c = 0; c < 3; ++c) p[c] = (1.f - w) * p[c] + w * e.src[i * 3 + c];
         }
     }
 }

@@ -20,12 +20,14 @@ namespace vantorel::engine::ops {
 // radius or stroke point beyond a million picture widths, or nothing to
 // write inside the picture are skipped. A pixel measures only the stroke
 // segments within reach of it. The cancel flag (may be null) is tested
-// before each spot and inside each resynthesis; spots already applied stay. Channel values are
-// expected non-negative (the heal membrane works on logarithms). Engine
-// options: membraneLinear (ARL_MEMBRANE_LINEAR=1) makes the membrane
-// additive, healTrace (ARL_HEAL_TRACE=1) writes one trace file per
-// resynthesised spot in the temporary folder (healTracePath). Calling thread
-// only; allocates per spot.
+// before each spot and inside each resynthesis; spots already applied stay.
+// Clone and heal spots of generation 2 keep the grain across their soft
+// edge: the local means mix by the edge weight, the details keep their
+// strength. Channel values are expected non-negative (the heal membrane
+// works on logarithms). Engine options: membraneLinear
+// (ARL_MEMBRANE_LINEAR=1) makes the membrane additive, healTrace
+// (ARL_HEAL_TRACE=1) writes one trace file per resynthesised spot in the
+// temporary folder (healTracePath). Calling thread only; allocates per spot.
 void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const CancelToken* cancel);
 
 // Proposes a source offset (fractions of the width) for `spot` on `source`,
