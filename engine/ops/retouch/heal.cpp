@@ -165,17 +165,19 @@ float healShapeDistanceEntiere(const HealShape& f, float px, float py) {
     return best / f.r;
 }
 
-// Distance to the shape in radii: exact up to kPorteeForme, larger (possibly
-// infinite) beyond, whatever the number of far segments.
-float healShapeDistance(const HealShape& f, float px, float py) {
+// Distance to the shape in radii: exact up to `portee` (at most
+// kPorteeForme), larger (possibly infinite) beyond, whatever the number of
+// far segments. A shorter reach spares the segments beyond it.
+float healShapeDistance(const HealShape& f, float px, float py, float portee = kPorteeForme) {
     if (!f.grille) return healShapeDistanceEntiere(f, px, py);
     const GrilleTrait& g = *f.grille;
     const double cx = std::floor((double(px) - g.x0) / g.cote), cy = std::floor((double(py) - g.y0) / g.cote);
     if (!(cx >= 0 && cy >= 0 && cx < g.nx && cy < g.ny)) return INFINITY;
     const std::size_t k = std::size_t(cy) * g.nx + std::size_t(cx);
     // A box farther than the best distance so far holds no nearer segment:
-    // no hypot for it (the margin covers the rounding of both sides).
-    float best = INFINITY;
+    // no hypot for it (the margin covers the rounding of both sides). Within
+    // a shorter reach the search starts just beyond it.
+    float best = portee < kPorteeForme ? 1.01f * portee * f.r : INFINITY;
     auto horsDePortee = [&](float x0, float x1, float y0, float y1) {
         const float ex = std::max({x0 - px, px - x1, 0.f}), ey = std::max({y0 - py, py - y1, 0.f});
         return ex * ex + ey * ey > best * best * 1.001f;
@@ -350,12 +352,29 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
     for (int ch = 0; ch < 3; ++ch) values[ch] = std::move(nv[0].val[ch]);
 }
 
+// Largest half-width of the window of the local means of the soft edge.
+constexpr int kRayonMoyenneBord = 8;
+// Side of the squares of the bounds that say what their pixels hold.
+constexpr int kCoteCarre = 64;
+// What a square holds: painted pixels, some of them on the soft edge (weight
+// below 1), some inside it (weight 1).
+constexpr uint8_t kCarrePeint = 1, kCarreBord = 2, kCarreCoeur = 4;
+
 struct Echantillons {
     Bornes b;
     std::vector<float> poids;  // per bounds pixel
     std::vector<float> src;    // per bounds pixel, RGB
     double somme[3] = {0, 0, 0};
     std::size_t n = 0;
+    int carresX = 0;               // squares across the bounds
+    std::vector<uint8_t> carres;   // per square, kCarre* bits
+    void marquer(int x, int y, float w) {
+        uint8_t& c = carres[std::size_t((y - b.y0) / kCoteCarre) * carresX + (x - b.x0) / kCoteCarre];
+        c |= kCarrePeint | (w < 1.f ? kCarreBord : kCarreCoeur);
+    }
+    uint8_t carre(int x, int y) const {
+        return carres[std::size_t((y - b.y0) / kCoteCarre) * carresX + (x - b.x0) / kCoteCarre];
+    }
 };
 
 // Mean offset between the ring around the target and the source sample.
@@ -367,7 +386,7 @@ void decalageMoyen(const ImageF32& img, const HealShape& f, const Echantillons& 
     std::size_t n = 0;
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x) {
-            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f, 1.6f);
             if (!(d > 1.f && d <= 1.6f)) continue;
             const float* p = img.row(y) + std::size_t(x) * 3;
             for (int c = 0; c < 3; ++c) s[c] += p[c];
@@ -390,7 +409,7 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
     std::vector<uint8_t> lab(std::size_t(gw) * gh, 0);
     for (int y = 0; y < gh; ++y)
         for (int x = 0; x < gw; ++x)
-            if (healShapeDistance(f, gx0 + x + 0.5f, gy0 + y + 0.5f) < 1.f) lab[std::size_t(y) * gw + x] = 1;
+            if (healShapeDistance(f, gx0 + x + 0.5f, gy0 + y + 0.5f, 1.f) < 1.f) lab[std::size_t(y) * gw + x] = 1;
     std::vector<int> bord;
     for (int y = 0; y < gh; ++y)
         for (int x = 0; x < gw; ++x) {
@@ -422,7 +441,7 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
                 if (v < 0 || v >= H) continue;
                 for (int u = tx - k; u <= tx + k; u += pas) {
                     if (u < 0 || u >= W) continue;
-                    if (healShapeDistance(f, u + 0.5f, v + 0.5f) < 1.f) continue;
+                    if (healShapeDistance(f, u + 0.5f, v + 0.5f, 1.f) < 1.f) continue;
                     const float* a = img.row(v) + std::size_t(u) * 3;
                     const float* s = pixelBorne(img, u + ix, v + iy);
                     for (int c = 0; c < 3; ++c) sT[c] += a[c], sS[c] += s[c];
@@ -438,11 +457,6 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
     return true;
 }
 
-// Largest half-width of the window of the local means of the soft edge.
-constexpr int kRayonMoyenneBord = 8;
-// Side of the squares over which the local means are summed.
-constexpr int kCoteCarreBord = 64;
-
 // The soft edge of a spot that keeps the grain. Across the edge the local
 // means of the painted pixels and of the picture mix by the edge weight w,
 // as a plain mix would; their details (each pixel less its local mean) mix
@@ -451,7 +465,7 @@ constexpr int kCoteCarreBord = 64;
 // w is 1 the result is the painted pixel. The opacity then mixes plainly.
 // The window of the means is a quarter of the edge's width `largeurBord`
 // (pixels) across, within 1 to kRayonMoyenneBord; its sums are taken square
-// by square, only where the edge passes.
+// by square, only in the squares the edge passes.
 void composerAvecGrain(ImageF32& img, const Echantillons& e, float largeurBord, float a) {
     const int W = img.width, H = img.height;
     const Bornes& b = e.b;
@@ -464,24 +478,23 @@ void composerAvecGrain(ImageF32& img, const Echantillons& e, float largeurBord, 
     };
     std::vector<Resultat> bord;
     std::vector<double> sp, sv;
-    for (int ty = b.y0; ty <= b.y1; ty += kCoteCarreBord)
-        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarreBord) {
-            const int tx1 = std::min(tx + kCoteCarreBord - 1, b.x1), ty1 = std::min(ty + kCoteCarreBord - 1, b.y1);
-            bool actif = false;
-            for (int y = ty; y <= ty1 && !actif; ++y) {
-                const float* w = &e.poids[std::size_t(y - b.y0) * bw + (tx - b.x0)];
-                for (int x = 0; x <= tx1 - tx && !actif; ++x) actif = dansBord(w[x]);
-            }
-            if (!actif) continue;
+    for (int ty = b.y0; ty <= b.y1; ty += kCoteCarre)
+        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarre) {
+            if (!(e.carre(tx, ty) & kCarreBord)) continue;
+            const int tx1 = std::min(tx + kCoteCarre - 1, b.x1), ty1 = std::min(ty + kCoteCarre - 1, b.y1);
             // Summed areas of the picture over the square grown by the
             // window, and of the painted pixels with their count over its
             // part within the bounds.
             const int px0 = std::max(tx - rho, 0), py0 = std::max(ty - rho, 0);
             const int pw = std::min(tx1 + rho, W - 1) - px0 + 1, ph = std::min(ty1 + rho, H - 1) - py0 + 1;
-            sp.assign(std::size_t(pw + 1) * (ph + 1) * 3, 0.0);
+            // Each table's first row and column are zeros, the rest is
+            // written below.
+            sp.resize(std::size_t(pw + 1) * (ph + 1) * 3);
+            std::fill_n(sp.begin(), std::size_t(pw + 1) * 3, 0.0);
             for (int y = 0; y < ph; ++y) {
                 const float* ligne = img.row(py0 + y) + std::size_t(px0) * 3;
                 double cumul[3] = {0, 0, 0};
+                std::fill_n(sp.begin() + std::ptrdiff_t(std::size_t(y + 1) * (pw + 1) * 3), 3, 0.0);
                 for (int x = 0; x < pw; ++x) {
                     const std::size_t o = (std::size_t(y + 1) * (pw + 1) + x + 1) * 3, h = o - std::size_t(pw + 1) * 3;
                     for (int c = 0; c < 3; ++c) sp[o + c] = sp[h + c] + (cumul[c] += ligne[x * 3 + c]);
@@ -489,9 +502,11 @@ void composerAvecGrain(ImageF32& img, const Echantillons& e, float largeurBord, 
             }
             const int vx0 = std::max(tx - rho, b.x0), vy0 = std::max(ty - rho, b.y0);
             const int vw = std::min(tx1 + rho, b.x1) - vx0 + 1, vh = std::min(ty1 + rho, b.y1) - vy0 + 1;
-            sv.assign(std::size_t(vw + 1) * (vh + 1) * 4, 0.0);
+            sv.resize(std::size_t(vw + 1) * (vh + 1) * 4);
+            std::fill_n(sv.begin(), std::size_t(vw + 1) * 4, 0.0);
             for (int y = 0; y < vh; ++y) {
                 double cumul[4] = {0, 0, 0, 0};
+                std::fill_n(sv.begin() + std::ptrdiff_t(std::size_t(y + 1) * (vw + 1) * 4), 4, 0.0);
                 for (int x = 0; x < vw; ++x) {
                     const std::size_t i = std::size_t(vy0 + y - b.y0) * bw + (vx0 + x - b.x0);
                     if (e.poids[i] > 0.f) {
@@ -535,15 +550,19 @@ void composerAvecGrain(ImageF32& img, const Echantillons& e, float largeurBord, 
                 }
         }
     // Every mean is taken: the pixels may change.
-    for (int y = b.y0; y <= b.y1; ++y) {
-        float* ligne = img.row(y);
-        for (int x = b.x0; x <= b.x1; ++x) {
-            const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
-            if (!(e.poids[i] >= 1.f)) continue;
-            float* p = ligne + std::size_t(x) * 3;
-            for (int c = 0; c < 3; ++c) p[c] += a * (e.src[i * 3 + c] - p[c]);
+    for (int ty = b.y0; ty <= b.y1; ty += kCoteCarre)
+        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarre) {
+            if (!(e.carre(tx, ty) & kCarreCoeur)) continue;
+            for (int y = ty, ty1 = std::min(ty + kCoteCarre - 1, b.y1); y <= ty1; ++y) {
+                float* ligne = img.row(y);
+                for (int x = tx, tx1 = std::min(tx + kCoteCarre - 1, b.x1); x <= tx1; ++x) {
+                    const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+                    if (!(e.poids[i] >= 1.f)) continue;
+                    float* p = ligne + std::size_t(x) * 3;
+                    for (int c = 0; c < 3; ++c) p[c] += a * (e.src[i * 3 + c] - p[c]);
+                }
+            }
         }
-    }
     for (const Resultat& r : bord) {
         const int x = b.x0 + int(r.i % std::size_t(bw)), y = b.y0 + int(r.i / std::size_t(bw));
         std::copy_n(r.v, 3, img.row(y) + std::size_t(x) * 3);
@@ -563,13 +582,16 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
     const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
     e.poids.assign(std::size_t(bw) * bh, 0.f);
     e.src.assign(std::size_t(bw) * bh * 3, 0.f);
+    e.carresX = (bw + kCoteCarre - 1) / kCoteCarre;
+    e.carres.assign(std::size_t(e.carresX) * ((bh + kCoteCarre - 1) / kCoteCarre), 0);
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x) {
-            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f, 1.f);
             if (!(d < 1.f)) continue;
             const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
             const float w = poidsBord(d, fe);
             e.poids[i] = w;
+            if (w > 0.f) e.marquer(x, y, w);
             const float* s = pixelBorne(img, x + ix, y + iy);
             for (int c = 0; c < 3; ++c) e.src[i * 3 + c] = s[c];
             if (w > 0.f) {
@@ -589,19 +611,24 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
         }
         if (!avecMembrane) decalageMoyen(img, f, e, off);
     }
-    // The painted value of every pixel of the spot, in place of its source.
-    for (int y = b.y0; y <= b.y1; ++y)
-        for (int x = b.x0; x <= b.x1; ++x) {
-            const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
-            if (!(e.poids[i] > 0.f)) continue;
-            const std::size_t gi = avecMembrane ? std::size_t(y - gy0) * gw + (x - gx0) : 0;
-            for (int c = 0; c < 3; ++c) {
-                float& S = e.src[i * 3 + c];
-                if (avecMembrane)
-                    S = lineaire ? m[c][gi] + S : std::exp(m[c][gi] + std::log(std::max(S, kPlancherLog)));
-                else
-                    S += off[c];
-            }
+    // The painted value of every pixel of the spot, in place of its source
+    // (a clone paints its source as it is).
+    for (int ty = b.y0; ty <= b.y1 && spot.mode == 1; ty += kCoteCarre)
+        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarre) {
+            if (!(e.carre(tx, ty) & kCarrePeint)) continue;
+            for (int y = ty, ty1 = std::min(ty + kCoteCarre - 1, b.y1); y <= ty1; ++y)
+                for (int x = tx, tx1 = std::min(tx + kCoteCarre - 1, b.x1); x <= tx1; ++x) {
+                    const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+                    if (!(e.poids[i] > 0.f)) continue;
+                    const std::size_t gi = avecMembrane ? std::size_t(y - gy0) * gw + (x - gx0) : 0;
+                    for (int c = 0; c < 3; ++c) {
+                        float& S = e.src[i * 3 + c];
+                        if (avecMembrane)
+                            S = lineaire ? m[c][gi] + S : std::exp(m[c][gi] + std::log(std::max(S, kPlancherLog)));
+                        else
+                            S += off[c];
+                    }
+                }
         }
     if (spot.render >= 2 && fe > 0.f) {
         composerAvecGrain(img, e, f.r * fe, a);
@@ -664,7 +691,7 @@ void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, i
         const float* s = img.row(wy0 + y) + std::size_t(wx0) * 3;
         std::copy(s, s + std::size_t(ww) * 3, fen.row(y));
         for (int x = 0; x < ww; ++x)
-            if (healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f) < 1.f) trou[std::size_t(y) * ww + x] = 1;
+            if (healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f, 1.f) < 1.f) trou[std::size_t(y) * ww + x] = 1;
     }
     const bool trace = engineOptions().healTrace;
     std::vector<SynthProvenance> prov;
@@ -678,7 +705,7 @@ void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, i
         const float* rempli = fen.row(y);
         for (int x = 0; x < ww; ++x) {
             if (!trou[std::size_t(y) * ww + x]) continue;
-            float I = a * poidsBord(healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f), fe);
+            float I = a * poidsBord(healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f, 1.f), fe);
             if (!(I > 0.f)) continue;
             I = std::min(I, 1.f);
             for (int c = 0; c < 3; ++c) ligne[x * 3 + c] = I * rempli[x * 3 + c] + (1.f - I) * ligne[x * 3 + c];
@@ -813,12 +840,14 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const Cancel
 }
 
 std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
-                                                           const std::vector<std::pair<float, float>>& positions) {
+                                                           const std::vector<std::pair<float, float>>& positions,
+                                                           float portee) {
     const heal_detail::HealShape f = heal_detail::formeDe(spot, W, H);
     std::vector<std::pair<float, float>> d;
     d.reserve(positions.size());
     for (const auto& [x, y] : positions)
-        d.emplace_back(heal_detail::healShapeDistance(f, x, y), heal_detail::healShapeDistanceEntiere(f, x, y));
+        d.emplace_back(heal_detail::healShapeDistance(f, x, y, std::min(portee, heal_detail::kPorteeForme)),
+                       heal_detail::healShapeDistanceEntiere(f, x, y));
     return d;
 }
 
@@ -843,7 +872,7 @@ bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pic
     std::vector<std::pair<int, int>> anneau;
     for (int y = b.y0; y <= b.y1; y += pas)
         for (int x = b.x0; x <= b.x1; x += pas) {
-            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f, 1.6f);
             if (d > 1.f && d <= 1.6f) anneau.emplace_back(x, y);
         }
     if (anneau.size() < 8) return false;

@@ -39,10 +39,12 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const Cancel
 bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy);
 
 // For tests: the distances in radii from pixel positions to the shape of
-// `spot` on a W x H picture, as the spots measure them (exact up to two
-// radii, only larger beyond) and with every stroke segment measured.
+// `spot` on a W x H picture, as the spots measure them within a reach of
+// `portee` radii (at most two: exact up to it, only larger beyond) and with
+// every stroke segment measured.
 std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
-                                                           const std::vector<std::pair<float, float>>& positions);
+                                                           const std::vector<std::pair<float, float>>& positions,
+                                                           float portee = 2.f);
 
 // The trace file of the resynthesised spot number `index` of one call.
 std::string healTracePath(int index);

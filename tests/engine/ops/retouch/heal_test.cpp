@@ -168,8 +168,9 @@ TEST(Heal, SpotsFarOutsideOrBeyondRangeAreSkippedWithoutThrowing) {
 
 TEST(Heal, LongStrokesMeasureOnlyNearbySegmentsToTheSameDistance) {
     // Zigzags, a dense raster and a sparse long diagonal, with radii from a
-    // pixel to half the picture: within two radii the distance is the
-    // whole scan's to the bit, beyond it stays beyond.
+    // pixel to half the picture: within the reach (two radii, or the 1.6 and
+    // 1 that the ring and the inside ask) the distance is the whole scan's to
+    // the bit, beyond it stays beyond.
     struct Case {
         const char* nom;
         int points;
@@ -189,18 +190,21 @@ TEST(Heal, LongStrokesMeasureOnlyNearbySegmentsToTheSameDistance) {
         std::vector<std::pair<float, float>> positions;
         for (int y = -10; y < H + 10; ++y)
             for (int x = -10; x < W + 10; ++x) positions.emplace_back(x + 0.5f, y + 0.5f);
-        const auto d = healDistancesPourTest(s, W, H, positions);
-        int proches = 0;
-        for (std::size_t i = 0; i < d.size(); ++i) {
-            const auto [parGrille, entiere] = d[i];
-            if (entiere <= 2.f) {
-                ++proches;
-                ASSERT_EQ(parGrille, entiere) << positions[i].first << "," << positions[i].second;
-            } else {
-                ASSERT_GT(parGrille, 2.f) << positions[i].first << "," << positions[i].second;
+        for (const float portee : {2.f, 1.6f, 1.f}) {
+            SCOPED_TRACE(portee);
+            const auto d = healDistancesPourTest(s, W, H, positions, portee);
+            int proches = 0;
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                const auto [parGrille, entiere] = d[i];
+                if (entiere <= portee) {
+                    ++proches;
+                    ASSERT_EQ(parGrille, entiere) << positions[i].first << "," << positions[i].second;
+                } else {
+                    ASSERT_GT(parGrille, portee) << positions[i].first << "," << positions[i].second;
+                }
             }
+            EXPECT_GT(proches, 0);
         }
-        EXPECT_GT(proches, 0);
     }
 }
 
