@@ -321,29 +321,67 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
                 suites.push_back({y, x, x1, y > 0 && y + 1 < h && x > 0 && x1 + 1 < w});
                 x = x1;
             }
+        // The mean of four, in the order of the general case below (a
+        // quarter is exact).
+        const auto moyenne4 = [&](std::size_t i) {
+            v0[i] = (((v0[i - 1] + v0[i + 1]) + v0[i - w]) + v0[i + w]) * 0.25f;
+            v1[i] = (((v1[i - 1] + v1[i + 1]) + v1[i - w]) + v1[i + w]) * 0.25f;
+            v2[i] = (((v2[i - 1] + v2[i + 1]) + v2[i - w]) + v2[i + w]) * 0.25f;
+        };
+        // Up to kLignesEnsemble consecutive rows that are one inner run each
+        // go side by side, each one cell behind the row above: every cell
+        // still sees its left and upper neighbours of this sweep and the
+        // others of the last one. groupe[k]: rows in the group starting at
+        // run k (0 inside a group, 1 alone).
+        constexpr int kLignesEnsemble = 4;
+        std::vector<uint8_t> groupe(suites.size(), 1);
+        const auto seule = [&](std::size_t k) {
+            return suites[k].interieure && (k == 0 || suites[k - 1].y != suites[k].y) &&
+                   (k + 1 == suites.size() || suites[k + 1].y != suites[k].y);
+        };
+        for (std::size_t k = 0; k < suites.size();) {
+            std::size_t n = 1;
+            while (seule(k) && n < kLignesEnsemble && k + n < suites.size() && seule(k + n) &&
+                   suites[k + n].y == suites[k].y + int(n))
+                ++n;
+            if (!seule(k)) n = 1;
+            groupe[k] = uint8_t(n);
+            for (std::size_t j = 1; j < n; ++j) groupe[k + j] = 0;
+            k += n;
+        }
         for (int s = 0; s < balayages; ++s)
-            for (const Suite& u : suites) {
+            for (std::size_t k = 0; k < suites.size(); ++k) {
+                const Suite& u = suites[k];
                 const std::size_t ligne = std::size_t(u.y) * w;
-                if (u.interieure) {
-                    // The mean of four, in the order of the general case
-                    // below (a quarter is exact).
-                    for (std::size_t i = ligne + u.x0, fin = ligne + u.x1; i <= fin; ++i) {
-                        v0[i] = (((v0[i - 1] + v0[i + 1]) + v0[i - w]) + v0[i + w]) * 0.25f;
-                        v1[i] = (((v1[i - 1] + v1[i + 1]) + v1[i - w]) + v1[i + w]) * 0.25f;
-                        v2[i] = (((v2[i - 1] + v2[i + 1]) + v2[i - w]) + v2[i + w]) * 0.25f;
+                if (groupe[k] > 1) {
+                    const int n = groupe[k];
+                    int debut = u.x0, fin = u.x1;
+                    for (int j = 1; j < n; ++j) {
+                        debut = std::min(debut, suites[k + j].x0 + j);
+                        fin = std::max(fin, suites[k + j].x1 + j);
                     }
+                    for (int t = debut; t <= fin; ++t)
+                        for (int j = 0; j < n; ++j) {
+                            const Suite& r = suites[k + j];
+                            if (t - j >= r.x0 && t - j <= r.x1) moyenne4(ligne + std::size_t(j) * w + (t - j));
+                        }
+                    k += n - 1;
+                    continue;
+                }
+                if (u.interieure) {
+                    for (std::size_t i = ligne + u.x0, fin = ligne + u.x1; i <= fin; ++i) moyenne4(i);
                     continue;
                 }
                 for (int x = u.x0; x <= u.x1; ++x) {
                     const std::size_t i = ligne + x;
                     float s0 = 0.f, s1 = 0.f, s2 = 0.f;
-                    int k = 0;
-                    if (x > 0) s0 += v0[i - 1], s1 += v1[i - 1], s2 += v2[i - 1], ++k;
-                    if (x + 1 < w) s0 += v0[i + 1], s1 += v1[i + 1], s2 += v2[i + 1], ++k;
-                    if (u.y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k;
-                    if (u.y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k;
-                    if (k) {
-                        const float fk = float(k);
+                    int k4 = 0;
+                    if (x > 0) s0 += v0[i - 1], s1 += v1[i - 1], s2 += v2[i - 1], ++k4;
+                    if (x + 1 < w) s0 += v0[i + 1], s1 += v1[i + 1], s2 += v2[i + 1], ++k4;
+                    if (u.y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k4;
+                    if (u.y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k4;
+                    if (k4) {
+                        const float fk = float(k4);
                         v0[i] = s0 / fk, v1[i] = s1 / fk, v2[i] = s2 / fk;
                     }
                 }
