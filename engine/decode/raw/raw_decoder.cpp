@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -708,9 +709,14 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
             std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S", &local) > 0)
             meta.captureTime = texte;
     }
+    meta.pixelAspect = d.sizes.pixel_aspect > 0 && std::isfinite(d.sizes.pixel_aspect) ? d.sizes.pixel_aspect : 1.0;
     meta.width = d.sizes.width;
     meta.height = d.sizes.height;
+    // LibRaw's stretch of non-square pixels, on the full-size picture.
+    if (meta.pixelAspect > 1) meta.width = int32_t(double(d.sizes.width) * meta.pixelAspect + 0.5);
+    if (meta.pixelAspect < 1) meta.height = int32_t(double(d.sizes.height) / meta.pixelAspect + 0.5);
     meta.orientation = rawDecoderOrientation(d.sizes.flip);
+    meta.cameraWbMissing = d.color.cam_mul[0] == -1;
     return meta;
 }
 
