@@ -10,6 +10,13 @@ namespace vantorel {
 std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
                                                 DecodeOptions::Demosaic demosaic, bool correctionCa,
                                                 OrigineDeveloppement* origine) {
+    return loadLinearForDevelop(chemin, demiTaille, erreur, demosaic, correctionCa, origine, {});
+}
+
+std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
+                                                DecodeOptions::Demosaic demosaic, bool correctionCa,
+                                                OrigineDeveloppement* origine,
+                                                const std::function<bool()>& annulation) {
     if (origine != nullptr) *origine = OrigineDeveloppement{};
     // A missing original is served from its current proxy, as it stands; an
     // unreadable proxy is passed over in silence.
@@ -33,7 +40,7 @@ std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool 
         options.primaries = DecodeOptions::SRGB;
         options.highlightRecovery = true;
         options.lateralCa = correctionCa;
-        return RawDecoder::decode(chemin, options, erreur);
+        return RawDecoder::decode(chemin, options, erreur, annulation);
     }
     OptionsImageRendue options;
     options.demiTaille = demiTaille;

@@ -6,6 +6,7 @@
 // level: these return ImageRgb, whose rows a QImage of Format_RGB888 wraps.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,12 @@ struct OrigineDeveloppement {
 std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
                                                 DecodeOptions::Demosaic demosaic, bool correctionCa,
                                                 OrigineDeveloppement* origine);
+// The same, a RAW decode stopped when `annulation` (empty: never) answers
+// true, as RawDecoder::decode stops it.
+std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
+                                                DecodeOptions::Demosaic demosaic, bool correctionCa,
+                                                OrigineDeveloppement* origine,
+                                                const std::function<bool()>& annulation);
 
 // A RAW file as an 8-bit display sRGB picture (automatic demosaic). Null on
 // failure, with the decoder's message or "conversion colorimetrique en echec".

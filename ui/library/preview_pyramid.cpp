@@ -38,7 +38,7 @@ int64_t pyramideMaintenantMs() {
 // Native long edges by "path#mtime", for the whole process.
 struct PyramideTableEntetes {
     std::mutex verrou;
-    QHash<QString, int> cotes;
+    QHash<QString, EnteteNatif> entetes;
     std::atomic<int64_t> lectures{0};
 };
 
@@ -135,28 +135,38 @@ bool PreviewPyramid::isCached(const QString& path, Level level) const {
     return QFile::exists(cacheFilePath(path, int(level)));
 }
 
-int PreviewPyramid::nativeLongEdge(const QString& path) const {
+int PreviewPyramid::nativeLongEdge(const QString& path) const { return enteteNatif(path).grandCote(); }
+
+EnteteNatif PreviewPyramid::enteteNatif(const QString& path) {
     const cache::FaitsFichier f = cache::faitsFichier(path);
     const QString cle = path + QLatin1Char('#') + f.dateModif;
     PyramideTableEntetes& table = pyramideTableEntetes();
     {
         std::lock_guard<std::mutex> verrou(table.verrou);
-        const auto it = table.cotes.constFind(cle);
-        if (it != table.cotes.constEnd()) return it.value();
+        const auto it = table.entetes.constFind(cle);
+        if (it != table.entetes.constEnd()) return it.value();
     }
     table.lectures.fetch_add(1, std::memory_order_relaxed);
-    int cote = 0;
+    EnteteNatif e;
     const std::string chemin = path.toStdString();
     if (RawDecoder::isRawFile(chemin)) {
-        if (const auto meta = RawDecoder::readMetadata(chemin, nullptr))
-            cote = std::max(meta->width, meta->height);
+        if (const auto meta = RawDecoder::readMetadata(chemin, nullptr)) {
+            const bool tourne = meta->orientation >= 5 && meta->orientation <= 8;
+            e.largeur = std::max(0, tourne ? meta->height : meta->width);
+            e.hauteur = std::max(0, tourne ? meta->width : meta->height);
+            e.iso = meta->iso;
+            e.balanceBoitierAbsente = meta->cameraWbMissing;
+        }
     } else {
         const QSize taille = QImageReader(path).size();
-        if (taille.width() >= 0 && taille.height() >= 0) cote = std::max(taille.width(), taille.height());
+        if (taille.width() >= 0 && taille.height() >= 0) {
+            e.largeur = taille.width();
+            e.hauteur = taille.height();
+        }
     }
     std::lock_guard<std::mutex> verrou(table.verrou);
-    table.cotes.insert(cle, cote);
-    return cote;
+    table.entetes.insert(cle, e);
+    return e;
 }
 
 int64_t PreviewPyramid::lecturesDEnTeteNatif() {

@@ -109,13 +109,16 @@ std::optional<ImageBuffer> generationMaitreBinne(const std::string& chemin, int 
     }
 }
 
-// The linear master of a photo file for thumbnails of long side `taille`,
-// by the cheapest road that keeps it at least min(1152, max(taille, 720))
-// where the file allows: a Bayer RAW binned from its sensor blocks, another
-// RAW decoded at half size as the develop loader does it (but stoppable),
-// then halved; a rendered file read at a reduced
-// scale (a JPEG through its DCT scaling); a missing original through the
-// develop loader (its proxy). At most 1152 pixels on the long side.
+// The linear master of a photo file for thumbnails of long side `taille`:
+// the develop view's base picture (loadLinearForDevelop at half size), at
+// least min(1152, max(taille, 720)) on the long side where the file allows,
+// by the cheapest road that gives that picture: a Bayer RAW binned from its
+// sensor blocks (the half-size picture's own values), another RAW, or one
+// whose file records no camera white balance (LibRaw balances it from its
+// content, the binning does not), decoded at half size and halved; a
+// rendered file read at a reduced scale (a JPEG through its DCT scaling); a
+// missing original through the develop loader (its proxy). At most 1152
+// pixels on the long side.
 std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int taille, const PreviewPyramid& pyramide,
                                                       const std::function<bool()>& annulation) {
     const int maxi = ThumbnailLoader::kCoteMaitre;
@@ -128,17 +131,11 @@ std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int t
         image = loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr);
         complet = true;
     } else if (RawDecoder::isRawFile(chemin)) {
-        image = generationMaitreBinne(chemin, voulu, annulation, &complet);
+        if (!PreviewPyramid::enteteNatif(path).balanceBoitierAbsente)
+            image = generationMaitreBinne(chemin, voulu, annulation, &complet);
         if (!image) {
             if (annulation()) return std::nullopt;
-            DecodeOptions options;
-            options.halfSize = true;
-            options.useCameraWb = true;
-            options.demosaic = DecodeOptions::Auto;
-            options.primaries = DecodeOptions::SRGB;
-            options.highlightRecovery = true;
-            options.lateralCa = false;
-            image = RawDecoder::decode(chemin, options, &erreur, annulation);
+            image = loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr, annulation);
             if (image) {
                 complet = std::max(image->width, image->height) <= voulu;
                 while (std::max(image->width, image->height) / 2 >= voulu && !annulation())
@@ -243,9 +240,10 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
         return cache::ajusterDans(d->pyramide.cachedLevel(path, size), size);
     }
 
+    // The develop view's render of the photo, the same settings and ISO, on a smaller base.
     engine::RenderOutput sortie;
     try {
-        sortie = engine::render(*maitre, engine::dragPreviewParams(params), &jeton.annule, 0.0f,
+        sortie = engine::render(*maitre, params, &jeton.annule, PreviewPyramid::enteteNatif(path).iso,
                                 engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
     } catch (const std::bad_alloc&) {
         return {};

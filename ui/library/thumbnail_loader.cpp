@@ -50,12 +50,15 @@ qint64 chargeurHorlogeStable() {
 }
 
 // The settings a thumbnail renders with: the stored text, or for a blank one
-// the settings the develop view and the export give the unedited photo.
+// the settings the develop view and the export give the unedited photo (a
+// RAW's from its ISO, which its header gives as it gave the catalogue).
 bool reglagesVignette(qint64 photoId, const QString& path, const QString& paramsJson, engine::DevelopParams* out) {
     PhotoRecord photo;
     photo.id = photoId;
     photo.file_path = path.toStdString();
     photo.develop_params = paramsJson.toStdString();
+    if (RawDecoder::isRawFile(photo.file_path.str()) && reglagesDeveloppementVierges(photo.develop_params.str()))
+        photo.iso = PreviewPyramid::enteteNatif(path).iso;
     return reglagesPourRendu(photo, out, nullptr);
 }
 

@@ -167,7 +167,7 @@ public:
     void definirHorloge(Horloge horloge);
     void definirGenerateur(Generateur generateur);
 
-    static constexpr int kVersionVignette = 3;
+    static constexpr int kVersionVignette = 4;
     // Masters are at most kCoteMaitre on the long side, and made at least
     // min(kCoteMaitre, max(size, kCoteMaitreMin)) where the file allows, by
     // the cheapest reduction that gets there (JPEG DCT scaling, halvings).

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "catalog/photo_record.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
@@ -139,6 +140,7 @@ TEST_F(ThumbnailGenerationTest, UneditedRawsRenderWithTheSettingsPreparedFromThe
     photo.id = 1;
     photo.file_path = crw.toStdString();
     photo.develop_params = "{}";
+    photo.iso = RawDecoder::readMetadata(crw.toStdString(), nullptr)->iso;  // the catalogue's, from the header
     engine::DevelopParams params;
     ASSERT_TRUE(reglagesPourRendu(photo, &params, nullptr));
     EXPECT_EQ(params.renderVersion, 13);  // the camera rendering was prepared
