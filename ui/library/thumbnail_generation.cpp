@@ -315,9 +315,10 @@ std::shared_ptr<const ImageBuffer> ThumbnailLoader::linearMaster(const QString& 
 
 QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
     const std::string chemin = path.toStdString();
-    auto lire = [size](QImageReader& lecteur) {
+    QSize brute;  // the stored size, before the scaled read's rounding
+    auto lire = [size, &brute](QImageReader& lecteur) {
         lecteur.setAutoTransform(true);
-        const QSize brute = lecteur.size();
+        brute = lecteur.size();
         if (brute.isValid() && size > 0 && std::max(brute.width(), brute.height()) > size)
             lecteur.setScaledSize(brute.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
         return lecteur.read();
@@ -334,10 +335,16 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
         QImageReader lecteur(&tampon, "jpg");
         image = lire(lecteur);
         if (image.isNull()) return {};
+        QSize natif = brute;
         if (lecteur.transformation() == QImageIOHandler::TransformationNone) {
             const int degres = orientation == 3 ? 180 : orientation == 6 ? 90 : orientation == 8 ? -90 : 0;
             if (degres != 0) image = image.transformed(QTransform().rotate(degres), Qt::FastTransformation);
+            if (degres == 90 || degres == -90) natif.transpose();
+        } else if (lecteur.transformation() & QImageIOHandler::TransformationRotate90) {
+            natif.transpose();
         }
+        // Tiny, or of another shape than the picture: the render shows the photo.
+        if (!apercuFidele(natif, PreviewPyramid::enteteNatif(path), size)) return {};
     } else {
         const QString ext = QFileInfo(path).suffix().toLower();
         if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) return {};
@@ -345,6 +352,16 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
         image = lire(lecteur);
     }
     return cache::ajusterDans(image, size);
+}
+
+bool ThumbnailLoader::apercuFidele(QSize apercu, const EnteteNatif& entete, int size) {
+    constexpr int kCoteMinimal = 256;
+    constexpr double kEcartProportions = 1.03;
+    if (apercu.width() < 1 || apercu.height() < 1) return false;
+    if (std::max(apercu.width(), apercu.height()) < std::min(std::max(size, 1), kCoteMinimal)) return false;
+    if (entete.largeur < 1 || entete.hauteur < 1) return true;
+    const double rapport = (double(apercu.width()) / apercu.height()) / (double(entete.largeur) / entete.hauteur);
+    return rapport <= kEcartProportions && rapport >= 1.0 / kEcartProportions;
 }
 
 // ---- files not stored locally ----

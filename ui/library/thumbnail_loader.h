@@ -37,6 +37,7 @@ struct DevelopParams;
 }
 class PlacesDeLectureNuage;
 class PreviewPyramid;
+struct EnteteNatif;
 
 class ThumbnailLoader : public QObject {
     Q_OBJECT
@@ -145,8 +146,14 @@ public:
     // size: cached by path; empty on failure or cancellation.
     std::shared_ptr<const ImageBuffer> linearMaster(const QString& path, const JetonRequete& jeton);
     // The embedded preview of a RAW file, or a JPEG file's own picture,
-    // upright and fitted to size x size; null otherwise.
+    // upright and fitted to size x size; null otherwise, and for a RAW file
+    // whose preview is no faithful stand-in for its picture (apercuFidele).
     static QImage apercuIntegre(const QString& path, int size);
+    // Whether an upright embedded preview of that size stands in for the
+    // picture of the RAW whose header is `entete`, in thumbnails of long side
+    // `size`: its long side reaches min(size, 256) and its proportions are
+    // the picture's within 3 % (any, when the header gave no size).
+    static bool apercuFidele(QSize apercu, const EnteteNatif& entete, int size);
     // Whether the settings' look can be rendered now; registers the look
     // files to watch. reason (may be null) receives the refusal's message.
     bool verifierLook(qint64 photoId, const engine::DevelopParams& params, QString* reason);

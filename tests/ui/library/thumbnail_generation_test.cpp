@@ -192,12 +192,12 @@ TEST_F(ThumbnailGenerationTest, EmbeddedPreviews) {
         {"the RAW's 6 turns a preview without its own", 6, 1, QSize(100, 150), 1},
         {"the RAW's 8", 8, 1, QSize(100, 150), 3},
         {"the RAW's 3", 3, 1, QSize(150, 100), 2},
-        {"the preview's own orientation wins", 6, 3, QSize(150, 100), 2},
+        {"the preview's own orientation wins", 1, 3, QSize(150, 100), 2},
     };
     for (const Case& c : cas) {
         SCOPED_TRACE(c.quoi);
         const QString dng = photos.fichier(QStringLiteral("p%1%2.dng").arg(c.orientationRaw).arg(c.orientationApercu));
-        ASSERT_TRUE(ecrireDng(dng, 64, 40, 600, 400, c.orientationRaw, c.orientationApercu));
+        ASSERT_TRUE(ecrireDng(dng, 60, 40, 600, 400, c.orientationRaw, c.orientationApercu));
         const QImage apercu = ThumbnailLoader::apercuIntegre(dng, 150);
         EXPECT_EQ(apercu.size(), c.taille);
         EXPECT_EQ(coinRouge(apercu), c.coin);
@@ -216,10 +216,42 @@ TEST_F(ThumbnailGenerationTest, EmbeddedPreviews) {
     EXPECT_TRUE(ThumbnailLoader::apercuIntegre(png, 150).isNull());
 }
 
+// A RAW's embedded preview stands in for its picture only when it is large
+// enough and of the picture's shape; otherwise the photo waits for its render.
+TEST_F(ThumbnailGenerationTest, EmbeddedPreviewsThatAreNoStandInAreRefused) {
+    struct Case {
+        const char* quoi;
+        int w, h, previewW, previewH, orientationRaw, orientationApercu, taille;
+        bool garde;
+    };
+    const Case cas[] = {
+        {"large enough, the same shape", 60, 40, 600, 400, 1, 1, 360, true},
+        {"tiny beside the thumbnail", 60, 40, 90, 60, 1, 1, 150, false},
+        {"as large as a small thumbnail", 60, 40, 90, 60, 1, 1, 80, true},
+        {"tiny beside a large thumbnail", 60, 40, 240, 160, 1, 1, 720, false},
+        {"16:9 for a 3:2 picture", 60, 40, 640, 360, 1, 1, 360, false},
+        {"within 3 % of the shape", 60, 40, 616, 400, 1, 1, 360, true},
+        {"its own orientation against the RAW's", 60, 40, 600, 400, 6, 3, 360, false},
+        {"a picture of non-square pixels", 40, 40, 600, 400, 1, 1, 360, false},
+    };
+    for (const Case& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const QString dng = photos.fichier(QStringLiteral("s%1x%2-%3-%4.dng").arg(c.previewW).arg(c.previewH).arg(c.w).arg(c.orientationRaw));
+        ASSERT_TRUE(ecrireDng(dng, c.w, c.h, c.previewW, c.previewH, c.orientationRaw, c.orientationApercu));
+        EXPECT_EQ(!ThumbnailLoader::apercuIntegre(dng, c.taille).isNull(), c.garde);
+    }
+    // The rule itself, on the header's upright size (none: any shape).
+    EXPECT_TRUE(ThumbnailLoader::apercuFidele(QSize(400, 300), EnteteNatif{1301, 976, 100, false}, 360));
+    EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(80, 60), EnteteNatif{1301, 976, 100, false}, 360));
+    EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(400, 300), EnteteNatif{848, 976, 100, false}, 360));
+    EXPECT_TRUE(ThumbnailLoader::apercuFidele(QSize(300, 400), EnteteNatif{}, 360));
+    EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(), EnteteNatif{}, 360));
+}
+
 TEST_F(ThumbnailGenerationTest, FastPreviewsOfFilesNotStoredLocallyComeOnlyFromRenderedFiles) {
     QSignalSpy apercus(chargeur.get(), &ThumbnailLoader::apercuRapide);
     const QString dng = photos.fichier(QStringLiteral("f.dng"));
-    ASSERT_TRUE(ecrireDng(dng, 64, 40, 600, 400));
+    ASSERT_TRUE(ecrireDng(dng, 60, 40, 600, 400));
     chargeur->demanderApercuRapide(1, dng, 200, 0, true);
     ASSERT_TRUE(apercus.wait(5000));
     EXPECT_EQ(apercus[0][1].value<QImage>().width(), 200);
