@@ -1,9 +1,14 @@
 #include "engine/proxy/develop_loading.h"
 
+#include <new>
+
 #include "engine/color/color_transform.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/proxy/proxy_store.h"
+#include "engine/render/reglages_effectifs.h"
+#include "engine/render/render.h"
+#include "catalog/photo_record.h"
 
 namespace vantorel {
 
@@ -47,6 +52,25 @@ std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool 
     auto rendue = decoderImageRendue(chemin, engine::PrimairesSortie::Srgb, options, erreur);
     if (!rendue) return std::nullopt;
     return std::move(rendue->image);
+}
+
+ImageRgb renduParDefaut(const std::string& chemin, std::string* erreur, const std::function<bool()>& annulation) {
+    PhotoRecord photo;
+    photo.file_path = chemin;
+    if (RawDecoder::isRawFile(chemin))
+        if (const auto meta = RawDecoder::readMetadata(chemin, nullptr)) photo.iso = meta->iso;
+    const engine::DevelopParams params = reglagesEffectifsVierges(photo, nullptr).params;
+    const auto base = loadLinearForDevelop(chemin, true, erreur, DecodeOptions::Auto, false, nullptr, annulation);
+    if (!base) return {};
+    engine::RenderOutput sortie;
+    try {
+        sortie = engine::render(*base, params, nullptr, photo.iso, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        if (erreur != nullptr) *erreur = "memoire insuffisante";
+        return {};
+    }
+    if (!sortie.error.empty() && erreur != nullptr) *erreur = sortie.error;
+    return renderOutputToImageRgb(sortie);
 }
 
 ImageRgb decodeRawToImageRgb(const std::string& chemin, bool demiTaille, std::string* erreur) {

@@ -22,6 +22,7 @@
 #include "engine/compute/engine_options.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/proxy/develop_loading.h"
 #include "ui/library/fichiers_cache.h"
 #include "ui/tasks/taches.h"
 
@@ -135,6 +136,16 @@ bool PreviewPyramid::isCached(const QString& path, Level level) const {
     return QFile::exists(cacheFilePath(path, int(level)));
 }
 
+EnteteNatif enteteNatifRaw(const RawMetadata& meta) {
+    EnteteNatif e;
+    const bool tourne = meta.orientation >= 5 && meta.orientation <= 8;
+    e.largeur = std::max(0, tourne ? meta.height : meta.width);
+    e.hauteur = std::max(0, tourne ? meta.width : meta.height);
+    e.iso = meta.iso;
+    e.balanceBoitierAbsente = meta.cameraWbMissing;
+    return e;
+}
+
 int PreviewPyramid::nativeLongEdge(const QString& path) const { return enteteNatif(path).grandCote(); }
 
 EnteteNatif PreviewPyramid::enteteNatif(const QString& path) {
@@ -150,13 +161,7 @@ EnteteNatif PreviewPyramid::enteteNatif(const QString& path) {
     EnteteNatif e;
     const std::string chemin = path.toStdString();
     if (RawDecoder::isRawFile(chemin)) {
-        if (const auto meta = RawDecoder::readMetadata(chemin, nullptr)) {
-            const bool tourne = meta->orientation >= 5 && meta->orientation <= 8;
-            e.largeur = std::max(0, tourne ? meta->height : meta->width);
-            e.hauteur = std::max(0, tourne ? meta->width : meta->height);
-            e.iso = meta->iso;
-            e.balanceBoitierAbsente = meta->cameraWbMissing;
-        }
+        if (const auto meta = RawDecoder::readMetadata(chemin, nullptr)) e = enteteNatifRaw(*meta);
     } else {
         const QSize taille = QImageReader(path).size();
         if (taille.width() >= 0 && taille.height() >= 0) {
@@ -271,21 +276,14 @@ std::vector<uint8_t> PreviewPyramid::conversionAffichage(const ImageBuffer& imag
 QImage PreviewPyramid::acquireBase(const QString& path, QString* error) {
     const std::string chemin = path.toStdString();
     if (RawDecoder::isRawFile(chemin)) {
-        DecodeOptions options;
-        options.halfSize = true;
+        // The develop view's picture of the unedited photo, at half size.
         std::string message;
-        const auto decode = RawDecoder::decode(chemin, options, &message);
-        if (!decode) {
+        const ImageRgb rendu = renduParDefaut(chemin, &message);
+        if (rendu.isNull()) {
             if (error != nullptr) *error = QString::fromStdString(message);
             return {};
         }
-        const std::vector<uint8_t> octets = conversionAffichage(*decode, std::min(threads_, 4));
-        if (octets.empty()) {
-            if (error != nullptr) *error = QStringLiteral("conversion colorimetrique en echec");
-            return {};
-        }
-        return QImage(octets.data(), decode->width, decode->height, decode->width * 3, QImage::Format_RGB888)
-            .copy();
+        return QImage(rendu.rgb8.data(), rendu.width, rendu.height, rendu.width * 3, QImage::Format_RGB888).copy();
     }
     QImageReader lecteur(path);
     lecteur.setAutoTransform(true);

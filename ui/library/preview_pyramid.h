@@ -49,6 +49,10 @@ struct EnteteNatif {
     int grandCote() const { return largeur > hauteur ? largeur : hauteur; }
 };
 
+struct RawMetadata;
+// A RAW file's header from its metadata.
+EnteteNatif enteteNatifRaw(const RawMetadata& meta);
+
 class PreviewPyramid {
 public:
     struct Config {
@@ -98,7 +102,8 @@ public:
     void storeRenderedPreview(const QString& path, const QImage& image);
     // Builds, stores and returns one level; null with the reason on failure.
     QImage generateAndStore(const QString& path, int level, QString* error = nullptr);
-    // The display image of a photo file: RAW files decoded at half size,
+    // The display image of a photo file: a RAW file's default picture at
+    // half size (renduParDefaut, the develop view's picture of it unedited),
     // others read upright at full size.
     QImage acquireBase(const QString& path, QString* error = nullptr);
     // 8-bit display sRGB bytes of a linear buffer, converted in up to `bandes`
