@@ -240,10 +240,16 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
         return cache::ajusterDans(d->pyramide.cachedLevel(path, size), size);
     }
 
-    // The develop view's render of the photo, the same settings and ISO, on a smaller base.
+    // The develop view's render of the photo: the same settings and ISO over
+    // its base (the half-size picture) or a reduction of it. Detail work
+    // (sharpening, noise reduction) renders as there over a master at least
+    // half that base; over a smaller one it would be stronger than the view
+    // shows it once reduced, and is left out as gesture previews leave it.
+    const EnteteNatif entete = PreviewPyramid::enteteNatif(path);
+    const bool detail = entete.grandCote() <= 0 || 4 * std::max(maitre->width, maitre->height) >= entete.grandCote();
     engine::RenderOutput sortie;
     try {
-        sortie = engine::render(*maitre, params, &jeton.annule, PreviewPyramid::enteteNatif(path).iso,
+        sortie = engine::render(*maitre, detail ? params : engine::dragPreviewParams(params), &jeton.annule, entete.iso,
                                 engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
     } catch (const std::bad_alloc&) {
         return {};

@@ -19,6 +19,8 @@
 #include "catalog/photo_record.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/looks/look_store.h"
+#include "engine/proxy/develop_loading.h"
+#include "engine/render/render.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/preview/faithful_preview.h"
@@ -152,6 +154,37 @@ TEST_F(ThumbnailGenerationTest, UneditedRawsRenderWithTheSettingsPreparedFromThe
     const QImage attendue = seul.generate(1, crw, 200, QStringLiteral("{}"), params, jeton, &raison);
     ASSERT_FALSE(attendue.isNull()) << raison.toStdString();
     EXPECT_EQ(vignette.convertToFormat(QImage::Format_RGB888), attendue.convertToFormat(QImage::Format_RGB888));
+}
+
+// A RAW much larger than a thumbnail: its thumbnail, rendered over a small
+// master, is the develop view's picture of it (its half-size picture rendered
+// with its settings) reduced.
+TEST_F(ThumbnailGenerationTest, ALargeRawsThumbnailIsItsDevelopPictureReduced) {
+    const QString dng = photos.fichier(QStringLiteral("grand.dng"));
+    ASSERT_TRUE(ecrireDng(dng, 3000, 2000));
+    PhotoRecord photo;
+    photo.file_path = dng.toStdString();
+    photo.develop_params = "{}";
+    engine::DevelopParams params;
+    ASSERT_TRUE(reglagesPourRendu(photo, &params, nullptr));
+    const auto base = loadLinearForDevelop(photo.file_path.str(), true, nullptr, DecodeOptions::Auto, false, nullptr);
+    ASSERT_TRUE(base);
+    const engine::RenderOutput sortie =
+        engine::render(*base, params, nullptr, 0, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    ASSERT_TRUE(sortie.error.empty()) << sortie.error;
+    const QImage vue(sortie.rgb.data(), sortie.width, sortie.height, sortie.width * 3, QImage::Format_RGB888);
+
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    chargeur->request(1, dng, 360, QStringLiteral("{}"), nullptr);
+    const QImage vignette = attendreVignette(prete, 1);
+    ASSERT_EQ(vignette.size(), QSize(360, 240));
+    const QImage reduite = vue.scaled(vignette.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_RGB888);
+    const QImage v = vignette.convertToFormat(QImage::Format_RGB888);
+    double somme = 0;
+    for (int y = 0; y < v.height(); ++y)
+        for (int x = 0; x < v.width() * 3; ++x) somme += std::abs(int(v.constScanLine(y)[x]) - int(reduite.constScanLine(y)[x]));
+    EXPECT_LE(somme / (double(v.width()) * v.height() * 3), 3.0);
 }
 
 TEST_F(ThumbnailGenerationTest, PyramidLevelsGiveAnInterimPictureAndAFallback) {
