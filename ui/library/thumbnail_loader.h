@@ -164,6 +164,12 @@ public:
                                PlacesDeLectureNuage& places);
     // folder + "/look-resources".
     static QString cheminRessourcesLook(const QString& dossier);
+    // The settings a photo renders with: its stored text, or for blank
+    // settings those the develop view and the export give the unedited photo
+    // (a RAW's from the ISO its header gives, as it gave the catalogue).
+    // False when the text does not read. Any thread.
+    static bool reglagesPourVignette(qint64 photoId, const QString& path, const QString& paramsJson,
+                                     engine::DevelopParams* out);
 
     PreviewPyramid& pyramide();
     const QString& dossierCache() const;
