@@ -712,9 +712,11 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
     meta.pixelAspect = d.sizes.pixel_aspect > 0 && std::isfinite(d.sizes.pixel_aspect) ? d.sizes.pixel_aspect : 1.0;
     meta.width = d.sizes.width;
     meta.height = d.sizes.height;
-    // LibRaw's stretch of non-square pixels, on the full-size picture.
-    if (meta.pixelAspect > 1) meta.width = int32_t(double(d.sizes.width) * meta.pixelAspect + 0.5);
-    if (meta.pixelAspect < 1) meta.height = int32_t(double(d.sizes.height) / meta.pixelAspect + 0.5);
+    // LibRaw's stretch of non-square pixels, on the full-size picture (its
+    // sizes are 16-bit: a file's absurd aspect gives no larger size).
+    const auto etire = [](double cote) { return int32_t(std::clamp(cote + 0.5, 1.0, 65535.0)); };
+    if (meta.pixelAspect > 1 && d.sizes.width > 0) meta.width = etire(double(d.sizes.width) * meta.pixelAspect);
+    if (meta.pixelAspect < 1 && d.sizes.height > 0) meta.height = etire(double(d.sizes.height) / meta.pixelAspect);
     meta.orientation = rawDecoderOrientation(d.sizes.flip);
     meta.cameraWbMissing = d.color.cam_mul[0] == -1;
     return meta;
