@@ -16,8 +16,11 @@
 
 #include "engine/decode/heif_image.h"
 #include "engine/decode/raw/raw_decoder.h"
+#include "engine/proxy/develop_loading.h"
 #include "import/import_formats.h"
 #include "metadata/formulation_comptes.h"
+#include "ui/library/preview_pyramid.h"
+#include "ui/library/thumbnail_loader.h"
 #include "ui/shell/widgets/passage.h"
 
 namespace vantorel {
@@ -162,7 +165,7 @@ QImage lireHeifReduite(const QString& chemin, int taille) {
 
 }  // namespace
 
-Apercu lireApercu(const QString& chemin, int taille) {
+Apercu lireApercu(const QString& chemin, int taille, const std::function<bool()>& annulation) {
     Apercu a;
     struct stat st {};
     if (::stat(QFile::encodeName(chemin).constData(), &st) == 0 && st.st_size >= 1 && st.st_blocks == 0) {
@@ -181,12 +184,26 @@ Apercu lireApercu(const QString& chemin, int taille) {
             QBuffer tampon(&octets);
             tampon.open(QIODevice::ReadOnly);
             QImageReader lecteur(&tampon, "jpg");
+            QSize stockee = lecteur.size();
             a.image = lireReduite(lecteur, taille);
             const bool tourneParLecteur = lecteur.transformation() != QImageIOHandler::TransformationNone;
+            if (tourneParLecteur && (lecteur.transformation() & QImageIOHandler::TransformationRotate90))
+                stockee.transpose();
             if (!a.image.isNull() && !tourneParLecteur && meta) {
                 const int angle = meta->orientation == 3 ? 180 : meta->orientation == 6 ? 90 : meta->orientation == 8 ? -90 : 0;
                 if (angle != 0) a.image = a.image.transformed(QTransform().rotate(angle), Qt::FastTransformation);
+                if (angle == 90 || angle == -90) stockee.transpose();
             }
+            // A tiny or misshapen preview is no picture of the photo.
+            if (!ThumbnailLoader::apercuFidele(stockee, meta ? enteteNatifRaw(*meta) : EnteteNatif{}, taille))
+                a.image = QImage();
+        }
+        // Without a preview that stands in for it: the photo's default picture.
+        if (a.image.isNull() && !(annulation && annulation())) {
+            const ImageRgb rendu = renduParDefaut(natif, &erreur, annulation);
+            if (!rendu.isNull())
+                a.image = QImage(rendu.rgb8.data(), rendu.width, rendu.height, rendu.width * 3, QImage::Format_RGB888)
+                              .scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         return a;
     }
@@ -202,7 +219,7 @@ Apercu lireApercu(const QString& chemin, int taille) {
 
 void executerApercu(const DemandeApercu& d) {
     if (d.annulation->load()) return;
-    Apercu a = lireApercu(d.chemin, d.taille);
+    Apercu a = lireApercu(d.chemin, d.taille, [&d] { return d.annulation->load(); });
     if (d.annulation->load()) return;
     emit d.dialogue->previewReady(d.generation, d.ligne, a.image, a.prise, a.surLeNuage);
 }
