@@ -45,6 +45,7 @@
 #include "engine/proxy/proxy_file.h"
 #include "engine/render/render.h"
 #include "import/lrcat_import_worker.h"
+#include "ui/develop/annotation_layer.h"
 #include "metadata/geotag.h"
 #include "platform/application_externe.h"
 
@@ -135,6 +136,14 @@ std::string lireParSonLecteur(const std::string& nom, const std::string& chemin)
                            " réglages repris, " + std::to_string(r.refusedOrFailed) + " refusés, " +
                            std::to_string(r.warnings.size()) + " avertissements",
                        r.error);
+    }
+    if (nom.rfind("annotations_", 0) == 0) {
+        // The develop view's reading, then the picture its worker paints.
+        AnnotationLayer calque;
+        QString e;
+        if (!calque.fromJson(QString::fromStdString(lireTout(chemin)), &e)) return reponse(false, {}, e.toStdString());
+        const auto rendu = calque.construireRendu(QSize(1600, 1067), 1.0, nullptr);
+        return reponse(rendu != nullptr, std::to_string(calque.strokes.size()) + " traits peints", {});
     }
     if (nom.rfind("lens_", 0) == 0) {
         const auto c = engine::ops::lireCorrectionObjectifEmbarquee(chemin, &m);
