@@ -16,6 +16,8 @@
 
 #include <openssl/evp.h>
 
+#include "engine/model/file_access.h"
+
 namespace vantorel::import_logic {
 
 namespace {
@@ -120,8 +122,10 @@ bool renommerSansEcraser(const QString& temporaire, const QString& cible, QStrin
 }
 
 QString sha256File(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
+    // A regular file only: a FIFO or a link to a device is refused at once.
+    const engine::FichierRegulier f = engine::ouvrirFichierRegulier(QFile::encodeName(path).toStdString(), UINT64_MAX);
+    if (!f.ouvert()) return {};
+    const int fd = f.descripteur();
     // The whole file asked of the disk at once, so that reading goes on
     // while the pieces already read are hashed.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -137,7 +141,6 @@ QString sha256File(const QString& path) {
         if (n <= 0) break;
         ok = EVP_DigestUpdate(ctx.get(), tampon.data(), std::size_t(n)) == 1;
     }
-    ::close(fd);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (!ok || EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) return {};
