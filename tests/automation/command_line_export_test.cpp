@@ -35,6 +35,17 @@ TEST(ExportLigneCommande, ArgumentsAndRefusals) {
     EXPECT_EQ(usage, "Usage : ardelune export <photo> [--preset <nom|fichier.json>] [--recette <nom|fichier.json>] "
                      "--sortie <dossier> [--ecraser]\n");
     const QString sortie = dossier.filePath("sortie");
+    // A preset or recipe file that is a FIFO, a link to a device or past its
+    // bound: refused at once, with the reason.
+    const QString tube = dossier.filePath("tube.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    const QString zero = dossier.filePath("zero.json");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString geant = dossier.filePath("geant.json");
+    {
+        QFile f(geant);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(33) << 20));  // sparse
+    }
     const struct {
         QStringList arguments;
         int code;
@@ -58,51 +69,17 @@ TEST(ExportLigneCommande, ArgumentsAndRefusals) {
          2,
          "Recette introuvable : « Inconnue ». Recettes connues : « JPEG pleine résolution », « JPEG 2048 px (web) », "
          "« TIFF 16 bits (archive) ».\n"},
+        {{photo, "--sortie", sortie, "--preset", tube}, 2, "Preset illisible : " + tube + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--preset", zero}, 2, "Preset illisible : " + zero + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--preset", geant}, 2, "Preset illisible : " + geant + " (fichier trop grand)\n"},
+        {{photo, "--sortie", sortie, "--recette", tube}, 2, "Recette illisible : " + tube + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--recette", zero}, 2, "Recette illisible : " + zero + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--recette", geant}, 2, "Recette illisible : " + geant + " (fichier trop grand)\n"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const ResultatExportLigneCommande r = executerExportLigneCommande(c.arguments, dossier.filePath("magasin"));
         EXPECT_EQ(r.code, c.code);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_TRUE(r.fichiers.isEmpty());
-    }
-    EXPECT_FALSE(QFileInfo::exists(sortie));
-}
-
-// A preset or recipe named on the command line that is a FIFO, a link to a
-// device or a file past its bound is refused at once, with the reason.
-TEST(ExportLigneCommande, PresetAndRecipeFilesThatAreNoRegularFilesWithinTheirBoundsAreRefusedAtOnce) {
-    applicationAutomation();
-    QSettings().remove("export/recipes");
-    QTemporaryDir dossier;
-    const QString photo = dossier.filePath("IMG_0042.jpg");
-    ecrirePhoto(photo);
-    const QString sortie = dossier.filePath("sortie");
-    const QString tube = dossier.filePath("tube.json");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
-    const QString zero = dossier.filePath("zero.json");
-    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
-    const QString geant = dossier.filePath("geant.json");
-    {
-        QFile f(geant);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(33) << 20));  // sparse
-    }
-    const struct {
-        const char* option;
-        QString fichier, message;
-    } cas[] = {
-        {"--preset", tube, "Preset illisible : " + tube + " (pas un fichier ordinaire)\n"},
-        {"--preset", zero, "Preset illisible : " + zero + " (pas un fichier ordinaire)\n"},
-        {"--preset", geant, "Preset illisible : " + geant + " (fichier trop grand)\n"},
-        {"--recette", tube, "Recette illisible : " + tube + " (pas un fichier ordinaire)\n"},
-        {"--recette", zero, "Recette illisible : " + zero + " (pas un fichier ordinaire)\n"},
-        {"--recette", geant, "Recette illisible : " + geant + " (fichier trop grand)\n"},
-    };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(std::string(c.option) + " " + c.fichier.toStdString());
-        const ResultatExportLigneCommande r = executerExportLigneCommande(
-            {photo, "--sortie", sortie, QString::fromLatin1(c.option), c.fichier}, dossier.filePath("magasin"));
-        EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.message, c.message);
         EXPECT_TRUE(r.fichiers.isEmpty());
     }

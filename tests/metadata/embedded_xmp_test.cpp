@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "metadata/embedded_xmp.h"
 #include "tests/metadata/metadata_fixture.h"
 
@@ -241,13 +239,6 @@ TEST(EmbeddedXmpTiff, HeaderDirectoryAndTagCases) {
 
 std::string exBox(const std::string& type, const std::string& data) { return be32(std::uint32_t(data.size() + 8)) + type + data; }
 std::string exLe32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string exZlib(const std::string& d) {
-    uLongf n = compressBound(uLong(d.size()));
-    std::string z(n, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(d.data()), uLong(d.size()));
-    z.resize(n);
-    return z;
-}
 std::string exPngChunk(const std::string& type, const std::string& data) {
     return be32(std::uint32_t(data.size())) + type + data + "crc!";  // libexiv2 and the locator never check it
 }
@@ -284,14 +275,14 @@ TEST(EmbeddedXmpOtherFormats, PlacesAndPackets) {
         std::string paquet, erreur;
     } cas[] = {
         {"png iTXt", png + exPngChunk("iTXt", itxt + std::string("\0\0fr\0titre\0", 11) + x) + exPngChunk("IEND", ""), 1, x, ""},
-        {"png iTXt compressed", png + exPngChunk("iTXt", itxt + std::string("\x01\0\0\0", 4) + exZlib(x)), 1, x, ""},
+        {"png iTXt compressed", png + exPngChunk("iTXt", itxt + std::string("\x01\0\0\0", 4) + testmeta::zlibOf(x)), 1, x, ""},
         {"png two chunks, the first handed over",
          png + exPngChunk("iTXt", itxt + std::string("\0\0\0\0", 4) + x) +
              exPngChunk("iTXt", itxt + std::string("\0\0\0\0", 4) + "<autre/>"),
          2, x, ""},
         {"png raw profile", png + exPngChunk("tEXt", std::string("Raw profile type xmp\0", 21) + profil), 1, x, ""},
         {"png compressed raw profile",
-         png + exPngChunk("zTXt", std::string("Raw profile type xmp\0\0", 22) + exZlib(profil)), 1, x, ""},
+         png + exPngChunk("zTXt", std::string("Raw profile type xmp\0\0", 22) + testmeta::zlibOf(profil)), 1, x, ""},
         {"png XMP chunk before a raw profile",
          png + exPngChunk("tEXt", std::string("Raw profile type xmp\0", 21) + "\nxmp\n 2\nffff\n") +
              exPngChunk("iTXt", itxt + std::string("\0\0\0\0", 4) + x),

@@ -22,6 +22,7 @@ namespace {
 using testmeta::TempDir;
 using testmeta::testdata;
 using testmeta::writeBytes;
+using testmeta::zlibOf;
 
 std::string packetOf(int properties) {
     std::string p = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
@@ -62,14 +63,6 @@ std::string jpegWith(const std::string& packet) {
 
 std::string oiBe32(std::size_t v) {
     return {char(v >> 24 & 0xFF), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
-}
-
-std::string zlibOf(const std::string& d) {
-    uLongf n = compressBound(uLong(d.size()));
-    std::string z(n, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(d.data()), uLong(d.size()));
-    z.resize(n);
-    return z;
 }
 
 std::string pngChunk(const std::string& type, const std::string& data) {

@@ -37,6 +37,13 @@ protected:
                           },
                           annuler);
     }
+    // Without the recovery archive and the saved report.
+    LrImportReport importerSansArchive(const std::string& lrcat) {
+        LrImportOptions o;
+        o.recoveryArchive = false;
+        o.persistReport = false;
+        return importer(lrcat, o);
+    }
     struct Pas {
         int done, total;
         std::string phase;
@@ -305,10 +312,7 @@ TEST_F(LrImport, RefusedDevelopTextsAreReportedAndTheOthersTaken) {
         "INSERT INTO Adobe_libraryImageDevelopSnapshot(id_local, id_global, image, name, text) VALUES"
         "(1, 's1', 2, 'abîmé', " + blobSql(abime) + ");";
     ASSERT_TRUE(fabriquerCatalogue(lrcat, sql));
-    LrImportOptions o;
-    o.recoveryArchive = false;
-    o.persistReport = false;
-    const LrImportReport r = importer(lrcat, o);
+    const LrImportReport r = importerSansArchive(lrcat);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.applied, 1);
     EXPECT_EQ(r.refusedOrFailed, 1);

@@ -109,14 +109,29 @@ TEST_F(OutilAnnotationsTest, ClearingStoresTheEmptyLayerOnlyWhenThereWereStrokes
 
 TEST_F(OutilAnnotationsTest, AStoredTextThatDoesNotLoadIsNeverSavedOver) {
     const std::int64_t id = session.photo()->id;
-    for (const std::string texte : {std::string(R"({"strokes":[{"points":[[0.1,0.1]]}],"v":2})"), std::string("{\"strokes\":[")}) {
+    // The hostile layer of 20,000 strokes: beyond the bounds, not shown.
+    const std::filesystem::path hostile =
+        std::filesystem::path(ARL_TESTDATA_DIR) / "hostile" / "annotations_20k_strokes.json";
+    std::ifstream f(hostile, std::ios::binary);
+    const std::string vingtMille((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const struct {
+        std::string texte;
+        QString message;
+    } cas[] = {
+        {R"({"strokes":[{"points":[[0.1,0.1]]}],"v":2})", QStringLiteral("Annotations illisibles (")},
+        {"{\"strokes\":[", QStringLiteral("Annotations illisibles (")},
+        {vingtMille, QStringLiteral("Annotations non affichées (20\u202f000 traits, au-delà des 2\u202f000 qu'une photo "
+                                    "peut porter) : modification désactivée pour cette photo")},
+    };
+    for (const auto& [texte, message] : cas) {
+        if (texte.empty()) continue;  // test material absent
         ASSERT_TRUE(c->setAnnotations(id, texte));
         QSignalSpy messages(&outil, &OutilAnnotations::message);
         outil.loadAnnotations();
         EXPECT_TRUE(outil.calque().strokes.isEmpty());
         EXPECT_FALSE(outil.editable());
         ASSERT_EQ(messages.count(), 1);
-        EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(QStringLiteral("Annotations illisibles ("))) << texte;
+        EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(message)) << texte.substr(0, 60);
 
         outil.entrer();
         EXPECT_TRUE(outil.appuyer(QPointF(300, 150), cible)) << "the click is taken";
@@ -146,31 +161,8 @@ TEST_F(OutilAnnotationsTest, APhotoChangeClearsTheLayerAndTheStrokeButKeepsTheMo
     EXPECT_FALSE(outil.relacher());
 }
 
-// A stored layer beyond the bounds is not shown and never saved over; a
-// stroke past the bounds is dropped with a message.
-TEST_F(OutilAnnotationsTest, BeyondTheBoundsNothingIsPaintedOrAddedAndTheMessageSaysWhy) {
-    const std::int64_t id = session.photo()->id;
-    const std::filesystem::path hostile =
-        std::filesystem::path(ARL_TESTDATA_DIR) / "hostile" / "annotations_20k_strokes.json";
-    if (std::filesystem::exists(hostile)) {
-        std::ifstream f(hostile, std::ios::binary);
-        const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(c->setAnnotations(id, texte));
-        QSignalSpy messages(&outil, &OutilAnnotations::message);
-        outil.loadAnnotations();
-        EXPECT_TRUE(outil.calque().strokes.isEmpty());
-        EXPECT_FALSE(outil.editable());
-        ASSERT_EQ(messages.count(), 1);
-        EXPECT_EQ(messages.at(0).at(0).toString(),
-                  QStringLiteral("Annotations non affichées (20\u202f000 traits, au-delà des 2\u202f000 qu'une photo "
-                                 "peut porter) : modification désactivée pour cette photo"));
-        EXPECT_FALSE(outil.saveAnnotations());
-        EXPECT_EQ(c->annotations(id), texte);
-        ASSERT_TRUE(c->setAnnotations(id, "{}"));
-        outil.loadAnnotations();
-        ASSERT_TRUE(outil.editable());
-    }
-
+// A stroke past the bounds is dropped with a message.
+TEST_F(OutilAnnotationsTest, AStrokePastTheBoundsIsDroppedAndTheMessageSaysWhy) {
     outil.entrer();
     QList<OutilAnnotations::Trait> traits;
     for (int i = 0; i < AnnotationLayer::kTraitsMax; ++i) traits.append({{0.1, 0.1}});
