@@ -68,7 +68,7 @@ void OutilAnnotations::loadAnnotations() {
     bool horsLimites = false;
     if (!calque_.fromJson(texte, &erreur, &horsLimites)) {
         refus_ = horsLimites
-                     ? tr("Annotations non affichées (%1) : modification désactivée pour cette photo").arg(erreur)
+                     ? tr("Annotations non affichées (%1)\u00a0: modification désactivée pour cette photo").arg(erreur)
                      : tr("Annotations illisibles (%1) : modification désactivée pour cette photo").arg(erreur);
         emit message(refus_);
     }
@@ -163,11 +163,11 @@ bool OutilAnnotations::relacher() {
         calque_.pointCount() + traitEnCours_.size() > AnnotationLayer::kPointsMax) {
         const QLocale fr(QLocale::French);
         emit message(calque_.strokes.size() >= AnnotationLayer::kTraitsMax
-                         ? tr("Trait non ajouté : une photo porte %1 traits au plus ; effacez-en pour en tracer "
-                              "d'autres")
+                         ? tr("Trait non ajouté\u00a0: une photo porte %1 traits au plus\u00a0; effacez-en pour en "
+                              "tracer d'autres")
                                .arg(fr.toString(AnnotationLayer::kTraitsMax))
-                         : tr("Trait non ajouté : une photo porte %1 points de trait au plus ; effacez des traits "
-                              "pour en tracer d'autres")
+                         : tr("Trait non ajouté\u00a0: une photo porte %1 points de trait au plus\u00a0; effacez des "
+                              "traits pour en tracer d'autres")
                                .arg(fr.toString(AnnotationLayer::kPointsMax)));
     } else if (!traitEnCours_.isEmpty()) {
         calque_.strokes.append({couleur_, epaisseur_, traitEnCours_});

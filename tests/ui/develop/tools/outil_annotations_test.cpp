@@ -121,7 +121,7 @@ TEST_F(OutilAnnotationsTest, AStoredTextThatDoesNotLoadIsNeverSavedOver) {
         {R"({"strokes":[{"points":[[0.1,0.1]]}],"v":2})", QStringLiteral("Annotations illisibles (")},
         {"{\"strokes\":[", QStringLiteral("Annotations illisibles (")},
         {vingtMille, QStringLiteral("Annotations non affichées (20\u202f000 traits, au-delà des 2\u202f000 qu'une photo "
-                                    "peut porter) : modification désactivée pour cette photo")},
+                                    "peut porter)\u00a0: modification désactivée pour cette photo")},
     };
     for (const auto& [texte, message] : cas) {
         if (texte.empty()) continue;  // test material absent
@@ -173,8 +173,8 @@ TEST_F(OutilAnnotationsTest, AStrokePastTheBoundsIsDroppedAndTheMessageSaysWhy) 
     EXPECT_EQ(outil.calque().strokes.size(), AnnotationLayer::kTraitsMax);
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(),
-              QStringLiteral("Trait non ajouté : une photo porte 2\u202f000 traits au plus ; effacez-en pour en tracer "
-                             "d'autres"));
+              QStringLiteral("Trait non ajouté\u00a0: une photo porte 2\u202f000 traits au plus\u00a0; effacez-en pour en "
+                             "tracer d'autres"));
     outil.poserGomme(true);
     ASSERT_TRUE(outil.appuyer(QPointF(100 + 0.1 * 400, 50 + 0.1 * 200), cible));
     outil.poserGomme(false);
