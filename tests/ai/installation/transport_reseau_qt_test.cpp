@@ -289,10 +289,12 @@ TEST_F(Transport, TheBodyIsBoundedByTheAnnouncedSizeAndTheFreeSpace) {
          "réponse plus longue que le paquet annoncé (3 Mo), rien n'est gardé", true},
         {"announced at the headers", serveur.url("/trop-annonce"), "/trop-annonce/" + paquet, qint64(64) << 20,
          "réponse plus longue que le paquet annoncé (3 Mo), rien n'est gardé", true},
+        // About 2 MiB left (none if other programs fill the disk meanwhile).
         {"free space", "", "/sans-fin/" + paquet, libre - (qint64(2) << 20),
          "réponse plus longue que l'espace libre du disque, rien n'est gardé", true},
-        {"no room for the package", serveur.url("/sans-fin"), "/sans-fin/" + paquet, libre - (qint64(1) << 20),
-         "espace disque insuffisant\u00a0: le paquet demande 3 Mo, il en reste 1", false},
+        // A margin past the free space, whatever other programs write meanwhile.
+        {"no room for the package", serveur.url("/sans-fin"), "/sans-fin/" + paquet, libre + (qint64(1) << 30),
+         "espace disque insuffisant\u00a0: le paquet demande 3 Mo, il en reste 0", false},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
@@ -305,8 +307,7 @@ TEST_F(Transport, TheBodyIsBoundedByTheAnnouncedSizeAndTheFreeSpace) {
         TransportReseauQt t(bornes);
         const ai::ResultatTransfert r = t.transferer(serveur.url(c.chemin), dest.string(), 0, {}, {});
         EXPECT_EQ(r.etat, EtatTransfert::Refus);
-        if (c.marge != libre - (qint64(1) << 20)) EXPECT_EQ(r.message, c.message);
-        else EXPECT_THAT(r.message, HasSubstr("espace disque insuffisant\u00a0: le paquet demande 3 Mo, il en reste "));
+        EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(serveur.requetes().size() > avant, c.requete);
         EXPECT_EQ(fs::exists(dest), !c.requete) << "a refused body leaves nothing";
     }
