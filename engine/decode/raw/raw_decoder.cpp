@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -539,6 +540,15 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
         (!avecJxl && garde::refuserLectureAuDela(path, flux.lecturesAuDela()))) {
         rawDecoderFail(error, detail::kMessageFinConstante);
         return std::nullopt;
+    }
+
+    // Without as-shot multipliers LibRaw would balance the picture on its
+    // own average: the daylight ones instead, as the program's own Bayer road
+    // and the camera rendering's preparation take them.
+    if (p.use_camera_wb != 0) {
+        const float* m = raw->imgdata.color.cam_mul;
+        const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
+        if (!(utilisable(m[0]) && utilisable(m[1]) && utilisable(m[2]))) p.use_camera_wb = 0;
     }
 
     // Held to the end: the copies after the demosaic are part of the peak.

@@ -1,7 +1,6 @@
 #include "engine/ops/camera/camera_preparation.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -19,39 +18,13 @@
 #include "engine/compute/mat3.h"
 #include "engine/ops/camera/camera_rendering_state.h"
 #include "tests/engine/decode/dng_writer.h"
+#include "tests/engine/support/jpeg_memoire.h"
 
 namespace {
 
 using namespace vantorel::engine;
 using namespace vantorel::engine::ops;
 namespace fs = std::filesystem;
-
-// 8-bit RGB rows as a JPEG of quality 95.
-std::vector<uint8_t> prepJpegMemoire(int w, int h, const std::vector<uint8_t>& rgb) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* sortie = nullptr;
-    unsigned long taille = 0;
-    jpeg_mem_dest(&c, &sortie, &taille);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < h; ++y) {
-        JSAMPROW r = const_cast<unsigned char*>(rgb.data() + std::size_t(y) * w * 3);
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> out(sortie, sortie + taille);
-    std::free(sortie);
-    return out;
-}
 
 TEST(CameraPreparation, ReferenceModelsMapExactly) {
     struct Cas {
@@ -221,7 +194,7 @@ TEST(CameraPreparation, SyntheticDngFitsItsEmbeddedJpeg) {
         const int c = vantorel::testdng::couleurSite(d, x, y);
         return static_cast<uint16_t>(512 + std::lround(patch(x, y)[c] / mult[c] * (16383 - 512)));
     };
-    d.previewJpeg = prepJpegMemoire(kL, kH, apercu);
+    d.previewJpeg = vantorel::testjpeg::jpegMemoire(kL, kH, apercu);
     d.previewWidth = kL;
     d.previewHeight = kH;
     const fs::path chemin = fs::temp_directory_path() / ("arl-preparation-" + std::to_string(::getpid()) + ".dng");
@@ -267,7 +240,7 @@ vantorel::testdng::Dng prepMotifNoir(int decalage) {
     };
     std::vector<uint8_t> apercu(std::size_t(d.width) * d.height * 3);
     for (std::size_t i = 0; i < apercu.size(); ++i) apercu[i] = uint8_t(40 + (i / 3 % 384) * 150 / 384 + i % 3 * 20);
-    d.previewJpeg = prepJpegMemoire(d.width, d.height, apercu);
+    d.previewJpeg = vantorel::testjpeg::jpegMemoire(d.width, d.height, apercu);
     d.previewWidth = d.width;
     d.previewHeight = d.height;
     return d;
