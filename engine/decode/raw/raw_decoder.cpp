@@ -542,13 +542,13 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
         return std::nullopt;
     }
 
-    // Without as-shot multipliers LibRaw would balance the picture on its
-    // own average: the daylight ones instead, as the program's own Bayer road
-    // and the camera rendering's preparation take them.
-    if (p.use_camera_wb != 0) {
-        const float* m = raw->imgdata.color.cam_mul;
-        const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
-        if (!(utilisable(m[0]) && utilisable(m[1]) && utilisable(m[2]))) p.use_camera_wb = 0;
+    // Without as-shot multipliers: the daylight ones, as the program's own
+    // Bayer road and the camera rendering's preparation take them, where
+    // LibRaw knows them (it leaves them all equal when it does not); only
+    // then the balance of the picture's own average.
+    if (p.use_camera_wb != 0 && !detail::balanceDuBoitierUtilisable(raw->imgdata.color.cam_mul)) {
+        p.use_camera_wb = 0;
+        if (!detail::balanceDeJourConnue(raw->imgdata.color.pre_mul)) p.use_auto_wb = 1;
     }
 
     // Held to the end: the copies after the demosaic are part of the peak.
