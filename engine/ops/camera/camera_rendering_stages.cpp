@@ -347,24 +347,26 @@ constexpr double kDebutBlancCapteur = 0.85;
 // (before the matrices): 0 below kDebutBlancCapteur of the white, then a
 // smooth rise to 1 at the white. False when no pixel of the row reaches it.
 struct BlancCapteur {
-    Mat entree{};
-    std::array<double, 3> blanc{1, 1, 1};  // entree × (1, 1, 1): the decoder's white in camera values
+    Mat versBlanc{};  // entree with each row divided by its camera value of the decoder's white
     bool valide = false;
 };
 
 BlancCapteur blancCapteur(const Mat& entree) {
     BlancCapteur b;
-    b.entree = entree;
-    for (int i = 0; i < 3; ++i) b.blanc[i] = entree[i * 3] + entree[i * 3 + 1] + entree[i * 3 + 2];
-    b.valide = b.blanc[0] > 0 && b.blanc[1] > 0 && b.blanc[2] > 0 && std::isfinite(b.blanc[0] + b.blanc[1] + b.blanc[2]);
+    b.valide = true;
+    for (int i = 0; i < 3; ++i) {
+        const double blanc = entree[i * 3] + entree[i * 3 + 1] + entree[i * 3 + 2];  // entree × (1, 1, 1)
+        b.valide = b.valide && blanc > 0 && std::isfinite(blanc);
+        for (int j = 0; j < 3; ++j) b.versBlanc[i * 3 + j] = entree[i * 3 + j] / blanc;
+    }
     return b;
 }
 
 bool partsNeutre(const BlancCapteur& b, const float* p, std::size_t w, float* parts) {
     bool une = false;
     for (std::size_t x = 0; x < w; ++x, p += 3) {
-        const Rvb c = fois(b.entree, p[0], p[1], p[2]);
-        const double q = std::max({c[0] / b.blanc[0], c[1] / b.blanc[1], c[2] / b.blanc[2]});
+        const Rvb c = fois(b.versBlanc, p[0], p[1], p[2]);
+        const double q = std::max({c[0], c[1], c[2]});
         double t = 0;
         if (q > kDebutBlancCapteur) {  // NaN stays 0
             const double u = std::min((q - kDebutBlancCapteur) / (1.0 - kDebutBlancCapteur), 1.0);

@@ -153,7 +153,7 @@ TEST(ColourAccuracy, NeutralPatchesOfACameraDngRenderNeutral) {
     GTEST_SKIP() << "make-dng absent";
 #else
     constexpr int kL = 1536, kH = 1024;
-    const std::vector<uint8_t> jpeg = testjpeg::jpegMemoire(kL, kH, mireDessinee(*reference, kL, kH), 98);
+    const std::vector<uint8_t> jpeg = testjpeg::jpegMemoire(kL, kH, mireDessinee(*reference, kL, kH), {.qualite = 98});
     const std::string base = (fs::temp_directory_path() / ("arl-neutres-" + std::to_string(::getpid()))).string();
     {
         std::ofstream f(base + ".jpg", std::ios::binary);

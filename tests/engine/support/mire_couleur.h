@@ -146,6 +146,14 @@ inline constexpr GeometrieMire kMireColorchart{0.4089, 0.5441, 0.7220, 0.5337, 0
 inline constexpr GeometrieMire kMireG2{0.2115, -0.1855, 1.2435, -0.1953, 0.2180, 0.6395, 0.18,
                                        (0xFu << 6) | (0xFu << 12) | (0xFu << 18)};
 
+// The geometry named "nikon", "colorchart" or "g2"; none for another name.
+inline std::optional<GeometrieMire> mireNommee(const std::string& nom) {
+    if (nom == "nikon") return kMireNikonD3100;
+    if (nom == "colorchart") return kMireColorchart;
+    if (nom == "g2") return kMireG2;
+    return std::nullopt;
+}
+
 struct Patch {
     std::array<double, 3> rvb{};  // mean linear sRGB of the middle third
     double ecartType = 0;         // of the luminance over that square, relative to its mean

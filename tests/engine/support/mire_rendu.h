@@ -32,14 +32,10 @@ inline engine::DevelopParams reglagesParDefaut(const std::string& chemin, std::s
 // The export's decode of a RAW file for `reglages`.
 inline std::optional<ImageBuffer> decoderCommeLExport(const std::string& chemin, const engine::DevelopParams& reglages,
                                                       bool demiTaille, std::string* erreur) {
-    DecodeOptions options;
-    options.halfSize = demiTaille;
-    options.useCameraWb = true;
-    options.demosaic = engine::demosaicFromString(reglages.demosaic);
-    options.primaries = DecodeOptions::SRGB;
-    options.highlightRecovery = true;
-    options.lateralCa = engine::demosaicLateralCa(reglages.demosaic);
-    return RawDecoder::decode(chemin, options, erreur);
+    return RawDecoder::decode(chemin,
+                              optionsDecodageDeveloppement(demiTaille, engine::demosaicFromString(reglages.demosaic),
+                                                           engine::demosaicLateralCa(reglages.demosaic)),
+                              erreur);
 }
 
 // The develop view's base of a file: half size, the automatic demosaic.

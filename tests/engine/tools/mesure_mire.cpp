@@ -81,12 +81,12 @@ int main(int argc, char** argv) {
         auto suivant = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         if (a == "--mire") {
             const std::string m = suivant();
-            if (m == "colorchart") g = kMireColorchart;
-            else if (m == "g2") g = kMireG2;
-            else if (m != "nikon") {
+            const auto nommee = mireNommee(m);
+            if (!nommee) {
                 std::fprintf(stderr, "mire inconnue : %s\n", m.c_str());
                 return 2;
             }
+            g = *nommee;
         } else if (a == "--source") source = suivant();
         else if (a == "--tournee") tournee = std::atoi(suivant().c_str());
         else if (a == "--reference") reference = suivant();

@@ -134,8 +134,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto suivant = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         if (a == "--mire") {
-            const std::string m = suivant();
-            g = m == "colorchart" ? kMireColorchart : m == "g2" ? kMireG2 : kMireNikonD3100;
+            g = mireNommee(suivant()).value_or(kMireNikonD3100);
         } else if (a == "--source") source = suivant();
         else if (a == "--tournee") tournee = std::atoi(suivant().c_str());
         else if (a == "--pair") paires.push_back(suivant());
