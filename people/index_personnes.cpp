@@ -156,6 +156,7 @@ bool IndexPersonnes::ouvrir(const std::string& chemin, std::string* erreur) {
         return refuser("index des personnes d'une version plus récente (" + std::to_string(version) + ")");
     std::string message;
     if (!sqlite::exec(db_, "PRAGMA journal_mode=WAL;", &message) ||
+        !sqlite::exec(db_, "PRAGMA synchronous=NORMAL;", &message) ||
         !sqlite::exec(db_, "PRAGMA foreign_keys=ON;", &message) || !sqlite::exec(db_, kSchemaMigrations, &message))
         return refuser(message);
     version = versionSchema();

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "catalog/sqlite_statement.h"
+#include "engine/compute/large_buffer.h"
 #include "people/index_personnes.h"
 
 namespace vantorel::people {
@@ -50,18 +51,15 @@ std::vector<float> normaliser(const std::vector<float>& v) {
 }
 
 // The sum of the products in double precision. Products of floats are exact
-// in double; four partial sums let the loop pipeline.
-double produitScalaire(const float* a, const float* b, std::size_t n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+// in double; eight partial sums let the loop run on vector lanes.
+[[gnu::noinline]] double produitScalaire(const float* __restrict a, const float* __restrict b, std::size_t n) {
+    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += double(a[i]) * double(b[i]);
-        s1 += double(a[i + 1]) * double(b[i + 1]);
-        s2 += double(a[i + 2]) * double(b[i + 2]);
-        s3 += double(a[i + 3]) * double(b[i + 3]);
-    }
-    for (; i < n; ++i) s0 += double(a[i]) * double(b[i]);
-    return (s0 + s1) + (s2 + s3);
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t l = 0; l < 8; ++l) s[l] += double(a[i + l]) * double(b[i + l]);
+    double reste = 0;
+    for (; i < n; ++i) reste += double(a[i]) * double(b[i]);
+    return (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) + reste;
 }
 
 // The similarity of two vectors already normalised as the rule asks.
@@ -81,7 +79,9 @@ float moyenneVersEnsemble(const std::vector<float>& visage, const std::vector<st
 // The upper triangle of a symmetric n x n matrix without its diagonal.
 class Triangle {
 public:
-    explicit Triangle(std::size_t n) : n_(n), valeurs_(n * (n - 1) / 2) {}
+    // On huge pages where the kernel allows: a column read walks one row
+    // after another, and small pages would miss the TLB at each.
+    explicit Triangle(std::size_t n) : n_(n) { vantorel::detail::redimensionnerGrand(valeurs_, n * (n - 1) / 2); }
     float& operator()(std::size_t i, std::size_t j) {
         if (i > j) std::swap(i, j);
         return valeurs_[i * n_ - i * (i + 1) / 2 + (j - i - 1)];
