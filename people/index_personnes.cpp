@@ -109,6 +109,15 @@ Personne lirePersonne(const sqlite::Statement& st) {
 // True when the statement changed exactly one row.
 bool uneLigne(sqlite3* db, sqlite::Statement& st) { return st.done() && sqlite3_changes(db) == 1; }
 
+// Runs a write of one id bound to ?1: the rows it changed, -1 when it failed
+// or the index is closed.
+int ecrireSurId(sqlite3* db, const char* sql, int64_t id) {
+    if (db == nullptr) return -1;
+    sqlite::Statement st(db, sql);
+    st.bindInt64(1, id);
+    return st.ok() && st.done() ? sqlite3_changes(db) : -1;
+}
+
 }  // namespace
 
 IndexPersonnes::~IndexPersonnes() { fermer(); }
@@ -404,17 +413,11 @@ bool IndexPersonnes::nommer(int64_t personne, const std::string& nom) {
 }
 
 bool IndexPersonnes::confirmerVisages(int64_t personne) {
-    if (db_ == nullptr) return false;
-    sqlite::Statement st(db_, "UPDATE appartenance SET confirmee = 1 WHERE personne = ?1");
-    st.bindInt64(1, personne);
-    return st.ok() && st.done();
+    return ecrireSurId(db_, "UPDATE appartenance SET confirmee = 1 WHERE personne = ?1", personne) >= 0;
 }
 
 bool IndexPersonnes::confirmerVisage(int64_t visage) {
-    if (db_ == nullptr) return false;
-    sqlite::Statement st(db_, "UPDATE appartenance SET confirmee = 1 WHERE visage = ?1");
-    st.bindInt64(1, visage);
-    return st.ok() && uneLigne(db_, st);
+    return ecrireSurId(db_, "UPDATE appartenance SET confirmee = 1 WHERE visage = ?1", visage) == 1;
 }
 
 bool IndexPersonnes::fusionner(int64_t source, int64_t cible) {
@@ -458,17 +461,11 @@ int64_t IndexPersonnes::separer(const std::vector<int64_t>& visages, const std::
 }
 
 bool IndexPersonnes::ignorer(int64_t personne) {
-    if (db_ == nullptr) return false;
-    sqlite::Statement st(db_, "UPDATE personnes SET etat = 2 WHERE id = ?1");
-    st.bindInt64(1, personne);
-    return st.ok() && uneLigne(db_, st);
+    return ecrireSurId(db_, "UPDATE personnes SET etat = 2 WHERE id = ?1", personne) == 1;
 }
 
 bool IndexPersonnes::detacherVisage(int64_t visage) {
-    if (db_ == nullptr) return false;
-    sqlite::Statement st(db_, "DELETE FROM appartenance WHERE visage = ?1");
-    st.bindInt64(1, visage);
-    return st.ok() && st.done();
+    return ecrireSurId(db_, "DELETE FROM appartenance WHERE visage = ?1", visage) >= 0;
 }
 
 std::vector<int64_t> IndexPersonnes::photosDePersonne(int64_t personne, bool confirmeesSeulement) const {

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -376,31 +374,16 @@ TEST(ChargerImagePourVisages, HostileFilesStayBounded) {
         if (ext != ".jpg" && ext != ".png" && ext != ".tif" && ext != ".dng") continue;
         SCOPED_TRACE(e.path().string());
         ++vus;
-        int tube[2];
-        ASSERT_EQ(::pipe(tube), 0);
         const auto debut = std::chrono::steady_clock::now();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(tube[0]);
+        const essai::Enfant enfant = essai::dansUnEnfant([&] {
             const PlanLu r = charger(e.path().string());
-            const std::string rapport = (r.ok ? "ok " + std::to_string(r.plan.width) + "x" + std::to_string(r.plan.height)
-                                              : r.erreur);
-            [[maybe_unused]] const ssize_t n = ::write(tube[1], rapport.data(), rapport.size());
-            ::_exit(0);
-        }
-        ::close(tube[1]);
-        std::string rapport;
-        char tampon[512];
-        for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) rapport.append(tampon, std::size_t(n));
-        ::close(tube[0]);
-        int statut = 0;
-        struct rusage usage {};
-        ASSERT_EQ(::wait4(pid, &statut, 0, &usage), pid);
+            return r.ok ? "ok " + std::to_string(r.plan.width) + "x" + std::to_string(r.plan.height) : r.erreur;
+        });
         const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
+        const std::string& rapport = enfant.rapport;
+        EXPECT_TRUE(essai::finiSansErreur(enfant)) << "status " << enfant.statut;
         EXPECT_LT(secondes, 30.0);
-        EXPECT_LT(usage.ru_maxrss, 1024L * 1024L);  // KiB: under 1 GiB
+        EXPECT_LT(enfant.usage.ru_maxrss, 1024L * 1024L);  // KiB: under 1 GiB
         if (rapport.rfind("ok ", 0) != 0) {
             const bool refuse = rapport == "image illisible : " + e.path().string() ||
                                 rapport == "aperçu intégré absent : " + e.path().string();

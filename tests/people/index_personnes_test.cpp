@@ -308,16 +308,10 @@ TEST_F(IndexPersonnesTest, EachPeopleOperationAnswersByItsOwnRule) {
     };
     for (const auto& c : cas) EXPECT_EQ(c.obtenu, c.attendu) << c.quoi;
 
-    Personne lue;
-    ASSERT_TRUE(index.personne(p, &lue));
-    EXPECT_EQ(lue.nom, "Ana");
-    EXPECT_EQ(lue.etat, kPersonneConfirmee);
-    EXPECT_EQ(lue.nbVisages, 2);
-    EXPECT_EQ(lue.nbConfirmes, 1);
+    EXPECT_EQ(essai::fiche(index, p), "Ana 1 2 1");
     EXPECT_TRUE(index.confirmerVisages(p));
-    ASSERT_TRUE(index.personne(p, &lue));
-    EXPECT_EQ(lue.nbConfirmes, 2);
-    EXPECT_FALSE(index.personne(inconnu, &lue));
+    EXPECT_EQ(essai::fiche(index, p), "Ana 1 2 2");
+    EXPECT_EQ(essai::fiche(index, inconnu), "absente");
 
     // A confirmed face stays where it is; a proposal over it leaves it out.
     EXPECT_TRUE(index.proposerAppartenance(ids[0], p));
@@ -343,8 +337,7 @@ TEST_F(IndexPersonnesTest, EachPeopleOperationAnswersByItsOwnRule) {
     ASSERT_EQ(liste.size(), 2u);
     EXPECT_EQ(liste[1].id, q);
     EXPECT_EQ(liste[1].etat, kPersonneIgnoree);
-    ASSERT_TRUE(index.personne(q, &lue));
-    EXPECT_EQ(lue.etat, kPersonneIgnoree);
+    EXPECT_EQ(essai::fiche(index, q), " 2 0 0");  // its one face moved to p, then detached
 }
 
 TEST_F(IndexPersonnesTest, PeopleAreListedByFacesThenId) {
@@ -372,19 +365,14 @@ TEST_F(IndexPersonnesTest, MergingMovesEveryFaceConfirmedIntoTheTarget) {
     EXPECT_EQ(index.visagesDePersonne(source).size(), 2u);
 
     ASSERT_TRUE(index.fusionner(source, cible));
-    EXPECT_FALSE(index.personne(source, nullptr));
-    Personne p;
-    ASSERT_TRUE(index.personne(cible, &p));
-    EXPECT_EQ(p.nom, "Cible");
-    EXPECT_EQ(p.etat, kPersonneConfirmee);
-    EXPECT_EQ(p.nbVisages, 3);
-    EXPECT_EQ(p.nbConfirmes, 2);  // the moved ones; the target's own proposal stays one
+    EXPECT_EQ(essai::fiche(index, source), "absente");
+    // Confirmed, its name kept; the moved faces confirmed, its own proposal
+    // still one.
+    EXPECT_EQ(essai::fiche(index, cible), "Cible 1 3 2");
     // A target without a name takes the source's.
     const int64_t sansNom = index.proposerPersonne({ids[3]}, &erreur);
     ASSERT_TRUE(index.fusionner(cible, sansNom));
-    ASSERT_TRUE(index.personne(sansNom, &p));
-    EXPECT_EQ(p.nom, "Cible");
-    EXPECT_EQ(p.nbVisages, 4);
+    EXPECT_EQ(essai::fiche(index, sansNom), "Cible 1 4 3");
 }
 
 TEST_F(IndexPersonnesTest, SplittingGivesTheFacesToANewConfirmedPerson) {
@@ -395,12 +383,7 @@ TEST_F(IndexPersonnesTest, SplittingGivesTheFacesToANewConfirmedPerson) {
     EXPECT_EQ(index.separer({}, "Rien"), 0);
     const int64_t s = index.separer({ids[0], ids[1], ids[2]}, "Paul");
     ASSERT_NE(s, 0);
-    Personne lue;
-    ASSERT_TRUE(index.personne(s, &lue));
-    EXPECT_EQ(lue.nom, "Paul");
-    EXPECT_EQ(lue.etat, kPersonneConfirmee);
-    EXPECT_EQ(lue.nbVisages, 3);
-    EXPECT_EQ(lue.nbConfirmes, 3);
+    EXPECT_EQ(essai::fiche(index, s), "Paul 1 3 3");
     EXPECT_TRUE(index.visagesDePersonne(p).empty());
     // An unknown face fails the split as a whole.
     EXPECT_EQ(index.separer({autres[0], 9999}, "Jamais"), 0);

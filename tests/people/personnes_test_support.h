@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +95,43 @@ inline std::string empreinte(int n) {
 inline std::vector<float> angle(double degres) {
     const double r = degres * M_PI / 180.0;
     return {float(std::cos(r)), float(std::sin(r))};
+}
+
+// What a child process reported, how it ended and what it used.
+struct Enfant {
+    std::string rapport;
+    int statut = -1;
+    struct rusage usage {};
+};
+
+// Runs travail() in a forked child, which writes its answer back and exits.
+inline Enfant dansUnEnfant(const std::function<std::string()>& travail) {
+    Enfant e;
+    int tube[2];
+    if (::pipe(tube) != 0) return e;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(tube[0]);
+        const std::string rapport = travail();
+        [[maybe_unused]] const ssize_t n = ::write(tube[1], rapport.data(), rapport.size());
+        ::_exit(0);
+    }
+    ::close(tube[1]);
+    char tampon[512];
+    for (ssize_t n; pid > 0 && (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) e.rapport.append(tampon, std::size_t(n));
+    ::close(tube[0]);
+    if (pid > 0) ::wait4(pid, &e.statut, 0, &e.usage);
+    return e;
+}
+
+inline bool finiSansErreur(const Enfant& e) { return WIFEXITED(e.statut) && WEXITSTATUS(e.statut) == 0; }
+
+// A person as "name state faces confirmed", or "absente".
+inline std::string fiche(const IndexPersonnes& index, int64_t id) {
+    Personne p;
+    if (!index.personne(id, &p)) return "absente";
+    return p.nom + " " + std::to_string(p.etat) + " " + std::to_string(p.nbVisages) + " " +
+           std::to_string(p.nbConfirmes);
 }
 
 // A second connection on an index file, for the tests' own queries.

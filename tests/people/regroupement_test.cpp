@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -385,38 +381,23 @@ TEST_F(ProposerGroupesTest, MemoryThatCannotBeHadLeavesEveryFaceFree) {
     ajouter(angle(1));  // would be attached
     index.fermer();
 
-    int tube[2];
-    ASSERT_EQ(::pipe(tube), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(tube[0]);
+    const essai::Enfant enfant = essai::dansUnEnfant([&] {
         IndexPersonnes i;
         std::string message = "ouverture";
-        if (i.ouvrir(chemin, &message)) {
-            // The address space is bounded: the 12,000-face triangle needs
-            // 288 MB.
-            std::ifstream statut("/proc/self/status");
-            long vmKo = 0;
-            for (std::string ligne; std::getline(statut, ligne);)
-                if (ligne.rfind("VmSize:", 0) == 0) vmKo = std::stol(ligne.substr(7));
-            struct rlimit borne {};
-            borne.rlim_cur = borne.rlim_max = rlim_t(vmKo + 24 * 1024) * 1024;
-            ::setrlimit(RLIMIT_AS, &borne);
-            const BilanRegroupement b = proposerGroupes(i, OptionsRegroupement{});
-            message = b.message + "|" + std::to_string(b.rattaches + b.nouvellesPersonnes);
-        }
-        [[maybe_unused]] const ssize_t ecrit = ::write(tube[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(tube[1]);
-    std::string rapport;
-    char tampon[256];
-    for (ssize_t lu; (lu = ::read(tube[0], tampon, sizeof tampon)) > 0;) rapport.append(tampon, std::size_t(lu));
-    ::close(tube[0]);
-    int statut = 0;
-    ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
-    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
+        if (!i.ouvrir(chemin, &message)) return message;
+        // The address space is bounded: the 12,000-face triangle needs 288 MB.
+        std::ifstream statut("/proc/self/status");
+        long vmKo = 0;
+        for (std::string ligne; std::getline(statut, ligne);)
+            if (ligne.rfind("VmSize:", 0) == 0) vmKo = std::stol(ligne.substr(7));
+        struct rlimit borne {};
+        borne.rlim_cur = borne.rlim_max = rlim_t(vmKo + 24 * 1024) * 1024;
+        ::setrlimit(RLIMIT_AS, &borne);
+        const BilanRegroupement b = proposerGroupes(i, OptionsRegroupement{});
+        return b.message + "|" + std::to_string(b.rattaches + b.nouvellesPersonnes);
+    });
+    EXPECT_TRUE(essai::finiSansErreur(enfant)) << "status " << enfant.statut;
+    const std::string& rapport = enfant.rapport;
     EXPECT_EQ(rapport, "mémoire insuffisante pour regrouper 12000 visages|0");
 
     ASSERT_TRUE(index.ouvrir(chemin, &erreur)) << erreur;
