@@ -94,7 +94,13 @@ TEST(EmpreinteFichier, WhatIsNoReadableRegularFileFailsAtOnce) {
     const std::string fifo = dossier / "tube";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(dossier / "d");
-    for (const std::string& c : {dossier / "absent", fifo, dossier / "d"}) {
+    std::vector<std::string> chemins = {dossier / "absent", fifo, dossier / "d"};
+    // A sysfs attribute states 4096 bytes and holds fewer: a file that ends
+    // before its stated size, as one that shrinks while read.
+    const std::string court = "/sys/kernel/mm/transparent_hugepage/enabled";
+    struct stat st {};
+    if (::stat(court.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 200) chemins.push_back(court);
+    for (const std::string& c : chemins) {
         SCOPED_TRACE(c);
         std::string erreur;
         const auto debut = std::chrono::steady_clock::now();
