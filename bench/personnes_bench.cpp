@@ -37,20 +37,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vantorel::people;
 
+// Never destroyed, so that the removal at exit still knows it.
 const fs::path& dossierBanc() {
-    static const fs::path d = [] {
+    static const fs::path* d = [] {
         const char* racine = std::getenv("ARL_BANC_PERSONNES");
         std::string modele = ((racine != nullptr && *racine ? fs::path(racine) : fs::temp_directory_path()) /
                               "arl-banc-personnes-XXXXXX")
                                  .string();
         if (::mkdtemp(modele.data()) == nullptr) std::abort();
+        auto* chemin = new fs::path(modele);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(dossierBanc(), ec);
         });
-        return fs::path(modele);
+        return chemin;
     }();
-    return d;
+    return *d;
 }
 
 bool present(const char* programme) {
