@@ -180,6 +180,9 @@ QGroupBox* DuplicateDialog::buildGroupCard(int index, const DuplicateGroupView& 
     etat.ignorer->setObjectName(QStringLiteral("ignorerGroupe"));
     etat.empiler = new QPushButton(tr("Empiler (valider)"), carte);
     etat.empiler->setObjectName(QStringLiteral("empilerGroupe"));
+    // Return closes the dialog: it never stacks or ignores a group.
+    etat.ignorer->setAutoDefault(false);
+    etat.empiler->setAutoDefault(false);
     actions->addWidget(etat.etat, 1);
     actions->addWidget(etat.ignorer);
     actions->addWidget(etat.empiler);

@@ -221,6 +221,12 @@ TEST_F(DuplicateDialogTest, ElevenPhotosShowEightAndStackAllEleven) {
     auto* etat = dialogue.findChild<QLabel*>(QStringLiteral("etatGroupe"));
     EXPECT_EQ(empiler->text(), "Empiler (valider)");
     EXPECT_TRUE(etat->text().isEmpty());
+    // Return, even on a card's focused button, closes the dialog and touches no group.
+    dialogue.show();
+    ignorer->setFocus();
+    QTest::keyClick(ignorer, Qt::Key_Return);
+    EXPECT_FALSE(dialogue.isVisible());
+    EXPECT_TRUE(etat->text().isEmpty());
     QTest::mouseClick(empiler, Qt::LeftButton);
     EXPECT_EQ(etat->text(), "Empilées");
     EXPECT_FALSE(empiler->isEnabled());
