@@ -87,10 +87,15 @@ std::vector<DuplicateGroup> groupDuplicates(const std::vector<PhashEntry>& entri
         if (gardeAutorise(entries[i], dates[i], entries[j], dates[j], maxSeconds)) forets.unir(i, j);
     };
 
+    // The hashes side by side: the scans below read them by the million.
+    std::vector<std::uint64_t> hashes(n);
+    for (std::size_t i = 0; i < n; ++i) hashes[i] = entries[i].phash;
     if (seuil >= kSeuilIndexMultiple) {
-        for (std::size_t i = 0; i + 1 < n; ++i)
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const std::uint64_t h = hashes[i];
             for (std::size_t j = i + 1; j < n; ++j)
-                if (imganalysis::hammingDistance(entries[i].phash, entries[j].phash) <= seuil) essayer(i, j);
+                if (imganalysis::hammingDistance(h, hashes[j]) <= seuil) essayer(i, j);
+        }
     } else {
         // seuil + 1 disjoint chunks, as even as 64 bits allow. A pair is
         // examined in the first chunk it agrees on, and only there.
@@ -102,20 +107,28 @@ std::vector<DuplicateGroup> groupDuplicates(const std::vector<PhashEntry>& entri
             const std::uint64_t masque = largeur >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << largeur) - 1;
             return (h >> decalage[std::size_t(c)]) & masque;
         };
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> ordre(n);
+        // By chunk value, then index; each with its whole hash beside it.
+        struct Cle {
+            std::uint64_t morceau, hash;
+            std::uint32_t indice;
+            bool operator<(const Cle& o) const {
+                return morceau != o.morceau ? morceau < o.morceau : indice < o.indice;
+            }
+        };
+        std::vector<Cle> ordre(n);
         for (int c = 0; c < k; ++c) {
-            for (std::size_t i = 0; i < n; ++i) ordre[i] = {morceau(entries[i].phash, c), std::uint32_t(i)};
+            for (std::size_t i = 0; i < n; ++i) ordre[i] = {morceau(hashes[i], c), hashes[i], std::uint32_t(i)};
             std::sort(ordre.begin(), ordre.end());
             for (std::size_t debut = 0, fin = 0; debut < n; debut = fin) {
-                while (fin < n && ordre[fin].first == ordre[debut].first) ++fin;
+                while (fin < n && ordre[fin].morceau == ordre[debut].morceau) ++fin;
                 for (std::size_t a = debut; a < fin; ++a) {
+                    const std::uint64_t h = ordre[a].hash;
                     for (std::size_t b = a + 1; b < fin; ++b) {
-                        const std::size_t i = ordre[a].second, j = ordre[b].second;
-                        const std::uint64_t x = entries[i].phash ^ entries[j].phash;
+                        const std::uint64_t x = h ^ ordre[b].hash;
                         if (imganalysis::hammingDistance(x, 0) > seuil) continue;
                         bool dejaVue = false;
                         for (int p = 0; p < c && !dejaVue; ++p) dejaVue = morceau(x, p) == 0;
-                        if (!dejaVue) essayer(i, j);
+                        if (!dejaVue) essayer(ordre[a].indice, ordre[b].indice);
                     }
                 }
             }

@@ -168,45 +168,47 @@ QImage focusHeatmap(const QImage& image) {
     if (image.isNull() || image.width() < 3 || image.height() < 3) return {};
     const int w = image.width(), h = image.height();
     const std::vector<std::uint8_t> g = grayResized(image, w, h);
-    // The squared Sobel magnitude, an exact integer: the magnitude is its
-    // single-precision root, so the largest square gives the largest magnitude.
-    std::vector<std::uint32_t> carres(std::size_t(w) * std::size_t(h), 0);
-    std::uint32_t plusGrand = 0;
-    for (int y = 1; y < h - 1; ++y) {
+    // The squared Sobel magnitude of an interior pixel, an exact integer: the
+    // magnitude is its single-precision root, so the largest square gives
+    // the largest magnitude. Computed again in the second pass, which costs
+    // less than keeping a plane of them.
+    auto carre = [&g, w](int x, int y) {
         const std::uint8_t* a = g.data() + std::size_t(y - 1) * w;
         const std::uint8_t* b = a + w;
         const std::uint8_t* c = b + w;
-        std::uint32_t* o = carres.data() + std::size_t(y) * w;
-        for (int x = 1; x < w - 1; ++x) {
-            const int gx = (a[x + 1] + 2 * b[x + 1] + c[x + 1]) - (a[x - 1] + 2 * b[x - 1] + c[x - 1]);
-            const int gy = (c[x - 1] + 2 * c[x] + c[x + 1]) - (a[x - 1] + 2 * a[x] + a[x + 1]);
-            const auto q = std::uint32_t(gx * gx + gy * gy);
-            o[x] = q;
-            plusGrand = std::max(plusGrand, q);
-        }
-    }
+        const int gx = (a[x + 1] + 2 * b[x + 1] + c[x + 1]) - (a[x - 1] + 2 * b[x - 1] + c[x - 1]);
+        const int gy = (c[x - 1] + 2 * c[x] + c[x + 1]) - (a[x - 1] + 2 * a[x] + a[x + 1]);
+        return std::uint32_t(gx * gx + gy * gy);
+    };
+    std::uint32_t plusGrand = 0;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) plusGrand = std::max(plusGrand, carre(x, y));
     const float mmax = std::max(1e-6f, ::sqrtf(float(plusGrand)));
     const float r = 1.0f / mmax;
 
     QImage carte(w, h, QImage::Format_ARGB32_Premultiplied);
     if (carte.isNull()) return {};
-    carte.fill(Qt::transparent);
     // A square takes at most 2·1020² + 1 values: on a large picture each
     // word is computed once per value met, in the table, and read back.
     const bool parTable = std::size_t(w) * std::size_t(h) >= (1u << 16);
     constexpr std::uint32_t kInconnu = 0xFFFFFFFFu;  // never a word: alpha stays ≤ 200
     std::vector<std::uint32_t> table(parTable ? std::size_t(plusGrand) + 1 : 0, kInconnu);
+    if (parTable) table[0] = 0;
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* q = carres.data() + std::size_t(y) * w;
         auto* o = reinterpret_cast<std::uint32_t*>(carte.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (q[x] == 0) continue;  // a zero magnitude is transparent
+        o[0] = o[w - 1] = 0;  // borders stay transparent
+        if (y == 0 || y == h - 1) {
+            std::fill(o, o + w, 0u);
+            continue;
+        }
+        for (int x = 1; x < w - 1; ++x) {
+            const std::uint32_t q = carre(x, y);
             if (!parTable) {
-                o[x] = imgMotCarte(q[x], r);
+                o[x] = q == 0 ? 0 : imgMotCarte(q, r);
                 continue;
             }
-            std::uint32_t& mot = table[q[x]];
-            if (mot == kInconnu) mot = imgMotCarte(q[x], r);
+            std::uint32_t& mot = table[q];
+            if (mot == kInconnu) mot = imgMotCarte(q, r);
             o[x] = mot;
         }
     }
