@@ -38,7 +38,7 @@ void chercheurApplication() {
 const fs::path kChercheurJpeg = fs::path(ARL_TESTDATA_DIR) / "jpeg";
 
 // What one run reported.
-struct Compte {
+struct RapportRecherche {
     std::vector<DuplicateGroup> groupes;
     int hashed = -1;
     QString erreur;
@@ -46,8 +46,8 @@ struct Compte {
     std::vector<std::pair<int, int>> progression;
 };
 
-Compte chercheurLancer(DuplicateFinder& chercheur) {
-    Compte c;
+RapportRecherche chercheurLancer(DuplicateFinder& chercheur) {
+    RapportRecherche c;
     QObject::connect(&chercheur, &DuplicateFinder::progress, [&c](int fait, int total) {
         c.progression.emplace_back(fait, total);
     });
@@ -120,7 +120,7 @@ TEST(DuplicateFinder, HashesTheMastersStoresTheirBlurAndGroupsTheCopies) {
     if (!c.pret()) GTEST_SKIP() << "test photos missing in " << kChercheurJpeg;
     {
         DuplicateFinder chercheur(c.catalogue, 6);
-        const Compte premier = chercheurLancer(chercheur);
+        const RapportRecherche premier = chercheurLancer(chercheur);
         EXPECT_EQ(premier.fins, 1);
         EXPECT_TRUE(premier.erreur.isEmpty()) << premier.erreur.toStdString();
         EXPECT_EQ(premier.hashed, 4);
@@ -137,15 +137,15 @@ TEST(DuplicateFinder, HashesTheMastersStoresTheirBlurAndGroupsTheCopies) {
 
     // A second run hashes nothing, reports no progress and groups the stored hashes.
     DuplicateFinder encore(c.catalogue, 6);
-    const Compte second = chercheurLancer(encore);
+    const RapportRecherche second = chercheurLancer(encore);
     EXPECT_EQ(second.hashed, 0);
     EXPECT_TRUE(second.progression.empty());
     ASSERT_EQ(second.groupes.size(), 1u);
     EXPECT_EQ(second.groupes[0].photoIds.size(), 3u);
 
-    // At threshold 0 the half-size copy's hash must match exactly to join.
-    DuplicateFinder strict(c.catalogue, -3);
-    EXPECT_EQ(strict.hammingThreshold(), 0);
+    // The threshold, read from a setting, is clamped to the hash's width.
+    EXPECT_EQ(DuplicateFinder(c.catalogue, -3).hammingThreshold(), 0);
+    EXPECT_EQ(DuplicateFinder(c.catalogue, 100).hammingThreshold(), 64);
 }
 
 TEST(DuplicateFinder, ARefusedWriteEndsTheSearchWithTheCataloguesMessage) {
@@ -160,7 +160,7 @@ TEST(DuplicateFinder, ARefusedWriteEndsTheSearchWithTheCataloguesMessage) {
     ASSERT_FALSE(attendu.empty());
 
     DuplicateFinder chercheur(lecture, 6);
-    const Compte r = chercheurLancer(chercheur);
+    const RapportRecherche r = chercheurLancer(chercheur);
     EXPECT_EQ(r.fins, 1);
     EXPECT_EQ(r.hashed, 0);
     EXPECT_EQ(r.erreur.toStdString(), attendu);
@@ -183,7 +183,7 @@ TEST(DuplicateFinder, UnreadableFilesAreSkippedUncountedAndTriedAgain) {
     const std::int64_t faux = c.ajouter("faux.jpg", "", 0);
 
     DuplicateFinder chercheur(c.catalogue, 6);
-    const Compte r = chercheurLancer(chercheur);
+    const RapportRecherche r = chercheurLancer(chercheur);
     EXPECT_EQ(r.hashed, 4);
     EXPECT_EQ(r.progression, (std::vector<std::pair<int, int>>{{7, 7}}));
     std::vector<std::int64_t> restantes;
@@ -196,7 +196,7 @@ TEST(DuplicateFinder, CancellationSkipsTheGroupingAndStillFinishes) {
     if (!c.pret()) GTEST_SKIP() << "test photos missing in " << kChercheurJpeg;
     DuplicateFinder arrete(c.catalogue, 6);
     arrete.cancel();
-    const Compte r = chercheurLancer(arrete);
+    const RapportRecherche r = chercheurLancer(arrete);
     EXPECT_EQ(r.fins, 1);
     EXPECT_EQ(r.hashed, 0);
     EXPECT_TRUE(r.groupes.empty());
@@ -212,7 +212,7 @@ TEST(DuplicateFinder, CancellationSkipsTheGroupingAndStillFinishes) {
     DuplicateFinder suivi(c.catalogue, 6);
     suivi.suivreAnnulation(drapeau);
     QObject::connect(&suivi, &DuplicateFinder::progress, [&drapeau](int, int) { drapeau.store(true); });
-    const Compte s = chercheurLancer(suivi);
+    const RapportRecherche s = chercheurLancer(suivi);
     EXPECT_EQ(s.hashed, 8);
     EXPECT_EQ(s.progression, (std::vector<std::pair<int, int>>{{8, 16}}));
     EXPECT_TRUE(s.groupes.empty());
@@ -257,13 +257,17 @@ TEST(DuplicateFinderImages, HostileAndSpecialFilesGiveNoPictureAtOnce) {
     const fs::path hostiles = fs::path(ARL_TESTDATA_DIR) / "hostile";
     // A header announcing 60000 × 60000 pixels: refused before decoding.
     const fs::path geante = hostiles / "image_png_60000x60000_header.png";
-    if (fs::exists(geante)) EXPECT_TRUE(imageAEmpreinter(geante.string()).isNull());
+    if (fs::exists(geante)) {
+        EXPECT_TRUE(imageAEmpreinter(geante.string()).isNull());
+    }
     for (const char* nom : {"image_cmyk_noprofile_recursion.jpg", "image_exif_ifd_offset_wrap.jpg"}) {
         const fs::path p = hostiles / nom;
         if (!fs::exists(p)) continue;
         SCOPED_TRACE(nom);
         const QImage image = imageAEmpreinter(p.string());  // whatever it gives, it returns
-        if (!image.isNull()) EXPECT_LE(std::max(image.width(), image.height()), 512);
+        if (!image.isNull()) {
+            EXPECT_LE(std::max(image.width(), image.height()), 512);
+        }
     }
 }
 

@@ -119,7 +119,7 @@ DuplicatePhotoView dialoguePhoto(std::int64_t id, const QString& chemin, const Q
     return p;
 }
 
-std::vector<QLabel*> vignettes(const QWidget& w) {
+std::vector<QLabel*> dialogueVignettes(const QWidget& w) {
     std::vector<QLabel*> l;
     for (QLabel* v : w.findChildren<QLabel*>(QStringLiteral("vignetteDoublon"))) l.push_back(v);
     return l;
@@ -159,7 +159,7 @@ TEST_F(DuplicateDialogTest, HeaderCardsPlaceholdersAndThumbnails) {
     EXPECT_EQ(cartes[0]->title(), "Groupe 1, 2 photos");
     EXPECT_EQ(cartes[2]->title(), "Groupe 3, 3 photos");
 
-    const std::vector<QLabel*> v = vignettes(dialogue);
+    const std::vector<QLabel*> v = dialogueVignettes(dialogue);
     ASSERT_EQ(v.size(), 7u);
     // The slow previews hold the placeholder: the name cut at ten characters, whole in the tooltip.
     EXPECT_EQ(v[2]->text(), "lent-a.jpg");
@@ -178,7 +178,7 @@ TEST_F(DuplicateDialogTest, APlaceholderIsTheNameCutAtTenCharacters) {
     std::vector<DuplicateGroupView> groupes(1);
     groupes[0].photos = {dialoguePhoto(1, "/photos/lent/IMG_0001-2.arw"), dialoguePhoto(2, "/photos/lent/x.arw")};
     DuplicateDialog dialogue(nullptr, std::move(groupes));
-    const std::vector<QLabel*> v = vignettes(dialogue);
+    const std::vector<QLabel*> v = dialogueVignettes(dialogue);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0]->text(), "IMG_0001-2");
     EXPECT_EQ(v[0]->toolTip(), "IMG_0001-2.arw");
@@ -211,7 +211,9 @@ TEST_F(DuplicateDialogTest, ElevenPhotosShowEightAndStackAllEleven) {
     CataloguePiles c(11);
     ASSERT_EQ(c.ids.size(), 11u);
     DuplicateDialog dialogue(c.catalogue.get(), {c.groupe()});
-    EXPECT_EQ(vignettes(dialogue).size(), 8u);
+    const std::vector<QLabel*> v = dialogueVignettes(dialogue);
+    EXPECT_EQ(v.size(), 8u);
+    for (QLabel* l : v) EXPECT_EQ(l->size(), QSize(104, 104));
     auto* plus = dialogue.findChild<QLabel*>(QStringLiteral("plusDoublons"));
     ASSERT_NE(plus, nullptr);
     EXPECT_EQ(plus->text(), "+3…");
@@ -308,7 +310,7 @@ TEST_F(DuplicateDialogTest, AChangedResourceWithdrawsTheBoundThumbnails) {
     g.photos[1].resources = ressources;
     g.photos[2].resources = ressources;
     DuplicateDialog dialogue(nullptr, {g});
-    const std::vector<QLabel*> v = vignettes(dialogue);
+    const std::vector<QLabel*> v = dialogueVignettes(dialogue);
     ASSERT_EQ(v.size(), 3u);
     QTRY_VERIFY_WITH_TIMEOUT(!v[0]->pixmap().isNull() && !v[1]->pixmap().isNull(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(cache.lire(&CacheDouble::commences) == 1, 10000);
