@@ -7,6 +7,7 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -268,6 +269,45 @@ TEST(DuplicateFinderImages, HostileAndSpecialFilesGiveNoPictureAtOnce) {
         if (!image.isNull()) {
             EXPECT_LE(std::max(image.width(), image.height()), 512);
         }
+    }
+}
+
+// A small real JPEG whose frame header announces w × h pixels.
+QByteArray chercheurJpegAnnoncant(int w, int h) {
+    QImage petite(16, 16, QImage::Format_RGB32);
+    petite.fill(qRgb(90, 140, 200));
+    QByteArray octets;
+    QBuffer tampon(&octets);
+    tampon.open(QIODevice::WriteOnly);
+    petite.save(&tampon, "JPEG", 90);
+    for (int i = 0; i + 8 < octets.size(); ++i)
+        if (uchar(octets[i]) == 0xFF && (uchar(octets[i + 1]) == 0xC0 || uchar(octets[i + 1]) == 0xC2)) {
+            octets[i + 5] = char(h >> 8);
+            octets[i + 6] = char(h & 0xFF);
+            octets[i + 7] = char(w >> 8);
+            octets[i + 8] = char(w & 0xFF);
+            break;
+        }
+    return octets;
+}
+
+TEST(DuplicateFinderImages, AFrameOverTheBoundIsRefusedBeforeDecoding) {
+    chercheurApplication();
+    testsupport::TempDir dossier;
+    struct Cas {
+        int w, h;
+        bool lisible;
+    };
+    // 2^28 pixels at most; a reduced read would otherwise make a picture of
+    // the few bytes there are.
+    for (const Cas& c : {Cas{16384, 16384, true}, Cas{16384, 16385, false}, Cas{60000, 60000, false}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const std::string chemin = dossier.file("annonce.jpg");
+        QFile f(QString::fromStdString(chemin));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(chercheurJpegAnnoncant(c.w, c.h));
+        f.close();
+        EXPECT_EQ(!imageAEmpreinter(chemin).isNull(), c.lisible);
     }
 }
 
