@@ -55,13 +55,25 @@ struct DeuxCopies {
     }
 };
 
-TEST(ServiceDoublonsProgramme, SearchesReportsProgressAndGroups) {
-    serviceDoublonsApplication();
+class ServiceDoublonsProgramme : public ::testing::Test {
+protected:
+    void SetUp() override {
+        serviceDoublonsApplication();
+        if (c.ids.size() != 2) GTEST_SKIP() << "test photo missing";
+    }
+    std::shared_ptr<Catalog> ouvrir(bool lectureSeule) {
+        std::string erreur;
+        std::shared_ptr<Catalog> catalogue =
+            lectureSeule ? Catalog::openReadOnly(c.chemin, &erreur) : Catalog::open(c.chemin, &erreur);
+        EXPECT_TRUE(catalogue) << erreur;
+        return catalogue;
+    }
     DeuxCopies c;
-    if (c.ids.size() != 2) GTEST_SKIP() << "test photo missing";
-    std::string erreur;
-    std::shared_ptr<Catalog> catalogue = Catalog::open(c.chemin, &erreur);
-    ASSERT_TRUE(catalogue) << erreur;
+};
+
+TEST_F(ServiceDoublonsProgramme, SearchesReportsProgressAndGroups) {
+    const std::shared_ptr<Catalog> catalogue = ouvrir(false);
+    ASSERT_TRUE(catalogue);
     const auto service = serviceDoublonsProgramme();
     std::atomic<bool> annulation{false};
     std::vector<std::pair<int, int>> progres;
@@ -79,13 +91,9 @@ TEST(ServiceDoublonsProgramme, SearchesReportsProgressAndGroups) {
     EXPECT_EQ(annulee.empreintesCalculees, 0);
 }
 
-TEST(ServiceDoublonsProgramme, ARefusingCatalogueGivesItsMessageNotACount) {
-    serviceDoublonsApplication();
-    DeuxCopies c;
-    if (c.ids.size() != 2) GTEST_SKIP() << "test photo missing";
-    std::string erreur;
-    std::shared_ptr<Catalog> lecture = Catalog::openReadOnly(c.chemin, &erreur);
-    ASSERT_TRUE(lecture) << erreur;
+TEST_F(ServiceDoublonsProgramme, ARefusingCatalogueGivesItsMessageNotACount) {
+    const std::shared_ptr<Catalog> lecture = ouvrir(true);
+    ASSERT_TRUE(lecture);
     std::atomic<bool> annulation{false};
     const ResultatDoublons r = serviceDoublonsProgramme()->chercher(lecture, 6, annulation, {});
     EXPECT_FALSE(r.erreur.isEmpty());
@@ -93,13 +101,9 @@ TEST(ServiceDoublonsProgramme, ARefusingCatalogueGivesItsMessageNotACount) {
     EXPECT_TRUE(r.groupes.empty());
 }
 
-TEST(ServiceDoublonsProgramme, TheDialogShowsOnlyGroupsOfPhotosStillKnown) {
-    serviceDoublonsApplication();
-    DeuxCopies c;
-    if (c.ids.size() != 2) GTEST_SKIP() << "test photo missing";
-    std::string erreur;
-    auto catalogue = Catalog::open(c.chemin, &erreur);
-    ASSERT_TRUE(catalogue) << erreur;
+TEST_F(ServiceDoublonsProgramme, TheDialogShowsOnlyGroupsOfPhotosStillKnown) {
+    const std::shared_ptr<Catalog> catalogue = ouvrir(false);
+    ASSERT_TRUE(catalogue);
     auto entree = [](qint64 id, const QString& chemin) {
         EntreeDoublon e;
         e.id = id;
