@@ -250,9 +250,12 @@ TEST(DuplicateFinder, RunsOnItsOwnThreadAndDeliversThroughQueuedSignals) {
 TEST(DuplicateFinderImages, HostileAndSpecialFilesGiveNoPictureAtOnce) {
     chercheurApplication();
     testsupport::TempDir dossier;
-    const std::string fifo = dossier.file("tube.png");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_TRUE(imageAEmpreinter(fifo).isNull());
+    // Named pipes, one named like a RAW file: refused at once, never waited on.
+    for (const char* nom : {"tube.png", "tube.crw"}) {
+        const std::string fifo = dossier.file(nom);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        EXPECT_TRUE(imageAEmpreinter(fifo).isNull());
+    }
     EXPECT_TRUE(imageAEmpreinter(dossier.file("absente.jpg")).isNull());
     EXPECT_TRUE(imageAEmpreinter(dossier.path().string()).isNull());
     const fs::path hostiles = fs::path(ARL_TESTDATA_DIR) / "hostile";
