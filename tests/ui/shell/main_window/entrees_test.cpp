@@ -184,7 +184,7 @@ TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {
 TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
     const struct {
         int photos;
-        const char* message;  // empty: the people panel's own text
+        const char* message;  // empty: the people panel's word on the missing face model
         const char* bouton;   // empty: no button
     } cas[] = {
         {0, "Ce catalogue ne contient aucune photo.", "Importer des photos"},
@@ -209,7 +209,7 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         auto* bouton = etat->findChild<QPushButton*>(QStringLiteral("personnes.etatVide.action"));
         const QString attendu =
             *c.message ? QString::fromUtf8(c.message)
-                       : sources->voletPersonnes()->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))->text();
+                       : sources->voletPersonnes()->messageModele();
         EXPECT_FALSE(attendu.isEmpty());
         EXPECT_EQ(message->text(), attendu);
         EXPECT_EQ(bouton->isVisible(), *c.bouton != 0);
