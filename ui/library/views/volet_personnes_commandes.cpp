@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -119,6 +120,8 @@ void VoletPersonnes::dialogueVisages(qint64 personne) {
     liste->setResizeMode(QListView::Adjust);
     liste->setMinimumSize(420, 260);
     const QLocale locale;
+    QPixmap sansVignette(personnes::kCoteVignette, personnes::kCoteVignette);
+    sansVignette.fill(theme::detail::gJetons.hoverbg);
     int masques = 0;
     for (const people::Visage& v : d->indexPersonnes.visagesDePersonne(personne)) {
         if (!personnes::visageVisible(v, d->montrerIncertains)) {
@@ -129,8 +132,9 @@ void VoletPersonnes::dialogueVisages(qint64 personne) {
         item->setData(rolespersonnes::Visage, qint64(v.id));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
+        // Faces without a crop keep an even grid with a plain square.
         const QImage image = d->vignettes.value(v.id);
-        if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
+        item->setIcon(image.isNull() ? QIcon(sansVignette) : QIcon(QPixmap::fromImage(image)));
         item->setToolTip(tr("Qualité de détection %1").arg(locale.toString(double(v.qualite), 'f', 2)));
     }
     colonne->addWidget(etiquettePersonnes(tr("Cochez des visages, puis choisissez."), &dialogue, true));
