@@ -25,6 +25,7 @@
 
 #include "people/analyse_visages.h"
 #include "people/index_personnes.h"
+#include "tests/people/personnes_test_support.h"
 #include "tests/ui/library/views/volets_test_support.h"
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/views/volet_personnes.h"
@@ -111,13 +112,6 @@ struct AnalyseurDouble {
     }
 };
 
-// A fingerprint of 64 digits from a counter, for rows written directly.
-inline std::string empreinteDeTest(int n) {
-    std::string e(64, '0');
-    const std::string chiffres = std::to_string(n);
-    e.replace(64 - chiffres.size(), chiffres.size(), chiffres);
-    return e;
-}
 
 // The page's fixture: a catalogue in a scratch folder, its photos' files in
 // "photos/", the default model store under the scratch folder, an empty
@@ -175,7 +169,7 @@ protected:
         people::PhotoIndexee p;
         p.photoId = photoId;
         p.chemin = chemin.empty() ? "/photos/" + std::to_string(photoId) + ".jpg" : chemin;
-        p.empreinte = empreinteDeTest(++empreintes_);
+        p.empreinte = people::essai::empreinte(++empreintes_);
         std::vector<people::Visage> faces;
         for (float q : qualites) {
             people::Visage v;

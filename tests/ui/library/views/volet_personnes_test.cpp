@@ -342,6 +342,61 @@ TEST_F(VoletPersonnesTest, NameSplitAndDeleteTheIndex) {
     EXPECT_EQ(texte("personnes.vide"), "Aucune analyse des visages pour ce catalogue.");
 }
 
+TEST_F(VoletPersonnesTest, FacesDialogSplitsOffDetachesAndCountsHiddenFaces) {
+    ouvrirPage();
+    const auto faces = enregistrer(1, {0.9f, 0.9f, 0.9f, 0.5f, 0.6f});
+    std::string erreur;
+    const int64_t groupe = indexDirect().proposerPersonne(faces, &erreur);
+    ASSERT_NE(groupe, 0) << erreur;
+    volet->actualiser();
+
+    // What the dialog shows; the first two faces checked; "Séparer…" asked
+    // twice: cancelled (the dialog stays), then an empty name.
+    QStringList vus;
+    int fermetures = 0;
+    invites->dialogue = [&](QDialog& d) {
+        vus << d.windowTitle();
+        auto* l = d.findChild<QListWidget*>();
+        for (int i = 0; i < l->count(); ++i) vus << l->item(i)->text();
+        for (QLabel* e : d.findChildren<QLabel*>())
+            if (e->text().contains("seuil")) vus << e->text();
+        l->item(0)->setCheckState(Qt::Checked);
+        l->item(1)->setCheckState(Qt::Checked);
+        QPushButton* separerBouton = nullptr;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "Séparer…") separerBouton = b;
+        invites->textes = {std::nullopt, QString("  ")};
+        separerBouton->click();
+        if (d.result() == QDialog::Accepted) ++fermetures;
+        vus << QString::number(l->count());
+        separerBouton->click();
+        if (d.result() == QDialog::Accepted) ++fermetures;
+        return d.result();
+    };
+    volet->dialogueVisages(groupe);
+    EXPECT_EQ(vus, (QStringList{"Visages de Personne à nommer", "Proposé", "Proposé", "Proposé",
+                                "2 visages incertains masqués sous le seuil provisoire de 0,70.", "3"}));
+    EXPECT_EQ(fermetures, 1);
+    const qint64 nouvelle = volet->personneDuVisage(faces[0]);
+    ASSERT_NE(nouvelle, groupe);
+    EXPECT_EQ(volet->personneDuVisage(faces[1]), nouvelle);
+    people::Personne p;
+    ASSERT_TRUE(indexDirect().personne(nouvelle, &p));
+    EXPECT_EQ(VoletPersonnes::libellePersonne(p), "Sans nom");
+
+    // "Ce n'est pas elle" detaches the checked face and closes.
+    invites->dialogue = [&](QDialog& d) {
+        auto* l = d.findChild<QListWidget*>();
+        l->item(0)->setCheckState(Qt::Checked);
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "Ce n'est pas elle") b->click();
+        return d.result();
+    };
+    volet->dialogueVisages(nouvelle);
+    EXPECT_EQ(volet->personneDuVisage(faces[0]), 0);
+    EXPECT_EQ(volet->personneDuVisage(faces[1]), nouvelle);
+}
+
 // 500 people over 50,000 faces of 5,000 photos: the reload on the interface
 // thread (the figure is printed; the bound only catches a rescan per row).
 TEST_F(VoletPersonnesTest, ReloadOfALargeIndex) {
