@@ -117,6 +117,7 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     resize(1280, 800);
 
     buildUi();
+    restaurerGeometrie();
     d->sauvegardeALaFermeture.etape = [this] { backupCatalogOnClose(); };
 
     theme::mac::suivreChangementsSysteme(this, [this] {

@@ -380,6 +380,15 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void memoriserGeometrie();
+    void restaurerGeometrie();
+
+public:
+    // The window's size and position, kept under this key when it closes and
+    // given back when it is built.
+    static constexpr const char* kCleGeometrie = "fenetre/geometrie";
+
+protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Window events and LUT drops
@@ -552,6 +561,9 @@ public slots:
     void annuler();
     void retablir();
     void openShortcutEditor();
+    // "Quitter": closes the window (asking what its close asks) and, when it
+    // closed, ends the program.
+    void quitter();
 
 private:
     friend class CommandesTestAccess;

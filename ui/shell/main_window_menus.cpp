@@ -46,6 +46,11 @@ void MainWindow::construireMenus() {
     QMenuBar* barre = menuBar();
     d->menus.menuFichier = barre->addMenu(tr("Fichier"));
     construireMenuFichier(d->menus.menuFichier);
+#ifndef Q_OS_MACOS
+    // Without an application menu, undo, redo and the preferences sit in an
+    // Edit menu after Fichier, as desktop programs here place them.
+    d->menus.menuEdition = barre->addMenu(tr("Édition"));
+#endif
     d->menus.menuAffichage = barre->addMenu(tr("Affichage"));
     construireMenuAffichage(d->menus.menuAffichage);
     d->menus.menuPhoto = barre->addMenu(tr("Photo"));
@@ -53,9 +58,14 @@ void MainWindow::construireMenus() {
     d->menus.menuMetadonnees = barre->addMenu(tr("Métadonnées"));
     construireMenuMetadonnees(d->menus.menuMetadonnees);
 
-    // Appended to Fichier once Métadonnées exists; the standard key is empty
-    // on this platform and stays so.
-    d->menus.preferencesAction = d->menus.menuFichier->addAction(tr("Préférences…"));
+    // Appended to Fichier once Métadonnées exists (to Édition where there is
+    // one); the standard key is empty on this platform and stays so.
+    QMenu* menuPreferences = d->menus.menuFichier;
+    if (d->menus.menuEdition != nullptr) {
+        menuPreferences = d->menus.menuEdition;
+        menuPreferences->addSeparator();
+    }
+    d->menus.preferencesAction = menuPreferences->addAction(tr("Préférences…"));
     d->menus.preferencesAction->setShortcut(QKeySequence::Preferences);
     d->menus.preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
     d->menus.preferencesAction->setMenuRole(QAction::PreferencesRole);
@@ -133,6 +143,14 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     a = menu->addAction(tr("Nettoyer les données inutilisées…"));
     a->setToolTip(tr("Supprime les remplissages génératifs que plus aucune photo ni aucun historique n'utilise"));
     connect(a, &QAction::triggered, this, &MainWindow::vacuumParamBlobsInteractive);
+
+    // Closing the window asks what its close asks (a running import); the
+    // grouping moves the entry to the end of the menu.
+    d->menus.quitterAction = menu->addAction(tr("Quitter"));
+    // Ctrl+Q (Cmd+Q on macOS) even where the platform names no quit key.
+    d->menus.quitterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    d->menus.quitterAction->setMenuRole(QAction::QuitRole);
+    connect(d->menus.quitterAction, &QAction::triggered, this, &MainWindow::quitter);
 }
 
 // ---- Affichage
@@ -239,15 +257,17 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
 
 void MainWindow::construireMenuPhoto(QMenu* menu) {
     menu->setToolTipsVisible(true);
-    QAction* a = menu->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
+    // In the Edit menu where there is one.
+    QMenu* menuAnnulation = d->menus.menuEdition != nullptr ? d->menus.menuEdition : menu;
+    QAction* a = menuAnnulation->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
     a->setShortcut(QKeySequence::Undo);
     a->setObjectName(QStringLiteral("menuAnnuler"));
     connect(a, &QAction::triggered, this, &MainWindow::annuler);
-    a = menu->addAction(tr("Rétablir"));
+    a = menuAnnulation->addAction(tr("Rétablir"));
     a->setShortcut(QKeySequence::Redo);
     a->setObjectName(QStringLiteral("menuRetablir"));
     connect(a, &QAction::triggered, this, &MainWindow::retablir);
-    menu->addSeparator();
+    if (menuAnnulation == menu) menu->addSeparator();
 
     a = menu->addAction(tr("Copier les réglages…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
