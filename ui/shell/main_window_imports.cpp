@@ -9,6 +9,7 @@
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/library/prechargement_vignettes.h"
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/filter_drawer.h"
@@ -404,6 +405,9 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
     if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->refreshVisualState();
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteurs();
+    // The keywords the import wrote (the dialog's, the files' own) join the
+    // keyword tree and its completion.
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->reloadAll();
     d->imports.texteImport = texteFinImport(importees, deja, fichiers, d->imports.importAnnule);
     if (d->pileTravaux != nullptr) {
         if (d->imports.importAnnule)

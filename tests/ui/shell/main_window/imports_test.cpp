@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "ui/library/library_model.h"
 #include "ui/library/restriction_volet.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,10 @@ public:
             catalogue_->addPhotosBatch(testsupport::syntheticPhotoRecords(n_, premier_, "/import/lot", 5), &e);
         QList<qint64> ids;
         for (const catalog_records::BatchInsertItem& i : r.items) ids << i.id;
+        // The import's keywords, as the worker writes them.
+        std::vector<std::string> mots;
+        for (const QString& m : options_.keywords) mots.push_back(m.toStdString());
+        if (!mots.empty()) catalogue_->assignKeywordsBatch(std::vector<std::int64_t>(ids.begin(), ids.end()), mots);
         emit photosAjoutees(ids);
         emit comptesValides(n_, 0, 0);
         emit batchCommitted(n_);
@@ -266,6 +272,22 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
     ASSERT_TRUE(r.ids.has_value());
     EXPECT_EQ(r.ids->size(), 4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 4; }, 5000));
+}
+
+// The keyword tree lists what an import brought, the first time it is opened.
+TEST_F(ImportsTest, KeywordsAnImportBroughtAreInTheKeywordTree) {
+    auto* panneau = f->findChild<KeywordsPanel*>();
+    ASSERT_NE(panneau, nullptr);
+    EXPECT_EQ(panneau->arbre()->topLevelItemCount(), 0);
+    ImportOptions o = dossierOptions("/cartes/mots");
+    o.keywords = {QStringLiteral("Voyage/Italie"), QStringLiteral("Famille")};
+    f->runImport(o);
+    ASSERT_TRUE(enCours(1));
+    service.ouverts = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    EXPECT_EQ(panneau->completions(), (QStringList{QStringLiteral("Famille"), QStringLiteral("Voyage"),
+                                                   QStringLiteral("Voyage/Italie")}));
+    EXPECT_EQ(panneau->arbre()->topLevelItemCount(), 2);
 }
 
 TEST_F(ImportsTest, StoppingAndEmptyingTheQueueEndsTheSeries) {
