@@ -119,6 +119,9 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     buildUi();
     restaurerGeometrie();
     d->sauvegardeALaFermeture.etape = [this] { backupCatalogOnClose(); };
+    d->finInfos.etape = [this] {
+        if (d->bibliotheque.metadataPanel != nullptr) d->bibliotheque.metadataPanel->setPhotos(nullptr, {});
+    };
 
     theme::mac::suivreChangementsSysteme(this, [this] {
         const theme::Jetons avant = theme::detail::gJetons;

@@ -20,6 +20,7 @@
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/keywords_panel.h"
+#include "ui/library/views/metadata_panel.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/theme.h"
@@ -158,6 +159,10 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog);
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->setCatalog(d->catalog);
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
+    // The summary of no photo, on the new catalogue: the panel lets the
+    // previous one go even while its column is hidden.
+    if (d->bibliotheque.metadataPanel != nullptr) d->bibliotheque.metadataPanel->setPhotos(d->catalog, {});
+    d->bibliotheque.infosEnRetard = false;
 
     d->pageStack->setCurrentIndex(PageGrille);
     d->bibliotheque.grid->setFocus(Qt::OtherFocusReason);
