@@ -126,6 +126,16 @@ public:
             return true;
         });
     }
+    // Clicks the standard button, whatever language Qt's texts are in.
+    void boite(QMessageBox::StandardButton bouton) {
+        reponses.push_back([this, bouton](QWidget* w) {
+            auto* b = qobject_cast<QMessageBox*>(w);
+            if (b == nullptr || b->button(bouton) == nullptr) return false;
+            boites << b->windowTitle() + QStringLiteral(" / ") + b->text();
+            b->button(bouton)->click();
+            return true;
+        });
+    }
     void dialogue(std::function<void(QDialog*)> remplir) {
         reponses.push_back([remplir](QWidget* w) {
             auto* d = qobject_cast<QDialog*>(w);
@@ -558,7 +568,7 @@ TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwit
     ASSERT_TRUE(f.openCatalogPath(a));
     {
         Utilisateur u;
-        u.boite(QStringLiteral("&No"));
+        u.boite(QMessageBox::No);
         f.vacuumParamBlobsInteractive();
         u.boite(); // a result box would be answered here
         QTest::qWait(300);
