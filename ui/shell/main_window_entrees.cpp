@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QInputDialog>
 #include <QKeySequence>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,24 +152,32 @@ void MainWindow::cliquerAuto() {
         updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
         return;
     }
-    // The Auto panel is not part of this build: nothing to show or hide.
+    if (QDockWidget* panneau = d->modeAuto.dockPanneauAuto) panneau->setVisible(!panneau->isVisible());
 }
 
 void MainWindow::majBoutonsAuto() {
     const bool enCours = d->autoThread_.thread != nullptr;
     const QString suite = enCours ? QStringLiteral("\n") + tr("Auto en cours…") : QString();
     const QString nomAccessible = tr("Ouvrir ou fermer le panneau Auto");
+    // Without the Auto panel the two buttons would open nothing.
+    const bool panneau = d->modeAuto.dockPanneauAuto != nullptr;
+    const QString sansPanneau = tr("Le panneau Auto n'est pas encore disponible dans cette version.");
     if (auto* bouton = findChild<QToolButton*>(QStringLiteral("retoucheAuto"))) {
         bouton->setAccessibleName(nomAccessible);
-        poserAideWidget(bouton, tr("Ouvre ou ferme le panneau Auto. Choisissez un mode puis appliquez-le aux photos "
-                                   "visées.") +
-                                    suite);
+        bouton->setEnabled(panneau);
+        poserAideWidget(bouton, panneau ? tr("Ouvre ou ferme le panneau Auto. Choisissez un mode puis appliquez-le "
+                                             "aux photos visées.") +
+                                              suite
+                                        : sansPanneau);
     }
     if (d->coquille.retoucheAutoTopButton != nullptr) {
         d->coquille.retoucheAutoTopButton->setAccessibleName(nomAccessible);
+        d->coquille.retoucheAutoTopButton->setEnabled(panneau && d->catalog);
         QString aide;
         if (!d->catalog)
             aide = tr("Ouvrez un catalogue pour utiliser l'Auto.");
+        else if (!panneau)
+            aide = sansPanneau;
         else if (d->catalog->isReadOnly() || d->catalog->writesSuspended())
             aide = tr("Le catalogue est en lecture seule.");
         else

@@ -29,16 +29,20 @@ namespace vantorel {
 void MainWindow::publishGallery() {
     const std::shared_ptr<ServiceGalerieWeb> service = d->services.galerieWeb;
     if (!d->catalog || !service) return;
-    if (service->enCours()) {
-        updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
-        return;
-    }
     QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty() && d->libraryModel != nullptr)
         for (int i = 0; i < d->libraryModel->rowCount(); ++i)
             if (const PhotoRecord* r = d->libraryModel->recordAt(i)) photos << *r;
     if (photos.isEmpty()) {
-        updateStatus(tr("Galerie web%1: aucune photo").arg(theme::kNbsp));
+        QMessageBox::information(this, tr("Galerie web"),
+                                 tr("Aucune photo à publier%1: la grille est vide. Importez des photos ou élargissez "
+                                    "les filtres, puis relancez « Galerie web… ».")
+                                     .arg(theme::kNbsp),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (service->enCours()) {
+        updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
         return;
     }
     const std::optional<OptionsGaleriePubliee> options = service->choisirOptions(photos, this);

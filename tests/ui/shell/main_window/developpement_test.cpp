@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -77,6 +78,31 @@ TEST_F(PageDeveloppementTest, TheDevelopViewIsBuiltAfterTheFirstPaintOrOnFirstNe
     f.showDetailForRow(1);
     ASSERT_NE(f.findChild<DevelopView*>(), nullptr);
     EXPECT_EQ(f.findChild<DevelopView*>()->idPhotoAffichee(), f.modele()->recordAt(1)->id);
+}
+
+// Without the print and book services, the export page's buttons for them
+// are disabled and say why; the digital export stays.
+TEST_F(PageDeveloppementTest, PrintAndBookButtonsSayWhyTheyAreDisabled) {
+    MainWindow f;
+    f.show();
+    DevelopView* vue = f.vueDeveloppement();
+    ASSERT_NE(vue, nullptr);
+    auto bouton = [&](const char* nom) { return vue->findChild<QPushButton*>(QString::fromLatin1(nom)); };
+    // Its pages are made in steps once it shows.
+    f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bouton("exportLivreBtn") != nullptr; }, 20000));
+    const struct {
+        const char* nom;
+        const char* raison;
+    } cas[] = {{"exportImprimerBtn", "L'impression n'est pas encore disponible dans cette version."},
+               {"exportImpressionLibreBtn", "L'impression n'est pas encore disponible dans cette version."},
+               {"exportLivreBtn", "Le livre photo n'est pas encore disponible dans cette version."}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_FALSE(bouton(c.nom)->isEnabled());
+        EXPECT_EQ(bouton(c.nom)->toolTip(), QString::fromUtf8(c.raison));
+    }
+    EXPECT_TRUE(bouton("exportNumeriqueBtn")->isEnabled());
 }
 
 TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
