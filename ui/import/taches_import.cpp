@@ -14,8 +14,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/decode/heif_image.h"
 #include "engine/decode/raw/raw_decoder.h"
+#include "engine/render/display_srgb.h"
 #include "import/import_formats.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/shell/widgets/passage.h"
@@ -160,6 +163,35 @@ QImage lireHeifReduite(const QString& chemin, int taille) {
     return image.scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+// The RGB bytes of `image` (rows without padding) as an image at most
+// `taille` on its long side.
+QImage reduireOctets(const std::vector<uint8_t>& octets, int largeur, int hauteur, int taille) {
+    if (largeur <= 0 || hauteur <= 0 || octets.size() != std::size_t(largeur) * std::size_t(hauteur) * 3) return {};
+    QImage image(largeur, hauteur, QImage::Format_RGB888);
+    const std::size_t ligne = std::size_t(largeur) * 3;
+    for (int y = 0; y < hauteur; ++y) std::copy_n(octets.data() + ligne * std::size_t(y), ligne, image.scanLine(y));
+    if (std::max(largeur, hauteur) <= taille) return image;
+    return image.scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// A RAW without an embedded preview: the binned Bayer picture, else a
+// half-size decode through the display curve; upright either way.
+QImage apercuDuCapteur(const std::string& chemin, int taille) {
+    if (std::optional<ImageRgb> bins = RawDecoder::quickDisplay(chemin, taille); bins && bins->bits == 8)
+        if (QImage image = reduireOctets(bins->rgb8, bins->width, bins->height, taille); !image.isNull()) return image;
+    DecodeOptions options;
+    options.halfSize = true;
+    options.useCameraWb = true;
+    options.demosaic = DecodeOptions::Linear;
+    options.primaries = DecodeOptions::SRGB;
+    options.highlightRecovery = false;
+    options.lateralCa = false;
+    std::string erreur;
+    const std::optional<ImageBuffer> decode = RawDecoder::decode(chemin, options, &erreur);
+    if (!decode) return {};
+    return reduireOctets(engine::linearSrgbToDisplay8(*decode), decode->width, decode->height, taille);
+}
+
 }  // namespace
 
 Apercu lireApercu(const QString& chemin, int taille) {
@@ -188,6 +220,8 @@ Apercu lireApercu(const QString& chemin, int taille) {
                 if (angle != 0) a.image = a.image.transformed(QTransform().rotate(angle), Qt::FastTransformation);
             }
         }
+        // No readable picture in the file: one made from the sensor data.
+        if (a.image.isNull()) a.image = apercuDuCapteur(natif, taille);
         return a;
     }
     const QString suffixe = QFileInfo(chemin).suffix().toLower();
