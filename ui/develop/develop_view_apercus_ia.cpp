@@ -227,6 +227,8 @@ void DevelopView::majEtatDebruitageIa() {
         if (pe.installerDebruitage != nullptr)
             ServiceInstallation::instance()->habiller(ai::kModeleDebruitage, pe.infoDebruitage, pe.installerDebruitage,
                                                       [this] { majEtatDebruitageIa(); });
+        if (ModelInstaller::retenirSiNonInstallable(ai::kModeleDebruitage, pe.installerDebruitage))
+            pe.infoDebruitage->setText(ModelInstaller::texteNonInstallable());
     } else if (!interrupteur) {
         pe.infoDebruitage->clear();
     } else if (cacheDebruitageIaValide()) {

@@ -330,6 +330,8 @@ void DevelopView::majEtatDeflou() {
         if (pe.installerDeflou != nullptr)
             ServiceInstallation::instance()->habiller(ai::kModeleDeflou, pe.infoDeflou, pe.installerDeflou,
                                                       [this] { majEtatDeflou(); });
+        if (ModelInstaller::retenirSiNonInstallable(ai::kModeleDeflou, pe.installerDeflou))
+            pe.infoDeflou->setText(ModelInstaller::texteNonInstallable());
     } else if (!actif) {
         pe.infoDeflou->clear();
     } else if (cacheDebruitageIaValide()) {

@@ -292,6 +292,8 @@ void DevelopView::majEtatDetourage() {
             if (!enCours && !installe && texte == texteModeleDetourageAbsent())
                 ServiceInstallation::instance()->habiller(ai::kModeleDetourageIsnet, d.info, d.installer,
                                                           [this] { majEtatDetourage(); });
+            if (!enCours && !installe && ModelInstaller::retenirSiNonInstallable(ai::kModeleDetourageIsnet, d.installer))
+                d.info->setText(ModelInstaller::texteNonInstallable());
         }
     }
     d.statut = texte;

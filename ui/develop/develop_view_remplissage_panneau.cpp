@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "ai/generatif.h"
 #include "ai/installation/model_installer.h"
 #include "ai/modeles_prepares.h"
 #include "ai/reserve_modeles.h"
@@ -218,6 +219,9 @@ void DevelopView::genFillMajEtat() {
                 genFillOublierEtatPoids();
                 genFillMajEtat();
             });
+        if (!calcul && !installe && !installation &&
+            ModelInstaller::retenirSiNonInstallable(ai::kModeleGeneratifDenoiseur, e.installer) && e.message.isEmpty())
+            e.aide->setText(ModelInstaller::texteNonInstallable());
     }
     majBandeauGeneratif();
 }

@@ -20,6 +20,7 @@
 
 #include "ai/detoureur.h"
 #include "ai/installation/model_installer.h"
+#include "ai/model_catalogue.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur.h"
@@ -138,11 +139,14 @@ public:
 
 class Detourage : public arl_dev::DevTest {
 protected:
+    // A build that knows the model's source: a transport and its digest.
     void SetUp() override {
         DevTest::SetUp();
         ai::ReserveModeles::instance()->liberer();
         ai::installerFabriqueOutilsIA(&fabrique);
         qputenv("ARL_DETOURAGE_MAGASIN", QByteArray::fromStdString(dossier.file("magasin")));
+        installerTransportModeles(&parDefaut);
+        ASSERT_TRUE(ai::poserEmpreintesDeReference({{"detourage-isnet-general.dtmodel", std::string(64, 'a')}}));
     }
     void TearDown() override {
         fabrique.retenirChargement = false;
@@ -153,6 +157,7 @@ protected:
         QCoreApplication::processEvents();
         vue.reset();
         installerTransportModeles(nullptr);
+        ai::poserEmpreintesDeReference({});
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
         qunsetenv("ARL_DETOURAGE_MAGASIN");
@@ -214,6 +219,7 @@ protected:
     std::shared_ptr<Catalog> c;
     PhotoRecord r, r2;
     std::unique_ptr<DevelopView> vue;
+    TransportSection parDefaut;
 };
 
 TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
@@ -246,6 +252,20 @@ TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
     vue->majEtatDetourage();
     EXPECT_EQ(info(), "Choisissez le sujet, puis le rendu du fond.");
     EXPECT_FALSE(montre("detourageInstaller"));
+}
+
+// Without a known source for the model, its button is disabled and the
+// section says why instead of offering a download that would be refused.
+TEST_F(Detourage, WithoutAVerifiedSourceTheInstallButtonSaysWhy) {
+    ASSERT_TRUE(ai::poserEmpreintesDeReference({}));
+    ouvrir(false);
+    carte();
+    EXPECT_TRUE(montre("detourageInstaller"));
+    EXPECT_FALSE(w("detourageInstaller")->isEnabled());
+    EXPECT_EQ(w("detourageInstaller")->toolTip(), ModelInstaller::texteNonInstallable());
+    EXPECT_EQ(info(), ModelInstaller::texteNonInstallable());
+    w<QPushButton>("detourageInstaller")->click();
+    EXPECT_EQ(parDefaut.demandes, 0);
 }
 
 TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) {

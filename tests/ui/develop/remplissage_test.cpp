@@ -14,6 +14,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "ai/installation/model_installer.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/rendu_test_support.h"
@@ -174,6 +175,9 @@ TEST_F(Remplissage, RefusalsStartNothing) {
     vue->genFillMajEtat();
     EXPECT_TRUE(e().lancer->isHidden());
     EXPECT_FALSE(e().installer->isHidden());
+    // No known source for it here: shown, disabled, and it says why.
+    EXPECT_FALSE(e().installer->isEnabled());
+    EXPECT_EQ(e().installer->toolTip(), ModelInstaller::texteNonInstallable());
 }
 
 TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {

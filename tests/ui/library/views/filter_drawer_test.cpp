@@ -1,3 +1,4 @@
+#include "ai/installation/model_installer.h"
 #include "ui/library/views/filter_drawer.h"
 
 #include <QAbstractItemView>
@@ -516,6 +517,9 @@ TEST_F(DrawerTest, VisualFamilyWithoutModel) {
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.interrupteur")->isEnabled());
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.description")->isEnabled());
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.installer")->isHidden());
+    // No transport, no verified source: nothing to download, and it says so.
+    EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.installer")->isEnabled());
+    EXPECT_TRUE(enfant<QLabel>(d, "filterdrawer.visuel.etat")->text().contains(ModelInstaller::texteNonInstallable()));
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.indexer")->isEnabled());
     EXPECT_EQ(enfant<QLabel>(d, "filterdrawer.visuel.mesure")->text(),
               "Banc du 04/10/2026" + kNb + ": sur dix descriptions en français, 58" + kNb +
