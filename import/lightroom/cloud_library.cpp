@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "catalog/catalog.h"
 #include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
@@ -103,6 +104,7 @@ public:
             db_ = nullptr;
             echecCloud("Copie SQLite illisible");
         }
+        if (db_ != nullptr) sqlite3_busy_timeout(db_, Catalog::kBusyTimeoutMs);
     }
     ~BaseCloud() { sqlite3_close(db_); }
     sqlite3* get() const { return db_; }

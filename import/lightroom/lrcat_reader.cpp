@@ -224,6 +224,8 @@ std::unique_ptr<LrcatReader> lrOuvrir(const std::string& path, bool avecJournal,
     // One thread per reader: no connection mutex.
     const int rc =
         sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Lightroom itself may hold the file: its locks are waited for a while.
+    if (db != nullptr) sqlite3_busy_timeout(db, Catalog::kBusyTimeoutMs);
     if (rc != SQLITE_OK) {
         lrErreur(error, "Impossible d'ouvrir le catalogue Lightroom (fichier illisible ou introuvable) : " +
                             (db ? lrMessage(db) : std::string("erreur inconnue")));

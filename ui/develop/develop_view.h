@@ -1106,6 +1106,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The keyboard focus is in a value field of the view's panels.
+    bool champSaisieAuFocus() const;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -1442,7 +1444,7 @@ public:
     void onProfilLookChoisi(int index);
 
 private:
-    // The panel's buttons, the PSD task and the profile combo (a child object).
+    // The annotations panel's buttons and the PSD task (a child object).
     class EtatAnnotationsProfil;
     EtatAnnotationsProfil& etatAnnotations();
     EtatAnnotationsProfil* etatAnnotations_ = nullptr;

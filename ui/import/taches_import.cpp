@@ -14,13 +14,13 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-
 #include "engine/decode/heif_image.h"
 #include "engine/decode/raw/raw_decoder.h"
-#include "engine/render/display_srgb.h"
+#include "engine/proxy/develop_loading.h"
 #include "import/import_formats.h"
 #include "metadata/formulation_comptes.h"
+#include "ui/library/preview_pyramid.h"
+#include "ui/library/thumbnail_loader.h"
 #include "ui/shell/widgets/passage.h"
 
 namespace vantorel {
@@ -163,38 +163,9 @@ QImage lireHeifReduite(const QString& chemin, int taille) {
     return image.scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// The RGB bytes of `image` (rows without padding) as an image at most
-// `taille` on its long side.
-QImage reduireOctets(const std::vector<uint8_t>& octets, int largeur, int hauteur, int taille) {
-    if (largeur <= 0 || hauteur <= 0 || octets.size() != std::size_t(largeur) * std::size_t(hauteur) * 3) return {};
-    QImage image(largeur, hauteur, QImage::Format_RGB888);
-    const std::size_t ligne = std::size_t(largeur) * 3;
-    for (int y = 0; y < hauteur; ++y) std::copy_n(octets.data() + ligne * std::size_t(y), ligne, image.scanLine(y));
-    if (std::max(largeur, hauteur) <= taille) return image;
-    return image.scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-// A RAW without an embedded preview: the binned Bayer picture, else a
-// half-size decode through the display curve; upright either way.
-QImage apercuDuCapteur(const std::string& chemin, int taille) {
-    if (std::optional<ImageRgb> bins = RawDecoder::quickDisplay(chemin, taille); bins && bins->bits == 8)
-        if (QImage image = reduireOctets(bins->rgb8, bins->width, bins->height, taille); !image.isNull()) return image;
-    DecodeOptions options;
-    options.halfSize = true;
-    options.useCameraWb = true;
-    options.demosaic = DecodeOptions::Linear;
-    options.primaries = DecodeOptions::SRGB;
-    options.highlightRecovery = false;
-    options.lateralCa = false;
-    std::string erreur;
-    const std::optional<ImageBuffer> decode = RawDecoder::decode(chemin, options, &erreur);
-    if (!decode) return {};
-    return reduireOctets(engine::linearSrgbToDisplay8(*decode), decode->width, decode->height, taille);
-}
-
 }  // namespace
 
-Apercu lireApercu(const QString& chemin, int taille) {
+Apercu lireApercu(const QString& chemin, int taille, const std::function<bool()>& annulation) {
     Apercu a;
     struct stat st {};
     if (::stat(QFile::encodeName(chemin).constData(), &st) == 0 && st.st_size >= 1 && st.st_blocks == 0) {
@@ -213,15 +184,27 @@ Apercu lireApercu(const QString& chemin, int taille) {
             QBuffer tampon(&octets);
             tampon.open(QIODevice::ReadOnly);
             QImageReader lecteur(&tampon, "jpg");
+            QSize stockee = lecteur.size();
             a.image = lireReduite(lecteur, taille);
             const bool tourneParLecteur = lecteur.transformation() != QImageIOHandler::TransformationNone;
+            if (tourneParLecteur && (lecteur.transformation() & QImageIOHandler::TransformationRotate90))
+                stockee.transpose();
             if (!a.image.isNull() && !tourneParLecteur && meta) {
                 const int angle = meta->orientation == 3 ? 180 : meta->orientation == 6 ? 90 : meta->orientation == 8 ? -90 : 0;
                 if (angle != 0) a.image = a.image.transformed(QTransform().rotate(angle), Qt::FastTransformation);
+                if (angle == 90 || angle == -90) stockee.transpose();
             }
+            // A tiny or misshapen preview is no picture of the photo.
+            if (!ThumbnailLoader::apercuFidele(stockee, meta ? enteteNatifRaw(*meta) : EnteteNatif{}, taille))
+                a.image = QImage();
         }
-        // No readable picture in the file: one made from the sensor data.
-        if (a.image.isNull()) a.image = apercuDuCapteur(natif, taille);
+        // Without a preview that stands in for it: the photo's default picture.
+        if (a.image.isNull() && !(annulation && annulation())) {
+            const ImageRgb rendu = renduParDefaut(natif, &erreur, annulation);
+            if (!rendu.isNull())
+                a.image = QImage(rendu.rgb8.data(), rendu.width, rendu.height, rendu.width * 3, QImage::Format_RGB888)
+                              .scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
         return a;
     }
     const QString suffixe = QFileInfo(chemin).suffix().toLower();
@@ -236,7 +219,7 @@ Apercu lireApercu(const QString& chemin, int taille) {
 
 void executerApercu(const DemandeApercu& d) {
     if (d.annulation->load()) return;
-    Apercu a = lireApercu(d.chemin, d.taille);
+    Apercu a = lireApercu(d.chemin, d.taille, [&d] { return d.annulation->load(); });
     if (d.annulation->load()) return;
     emit d.dialogue->previewReady(d.generation, d.ligne, a.image, a.prise, a.surLeNuage);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -708,9 +709,16 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
             std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S", &local) > 0)
             meta.captureTime = texte;
     }
+    meta.pixelAspect = d.sizes.pixel_aspect > 0 && std::isfinite(d.sizes.pixel_aspect) ? d.sizes.pixel_aspect : 1.0;
     meta.width = d.sizes.width;
     meta.height = d.sizes.height;
+    // LibRaw's stretch of non-square pixels, on the full-size picture (its
+    // sizes are 16-bit: a file's absurd aspect gives no larger size).
+    const auto etire = [](double cote) { return int32_t(std::clamp(cote + 0.5, 1.0, 65535.0)); };
+    if (meta.pixelAspect > 1 && d.sizes.width > 0) meta.width = etire(double(d.sizes.width) * meta.pixelAspect);
+    if (meta.pixelAspect < 1 && d.sizes.height > 0) meta.height = etire(double(d.sizes.height) / meta.pixelAspect);
     meta.orientation = rawDecoderOrientation(d.sizes.flip);
+    meta.cameraWbMissing = d.color.cam_mul[0] == -1;
     return meta;
 }
 

@@ -172,6 +172,12 @@ TEST(RawDecoderTest, DecodesTheRealCameraFiles) {
         ASSERT_TRUE(half) << error;
         EXPECT_EQ(half->width, c.halfWidth);
         EXPECT_EQ(half->height, c.halfHeight);
+
+        // The header tells the decoded picture's size, non-square pixels included.
+        const auto meta = RawDecoder::readMetadata(path, &error);
+        ASSERT_TRUE(meta) << error;
+        EXPECT_EQ(meta->width, c.width);
+        EXPECT_EQ(meta->height, c.height);
     }
 }
 
@@ -570,6 +576,8 @@ TEST(RawDecoderTest, ReadsCaptureMetadata) {
     EXPECT_NEAR(d30->shutter, 5.0, 0.1);
     EXPECT_EQ(d30->width, 2176);
     EXPECT_EQ(d30->height, 1448);
+    EXPECT_DOUBLE_EQ(d30->pixelAspect, 1.0);
+    EXPECT_TRUE(d30->cameraWbMissing) << "the D30 records no white balance of its own";
     EXPECT_TRUE(std::regex_match(d30->captureTime, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
         << d30->captureTime;
 
@@ -580,6 +588,14 @@ TEST(RawDecoderTest, ReadsCaptureMetadata) {
     EXPECT_EQ(chart->model, "EOS Kiss X4");
     EXPECT_EQ(chart->captureTime, "");
     EXPECT_EQ(chart->orientation, 1);
+    EXPECT_FALSE(chart->cameraWbMissing);
+
+    // Non-square pixels: 848 sensor columns make a picture 1301 wide.
+    auto dc120 = RawDecoder::readMetadata((testdecode::testdata() / "raw/Kodak_DC120_P003908.KDC").string(), &error);
+    ASSERT_TRUE(dc120) << error;
+    EXPECT_NEAR(dc120->pixelAspect, 1301.0 / 848, 0.001);
+    EXPECT_EQ(dc120->width, 1301);
+    EXPECT_EQ(dc120->height, 976);
 
     EXPECT_FALSE(RawDecoder::readMetadata((testdecode::testdata() / "raw/SOURCE.md").string(), &error));
     EXPECT_EQ(error, "ouverture impossible : Unsupported file format or not RAW file");

@@ -336,6 +336,26 @@
         <translation>cannot read from the card</translation>
     </message>
     <message>
+        <source>pas un fichier ordinaire (tube, périphérique ou dossier)</source>
+        <translation>not a regular file (pipe, device or folder)</translation>
+    </message>
+    <message>
+        <source>source modifiée pendant la copie (taille ou date changée), copie retirée</source>
+        <translation>source changed during the copy (size or date changed), copy removed</translation>
+    </message>
+    <message>
+        <source>&#xa0;: fichier illisible ou disparu, non importé</source>
+        <translation>: file unreadable or gone, not imported</translation>
+    </message>
+    <message>
+        <source>&#xa0;: pas un fichier ordinaire (tube, périphérique ou dossier), non importé</source>
+        <translation>: not a regular file (pipe, device or folder), not imported</translation>
+    </message>
+    <message>
+        <source>&#xa0;: contenu non reconnu comme photo, non importé</source>
+        <translation>: content not recognised as a photo, not imported</translation>
+    </message>
+    <message>
         <source>écriture impossible dans la destination (droits insuffisants ?)</source>
         <translation>cannot write to the destination (insufficient permissions?)</translation>
     </message>
