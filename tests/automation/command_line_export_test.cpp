@@ -140,13 +140,13 @@ TEST(ExportLigneCommande, FailedExportsAreCodeOne) {
     ResultatExportLigneCommande r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("s")}, dossier.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.fichiers.isEmpty());
-    EXPECT_TRUE(r.message.startsWith("Export refusé : Décodage impossible : ")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith("Export refusé\u00a0: Décodage impossible : ")) << r.message.toStdString();
     EXPECT_TRUE(r.message.endsWith('\n'));
 
     ecrireTexte(dossier.filePath("fichier"), "x");
     r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("fichier/s")}, dossier.path());
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.message, "Dossier de sortie impossible à créer : " + dossier.filePath("fichier/s") + "\n");
+    EXPECT_EQ(r.message, "Dossier de sortie impossible à créer\u00a0: " + dossier.filePath("fichier/s") + "\n");
 }
 
 // A file outside the catalogue exports as an unedited catalogue photo does.

@@ -127,8 +127,8 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     colonne->setSpacing(4);
 
     const QString aidePreCourbe =
-        tr("Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite : dès "
-           "qu'elle change, le menu dit « Personnalisé ».");
+        tr("Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite\u00a0: dès "
+           "qu'elle change, le menu dit «\u00a0Personnalisé\u00a0».");
     QHBoxLayout* ligne = nullptr;
     QWidget* rangeePreCourbe =
         rangee(bloc, QStringLiteral("courbePreCourbeLigne"), tr("Pré-courbe"), aidePreCourbe, ligne);
@@ -176,7 +176,7 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     curseurIntensite_ = new SliderRow(tr("Intensité"), 0, 200, 100, 1, bloc);
     curseurIntensite_->setObjectName(QStringLiteral("courbeIntensite"));
     curseurIntensite_->setToolTip(
-        tr("Dose l'écart à la diagonale : 100 % pose la pré-courbe telle quelle, 200 % la double."));
+        tr("Dose l'écart à la diagonale\u00a0: 100 % pose la pré-courbe telle quelle, 200 % la double."));
     colonne->addWidget(curseurIntensite_);
 
     curseurTeinte_->setValue(teinte_);

@@ -199,7 +199,7 @@ void MainWindow::appliquerNote(int note, bool avancer) {
     const auto [lignes, ids] = lignesEtIdsCibles();
     const QString libelle = note == 0 ? tr("Retirer la note") : tr("Noter %1").arg(compteEtNom(note, tr("étoile")));
     if (!ecrireMarque(GenreLot::Note, libelle, ids, std::to_string(note)))
-        updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+        updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
     apresMarques(GenreLot::Note, lignes);
     if (avancer) maybeAdvanceAfterRating();
 }
@@ -218,7 +218,7 @@ void MainWindow::setFlagOnSelection(int drapeau) {
                             : drapeau == -1 ? tr("Drapeau\u00a0: rejetée")
                                             : tr("Drapeau\u00a0: neutre");
     if (!ecrireMarque(GenreLot::Drapeau, libelle, ids, std::to_string(drapeau)))
-        updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+        updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
     apresMarques(GenreLot::Drapeau, lignes);
 }
 
@@ -250,7 +250,7 @@ void MainWindow::setColorLabelOnSelection(const QString& libelle) {
     }
     const auto [lignes, ids] = lignesEtIdsCibles();
     if (!ecrireMarque(GenreLot::Libelle, tr("Libellé couleur"), ids, libelle.toStdString()))
-        updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+        updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
     apresMarques(GenreLot::Libelle, lignes);
 }
 
@@ -298,7 +298,7 @@ void MainWindow::restaurerMarques(LotEnregistre lot, bool annulerLot) {
         texte += tr(", 1 modifiée depuis, laissée telle quelle");
     else if (laissees > 1)
         texte += tr(", %1 modifiées depuis, laissées telles quelles").arg(laissees);
-    if (echec) texte += tr(", écriture refusée pour les autres (disque plein ou catalogue verrouillé ?)");
+    if (echec) texte += tr(", écriture refusée pour les autres (disque plein ou catalogue verrouillé\u00a0?)");
     updateStatus(texte, Ordinaire);
 }
 

@@ -218,7 +218,7 @@ void MainWindow::livreSelection() {
                 if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) photos << *r;
     }
     if (photos.isEmpty()) {
-        updateStatus(tr("Livre photo : aucune photo"), Ordinaire);
+        updateStatus(tr("Livre photo\u00a0: aucune photo"), Ordinaire);
         return;
     }
     d->services.livre->ouvrir(this, QString::fromStdString(d->catalog->catalogPath()), photos);
@@ -231,7 +231,7 @@ void MainWindow::openPublishedSet() {
         updateStatus(tr("Aucun ensemble publié pour l'instant"), Ordinaire);
         QMessageBox::information(this, tr("Ensembles publiés"),
                                  tr("Aucune galerie n'a encore été publiée. Publiez une galerie (Photo > Galerie "
-                                    "web…) : elle apparaîtra ici comme ensemble republiable."),
+                                    "web…)\u00a0: elle apparaîtra ici comme ensemble republiable."),
                                  QMessageBox::Ok);
         return;
     }
@@ -240,7 +240,7 @@ void MainWindow::openPublishedSet() {
         entrees << QString::fromStdString(e.name.empty() ? e.remotePath : e.name);
     bool choisi = false;
     const QString texte = QInputDialog::getItem(this, tr("Ensembles publiés"),
-                                                tr("Rouvrir un ensemble publié (état et republication) :"), entrees, 0,
+                                                tr("Rouvrir un ensemble publié (état et republication)\u00a0:"), entrees, 0,
                                                 false, &choisi);
     if (!choisi) return;
     // Two sets of one text: the first listed, the smaller id.

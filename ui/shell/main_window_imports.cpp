@@ -189,7 +189,7 @@ void MainWindow::runImport(const ImportOptions& options) {
         // behind it would otherwise wait with no run to start them.
         const int abandonnees = d->imports.serie.abandonnerSerie();
         if (abandonnees > 0)
-            updateStatus(ImportProgression::tr("Import impossible : %1 de la file %2.")
+            updateStatus(ImportProgression::tr("Import impossible\u00a0: %1 de la file %2.")
                              .arg(compteEtNom(abandonnees, ImportProgression::tr("dossier")),
                                   accorderAdjectif(abandonnees, ImportProgression::tr("abandonné"))),
                          Important);
@@ -199,7 +199,7 @@ void MainWindow::runImport(const ImportOptions& options) {
     d->imports.texteImport =
         options.depuisCarte
             ? ImportProgression::tr(
-                  "Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
+                  "Préparation\u00a0: recherche des photos déjà au catalogue et contrôle de l'espace libre…")
             : ImportProgression::tr("Analyse de %1…")
                   .arg(options.sourceFolder.isEmpty() ? options.destination : options.sourceFolder);
     memoriserMessageEtat(d->imports.texteImport);
@@ -261,7 +261,7 @@ void MainWindow::progressionApercusImport(int fait, int total) {
         if (d->etat.barreImport->maximum() != total) d->etat.barreImport->setRange(0, total);
         d->etat.barreImport->setValue(fait);
     }
-    d->imports.texteImport = ImportProgression::tr("Aperçus : %1 sur %2").arg(fait).arg(total);
+    d->imports.texteImport = ImportProgression::tr("Aperçus\u00a0: %1 sur %2").arg(fait).arg(total);
     mettreAJourProgressionImport(d->imports.texteImport, true, true);
 }
 
@@ -291,7 +291,7 @@ void MainWindow::onImportProgress(int fait, int total) {
 }
 
 void MainWindow::onImportBatchCommitted(int) {
-    diag::noterPassage(QStringLiteral("import : lot écrit au catalogue"));
+    diag::noterPassage(QStringLiteral("import\u00a0: lot écrit au catalogue"));
     if (d->bibliotheque.foldersPanel != nullptr &&
         (!d->imports.chronoDossiersImport.isValid() || d->imports.chronoDossiersImport.elapsed() >= 1000)) {
         d->bibliotheque.foldersPanel->refresh();
@@ -332,7 +332,7 @@ void MainWindow::onImportErrors(const QList<QString>& lignes) {
         d->bibliotheque.importErrorsLabel == nullptr)
         return;
     const int n = int(lignes.size());
-    QStringList texte{ImportProgression::tr("Import : %1 %2.").arg(compteEtNom(n, ImportProgression::tr("problème")),
+    QStringList texte{ImportProgression::tr("Import\u00a0: %1 %2.").arg(compteEtNom(n, ImportProgression::tr("problème")),
                                                       accorderAdjectif(n, ImportProgression::tr("signalé")))};
     texte += lignes.mid(0, std::min(n, 3));
     if (n > 3) texte << ligneEtAutres(n - 3);
@@ -344,7 +344,7 @@ void MainWindow::onImportErrors(const QList<QString>& lignes) {
 }
 
 void MainWindow::onCopyReport(int copies, int verifies, int echecs) {
-    QString texte = ImportProgression::tr("Copie : %1, %2 SHA-256 %3")
+    QString texte = ImportProgression::tr("Copie\u00a0: %1, %2 SHA-256 %3")
                         .arg(compteEtNom(copies, ImportProgression::tr("fichier")), compteEtNom(verifies, ImportProgression::tr("checksum")),
                              accorderAdjectif(verifies, ImportProgression::tr("conforme")));
     if (echecs >= 1) texte += ImportProgression::tr(", %1 en échec").arg(echecs);

@@ -105,7 +105,7 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::importLightroomCatalog);
     a = menu->addAction(tr("Importer une LUT .cube…"));
     a->setObjectName(QStringLiteral("fichier.importerLutCube"));
-    a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous "
+    a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe «\u00a0LUT importées\u00a0». Vous "
                      "pouvez aussi les déposer sur la fenêtre."));
     if (d->services.simulations != nullptr)
         connect(a, &QAction::triggered, this, &MainWindow::choisirLutsCube);
@@ -353,7 +353,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     // without one the entries say so.
     a = menu->addAction(tr("Copier l'état courant vers Avant"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")));
-    a->setToolTip(tr("Fige les réglages actuels comme « avant » de comparaison (B)"));
+    a->setToolTip(tr("Fige les réglages actuels comme «\u00a0" "avant\u00a0» de comparaison (B)"));
     connect(a, &QAction::triggered, this, [this] {
         if (d->developpement.cibleDeveloppement && d->developpement.cibleDeveloppement->photoOuverte())
             d->developpement.cibleDeveloppement->copierVersAvant();
@@ -361,7 +361,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
             updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
     });
     a = menu->addAction(tr("Utiliser comme référence Avant (vue Détails)"));
-    a->setToolTip(tr("Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)"));
+    a->setToolTip(tr("Prend la photo sélectionnée comme «\u00a0" "avant\u00a0» de la photo ouverte (B pour comparer)"));
     connect(a, &QAction::triggered, this, [this] {
         if (!d->developpement.cibleDeveloppement || !d->developpement.cibleDeveloppement->photoOuverte()) {
             updateStatus(tr("Référence Avant%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
@@ -466,7 +466,7 @@ void MainWindow::enregistrerReglagesParDefautAppareil() {
     const QString modele = QString::fromStdString(premiere.camera_model.str());
     QMessageBox boite(this);
     boite.setWindowTitle(tr("Réglages par défaut de l'appareil"));
-    boite.setText(tr("Figer les réglages de %1 comme point de départ ?")
+    boite.setText(tr("Figer les réglages de %1 comme point de départ\u00a0?")
                       .arg(QString::fromStdString(premiere.file_name.str())));
     boite.setInformativeText(
         tr("Boîtier%1: %2. La géométrie et les retouches locales ne sont jamais reprises.").arg(theme::kNbsp, modele));

@@ -77,7 +77,7 @@ bool MainWindow::handleCorruptCatalog(const QString& path, const QString& reason
     QMessageBox boite(this);
     boite.setIcon(QMessageBox::Warning);
     boite.setWindowTitle(tr("Catalogue corrompu"));
-    boite.setText(tr("Le catalogue « %1 » est corrompu et ne peut pas être ouvert normalement.")
+    boite.setText(tr("Le catalogue «\u00a0%1\u00a0» est corrompu et ne peut pas être ouvert normalement.")
                       .arg(QFileInfo(path).fileName()));
     boite.setInformativeText(tr("Vous pouvez l'ouvrir en lecture seule (aucune modification possible) ou le réparer "
                                 "vers un nouveau catalogue (l'original n'est jamais modifié).\n\n%1")
@@ -221,7 +221,7 @@ void MainWindow::brancherTiroir() {
     });
     connect(d->bibliotheque.filterDrawer, &FilterDrawer::criteriaChanged, this, [this] { updateFilterButton(); });
     connect(d->bibliotheque.filterDrawer, &FilterDrawer::smartAlbumCreated, this, [this](qint64, const QString& nom) {
-        updateStatus(tr("Album intelligent « %1 » créé").arg(nom), Ordinaire);
+        updateStatus(tr("Album intelligent «\u00a0%1\u00a0» créé").arg(nom), Ordinaire);
     });
 }
 
@@ -805,8 +805,8 @@ void MainWindow::enterSurvey(bool fromDevelop) {
         return;
     }
     updateStatus(d->coquille.revueDepuisDeveloppement
-                     ? tr("Vue enquête : sélectionnez de 2 à 12 photos dans le bandeau du bas (N)")
-                     : tr("Vue enquête : sélectionnez de 2 à 12 photos (N)"),
+                     ? tr("Vue enquête\u00a0: sélectionnez de 2 à 12 photos dans le bandeau du bas (N)")
+                     : tr("Vue enquête\u00a0: sélectionnez de 2 à 12 photos (N)"),
                  Ordinaire);
 }
 

@@ -56,7 +56,7 @@ public:
         while (retenir && !(arret && arret->demande)) QThread::msleep(2);
         if (arret && arret->demande) return false;
         if (echoue) {
-            *erreur = "inférence du modèle de détourage : panne";
+            *erreur = "inférence du modèle de détourage\u00a0: panne";
             return false;
         }
         const int w = image.width, h = image.height;
@@ -285,7 +285,7 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     EXPECT_TRUE(vue->designationActivePourTest());
     EXPECT_EQ(w<QPushButton>("detourageBtn")->text(), "Détourer");
     EXPECT_EQ(info(), "Cliquez le sujet sur la photo. Maj+clic ajoute, Alt+clic exclut, Maj+glisser trace un cadre, "
-                      "Ctrl+Z défait le dernier geste. « Détourer » sans clic prend le sujet principal.");
+                      "Ctrl+Z défait le dernier geste. «\u00a0Détourer\u00a0» sans clic prend le sujet principal.");
     w<QPushButton>("detourageBtn")->click();  // no click: the whole subject
     EXPECT_FALSE(vue->designationActivePourTest());
     ASSERT_TRUE(vue->detourageEnCoursPourTest());
@@ -359,7 +359,7 @@ TEST_F(Detourage, FailuresGiveTheirMessagesAndNoMask) {
     };
     const Cas cas[] = {
         {0.001, false, "Aucun sujet détecté dans cette photo."},
-        {0.3, true, "inférence du modèle de détourage : panne"},
+        {0.3, true, "inférence du modèle de détourage\u00a0: panne"},
     };
     for (const Cas& k : cas) {
         fabrique.detoureurDouble->part = k.part;
@@ -476,7 +476,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     ASSERT_TRUE(vue->designationActivePourTest());
     vue->clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
     EXPECT_EQ(info(), "Recherche de la zone désignée…");
-    const QString suite = QStringLiteral(". « Détourer » affine ses bords.");
+    const QString suite = QStringLiteral(". «\u00a0Détourer\u00a0» affine ses bords.");
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 1 point, 0 exclu" + suite; }))
         << info().toStdString();
     vue->clicDesignationDetourage({0.9, 0.1}, Qt::AltModifier);
@@ -504,7 +504,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     ASSERT_TRUE(vue->designationActivePourTest());
     ASSERT_TRUE(arl_dev::attendre([&] {
         return info() == "Désignation au clic indisponible" + nb +
-                             ": encodeur en panne. « Détourer » prend le sujet principal.";
+                             ": encodeur en panne. «\u00a0Détourer\u00a0» prend le sujet principal.";
     })) << info().toStdString();
 }
 

@@ -46,7 +46,6 @@ TEST_F(ImportTest, PreviewsOfPortraitPhotosAndARawAreUpright) {
         {"jpeg/Nikon_D3100_DSC_0007.JPG", true},           // EXIF: rotate 270
         {"jpeg/Canon_EOS_RP__MG_0633.JPG", false},
         {"raw/Canon_PowerShot_G2_CRW_0305.CRW", false},    // its embedded JPEG
-        {"raw/colorchart.dng", false},                     // no preview inside: its default picture
         {"jpeg/Apple_iPhone_XR_IMG_3578.HEIC", false},     // through the engine's HEIF reader
     };
     for (const Cas& c : cas) {

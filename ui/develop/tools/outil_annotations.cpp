@@ -54,7 +54,7 @@ void OutilAnnotations::loadAnnotations() {
     const QString texte = QString::fromStdString(c->annotations(session_.photo()->id));
     QString erreur;
     if (!calque_.fromJson(texte, &erreur)) {
-        refus_ = tr("Annotations illisibles (%1) : modification désactivée pour cette photo").arg(erreur);
+        refus_ = tr("Annotations illisibles (%1)\u00a0: modification désactivée pour cette photo").arg(erreur);
         emit message(refus_);
     }
     emit etatChange();

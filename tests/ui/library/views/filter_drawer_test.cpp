@@ -376,7 +376,7 @@ TEST_F(DrawerTest, ChipsRemoveCriteriaAndTheScopeSwitches) {
     auto* source = barre->findChild<QToolButton*>("criteres.portee.source");
     auto* tout = barre->findChild<QToolButton*>("criteres.portee.bibliotheque");
     ASSERT_TRUE(source && tout);
-    EXPECT_EQ(source->text(), "Dans « 2024 »");
+    EXPECT_EQ(source->text(), "Dans «\u00a02024\u00a0»");
     EXPECT_TRUE(source->isChecked());
 
     QSignalSpy change(&d, &FilterDrawer::filterChanged);
@@ -466,7 +466,7 @@ TEST_F(DrawerTest, SavingSmartAlbums) {
     enfant<QLineEdit>(d, "filterdrawer.nomalbum")->setText("<i>Best</i>");
     enfant<QPushButton>(d, "filterdrawer.enregistrer")->click();
     QLabel* resultat = enfant<QLabel>(d, "filterdrawer.enregistrement");
-    EXPECT_EQ(resultat->text(), "Album intelligent « <i>Best</i> » créé.");
+    EXPECT_EQ(resultat->text(), "Album intelligent «\u00a0<i>Best</i>\u00a0» créé.");
     EXPECT_EQ(resultat->textFormat(), Qt::PlainText);
     EXPECT_TRUE(enfant<QLineEdit>(d, "filterdrawer.nomalbum")->text().isEmpty());
 }

@@ -501,7 +501,7 @@ TEST_F(CatalogueCommandesTest, AFailedRepairShowsTheStoresReason) {
         QString attendu;
         QString absent;
     } cas[] = {
-        {QStringLiteral("destination impossible à créer : File exists"), QStringLiteral("File exists"),
+        {QStringLiteral("destination impossible à créer\u00a0: File exists"), QStringLiteral("File exists"),
          QStringLiteral("reconstruit est invalide")},
         {QString(), QStringLiteral("reconstruit est invalide"), QStringLiteral("File exists")},
     };
@@ -672,7 +672,7 @@ TEST_F(CatalogueCommandesTest, NewSessionRefusesEmptyAndBadNamesAndAdoptsANewOne
         for (const char* sous : {"Capture", "Selection", "Sortie", "Corbeille"})
             EXPECT_TRUE(QFileInfo(session + QLatin1Char('/') + QLatin1String(sous)).isDir()) << sous;
         EXPECT_TRUE(CA::banniere(f)->isVisibleTo(&f));
-        EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("Session « Mariage 2026 » créée.")))
+        EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("Session «\u00a0Mariage 2026\u00a0» créée.")))
             << CA::etat(f).toStdString();
     }
 }

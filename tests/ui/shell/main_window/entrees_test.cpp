@@ -95,7 +95,7 @@ TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
         EXPECT_TRUE(livreAction->isEnabled());
         livreAction->trigger();
         EXPECT_TRUE(livre->appels.isEmpty());
-        EXPECT_TRUE(w.etat().contains(QStringLiteral("Livre photo : aucune photo"))) << w.etat().toStdString();
+        EXPECT_TRUE(w.etat().contains(QStringLiteral("Livre photo\u00a0: aucune photo"))) << w.etat().toStdString();
     }
     Fenetre w(3, avecLivre);
     auto id = [&](int ligne) { return w.f.modele()->recordAt(ligne)->id; };

@@ -200,7 +200,7 @@ TEST_F(GalerieWebTest, AnEmptyGridExplainsItselfInABoxAndStartsNothing) {
     SA::entree(*f)->trigger();
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(vu, QStringLiteral("Galerie web|Aucune photo à publier\u00a0: la grille est vide. Importez des photos "
-                                 "ou élargissez les filtres, puis relancez « Galerie web… »."));
+                                 "ou élargissez les filtres, puis relancez «\u00a0Galerie web…\u00a0»."));
     EXPECT_EQ(job->demarrages, 0);
 }
 

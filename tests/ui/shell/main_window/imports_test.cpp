@@ -334,7 +334,7 @@ TEST_F(ImportsTest, AQueuedRunThatCannotStartEndsTheSeriesAndSaysSo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
     EXPECT_EQ(IA::enFile(*f), 0);
     EXPECT_EQ(IA::total(*f), 0);
-    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import impossible : 1 dossier de la file abandonné."));
+    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import impossible\u00a0: 1 dossier de la file abandonné."));
 }
 
 TEST_F(ImportsTest, ErrorBannerShowsThreeLinesAndTheTooltipFifty) {
@@ -349,7 +349,7 @@ TEST_F(ImportsTest, ErrorBannerShowsThreeLinesAndTheTooltipFifty) {
         ASSERT_TRUE(IA::banniere(*f)->isVisible());
         const QStringList texte = IA::banniereTexte(*f)->text().split('\n');
         const QStringList bulle = IA::banniereTexte(*f)->toolTip().split('\n');
-        EXPECT_EQ(texte.first(), QString::fromUtf8("Import : %1 problèmes signalés.").arg(n));
+        EXPECT_EQ(texte.first(), QString::fromUtf8("Import\u00a0: %1 problèmes signalés.").arg(n));
         EXPECT_EQ(texte.size(), 5);
         EXPECT_EQ(texte.last(), QString::fromUtf8("… et %1 autre%2 erreur%2").arg(n - 3).arg(n - 3 > 1 ? "s" : ""));
         EXPECT_EQ(bulle.size(), std::min(n, 50) + (n > 50 ? 1 : 0));
