@@ -12,6 +12,17 @@
 
 namespace vantorel {
 
+DecodeOptions optionsDecodageDeveloppement(bool demiTaille, DecodeOptions::Demosaic demosaic, bool correctionCa) {
+    DecodeOptions options;
+    options.halfSize = demiTaille;
+    options.useCameraWb = true;
+    options.demosaic = demosaic;
+    options.primaries = DecodeOptions::SRGB;
+    options.highlightRecovery = true;
+    options.lateralCa = correctionCa;
+    return options;
+}
+
 std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
                                                 DecodeOptions::Demosaic demosaic, bool correctionCa,
                                                 OrigineDeveloppement* origine) {
@@ -37,16 +48,9 @@ std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool 
             return image;
         }
     }
-    if (RawDecoder::isRawFile(chemin)) {
-        DecodeOptions options;
-        options.halfSize = demiTaille;
-        options.useCameraWb = true;
-        options.demosaic = demosaic;
-        options.primaries = DecodeOptions::SRGB;
-        options.highlightRecovery = true;
-        options.lateralCa = correctionCa;
-        return RawDecoder::decode(chemin, options, erreur, annulation);
-    }
+    if (RawDecoder::isRawFile(chemin))
+        return RawDecoder::decode(chemin, optionsDecodageDeveloppement(demiTaille, demosaic, correctionCa), erreur,
+                                  annulation);
     OptionsImageRendue options;
     options.demiTaille = demiTaille;
     auto rendue = decoderImageRendue(chemin, engine::PrimairesSortie::Srgb, options, erreur);

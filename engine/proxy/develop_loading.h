@@ -25,6 +25,11 @@ struct OrigineDeveloppement {
     int32_t hauteurOrigine = 0;
 };
 
+// The RAW decode options of develop renders and exports: camera white
+// balance, sRGB primaries, highlight reconstruction, and the given size,
+// demosaic and lateral CA correction.
+DecodeOptions optionsDecodageDeveloppement(bool demiTaille, DecodeOptions::Demosaic demosaic, bool correctionCa);
+
 // The linear image of a photo file for develop renders: RAW files through
 // RawDecoder (camera white balance, the given demosaic, sRGB, highlight
 // reconstruction, lateral CA as asked), other files as rendered images in

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "engine/decode/heif_image.h"
+#include "engine/model/file_access.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/proxy/develop_loading.h"
 #include "import/import_formats.h"
@@ -145,12 +146,14 @@ QImage lireReduite(QImageReader& lecteur, int taille) {
 
 // Qt has no HEIF reader here: the engine's, at full size, then reduced.
 QImage lireHeifReduite(const QString& chemin, int taille) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (qint64(512) << 20)) return {};
-    const QByteArray octets = f.readAll();
+    // A regular file within the bound only: a FIFO or a device is refused at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), std::size_t(512) << 20, octets) !=
+        engine::LectureFichier::ok)
+        return {};
     std::string erreur;
-    const std::optional<ImageLue> lue = lireImageHeif(reinterpret_cast<const uint8_t*>(octets.constData()),
-                                                      std::size_t(octets.size()), &erreur);
+    const std::optional<ImageLue> lue =
+        lireImageHeif(reinterpret_cast<const uint8_t*>(octets.data()), octets.size(), &erreur);
     if (!lue || lue->width <= 0 || lue->height <= 0 || lue->modele != ImageLue::Rvb || (lue->bits != 8 && lue->bits != 16))
         return {};
     QImage image(lue->width, lue->height, QImage::Format_RGB888);

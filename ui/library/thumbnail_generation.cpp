@@ -29,6 +29,7 @@
 #include "engine/looks/look_prepare.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_params.h"
+#include "engine/model/file_access.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
@@ -319,6 +320,9 @@ std::shared_ptr<const ImageBuffer> ThumbnailLoader::linearMaster(const QString& 
 
 // ---- embedded previews ----
 
+// The largest JPEG whose own picture serves as a quick preview.
+constexpr std::uint64_t kApercuJpegOctetsMax = std::uint64_t(1) << 30;
+
 QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
     const std::string chemin = path.toStdString();
     QSize brute;  // the stored size, before the scaled read's rounding
@@ -354,7 +358,11 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
     } else {
         const QString ext = QFileInfo(path).suffix().toLower();
         if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) return {};
-        QImageReader lecteur(path);
+        // A regular file only: a FIFO or a device under a photo's name never holds the reader.
+        engine::FichierRegulier f = engine::ouvrirFichierRegulier(chemin, kApercuJpegOctetsMax);
+        QFile fichier;
+        if (!f.ouvert() || !fichier.open(f.liberer(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+        QImageReader lecteur(&fichier);
         image = lire(lecteur);
     }
     return cache::ajusterDans(image, size);

@@ -542,6 +542,15 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
         return std::nullopt;
     }
 
+    // Without as-shot multipliers: the daylight ones, as the program's own
+    // Bayer road and the camera rendering's preparation take them, where
+    // LibRaw knows them (it leaves them all equal when it does not); only
+    // then the balance of the picture's own average.
+    if (p.use_camera_wb != 0 && !detail::balanceDuBoitierUtilisable(raw->imgdata.color.cam_mul)) {
+        p.use_camera_wb = 0;
+        if (!detail::balanceDeJourConnue(raw->imgdata.color.pre_mul)) p.use_auto_wb = 1;
+    }
+
     // Held to the end: the copies after the demosaic are part of the peak.
     std::optional<engine::ReservationDecodage> reservation;
     if (!options.halfSize) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -279,6 +280,32 @@ TEST_F(ThumbnailGenerationTest, EmbeddedPreviewsThatAreNoStandInAreRefused) {
     EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(400, 300), EnteteNatif{848, 976, 100, false}, 360));
     EXPECT_TRUE(ThumbnailLoader::apercuFidele(QSize(300, 400), EnteteNatif{}, 360));
     EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(), EnteteNatif{}, 360));
+}
+
+// A FIFO or a link to a device named like a JPEG gives no quick preview, at
+// once: its reader never holds a pool thread, so the loader (and the
+// window) can always close.
+TEST_F(ThumbnailGenerationTest, QuickPreviewsOfANamedPipeOrADeviceAreRefusedAtOnce) {
+    const QString tube = photos.fichier(QStringLiteral("tube.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    const QString zero = photos.fichier(QStringLiteral("zero.jpg"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    EXPECT_TRUE(ThumbnailLoader::apercuIntegre(tube, 150).isNull());
+    EXPECT_TRUE(ThumbnailLoader::apercuIntegre(zero, 150).isNull());
+
+    const QString jpeg = photos.fichier(QStringLiteral("vrai.jpg"));
+    ASSERT_TRUE(ecrireJpeg(jpeg, 300, 200));
+    QSignalSpy apercus(chargeur.get(), &ThumbnailLoader::apercuRapide);
+    chargeur->demanderApercuRapide(1, tube, 150, 0, false);
+    chargeur->demanderApercuRapide(2, zero, 150, 0, false);
+    chargeur->demanderApercuRapide(3, jpeg, 150, 0, false);
+    ASSERT_TRUE(attendre([&] { return !apercus.isEmpty(); }));
+    EXPECT_EQ(apercus[0][0].toLongLong(), 3);
+    const auto debut = std::chrono::steady_clock::now();
+    chargeur.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(2000));
+    vider();
+    EXPECT_EQ(apercus.size(), 1);
 }
 
 TEST_F(ThumbnailGenerationTest, FastPreviewsOfFilesNotStoredLocallyComeOnlyFromRenderedFiles) {

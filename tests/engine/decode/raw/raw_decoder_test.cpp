@@ -182,7 +182,8 @@ TEST(RawDecoderTest, DecodesTheRealCameraFiles) {
 }
 
 // The half-size picture is LibRaw's own (its copy made stoppable keeps its
-// values) on the real Bayer files.
+// values) on the real Bayer files, with the program's balance rule: the
+// D30 has no as-shot multipliers, and takes LibRaw's daylight ones.
 TEST(RawDecoderTest, HalfSizeDecodeIsLibRawsOwn) {
     ARL_REQUIRE_TESTDATA();
     for (const char* file : {"colorchart.dng", "Canon_EOS_D30.CRW", "Canon_PowerShot_G2_CRW_0305.CRW"}) {
@@ -201,6 +202,8 @@ TEST(RawDecoderTest, HalfSizeDecodeIsLibRawsOwn) {
         p.use_camera_wb = 1;
         p.half_size = 1;
         ASSERT_EQ(raw.open_file(path.c_str()), LIBRAW_SUCCESS);
+        const float* boitier = raw.imgdata.color.cam_mul;
+        if (!(boitier[0] > 0 && boitier[1] > 0 && boitier[2] > 0)) p.use_camera_wb = 0;
         ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
         ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
         int rc = 0;
