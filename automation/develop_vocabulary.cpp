@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -84,15 +86,45 @@ QJsonValue valeurActuelle(const QJsonObject& reglages, const CleReglage& c) {
     return v.isDouble() ? v : QJsonValue(c.defaut);
 }
 
-QJsonObject fusion(QJsonObject base, const QJsonObject& partiel) {
-    for (auto it = partiel.begin(); it != partiel.end(); ++it) {
-        const QJsonValue ancien = base.value(it.key());
-        if (it.value().isObject() && ancien.isObject())
-            base.insert(it.key(), fusion(ancien.toObject(), it.value().toObject()));
-        else
-            base.insert(it.key(), it.value());
+// A client's JSON value as the settings reader sees it once written as text:
+// integral numbers as integers (as a compact text writes them).
+nlohmann::json versNlohmann(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0) return qint64(d);
+        return d;
     }
-    return base;
+    case QJsonValue::String:
+        return v.toString().toStdString();
+    case QJsonValue::Array: {
+        nlohmann::json a = nlohmann::json::array();
+        for (const QJsonValue& e : v.toArray()) a.push_back(versNlohmann(e));
+        return a;
+    }
+    case QJsonValue::Object: {
+        nlohmann::json o = nlohmann::json::object();
+        const QJsonObject obj = v.toObject();
+        for (auto it = obj.begin(); it != obj.end(); ++it) o[it.key().toStdString()] = versNlohmann(it.value());
+        return o;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// Objects merged member by member; anything else replaced whole.
+void fusionner(nlohmann::json& base, const QJsonObject& partiel) {
+    for (auto it = partiel.begin(); it != partiel.end(); ++it) {
+        const std::string cle = it.key().toStdString();
+        auto ancien = base.find(cle);
+        if (it.value().isObject() && ancien != base.end() && ancien->is_object())
+            fusionner(*ancien, it.value().toObject());
+        else
+            base[cle] = versNlohmann(it.value());
+    }
 }
 
 bool echec(QString* message, const QString& texte) {
@@ -184,10 +216,11 @@ bool fusionnerReglages(const std::string& reglagesActuels, const QJsonObject& pa
     std::string erreur;
     if (!reglagesActuels.empty() && reglagesActuels != "{}" && !engine::fromJson(reglagesActuels, &actuels, &erreur))
         return echec(message, QStringLiteral("Réglages actuels illisibles : %1").arg(QString::fromStdString(erreur)));
-    const QJsonObject base = QJsonDocument::fromJson(QByteArray::fromStdString(engine::toJson(actuels))).object();
-    const QByteArray fusionne = QJsonDocument(fusion(base, partiel)).toJson(QJsonDocument::Compact);
+    // The writer's value, merged and read back without a text in between.
+    nlohmann::json fusionne = engine::toJsonValue(actuels);
+    fusionner(fusionne, partiel);
     engine::DevelopParams resultat;
-    if (!engine::fromJson(fusionne.toStdString(), &resultat, &erreur))
+    if (!engine::fromJsonValue(fusionne, &resultat, &erreur))
         return echec(message, QStringLiteral("Réglages refusés : %1").arg(QString::fromStdString(erreur)));
     *sortie = std::move(resultat);
     return true;
