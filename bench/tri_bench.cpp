@@ -17,6 +17,7 @@
 #include "auto/tri/culling.h"
 #include "auto/tri/magasin_tri.h"
 #include "people/indexation.h"
+#include "tests/auto/tri/tri_test_support.h"
 
 namespace {
 
@@ -167,25 +168,10 @@ BENCHMARK(BM_Decider)->Arg(10000)->Unit(benchmark::kMillisecond);
 // 1000 analyses written one statement each into a new WAL file.
 // ARL_TRI_SQL: also write the same INSERTs as a script for the sqlite3 shell.
 void BM_Enregistrer(benchmark::State& state) {
-    std::vector<tri::AnalysePhoto> analyses(1000);
+    std::vector<tri::AnalysePhoto> analyses;
     for (int i = 0; i < 1000; ++i) {
-        tri::AnalysePhoto& a = analyses[size_t(i)];
-        a.photoId = i + 1;
-        a.empreinte = std::string(64, char('a' + i % 6));
-        a.valide = true;
-        a.source = QStringLiteral("décodeur partagé");
-        a.largeur = 1024;
-        a.hauteur = 683;
-        a.netteteCentre = 40 + i % 7;
-        a.yeuxEvalues = true;
-        tri::MesureVisage v;
-        v.x = 0.25;
-        v.y = 0.125;
-        v.w = 0.5;
-        v.h = 0.375;
-        v.score = 0.875f;
-        v.nettete = 17.25;
-        a.visages.push_back(v);
+        analyses.push_back(tri::essais::analyseStockable(i + 1, std::string(64, char('a' + i % 6))));
+        analyses.back().netteteCentre = 40 + i % 7;
     }
     QTemporaryDir dossier;
     int n = 0;
@@ -205,7 +191,7 @@ void BM_Enregistrer(benchmark::State& state) {
         if (f.open(QIODevice::WriteOnly)) {
             f.write("PRAGMA journal_mode=WAL;\n");
             const QByteArray json =
-                R"([{"droit":{"i":0,"r":0},"gauche":{"i":0,"r":0},"h":0.375,"nettete":17.25,"score":0.875,"w":0.5,"x":0.25,"y":0.125}])";
+                R"([{"droit":{"i":0.5,"r":0.25},"gauche":{"i":0.125,"r":0.0625},"h":0.375,"nettete":17.25,"score":0.875,"w":0.5,"x":0.25,"y":0.125}])";
             for (const auto& a : analyses)
                 f.write(QStringLiteral("INSERT OR REPLACE INTO analyses(photo_id, empreinte, version, largeur, hauteur, "
                                        "nettete_centre, yeux_evalues, visages, source, analyse_le) VALUES(%1,'%2',1,1024,"

@@ -66,17 +66,22 @@ bool AnalyseurTri::chargerModeleReperes(const std::string& racine, QString* erre
     return detecteurVisage != nullptr;
 }
 
+QImage apercuFideleReduit(const PhotoATrier& photo, const QString& dossierCache, QString* source, std::string* erreur) {
+    const QImage fidele = qimageDepuisRgb(apercuFideleEnCache(QFile::encodeName(photo.chemin).toStdString(),
+                                                              photo.reglages, 1024,
+                                                              QFile::encodeName(dossierCache).toStdString(), erreur,
+                                                              photo.ressources, photo.id, nullptr));
+    if (fidele.isNull() || std::max(fidele.width(), fidele.height()) < 1024) return {};
+    if (source != nullptr) *source = QStringLiteral("aperçu fidèle");
+    return ramenerPourAnalyse(fidele);
+}
+
 QImage AnalyseurTri::chargerParDefaut(const PhotoATrier& photo, const QString& dossierCache, QString* source,
                                       QString* erreur) {
-    const std::string chemin = QFile::encodeName(photo.chemin).toStdString();
     std::string texte;
-    const QImage fidele = qimageDepuisRgb(apercuFideleEnCache(chemin, photo.reglages, 1024,
-                                                              QFile::encodeName(dossierCache).toStdString(), &texte,
-                                                              photo.ressources, photo.id, nullptr));
-    if (!fidele.isNull() && std::max(fidele.width(), fidele.height()) >= 1024) {
-        if (source != nullptr) *source = QStringLiteral("aperçu fidèle");
-        return ramenerPourAnalyse(fidele);
-    }
+    const QImage fidele = apercuFideleReduit(photo, dossierCache, source, &texte);
+    if (!fidele.isNull()) return fidele;
+    if (erreur != nullptr && !texte.empty()) *erreur = QString::fromStdString(texte);
     if (photo.ressources) {
         if (erreur != nullptr && erreur->isEmpty())
             *erreur = QCoreApplication::translate("TriAssiste",
@@ -84,26 +89,22 @@ QImage AnalyseurTri::chargerParDefaut(const PhotoATrier& photo, const QString& d
                                                   "restauré.");
         return {};
     }
+    // The decoder's own text, else the translated default.
+    const auto echec = [erreur](const std::string& message, const char* defaut) {
+        if (erreur != nullptr)
+            *erreur = message.empty() ? QCoreApplication::translate("TriAssiste", defaut) : QString::fromStdString(message);
+        return QImage();
+    };
+    const std::string chemin = QFile::encodeName(photo.chemin).toStdString();
+    std::string message;
     if (RawDecoder::isRawFile(chemin)) {
-        std::string message;
         const QImage raw = decodeRawToQImage(chemin, &message);
-        if (raw.isNull()) {
-            if (erreur != nullptr)
-                *erreur = message.empty() ? QCoreApplication::translate("TriAssiste", "RAW illisible")
-                                          : QString::fromStdString(message);
-            return {};
-        }
+        if (raw.isNull()) return echec(message, QT_TRANSLATE_NOOP("TriAssiste", "RAW illisible"));
         if (source != nullptr) *source = QStringLiteral("dématriçage demi-taille");
         return ramenerPourAnalyse(raw);
     }
-    std::string message;
     const QImage image = qimageDepuisRgb(apercuSRGB8(chemin, 1024, &message));
-    if (image.isNull()) {
-        if (erreur != nullptr)
-            *erreur = message.empty() ? QCoreApplication::translate("TriAssiste", "image illisible")
-                                      : QString::fromStdString(message);
-        return {};
-    }
+    if (image.isNull()) return echec(message, QT_TRANSLATE_NOOP("TriAssiste", "image illisible"));
     if (source != nullptr) *source = QStringLiteral("décodeur partagé");
     return ramenerPourAnalyse(image);
 }

@@ -64,6 +64,10 @@ private:
 
 // An 8-bit RGB picture as a QImage (a deep copy); null for a null picture.
 QImage qimageDepuisRgb(const ImageRgb& rgb);
+// The cached faithful preview when its longer side reaches 1024, reduced for
+// analysis, with "aperçu fidèle" as its source; null otherwise (the cache's
+// diagnostic in *erreur).
+QImage apercuFideleReduit(const PhotoATrier& photo, const QString& dossierCache, QString* source, std::string* erreur);
 // A RAW file demosaiced at half size to 8-bit sRGB; null with the decoder's text.
 QImage decodeRawToQImage(const std::string& chemin, std::string* erreur);
 // The JPEG preview embedded in a RAW file, upright; null without one.

@@ -14,7 +14,6 @@
 #include "auto/imganalysis.h"
 #include "auto/tri/analyseur_tri.h"
 #include "engine/decode/raw/raw_decoder.h"
-#include "engine/preview/faithful_preview.h"
 
 namespace vantorel::autotri {
 
@@ -80,15 +79,10 @@ bool estRaison(const QString& texte, Raison raison) { return formesRaison(raison
 
 QImage chargerPourCulling(const tri::PhotoATrier& photo, const QString& dossierCache, QString* source,
                           QString* erreur) {
-    const std::string chemin = QFile::encodeName(photo.chemin).toStdString();
     std::string texte;
-    const QImage fidele = tri::qimageDepuisRgb(apercuFideleEnCache(chemin, photo.reglages, 1024,
-                                                                   QFile::encodeName(dossierCache).toStdString(),
-                                                                   &texte, photo.ressources, photo.id, nullptr));
-    if (!fidele.isNull() && std::max(fidele.width(), fidele.height()) >= 1024) {
-        if (source != nullptr) *source = QStringLiteral("aperçu fidèle");
-        return tri::ramenerPourAnalyse(fidele);
-    }
+    const QImage fidele = tri::apercuFideleReduit(photo, dossierCache, source, &texte);
+    if (!fidele.isNull()) return fidele;
+    const std::string chemin = QFile::encodeName(photo.chemin).toStdString();
     if (erreur != nullptr && !texte.empty()) *erreur = QString::fromStdString(texte);
     if (!photo.ressources && RawDecoder::isRawFile(chemin)) {
         const QImage boitier = tri::embeddedPreviewToQImage(chemin);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTranslator>
 
 #include "auto/imganalysis.h"
+#include "auto/tri/analyseur_tri.h"
 #include "tests/auto/tri/tri_test_support.h"
 
 namespace vantorel::autotri {
@@ -259,6 +262,35 @@ TEST(CullingTest, ListsOfDifferentLengths) {
     ASSERT_EQ(d.size(), 1);
     EXPECT_EQ(d[0].id, 1);
     EXPECT_EQ(d[0].rafale, -1);  // a single photo never gets a burst
+}
+
+TEST(CullingTest, LoaderPrefersTheCameraPreviewOfARawFile) {
+    const QDir donnees(QStringLiteral(ARL_TESTDATA_DIR));
+    const QString jpeg = donnees.filePath(QStringLiteral("jpeg/Nikon_D90_DSC_0010.JPG"));
+    const QString dng = donnees.filePath(QStringLiteral("raw/colorchart.dng"));
+    if (!QFile::exists(jpeg) || !QFile::exists(dng)) GTEST_SKIP() << "the test photos are missing";
+    tri::PhotoATrier p;
+    p.id = 1;
+    p.reglages = "{}";
+    p.chemin = jpeg;
+    QString source, erreur;
+    QImage image = chargerPourCulling(p, QString(), &source, &erreur);
+    ASSERT_FALSE(image.isNull()) << erreur.toStdString();
+    EXPECT_EQ(source, QString::fromUtf8("décodeur partagé"));
+    EXPECT_EQ(std::max(image.width(), image.height()), 1024);
+
+    p.chemin = dng;
+    const QImage boitier = tri::embeddedPreviewToQImage(dng.toStdString());
+    image = chargerPourCulling(p, QString(), &source, &erreur);
+    ASSERT_FALSE(image.isNull()) << erreur.toStdString();
+    const bool grand = !boitier.isNull() && std::max(boitier.width(), boitier.height()) >= 1024;
+    EXPECT_EQ(source, QString::fromUtf8(grand ? "aperçu du boîtier" : "dématriçage demi-taille"));
+    EXPECT_LE(std::max(image.width(), image.height()), 1024);
+
+    p.chemin = donnees.filePath(QStringLiteral("absent.jpg"));
+    erreur.clear();
+    EXPECT_TRUE(chargerPourCulling(p, QString(), &source, &erreur).isNull());
+    EXPECT_FALSE(erreur.isEmpty());
 }
 
 // An English translation of the culling texts.

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include "tests/auto/tri/tri_test_support.h"
+
 
 namespace vantorel::tri {
 namespace {
@@ -19,28 +21,7 @@ namespace {
 const std::string kEmpreinteA(64, 'a');
 const std::string kEmpreinteB(64, 'b');
 
-AnalysePhoto exemple(qint64 id, const std::string& empreinte) {
-    AnalysePhoto a;
-    a.photoId = id;
-    a.empreinte = empreinte;
-    a.valide = true;
-    a.source = QStringLiteral("décodeur partagé");
-    a.largeur = 1024;
-    a.hauteur = 683;
-    a.netteteCentre = 42.5;
-    a.yeuxEvalues = true;
-    MesureVisage v;
-    v.x = 0.25;
-    v.y = 0.125;
-    v.w = 0.5;
-    v.h = 0.375;
-    v.score = 0.875f;
-    v.nettete = 17.25;
-    v.droit = {0.25f, 0.5f, false};
-    v.gauche = {0.0625f, 0.125f, true};
-    a.visages.push_back(v);
-    return a;
-}
+AnalysePhoto exemple(qint64 id, const std::string& empreinte) { return essais::analyseStockable(id, empreinte); }
 
 // A statement on the file through a connection of its own.
 void sql(const QString& chemin, const char* texte) {

@@ -2,7 +2,6 @@
 // Synthetic face meshes and pictures for the assisted-culling tests.
 
 #include <QImage>
-#include <QPainter>
 
 #include <cmath>
 #include <cstdint>
@@ -85,6 +84,30 @@ inline AnalysePhoto analyseAvecVisages(std::initializer_list<std::pair<float, do
         m.nettete = nettete;
         a.visages.push_back(m);
     }
+    return a;
+}
+
+// A measured photo with one confident face, as the store keeps it.
+inline AnalysePhoto analyseStockable(qint64 id, const std::string& empreinte) {
+    AnalysePhoto a;
+    a.photoId = id;
+    a.empreinte = empreinte;
+    a.valide = true;
+    a.source = QStringLiteral("décodeur partagé");
+    a.largeur = 1024;
+    a.hauteur = 683;
+    a.netteteCentre = 42.5;
+    a.yeuxEvalues = true;
+    MesureVisage v;
+    v.x = 0.25;
+    v.y = 0.125;
+    v.w = 0.5;
+    v.h = 0.375;
+    v.score = 0.875f;
+    v.nettete = 17.25;
+    v.droit = {0.25f, 0.5f, false};
+    v.gauche = {0.0625f, 0.125f, true};
+    a.visages.push_back(v);
     return a;
 }
 
