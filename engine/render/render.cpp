@@ -51,9 +51,30 @@ int64_t renduMaintenantNs() {
         .count();
 }
 
-void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
-    const float k = std::bit_cast<float>(0x37800080u);  // 65537 * 2^-32, nearest float to 1/65535
+constexpr uint32_t kRenduUnSur65535 = 0x37800080u;  // 65537 * 2^-32, nearest float to 1/65535
+
+void renduVersFlottantScalaire(const uint16_t* src, float* dst, std::size_t n) {
+    const float k = std::bit_cast<float>(kRenduUnSur65535);
     for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * k;
+}
+
+// Eight samples at a time: exact conversions, then the same product.
+ARL_SIMD_AVX2 void renduVersFlottantAvx2(const uint16_t* src, float* dst, std::size_t n) {
+    using simd::F8;
+    const float k = std::bit_cast<float>(kRenduUnSur65535);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        simd::W8 w;
+        std::memcpy(&w, src + i, sizeof w);
+        const F8 v = __builtin_convertvector(__builtin_convertvector(w, simd::I8), F8) * k;
+        std::memcpy(dst + i, &v, sizeof v);
+    }
+    renduVersFlottantScalaire(src + i, dst + i, n - i);
+}
+
+void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
+    if (simd::niveau() >= simd::Niveau::avx2) return renduVersFlottantAvx2(src, dst, n);
+    renduVersFlottantScalaire(src, dst, n);
 }
 
 void renduAffichageScalaire(float* p, std::size_t n, const float* table) {

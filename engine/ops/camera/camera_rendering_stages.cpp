@@ -276,6 +276,57 @@ __attribute__((target("avx2"))) std::size_t versSrgbQuatreAvx2(const Mat& m, flo
     return fait;
 }
 
+// fois then stocker on four pixels at a time in double lanes: the same
+// bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t matriceQuatreAvx2(const Mat& m, float* rgb, std::size_t n) {
+    using simd::D4;
+    using simd::F4;
+    std::size_t fait = 0;
+    for (; fait + 4 <= n; fait += 4) {
+        float* px = rgb + 3 * fait;
+        F4 f[3];
+        simd::chargerRvb<F4>(px, f[0], f[1], f[2]);
+        const D4 r = __builtin_convertvector(f[0], D4), g = __builtin_convertvector(f[1], D4),
+                 b = __builtin_convertvector(f[2], D4);
+        for (int l = 0; l < 3; ++l) f[l] = __builtin_convertvector(m[l * 3] * r + m[l * 3 + 1] * g + m[l * 3 + 2] * b, F4);
+        simd::rangerRvb<F4>(px, f[0], f[1], f[2]);
+    }
+    return fait;
+}
+
+// partsNeutre's steps on four pixels at a time in double lanes (std::max of
+// the three as max_element takes it, std::min as a select): the same bits.
+// Sets *une when a pixel reaches the start; returns how many were done.
+__attribute__((target("avx2"))) std::size_t partsNeutreQuatreAvx2(const Mat& versBlanc, double debut, const float* p,
+                                                                   std::size_t w, float* parts, bool* une) {
+    using simd::D4;
+    using simd::F4;
+    using simd::select;
+    const D4 zero = D4{} + 0.0, un = D4{} + 1.0;
+    std::size_t fait = 0;
+    for (; fait + 4 <= w; fait += 4) {
+        F4 f[3];
+        simd::chargerRvb<F4>(p + 3 * fait, f[0], f[1], f[2]);
+        const D4 r = __builtin_convertvector(f[0], D4), g = __builtin_convertvector(f[1], D4),
+                 b = __builtin_convertvector(f[2], D4);
+        D4 c[3];
+        for (int l = 0; l < 3; ++l) c[l] = versBlanc[l * 3] * r + versBlanc[l * 3 + 1] * g + versBlanc[l * 3 + 2] * b;
+        D4 q = c[0];
+        q = select<D4>(q < c[1], c[1], q);
+        q = select<D4>(q < c[2], c[2], q);
+        const auto dessus = q > debut;  // NaN stays 0
+        F4 t{};
+        if ((dessus[0] | dessus[1] | dessus[2] | dessus[3]) != 0) {
+            D4 u = (q - debut) / (1.0 - debut);
+            u = select<D4>(un < u, un, u);
+            t = __builtin_convertvector(select<D4>(dessus, u * u * (3 - 2 * u), zero), F4);
+            *une = true;
+        }
+        std::memcpy(parts + fait, &t, sizeof t);
+    }
+    return fait;
+}
+
 #else
 #define ARL_CRSTAGES_AVX2 0
 #endif
@@ -364,7 +415,11 @@ BlancCapteur blancCapteur(const Mat& entree) {
 
 bool partsNeutre(const BlancCapteur& b, const float* p, std::size_t w, float* parts) {
     bool une = false;
-    for (std::size_t x = 0; x < w; ++x, p += 3) {
+    std::size_t x = 0;
+#if ARL_CRSTAGES_AVX2
+    if (simd::niveau() >= simd::Niveau::avx2) x = partsNeutreQuatreAvx2(b.versBlanc, kDebutBlancCapteur, p, w, parts, &une);
+#endif
+    for (p += 3 * x; x < w; ++x, p += 3) {
         const Rvb c = fois(b.versBlanc, p[0], p[1], p[2]);
         const double q = std::max({c[0], c[1], c[2]});
         double t = 0;
@@ -435,6 +490,9 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
                     std::memmove(p, source + static_cast<std::size_t>(y + cadre.y0) * pasSource, w * 3 * sizeof(float));
                 const bool blancs = blanc.valide && partsNeutre(blanc, p, w, parts.data());
                 std::size_t x = boitier::teinteHuit(lanes, p, w);
+#if ARL_CRSTAGES_AVX2
+                if (!avecTable && simd::niveau() >= simd::Niveau::avx2) x = crstages_detail::matriceQuatreAvx2(m, p, w);
+#endif
                 p += 3 * x;
                 for (; x < w; ++x, p += 3) {
                     const Rvb c = fois(m, p[0], p[1], p[2]);
