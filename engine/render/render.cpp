@@ -370,11 +370,13 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
         throw std::invalid_argument("toFloat: source plus courte que sa taille");
     ImageF32 image = ImageF32::sansZeros(source.width, source.height);
     if (image.empty()) return image;
+    // The change of primaries of finishFloatBase on each band as it is converted.
+    const bool primaires = ops::traitsVersion(params.renderVersion).rec2020 && source.colorState == ImageBuffer::LinearSRGB;
     parallelForRows(image.height, [&](int y, int fin) {
-        renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y),
-                               w3 * static_cast<std::size_t>(fin - y));
+        const std::size_t n = w3 * static_cast<std::size_t>(fin - y);
+        renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y), n);
+        if (primaires) srgbVersRec2020Ligne(image.row(y), n / 3);
     });
-    finishFloatBase(image, source.colorState, params);
     return image;
 }
 

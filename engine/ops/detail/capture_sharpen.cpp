@@ -139,12 +139,15 @@ ARL_SIMD_AVX2 std::size_t captureLumaHuit(const float* rgb, float* Y, std::size_
     return i;
 }
 
+// std::clamp(v, 0, ceiling) on lanes.
+ARL_SIMD_AVX2_INLINE simd::F8 captureSerrer(simd::F8 v, float ceiling) {
+    using simd::F8;
+    return simd::select<F8>(v < 0.0f, F8{}, simd::select<F8>(ceiling < v, F8{} + ceiling, v));
+}
+
 ARL_SIMD_AVX2 std::size_t captureAppliquerHuit(float* rgb, const float* Y, const float* Yb, std::size_t n, float a,
                                                float ceiling) {
     using simd::F8;
-    const auto serrer = [ceiling](F8 v) {
-        return simd::select<F8>(v < 0.0f, F8{}, simd::select<F8>(ceiling < v, F8{} + ceiling, v));
-    };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         F8 r, g, b, y, yb;
@@ -153,8 +156,9 @@ ARL_SIMD_AVX2 std::size_t captureAppliquerHuit(float* rgb, const float* Y, const
         std::memcpy(&yb, Yb + i, sizeof yb);
         const F8 d = y - yb;
         const F8 d2 = d * d;
-        const F8 net = serrer(y + (a * d2 / (d2 + kCaptureEps)) * d);
-        simd::rangerRvb(rgb + 3 * i, serrer(net + (r - y)), serrer(net + (g - y)), serrer(net + (b - y)));
+        const F8 net = captureSerrer(y + (a * d2 / (d2 + kCaptureEps)) * d, ceiling);
+        simd::rangerRvb(rgb + 3 * i, captureSerrer(net + (r - y), ceiling), captureSerrer(net + (g - y), ceiling),
+                        captureSerrer(net + (b - y), ceiling));
     }
     return i;
 }

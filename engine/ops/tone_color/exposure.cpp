@@ -26,12 +26,33 @@ void exposurePureSpan(float* p, std::size_t n, float gain) {
 
 // The shoulder 0.85 + 0.25 (1 - e^(-4 (v - 0.85))) has slope 1 at the knee
 // and tends to 1.1; the clamp cuts it at 1 (v = 0.85 + ln(2.5) / 4).
+inline float exposureShoulder(float x, float gain) {
+    float v = x * gain;
+    if (v > 0.85f) v = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v - 0.85f)));
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// Eight samples a step: the product and the clamp in vector lanes, the
+// exponential of the samples past the knee one by one (std::exp itself):
+// the same bits.
 void exposureShoulderSpan(float* p, std::size_t n, float gain) {
-    for (std::size_t i = 0; i < n; ++i) {
-        float v = p[i] * gain;
-        if (v > 0.85f) v = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v - 0.85f)));
-        p[i] = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        std::memcpy(&v, p + i, sizeof v);
+        v *= gain;
+        const auto epaule = v > 0.85f;
+        bool une = false;
+        for (int k = 0; k < 8; ++k) une = une || epaule[k] != 0;
+        if (une) {
+            for (int k = 0; k < 8; ++k)
+                if (epaule[k] != 0) v[k] = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v[k] - 0.85f)));
+        }
+        v = simd::select<F8>(v < 0.0f, F8{}, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v));
+        std::memcpy(p + i, &v, sizeof v);
     }
+    for (; i < n; ++i) p[i] = exposureShoulder(p[i], gain);
 }
 
 float exposureGain(double ev) { return std::exp2(static_cast<float>(std::clamp(ev, -5.0, 5.0))); }
