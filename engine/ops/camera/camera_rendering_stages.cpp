@@ -276,53 +276,95 @@ __attribute__((target("avx2"))) std::size_t versSrgbQuatreAvx2(const Mat& m, flo
     return fait;
 }
 
-// fois then stocker on four pixels at a time in double lanes: the same
-// bits. Returns how many pixels were done.
-__attribute__((target("avx2"))) std::size_t matriceQuatreAvx2(const Mat& m, float* rgb, std::size_t n) {
+// fois then stocker on eight pixels at a time, each half in double lanes:
+// the same bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t matriceHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
     using simd::D4;
     using simd::F4;
+    using simd::F8;
     std::size_t fait = 0;
-    for (; fait + 4 <= n; fait += 4) {
+    for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
-        F4 f[3];
-        simd::chargerRvb<F4>(px, f[0], f[1], f[2]);
-        const D4 r = __builtin_convertvector(f[0], D4), g = __builtin_convertvector(f[1], D4),
-                 b = __builtin_convertvector(f[2], D4);
-        for (int l = 0; l < 3; ++l) f[l] = __builtin_convertvector(m[l * 3] * r + m[l * 3 + 1] * g + m[l * 3 + 2] * b, F4);
-        simd::rangerRvb<F4>(px, f[0], f[1], f[2]);
+        F8 f[3], o[3];
+        simd::chargerRvb<F8>(px, f[0], f[1], f[2]);
+        for (int h = 0; h < 2; ++h) {
+            D4 d[3];
+            for (int c = 0; c < 3; ++c) {
+                F4 q;
+                std::memcpy(&q, reinterpret_cast<const float*>(&f[c]) + 4 * h, sizeof q);
+                d[c] = __builtin_convertvector(q, D4);
+            }
+            for (int l = 0; l < 3; ++l) {
+                const F4 v = __builtin_convertvector(m[l * 3] * d[0] + m[l * 3 + 1] * d[1] + m[l * 3 + 2] * d[2], F4);
+                std::memcpy(reinterpret_cast<float*>(&o[l]) + 4 * h, &v, sizeof v);
+            }
+        }
+        simd::rangerRvb<F8>(px, o[0], o[1], o[2]);
     }
     return fait;
 }
 
-// partsNeutre's steps on four pixels at a time in double lanes (std::max of
-// the three as max_element takes it, std::min as a select): the same bits.
-// Sets *une when a pixel reaches the start; returns how many were done.
-__attribute__((target("avx2"))) std::size_t partsNeutreQuatreAvx2(const Mat& versBlanc, double debut, const float* p,
-                                                                   std::size_t w, float* parts, bool* une) {
+// partsNeutre's steps on four pixels in double lanes (std::max of the three
+// as max_element takes it, std::min as a select): the same bits. Sets *une
+// when a pixel reaches the start.
+__attribute__((target("avx2"), always_inline)) inline simd::F4 partsQuatreAvx2(const Mat& versBlanc, double debut,
+                                                                              simd::F4 fr, simd::F4 fg, simd::F4 fb,
+                                                                              bool* une) {
     using simd::D4;
     using simd::F4;
     using simd::select;
     const D4 zero = D4{} + 0.0, un = D4{} + 1.0;
+    const D4 r = __builtin_convertvector(fr, D4), g = __builtin_convertvector(fg, D4), b = __builtin_convertvector(fb, D4);
+    D4 c[3];
+    for (int l = 0; l < 3; ++l) c[l] = versBlanc[l * 3] * r + versBlanc[l * 3 + 1] * g + versBlanc[l * 3 + 2] * b;
+    D4 q = c[0];
+    q = select<D4>(q < c[1], c[1], q);
+    q = select<D4>(q < c[2], c[2], q);
+    const auto dessus = q > debut;  // NaN stays 0
+    if ((dessus[0] | dessus[1] | dessus[2] | dessus[3]) == 0) return F4{};
+    D4 u = (q - debut) / (1.0 - debut);
+    u = select<D4>(un < u, un, u);
+    *une = true;
+    return __builtin_convertvector(select<D4>(dessus, u * u * (3 - 2 * u), zero), F4);
+}
+
+// partsNeutre on eight pixels at a time: a single-precision bound first,
+// within 1e-5 of each product's size, clears the groups that stay below the
+// start by more than that; the others take the double steps. The same bits.
+// Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t partsNeutreHuitAvx2(const Mat& versBlanc, double debut, const float* p,
+                                                                 std::size_t w, float* parts, bool* une) {
+    using simd::F4;
+    using simd::F8;
+    float vb[9];
+    float plusGrand = 0;
+    for (int i = 0; i < 9; ++i) {
+        vb[i] = static_cast<float>(versBlanc[i]);
+        plusGrand = std::max(plusGrand, std::fabs(vb[i]));
+    }
+    const float marge = 1e-5f * plusGrand, debutF = static_cast<float>(debut);
     std::size_t fait = 0;
-    for (; fait + 4 <= w; fait += 4) {
-        F4 f[3];
-        simd::chargerRvb<F4>(p + 3 * fait, f[0], f[1], f[2]);
-        const D4 r = __builtin_convertvector(f[0], D4), g = __builtin_convertvector(f[1], D4),
-                 b = __builtin_convertvector(f[2], D4);
-        D4 c[3];
-        for (int l = 0; l < 3; ++l) c[l] = versBlanc[l * 3] * r + versBlanc[l * 3 + 1] * g + versBlanc[l * 3 + 2] * b;
-        D4 q = c[0];
-        q = select<D4>(q < c[1], c[1], q);
-        q = select<D4>(q < c[2], c[2], q);
-        const auto dessus = q > debut;  // NaN stays 0
-        F4 t{};
-        if ((dessus[0] | dessus[1] | dessus[2] | dessus[3]) != 0) {
-            D4 u = (q - debut) / (1.0 - debut);
-            u = select<D4>(un < u, un, u);
-            t = __builtin_convertvector(select<D4>(dessus, u * u * (3 - 2 * u), zero), F4);
-            *une = true;
+    for (; fait + 8 <= w; fait += 8) {
+        F8 f[3];
+        simd::chargerRvb<F8>(p + 3 * fait, f[0], f[1], f[2]);
+        const F8 taille = simd::maxAvx2(simd::maxAvx2(f[0], -f[0]), F8{}) + simd::maxAvx2(simd::maxAvx2(f[1], -f[1]), F8{}) +
+                          simd::maxAvx2(simd::maxAvx2(f[2], -f[2]), F8{});
+        // Not finite or too large to bound: the double steps.
+        auto proche = ~(taille * plusGrand < 1e37f);
+        for (int l = 0; l < 3; ++l) {
+            const F8 q = vb[l * 3] * f[0] + vb[l * 3 + 1] * f[1] + vb[l * 3 + 2] * f[2];
+            proche |= q + marge * taille + 1e-30f >= debutF;
         }
-        std::memcpy(parts + fait, &t, sizeof t);
+        if (simd::bitsVoies(proche) == 0) {
+            std::memset(parts + fait, 0, 8 * sizeof(float));
+            continue;
+        }
+        for (int h = 0; h < 2; ++h) {
+            F4 q[3];
+            for (int c = 0; c < 3; ++c) std::memcpy(&q[c], reinterpret_cast<const float*>(&f[c]) + 4 * h, sizeof q[c]);
+            const F4 t = partsQuatreAvx2(versBlanc, debut, q[0], q[1], q[2], une);
+            std::memcpy(parts + fait + 4 * h, &t, sizeof t);
+        }
     }
     return fait;
 }
@@ -417,7 +459,7 @@ bool partsNeutre(const BlancCapteur& b, const float* p, std::size_t w, float* pa
     bool une = false;
     std::size_t x = 0;
 #if ARL_CRSTAGES_AVX2
-    if (simd::niveau() >= simd::Niveau::avx2) x = partsNeutreQuatreAvx2(b.versBlanc, kDebutBlancCapteur, p, w, parts, &une);
+    if (simd::niveau() >= simd::Niveau::avx2) x = partsNeutreHuitAvx2(b.versBlanc, kDebutBlancCapteur, p, w, parts, &une);
 #endif
     for (p += 3 * x; x < w; ++x, p += 3) {
         const Rvb c = fois(b.versBlanc, p[0], p[1], p[2]);
@@ -491,7 +533,7 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
                 const bool blancs = blanc.valide && partsNeutre(blanc, p, w, parts.data());
                 std::size_t x = boitier::teinteHuit(lanes, p, w);
 #if ARL_CRSTAGES_AVX2
-                if (!avecTable && simd::niveau() >= simd::Niveau::avx2) x = crstages_detail::matriceQuatreAvx2(m, p, w);
+                if (!avecTable && simd::niveau() >= simd::Niveau::avx2) x = crstages_detail::matriceHuitAvx2(m, p, w);
 #endif
                 p += 3 * x;
                 for (; x < w; ++x, p += 3) {

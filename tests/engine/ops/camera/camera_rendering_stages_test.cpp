@@ -259,7 +259,10 @@ TEST(CameraRenderingStages, MatrixAndNeutralPullOfEveryPixelBitForBit) {
             versBlanc[i * 3 + j] = e.entree[i * 3 + j] / (e.entree[i * 3] + e.entree[i * 3 + 1] + e.entree[i * 3 + 2]);
     RowPool pool(3);
     const ScopedRowPool portee(pool);
-    const ImageF32 avant = image(37, 9, -0.05f, 1.1f);
+    ImageF32 avant = image(37, 9, -0.05f, 1.1f);
+    // A few samples not finite or huge among the groups of eight.
+    const float speciaux[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, 3e38f, -1e30f, 0.999f};
+    for (int k = 0; k < 6; ++k) avant.data[std::size_t(k) * 97 + 1] = speciaux[k];
     ImageF32 im = avant;
     appliquerCouleurBoitier(im, e);
     ImageF32 attendu = avant;
