@@ -138,37 +138,41 @@ inline void versSrgbPixel(const Mat& m, float* p) {
 
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_CRSTAGES_AVX2 1
+// The matrix on eight pixels, each half in double lanes, each product
+// rounded to single precision as the one-pixel steps do: the same bits.
+__attribute__((target("avx2"), always_inline)) inline void matriceDoubleHuit(const Mat& m, const simd::F8 (&e)[3],
+                                                                             simd::F8 (&s)[3]) {
+    using simd::D4;
+    using simd::F4;
+    for (int h = 0; h < 2; ++h) {
+        D4 d[3];
+        for (int c = 0; c < 3; ++c) {
+            F4 q;
+            std::memcpy(&q, reinterpret_cast<const float*>(&e[c]) + 4 * h, sizeof q);
+            d[c] = __builtin_convertvector(q, D4);
+        }
+        for (int l = 0; l < 3; ++l) {
+            const F4 v = __builtin_convertvector(m[l * 3] * d[0] + m[l * 3 + 1] * d[1] + m[l * 3 + 2] * d[2], F4);
+            std::memcpy(reinterpret_cast<float*>(&s[l]) + 4 * h, &v, sizeof v);
+        }
+    }
+}
+
 // The output-primaries conversion on eight pixels at a time, each lane with
 // the one-pixel steps (single-precision transfers, the matrix in double):
 // the same bits. Returns how many pixels were done.
 __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
-    using simd::D4;
-    using simd::F4;
     using simd::F8;
     std::size_t fait = 0;
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
-        float plans[3][8];
         F8 l[3];
         simd::chargerRvb(px, l[0], l[1], l[2]);
         for (int c = 0; c < 3; ++c) l[c] = fastmath::decodeSrgb(l[c]);
-        for (int moitie = 0; moitie < 2; ++moitie) {
-            D4 d[3];
-            for (int c = 0; c < 3; ++c) {
-                F4 q;
-                std::memcpy(&q, reinterpret_cast<const float*>(&l[c]) + 4 * moitie, sizeof q);
-                d[c] = __builtin_convertvector(q, D4);
-            }
-            for (int r = 0; r < 3; ++r) {
-                const D4 v = m[r * 3] * d[0] + m[r * 3 + 1] * d[1] + m[r * 3 + 2] * d[2];
-                const F4 f = __builtin_convertvector(v, F4);
-                std::memcpy(plans[r] + 4 * moitie, &f, sizeof f);
-            }
-        }
         F8 o[3];
+        matriceDoubleHuit(m, l, o);
         for (int c = 0; c < 3; ++c) {
-            F8 v;
-            std::memcpy(&v, plans[c], sizeof v);
+            const F8 v = o[c];
             o[c] = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
         }
         simd::rangerRvb(px, o[0], o[1], o[2]);
@@ -279,26 +283,13 @@ __attribute__((target("avx2"))) std::size_t versSrgbQuatreAvx2(const Mat& m, flo
 // fois then stocker on eight pixels at a time, each half in double lanes:
 // the same bits. Returns how many pixels were done.
 __attribute__((target("avx2"))) std::size_t matriceHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
-    using simd::D4;
-    using simd::F4;
     using simd::F8;
     std::size_t fait = 0;
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
         F8 f[3], o[3];
         simd::chargerRvb<F8>(px, f[0], f[1], f[2]);
-        for (int h = 0; h < 2; ++h) {
-            D4 d[3];
-            for (int c = 0; c < 3; ++c) {
-                F4 q;
-                std::memcpy(&q, reinterpret_cast<const float*>(&f[c]) + 4 * h, sizeof q);
-                d[c] = __builtin_convertvector(q, D4);
-            }
-            for (int l = 0; l < 3; ++l) {
-                const F4 v = __builtin_convertvector(m[l * 3] * d[0] + m[l * 3 + 1] * d[1] + m[l * 3 + 2] * d[2], F4);
-                std::memcpy(reinterpret_cast<float*>(&o[l]) + 4 * h, &v, sizeof v);
-            }
-        }
+        matriceDoubleHuit(m, f, o);
         simd::rangerRvb<F8>(px, o[0], o[1], o[2]);
     }
     return fait;
