@@ -5,7 +5,9 @@
 #include <cstddef>
 
 #include "engine/compute/kernel_clones.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine {
 
@@ -13,7 +15,7 @@ namespace {
 
 // Matrix rows with fused multiply-adds: m0 r + m1 g + m2 b, blue term last.
 ARL_KERNEL_CLONES
-void primairesEntreeLigne(float* p, std::size_t n, const float* m) {
+void primairesEntreeReste(float* p, std::size_t n, const float* m) {
     for (std::size_t i = 0; i < n; ++i, p += 3) {
         const float r = p[0], g = p[1], b = p[2];
         const float x = std::fma(m[2], b, std::fma(m[1], g, m[0] * r));
@@ -23,6 +25,37 @@ void primairesEntreeLigne(float* p, std::size_t n, const float* m) {
         p[1] = std::min(std::max(y, 0.0f), 1.0f);
         p[2] = std::min(std::max(z, 0.0f), 1.0f);
     }
+}
+
+#if ARL_SIMD_X86
+// Eight pixels at a time with the same fused steps and clamps (selects):
+// the same bits. Returns how many were done.
+ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE simd::F8 primairesEntreeCanal(const float* m, simd::F8 r, simd::F8 g, simd::F8 b) {
+    using simd::F8;
+    const F8 v = simd::fmaAvx2(F8{} + m[2], b, simd::fmaAvx2(F8{} + m[1], g, m[0] * r));
+    const F8 bas = simd::select<F8>(v < 0.0f, F8{}, v);      // std::max(v, 0)
+    return simd::select<F8>(1.0f < bas, F8{} + 1.0f, bas);  // std::min(., 1)
+}
+
+ARL_SIMD_AVX2_FMA std::size_t primairesEntreeHuit(float* p, std::size_t n, const float* m) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 r, g, b;
+        simd::chargerRvb(p + 3 * i, r, g, b);
+        simd::rangerRvb(p + 3 * i, primairesEntreeCanal(m, r, g, b), primairesEntreeCanal(m + 3, r, g, b),
+                        primairesEntreeCanal(m + 6, r, g, b));
+    }
+    return i;
+}
+#endif
+
+void primairesEntreeLigne(float* p, std::size_t n, const float* m) {
+    std::size_t i = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) i = primairesEntreeHuit(p, n, m);
+#endif
+    primairesEntreeReste(p + 3 * i, n - i, m);
 }
 
 // The soft clip of one converted pixel; the branch-free block form below
@@ -109,6 +142,8 @@ void primairesSoftClip(ImageF32& image, const std::array<float, 9>& m, LumaCoeff
 }
 
 }  // namespace
+
+void srgbVersRec2020Ligne(float* p, std::size_t n) { primairesEntreeLigne(p, n, kMatSrgbToRec2020.data()); }
 
 void srgbVersRec2020(ImageF32& image) {
     primairesParLignes(image, [](float* p, std::size_t n) { primairesEntreeLigne(p, n, kMatSrgbToRec2020.data()); });

@@ -4,6 +4,7 @@
 // with a soft clip that desaturates towards the pixel's luminance.
 
 #include <array>
+#include <cstddef>
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/mat3.h"
@@ -70,6 +71,8 @@ inline constexpr LumaCoeffs kLumaProPhoto{0.2880711f, 0.7118432f, 0.0000857f};
 
 // Linear sRGB to linear Rec.2020 in place; each result is clamped to [0, 1].
 void srgbVersRec2020(ImageF32& image);
+// The same on n interleaved pixels. Any thread.
+void srgbVersRec2020Ligne(float* p, std::size_t n);
 // Linear Rec.2020 to linear sRGB with the soft clip (no upper clamp).
 void rec2020VersSrgbEcretageDoux(ImageF32& image);
 // To the given output primaries with the soft clip: Srgb, DisplayP3,

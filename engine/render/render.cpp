@@ -17,11 +17,13 @@
 #include "engine/compute/diag_export.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/camera_rendering_validation.h"
+#include "engine/render/passes_lignes.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/quantification16.h"
 #include "engine/render/render_cache.h"
@@ -51,9 +53,30 @@ int64_t renduMaintenantNs() {
         .count();
 }
 
-void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
-    const float k = std::bit_cast<float>(0x37800080u);  // 65537 * 2^-32, nearest float to 1/65535
+constexpr uint32_t kRenduUnSur65535 = 0x37800080u;  // 65537 * 2^-32, nearest float to 1/65535
+
+void renduVersFlottantScalaire(const uint16_t* src, float* dst, std::size_t n) {
+    const float k = std::bit_cast<float>(kRenduUnSur65535);
     for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * k;
+}
+
+// Eight samples at a time: exact conversions, then the same product.
+ARL_SIMD_AVX2 void renduVersFlottantAvx2(const uint16_t* src, float* dst, std::size_t n) {
+    using simd::F8;
+    const float k = std::bit_cast<float>(kRenduUnSur65535);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        simd::W8 w;
+        std::memcpy(&w, src + i, sizeof w);
+        const F8 v = __builtin_convertvector(__builtin_convertvector(w, simd::I8), F8) * k;
+        std::memcpy(dst + i, &v, sizeof v);
+    }
+    renduVersFlottantScalaire(src + i, dst + i, n - i);
+}
+
+void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
+    if (simd::niveau() >= simd::Niveau::avx2) return renduVersFlottantAvx2(src, dst, n);
+    renduVersFlottantScalaire(src, dst, n);
 }
 
 void renduAffichageScalaire(float* p, std::size_t n, const float* table) {
@@ -164,17 +187,19 @@ public:
         t0_ = renduMaintenantNs();
         cpu0_ = diagnostics_ ? diag::detail::tempsCpuMs() : 0.0;
     }
-    void apres(int stage, const ImageF32& image) const {
+    void apres(int stage, const ImageF32& image) const { apres(nomEtage(stage), image); }
+    // After stages run together: their names joined by "+".
+    void apres(const char* nom, const ImageF32& image) const {
         if (!timing_ && !diagnostics_) return;
         const double ms = static_cast<double>(renduMaintenantNs() - t0_) / 1e6;
         if (ms < 0.05) return;
         if (timing_)
-            std::fprintf(stderr, "[ARL_TIMING] %-16s %8.1f ms (%dx%d)\n", nomEtage(stage), ms, image.width,
-                         image.height);
+            std::fprintf(stderr, "[ARL_TIMING] %-16s %8.1f ms (%dx%d)\n", nom, ms, image.width, image.height);
         if (diagnostics_)
-            diag::tracerExport("etage=moteur.%s ms=%.1f cpu_ms=%.0f taille=%dx%d", nomEtage(stage), ms,
+            diag::tracerExport("etage=moteur.%s ms=%.1f cpu_ms=%.0f taille=%dx%d", nom, ms,
                                diag::detail::tempsCpuMs() - cpu0_, image.width, image.height);
     }
+    bool actif() const { return timing_ || diagnostics_; }
 
 private:
     bool timing_ = false;
@@ -349,11 +374,13 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
         throw std::invalid_argument("toFloat: source plus courte que sa taille");
     ImageF32 image = ImageF32::sansZeros(source.width, source.height);
     if (image.empty()) return image;
+    // The change of primaries of finishFloatBase on each band as it is converted.
+    const bool primaires = ops::traitsVersion(params.renderVersion).rec2020 && source.colorState == ImageBuffer::LinearSRGB;
     parallelForRows(image.height, [&](int y, int fin) {
-        renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y),
-                               w3 * static_cast<std::size_t>(fin - y));
+        const std::size_t n = w3 * static_cast<std::size_t>(fin - y);
+        renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y), n);
+        if (primaires) srgbVersRec2020Ligne(image.row(y), n / 3);
     });
-    finishFloatBase(image, source.colorState, params);
     return image;
 }
 
@@ -382,6 +409,54 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         {image, effective, traits, cancel, iso, primaries, neural, ressources, nullptr});
 }
 
+namespace {
+
+// The pointwise stages from s on, taken through each row of the image at
+// once when at least two of them change it: the run stops in front of a
+// stage that needs the whole image or that the cache records the image in
+// front of. Returns the stage after the run (s when none ran), -1 on a
+// cancellation. Tries the residency first when the run covers its stages,
+// as the stage loop would have in front of the first of them.
+template <class Essai>
+int runEnLignes(ImageF32& image, PlanEtages& plan, int s, const ContexteRendu& contexte, const PlanRendu& run,
+                const Essai& essayerResidence, bool residenceEssayee) {
+    if (image.empty()) return s;
+    std::vector<PasseLigne> passes;
+    std::string nom;  // the names of the stages that change the image, joined by "+"
+    int fin = s, changent = 0;
+    for (int t = s; t < plan.fin; ++t) {
+        if (t > s && plan.cache != nullptr && plan.instantanes.test(static_cast<std::size_t>(t))) break;
+        const FormeEtage forme =
+            formeEtage(t, contexte, run.primaries, run.iso, run.neural, image.width, image.height, passes);
+        if (forme == FormeEtage::Image) break;
+        fin = t + 1;
+        if (forme != FormeEtage::Lignes) continue;
+        ++changent;
+        if (!nom.empty()) nom += '+';
+        nom += nomEtage(t);
+    }
+    if (changent < 2) return s;
+    if (!residenceEssayee && fin > plan.residenceDebut && s <= plan.residenceFin)
+        essayerResidence(std::max(s, plan.residenceDebut));
+    plan.observateur.avant();
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    try {
+        const ScopedRowCancel sondage(run.cancel);
+        parallelForRows(image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                float* ligne = image.row(y);
+                for (const PasseLigne& passe : passes) passe(ligne, y, w);
+            }
+        });
+    } catch (const RowsCancelled&) {
+        return -1;
+    }
+    plan.observateur.apres(nom.c_str(), image);
+    return fin;
+}
+
+}  // namespace
+
 bool runStages(ImageF32& image, const PlanRendu& run, std::string* error) {
     const ContexteRendu& contexte = run.contexte;
     const DevelopParams& params = *contexte.params;
@@ -408,16 +483,21 @@ bool runStages(ImageF32& image, const PlanRendu& run, std::string* error) {
         diag::ChronoEtape chrono("attente_gpu_vidange");
         residence->flush();
     };
+    const auto essayerResidence = [&](int s) {
+        residenceEssayee = true;
+        residence.emplace(image.data.data(), image.width, image.height);
+        if (plan.section != nullptr && plan.section->essai)
+            plan.section->essai(residence->active(), image.width, image.height);
+        else if (renduTimingActif() && residence->active())
+            std::fprintf(stderr, "[ARL_TIMING] residence_gpu ouverte (%dx%d), etages %s..%s, zero copie hote\n",
+                         image.width, image.height, nomEtage(s), nomEtage(plan.residenceFin));
+    };
+    // Runs of pointwise stages go through each row at once on the CPU backend.
+    const compute::Backend* backend = computeBackend();
+    const bool fusion = backend == nullptr || backend->kind() == 0;
     for (int s = plan.debut; s < plan.fin; ++s) {
-        if (!residenceEssayee && s >= plan.residenceDebut && s <= plan.residenceFin && !image.empty()) {
-            residenceEssayee = true;
-            residence.emplace(image.data.data(), image.width, image.height);
-            if (plan.section != nullptr && plan.section->essai)
-                plan.section->essai(residence->active(), image.width, image.height);
-            else if (renduTimingActif() && residence->active())
-                std::fprintf(stderr, "[ARL_TIMING] residence_gpu ouverte (%dx%d), etages %s..%s, zero copie hote\n",
-                             image.width, image.height, nomEtage(s), nomEtage(plan.residenceFin));
-        }
+        if (!residenceEssayee && s >= plan.residenceDebut && s <= plan.residenceFin && !image.empty())
+            essayerResidence(s);
         if (residence && s > plan.residenceFin) residence.reset();
         if (plan.cache != nullptr && plan.instantanes.test(static_cast<std::size_t>(s))) {
             attendre();
@@ -426,6 +506,15 @@ bool runStages(ImageF32& image, const PlanRendu& run, std::string* error) {
                    residenceDoitAttendre(s, {effective, traits, neural, record->interieursActifs,
                                              *computeBackend()})) {
             attendre();
+        }
+        if (fusion && !(residence && residence->active())) {
+            const int fin = runEnLignes(image, plan, s, contexte, run, essayerResidence, residenceEssayee);
+            if (fin < 0) return false;
+            if (fin > s) {
+                if (renduAnnule(cancel)) return false;
+                s = fin - 1;
+                continue;
+            }
         }
         plan.observateur.avant();
         bool ok = false;

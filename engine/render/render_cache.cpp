@@ -13,24 +13,9 @@
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/row_pool.h"
 #include "engine/looks/look_prepare.h"
-#include "engine/ops/camera/camera_rendering_stages.h"
 #include "engine/ops/camera/camera_rendering_validation.h"
-#include "engine/ops/detail/detail.h"
-#include "engine/ops/detail/relief.h"
-#include "engine/ops/effects/glow.h"
-#include "engine/ops/effects/grain.h"
-#include "engine/ops/effects/lens_blur.h"
-#include "engine/ops/effects/paysage.h"
-#include "engine/ops/masks/local_masks.h"
-#include "engine/ops/retouch/portrait.h"
-#include "engine/ops/tone_color/color_grading.h"
-#include "engine/ops/tone_color/curve_tables.h"
-#include "engine/ops/tone_color/exposure.h"
-#include "engine/ops/tone_color/hsl_mixer.h"
-#include "engine/ops/tone_color/tone.h"
-#include "engine/ops/tone_color/vibrance.h"
-#include "engine/render/look_table.h"
 #include "engine/stages/camera_stages.h"
+#include "engine/render/passes_lignes.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 
@@ -82,121 +67,17 @@ void enregistrerNoeudEchange(RenderCache& cache, int stage, ImageF32& image, con
     enregistrerNoeudPar(cache, stage, params, iso, [&](ImageF32& noeud) { std::swap(noeud, image); });
 }
 
-// One stage on w pixels of a row, in place.
-using PasseLigne = std::function<void(float* ligne, std::size_t w)>;
-
-PasseLigne surEchantillons(std::function<void(float*, std::size_t)> f) {
-    if (!f) return {};
-    return [f = std::move(f)](float* ligne, std::size_t w) { f(ligne, 3 * w); };
-}
-
-// The stages [debut, kNombreEtages) of a run as passes over a row, in order,
-// with the same bits as the stage loop on the CPU: each stage either has a
-// row form here for its settings or leaves the image as it is (its
-// descriptor says so). False when one has neither. *fin gets the stage after
+// The stages [debut, kNombreEtages) of a run as passes over a row, in order:
+// false when one runs on the whole image only. *fin gets the stage after
 // the last that has a pass (debut when none). Throws what the stages'
 // preparations throw.
-bool passesEnLignes(const ContexteRendu& contexte, PrimairesSortie primaries, float iso, int debut,
-                    std::vector<PasseLigne>& passes, int* fin) {
-    const DevelopParams& p = *contexte.effective;
-    const ops::TraitsVersion& t = contexte.traits;
-    const looks::LookPrepare* record = contexte.look;
+bool passesEnLignes(const ContexteRendu& contexte, PrimairesSortie primaries, float iso, int debut, int width,
+                    int height, std::vector<PasseLigne>& passes, int* fin) {
     *fin = debut;
-    const auto ajouter = [&](int s, PasseLigne passe) {
-        if (!passe) return;
-        passes.push_back(std::move(passe));
-        *fin = s + 1;
-    };
     for (int s = debut; s < kNombreEtages; ++s) {
-        switch (static_cast<Etage>(s)) {
-        case Etage::Exposition:
-            ajouter(s, surEchantillons(ops::exposureEnLignes(p.exposure, t.margeHautes)));
-            continue;
-        case Etage::CourbeBase: {
-            if (!descripteurEtage(s).actif(p, t)) continue;
-            // The CPU forms of the stage's camera road and of its plain road.
-            const looks::ProfilLookDonnees* look = t.rec2020 && record != nullptr ? record->profil.get() : nullptr;
-            const double intensite = std::clamp(p.profilLookIntensite / 100.0, 0.0, 2.0);
-            const bool avecTable = look != nullptr && look->typeTable == 0 && intensite > 0 && look->table.valide();
-            const bool standard = p.renderCurveMode == 0;
-            if (t.courbeDeBase || (!t.boitier && ((t.adobeStandard && standard) || (t.renduBase && standard))))
-                return false;
-            if (t.boitier && p.renderCurveMode != 1) {
-                auto ton = std::make_shared<const ops::TonBoitierEnLignes>(p.cameraProfile, p.exposure);
-                ajouter(s, [ton](float* ligne, std::size_t w) { ton->ligne(ligne, w); });
-            }
-            if (avecTable) {
-                auto table = std::make_shared<const looks::LignesTableLook>(*look, intensite);
-                ajouter(s, [table](float* ligne, std::size_t w) { table->ligne(ligne, w); });
-            }
-            continue;
-        }
-        case Etage::ProfilLookRgb:
-            if (record != nullptr && record->profil != nullptr && record->profil->typeTable == 1) return false;
-            continue;
-        case Etage::VersAffichage: {
-            if (!t.boitier) return false;
-            auto finition = std::make_shared<const ops::FinitionBoitier>(p.cameraProfile, p.exposure, primaries);
-            ajouter(s, [finition](float* ligne, std::size_t w) {
-                finition->avantEncodage(ligne, w);
-                encoderAffichageLigne(ligne, 3 * w);
-                finition->apresEncodage(ligne, w);
-            });
-            continue;
-        }
-        case Etage::Tons: {
-            const ops::ToneSettings reglages{p.contrast, p.highlights,     p.shadows,      p.whites,      p.blacks,
-                                             t.tonsModeleV4, t.tonsEpauleV5, t.tonsEpauleV6, t.tonsModeleV7};
-            auto ton = std::make_shared<const ops::ToneEnLignes>(reglages);
-            if (ton->neutre()) continue;
-            // The version-7 knees are measured on the whole picture.
-            if (!ton->ponctuel()) return false;
-            ajouter(s, [ton](float* ligne, std::size_t w) { ton->appliquer(ligne, 3 * w); });
-            continue;
-        }
-        case Etage::Courbes:
-            ajouter(s, surEchantillons(curvesEnLignes(p)));
-            continue;
-        case Etage::MelangeCouleur: {
-            if (p.bwEnabled) return false;
-            ajouter(s, surEchantillons(ops::hslMixerEnLignes(p.hsl)));
-            const double vibrance = p.vibrance, saturation = p.saturation;
-            if ((vibrance != 0.0 && std::isfinite(vibrance)) || (saturation != 0.0 && std::isfinite(saturation)))
-                ajouter(s, [vibrance, saturation](float* ligne, std::size_t w) {
-                    ops::vibranceSaturationLigne(ligne, 3 * w, vibrance, saturation);
-                });
-            continue;
-        }
-        case Etage::Detail: {
-            if (!ops::detailNeutre(ops::detailALIso(p.detail, iso))) return false;
-            continue;
-        }
-        case Etage::Masques:
-            if (!ops::portraitNeutre(p.portrait) || !ops::reliefNeutre(p.relief) || !ops::paysageNeutre(p.paysage) ||
-                !ops::masquesNeutres(p.masks))
-                return false;
-            continue;
-        case Etage::Geometrie:
-            if (!ops::flouEtFondNeutres(p.flouObjectif, p.detourage) || !(p.geometry == DevelopParams::Geometry{}))
-                return false;
-            continue;
-        // The masks' own effects of these stages are left to the stage loop.
-        case Etage::Halation:
-            if (!p.masks.empty() || !ops::halationNeutre(p.halation)) return false;
-            continue;
-        case Etage::Diffusion:
-            if (!p.masks.empty() || !ops::diffusionNeutre(p.diffusion)) return false;
-            continue;
-        case Etage::Grain:
-            if (!p.masks.empty() || !ops::grainNeutre(p.grain)) return false;
-            continue;
-        case Etage::Grading:
-            ajouter(s, surEchantillons(ops::gradingEnLignes(p.colorGrading, p.splitToning)));
-            continue;
-        default:
-            if (descripteurEtage(s).actif(p, t)) return false;
-            continue;
-        }
+        const FormeEtage forme = formeEtage(s, contexte, primaries, iso, false, width, height, passes);
+        if (forme == FormeEtage::Image) return false;
+        if (forme == FormeEtage::Lignes) *fin = s + 1;
     }
     return true;
 }
@@ -216,7 +97,9 @@ bool rendreEnLignes(RenderCache& cache, const NoeudCache& reprise, const PlanRen
         return false;
     std::vector<PasseLigne> passes;
     int fin = run.firstStage;
-    if (!passesEnLignes(run.contexte, run.primaries, run.iso, run.firstStage, passes, &fin)) return false;
+    if (!passesEnLignes(run.contexte, run.primaries, run.iso, run.firstStage, reprise.image.width,
+                        reprise.image.height, passes, &fin))
+        return false;
     for (int i = 0; i < run.snapshotCount; ++i)
         if (run.snapshotStages[i] < fin) return false;
 
@@ -238,7 +121,7 @@ bool rendreEnLignes(RenderCache& cache, const NoeudCache& reprise, const PlanRen
             for (int y = y0; y < y1; ++y) {
                 float* ligne = cache.image.row(y);
                 std::memcpy(ligne, depart.row(y), 3 * w * sizeof(float));
-                for (const PasseLigne& passe : passes) passe(ligne, w);
+                for (const PasseLigne& passe : passes) passe(ligne, y, w);
                 quantifierLigne8(ligne, rendu.rgb.data() + 3 * w * static_cast<std::size_t>(y), 3 * w);
             }
         });

@@ -138,37 +138,41 @@ inline void versSrgbPixel(const Mat& m, float* p) {
 
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_CRSTAGES_AVX2 1
+// The matrix on eight pixels, each half in double lanes, each product
+// rounded to single precision as the one-pixel steps do: the same bits.
+__attribute__((target("avx2"), always_inline)) inline void matriceDoubleHuit(const Mat& m, const simd::F8 (&e)[3],
+                                                                             simd::F8 (&s)[3]) {
+    using simd::D4;
+    using simd::F4;
+    for (int h = 0; h < 2; ++h) {
+        D4 d[3];
+        for (int c = 0; c < 3; ++c) {
+            F4 q;
+            std::memcpy(&q, reinterpret_cast<const float*>(&e[c]) + 4 * h, sizeof q);
+            d[c] = __builtin_convertvector(q, D4);
+        }
+        for (int l = 0; l < 3; ++l) {
+            const F4 v = __builtin_convertvector(m[l * 3] * d[0] + m[l * 3 + 1] * d[1] + m[l * 3 + 2] * d[2], F4);
+            std::memcpy(reinterpret_cast<float*>(&s[l]) + 4 * h, &v, sizeof v);
+        }
+    }
+}
+
 // The output-primaries conversion on eight pixels at a time, each lane with
 // the one-pixel steps (single-precision transfers, the matrix in double):
 // the same bits. Returns how many pixels were done.
 __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
-    using simd::D4;
-    using simd::F4;
     using simd::F8;
     std::size_t fait = 0;
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
-        float plans[3][8];
         F8 l[3];
         simd::chargerRvb(px, l[0], l[1], l[2]);
         for (int c = 0; c < 3; ++c) l[c] = fastmath::decodeSrgb(l[c]);
-        for (int moitie = 0; moitie < 2; ++moitie) {
-            D4 d[3];
-            for (int c = 0; c < 3; ++c) {
-                F4 q;
-                std::memcpy(&q, reinterpret_cast<const float*>(&l[c]) + 4 * moitie, sizeof q);
-                d[c] = __builtin_convertvector(q, D4);
-            }
-            for (int r = 0; r < 3; ++r) {
-                const D4 v = m[r * 3] * d[0] + m[r * 3 + 1] * d[1] + m[r * 3 + 2] * d[2];
-                const F4 f = __builtin_convertvector(v, F4);
-                std::memcpy(plans[r] + 4 * moitie, &f, sizeof f);
-            }
-        }
         F8 o[3];
+        matriceDoubleHuit(m, l, o);
         for (int c = 0; c < 3; ++c) {
-            F8 v;
-            std::memcpy(&v, plans[c], sizeof v);
+            const F8 v = o[c];
             o[c] = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
         }
         simd::rangerRvb(px, o[0], o[1], o[2]);
@@ -276,6 +280,86 @@ __attribute__((target("avx2"))) std::size_t versSrgbQuatreAvx2(const Mat& m, flo
     return fait;
 }
 
+// fois then stocker on eight pixels at a time, each half in double lanes:
+// the same bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t matriceHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
+    using simd::F8;
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        F8 f[3], o[3];
+        simd::chargerRvb<F8>(px, f[0], f[1], f[2]);
+        matriceDoubleHuit(m, f, o);
+        simd::rangerRvb<F8>(px, o[0], o[1], o[2]);
+    }
+    return fait;
+}
+
+// partsNeutre's steps on four pixels in double lanes (std::max of the three
+// as max_element takes it, std::min as a select): the same bits. Sets *une
+// when a pixel reaches the start.
+__attribute__((target("avx2"), always_inline)) inline simd::F4 partsQuatreAvx2(const Mat& versBlanc, double debut,
+                                                                              simd::F4 fr, simd::F4 fg, simd::F4 fb,
+                                                                              bool* une) {
+    using simd::D4;
+    using simd::F4;
+    using simd::select;
+    const D4 zero = D4{} + 0.0, un = D4{} + 1.0;
+    const D4 r = __builtin_convertvector(fr, D4), g = __builtin_convertvector(fg, D4), b = __builtin_convertvector(fb, D4);
+    D4 c[3];
+    for (int l = 0; l < 3; ++l) c[l] = versBlanc[l * 3] * r + versBlanc[l * 3 + 1] * g + versBlanc[l * 3 + 2] * b;
+    D4 q = c[0];
+    q = select<D4>(q < c[1], c[1], q);
+    q = select<D4>(q < c[2], c[2], q);
+    const auto dessus = q > debut;  // NaN stays 0
+    if ((dessus[0] | dessus[1] | dessus[2] | dessus[3]) == 0) return F4{};
+    D4 u = (q - debut) / (1.0 - debut);
+    u = select<D4>(un < u, un, u);
+    *une = true;
+    return __builtin_convertvector(select<D4>(dessus, u * u * (3 - 2 * u), zero), F4);
+}
+
+// partsNeutre on eight pixels at a time: a single-precision bound first,
+// within 1e-5 of each product's size, clears the groups that stay below the
+// start by more than that; the others take the double steps. The same bits.
+// Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t partsNeutreHuitAvx2(const Mat& versBlanc, double debut, const float* p,
+                                                                 std::size_t w, float* parts, bool* une) {
+    using simd::F4;
+    using simd::F8;
+    float vb[9];
+    float plusGrand = 0;
+    for (int i = 0; i < 9; ++i) {
+        vb[i] = static_cast<float>(versBlanc[i]);
+        plusGrand = std::max(plusGrand, std::fabs(vb[i]));
+    }
+    const float marge = 1e-5f * plusGrand, debutF = static_cast<float>(debut);
+    std::size_t fait = 0;
+    for (; fait + 8 <= w; fait += 8) {
+        F8 f[3];
+        simd::chargerRvb<F8>(p + 3 * fait, f[0], f[1], f[2]);
+        const F8 taille = simd::maxAvx2(simd::maxAvx2(f[0], -f[0]), F8{}) + simd::maxAvx2(simd::maxAvx2(f[1], -f[1]), F8{}) +
+                          simd::maxAvx2(simd::maxAvx2(f[2], -f[2]), F8{});
+        // Not finite or too large to bound: the double steps.
+        auto proche = ~(taille * plusGrand < 1e37f);
+        for (int l = 0; l < 3; ++l) {
+            const F8 q = vb[l * 3] * f[0] + vb[l * 3 + 1] * f[1] + vb[l * 3 + 2] * f[2];
+            proche |= q + marge * taille + 1e-30f >= debutF;
+        }
+        if (simd::bitsVoies(proche) == 0) {
+            std::memset(parts + fait, 0, 8 * sizeof(float));
+            continue;
+        }
+        for (int h = 0; h < 2; ++h) {
+            F4 q[3];
+            for (int c = 0; c < 3; ++c) std::memcpy(&q[c], reinterpret_cast<const float*>(&f[c]) + 4 * h, sizeof q[c]);
+            const F4 t = partsQuatreAvx2(versBlanc, debut, q[0], q[1], q[2], une);
+            std::memcpy(parts + fait + 4 * h, &t, sizeof t);
+        }
+    }
+    return fait;
+}
+
 #else
 #define ARL_CRSTAGES_AVX2 0
 #endif
@@ -364,7 +448,11 @@ BlancCapteur blancCapteur(const Mat& entree) {
 
 bool partsNeutre(const BlancCapteur& b, const float* p, std::size_t w, float* parts) {
     bool une = false;
-    for (std::size_t x = 0; x < w; ++x, p += 3) {
+    std::size_t x = 0;
+#if ARL_CRSTAGES_AVX2
+    if (simd::niveau() >= simd::Niveau::avx2) x = partsNeutreHuitAvx2(b.versBlanc, kDebutBlancCapteur, p, w, parts, &une);
+#endif
+    for (p += 3 * x; x < w; ++x, p += 3) {
         const Rvb c = fois(b.versBlanc, p[0], p[1], p[2]);
         const double q = std::max({c[0], c[1], c[2]});
         double t = 0;
@@ -435,6 +523,9 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
                     std::memmove(p, source + static_cast<std::size_t>(y + cadre.y0) * pasSource, w * 3 * sizeof(float));
                 const bool blancs = blanc.valide && partsNeutre(blanc, p, w, parts.data());
                 std::size_t x = boitier::teinteHuit(lanes, p, w);
+#if ARL_CRSTAGES_AVX2
+                if (!avecTable && simd::niveau() >= simd::Niveau::avx2) x = crstages_detail::matriceHuitAvx2(m, p, w);
+#endif
                 p += 3 * x;
                 for (; x < w; ++x, p += 3) {
                     const Rvb c = fois(m, p[0], p[1], p[2]);

@@ -10,6 +10,7 @@
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
@@ -101,6 +102,84 @@ void captureColumnsV(const float* src, int r0, float* dst, int width, int height
     captureColumnsVScalar(src, r0, dst, width, height, w, k, y0, y1);
 }
 
+constexpr float kCaptureEps = 1.44e-4f;
+
+// The luma of n pixels: l.r R + l.g G + l.b B, each product rounded.
+void captureLumaReste(const float* rgb, float* Y, std::size_t n, const LumaCoeffs& l) {
+    for (std::size_t i = 0; i < n; ++i, rgb += 3) Y[i] = l.r * rgb[0] + l.g * rgb[1] + l.b * rgb[2];
+}
+
+// The sharpened luma y + (a d^2 / (d^2 + eps)) d (d: y minus its blur),
+// clamped to [0, ceiling], plus each channel's difference to y, clamped.
+void captureAppliquerReste(float* rgb, const float* Y, const float* Yb, std::size_t n, float a, float ceiling) {
+    for (std::size_t i = 0; i < n; ++i, rgb += 3) {
+        const float y = Y[i];
+        const float dR = rgb[0] - y, dG = rgb[1] - y, dB = rgb[2] - y;
+        const float d = y - Yb[i];
+        const float d2 = d * d;
+        const float net = std::clamp(y + (a * d2 / (d2 + kCaptureEps)) * d, 0.0f, ceiling);
+        rgb[0] = std::clamp(net + dR, 0.0f, ceiling);
+        rgb[1] = std::clamp(net + dG, 0.0f, ceiling);
+        rgb[2] = std::clamp(net + dB, 0.0f, ceiling);
+    }
+}
+
+#if ARL_SIMD_X86
+// The two per-pixel loops on eight pixels at a time, the same operations
+// (std::clamp as selects): the same bits. Return how many were done.
+ARL_SIMD_AVX2 std::size_t captureLumaHuit(const float* rgb, float* Y, std::size_t n, const LumaCoeffs& l) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 r, g, b;
+        simd::chargerRvb(rgb + 3 * i, r, g, b);
+        const F8 y = l.r * r + l.g * g + l.b * b;
+        std::memcpy(Y + i, &y, sizeof y);
+    }
+    return i;
+}
+
+// std::clamp(v, 0, ceiling) on lanes.
+ARL_SIMD_AVX2_INLINE simd::F8 captureSerrer(simd::F8 v, float ceiling) {
+    using simd::F8;
+    return simd::select<F8>(v < 0.0f, F8{}, simd::select<F8>(ceiling < v, F8{} + ceiling, v));
+}
+
+ARL_SIMD_AVX2 std::size_t captureAppliquerHuit(float* rgb, const float* Y, const float* Yb, std::size_t n, float a,
+                                               float ceiling) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 r, g, b, y, yb;
+        simd::chargerRvb(rgb + 3 * i, r, g, b);
+        std::memcpy(&y, Y + i, sizeof y);
+        std::memcpy(&yb, Yb + i, sizeof yb);
+        const F8 d = y - yb;
+        const F8 d2 = d * d;
+        const F8 net = captureSerrer(y + (a * d2 / (d2 + kCaptureEps)) * d, ceiling);
+        simd::rangerRvb(rgb + 3 * i, captureSerrer(net + (r - y), ceiling), captureSerrer(net + (g - y), ceiling),
+                        captureSerrer(net + (b - y), ceiling));
+    }
+    return i;
+}
+#endif
+
+void captureLuma(const float* rgb, float* Y, std::size_t n, const LumaCoeffs& l) {
+    std::size_t i = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) i = captureLumaHuit(rgb, Y, n, l);
+#endif
+    captureLumaReste(rgb + 3 * i, Y + i, n - i, l);
+}
+
+void captureAppliquer(float* rgb, const float* Y, const float* Yb, std::size_t n, float a, float ceiling) {
+    std::size_t i = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) i = captureAppliquerHuit(rgb, Y, Yb, n, a, ceiling);
+#endif
+    captureAppliquerReste(rgb + 3 * i, Y + i, Yb + i, n - i, a, ceiling);
+}
+
 // Rows of a strip of the blurred luma: its own rows and the k above and
 // below that the vertical pass reads.
 constexpr int kCaptureBande = 64;
@@ -136,16 +215,13 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     PlanEmprunte Yp(n);
     float* const Y = Yp.data();
     parallelForRows(height, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
-            const float* px = image.data.data() + 3 * i;
-            Y[i] = luma.r * px[0] + luma.g * px[1] + luma.b * px[2];
-        }
+        const std::size_t debut = static_cast<std::size_t>(y0) * width;
+        captureLuma(image.data.data() + 3 * debut, Y + debut, static_cast<std::size_t>(y1 - y0) * width, luma);
     });
     const std::vector<float> w = captureSharpenTaps(s.radius);
     const int k = static_cast<int>(w.size() / 2);
 
     const float a = static_cast<float>(std::min(s.amount, 100.0)) / 100.0f * 1.5f;
-    const float eps = 1.44e-4f;
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
     parallelForRows(height, [&](int b0, int b1) {
         std::vector<float> tmp(static_cast<std::size_t>(kCaptureBande + 2 * k) * width);
@@ -158,17 +234,8 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
                             width, w.data(), k);
             captureColumnsV(tmp.data(), r0, Yb.data(), width, height, w.data(), k, y0, y1);
             const std::size_t debut = static_cast<std::size_t>(y0) * width;
-            for (std::size_t i = debut; i < static_cast<std::size_t>(y1) * width; ++i) {
-                float* px = image.data.data() + 3 * i;
-                const float y = Y[i];
-                const float dR = px[0] - y, dG = px[1] - y, dB = px[2] - y;
-                const float d = y - Yb[i - debut];
-                const float d2 = d * d;
-                const float net = std::clamp(y + (a * d2 / (d2 + eps)) * d, 0.0f, ceiling);
-                px[0] = std::clamp(net + dR, 0.0f, ceiling);
-                px[1] = std::clamp(net + dG, 0.0f, ceiling);
-                px[2] = std::clamp(net + dB, 0.0f, ceiling);
-            }
+            captureAppliquer(image.data.data() + 3 * debut, Y + debut, Yb.data(),
+                             static_cast<std::size_t>(y1 - y0) * width, a, ceiling);
         }
     });
 }

@@ -71,30 +71,61 @@ const NoiseProfile* detailFindProfile(std::string_view maker, std::string_view m
 // Rounding to nearest, halves away from zero.
 int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
-// Luma and (unless d is null) the first colour difference of n pixels;
-// compiled per instruction set so that the fused multiply-adds stay inline.
-ARL_KERNEL_CLONES void detailLumas(const float* rgb, std::size_t n, float* Y, float* d) {
-    if (d == nullptr) {
-        for (std::size_t i = 0; i < n; ++i) Y[i] = couleur::lumaFma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const float l = couleur::lumaFma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-        Y[i] = l;
-        d[i] = rgb[3 * i] - l;
-    }
+// Luma of n pixels; compiled per instruction set so that the fused
+// multiply-adds stay inline.
+ARL_KERNEL_CLONES void detailLumas(const float* rgb, std::size_t n, float* Y) {
+    for (std::size_t i = 0; i < n; ++i) Y[i] = couleur::lumaFma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
 }
+
+// std::clamp(v, 0, 1) on lanes: v < 0 ? 0 : (1 < v ? 1 : v), NaN passing.
+template <class V>
+ARL_SIMD_INLINE V detailBorner(V v) {
+    return simd::select<V>(v < 0.0f, V{}, simd::select<V>(1.0f < v, V{} + 1.0f, v));
+}
+
+#if ARL_SIMD_X86
+// lumaFma on eight pixels.
+ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE simd::F8 detailLumaHuit(simd::F8 r, simd::F8 g, simd::F8 b) {
+    using simd::F8;
+    return simd::fmaAvx2(b, F8{} + couleur::kLumaB, simd::fmaAvx2(r, F8{} + couleur::kLumaR, g * couleur::kLumaG));
+}
+
+// detailRecomposer's and detailRecomposerLuma's operations on eight pixels
+// at a time (the same bits); returns how many pixels were done.
+ARL_SIMD_AVX2_FMA std::size_t detailRecomposerHuit(float* rgb, const float* Y, std::size_t n, bool luma) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 r, g, b;
+        simd::chargerRvb(rgb + 3 * i, r, g, b);
+        F8 y;
+        std::memcpy(&y, Y + i, sizeof y);
+        if (luma) {
+            const F8 l = detailLumaHuit(r, g, b);
+            r = r - l;
+            g = g - l;
+            b = b - l;
+        }
+        simd::rangerRvb(rgb + 3 * i, detailBorner(y + r), detailBorner(y + g), detailBorner(y + b));
+    }
+    return i;
+}
+#endif
 
 // Y' + d, clamped, into every channel of n pixels, where each channel holds
 // its (blended) difference d.
 void detailRecomposer(float* rgb, const float* Y, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
+    std::size_t i = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) i = detailRecomposerHuit(rgb, Y, n, false);
+#endif
+    for (; i < n; ++i)
         for (int c = 0; c < 3; ++c) rgb[3 * i + c] = std::clamp(Y[i] + rgb[3 * i + c], 0.0f, 1.0f);
 }
 
 // Y' + (channel - luma), clamped, the luma worked out again from the
 // pixel as it stands.
-ARL_KERNEL_CLONES void detailRecomposerLuma(float* rgb, const float* Y, std::size_t n) {
+ARL_KERNEL_CLONES void detailRecomposerLumaReste(float* rgb, const float* Y, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         float* px = rgb + 3 * i;
         const float l = couleur::lumaFma(px[0], px[1], px[2]);
@@ -105,28 +136,97 @@ ARL_KERNEL_CLONES void detailRecomposerLuma(float* rgb, const float* Y, std::siz
     }
 }
 
-// d + S (blurred - d), into channel c of the pixels; d then takes the next
-// channel's difference (channel c + 1 minus the luma Y), if any.
-struct DetailChromaBlend {
-    float* d;
-    const float* Y;
-    float* rgb;
-    int c;
-    float strength;
-    static float one(float p, float b, float s) { return p + s * (b - p); }
-    void put(std::size_t i, simd::F4 b) {
-        const simd::F4 p = simd::load(d + i);
-        alignas(16) float r[simd::kLanes];
-        simd::store(r, p + simd::splat(strength) * (b - p));
-        for (int j = 0; j < simd::kLanes; ++j) rgb[3 * (i + j) + c] = r[j];
-        if (c < 2)
-            for (int j = 0; j < simd::kLanes; ++j) d[i + j] = rgb[3 * (i + j) + c + 1] - Y[i + j];
+void detailRecomposerLuma(float* rgb, const float* Y, std::size_t n) {
+    std::size_t i = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) i = detailRecomposerHuit(rgb, Y, n, true);
+#endif
+    detailRecomposerLumaReste(rgb + 3 * i, Y + i, n - i);
+}
+
+// The three colour differences of n pixels (channel minus luma), channel c
+// at d[c][i]; the luma into Y unless null.
+ARL_KERNEL_CLONES void detailDifferencesReste(const float* rgb, std::size_t n, float* const* d, float* Y) {
+    for (std::size_t i = 0; i < n; ++i, rgb += 3) {
+        const float l = couleur::lumaFma(rgb[0], rgb[1], rgb[2]);
+        if (Y != nullptr) Y[i] = l;
+        d[0][i] = rgb[0] - l;
+        d[1][i] = rgb[1] - l;
+        d[2][i] = rgb[2] - l;
     }
-    void putOne(std::size_t i, float b) {
-        rgb[3 * i + c] = one(d[i], b, strength);
-        if (c < 2) d[i] = rgb[3 * i + c + 1] - Y[i];
+}
+
+#if ARL_SIMD_X86
+ARL_SIMD_AVX2_FMA std::size_t detailDifferencesHuit(const float* rgb, std::size_t n, float* const* d, float* Y) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 r, g, b;
+        simd::chargerRvb(rgb + 3 * i, r, g, b);
+        const F8 l = detailLumaHuit(r, g, b);
+        if (Y != nullptr) std::memcpy(Y + i, &l, sizeof l);
+        const F8 d0 = r - l, d1 = g - l, d2 = b - l;
+        std::memcpy(d[0] + i, &d0, sizeof d0);
+        std::memcpy(d[1] + i, &d1, sizeof d1);
+        std::memcpy(d[2] + i, &d2, sizeof d2);
     }
-};
+    return i;
+}
+#endif
+
+void detailDifferences(const float* rgb, std::size_t n, float* const* d, float* Y) {
+    std::size_t i = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) i = detailDifferencesHuit(rgb, n, d, Y);
+#endif
+    float* const reste[3] = {d[0] + i, d[1] + i, d[2] + i};
+    detailDifferencesReste(rgb + 3 * i, n - i, reste, Y != nullptr ? Y + i : nullptr);
+}
+
+// The chroma blend of m pixels from their blurred differences b[c]: each
+// channel's difference d (channel minus the pixel's luma) becomes
+// d + S (b - d); with `recomposer`, the pixel then takes luma + that,
+// clamped (detailRecomposer's step), else the channel keeps the blend.
+void detailMelangeChromaReste(float* px, const float* const* b, int m, float S, bool recomposer) {
+    for (int j = 0; j < m; ++j, px += 3) {
+        const float l = couleur::lumaFma(px[0], px[1], px[2]);
+        for (int c = 0; c < 3; ++c) {
+            const float d = px[c] - l;
+            const float v = d + S * (b[c][j] - d);
+            px[c] = recomposer ? std::clamp(l + v, 0.0f, 1.0f) : v;
+        }
+    }
+}
+
+#if ARL_SIMD_X86
+ARL_SIMD_AVX2_FMA int detailMelangeChromaHuit(float* px, const float* const* b, int m, float S, bool recomposer) {
+    using simd::F8;
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        F8 c[3];
+        simd::chargerRvb(px + 3 * j, c[0], c[1], c[2]);
+        const F8 l = detailLumaHuit(c[0], c[1], c[2]);
+        for (int k = 0; k < 3; ++k) {
+            F8 bk;
+            std::memcpy(&bk, b[k] + j, sizeof bk);
+            const F8 d = c[k] - l;
+            const F8 v = d + S * (bk - d);
+            c[k] = recomposer ? detailBorner(l + v) : v;
+        }
+        simd::rangerRvb(px + 3 * j, c[0], c[1], c[2]);
+    }
+    return j;
+}
+#endif
+
+void detailMelangeChroma(float* px, const float* const* b, int m, float S, bool recomposer) {
+    int j = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) j = detailMelangeChromaHuit(px, b, m, S, recomposer);
+#endif
+    const float* const reste[3] = {b[0] + j, b[1] + j, b[2] + j};
+    detailMelangeChromaReste(px + 3 * j, reste, m - j, S, recomposer);
+}
 
 // Luminance coring, in place: small deviations are pulled to the blur.
 struct DetailLumaCoring {
@@ -300,6 +400,72 @@ std::vector<float> boxBlur(const std::vector<float>& plane, int width, int heigh
 
 namespace {
 
+// The row pass of the colour differences: image row y's difference of
+// channel c, blurred along the row, into out row 3 y + c (w floats each);
+// the luma of the pixels into Y unless null. Eight image rows at a time
+// through a scratch of their differences.
+void detailChromaLignes(const float* rgb, int w, int h, int r, float* out, float* Y) {
+    const boite::Fenetre f(std::max(r, 0));
+    constexpr int G = 8;
+    const std::size_t wl = static_cast<std::size_t>(w);
+    parallelForRows(h, [&](int y0, int y1) {
+        std::vector<float> brouillon(3 * G * wl);
+        const float* src[G];
+        float* dst[G];
+        for (int y = y0; y < y1; y += G) {
+            const int g = std::min(G, y1 - y);
+            for (int j = 0; j < g; ++j) {
+                float* const d[3] = {brouillon.data() + (3 * j) * wl, brouillon.data() + (3 * j + 1) * wl,
+                                     brouillon.data() + (3 * j + 2) * wl};
+                const std::size_t ligne = static_cast<std::size_t>(y + j) * wl;
+                detailDifferences(rgb + 3 * ligne, wl, d, Y != nullptr ? Y + ligne : nullptr);
+            }
+            for (int c = 0; c < 3; ++c) {
+                for (int j = 0; j < g; ++j) {
+                    src[j] = brouillon.data() + (3 * j + c) * wl;
+                    dst[j] = out + (3 * static_cast<std::size_t>(y + j) + c) * wl;
+                }
+                boite::lignes<DetailBoite>(src, dst, g, w, f);
+            }
+        }
+    });
+}
+
+// The column pass of the three blurred differences (rows 3 y + c of
+// flous), each lane's sum down its column as boite::colonnes runs it, into
+// the chroma blend of each image row (detailMelangeChroma); column ranges in
+// parallel.
+void detailChromaColonnes(float* rgb, const float* flous, int w, int h, int r, float S, bool recomposer) {
+    using Somme = DetailBoite::Somme;
+    const boite::Fenetre f(std::max(r, 0));
+    const std::ptrdiff_t pas = 3 * static_cast<std::ptrdiff_t>(w);
+    constexpr int L = boite::kLargeurColonnes;
+    parallelForRows(w, [&](int x0, int x1) {
+        std::vector<Somme> sommes(3 * L);
+        std::vector<float> moyennes(3 * L);
+        for (int l0 = x0; l0 < x1; l0 += L) {
+            const int m = std::min(L, x1 - l0);
+            const float* base[3];
+            Somme* s[3];
+            float* moy[3];
+            for (int c = 0; c < 3; ++c) {
+                base[c] = flous + static_cast<std::size_t>(c) * w + l0;
+                s[c] = sommes.data() + c * L;
+                moy[c] = moyennes.data() + c * L;
+                std::fill(s[c], s[c] + m, Somme(0));
+                boite::debut<DetailBoite>(h, f.r, [&](int k) { boite::debutColonnes<DetailBoite>(s[c], base[c] + k * pas, m); });
+            }
+            for (int y = 0; y < h; ++y) {
+                const int a = boite::entrant<DetailBoite>(y, h, f.r), b = boite::sortant<DetailBoite>(y, f.r);
+                for (int c = 0; c < 3; ++c)
+                    boite::pasColonnes<DetailBoite>(s[c], base[c] + a * pas, base[c] + b * pas, moy[c], m, f);
+                const float* const b3[3] = {moy[0], moy[1], moy[2]};
+                detailMelangeChroma(rgb + 3 * (static_cast<std::size_t>(y) * w + l0), b3, m, S, recomposer);
+            }
+        }
+    });
+}
+
 // The settings applyDetail works with: non-finite amounts as 0, the noise
 // profile's floor applied.
 DevelopParams::Detail detailEffectif(const DevelopParams::Detail& settings) {
@@ -354,30 +520,28 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         }
     }
 
-    // One colour difference at a time: the blended difference of a channel
-    // goes back into that channel (the luma already taken from the pixel),
-    // then the luma steps, then luma + difference.
+    // The three colour differences are blurred side by side (the rows of
+    // each, then its columns: every line's sum in line order, as a plane of
+    // its own would have it); the blended differences go into the pixels,
+    // which take luma + difference at once when no luma step follows.
     const std::size_t n = static_cast<std::size_t>(w) * h;
     float* const rgb = image.data.data();
-    PlanEmprunte Yp(n), dp(chroma ? n : 0);
+    const bool lumaSuit = luma || sharpen;
+    PlanEmprunte Yp(lumaSuit ? n : 0);
     float* const Y = Yp.data();
-    float* const dif = dp.data();
-    parallelForRows(h, [&](int y0, int y1) {
-        const std::size_t i = static_cast<std::size_t>(y0) * w;
-        const std::size_t m = static_cast<std::size_t>(y1 - y0) * w;
-        if (chroma)
-            detailLumas(rgb + 3 * i, m, Y + i, dif + i);
-        else
-            detailLumas(rgb + 3 * i, m, Y + i, nullptr);
-    });
+    if (chroma) {
+        PlanEmprunte flous(3 * n);
+        detailChromaLignes(rgb, w, h, rc, flous.data(), Y);
+        detailChromaColonnes(rgb, flous.data(), w, h, rc, S, !lumaSuit);
+        if (!lumaSuit) return;
+    } else {
+        parallelForRows(h, [&](int y0, int y1) {
+            const std::size_t i = static_cast<std::size_t>(y0) * w;
+            detailLumas(rgb + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
+        });
+    }
     // Each step follows its vertical pass in the same sweep over the plane.
     PlanEmprunte tmp(n);
-    if (chroma) {
-        for (int c = 0; c < 3; ++c) {
-            boxBlurH(*dp, *tmp, w, h, rc);
-            detailPasseV(tmp.data(), w, h, rc, DetailChromaBlend{dif, Y, rgb, c, S});
-        }
-    }
     if (luma) {
         boxBlurH(*Yp, *tmp, w, h, rl);
         detailPasseV(tmp.data(), w, h, rl, DetailLumaCoring{Y, U, T2});

@@ -12,6 +12,8 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/detail/detail.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/rgb_lanes.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -34,8 +36,8 @@ ARL_KERNEL_CLONES void presenceLuma(const float* rgb, std::size_t n, float* Y) {
     for (std::size_t i = 0; i < n; ++i, rgb += 3) Y[i] = couleur::lumaFma(rgb[0], rgb[1], rgb[2]);
 }
 
-ARL_KERNEL_CLONES void presenceAppliquer(float* rgb, std::size_t n, const float* Y, const float* bt, const float* bc,
-                                         float tx, float cl) {
+ARL_KERNEL_CLONES void presenceAppliquerReste(float* rgb, std::size_t n, const float* Y, const float* bt,
+                                              const float* bc, float tx, float cl) {
     for (std::size_t i = 0; i < n; ++i) {
         const float l = Y[i];
         float o = bt != nullptr ? tx * (l - bt[i]) : 0.0f;
@@ -47,6 +49,55 @@ ARL_KERNEL_CLONES void presenceAppliquer(float* rgb, std::size_t n, const float*
         float* px = rgb + 3 * i;
         for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + u, 0.0f, 1.0f);
     }
+}
+
+#if ARL_SIMD_X86
+// std::clamp(v, lo, hi) on lanes.
+ARL_SIMD_INLINE simd::F8 presenceSerrer(simd::F8 v, float lo, float hi) {
+    using simd::F8;
+    return simd::select<F8>(v < lo, F8{} + lo, simd::select<F8>(hi < v, F8{} + hi, v));
+}
+
+// presenceAppliquerReste on eight pixels at a time, the same operations:
+// the same bits. Returns how many were done.
+ARL_SIMD_AVX2 std::size_t presenceAppliquerHuit(float* rgb, std::size_t n, const float* Y, const float* bt,
+                                                const float* bc, float tx, float cl) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 l, o{};
+        std::memcpy(&l, Y + i, sizeof l);
+        if (bt != nullptr) {
+            F8 b;
+            std::memcpy(&b, bt + i, sizeof b);
+            o = tx * (l - b);
+        }
+        if (bc != nullptr) {
+            F8 b;
+            std::memcpy(&b, bc + i, sizeof b);
+            o = o + cl * (l - b);
+        }
+        const F8 a = presenceSerrer(l / 0.15f, 0.0f, 1.0f);
+        const F8 b = presenceSerrer((l - 0.85f) / 0.15f, 0.0f, 1.0f);
+        const F8 f = (a * a * (3.0f - 2.0f * a)) * (1.0f - b * b * (3.0f - 2.0f * b));
+        const F8 u = f * presenceSerrer(o, -0.35f, 0.35f);
+        F8 r, g, bl;
+        simd::chargerRvb(rgb + 3 * i, r, g, bl);
+        simd::rangerRvb(rgb + 3 * i, presenceSerrer(r + u, 0.0f, 1.0f), presenceSerrer(g + u, 0.0f, 1.0f),
+                        presenceSerrer(bl + u, 0.0f, 1.0f));
+    }
+    return i;
+}
+#endif
+
+void presenceAppliquer(float* rgb, std::size_t n, const float* Y, const float* bt, const float* bc, float tx,
+                       float cl) {
+    std::size_t i = 0;
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) i = presenceAppliquerHuit(rgb, n, Y, bt, bc, tx, cl);
+#endif
+    presenceAppliquerReste(rgb + 3 * i, n - i, Y + i, bt != nullptr ? bt + i : nullptr, bc != nullptr ? bc + i : nullptr,
+                           tx, cl);
 }
 
 }  // namespace

@@ -289,15 +289,26 @@ std::uint32_t grainSeedAbsolute(int width, int height) {
 
 bool grainNeutre(const Grain& grain) { return !(grain.amount > 0.0); }
 
+struct GrainEnLignes::Prepare {
+    grain_detail::Prepared p;
+};
+
+GrainEnLignes::GrainEnLignes(const Grain& grain, std::uint32_t seed, bool relative, int width, int height)
+    : prepare_(std::make_unique<const Prepare>(Prepare{grain_detail::prepare(grain, seed, width, height)})),
+      relative_(relative) {}
+
+GrainEnLignes::~GrainEnLignes() = default;
+
+void GrainEnLignes::ligne(float* row, int y, int width) const {
+    grain_detail::grainRow(row, width, y, prepare_->p, relative_);
+}
+
 void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool relative) {
-    using namespace grain_detail;
     if (grainNeutre(grain) || image.width <= 0 || image.height <= 0) return;
-    const Prepared p = prepare(grain, seed, image.width, image.height);
+    const GrainEnLignes lignes(grain, seed, relative, image.width, image.height);
     const int w = image.width;
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            grainRow(image.row(y), w, y, p, relative);
-        }
+        for (int y = y0; y < y1; ++y) lignes.ligne(image.row(y), y, w);
     });
 }
 

@@ -3,6 +3,7 @@
 // display-range image, faded out towards black and white.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/look_groups.h"
@@ -32,5 +33,23 @@ inline constexpr std::uint32_t kGrainSeedRelative = 0x41524131u;
 void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool relative);
 // True when applyGrain leaves every image as it is with these settings.
 bool grainNeutre(const Grain& grain);
+
+// applyGrain's work on one row of a width x height image, prepared once:
+// ligne(row y) gives that row the bits applyGrain gives it. Any thread.
+class GrainEnLignes {
+public:
+    GrainEnLignes(const Grain& grain, std::uint32_t seed, bool relative, int width, int height);
+    ~GrainEnLignes();
+    GrainEnLignes(const GrainEnLignes&) = delete;
+    GrainEnLignes& operator=(const GrainEnLignes&) = delete;
+
+    void ligne(float* row, int y, int width) const;
+
+    struct Prepare;
+
+private:
+    std::unique_ptr<const Prepare> prepare_;
+    bool relative_;
+};
 
 }  // namespace vantorel::engine::ops

@@ -137,23 +137,42 @@ __attribute__((target("avx2"))) int shadeHuitAvx2(float* row, const float* colum
 
 }  // namespace post_crop_vignette_detail
 
-void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
+struct VignetteEnLignes::Prepare {
+    post_crop_vignette_detail::Prepared pr;
+    std::vector<float> columns;
+};
+
+VignetteEnLignes::VignetteEnLignes(const PostCropVignette& v, int width, int height) {
     using namespace post_crop_vignette_detail;
-    if (v.amount == 0.0 || !std::isfinite(v.amount) || image.width <= 0 || image.height <= 0) return;
-    const Prepared pr = prepare(v, image.width, image.height);
-    std::vector<float> columns(static_cast<std::size_t>(image.width));
-    for (int x = 0; x < image.width; ++x) columns[x] = axisTerm(static_cast<float>(x) - pr.cx, pr.rx, pr);
+    if (v.amount == 0.0 || !std::isfinite(v.amount) || width <= 0 || height <= 0) return;
+    auto p = std::make_unique<Prepare>();
+    p->pr = prepare(v, width, height);
+    p->columns.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) p->columns[x] = axisTerm(static_cast<float>(x) - p->pr.cx, p->pr.rx, p->pr);
+    prepare_ = std::move(p);
+}
+
+VignetteEnLignes::~VignetteEnLignes() = default;
+
+void VignetteEnLignes::ligne(float* row, int y, int w) const {
+    using namespace post_crop_vignette_detail;
+    if (prepare_ == nullptr) return;
+    const Prepared& pr = prepare_->pr;
+    const float* columns = prepare_->columns.data();
+    const float rowTerm = axisTerm(static_cast<float>(y) - pr.cy, pr.ry, pr);
+    int x = 0;
+#if defined(ARL_VIGNETTE_AVX2)
+    if (pr.ellipse && simd::niveau() >= simd::Niveau::avx2) x = shadeHuitAvx2(row, columns, w, rowTerm, pr);
+#endif
+    for (; x < w; ++x) shade(row + 3 * x, columns[x], rowTerm, pr);
+}
+
+void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
+    const VignetteEnLignes lignes(v, image.width, image.height);
+    if (lignes.neutre()) return;
     const int w = image.width;
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            const float rowTerm = axisTerm(static_cast<float>(y) - pr.cy, pr.ry, pr);
-            int x = 0;
-#if defined(ARL_VIGNETTE_AVX2)
-            if (pr.ellipse && simd::niveau() >= simd::Niveau::avx2) x = shadeHuitAvx2(row, columns.data(), w, rowTerm, pr);
-#endif
-            for (; x < w; ++x) shade(row + 3 * x, columns[x], rowTerm, pr);
-        }
+        for (int y = y0; y < y1; ++y) lignes.ligne(image.row(y), y, w);
     });
 }
 

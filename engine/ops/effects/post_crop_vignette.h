@@ -2,6 +2,8 @@
 // Post-crop vignette: darkens or lightens the borders of the finished frame,
 // on display-range values.
 
+#include <memory>
+
 #include "engine/compute/image_f32.h"
 #include "engine/model/look_groups.h"
 
@@ -14,5 +16,24 @@ namespace vantorel::engine::ops {
 // 0 following the frame; highlightContrast 0..100 spares bright pixels from
 // darkening. Values are clamped; touched samples end in [0, 1]. Any thread.
 void applyPostCropVignette(ImageF32& image, const PostCropVignette& v);
+
+// applyPostCropVignette's work on one row of a width x height image,
+// prepared once: ligne(row y) gives that row the bits the whole pass gives
+// it; neutre() when the pass leaves every image as it is. Any thread.
+class VignetteEnLignes {
+public:
+    VignetteEnLignes(const PostCropVignette& v, int width, int height);
+    ~VignetteEnLignes();
+    VignetteEnLignes(const VignetteEnLignes&) = delete;
+    VignetteEnLignes& operator=(const VignetteEnLignes&) = delete;
+
+    bool neutre() const { return prepare_ == nullptr; }
+    void ligne(float* row, int y, int width) const;
+
+    struct Prepare;
+
+private:
+    std::unique_ptr<const Prepare> prepare_;
+};
 
 }  // namespace vantorel::engine::ops

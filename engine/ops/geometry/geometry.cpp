@@ -9,6 +9,7 @@
 
 #include "engine/compute/mat3.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/geometry/geometry_internal.h"
 
 namespace vantorel::engine::ops {
@@ -144,15 +145,34 @@ void flipVertical(ImageF32& image) {
     }
 }
 
-// Bilinear sample of src at (sx, sy) into d; nothing outside [0, W-1] x [0, H-1].
-inline void geometrieEchantillon(const float* src, int W, int H, std::size_t w3, float sx, float sy, float* d) {
-    if (!(sx >= 0.0f && sy >= 0.0f && sx <= float(W - 1) && sy <= float(H - 1))) return;
+// Bilinear sample of src at (sx, sy) into d; black outside [0, W-1] x [0, H-1].
+// `voies`: the three channels in the lanes of one vector (the same
+// operations per channel, so the same bits).
+inline void geometrieEchantillon(const float* src, int W, int H, std::size_t w3, float sx, float sy, float* d,
+                                 bool voies) {
+    if (!(sx >= 0.0f && sy >= 0.0f && sx <= float(W - 1) && sy <= float(H - 1))) {
+        d[0] = d[1] = d[2] = 0.0f;
+        return;
+    }
     const int x0 = std::min(static_cast<int>(sx), W - 2);  // floor: sx >= 0
     const int y0 = std::min(static_cast<int>(sy), H - 2);
     const float fx = sx - float(x0), fy = sy - float(y0);
     const float gx = 1.0f - fx, gy = 1.0f - fy;
     const float* p = src + std::size_t(y0) * w3 + 3 * std::size_t(x0);
     const float* q = p + w3;
+    if (voies) {
+        // Lanes c of the left and right pixels: p[c] and p[c + 3] (loads
+        // within the two pixels of each row).
+        using simd::F4;
+        const F4 pg = simd::load(p), qg = simd::load(q);
+        const F4 p2 = simd::load(p + 2), q2 = simd::load(q + 2);
+        const F4 pd = ARL_MELANGER(p2, p2, 1, 2, 3, 3), qd = ARL_MELANGER(q2, q2, 1, 2, 3, 3);
+        const F4 r = (pg * gx + pd * fx) * gy + (qg * gx + qd * fx) * fy;
+        d[0] = r[0];
+        d[1] = r[1];
+        d[2] = r[2];
+        return;
+    }
     d[0] = (p[0] * gx + p[3] * fx) * gy + (q[0] * gx + q[3] * fx) * fy;
     d[1] = (p[1] * gx + p[4] * fx) * gy + (q[1] * gx + q[4] * fx) * fy;
     d[2] = (p[2] * gx + p[5] * fx) * gy + (q[2] * gx + q[5] * fx) * fy;
@@ -162,11 +182,12 @@ void warpTransformation(ImageF32& image, const DevelopParams::Geometry& g) {
     const int W = image.width, H = image.height;
     const auto m = matriceDeformation(g, W, H);
     std::array<double, 9> inv{};
-    ImageF32 out(W, H);
     if (!geometrie_detail::inverser(m, &inv)) {
-        image = std::move(out);  // singular: black
+        image = ImageF32(W, H);  // singular: black
         return;
     }
+    ImageF32 out = ImageF32::sansZeros(W, H);  // every pixel is written below
+    const bool voies = simd::niveau() >= simd::Niveau::sse;
     const float cxf = float(W - 1) / 2.0f, cyf = float(H - 1) / 2.0f;
     const double cx = cxf, cy = cyf;
     const float* src = image.data.data();
@@ -179,10 +200,14 @@ void warpTransformation(ImageF32& image, const DevelopParams::Geometry& g) {
             for (int x = 0; x < W; ++x) {
                 const double dx = double(x) - cx;
                 const double w = inv[6] * dx + wy + inv[8];
-                if (w <= 0.05) continue;
+                float* o = d + 3 * std::size_t(x);
+                if (w <= 0.05) {
+                    o[0] = o[1] = o[2] = 0.0f;
+                    continue;
+                }
                 const float sx = float((inv[0] * dx + ay + inv[2]) / w + cx);
                 const float sy = float((inv[3] * dx + by + inv[5]) / w + cy);
-                geometrieEchantillon(src, W, H, w3, sx, sy, d + 3 * std::size_t(x));
+                geometrieEchantillon(src, W, H, w3, sx, sy, o, voies);
             }
         }
     });
@@ -235,7 +260,8 @@ void warpRotatePerspective(ImageF32& image, double angleDeg, double perspVert, d
     k.cy = float(H - 1) / 2.0f;
     k.rx = std::max(k.cx, 1.0f);
     k.ry = std::max(k.cy, 1.0f);
-    ImageF32 out(W, H);
+    ImageF32 out = ImageF32::sansZeros(W, H);  // every pixel is written below
+    const bool voies = simd::niveau() >= simd::Niveau::sse;
     const float* src = image.data.data();
     const std::size_t w3 = std::size_t(W) * 3;
     parallelForRows(H, [&](int y0, int y1) {
@@ -247,9 +273,13 @@ void warpRotatePerspective(ImageF32& image, double angleDeg, double perspVert, d
                 geometrieCoordsKeystone(k, W, float(y), sx.data(), sy.data(), ok.data());
             else
                 geometrieCoordsRotation(k, W, float(y), sx.data(), sy.data());
-            for (int x = 0; x < W; ++x)
+            for (int x = 0; x < W; ++x) {
+                float* o = d + 3 * std::size_t(x);
                 if (ok[std::size_t(x)])
-                    geometrieEchantillon(src, W, H, w3, sx[std::size_t(x)], sy[std::size_t(x)], d + 3 * std::size_t(x));
+                    geometrieEchantillon(src, W, H, w3, sx[std::size_t(x)], sy[std::size_t(x)], o, voies);
+                else
+                    o[0] = o[1] = o[2] = 0.0f;
+            }
         }
     });
     image = std::move(out);

@@ -26,12 +26,44 @@ void exposurePureSpan(float* p, std::size_t n, float gain) {
 
 // The shoulder 0.85 + 0.25 (1 - e^(-4 (v - 0.85))) has slope 1 at the knee
 // and tends to 1.1; the clamp cuts it at 1 (v = 0.85 + ln(2.5) / 4).
-void exposureShoulderSpan(float* p, std::size_t n, float gain) {
-    for (std::size_t i = 0; i < n; ++i) {
-        float v = p[i] * gain;
-        if (v > 0.85f) v = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v - 0.85f)));
-        p[i] = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+inline float exposureShoulder(float x, float gain) {
+    float v = x * gain;
+    if (v > 0.85f) v = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v - 0.85f)));
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// The shoulder on n samples one by one.
+void exposureShoulderScalaire(float* p, std::size_t n, float gain) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = exposureShoulder(p[i], gain);
+}
+
+#if ARL_SIMD_X86
+// Eight samples a step: the product and the clamp in vector lanes, the
+// exponential of the samples past the knee one by one (std::exp itself):
+// the same bits.
+ARL_SIMD_AVX2 void exposureShoulderAvx2(float* p, std::size_t n, float gain) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        std::memcpy(&v, p + i, sizeof v);
+        v *= gain;
+        for (unsigned m = simd::bitsVoies(v > 0.85f); m != 0; m &= m - 1) {
+            const int k = __builtin_ctz(m);
+            v[k] = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v[k] - 0.85f)));
+        }
+        v = simd::select<F8>(v < 0.0f, F8{}, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v));
+        std::memcpy(p + i, &v, sizeof v);
     }
+    exposureShoulderScalaire(p + i, n - i, gain);
+}
+#endif
+
+void exposureShoulderSpan(float* p, std::size_t n, float gain) {
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) return exposureShoulderAvx2(p, n, gain);
+#endif
+    exposureShoulderScalaire(p, n, gain);
 }
 
 float exposureGain(double ev) { return std::exp2(static_cast<float>(std::clamp(ev, -5.0, 5.0))); }

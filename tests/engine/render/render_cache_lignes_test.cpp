@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalog/photo_record.h"
+#include "engine/compute/row_pool.h"
 #include "engine/ops/camera/camera_rendering_stages.h"
 #include "engine/ops/tone_color/color_grading.h"
 #include "engine/ops/tone_color/curve_tables.h"
@@ -135,6 +136,68 @@ TEST(RenduEnLignes, ResumedFramesGiveTheStageLoopsBytesAndSnapshot) {
             const NoeudCache* n = lignesNoeud(cache, Etage::Masques);
             ASSERT_NE(n, nullptr);
             EXPECT_TRUE(memesBits(n->image, lignesFlottant(c.source, p)));
+        }
+    }
+}
+
+// The stage loop with no stage taken through the rows together: each stage
+// on the whole image in turn, then the quantisation.
+RenderOutput etageParEtage(const ImageBuffer& src, const DevelopParams& p) {
+    ContexteRendu contexte;
+    std::string message;
+    EXPECT_TRUE(contexteLookRendu(p, PrimairesSortie::Srgb, nullptr, nullptr, contexte, message)) << message;
+    ImageF32 im = toFloat(src, *contexte.params);
+    for (int s = 0; s < kNombreEtages; ++s)
+        EXPECT_TRUE(applyStage(s, im, *contexte.effective, nullptr, 0, PrimairesSortie::Srgb, false, contexte.look));
+    return quantize(im);
+}
+
+// The render takes runs of pointwise stages through each row at once: the
+// bytes of the stages run one after another, for the camera rendering of a
+// real RAW and the plain road of extreme pixels, with edits that give most
+// stages a row form, on one participant and on four.
+TEST(RenduEnLignes, RunsOfPointwiseStagesGiveTheBytesOfTheStagesOneByOne) {
+    DevelopParams edition;
+    edition.exposure = 0.35;
+    edition.contrast = 18;
+    edition.highlights = -35;
+    edition.shadows = 28;
+    edition.master = {{0, 0}, {64, 58}, {192, 200}, {255, 255}};
+    edition.hsl[0] = {4, 10, -5};
+    edition.hsl[5] = {-8, 15, 6};
+    edition.vibrance = 12;
+    edition.saturation = -7;
+    edition.colorGrading.shadows = {220, 12, 0};
+    edition.colorGrading.highlights = {45, 10, 0};
+    edition.detail.colorNoise = 25;
+    edition.vignette.amount = -18;
+    edition.grain.amount = 12;
+    DevelopParams camera = lignesReglagesChart();
+    DevelopParams cameraEditee = camera;
+    cameraEditee.contrast = edition.contrast, cameraEditee.shadows = edition.shadows;
+    cameraEditee.master = edition.master, cameraEditee.hsl = edition.hsl;
+    cameraEditee.vibrance = edition.vibrance, cameraEditee.colorGrading = edition.colorGrading;
+    DevelopParams v9 = edition;
+    v9.renderVersion = 9;
+    struct Cas {
+        const char* nom;
+        ImageBuffer source;
+        DevelopParams p;
+    } cas[] = {{"chart, camera rendering", lignesChart(), camera},
+               {"chart, camera rendering edited", lignesChart(), cameraEditee},
+               {"extremes, version 1", lignesExtremes(), edition},
+               {"extremes, version 9", lignesExtremes(), v9}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_GT(c.source.width, 0);
+        const RenderOutput attendu = etageParEtage(c.source, c.p);
+        for (int participants : {1, 4}) {
+            SCOPED_TRACE(participants);
+            RowPool pool(participants - 1);
+            const ScopedRowPool portee(pool);
+            const RenderOutput o = lignesPlein(c.source, c.p);
+            ASSERT_TRUE(o.error.empty()) << o.error;
+            EXPECT_TRUE(o.rgb == attendu.rgb);
         }
     }
 }

@@ -239,6 +239,49 @@ TEST(CameraRenderingStages, ColourMatricesAndHueTable) {
     }
 }
 
+// Without the hue table, the colour stage's one matrix (the camera matrix
+// times the input matrix) in double and the pull toward neutral, written
+// plainly: the same bits on a row of many lane groups and a remainder, with
+// values below black, at and past the white.
+TEST(CameraRenderingStages, MatrixAndNeutralPullOfEveryPixelBitForBit) {
+    Etat e = etatNeutre();
+    e.matrix = {1.2, -0.1, -0.1, 0.05, 0.9, 0.05, 0.0, -0.2, 1.2};
+    e.entree = {0.6, 0.3, 0.1, 0.2, 0.7, 0.1, 0.1, 0.1, 0.8};
+    e.hueSat = tableTeintes();
+    e.calibration = grilleExports();  // the exports table: no hue table
+    Mat m{}, versBlanc{};
+    for (int l = 0; l < 3; ++l)
+        for (int c = 0; c < 3; ++c)
+            m[l * 3 + c] = e.matrix[l * 3] * e.entree[c] + e.matrix[l * 3 + 1] * e.entree[3 + c] +
+                           e.matrix[l * 3 + 2] * e.entree[6 + c];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            versBlanc[i * 3 + j] = e.entree[i * 3 + j] / (e.entree[i * 3] + e.entree[i * 3 + 1] + e.entree[i * 3 + 2]);
+    RowPool pool(3);
+    const ScopedRowPool portee(pool);
+    ImageF32 avant = image(37, 9, -0.05f, 1.1f);
+    // A few samples not finite or huge among the groups of eight.
+    const float speciaux[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, 3e38f, -1e30f, 0.999f};
+    for (int k = 0; k < 6; ++k) avant.data[std::size_t(k) * 97 + 1] = speciaux[k];
+    ImageF32 im = avant;
+    appliquerCouleurBoitier(im, e);
+    ImageF32 attendu = avant;
+    for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+        const float* p = &avant.data[i];
+        float* q = &attendu.data[i];
+        const Rvb c = fois(m, {p[0], p[1], p[2]});
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<float>(c[k]);
+        const Rvb w = fois(versBlanc, {p[0], p[1], p[2]});
+        const double s = std::max({w[0], w[1], w[2]});
+        if (!(s > 0.85)) continue;
+        const double u = std::min((s - 0.85) / (1.0 - 0.85), 1.0);
+        const double t = static_cast<float>(u * u * (3 - 2 * u));
+        const double y = 0.2627 * q[0] + 0.678 * q[1] + 0.0593 * q[2];
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<float>(q[k] + t * (y - q[k]));
+    }
+    EXPECT_TRUE(identiques(im, attendu));
+}
+
 // Sensor values at the decoder's white render neutral whatever colour the
 // matrix gives that white (a fit that carries its own balance): fully at the
 // white, not at all below 0.85 of it, at the same luminance.

@@ -101,6 +101,59 @@ TEST(CaptureSharpen, OneRowAndOneColumnMatchTheTransposedRun) {
                   [](ImageF32& im) { applyCaptureSharpen(im, {60, 0.8}, kLumaRec2020, true); });
 }
 
+// The stage written plainly: the luma plane, its Gaussian blur along the
+// rows then the columns (edges repeated, taps fused in order), then each
+// pixel's cored gain and colour differences.
+ImageF32 captureReference(const ImageF32& src, double amount, double radius, const LumaCoeffs& l, bool headroom) {
+    const int w = src.width, h = src.height;
+    const std::vector<float> t = captureSharpenTaps(radius);
+    const int k = static_cast<int>(t.size() / 2);
+    std::vector<float> Y(std::size_t(w) * h), H(Y.size()), B(Y.size());
+    for (std::size_t i = 0; i < Y.size(); ++i) {
+        const float* p = &src.data[3 * i];
+        Y[i] = l.r * p[0] + l.g * p[1] + l.b * p[2];
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc = 0;
+            for (int i = -k; i <= k; ++i) acc = std::fma(t[i + k], Y[std::size_t(y) * w + std::clamp(x + i, 0, w - 1)], acc);
+            H[std::size_t(y) * w + x] = acc;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc = 0;
+            for (int i = -k; i <= k; ++i) acc = std::fma(t[i + k], H[std::size_t(std::clamp(y + i, 0, h - 1)) * w + x], acc);
+            B[std::size_t(y) * w + x] = acc;
+        }
+    const float a = static_cast<float>(std::min(amount, 100.0)) / 100.0f * 1.5f;
+    const float plafond = headroom ? INFINITY : 1.0f;
+    ImageF32 out = src;
+    for (std::size_t i = 0; i < Y.size(); ++i) {
+        float* p = &out.data[3 * i];
+        const float d = Y[i] - B[i], d2 = d * d;
+        const float net = std::clamp(Y[i] + (a * d2 / (d2 + 1.44e-4f)) * d, 0.0f, plafond);
+        for (int c = 0; c < 3; ++c) p[c] = std::clamp(net + (p[c] - Y[i]), 0.0f, plafond);
+    }
+    return out;
+}
+
+TEST(CaptureSharpen, MatchesThePlainFormBitForBit) {
+    struct Cas {
+        int width, height;
+        double amount, radius;
+        bool headroom;
+    } cas[] = {{83, 61, 100, 1.0, false}, {83, 61, 100, 1.0, true}, {130, 17, 50, 1.5, true}, {21, 9, 150, 0.5, false}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.amount << " " << c.headroom);
+        const ImageF32 source = noiseImage(c.width, c.height, -0.1f, 1.4f, 5);
+        for (const LumaCoeffs& l : {kLumaRec709, kLumaRec2020}) {
+            const ImageF32 net = runOneAndFour(
+                source, [&](ImageF32& im) { applyCaptureSharpen(im, {c.amount, c.radius}, l, c.headroom); });
+            EXPECT_TRUE(sameBytes(net, captureReference(source, c.amount, c.radius, l, c.headroom)));
+        }
+    }
+}
+
 // The blur runs in strips of rows: on an image several strips tall, every
 // cut of the rows (one participant, strips from the top; four, strips from
 // each range's start) gives the same bits, for the narrowest and the widest

@@ -338,6 +338,24 @@ TEST(Detail, MatchesTheStepByStepFormBitForBit) {
     }
 }
 
+// Wider than two column ranges of the column pass and not a multiple of the
+// lanes or of the eight-row groups of the row pass; values past both ends.
+TEST(Detail, MatchesTheStepByStepFormOnAWideImage) {
+    struct Cas {
+        double amount, lum, col;
+    };
+    const Cas cas[] = {{0, 0, 25}, {0, 0, 100}, {90, 60, 70}, {45, 0, 25}};
+    const ImageF32 src = noiseImage(1291, 23, -0.2f, 1.3f);  // diagonal 1291: chroma radius 6
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.amount << " " << c.lum << " " << c.col);
+        DevelopParams::Detail d;
+        d.sharpenAmount = c.amount, d.sharpenRadius = 1, d.sharpenDetail = 25;
+        d.luminanceNoise = c.lum, d.colorNoise = c.col;
+        const ImageF32 out = runOneAndFour(src, [&](ImageF32& im) { applyDetail(im, d); });
+        EXPECT_TRUE(sameBytes(out, detailReference(src, c.amount, 25, c.lum, c.col)));
+    }
+}
+
 TEST(Detail, LuminanceNoiseSmoothsFlatNoiseAndKeepsEdges) {
     const int w = 64, h = 8;
     ImageF32 img(w, h);

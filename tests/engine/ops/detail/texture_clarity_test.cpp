@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "engine/ops/detail/detail.h"
 #include "tests/engine/ops/point_test_support.h"
 
 namespace vantorel::engine::ops {
@@ -30,6 +34,43 @@ TEST_F(TextureGpu, ParametersOfAFullSizeImage) {
         EXPECT_EQ(gpu.presence->clarityRadius, 144);
         EXPECT_FLOAT_EQ(gpu.presence->textureGain, c.tx);
         EXPECT_FLOAT_EQ(gpu.presence->clarityGain, c.cl);
+    }
+}
+
+// The stage written plainly: the luma, its tent blurs (a box twice) for
+// texture and clarity, then each pixel's faded, limited offset.
+ImageF32 presenceReference(const ImageF32& src, double texture, double clarity) {
+    const int w = src.width, h = src.height;
+    const float tx = std::max(static_cast<float>(texture) / 100.0f * 1.1f, -1.0f);
+    const float cl = std::max(static_cast<float>(clarity) / 100.0f * 0.8f, -1.0f);
+    const float diag = std::sqrt(float(w) * float(w) + float(h) * float(h));
+    const int rt = std::max(1, int(std::lround(diag * 0.004f))), rc = std::max(1, int(std::lround(diag * 0.02f)));
+    std::vector<float> Y(std::size_t(w) * h);
+    for (std::size_t i = 0; i < Y.size(); ++i) {
+        const float* p = &src.data[3 * i];
+        Y[i] = std::fma(p[2], 0.0722f, std::fma(p[0], 0.2126f, p[1] * 0.7152f));
+    }
+    const std::vector<float> bt = boxBlur(boxBlur(Y, w, h, rt), w, h, rt);
+    const std::vector<float> bc = boxBlur(boxBlur(Y, w, h, rc), w, h, rc);
+    const auto rampe = [](float a) { return a * a * (3.0f - 2.0f * a); };
+    ImageF32 out = src;
+    for (std::size_t i = 0; i < Y.size(); ++i) {
+        const float l = Y[i];
+        float o = texture != 0 ? tx * (l - bt[i]) : 0.0f;
+        if (clarity != 0) o = o + cl * (l - bc[i]);
+        const float f = rampe(std::clamp(l / 0.15f, 0.0f, 1.0f)) * (1.0f - rampe(std::clamp((l - 0.85f) / 0.15f, 0.0f, 1.0f)));
+        const float u = f * std::clamp(o, -0.35f, 0.35f);
+        for (int c = 0; c < 3; ++c) out.data[3 * i + c] = std::clamp(out.data[3 * i + c] + u, 0.0f, 1.0f);
+    }
+    return out;
+}
+
+TEST(TextureClarity, MatchesThePlainFormBitForBit) {
+    const ImageF32 src = noiseImage(141, 37, -0.05f, 1.1f);
+    for (const auto& [texture, clarity] : {std::pair{40.0, 0.0}, std::pair{0.0, -60.0}, std::pair{100.0, 80.0}}) {
+        SCOPED_TRACE(testing::Message() << texture << " " << clarity);
+        const ImageF32 out = runOneAndFour(src, [&](ImageF32& im) { applyTextureClarity(im, texture, clarity); });
+        EXPECT_TRUE(sameBytes(out, presenceReference(src, texture, clarity)));
     }
 }
 

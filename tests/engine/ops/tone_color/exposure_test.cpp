@@ -75,6 +75,27 @@ TEST(Exposure, ParallelRunMatchesOneWorker) {
     }
 }
 
+// The shoulder written plainly, on rows of many vector steps and a
+// remainder, values on both sides of the knee, past the clamp, not finite.
+TEST(Exposure, ShoulderMatchesThePlainFormBitForBit) {
+    ImageF32 img = noiseImage(53, 9, -0.5f, 2.0f);
+    img.data[5] = kNaN;
+    img.data[17] = HUGE_VALF;
+    img.data[40] = -HUGE_VALF;
+    for (double ev : {0.6, -1.3}) {
+        SCOPED_TRACE(ev);
+        ImageF32 attendu = img;
+        const float gain = std::exp2(static_cast<float>(ev));
+        for (float& x : attendu.data) {
+            float v = x * gain;
+            if (v > 0.85f) v = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v - 0.85f)));
+            x = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        }
+        const ImageF32 out = runOneAndFour(img, [&](ImageF32& im) { applyExposure(im, ev, false); });
+        EXPECT_TRUE(sameBytes(out, attendu));
+    }
+}
+
 class ExposureGpu : public GpuFixture {};
 
 TEST_F(ExposureGpu, AcceptedStageSkipsTheCpuPass) {
