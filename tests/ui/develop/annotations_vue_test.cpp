@@ -79,6 +79,7 @@ TEST_F(AnnotationsVue, ClearingStoresTheEmptyLayer) {
     QPushButton* effacer = bouton(QStringLiteral("Tout effacer"));
     ASSERT_TRUE(effacer->isEnabled());
     effacer->click();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->annotations(r.id), "{}");
     EXPECT_FALSE(effacer->isEnabled());
 }
@@ -94,6 +95,7 @@ TEST_F(AnnotationsVue, UnreadableStrokesTurnEditingOffWithTheReason) {
     EXPECT_TRUE(statut->text().contains(QStringLiteral("version d'annotations inconnue (3)"))) << statut->text().toStdString();
     vue->enterAnnotMode();
     vue->leaveAnnotMode(true);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->annotations(r.id), R"({"strokes":[],"v":3})");
 }
 

@@ -263,6 +263,7 @@ TEST_F(CorrecteurTest, ABrushedStrokeTakesTheSourceTheEngineProposesOnTheRealPho
     EXPECT_DOUBLE_EQ(s.dx, dx);
     EXPECT_DOUBLE_EQ(s.dy, dy);
     // Another source on request; resynthesis has none to refresh.
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const auto pas = [&] { return c->developHistory(charte.id, 100).size(); };
     const size_t avant = pas();
     vue->refreshHealSource();
