@@ -121,6 +121,8 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     vue->session().params() = p;
     vue->syncSlidersFromParams();  // as an edit made outside the rows does
     vue->onParamsCommitted(QStringLiteral("Exposition"));
+    // The row follows once the catalogue's writer stored the commit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
     engine::DevelopParams ligne;
     ASSERT_TRUE(engine::fromJson(f.modele()->recordAt(2)->develop_params.str(), &ligne, nullptr));
     EXPECT_DOUBLE_EQ(ligne.exposure, 1.25);
@@ -164,15 +166,19 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.0);
     f.retablir();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
 
     // A batch that wrote the shown photo brings its settings into the view;
     // one that did not leaves the view alone.
     engine::DevelopParams lot;
     lot.exposure = 1.5;
     ASSERT_TRUE(f.catalogue()->setDevelopParams(id, engine::toJson(lot)));
+    QSignalSpy relue(&vue->session(), &DevelopSession::photoRelue);
     f.finDeLotDeveloppement({id + 1000});
-    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
     f.finDeLotDeveloppement({id});
+    // Read behind the catalogue's writes: the first batch re-read nothing.
+    ASSERT_TRUE(relue.wait(30000));
+    EXPECT_EQ(relue.count(), 1);
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.5);
 }
 
@@ -221,6 +227,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
         EXPECT_EQ(g.flipH, e.flipH);
         EXPECT_EQ(g.flipV, e.flipV);
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
     const auto historique = f.catalogue()->developHistory(*vue->idPhotoAffichee(), 10);
     ASSERT_GE(historique.size(), 4u);
     EXPECT_EQ(historique[0].label, "Retourner verticalement");
@@ -260,6 +267,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     preset.params.temperature = 20;
     ASSERT_TRUE(presets::PresetStore(magasin.path().toStdString()).save(preset, &erreur)) << erreur;
     ASSERT_TRUE(f.openDevelopOnFirstPhoto(QStringLiteral("Chaud"), magasin.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     engine::DevelopParams lu;
     ASSERT_TRUE(engine::fromJson(c->photoById(premier)->develop_params.str(), &lu, nullptr));
     EXPECT_DOUBLE_EQ(lu.exposure, 0.6);
@@ -277,6 +285,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(json));
     testsfenetre::relireOptionsFenetre();
     EXPECT_TRUE(f.openDevelopOnFirstPhoto(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preuve");
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(magasin.filePath(QStringLiteral("absent.json"))));
     testsfenetre::relireOptionsFenetre();
