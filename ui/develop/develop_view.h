@@ -203,6 +203,10 @@ public:
     // that catalogue; null: the session makes its own) and makes its proxy
     // store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
+    // The export page's print buttons (both) and book button disabled with
+    // the reason given as their help, or left as they are when it is empty;
+    // kept for a page built later.
+    void poserSortiesIndisponibles(const QString& impression, const QString& livre);
     const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
@@ -894,6 +898,7 @@ public:
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
     QWidget* buildExportPanel();
+    void appliquerSortiesIndisponibles();
     QWidget* construireEnteteColonnePresets();
     QWidget* buildPresetsPanel();
     // Their controls, state, prompts and the dynamic-preview job; the pages

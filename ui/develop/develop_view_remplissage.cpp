@@ -236,7 +236,7 @@ void DevelopView::genFillLancer() {
     ai::FenetreGeneratif fenetre;
     std::string erreur;
     if (!ai::fenetreDuMasque(masque, parametres, &fenetre, &erreur))
-        return refus(tr("Zone impossible à remplir : %1").arg(QString::fromStdString(erreur)));
+        return refus(tr("Zone impossible à remplir\u00a0: %1").arg(QString::fromStdString(erreur)));
     e.pasTotal = int(ai::pasDeTempsGeneratif(parametres.pas, parametres.force, nullptr).size());
     e.avancement = std::make_shared<std::atomic<int>>(0);
     if (e.surveillant->isRunning()) {
@@ -338,10 +338,10 @@ void DevelopView::onGenFillPret() {
     QString texte;
     if (!r.ok && !r.annule) {
         texte = meme ? tr("Retouche générative impossible%1: %2").arg(nbsp, r.erreur)
-                     : tr("Retouche générative impossible sur « %1 »%2: %3").arg(e.photoNom, nbsp, r.erreur);
+                     : tr("Retouche générative impossible sur «\u00a0%1\u00a0»%2: %3").arg(e.photoNom, nbsp, r.erreur);
     } else if (!r.ok) {
         texte = meme ? tr("Remplissage annulé, la zone est conservée%1: relancez ou effacez-la.").arg(nbsp)
-                     : tr("Remplissage de « %1 » annulé.").arg(e.photoNom);
+                     : tr("Remplissage de «\u00a0%1\u00a0» annulé.").arg(e.photoNom);
     } else if (!engine::ops::genFillUtilisable(r.remplissage)) {
         texte = tr("Le remplissage rendu est inutilisable%1; rien n'a été enregistré.").arg(nbsp);
     } else if (meme) {
@@ -366,7 +366,7 @@ void DevelopView::genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFil
     const EtatRemplissageVue& e = etatRemplissage();
     const QString nom = e.photoNom;
     const auto dire = [this, nom](const QString& raison) {
-        genFillPoserMessage(tr("Le remplissage de « %1 » n'a pas pu être posé%2: %3").arg(nom, theme::kNbsp, raison));
+        genFillPoserMessage(tr("Le remplissage de «\u00a0%1\u00a0» n'a pas pu être posé%2: %3").arg(nom, theme::kNbsp, raison));
         genFillMajEtat();
         update();
     };
@@ -377,7 +377,7 @@ void DevelopView::genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFil
         QString deplacee, illisibles, refus, libelle;
     };
     const Textes t{tr("la photo n'est plus au même endroit dans le catalogue"), tr("ses réglages sont illisibles (%1)"),
-                   tr("échec d'enregistrement (catalogue en lecture seule ?)"), tr("Remplissage génératif")};
+                   tr("échec d'enregistrement (catalogue en lecture seule\u00a0?)"), tr("Remplissage génératif")};
     const qint64 id = e.photoId;
     e.ecrivain->ecrire(
         [c, id, chemin = e.photoChemin, fill, t]() -> std::string {
@@ -401,7 +401,7 @@ void DevelopView::genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFil
         this,
         [this, dire, id, nom, duree](const QString& refus) {
             if (!refus.isEmpty()) return dire(refus);
-            genFillPoserMessage(tr("Remplissage génératif posé sur « %1 » en %2 s.").arg(nom, QString::number(duree, 'f', 1)));
+            genFillPoserMessage(tr("Remplissage génératif posé sur «\u00a0%1\u00a0» en %2 s.").arg(nom, QString::number(duree, 'f', 1)));
             genFillMajEtat();
             update();
             emit remplissageGeneratifApplique(id);
@@ -421,7 +421,7 @@ void DevelopView::genFillAnnuler() {
     genFillEffacerStatut();
     genFillPoserMessage(genFillPhotoAffichee()
                             ? tr("Remplissage annulé, la zone est conservée%1: relancez ou effacez-la.").arg(theme::kNbsp)
-                            : tr("Remplissage de « %1 » annulé.").arg(e.photoNom));
+                            : tr("Remplissage de «\u00a0%1\u00a0» annulé.").arg(e.photoNom));
     genFillMajEtat();
     update();
 }
@@ -439,8 +439,8 @@ void DevelopView::genFillRetirerDernier() {
 QString DevelopView::genFillMentionEtiquette() const {
     const size_t n = session_.params().genFills.size();
     if (n == 0) return QString();
-    if (n == 1) return tr("Contenu généré : 1 remplissage");
-    return tr("Contenu généré : %1 remplissages").arg(n);
+    if (n == 1) return tr("Contenu généré\u00a0: 1 remplissage");
+    return tr("Contenu généré\u00a0: %1 remplissages").arg(n);
 }
 
 void DevelopView::majBandeauGeneratif() {

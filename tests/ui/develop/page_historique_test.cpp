@@ -85,7 +85,7 @@ TEST_F(PageHistorique, NewSnapshotsAreNamedAfterTheList) {
     }
     EXPECT_EQ(invites->proposes, (QStringList{"Instantané 1", "Instantané 2", "Instantané 3", "Instantané 4",
                                               "Instantané 4", "Instantané 4"}));
-    EXPECT_EQ(invites->titres.first(), QStringLiteral("Nouvel instantané|Nom de l'instantané :"));
+    EXPECT_EQ(invites->titres.first(), QStringLiteral("Nouvel instantané|Nom de l'instantané\u00a0:"));
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const auto liste = c->snapshots(r.id);
     ASSERT_EQ(liste.size(), 4u);
