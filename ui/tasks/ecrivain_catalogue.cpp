@@ -106,7 +106,7 @@ void EcrivainCatalogue::boucle() {
         try {
             refus = d.ecriture();
         } catch (const std::exception& e) {
-            refus = std::string("écriture interrompue : ") + e.what();
+            refus = std::string("écriture interrompue\u00a0: ") + e.what();
         } catch (...) {
             refus = "écriture interrompue";
         }

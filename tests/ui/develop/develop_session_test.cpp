@@ -4,12 +4,11 @@
 
 #include <QSignalSpy>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/develop/develop_session.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 
@@ -20,28 +19,9 @@ using arl_dev::DevTest;
 using arl_dev::ecrituresFaites;
 
 // Holds the session's writer until opened: what is queued behind it waits.
-class PorteSession {
+class PorteSession : public testsecrivain::PorteEcrivain {
 public:
-    explicit PorteSession(DevelopSession& session) {
-        session.ecrivain()->ecrire([this] {
-            std::unique_lock<std::mutex> g(m_);
-            cv_.wait(g, [this] { return ouverte_; });
-            return std::string();
-        });
-    }
-    ~PorteSession() { ouvrir(); }
-    void ouvrir() {
-        {
-            const std::lock_guard<std::mutex> g(m_);
-            ouverte_ = true;
-        }
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool ouverte_ = false;
+    explicit PorteSession(DevelopSession& session) : PorteEcrivain(*session.ecrivain()) {}
 };
 
 class SessionTest : public DevTest {

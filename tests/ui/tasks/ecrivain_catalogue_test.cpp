@@ -2,6 +2,7 @@
 // were queued, on its own thread, while the caller goes on; refusals and
 // throws come back to the receiver's thread; reads behind the queue see
 // every write before them; the destructor drains the queue.
+#include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 
 #include <QCoreApplication>
@@ -37,23 +38,7 @@ bool attendreEcrivain(Predicat fait) {
     return fait();
 }
 
-// A gate a write waits at until the test opens it.
-struct PorteEcrivain {
-    std::mutex m;
-    std::condition_variable cv;
-    bool ouverte = false;
-    void ouvrir() {
-        {
-            const std::lock_guard<std::mutex> g(m);
-            ouverte = true;
-        }
-        cv.notify_all();
-    }
-    void attendre() {
-        std::unique_lock<std::mutex> g(m);
-        cv.wait(g, [this] { return ouverte; });
-    }
-};
+using testsecrivain::PorteEcrivain;
 
 TEST(EcrivainCatalogue, WritesRunInOrderOnItsThreadAndTheirEndsComeBackInOrder) {
     applicationEcrivain();
@@ -120,7 +105,7 @@ TEST(EcrivainCatalogue, ARefusalOrAThrowComesBackAndTheQueueGoesOn) {
         &receveur, noter);
     ASSERT_TRUE(attendreEcrivain([&] { return fins.size() == 4; }));
     EXPECT_EQ(fins[0], QStringLiteral("catalogue en lecture seule"));
-    EXPECT_EQ(fins[1], QStringLiteral("écriture interrompue : disque plein"));
+    EXPECT_EQ(fins[1], QStringLiteral("écriture interrompue\u00a0: disque plein"));
     EXPECT_EQ(fins[2], QStringLiteral("écriture interrompue"));
     EXPECT_EQ(fins[3], QString());
     EXPECT_TRUE(suivante);

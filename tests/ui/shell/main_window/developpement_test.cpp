@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "presets/preset_store.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -27,6 +30,8 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/barre_filmstrip.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 namespace {
@@ -311,6 +316,52 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
     EXPECT_TRUE(action("Pivoter à gauche")->isEnabled());
     EXPECT_TRUE(action("Pivoter à droite")->isEnabled());
     EXPECT_FALSE(action("Miroir horizontal")->isEnabled());
+}
+
+using testsecrivain::PorteEcrivain;
+
+// The develop view writes through the window's writer of the open
+// catalogue; a catalogue switch and the window's end wait for the writes
+// still queued, which the catalogue that goes then holds.
+TEST_F(PageDeveloppementTest, TheWindowsWriterIsDrainedAtASwitchAndAtTheEnd) {
+    const QString chemin = catalogue("a.vtcat", 2);
+    const QString autre = catalogue("b.vtcat", 1);
+    std::string erreur;
+    const auto c = Catalog::open(chemin.toStdString(), &erreur);
+    ASSERT_TRUE(c) << erreur;
+    for (const bool fermer : {false, true}) {
+        SCOPED_TRACE(fermer ? "end" : "switch");
+        qint64 id = -1;
+        std::size_t avant = 0;
+        {
+            auto f = std::make_unique<MainWindow>();
+            ASSERT_TRUE(f->openCatalogPath(chemin));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 2; }, 10000));
+            f->showDetailForRow(0);
+            DevelopView* vue = f->vueDeveloppement();
+            ASSERT_TRUE(vue->session().ecrivain());
+            EXPECT_EQ(vue->session().ecrivain(), prive(*f).ecrivain);
+            id = *vue->idPhotoAffichee();
+            avant = c->developHistory(id, -1).size();
+            PorteEcrivain porte(*vue->session().ecrivain());
+            for (int i = 1; i <= 5; ++i) {
+                vue->session().params().exposure = 0.25 * i + (fermer ? 1 : 0);
+                vue->onParamsCommitted(QStringLiteral("Vidage"));
+            }
+            std::thread ouvreur([&porte] { porte.ouvrir(); });
+            if (fermer)
+                f.reset();
+            else
+                ASSERT_TRUE(f->openCatalogPath(autre));
+            ouvreur.join();
+            // Nothing waited here: the switch or the end did.
+            EXPECT_EQ(c->developHistory(id, -1).size(), avant + 5);
+            engine::DevelopParams lu;
+            ASSERT_TRUE(engine::fromJson(c->photoById(id)->develop_params.str(), &lu, nullptr));
+            EXPECT_DOUBLE_EQ(lu.exposure, 1.25 + (fermer ? 1 : 0));
+            if (f) EXPECT_NE(f->vueDeveloppement()->session().ecrivain(), nullptr);
+        }
+    }
 }
 
 TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
