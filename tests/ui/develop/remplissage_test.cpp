@@ -248,6 +248,8 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     ASSERT_EQ(c->removeFromCatalog({a.id}), 1);
     moteur.retenir = false;
     ASSERT_TRUE(attendreFin(fin, 2));
+    // Said once the catalogue's writer refused it.
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(poses.count(), 1);
     EXPECT_EQ(vue->genFillMessagePourTest(),
               QStringLiteral("Le remplissage de «\u00a0a.dng\u00a0» n'a pas pu être posé\u00a0: la photo n'est plus au même "
