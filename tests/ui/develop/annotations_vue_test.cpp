@@ -75,6 +75,7 @@ TEST_F(AnnotationsVue, EscapeDisarmsTheEraserBeforeLeavingTheMode) {
 TEST_F(AnnotationsVue, ClearingStoresTheEmptyLayer) {
     ASSERT_TRUE(c->setAnnotations(r.id, R"({"strokes":[{"couleur":1,"epaisseur":0,"points":[[0.5,0.5]]}],"v":1})"));
     vue->setPhoto(r);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));  // the layer is read behind the opening's writes
     ASSERT_EQ(vue->annotations().calque().strokes.size(), 1);
     QPushButton* effacer = bouton(QStringLiteral("Tout effacer"));
     ASSERT_TRUE(effacer->isEnabled());
