@@ -55,6 +55,10 @@ struct PhotoRecord {
     SharedText copyright;
     SharedText creator;
     double blur_var = -1;           // -1: not measured
+    // The photo's keyword paths ("Lieux/France/Paris"), for a reader that
+    // asked for them (Catalog::keywordPathsForPhoto: an export's); empty
+    // in the records the catalogue lists.
+    std::vector<std::string> keyword_paths;
     // Resource binding of the catalogue that produced the record (null outside
     // a restored catalogue); copies share it.
     std::shared_ptr<const resources::CatalogResources> resources;

@@ -9,16 +9,18 @@
 
 #include <algorithm>
 
+#include "catalog/catalog.h"
 #include "export/export_photo.h"
 
 namespace vantorel {
 
 namespace {
 
-// One shared copy of a job's photos and settings, whatever its task count.
+// One shared copy of a job's photos, settings and catalogue, whatever its task count.
 struct FileLot {
     QList<PhotoRecord> photos;
     exporter::ExportSettings settings;
+    std::shared_ptr<Catalog> catalogue;
 };
 
 QString fileNomPhoto(const PhotoRecord& photo) {
@@ -42,7 +44,13 @@ void fileTache(ExportQueue* queue, std::shared_ptr<const FileLot> lot, std::shar
             [queue, &fichier](exporter::Etape etape) { emit queue->etapeChangee(fichier, int(etape)); });
         exporter::ExportResult r;
         try {
-            r = exporter::exportPhoto(photo, lot->settings, annulation.get(), &rappel);
+            if (lot->catalogue && lot->settings.metadata != 0 && photo.id >= 0) {
+                PhotoRecord avecMots = photo;
+                avecMots.keyword_paths = lot->catalogue->keywordPathsForPhoto(photo.id);
+                r = exporter::exportPhoto(avecMots, lot->settings, annulation.get(), &rappel);
+            } else {
+                r = exporter::exportPhoto(photo, lot->settings, annulation.get(), &rappel);
+            }
         } catch (...) {
             // An export that throws (out of memory) fails alone; the job goes on.
             r = exporter::ExportResult();
@@ -112,26 +120,28 @@ int ExportQueue::taskCount(int photos) {
     return std::max(1, std::min({n, photos, 4}));
 }
 
-bool ExportQueue::enqueue(const QList<PhotoRecord>& photos, const exporter::ExportSettings& settings) {
+bool ExportQueue::enqueue(const QList<PhotoRecord>& photos, const exporter::ExportSettings& settings,
+                          std::shared_ptr<Catalog> catalogue) {
     if (!running_.load() && pending_.isEmpty()) {
-        demarrer(photos, settings);
+        demarrer(Job{photos, settings, std::move(catalogue)});
         return true;
     }
-    if (!photos.isEmpty()) pending_.append(Job{photos, settings});
+    if (!photos.isEmpty()) pending_.append(Job{photos, settings, std::move(catalogue)});
     return false;
 }
 
-void ExportQueue::demarrer(const QList<PhotoRecord>& photos, const exporter::ExportSettings& settings) {
-    if (photos.isEmpty()) {
+void ExportQueue::demarrer(Job job) {
+    if (job.photos.isEmpty()) {
         emit finished(0, 0, {});
         return;
     }
     cancelFlag_ = std::make_shared<CancelToken>();
     cancelRequested_.store(false);
     running_.store(true);
-    const auto lot = std::make_shared<const FileLot>(FileLot{photos, settings});
+    const int taches = taskCount(int(job.photos.size()));
+    const auto lot =
+        std::make_shared<const FileLot>(FileLot{std::move(job.photos), std::move(job.settings), std::move(job.catalogue)});
     const auto etat = std::make_shared<BatchState>();
-    const int taches = taskCount(int(photos.size()));
     etat->active.store(taches);
     futures_.clear();
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -143,9 +153,9 @@ void ExportQueue::demarrer(const QList<PhotoRecord>& photos, const exporter::Exp
 
 void ExportQueue::demarrerSuivant() {
     if (running_.load() || pending_.isEmpty()) return;
-    const Job job = pending_.takeFirst();
+    Job job = pending_.takeFirst();
     emit lotDemarre(int(job.photos.size()));
-    demarrer(job.photos, job.settings);
+    demarrer(std::move(job));
 }
 
 void ExportQueue::cancel() {

@@ -30,6 +30,8 @@
 
 namespace vantorel {
 
+class Catalog;
+
 namespace exporter::detail {
 // A stage callback that calls `emettre` on its first call and on every call
 // whose stage differs from the previous one (A, A, B, B, A gives A, B, A).
@@ -43,10 +45,12 @@ class ExportQueue : public QObject {
     Q_OBJECT
 
 public:
-    // A waiting job: copies of the caller's photos, in the caller's order, and settings.
+    // A waiting job: copies of the caller's photos, in the caller's order,
+    // settings, and the catalogue they come from (may be null).
     struct Job {
         QList<PhotoRecord> photos;
         exporter::ExportSettings settings;
+        std::shared_ptr<Catalog> catalogue;
     };
 
     // The state of one started job, shared by its tasks.
@@ -69,8 +73,11 @@ public:
 
     // Idle with nothing waiting: starts the job at once and returns true (an
     // empty list then emits finished(0, 0, {}) at once). Otherwise false: an
-    // empty list is ignored, any other is appended to the waiting jobs.
-    bool enqueue(const QList<PhotoRecord>& photos, const exporter::ExportSettings& settings);
+    // empty list is ignored, any other is appended to the waiting jobs. With
+    // a catalogue (held until the job ends), each photo's keywords are read
+    // from it on the task that exports it, unless the settings copy no metadata.
+    bool enqueue(const QList<PhotoRecord>& photos, const exporter::ExportSettings& settings,
+                 std::shared_ptr<Catalog> catalogue = nullptr);
 
     // Drops the waiting jobs; when a job runs, raises its cancel flag: its
     // tasks claim no further photo and it still ends with outputsReady and
@@ -100,7 +107,7 @@ signals:
     void avertissements(const QList<QString>& lignes);
 
 private:
-    void demarrer(const QList<PhotoRecord>& photos, const exporter::ExportSettings& settings);
+    void demarrer(Job job);
     void surFinDeLot();
 
     QList<Job> pending_;

@@ -52,7 +52,9 @@ PrepareResult prepareForExternalEdit(Catalog* catalog, const PhotoRecord& photo,
     }
 
     const exporter::ExportSettings reglages = editionReglages(original.absolutePath());
-    const exporter::ExportResult export_ = exporter::exportPhoto(photo, reglages, cancel, nullptr);
+    PhotoRecord aExporter = photo;
+    if (photo.id >= 0) aExporter.keyword_paths = catalog->keywordPathsForPhoto(photo.id);
+    const exporter::ExportResult export_ = exporter::exportPhoto(aExporter, reglages, cancel, nullptr);
     if (!export_.ok) {
         r.error = export_.error.isEmpty() ? ExternalEdit::tr("Impossible de préparer le TIFF d'édition.") : export_.error;
         return r;

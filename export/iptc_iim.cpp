@@ -42,8 +42,8 @@ constexpr std::size_t kIimMax = (kChargeSegmentJpegMax - 26) & ~std::size_t{1};
 // than a common level is cut to it (at a UTF-8 boundary), the level being the
 // highest that fits. The longest values give way first and every non-empty
 // value keeps its share.
-void couperPourUnSegment(std::array<std::string_view, 4>& valeurs) {
-    std::size_t fixe = 8 + 7;  // 1:90 and 2:00
+void couperPourUnSegment(std::array<std::string_view, 4>& valeurs, std::size_t dejaPris) {
+    std::size_t fixe = 8 + 7 + dejaPris;  // 1:90, 2:00 and the keywords
     std::size_t total = 0;
     for (std::string_view v : valeurs)
         if (!v.empty()) fixe += 5, total += v.size();
@@ -80,16 +80,34 @@ void ajouterDatasetIim(std::string& iim, int record, int dataset, std::string_vi
 }
 
 std::string blocIptcPhotoshop(const std::string& titre, const std::string& description, const std::string& droits,
-                              const std::string& createur) {
-    if (titre.empty() && description.empty() && droits.empty() && createur.empty()) return {};
+                              const std::string& createur, const std::vector<std::string>& motsCles) {
+    const bool sansMot = std::all_of(motsCles.begin(), motsCles.end(), [](const std::string& m) { return m.empty(); });
+    if (titre.empty() && description.empty() && droits.empty() && createur.empty() && sansMot) return {};
     // In dataset order: 2:05, 2:80, 2:116, 2:120.
     std::array<std::string_view, 4> valeurs = {titre, createur, droits, description};
-    for (std::string_view& v : valeurs) v = v.substr(0, iptcCoupeUtf8(v, kValeurIimMax));
-    couperPourUnSegment(valeurs);
+    std::size_t textes = 0;
+    for (std::string_view& v : valeurs) {
+        v = v.substr(0, iptcCoupeUtf8(v, kValeurIimMax));
+        if (!v.empty()) textes += 5 + v.size();
+    }
+    // The keywords first take the room the texts leave, and at least half of it all.
+    const std::size_t fixe = 8 + 7;
+    const std::size_t budgetMots = std::max(kIimMax / 2, kIimMax - std::min(kIimMax, fixe + textes));
+    std::vector<std::string_view> mots;
+    std::size_t pris = 0;
+    for (const std::string& m : motsCles) {
+        const std::string_view v = std::string_view(m).substr(0, iptcCoupeUtf8(m, kMotCleIimMax));
+        if (v.empty()) continue;
+        if (pris + 5 + v.size() > budgetMots) break;
+        pris += 5 + v.size();
+        mots.push_back(v);
+    }
+    couperPourUnSegment(valeurs, pris);
     std::string iim;
     ajouterDatasetIim(iim, 1, 90, "\x1B%G");
     ajouterDatasetIim(iim, 2, 0, std::string_view("\x00\x04", 2));
     ajouterDatasetIim(iim, 2, 5, valeurs[0]);
+    for (std::string_view m : mots) ajouterDatasetIim(iim, 2, 25, m);
     ajouterDatasetIim(iim, 2, 80, valeurs[1]);
     ajouterDatasetIim(iim, 2, 116, valeurs[2]);
     ajouterDatasetIim(iim, 2, 120, valeurs[3]);

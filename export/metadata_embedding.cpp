@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "export/output_render.h"
 #include "export/webp_chunks.h"
 #include "metadata/exiv2_xmp.h"
+#include "metadata/xmp_sync.h"
 
 namespace vantorel::exporter {
 
@@ -75,6 +77,19 @@ bool metaFichierLisible(const std::string& chemin) {
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     return ok;
+}
+
+// The items of the bag at "<prefix>:<name>" followed by those of `ajouts`
+// it lacks, in order.
+void ajouterAuSac(Exiv2::XmpData& x, const metadata::XmpNamespace& ns, std::string_view nom,
+                  const std::vector<std::string>& ajouts) {
+    if (ajouts.empty()) return;
+    const std::string chemin = std::string(ns.prefix) + ":" + std::string(nom);
+    std::vector<std::string> sac = metadata::readXmpList(x, chemin);
+    const std::size_t avant = sac.size();
+    for (const std::string& mot : ajouts)
+        if (!mot.empty() && std::find(sac.begin(), sac.end(), mot) == sac.end()) sac.push_back(mot);
+    if (sac.size() != avant) metadata::setXmpArray(x, ns.uri, ns.prefix, nom, chemin, sac, false);
 }
 
 bool metaCheminValide(const std::string& chemin) { return !chemin.empty() && chemin.find('\0') == std::string::npos; }
@@ -216,7 +231,8 @@ public:
             }
             if (metadata::isJpegType(type) && !d.noMetadata)
                 bloc = blocIptcPhotoshop(texteXmp(arbre->xmp, "dc:title"), texteXmp(arbre->xmp, "dc:description"),
-                                         texteXmp(arbre->xmp, "dc:rights"), texteXmp(arbre->xmp, "dc:creator"));
+                                         texteXmp(arbre->xmp, "dc:rights"), texteXmp(arbre->xmp, "dc:creator"),
+                                         metadata::readXmpList(arbre->xmp, "dc:subject"));
         }
         arbre.reset();  // libexiv2 is free for the other tasks
 
@@ -365,6 +381,11 @@ metadata::EmbedRequest demandeIncrustation(const PhotoRecord& photo, const Expor
     d.noMetadata = reglages.metadata == 0;
     d.sRgb = reglages.profile == 0;
     d.format = typeMimeDeSortie(reglages.format);
+    if (!photo.keyword_paths.empty()) {
+        metadata::XmpData mots = XmpSync::xmpDataForPhoto(photo, photo.keyword_paths);
+        d.keywords = std::move(mots.keywords);
+        d.hierarchicalKeywords = std::move(mots.hierarchicalKeywords);
+    }
     return d;
 }
 
@@ -474,6 +495,8 @@ std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::Embe
         metadata::setXmpLangAlt(x, "dc:rights", d.rights);
         if (!d.creator.empty())
             metadata::setXmpArray(x, metadata::kXmpNamespaces[0].uri, "dc", "creator", "dc:creator", {d.creator}, true);
+        ajouterAuSac(x, metadata::kXmpNamespaces[0], "subject", d.keywords);
+        ajouterAuSac(x, metadata::kXmpNamespaces[2], "hierarchicalSubject", d.hierarchicalKeywords);
         if (d.width > 0 && d.height > 0) {
             metadata::setXmpText(x, "exif:PixelXDimension", std::to_string(d.width));
             metadata::setXmpText(x, "exif:PixelYDimension", std::to_string(d.height));

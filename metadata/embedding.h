@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "metadata/exiv2_xmp.h"
 #include "metadata/metadata_backend.h"
@@ -35,6 +36,11 @@ struct EmbedRequest {
     std::string description;        // dc:description and IPTC caption
     std::string rights;             // dc:rights and IPTC copyright notice
     std::string creator;            // dc:creator and IPTC by-line
+    // The catalogue's keywords, added to the original's: leaf names
+    // (dc:subject, and IPTC keywords in a JPEG) and '|'-separated paths
+    // (lr:hierarchicalSubject).
+    std::vector<std::string> keywords;
+    std::vector<std::string> hierarchicalKeywords;
     int width = 0;                  // pixel size of the written image; <= 0 unknown
     int height = 0;
     int resolutionPpp = 0;          // pixels per inch; <= 0 writes none

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "catalog/catalog.h"
 #include "export/export_queue.h"
 #include "tests/export/export_photo_support.h"
 
@@ -256,6 +257,35 @@ TEST_F(ExportQueueTest, JobEndReportsCountsLinesAndPathsInOrder) {
     ASSERT_TRUE(j.attendreFins(2));
     EXPECT_EQ(j.compte("avertissements"), 1);
     EXPECT_EQ(j.de("finished").back().a, 2);
+}
+
+// A job with its catalogue reads each photo's keywords there when it
+// exports it, unless no metadata are copied.
+TEST_F(ExportQueueTest, AJobWithItsCatalogueWritesEachPhotosKeywords) {
+    if (outil("exiftool").isEmpty()) GTEST_SKIP() << "exiftool absent (libimage-exiftool-perl)";
+    std::string erreur;
+    std::shared_ptr<Catalog> catalogue = Catalog::open(chemin("cat.vtcat").toStdString(), &erreur);
+    ASSERT_TRUE(catalogue) << erreur;
+    QList<PhotoRecord> liste = photos("src", 2);
+    for (PhotoRecord& p : liste) {
+        const std::optional<std::int64_t> id = catalogue->addPhoto(p, &erreur);
+        ASSERT_TRUE(id) << erreur;
+        p.id = *id;
+    }
+    ASSERT_TRUE(catalogue->assignKeywordsBatch({liste[0].id}, {"Lieux/Lyon"}, &erreur)) << erreur;
+    ASSERT_TRUE(catalogue->assignKeywordsBatch({liste[1].id}, {"Mer"}, &erreur)) << erreur;
+    ExportQueue q;
+    JournalFile j(q);
+    ExportSettings s = reglagesVers("avec");
+    s.metadata = 1;
+    ASSERT_TRUE(q.enqueue(liste, s, catalogue));
+    ASSERT_TRUE(j.attendreFins(1));
+    EXPECT_EQ(texteJson(exiftool(chemin("avec/P0.jpg")), "XMP-dc:Subject"), QStringLiteral("Lyon"));
+    EXPECT_EQ(texteJson(exiftool(chemin("avec/P0.jpg")), "XMP-lr:HierarchicalSubject"), QStringLiteral("Lieux|Lyon"));
+    EXPECT_EQ(texteJson(exiftool(chemin("avec/P1.jpg")), "IPTC:Keywords"), QStringLiteral("Mer"));
+    ASSERT_TRUE(q.enqueue(liste, reglagesVers("sans"), catalogue));
+    ASSERT_TRUE(j.attendreFins(2));
+    EXPECT_FALSE(exiftool(chemin("sans/P0.jpg")).contains(QStringLiteral("XMP-dc:Subject")));
 }
 
 TEST_F(ExportQueueTest, FailureLinesUseANoBreakSpaceAndAnUnknownFailureText) {

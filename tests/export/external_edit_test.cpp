@@ -98,6 +98,25 @@ TEST_F(ExternalEditTest, SixteenBitAdobeRgbTiffBesideTheOriginalCataloguedOnce) 
     EXPECT_EQ(fichiersDe(dossier_.filePath("Photos/2024")), (QStringList{"IMG_0042-modif.tif", "IMG_0042.jpg"}));
 }
 
+// The copy carries the keywords the catalogue gives the photo.
+TEST_F(ExternalEditTest, TheCopyCarriesTheCataloguesKeywords) {
+    if (outil("exiftool").isEmpty()) GTEST_SKIP() << "exiftool absent (libimage-exiftool-perl)";
+    PhotoRecord p = photo();
+    std::string erreur;
+    const std::optional<std::int64_t> id = catalogue_->addPhoto(p, &erreur);
+    ASSERT_TRUE(id) << erreur;
+    ASSERT_TRUE(catalogue_->assignKeywordsBatch({*id}, {"Voyage/Italie/Rome", "Famille"}, &erreur)) << erreur;
+    p.id = *id;
+    const PrepareResult r = prepareForExternalEdit(catalogue_.get(), p, nullptr);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QJsonObject e = exiftool(r.tiffPath);
+    EXPECT_EQ(texteJson(e, "XMP-dc:Subject"), QStringLiteral("Famille|Rome"));
+    const QJsonArray chemins = e.value(QStringLiteral("XMP-lr:HierarchicalSubject")).toArray();
+    ASSERT_EQ(chemins.size(), 2);
+    EXPECT_EQ(chemins[0].toString(), QStringLiteral("Famille"));
+    EXPECT_EQ(chemins[1].toString(), QStringLiteral("Voyage|Italie|Rome"));
+}
+
 TEST_F(ExternalEditTest, RefusalsLeaveTheDiskAndTheCatalogueAlone) {
     const PrepareResult sansCatalogue = prepareForExternalEdit(nullptr, photo(), nullptr);
     EXPECT_FALSE(sansCatalogue.ok);

@@ -17,6 +17,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "export/assemblage_octets.h"
+#include "export/export_photo.h"
 #include "export/iptc_iim.h"
 #include "export/webp_chunks.h"
 #include "metadata/embedding.h"
@@ -488,6 +489,84 @@ TEST_F(Incrustation, TheReadAheadIsReadOnceForEveryRecipeOfAPhoto) {
     EXPECT_EQ(metadata::readXmpText(sansLecture->xmp, "dc:title"), "Titre catalogue");
 }
 
+// exiftool's items of a list tag (a single item comes as a plain value).
+QStringList listeJson(const QJsonObject& o, const char* cle) {
+    const QJsonValue v = o.value(QString::fromUtf8(cle));
+    QStringList l;
+    if (v.isArray())
+        for (const QJsonValue& x : v.toArray()) l << x.toVariant().toString();
+    else if (!v.isUndefined())
+        l << v.toVariant().toString();
+    return l;
+}
+
+// The catalogue's keywords join the original's in every exported format
+// when metadata are copied (leaf names as dc:subject and, in a JPEG, IPTC
+// keywords; paths as lr:hierarchicalSubject), and none are written without.
+TEST_F(Incrustation, EveryMetadataChoiceWritesTheKeywordsOfItsFormats) {
+    const QString exiftoolTrouve = outil("exiftool");
+    if (exiftoolTrouve.isEmpty()) GTEST_SKIP() << "exiftool absent (libimage-exiftool-perl)";
+    poserMetadonnees(original_, {{"Xmp.lr.hierarchicalSubject", "Nature|montagne"}});
+    photo_.keyword_paths = {"Lieux/France/Lyon", "Famille", "Lieux/France", "Nature/montagne"};
+    photo_.develop_params = std::string("{}");
+    struct Cas {
+        const char* nom;
+        ExportSettings::Format format;
+        int32_t depth;
+        const char* extension;
+    };
+    const std::vector<Cas> formats = {
+        {"jpeg", ExportSettings::Jpeg, 8, "jpg"}, {"tiff", ExportSettings::Tiff, 8, "tif"},
+        {"tiff 16", ExportSettings::Tiff, 16, "tif"}, {"png", ExportSettings::Png, 8, "png"},
+        {"webp", ExportSettings::WebP, 8, "webp"}, {"avif", ExportSettings::Avif, 8, "avif"},
+    };
+    const QStringList sujets = {"montagne", "Lyon", "Famille", "France"};
+    const QStringList chemins = {"Nature|montagne", "Lieux|France|Lyon", "Famille", "Lieux|France"};
+    int n = 0;
+    for (const Cas& f : formats) {
+        for (int32_t choix : {1, 2, 0}) {
+            SCOPED_TRACE(std::string(f.nom) + " metadata " + std::to_string(choix));
+            reglages_.format = f.format;
+            reglages_.depth = f.depth;
+            reglages_.metadata = choix;
+            if (!detail::refusFormat(f.format).isEmpty()) continue;
+            reglages_.destinationDir = dir_.filePath(QStringLiteral("sortie%1").arg(n++));
+            ASSERT_TRUE(QDir().mkpath(reglages_.destinationDir));
+            const ExportResult r = exportPhoto(photo_, reglages_, nullptr, nullptr);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_TRUE(r.outputPath.endsWith(QString::fromUtf8(f.extension))) << r.outputPath.toStdString();
+            EXPECT_EQ(r.warnings, QString()) << r.warnings.toStdString();
+            const QJsonObject e = exiftool(r.outputPath);
+            ASSERT_FALSE(e.isEmpty());
+            EXPECT_FALSE(e.contains(QStringLiteral("ExifTool:Warning"))) << texteJson(e, "ExifTool:Warning").toStdString();
+            const bool mots = choix != 0;
+            EXPECT_EQ(listeJson(e, "XMP-dc:Subject"), mots ? sujets : QStringList());
+            EXPECT_EQ(listeJson(e, "XMP-lr:HierarchicalSubject"), mots ? chemins : QStringList());
+            const bool iptc = mots && f.format == ExportSettings::Jpeg;
+            EXPECT_EQ(listeJson(e, "IPTC:Keywords"), iptc ? sujets : QStringList());
+            if (mots) EXPECT_EQ(texteJson(e, "XMP-dc:Title"), QStringLiteral("Titre catalogue"));
+        }
+    }
+}
+
+// Without keywords in the catalogue, the original's stay as they were.
+TEST_F(Incrustation, WithoutCatalogueKeywordsTheOriginalsStay) {
+    metadata::EmbedRequest d = detail::demandeIncrustation(photo_, reglages_, QStringLiteral("x.jpg"), 10, 10);
+    EXPECT_TRUE(d.keywords.empty());
+    EXPECT_TRUE(d.hierarchicalKeywords.empty());
+    const QString sortie = sortieJpeg();
+    EXPECT_EQ(detail::incrusterMetadonneesDansFichier(photo_, reglages_, sortie, 600, 400, false), QString());
+    const auto m = lireTout(sortie);
+    EXPECT_EQ(m.at("Xmp.dc.subject"), "montagne");
+    EXPECT_EQ(m.at("Iptc.Application2.Keywords"), "montagne");
+    EXPECT_EQ(m.count("Xmp.lr.hierarchicalSubject"), 0u);
+    // A path's leaf named twice is one subject; each path stays.
+    photo_.keyword_paths = {"A/b", "C/b", "montagne"};
+    d = detail::demandeIncrustation(photo_, reglages_, QStringLiteral("x.jpg"), 10, 10);
+    EXPECT_EQ(d.keywords, (std::vector<std::string>{"b", "montagne"}));
+    EXPECT_EQ(d.hierarchicalKeywords, (std::vector<std::string>{"A|b", "C|b", "montagne"}));
+}
+
 TEST(IptcIim, TheBlockHoldsItsDatasetsInOrder) {
     const std::string bloc = blocIptcPhotoshop("Titre", "Légende", "Droits", "Auteur");
     ASSERT_GE(bloc.size(), 26u);
@@ -594,6 +673,50 @@ TEST(IptcIim, EveryFieldKeepsItsShareOfAFullSegment) {
         SCOPED_TRACE(cle);
         ASSERT_TRUE(lu.count(cle));
         EXPECT_GT(lu.at(cle).size(), 16000u);
+    }
+}
+
+// Keywords are datasets 2:25, in order after the title, each cut to the IIM
+// limit on a character boundary; many of them share the segment with long
+// texts, keeping at least half of it.
+TEST(IptcIim, KeywordsAreDatasetsOfTheirOwnWithinTheSegment) {
+    std::string long70;
+    while (long70.size() < 70) long70 += "é";
+    const auto d = datasets(blocIptcPhotoshop("Titre", "", "", "Auteur", {"mer", "", long70, "ciel"}));
+    ASSERT_EQ(d.size(), 7u);
+    const std::vector<std::pair<int, int>> ordre = {{1, 90}, {2, 0}, {2, 5}, {2, 25}, {2, 25}, {2, 25}, {2, 80}};
+    for (std::size_t i = 0; i < d.size(); ++i) EXPECT_EQ(std::make_pair(d[i].record, d[i].dataset), ordre[i]);
+    EXPECT_EQ(d[3].valeur, "mer");
+    EXPECT_EQ(d[4].valeur.size(), 64u);
+    EXPECT_TRUE(utf8Valide(d[4].valeur));
+    EXPECT_EQ(d[5].valeur, "ciel");
+    EXPECT_EQ(datasets(blocIptcPhotoshop("", "", "", "", {"seul"})).size(), 3u) << "keywords alone make a block";
+    EXPECT_TRUE(blocIptcPhotoshop("", "", "", "", {"", ""}).empty());
+
+    std::vector<std::string> milliers;
+    for (int i = 0; i < 6000; ++i) milliers.push_back("mot-cle-" + std::to_string(i));
+    const std::string a40(40000, 'a');
+    struct Cas {
+        const char* nom;
+        std::string legende;
+        std::size_t motsMin;  // bytes of 2:25 datasets at least
+    };
+    for (const Cas& c : {Cas{"short texts", "Légende", kChargeSegmentJpegMax - 26 - 80},
+                         Cas{"a long caption", a40, (kChargeSegmentJpegMax - 26) / 2 - 80}}) {
+        SCOPED_TRACE(c.nom);
+        const std::string bloc = blocIptcPhotoshop("Titre", c.legende, "Droits", "Auteur", milliers);
+        EXPECT_LE(bloc.size(), kChargeSegmentJpegMax);
+        const auto e = datasets(bloc);
+        std::size_t mots = 0, octetsMots = 0;
+        for (const Dataset& x : e)
+            if (x.dataset == 25) {
+                EXPECT_EQ(x.valeur, milliers[mots]) << "in order, none skipped";
+                ++mots, octetsMots += 5 + x.valeur.size();
+            }
+        EXPECT_GE(octetsMots, c.motsMin);
+        EXPECT_LT(mots, milliers.size());
+        EXPECT_EQ(e.back().dataset, 120) << "the caption keeps a part";
+        EXPECT_FALSE(e.back().valeur.empty());
     }
 }
 

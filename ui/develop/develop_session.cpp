@@ -11,6 +11,7 @@
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/render/reglages_effectifs.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 
@@ -24,6 +25,9 @@ QString texteRefus() {
 
 constexpr int kAnnulationsMax = 200;
 
+// What a write of the session answers when the catalogue did not store it.
+constexpr const char* kNonStocke = "réglages non enregistrés";
+
 }  // namespace
 
 DevelopSession::DevelopSession(QObject* parent) : QObject(parent) {}
@@ -32,11 +36,46 @@ DevelopSession::~DevelopSession() = default;
 
 // ---- catalogue
 
-void DevelopSession::setCatalog(std::shared_ptr<Catalog> catalog) {
+void DevelopSession::setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain) {
     if (photo_) clearPhoto();
+    // The ends of the former catalogue's writes are not this one's.
     ++generationCatalogue_;
+    ecrituresEnAttente_ = 0;
+    textesEnAttente_.clear();
+    // A writer of the session's own waits for its writes here, before the
+    // catalogue they write to may go.
+    ecrivain_.reset();
     catalog_ = std::move(catalog);
+    if (catalog_) ecrivain_ = ecrivain ? std::move(ecrivain) : std::make_shared<taches::EcrivainCatalogue>();
     emit catalogueChange();
+}
+
+std::uint64_t DevelopSession::ecrire(qint64 photoId, const std::string& json, std::function<std::string()> ecriture,
+                                     std::function<void(const QString&)> fin) {
+    ++ecrituresEnAttente_;
+    ++ecrituresDemandees_;
+    const quint64 generation = generationCatalogue_;
+    auto numero = std::make_shared<std::uint64_t>(0);
+    *numero = ecrivain_->ecrire(
+        std::move(ecriture), this, [this, generation, photoId, numero, fin = std::move(fin)](const QString& refus) {
+            if (generation != generationCatalogue_) return;
+            --ecrituresEnAttente_;
+            const auto it = textesEnAttente_.find(photoId);
+            if (it != textesEnAttente_.end() && it->second.second == *numero) textesEnAttente_.erase(it);
+            if (!refus.isEmpty()) marquerNonEnregistre(*numero);
+            fin(refus);
+        });
+    textesEnAttente_[photoId] = {json, *numero};
+    return *numero;
+}
+
+void DevelopSession::marquerNonEnregistre(std::uint64_t ecriture) {
+    bool change = false;
+    for (QList<EntreeAnnulation>* liste : {&undoEntries_, &redoEntries_})
+        for (EntreeAnnulation& e : *liste)
+            if (e.ecriture == ecriture && e.enregistre) e.enregistre = false, change = true;
+    if (currentEcriture_ == ecriture && currentEnregistre_) currentEnregistre_ = false, change = true;
+    if (change) emit historyChanged();
 }
 
 // ---- opening and closing
@@ -45,6 +84,9 @@ void DevelopSession::setPhoto(const PhotoRecord& photo) {
     oublierDosagePreset();
     ++photoGen_;
     photo_ = photo;
+    // A write of this photo still queued holds the text it really has.
+    if (const auto it = textesEnAttente_.find(photo.id); it != textesEnAttente_.end())
+        photo_->develop_params = it->second.first;
     paramsApercu_.reset();
     etablirReglages();
     completerOuverture(&params_, photo, std::string());
@@ -53,6 +95,8 @@ void DevelopSession::setPhoto(const PhotoRecord& photo) {
     redoEntries_.clear();
     currentStateJson_ = QString::fromStdString(engine::toJson(params_));
     hasCurrentState_ = true;
+    currentEcriture_ = 0;
+    currentEnregistre_ = true;
     emit photoOpened(photo_->id);
     emit historyChanged();
 }
@@ -71,13 +115,9 @@ void DevelopSession::etablirReglages() {
             const std::string json = engine::toJson(params_);
             const QString libelle = QCoreApplication::translate("vantorel::DevelopView", "Réglages par défaut (%1)")
                                         .arg(QString::fromStdString(photo.camera_model.str()));
-            if (catalog_->setDevelopParamsWithHistory(photo.id, json, libelle.toStdString(), stocke)) {
-                photo_->develop_params = json;
+            if (ecrireSiLeTexteEst(photo.id, json, libelle.toStdString(), stocke))
                 emit messageReglages(
                     QCoreApplication::translate("vantorel::DevelopView", "Réglages par défaut de l'appareil appliqués"));
-            } else {
-                emit messageReglages(texteRefus());
-            }
         }
         return;
     }
@@ -115,16 +155,29 @@ bool DevelopSession::appliquerDematricageDesPreferences() {
     const std::string voulu = dematricagePrefere();
     if (voulu.empty()) return false;
     params_.demosaic = voulu;
-    if (catalog_) {
-        const std::string json = engine::toJson(params_);
-        const std::string ancien = photo_->develop_params.str();
-        if (catalog_->setDevelopParamsWithHistory(
-                photo_->id, json,
-                QCoreApplication::translate("vantorel::DevelopView", "Dématriçage (préférences)").toStdString(), ancien))
-            photo_->develop_params = json;
-        else
-            emit messageReglages(texteRefus());
+    if (catalog_)
+        ecrireSiLeTexteEst(photo_->id, engine::toJson(params_),
+                           QCoreApplication::translate("vantorel::DevelopView", "Dématriçage (préférences)").toStdString(),
+                           photo_->develop_params.str());
+    return true;
+}
+
+bool DevelopSession::ecrireSiLeTexteEst(qint64 photoId, const std::string& json, const std::string& libelle,
+                                        const std::string& attendu) {
+    if (catalog_->refuseIfReadOnly()) {
+        emit messageReglages(texteRefus());
+        return false;
     }
+    photo_->develop_params = json;
+    std::shared_ptr<Catalog> catalogue = catalog_;
+    ecrire(
+        photoId, json,
+        [catalogue, photoId, json, libelle, attendu]() -> std::string {
+            return catalogue->setDevelopParamsWithHistory(photoId, json, libelle, attendu) ? std::string() : kNonStocke;
+        },
+        [this](const QString& refus) {
+            if (!refus.isEmpty()) emit messageReglages(texteRefus());
+        });
     return true;
 }
 
@@ -139,15 +192,26 @@ void DevelopSession::clearPhoto() {
     emit historyChanged();
 }
 
-bool DevelopSession::resynchroniser() {
-    if (!photo_ || !catalog_) return false;
-    std::optional<PhotoRecord> frais = catalog_->photoById(photo_->id);
-    if (!frais) return false;
-    if (frais->develop_params.str() == photo_->develop_params.str()) return false;
+void DevelopSession::resynchroniser() {
+    if (!photo_ || !catalog_) return;
+    const std::shared_ptr<Catalog> catalogue = catalog_;
+    const qint64 id = photo_->id;
+    const quint64 gen = photoGen_;
+    const std::uint64_t demandees = ecrituresDemandees_;
+    ecrivain_->lireApres(
+        this, [catalogue, id] { return catalogue->photoById(id); },
+        [this, id, gen, demandees](std::optional<PhotoRecord> frais) {
+            if (gen != photoGen_ || demandees != ecrituresDemandees_ || !photo_ || photo_->id != id) return;
+            if (frais) relire(std::move(*frais));
+        });
+}
+
+void DevelopSession::relire(PhotoRecord frais) {
+    if (frais.develop_params.str() == photo_->develop_params.str()) return;
     emit avantRelecture();
     // Results of automatic settings started on the old ones are dropped.
     ++generationAuto_;
-    photo_ = std::move(*frais);
+    photo_ = std::move(frais);
     params_ = engine::DevelopParams();
     const std::string& stocke = photo_->develop_params.str();
     if (reglagesDeveloppementVierges(stocke)) {
@@ -163,9 +227,10 @@ bool DevelopSession::resynchroniser() {
     redoEntries_.clear();
     currentStateJson_ = QString::fromStdString(stocke);
     hasCurrentState_ = true;
+    currentEcriture_ = 0;
+    currentEnregistre_ = true;
     emit photoRelue();
     emit historyChanged();
-    return true;
 }
 
 void DevelopSession::viderAnnulations(bool etatCourant) {
@@ -173,6 +238,8 @@ void DevelopSession::viderAnnulations(bool etatCourant) {
     redoEntries_.clear();
     currentStateJson_ = etatCourant ? QString::fromStdString(engine::toJson(params_)) : QString();
     hasCurrentState_ = etatCourant;
+    currentEcriture_ = 0;
+    currentEnregistre_ = true;
 }
 
 // ---- edit and commit
@@ -190,48 +257,62 @@ bool DevelopSession::commit(const QString& label) {
     if (garde() || !photo_ || !catalog_) return false;
     if (dosagePresetActif_ && !conserverDosage_) oublierDosagePreset();
     emit avantCommit();
-    const std::string json = engine::toJson(params_);
-    const std::string stocke = photo_->develop_params.str();
-
-    // Stored settings that could not be read are kept, byte for byte, in the
-    // photo's history before this commit replaces them.
-    engine::DevelopParams lu;
-    std::string erreur;
-    if (!reglagesDeveloppementVierges(stocke) && !engine::fromCatalogJson(stocke, &lu, &erreur)) {
-        if (!catalog_->appendDevelopHistory(
-                photo_->id, stocke,
-                QCoreApplication::translate("vantorel::DevelopView", "Réglages illisibles conservés").toStdString())) {
-            emit commitRefuse(texteRefus());
-            return false;
-        }
-    }
-    if (!catalog_->setDevelopParams(photo_->id, json)) {
+    if (catalog_->refuseIfReadOnly()) {
         emit commitRefuse(texteRefus());
         return false;
     }
+    const std::string json = engine::toJson(params_);
+    const std::string stocke = photo_->develop_params.str();
     reglagesAvantCommit_ = engine::DevelopParams();
-    if (!engine::fromCatalogJson(stocke, &reglagesAvantCommit_, &erreur)) reglagesAvantCommit_ = params_;
+    std::string erreur;
+    // Stored settings that could not be read are kept, byte for byte, in the
+    // photo's history before this commit replaces them.
+    const bool lisibles = engine::fromCatalogJson(stocke, &reglagesAvantCommit_, &erreur);
+    const bool garderIllisibles = !lisibles && !reglagesDeveloppementVierges(stocke);
+    if (!lisibles) reglagesAvantCommit_ = params_;
     balanceMesureeAuCommit_ = balanceMesuree;
+
+    const qint64 id = photo_->id;
+    const std::string libelle = label.toStdString();
+    const std::string libelleIllisibles =
+        QCoreApplication::translate("vantorel::DevelopView", "Réglages illisibles conservés").toStdString();
+    std::shared_ptr<Catalog> catalogue = catalog_;
+    const std::uint64_t numero = ecrire(
+        id, json,
+        [catalogue, id, json, stocke, libelle, libelleIllisibles, garderIllisibles]() -> std::string {
+            if (garderIllisibles && !catalogue->appendDevelopHistory(id, stocke, libelleIllisibles)) return kNonStocke;
+            if (!catalogue->setDevelopParams(id, json)) return kNonStocke;
+            catalogue->appendDevelopHistory(id, json, libelle);
+            return std::string();
+        },
+        [this, id](const QString& refus) {
+            if (refus.isEmpty())
+                emit committed(id);
+            else
+                emit commitRefuse(texteRefus());
+        });
     photo_->develop_params = json;
-    catalog_->appendDevelopHistory(photo_->id, json, label.toStdString());
     recordUndoPoint(json);
+    currentEcriture_ = numero;
+    currentEnregistre_ = true;
     emit settingsChanged();
     // Under undo and redo the lists are told of once their state is final.
     if (!undoRecordingSuspended_) emit historyChanged();
-    emit committed(photo_->id);
     return true;
 }
 
 void DevelopSession::recordUndoPoint(const std::string& json) {
     if (undoRecordingSuspended_) return;
     if (hasCurrentState_ && !currentStateJson_.isEmpty()) {
-        undoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
+        undoEntries_.append({currentStateJson_, lot::prochainNumeroGeste(), currentEcriture_, currentEnregistre_});
         while (undoEntries_.size() > kAnnulationsMax) undoEntries_.removeFirst();
         redoEntries_.clear();
         emit gesteAnnulableEnregistre();
     }
     currentStateJson_ = QString::fromStdString(json);
     hasCurrentState_ = true;
+    currentEcriture_ = 0;
+    currentEnregistre_ = true;
 }
 
 // ---- undo and redo
@@ -252,7 +333,7 @@ bool DevelopSession::deplacerEntree(QList<EntreeAnnulation>& depuis, QList<Entre
         emit historyChanged();
         return false;
     }
-    vers.append({currentStateJson_, lot::prochainNumeroGeste()});
+    vers.append({currentStateJson_, lot::prochainNumeroGeste(), currentEcriture_, currentEnregistre_});
     const QString json = depuis.takeLast().json;
     appliquerEtatLu(json, lu, label);
     return true;
@@ -278,9 +359,13 @@ void DevelopSession::appliquerEtatLu(const QString& json, const engine::DevelopP
     paramsApercu_.reset();
     emit reglagesRemplaces(Remplacement::Historique);
     undoRecordingSuspended_ = true;
-    commit(label);
+    const bool confie = commit(label);
     undoRecordingSuspended_ = false;
     currentStateJson_ = json;
+    if (!confie) {
+        currentEcriture_ = 0;
+        currentEnregistre_ = false;
+    }
     emit historyChanged();
 }
 

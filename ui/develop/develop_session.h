@@ -7,13 +7,19 @@
 //
 // Threads: the UI thread only. Background work never touches the session; it
 // copies what it reads (settings, the shared catalogue handle) and the photo
-// generation it started under.
+// generation it started under. The session's writes to the catalogue go to
+// the catalogue's writer (taches::EcrivainCatalogue) in order, and the
+// session goes on at once: its own state (the live settings, the text it
+// stored last, the undo lists) is what is true meanwhile, and what it reads
+// back from the catalogue it reads behind the writer's queue.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,16 +30,23 @@
 namespace vantorel {
 
 class Catalog;
+namespace taches {
+class EcrivainCatalogue;
+}
 
 class DevelopSession : public QObject {
     Q_OBJECT
 
 public:
-    // One state of the undo lists: a whole settings record as JSON and the
-    // gesture number it was taken under (lot::prochainNumeroGeste).
+    // One state of the undo lists: a whole settings record as JSON, the
+    // gesture number it was taken under (lot::prochainNumeroGeste), the
+    // catalogue write that stored it (0: none asked) and whether that write
+    // was refused (an unsaved state, still undoable).
     struct EntreeAnnulation {
         QString json;
         qint64 numero = 0;
+        std::uint64_t ecriture = 0;
+        bool enregistre = true;
     };
 
     // How the settings were replaced as a whole (reglagesRemplaces).
@@ -44,10 +57,16 @@ public:
     ~DevelopSession() override;
 
     // ---- Catalogue
-    // Takes `catalog` (may be null); an open photo is closed first. Every
-    // change counts one catalogue generation.
-    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // Takes `catalog` (may be null) and the writer its writes go to (the
+    // window's for that catalogue; without one, the session makes its own);
+    // an open photo is closed first. Every change counts one catalogue
+    // generation. A writer the session made waits for its writes when let go.
+    void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
     const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
+    // The writer of the catalogue, null without one.
+    const std::shared_ptr<taches::EcrivainCatalogue>& ecrivain() const { return ecrivain_; }
+    // The session's writes queued and not ended yet.
+    int ecrituresEnAttente() const { return ecrituresEnAttente_; }
     quint64 generationCatalogue() const { return generationCatalogue_; }
 
     // ---- The open photo
@@ -57,9 +76,11 @@ public:
     void setPhoto(const PhotoRecord& photo);
     // Closes the open photo (counts a generation even without one).
     void clearPhoto();
-    // Re-reads the open photo after an outside change of its settings; false
-    // (and nothing changed) when they are the same as held.
-    bool resynchroniser();
+    // Re-reads the open photo after an outside change of its settings,
+    // behind the writer's queue: when the stored text differs from the one
+    // held, avantRelecture, the new settings and fresh undo lists, then
+    // photoRelue. A commit asked meanwhile wins: the reading is dropped.
+    void resynchroniser();
     const std::optional<PhotoRecord>& photo() const { return photo_; }
     std::optional<PhotoRecord>& photo() { return photo_; }
     // The demosaic method of the preferences on settings that use the default
@@ -97,9 +118,12 @@ public:
     // An edit in progress: the preview settings are dropped. False when
     // refused (no photo, guard raised).
     bool noterEdition();
-    // Stores the live settings in the catalogue with one history step named
-    // `label` and records an undo point. False when refused or not stored
-    // (commitRefuse then says why).
+    // Records an undo point and hands the live settings to the writer, to
+    // be stored with one history step named `label`; returns at once. False
+    // when refused at once (no photo, guard raised, catalogue read-only or
+    // suspended: commitRefuse then says why, nothing is recorded). The
+    // stored step says committed; a refused write says commitRefuse, and
+    // the state stays in the undo lists as unsaved.
     bool commit(const QString& label);
     void recordUndoPoint(const std::string& json);
     // Undo and redo read the entry first: an unreadable one is dropped alone
@@ -117,9 +141,11 @@ public:
     qint64 numeroRetablissable() const;
     const QList<EntreeAnnulation>& annulations() const { return undoEntries_; }
     const QList<EntreeAnnulation>& retablissements() const { return redoEntries_; }
-    // The settings the undo lists hold as current, and whether there are.
+    // The settings the undo lists hold as current, whether there are, and
+    // whether the catalogue holds them (false once their write was refused).
     const QString& etatCourant() const { return currentStateJson_; }
     bool etatCourantValide() const { return hasCurrentState_; }
+    bool etatCourantEnregistre() const { return currentEnregistre_; }
     // A recorded batch is the newest gesture: nothing here redoes past it.
     void oublierRetablissements() { redoEntries_.clear(); }
 
@@ -153,6 +179,8 @@ signals:
     void photoRelue();
     // Before a commit stores the settings: the controls hand theirs over.
     void avantCommit();
+    // The catalogue stored the settings of a commit of that photo (or its
+    // write was refused: commitRefuse).
     void committed(qint64 photoId);
     void commitRefuse(const QString& message);
     // The settings were replaced as a whole before their commit.
@@ -168,6 +196,16 @@ signals:
 
 private:
     void etablirReglages();
+    // Queues `ecriture` for the photo `photoId` storing `json`; `fin` on
+    // this thread with the refusal (empty when stored).
+    std::uint64_t ecrire(qint64 photoId, const std::string& json, std::function<std::string()> ecriture,
+                         std::function<void(const QString&)> fin);
+    // Queues the settings of the open photo with their history step, stored
+    // only over `attendu`; false (said) when the catalogue refuses at once.
+    bool ecrireSiLeTexteEst(qint64 photoId, const std::string& json, const std::string& libelle,
+                            const std::string& attendu);
+    void relire(PhotoRecord frais);
+    void marquerNonEnregistre(std::uint64_t ecriture);
     bool deplacerEntree(QList<EntreeAnnulation>& depuis, QList<EntreeAnnulation>& vers, const QString& label);
     static bool lireEtat(const QString& json, engine::DevelopParams* lu);
     void appliquerEtatLu(const QString& json, const engine::DevelopParams& lu, const QString& label);
@@ -175,7 +213,13 @@ private:
     bool garde() const { return garde_ && garde_(); }
 
     std::shared_ptr<Catalog> catalog_;
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain_;
     quint64 generationCatalogue_ = 0;
+    int ecrituresEnAttente_ = 0;
+    std::uint64_t ecrituresDemandees_ = 0;
+    // Per photo, the text its last queued write stores and that write's
+    // number, until it ended: what an opening of that photo reads meanwhile.
+    std::map<qint64, std::pair<std::string, std::uint64_t>> textesEnAttente_;
     std::optional<PhotoRecord> photo_;
     quint64 photoGen_ = 0;
     quint64 generationAuto_ = 0;
@@ -187,6 +231,8 @@ private:
     QList<EntreeAnnulation> redoEntries_;
     QString currentStateJson_;
     bool hasCurrentState_ = false;
+    std::uint64_t currentEcriture_ = 0;
+    bool currentEnregistre_ = true;
     bool undoRecordingSuspended_ = false;
     engine::DevelopParams reglagesAvantCommit_;
     bool balanceMesureeDepuisCommit_ = false;

@@ -395,11 +395,11 @@ void DevelopView::construireActions() {
 
 // ---- catalogue
 
-void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
+void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain) {
     // The open photo is closed into the catalogue it came from (a pending
     // crop is committed there) before the new one is taken.
     clearPhoto();
-    session_.setCatalog(std::move(catalog));
+    session_.setCatalog(std::move(catalog), std::move(ecrivain));
     proxy::definirMagasinActif(session_.catalog() ? session_.catalog()->catalogPath() : std::string());
     rafraichirInfobulleBase();
 }

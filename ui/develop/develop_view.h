@@ -85,6 +85,9 @@ class EtatAutoVue;
 struct ResultatAnalyseAccent;
 struct ResultatReglagesAuto;
 struct ResultatTacheAuto;
+namespace taches {
+class EcrivainCatalogue;
+}
 namespace autoedit {
 struct StyleProfile;
 }
@@ -196,8 +199,10 @@ public:
     // ---- Catalogue and photo
 
     // Closes the open photo into the catalogue it was opened from, then takes
-    // `catalog` (may be null) and makes its proxy store the active one.
-    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // `catalog` (may be null) with the writer of its writes (the window's for
+    // that catalogue; null: the session makes its own) and makes its proxy
+    // store the active one.
+    void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
     // The export page's print buttons (both) and book button disabled with
     // the reason given as their help, or left as they are when it is empty;
     // kept for a page built later.
@@ -222,6 +227,8 @@ public:
     const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
     void setPhoto(const PhotoRecord& photo);
     void clearPhoto();
+    // Re-reads the open photo's settings behind the catalogue's writes
+    // (after a batch); the controls follow once they are read.
     void resynchroniserDepuisCatalogue();
     std::optional<qint64> idPhotoAffichee() const;
     // The image on display (what displayImageChanged last carried).
@@ -828,7 +835,9 @@ public:
     void paintGenFillOverlay(QPainter& painter, const QRect& cible) const;
     void genFillLancer();
     void onGenFillPret();
-    bool genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, QString* erreur);
+    // Stores the fill of a run on the photo it was made for, no longer open,
+    // through the writer of its catalogue; says how it went once stored.
+    void genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, double duree);
     bool genFillPhotoAffichee() const;
     void genFillDireDansLaBarre(const QString& texte);
     void genFillRetirerDernier();
@@ -1005,6 +1014,8 @@ public:
     void refreshHealSource();
     void proposeRevealedDefects();
     void modernizeHeals();
+    // Restores the stored step `id` of the open photo, read behind the
+    // catalogue's writes, as one committed edit.
     void restoreHistoryEntry(qint64 id);
     void exportAnnotatedPsd();
     // ---- Presets: hovered, laid over the settings, applied whole, dosed
@@ -1130,6 +1141,8 @@ private:
     // ---- Opening and closing
     // Wires the session's signals to the view.
     void relierSession();
+    // The controls, sections and lists after the session re-read the photo.
+    void apresRelecture();
     void surveillerRessources();
     void onRessourceModifiee();
     std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;

@@ -35,8 +35,9 @@ void DevelopView::clearPhoto() {
     update();
 }
 
-void DevelopView::resynchroniserDepuisCatalogue() {
-    if (!session_.resynchroniser()) return;
+void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
+
+void DevelopView::apresRelecture() {
     syncSlidersFromParams();
     updateSectionActivity();
     reloadHealList();

@@ -47,6 +47,7 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {
         cancelPendingCommits();
     });
+    connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
     connect(&session_, &DevelopSession::avantEtatAnnulation, this, &DevelopView::avantEtatAnnulation);
     connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
 }

@@ -15,12 +15,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/shell/widgets/preuve.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 
@@ -35,6 +38,19 @@ void ecrire(const QString& ligne) {
 }
 
 QString nombre(double v, int decimales) { return QString::number(v, 'f', decimales); }
+
+// The open photo's stored steps (their count, the newest one's name) once
+// the catalogue's writer ended the writes queued so far: a proof line tells
+// what the catalogue holds.
+std::pair<int, QString> etapesStockees(const DevelopSession& session) {
+    std::pair<int, QString> h{0, {}};
+    if (!session.catalog() || !session.photo()) return h;
+    if (session.ecrivain()) session.ecrivain()->vider(30000);
+    const auto liste = session.catalog()->developHistory(session.photo()->id, 200);
+    h.first = int(liste.size());
+    if (!liste.empty()) h.second = QString::fromStdString(liste.front().label);
+    return h;
+}
 
 double projection(double ax, double ay, double bx, double by, double px, double py) {
     const double dx = bx - ax;
@@ -79,11 +95,7 @@ void DevelopView::preuveTirageDegrade(const QString& scenario) {
     const QString etape = radial ? scenario.mid(7) : scenario;
     const auto historique = [this] {
         Historique h;
-        if (session_.catalog() && session_.photo()) {
-            const auto liste = session_.catalog()->developHistory(session_.photo()->id, 200);
-            h.nombre = int(liste.size());
-            if (!liste.empty()) h.derniere = QString::fromStdString(liste.front().label);
-        }
+        std::tie(h.nombre, h.derniere) = etapesStockees(session_);
         return h;
     };
     const auto etat = [&](const QString& libelle) {
@@ -180,13 +192,7 @@ void DevelopView::preuveComposanteDegrade(const QString& scenario) {
     const bool radial = parts[1] == QLatin1String("radial");
     const QString etape = parts.mid(2).join(QLatin1Char('-'));
     const auto etat = [&](const QString& libelle) {
-        int nombre = 0;
-        QString derniere;
-        if (session_.catalog() && session_.photo()) {
-            const auto liste = session_.catalog()->developHistory(session_.photo()->id, 200);
-            nombre = int(liste.size());
-            if (!liste.empty()) derniere = QString::fromStdString(liste.front().label);
-        }
+        const auto [nombre, derniere] = etapesStockees(session_);
         QString composantes;
         int n = 0;
         if (const engine::LocalMask* m = masqueSelectionne()) {
@@ -292,13 +298,7 @@ void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPoint
                  : std::array<double, 4>{mm->x1, mm->y1, mm->x2, mm->y2};
     };
     const auto historique = [this] {
-        std::pair<int, QString> h{0, {}};
-        if (session_.catalog() && session_.photo()) {
-            const auto liste = session_.catalog()->developHistory(session_.photo()->id, 200);
-            h.first = int(liste.size());
-            if (!liste.empty()) h.second = QString::fromStdString(liste.front().label);
-        }
-        return h;
+        return etapesStockees(session_);
     };
     const auto avantG = geometrie();
     const auto avantH = historique();

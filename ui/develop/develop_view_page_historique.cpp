@@ -33,6 +33,7 @@
 #include "ui/library/views/filmstrip_view.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 
@@ -195,19 +196,33 @@ void DevelopView::creerInstantane() {
     const QString propre = nom->trimmed();
     if (propre.isEmpty()) return;
     const std::shared_ptr<Catalog> catalogue = session_.catalog();
-    if (!catalogue->createSnapshot(session_.photo()->id, propre.toStdString(), engine::toJson(session_.params()))) {
-        std::string raison;
-        if (!catalogue->refuseIfReadOnly(&raison)) raison = tr("écriture refusée par le catalogue").toStdString();
-        rendus_->messageRendu() = tr("Instantané non enregistré (%1)").arg(QString::fromStdString(raison));
+    const auto refuser = [this](const QString& raison) {
+        rendus_->messageRendu() = tr("Instantané non enregistré (%1)").arg(raison);
         update();
-        return;
-    }
+    };
+    std::string raison;
+    if (catalogue->refuseIfReadOnly(&raison) || !session_.ecrivain())
+        return refuser(QString::fromStdString(raison));
+    const std::string refus = tr("écriture refusée par le catalogue").toStdString();
+    session_.ecrivain()->ecrire(
+        [catalogue, id = session_.photo()->id, nom = propre.toStdString(), json = engine::toJson(session_.params()),
+         refus]() -> std::string {
+            if (catalogue->createSnapshot(id, nom, json)) return {};
+            std::string pourquoi;
+            return catalogue->refuseIfReadOnly(&pourquoi) ? pourquoi : refus;
+        },
+        this,
+        [refuser](const QString& pourquoi) {
+            if (!pourquoi.isEmpty()) refuser(pourquoi);
+        });
+    // Read behind the write.
     reloadSnapshotList();
 }
 
 void DevelopView::restaurerInstantane(int ligne) {
     if (!session_.catalog() || !session_.photo() || ligne < 0) return;
-    const std::vector<catalog_records::SnapshotRecord> liste = session_.catalog()->snapshots(session_.photo()->id);
+    // The snapshots the list shows, as read behind the catalogue's writes.
+    const std::vector<catalog_records::SnapshotRecord> liste = historique_->instantanes();
     if (ligne >= int(liste.size())) return;
     const catalog_records::SnapshotRecord& s = liste[size_t(ligne)];
     engine::DevelopParams lus;

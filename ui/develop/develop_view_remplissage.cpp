@@ -25,6 +25,7 @@
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 
@@ -253,6 +254,7 @@ void DevelopView::genFillLancer() {
     e.photoChemin = session_.photo()->file_path.str();
     e.photoNom = QString::fromStdString(session_.photo()->file_name.str());
     e.catalogue = session_.catalog();
+    e.ecrivain = session_.ecrivain();
     e.messageNonVu = false;
     e.dernierDit.clear();
     e.chrono.restart();
@@ -349,42 +351,61 @@ void DevelopView::onGenFillPret() {
         texte = tr("Remplissage effectué en %1 s (%2 pas).").arg(QString::number(r.duree, 'f', 1)).arg(r.pas);
         scheduleRender();
     } else {
-        QString raison;
-        texte = genFillRangerSurAutrePhoto(r.remplissage, &raison)
-                    ? tr("Remplissage génératif posé sur «\u00a0%1\u00a0» en %2 s.")
-                          .arg(e.photoNom, QString::number(r.duree, 'f', 1))
-                    : tr("Le remplissage de «\u00a0%1\u00a0» n'a pas pu être posé%2: %3").arg(e.photoNom, nbsp, raison);
+        // Stored behind the writes of the run's catalogue; said once stored.
+        genFillRangerSurAutrePhoto(r.remplissage, r.duree);
+        genFillMajEtat();
+        update();
+        return;
     }
     genFillPoserMessage(texte);
     genFillMajEtat();
     update();
 }
 
-bool DevelopView::genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, QString* erreur) {
+void DevelopView::genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, double duree) {
     const EtatRemplissageVue& e = etatRemplissage();
-    const auto echec = [erreur](const QString& raison) {
-        if (erreur != nullptr) *erreur = raison;
-        return false;
+    const QString nom = e.photoNom;
+    const auto dire = [this, nom](const QString& raison) {
+        genFillPoserMessage(tr("Le remplissage de «\u00a0%1\u00a0» n'a pas pu être posé%2: %3").arg(nom, theme::kNbsp, raison));
+        genFillMajEtat();
+        update();
     };
     // The catalogue the run began in, kept alive by the run: the fill goes there.
-    Catalog* c = e.catalogue.get();
-    if (c == nullptr) return echec(tr("le catalogue a changé"));
-    const std::optional<PhotoRecord> record = c->photoById(e.photoId);
-    if (!record || record->file_path.str() != e.photoChemin)
-        return echec(tr("la photo n'est plus au même endroit dans le catalogue"));
-    engine::DevelopParams p;
-    const std::string stocke = record->develop_params.str();
-    if (!stocke.empty() && stocke != "{}") {
-        std::string message;
-        if (!engine::fromCatalogJson(stocke, &p, &message))
-            return echec(tr("ses réglages sont illisibles (%1)").arg(QString::fromStdString(message)));
-    }
-    p.genFills.push_back(fill);
-    const std::string json = engine::toJson(p);
-    if (!c->setDevelopParams(e.photoId, json)) return echec(tr("échec d'enregistrement (catalogue en lecture seule\u00a0?)"));
-    c->appendDevelopHistory(e.photoId, json, tr("Remplissage génératif").toStdString());
-    emit remplissageGeneratifApplique(e.photoId);
-    return true;
+    const std::shared_ptr<Catalog> c = e.catalogue;
+    if (!c || !e.ecrivain) return dire(tr("le catalogue a changé"));
+    struct Textes {
+        QString deplacee, illisibles, refus, libelle;
+    };
+    const Textes t{tr("la photo n'est plus au même endroit dans le catalogue"), tr("ses réglages sont illisibles (%1)"),
+                   tr("échec d'enregistrement (catalogue en lecture seule\u00a0?)"), tr("Remplissage génératif")};
+    const qint64 id = e.photoId;
+    e.ecrivain->ecrire(
+        [c, id, chemin = e.photoChemin, fill, t]() -> std::string {
+            // Stored only over the text read; read again when another writer came between.
+            for (int essai = 0; essai < 3 && !c->refuseIfReadOnly(); ++essai) {
+                const std::optional<PhotoRecord> record = c->photoById(id);
+                if (!record || record->file_path.str() != chemin) return t.deplacee.toStdString();
+                engine::DevelopParams p;
+                const std::string stocke = record->develop_params.str();
+                if (!stocke.empty() && stocke != "{}") {
+                    std::string message;
+                    if (!engine::fromCatalogJson(stocke, &p, &message))
+                        return t.illisibles.arg(QString::fromStdString(message)).toStdString();
+                }
+                p.genFills.push_back(fill);
+                if (c->setDevelopParamsWithHistory(id, engine::toJson(p), t.libelle.toStdString(), stocke))
+                    return std::string();
+            }
+            return t.refus.toStdString();
+        },
+        this,
+        [this, dire, id, nom, duree](const QString& refus) {
+            if (!refus.isEmpty()) return dire(refus);
+            genFillPoserMessage(tr("Remplissage génératif posé sur «\u00a0%1\u00a0» en %2 s.").arg(nom, QString::number(duree, 'f', 1)));
+            genFillMajEtat();
+            update();
+            emit remplissageGeneratifApplique(id);
+        });
 }
 
 void DevelopView::genFillAnnuler() {

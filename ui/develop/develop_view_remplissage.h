@@ -29,6 +29,9 @@ class Catalog;
 class ModelInstaller;
 class SliderRow;
 struct TraitGenFill;
+namespace taches {
+class EcrivainCatalogue;
+}
 
 // What a run hands back.
 struct GenFillResultat {
@@ -77,8 +80,9 @@ public:
     qint64 photoId = -1;
     std::string photoChemin;
     QString photoNom;
-    // The catalogue the run's photo belongs to, kept for the run's life.
+    // The catalogue the run's photo belongs to and its writer, kept for the run's life.
     std::shared_ptr<Catalog> catalogue;
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain;
     QString message;
     bool messageNonVu = false;
     QString dernierDit;

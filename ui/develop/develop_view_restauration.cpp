@@ -9,9 +9,11 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_historique.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 
@@ -31,20 +33,28 @@ void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
 }
 
 void DevelopView::restoreHistoryEntry(qint64 id) {
-    const std::shared_ptr<Catalog>& catalogue = session_.catalog();
-    if (!session_.photo() || id < 0 || !catalogue) return;
-    for (const auto& entree : catalogue->developHistory(session_.photo()->id, 200)) {
-        if (entree.id != id) continue;
-        engine::DevelopParams lu;
-        if (!engine::fromJson(entree.params_json, &lu, nullptr)) return;
-        session_.params() = lu;
-        session_.paramsApercu().reset();
-        syncSlidersFromParams();
-        scheduleRender();
-        onParamsCommitted(tr("Retour%1: %2").arg(theme::kNbsp, QString::fromUtf8(entree.label.c_str())));
-        update();
-        return;
-    }
+    const std::shared_ptr<Catalog> catalogue = session_.catalog();
+    if (!session_.photo() || id < 0 || !catalogue || !session_.ecrivain()) return;
+    // The steps read behind the catalogue's writes; the photo must still be open.
+    const qint64 photo = session_.photo()->id;
+    const quint64 gen = session_.photoGen();
+    session_.ecrivain()->lireApres(
+        this, [catalogue, photo] { return catalogue->developHistory(photo, OutilHistorique::kEtapesMontrees); },
+        [this, id, gen](const std::vector<catalog_records::DevelopHistoryEntry>& etapes) {
+            if (gen != session_.photoGen() || !session_.photo()) return;
+            for (const auto& entree : etapes) {
+                if (entree.id != id) continue;
+                engine::DevelopParams lu;
+                if (!engine::fromJson(entree.params_json, &lu, nullptr)) return;
+                session_.params() = lu;
+                session_.paramsApercu().reset();
+                syncSlidersFromParams();
+                scheduleRender();
+                onParamsCommitted(tr("Retour%1: %2").arg(theme::kNbsp, QString::fromUtf8(entree.label.c_str())));
+                update();
+                return;
+            }
+        });
 }
 
 }  // namespace vantorel

@@ -90,7 +90,7 @@ QWidget* MainWindow::construireVueDeveloppement() {
     d->developView->poserCarteNettete(d->services.carteNettete);
     d->developView->installerBarreOutils(d->coquille.retoucheToolbar);
     d->developView->setFilmstripModel(d->libraryModel);
-    if (d->catalog) d->developView->setCatalog(d->catalog);
+    if (d->catalog) d->developView->setCatalog(d->catalog, d->ecrivain);
     connect(d->developView, &DevelopView::backRequested, this, [this] { leaveDetail(); });
     connect(d->developView, &DevelopView::photoChangeRequested, this, [this](int delta) { navigateDetail(delta); });
     connect(d->developView, &DevelopView::filmstripActivated, this, [this](int ligne) { showDetailForRow(ligne); });

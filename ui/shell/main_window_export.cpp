@@ -138,13 +138,13 @@ void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgr
     }
     d->sorties.dossierApresExport = dossierApres;
     if (d->sorties.exportQueue->isRunning() || d->sorties.exportQueue->pendingCount() > 0) {
-        d->sorties.exportQueue->enqueue(photos, reglages);
+        d->sorties.exportQueue->enqueue(photos, reglages, d->catalog);
         updateStatus(tr("Export mis en file (%1)…").arg(compteEtNom(n, tr("photo"))), Ordinaire);
         return;
     }
     armerProgressionExport(n);
     QSettings().setValue(kCleLotInacheve, prevus);
-    d->sorties.exportQueue->enqueue(photos, reglages);
+    d->sorties.exportQueue->enqueue(photos, reglages, d->catalog);
 }
 
 void MainWindow::armerProgressionExport(int total) {

@@ -136,9 +136,15 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
 
     // The previous catalogue closes when its last holder lets go: here, or
     // when the last task still holding it ends.
+    std::shared_ptr<taches::EcrivainCatalogue> ancienEcrivain = std::move(d->ecrivain);
+    d->ecrivain = std::make_shared<taches::EcrivainCatalogue>();
     d->catalog = std::move(nouveau);
     // The develop view closes its photo into the catalogue it came from.
-    if (d->developView != nullptr) d->developView->setCatalog(d->catalog);
+    if (d->developView != nullptr) d->developView->setCatalog(d->catalog, d->ecrivain);
+    // The previous catalogue's queued writes (that closing among them) end
+    // before its writer goes.
+    if (ancienEcrivain) ancienEcrivain->vider();
+    ancienEcrivain.reset();
 
     if (!lectureSeule) {
         if (!d->remplissageEmpreintes) d->remplissageEmpreintes = std::make_unique<retrouver::RemplissageEmpreintes>(5000, 50);

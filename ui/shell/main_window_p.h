@@ -23,6 +23,7 @@
 #include "ui/shell/source_liste.h"
 #include "ui/shell/taches_fenetre.h"
 #include "ui/shell/zone_etat.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 #include "ui/tasks/taches.h"
 
 #include <QPointer>
@@ -118,6 +119,21 @@ private:
     T*& objet_;
 };
 
+// Waits for every write queued to the catalogue's writer, then lets it go.
+class FinEcritures {
+public:
+    explicit FinEcritures(std::shared_ptr<taches::EcrivainCatalogue>& ecrivain) : ecrivain_(ecrivain) {}
+    FinEcritures(const FinEcritures&) = delete;
+    FinEcritures& operator=(const FinEcritures&) = delete;
+    ~FinEcritures() {
+        if (ecrivain_) ecrivain_->vider();
+        ecrivain_.reset();
+    }
+
+private:
+    std::shared_ptr<taches::EcrivainCatalogue>& ecrivain_;
+};
+
 // Runs the window's own step, given once it is built.
 class EtapeFin {
 public:
@@ -150,6 +166,9 @@ struct MainWindow::Private {
     MenusFenetre menus;  // the menus, their entries and the window-wide keys
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;
+    // The writer of the open catalogue's writes, made with each catalogue
+    // opened; the develop view's go there.
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain;
     std::shared_ptr<Catalog> catalogueAReparer;
     std::unique_ptr<retrouver::RemplissageEmpreintes> remplissageEmpreintes;
     ThumbnailLoader* thumbLoader = nullptr;
@@ -205,8 +224,8 @@ struct MainWindow::Private {
     // These go first, from the last one up: the running import and the
     // worker threads stop, the fingerprint filler is waited for, the list
     // source lets go of the catalogue, the develop view is deleted (it stores
-    // what it still holds), the catalogue is backed up, the library model lets
-    // go, the side panels are deleted (their count and load threads hold the
+    // what it still holds), the catalogue's writer ends its queued writes,
+    // the catalogue is backed up, the library model lets go, the side panels are deleted (their count and load threads hold the
     // catalogue; they wait for them) and the Infos summary lets go of it, and
     // the window's catalogue handle is
     // released. The members above follow; the other child widgets go after.
@@ -244,6 +263,9 @@ struct MainWindow::Private {
     fenetre::Possession<SourcesPanel*> finSources{bibliotheque.sourcesPanel};
     fenetre::Lachage<LibraryModel> finModele{libraryModel};
     fenetre::EtapeFin sauvegardeALaFermeture;
+    // The writes still queued (those of the develop view's closing among
+    // them) end before the backup and before the handle goes.
+    fenetre::FinEcritures finEcritures{ecrivain};
     fenetre::Possession<DevelopView*> finVueDeveloppement{developView};  // the filmstrip bar goes with it
     fenetre::Silence<QStackedWidget> finPages{pageStack};
     fenetre::Lachage<SourceListe> finListe{sourceListe};

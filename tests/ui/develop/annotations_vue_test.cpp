@@ -75,10 +75,12 @@ TEST_F(AnnotationsVue, EscapeDisarmsTheEraserBeforeLeavingTheMode) {
 TEST_F(AnnotationsVue, ClearingStoresTheEmptyLayer) {
     ASSERT_TRUE(c->setAnnotations(r.id, R"({"strokes":[{"couleur":1,"epaisseur":0,"points":[[0.5,0.5]]}],"v":1})"));
     vue->setPhoto(r);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));  // the layer is read behind the opening's writes
     ASSERT_EQ(vue->annotations().calque().strokes.size(), 1);
     QPushButton* effacer = bouton(QStringLiteral("Tout effacer"));
     ASSERT_TRUE(effacer->isEnabled());
     effacer->click();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->annotations(r.id), "{}");
     EXPECT_FALSE(effacer->isEnabled());
 }
@@ -94,6 +96,7 @@ TEST_F(AnnotationsVue, UnreadableStrokesTurnEditingOffWithTheReason) {
     EXPECT_TRUE(statut->text().contains(QStringLiteral("version d'annotations inconnue (3)"))) << statut->text().toStdString();
     vue->enterAnnotMode();
     vue->leaveAnnotMode(true);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->annotations(r.id), R"({"strokes":[],"v":3})");
 }
 

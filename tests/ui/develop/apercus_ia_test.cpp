@@ -150,6 +150,7 @@ protected:
     }
     std::vector<std::string> etapes() {
         std::vector<std::string> libelles;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         auto h = c->developHistory(r.id, 100);
         for (auto it = h.rbegin(); it != h.rend(); ++it) libelles.push_back(it->label);
         return libelles;

@@ -259,6 +259,7 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
     std::shared_ptr<Catalog> lecture = Catalog::openReadOnly(c->catalogPath(), &erreur);
     ASSERT_TRUE(lecture) << erreur;
     vue->setCatalog(lecture);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(r.id));
     const size_t pas = historique();
     vue->appliquerAuto();
@@ -283,6 +284,7 @@ TEST_F(AutoModes, ASecondAutoIsRefusedAndTwoReReadsRestartItBeforeAThirdApplies)
         dehors.contrast = 10 * relecture;
         ASSERT_TRUE(c->setDevelopParams(r.id, engine::toJson(dehors)));
         vue->resynchroniserDepuisCatalogue();
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         ouvrier->laisser(1);
         if (relecture < 3) {
             ASSERT_TRUE(arl_dev::attendre([&] { return ouvrier->appels == relecture + 1; })) << relecture;
@@ -301,6 +303,7 @@ TEST_F(AutoModes, ASecondAutoIsRefusedAndTwoReReadsRestartItBeforeAThirdApplies)
     vue->setPhoto(b);
     ouvrier->relacher();
     finir();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_TRUE(c->developHistory(b.id, -1).empty() || c->developHistory(b.id, 1).front().label != "Auto");
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0);
 }
@@ -391,6 +394,7 @@ TEST_F(AutoModes, TheCalibrationHandsItsReferenceToTheWindowOrSaysWhyNot) {
     std::shared_ptr<Catalog> lecture = Catalog::openReadOnly(autre->catalogPath(), &erreur);
     ASSERT_TRUE(lecture) << erreur;
     vue->setCatalog(lecture);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(1));
     vue->calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Caler l'Auto" + nbsp + ": le catalogue est en lecture seule");

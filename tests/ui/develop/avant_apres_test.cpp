@@ -100,9 +100,11 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     ASSERT_TRUE(attendreRendu([&] { return calme() && gris(vue_->scheduler().image()) == 60; }));
 
     int permutations = 0;
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue_->session()));
     for (const auto& h : c->developHistory(r.id, 50)) permutations += h.label == "Permuter avant/après";
     EXPECT_EQ(permutations, 2);
     engine::DevelopParams stocke;
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue_->session()));
     ASSERT_TRUE(engine::fromCatalogJson(this->stocke(*c, r.id), &stocke, nullptr));
     EXPECT_DOUBLE_EQ(stocke.exposure, -1.0) << "each swap is stored";
 }

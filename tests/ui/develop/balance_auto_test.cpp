@@ -48,6 +48,7 @@ TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceAutoEnCoursPourTest(); }));
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     for (const auto& e : c->developHistory(b.id, -1)) EXPECT_NE(e.label, "Balance des blancs");
 
     finirTaches();

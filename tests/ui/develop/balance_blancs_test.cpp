@@ -150,6 +150,7 @@ TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
             const size_t avant = historique();
             vue->pickWhiteBalanceAt(ecran(q.x(), q.y()));
             EXPECT_EQ(historique(), avant + 1);
+            ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
             EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
             EXPECT_TRUE(vue->session().balanceMesureeAuCommit());
             const double t = vue->session().params().temperature;
@@ -191,6 +192,7 @@ TEST_F(BalanceTest, KelvinEntryCommitsTheRoundedSliderValueOnce) {
     vue->appliquerSaisieKelvins(6000);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 37.0);
     EXPECT_EQ(historique(), avant + 1);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
     vue->appliquerSaisieKelvins(6010);  // still 37
     EXPECT_EQ(historique(), avant + 1);

@@ -156,6 +156,7 @@ TEST_F(Bandeau, UnePhotoSansOriginalSeRetoucheSurSonProxy) {
 
     // The original back in place: the next opening hides the banner.
     std::filesystem::rename(rangee, original);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     vue.setPhoto(*c->photoById(r.id));
     EXPECT_TRUE(bandeau->isHidden());
     ASSERT_TRUE(attendre([&] { return vue.scheduler().base() != nullptr; }));

@@ -42,6 +42,7 @@ TEST_F(DevTest, ClearPhotoLeavesNoPhotoDefaultsAndNoHistory) {
     EXPECT_EQ(zoom.count(), 1);
     // Nothing to commit to without a photo.
     vue.onParamsCommitted(QStringLiteral("x"));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_EQ(stocke(*c, r.id), exposition(1));
 }
 
@@ -71,6 +72,7 @@ TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
         SCOPED_TRACE(maniere);
         DevelopView vue;
         vue.setCatalog(premier);
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         vue.setPhoto(*premier->photoById(r.id));
         engine::DevelopParams::Geometry brouillon = vue.session().params().geometry;
         brouillon.cropLeft = 0.1 + 0.1 * maniere;
@@ -81,6 +83,7 @@ TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
         engine::DevelopParams p;
         ASSERT_TRUE(engine::fromJson(stocke(*premier, r.id), &p, nullptr));
         EXPECT_DOUBLE_EQ(p.geometry.cropLeft, 0.1 + 0.1 * maniere);
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         EXPECT_EQ(premier->developHistory(r.id, 1).front().label, "Recadrage");
         EXPECT_EQ(stocke(*second, autre.id), exposition(2));
         EXPECT_FALSE(vue.idPhotoAffichee());
@@ -125,14 +128,16 @@ TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {
     vue.onParamsCommitted(QStringLiteral("Exposition"));
     ASSERT_EQ(vue.session().annulations().size(), 1);
 
-    // Same text: nothing changes, not even the lists.
+    // Same text (read behind the commit's write): nothing changes, not even the lists.
     vue.resynchroniserDepuisCatalogue();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_EQ(vue.session().annulations().size(), 1);
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, 1.5);
 
     // A batch wrote new settings: they are read and become the recorded state.
     ASSERT_TRUE(c->setDevelopParams(r.id, exposition(-1)));
     vue.resynchroniserDepuisCatalogue();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, -1);
     EXPECT_EQ(vue.session().annulations().size(), 0);
     EXPECT_EQ(vue.session().etatCourant().toStdString(), exposition(-1));
@@ -141,11 +146,13 @@ TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {
     // "{}" gives what the unedited photo renders with everywhere else.
     ASSERT_TRUE(c->setDevelopParams(r.id, "{}"));
     vue.resynchroniserDepuisCatalogue();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_EQ(vue.session().params(), reglagesEffectifsVierges(*vue.session().photo(), nullptr).params);
 
     // Unreadable text: said, and recorded all the same.
     ASSERT_TRUE(c->setDevelopParams(r.id, "{pas lisible"));
     vue.resynchroniserDepuisCatalogue();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_TRUE(vue.scheduler().messageRendu().endsWith(QStringLiteral(") après une commande de lot")));
     EXPECT_EQ(vue.session().etatCourant(), QStringLiteral("{pas lisible"));
 }

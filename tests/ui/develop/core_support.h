@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@
 #include "catalog/catalog.h"
 #include "tests/ui/develop/attente_support.h"
 #include "tests/support/catalog_generator.h"
+#include "ui/develop/develop_session.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace arl_dev {
 
@@ -45,6 +49,20 @@ inline QApplication& application() {
 }
 
 inline std::string testdata(const std::string& relatif) { return std::string(ARL_TESTDATA_DIR) + "/" + relatif; }
+
+// Waits until every write queued to the session's catalogue writer ended,
+// then hands the session their ends (queued calls only: no timer runs, no
+// render starts meanwhile); a catalogue read after it sees them.
+inline bool ecrituresFaites(const vantorel::DevelopSession& s, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        if (s.ecrivain() && !s.ecrivain()->vider(std::max(0, ms - int(t.elapsed())))) return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (s.ecrituresEnAttente() == 0 && (!s.ecrivain() || s.ecrivain()->enAttente() == 0)) return true;
+    } while (t.elapsed() < ms);
+    return false;
+}
 
 class DevTest : public ::testing::Test {
 protected:

@@ -263,7 +263,11 @@ TEST_F(CorrecteurTest, ABrushedStrokeTakesTheSourceTheEngineProposesOnTheRealPho
     EXPECT_DOUBLE_EQ(s.dx, dx);
     EXPECT_DOUBLE_EQ(s.dy, dy);
     // Another source on request; resynthesis has none to refresh.
-    const auto pas = [&] { return c->developHistory(charte.id, 100).size(); };
+    // The stored steps, once the view's writes ended.
+    const auto pas = [&] {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
+        return c->developHistory(charte.id, 100).size();
+    };
     const size_t avant = pas();
     vue->refreshHealSource();
     EXPECT_EQ(pas(), avant + 1);

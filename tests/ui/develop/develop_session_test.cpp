@@ -4,14 +4,25 @@
 
 #include <QSignalSpy>
 
+#include <thread>
+
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/develop/develop_session.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 namespace {
 
 using arl_dev::DevTest;
+using arl_dev::ecrituresFaites;
+
+// Holds the session's writer until opened: what is queued behind it waits.
+class PorteSession : public testsecrivain::PorteEcrivain {
+public:
+    explicit PorteSession(DevelopSession& session) : PorteEcrivain(*session.ecrivain()) {}
+};
 
 class SessionTest : public DevTest {
 protected:
@@ -76,6 +87,7 @@ TEST_F(SessionTest, EditCommitUndoAndRedoStoreEachStateWithItsHistoryStep) {
     EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 0.25);  // an edit alone stores nothing
 
     ASSERT_TRUE(commit(1.0));
+    ASSERT_TRUE(ecrituresFaites(session));
     ASSERT_EQ(commits.count(), 1);
     EXPECT_EQ(commits.at(0).at(0).toLongLong(), r.id);
     EXPECT_EQ(points.count(), 1);
@@ -92,9 +104,11 @@ TEST_F(SessionTest, EditCommitUndoAndRedoStoreEachStateWithItsHistoryStep) {
 
     ASSERT_TRUE(session.undo());
     EXPECT_DOUBLE_EQ(session.params().exposure, 1.0);
+    ASSERT_TRUE(ecrituresFaites(session));
     EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 1.0);
     EXPECT_EQ(dernierLibelle(*c, r.id), "Annuler");
     ASSERT_TRUE(session.undo());
+    ASSERT_TRUE(ecrituresFaites(session));
     EXPECT_EQ(stocke(*c, r.id), ouvert);
     EXPECT_EQ(session.annulations().size(), 0);
     EXPECT_EQ(session.retablissements().size(), 2);
@@ -104,12 +118,14 @@ TEST_F(SessionTest, EditCommitUndoAndRedoStoreEachStateWithItsHistoryStep) {
 
     ASSERT_TRUE(session.redo());
     EXPECT_DOUBLE_EQ(session.params().exposure, 1.0);
+    ASSERT_TRUE(ecrituresFaites(session));
     EXPECT_EQ(dernierLibelle(*c, r.id), "Rétablir");
     EXPECT_EQ(session.retablissements().size(), 1);
     // A new commit ends what could be redone.
     ASSERT_TRUE(commit(3.0));
     EXPECT_TRUE(session.retablissements().isEmpty());
     EXPECT_FALSE(session.redo());
+    ASSERT_TRUE(ecrituresFaites(session));
     EXPECT_EQ(commits.count(), 6);
 }
 
@@ -134,6 +150,7 @@ TEST_F(SessionTest, RefusedCommitsStoreNothingAndSayWhyWhenTheCatalogueRefuses) 
     EXPECT_TRUE(session.balanceMesureeAuCommit());
     EXPECT_EQ(avant.count(), 2);  // the controls hand their values over before each store
 
+    ASSERT_TRUE(ecrituresFaites(session));
     const std::string stockeAvant = stocke(*c, r.id);
     {
         std::shared_ptr<void> suspension = c->suspendWritesForImport();
@@ -163,6 +180,7 @@ TEST_F(SessionTest, PresetIsOneCommittedEditThatUndoTakesBack) {
     ASSERT_TRUE(session.applyPreset(preset, QStringLiteral("Preset Nuit")));
     ASSERT_EQ(remplaces.count(), 1);
     EXPECT_EQ(remplaces.at(0).at(0).value<DevelopSession::Remplacement>(), DevelopSession::Remplacement::Preset);
+    ASSERT_TRUE(ecrituresFaites(session));
     EXPECT_EQ(ordre, (QList<QString>{QStringLiteral("remplaces"), QStringLiteral("commit")}));
     EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, -1.0);
     EXPECT_DOUBLE_EQ(stockes(*c, r.id).contrast, 30);
@@ -209,6 +227,7 @@ TEST_F(SessionTest, ChangingCatalogueClosesThePhotoAndCommitsGoToTheNewOne) {
     session.setPhoto(rb);
     EXPECT_DOUBLE_EQ(session.params().exposure, -0.5);
     ASSERT_TRUE(commit(0.5));
+    ASSERT_TRUE(ecrituresFaites(session));
     EXPECT_DOUBLE_EQ(stockes(*autre, rb.id).exposure, 0.5);
     EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 1.0);  // the first catalogue keeps its own
 
@@ -224,7 +243,12 @@ TEST_F(SessionTest, OutsideChangeIsReadBackOnlyWhenTheStoredSettingsDiffer) {
     ASSERT_TRUE(commit(1.0));
     QSignalSpy avant(&session, &DevelopSession::avantRelecture);
     QSignalSpy relues(&session, &DevelopSession::photoRelue);
-    EXPECT_FALSE(session.resynchroniser());
+    // Behind the commit's write: the same text, nothing re-read.
+    session.resynchroniser();
+    ASSERT_TRUE(ecrituresFaites(session));
+    bool lu = false;
+    session.ecrivain()->apres(&session, [&lu] { lu = true; });
+    ASSERT_TRUE(arl_dev::attendre([&lu] { return lu; }));
     EXPECT_EQ(avant.count(), 0);
     EXPECT_EQ(session.annulations().size(), 1);
 
@@ -232,13 +256,126 @@ TEST_F(SessionTest, OutsideChangeIsReadBackOnlyWhenTheStoredSettingsDiffer) {
     lot.exposure = 2.5;
     const std::string json = engine::toJson(lot);
     ASSERT_TRUE(c->setDevelopParams(r.id, json));
-    EXPECT_TRUE(session.resynchroniser());
+    session.resynchroniser();
+    ASSERT_TRUE(relues.wait(30000));
     EXPECT_EQ(avant.count(), 1);
     EXPECT_EQ(relues.count(), 1);
     EXPECT_DOUBLE_EQ(session.params().exposure, 2.5);
     EXPECT_EQ(session.photo()->develop_params.str(), json);
     EXPECT_TRUE(session.annulations().isEmpty());
     EXPECT_EQ(session.etatCourant().toStdString(), json);
+
+    // A commit asked after the reading wins over what it reads.
+    lot.exposure = -1.5;
+    ASSERT_TRUE(c->setDevelopParams(r.id, engine::toJson(lot)));
+    session.resynchroniser();
+    ASSERT_TRUE(commit(0.75));
+    ASSERT_TRUE(ecrituresFaites(session));
+    lu = false;
+    session.ecrivain()->apres(&session, [&lu] { lu = true; });
+    ASSERT_TRUE(arl_dev::attendre([&lu] { return lu; }));
+    EXPECT_EQ(relues.count(), 1);
+    EXPECT_DOUBLE_EQ(session.params().exposure, 0.75);
+    EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 0.75);
+}
+
+// A release hands its commit over and goes on: the settings, the undo lists
+// and the text held change at once, the catalogue once the writer gets there,
+// in order, each stored step told by committed in that order.
+TEST_F(SessionTest, CommitsGoOnAtOnceAndAreStoredInOrder) {
+    session.setPhoto(r);
+    QSignalSpy commits(&session, &DevelopSession::committed);
+    const std::size_t pas = c->developHistory(r.id, -1).size();
+    {
+        PorteSession porte(session);
+        for (int i = 1; i <= 5; ++i) ASSERT_TRUE(commit(0.1 * i, QStringLiteral("Pas %1").arg(i)));
+        EXPECT_EQ(session.ecrituresEnAttente(), 5);
+        EXPECT_EQ(session.annulations().size(), 5);
+        EXPECT_DOUBLE_EQ(session.params().exposure, 0.5);
+        EXPECT_EQ(session.photo()->develop_params.str(), engine::toJson(session.params()));
+        EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 0.25) << "nothing stored while the writer waits";
+        EXPECT_EQ(commits.count(), 0);
+
+        // Another photo opened and this one opened again from its stale
+        // record: it shows the text its queued write stores.
+        const PhotoRecord b = photo(*c, dossier.file("b.dng"));
+        session.setPhoto(b);
+        session.setPhoto(r);
+        EXPECT_DOUBLE_EQ(session.params().exposure, 0.5);
+    }
+    ASSERT_TRUE(ecrituresFaites(session));
+    ASSERT_EQ(commits.count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(commits.at(i).at(0).toLongLong(), r.id);
+    const auto h = c->developHistory(r.id, -1);
+    ASSERT_EQ(h.size(), pas + 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(h[std::size_t(4 - i)].label, "Pas " + std::to_string(i + 1));
+    EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 0.5);
+}
+
+// A write refused after its commit returned is said with commitRefuse; the
+// state stays in the undo lists, marked unsaved, and undoing to it stores it.
+TEST_F(SessionTest, ARefusedWriteIsToldAndItsStateStaysUnsaved) {
+    session.setPhoto(r);
+    QSignalSpy refus(&session, &DevelopSession::commitRefuse);
+    QSignalSpy commits(&session, &DevelopSession::committed);
+    {
+        PorteSession porte(session);
+        ASSERT_TRUE(commit(1.0, QStringLiteral("Refusé")));
+        EXPECT_TRUE(session.etatCourantEnregistre());
+        std::shared_ptr<void> suspension = c->suspendWritesForImport();
+        porte.ouvrir();
+        ASSERT_TRUE(refus.wait(30000));
+    }
+    ASSERT_TRUE(ecrituresFaites(session));
+    EXPECT_EQ(refus.at(0).at(0).toString(),
+              QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)"));
+    EXPECT_EQ(commits.count(), 0);
+    EXPECT_FALSE(session.etatCourantEnregistre());
+    EXPECT_EQ(session.annulations().size(), 1) << "the step stays undoable";
+    EXPECT_DOUBLE_EQ(session.params().exposure, 1.0);
+    EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 0.25);
+
+    ASSERT_TRUE(commit(2.0));
+    ASSERT_TRUE(ecrituresFaites(session));
+    ASSERT_EQ(session.annulations().size(), 2);
+    EXPECT_FALSE(session.annulations().last().enregistre);
+    EXPECT_TRUE(session.annulations().first().enregistre);
+    EXPECT_TRUE(session.etatCourantEnregistre());
+    ASSERT_TRUE(session.undo());
+    ASSERT_TRUE(ecrituresFaites(session));
+    EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 1.0);
+    EXPECT_TRUE(session.etatCourantEnregistre());
+    ASSERT_EQ(session.retablissements().size(), 1);
+    EXPECT_TRUE(session.retablissements().last().enregistre);
+    EXPECT_EQ(commits.count(), 2);
+}
+
+// A change of catalogue and the session's end wait for the writes queued:
+// the catalogue that goes holds them all.
+TEST_F(SessionTest, ACatalogueSwitchAndTheEndDrainTheWrites) {
+    std::shared_ptr<Catalog> autre = catalogue("autre.vtcat");
+    for (int tour = 0; tour < 2; ++tour) {
+        SCOPED_TRACE(tour == 0 ? "switch" : "end");
+        auto propre = std::make_unique<DevelopSession>();
+        propre->setCatalog(c);
+        propre->setPhoto(r);
+        const std::size_t pas = c->developHistory(r.id, -1).size();
+        {
+            PorteSession porte(*propre);
+            for (int i = 1; i <= 20; ++i) {
+                propre->params().exposure = i;
+                ASSERT_TRUE(propre->commit(QStringLiteral("Vidage")));
+            }
+            std::thread ouvreur([&porte] { porte.ouvrir(); });
+            if (tour == 0)
+                propre->setCatalog(autre);
+            else
+                propre.reset();
+            ouvreur.join();
+        }
+        EXPECT_EQ(c->developHistory(r.id, -1).size(), pas + 20);
+        EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 20);
+    }
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ TEST_F(SujetDetoure, AResultBecomesACommittedRasterMaskAndTheSubject) {
     EXPECT_EQ(vue->texteDetouragePourTest(), "Sujet détouré" + nb + ": 42,4" + nb + "% de l'image, en 2,5 s.");
     // Stored with its history step.
     vantorel::engine::DevelopParams stockes;
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_TRUE(vantorel::engine::fromJson(stocke(*c, r.id), &stockes, nullptr));
     EXPECT_EQ(stockes.masks.size(), 1u);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const auto h = c->developHistory(r.id, 10);
     ASSERT_FALSE(h.empty());
     EXPECT_EQ(h.front().label, "Sujet détouré");

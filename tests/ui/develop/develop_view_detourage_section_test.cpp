@@ -195,6 +195,7 @@ protected:
     engine::DevelopParams& params() { return vue->session().params(); }
     int etapes(const std::string& libelle) {
         int n = 0;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         for (const auto& h : c->developHistory(r.id, 100)) n += h.label == libelle;
         return n;
     }
@@ -396,6 +397,7 @@ TEST_F(Detourage, CancelDuringTheMattingAndAResultForAnotherPhoto) {
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
     EXPECT_TRUE(vue->texteDetouragePourTest().isEmpty());
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_TRUE(c->developHistory(r.id, 10).empty());
 }
 

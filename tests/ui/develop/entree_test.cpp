@@ -466,9 +466,11 @@ protected:
 TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) {
     vue->enterCropMode();
     ASSERT_TRUE(vue->recadrage().actif());
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t avant = c->developHistory(r.id, 100).size();
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(molette(120));
     EXPECT_NEAR(vue->recadrage().brouillon().angleDeg, 2.5, 1e-9);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant);  // nothing before the pause
     ASSERT_TRUE(attendre([&] { return c->developHistory(r.id, 100).size() == avant + 1; }, 3000));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Redressement");
@@ -479,6 +481,7 @@ TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) 
     for (int i = 0; i < 200; ++i) molette(120);
     EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().angleDeg, 45.0);
     QTest::qWait(800);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant + 2);
 }
 

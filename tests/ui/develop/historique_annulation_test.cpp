@@ -39,9 +39,12 @@ protected:
         // As an edit made outside the controls does: the rows show it first.
         vue->syncSlidersFromParams();
         vue->onParamsCommitted(libelle);
+        // Stored before the test reads on.
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     }
     double expositionStockee() {
         engine::DevelopParams p;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         EXPECT_TRUE(engine::fromJson(stocke(*c, r.id), &p, nullptr));
         return p.exposure;
     }
@@ -61,10 +64,12 @@ TEST_F(HistoriqueTest, FirstCommitMakesOneUndoEntryAndUndoRedoStoreTheirStates) 
     EXPECT_EQ(points.count(), 1);
     EXPECT_EQ(vue->session().annulations().size(), 1);
     EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Exposition");
 
     vue->undo();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.25);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(stocke(*c, r.id), ouvert);
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Annuler");
     EXPECT_EQ(vue->session().annulations().size(), 0);
@@ -74,6 +79,7 @@ TEST_F(HistoriqueTest, FirstCommitMakesOneUndoEntryAndUndoRedoStoreTheirStates) 
     vue->redo();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Rétablir");
     EXPECT_EQ(vue->session().annulations().size(), 1);
     EXPECT_EQ(vue->session().retablissements().size(), 0);
@@ -124,6 +130,7 @@ TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
 
 TEST_F(HistoriqueTest, RefusedStoreIsSaidAndChangesNothingElse) {
     commit(1.0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     QSignalSpy commits(vue.get(), &DevelopView::paramsCommitted);
     const size_t historique = c->developHistory(r.id, -1).size();
     const std::string avant = stocke(*c, r.id);
@@ -135,6 +142,7 @@ TEST_F(HistoriqueTest, RefusedStoreIsSaidAndChangesNothingElse) {
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);  // the live edit stays
     EXPECT_EQ(stocke(*c, r.id), avant);
     EXPECT_EQ(vue->session().photo()->develop_params.str(), avant);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, -1).size(), historique);
     EXPECT_EQ(vue->session().annulations().size(), 1);
     EXPECT_EQ(commits.count(), 0);
@@ -152,6 +160,7 @@ TEST_F(HistoriqueTest, CommitRemembersTheStoredSettingsAndTheMeasuredBalance) {
     vue->session().noterBalanceMesuree();
     vue->clearPhoto();
     vue->onParamsCommitted(QStringLiteral("x"));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*c->photoById(r.id));
     commit(3.0);
     EXPECT_FALSE(vue->session().balanceMesureeAuCommit());
@@ -162,6 +171,7 @@ TEST_F(HistoriqueTest, UnreadableStoredSettingsAreKeptInTheHistoryBeforeTheFirst
     ASSERT_TRUE(c->setDevelopParams(r.id, illisible));
     vue->setPhoto(*c->photoById(r.id));
     commit(0.5);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const auto h = c->developHistory(r.id, 2);
     ASSERT_EQ(h.size(), 2u);
     EXPECT_EQ(h[0].label, "Exposition");
@@ -169,16 +179,20 @@ TEST_F(HistoriqueTest, UnreadableStoredSettingsAreKeptInTheHistoryBeforeTheFirst
     EXPECT_EQ(h[1].params_json, illisible);
     EXPECT_DOUBLE_EQ(expositionStockee(), 0.5);
     // Readable settings are never copied so.
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t n = c->developHistory(r.id, -1).size();
     commit(0.6);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, -1).size(), n + 1);
     // And when the copy cannot be kept, the commit does not overwrite them.
     ASSERT_TRUE(c->setDevelopParams(r.id, illisible));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*c->photoById(r.id));
     {
         std::shared_ptr<void> suspension = c->suspendWritesForImport();
         commit(0.7);
     }
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(stocke(*c, r.id), illisible);
 }
 
@@ -237,10 +251,12 @@ TEST_F(HistoriqueTest, UnreadableUndoOrRedoEntryIsDroppedAloneAndNothingIsPushed
     commit(2.0);
     vue->recordUndoPoint("{\"exposure\": coupé");  // held as the state on screen
     commit(3.0);                                    // so the newest undo entry is unreadable
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t historique = c->developHistory(r.id, -1).size();
     vue->undo();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 3.0);
     EXPECT_EQ(vue->session().retablissements().size(), 0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, -1).size(), historique);
     vue->undo();  // the entry before it is intact
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
@@ -297,25 +313,32 @@ TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
     vue->session().paramsApercu() = survol;
 
     vue->restoreHistoryEntry(h[1].id);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
     EXPECT_FALSE(vue->session().paramsApercu().has_value());
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Retour\u00a0: Exposition");
     vue->undo();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
+    // The undo's step is stored before the broken one is written beside the writer.
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
 
     // Unknown, negative and unreadable steps change nothing.
     ASSERT_TRUE(c->appendDevelopHistory(r.id, "{\"exposure\": coupé", "Cassé"));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const qint64 casse = c->developHistory(r.id, 1).front().id;
     const size_t n = c->developHistory(r.id, -1).size();
     for (qint64 id : {qint64(-1), casse, casse + 1000}) {
         vue->restoreHistoryEntry(id);
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
         EXPECT_EQ(c->developHistory(r.id, -1).size(), n);
     }
     // A step older than the newest 200 is out of reach.
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(c->appendDevelopHistory(r.id, ouvert, "Remplissage"));
     vue->restoreHistoryEntry(h[1].id);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
 }
 

@@ -188,6 +188,7 @@ protected:
     EtatMasquesIA& e() { return vue->masquesIA(); }
     engine::DevelopParams& params() { return vue->session().params(); }
     std::string derniere() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
         return h.empty() ? std::string() : h.front().label;
     }
@@ -207,6 +208,7 @@ protected:
     bool auRepos() { return arl_dev::attendre([&] { return !d().occupee; }); }
     int etapes(const std::string& libelle) {
         int n = 0;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         for (const auto& h : c->developHistory(r.id, 100)) n += h.label == libelle;
         return n;
     }

@@ -59,8 +59,12 @@ protected:
     void TearDown() override { vue.reset(); }
 
     std::vector<engine::LocalMask>& masks() { return vue->session().params().masks; }
-    size_t historique() { return c->developHistory(r.id, 200).size(); }
+    size_t historique() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
+        return c->developHistory(r.id, 200).size();
+    }
     std::string derniere() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
         return h.empty() ? std::string() : h.front().label;
     }

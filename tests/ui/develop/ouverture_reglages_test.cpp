@@ -65,13 +65,16 @@ TEST_F(DevTest, BlankSettingsTakeTheCameraDefaultAndStoreItWithOneHistoryStep) {
         EXPECT_DOUBLE_EQ(vue.session().params().saturation, 0);
         EXPECT_TRUE(vue.session().params().profilLookId.empty());  // no look over the camera rendering
         EXPECT_EQ(vue.scheduler().messageRendu(), QStringLiteral("Réglages par défaut de l'appareil appliqués"));
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         const auto h = c->developHistory(r.id, -1);
         ASSERT_EQ(h.size(), historiqueAvant + 1);
         EXPECT_EQ(h.front().label, "Réglages par défaut (Boitier X)");
         engine::DevelopParams relu;
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         ASSERT_TRUE(engine::fromJson(stocke(*c, r.id), &relu, nullptr));
         EXPECT_DOUBLE_EQ(relu.exposure, 0.7);
         // The record and the undo state follow what was stored.
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         EXPECT_EQ(vue.session().photo()->develop_params.str(), stocke(*c, r.id));
         EXPECT_EQ(vue.session().etatCourant().toStdString(), engine::toJson(vue.session().params()));
     }
@@ -93,6 +96,7 @@ TEST_F(DevTest, RefusedCameraDefaultWriteIsSaidAndWritesNothing) {
     EXPECT_EQ(vue.scheduler().messageRendu(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)"));
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0.7);  // shown, not stored
     EXPECT_EQ(stocke(*c, r.id), "{}");
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_EQ(c->developHistory(r.id, -1).size(), historiqueAvant);
     EXPECT_EQ(vue.session().photo()->develop_params.str(), "{}");
 }
@@ -120,6 +124,7 @@ TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheUneditedSettingsOnl
             attendu.lens = vue.session().params().lens;
             EXPECT_EQ(vue.session().params(), attendu);
             EXPECT_TRUE(vue.scheduler().messageRendu().isEmpty());
+            ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
             EXPECT_EQ(stocke(*c, r.id), "{}");
         }
     }
@@ -132,11 +137,13 @@ TEST_F(DevTest, UnreadableSettingsStartFromDefaultsAndStayStored) {
     ASSERT_TRUE(c->setDevelopParams(r.id, illisible));
     DevelopView vue;
     vue.setCatalog(c);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     vue.setPhoto(*c->photoById(r.id));
     EXPECT_TRUE(vue.scheduler().messageRendu().startsWith(QStringLiteral("Réglages illisibles (")));
     EXPECT_TRUE(vue.scheduler().messageRendu().endsWith(QStringLiteral("), repartis de zéro")));
     EXPECT_TRUE(vue.session().params().profilLookId.empty());  // no look over the camera rendering
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_EQ(stocke(*c, r.id), illisible);
 }
 
@@ -155,6 +162,7 @@ TEST_F(DevTest, OpeningFillsTheLensIdentityOnlyWhenNoneIsNamed) {
     EXPECT_EQ(vue.session().params().lens.lensModel, "Objectif 50");
     EXPECT_DOUBLE_EQ(vue.session().params().lens.focalLen, 50);
     EXPECT_DOUBLE_EQ(vue.session().params().lens.aperture, 2.8f);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_EQ(stocke(*c, a.id), reglagesExposition(0.1));  // not written
     vue.setPhoto(b);
     EXPECT_EQ(vue.session().params().lens.cameraModel, "Autre boitier");
@@ -168,14 +176,17 @@ TEST_F(DevTest, PreferredDemosaicIsStoredWithItsHistoryStep) {
         QSettings().setValue("rendu/dematricage", methode);
         DevelopView vue;
         vue.setCatalog(c);
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         vue.setPhoto(*c->photoById(r.id));
         EXPECT_EQ(vue.session().params().demosaic, "menon");
     }
     QSettings().setValue("rendu/dematricage", "ahd");
     DevelopView vue;
     vue.setCatalog(c);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     vue.setPhoto(*c->photoById(r.id));
     EXPECT_EQ(vue.session().params().demosaic, "ahd");
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Dématriçage (préférences)");
     EXPECT_EQ(vue.session().etatCourant().toStdString(), stocke(*c, r.id));
 }

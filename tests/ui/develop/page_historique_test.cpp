@@ -78,10 +78,15 @@ protected:
 TEST_F(PageHistorique, NewSnapshotsAreNamedAfterTheList) {
     InvitesReponses* invites = repondre({QStringLiteral("Un"), QStringLiteral("  Deux "), QStringLiteral("Trois"),
                                          QStringLiteral("   "), std::nullopt, QStringLiteral("Quatre")});
-    for (int i = 0; i < 6; ++i) pg().nouvelInstantane->click();
+    // Each name follows the list as re-read behind the previous snapshot's write.
+    for (int i = 0; i < 6; ++i) {
+        pg().nouvelInstantane->click();
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
+    }
     EXPECT_EQ(invites->proposes, (QStringList{"Instantané 1", "Instantané 2", "Instantané 3", "Instantané 4",
                                               "Instantané 4", "Instantané 4"}));
     EXPECT_EQ(invites->titres.first(), QStringLiteral("Nouvel instantané|Nom de l'instantané\u00a0:"));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const auto liste = c->snapshots(r.id);
     ASSERT_EQ(liste.size(), 4u);
     EXPECT_EQ(liste[0].name, "Quatre");
@@ -95,9 +100,11 @@ TEST_F(PageHistorique, ARefusedStoreIsSaidOnTheCanvas) {
     std::shared_ptr<Catalog> lecture = Catalog::openReadOnly(c->catalogPath(), &erreur);
     ASSERT_TRUE(lecture) << erreur;
     vue->setCatalog(lecture);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(r.id));
     repondre({QStringLiteral("Essai")});
     pg().nouvelInstantane->click();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_TRUE(c->snapshots(r.id).empty());
     EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Instantané non enregistré (")))
         << vue->scheduler().messageRendu().toStdString();
@@ -111,6 +118,7 @@ TEST_F(PageHistorique, RestoringIsOneHistoryStep) {
     ASSERT_TRUE(c->createSnapshot(r.id, "Cassé", "{\"tone\": [1, 2"));
     ASSERT_TRUE(c->createSnapshot(r.id, "Exposé", engine::toJson(expose)));
     vue->reloadSnapshotList();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_EQ(pg().listeInstantanes->count(), 3);
 
     vue->restaurerInstantane(0);
@@ -121,6 +129,7 @@ TEST_F(PageHistorique, RestoringIsOneHistoryStep) {
     emit pg().listeInstantanes->itemClicked(pg().listeInstantanes->item(2));
     EXPECT_EQ(engine::toJson(vue->reglagesEnCours()), engine::toJson(engine::DevelopParams{}));
     vue->restaurerInstantane(3);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(etapes(), (std::vector<std::string>{"Instantané\u00a0: Exposé", "Instantané\u00a0: Vide"}));
 }
 
@@ -130,6 +139,7 @@ TEST_F(PageHistorique, TheTimelineShowsTheNewest200Steps) {
     for (int i = 0; i < 250; ++i)
         ASSERT_TRUE(c->appendDevelopHistory(r.id, "{}", "Etape " + std::to_string(i)));
     vue->reloadHistoryList();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     HistoryTimeline* t = pg().chronologie;
     ASSERT_EQ(t->steps().size(), 200);
     EXPECT_EQ(t->steps().front().label, QStringLiteral("Etape 249"));
@@ -139,13 +149,16 @@ TEST_F(PageHistorique, TheTimelineShowsTheNewest200Steps) {
 
     vue->session().params().exposure = 0.5;
     vue->onParamsCommitted(QStringLiteral("Exposition"));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_EQ(t->steps().size(), 200);
     EXPECT_EQ(t->steps().front().label, QStringLiteral("Exposition"));
     EXPECT_EQ(t->steps().front().paramsJson.toStdString(), c->developHistory(r.id, 1).front().params_json);
 
     vue->clearPhoto();
     EXPECT_TRUE(t->steps().isEmpty());
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*c->photoById(r.id));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(t->steps().size(), 200);
 }
 
@@ -158,6 +171,7 @@ TEST_F(PageHistorique, RowsShowTheLocalTimeThenTheName) {
     instantaneBrut("Été", "{}", "2024-07-01 08:05:00");
     instantaneBrut("Brouillé", "{}", "2024-01-01 xx:42:00");
     vue->reloadSnapshotList();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(lignes(), (QStringList{"xx:42  ·  Brouillé", "10:05  ·  Été", "09:05  ·  Matin"}));
     EXPECT_EQ(pg().listeInstantanes->item(0)->toolTip(), QStringLiteral("Cliquer restaure cet instantané"));
     vue->clearPhoto();

@@ -65,12 +65,14 @@ protected:
     const std::vector<engine::LocalMask>& masques() const { return vue->session().params().masks; }
     std::vector<std::string> etapes() {
         std::vector<std::string> libelles;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         auto h = c->developHistory(r.id, 100);
         for (auto it = h.rbegin(); it != h.rend(); ++it) libelles.push_back(it->label);
         return libelles;
     }
     engine::DevelopParams stockes() {
         engine::DevelopParams p;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         EXPECT_TRUE(engine::fromJson(stocke(*c, r.id), &p, nullptr));
         return p;
     }

@@ -155,6 +155,7 @@ protected:
     }
     // The photo opened again, as stored.
     void rouvrir() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         r = *c->photoById(r.id);
         vue->setPhoto(r);
         base();
@@ -196,6 +197,7 @@ protected:
     engine::DevelopParams& params() { return vue->session().params(); }
     std::vector<std::string> historique() {
         std::vector<std::string> l;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         for (const auto& h : c->developHistory(r.id, 100)) l.push_back(h.label);
         return l;
     }

@@ -65,6 +65,7 @@ protected:
     QPointF centre() { return QRectF(vue->afficheMasques()).center(); }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
     std::string derniere() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
         return h.empty() ? std::string() : h.front().label;
     }

@@ -67,8 +67,15 @@ protected:
         vue->poserImagePourTest(QImage(affiche, QImage::Format_RGB32), 1, 1);
         vue->scheduler().base() = std::move(b);
     }
-    size_t historique() { return c->developHistory(r.id, -1).size(); }
-    std::string dernierLibelle() { return c->developHistory(r.id, 1).front().label; }
+    // The stored history once the view's writes ended.
+    size_t historique() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
+        return c->developHistory(r.id, -1).size();
+    }
+    std::string dernierLibelle() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
+        return c->developHistory(r.id, 1).front().label;
+    }
 
     std::shared_ptr<vantorel::Catalog> c;
     vantorel::PhotoRecord r;

@@ -173,6 +173,7 @@ protected:
     engine::DevelopParams& params() { return vue->session().params(); }
     int etapes(const std::string& libelle) {
         int n = 0;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         for (const auto& h : c->developHistory(r.id, 100)) n += h.label == libelle;
         return n;
     }
@@ -435,6 +436,7 @@ TEST_F(PortraitSection, AResultForAnotherPhotoIsDropped) {
     EXPECT_EQ(info(), QStringLiteral("Un curseur lance l'analyse du visage, en local."));
     EXPECT_EQ(etapes("Portrait · analyse du visage"), 0);
     engine::DevelopParams stockes;
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_TRUE(engine::fromJson(c->photoById(autre.id)->develop_params.str(), &stockes, nullptr));
     EXPECT_EQ(stockes.portrait.visages, 0);
 }

@@ -107,8 +107,10 @@ TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
 
 TEST_F(PresetsDosage, AStoredPresetIsSaidOnceWithTheSettingsBeforeIt) {
     vue->appliquerReglages(exposition(0.7), QStringLiteral("Exposition"));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     QSignalSpy dits(vue.get(), &DevelopView::paramsCommitted);
     vue->applyPreset(contraste(25), QStringLiteral("Doux"));
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_EQ(dits.count(), 1);
     EXPECT_EQ(dits.at(0).at(0).toLongLong(), r.id);
     EXPECT_DOUBLE_EQ(vue->session().reglagesAvantCommit().exposure, 0.7);
@@ -121,6 +123,7 @@ TEST_F(PresetsDosage, ARefusedStoreSaysSoAndRecordsNothing) {
     std::shared_ptr<Catalog> lecture = Catalog::openReadOnly(c->catalogPath(), &erreur);
     ASSERT_TRUE(lecture) << erreur;
     vue->setCatalog(lecture);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(r.id));
     const size_t pas = etapes().size();
     const qsizetype annulations = vue->session().annulations().size();

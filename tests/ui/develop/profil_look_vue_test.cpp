@@ -83,6 +83,7 @@ TEST_F(ProfilLookVue, EachKindOfIdShowsAsItShould) {
         EXPECT_EQ(vue->session().params().profilLookId, k.idApres);
         if (!k.id.empty()) EXPECT_DOUBLE_EQ(intensite()->value(), 140);
         EXPECT_TRUE(etapes().empty()) << "showing the canonical id is no history step";
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         EXPECT_EQ(stocke(*c, r.id).find("copie-rgb") != std::string::npos, k.id == copie) << "nor a commit";
     }
 }

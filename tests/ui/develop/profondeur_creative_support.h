@@ -85,10 +85,14 @@ protected:
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
     std::string attendu() { return vue->cheminCarteFlouAttendu().toStdString(); }
     std::string derniere() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
         return h.empty() ? std::string() : h.front().label;
     }
-    std::size_t pas() { return c->developHistory(r.id, 1000).size(); }
+    std::size_t pas() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
+        return c->developHistory(r.id, 1000).size();
+    }
     template <class W>
     W* nomme(const char* nom) {
         return vue->findChild<W*>(QLatin1String(nom));

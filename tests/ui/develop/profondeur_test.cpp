@@ -123,6 +123,7 @@ protected:
     engine::DevelopParams::FlouObjectif& flou() { return vue->session().params().flouObjectif; }
     std::string attendu() { return vue->cheminCarteFlouAttendu().toStdString(); }
     std::string derniere() {
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
         return h.empty() ? std::string() : h.front().label;
     }
@@ -313,6 +314,7 @@ TEST_F(Profondeur, EstimationWritesTheMapAndLaysItWhereItIsUsed) {
     // The automatic re-estimation switches the blur on under its own label.
     estimer(true);
     EXPECT_TRUE(vue->session().params().flouObjectif.actif);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const auto h = c->developHistory(r.id, 2);
     ASSERT_EQ(h.size(), 2u);
     EXPECT_TRUE(h[0].label == "Flou d'objectif · profondeur estimée" || h[1].label == "Flou d'objectif · profondeur estimée");
@@ -323,6 +325,7 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
     poserBase();
     vue->session().params().masks.push_back({});
     vue->session().params().masks.back().type = engine::LocalMask::Type::Depth;
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const std::size_t pas = c->developHistory(r.id, 100).size();
 
     fabrique.estimateur->echec = "image incohérente (RGB attendu)";
@@ -355,6 +358,7 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
     EXPECT_EQ(e().message, QStringLiteral("Estimation abandonnée. La photo n'a pas été modifiée."));
     EXPECT_EQ(vue->session().params().flouObjectif.carte, "");
     EXPECT_EQ(vue->session().params().masks.back().depth.map, "");
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), pas);
 }
 
@@ -470,6 +474,7 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     flou().carte = "";  // no map to size the grid: 512 x 341 from the displayed image
     flou().empreinteCarte = "";
     e().outil = 1;
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const std::size_t pas = c->developHistory(r.id, 100).size();
     vue->peindreCorrectionFlou(QPointF(0.0, 0.5), true);  // half outside on the left
     EXPECT_EQ(e().grilleL, 512);
@@ -484,6 +489,7 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     EXPECT_GT(e().poidsFloue[170 * 512 + 0], 0.99f);
     EXPECT_GT(flou().floue.width, 0);
     vue->terminerTraitFlou();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), pas + 1);
     EXPECT_EQ(derniere(), "Flou d'objectif · zone nette au pinceau");
 

@@ -475,6 +475,7 @@ protected:
     }
     std::vector<std::string> libelles() {
         std::vector<std::string> l;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         for (const auto& e : c->developHistory(vue->session().photo()->id, 100)) l.insert(l.begin(), e.label);
         return l;
     }

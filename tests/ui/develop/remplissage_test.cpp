@@ -117,12 +117,14 @@ protected:
     }
     std::vector<std::string> etapes(int64_t id) {
         std::vector<std::string> l;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         auto h = c->developHistory(id, 100);
         for (auto it = h.rbegin(); it != h.rend(); ++it) l.push_back(it->label);
         return l;
     }
     engine::DevelopParams stockes(int64_t id) {
         engine::DevelopParams p;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         EXPECT_TRUE(engine::fromCatalogJson(stocke(*c, id), &p, nullptr));
         return p;
     }
@@ -224,6 +226,8 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     EXPECT_TRUE(vue->remplissageGeneratif().traits().isEmpty());
     moteur.retenir = false;
     ASSERT_TRUE(attendreFin(fin));
+    // Stored behind the catalogue's writes, then said.
+    ASSERT_TRUE(poses.wait(30000));
     ASSERT_EQ(poses.count(), 1);
     EXPECT_EQ(poses.at(0).at(0).toLongLong(), a.id);
     EXPECT_EQ(stockes(a.id).genFills.size(), 1u);  // on top of the default settings of "{}"
@@ -244,6 +248,8 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     ASSERT_EQ(c->removeFromCatalog({a.id}), 1);
     moteur.retenir = false;
     ASSERT_TRUE(attendreFin(fin, 2));
+    // Said once the catalogue's writer refused it.
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(poses.count(), 1);
     EXPECT_EQ(vue->genFillMessagePourTest(),
               QStringLiteral("Le remplissage de «\u00a0a.dng\u00a0» n'a pas pu être posé\u00a0: la photo n'est plus au même "

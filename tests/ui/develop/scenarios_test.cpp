@@ -186,8 +186,10 @@ TEST_F(Scenarios, GradientDragGivesUpSilentlyOnAPhotoThatNeverRenders) {
     ouvrir();
     ASSERT_EQ(p().masks.size(), 1u);
     EXPECT_DOUBLE_EQ(p().masks[0].adjust.exposure, 2.4);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t historique = c->developHistory(r.id, 100).size();
     QTest::qWait(10600);
     EXPECT_EQ(erreur.texte().find("ARL_DEVELOP_GRAD_DEMO"), std::string::npos);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), historique);
 }

@@ -67,6 +67,7 @@ protected:
     // The open photo's history labels, oldest first.
     std::vector<std::string> libelles() {
         std::vector<std::string> l;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         for (const auto& e : c->developHistory(vue->session().photo()->id, 100)) l.insert(l.begin(), e.label);
         return l;
     }

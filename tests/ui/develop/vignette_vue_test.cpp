@@ -151,6 +151,7 @@ TEST_F(VignetteVue, EveryRawShowsOnePictureAtEverySize) {
         for (const std::string& reglages : {std::string("{}"), importes}) {
             SCOPED_TRACE(reglages == "{}" ? "blank settings" : "stored settings");
             ASSERT_TRUE(c->setDevelopParams(r.id, reglages));
+            ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
             const QImage vue_ = renduVue(vue, *c->photoById(r.id));
             ASSERT_FALSE(vue_.isNull());
             if (vueVierge.isNull()) vueVierge = vue_;

@@ -140,6 +140,7 @@ protected:
     engine::DevelopParams& params() { return vue->session().params(); }
     int etapes(const std::string& libelle) {
         int n = 0;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         for (const auto& h : c->developHistory(r.id, 100)) n += h.label == libelle;
         return n;
     }

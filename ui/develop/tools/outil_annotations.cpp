@@ -12,6 +12,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_session.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 #include "ui/tasks/taches.h"
 
 namespace vantorel {
@@ -61,9 +62,31 @@ void OutilAnnotations::poserCalque(const QList<Trait>& traits) {
 void OutilAnnotations::loadAnnotations() {
     calque_.strokes.clear();
     refus_.clear();
+    const quint64 numero = ++lecture_;
+    chargement_ = false;
     const std::shared_ptr<Catalog>& c = session_.catalog();
     if (!c || !session_.photo()) return;
-    const QString texte = QString::fromStdString(c->annotations(session_.photo()->id));
+    const qint64 id = session_.photo()->id;
+    const std::shared_ptr<taches::EcrivainCatalogue>& ecrivain = session_.ecrivain();
+    if (!ecrivain || ecrivain->enAttente() == 0) {
+        poserTexteLu(QString::fromStdString(c->annotations(id)));
+        return;
+    }
+    // Behind the writes still queued (this photo's layer among them): not
+    // editable meanwhile, so that no stroke replaces a layer not read yet.
+    chargement_ = true;
+    emit etatChange();
+    ecrivain->lireApres(
+        this, [c, id] { return c->annotations(id); },
+        [this, numero, id](const std::string& texte) {
+            if (numero != lecture_ || !session_.photo() || session_.photo()->id != id) return;
+            chargement_ = false;
+            poserTexteLu(QString::fromStdString(texte));
+            emit repeindre();
+        });
+}
+
+void OutilAnnotations::poserTexteLu(const QString& texte) {
     QString erreur;
     bool horsLimites = false;
     if (!calque_.fromJson(texte, &erreur, &horsLimites)) {
@@ -77,15 +100,28 @@ void OutilAnnotations::loadAnnotations() {
 
 bool OutilAnnotations::saveAnnotations() {
     const std::shared_ptr<Catalog>& c = session_.catalog();
-    if (!c || !session_.photo()) return false;
+    if (!c || !session_.photo() || chargement_) return false;
     bool ok = false;
+    std::string erreur;
     if (!refus_.isEmpty()) {
         // The stored text did not load: the empty layer must not replace it.
         emit message(refus_);
+    } else if (c->refuseIfReadOnly(&erreur) || !session_.ecrivain()) {
+        emit message(tr("Échec d'enregistrement des annotations (%1)").arg(QString::fromStdString(erreur)));
     } else {
-        std::string erreur;
-        ok = c->setAnnotations(session_.photo()->id, calque_.toJson().toStdString(), &erreur);
-        if (!ok) emit message(tr("Échec d'enregistrement des annotations (%1)").arg(QString::fromStdString(erreur)));
+        const qint64 id = session_.photo()->id;
+        const std::string json = calque_.toJson().toStdString();
+        session_.ecrivain()->ecrire(
+            [c, id, json]() -> std::string {
+                std::string raison;
+                if (c->setAnnotations(id, json, &raison)) return {};
+                return raison.empty() ? std::string("écriture refusée par le catalogue") : raison;
+            },
+            this,
+            [this](const QString& refus) {
+                if (!refus.isEmpty()) emit message(tr("Échec d'enregistrement des annotations (%1)").arg(refus));
+            });
+        ok = true;
     }
     emit etatChange();
     return ok;
@@ -127,6 +163,7 @@ bool OutilAnnotations::appuyer(const QPointF& p, const QRect& cible) {
         emit message(refus_);
         return true;
     }
+    if (chargement_) return true;
     const QPointF q((p.x() - cible.left()) / cible.width(), (p.y() - cible.top()) / cible.height());
     if (gomme_) {
         const int i = calque_.strokeHitAt(q, 0.01);
@@ -199,6 +236,8 @@ bool OutilAnnotations::renduEnCours() const { return tacheRendu_->enCours(); }
 void OutilAnnotations::oublierGestes() { enTrace_ = false; }
 
 void OutilAnnotations::oublierPhoto() {
+    ++lecture_;
+    chargement_ = false;
     oublierGestes();
     gomme_ = false;
     traitEnCours_.clear();

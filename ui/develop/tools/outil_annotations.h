@@ -54,16 +54,20 @@ public:
     const AnnotationLayer& calque() const { return calque_; }
     // Replaces the strokes (points only, in the pen's colour and width).
     void poserCalque(const QList<Trait>& traits);
-    // Reads the open photo's layer from the catalogue; an unreadable text,
-    // or one beyond the layer's bounds, leaves the layer empty, sets `refus`
-    // and tells it through `message`.
+    // Reads the open photo's layer from the catalogue, at once when its
+    // writer is idle, else behind its queue (no stroke until then: see
+    // enChargement); an unreadable text, or one beyond the layer's bounds,
+    // leaves the layer empty, sets `refus` and tells it through `message`.
     void loadAnnotations();
-    // Stores the layer; false (with `message`) when it failed or when the
-    // stored text did not load. Emits `etatChange`.
+    // Hands the layer to the catalogue's writer; false (with `message`) when
+    // refused at once, when the stored text did not load or is not read yet.
+    // A write refused later is told through `message`. Emits `etatChange`.
     bool saveAnnotations();
     // Why editing is off for this photo (its stored text did not load).
     const QString& refus() const { return refus_; }
     bool editable() const { return refus_.isEmpty(); }
+    // The layer is read behind the writer's queue: no stroke is taken meanwhile.
+    bool enChargement() const { return chargement_; }
 
     int couleur() const { return couleur_; }
     int epaisseur() const { return epaisseur_; }
@@ -113,8 +117,12 @@ signals:
     void message(const QString& texte);
 
 private:
+    void poserTexteLu(const QString& texte);
+
     DevelopSession& session_;
     bool actif_ = false;
+    quint64 lecture_ = 0;      // the layer's newest reading; an older one is dropped
+    bool chargement_ = false;  // a reading behind the writer's queue is awaited
     Trait traitEnCours_;
     AnnotationLayer calque_;
     QString refus_;

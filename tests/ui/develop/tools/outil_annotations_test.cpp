@@ -59,6 +59,7 @@ TEST_F(OutilAnnotationsTest, AStrokeTakesAPointEveryThreePixelsClampedToTheTarge
     EXPECT_FALSE(outil.enTrace());
     ASSERT_EQ(outil.calque().strokes.size(), 1);
     EXPECT_EQ(outil.calque().strokes[0].points.size(), 3);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->annotations(session.photo()->id),
               R"({"strokes":[{"couleur":0,"epaisseur":1,"points":[[0.5,0.5],[0.6,0.7],[1,0]]}],"v":1})")
         << "each stroke is stored at once";
@@ -97,10 +98,12 @@ TEST_F(OutilAnnotationsTest, ClearingStoresTheEmptyLayerOnlyWhenThereWereStrokes
     const std::int64_t id = session.photo()->id;
     ASSERT_TRUE(c->setAnnotations(id, "sentinelle"));
     outil.clearAnnotations();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->annotations(id), "sentinelle") << "nothing to clear, nothing stored";
     outil.poserCalque({{{0.2, 0.2}}});
     QSignalSpy etats(&outil, &OutilAnnotations::etatChange);
     outil.clearAnnotations();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->annotations(id), "{}");
     EXPECT_GE(etats.count(), 1);
     outil.setAnnotationsVisible(false);
@@ -140,6 +143,7 @@ TEST_F(OutilAnnotationsTest, AStoredTextThatDoesNotLoadIsNeverSavedOver) {
         EXPECT_FALSE(outil.saveAnnotations());
         outil.clearAnnotations();
         EXPECT_TRUE(outil.quitter(true));
+        ASSERT_TRUE(arl_dev::ecrituresFaites(session));
         EXPECT_EQ(c->annotations(id), texte) << "the unreadable text is kept as it was";
     }
     ASSERT_TRUE(c->setAnnotations(id, R"({"strokes":[{"couleur":2,"epaisseur":0,"points":[[0.25,0.75]]}],"v":1})"));

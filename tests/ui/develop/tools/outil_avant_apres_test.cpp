@@ -125,6 +125,7 @@ TEST_F(OutilAvantApresTest, SwappingCommitsTheFrozenSettingsAndIsRefusedForARefe
     EXPECT_EQ(permutes.count(), 1);
     EXPECT_DOUBLE_EQ(session.params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(outil.reglagesAvant()->exposure, -1.0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Permuter avant/après");
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !outil.image().isNull(); }));
     EXPECT_EQ(grisCentre(outil.image()), 60);

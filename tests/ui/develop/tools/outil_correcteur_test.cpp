@@ -67,6 +67,7 @@ TEST_F(OutilCorrecteurTest, TheSelectedSpotIsRemovedOrResizedAndCommitted) {
     EXPECT_DOUBLE_EQ(session.params().heals[1].radius, 0.08);
     EXPECT_EQ(outil.selection(), -1);
     EXPECT_EQ(rendus.count(), 1);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Correcteur");
     outil.deleteSelectedHeal();
     EXPECT_EQ(session.params().heals.size(), 2u) << "nothing selected";
@@ -79,9 +80,11 @@ TEST_F(OutilCorrecteurTest, TheSelectedSpotIsRemovedOrResizedAndCommitted) {
     outil.selectionner(0);
     for (const Cas& k : {Cas{0.006, 0.026}, Cas{-0.5, 0.001}, Cas{0.5, 0.25}}) {
         SCOPED_TRACE(k.pas);
+        ASSERT_TRUE(arl_dev::ecrituresFaites(session));
         const size_t etapes = c->developHistory(r.id, 100).size();
         EXPECT_TRUE(outil.redimensionnerSelection(k.pas));
         EXPECT_NEAR(session.params().heals[0].radius, k.attendu, 1e-12);
+        ASSERT_TRUE(arl_dev::ecrituresFaites(session));
         EXPECT_EQ(c->developHistory(r.id, 100).size(), etapes + 1);
     }
 

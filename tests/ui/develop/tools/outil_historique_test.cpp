@@ -1,5 +1,6 @@
 // The history page's data follows the session: the steps and snapshots of
-// the open photo, re-read after each commit, undo, opening and closing.
+// the open photo, re-read behind the catalogue's writes after each commit,
+// undo, opening and closing.
 
 #include <QSignalSpy>
 
@@ -21,11 +22,20 @@ protected:
         autre = photo(*c, dossier.file("b.dng"), engine::toJson(engine::DevelopParams()));
         session.setCatalog(c);
     }
-    std::vector<std::string> libelles() const {
+    // The steps once read: asked, then the reading waited for.
+    std::vector<std::string> libelles() {
+        historique.etapes();
+        EXPECT_TRUE(lu());
         std::vector<std::string> l;
         for (const auto& e : historique.etapes()) l.push_back(e.label);
         return l;
     }
+    const std::vector<catalog_records::SnapshotRecord>& instantanes() {
+        historique.instantanes();
+        EXPECT_TRUE(lu());
+        return historique.instantanes();
+    }
+    bool lu() { return arl_dev::attendre([this] { return !historique.lectureEnCours(); }, 30000); }
 
     std::shared_ptr<Catalog> c;
     PhotoRecord r;
@@ -60,11 +70,12 @@ TEST_F(OutilHistoriqueTest, StepsFollowCommitsUndoAndTheOpenPhoto) {
         EXPECT_FALSE(session.commit(QStringLiteral("Refus")));
     }
     EXPECT_EQ(recharges.count(), apresAnnuler);
-    EXPECT_EQ(historique.etapes().size(), 3u);
+    EXPECT_EQ(libelles().size(), 3u);
 
-    // Another photo has its own steps; none once closed.
+    // Another photo has its own steps, never the former one's; none once closed.
     session.setPhoto(autre);
     EXPECT_TRUE(historique.etapes().empty());
+    EXPECT_TRUE(libelles().empty());
     session.clearPhoto();
     EXPECT_TRUE(historique.etapes().empty());
 }
@@ -74,13 +85,13 @@ TEST_F(OutilHistoriqueTest, SnapshotsAreThoseOfTheOpenPhotoNewestFirst) {
     ASSERT_TRUE(c->createSnapshot(r.id, "Second", stocke(*c, r.id)));
     ASSERT_TRUE(c->createSnapshot(autre.id, "Autre", stocke(*c, autre.id)));
     session.setPhoto(r);
-    ASSERT_EQ(historique.instantanes().size(), 2u);
+    ASSERT_EQ(instantanes().size(), 2u);
     EXPECT_EQ(historique.instantanes()[0].name, "Second");
     EXPECT_EQ(historique.instantanes()[1].name, "Premier");
     ASSERT_TRUE(c->createSnapshot(r.id, "Troisieme", stocke(*c, r.id)));
-    EXPECT_EQ(historique.instantanes().size(), 2u) << "re-read on request only";
+    EXPECT_EQ(instantanes().size(), 2u) << "re-read on request only";
     historique.rechargerInstantanes();
-    EXPECT_EQ(historique.instantanes().size(), 3u);
+    EXPECT_EQ(instantanes().size(), 3u);
     session.setCatalog(nullptr);
     EXPECT_TRUE(historique.instantanes().empty());
 }

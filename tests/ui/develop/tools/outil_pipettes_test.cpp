@@ -80,6 +80,7 @@ TEST_F(OutilPipettesTest, TheTargetToolTakesNoPressWhenOffOrWithoutAPhoto) {
     EXPECT_FALSE(outil.glisserOutilCible(p + QPointF(60, 0)));
     EXPECT_TRUE(outil.relacherOutilCible().isEmpty());
     EXPECT_EQ(engine::toJson(session.params()), ferme);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->developHistory(r.id, 10).size(), 0u);
 }
 

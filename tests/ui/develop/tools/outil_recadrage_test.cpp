@@ -24,6 +24,7 @@ protected:
     }
     std::vector<std::string> libelles() const {
         std::vector<std::string> l;
+        EXPECT_TRUE(arl_dev::ecrituresFaites(session));
         for (const auto& e : c->developHistory(r.id, 100)) l.push_back(e.label);
         return l;
     }
@@ -119,6 +120,8 @@ TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPaus
     outil.tournerMolette(-1, true);
     EXPECT_NEAR(outil.brouillon().angleDeg, 2.45, 1e-12);
     outil.poserRedressementEnAttente();  // a press commits the pending notches at once
+    EXPECT_EQ(session.ecrituresEnAttente(), 1);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(commits.count(), 2);
     EXPECT_NEAR(session.params().geometry.angleDeg, 2.45, 1e-12);
     for (int i = 0; i < 200; ++i) outil.tournerMolette(-1, false);

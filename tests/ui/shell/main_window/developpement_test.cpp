@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "presets/preset_store.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -27,6 +30,8 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/barre_filmstrip.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
 namespace {
@@ -147,6 +152,8 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     vue->session().params() = p;
     vue->syncSlidersFromParams();  // as an edit made outside the rows does
     vue->onParamsCommitted(QStringLiteral("Exposition"));
+    // The row follows once the catalogue's writer stored the commit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
     engine::DevelopParams ligne;
     ASSERT_TRUE(engine::fromJson(f.modele()->recordAt(2)->develop_params.str(), &ligne, nullptr));
     EXPECT_DOUBLE_EQ(ligne.exposure, 1.25);
@@ -237,15 +244,19 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.0);
     f.retablir();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
 
     // A batch that wrote the shown photo brings its settings into the view;
     // one that did not leaves the view alone.
     engine::DevelopParams lot;
     lot.exposure = 1.5;
     ASSERT_TRUE(f.catalogue()->setDevelopParams(id, engine::toJson(lot)));
+    QSignalSpy relue(&vue->session(), &DevelopSession::photoRelue);
     f.finDeLotDeveloppement({id + 1000});
-    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
     f.finDeLotDeveloppement({id});
+    // Read behind the catalogue's writes: the first batch re-read nothing.
+    ASSERT_TRUE(relue.wait(30000));
+    EXPECT_EQ(relue.count(), 1);
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.5);
 }
 
@@ -294,6 +305,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
         EXPECT_EQ(g.flipH, e.flipH);
         EXPECT_EQ(g.flipV, e.flipV);
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
     const auto historique = f.catalogue()->developHistory(*vue->idPhotoAffichee(), 10);
     ASSERT_GE(historique.size(), 4u);
     EXPECT_EQ(historique[0].label, "Retourner verticalement");
@@ -304,6 +316,52 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
     EXPECT_TRUE(action("Pivoter à gauche")->isEnabled());
     EXPECT_TRUE(action("Pivoter à droite")->isEnabled());
     EXPECT_FALSE(action("Miroir horizontal")->isEnabled());
+}
+
+using testsecrivain::PorteEcrivain;
+
+// The develop view writes through the window's writer of the open
+// catalogue; a catalogue switch and the window's end wait for the writes
+// still queued, which the catalogue that goes then holds.
+TEST_F(PageDeveloppementTest, TheWindowsWriterIsDrainedAtASwitchAndAtTheEnd) {
+    const QString chemin = catalogue("a.vtcat", 2);
+    const QString autre = catalogue("b.vtcat", 1);
+    std::string erreur;
+    const auto c = Catalog::open(chemin.toStdString(), &erreur);
+    ASSERT_TRUE(c) << erreur;
+    for (const bool fermer : {false, true}) {
+        SCOPED_TRACE(fermer ? "end" : "switch");
+        qint64 id = -1;
+        std::size_t avant = 0;
+        {
+            auto f = std::make_unique<MainWindow>();
+            ASSERT_TRUE(f->openCatalogPath(chemin));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 2; }, 10000));
+            f->showDetailForRow(0);
+            DevelopView* vue = f->vueDeveloppement();
+            ASSERT_TRUE(vue->session().ecrivain());
+            EXPECT_EQ(vue->session().ecrivain(), prive(*f).ecrivain);
+            id = *vue->idPhotoAffichee();
+            avant = c->developHistory(id, -1).size();
+            PorteEcrivain porte(*vue->session().ecrivain());
+            for (int i = 1; i <= 5; ++i) {
+                vue->session().params().exposure = 0.25 * i + (fermer ? 1 : 0);
+                vue->onParamsCommitted(QStringLiteral("Vidage"));
+            }
+            std::thread ouvreur([&porte] { porte.ouvrir(); });
+            if (fermer)
+                f.reset();
+            else
+                ASSERT_TRUE(f->openCatalogPath(autre));
+            ouvreur.join();
+            // Nothing waited here: the switch or the end did.
+            EXPECT_EQ(c->developHistory(id, -1).size(), avant + 5);
+            engine::DevelopParams lu;
+            ASSERT_TRUE(engine::fromJson(c->photoById(id)->develop_params.str(), &lu, nullptr));
+            EXPECT_DOUBLE_EQ(lu.exposure, 1.25 + (fermer ? 1 : 0));
+            if (f) EXPECT_NE(f->vueDeveloppement()->session().ecrivain(), nullptr);
+        }
+    }
 }
 
 TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
@@ -333,6 +391,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     preset.params.temperature = 20;
     ASSERT_TRUE(presets::PresetStore(magasin.path().toStdString()).save(preset, &erreur)) << erreur;
     ASSERT_TRUE(f.openDevelopOnFirstPhoto(QStringLiteral("Chaud"), magasin.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     engine::DevelopParams lu;
     ASSERT_TRUE(engine::fromJson(c->photoById(premier)->develop_params.str(), &lu, nullptr));
     EXPECT_DOUBLE_EQ(lu.exposure, 0.6);
@@ -350,6 +409,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(json));
     testsfenetre::relireOptionsFenetre();
     EXPECT_TRUE(f.openDevelopOnFirstPhoto(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preuve");
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(magasin.filePath(QStringLiteral("absent.json"))));
     testsfenetre::relireOptionsFenetre();
