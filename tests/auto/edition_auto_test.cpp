@@ -1,7 +1,6 @@
-// The automatic-editing port's own parts: the style profile's JSON and the
-// factory profile, carrying a run's changes onto settings that moved, the
-// Auto settings and reference read for a catalogue, and the record of the
-// photos the Auto wrote.
+// The automatic-editing port's own parts: carrying a run's changes onto
+// settings that moved, the Auto settings and reference read for a catalogue,
+// and the record of the photos the Auto wrote.
 #include "auto/edition_auto.h"
 
 #include "engine/model/develop_json.h"
@@ -33,46 +32,6 @@ void remplir(const std::string& chemin, const QByteArray& octets) {
     f.write(octets);
 }
 
-TEST(ProfilStyle, TheJsonReadsBackAndTheFactoryProfileIsBaseOnly) {
-    const autoedit::StyleProfile neuf;
-    EXPECT_EQ(neuf.palier, 0);
-    EXPECT_DOUBLE_EQ(neuf.json.value("cibleP50Log").toDouble(), -1.6);
-    EXPECT_DOUBLE_EQ(neuf.json.value("reglagesBase").toObject().value("cibleV50").toDouble(), 0.33);
-
-    autoedit::StyleProfile appris;
-    appris.palier = 2;
-    appris.json.insert("fidelite", 70);
-    appris.json.insert("medianes", QJsonArray{1, 2, 3});
-    autoedit::StyleProfile relu;
-    ASSERT_TRUE(autoedit::profileFromJson(autoedit::toJson(appris), &relu));
-    EXPECT_EQ(relu.palier, 2);
-    EXPECT_FALSE(relu.baseSeule);
-    EXPECT_EQ(relu.json.value("fidelite").toInt(), 70);
-    EXPECT_EQ(relu.json.value("medianes").toArray().size(), 3);
-    // A partial text keeps the defaults of what it does not name.
-    ASSERT_TRUE(autoedit::profileFromJson(R"({"palier":1,"baseSeule":true})", &relu));
-    EXPECT_TRUE(relu.baseSeule);
-    EXPECT_DOUBLE_EQ(relu.json.value("cibleV95").toDouble(), 0.85);
-
-    std::string erreur;
-    for (const char* illisible : {"", "[1,2]", "{palier", "12"}) {
-        autoedit::StyleProfile p = appris;
-        EXPECT_FALSE(autoedit::profileFromJson(illisible, &p, &erreur)) << illisible;
-        EXPECT_EQ(p.palier, 2) << illisible;
-        EXPECT_FALSE(erreur.empty());
-    }
-
-    const autoedit::StyleProfile usine = autoedit::factoryProfile();
-    EXPECT_EQ(usine.palier, 1);
-    EXPECT_TRUE(usine.baseSeule);
-    EXPECT_TRUE(usine.json.value("usine").toBool());
-    EXPECT_NEAR(std::exp2(usine.json.value("cibleP50Log").toDouble()), 0.33, 1e-12);
-    EXPECT_DOUBLE_EQ(usine.json.value("wbTempPoids").toDouble(), 1.0);
-    ASSERT_TRUE(autoedit::profileFromJson(autoedit::toJson(usine), &relu));
-    EXPECT_EQ(relu.palier, 1);
-    EXPECT_TRUE(relu.baseSeule);
-}
-
 TEST(BaseSurReglagesCourants, CarriesWhatTheRunChangedAndKeepsTheRest) {
     engine::DevelopParams depart;
     depart.exposure = 0.5;
@@ -90,8 +49,8 @@ TEST(BaseSurReglagesCourants, CarriesWhatTheRunChangedAndKeepsTheRest) {
         // Same section as the run's exposure: the hand-made contrast stays.
         {"contrast by hand", [](engine::DevelopParams& p) { p.contrast = 40; }, 1.2, 40, 14, 0},
         {"another section", [](engine::DevelopParams& p) { p.saturation = -20; }, 1.2, 10, 14, -20},
-        // What the run changed wins over a change made meanwhile.
-        {"exposure by hand", [](engine::DevelopParams& p) { p.exposure = -2; }, 1.2, 10, 14, 0},
+        // A setting the user changed meanwhile keeps the user's choice.
+        {"exposure by hand", [](engine::DevelopParams& p) { p.exposure = -2; }, -2, 10, 14, 0},
     };
     for (const Cas& c : cas) {
         engine::DevelopParams courants = depart;
