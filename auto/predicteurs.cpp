@@ -238,18 +238,23 @@ void PredicteurPercentiles::preparerBande() {
     std::sort(bande_.begin(), bande_.end());
 }
 
+const std::vector<float>& PredicteurPercentiles::bande() {
+    if (bande_.empty()) preparerBande();
+    return bande_;
+}
+
 double PredicteurPercentiles::predire(int index, double ev, double highlights, double shadows, double whites,
                                       double blacks) {
     const int k = indiceBorne(index);
     if (version_ == 7 && stats_.valid) {
-        if (bande_.empty()) preparerBande();
-        thread_local ImageF32 bande(kLongueurBande, 1);
-        float* p = bande.data.data();
-        for (int i = 0; i < kLongueurBande; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = bande_[std::size_t(i)];
-        engine::ops::applyExposure(bande, ev, true);
-        for (float& v : bande.data) v = std::clamp(engine::ops::epauleAffichage(v), 0.0f, 1.0f);
-        engine::encoderAffichageLigne(p, bande.data.size());
-        engine::ops::applyTone(bande, tons(7, highlights, shadows, whites, blacks));
+        const std::vector<float>& valeurs = bande();
+        thread_local ImageF32 image(kLongueurBande, 1);
+        float* p = image.data.data();
+        for (int i = 0; i < kLongueurBande; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = valeurs[std::size_t(i)];
+        engine::ops::applyExposure(image, ev, true);
+        for (float& v : image.data) v = std::clamp(engine::ops::epauleAffichage(v), 0.0f, 1.0f);
+        engine::encoderAffichageLigne(p, image.data.size());
+        engine::ops::applyTone(image, tons(7, highlights, shadows, whites, blacks));
         const long n = std::lround(kPercentiles[std::size_t(k)] / 100.0 * kLongueurBande - 0.5);
         return p[3 * std::clamp(n, 0L, long(kLongueurBande - 1)) + 1];
     }

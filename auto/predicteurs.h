@@ -61,6 +61,9 @@ public:
     double predire(int index, double ev, double highlights, double shadows, double whites, double blacks);
     // percentileApresBalance of this photo and balance.
     double apresBalance(int index);
+    // Version 7 with valid statistics: the 1024 linear values, ascending,
+    // that stand for the picture.
+    const std::vector<float>& bande();
 
 private:
     void preparerBande();

@@ -23,6 +23,8 @@ struct ReglagesBase {
     double cibleV5 = kFactoryTargetV5;    // 0..0.5
     std::string prereglageNom;
     std::string prereglageParams;  // develop-settings JSON text of the preset
+
+    bool operator==(const ReglagesBase&) const = default;
 };
 
 using Tableau12 = std::array<double, 12>;

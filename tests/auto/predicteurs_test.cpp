@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/pipeline.h"
+#include "tests/auto/apercus_test_support.h"
 
 namespace vantorel::autoedit {
 namespace {
@@ -61,6 +64,113 @@ TEST(Predicteurs, OneGreyPixelFollowsTheEnginesRender) {
                             attendu, 1e-6);
             }
     }
+}
+
+// The engine's display values (green, before quantisation) of a float base
+// in linear Rec. 2020 at the version and sliders.
+engine::ImageF32 rendreBase(engine::ImageF32 base, int version, const Reglages& r) {
+    engine::DevelopParams p;
+    p.renderVersion = version;
+    p.exposure = r.ev;
+    p.highlights = r.highlights;
+    p.shadows = r.shadows;
+    p.whites = r.whites;
+    p.blacks = r.blacks;
+    engine::ContexteRendu contexte;
+    std::string message;
+    engine::ImageF32 sortie;
+    if (!engine::contexteLookRendu(p, engine::PrimairesSortie::Srgb, nullptr, nullptr, contexte, message) ||
+        !engine::renderFloat(std::move(base), ImageBuffer::LinearRec2020, contexte, nullptr, 0.0f,
+                             engine::PrimairesSortie::Srgb, false, engine::SectionGpu{}, sortie, &message))
+        ADD_FAILURE() << message;
+    return sortie;
+}
+
+// A gradient with colour: statistics with many cells and a cast.
+ImageStats statsDegrade() {
+    testauto::Octets o;
+    o.remplir(320, 200, 0, 0, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            uint8_t* p = o.pixel(x, y);
+            p[0] = uint8_t(std::min(255, x * 255 / 319 + 10));
+            p[1] = uint8_t(x * 235 / 319);
+            p[2] = uint8_t(std::min(255, y + x / 4));
+        }
+    return computeStats(o.rgb.data(), o.largeur, o.hauteur, 3ul * o.largeur);
+}
+
+TEST(Predicteurs, TheVersionSevenStripFollowsTheEnginesRenderOfIt) {
+    const ImageStats s = statsDegrade();
+    ASSERT_TRUE(s.valid);
+    const Reglages reglages[] = {{0.4, -35, 25, 0, 0}, {-0.8, 30, -10, 20, -15}, {0, 0, 0, 0, 0}, {1.5, 0, 60, -30, 30}};
+    for (const auto& [t, n] : {std::pair{0.0, 0.0}, std::pair{-14.0, 6.0}}) {
+        PredicteurPercentiles predicteur(s, t, n, 7);
+        const std::vector<float>& bande = predicteur.bande();
+        ASSERT_EQ(bande.size(), 1024u);
+        EXPECT_TRUE(std::is_sorted(bande.begin(), bande.end()));
+        for (const Reglages& r : reglages) {
+            engine::ImageF32 base(1024, 1);
+            for (std::size_t i = 0; i < 1024; ++i) base.data[3 * i] = base.data[3 * i + 1] = base.data[3 * i + 2] = bande[i];
+            const engine::ImageF32 rendu = rendreBase(std::move(base), 7, r);
+            ASSERT_EQ(rendu.width, 1024);
+            for (int k = 0; k < 9; ++k) {
+                const long i = std::lround(kPercentiles[std::size_t(k)] / 100.0 * 1024 - 0.5);
+                EXPECT_NEAR(predicteur.predire(k, r.ev, r.highlights, r.shadows, r.whites, r.blacks),
+                            rendu.data[std::size_t(3 * i + 1)], 1e-6)
+                    << "percentile " << k << " ev " << r.ev;
+            }
+        }
+    }
+}
+
+TEST(Predicteurs, ThePreparedPredictorGivesThePublicOnesBitForBit) {
+    const ImageStats s = statsDegrade();
+    ImageStats invalide = s;
+    invalide.valid = false;
+    for (int version : {0, 1, 2, 5, 7, 9, 11, 14})
+        for (const ImageStats* st : std::initializer_list<const ImageStats*>{&s, &invalide}) {
+            PredicteurPercentiles predicteur(*st, 12, -4, version);
+            for (int k = -1; k <= 9; ++k) {
+                const double a = predicteur.predire(k, 0.3, -20, 15, 5, -5);
+                const double b = predirePercentile(*st, 12, -4, k, 0.3, -20, 15, 5, -5, version);
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << version << " " << k;
+                EXPECT_EQ(predicteur.apresBalance(k), percentileApresBalance(*st, k, 12, -4, version));
+            }
+        }
+}
+
+TEST(Predicteurs, NeutralCasesAndBounds) {
+    EXPECT_EQ(predireAffichage(0.5, 0, 0, 0, 0, 0, 0), 0.5);
+    EXPECT_EQ(predireAffichage(0.5, 0, 0, 0, 0, 0, -3), 0.5);
+    EXPECT_NEAR(predireAffichage(0.0, 0, 0, 0, 0, 0, 0), 0.0001, 1e-12);
+    EXPECT_EQ(toneMaskHi(0.5), 0.0);
+    EXPECT_EQ(toneMaskHi(1.0), 1.0);
+    EXPECT_EQ(toneMaskHi(0.75), 0.5);
+    EXPECT_EQ(toneMaskSh(0.25), 0.5);
+    EXPECT_EQ(toneMaskSh(0.9), 0.0);
+
+    ImageStats s = statsDegrade();
+    s.logLumaPercentiles[0] = -12.5;  // below 1/2048: returned as it stands without a balance
+    EXPECT_EQ(percentileApresBalance(s, 0, 0, 0, 2), std::exp2(-12.5));
+    EXPECT_EQ(percentileApresBalance(s, -4, 0, 0, 2), std::exp2(-12.5));  // index clamped
+    EXPECT_EQ(percentileApresBalance(s, 4, std::nan(""), 10, 2), std::exp2(s.logLumaPercentiles[4]));
+    EXPECT_EQ(percentileApresBalance(s, 0, 20, 0, 2), 1.0 / 2048);
+    ImageStats sansCellules = s;
+    sansCellules.cells.clear();
+    EXPECT_EQ(percentileApresBalance(sansCellules, 0, 20, 0, 2), 1.0 / 2048);
+    EXPECT_EQ(percentileApresBalance(sansCellules, 4, 20, 0, 2), std::exp2(s.logLumaPercentiles[4]));
+    // Warming lifts the luma of a blue-heavy picture's cells less than it
+    // lowers... whatever the direction, a balance moves the percentiles.
+    EXPECT_NE(percentileApresBalance(s, 4, 40, 0, 2), std::exp2(s.logLumaPercentiles[4]));
+
+    for (int version : {1, 3, 5, 7, 8, 10, 12, 14})
+        for (double d : {0.02, 0.1, 0.33, 0.6, 0.9}) {
+            const double lin = lineairePourAffichage(version, d);
+            EXPECT_NEAR(affichageMoteur(version, lin, 0, 0, 0, 0, 0), d, 1e-5) << version << " " << d;
+        }
+    EXPECT_EQ(lineairePourAffichage(1, 0.0), 0.0);
+    EXPECT_EQ(lineairePourAffichage(1, -1.0), 0.0);
 }
 
 }  // namespace
