@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "engine/ops/tone_color/white_balance.h"
@@ -31,11 +33,30 @@ const std::vector<float>& tableRapports() {
 
 double log2Rapport(double a, double b) { return std::log2((a + 1e-6) / (b + 1e-6)); }
 
-struct Distance {
-    double d2;
-    uint32_t indice;
-    bool operator<(const Distance& o) const { return d2 < o.d2 || (d2 == o.d2 && indice < o.indice); }
-};
+// The k-th smallest (k from 0) of non-negative doubles, NaN excluded: their
+// bit patterns sort as the values do, so a histogram of the top 16 bits
+// finds the bin of the k-th, and only that bin is selected among.
+double kiemePlusPetit(const std::vector<double>& v, std::size_t k, std::vector<double>& candidats) {
+    thread_local std::vector<uint32_t> histogramme(1u << 16);
+    std::fill(histogramme.begin(), histogramme.end(), 0u);
+    const auto haut = [](double x) {
+        uint64_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return uint32_t(b >> 48);
+    };
+    for (double x : v) ++histogramme[haut(x)];
+    std::size_t cumul = 0;
+    uint32_t bin = 0;
+    for (; bin < histogramme.size(); ++bin) {
+        if (cumul + histogramme[bin] > k) break;
+        cumul += histogramme[bin];
+    }
+    candidats.clear();
+    for (double x : v)
+        if (haut(x) == bin) candidats.push_back(x);
+    std::nth_element(candidats.begin(), candidats.begin() + std::ptrdiff_t(k - cumul), candidats.end());
+    return candidats[k - cumul];
+}
 
 }  // namespace
 
@@ -65,32 +86,51 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
                                   const std::vector<uint32_t>& indices, std::array<double, 2> depart) {
     CentreDominante r;
     if (indices.empty()) return r;
-    const std::size_t n = indices.size();
+    // Visited in ascending point index: ties at the k-th distance go to the
+    // lower indices, and the means do not depend on the selection's order.
+    std::vector<uint32_t> triees;
+    const std::vector<uint32_t>* ordre = &indices;
+    if (!std::is_sorted(indices.begin(), indices.end())) {
+        triees = indices;
+        std::sort(triees.begin(), triees.end());
+        ordre = &triees;
+    }
+    const std::vector<uint32_t>& ix = *ordre;
+    const std::size_t n = ix.size();
     const std::size_t k = std::max<std::size_t>(1, std::size_t(0.15 * double(n)));
+    thread_local std::vector<double> d, selection;
+    d.resize(n);
     double cx = depart[0], cy = depart[1];
-    std::vector<Distance> d(n);
-    std::vector<uint32_t> retenus(k);
     for (int passe = 0; passe < 6; ++passe) {
         for (std::size_t i = 0; i < n; ++i) {
-            const std::array<float, 2>& p = points[indices[i]];
+            const std::array<float, 2>& p = points[ix[i]];
             const double dx = p[0] - cx, dy = p[1] - cy;
-            d[i] = {dx * dx + dy * dy, indices[i]};
+            const double d2 = dx * dx + dy * dy;
+            d[i] = std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2;  // a strict order for the selection
         }
-        std::nth_element(d.begin(), d.begin() + std::ptrdiff_t(k - 1), d.end());
-        // Summed in index order: the mean does not depend on where the
-        // selection left its elements.
-        for (std::size_t i = 0; i < k; ++i) retenus[i] = d[i].indice;
-        std::sort(retenus.begin(), retenus.end());
+        const double seuil = kiemePlusPetit(d, k - 1, selection);
+        // Those strictly nearer first, then the ties at the k-th distance in
+        // ascending index until k are taken.
+        std::size_t pris = 0;
         double sx = 0, sy = 0;
-        for (uint32_t i : retenus) {
-            sx += points[i][0];
-            sy += points[i][1];
+        for (std::size_t i = 0; i < n; ++i) {
+            // Without a branch: about half the points are taken.
+            const double pris1 = d[i] < seuil ? 1.0 : 0.0;
+            sx += pris1 * points[ix[i]][0];
+            sy += pris1 * points[ix[i]][1];
+            pris += d[i] < seuil ? 1 : 0;
+        }
+        for (std::size_t i = 0; i < n && pris < k; ++i) {
+            if (d[i] != seuil) continue;
+            sx += points[ix[i]][0];
+            sy += points[ix[i]][1];
+            ++pris;
         }
         cx = sx / double(k);
         cy = sy / double(k);
     }
     std::size_t proches = 0;
-    for (uint32_t i : indices) {
+    for (uint32_t i : ix) {
         const double dx = points[i][0] - cx, dy = points[i][1] - cy;
         if (dx * dx + dy * dy <= kRayonDensite * kRayonDensite) ++proches;
     }
@@ -116,9 +156,13 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
     std::array<double, 4> quartR{}, quartB{};
     std::array<std::size_t, 4> quartN{};
-    std::vector<std::array<float, 2>> points;
+    // Kept per thread: the next preview measured there reuses their memory.
+    thread_local std::vector<std::array<float, 2>> points;
+    thread_local std::vector<std::array<uint8_t, 3>> visites;
+    thread_local std::vector<uint32_t> indices;
+    points.clear();
     points.reserve(130000);
-    std::vector<std::array<uint8_t, 3>> visites;
+    visites.clear();
     visites.reserve(std::size_t((width + pas - 1) / pas) * std::size_t((height + pas - 1) / pas));
 
     for (int y = 0; y < height; y += pas) {
@@ -170,18 +214,26 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     };
     std::vector<Somme> cellules(std::size_t(kBinsLumaCellules) * kSecteurs);
     constexpr double deuxPi = 2.0 * std::numbers::pi;
+    // Flat areas repeat a colour from sample to sample: its cell is kept.
+    uint32_t precedent = 0xFFFFFFFFu;
+    std::size_t cellule = 0;
     for (const std::array<uint8_t, 3>& p : visites) {
+        const uint32_t couleur = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         const double luma = 0.2126 * (p[0] / 255.0) + 0.7152 * (p[1] / 255.0) + 0.0722 * (p[2] / 255.0);
-        const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
         const float lr = lin[p[0]], lg = lin[p[1]], lb = lin[p[2]];
-        int secteur = 0;
-        if (lr > 0 && lg > 0 && lb > 0) {
-            const double cx = rapports[std::size_t(p[0]) * 256 + p[1]];
-            const double cy = rapports[std::size_t(p[2]) * 256 + p[1]];
-            if (std::hypot(cx, cy) >= 0.1)
-                secteur = 1 + std::clamp(int((std::atan2(cy, cx) + std::numbers::pi) / deuxPi * 6.0), 0, 5);
+        if (couleur != precedent) {
+            const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
+            int secteur = 0;
+            if (lr > 0 && lg > 0 && lb > 0) {
+                const double cx = rapports[std::size_t(p[0]) * 256 + p[1]];
+                const double cy = rapports[std::size_t(p[2]) * 256 + p[1]];
+                if (std::hypot(cx, cy) >= 0.1)
+                    secteur = 1 + std::clamp(int((std::atan2(cy, cx) + std::numbers::pi) / deuxPi * 6.0), 0, 5);
+            }
+            cellule = std::size_t(bin) * kSecteurs + std::size_t(secteur);
+            precedent = couleur;
         }
-        Somme& c = cellules[std::size_t(bin) * kSecteurs + std::size_t(secteur)];
+        Somme& c = cellules[cellule];
         c.luma += luma;
         c.r += lr;
         c.g += lg;
@@ -207,7 +259,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         if (quartN[q] > 0) s.quadrantLogRedBlue[q] = log2Rapport(quartR[q] / double(quartN[q]), quartB[q] / double(quartN[q]));
 
     if (points.size() >= kPointsMinimum) {
-        std::vector<uint32_t> indices(points.size());
+        indices.resize(points.size());
         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
         double mx = 0, my = 0;
         for (const std::array<float, 2>& p : points) {
