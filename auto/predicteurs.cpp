@@ -45,8 +45,10 @@ void baseEtAffichage(int version, ImageF32& image) {
             if (version == 5) p[i] = engine::ops::baseCurve(p[i]);
         }
     } else if (version == 12) {
-        for (std::size_t i = 0; i < n; ++i)
-            p[i] = engine::ops::courbeAdobeParDefaut(engine::ops::rampeExpositionAdobe(p[i], 0.35, 0.0015));
+        engine::ops::ReglagesRenduAdobe adobe;
+        adobe.exposition = 0.35;
+        adobe.noir = 0.0015;
+        engine::ops::applyRenduAdobeStandard(image, adobe);
     } else if (version >= 8) {
         const bool daVinci = version >= 10;
         engine::ops::applyRenduBase(image, daVinci ? engine::ops::CourbeRenduDaVinci : engine::ops::CourbeRenduStandard,

@@ -8,9 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
+#include <unistd.h>
+
+#include "engine/color/output_primaries.h"
+#include "engine/compute/mat3.h"
 #include "engine/render/pipeline.h"
 #include "tests/auto/apercus_test_support.h"
+#include "tests/engine/ops/camera/dcp_test_support.h"
 
 namespace vantorel::autoedit {
 namespace {
@@ -19,8 +26,29 @@ struct Reglages {
     double ev, highlights, shadows, whites, blacks;
 };
 
+// An Adobe Standard profile of a camera whose colours are linear Rec. 2020:
+// a grey stays grey through its matrices, so that version 12 renders a grey
+// patch through its own tone alone.
+std::string profilNeutre() {
+    static const std::string chemin = [] {
+        const auto inverse = *engine::mat3::inverse(engine::primaires_detail::kRec2020ToXyz);
+        std::vector<std::pair<int32_t, int32_t>> m;
+        for (double v : inverse) m.push_back({int32_t(std::llround(v * 1e8)), 100000000});
+        engine::dcptest::DcpEcrivain e;
+        e.texte(0xC614, "Test Camera").texte(0xC6F8, "Neutre").rationnels(0xC621, m).court(0xC65A, 21);
+        const std::vector<uint8_t> octets = e.octets();
+        const std::filesystem::path f =
+            std::filesystem::temp_directory_path() / ("arl-auto-neutre-" + std::to_string(::getpid()) + ".dcp");
+        std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(octets.data()), std::streamsize(octets.size()));
+        return f.string();
+    }();
+    return chemin;
+}
+
 // The engine's display value (green, before quantisation) of a uniform
-// patch of 16-bit linear value q at the version and sliders.
+// patch of 16-bit linear value q at the version and sliders. Version 12
+// renders with the neutral profile and the 0.35 EV baseline its predictor
+// stands for.
 bool rendreGris(int version, uint16_t q, const Reglages& r, double* vert) {
     ImageBuffer source;
     source.width = 6;
@@ -34,9 +62,15 @@ bool rendreGris(int version, uint16_t q, const Reglages& r, double* vert) {
     p.shadows = r.shadows;
     p.whites = r.whites;
     p.blacks = r.blacks;
+    if (version == 12) {
+        p.cameraProfile.dcp = profilNeutre();
+        for (std::size_t i = 0; i < 9; ++i) p.cameraProfile.camToSrgb[i] = engine::kMatRec2020ToSrgb[i];
+        p.cameraProfile.baselineExposure = 0.35;
+    }
     engine::ContexteRendu contexte;
     std::string message;
     if (!engine::contexteLookRendu(p, engine::PrimairesSortie::Srgb, nullptr, nullptr, contexte, message)) return false;
+    if (contexte.effective->renderVersion != p.renderVersion) return false;
     engine::ImageF32 sortie;
     if (!engine::renderFloat(source, contexte, nullptr, 0.0f, engine::PrimairesSortie::Srgb, false,
                              engine::SectionGpu{}, sortie, &message))
@@ -51,7 +85,10 @@ TEST(Predicteurs, OneGreyPixelFollowsTheEnginesRender) {
                                  {2.5, 0, 0, 0, 0},     {-4, 100, 100, 0, 0},   {1, -100, -100, 100, -100},
                                  {0.3, 0, 0, 40, 40}};
     for (int version = 0; version <= 14; ++version) {
-        if (version == 12 || version == 13) continue;
+        // Version 13 is the camera rendering prepared from each photo's own
+        // RAW file, which the engine refuses to render without; its
+        // predictor stands in with the DaVinci base of versions 10 and 11.
+        if (version == 13) continue;
         for (uint16_t q : gris)
             for (const Reglages& r : reglages) {
                 SCOPED_TRACE(testing::Message() << "version " << version << " q " << q << " ev " << r.ev << " h "
@@ -64,6 +101,9 @@ TEST(Predicteurs, OneGreyPixelFollowsTheEnginesRender) {
                             attendu, 1e-6);
             }
     }
+    for (double lineaire : {0.01, 0.2, 0.9})
+        EXPECT_EQ(affichageMoteur(13, lineaire, 0.4, -20, 10, 5, 5), affichageMoteur(11, lineaire, 0.4, -20, 10, 5, 5));
+    std::filesystem::remove(profilNeutre());
 }
 
 // The engine's display values (green, before quantisation) of a float base
@@ -175,3 +215,4 @@ TEST(Predicteurs, NeutralCasesAndBounds) {
 
 }  // namespace
 }  // namespace vantorel::autoedit
+
