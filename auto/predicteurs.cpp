@@ -111,20 +111,22 @@ double affichageMoteur(int version, double lineaire, double ev, double highlight
     return p[1];
 }
 
-double lineairePourAffichage(int version, double affichage) {
-    const double t = std::clamp(affichage, 0.0, 1.0);
-    const auto neutre = [version](double x) { return affichageMoteur(version, x, 0, 0, 0, 0, 0); };
-    if (neutre(0) >= t) return 0;
-    if (neutre(16) < t) return 16;
-    double lo = 0, hi = 16;
+double chercherCroissant(const std::function<double(double)>& p, double lo, double hi, double y) {
+    if (p(lo) >= y) return lo;
+    if (p(hi) < y) return hi;
     for (int i = 0; i < 48; ++i) {
         const double mi = (lo + hi) / 2;
-        if (neutre(mi) < t)
+        if (p(mi) < y)
             lo = mi;
         else
             hi = mi;
     }
     return (lo + hi) / 2;
+}
+
+double lineairePourAffichage(int version, double affichage) {
+    const auto neutre = [version](double x) { return affichageMoteur(version, x, 0, 0, 0, 0, 0); };
+    return chercherCroissant(neutre, 0, 16, std::clamp(affichage, 0.0, 1.0));
 }
 
 double predireAffichage(double affichage, double ev, double highlights, double shadows, double whites, double blacks,

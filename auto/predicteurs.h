@@ -7,6 +7,7 @@
 // scratch images: any thread, several at once.
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "auto/image_stats.h"
@@ -20,6 +21,11 @@ inline constexpr double kInverseGamma22 = 0.45454545454545453;
 // clamp(2 (v - 0.5), 0, 1), and of clamp(2 (0.5 - v), 0, 1).
 double toneMaskHi(double v);
 double toneMaskSh(double v);
+
+// The search of both the inverse predictor and the suggestion: the x in
+// lo..hi at which a rising p(x) reaches y; lo when p(lo) >= y, hi when
+// p(hi) < y, else the midpoint after 48 halvings.
+double chercherCroissant(const std::function<double(double)>& p, double lo, double hi, double y);
 
 // A linear grey value through the engine's stages of the render version:
 // exposure, base rendering, display encoding, tone. Versions below 1 render

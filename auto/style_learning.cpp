@@ -209,6 +209,14 @@ StyleProfile ajuster(const std::vector<TrainingExample>& ex, const std::vector<i
     return p;
 }
 
+// All the examples up to 300, about 200 representatives beyond.
+std::vector<int> indicesAppris(const std::vector<TrainingExample>& examples) {
+    if (examples.size() > 300) return sampleRepresentative(examples, 200);
+    std::vector<int> indices(examples.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    return indices;
+}
+
 void remplirRapport(LearnReport* report, int examples, int used, int palier, std::string message, double erreur) {
     if (report == nullptr) return;
     report->examples = examples;
@@ -417,13 +425,7 @@ StyleProfile learnProfile(const std::vector<TrainingExample>& examples, LearnRep
                        0);
         return StyleProfile{};
     }
-    std::vector<int> indices;
-    if (n > 300) {
-        indices = sampleRepresentative(examples, 200);
-    } else {
-        indices.resize(std::size_t(n));
-        std::iota(indices.begin(), indices.end(), 0);
-    }
+    const std::vector<int> indices = indicesAppris(examples);
     const int m = int(indices.size());
     LearnReport fit;
     StyleProfile p = ajuster(examples, indices, &fit, nullptr);
@@ -448,13 +450,7 @@ StyleProfile learnFromReferences(const std::vector<TrainingExample>& retouchees,
         remplirRapport(report, 0, 0, 0, std::string("Aucune référence lisible") + kNbsp + ": rien n'a été appris.", 0);
         return StyleProfile{};
     }
-    std::vector<int> indices;
-    if (e > 300) {
-        indices = sampleRepresentative(retouchees, 200);
-    } else {
-        indices.resize(std::size_t(e));
-        std::iota(indices.begin(), indices.end(), 0);
-    }
+    const std::vector<int> indices = indicesAppris(retouchees);
     const int k = int(indices.size());
     LearnReport fit;
     std::vector<AffichageRetouche> affichages;

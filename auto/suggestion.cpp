@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -20,20 +19,6 @@ using Json = nlohmann::json;
 constexpr unsigned kGroupesStylePreset = 1407;     // all but geometry, masks and heal spots
 
 double finiOuZero(double v) { return std::isfinite(v) ? v : 0.0; }
-
-// The search for x in lo..hi at which a rising prediction reaches y.
-double chercher(const std::function<double(double)>& p, double lo, double hi, double y) {
-    if (p(lo) >= y) return lo;
-    if (p(hi) < y) return hi;
-    for (int i = 0; i < 48; ++i) {
-        const double mi = (lo + hi) / 2;
-        if (p(mi) < y)
-            lo = mi;
-        else
-            hi = mi;
-    }
-    return (lo + hi) / 2;
-}
 
 struct Tons {
     double e = 0, h = 0, s = 0, w = 0, b = 0;
@@ -76,20 +61,20 @@ Tons tonsParLeMoteur(const ImageStats& st, const StyleProfile& p, double wR, con
     Tons t;
     double x = 0;
     for (int passe = 0; passe < 8; ++passe) {
-        x = chercher([&](double v) { return pred(4, v, t.h, t.s, t.w, t.b); }, -8, 8, y50);
+        x = chercherCroissant([&](double v) { return pred(4, v, t.h, t.s, t.w, t.b); }, -8, 8, y50);
         t.e = std::clamp(wR > 0 ? (1 - wR) * x + wR * reg[0] : x, -2.0, 2.0);
         const auto hautes = [&](double v) { return pred(7, t.e, v, t.s, 0, t.b); };
-        t.h = hautes(60) - hautes(-60) <= 0.0001 ? 0.0 : chercher(hautes, -60, 60, p.cibleV95);
+        t.h = hautes(60) - hautes(-60) <= 0.0001 ? 0.0 : chercherCroissant(hautes, -60, 60, p.cibleV95);
         if (p.cibleV95 <= 0.02 || std::abs(pred(7, t.e, t.h, t.s, 0, t.b) - p.cibleV95) <= demiNiveau)
             t.w = 0;
         else
-            t.w = chercher([&](double v) { return pred(7, t.e, t.h, t.s, v, t.b); }, -40, 40, p.cibleV95);
+            t.w = chercherCroissant([&](double v) { return pred(7, t.e, t.h, t.s, v, t.b); }, -40, 40, p.cibleV95);
         const auto ombres = [&](double v) { return pred(1, t.e, t.h, v, t.w, 0); };
-        t.s = ombres(60) - ombres(-60) <= 0.0001 ? 0.0 : chercher(ombres, -60, 60, p.cibleV5);
+        t.s = ombres(60) - ombres(-60) <= 0.0001 ? 0.0 : chercherCroissant(ombres, -60, 60, p.cibleV5);
         if (p.cibleV5 >= 0.98 || std::abs(pred(1, t.e, t.h, t.s, t.w, 0) - p.cibleV5) <= demiNiveau)
             t.b = 0;
         else
-            t.b = chercher([&](double v) { return pred(1, t.e, t.h, t.s, t.w, v); }, -40, 40, p.cibleV5);
+            t.b = chercherCroissant([&](double v) { return pred(1, t.e, t.h, t.s, t.w, v); }, -40, 40, p.cibleV5);
     }
     s.requestedExposure = finiOuZero(x);
     s.extremeExposure = std::abs(x) >= 1.5;

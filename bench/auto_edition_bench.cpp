@@ -7,10 +7,10 @@
 //   taskset -c 0,1 build/bench/arl_bench_auto_edition
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <QProcess>
+#include <QStringList>
 
 #include <cmath>
 #include <cstdio>
@@ -27,8 +27,6 @@
 #include "bench_images.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
-
-extern char** environ;
 
 namespace {
 
@@ -77,23 +75,19 @@ void BM_VipsStats24MP(benchmark::State& state) {
         f << "P6\n" << p.w << " " << p.h << "\n255\n";
         f.write(reinterpret_cast<const char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
     }
-    const auto lancer = [](std::vector<const char*> argv) {
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int statut = 0;
-        return rc == 0 && waitpid(pid, &statut, 0) >= 0 && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+    const auto lancer = [](const QStringList& arguments) {
+        QProcess vips;
+        vips.setStandardOutputFile(QProcess::nullDevice());
+        vips.setStandardErrorFile(QProcess::nullDevice());
+        vips.start(QStringLiteral("vips"), arguments);
+        return vips.waitForFinished(-1) && vips.exitStatus() == QProcess::NormalExit && vips.exitCode() == 0;
     };
-    if (!lancer({"vips", "copy", ppm.c_str(), v.c_str()})) {
+    const QString qppm = QString::fromStdString(ppm), qv = QString::fromStdString(v), qcsv = QString::fromStdString(csv);
+    if (!lancer({"copy", qppm, qv})) {
         state.SkipWithError("vips absent ou en echec");
     } else {
         for (auto _ : state)
-            if (!lancer({"vips", "stats", v.c_str(), csv.c_str()})) {
+            if (!lancer({"stats", qv, qcsv})) {
                 state.SkipWithError("vips stats en echec");
                 break;
             }

@@ -26,6 +26,17 @@ struct Reglages {
     double ev, highlights, shadows, whites, blacks;
 };
 
+engine::DevelopParams reglagesDe(int version, const Reglages& r) {
+    engine::DevelopParams p;
+    p.renderVersion = version;
+    p.exposure = r.ev;
+    p.highlights = r.highlights;
+    p.shadows = r.shadows;
+    p.whites = r.whites;
+    p.blacks = r.blacks;
+    return p;
+}
+
 // An Adobe Standard profile of a camera whose colours are linear Rec. 2020:
 // a grey stays grey through its matrices, so that version 12 renders a grey
 // patch through its own tone alone.
@@ -55,13 +66,7 @@ bool rendreGris(int version, uint16_t q, const Reglages& r, double* vert) {
     source.height = 4;
     source.pixels.assign(std::size_t(6 * 4 * 3), q);
     source.colorState = version >= 2 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
-    engine::DevelopParams p;
-    p.renderVersion = version;
-    p.exposure = r.ev;
-    p.highlights = r.highlights;
-    p.shadows = r.shadows;
-    p.whites = r.whites;
-    p.blacks = r.blacks;
+    engine::DevelopParams p = reglagesDe(version, r);
     if (version == 12) {
         p.cameraProfile.dcp = profilNeutre();
         for (std::size_t i = 0; i < 9; ++i) p.cameraProfile.camToSrgb[i] = engine::kMatRec2020ToSrgb[i];
@@ -109,13 +114,7 @@ TEST(Predicteurs, OneGreyPixelFollowsTheEnginesRender) {
 // The engine's display values (green, before quantisation) of a float base
 // in linear Rec. 2020 at the version and sliders.
 engine::ImageF32 rendreBase(engine::ImageF32 base, int version, const Reglages& r) {
-    engine::DevelopParams p;
-    p.renderVersion = version;
-    p.exposure = r.ev;
-    p.highlights = r.highlights;
-    p.shadows = r.shadows;
-    p.whites = r.whites;
-    p.blacks = r.blacks;
+    const engine::DevelopParams p = reglagesDe(version, r);
     engine::ContexteRendu contexte;
     std::string message;
     engine::ImageF32 sortie;
