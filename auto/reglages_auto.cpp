@@ -26,8 +26,9 @@ constexpr std::size_t kTailleMaxFichierAnnexe = 16u << 20;
 // The file's JSON object; nothing when it cannot be read, does not parse or
 // is not an object.
 std::optional<QJsonObject> lireObjet(const QString& chemin) {
+    // A regular file within the bound only: a FIFO or a device is refused at once.
     std::string contenu;
-    if (engine::lireFichierRegulier(chemin.toStdString(), kTailleMaxFichierAnnexe, contenu) !=
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kTailleMaxFichierAnnexe, contenu) !=
         engine::LectureFichier::ok)
         return std::nullopt;
     QJsonParseError erreur{};

@@ -253,7 +253,9 @@ QString plannedOutputPath(const PhotoRecord& photo, const ExportSettings& s) {
         return plannedOutputPath(photo, copie);
     }
     const detail::FormatEcrivain f = detail::formatEtExtension(s.format);
-    return QDir(s.destinationDir).filePath(detail::nomDeBase(photo) + s.suffix + QLatin1Char('.') + f.extension);
+    return QDir(s.destinationDir)
+        .filePath(detail::sansCaracteresDeControle(detail::nomDeBase(photo) + s.suffix) + QLatin1Char('.') +
+                  f.extension);
 }
 
 namespace detail {

@@ -1,5 +1,6 @@
 #include "presets/film_sim_store.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,7 @@
 #include <set>
 
 #include "engine/decode/lut_files.h"
+#include "engine/model/file_access.h"
 #include "engine/ops/effects/film_sim.h"
 
 namespace vantorel {
@@ -62,8 +64,26 @@ std::shared_ptr<const engine::Clut3D> partagerTable(engine::Clut3D&& table) {
     return std::make_shared<const engine::Clut3D>(std::move(table));
 }
 
+// The largest table file read: a level-16 Hald picture, or a 64-point .cube.
+constexpr std::size_t kFilmOctetsMax = std::size_t(64) << 20;
+
+// A regular file of at most kFilmOctetsMax: a FIFO or a device under a
+// table's name is refused at once.
+bool lireToutFilm(const QString& chemin, QByteArray& contenu) {
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kFilmOctetsMax, octets) !=
+        engine::LectureFichier::ok)
+        return false;
+    contenu = QByteArray::fromStdString(octets);
+    return true;
+}
+
 std::shared_ptr<const engine::Clut3D> chargerHald(const QString& chemin) {
-    QImageReader lecteur(chemin);
+    QByteArray contenu;
+    if (!lireToutFilm(chemin, contenu)) return nullptr;
+    QBuffer tampon(&contenu);
+    tampon.open(QIODevice::ReadOnly);
+    QImageReader lecteur(&tampon);
     lecteur.setAutoTransform(false);
     // A size the header already shows to be no Hald level is refused unread.
     const QSize annonce = lecteur.size();
@@ -112,12 +132,6 @@ std::shared_ptr<const engine::Clut3D> chargerHald(const QString& chemin) {
     return partagerTable(std::move(table));
 }
 
-bool lireToutFilm(const QString& chemin, QByteArray& contenu) {
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly)) return false;
-    contenu = fichier.readAll();
-    return fichier.error() == QFileDevice::NoError;
-}
 
 }  // namespace
 

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +132,8 @@ TEST_F(ZipLightroom, RefusalsLeaveNothingBehind) {
     const QString lecteur = zipper("lecteur.zip", {"C:/x.lrcat"});
     const QString zero = zipper("zero.zip", {"zero.lrcat"});
     const QString aucun = zipper("aucun.zip", {"notes.txt"});
+    ASSERT_EQ(::mkfifo(chemin("tube.zip").c_str(), 0600), 0);  // refused at once, never waited on
+    ASSERT_EQ(::symlink("/dev/zero", chemin("zero-lien.zip").c_str()), 0);
     const struct {
         QString zip;
         std::string message;
@@ -143,6 +148,8 @@ TEST_F(ZipLightroom, RefusalsLeaveNothingBehind) {
         {QString::fromStdString(chemin("faux.zip").string()),
          "Cette sauvegarde zip est illisible\u00a0: ce fichier n'est pas une archive valide."},
         {QString::fromStdString(chemin("absente.zip").string()), "Impossible d'ouvrir cette sauvegarde zip."},
+        {QString::fromStdString(chemin("tube.zip").string()), "Impossible d'ouvrir cette sauvegarde zip."},
+        {QString::fromStdString(chemin("zero-lien.zip").string()), "Impossible d'ouvrir cette sauvegarde zip."},
     };
     for (const auto& c : cas) {
         QString erreur;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -178,6 +181,30 @@ TEST_F(FilmSimStoreTest, HaldLevelsGiveTheirTableSizeAndOtherSizesNone) {
     EXPECT_EQ(FilmSimStore::charger(chemin(QStringLiteral("large.png"))), nullptr);
     ecrire(QStringLiteral("faux.png"), "pas une image");
     EXPECT_EQ(FilmSimStore::charger(chemin(QStringLiteral("faux.png"))), nullptr);
+}
+
+// A FIFO or a link to a device under a table's name is refused at once, as
+// is a file past the bound: the loader never waits nor reads without end.
+TEST_F(FilmSimStoreTest, TablesThatAreNoRegularFilesWithinTheBoundAreRefusedAtOnce) {
+    QDir().mkpath(chemin(QStringLiteral("t")));
+    QStringList chemins;
+    for (const QString& nom : {QStringLiteral("tube.png"), QStringLiteral("tube.cube")}) {
+        chemins << chemin(QStringLiteral("t/") + nom);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(chemins.last()).constData(), 0600), 0);
+    }
+    for (const QString& nom : {QStringLiteral("zero.png"), QStringLiteral("zero.cube")}) {
+        chemins << chemin(QStringLiteral("t/") + nom);
+        ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(chemins.last()).constData()), 0);
+    }
+    chemins << chemin(QStringLiteral("t/geant.cube"));
+    {
+        QFile f(chemins.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(65) << 20));  // sparse
+    }
+    for (const QString& c : chemins) {
+        SCOPED_TRACE(c.toStdString());
+        EXPECT_EQ(FilmSimStore::charger(c), nullptr);
+    }
 }
 
 TEST_F(FilmSimStoreTest, RealHaldImagesLoadTheIdentityExactlyAndGreyImagesAsRgb) {

@@ -16,6 +16,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/barre_filmstrip.h"
@@ -255,14 +256,14 @@ bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& d
     }
     const QByteArray chemin = optionsFenetre().reglagesDeveloppement;
     if (chemin.isEmpty()) return true;
-    QFile fichier(QString::fromLocal8Bit(chemin));
-    if (!fichier.open(QIODevice::ReadOnly)) {
+    std::string texte;
+    if (engine::lireFichierRegulier(chemin.toStdString(), std::size_t(64) << 20, texte) != engine::LectureFichier::ok) {
         std::fprintf(stderr, "ARL_DEVELOP_JSON introuvable : %s\n", chemin.constData());
         return false;
     }
     engine::DevelopParams params;
     std::string erreur;
-    if (!engine::fromJson(fichier.readAll().toStdString(), &params, &erreur)) {
+    if (!engine::fromJson(texte, &params, &erreur)) {
         std::fprintf(stderr, "ARL_DEVELOP_JSON illisible : %s\n", erreur.c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 #include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
+#include "engine/model/file_access.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/libelle_bulle.h"
@@ -181,16 +182,25 @@ void MainWindow::importGallerySelection() {
     importerSelectionGalerie(chemin);
 }
 
+namespace {
+
+// The largest gallery selection file read.
+constexpr std::size_t kSelectionOctetsMax = std::size_t(16) << 20;
+
+}  // namespace
+
 void MainWindow::importerSelectionGalerie(const QString& chemin) {
     const std::shared_ptr<ServiceGaleries> service = d->services.galeries;
     if (!d->catalog || !service) return;
     const QString titre = tr("Importer une sélection");
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly)) {
+    // A regular file within the bound only: a FIFO or a device is refused at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kSelectionOctetsMax, octets) !=
+        engine::LectureFichier::ok) {
         QMessageBox::warning(this, titre, tr("Lecture impossible%1: %2").arg(theme::kNbsp, chemin));
         return;
     }
-    const SelectionGalerie selection = service->lireSelection(fichier.readAll());
+    const SelectionGalerie selection = service->lireSelection(QByteArray::fromStdString(octets));
     if (!selection.erreur.isEmpty()) {
         QMessageBox::warning(this, titre, selection.erreur);
         return;

@@ -218,8 +218,8 @@ void MainWindow::onLrcatImportFinished() {
     if (!aRevoir) return;
     // A base-render import or a cloud library is restored into a new
     // catalogue; any other in place, into the catalogue the import went into.
-    const bool nouveau =
-        d->synchro.lrcatSource == QLatin1String("::base-v8") || d->synchro.lrcatSource.endsWith(QLatin1String(".mcat"));
+    const bool nouveau = d->synchro.lrcatSource == QLatin1String("::base-v8") ||
+                         d->synchro.lrcatSource.endsWith(QLatin1String(".mcat"), Qt::CaseInsensitive);
     const QPointer<MainWindow> fenetre(this);
     const std::weak_ptr<Catalog> cible = d->synchro.lrcatCatalogue;
     travailleur->import->montrerRapport(

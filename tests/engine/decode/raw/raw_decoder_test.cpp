@@ -172,11 +172,18 @@ TEST(RawDecoderTest, DecodesTheRealCameraFiles) {
         ASSERT_TRUE(half) << error;
         EXPECT_EQ(half->width, c.halfWidth);
         EXPECT_EQ(half->height, c.halfHeight);
+
+        // The header tells the decoded picture's size, non-square pixels included.
+        const auto meta = RawDecoder::readMetadata(path, &error);
+        ASSERT_TRUE(meta) << error;
+        EXPECT_EQ(meta->width, c.width);
+        EXPECT_EQ(meta->height, c.height);
     }
 }
 
 // The half-size picture is LibRaw's own (its copy made stoppable keeps its
-// values) on the real Bayer files.
+// values) on the real Bayer files, with the program's balance rule: the
+// D30 has no as-shot multipliers, and takes LibRaw's daylight ones.
 TEST(RawDecoderTest, HalfSizeDecodeIsLibRawsOwn) {
     ARL_REQUIRE_TESTDATA();
     for (const char* file : {"colorchart.dng", "Canon_EOS_D30.CRW", "Canon_PowerShot_G2_CRW_0305.CRW"}) {
@@ -195,6 +202,8 @@ TEST(RawDecoderTest, HalfSizeDecodeIsLibRawsOwn) {
         p.use_camera_wb = 1;
         p.half_size = 1;
         ASSERT_EQ(raw.open_file(path.c_str()), LIBRAW_SUCCESS);
+        const float* boitier = raw.imgdata.color.cam_mul;
+        if (!(boitier[0] > 0 && boitier[1] > 0 && boitier[2] > 0)) p.use_camera_wb = 0;
         ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
         ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
         int rc = 0;
@@ -570,6 +579,8 @@ TEST(RawDecoderTest, ReadsCaptureMetadata) {
     EXPECT_NEAR(d30->shutter, 5.0, 0.1);
     EXPECT_EQ(d30->width, 2176);
     EXPECT_EQ(d30->height, 1448);
+    EXPECT_DOUBLE_EQ(d30->pixelAspect, 1.0);
+    EXPECT_TRUE(d30->cameraWbMissing) << "the D30 records no white balance of its own";
     EXPECT_TRUE(std::regex_match(d30->captureTime, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
         << d30->captureTime;
 
@@ -580,6 +591,14 @@ TEST(RawDecoderTest, ReadsCaptureMetadata) {
     EXPECT_EQ(chart->model, "EOS Kiss X4");
     EXPECT_EQ(chart->captureTime, "");
     EXPECT_EQ(chart->orientation, 1);
+    EXPECT_FALSE(chart->cameraWbMissing);
+
+    // Non-square pixels: 848 sensor columns make a picture 1301 wide.
+    auto dc120 = RawDecoder::readMetadata((testdecode::testdata() / "raw/Kodak_DC120_P003908.KDC").string(), &error);
+    ASSERT_TRUE(dc120) << error;
+    EXPECT_NEAR(dc120->pixelAspect, 1301.0 / 848, 0.001);
+    EXPECT_EQ(dc120->width, 1301);
+    EXPECT_EQ(dc120->height, 976);
 
     EXPECT_FALSE(RawDecoder::readMetadata((testdecode::testdata() / "raw/SOURCE.md").string(), &error));
     EXPECT_EQ(error, "ouverture impossible : Unsupported file format or not RAW file");

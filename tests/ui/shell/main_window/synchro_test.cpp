@@ -640,8 +640,12 @@ TEST_F(SynchroFenetreTest, LightroomReportRestoresOnlyIntoTheImportsCatalogue) {
     EXPECT_EQ(erreur, texte("Le catalogue de cet import n'est plus ouvert : rouvrez-le pour le restaurer."));
     EXPECT_EQ(service.restaurations.size(), 1);
 
-    // A cloud library restores into a new catalogue, refused while an import
-    // waits, then created under the name typed (".ar-recovery" added) and opened.
+    // A cloud library restores into a new catalogue (its extension in any
+    // case, as the import takes it), refused while an import waits, then
+    // created under the name typed (".ar-recovery" added) and opened.
+    ASSERT_TRUE(lancer(QStringLiteral("/nuage/Bibliotheque.MCAT")));
+    EXPECT_TRUE(service.nouveauCatalogue);
+    service.nouveauCatalogue = false;
     ASSERT_TRUE(lancer(QStringLiteral("/nuage/bibliotheque.mcat")));
     EXPECT_TRUE(service.nouveauCatalogue);
     ServicesTestAccess::mettreImportEnFile(w.f, true);
