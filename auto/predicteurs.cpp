@@ -77,7 +77,10 @@ double percentilePondere(const std::vector<double>& valeurs, const std::vector<u
 void trierPaires(std::vector<double>& valeurs, std::vector<uint32_t>& poids) {
     std::vector<std::size_t> ordre(valeurs.size());
     for (std::size_t i = 0; i < ordre.size(); ++i) ordre[i] = i;
-    std::stable_sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) { return valeurs[a] < valeurs[b]; });
+    // NaN last: a strict order whatever cells a caller built.
+    std::stable_sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) {
+        return valeurs[a] < valeurs[b] || (!std::isnan(valeurs[a]) && std::isnan(valeurs[b]));
+    });
     std::vector<double> v(ordre.size());
     std::vector<uint32_t> c(ordre.size());
     for (std::size_t i = 0; i < ordre.size(); ++i) {
@@ -149,7 +152,7 @@ double predireAffichage(double affichage, double ev, double highlights, double s
 
 PredicteurPercentiles::PredicteurPercentiles(const ImageStats& stats, double temperature, double tint,
                                              int renderVersion)
-    : stats_(stats), temperature_(temperature), tint_(tint), version_(renderVersion) {
+    : stats_(stats), version_(renderVersion) {
     balance_ = !(temperature == 0 && tint == 0) && std::isfinite(temperature) && std::isfinite(tint);
     if (!balance_ || stats.cells.empty()) return;
     // One pixel per cell, in the working primaries of the version.

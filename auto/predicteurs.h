@@ -75,7 +75,6 @@ private:
     void preparerBande();
 
     const ImageStats& stats_;
-    double temperature_, tint_;
     int version_;
     bool balance_ = false;                   // the sliders move the cells
     std::vector<double> ancien_, nouveau_;   // cell lumas before and after, sorted by value

@@ -46,6 +46,82 @@ bool memesStatistiques(const ImageStats& a, const ImageStats& b) {
            a.blackFraction == b.blackFraction && a.whiteFraction == b.whiteFraction;
 }
 
+// Solves A c = r in place by Gauss-Jordan elimination with partial pivoting
+// (the first row on ties); false, for a zero row of coefficients, when a
+// pivot is below 1e-12.
+bool resoudreGaussJordan(std::array<Tableau12, 12>& a, Tableau12& r) {
+    for (std::size_t col = 0; col < 12; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t row = col + 1; row < 12; ++row)
+            if (std::abs(a[row][col]) > std::abs(a[pivot][col])) pivot = row;
+        if (std::abs(a[pivot][col]) < 1e-12) return false;
+        std::swap(a[col], a[pivot]);
+        std::swap(r[col], r[pivot]);
+        for (std::size_t row = 0; row < 12; ++row) {
+            if (row == col) continue;
+            const double facteur = a[row][col] / a[col][col];
+            for (std::size_t c = 0; c < 12; ++c) a[row][c] -= facteur * a[col][c];
+            r[row] -= facteur * r[col];
+        }
+    }
+    return true;
+}
+
+// The ridge regression from the standardised features to the outputs, into
+// the profile; the mean absolute error of the exposure on its own examples.
+double ajusterRegression(const std::vector<TrainingExample>& ex, const std::vector<int>& indices,
+                         const std::vector<Tableau12>& sorties, double lambda, StyleProfile& p) {
+    const std::size_t m = indices.size();
+    std::vector<Tableau12> f(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        const TrainingExample& e = ex[std::size_t(indices[i])];
+        f[i] = enTableau(featuresOf(e.stats, e.iso, e.focalLength));
+    }
+    for (std::size_t j = 0; j < 12; ++j) {
+        double s = 0;
+        for (std::size_t i = 0; i < m; ++i) s += f[i][j];
+        p.featMoyennes[j] = s / double(m);
+        double v = 0;
+        for (std::size_t i = 0; i < m; ++i) v += (f[i][j] - p.featMoyennes[j]) * (f[i][j] - p.featMoyennes[j]);
+        p.featEcarts[j] = std::sqrt(v / double(m));
+    }
+    std::vector<Tableau12> z(m);
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = 0; j < 12; ++j) {
+            const double d = p.featEcarts[j] > 1e-9 ? p.featEcarts[j] : 1.0;
+            z[i][j] = (f[i][j] - p.featMoyennes[j]) / d;
+        }
+    std::array<Tableau12, 12> gram{};
+    for (std::size_t j = 0; j < 12; ++j)
+        for (std::size_t l = 0; l < 12; ++l) {
+            double s = 0;
+            for (std::size_t i = 0; i < m; ++i) s += z[i][j] * z[i][l];
+            gram[j][l] = s / double(m);
+        }
+    for (std::size_t k = 0; k < 12; ++k) {
+        double s = 0;
+        for (std::size_t i = 0; i < m; ++i) s += sorties[i][k];
+        p.sortiesMoyennes[k] = s / double(m);
+        std::array<Tableau12, 12> a = gram;
+        for (std::size_t j = 0; j < 12; ++j) a[j][j] += lambda;
+        Tableau12 r{};
+        for (std::size_t j = 0; j < 12; ++j) {
+            double t = 0;
+            for (std::size_t i = 0; i < m; ++i) t += z[i][j] * (sorties[i][k] - p.sortiesMoyennes[k]);
+            r[j] = t / double(m);
+        }
+        const bool resolu = resoudreGaussJordan(a, r);
+        for (std::size_t j = 0; j < 12; ++j) p.coefficients[k][j] = resolu ? r[j] / a[j][j] : 0.0;
+    }
+    double erreur = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        double prediction = p.sortiesMoyennes[0];
+        for (std::size_t j = 0; j < 12; ++j) prediction += p.coefficients[0][j] * z[i][j];
+        erreur += std::abs(prediction - sorties[i][0]);
+    }
+    return erreur / double(m);
+}
+
 // The fit, with the examples' own display results for the caller that
 // reuses them.
 StyleProfile ajuster(const std::vector<TrainingExample>& ex, const std::vector<int>& indices, LearnReport* report,
@@ -139,73 +215,8 @@ StyleProfile ajuster(const std::vector<TrainingExample>& ex, const std::vector<i
         p.simulationForce = mediane(forces);
     }
 
-    // Ridge regression on standardised features.
-    std::vector<Tableau12> f(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        const TrainingExample& e = ex[std::size_t(indices[i])];
-        f[i] = enTableau(featuresOf(e.stats, e.iso, e.focalLength));
-    }
-    for (std::size_t j = 0; j < 12; ++j) {
-        double s = 0;
-        for (std::size_t i = 0; i < m; ++i) s += f[i][j];
-        p.featMoyennes[j] = s / double(m);
-        double v = 0;
-        for (std::size_t i = 0; i < m; ++i) v += (f[i][j] - p.featMoyennes[j]) * (f[i][j] - p.featMoyennes[j]);
-        p.featEcarts[j] = std::sqrt(v / double(m));
-    }
-    std::vector<Tableau12> z(m);
-    for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t j = 0; j < 12; ++j) {
-            const double d = p.featEcarts[j] > 1e-9 ? p.featEcarts[j] : 1.0;
-            z[i][j] = (f[i][j] - p.featMoyennes[j]) / d;
-        }
-    std::array<Tableau12, 12> gram{};
-    for (std::size_t j = 0; j < 12; ++j)
-        for (std::size_t l = 0; l < 12; ++l) {
-            double s = 0;
-            for (std::size_t i = 0; i < m; ++i) s += z[i][j] * z[i][l];
-            gram[j][l] = s / double(m);
-        }
-    for (std::size_t k = 0; k < 12; ++k) {
-        double s = 0;
-        for (std::size_t i = 0; i < m; ++i) s += sorties[i][k];
-        p.sortiesMoyennes[k] = s / double(m);
-        std::array<Tableau12, 12> a = gram;
-        for (std::size_t j = 0; j < 12; ++j) a[j][j] += lambda;
-        Tableau12 r{};
-        for (std::size_t j = 0; j < 12; ++j) {
-            double t2 = 0;
-            for (std::size_t i = 0; i < m; ++i) t2 += z[i][j] * (sorties[i][k] - p.sortiesMoyennes[k]);
-            r[j] = t2 / double(m);
-        }
-        // Gauss-Jordan with partial pivoting; a singular system leaves a zero row.
-        bool singulier = false;
-        for (std::size_t col = 0; col < 12 && !singulier; ++col) {
-            std::size_t pivot = col;
-            for (std::size_t row = col + 1; row < 12; ++row)
-                if (std::abs(a[row][col]) > std::abs(a[pivot][col])) pivot = row;
-            if (std::abs(a[pivot][col]) < 1e-12) {
-                singulier = true;
-                break;
-            }
-            std::swap(a[col], a[pivot]);
-            std::swap(r[col], r[pivot]);
-            for (std::size_t row = 0; row < 12; ++row) {
-                if (row == col) continue;
-                const double facteur = a[row][col] / a[col][col];
-                for (std::size_t c = 0; c < 12; ++c) a[row][c] -= facteur * a[col][c];
-                r[row] -= facteur * r[col];
-            }
-        }
-        for (std::size_t j = 0; j < 12; ++j) p.coefficients[k][j] = singulier ? 0.0 : r[j] / a[j][j];
-    }
-    double erreur = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        double prediction = p.sortiesMoyennes[0];
-        for (std::size_t j = 0; j < 12; ++j) prediction += p.coefficients[0][j] * z[i][j];
-        erreur += std::abs(prediction - sorties[i][0]);
-    }
-    if (report != nullptr) report->meanExposureError = erreur / double(m);
+    const double erreur = ajusterRegression(ex, indices, sorties, lambda, p);
+    if (report != nullptr) report->meanExposureError = erreur;
     return p;
 }
 

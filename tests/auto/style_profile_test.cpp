@@ -6,25 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "auto/style_learning.h"
+#include "tests/auto/profil_style_attendu.h"
 
 namespace vantorel::autoedit {
 namespace {
 
 const std::string kJsonInvalide = "Profil de style illisible (JSON invalide).";
 const std::string kStructure = "Profil de style illisible (structure inattendue).";
-
-std::string lireFixture(const char* nom) {
-    std::ifstream f(std::filesystem::path(__FILE__).parent_path() / nom, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // A profile text with one key of the factory profile's text replaced.
 std::string avec(const std::string& cle, const std::string& valeur) {
@@ -57,8 +48,7 @@ TEST(StyleProfileJson, TheTextIsSortedAndIndentedByTwoSpaces) {
     p.medianes[1] = -12.5;
     p.reglagesBase.prereglageNom = "Été doux";
     p.reglagesBase.prereglageParams = R"({"v":1})";
-    const std::string attendu = lireFixture("profil_style_attendu.json");
-    ASSERT_FALSE(attendu.empty());
+    const std::string attendu = kProfilStyleAttendu;
     EXPECT_EQ(toJson(p), attendu);
     EXPECT_EQ(toJson(p).find("refsRetouchees"), std::string::npos);  // 0: not written
 

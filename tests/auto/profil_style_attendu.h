@@ -1,4 +1,9 @@
-{
+#pragma once
+// A style profile's text written apart from the writer under test, by the
+// rules of its format: keys sorted at every level, 2 spaces an indent level,
+// numbers in their shortest exact form, texts in UTF-8.
+
+inline constexpr const char* kProfilStyleAttendu = R"json({
   "apprisLe": "2024-05-01T10:00:00",
   "baseSeule": true,
   "bornesBasses": [
@@ -283,4 +288,4 @@
   "wbTeintePoids": 1.0,
   "wbTempBiais": 0.0,
   "wbTempPoids": 1.0
-}
+})json";
