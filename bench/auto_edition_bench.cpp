@@ -1,8 +1,8 @@
 // The automatic-editing engine: the statistics of a preview at 1.2 and 24 MP
 // (a fixed sample count) beside `vips stats` reading every pixel of the same
 // 24 MP picture; one display prediction per render version; one suggestion
-// per photo; learning from 5,000 edited photos; the metered Auto of a
-// 1024-pixel preview of the colour chart RAW (renders counted).
+// per photo; learning from 5,000 edited photos; the metered Auto of the
+// colour chart RAW's preview and of a 1024-pixel one (renders counted).
 //   taskset -c 0 build/bench/arl_bench_auto_edition      (one core)
 //   taskset -c 0,1 build/bench/arl_bench_auto_edition
 
@@ -183,6 +183,27 @@ void BM_AppliquerAuto(benchmark::State& state) {
     state.SetLabel(std::to_string(base.width) + "x" + std::to_string(base.height));
 }
 BENCHMARK(BM_AppliquerAuto)->Unit(benchmark::kMillisecond);
+
+// The same on a photo-like linear preview of 1024 x 683 pixels.
+void BM_AppliquerAuto1024(benchmark::State& state) {
+    arl_bench::PhotoLike p;
+    p.edge = 0.15f;
+    const engine::ImageF32 f = arl_bench::photoLikeImage(1024, 683, p);
+    ImageBuffer base;
+    base.width = 1024;
+    base.height = 683;
+    base.pixels.resize(f.data.size());
+    for (std::size_t i = 0; i < f.data.size(); ++i)
+        base.pixels[i] = uint16_t(std::lround(std::clamp(f.data[i] * 0.4f, 0.0f, 1.0f) * 65535));
+    engine::DevelopParams courants, out;
+    int rendus = 0;
+    for (auto _ : state) {
+        const ResultatAuto r = appliquerAuto(base, courants, nullptr, nullptr, 100, &out);
+        rendus = r.ok ? 2 + (out.shadows != 0 || out.highlights != 0 ? 1 : 0) : 0;
+    }
+    state.counters["rendus"] = rendus;
+}
+BENCHMARK(BM_AppliquerAuto1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
