@@ -91,13 +91,8 @@ QString ReferenceAuto::cheminPourCatalogue(const QString& cheminCatalogue) {
 
 ReferenceAuto ReferenceAuto::charger(const QString& cheminCatalogue) {
     if (cheminCatalogue.isEmpty()) return {};
-    const QString chemin = cheminPourCatalogue(cheminCatalogue);
-    if (!QFileInfo::exists(chemin)) return {};
-    std::string contenu;
-    if (engine::lireFichierRegulier(chemin.toStdString(), kTailleMaxFichierAnnexe, contenu) !=
-        engine::LectureFichier::ok)
-        return {};
-    return depuisJson(QJsonDocument::fromJson(QByteArray::fromStdString(contenu)).object());
+    const std::optional<QJsonObject> o = lireObjet(cheminPourCatalogue(cheminCatalogue));
+    return o ? depuisJson(*o) : ReferenceAuto{};
 }
 
 QJsonObject ReferenceAuto::versJson() const {
