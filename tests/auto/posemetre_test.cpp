@@ -243,6 +243,9 @@ TEST(Posemetre, TheColourChartRaw) {
     EXPECT_LE(out.exposure, 1.5);
     EXPECT_DOUBLE_EQ(out.exposure * 100, std::round(out.exposure * 100));
     EXPECT_TRUE(r.mesureFinale.valide);
+    RecordProperty("exposition", std::to_string(out.exposure));
+    RecordProperty("medianeNeutre", std::to_string(r.mesureNeutre.p50));
+    RecordProperty("medianeFinale", std::to_string(r.mesureFinale.p50));
     // The final render's median closer to the meter's 0.30 than the neutral one.
     EXPECT_LE(std::abs(r.mesureFinale.p50 - 0.3), std::abs(r.mesureNeutre.p50 - 0.3) + 1e-9);
 }
