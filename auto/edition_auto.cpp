@@ -13,10 +13,7 @@ FabriqueDialogueAuto gFabrique;
 }  // namespace
 
 QString nomReferenceAuto(const ReglagesAuto& reglages) {
-    if (!reglages.avecReference || reglages.reference.isEmpty()) return QString();
-    const QJsonObject o = QJsonDocument::fromJson(reglages.reference).object();
-    const QString nom = o.value(QStringLiteral("nomFichier")).toString();
-    return nom.isEmpty() ? o.value(QStringLiteral("nom")).toString() : nom;
+    return reglages.avecReference ? reglages.reference.nomFichier : QString();
 }
 
 std::shared_ptr<AutoEditWorker> ouvrierAutoInstalle() {

@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "auto/posemetre.h"
+#include "auto/reference_auto.h"
+#include "auto/style_learning.h"
+#include "auto/style_profile.h"
+#include "auto/suggestion.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
@@ -36,8 +41,8 @@ struct ReglagesAuto {
     QString preset = kPresetAutoDefaut;
     int balance = 0;         // 0 camera, 1 automatic, 2 adjusted camera, 3 keep current
     int chaleurKelvins = 0;  // multiple of 50 within -1500..+1500
-    bool avecReference = false;
-    QByteArray reference;    // the reference record as the service stores it
+    bool avecReference = false;  // reference holds the catalogue's valid reference
+    ReferenceAuto reference;
 
     // The settings of the settings store (group "auto/"), without reference.
     static ReglagesAuto lire();
@@ -49,71 +54,8 @@ struct ReglagesAuto {
     static QString cheminReference(const QString& cheminCatalogue);
 };
 
-// The photos whose settings the Auto last wrote, per catalogue, each with a
-// fingerprint of those settings (a side file beside the catalogue, its path
-// followed by ".auto-rendus.json").
-struct RendusAuto {
-    static QString cheminPourCatalogue(const QString& cheminCatalogue);
-    // SHA-1 of the settings with geometry and render version at their
-    // defaults, 40 lower-case hexadecimal digits; empty for unreadable text.
-    static QString empreinte(const std::string& developJson);
-    // Records that the Auto wrote these settings for the photo. False for an
-    // empty path, a negative id, unreadable settings, a damaged side file
-    // (left as it is) or a failed save (the previous file stays whole).
-    // Any thread.
-    static bool noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson);
-};
-
-// The name ("nom") of the reference the settings carry, empty without one.
+// The file name of the reference the settings carry, empty without one.
 QString nomReferenceAuto(const ReglagesAuto& reglages);
-
-namespace autoedit {
-
-// The learned style profile of the Auto mode: its learning stage, its
-// base-only switch and the rest of its fields as their JSON object.
-struct StyleProfile {
-    StyleProfile();
-    QJsonObject json;
-    int palier = 0;  // 0: nothing learned, 1 express, 2 complete
-    bool baseSeule = false;
-};
-
-// The profile as JSON text (UTF-8), which profileFromJson reads back.
-std::string toJson(const StyleProfile& profil);
-// Fills *profil from a JSON object text; false (profile untouched, *erreur
-// set when given) when the text is not one.
-bool profileFromJson(const std::string& texte, StyleProfile* profil, std::string* erreur = nullptr);
-// The built-in profile: express stage, factory and base-only, median target
-// 0.33, white-balance weights 1, no preset.
-StyleProfile factoryProfile();
-
-// The run's changes (from `depart` to `resultat`) carried onto `courants`,
-// which may have changed meanwhile: every setting the run changed takes its
-// value, the others keep the current one.
-engine::DevelopParams baseSurReglagesCourants(const engine::DevelopParams& depart,
-                                              const engine::DevelopParams& resultat,
-                                              const engine::DevelopParams& courants);
-
-// What an Auto computation did.
-struct ResultatAuto {
-    QString preset;
-    bool presetApplique = false;
-    QString reference;
-    bool referenceUtilisee = false;
-};
-
-// The Auto mode's suggestion for the photo, when asked for.
-struct Suggestion {
-    QString texte;
-};
-
-}  // namespace autoedit
-
-// A calibration reference of the Auto, made from one photo.
-struct ReferenceAuto {
-    QJsonObject donnees;
-    QJsonObject versJson() const { return donnees; }
-};
 
 // The computations the develop view's Auto tasks make. Any thread: several
 // calls may run at once on their own arguments.

@@ -1,56 +1,40 @@
-// The Auto settings of the settings store, the calibration reference beside a
+// The Auto settings of the settings store, the reference photo beside a
 // catalogue, and the record of the photos the Auto wrote.
 #include "auto/edition_auto.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QSettings>
 
-#include <algorithm>
-#include <cmath>
 #include <mutex>
+#include <optional>
 
-#include "engine/model/file_access.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel {
 
 namespace {
 
-// Nearest multiple of 50 (halves away from zero), within -1500..1500.
-int chaleurBornee(int kelvins) {
-    const double arrondi = std::round(double(kelvins) / 50.0) * 50.0;
-    return std::clamp(int(arrondi), -1500, 1500);
-}
+// Side files stay small; anything larger is not one of ours.
+constexpr std::size_t kTailleMaxFichierAnnexe = 16u << 20;
 
-// The former warmth step, -5..5, as kelvins.
-int chaleurDepuisAncienCran(int cran) { return std::clamp(cran, -5, 5) * 150; }
-
+// The file's JSON object; nothing when it cannot be read, does not parse or
+// is not an object.
 std::optional<QJsonObject> lireObjet(const QString& chemin) {
     // A regular file within the bound only: a FIFO or a device is refused at once.
-    std::string octets;
-    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), std::size_t(4) << 20, octets) !=
+    std::string contenu;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kTailleMaxFichierAnnexe, contenu) !=
         engine::LectureFichier::ok)
         return std::nullopt;
     QJsonParseError erreur{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(octets), &erreur);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(contenu), &erreur);
     if (erreur.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return doc.object();
-}
-
-// A reference is usable with a neutral median strictly inside 0..1 and
-// settings that read.
-bool referenceUtilisable(const QJsonObject& o) {
-    if (!o.value("reglages").isObject()) return false;
-    const double mediane = o.value("medianeNeutre").toDouble(0);
-    if (!(mediane > 0 && mediane < 1)) return false;
-    engine::DevelopParams p;
-    std::string erreur;
-    return engine::fromJson(QJsonDocument(o.value("reglages").toObject()).toJson(QJsonDocument::Compact).toStdString(),
-                            &p, &erreur);
 }
 
 // Replaced whole or left as it was. Unbuffered, so that a short write (a
@@ -66,6 +50,11 @@ bool enregistrerEntier(const QString& chemin, const QByteArray& octets) {
     return f.commit();
 }
 
+bool reglagesLisibles(const QString& texte, engine::DevelopParams* p) {
+    std::string erreur;
+    return !texte.isEmpty() && engine::fromJson(texte.toStdString(), p, &erreur);
+}
+
 }  // namespace
 
 ReglagesAuto ReglagesAuto::lire() {
@@ -79,28 +68,116 @@ ReglagesAuto ReglagesAuto::lire() {
         r.balance = 1;
     }
     r.chaleurKelvins = s.contains("auto/chaleurKelvins")
-                           ? chaleurBornee(s.value("auto/chaleurKelvins").toInt())
-                           : chaleurDepuisAncienCran(s.value("auto/chaleur", 0).toInt());
+                           ? autoedit::chaleurBornee(s.value("auto/chaleurKelvins").toInt())
+                           : autoedit::chaleurDepuisAncienCran(s.value("auto/chaleur", 0).toInt());
     return r;
 }
 
 QString ReglagesAuto::cheminReference(const QString& cheminCatalogue) {
-    return cheminCatalogue + QStringLiteral(".auto-reference.json");
+    return ReferenceAuto::cheminPourCatalogue(cheminCatalogue);
 }
 
 ReglagesAuto ReglagesAuto::lirePour(const QString& cheminCatalogue) {
     ReglagesAuto r = lire();
     if (cheminCatalogue.isEmpty()) return r;
-    const std::optional<QJsonObject> o = lireObjet(cheminReference(cheminCatalogue));
-    if (o && referenceUtilisable(*o)) {
-        r.avecReference = true;
-        r.reference = QJsonDocument(*o).toJson(QJsonDocument::Compact);
-    }
+    r.reference = ReferenceAuto::charger(cheminCatalogue);
+    r.avecReference = r.reference.valide;
     return r;
+}
+
+QString ReferenceAuto::cheminPourCatalogue(const QString& cheminCatalogue) {
+    return cheminCatalogue + QStringLiteral(".auto-reference.json");
+}
+
+ReferenceAuto ReferenceAuto::charger(const QString& cheminCatalogue) {
+    if (cheminCatalogue.isEmpty()) return {};
+    const std::optional<QJsonObject> o = lireObjet(cheminPourCatalogue(cheminCatalogue));
+    return o ? depuisJson(*o) : ReferenceAuto{};
+}
+
+QJsonObject ReferenceAuto::versJson() const {
+    return QJsonObject{
+        {"version", 1},
+        {"photoId", qint64(photoId)},
+        {"nomFichier", nomFichier},
+        {"chemin", chemin},
+        {"reglages", QJsonDocument::fromJson(reglages.toUtf8()).object()},
+        {"medianeNeutre", medianeNeutre},
+        {"exposition", exposition},
+        {"temperature", temperature},
+        {"tint", tint},
+    };
+}
+
+ReferenceAuto ReferenceAuto::depuisJson(const QJsonObject& o) {
+    ReferenceAuto r;
+    if (o.isEmpty() || !o.contains("reglages")) return r;
+    r.photoId = o.value("photoId").toVariant().toLongLong();
+    r.nomFichier = o.value("nomFichier").toString();
+    r.chemin = o.value("chemin").toString();
+    // Settings that are not an object are not settings: the record stays invalid.
+    if (o.value("reglages").isObject())
+        r.reglages = QString::fromUtf8(QJsonDocument(o.value("reglages").toObject()).toJson(QJsonDocument::Compact));
+    r.medianeNeutre = o.value("medianeNeutre").toDouble(0);
+    r.exposition = o.value("exposition").toDouble(0);
+    r.temperature = o.value("temperature").toDouble(0);
+    r.tint = o.value("tint").toDouble(0);
+    engine::DevelopParams p;
+    r.valide = r.medianeNeutre > 0 && r.medianeNeutre < 1 && reglagesLisibles(r.reglages, &p);
+    return r;
+}
+
+autoedit::ReferenceTons ReferenceAuto::versTons() const {
+    autoedit::ReferenceTons t;
+    engine::DevelopParams p;
+    if (!valide || !reglagesLisibles(reglages, &p)) return t;
+    t.reglages = std::move(p);
+    t.medianeNeutre = medianeNeutre;
+    t.exposition = exposition;
+    t.temperature = temperature;
+    t.tint = tint;
+    t.valide = true;
+    return t;
+}
+
+bool ReferenceAuto::enregistrer(const QString& cheminCatalogue) const {
+    if (cheminCatalogue.isEmpty() || !valide) return false;
+    return enregistrerEntier(cheminPourCatalogue(cheminCatalogue),
+                             QJsonDocument(versJson()).toJson(QJsonDocument::Indented));
+}
+
+bool ReferenceAuto::effacer(const QString& cheminCatalogue) {
+    if (cheminCatalogue.isEmpty()) return false;
+    const QString chemin = cheminPourCatalogue(cheminCatalogue);
+    const QFileInfo info(chemin);
+    if (!info.exists() && !info.isSymLink()) return true;
+    return QFile::remove(chemin);
 }
 
 QString RendusAuto::cheminPourCatalogue(const QString& cheminCatalogue) {
     return cheminCatalogue + QStringLiteral(".auto-rendus.json");
+}
+
+RendusAuto RendusAuto::charger(const QString& cheminCatalogue) {
+    RendusAuto r;
+    if (cheminCatalogue.isEmpty()) return r;
+    const std::optional<QJsonObject> o = lireObjet(cheminPourCatalogue(cheminCatalogue));
+    if (!o) return r;
+    const QJsonObject lus = o->value("rendus").toObject();
+    for (auto it = lus.begin(); it != lus.end(); ++it) {
+        bool ok = false;
+        const qint64 id = it.key().toLongLong(&ok, 10);
+        if (ok) r.rendus.insert(id, it.value().toString());
+    }
+    return r;
+}
+
+bool RendusAuto::enregistrer(const QString& cheminCatalogue) const {
+    if (cheminCatalogue.isEmpty()) return false;
+    QJsonObject rendusJson;
+    for (auto it = rendus.begin(); it != rendus.end(); ++it) rendusJson.insert(QString::number(it.key()), it.value());
+    return enregistrerEntier(cheminPourCatalogue(cheminCatalogue),
+                             QJsonDocument(QJsonObject{{"rendus", rendusJson}}).toJson(QJsonDocument::Indented));
 }
 
 QString RendusAuto::empreinte(const std::string& developJson) {
@@ -122,20 +199,14 @@ bool RendusAuto::noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, 
     static std::mutex verrou;
     const std::lock_guard<std::mutex> tenu(verrou);
     const QString chemin = cheminPourCatalogue(cheminCatalogue);
-    QJsonObject rendus;
     if (QFileInfo::exists(chemin)) {
         // A damaged file is left as it is: nothing here overwrites it.
         const std::optional<QJsonObject> o = lireObjet(chemin);
         if (!o || !o->value("rendus").isObject()) return false;
-        const QJsonObject lus = o->value("rendus").toObject();
-        for (auto it = lus.begin(); it != lus.end(); ++it) {
-            bool ok = false;
-            it.key().toLongLong(&ok, 10);
-            if (ok) rendus.insert(it.key(), it.value().isString() ? it.value() : QJsonValue(QString()));
-        }
     }
-    rendus.insert(QString::number(idPhoto), f);
-    return enregistrerEntier(chemin, QJsonDocument(QJsonObject{{"rendus", rendus}}).toJson(QJsonDocument::Indented));
+    RendusAuto r = charger(cheminCatalogue);
+    r.rendus.insert(idPhoto, f);
+    return r.enregistrer(cheminCatalogue);
 }
 
 }  // namespace vantorel

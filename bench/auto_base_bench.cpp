@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include "auto/edition_auto.h"
@@ -51,9 +50,7 @@ void BM_ProfilStyleLu(benchmark::State& state) {
     QTemporaryDir dossier;
     vantorel::autoedit::StyleProfile appris;
     appris.palier = 2;
-    QJsonArray medianes;
-    for (int i = 0; i < 12; ++i) medianes.append(0.1 * i);
-    appris.json.insert("medianes", medianes);
+    for (std::size_t i = 0; i < 12; ++i) appris.medianes[i] = 0.1 * double(i);
     const QString chemin = dossier.filePath("c.vtcat.profil-style.json");
     {
         QFile f(chemin);

@@ -1,7 +1,6 @@
-// The automatic-editing port's own parts: the style profile's JSON and the
-// factory profile, carrying a run's changes onto settings that moved, the
-// Auto settings and reference read for a catalogue, and the record of the
-// photos the Auto wrote.
+// The automatic-editing port's own parts: carrying a run's changes onto
+// settings that moved, the Auto settings and reference read for a catalogue,
+// and the record of the photos the Auto wrote.
 #include "auto/edition_auto.h"
 
 #include "engine/model/develop_json.h"
@@ -11,6 +10,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,46 +36,6 @@ void remplir(const std::string& chemin, const QByteArray& octets) {
     f.write(octets);
 }
 
-TEST(ProfilStyle, TheJsonReadsBackAndTheFactoryProfileIsBaseOnly) {
-    const autoedit::StyleProfile neuf;
-    EXPECT_EQ(neuf.palier, 0);
-    EXPECT_DOUBLE_EQ(neuf.json.value("cibleP50Log").toDouble(), -1.6);
-    EXPECT_DOUBLE_EQ(neuf.json.value("reglagesBase").toObject().value("cibleV50").toDouble(), 0.33);
-
-    autoedit::StyleProfile appris;
-    appris.palier = 2;
-    appris.json.insert("fidelite", 70);
-    appris.json.insert("medianes", QJsonArray{1, 2, 3});
-    autoedit::StyleProfile relu;
-    ASSERT_TRUE(autoedit::profileFromJson(autoedit::toJson(appris), &relu));
-    EXPECT_EQ(relu.palier, 2);
-    EXPECT_FALSE(relu.baseSeule);
-    EXPECT_EQ(relu.json.value("fidelite").toInt(), 70);
-    EXPECT_EQ(relu.json.value("medianes").toArray().size(), 3);
-    // A partial text keeps the defaults of what it does not name.
-    ASSERT_TRUE(autoedit::profileFromJson(R"({"palier":1,"baseSeule":true})", &relu));
-    EXPECT_TRUE(relu.baseSeule);
-    EXPECT_DOUBLE_EQ(relu.json.value("cibleV95").toDouble(), 0.85);
-
-    std::string erreur;
-    for (const char* illisible : {"", "[1,2]", "{palier", "12"}) {
-        autoedit::StyleProfile p = appris;
-        EXPECT_FALSE(autoedit::profileFromJson(illisible, &p, &erreur)) << illisible;
-        EXPECT_EQ(p.palier, 2) << illisible;
-        EXPECT_FALSE(erreur.empty());
-    }
-
-    const autoedit::StyleProfile usine = autoedit::factoryProfile();
-    EXPECT_EQ(usine.palier, 1);
-    EXPECT_TRUE(usine.baseSeule);
-    EXPECT_TRUE(usine.json.value("usine").toBool());
-    EXPECT_NEAR(std::exp2(usine.json.value("cibleP50Log").toDouble()), 0.33, 1e-12);
-    EXPECT_DOUBLE_EQ(usine.json.value("wbTempPoids").toDouble(), 1.0);
-    ASSERT_TRUE(autoedit::profileFromJson(autoedit::toJson(usine), &relu));
-    EXPECT_EQ(relu.palier, 1);
-    EXPECT_TRUE(relu.baseSeule);
-}
-
 TEST(BaseSurReglagesCourants, CarriesWhatTheRunChangedAndKeepsTheRest) {
     engine::DevelopParams depart;
     depart.exposure = 0.5;
@@ -90,8 +53,8 @@ TEST(BaseSurReglagesCourants, CarriesWhatTheRunChangedAndKeepsTheRest) {
         // Same section as the run's exposure: the hand-made contrast stays.
         {"contrast by hand", [](engine::DevelopParams& p) { p.contrast = 40; }, 1.2, 40, 14, 0},
         {"another section", [](engine::DevelopParams& p) { p.saturation = -20; }, 1.2, 10, 14, -20},
-        // What the run changed wins over a change made meanwhile.
-        {"exposure by hand", [](engine::DevelopParams& p) { p.exposure = -2; }, 1.2, 10, 14, 0},
+        // A setting the user changed meanwhile keeps the user's choice.
+        {"exposure by hand", [](engine::DevelopParams& p) { p.exposure = -2; }, -2, 10, 14, 0},
     };
     for (const Cas& c : cas) {
         engine::DevelopParams courants = depart;
@@ -183,10 +146,110 @@ TEST_F(ReglagesAutoTest, ACatalogueGivesItsReferenceOnlyWhenUsable) {
     }
 }
 
+TEST_F(ReglagesAutoTest, TheReferenceFileRoundTripsAndRefusesWhatIsNotAReference) {
+    ReferenceAuto ref;
+    ref.photoId = 9000000000;
+    ref.nomFichier = "Été.dng";
+    ref.chemin = "/photos/Été.dng";
+    engine::DevelopParams p;
+    p.exposure = 0.6;
+    p.contrast = 12;
+    ref.reglages = QString::fromStdString(engine::toJson(p));
+    ref.medianeNeutre = 0.41;
+    ref.exposition = 0.6;
+    ref.temperature = -5;
+    ref.tint = 2;
+    const std::string fichier = ReferenceAuto::cheminPourCatalogue(catalogue).toStdString();
+    EXPECT_FALSE(ref.enregistrer(catalogue));  // not valid yet
+    EXPECT_FALSE(std::filesystem::exists(fichier));
+    ref.valide = true;
+    EXPECT_FALSE(ref.enregistrer(QString()));
+    ASSERT_TRUE(ref.enregistrer(catalogue));
+    EXPECT_TRUE(contenu(fichier).contains("\n    \"version\": 1"));  // indented
+    const ReferenceAuto lue = ReferenceAuto::charger(catalogue);
+    EXPECT_TRUE(lue.valide);
+    EXPECT_EQ(lue.photoId, ref.photoId);
+    EXPECT_EQ(lue.nomFichier, ref.nomFichier);
+    EXPECT_EQ(lue.chemin, ref.chemin);
+    EXPECT_EQ(lue.medianeNeutre, 0.41);
+    EXPECT_EQ(lue.temperature, -5);
+    const autoedit::ReferenceTons tons = lue.versTons();
+    ASSERT_TRUE(tons.valide);
+    EXPECT_FALSE(tons.estLaReference);
+    EXPECT_EQ(tons.reglages.contrast, 12);
+    EXPECT_EQ(tons.exposition, 0.6);
+    EXPECT_EQ(tons.tint, 2);
+
+    struct Cas {
+        const char* json;
+        int64_t photoId;
+        bool valide;
+    };
+    const Cas cas[] = {
+        {R"({"photoId":4,"nomFichier":"a.dng","reglages":{"v":1},"medianeNeutre":1})", 4, false},
+        {R"({"photoId":4,"nomFichier":"a.dng","reglages":{"v":1},"medianeNeutre":0})", 4, false},
+        {R"({"photoId":4,"nomFichier":"a.dng","medianeNeutre":0.5})", -1, false},
+        {R"({"photoId":4,"reglages":"{}","medianeNeutre":0.5})", 4, false},
+        {R"({"nomFichier":"a.dng","reglages":{"v":1},"medianeNeutre":0.5})", 0, true},
+        {R"({"nomFichier":"a.dng","reglages":{},"medianeNeutre":0.5})", 0, false},
+        {R"({})", -1, false},
+    };
+    for (const Cas& c : cas) {
+        const ReferenceAuto r = ReferenceAuto::depuisJson(QJsonDocument::fromJson(c.json).object());
+        EXPECT_EQ(r.photoId, c.photoId) << c.json;
+        EXPECT_EQ(r.valide, c.valide) << c.json;
+        EXPECT_EQ(r.versTons().valide, c.valide) << c.json;
+    }
+    EXPECT_TRUE(ReferenceAuto::effacer(catalogue));
+    EXPECT_FALSE(std::filesystem::exists(fichier));
+    EXPECT_TRUE(ReferenceAuto::effacer(catalogue));  // none: nothing left to remove
+    EXPECT_FALSE(ReferenceAuto::effacer(QString()));
+    EXPECT_FALSE(ReferenceAuto::charger(catalogue).valide);
+    EXPECT_EQ(ReferenceAuto::charger(catalogue).photoId, -1);
+}
+
+TEST_F(ReglagesAutoTest, TheRendersFileAndConcurrentRecords) {
+    RendusAuto r;
+    r.rendus.insert(3, "aa");
+    r.rendus.insert(-2, "bb");
+    EXPECT_FALSE(r.enregistrer(QString()));
+    ASSERT_TRUE(r.enregistrer(catalogue));
+    EXPECT_EQ(RendusAuto::charger(catalogue).rendus, r.rendus);
+    EXPECT_TRUE(RendusAuto::charger(QString()).rendus.isEmpty());
+    remplir(RendusAuto::cheminPourCatalogue(catalogue).toStdString(), R"({"rendus": {"12": 5, "x1": "c", "4": "d"}})");
+    const RendusAuto lu = RendusAuto::charger(catalogue);
+    EXPECT_EQ(lu.rendus.size(), 2);
+    EXPECT_EQ(lu.rendus.value(12), QString());  // not a string: an empty fingerprint
+    EXPECT_EQ(lu.rendus.value(4), "d");
+
+    // Workers finishing photos on several threads lose none of each other's
+    // records.
+    std::filesystem::remove(RendusAuto::cheminPourCatalogue(catalogue).toStdString());
+    std::vector<std::thread> fils;
+    std::atomic<int> refus{0};
+    for (int f = 0; f < 6; ++f)
+        fils.emplace_back([&, f] {
+            for (int i = 0; i < 15; ++i) {
+                engine::DevelopParams p;
+                p.exposure = 0.01 * (f * 15 + i);
+                if (!RendusAuto::noterEcriture(catalogue, f * 15 + i, engine::toJson(p))) ++refus;
+            }
+        });
+    for (std::thread& t : fils) t.join();
+    EXPECT_EQ(refus.load(), 0);
+    const RendusAuto tous = RendusAuto::charger(catalogue);
+    ASSERT_EQ(tous.rendus.size(), 90);
+    engine::DevelopParams p;
+    p.exposure = 0.01 * 47;
+    EXPECT_EQ(tous.rendus.value(47), RendusAuto::empreinte(engine::toJson(p)));
+}
+
 TEST_F(ReglagesAutoTest, TheFingerprintIgnoresGeometryAndRenderVersionOnly) {
     const QString vide = RendusAuto::empreinte("");
     EXPECT_EQ(vide.size(), 40);
     EXPECT_EQ(vide, RendusAuto::empreinte("{}"));
+    EXPECT_EQ(vide, RendusAuto::empreinte(engine::toJson(engine::DevelopParams{})));
+    EXPECT_EQ(vide, vide.toLower());
     EXPECT_TRUE(RendusAuto::empreinte("{pas du json").isEmpty());
 
     engine::DevelopParams a;

@@ -96,7 +96,9 @@ public:
                                                  const ImageBuffer*) override {
         engine::DevelopParams p;
         if (!travailler(&p)) return std::nullopt;
-        return ReferenceAuto{QJsonObject{{"nomFichier", QString::fromStdString(photo.file_name.str())}}};
+        ReferenceAuto r;
+        r.nomFichier = QString::fromStdString(photo.file_name.str());
+        return r;
     }
 
 private:
@@ -336,7 +338,7 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
         EXPECT_EQ(historique(), avant + (k.pas ? 1 : 0)) << k.nom;
         if (k.pas) EXPECT_EQ(dernierLibelle(), k.base ? "Base automatique" : "Mode auto") << k.nom;
         // Without a learned profile beside the catalogue: the factory one.
-        EXPECT_TRUE(ouvrier->profilVu.json.value("usine").toBool()) << k.nom;
+        EXPECT_TRUE(ouvrier->profilVu.usine) << k.nom;
     }
 
     // A learned profile is used; the base run asks for base settings only.
@@ -359,7 +361,7 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
     ouvrier->relacher();
     finir();
     EXPECT_TRUE(ouvrier->profilVu.baseSeule);
-    EXPECT_EQ(ouvrier->profilVu.json.value("fidelite").toInt(), 60);
+    EXPECT_EQ(int(ouvrier->profilVu.fidelite), 60);
 }
 
 TEST_F(AutoModes, TheCalibrationHandsItsReferenceToTheWindowOrSaysWhyNot) {

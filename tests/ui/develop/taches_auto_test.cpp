@@ -55,7 +55,9 @@ public:
                                                  const ImageBuffer* base) override {
         baseVue = base;
         if (echoue) return std::nullopt;
-        return ReferenceAuto{QJsonObject{{"nom", QString::fromStdString(photo.file_name.str())}}};
+        ReferenceAuto r;
+        r.nomFichier = QString::fromStdString(photo.file_name.str());
+        return r;
     }
 
 private:
@@ -86,7 +88,7 @@ TEST(TachesAuto, TheAutoMeasuresACoherentBaseElseDecodesThePhoto) {
     depart.exposure = 0.3;
     ReglagesAuto reglages;
     reglages.avecReference = true;
-    reglages.reference = R"({"nom": "charte.dng"})";
+    reglages.reference.nomFichier = "charte.dng";
     struct Cas {
         const char* nom;
         std::shared_ptr<const ImageBuffer> base;
@@ -133,7 +135,7 @@ TEST(TachesAuto, ModeAutoAndFittingReportTheWorkersAnswer) {
 
     PhotoRecord photo;
     photo.file_name = "b.dng";
-    EXPECT_EQ(tacheCalage(o, photo, {}, base(2, 2, 12)), (QJsonObject{{"nom", "b.dng"}}));
+    EXPECT_EQ(tacheCalage(o, photo, {}, base(2, 2, 12)).value("nomFichier").toString(), "b.dng");
     EXPECT_NE(o.baseVue, nullptr);
     tacheCalage(o, photo, {}, base(2, 2, 11));  // incoherent: not passed
     EXPECT_EQ(o.baseVue, nullptr);

@@ -42,7 +42,9 @@ public:
     QString raisonMesureImpossible(const QString&) override { return {}; }
     std::optional<ReferenceAuto> referenceDepuis(const PhotoRecord& photo, const engine::DevelopParams&,
                                                  const ImageBuffer*) override {
-        return ReferenceAuto{QJsonObject{{"nomFichier", QString::fromStdString(photo.file_name.str())}}};
+        ReferenceAuto r;
+        r.nomFichier = QString::fromStdString(photo.file_name.str());
+        return r;
     }
 };
 

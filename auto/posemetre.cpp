@@ -1,0 +1,228 @@
+#include "auto/posemetre.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "auto/image_stats.h"
+#include "engine/model/setting_groups.h"
+#include "engine/render/render.h"
+
+namespace vantorel::autoedit {
+
+namespace {
+
+// ((0.30 + 0.055) / 1.055)^2.4: the linear value of the target median.
+constexpr double kCibleLineaire = 0.07323895587840543;
+constexpr double kMedianeMinimale = 0.12;
+constexpr unsigned kGroupesReferenceAuto = 382;  // tone to detail, no white balance or geometry
+constexpr unsigned kGroupesPresetAuto = 126;     // tone to effects
+
+double arrondiCentieme(double ev) { return std::round(ev * 100.0) / 100.0; }
+
+bool imageCoherente(const ImageBuffer& image) {
+    return image.width >= 1 && image.height >= 1 && image.channels >= 1 &&
+           std::size_t(image.width) * std::size_t(image.height) * std::size_t(image.channels) == image.pixels.size();
+}
+
+// A render with the caller's ISO, sRGB output, no look context: empty on an
+// error text or a picture of another size.
+std::optional<engine::RenderOutput> rendre(const ImageBuffer& image, const engine::DevelopParams& reglages, float iso) {
+    engine::RenderOutput r =
+        engine::render(image, reglages, nullptr, iso, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    if (!r.error.empty() || r.width <= 0 || r.height <= 0 ||
+        r.rgb.size() != std::size_t(r.width) * std::size_t(r.height) * 3)
+        return std::nullopt;
+    return r;
+}
+
+PercentilesAffichage mesurerRendu(const engine::RenderOutput& r) {
+    return mesurerAffichage(r.rgb.data(), r.width, r.height);
+}
+
+// The meter without the clipping weight when partEcretee is null.
+double posemetre(double mediane, const double* partEcretee) {
+    if (!(mediane >= kMedianeMinimale)) return 0;
+    const double lineaire = lineaireDepuisAffichage(std::min(mediane, 1.0));
+    if (!(lineaire > 0)) return 0;
+    double ev = std::log2(kCibleLineaire / lineaire);
+    ev *= ev > 0 ? 0.4 : 0.25;
+    if (ev > 0 && partEcretee != nullptr) {
+        const double c = *partEcretee;
+        const double poids = std::isfinite(c) && c >= 0 ? std::clamp(1.0 - std::min(c, 1.0) / 0.02, 0.0, 1.0) : 1.0;
+        ev *= poids;
+    }
+    if (ev < -1.5) return -1.5;
+    return arrondiCentieme(std::min(ev, 1.5));
+}
+
+}  // namespace
+
+double lineaireDepuisAffichage(double v) {
+    v = std::clamp(v, 0.0, 1.0);
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double affichageDepuisLineaire(double v) {
+    v = std::clamp(v, 0.0, 1.0);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+PercentilesAffichage mesurerAffichage(const uint8_t* rgb, int width, int height) {
+    PercentilesAffichage m;
+    if (rgb == nullptr || width < 1 || height < 1) return m;
+    const std::array<float, 256>& lin = tableLineaire();
+    std::array<uint32_t, 1024> bins{};
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    std::size_t ecretes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint8_t* p = rgb + 3 * i;
+        const double luma = 0.2126 * lin[p[0]] + 0.7152 * lin[p[1]] + 0.0722 * lin[p[2]];
+        const double d = affichageDepuisLineaire(luma);
+        ++bins[std::size_t(std::clamp(int(d * 1023.0 + 0.5), 0, 1023))];
+        if (d >= 0.99) ++ecretes;
+    }
+    const auto percentile = [&](double part) {
+        const double cible = double(n) * part / 100.0;
+        std::size_t cumul = 0;
+        int bin = 0;
+        for (; bin < 1023; ++bin) {
+            cumul += bins[std::size_t(bin)];
+            if (double(cumul) >= cible) break;
+        }
+        return double(std::min(bin, 1023)) / 1023.0;
+    };
+    m.p1 = percentile(1);
+    m.p5 = percentile(5);
+    m.p25 = percentile(25);
+    m.p50 = percentile(50);
+    m.p75 = percentile(75);
+    m.p95 = percentile(95);
+    m.p99 = percentile(99);
+    m.partEcretee = double(ecretes) / double(n);
+    m.valide = true;
+    return m;
+}
+
+PercentilesAffichage mesurerNeutre(const ImageBuffer& image, float iso) {
+    if (!imageCoherente(image)) return {};
+    const std::optional<engine::RenderOutput> r = rendre(image, engine::DevelopParams{}, iso);
+    return r ? mesurerRendu(*r) : PercentilesAffichage{};
+}
+
+double expositionPosemetre(double mediane, double partEcretee) { return posemetre(mediane, &partEcretee); }
+
+double expositionCalee(double expositionReference, double medianeReference, double mediane, double partEcretee) {
+    double ecart = expositionReference - posemetre(medianeReference, nullptr);
+    if (!std::isfinite(ecart)) ecart = 0;
+    const double ev = expositionPosemetre(mediane, partEcretee) + std::clamp(ecart, -0.5, 0.5);
+    return arrondiCentieme(std::clamp(ev, -1.5, 1.5));
+}
+
+CorrectionsMesurees correctionsDepuisMesures(const PercentilesAffichage& n, const PercentilesAffichage& f,
+                                             bool sansCorrection) {
+    CorrectionsMesurees c;
+    if (sansCorrection || !n.valide || !f.valide) return c;
+    if (f.p5 < 0.045 && f.p25 > 0.005 && f.p25 < 0.16 && n.p25 > 0.015) c.ombres = std::min((0.16 - f.p25) * 75.0, 12.0);
+    // Highlights already clipped in the neutral render are left alone.
+    if (n.partEcretee < 0.002 && f.p95 > 0.92 && f.p99 > 0.985 && f.partEcretee > 0.005)
+        c.hautesLumieres = -std::min(f.partEcretee * 300.0, 18.0);
+    return c;
+}
+
+engine::DevelopParams reglagesDeReference(const engine::DevelopParams& reglages) {
+    engine::DevelopParams r;
+    engine::mergeDevelopParams(&r, reglages, kGroupesReferenceAuto);
+    r.temperature = reglages.temperature;
+    r.tint = reglages.tint;
+    return r;
+}
+
+int chaleurBornee(int kelvins) { return int(std::clamp(std::round(kelvins / 50.0) * 50.0, -1500.0, 1500.0)); }
+
+int chaleurDepuisAncienCran(int cran) { return chaleurBornee(std::clamp(cran, -5, 5) * 150); }
+
+double temperaturePourChaleur(int chaleurKelvins, double kelvinsBoitier) {
+    if (chaleurKelvins == 0 || !std::isfinite(kelvinsBoitier) || kelvinsBoitier < 2000 || kelvinsBoitier > 25000)
+        return 0;
+    const double k2 = kelvinsBoitier + std::clamp(chaleurKelvins, -1500, 1500);
+    const double mired2 = k2 < 1500 ? 1e6 / 1500.0 : 1e6 / std::min(k2, 50000.0);
+    return std::clamp((1e6 / kelvinsBoitier - mired2) / 0.9, -250.0, 250.0);
+}
+
+ResultatAuto appliquerAuto(const ImageBuffer& image, const engine::DevelopParams& courants,
+                           const engine::DevelopParams* preset, const ReferenceTons* reference, float iso,
+                           engine::DevelopParams* out) {
+    ResultatAuto r;
+    if (out == nullptr || !imageCoherente(image)) return r;
+    const bool avecReference = reference != nullptr && reference->valide;
+    const bool avecPreset = !avecReference && preset != nullptr;
+    r.mesureNeutre = mesurerNeutre(image, iso);
+    if (!r.mesureNeutre.valide) return r;
+
+    engine::DevelopParams w = courants;
+    double base = 0;
+    if (avecReference) {
+        engine::mergeDevelopParams(&w, reference->reglages, kGroupesReferenceAuto);
+        w.temperature = reference->temperature;
+        w.tint = reference->tint;
+        r.referenceUtilisee = true;
+    } else if (avecPreset) {
+        engine::mergeDevelopParams(&w, *preset, kGroupesPresetAuto);
+        base = preset->exposure;
+        r.presetApplique = true;
+    }
+    w.cameraProfile = courants.cameraProfile;
+
+    const bool seLuiMeme = avecReference && reference->estLaReference;
+    if (seLuiMeme)
+        r.exposition = arrondiCentieme(reference->exposition);
+    else if (avecReference)
+        r.exposition = expositionCalee(reference->exposition, reference->medianeNeutre, r.mesureNeutre.p50,
+                                       r.mesureNeutre.partEcretee);
+    else
+        r.exposition = arrondiCentieme(
+            std::clamp(base + expositionPosemetre(r.mesureNeutre.p50, r.mesureNeutre.partEcretee), -1.5, 1.5));
+    w.exposure = r.exposition;
+
+    engine::DevelopParams essai = w;
+    essai.grain.amount = 0;
+    if (!avecPreset && !avecReference) essai.highlights = essai.shadows = 0;
+    if (const std::optional<engine::RenderOutput> rendu = rendre(image, essai, iso)) {
+        const PercentilesAffichage m = mesurerRendu(*rendu);
+        if (m.valide && !seLuiMeme) {
+            const CorrectionsMesurees c = correctionsDepuisMesures(r.mesureNeutre, m, false);
+            const bool cumul = avecPreset || avecReference;
+            if (c.ombres > 0) {
+                const double avant = w.shadows;
+                if (cumul)
+                    w.shadows = std::clamp(w.shadows + c.ombres, -100.0, 100.0);
+                else if (w.shadows >= 0 && w.shadows < c.ombres)
+                    w.shadows = c.ombres;
+                r.ombres = w.shadows - avant;
+            }
+            if (c.hautesLumieres < 0) {
+                const double avant = w.highlights;
+                if (cumul)
+                    w.highlights = std::clamp(w.highlights + c.hautesLumieres, -100.0, 100.0);
+                else if (w.highlights <= 0 && w.highlights > c.hautesLumieres)
+                    w.highlights = c.hautesLumieres;
+                r.hautesLumieres = w.highlights - avant;
+            }
+        }
+        if (w.shadows == essai.shadows && w.highlights == essai.highlights) {
+            r.mesureFinale = m;
+        } else {
+            essai = w;
+            essai.grain.amount = 0;
+            if (const std::optional<engine::RenderOutput> final = rendre(image, essai, iso))
+                r.mesureFinale = mesurerRendu(*final);
+        }
+    }
+    r.ok = true;
+    *out = w;
+    return r;
+}
+
+}  // namespace vantorel::autoedit

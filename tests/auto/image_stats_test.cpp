@@ -1,0 +1,290 @@
+// The statistics of a preview, the cast search, the neutralising sliders and
+// the features, on small built pictures and on the real test photos.
+#include "auto/image_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "engine/ops/tone_color/white_balance.h"
+#include "tests/auto/apercus_test_support.h"
+
+namespace vantorel::autoedit {
+namespace {
+
+using testauto::Octets;
+
+ImageStats stats(Octets& o) { return computeStats(o.rgb.data(), o.largeur, o.hauteur, 3ul * o.largeur); }
+
+// Every field, the cells included, bit for bit.
+bool identiques(const ImageStats& a, const ImageStats& b) {
+    const auto memes = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    for (std::size_t i = 0; i < 9; ++i)
+        if (!memes(a.logLumaPercentiles[i], b.logLumaPercentiles[i])) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!memes(a.quadrantLogRedBlue[i], b.quadrantLogRedBlue[i])) return false;
+    if (a.cells.size() != b.cells.size()) return false;
+    for (std::size_t i = 0; i < a.cells.size(); ++i)
+        if (std::memcmp(&a.cells[i], &b.cells[i], sizeof(StatsCell)) != 0) return false;
+    return memes(a.meanSaturation, b.meanSaturation) && memes(a.logRedBlue, b.logRedBlue) &&
+           memes(a.logGreenMagenta, b.logGreenMagenta) && memes(a.blackFraction, b.blackFraction) &&
+           memes(a.whiteFraction, b.whiteFraction) && memes(a.castLogRG, b.castLogRG) &&
+           memes(a.castLogBG, b.castLogBG) && memes(a.castDensity, b.castDensity) &&
+           memes(a.castCoherence, b.castCoherence) && a.hasCast == b.hasCast && a.valid == b.valid;
+}
+
+TEST(ImageStatsTest, EdgePictures) {
+    Octets o;
+    o.remplir(1, 1, 200, 100, 50);
+    ImageStats s = stats(o);
+    ASSERT_TRUE(s.valid);
+    // The percentile is the log2 of the centre of the histogram bin that the
+    // luma falls in (bin 944 of 2048), not of the luma itself (0.46137...):
+    // the statistics keep 2048 bins, so that every size costs the same.
+    for (double p : s.logLumaPercentiles) EXPECT_DOUBLE_EQ(p, -1.1165930136116302);
+    EXPECT_FALSE(s.hasCast);
+    ASSERT_EQ(s.cells.size(), 1u);
+    EXPECT_EQ(s.cells[0].count, 1u);
+
+    o.remplir(64, 48, 0, 0, 0);
+    s = stats(o);
+    ASSERT_TRUE(s.valid);
+    for (double p : s.logLumaPercentiles) EXPECT_EQ(p, -11.0);  // log2(0.5 / 2048) = -12, raised
+    EXPECT_EQ(s.blackFraction, 1.0);
+    EXPECT_EQ(s.meanSaturation, 0.0);
+    EXPECT_EQ(s.logRedBlue, 0.0);
+    EXPECT_EQ(s.logGreenMagenta, 0.0);
+    for (double q : s.quadrantLogRedBlue) EXPECT_EQ(q, 0.0);
+    EXPECT_FALSE(s.hasCast);
+
+    o.remplir(64, 48, 255, 255, 255);
+    s = stats(o);
+    EXPECT_EQ(s.whiteFraction, 1.0);
+    EXPECT_FALSE(s.hasCast);  // no chroma point above 0.95
+
+    EXPECT_FALSE(computeStats(nullptr, 4, 4, 12).valid);
+    EXPECT_FALSE(computeStats(o.rgb.data(), 0, 4, 12).valid);
+    EXPECT_FALSE(computeStats(o.rgb.data(), 4, -1, 12).valid);
+    EXPECT_FALSE(computeStats(o.rgb.data(), 64, 48, 63 * 3).valid);  // rows overlap
+}
+
+TEST(ImageStatsTest, ACastNeedsTwoHundredChromaPoints) {
+    const std::array<float, 256>& lin = tableLineaire();
+    for (int points : {199, 200}) {
+        SCOPED_TRACE(points);
+        Octets o;
+        o.remplir(400, 1, 0, 0, 0);  // black: no chroma point
+        for (int x = 0; x < points; ++x) {
+            uint8_t* p = o.pixel(x, 0);
+            p[0] = 150, p[1] = 120, p[2] = 90;
+        }
+        const ImageStats s = stats(o);
+        EXPECT_EQ(s.hasCast, points == 200);
+        if (!s.hasCast) {
+            EXPECT_EQ(s.castDensity, 0.0);
+            continue;
+        }
+        EXPECT_NEAR(s.castLogRG, std::log2(lin[150] / lin[120]), 1e-6);
+        EXPECT_NEAR(s.castLogBG, std::log2(lin[90] / lin[120]), 1e-6);
+        EXPECT_EQ(s.castDensity, 1.0);
+        EXPECT_EQ(s.castCoherence, 1.0);
+    }
+}
+
+TEST(ImageStatsTest, TheSamplingStepKeepsAboutOneHundredTwentyThousandSamples) {
+    // A quarter of each colour: the quarters and the clipping counts follow
+    // the samples, whatever the step.
+    for (const auto& [l, h] : {std::pair{400, 300}, std::pair{1344, 896}, std::pair{3000, 2000}}) {
+        SCOPED_TRACE(l);
+        Octets o;
+        o.remplir(l, h, 90, 90, 90);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < l; ++x) {
+                uint8_t* p = o.pixel(x, y);
+                if (x < l / 2 && y < h / 2) p[0] = 140;          // top left warmer
+                if (x >= l / 2 && y >= h / 2) p[2] = 140;        // bottom right cooler
+                if (x >= l / 2 && y < h / 2) p[0] = p[1] = p[2] = 255;  // top right white
+            }
+        const ImageStats s = stats(o);
+        std::uint64_t n = 0;
+        for (const StatsCell& c : s.cells) n += c.count;
+        const int pas = std::max(1, int(std::sqrt(double(l) * h / 120000.0)));
+        EXPECT_EQ(n, std::uint64_t((l + pas - 1) / pas) * std::uint64_t((h + pas - 1) / pas));
+        EXPECT_NEAR(s.whiteFraction, 0.25, 0.01);
+        EXPECT_GT(s.quadrantLogRedBlue[0], 0.5);
+        EXPECT_EQ(s.quadrantLogRedBlue[1], 0.0);  // white: no mid-tone sample
+        EXPECT_EQ(s.quadrantLogRedBlue[2], 0.0);
+        EXPECT_LT(s.quadrantLogRedBlue[3], -0.5);
+    }
+}
+
+TEST(ImageStatsTest, TheCastCentreBreaksDistanceTiesByPointIndex) {
+    // Eight points at the same distance from the start: the fifteen percent
+    // nearest is one point, the one of lowest index, whatever the order the
+    // selection meets them in.
+    const std::vector<std::array<float, 2>> points{{0, 1}, {1, 0}, {-1, 0}, {0, -1},
+                                                   {0, 1}, {1, 0}, {-1, 0}, {0, -1}};
+    std::vector<uint32_t> indices{5, 3, 7, 1, 0, 2, 6, 4};
+    for (int ordre = 0; ordre < 2; ++ordre) {
+        SCOPED_TRACE(ordre);
+        const CentreDominante c = centreDeDominante(points, indices, {0.0, 0.0});
+        ASSERT_TRUE(c.ok);
+        EXPECT_EQ(c.x, 0.0);
+        EXPECT_EQ(c.y, 1.0);
+        EXPECT_DOUBLE_EQ(c.densite, 0.25);
+        std::reverse(indices.begin(), indices.end());
+    }
+}
+
+TEST(ImageStatsTest, NeutralisingSlidersAgreeWithTheEnginesBalance) {
+    // Channel multipliers: the engine's own exact inverse.
+    for (const auto& [r, b] : {std::pair{0.65, 0.4}, std::pair{0.45, 0.6}, std::pair{0.52, 0.55}}) {
+        double t = 0, n = 0;
+        curseursNeutralisants(std::log2(r / 0.5), std::log2(b / 0.5), 1, &t, &n);
+        const engine::ops::WhiteBalanceSliders e = engine::ops::whiteBalanceForNeutral(r, 0.5, b);
+        ASSERT_TRUE(e.found);
+        EXPECT_NEAR(t, e.temperature, 1e-9);
+        EXPECT_NEAR(n, e.tint, 1e-9);
+    }
+    // CAT16: the colour of a scene white the sliders name comes back to
+    // those sliders (within the temperatures whose white the engine does
+    // not hold at 25000 K).
+    for (const auto& [t0, n0] : {std::pair{60.0, 20.0}, std::pair{-120.0, -15.0}, std::pair{0.0, 0.0},
+                                 std::pair{100.0, 40.0}, std::pair{-240.0, -60.0}}) {
+        SCOPED_TRACE(t0);
+        double x = 0, y = 0;
+        engine::ops::cat16SceneWhiteXy(t0, n0, &x, &y);
+        const double X = x / y, Z = (1 - x - y) / y;
+        const double r = 3.2406 * X - 1.5372 - 0.4986 * Z;
+        const double g = -0.9689 * X + 1.8758 + 0.0415 * Z;
+        const double b = 0.0557 * X - 0.2040 + 1.0570 * Z;
+        double t = 0, n = 0;
+        curseursNeutralisants(std::log2(r / g), std::log2(b / g), 2, &t, &n);
+        EXPECT_NEAR(t, t0, 1.0);
+        EXPECT_NEAR(n, n0, 2.0);
+    }
+    struct Cas {
+        double x, y;
+        int version;
+        double t, n;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Cas cas[] = {{0, 0, 1, 0, 0},      {std::nan(""), 0.2, 1, 0, 0}, {0.1, inf, 2, 0, 0},
+                       {-9, 9, 1, 250, 0},   {9, 9, 1, 0, -100},           {9, -9, 1, -250, 0},
+                       {-6, 6, 2, 250, -100}};
+    for (const Cas& c : cas) {
+        double t = 1, n = 1;
+        curseursNeutralisants(c.x, c.y, c.version, &t, &n);
+        EXPECT_EQ(t, c.t) << c.x << " " << c.y;
+        EXPECT_EQ(n, c.n) << c.x << " " << c.y;
+    }
+}
+
+TEST(ImageStatsTest, DosageAndAutomaticBalance) {
+    struct Cas {
+        double ecart, coherence, dosage;
+    };
+    const double nan = std::nan("");
+    const Cas cas[] = {{10, 0, 1},  {10, 1, 1},    {50, 0, 0.4}, {50, 1, 0.2},  {50, 3, 0.2},
+                       {50, nan, 0.4}, {50, -1, 0.4}, {nan, 1, 1}, {5, 0.5, 1}, {30, 0.5, (10 + 20 * 0.125) / 30}};
+    for (const Cas& c : cas) EXPECT_DOUBLE_EQ(dosageBalance(c.ecart, c.coherence), c.dosage) << c.ecart;
+
+    ImageStats s;
+    EXPECT_FALSE(balanceAuto(s, 2).valide);
+    s.valid = true;
+    EXPECT_FALSE(balanceAuto(s, 2).valide);  // no cast
+    s.hasCast = true;
+    s.castLogRG = 0.4;
+    s.castLogBG = -0.4;
+    s.castCoherence = 0.7;
+    const BalanceAuto b = balanceAuto(s, 1);
+    ASSERT_TRUE(b.valide);
+    EXPECT_DOUBLE_EQ(b.coherence, 0.5);
+    EXPECT_DOUBLE_EQ(b.ecart, std::hypot(b.temperature, b.teinte));
+    EXPECT_DOUBLE_EQ(b.dosage, dosageBalance(b.ecart, 0.5));
+    EXPECT_DOUBLE_EQ(b.temperatureDosee, b.temperature * b.dosage);
+    EXPECT_LT(b.temperature, 0);  // red over blue: cooled
+}
+
+TEST(ImageStatsTest, GlobalEditsAndFeatures) {
+    engine::DevelopParams p;
+    EXPECT_FALSE(hasGlobalEdits(p));
+    struct Cas {
+        const char* nom;
+        void (*poser)(engine::DevelopParams&);
+        bool edite;
+    };
+    const Cas cas[] = {
+        {"grain alone", [](engine::DevelopParams& q) { q.grain.amount = 10; }, true},
+        {"film look alone", [](engine::DevelopParams& q) { q.filmSim.clut = "portra"; }, true},
+        {"tint alone", [](engine::DevelopParams& q) { q.tint = -3; }, true},
+        {"texture alone", [](engine::DevelopParams& q) { q.texture = 5; }, true},
+        {"dehaze alone", [](engine::DevelopParams& q) { q.dehaze = 30; }, false},
+        {"a curve", [](engine::DevelopParams& q) { q.master = {{0, 10}, {255, 255}}; }, false},
+        {"grain size only", [](engine::DevelopParams& q) { q.grain.size = 60; }, false},
+    };
+    for (const Cas& c : cas) {
+        engine::DevelopParams q;
+        c.poser(q);
+        EXPECT_EQ(hasGlobalEdits(q), c.edite) << c.nom;
+    }
+    p.exposure = 0.5;
+    p.texture = 7;
+    p.dehaze = 40;
+    const std::array<double, 12> g = enTableau(globalAdjustments(p));
+    EXPECT_EQ(g[0], 0.5);
+    EXPECT_EQ(g[11], 7);
+
+    ImageStats s;
+    s.logLumaPercentiles = {-8, -6, -5, -3, -2, -1.5, -1, -0.5, -0.1};
+    s.meanSaturation = 0.3;
+    s.whiteFraction = 0.02;
+    struct Objectif {
+        double iso, focale, isoStops, focalStops;
+    };
+    for (const Objectif& o : {Objectif{0, 0, 0, 0}, Objectif{400, 70, 2, 1}, Objectif{10, 4, -2, std::log2(8.0 / 35)},
+                              Objectif{-5, -1, 0, 0}}) {
+        const Features f = featuresOf(s, o.iso, o.focale);
+        EXPECT_DOUBLE_EQ(f.isoStops, o.isoStops);
+        EXPECT_DOUBLE_EQ(f.focalStops, o.focalStops);
+        EXPECT_DOUBLE_EQ(f.dynamicRange, 7.9);
+        EXPECT_EQ(f.p95, -0.5);
+        EXPECT_EQ(f.saturation, 0.3);
+    }
+}
+
+TEST(ImageStatsTest, TheTestPhotosMeasureTheSameTwiceAndOnTwoThreads) {
+    const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
+    if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;
+    int mesurees = 0;
+    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
+        if (entree.path().extension() == ".md") continue;
+        SCOPED_TRACE(entree.path().filename().string());
+        std::string erreur;
+        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
+        ASSERT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+        EXPECT_EQ(std::max(r.width, r.height), 1024);
+        const ImageStats a = computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width);
+        const ImageStats b = computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width);
+        ImageStats c, d;
+        std::thread t1([&] { c = computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width); });
+        std::thread t2([&] { d = computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width); });
+        t1.join();
+        t2.join();
+        ASSERT_TRUE(a.valid);
+        EXPECT_TRUE(identiques(a, b));
+        EXPECT_TRUE(identiques(a, c));
+        EXPECT_TRUE(identiques(a, d));
+        for (std::size_t i = 1; i < 9; ++i) EXPECT_LE(a.logLumaPercentiles[i - 1], a.logLumaPercentiles[i]);
+        EXPECT_GT(a.cells.size(), 20u);
+        // Most of these photos show colour charts: colours enough for a cast search.
+        EXPECT_TRUE(a.hasCast);
+        ++mesurees;
+    }
+    EXPECT_EQ(mesurees, 8);
+}
+
+}  // namespace
+}  // namespace vantorel::autoedit
