@@ -295,14 +295,7 @@ def find_drivers(src: Source) -> List[Finding]:
 # ---- Allow-lists: what breaks a rule today, each with its reason. An entry
 # leaves with its move; a new one is not added: move the code instead.
 
-VECTOR_ALLOW = {
-    'ai/runtime/outil_visage.cpp': 'SSE/AVX intrinsics of its own kernels: not moved behind engine/compute/ yet',
-    'ai/segmenteur_semantique.cpp': 'SSE/AVX intrinsics of its own kernels: not moved behind engine/compute/ yet',
-    'engine/ops/tone_color/curve_tables.cpp': 'SSE/AVX intrinsics of its own kernels: not moved behind engine/compute/ yet',
-    'engine/ops/tone_color/hsl_mixer.cpp': 'SSE/AVX intrinsics of its own kernels: not moved behind engine/compute/ yet',
-    'ui/develop/carte_defauts.cpp': 'SSE/AVX intrinsics of its own kernels: not moved behind engine/compute/ yet',
-    'ui/develop/champ_masque.cpp': 'SSE/AVX intrinsics of its own kernels: not moved behind engine/compute/ yet',
-}
+VECTOR_ALLOW = {}
 BACKGROUND_ALLOW = {
     'ai/installation/transport_reseau_qt.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ai/installation/transport_reseau_qt.h': 'std::thread: not moved to ui/tasks/ yet',
@@ -501,7 +494,7 @@ DRIVERS_ALLOW = {
 }
 
 RULES = [
-    Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, ceiling=6, named=("engine/compute/", "ARL_SIMD_X86")),
+    Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, ceiling=0, named=("engine/compute/", "ARL_SIMD_X86")),
     Rule("Background work", find_background, allowed_in=lambda rel: under(rel, "ui/tasks", "engine/compute"),
          allow=BACKGROUND_ALLOW, ceiling=86, named=("ui/tasks/", "engine/compute/")),
     Rule("Switches", find_switches, allowed_in=lambda rel: rel in SWITCH_READERS, allow=SWITCHES_ALLOW, ceiling=31,
