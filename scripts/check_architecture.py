@@ -115,7 +115,7 @@ class Rule:
     allowed_in: Callable[[str], bool] = lambda rel: False
     applies_to: Callable[[str], bool] = lambda rel: True
     allow: Dict[str, str] = field(default_factory=dict)  # key -> reason
-    ceiling: int = 0  # the allow-list's length may only go down
+    ceiling: Optional[int] = None  # the allow-list's length may only go down; CEILINGS by default
     # Words of the rule (its allowed places) that its text in the document names.
     named: Tuple[str, ...] = ()
 
@@ -134,9 +134,10 @@ class Rule:
                 problems.append(f"{key}: allow-list entry without a reason [{self.title}]")
             if key not in seen:
                 problems.append(f"{key}: on the allow-list but no longer breaks the rule; remove it [{self.title}]")
-        if len(self.allow) > self.ceiling:
+        ceiling = CEILINGS.get(self.title, 0) if self.ceiling is None else self.ceiling
+        if len(self.allow) > ceiling:
             problems.append(f"the allow-list has {len(self.allow)} entries, more than its ceiling of "
-                            f"{self.ceiling}: move the code instead [{self.title}]")
+                            f"{ceiling}: move the code instead [{self.title}]")
         return problems, seen
 
 
@@ -301,8 +302,6 @@ BACKGROUND_ALLOW = {
     'ai/installation/transport_reseau_qt.h': 'std::thread: not moved to ui/tasks/ yet',
     'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
-    'ai/vue/planificateur_passe_detail.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ai/vue/planificateur_passe_detail.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'app/bench.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'app/service_import_programme.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'catalog/catalog_queries.cpp': 'std::thread: not moved to ui/tasks/ yet',
@@ -453,7 +452,6 @@ HOOKS_ALLOW = {
     'outilCorrecteurPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'outilLumierePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'partZonePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'passesLanceesPourTest': 'ai/vue/planificateur_passe_detail.h: not replaced by the public interface yet',
     'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'pixelsCadreRecadragePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -493,15 +491,17 @@ DRIVERS_ALLOW = {
     'ui/shell/preuves_fenetre.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
+# The allow-lists' lengths when last shrunk: they only go down.
+CEILINGS = {"Vector code": 0, "Background work": 84, "Switches": 31, "Test hooks": 65, "Proof drivers": 5}
+
 RULES = [
-    Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, ceiling=0, named=("engine/compute/", "ARL_SIMD_X86")),
+    Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
     Rule("Background work", find_background, allowed_in=lambda rel: under(rel, "ui/tasks", "engine/compute"),
-         allow=BACKGROUND_ALLOW, ceiling=86, named=("ui/tasks/", "engine/compute/")),
-    Rule("Switches", find_switches, allowed_in=lambda rel: rel in SWITCH_READERS, allow=SWITCHES_ALLOW, ceiling=31,
+         allow=BACKGROUND_ALLOW, named=("ui/tasks/", "engine/compute/")),
+    Rule("Switches", find_switches, allowed_in=lambda rel: rel in SWITCH_READERS, allow=SWITCHES_ALLOW,
          named=tuple(sorted(SWITCH_READERS))),
-    Rule("Test hooks", find_hooks, applies_to=lambda rel: rel.endswith((".h", ".hpp")), allow=HOOKS_ALLOW,
-         ceiling=66),
-    Rule("Proof drivers", find_drivers, allow=DRIVERS_ALLOW, ceiling=5, named=("tests/",)),
+    Rule("Test hooks", find_hooks, applies_to=lambda rel: rel.endswith((".h", ".hpp")), allow=HOOKS_ALLOW),
+    Rule("Proof drivers", find_drivers, allow=DRIVERS_ALLOW, named=("tests/",)),
 ]
 
 
@@ -539,8 +539,7 @@ def check(root: Path, rules: List[Rule] = None, out=print) -> int:
         tolerated = sum(len(v) for k, v in seen.items() if k in rule.allow)
         for p in problems:
             out(p)
-        out(f"   {len(problems)} problems; {len(rule.allow)} allowed "
-            f"({len(rule.allow)}/{rule.ceiling} of the ceiling, {tolerated} lines)")
+        out(f"   {len(problems)} problems; {len(rule.allow)} files or names allowed ({tolerated} lines)")
         total += len(problems)
     out(f"{total} problems")
     return total

@@ -447,9 +447,10 @@ std::uint64_t BaseTache::generation() const {
     return etat_->generation;
 }
 
-Compresseur::Compresseur(QObject* parent, int delaiMs, std::function<void()> action)
+Compresseur::Compresseur(QObject* parent, int delaiMs, std::function<void()> action, Qt::TimerType type)
     : minuterie_(new QTimer(parent)), action_(std::move(action)) {
     minuterie_->setSingleShot(true);
+    minuterie_->setTimerType(type);
     minuterie_->setInterval(delaiMs);
     QObject::connect(minuterie_, &QTimer::timeout, minuterie_, [this] {
         if (action_) action_();

@@ -248,10 +248,11 @@ public:
 };
 
 // Debouncing: `demander()` (re)starts a single-shot delay; when it ends
-// without a newer request, the action runs once. UI thread.
+// without a newer request, the action runs once. UI thread. A coarse delay
+// may end up to 5 % early; a precise one never does.
 class Compresseur {
 public:
-    Compresseur(QObject* parent, int delaiMs, std::function<void()> action);
+    Compresseur(QObject* parent, int delaiMs, std::function<void()> action, Qt::TimerType type = Qt::CoarseTimer);
     ~Compresseur();
     Compresseur(const Compresseur&) = delete;
     Compresseur& operator=(const Compresseur&) = delete;
