@@ -305,8 +305,6 @@ BACKGROUND_ALLOW = {
     'app/bench.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'app/service_import_programme.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'catalog/catalog_queries.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'export/export_queue.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'export/export_queue.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
     'import/copie_verifiee.cpp': 'std::thread: not moved to ui/tasks/ yet',
@@ -492,7 +490,7 @@ DRIVERS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 84, "Switches": 31, "Test hooks": 65, "Proof drivers": 5}
+CEILINGS = {"Vector code": 0, "Background work": 82, "Switches": 31, "Test hooks": 65, "Proof drivers": 5}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -49,6 +49,9 @@ enum class Pool {
     // The develop view's preview levels and neighbour prefetch, one at a
     // time, apart from the catalogue writes.
     EcrituresApercus,
+    // The export queue's tasks, four at most, apart from the interactive
+    // renders.
+    Exports,
 };
 
 // The pool of that name, created on first use. Any thread.
