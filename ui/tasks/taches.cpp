@@ -197,6 +197,8 @@ QThreadPool& pool(Pool nom) {
     return *slot;
 }
 
+int fils(Pool nom) { return pool(nom).maxThreadCount(); }
+
 bool attendreTout(int ms) {
     QDeadlineTimer limite(ms);
     bool tout = true;

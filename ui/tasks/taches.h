@@ -56,6 +56,8 @@ enum class Pool {
 
 // The pool of that name, created on first use. Any thread.
 QThreadPool& pool(Pool nom);
+// The number of threads of that pool. Any thread.
+int fils(Pool nom);
 
 // Waits for the work of every named pool (and Qt's global pool) to end, at
 // most `ms` milliseconds in all; true when all ended. Called once the
