@@ -323,7 +323,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_apercus_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_apercus_ia_deflou.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_cible.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_correcteur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_decrire.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_designation.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_designation.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
@@ -339,7 +338,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_lcc.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_page_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_paysage_section.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_poussieres.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_profondeur_creative.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_remplissage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
@@ -379,7 +377,6 @@ BACKGROUND_ALLOW = {
     'ui/shell/main_window_p.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/shell/main_window_retrait.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
     'ui/shell/main_window_synchro.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/shell/widgets/ecretage.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
 }
 SWITCHES_ALLOW = {
     'ai/dossier_cache.cpp': 'reads ARL_CACHE_MODELES where it stands: not moved to its options reader yet',
@@ -490,7 +487,7 @@ DRIVERS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 82, "Switches": 31, "Test hooks": 65, "Proof drivers": 5}
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 31, "Test hooks": 65, "Proof drivers": 5}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
