@@ -8,7 +8,9 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/tools/outil_masques.h"
 
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -187,7 +189,11 @@ TEST_F(Scenarios, GradientDragGivesUpSilentlyOnAPhotoThatNeverRenders) {
     ASSERT_EQ(p().masks.size(), 1u);
     EXPECT_DOUBLE_EQ(p().masks[0].adjust.exposure, 2.4);
     const size_t historique = c->developHistory(r.id, 100).size();
-    QTest::qWait(10600);
+    // It looks for a render for about ten seconds, then gives up.
+    const QPointer<QTimer> minuteur = vue->findChild<QTimer*>(QStringLiteral("degradeTirer"));
+    ASSERT_FALSE(minuteur.isNull());
+    ASSERT_TRUE(attendre([&] { return minuteur.isNull() || !minuteur->isActive(); }, 60000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(erreur.texte().find("ARL_DEVELOP_GRAD_DEMO"), std::string::npos);
     EXPECT_EQ(c->developHistory(r.id, 100).size(), historique);
 }
