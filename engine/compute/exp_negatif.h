@@ -43,6 +43,16 @@ inline double deBits(std::uint64_t b) {
     return v;
 }
 
+// The degree-4 Taylor polynomial of e^r on the reduced range, for one
+// double or two lanes.
+template <class T>
+inline T polynome(T r) {
+    T p = r * (1.0 / 24) + 1.0 / 6;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    return p * r + 1.0;
+}
+
 }  // namespace expneg_detail
 
 // One double.
@@ -53,10 +63,7 @@ inline double expNegatif(double x) {
     const double t = x * k64SurLn2 + kDecalage;
     const double n = t - kDecalage;
     const double r = (x - n * kLn2Haut) - n * kLn2Bas;
-    double p = r * (1.0 / 24) + 1.0 / 6;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    const double p = polynome(r);
     // n is at least -65371: biased by 2048 x 64 it is positive, so the
     // shift gives e + 2048.
     const std::uint64_t biais = (bitsDe(t) - bitsDe(kDecalage)) + 131072u;
@@ -76,10 +83,7 @@ inline simd::D2 expNegatif(simd::D2 x) {
     const D2 t = x * k64SurLn2 + decalage;
     const D2 n = t - decalage;
     const D2 r = (x - n * kLn2Haut) - n * kLn2Bas;
-    D2 p = r * (1.0 / 24) + 1.0 / 6;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    const D2 p = polynome(r);
     const Q2 biais = (reinterpret_cast<Q2>(t) - reinterpret_cast<Q2>(decalage)) + 131072u;
     const Q2 j = biais & 63u;
     const D2 deux = reinterpret_cast<D2>(((biais >> 6) - 1025u) << 52);

@@ -45,8 +45,7 @@ TEST(Simd, LanesGiveTheScalarBits) {
     }
 }
 
-#if ARL_SIMD_X86
-// The eight-lane helpers, compiled for AVX2.
+// The eight-lane helpers, compiled for AVX2 on x86.
 ARL_SIMD_AVX2 void lirePairesEtSous(const float* t, const int32_t* e, const simd::I8& at, const simd::I8& ou,
                                     const simd::I8& m, float* lo, float* hi, int32_t* sous) {
     simd::F8 a, b;
@@ -55,7 +54,6 @@ ARL_SIMD_AVX2 void lirePairesEtSous(const float* t, const int32_t* e, const simd
     simd::rangerVoies(hi, b);
     simd::rangerVoies(sous, simd::rassemblerSous(e, ou, m));
 }
-#endif
 
 // Pairs of neighbouring table entries and a gather that reads only the
 // lanes it is asked for (the others point far off the table), against plain
@@ -72,14 +70,8 @@ TEST(Simd, GathersAndStoresPastTheCaches) {
     int32_t sous[8];
 #if ARL_SIMD_X86
     if (simd::niveauProcesseur() < simd::Niveau::avx2) GTEST_SKIP() << "no AVX2 here";
-    lirePairesEtSous(t, e, at, loin, m, lo, hi, sous);
-#else
-    simd::F8 a, b;
-    simd::rassemblerPaires(t, at, a, b);
-    simd::rangerVoies(lo, a);
-    simd::rangerVoies(hi, b);
-    simd::rangerVoies(sous, simd::rassemblerSous(e, loin, m));
 #endif
+    lirePairesEtSous(t, e, at, loin, m, lo, hi, sous);
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(lo[k], t[at[k]]);
