@@ -342,6 +342,14 @@ std::vector<Visage> IndexPersonnes::visagesDePersonne(int64_t personne) const {
     return lireVisages(ARL_PERSONNES_VISAGES "WHERE a.personne = ?1 ORDER BY v.id", true, personne);
 }
 
+std::vector<Visage> IndexPersonnes::visagesAvecPersonne() const {
+    // The face join's columns, with no points and no vector.
+    return lireVisages("SELECT v.id, v.photo, p.photo_id, v.x0, v.y0, v.x1, v.y1, NULL, NULL, v.qualite, a.personne, "
+                       "a.confirmee FROM appartenance a JOIN visages v ON v.id = a.visage "
+                       "JOIN photos p ON p.id = v.photo ORDER BY v.id",
+                       false, 0);
+}
+
 std::vector<Personne> IndexPersonnes::listerPersonnes(bool avecIgnorees) const {
     std::vector<Personne> personnes;
     if (db_ == nullptr) return personnes;

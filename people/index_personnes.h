@@ -115,6 +115,10 @@ public:
     std::vector<Visage> listerVisages() const;             // ascending face id
     std::vector<Visage> visagesDePhoto(int64_t photoId) const;
     std::vector<Visage> visagesDePersonne(int64_t personne) const;
+    // The faces that belong to a person, ascending face id, their points and
+    // vectors left empty: what a list of people reads, without the bytes of
+    // every identity vector.
+    std::vector<Visage> visagesAvecPersonne() const;
 
     // People with their counts, ignored ones only when asked; by membership
     // count descending, then id.

@@ -215,6 +215,26 @@ TEST_F(IndexPersonnesTest, FacesReadBackAsWrittenWithTheirBlobsLittleEndian) {
     ASSERT_NE(p, 0) << erreur;
     ASSERT_TRUE(index.exec("UPDATE appartenance SET confirmee = CASE WHEN visage % 2 = 1 THEN 7 ELSE -3 END", &erreur));
     for (const Visage& f : index.visagesDePersonne(p)) EXPECT_EQ(f.confirmee, f.id % 2 == 1 ? 1 : -1) << f.id;
+    // The faces of people, light: the same rows without points or vectors; a
+    // free face is not among them.
+    const int64_t libre = index.ajouterVisage(v, &erreur);
+    ASSERT_NE(libre, 0) << erreur;
+    const auto legers = index.visagesAvecPersonne();
+    const auto complets = index.visagesDePersonne(p);
+    ASSERT_EQ(legers.size(), complets.size());
+    for (std::size_t i = 0; i < legers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(legers[i].id, complets[i].id);
+        EXPECT_EQ(legers[i].photo, complets[i].photo);
+        EXPECT_EQ(legers[i].photoId, 7);
+        EXPECT_EQ(legers[i].x0, complets[i].x0);
+        EXPECT_EQ(legers[i].y1, complets[i].y1);
+        EXPECT_EQ(legers[i].qualite, complets[i].qualite);
+        EXPECT_EQ(legers[i].personne, p);
+        EXPECT_EQ(legers[i].confirmee, complets[i].confirmee);
+        EXPECT_EQ(legers[i].points, (std::array<float, 10>{}));
+        EXPECT_TRUE(legers[i].vecteur.empty());
+    }
     // A face of an unknown photo row is refused by the foreign key.
     v.photo = 999;
     EXPECT_EQ(index.ajouterVisage(v, &erreur), 0);

@@ -24,6 +24,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
+#include "ui/shell/options_fenetre.h"
 #include "ui/shell/service_galerie.h"
 #include "ui/shell/service_livre.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -95,13 +96,14 @@ void MainWindow::brancherEntrees() {
     if (d->bibliotheque.etatVidePersonnes == nullptr && d->bibliotheque.grid != nullptr) {
         auto* etat = new EtatVidePersonnes(d->bibliotheque.grid);
         d->bibliotheque.etatVidePersonnes = etat;
-        // Photos to analyse: the people analysis, which this build does not
-        // have; none: the import.
+        // Photos to analyse: the people analysis; none: the import.
         connect(etat->action, &QPushButton::clicked, this, [this] {
             if (!d->catalog || d->bibliotheque.sourcesPanel == nullptr) return;
-            if (d->catalog->photoCount() == 0 && d->coquille.importAction != nullptr &&
-                d->coquille.importAction->isEnabled())
+            if (d->catalog->photoCount() > 0) {
+                if (VoletPersonnes* volet = d->bibliotheque.sourcesPanel->voletPersonnes()) volet->lancerAnalyse();
+            } else if (d->coquille.importAction != nullptr && d->coquille.importAction->isEnabled()) {
                 d->coquille.importAction->trigger();
+            }
             majEtatVidePersonnes();
         });
     }
@@ -110,9 +112,13 @@ void MainWindow::brancherEntrees() {
         connect(d->libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majEtatVidePersonnes(); });
         connect(d->libraryModel, &QAbstractItemModel::rowsRemoved, this, [this] { majEtatVidePersonnes(); });
     }
-    if (d->bibliotheque.sourcesPanel != nullptr && d->bibliotheque.sourcesPanel->voletPersonnes() != nullptr)
-        connect(d->bibliotheque.sourcesPanel->voletPersonnes(), &VoletPersonnes::personnesRelues, this,
-                [this] { majEtatVidePersonnes(); });
+    if (d->bibliotheque.sourcesPanel != nullptr && d->bibliotheque.sourcesPanel->voletPersonnes() != nullptr) {
+        VoletPersonnes* volet = d->bibliotheque.sourcesPanel->voletPersonnes();
+        volet->setModeleIdentiteImpose(optionsFenetre().modeleIdentitePersonnes);
+        connect(volet, &VoletPersonnes::personnesRelues, this, [this] { majEtatVidePersonnes(); });
+        connect(volet, &VoletPersonnes::progressionAnalyse, this, [this] { majEtatVidePersonnes(); });
+        connect(volet, &VoletPersonnes::analyseTerminee, this, [this] { majEtatVidePersonnes(); });
+    }
 }
 
 void MainWindow::majEtatVidePersonnes() {
@@ -123,7 +129,7 @@ void MainWindow::majEtatVidePersonnes() {
                          d->libraryModel != nullptr && d->libraryModel->rowCount() == 0;
     VoletPersonnes* volet =
         d->bibliotheque.sourcesPanel != nullptr ? d->bibliotheque.sourcesPanel->voletPersonnes() : nullptr;
-    if (!montrer || (volet != nullptr && !volet->personnesAffichees().isEmpty())) {
+    if (!montrer) {
         etat->hide();
         return;
     }
@@ -134,9 +140,20 @@ void MainWindow::majEtatVidePersonnes() {
         texte = tr("Ce catalogue ne contient aucune photo.");
         bouton = tr("Importer des photos");
         actif = d->coquille.importAction != nullptr && d->coquille.importAction->isEnabled();
-    } else if (volet != nullptr) {
-        // The face model is not part of this build: the panel's own word.
-        if (auto* mot = volet->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))) texte = mot->text();
+    } else if (volet == nullptr) {
+        etat->hide();
+        return;
+    } else if (volet->analyseEnCours()) {
+        texte = tr("Analyse des visages en cours…");
+    } else if (!volet->personnesAffichees().isEmpty()) {
+        etat->hide();
+        return;
+    } else if (volet->modeleDisponible()) {
+        texte = volet->indexExiste() ? tr("Aucune personne trouvée pour l'instant.")
+                                     : tr("Aucune analyse des visages pour ce catalogue.");
+        bouton = tr("Analyser les visages");
+    } else {
+        texte = volet->messageModele();
     }
     etat->message->setText(texte);
     etat->action->setText(bouton);

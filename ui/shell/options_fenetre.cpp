@@ -66,6 +66,7 @@ OptionsFenetre lireOptionsFenetre(const std::function<const char*(const char*)>&
     o.importMotif = texte(variable("ARL_IMPORT_PATTERN"));
     o.importCopyright = texte(variable("ARL_IMPORT_COPYRIGHT"));
     o.importMotsCles = texte(variable("ARL_IMPORT_KEYWORDS")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    o.modeleIdentitePersonnes = texte(variable("ARL_PERSONNES_MODELE"));
     return o;
 }
 

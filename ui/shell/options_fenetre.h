@@ -1,7 +1,7 @@
 #pragma once
 // The window's switches (the ARL_* environment variables of the library
-// hooks, proof runs, measures and folder import), read once per process into
-// one record: the window reads the environment nowhere else.
+// hooks, proof runs, measures, folder import and the people page), read once
+// per process into one record: the window reads the environment nowhere else.
 
 #include <QByteArray>
 #include <QString>
@@ -48,6 +48,10 @@ struct OptionsFenetre {
     QString importMotif;               // ARL_IMPORT_PATTERN
     QString importCopyright;           // ARL_IMPORT_COPYRIGHT
     QStringList importMotsCles;        // ARL_IMPORT_KEYWORDS, split at commas, empty parts left out
+
+    // People page: the identity model's file that the face analysis loads
+    // instead of the store's (ARL_PERSONNES_MODELE as given).
+    QString modeleIdentitePersonnes;
 
     // One of the library hooks is set (and not empty).
     bool crochetsBibliotheque() const;

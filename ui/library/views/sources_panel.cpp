@@ -203,6 +203,7 @@ SourcesPanel::~SourcesPanel() {
 
 void SourcesPanel::poserInvites(std::shared_ptr<InvitesVolet> invites) {
     invites_ = invites ? std::move(invites) : std::make_shared<InvitesVolet>();
+    personnes_->poserInvites(invites_);
 }
 
 void SourcesPanel::ajouterSousPage(const QString& libelle, const QString& nom, CollapsibleSection* contenu) {

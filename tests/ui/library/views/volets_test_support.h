@@ -101,7 +101,7 @@ public:
     void choisirPersonne(qint64 id) override {
         if (!personnesAffichees().contains(id)) return;
         choisie = id;
-        emit personneChoisie(id);
+        emit personneChoisie(id, personnes.at(id).nom, personnes.at(id).photos);
     }
     bool indexOuvert() const override { return ouvert; }
     bool personne(qint64 id, QString* nom) const override {

@@ -17,7 +17,10 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <atomic>
+
 #include "metadata/sidecar.h"
+#include "people/analyse_visages.h"
 #include "ui/shell/service_galerie.h"
 #include "ui/shell/service_livre.h"
 #include "ui/library/views/sources_panel.h"
@@ -186,7 +189,7 @@ TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {
 TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
     const struct {
         int photos;
-        const char* message;  // empty: the people panel's own text
+        const char* message;  // empty: the people panel's word on the missing face model
         const char* bouton;   // empty: no button
     } cas[] = {
         {0, "Ce catalogue ne contient aucune photo.", "Importer des photos"},
@@ -211,7 +214,7 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         auto* bouton = etat->findChild<QPushButton*>(QStringLiteral("personnes.etatVide.action"));
         const QString attendu =
             *c.message ? QString::fromUtf8(c.message)
-                       : sources->voletPersonnes()->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))->text();
+                       : sources->voletPersonnes()->messageModele();
         EXPECT_FALSE(attendu.isEmpty());
         EXPECT_EQ(message->text(), attendu);
         EXPECT_EQ(bouton->isVisible(), *c.bouton != 0);
@@ -223,6 +226,37 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         sources->revenirALaBibliotheque();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
     }
+}
+
+TEST_F(EntreesTest, PeopleEmptyStateStartsTheFaceAnalysis) {
+    Fenetre w(3);
+    auto* sources = w.f.findChild<SourcesPanel*>();
+    ASSERT_NE(sources, nullptr);
+    VoletPersonnes* volet = sources->voletPersonnes();
+    // A face analyser double: the models count as present.
+    std::atomic<int> appels{0};
+    volet->setAnalyseurPourTests([&appels](const std::string&, std::vector<people::VisageAnalyse>*, std::string*) {
+        ++appels;
+        return true;
+    });
+    auto* etat = w.f.findChild<QWidget*>(QStringLiteral("personnes.etatVide"));
+    ASSERT_TRUE(sources->choisirEntree(QStringLiteral("personnes")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return etat->isVisible(); }, 5000));
+    auto* message = etat->findChild<QLabel*>(QStringLiteral("personnes.etatVide.message"));
+    auto* bouton = etat->findChild<QPushButton*>(QStringLiteral("personnes.etatVide.action"));
+    EXPECT_EQ(message->text(), QString::fromUtf8("Aucune analyse des visages pour ce catalogue."));
+    ASSERT_TRUE(bouton->isVisible());
+    EXPECT_EQ(bouton->text(), QStringLiteral("Analyser les visages"));
+    QSignalSpy fin(volet, &VoletPersonnes::analyseTerminee);
+    bouton->click();
+    ASSERT_TRUE(fin.count() == 1 || fin.wait(20000));
+    EXPECT_TRUE(volet->indexExiste());
+    // The synthetic photos have no files: nothing found, said over the grid.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return message->text() == QString::fromUtf8("Aucune personne trouvée pour l'instant."); }, 5000))
+        << message->text().toStdString();
+    sources->revenirALaBibliotheque();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
 }
 
 TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {

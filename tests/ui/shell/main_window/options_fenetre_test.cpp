@@ -30,6 +30,7 @@ TEST(OptionsFenetre, UnsetSwitchesKeepTheirDefaults) {
     EXPECT_TRUE(o.importRangerParDate);
     EXPECT_TRUE(o.importMotsCles.isEmpty());
     EXPECT_TRUE(o.reglagesDeveloppement.isEmpty());
+    EXPECT_TRUE(o.modeleIdentitePersonnes.isEmpty());
 }
 
 TEST(OptionsFenetre, EachSwitchReadsAsTheWindowUsesIt) {
@@ -57,6 +58,9 @@ TEST(OptionsFenetre, EachSwitchReadsAsTheWindowUsesIt) {
          [](const OptionsFenetre& o) { return o.importMotsCles == QStringList{"mer", " ciel "}; }, "keywords"},
         {{{"ARL_DEVELOP_JSON", "/tmp/r\xC3\xA9.json"}},
          [](const OptionsFenetre& o) { return o.reglagesDeveloppement == QByteArray("/tmp/r\xC3\xA9.json"); }, "json"},
+        {{{"ARL_PERSONNES_MODELE", "/m/sface.onnx"}},
+         [](const OptionsFenetre& o) { return o.modeleIdentitePersonnes == QStringLiteral("/m/sface.onnx"); },
+         "identity model"},
     };
     for (const Cas& c : cas) EXPECT_TRUE(c.attendu(lireOptions(c.env))) << c.nom;
 }

@@ -9315,8 +9315,284 @@ Sub-collections and memberships are removed; the photos and originals are not to
         <translation>People</translation>
     </message>
     <message>
-        <source>Aucune personne&#xa0;: l&apos;analyse des visages n&apos;est pas disponible dans cette version, aucun visage n&apos;a été regroupé sur ce catalogue.</source>
-        <translation>No people: face analysis is not available in this version, no face has been grouped in this catalogue.</translation>
+        <source>L&apos;analyse cherche les visages de chaque photo sur cet ordinateur et regroupe ceux qui se ressemblent. Aucune photo ne quitte la machine ; rien n&apos;est nommé sans vous. L&apos;index est un fichier à côté du catalogue, supprimable à tout moment.</source>
+        <translation>The analysis looks for the faces of each photo on this computer and groups those that look alike. No photo leaves the machine; nothing is named without you. The index is a file beside the catalogue, which you can delete at any time.</translation>
+    </message>
+    <message>
+        <source>Analyse des visages : lecture de la liste des photos, puis examen photo par photo</source>
+        <translation>Face analysis: reading the list of photos, then examining them one by one</translation>
+    </message>
+    <message>
+        <source>Installer le modèle…</source>
+        <translation>Install the model…</translation>
+    </message>
+    <message>
+        <source>Analyser les visages</source>
+        <translation>Analyse faces</translation>
+    </message>
+    <message>
+        <source>Analyse les photos pas encore examinées.</source>
+        <translation>Analyses the photos not yet examined.</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Préparation de l&apos;analyse…</source>
+        <translation>Preparing the analysis…</translation>
+    </message>
+    <message>
+        <source>À confirmer</source>
+        <translation>To confirm</translation>
+    </message>
+    <message>
+        <source>Même personne</source>
+        <translation>Same person</translation>
+    </message>
+    <message>
+        <source>Écarter</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message>
+        <source>Montrer les visages incertains</source>
+        <translation>Show uncertain faces</translation>
+    </message>
+    <message>
+        <source>Ces visages ont une qualité de détection inférieure à 0,70.</source>
+        <translation>These faces have a detection quality below 0.70.</translation>
+    </message>
+    <message>
+        <source>Supprimer l&apos;index…</source>
+        <translation>Delete the index…</translation>
+    </message>
+    <message>
+        <source>Efface l&apos;index des visages et des noms, sans toucher aux photos.</source>
+        <translation>Erases the index of faces and names, without touching the photos.</translation>
+    </message>
+    <message>
+        <source>Modèle fourni avec l&apos;application</source>
+        <translation>Model provided with the application</translation>
+    </message>
+    <message>
+        <source>L&apos;analyse des visages se fait sur cet ordinateur, sans rien télécharger.</source>
+        <translation>Face analysis runs on this computer, without downloading anything.</translation>
+    </message>
+    <message>
+        <source>Aucun catalogue ouvert.</source>
+        <translation>No catalogue open.</translation>
+    </message>
+    <message>
+        <source>Aucune personne trouvée pour l&apos;instant.</source>
+        <translation>No people found yet.</translation>
+    </message>
+    <message>
+        <source>Aucune analyse des visages pour ce catalogue.</source>
+        <translation>No face analysis for this catalogue.</translation>
+    </message>
+    <message>
+        <source>Sans nom</source>
+        <translation>No name</translation>
+    </message>
+    <message>
+        <source>Personne à nommer</source>
+        <translation>Person to name</translation>
+    </message>
+    <message>
+        <source>À défaut, il se télécharge une fois.</source>
+        <translation>Failing that, it is downloaded once.</translation>
+    </message>
+    <message>
+        <source>Le modèle de reconnaissance des personnes n&apos;est pas installé. Il se télécharge une fois ; l&apos;analyse se fait ensuite sur cet ordinateur.</source>
+        <translation>The people recognition model is not installed. It is downloaded once; the analysis then runs on this computer.</translation>
+    </message>
+    <message>
+        <source>Installation du modèle de reconnaissance des visages : téléchargement, vérification puis décompression des poids, une seule fois</source>
+        <translation>Installing the face recognition model: download, check, then unpacking of the weights, only once</translation>
+    </message>
+    <message>
+        <source>Téléchargement…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>Modèle installé.</source>
+        <translation>Model installed.</translation>
+    </message>
+    <message>
+        <source>Installation annulée.</source>
+        <translation>Installation cancelled.</translation>
+    </message>
+    <message>
+        <source>Annulation en cours…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>Index des personnes illisible%1: %2</source>
+        <translation>People index unreadable:%1%2</translation>
+    </message>
+    <message>
+        <source>%1 sur %2 photos examinées</source>
+        <translation>%1 of %2 photos examined</translation>
+    </message>
+    <message>
+        <source>La photo en cours se termine, puis l&apos;analyse s&apos;arrête.</source>
+        <translation>The photo in hand is finished, then the analysis stops.</translation>
+    </message>
+    <message>
+        <source>Analyse impossible%1: %2</source>
+        <translation>Analysis impossible:%1%2</translation>
+    </message>
+    <message>
+        <source>Analyse terminée%1: %2, %3.</source>
+        <translation>Analysis finished:%1%2, %3.</translation>
+    </message>
+    <message>
+        <source>examinée</source>
+        <translation>examined</translation>
+    </message>
+    <message>
+        <source>visage</source>
+        <translation>face</translation>
+    </message>
+    <message>
+        <source>%1 non %2.</source>
+        <translation>%1 not %2.</translation>
+    </message>
+    <message>
+        <source>analysée</source>
+        <translation>analysed</translation>
+    </message>
+    <message>
+        <source>Regroupement%1: %2.</source>
+        <translation>Grouping:%1%2.</translation>
+    </message>
+    <message>
+        <source>Analyse arrêtée. %1 %2 ; la prochaine reprend ici.</source>
+        <translation>Analysis stopped. %1 %2; the next one resumes here.</translation>
+    </message>
+    <message>
+        <source>Personne nommée : %1</source>
+        <translation>Person named: %1</translation>
+    </message>
+    <message>
+        <source>Personnes fusionnées</source>
+        <translation>People merged</translation>
+    </message>
+    <message>
+        <source>Afficher ses photos</source>
+        <translation>Show their photos</translation>
+    </message>
+    <message>
+        <source>Nommer…</source>
+        <translation>Name…</translation>
+    </message>
+    <message>
+        <source>Valider ses visages</source>
+        <translation>Confirm their faces</translation>
+    </message>
+    <message>
+        <source>Visages…</source>
+        <translation>Faces…</translation>
+    </message>
+    <message>
+        <source>Fusionner avec</source>
+        <translation>Merge with</translation>
+    </message>
+    <message>
+        <source>Ignorer cette personne</source>
+        <translation>Ignore this person</translation>
+    </message>
+    <message>
+        <source>Nommer</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Nom :</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Visages de %1</source>
+        <translation>Faces of %1</translation>
+    </message>
+    <message>
+        <source>Validé</source>
+        <translation>Confirmed</translation>
+    </message>
+    <message>
+        <source>Proposé</source>
+        <translation>Proposed</translation>
+    </message>
+    <message>
+        <source>Qualité de détection %1</source>
+        <translation>Detection quality %1</translation>
+    </message>
+    <message>
+        <source>Cochez des visages, puis choisissez.</source>
+        <translation>Check faces, then choose.</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3 sous le seuil provisoire de 0,70.</source>
+        <translation>%1 %2 %3 below the provisional threshold of 0.70.</translation>
+    </message>
+    <message>
+        <source>incertain</source>
+        <translation>uncertain</translation>
+    </message>
+    <message>
+        <source>masqué</source>
+        <translation>hidden</translation>
+    </message>
+    <message>
+        <source>Ce n&apos;est pas elle</source>
+        <translation>Not this person</translation>
+    </message>
+    <message>
+        <source>Séparer…</source>
+        <translation>Split off…</translation>
+    </message>
+    <message>
+        <source>Séparer</source>
+        <translation>Split off</translation>
+    </message>
+    <message>
+        <source>Nom de la nouvelle personne :</source>
+        <translation>Name of the new person:</translation>
+    </message>
+    <message>
+        <source>Supprimer l&apos;index des personnes</source>
+        <translation>Delete the people index</translation>
+    </message>
+    <message>
+        <source>Supprimer l&apos;index des personnes ? Les visages trouvés et les noms donnés sont perdus ; le catalogue et les photos ne sont pas touchés.</source>
+        <translation>Delete the people index? The faces found and the names given are lost; the catalogue and the photos are not touched.</translation>
+    </message>
+    <message>
+        <source>Index des personnes supprimé</source>
+        <translation>People index deleted</translation>
+    </message>
+    <message>
+        <source>Suppression de l&apos;index impossible%1: %2</source>
+        <translation>The index cannot be deleted:%1%2</translation>
+    </message>
+    <message>
+        <source>À nommer</source>
+        <translation>To name</translation>
+    </message>
+    <message>
+        <source>Nommez ce groupe ou validez ses visages pour le confirmer.</source>
+        <translation>Name this group or confirm its faces to confirm it.</translation>
+    </message>
+    <message>
+        <source>un autre visage</source>
+        <translation>another face</translation>
+    </message>
+    <message>
+        <source>Ce visage ressemble à %1 (similarité %2)</source>
+        <translation>This face looks like %1 (similarity %2)</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
     </message>
 </context>
 <context>
