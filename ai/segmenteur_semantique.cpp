@@ -1,7 +1,5 @@
 #include "ai/segmenteur_semantique.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -106,51 +104,6 @@ void ArretSemantique::retirerExecution() {
 
 namespace {
 
-// 2^(j/64) for j = 0..63.
-const double* puissancesDeDeux() {
-    static const std::array<double, 64> t = [] {
-        std::array<double, 64> v{};
-        for (int j = 0; j < 64; ++j) v[std::size_t(j)] = std::exp2(j / 64.0);
-        return v;
-    }();
-    return t.data();
-}
-
-// e^x for two arguments at most 0, within 1e-13 relative: x = (64 e + j)
-// ln 2 / 64 + r with |r| <= ln 2 / 128, so e^x = 2^e 2^(j/64) e^r, e^r by its
-// Taylor series to r^4; 0 below -708. e^0 is exactly 1.
-inline __m128d expNegatif(__m128d x, const double* table) {
-    const __m128d borne = _mm_set1_pd(-708.0);
-    const __m128d dessous = _mm_cmplt_pd(x, borne);
-    x = _mm_max_pd(x, borne);
-    const __m128d decalage = _mm_set1_pd(6755399441055744.0);  // 1.5 x 2^52: rounds to an integer
-    const __m128d t = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(92.332482616893656768)), decalage);
-    const __m128d n = _mm_sub_pd(t, decalage);
-    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(n, _mm_set1_pd(6.93147180369123816490e-01 / 64))),
-                                 _mm_mul_pd(n, _mm_set1_pd(1.90821492927058770002e-10 / 64)));
-    __m128d p = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(1.0 / 24)), _mm_set1_pd(1.0 / 6));
-    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(0.5));
-    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0));
-    p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(1.0));
-    // n is at least -65371: biased by 2048 x 64 it is positive, so the
-    // logical shift gives e + 2048.
-    const __m128i biais = _mm_add_epi64(_mm_sub_epi64(_mm_castpd_si128(t), _mm_castpd_si128(decalage)),
-                                        _mm_set1_epi64x(131072));
-    const __m128i j = _mm_and_si128(biais, _mm_set1_epi64x(63));
-    const __m128d deux = _mm_castsi128_pd(_mm_slli_epi64(_mm_sub_epi64(_mm_srli_epi64(biais, 6), _mm_set1_epi64x(1025)), 52));
-    const __m128d fraction = _mm_set_pd(table[_mm_cvtsi128_si32(_mm_srli_si128(j, 8))], table[_mm_cvtsi128_si32(j)]);
-    return _mm_andnot_pd(dessous, _mm_mul_pd(_mm_mul_pd(p, fraction), deux));
-}
-
-// Two floats widened.
-inline __m128d deuxFlottants(const float* v) {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v))));
-}
-
-}  // namespace
-
-namespace {
-
 // The source indices an output index covers, [o·src/n, (o+1)·src/n), with
 // their overlap lengths, flattened: output o has compte[o] entries from
 // debut[o].
@@ -245,112 +198,6 @@ PlanF32 reduireAuGrandCote(const PlanF32& image, int cote) {
         }
     });
     return sortie;
-}
-
-void remplirAnalyseSemantique(const float* logits, const float* masques, int requetes, int largeurMasques,
-                              int hauteurMasques, int largeur, int hauteur, AnalyseSemantique* analyse) {
-    if (analyse == nullptr) return;
-    const double duree = analyse->dureeMs;
-    *analyse = AnalyseSemantique{};
-    analyse->dureeMs = duree;
-    constexpr int kClasses = 251, kRien = 250;
-    struct Detection {
-        int requete, categorie, classe;  // classe -1: in no scene class
-        float p;
-    };
-    std::vector<Detection> gardees;
-    for (int q = 0; q < requetes; ++q) {
-        const float* l = logits + std::size_t(q) * kClasses;
-        int c = 0;
-        for (int i = 1; i < kClasses; ++i)
-            if (l[i] > l[c]) c = i;
-        if (c == kRien) continue;
-        const double m = l[c];
-        double somme = 0;
-        for (int i = 0; i < kClasses; ++i) somme += std::exp(double(l[i]) - m);
-        const float p = float(std::exp(double(l[c]) - m) / somme);
-        if (!(p > 0.85f)) continue;
-        ClasseSemantique classe{};
-        gardees.push_back({q, c, classeDeCategorie(c, &classe) ? int(classe) : -1, p});
-    }
-    const std::size_t K = std::size_t(largeurMasques) * std::size_t(hauteurMasques);
-    analyse->largeur = largeur, analyse->hauteur = hauteur;
-    analyse->largeurMasques = largeurMasques, analyse->hauteurMasques = hauteurMasques;
-    analyse->nombreDetections = int32_t(gardees.size());
-    for (auto& p : analyse->probabilites) p.assign(K, 0.0f);
-    analyse->segments.assign(K, int16_t(-1));
-    for (const Detection& d : gardees) {
-        analyse->instances.push_back({d.categorie, d.p});
-        const float* l = masques + std::size_t(d.requete) * K;
-        analyse->logitsInstances.emplace_back(l, l + K);
-        if (d.classe >= 0) {
-            float& s = analyse->scores[std::size_t(d.classe)];
-            s = std::max(s, d.p);
-        }
-    }
-    if (gardees.empty()) return;
-    // Detection by detection over bands of the grid: the largest logit (and
-    // 0), the winner, then the softmax's denominator and each class's share.
-    // The weights e^(l - M) come two at a time from expNegatif.
-    std::vector<float> maxi(K, 0.0f), meilleur(K, -std::numeric_limits<float>::infinity());
-    std::vector<int16_t> gagnant(K, int16_t(-1));
-    std::vector<double> denominateur(K + 1);
-    const std::size_t D = gardees.size();
-    const double* table = puissancesDeDeux();
-    std::array<std::vector<double>, kNombreClassesSemantiques> sommesClasses;
-    for (const Detection& d : gardees)
-        if (d.classe >= 0) sommesClasses[std::size_t(d.classe)].assign(K + 1, 0.0);
-    parBandes(int(K), 4096, [&](int debutBande, int finBande) {
-        const std::size_t b0 = std::size_t(debutBande), b1 = std::size_t(finBande);
-        for (std::size_t d = 0; d < D; ++d) {
-            const float* l = analyse->logitsInstances[d].data();
-            const int16_t c = int16_t(gardees[d].categorie);
-            for (std::size_t k = b0; k < b1; ++k) {
-                const float v = l[k];
-                const bool plus = v > meilleur[k];
-                maxi[k] = std::max(maxi[k], v);
-                meilleur[k] = plus ? v : meilleur[k];
-                gagnant[k] = plus ? c : gagnant[k];
-            }
-        }
-        for (std::size_t k = b0; k < b1; ++k) {
-            const double fond = std::exp(-double(maxi[k]));
-            denominateur[k] = fond;
-            // The winner's weight is e^0 = 1 when its logit is the maximum.
-            if (maxi[k] > 0.0f && 1.0 > fond) analyse->segments[k] = gagnant[k];
-        }
-        // Pairs of pixels; an odd last one is read beside a copy of itself.
-        const auto paire = [&](const float* l, std::size_t k, float* duo, float* duoMax) -> const float* {
-            if (k + 1 < b1) return l + k;
-            duo[0] = duo[1] = l[k];
-            duoMax[0] = duoMax[1] = maxi[k];
-            return duo;
-        };
-        // Each class's weights summed beside the denominator, then divided once.
-        for (std::size_t d = 0; d < D; ++d) {
-            const float* l = analyse->logitsInstances[d].data();
-            double* classe = gardees[d].classe >= 0 ? sommesClasses[std::size_t(gardees[d].classe)].data() : nullptr;
-            for (std::size_t k = b0; k < b1; k += 2) {
-                float duo[2], duoMax[2];
-                const float* v = paire(l, k, duo, duoMax);
-                const float* m = v == duo ? duoMax : maxi.data() + k;
-                const __m128d e = expNegatif(_mm_sub_pd(deuxFlottants(v), deuxFlottants(m)), table);
-                if (k + 1 < b1) {
-                    _mm_storeu_pd(denominateur.data() + k, _mm_add_pd(_mm_loadu_pd(denominateur.data() + k), e));
-                    if (classe != nullptr) _mm_storeu_pd(classe + k, _mm_add_pd(_mm_loadu_pd(classe + k), e));
-                } else {
-                    denominateur[k] += _mm_cvtsd_f64(e);
-                    if (classe != nullptr) classe[k] += _mm_cvtsd_f64(e);
-                }
-            }
-        }
-        for (int c = 0; c < kNombreClassesSemantiques; ++c) {
-            if (sommesClasses[std::size_t(c)].empty()) continue;
-            const double* somme = sommesClasses[std::size_t(c)].data();
-            float* p = analyse->probabilites[std::size_t(c)].data();
-            for (std::size_t k = b0; k < b1; ++k) p[k] = float(somme[k] / denominateur[k]);
-        }
-    });
 }
 
 bool SegmenteurSemantique::analyser(const PlanF32&, AnalyseSemantique* analyse, ArretSemantique*, std::atomic<int>*,

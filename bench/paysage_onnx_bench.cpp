@@ -21,6 +21,7 @@
 
 #include "ai/empreintes.h"
 #include "ai/model_catalogue.h"
+#include "ai/runtime/analyse_paysage.h"
 #include "ai/segmenteur_semantique.h"
 
 #ifdef ARL_BENCH_OPENCV

@@ -4,8 +4,6 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -98,15 +96,15 @@ QString ligneEchecExport(const QString& fichier, const QString& erreur) {
 
 }  // namespace exporter::detail
 
-ExportQueue::ExportQueue(QObject* parent) : QObject(parent), watcher_(new QFutureWatcher<void>(this)) {
+ExportQueue::ExportQueue(QObject* parent) : QObject(parent) {
     connect(this, &ExportQueue::finished, this, &ExportQueue::surFinDeLot);
 }
 
 ExportQueue::~ExportQueue() {
     pending_.clear();
     if (cancelFlag_) cancelFlag_->cancel();
-    watcher_->waitForFinished();
-    for (QFuture<void>& f : futures_) f.waitForFinished();
+    // The tasks emit through this object: none outlives its body.
+    taches_.attendre();
 }
 
 int ExportQueue::taskCount(int photos) {
@@ -143,12 +141,11 @@ void ExportQueue::demarrer(Job job) {
         std::make_shared<const FileLot>(FileLot{std::move(job.photos), std::move(job.settings), std::move(job.catalogue)});
     const auto etat = std::make_shared<BatchState>();
     etat->active.store(taches);
-    futures_.clear();
-    QThreadPool* pool = QThreadPool::globalInstance();
     const std::shared_ptr<const CancelToken> annulation = cancelFlag_;
-    QFuture<void> premiere = QtConcurrent::run(pool, fileTache, this, lot, annulation, etat);
-    for (int k = 1; k < taches; ++k) futures_.push_back(QtConcurrent::run(pool, fileTache, this, lot, annulation, etat));
-    watcher_->setFuture(premiere);
+    // The job's own flag stops them (cancel()): they still end, and the last
+    // one reports the job's end.
+    for (int k = 0; k < taches; ++k)
+        taches_.lancer([this, lot, annulation, etat](const CancelToken&) { fileTache(this, lot, annulation, etat); });
 }
 
 void ExportQueue::demarrerSuivant() {

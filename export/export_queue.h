@@ -1,6 +1,6 @@
 #pragma once
 // The background export queue: one job (photos + export settings) runs at a
-// time on 1 to 4 tasks of Qt's global thread pool; jobs handed in meanwhile
+// time on 1 to 4 tasks of the export pool (ui/tasks/); jobs handed in meanwhile
 // wait, oldest first, and start by themselves when the running one ends.
 //
 // The queue lives on the UI thread, and every member function is called
@@ -13,7 +13,6 @@
 // last task posts after finished, so every receiver gets a job's finished
 // before the next job's lotDemarre.
 
-#include <QFutureWatcher>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -21,12 +20,12 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include "catalog/photo_record.h"
 #include "engine/model/cancel_token.h"
 #include "export/export_result.h"
 #include "export/export_settings.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -111,11 +110,11 @@ private:
     void surFinDeLot();
 
     QList<Job> pending_;
-    QFutureWatcher<void>* watcher_ = nullptr;
-    std::vector<QFuture<void>> futures_;
     std::shared_ptr<CancelToken> cancelFlag_;
     std::atomic<bool> running_{false};
     std::atomic<bool> cancelRequested_{false};
+    // The running job's tasks; last, so that it goes first.
+    taches::GroupeTaches taches_{this, taches::Pool::Exports};
 };
 
 }  // namespace vantorel

@@ -7,6 +7,7 @@
 
 #include "ai/empreintes.h"
 #include "ai/model_catalogue.h"
+#include "ai/runtime/analyse_paysage.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 #include "ai/segmenteur_semantique.h"

@@ -4,19 +4,22 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include <cstring>
 
 #include "ai/empreintes.h"
 #include "ai/par_bandes.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::ai {
 
 namespace {
+
+namespace simd = engine::simd;
+using simd::F4;
+using simd::F8;
+using simd::I8;
 
 constexpr float kPi = 3.14159265f;
 constexpr float kDeuxPi = 6.28318531f;
@@ -89,19 +92,40 @@ const TensorF32* sortieAttendue(const std::vector<TensorF32>& sorties, const std
     return t;
 }
 
-#if defined(__SSE2__)
 // The bilinear RGB value (fourth lane unused) between pixels p, p + 1 and
 // the two below them; vx and vy hold the fractions in every lane.
-inline __m128 bilineaireRgb(const float* p, std::size_t pasLigne, __m128 vx, __m128 vy) {
+inline F4 bilineaireRgb(const float* p, std::size_t pasLigne, F4 vx, F4 vy) {
     const float* pb = p + pasLigne;
-    const __m128 a0 = _mm_loadu_ps(p), b0 = _mm_loadu_ps(p + 3);
-    const __m128 a1 = _mm_loadu_ps(pb), b1 = _mm_loadu_ps(pb + 3);
-    const __m128 h0 = _mm_add_ps(a0, _mm_mul_ps(vx, _mm_sub_ps(b0, a0)));
-    const __m128 h1 = _mm_add_ps(a1, _mm_mul_ps(vx, _mm_sub_ps(b1, a1)));
-    return _mm_add_ps(h0, _mm_mul_ps(vy, _mm_sub_ps(h1, h0)));
+    const F4 a0 = simd::load(p), b0 = simd::load(p + 3);
+    const F4 a1 = simd::load(pb), b1 = simd::load(pb + 3);
+    const F4 h0 = a0 + vx * (b0 - a0);
+    const F4 h1 = a1 + vx * (b1 - a1);
+    return h0 + vy * (h1 - h0);
 }
 
-#endif
+// The plain sum of `quatres` groups of four RGB pixels from q in twelve
+// running sums (three vectors on the vector levels, the same additions in
+// the same order on the plain one), then the sums of each channel.
+inline void sommeRgbParQuatre(const float* q, int quatres, bool voies, float* sr, float* sg, float* sb) {
+    alignas(16) float v[12] = {};
+    if (voies) {
+        F4 a0{}, a1{}, a2{};
+        for (int j = 0; j < quatres; ++j, q += 12) {
+            a0 += simd::load(q);
+            a1 += simd::load(q + 4);
+            a2 += simd::load(q + 8);
+        }
+        simd::store(v, a0);
+        simd::store(v + 4, a1);
+        simd::store(v + 8, a2);
+    } else {
+        for (int j = 0; j < quatres; ++j, q += 12)
+            for (int k = 0; k < 12; ++k) v[k] += q[k];
+    }
+    *sr = v[0] + v[3] + v[6] + v[9];
+    *sg = v[1] + v[4] + v[7] + v[10];
+    *sb = v[2] + v[5] + v[8] + v[11];
+}
 
 }  // namespace
 
@@ -198,6 +222,7 @@ std::vector<CandidatVisage> fusionnerCandidatsVisage(std::vector<CandidatVisage>
 
 void entreeDetecteurVisage(const PlanF32& rgb, TensorF32* entree) {
     constexpr int n = kCoteDetecteurVisage;
+    const bool voies = simd::niveau() >= simd::Niveau::sse;
     const int w = rgb.width, h = rgb.height;
     const float cote = float(std::max(w, h));
     const float s = cote / float(n);
@@ -221,27 +246,15 @@ void entreeDetecteurVisage(const PlanF32& rgb, TensorF32* entree) {
             const float* wt = ax.poids.data() + ax.debut[i];
             const int nombre = ax.nombre[i];
             float r = 0, g = 0, b = 0;
-#if defined(__SSE2__)
             // Pixels wholly inside the footprint share the weight 1 / s:
-            // their plain sum, four RGB pixels (three vectors) at a time.
+            // their plain sum, four RGB pixels at a time.
             if (nombre > 6) {
                 const int interieur = nombre - 2;
                 const float* q = p + 3;
-                __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps();
-                int j = 0;
-                for (; j + 4 <= interieur; j += 4, q += 12) {
-                    a0 = _mm_add_ps(a0, _mm_loadu_ps(q));
-                    a1 = _mm_add_ps(a1, _mm_loadu_ps(q + 4));
-                    a2 = _mm_add_ps(a2, _mm_loadu_ps(q + 8));
-                }
-                alignas(16) float v0[4], v1[4], v2[4];
-                _mm_store_ps(v0, a0);
-                _mm_store_ps(v1, a1);
-                _mm_store_ps(v2, a2);
-                float sr = v0[0] + v0[3] + v1[2] + v2[1];
-                float sg = v0[1] + v1[0] + v1[3] + v2[2];
-                float sb = v0[2] + v1[1] + v2[0] + v2[3];
-                for (; j < interieur; ++j, q += 3) {
+                float sr, sg, sb;
+                sommeRgbParQuatre(q, interieur / 4, voies, &sr, &sg, &sb);
+                q += 12 * (interieur / 4);
+                for (int j = interieur / 4 * 4; j < interieur; ++j, q += 3) {
                     sr += q[0];
                     sg += q[1];
                     sb += q[2];
@@ -252,7 +265,6 @@ void entreeDetecteurVisage(const PlanF32& rgb, TensorF32* entree) {
                 g = wt[0] * p[1] + wi * sg + wt[nombre - 1] * fin[1];
                 b = wt[0] * p[2] + wi * sb + wt[nombre - 1] * fin[2];
             } else
-#endif
                 for (int k = 0; k < nombre; ++k, p += 3) {
                     r += wt[k] * p[0];
                     g += wt[k] * p[1];
@@ -326,9 +338,7 @@ struct Prefetch {
 
     // The next output pixel's share.
     inline void avancer() {
-#if defined(__SSE2__)
-        for (int i = 0; i < parPixel && suivante < fin; ++i, ++suivante) _mm_prefetch(*suivante, _MM_HINT_T1);
-#endif
+        for (int i = 0; i < parPixel && suivante < fin; ++i, ++suivante) __builtin_prefetch(*suivante, 0, 2);
     }
 };
 
@@ -338,7 +348,10 @@ Prefetch partage(const char* const* debut, const char* const* fin, int pixels) {
 }
 
 // Pixels l0 .. l1 - 1 of one output row: the sixteen sub-samples of each
-// pixel summed in row-major order, then scaled by 1/16.
+// pixel summed in row-major order, then scaled by 1/16. The bilinear steps
+// of the three channels in one vector on the vector levels (`voies`), one
+// by one on the plain one: the same operations, the same bits.
+template <bool voies>
 void ligneMaillage(const CropMaillage& c, const float* ox, const float* oy, int l0, int l1, Prefetch f,
                    float* dst) {
     for (int l = l0; l < l1; ++l) {
@@ -358,9 +371,7 @@ void ligneMaillage(const CropMaillage& c, const float* ox, const float* oy, int 
             }
         float somme[3] = {0, 0, 0};
         if (xMin >= 0 && yMin >= 0 && xMax < c.xRapide && yMax < c.yRapide) {
-#if defined(__SSE2__)
-            __m128 v = _mm_setzero_ps();
-#endif
+            F4 v{};
             for (int m = 0; m < 4; ++m)
                 for (int q = 0; q < 4; ++q) {
                     // Inside: truncation is the floor.
@@ -368,22 +379,19 @@ void ligneMaillage(const CropMaillage& c, const float* ox, const float* oy, int 
                     const int x0 = int(X), y0 = int(Y);
                     const float fx = X - float(x0), fy = Y - float(y0);
                     const float* p = c.img + std::size_t(y0) * c.pasLigne + std::size_t(x0) * 3;
-#if defined(__SSE2__)
-                    v = _mm_add_ps(v, bilineaireRgb(p, c.pasLigne, _mm_set1_ps(fx), _mm_set1_ps(fy)));
-#else
-                    const float* pb = p + c.pasLigne;
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const float h0 = p[ch] + fx * (p[ch + 3] - p[ch]);
-                        const float h1 = pb[ch] + fx * (pb[ch + 3] - pb[ch]);
-                        somme[ch] += h0 + fy * (h1 - h0);
+                    if constexpr (voies) {
+                        v += bilineaireRgb(p, c.pasLigne, simd::splat(fx), simd::splat(fy));
+                    } else {
+                        const float* pb = p + c.pasLigne;
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const float h0 = p[ch] + fx * (p[ch + 3] - p[ch]);
+                            const float h1 = pb[ch] + fx * (pb[ch + 3] - pb[ch]);
+                            somme[ch] += h0 + fy * (h1 - h0);
+                        }
                     }
-#endif
                 }
-#if defined(__SSE2__)
-            alignas(16) float t[4];
-            _mm_store_ps(t, v);
-            for (int ch = 0; ch < 3; ++ch) somme[ch] = t[ch];
-#endif
+            if constexpr (voies)
+                for (int ch = 0; ch < 3; ++ch) somme[ch] = v[ch];
         } else {
             pixelBord(c, ox, oy, l, somme);
         }
@@ -391,84 +399,70 @@ void ligneMaillage(const CropMaillage& c, const float* ox, const float* oy, int 
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ARL_MAILLAGE_AVX2 1
+// Two four-float loads as the low and high halves of eight lanes.
+ARL_SIMD_AVX2_INLINE F8 deux(const float* bas, const float* haut) {
+    alignas(32) float t[8];
+    std::memcpy(t, bas, 4 * sizeof(float));
+    std::memcpy(t + 4, haut, 4 * sizeof(float));
+    return simd::chargerVoies<F8>(t);
+}
+
 // The same row with the sub-sample positions, pixel offsets and fractions
 // computed eight at a time, and the bilinear steps of two sub-samples in one
 // vector; the sixteen are still added one by one in the same order, so the
 // values are those of the row above. Pixel offsets in 32 bits: planes of
-// fewer than 2^31 values.
-__attribute__((target("avx2"))) void ligneMaillageAvx2(const CropMaillage& c, const float* ox, const float* oy,
-                                                       int l0, int l1, Prefetch f, float* dst) {
-    const __m256 ox01 = _mm256_setr_m128(_mm_set1_ps(ox[0]), _mm_set1_ps(ox[1]));
-    const __m256 ox23 = _mm256_setr_m128(_mm_set1_ps(ox[2]), _mm_set1_ps(ox[3]));
-    const __m256 oy01 = _mm256_setr_m128(_mm_set1_ps(oy[0]), _mm_set1_ps(oy[1]));
-    const __m256 oy23 = _mm256_setr_m128(_mm_set1_ps(oy[2]), _mm_set1_ps(oy[3]));
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 xr = _mm256_set1_ps(c.xRapide), yr = _mm256_set1_ps(c.yRapide);
-    const __m256i pas = _mm256_set1_epi32(int(c.pasLigne));
-    const __m256i paires[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
-                               _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+// fewer than 2^31 values. On the avx2 level.
+ARL_SIMD_AVX2 void ligneMaillageAvx2(const CropMaillage& c, const float* ox, const float* oy, int l0, int l1,
+                                     Prefetch f, float* dst) {
+    const F8 ox01 = {ox[0], ox[0], ox[0], ox[0], ox[1], ox[1], ox[1], ox[1]};
+    const F8 ox23 = {ox[2], ox[2], ox[2], ox[2], ox[3], ox[3], ox[3], ox[3]};
+    const F8 oy01 = {oy[0], oy[0], oy[0], oy[0], oy[1], oy[1], oy[1], oy[1]};
+    const F8 oy23 = {oy[2], oy[2], oy[2], oy[2], oy[3], oy[3], oy[3], oy[3]};
+    const F8 xr = F8{} + c.xRapide, yr = F8{} + c.yRapide;
+    const int pas = int(c.pasLigne);
+    const I8 paires[4] = {{0, 0, 0, 0, 1, 1, 1, 1}, {2, 2, 2, 2, 3, 3, 3, 3}, {4, 4, 4, 4, 5, 5, 5, 5},
+                          {6, 6, 6, 6, 7, 7, 7, 7}};
     const std::size_t pasL = c.pasLigne;
-    alignas(32) int off[16];
     for (int l = l0; l < l1; ++l) {
         f.avancer();
-        const __m256 cx = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(c.colX + std::size_t(l) * 4));
-        const __m256 cy = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(c.colY + std::size_t(l) * 4));
+        const F4 cx4 = simd::load(c.colX + std::size_t(l) * 4), cy4 = simd::load(c.colY + std::size_t(l) * 4);
+        const F8 cx = {cx4[0], cx4[1], cx4[2], cx4[3], cx4[0], cx4[1], cx4[2], cx4[3]};
+        const F8 cy = {cy4[0], cy4[1], cy4[2], cy4[3], cy4[0], cy4[1], cy4[2], cy4[3]};
         // Sub-samples (m, q) in row-major order: m = 0, 1 then m = 2, 3.
-        const __m256 X[2] = {_mm256_add_ps(ox01, cx), _mm256_add_ps(ox23, cx)};
-        const __m256 Y[2] = {_mm256_add_ps(oy01, cy), _mm256_add_ps(oy23, cy)};
-        __m256 dedans = _mm256_set1_ps(-1.0f);
-        for (int i = 0; i < 2; ++i) {
-            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(X[i], zero, _CMP_GE_OQ));
-            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(Y[i], zero, _CMP_GE_OQ));
-            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(X[i], xr, _CMP_LT_OQ));
-            dedans = _mm256_and_ps(dedans, _mm256_cmp_ps(Y[i], yr, _CMP_LT_OQ));
-        }
+        const F8 X[2] = {ox01 + cx, ox23 + cx};
+        const F8 Y[2] = {oy01 + cy, oy23 + cy};
+        I8 dedans = I8{} - 1;
+        for (int i = 0; i < 2; ++i) dedans &= (X[i] >= 0.0f) & (Y[i] >= 0.0f) & (X[i] < xr) & (Y[i] < yr);
         float somme[3] = {0, 0, 0};
-        if (_mm256_movemask_ps(dedans) == 0xFF) {
-            __m128 v = _mm_setzero_ps();
+        if (simd::bitsVoies(dedans) == 0xFF) {
+            F4 v{};
             for (int i = 0; i < 2; ++i) {
                 // Inside: truncation is the floor.
-                const __m256i xi = _mm256_cvttps_epi32(X[i]), yi = _mm256_cvttps_epi32(Y[i]);
-                const __m256 fx = _mm256_sub_ps(X[i], _mm256_cvtepi32_ps(xi));
-                const __m256 fy = _mm256_sub_ps(Y[i], _mm256_cvtepi32_ps(yi));
-                const __m256i o = _mm256_add_epi32(_mm256_mullo_epi32(yi, pas),
-                                                   _mm256_add_epi32(_mm256_slli_epi32(xi, 1), xi));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(off + 8 * i), o);
+                const I8 xi = __builtin_convertvector(X[i], I8), yi = __builtin_convertvector(Y[i], I8);
+                const F8 fx = X[i] - __builtin_convertvector(xi, F8);
+                const F8 fy = Y[i] - __builtin_convertvector(yi, F8);
+                const I8 o = yi * pas + ((xi << 1) + xi);
                 for (int j = 0; j < 4; ++j) {
-                    const float* p0 = c.img + off[8 * i + 2 * j];
-                    const float* p1 = c.img + off[8 * i + 2 * j + 1];
-                    const __m256 vx = _mm256_permutevar8x32_ps(fx, paires[j]);
-                    const __m256 vy = _mm256_permutevar8x32_ps(fy, paires[j]);
-                    const __m256 a0 = _mm256_loadu2_m128(p1, p0), b0 = _mm256_loadu2_m128(p1 + 3, p0 + 3);
-                    const __m256 a1 = _mm256_loadu2_m128(p1 + pasL, p0 + pasL);
-                    const __m256 b1 = _mm256_loadu2_m128(p1 + pasL + 3, p0 + pasL + 3);
-                    const __m256 h0 = _mm256_add_ps(a0, _mm256_mul_ps(vx, _mm256_sub_ps(b0, a0)));
-                    const __m256 h1 = _mm256_add_ps(a1, _mm256_mul_ps(vx, _mm256_sub_ps(b1, a1)));
-                    const __m256 b = _mm256_add_ps(h0, _mm256_mul_ps(vy, _mm256_sub_ps(h1, h0)));
-                    v = _mm_add_ps(v, _mm256_castps256_ps128(b));
-                    v = _mm_add_ps(v, _mm256_extractf128_ps(b, 1));
+                    const float* p0 = c.img + o[2 * j];
+                    const float* p1 = c.img + o[2 * j + 1];
+                    const F8 vx = F8(simd::permuterHuit(I8(fx), paires[j]));
+                    const F8 vy = F8(simd::permuterHuit(I8(fy), paires[j]));
+                    const F8 a0 = deux(p0, p1), b0 = deux(p0 + 3, p1 + 3);
+                    const F8 a1 = deux(p0 + pasL, p1 + pasL), b1 = deux(p0 + pasL + 3, p1 + pasL + 3);
+                    const F8 h0 = a0 + vx * (b0 - a0);
+                    const F8 h1 = a1 + vx * (b1 - a1);
+                    const F8 b = h0 + vy * (h1 - h0);
+                    v += F4{b[0], b[1], b[2], b[3]};
+                    v += F4{b[4], b[5], b[6], b[7]};
                 }
             }
-            alignas(16) float t[4];
-            _mm_store_ps(t, v);
-            for (int ch = 0; ch < 3; ++ch) somme[ch] = t[ch];
+            for (int ch = 0; ch < 3; ++ch) somme[ch] = v[ch];
         } else {
             pixelBord(c, ox, oy, l, somme);
         }
         for (int ch = 0; ch < 3; ++ch) dst[3 * l + ch] = somme[ch] * (1.0f / 16.0f);
     }
 }
-
-bool avx2Disponible() {
-    static const bool oui = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return oui;
-}
-#else
-#define ARL_MAILLAGE_AVX2 0
-#endif
-
 
 // The cache lines that pixels l0 .. l1 - 1 of the sub-rows (ox, oy) read,
 // image row by image row: the parallelogram of their sub-samples, widened by
@@ -547,10 +541,8 @@ void entreeMaillageVisage(const PlanF32& rgb, float cx, float cy, float cote, fl
     entree->forme = {1, n, n, 3};
     entree->valeurs.resize(std::size_t(n) * n * 3);
     const CropMaillage crop{rgb.data.data(), std::size_t(w) * 3, w, h, float(w - 2), float(h - 1), colX, colY};
-    auto ligne = &ligneMaillage;
-#if ARL_MAILLAGE_AVX2
-    if (avx2Disponible() && rgb.data.size() < (std::size_t(1) << 31)) ligne = &ligneMaillageAvx2;
-#endif
+    auto ligne = simd::niveau() >= simd::Niveau::sse ? &ligneMaillage<true> : &ligneMaillage<false>;
+    if (simd::niveau() >= simd::Niveau::avx2 && rgb.data.size() < (std::size_t(1) << 31)) ligne = &ligneMaillageAvx2;
     float ox[n][sous], oy[n][sous];
     for (int k = 0; k < n; ++k)
         for (int m = 0; m < sous; ++m) {

@@ -1,8 +1,5 @@
 #include "ai/vue/planificateur_passe_detail.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -38,70 +35,59 @@ PlanF32 rendreZoneDetail(const ImageBuffer& base, const engine::DevelopParams& r
 void PlanificateurPasseDetail::planifier(QObject* parent, DemandePasseDetail demande, Rappel rappel) {
     auto* p = parent->findChild<PlanificateurPasseDetail*>(kNomObjet, Qt::FindDirectChildrenOnly);
     if (!p) p = new PlanificateurPasseDetail(parent);
-    ++p->generation_;
     p->attente_ = std::move(demande);
     p->rappel_ = std::move(rappel);
+    // The running pass is stale now: stopped, and its result dropped.
     if (p->annulation_) p->annulation_->lever();
-    p->minuterie_.start();
+    p->passe_.annuler();
+    p->compresseur_.demander();
 }
 
-PlanificateurPasseDetail::PlanificateurPasseDetail(QObject* parent) : QObject(parent) {
+PlanificateurPasseDetail::PlanificateurPasseDetail(QObject* parent)
+    : QObject(parent),
+      passe_(this, taches::Pool::RendusInteractifs),
+      compresseur_(this, kDelaiMs, [this] { lancer(); }, Qt::PreciseTimer) {  // never before the 300 ms
     setObjectName(kNomObjet);
-    minuterie_.setSingleShot(true);
-    minuterie_.setInterval(kDelaiMs);
-    minuterie_.setTimerType(Qt::PreciseTimer);  // never before the 300 ms
-    connect(&minuterie_, &QTimer::timeout, this, [this] { lancer(); });
-    connect(&veille_, &QFutureWatcherBase::finished, this, [this] { surPasseTerminee(); });
+    // One pass at a time: a newer one waits for the cancelled one to end.
+    passe_.limiter(1);
+    // A pass holds nothing of the planner and stops at its raised flag: the
+    // planner does not wait for it when it goes.
+    passe_.attendreALaFin(false);
 }
 
 PlanificateurPasseDetail::~PlanificateurPasseDetail() {
     if (annulation_) annulation_->lever();
-    veille_.disconnect();
-    attente_.reset();
-    rappel_ = nullptr;
-    annulation_.reset();
 }
 
 void PlanificateurPasseDetail::lancer() {
-    if (!attente_ || veille_.isRunning()) return;
+    if (!attente_) return;
     auto demande = std::make_shared<DemandePasseDetail>(std::move(*attente_));
     attente_.reset();
     annulation_ = std::make_shared<Annulation>();
-    ++passesLancees_;
-    veille_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                        [demande, a = annulation_, g = generation_] { return executer(*demande, a, g); }));
-}
-
-void PlanificateurPasseDetail::surPasseTerminee() {
-    const ResultatPasseDetail r = veille_.future().resultCount() > 0 ? veille_.result() : ResultatPasseDetail{};
-    if (veille_.future().resultCount() > 0 && r.generation == generation_ && rappel_ &&
-        rustineLivrable(r.sortie.rustine))
-        rappel_(r.sortie.rustine);
-    if (attente_) minuterie_.start();
+    passe_.lancer([demande, a = annulation_](const CancelToken&) { return executer(*demande, a); },
+                  [this](ResultatPasseDetail r) {
+                      if (rappel_ && rustineLivrable(r.sortie.rustine)) rappel_(r.sortie.rustine);
+                  });
 }
 
 ResultatPasseDetail PlanificateurPasseDetail::executer(const DemandePasseDetail& demande,
-                                                       std::shared_ptr<Annulation> annulation, uint64_t generation) {
+                                                       std::shared_ptr<Annulation> annulation) {
     try {
-        return executerInterne(demande, std::move(annulation), generation);
+        return executerInterne(demande, std::move(annulation));
     } catch (const std::exception& e) {
         ResultatPasseDetail r;
-        r.generation = generation;
         r.sortie.erreur = std::string("passe de détail interrompue : ") + e.what();
         return r;
     } catch (...) {
         ResultatPasseDetail r;
-        r.generation = generation;
         r.sortie.erreur = "passe de détail interrompue";
         return r;
     }
 }
 
 ResultatPasseDetail PlanificateurPasseDetail::executerInterne(const DemandePasseDetail& demande,
-                                                              std::shared_ptr<Annulation> annulation,
-                                                              uint64_t generation) {
+                                                              std::shared_ptr<Annulation> annulation) {
     ResultatPasseDetail r;
-    r.generation = generation;
     if (!demande.base || demande.base->width < 1 || demande.base->height < 1) {
         r.sortie.erreur = "aucune trame à rendre";
         return r;

@@ -3,12 +3,11 @@
 // background by rendering the part of the photo around its edges at a
 // higher resolution and running the fine-detail zone pass on it. Requests
 // are debounced by 300 ms, one pass runs at a time, a newer request cancels
-// the running pass and stale results are dropped. UI thread, except
-// executer and executerInterne (worker thread).
+// the running pass and stale results are dropped (a latest-wins task of
+// ui/tasks/ held to one pass at once). UI thread, except executer and
+// executerInterne (worker thread).
 
-#include <QFutureWatcher>
 #include <QObject>
-#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +24,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/model/raster_mask.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel::ai::vue {
 
@@ -47,10 +47,11 @@ struct DemandePasseDetail {
 
 struct ResultatPasseDetail {
     SortiePasseDetail sortie;
-    uint64_t generation = 0;
 };
 
 class PlanificateurPasseDetail : public QObject {
+    Q_OBJECT
+
 public:
     using Rappel = std::function<void(const engine::ops::RasterRustine&)>;
 
@@ -77,30 +78,26 @@ public:
     ~PlanificateurPasseDetail() override;
 
     // Worker thread: the pass, exceptions turned into results.
-    static ResultatPasseDetail executer(const DemandePasseDetail& demande, std::shared_ptr<Annulation> annulation,
-                                        uint64_t generation);
+    static ResultatPasseDetail executer(const DemandePasseDetail& demande, std::shared_ptr<Annulation> annulation);
     static ResultatPasseDetail executerInterne(const DemandePasseDetail& demande,
-                                               std::shared_ptr<Annulation> annulation, uint64_t generation);
+                                               std::shared_ptr<Annulation> annulation);
     // The long side at which the base is rendered for a zone of that extent.
     static int coteDeRendu(const engine::ops::RasterRect& zone, int largeurBase, int hauteurBase);
     // A patch the view may lay over the zone raster.
     static bool rustineLivrable(const engine::ops::RasterRustine& rustine);
 
-    // For tests: passes started, and whether one is running or pending.
-    int passesLanceesPourTest() const { return passesLancees_; }
-    bool occupePourTest() const { return veille_.isRunning() || attente_.has_value(); }
+    // For tests: whether a pass is running or pending.
+    bool occupePourTest() const { return passe_.enCours() || attente_.has_value(); }
 
 private:
     void lancer();
-    void surPasseTerminee();
 
-    QTimer minuterie_;
-    QFutureWatcher<ResultatPasseDetail> veille_;
     std::optional<DemandePasseDetail> attente_;
     Rappel rappel_;
+    // The running pass's stop; a new request raises it at once.
     std::shared_ptr<Annulation> annulation_;
-    uint64_t generation_ = 0;
-    int passesLancees_ = 0;
+    taches::DerniereTache passe_;
+    taches::Compresseur compresseur_;
 };
 
 }  // namespace vantorel::ai::vue

@@ -78,6 +78,11 @@ typedef float F4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 typedef uint32_t U4 __attribute__((vector_size(16)));
 
+// Two doubles and two 64-bit integers, in sixteen bytes.
+typedef double D2 __attribute__((vector_size(16)));
+typedef int64_t L2 __attribute__((vector_size(16)));
+typedef uint64_t Q2 __attribute__((vector_size(16)));
+
 typedef float F8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef uint32_t U8 __attribute__((vector_size(32)));
@@ -111,6 +116,19 @@ inline F4 load(const float* p) {
 }
 
 inline void store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+// A vector of any lane type from unaligned memory at p, and back; in the
+// functions of any target.
+template <class V, class T>
+ARL_SIMD_INLINE V chargerVoies(const T* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V, class T>
+ARL_SIMD_INLINE void rangerVoies(T* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // Lane-wise m ? a : b, m from a comparison (all bits set where true).
 inline F4 blend(I4 m, F4 a, F4 b) {
@@ -185,6 +203,26 @@ ARL_SIMD_AVX512 ARL_SIMD_INLINE bool uneVoie(L8 m) {
     return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) != 0;
 }
 
+// t[i] for each of sixteen lanes' i in [0, 8), in AVX-512 functions.
+ARL_SIMD_AVX512 ARL_SIMD_INLINE F16 lireHuit(const float* t, I16 i) {
+    return reinterpret_cast<F16>(
+        _mm512_permutexvar_ps(reinterpret_cast<__m512i>(i), _mm512_castps256_ps512(_mm256_loadu_ps(t))));
+}
+
+// t[at] and t[at + 1] for each lane's at: one eight-byte load a lane,
+// unpacked (two gathers cost more).
+ARL_SIMD_AVX2_INLINE void rassemblerPaires(const float* t, I8 at, F8& lo, F8& hi) {
+    const auto paire = [t](int k, int l) __attribute__((always_inline)) {
+        const __m128 q = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k)));
+        return _mm_loadh_pi(q, reinterpret_cast<const __m64*>(t + l));
+    };
+    // Lanes 0, 1, 4, 5 in a, 2, 3, 6, 7 in b: each 128-bit half holds two pairs.
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(paire(at[0], at[1])), paire(at[4], at[5]), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(paire(at[2], at[3])), paire(at[6], at[7]), 1);
+    lo = reinterpret_cast<F8>(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    hi = reinterpret_cast<F8>(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 // t[i] for each lane's i in [0, 8): a table of eight in one register.
 ARL_SIMD_AVX2_INLINE F8 lireHuit(const float* t, I8 i) {
     return reinterpret_cast<F8>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(t), reinterpret_cast<__m256i>(i)));
@@ -237,6 +275,12 @@ ARL_SIMD_AVX2_INLINE D4 rassembler(const double* t, I4 i) {
 }
 ARL_SIMD_AVX2_INLINE I4 rassembler(const int32_t* t, I4 i) {
     return reinterpret_cast<I4>(_mm_i32gather_epi32(t, reinterpret_cast<__m128i>(i), 4));
+}
+// t[i] for each lane's i where m is set (a comparison), 0 elsewhere: the
+// lanes left out read nothing.
+ARL_SIMD_AVX2_INLINE I8 rassemblerSous(const int32_t* t, I8 i, I8 m) {
+    return reinterpret_cast<I8>(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), t, reinterpret_cast<__m256i>(i),
+                                                            reinterpret_cast<__m256i>(m), 4));
 }
 
 #if !defined(__clang__)
@@ -319,6 +363,17 @@ inline F8 rassembler(const float* t, I8 i) {
     for (int k = 0; k < 8; ++k) r[k] = t[i[k]];
     return r;
 }
+inline I8 rassemblerSous(const int32_t* t, I8 i, I8 m) {
+    I8 r;
+    for (int k = 0; k < 8; ++k) r[k] = m[k] != 0 ? t[i[k]] : 0;
+    return r;
+}
+inline void rassemblerPaires(const float* t, I8 at, F8& lo, F8& hi) {
+    for (int k = 0; k < 8; ++k) {
+        lo[k] = t[at[k]];
+        hi[k] = t[at[k] + 1];
+    }
+}
 inline D4 rassembler(const double* t, I4 i) {
     D4 r;
     for (int k = 0; k < 4; ++k) r[k] = t[i[k]];
@@ -351,6 +406,22 @@ inline unsigned bitsOctets(MasqueOctets m) {
     unsigned bits = 0;
     for (int k = 0; k < 16; ++k) bits |= (m[k] != 0 ? 1u : 0u) << k;
     return bits;
+#endif
+}
+
+// Sixteen bytes written at p (16-byte aligned) past the caches where the
+// processor can (a non-temporal store), for output that is not read back
+// soon; finirEcrituresSansCache() orders them before what follows.
+inline void ecrireSansCache(void* p, I4 v) {
+#if ARL_SIMD_X86
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), reinterpret_cast<__m128i>(v));
+#else
+    std::memcpy(p, &v, sizeof v);
+#endif
+}
+inline void finirEcrituresSansCache() {
+#if ARL_SIMD_X86
+    _mm_sfence();
 #endif
 }
 

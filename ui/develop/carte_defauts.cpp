@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "engine/compute/kernel_clones.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/compute/simd.h"
 
 namespace vantorel {
 
@@ -113,28 +110,22 @@ constexpr int64_t kOctetsEnCache = 4 * 1024 * 1024;
 // back before it leaves them, and its lines are then not read first).
 void ecrireLigne(const float* __restrict l, const float* __restrict m, QRgb* __restrict d, int n, float gain,
                  bool flux) {
+    namespace simd = engine::simd;
     int x = 0;
-#if defined(__SSE2__)
-    if (flux) {
+    // Four at a time, the same operations as the loop below: the same bits.
+    if (flux && simd::niveau() >= simd::Niveau::sse) {
         for (; x < n && (reinterpret_cast<uintptr_t>(d + x) & 15) != 0; ++x) {
             const unsigned g = unsigned(std::min(std::fabs(l[x] - m[x]) * gain, 255.0f));
             d[x] = 0xff000000u | (g << 16) | (g << 8) | g;
         }
-        const __m128 signe = _mm_set1_ps(-0.0f);
-        const __m128 vg = _mm_set1_ps(gain);
-        const __m128 plafond = _mm_set1_ps(255.0f);
-        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        const simd::F4 plafond = simd::splat(255.0f);
         for (; x + 4 <= n; x += 4) {
-            const __m128 e = _mm_andnot_ps(signe, _mm_sub_ps(_mm_loadu_ps(l + x), _mm_loadu_ps(m + x)));
-            const __m128i g = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(e, vg), plafond));
-            const __m128i gris =
-                _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(g, 16), opaque));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), gris);
+            // The processor's minimum: 255 where a is NaN.
+            const simd::F4 a = simd::absf(simd::load(l + x) - simd::load(m + x)) * gain;
+            const simd::I4 g = __builtin_convertvector(simd::blend(a < plafond, a, plafond), simd::I4);
+            simd::ecrireSansCache(d + x, g | (g << 8) | (g << 16) | int32_t(0xff000000u));
         }
     }
-#else
-    (void)flux;
-#endif
     for (; x < n; ++x) {
         const unsigned g = unsigned(std::min(std::fabs(l[x] - m[x]) * gain, 255.0f));
         d[x] = 0xff000000u | (g << 16) | (g << 8) | g;
@@ -194,9 +185,7 @@ void carteDefautsColonnes(const QImage& image, int xa, int xb, int x0, int x1, i
         }
         ecrireLigne(l + (x0 - xa), m + (x0 - xa), d + x0, x1 - x0, gain, flux);
     }
-#if defined(__SSE2__)
-    if (flux) _mm_sfence();
-#endif
+    if (flux) engine::simd::finirEcrituresSansCache();
 }
 
 }  // namespace

@@ -250,7 +250,6 @@ void echantillonnerLigneSimple(const std::uint32_t* __restrict pixels, int iw, i
     }
 }
 
-#if ARL_SIMD_X86
 // The same eight pixels at a time: the same float steps, the same
 // truncation, and a masked gather that reads nothing off the picture.
 ARL_SIMD_AVX2 void echantillonnerLigneAvx2(const std::uint32_t* __restrict pixels, int iw, int ih, int pas,
@@ -258,6 +257,9 @@ ARL_SIMD_AVX2 void echantillonnerLigneAvx2(const std::uint32_t* __restrict pixel
                                            const float* __restrict ay, const float* __restrict dy,
                                            const float* __restrict t, size_t n, std::uint32_t* __restrict ligne,
                                            std::uint8_t* __restrict dedans) {
+    namespace simd = engine::simd;
+    using simd::F8;
+    using simd::I8;
     // Eight 0/1 bytes from the eight bits of a lane mask.
     static constexpr auto kOctetsMasque = [] {
         std::array<std::uint64_t, 256> v{};
@@ -265,39 +267,31 @@ ARL_SIMD_AVX2 void echantillonnerLigneAvx2(const std::uint32_t* __restrict pixel
             for (unsigned k = 0; k < 8; ++k) v[b] |= std::uint64_t((b >> k) & 1u) << (8 * k);
         return v;
     }();
-    const __m256 fw = _mm256_set1_ps(float(iw)), fh = _mm256_set1_ps(float(ih));
-    const __m256 zero = _mm256_setzero_ps(), un = _mm256_set1_ps(1.0f);
-    const __m256i maxX = _mm256_set1_epi32(iw - 1), maxY = _mm256_set1_epi32(ih - 1), vpas = _mm256_set1_epi32(pas);
-    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF);
+    const F8 fw = F8{} + float(iw), fh = F8{} + float(ih);
+    const I8 maxX = I8{} + (iw - 1), maxY = I8{} + (ih - 1);
     size_t x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m256 tt = _mm256_loadu_ps(t + x);
-        const __m256 rx = _mm256_add_ps(_mm256_loadu_ps(ax + x), _mm256_mul_ps(_mm256_loadu_ps(dx + x), tt));
-        const __m256 ry = _mm256_add_ps(_mm256_loadu_ps(ay + x), _mm256_mul_ps(_mm256_loadu_ps(dy + x), tt));
-        const __m256 sur = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(rx, zero, _CMP_GE_OQ), _mm256_cmp_ps(rx, un, _CMP_LT_OQ)),
-                                         _mm256_and_ps(_mm256_cmp_ps(ry, zero, _CMP_GE_OQ), _mm256_cmp_ps(ry, un, _CMP_LT_OQ)));
-        const __m256i px = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_and_ps(sur, rx), fw)), maxX);
-        const __m256i py = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_and_ps(sur, ry), fh)), maxY);
-        const __m256i indice = _mm256_add_epi32(_mm256_mullo_epi32(py, vpas), px);
-        const __m256i v = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(pixels),
-                                                      indice, _mm256_castps_si256(sur), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ligne + x), _mm256_and_si256(v, rgb));
-        const std::uint64_t octets = kOctetsMasque[unsigned(_mm256_movemask_ps(sur))];
+        const F8 tt = simd::chargerVoies<F8>(t + x);
+        const F8 rx = simd::chargerVoies<F8>(ax + x) + simd::chargerVoies<F8>(dx + x) * tt;
+        const F8 ry = simd::chargerVoies<F8>(ay + x) + simd::chargerVoies<F8>(dy + x) * tt;
+        const I8 sur = (rx >= 0.0f) & (rx < 1.0f) & (ry >= 0.0f) & (ry < 1.0f);
+        const I8 px = simd::minAvx2(__builtin_convertvector(F8(I8(rx) & sur) * fw, I8), maxX);
+        const I8 py = simd::minAvx2(__builtin_convertvector(F8(I8(ry) & sur) * fh, I8), maxY);
+        const I8 v = simd::rassemblerSous(reinterpret_cast<const std::int32_t*>(pixels), py * pas + px, sur);
+        simd::rangerVoies(ligne + x, I8(v & 0xFFFFFF));
+        const std::uint64_t octets = kOctetsMasque[simd::bitsVoies(sur)];
         std::memcpy(dedans + x, &octets, 8);
     }
     echantillonnerLigneSimple(pixels, iw, ih, pas, ax, dx, ay, dy, t, x, n, ligne, dedans);
 }
-#endif
 
 void echantillonnerLigne(const std::uint32_t* pixels, int iw, int ih, int pas, const float* ax, const float* dx,
                          const float* ay, const float* dy, const float* t, size_t n, std::uint32_t* ligne,
                          std::uint8_t* dedans) {
-#if ARL_SIMD_X86
     if (engine::simd::niveau() == engine::simd::Niveau::avx2) {
         echantillonnerLigneAvx2(pixels, iw, ih, pas, ax, dx, ay, dy, t, n, ligne, dedans);
         return;
     }
-#endif
     echantillonnerLigneSimple(pixels, iw, ih, pas, ax, dx, ay, dy, t, 0, n, ligne, dedans);
 }
 

@@ -803,7 +803,6 @@ public:
     // Dust: a detection of the open photo in the background, its candidates
     // kept or dropped by a click, the kept ones added as spots in one step.
     void detecterPoussieres();
-    void onPoussieresDetectees();
     void appliquerPoussieres();
     bool detectionPoussieresEnCours() const;
     const std::vector<engine::HealSpot>& poussieresCandidates() const;

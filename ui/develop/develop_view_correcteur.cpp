@@ -85,8 +85,6 @@ EtatCorrecteurVue& DevelopView::etatCorrecteur() const {
     if (etatCorrecteur_ == nullptr) {
         auto* vue = const_cast<DevelopView*>(this);
         etatCorrecteur_ = new EtatCorrecteurVue(vue);
-        QObject::connect(&etatCorrecteur_->veilleur, &QFutureWatcherBase::finished, vue,
-                         &DevelopView::onPoussieresDetectees);
     }
     return *etatCorrecteur_;
 }

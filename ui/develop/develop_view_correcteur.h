@@ -3,7 +3,6 @@
 // (ui/develop/tools/outil_correcteur.h): the source attempts, and the sensor
 // dust detection with its candidates and the heal page's dust section.
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QPointF>
 #include <QRect>
@@ -15,6 +14,7 @@
 #include "engine/model/retouch_groups.h"
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_view.h"
+#include "ui/tasks/taches.h"
 
 class QLabel;
 class QPushButton;
@@ -68,7 +68,8 @@ public:
 
     // ---- Dust
     static constexpr quint64 kAucune = std::numeric_limits<quint64>::max();
-    QFutureWatcher<std::vector<engine::HealSpot>> veilleur;
+    // The detection, one at a time: a request made while one runs is ignored.
+    taches::DerniereTache detection{this};
     quint64 generationDetection = kAucune;  // photo generation of the last detection started
     quint64 generationResultats = kAucune;  // photo generation the candidates belong to
     std::vector<engine::HealSpot> candidats;

@@ -1,5 +1,5 @@
-// Sensor dust on the heal page: a detection of the open photo on the global
-// pool, its candidates drawn as circles and kept or dropped by a click, and
+// Sensor dust on the heal page: a detection of the open photo on the
+// interactive pool, its candidates drawn as circles and kept or dropped by a click, and
 // the kept ones added to the heal list in one history step.
 
 #include "ui/develop/develop_view.h"
@@ -10,9 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/ops/retouch/poussieres.h"
 #include "metadata/formulation_comptes.h"
@@ -61,7 +61,7 @@ void DevelopView::poserDetecteurPoussieres(DetecteurPoussieres detecteur) {
     etatCorrecteur().detecteur = std::move(detecteur);
 }
 
-bool DevelopView::detectionPoussieresEnCours() const { return etatCorrecteur().veilleur.isRunning(); }
+bool DevelopView::detectionPoussieresEnCours() const { return etatCorrecteur().detection.enCours(); }
 
 const std::vector<engine::HealSpot>& DevelopView::poussieresCandidates() const { return etatCorrecteur().candidats; }
 
@@ -70,30 +70,33 @@ std::vector<bool> DevelopView::poussieresGardees() const { return etatCorrecteur
 void DevelopView::detecterPoussieres() {
     EtatCorrecteurVue& e = etatCorrecteur();
     std::shared_ptr<ImageBuffer> base = rendus_->base();
-    if (!session_.photo() || !base || e.veilleur.isRunning()) return;
+    if (!session_.photo() || !base || e.detection.enCours()) return;
     e.generationDetection = session_.photoGen();
     e.candidats.clear();
     e.gardes.clear();
     enterHealMode();
     update();
     e.info = tr("Recherche des poussières…");
-    majEtatPoussieres();
     DetecteurPoussieres detecteur = e.detecteur ? e.detecteur : DetecteurPoussieres(&detectionMoteur);
-    e.veilleur.setFuture(QtConcurrent::run([detecteur = std::move(detecteur), base = std::move(base)]() mutable {
-        return detecteur(std::move(base));
-    }));
-}
-
-void DevelopView::onPoussieresDetectees() {
-    EtatCorrecteurVue& e = etatCorrecteur();
-    const QFuture<std::vector<engine::HealSpot>> f = e.veilleur.future();
-    if (!session_.photo() || e.generationDetection != session_.photoGen() || !f.isValid() || f.isCanceled() ||
-        f.resultCount() == 0) {
-        if (!e.info.isEmpty()) e.info.clear();
-        majEtatPoussieres();
-        return;
-    }
-    poserPoussieresPourTest(f.result());
+    using Trouvees = std::optional<std::vector<engine::HealSpot>>;
+    e.detection.lancer(
+        [detecteur = std::move(detecteur), base = std::move(base)](const CancelToken&) mutable -> Trouvees {
+            try {
+                return detecteur(std::move(base));
+            } catch (const std::exception&) {
+                return std::nullopt;  // as no result: the button comes back
+            }
+        },
+        [this](Trouvees trouvees) {
+            EtatCorrecteurVue& et = etatCorrecteur();
+            if (!session_.photo() || et.generationDetection != session_.photoGen() || !trouvees) {
+                if (!et.info.isEmpty()) et.info.clear();
+                majEtatPoussieres();
+                return;
+            }
+            poserPoussieresPourTest(*trouvees);
+        });
+    majEtatPoussieres();  // the button stays off while it runs
 }
 
 // The receiver's own rules, for a result of the open photo.
@@ -159,7 +162,7 @@ QString DevelopView::textePoussieresPourTest() const {
     const quint64 gen = session_.photoGen();
     const bool resultats = !e.candidats.empty() && e.generationResultats == gen;
     QString texte = e.info;
-    if (!resultats && !e.veilleur.isRunning() && e.generationResultats != gen && e.generationDetection != gen)
+    if (!resultats && !e.detection.enCours() && e.generationResultats != gen && e.generationDetection != gen)
         texte.clear();
     if (texte.isEmpty()) texte = tr("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
     return texte;
@@ -167,7 +170,7 @@ QString DevelopView::textePoussieresPourTest() const {
 
 void DevelopView::majEtatPoussieres() {
     EtatCorrecteurVue& e = etatCorrecteur();
-    const bool enCours = e.veilleur.isRunning();
+    const bool enCours = e.detection.enCours();
     const bool resultats = !e.candidats.empty() && e.generationResultats == session_.photoGen();
     const bool peutDetecter = session_.photo() && rendus_->base() && !enCours;
     const int gardes = resultats ? int(std::count(e.gardes.begin(), e.gardes.end(), true)) : 0;

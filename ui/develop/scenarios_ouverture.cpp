@@ -266,6 +266,7 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
     DevelopView* vue = &vue_;
     if (tirer) {
         auto* minuteur = new QTimer(vue);
+        minuteur->setObjectName(QStringLiteral("degradeTirer"));
         minuteur->setInterval(250);
         auto tics = std::make_shared<int>(0);
         QObject::connect(minuteur, &QTimer::timeout, vue, [vue, minuteur, tics] {

@@ -19,7 +19,7 @@ namespace vantorel::taches {
 namespace {
 
 struct Pools {
-    std::array<QThreadPool*, 6> pools{};
+    std::array<QThreadPool*, 7> pools{};
     std::mutex verrou;
 };
 
@@ -48,6 +48,8 @@ int tailleDe(Pool nom) {
         return 3;
     case Pool::EcrituresApercus:
         return 1;
+    case Pool::Exports:
+        return 4;
     }
     return 1;
 }
@@ -66,6 +68,8 @@ const char* nomDe(Pool nom) {
         return "decodages";
     case Pool::EcrituresApercus:
         return "ecritures apercus";
+    case Pool::Exports:
+        return "exports";
     }
     return "taches";
 }
@@ -193,11 +197,13 @@ QThreadPool& pool(Pool nom) {
     return *slot;
 }
 
+int fils(Pool nom) { return pool(nom).maxThreadCount(); }
+
 bool attendreTout(int ms) {
     QDeadlineTimer limite(ms);
     bool tout = true;
     for (Pool nom : {Pool::RendusInteractifs, Pool::Vignettes, Pool::Requetes, Pool::Ecritures, Pool::Decodages,
-                     Pool::EcrituresApercus}) {
+                     Pool::EcrituresApercus, Pool::Exports}) {
         QThreadPool* p = nullptr;
         {
             Pools& ps = pools();
@@ -447,9 +453,10 @@ std::uint64_t BaseTache::generation() const {
     return etat_->generation;
 }
 
-Compresseur::Compresseur(QObject* parent, int delaiMs, std::function<void()> action)
+Compresseur::Compresseur(QObject* parent, int delaiMs, std::function<void()> action, Qt::TimerType type)
     : minuterie_(new QTimer(parent)), action_(std::move(action)) {
     minuterie_->setSingleShot(true);
+    minuterie_->setTimerType(type);
     minuterie_->setInterval(delaiMs);
     QObject::connect(minuterie_, &QTimer::timeout, minuterie_, [this] {
         if (action_) action_();

@@ -49,10 +49,15 @@ enum class Pool {
     // The develop view's preview levels and neighbour prefetch, one at a
     // time, apart from the catalogue writes.
     EcrituresApercus,
+    // The export queue's tasks, four at most, apart from the interactive
+    // renders.
+    Exports,
 };
 
 // The pool of that name, created on first use. Any thread.
 QThreadPool& pool(Pool nom);
+// The number of threads of that pool. Any thread.
+int fils(Pool nom);
 
 // Waits for the work of every named pool (and Qt's global pool) to end, at
 // most `ms` milliseconds in all; true when all ended. Called once the
@@ -248,10 +253,11 @@ public:
 };
 
 // Debouncing: `demander()` (re)starts a single-shot delay; when it ends
-// without a newer request, the action runs once. UI thread.
+// without a newer request, the action runs once. UI thread. A coarse delay
+// may end up to 5 % early; a precise one never does.
 class Compresseur {
 public:
-    Compresseur(QObject* parent, int delaiMs, std::function<void()> action);
+    Compresseur(QObject* parent, int delaiMs, std::function<void()> action, Qt::TimerType type = Qt::CoarseTimer);
     ~Compresseur();
     Compresseur(const Compresseur&) = delete;
     Compresseur& operator=(const Compresseur&) = delete;

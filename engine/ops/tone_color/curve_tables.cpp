@@ -60,22 +60,6 @@ void curvesSpanScalar(float* p, std::size_t n, std::size_t first, const CurveTab
     }
 }
 
-#if ARL_SIMD_X86
-// t[at] and t[at + 1] for each lane's at: one eight-byte load a lane,
-// unpacked (two gathers cost more).
-ARL_SIMD_AVX2_INLINE void curvesPaires8(const float* t, simd::I8 at, simd::F8& lo, simd::F8& hi) {
-    const auto paire = [t](int k, int l) __attribute__((always_inline)) {
-        const __m128 q = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k)));
-        return _mm_loadh_pi(q, reinterpret_cast<const __m64*>(t + l));
-    };
-    // Lanes 0, 1, 4, 5 in a, 2, 3, 6, 7 in b: each 128-bit half holds two pairs.
-    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(paire(at[0], at[1])), paire(at[4], at[5]), 1);
-    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(paire(at[2], at[3])), paire(at[6], at[7]), 1);
-    lo = reinterpret_cast<simd::F8>(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    hi = reinterpret_cast<simd::F8>(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-}
-#endif
-
 // curveSample on eight samples, operation for operation; `base` offsets
 // each lane into its own table.
 ARL_SIMD_AVX2_INLINE simd::F8 curvesSample8(const float* table, simd::I8 base, simd::F8 v) {
@@ -88,12 +72,8 @@ ARL_SIMD_AVX2_INLINE simd::F8 curvesSample8(const float* table, simd::I8 base, s
     const I8 i = simd::minAvx2(__builtin_convertvector(q, I8), I8{} + (kCurveLutSize - 2));
     const F8 f = q - __builtin_convertvector(i, F8);
     const I8 at = i + base;
-#if ARL_SIMD_X86
     F8 lo, hi;
-    curvesPaires8(table, at, lo, hi);
-#else
-    const F8 lo = simd::rassembler(table, at), hi = simd::rassembler(table + 1, at);
-#endif
+    simd::rassemblerPaires(table, at, lo, hi);
     const F8 r = lo * (one - f) + hi * f;
     return simd::choixSigne(nan, v, r);
 }

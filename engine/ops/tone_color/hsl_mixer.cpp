@@ -219,10 +219,7 @@ ARL_SIMD_AVX512 ARL_SIMD_INLINE simd::F16 hslDegres16(simd::F16 x) {
 }
 
 // t[i] for each lane's i in [0, 8).
-ARL_SIMD_AVX512 ARL_SIMD_INLINE simd::F16 hslLire16(const float* t, simd::I16 i) {
-    return reinterpret_cast<simd::F16>(
-        _mm512_permutexvar_ps(reinterpret_cast<__m512i>(i), _mm512_castps256_ps512(_mm256_loadu_ps(t))));
-}
+ARL_SIMD_AVX512 ARL_SIMD_INLINE simd::F16 hslLire16(const float* t, simd::I16 i) { return simd::lireHuit(t, i); }
 
 // hslMixer8 on sixteen pixels in AVX-512 registers, lane for lane the same
 // operations: the same bits.

@@ -11,6 +11,7 @@
 
 #include "ai/empreintes.h"
 #include "ai/model_catalogue.h"
+#include "ai/runtime/analyse_paysage.h"
 #include "ai/runtime/restauration.h"
 #include "ai/segmenteur_semantique.h"
 #include "tests/ai/runtime/graphes_test_support.h"
@@ -41,6 +42,36 @@ double probabiliteSoftmax(const std::vector<float>& l, int c) {
     for (float v : l) m = std::max(m, double(v));
     for (float v : l) s += std::exp(v - m);
     return std::exp(l[std::size_t(c)] - m) / s;
+}
+
+// The analysis at the vector levels and the plain one (ctest runs this at
+// each ARL_SIMD level): the bits this hash holds, odd mask sizes included.
+TEST(PaysageVoies, AnalysisKeepsItsBitsAtEveryLevel) {
+    constexpr int kClasses = 251, Q = 4;
+    std::vector<float> logits(std::size_t(Q) * kClasses, -4.0f);
+    const int categories[Q] = {187, 184, 148, 0};  // sky, tree, river, person
+    for (int q = 0; q < Q; ++q) logits[std::size_t(q) * kClasses + std::size_t(categories[q])] = 9.0f;
+    const struct {
+        int largeur;
+        std::uint64_t empreinte;
+    } cas[] = {{33, 0xfe820085df716925ull}, {64, 0xc1fec5a9b7241777ull}};
+    for (const auto [largeur, attendue] : cas) {
+        const int hauteur = 17;
+        const std::size_t K = std::size_t(largeur) * hauteur;
+        std::vector<float> masques(Q * K);
+        for (std::size_t i = 0; i < masques.size(); ++i) masques[i] = float((i * 7919) % 1601) / 40.0f - 20.0f;
+        AnalyseSemantique a;
+        remplirAnalyseSemantique(logits.data(), masques.data(), Q, largeur, hauteur, 640, 480, &a);
+        ASSERT_EQ(a.nombreDetections, Q);
+        std::uint64_t e = 1469598103934665603ull;
+        const auto ajouter = [&](const void* p, std::size_t n) {
+            const auto* o = static_cast<const unsigned char*>(p);
+            for (std::size_t i = 0; i < n; ++i) e = (e ^ o[i]) * 1099511628211ull;
+        };
+        for (const auto& c : a.probabilites) ajouter(c.data(), c.size() * sizeof(float));
+        ajouter(a.segments.data(), a.segments.size() * sizeof(int16_t));
+        EXPECT_EQ(e, attendue) << largeur << " " << std::hex << e;
+    }
 }
 
 TEST(Paysage, ReductionParAires) {

@@ -292,6 +292,33 @@ TEST(Visage, MeshCropDoesNotDependOnTheProcessors) {
     EXPECT_EQ(std::memcmp(seul.valeurs.data(), libre.valeurs.data(), libre.valeurs.size() * sizeof(float)), 0);
 }
 
+// The detector's and the mesh's inputs at the vector levels and the plain
+// one (ctest runs this at each ARL_SIMD level): the bits these hashes hold.
+TEST(VisageVoies, InputsKeepTheirBitsAtEveryLevel) {
+    const int w = 911, h = 640;
+    PlanF32 p = uni(w, h, 0.0f);
+    for (std::size_t i = 0; i < p.data.size(); ++i) p.data[i] = float((i * 2654435761u) % 1000) / 1000.0f;
+    const auto empreinte = [](const TensorF32& t) {
+        std::uint64_t e = 1469598103934665603ull;
+        const auto* o = reinterpret_cast<const unsigned char*>(t.valeurs.data());
+        for (std::size_t i = 0; i < t.valeurs.size() * sizeof(float); ++i) e = (e ^ o[i]) * 1099511628211ull;
+        return e;
+    };
+    TensorF32 t;
+    entreeDetecteurVisage(p, &t);
+    EXPECT_EQ(empreinte(t), 0x8cf9828eac54b33eull) << std::hex << empreinte(t);
+    const struct {
+        float cx, cy, L, angle;
+        std::uint64_t empreinte;
+    } crops[] = {{450, 300, 700, 0.4f, 0x7928b0fa9d8c9a44ull},
+                 {120, 90, 260, -1.1f, 0x6d740cde736f6c0eull},
+                 {880, 620, 150, 2.0f, 0xfaa27a776def31b3ull}};
+    for (const auto& c : crops) {
+        entreeMaillageVisage(p, c.cx, c.cy, c.L, c.angle, &t);
+        EXPECT_EQ(empreinte(t), c.empreinte) << c.cx << " " << std::hex << empreinte(t);
+    }
+}
+
 TEST(Visage, DetectsMeshesAndPlacesFacesInImagePixels) {
     struct Cas {
         const char* detecteur;

@@ -152,15 +152,14 @@ TEST(PlanificateurPasseDetail, FailuresGiveNoPatch) {
     auto d = std::make_shared<DetoureurDouble>();
     auto a = std::make_shared<PlanificateurPasseDetail::Annulation>();
     DemandePasseDetail sansBase = demande(d, nullptr);
-    const ResultatPasseDetail r = PlanificateurPasseDetail::executer(sansBase, a, 7);
+    const ResultatPasseDetail r = PlanificateurPasseDetail::executer(sansBase, a);
     EXPECT_EQ(r.sortie.erreur, "aucune trame à rendre");
-    EXPECT_EQ(r.generation, 7u);
     EXPECT_EQ(d->appels, 0);
     DemandePasseDetail sansModele = demande(nullptr, baseGrise(60, 40));
     sansModele.racineMagasin = "/inexistant";
-    EXPECT_FALSE(PlanificateurPasseDetail::executer(sansModele, a, 1).sortie.erreur.empty());
+    EXPECT_FALSE(PlanificateurPasseDetail::executer(sansModele, a).sortie.erreur.empty());
     // A pass run to its end on a real render gives a patch over the zone.
-    const ResultatPasseDetail ok = PlanificateurPasseDetail::executer(demande(d, baseGrise(600, 400)), a, 2);
+    const ResultatPasseDetail ok = PlanificateurPasseDetail::executer(demande(d, baseGrise(600, 400)), a);
     EXPECT_TRUE(ok.sortie.erreur.empty()) << ok.sortie.erreur;
     EXPECT_TRUE(PlanificateurPasseDetail::rustineLivrable(ok.sortie.rustine));
     EXPECT_EQ(d->appels, 1);
@@ -189,7 +188,7 @@ TEST(PlanificateurPasseDetail, ABurstOfRequestsGivesOnePassForTheLast) {
     ASSERT_TRUE(attendre([&] { return livrees[2] > 0; }));
     tourner(50);
     if (ecartMax >= PlanificateurPasseDetail::kDelaiMs) GTEST_SKIP() << "the machine held a request " << ecartMax << " ms";
-    EXPECT_EQ(p->passesLanceesPourTest(), 1);
+    EXPECT_EQ(d->appels, 1);  // one pass
     EXPECT_EQ(livrees[0] + livrees[1], 0);
     EXPECT_EQ(livrees[2], 1);
     EXPECT_GE(d->premierAppelMs - troisieme, PlanificateurPasseDetail::kDelaiMs);
@@ -206,12 +205,12 @@ TEST(PlanificateurPasseDetail, ARequestDuringAPassCancelsItAndRunsAfter) {
     PlanificateurPasseDetail::planifier(&parent, demande(d, baseGrise(600, 400)), [&](const RasterRustine&) { ++second; });
     auto* p = parent.findChild<PlanificateurPasseDetail*>("planificateurPasseDetail");
     tourner(400);  // the timer fires while the pass runs: nothing starts
-    EXPECT_EQ(p->passesLanceesPourTest(), 1);
+    EXPECT_EQ(d->appels, 1);
     d->retenir = false;
     ASSERT_TRUE(attendre([&] { return second > 0; }));
     EXPECT_EQ(premier, 0);
     EXPECT_EQ(second, 1);
-    EXPECT_EQ(p->passesLanceesPourTest(), 2);
+    EXPECT_EQ(d->appels, 2);
     EXPECT_TRUE(attendre([&] { return !p->occupePourTest(); }));
 }
 

@@ -45,6 +45,46 @@ TEST(Simd, LanesGiveTheScalarBits) {
     }
 }
 
+// The eight-lane helpers, compiled for AVX2 on x86.
+ARL_SIMD_AVX2 void lirePairesEtSous(const float* t, const int32_t* e, const simd::I8& at, const simd::I8& ou,
+                                    const simd::I8& m, float* lo, float* hi, int32_t* sous) {
+    simd::F8 a, b;
+    simd::rassemblerPaires(t, at, a, b);
+    simd::rangerVoies(lo, a);
+    simd::rangerVoies(hi, b);
+    simd::rangerVoies(sous, simd::rassemblerSous(e, ou, m));
+}
+
+// Pairs of neighbouring table entries and a gather that reads only the
+// lanes it is asked for (the others point far off the table), against plain
+// reads; and stores past the caches.
+TEST(Simd, GathersAndStoresPastTheCaches) {
+    float t[17];
+    int32_t e[16];
+    for (int k = 0; k < 17; ++k) t[k] = 0.5f * float(k) - 3.0f;
+    for (int k = 0; k < 16; ++k) e[k] = 1000 + k;
+    const simd::I8 at = {0, 5, 9, 2, 15, 7, 3, 11};
+    const simd::I8 m = at > 4;
+    const simd::I8 loin = simd::select<simd::I8>(m, at, simd::I8{} + (1 << 28));
+    float lo[8], hi[8];
+    int32_t sous[8];
+#if ARL_SIMD_X86
+    if (simd::niveauProcesseur() < simd::Niveau::avx2) GTEST_SKIP() << "no AVX2 here";
+#endif
+    lirePairesEtSous(t, e, at, loin, m, lo, hi, sous);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(lo[k], t[at[k]]);
+        EXPECT_EQ(hi[k], t[at[k] + 1]);
+        EXPECT_EQ(sous[k], m[k] ? e[at[k]] : 0);
+    }
+    alignas(16) int32_t sortie[8] = {};
+    simd::ecrireSansCache(sortie + 4, simd::I4{1, -2, 3, -4});
+    simd::finirEcrituresSansCache();
+    const int32_t attendu[8] = {0, 0, 0, 0, 1, -2, 3, -4};
+    EXPECT_EQ(std::memcmp(sortie, attendu, sizeof attendu), 0);
+}
+
 // A level asked for runs unless the processor lacks it; none asked for runs
 // the processor's best. The process's level is the one its options ask for
 // (ctest runs the vector tests once per ARL_SIMD level).

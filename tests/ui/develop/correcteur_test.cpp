@@ -536,6 +536,22 @@ TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
     EXPECT_EQ(vue->poussieresGardees().size(), c.size());
 }
 
+TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
+    poserBase(ciel());
+    vue->poserDetecteurPoussieres([](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
+        throw std::bad_alloc();
+    });
+    QPushButton* detecter = vue->findChild<QPushButton*>("poussieresDetecter");
+    ASSERT_TRUE(detecter && detecter->isEnabled());
+    detecter->click();
+    EXPECT_FALSE(detecter->isEnabled());  // off while it runs
+    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled(); }, 10000));
+    EXPECT_FALSE(vue->detectionPoussieresEnCours());
+    EXPECT_TRUE(vue->poussieresCandidates().empty());
+    EXPECT_EQ(vue->textePoussieresPourTest(),
+              QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats."));
+}
+
 TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
     std::mutex m;
     std::condition_variable cv;

@@ -110,8 +110,11 @@ TEST_F(Ordonnanceur, ANewPhotoMakesTheRunningResultStaleAndDropsPendingRequests)
     ASSERT_TRUE(attendre([&] { return perime.has_value(); }, 5000));
     EXPECT_TRUE(*perime);
     EXPECT_EQ(erreur, "interrompu");
-    QTest::qWait(100);
-    EXPECT_EQ(apercuDu.count(), 0) << "the pending requests went with the photo";
+    // The pending requests went with the photo: nothing is left to fire.
+    EXPECT_FALSE(ordo.apercuEnAttente());
+    EXPECT_FALSE(ordo.pleineResEnAttente());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(apercuDu.count(), 0);
     EXPECT_EQ(pleineResDue.count(), 0);
 }
 
@@ -224,7 +227,9 @@ TEST_F(Ordonnanceur, ABurstOfRequestsFiresOnceAfterTheDelayFromTheLast) {
     EXPECT_EQ(apercuDu.count(), 0);
     ASSERT_TRUE(apercuDu.wait(2000));
     EXPECT_GE(depuisDernier.elapsed(), 75);
-    QTest::qWait(120);
+    // Once fired, nothing else is pending: the burst gave one request.
+    EXPECT_FALSE(ordo.apercuEnAttente());
+    QCoreApplication::processEvents();
     EXPECT_EQ(apercuDu.count(), 1);
 }
 

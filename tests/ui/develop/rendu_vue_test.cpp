@@ -831,8 +831,9 @@ TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
     t.start();
     vue_.reset();
     EXPECT_LT(t.elapsed(), 1500) << "the running render stopped at its cancel flag";
-    // Late completions find no view.
-    QTest::qWait(300);
+    // Late completions find no view: every pool's work ends, then what it
+    // posted is delivered.
+    ASSERT_TRUE(taches::attendreTout(30000));
     QCoreApplication::processEvents();
 }
 

@@ -8,7 +8,9 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/tools/outil_masques.h"
 
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -188,7 +190,11 @@ TEST_F(Scenarios, GradientDragGivesUpSilentlyOnAPhotoThatNeverRenders) {
     EXPECT_DOUBLE_EQ(p().masks[0].adjust.exposure, 2.4);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t historique = c->developHistory(r.id, 100).size();
-    QTest::qWait(10600);
+    // It looks for a render for about ten seconds, then gives up.
+    const QPointer<QTimer> minuteur = vue->findChild<QTimer*>(QStringLiteral("degradeTirer"));
+    ASSERT_FALSE(minuteur.isNull());
+    ASSERT_TRUE(attendre([&] { return minuteur.isNull() || !minuteur->isActive(); }, 60000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(erreur.texte().find("ARL_DEVELOP_GRAD_DEMO"), std::string::npos);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), historique);

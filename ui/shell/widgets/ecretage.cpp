@@ -2,8 +2,6 @@
 
 #include "ui/tasks/taches.h"
 
-#include <QThreadPool>
-
 #include <QColor>
 
 #include <algorithm>
@@ -28,7 +26,7 @@ inline uint32_t seuilCanaux(uint32_t p, int seuil, bool inclusif) {
 // never waits on it).
 void parBandesEcretage(int lignes, const std::function<void(int, int)>& corps) {
     if (lignes <= 0) return;
-    const int fils = std::max(1, taches::pool(taches::Pool::RendusInteractifs).maxThreadCount());
+    const int fils = std::max(1, taches::fils(taches::Pool::RendusInteractifs));
     const int n = std::clamp(lignes / 32, 1, fils);
     taches::enParallele(taches::Pool::RendusInteractifs, n, [&](int i) {
         corps(int(qint64(lignes) * i / n), int(qint64(lignes) * (i + 1) / n));

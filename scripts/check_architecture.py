@@ -1,0 +1,552 @@
+#!/usr/bin/env python3
+"""Rules of place: fails, naming the file, the line and the rule, when product
+code puts a thing where docs/ARCHITECTURE.md ("Rules the build checks", under
+"Where new code goes") says it does not go. Each rule's text is read from
+that document and printed with its findings; a rule missing from it is a
+problem too.
+
+A rule is a `Rule`: its title in the document, the files it looks at, what
+it finds in a file (line number, what) and where that is allowed. Its
+allow-list names the files (or, for test hooks, the names) that may break it
+today, each with its reason; an entry that no longer breaks the rule is a
+problem (remove it), and a list longer than its ceiling is one too: lists
+only shrink. To add a rule, write its finder, add a `Rule` to RULES and its
+text to the document.
+
+Usage: check_architecture.py [source root]
+No build folder is needed."""
+import re
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Dict, List, Optional, Tuple
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".mm")
+# Top folders that are not product code.
+NOT_PRODUCT = ("tests", "bench", "fuzz", "cmake", "scripts", "docs")
+DOC = "docs/ARCHITECTURE.md"
+
+
+# ---- Reading sources
+
+
+def strip_comments(text: str, strings: bool = False) -> str:
+    """The text with comments (and, with `strings`, the insides of string and
+    character literals) blanked, line breaks kept."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c == '"' and text[max(0, i - 1)] == "R" and re.match(r'R"([^(\s]*)\(', text[i - 1:]):
+            delim = re.match(r'R"([^(\s]*)\(', text[i - 1:]).group(1)
+            end = text.find(")" + delim + '"', i)
+            end = n if end < 0 else end + len(delim) + 2
+            body = text[i:end]
+            out.append(re.sub(r"[^\n]", " ", body) if strings else body)
+            i = end
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+            body = text[i:j]
+            out.append(c + " " * (len(body) - 2) + c if strings and len(body) >= 2 else body)
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+@dataclass
+class Source:
+    rel: str
+    text: str
+    _code: Optional[List[str]] = None
+    _bare: Optional[List[str]] = None
+
+    def code(self) -> List[str]:
+        """Lines without comments."""
+        if self._code is None:
+            self._code = strip_comments(self.text).split("\n")
+        return self._code
+
+    def bare(self) -> List[str]:
+        """Lines without comments and without the insides of literals."""
+        if self._bare is None:
+            self._bare = strip_comments(self.text, strings=True).split("\n")
+        return self._bare
+
+
+def product_sources(root: Path):
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+            continue
+        rel = path.relative_to(root).as_posix()
+        top = rel.split("/", 1)[0]
+        if "/" not in rel or top in NOT_PRODUCT or top.startswith(("build", ".")):
+            continue
+        yield Source(rel, path.read_text(errors="replace"))
+
+
+def under(rel: str, *folders: str) -> bool:
+    return any(rel.startswith(f.rstrip("/") + "/") for f in folders)
+
+
+# ---- The rules
+
+
+Finding = Tuple[int, str, str]  # line, what, allow-list key
+
+
+@dataclass
+class Rule:
+    title: str  # its bold title in the document
+    find: Callable[[Source], List[Finding]]
+    # Where the thing is in its place (never a finding).
+    allowed_in: Callable[[str], bool] = lambda rel: False
+    applies_to: Callable[[str], bool] = lambda rel: True
+    allow: Dict[str, str] = field(default_factory=dict)  # key -> reason
+    ceiling: Optional[int] = None  # the allow-list's length may only go down; CEILINGS by default
+    # Words of the rule (its allowed places) that its text in the document names.
+    named: Tuple[str, ...] = ()
+
+    def check(self, sources: List[Source]):
+        """(problems, findings by key) over `sources`."""
+        problems, seen = [], {}
+        for src in sources:
+            if not self.applies_to(src.rel) or self.allowed_in(src.rel):
+                continue
+            for line, what, key in self.find(src):
+                seen.setdefault(key, []).append((src.rel, line, what))
+                if key not in self.allow:
+                    problems.append(f"{src.rel}:{line}: {what} [{self.title}]")
+        for key, reason in sorted(self.allow.items()):
+            if not reason or not reason.strip():
+                problems.append(f"{key}: allow-list entry without a reason [{self.title}]")
+            if key not in seen:
+                problems.append(f"{key}: on the allow-list but no longer breaks the rule; remove it [{self.title}]")
+        ceiling = CEILINGS.get(self.title, 0) if self.ceiling is None else self.ceiling
+        if len(self.allow) > ceiling:
+            problems.append(f"the allow-list has {len(self.allow)} entries, more than its ceiling of "
+                            f"{ceiling}: move the code instead [{self.title}]")
+        return problems, seen
+
+
+# -- Vector code
+
+INTRIN_HEADER = re.compile(r"^\s*#\s*include\s*[<\"](\w*intrin\.h|arm_neon\.h)[>\"]")
+INTRIN_USE = re.compile(r"\b(_mm\d*_\w+|__m(?:64|128|256|512)[idh]?|"
+                        r"(?:u?int|float|poly)(?:8|16|32|64)x\d+(?:x\d)?_t|"
+                        r"v\w+q?_[fsup](?:8|16|32|64))\b")
+# What a preprocessor condition must test for intrinsics to be guarded.
+CAPABILITY = re.compile(r"\b(ARL_SIMD_X86|__x86_64__|__SSE\w*__|__AVX\w*__|__aarch64__|__ARM_NEON\w*)\b")
+DIRECTIVE = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|else|endif)\b(.*)")
+
+
+def guarded(cond: str, kind: str) -> bool:
+    """Whether a branch's condition holds only where the capability exists."""
+    if kind == "ifndef" or not CAPABILITY.search(cond):
+        return False
+    # A negated test of the capability guards nothing.
+    return not re.search(r"!\s*(defined\s*\(?\s*)?" + CAPABILITY.pattern, cond) and \
+        not re.search(CAPABILITY.pattern + r"\s*==\s*0", cond)
+
+
+def intrinsic_lines(src: Source):
+    """(line, text, inside a capability guard) for every intrinsic header or
+    use of the file."""
+    stack: List[bool] = []  # per open #if: whether its current branch is guarded
+    out = []
+    for n, line in enumerate(src.code(), 1):
+        d = DIRECTIVE.match(line)
+        if d:
+            kind, cond = d.group(1), d.group(2)
+            if kind in ("if", "ifdef", "ifndef"):
+                stack.append(guarded(cond, kind))
+            elif kind == "elif" and stack:
+                stack[-1] = guarded(cond, kind)
+            elif kind == "else" and stack:
+                stack[-1] = False
+            elif kind == "endif" and stack:
+                stack.pop()
+            continue
+        m = INTRIN_HEADER.match(line)
+        hit = m.group(1) if m else None
+        if hit is None:
+            u = INTRIN_USE.search(src.bare()[n - 1])
+            hit = u.group(1) if u else None
+        if hit is not None:
+            out.append((n, hit, any(stack)))
+    return out
+
+
+def find_vector_code(src: Source) -> List[Finding]:
+    inside = under(src.rel, "engine/compute")
+    found = []
+    for n, hit, guard in intrinsic_lines(src):
+        if not inside:
+            found.append((n, f"intrinsic {hit} outside engine/compute/", src.rel))
+        elif not guard:
+            found.append((n, f"intrinsic {hit} outside a capability guard (#if ARL_SIMD_X86)", src.rel))
+    return found
+
+
+# -- Background work
+
+BACKGROUND = re.compile(r"\b(QtConcurrent|QFutureWatcher|QThreadPool|QThread|std::thread|std::jthread|std::async|"
+                        r"moveToThread)\b")
+# Questions about threads, which start none.
+THREAD_QUERY = re.compile(r"\b(?:QThread::(?:currentThread|idealThreadCount|isMainThread|yieldCurrentThread)|"
+                          r"std::j?thread::(?:id|hardware_concurrency))\b")
+INCLUDE = re.compile(r"^\s*#\s*include\b")
+
+
+def find_background(src: Source) -> List[Finding]:
+    found = []
+    for n, line in enumerate(src.bare(), 1):
+        if INCLUDE.match(line) and not re.search(r"QtConcurrent|QFutureWatcher|QThreadPool", src.code()[n - 1]):
+            continue
+        if INCLUDE.match(line):
+            line = src.code()[n - 1]
+        m = BACKGROUND.search(THREAD_QUERY.sub("", line))
+        if m:
+            found.append((n, f"{m.group(1)} outside ui/tasks/ and engine/compute/", src.rel))
+    return found
+
+
+# -- Switches
+
+ENV_READ = re.compile(r"\b(secure_getenv|getenv|qgetenv|qEnvironmentVariable\w*)\s*\(\s*([^,)]*)")
+# The options readers: engine options, the window's, the develop view's, the
+# AI tools', the program's start-up.
+SWITCH_READERS = {
+    "engine/compute/engine_options.cpp",
+    "ui/shell/options_fenetre.cpp",
+    "ui/develop/options_developpement.cpp",
+    "ai/options_ia.cpp",
+    "app/options_programme.cpp",
+}
+
+
+def find_switches(src: Source) -> List[Finding]:
+    code = src.code()
+    text = "\n".join(code)
+    found = []
+    for n, line in enumerate(code, 1):
+        for m in ENV_READ.finditer(line):
+            arg = m.group(2).strip()
+            name = None
+            s = re.match(r'(?:QByteArrayLiteral\(|QStringLiteral\()?"(ARL_\w*)', arg)
+            if s:
+                name = s.group(1)
+            elif re.fullmatch(r"[A-Za-z_]\w*", arg):
+                d = re.search(r"\b" + arg + r"\b[^;\n]*?=\s*\"(ARL_\w*)\"", text) or \
+                    re.search(r"\b" + arg + r"\s*[({]\s*\"(ARL_\w*)\"", text)
+                name = d.group(1) if d else None
+            if name:
+                found.append((n, f"{m.group(1)} reads {name} outside its library's options reader", src.rel))
+    return found
+
+
+# -- Test hooks
+
+HOOK = re.compile(r"\b(\w+(?:PourTests?|ForTests?))\b|\bfriend\s+(?:class|struct)\s+(\w*Test\w*)|"
+                  r"\bFRIEND_TEST\s*\(\s*(\w+)")
+
+
+def find_hooks(src: Source) -> List[Finding]:
+    found = []
+    for n, line in enumerate(src.bare(), 1):
+        for m in HOOK.finditer(line):
+            name = m.group(1) or m.group(2) or m.group(3)
+            if m.group(1):
+                what = f"test hook {name} in a product header"
+            else:
+                what = f"friend test class {name} in a product header"
+            found.append((n, what, name))
+    return found
+
+
+# -- Proof drivers
+
+DRIVER_NAME = re.compile(r"(^|_)(scenarios?|preuves?|audit(_\w+)?|diag)(_|$)")
+# Files so named that drive no proof.
+DRIVER_FILE_OK = {
+    "engine/compute/diag_export.cpp": "the export diagnostics lines, which the program writes when asked",
+    "ui/shell/widgets/preuve.cpp": "the predicate of snapshot runs that animated parts ask; it drives nothing",
+}
+
+
+def find_drivers(src: Source) -> List[Finding]:
+    stem = Path(src.rel).stem
+    if not src.rel.endswith(".cpp") or src.rel in DRIVER_FILE_OK or not DRIVER_NAME.search(stem):
+        return []
+    return [(1, "a proof, scenario or audit driver in a product file; it goes to a program under tests/", src.rel)]
+
+
+# ---- Allow-lists: what breaks a rule today, each with its reason. An entry
+# leaves with its move; a new one is not added: move the code instead.
+
+VECTOR_ALLOW = {}
+BACKGROUND_ALLOW = {
+    'ai/installation/transport_reseau_qt.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'ai/installation/transport_reseau_qt.h': 'std::thread: not moved to ui/tasks/ yet',
+    'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
+    'app/bench.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'app/service_import_programme.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
+    'catalog/catalog_queries.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
+    'import/copie_verifiee.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'import/lightroom/look_recovery.cpp': 'std::async: not moved to ui/tasks/ yet',
+    'import/lightroom/look_recovery_restore.cpp': 'std::async: not moved to ui/tasks/ yet',
+    'import/lightroom/recovery_files.cpp': 'std::async, std::thread: not moved to ui/tasks/ yet',
+    'metadata/remplissage_empreintes.cpp': 'QThread: not moved to ui/tasks/ yet',
+    'metadata/remplissage_empreintes.h': 'QThread: not moved to ui/tasks/ yet',
+    'platform/clone_exclusive.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
+    'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_annotations.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_annotations.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_apercus_ia.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_apercus_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_apercus_ia_deflou.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_cible.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_decrire.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_designation.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_designation.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_detourage_actions.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_detourage_section.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_detourage_section.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_ia_designation.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_ia_modeles.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_ia_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_infos.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_lcc.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_page_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_paysage_section.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_profondeur_creative.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_remplissage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_remplissage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_remplissage_panneau.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_scene.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/develop_view_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/etat_lcc.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/etat_profondeur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'ui/develop/pages_outils.h': 'QThread: not moved to ui/tasks/ yet',
+    'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/taches_auto.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/export/export_dialog.cpp': 'QThread: not moved to ui/tasks/ yet',
+    'ui/export/export_dialog.h': 'QThread: not moved to ui/tasks/ yet',
+    'ui/export/export_dialog_epreuve.cpp': 'QThread: not moved to ui/tasks/ yet',
+    'ui/import/import_dialog.h': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/import/lrcat_import_dialog.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
+    'ui/import/lrcat_import_dialog.h': 'QThread: not moved to ui/tasks/ yet',
+    'ui/import/reconnect_dialog.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/import/reconnect_dialog.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/library/library_model.h': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/library/library_model_vignettes.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/library/thumbnail_loader.cpp': 'QThread: not moved to ui/tasks/ yet',
+    'ui/presets/film_sim_installer.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'ui/presets/film_sim_installer.h': 'std::thread: not moved to ui/tasks/ yet',
+    'ui/shell/etat_imports.h': 'QThread: not moved to ui/tasks/ yet',
+    'ui/shell/main_window.h': 'QThread: not moved to ui/tasks/ yet',
+    'ui/shell/main_window_auto_mode.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
+    'ui/shell/main_window_imports.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
+    'ui/shell/main_window_lots.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
+    'ui/shell/main_window_p.h': 'QThread: not moved to ui/tasks/ yet',
+    'ui/shell/main_window_retrait.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
+    'ui/shell/main_window_synchro.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
+}
+SWITCHES_ALLOW = {
+    'ai/dossier_cache.cpp': 'reads ARL_CACHE_MODELES where it stands: not moved to its options reader yet',
+    'ai/empreintes.cpp': 'reads ARL_MODELES_EMBARQUES, ARL_MODELES_INTEGRES where it stands: not moved to its options reader yet',
+    'ai/image_tools.cpp': 'reads ARL_MODELE_DEFLOU where it stands: not moved to its options reader yet',
+    'ai/installation/transport_reseau_qt.cpp': 'reads ARL_DELAI_INACTIVITE_MS where it stands: not moved to its options reader yet',
+    'ai/model_catalogue.cpp': 'reads ARL_DELAIS_ESSAIS_MS, ARL_SOURCE_MODELES where it stands: not moved to its options reader yet',
+    'ai/model_store.cpp': 'reads ARL_MODELE_NAFNET where it stands: not moved to its options reader yet',
+    'ai/recherche_visuelle.cpp': 'reads ARL_VISUEL_MAGASIN where it stands: not moved to its options reader yet',
+    'ai/runtime/outil_deflou.cpp': 'reads ARL_DEFLOU_PROCESSEUR where it stands: not moved to its options reader yet',
+    'ai/runtime/outil_visage_identite.cpp': 'reads ARL_PERSONNES_MODELE where it stands: not moved to its options reader yet',
+    'ai/runtime/session.cpp': 'reads ARL_CACHE_COREML, ARL_COREML_ACCU_FP16, ARL_COREML_PLAN, ARL_COREML_UNITS, ARL_ORT_VERBOSE where it stands: not moved to its options reader yet',
+    'app/ab_bench.cpp': 'reads ARL_PRESETS_DIR where it stands: not moved to its options reader yet',
+    'app/bench.cpp': 'reads ARL_BENCH_VERSION where it stands: not moved to its options reader yet',
+    'app/instantane_widget.cpp': 'reads ARL_DENSITY where it stands: not moved to its options reader yet',
+    'app/startup.cpp': 'reads ARL_FENETRE_FERMER, ARL_INSTALLER_CLASSICS, ARL_LANGUE, ARL_PREFS_ISOLEES, ARL_PREUVE_PASSAGERS, ARL_PREUVE_REGLAGES, ARL_SNAPSHOT_ACTIVE, ARL_SNAPSHOT_DELAI, ARL_SNAP_SORTMENU where it stands: not moved to its options reader yet',
+    'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
+    'platform/fenetre_native.cpp': 'reads ARL_DIAG_FENETRE, ARL_REDUIRE_ANIMATIONS where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_annotations.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_apercus_ia_deflou.cpp': 'reads ARL_DEFLOU_APERCU_COTE where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_audit_a.cpp': 'reads ARL_PREUVE_AUDIT_A_DIR where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_ia_modeles.cpp': 'reads ARL_IA_INACTIVITE_S, ARL_IA_JOURNAL, ARL_PRECHARGEMENT where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_masques_preuve.cpp': 'reads ARL_PREUVE_DEGRADE_TIRAGE where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_ouverture.cpp': 'reads ARL_DEVELOP_ATTENTE_DEMO where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_pointage.cpp': 'reads ARL_DETOURAGE_MAGASIN, ARL_PAYSAGE_MAGASIN where it stands: not moved to its options reader yet',
+    'ui/develop/develop_view_profondeur.cpp': 'reads ARL_PROFONDEUR_MAGASIN where it stands: not moved to its options reader yet',
+    'ui/develop/scenarios_ouverture.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
+    'ui/import/import_dialog.cpp': 'reads ARL_IMPORT_DIR where it stands: not moved to its options reader yet',
+    'ui/import/lrcat_import_dialog.cpp': 'reads ARL_LRCAT_PATH where it stands: not moved to its options reader yet',
+    'ui/library/views/ecran_accueil.cpp': 'reads ARL_ACCUEIL where it stands: not moved to its options reader yet',
+    'ui/library/views/metadata_panel.cpp': 'reads ARL_METADATA_CATALOG, ARL_METADATA_DEMO where it stands: not moved to its options reader yet',
+    'ui/shell/widgets/bouton_auto.cpp': 'reads ARL_PREUVE_PANNEAU_AUTO where it stands: not moved to its options reader yet',
+    'ui/shell/widgets/profil_ecran.cpp': 'reads ARL_AFFICHAGE_NON_GERE where it stands: not moved to its options reader yet',
+    'ui/shell/widgets/style_demarrage.cpp': 'reads ARL_DENSITY, ARL_VERRE where it stands: not moved to its options reader yet',
+}
+HOOKS_ALLOW = {
+    'CatalogTestAccess': 'catalog/catalog.h: not replaced by the public interface yet',
+    'CatalogueCommandesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'CommandesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'EntreesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'EvenementsTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'ImportsTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'MainWindowTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'MenusTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'SuitesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
+    'analyseurPourTests': 'ui/library/views/volet_personnes_p.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
+    'balanceAutoEnCoursPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'calqueZonePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'carreVignetteRetouchePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'compterTranchesPourTest': 'ui/develop/construction_differee.h: not replaced by the public interface yet',
+    'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'decalageImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'decodagesLancesPourTest': 'ui/develop/develop_view_designation.h: not replaced by the public interface yet',
+    'designationActivePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'detourageEnCoursPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'dosagePresetActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'etatDecrirePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'fondPourTest': 'ui/shell/widgets/fond_verre.h: not replaced by the public interface yet',
+    'genFillMessagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'genFillRayonPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'hauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
+    'healDistancesPourTest': 'engine/ops/retouch/heal.h: not replaced by the public interface yet',
+    'imageEcranPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'imageVueProfondeurPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'intervalleMinuteurChargementPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'minuteurChargementActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'occupePourTest': 'ai/vue/planificateur_passe_detail.h: not replaced by the public interface yet',
+    'oublierImagesPeintesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
+    'oublierLesBasculesDeLaSessionPourTest': 'ui/shell/widgets/collapsible_section.h: not replaced by the public interface yet',
+    'outilCorrecteurPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'outilLumierePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'partZonePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'pixelsCadreRecadragePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserAncrePourTest': 'ui/develop/tools/outil_balance_blancs.h: not replaced by the public interface yet',
+    'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserConstructionDiffereePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserCouvertureMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserDossierImagesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
+    'poserFormatsLecteurScanPourTests': 'ui/import/import_dialog.h: not replaced by the public interface yet',
+    'poserHauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
+    'poserImageAfficheePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserModelesPreparesPourTest': 'ai/modeles_prepares.h: not replaced by the public interface yet',
+    'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserPoussieresPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserSourcePourTests': 'platform/volumes_amovibles.h: not replaced by the public interface yet',
+    'recherchesOptiquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'reinitialiserLignesBoitierPourTests': 'engine/ops/camera/camera_recipes.h: not replaced by the public interface yet',
+    'retourApercuInitialPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'retourPleinPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'scanAuReposPourTest': 'ui/import/import_dialog.h: not replaced by the public interface yet',
+    'setAnalyseurPourTests': 'ui/library/views/volet_personnes.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
+    'setCrochetApresFichierPourTests': 'import/import_worker.h: not replaced by the public interface yet',
+    'texteDetouragePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'texteEtatUprightPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'textePoussieresPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'vueProfondeurActivePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+}
+DRIVERS_ALLOW = {
+    'ui/develop/develop_view_audit_a.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
+    'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
+    'ui/develop/develop_view_masques_preuve.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
+    'ui/develop/scenarios_ouverture.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
+    'ui/shell/preuves_fenetre.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
+}
+
+# The allow-lists' lengths when last shrunk: they only go down.
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 32, "Test hooks": 67, "Proof drivers": 5}
+
+RULES = [
+    Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
+    Rule("Background work", find_background, allowed_in=lambda rel: under(rel, "ui/tasks", "engine/compute"),
+         allow=BACKGROUND_ALLOW, named=("ui/tasks/", "engine/compute/")),
+    Rule("Switches", find_switches, allowed_in=lambda rel: rel in SWITCH_READERS, allow=SWITCHES_ALLOW,
+         named=tuple(sorted(SWITCH_READERS))),
+    Rule("Test hooks", find_hooks, applies_to=lambda rel: rel.endswith((".h", ".hpp")), allow=HOOKS_ALLOW),
+    Rule("Proof drivers", find_drivers, allow=DRIVERS_ALLOW, named=("tests/",)),
+]
+
+
+# ---- The document
+
+
+def rule_texts(doc_text: str) -> Dict[str, str]:
+    """{title: text} of the bullets `- **Title.** text` of the document's
+    section "Rules the build checks"."""
+    m = re.search(r"^### Rules the build checks\n(.*?)(?=^#{1,3} )", doc_text + "\n# end", re.M | re.S)
+    texts = {}
+    if not m:
+        return texts
+    for b in re.finditer(r"^- \*\*([^*]+?)\.\*\*\s*(.*?)(?=^- |\Z)", m.group(1), re.M | re.S):
+        texts[b.group(1).strip()] = " ".join(b.group(2).split())
+    return texts
+
+
+def check(root: Path, rules: List[Rule] = None, out=print) -> int:
+    """Prints each rule, its text and its problems; returns the count."""
+    rules = RULES if rules is None else rules
+    doc = root / DOC
+    texts = rule_texts(doc.read_text()) if doc.is_file() else {}
+    sources = list(product_sources(root))
+    total = 0
+    for rule in rules:
+        problems, seen = rule.check(sources)
+        text = texts.get(rule.title)
+        if text is None:
+            problems.insert(0, f"{DOC}: no text for the rule \"{rule.title}\" under \"Rules the build checks\"")
+        for word in rule.named:
+            if text is not None and word not in text:
+                problems.append(f"{DOC}: the rule's text does not name {word} [{rule.title}]")
+        out(f"== {rule.title}: {text or '(missing)'}")
+        tolerated = sum(len(v) for k, v in seen.items() if k in rule.allow)
+        for p in problems:
+            out(p)
+        out(f"   {len(problems)} problems; {len(rule.allow)} files or names allowed ({tolerated} lines)")
+        total += len(problems)
+    out(f"{total} problems")
+    return total
+
+
+def main(argv):
+    root = Path(argv[1] if len(argv) > 1 else ".").resolve()
+    return 1 if check(root) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
