@@ -1,0 +1,38 @@
+#!/bin/bash
+# The compiler launcher (cmake/ArlBuild.cmake): ccache COMPILER ARGS...
+# ccache serves builds that use a precompiled header only when told to (the
+# sloppiness below, which the manual asks for). A .gch differs from one build
+# to the next and in every checkout, so after building one this writes beside
+# it <header>.gch.sum, the hash of the header's preprocessed text, which
+# ccache hashes in its place (pch_external_checksum): a clone beside this one,
+# or a fresh build folder, then finds what the cache holds.
+ccache=$1
+shift
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-1}"
+sortie=
+precedent=
+for a in "$@"; do
+  [ "$precedent" = -o ] && sortie=$a
+  precedent=$a
+done
+case "$sortie" in
+  *.gch) ;;
+  *) exec "$ccache" "$@" ;;
+esac
+"$ccache" "$@" || exit
+# The same command, preprocessing only, without line markers (they name the
+# checkout) nor the output and dependency files.
+args=()
+saut=0
+for a in "$@"; do
+  if [ $saut = 1 ]; then saut=0; continue; fi
+  case "$a" in
+    -o|-MT|-MF|-MQ) saut=1 ;;
+    -MD|-MMD|-c) ;;
+    *) args+=("$a") ;;
+  esac
+done
+set -o pipefail
+somme=$("${args[@]}" -E -P | sha256sum) || exit
+printf '%s\n' "${somme%% *}" > "$sortie.sum.tmp" && mv "$sortie.sum.tmp" "$sortie.sum"
