@@ -11,9 +11,26 @@
 #include <string>
 #include <vector>
 
+namespace benchmark::internal {
+Benchmark* arlDifferer(const char* fichier, Benchmark* banc);  // suite_bench.h
+}
+namespace arlbench::suite {
+bool inscrireMain(const char* fichier, int (*principal)(int, char**));  // suite_bench.h
+}
+
 namespace arlbench::suite {
 
 namespace {
+
+// The bench's name from its file's path: .../<name>_bench.cpp.
+std::string nomDuFichier(const char* chemin) {
+    std::string nom = chemin;
+    nom.erase(0, nom.find_last_of('/') + 1);
+    const std::string suffixe = "_bench.cpp";
+    if (nom.size() > suffixe.size() && nom.compare(nom.size() - suffixe.size(), suffixe.size(), suffixe) == 0)
+        nom.erase(nom.size() - suffixe.size());
+    return nom;
+}
 
 struct Fichier {
     int (*principal)(int, char**) = nullptr;
@@ -28,17 +45,17 @@ std::map<std::string, Fichier>& fichiers() {
 
 }  // namespace
 
-benchmark::internal::Benchmark* differer(const char* fichier, benchmark::internal::Benchmark* banc) {
-    fichiers()[fichier].bancs.push_back(banc);
-    return banc;
-}
-
 bool inscrireMain(const char* fichier, int (*principal)(int, char**)) {
-    fichiers()[fichier].principal = principal;
+    fichiers()[nomDuFichier(fichier)].principal = principal;
     return true;
 }
 
 }  // namespace arlbench::suite
+
+benchmark::internal::Benchmark* benchmark::internal::arlDifferer(const char* fichier, Benchmark* banc) {
+    arlbench::suite::fichiers()[arlbench::suite::nomDuFichier(fichier)].bancs.push_back(banc);
+    return banc;
+}
 
 int main(int argc, char** argv) {
     auto& fichiers = arlbench::suite::fichiers();

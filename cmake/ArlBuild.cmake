@@ -4,8 +4,9 @@ find_program(ARL_CCACHE ccache)
 if(ARL_CCACHE)
   # ccache through a script that lets it serve the builds using a
   # precompiled header.
-  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/lanceur_compilateur.sh ${ARL_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/lanceur_compilateur.sh ${ARL_CCACHE})
+  set(arl_lanceur ${CMAKE_SOURCE_DIR}/cmake/lanceur_compilateur.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${ARL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${arl_lanceur})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${arl_lanceur})
 endif()
 
 find_program(ARL_LLD ld.lld)
