@@ -13,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/model/file_access.h"
 #include "engine/model/develop_json.h"
 
 namespace vantorel {
@@ -29,10 +30,13 @@ int chaleurBornee(int kelvins) {
 int chaleurDepuisAncienCran(int cran) { return std::clamp(cran, -5, 5) * 150; }
 
 std::optional<QJsonObject> lireObjet(const QString& chemin) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // A regular file within the bound only: a FIFO or a device is refused at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), std::size_t(4) << 20, octets) !=
+        engine::LectureFichier::ok)
+        return std::nullopt;
     QJsonParseError erreur{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &erreur);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(octets), &erreur);
     if (erreur.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return doc.object();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "engine/model/json_bounds.h"
 #include "presets/preset_store.h"
 
@@ -27,6 +28,18 @@ bool resolutionEchec(QString* message, const QString& texte) {
 
 QString resolutionUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// The largest files named on the command line: a preset, as the store reads
+// them, and a recipes text.
+constexpr std::size_t kPresetOctetsMax = std::size_t(32) << 20;
+constexpr std::size_t kRecetteOctetsMax = std::size_t(4) << 20;
+
+// A regular file of at most max bytes: a FIFO or a device is refused at
+// once, with the reason.
+bool lireFichierArgument(const QString& chemin, std::size_t max, std::string* texte, std::string* raison) {
+    return engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), max, *texte, nullptr, raison) ==
+           engine::LectureFichier::ok;
+}
+
 }  // namespace
 
 bool estCheminJson(const QString& argument) { return argument.endsWith(QLatin1String(".json"), Qt::CaseInsensitive); }
@@ -35,16 +48,14 @@ bool resoudrePreset(const QString& argument, const QString& dossierMagasin, engi
                     QString* message) {
     if (params == nullptr) return false;
     if (estCheminJson(argument)) {
-        QFile fichier(argument);
-        if (!fichier.open(QIODevice::ReadOnly))
-            return resolutionEchec(message,
-                                   QStringLiteral("Preset illisible : %1 (%2)").arg(argument, fichier.errorString()));
-        const QByteArray texte = fichier.readAll();
+        std::string texte, raison;
+        if (!lireFichierArgument(argument, kPresetOctetsMax, &texte, &raison))
+            return resolutionEchec(message, QStringLiteral("Preset illisible\u00a0: %1 (%2)").arg(argument, QString::fromStdString(raison)));
         const nlohmann::json racine =
-            nlohmann::json::parse(texte.constData(), texte.constData() + texte.size(), nullptr, false);
+            nlohmann::json::parse(texte.data(), texte.data() + texte.size(), nullptr, false);
         const auto pasDeParams = [&] {
             return resolutionEchec(message,
-                                   QStringLiteral("Preset illisible : %1 ne porte pas d'objet « params ».").arg(argument));
+                                   QStringLiteral("Preset illisible\u00a0: %1 ne porte pas d'objet «\u00a0params\u00a0».").arg(argument));
         };
         if (racine.is_discarded() || !racine.is_object() ||
             !engine::jsonProfondeurAuPlus(racine, kResolutionProfondeurPreset))
@@ -53,7 +64,7 @@ bool resoudrePreset(const QString& argument, const QString& dossierMagasin, engi
         if (it == racine.end() || !it->is_object()) return pasDeParams();
         std::string erreur;
         if (!engine::fromJson(it->dump(), params, &erreur))
-            return resolutionEchec(message, QStringLiteral("Preset illisible : réglages refusés dans %1 (%2)")
+            return resolutionEchec(message, QStringLiteral("Preset illisible\u00a0: réglages refusés dans %1 (%2)")
                                                 .arg(argument, resolutionUtf8(erreur)));
         return true;
     }
@@ -73,11 +84,11 @@ bool resoudrePreset(const QString& argument, const QString& dossierMagasin, engi
 bool trouverRecette(const QString& argument, exporter::ExportRecipe* recette, QString* message) {
     if (recette == nullptr) return false;
     if (estCheminJson(argument)) {
-        QFile fichier(argument);
-        if (!fichier.open(QIODevice::ReadOnly))
-            return resolutionEchec(message,
-                                   QStringLiteral("Recette illisible : %1 (%2)").arg(argument, fichier.errorString()));
-        const QList<exporter::ExportRecipe> lues = exporter::recipesFromJson(QString::fromUtf8(fichier.readAll()));
+        std::string texte, raison;
+        if (!lireFichierArgument(argument, kRecetteOctetsMax, &texte, &raison))
+            return resolutionEchec(message, QStringLiteral("Recette illisible : %1 (%2)").arg(argument, QString::fromStdString(raison)));
+        const QList<exporter::ExportRecipe> lues =
+            exporter::recipesFromJson(QString::fromUtf8(texte.data(), qsizetype(texte.size())));
         if (lues.isEmpty())
             return resolutionEchec(message, QStringLiteral("Recette illisible : %1 ne porte aucune recette.").arg(argument));
         *recette = lues.front();

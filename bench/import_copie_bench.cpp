@@ -150,7 +150,8 @@ void BM_ModeCopieVerifiee1000Jpeg(benchmark::State& state) {
         const QString dossier = q(destination);
         for (const fs::path& f : j.fichiers) {
             const QString source = q(f);
-            const QString temporaire = creerFichierTemporaireCopie(dossier);
+            const TemporaireCopie tenu = creerFichierTemporaireCopie(dossier);
+            const QString temporaire = tenu.chemin();
             QByteArray digest;
             QString erreur, final;
             bool disparue = false;

@@ -32,6 +32,7 @@ namespace resources {
 class CatalogResources;
 }
 namespace detail {
+class CatalogLock;
 class DeferredDevelopTexts;
 }
 
@@ -43,6 +44,7 @@ enum class OpenError : std::int32_t {
     NotACatalogue = 2,    // the switch to WAL failed: not a usable SQLite database
     Corrupt = 3,          // the quick check did not answer "ok"
     MigrationFailed = 4,  // a migration or the foreign-key switch failed
+    InUse = 5,            // another process holds the catalogue open for writing
 };
 
 // "file:" URI of a path: ASCII letters, digits, "/", "-", "." and "_" kept,
@@ -57,11 +59,17 @@ public:
     // Oldest version whose tables and columns are those of kSchemaVersion
     // (later versions only add indexes): openExistingForImport accepts it.
     static constexpr int kSameTablesSinceVersion = 20;
+    // How long a statement of any connection the program opens waits for a
+    // lock held by another connection before it fails as busy.
+    static constexpr int kBusyTimeoutMs = 5000;
 
     // Opens or creates a catalogue read-write: WAL journal, quick check,
     // migration to kSchemaVersion, foreign keys on. A path inside a recovery set
     // goes through openExistingForImport (writable) instead. Null on failure,
     // with the message in *error and, on the plain path, the reason in *code.
+    // Writable connections hold the writer's lock beside the file
+    // (catalog_lock.h): one held by another process refuses the opening at
+    // once (OpenError::InUse); connections of this process share it.
     static std::unique_ptr<Catalog> open(const std::string& path, std::string* error = nullptr,
                                          OpenError* code = nullptr);
 
@@ -78,7 +86,8 @@ public:
     // it with the main file. Otherwise, or when that connection cannot read,
     // the main file is read as immutable (later changes by other processes
     // unseen, no companion file made), and readNoticeText() says when a WAL
-    // holding data was left aside.
+    // holding data was left aside. A writer's lock never refuses it, but while
+    // a writer holds the file it is never read as immutable.
     static std::unique_ptr<Catalog> openReadOnly(const std::string& path, std::string* error = nullptr);
 
     // Empty when the library shown is whole; else why it may be incomplete
@@ -691,6 +700,8 @@ private:
     std::string sessionRoot;
     // Develop texts owed to the listings still alive (develop_text.h).
     std::shared_ptr<detail::DeferredDevelopTexts> deferredTexts;
+    // The writer's lock of a writable connection; let go after the close.
+    std::shared_ptr<detail::CatalogLock> writerLock;
 };
 
 }  // namespace vantorel

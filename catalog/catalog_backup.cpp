@@ -317,7 +317,7 @@ bool backupConnectionToNewFile(sqlite3* source, const std::string& destIn, std::
 
     sqlite3* out = nullptr;
     bool copied = false;
-    if (sqlite3_open_v2(dest.c_str(), &out, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (sqlite::openWaiting(dest, &out, SQLITE_OPEN_READWRITE) == SQLITE_OK) {
         if (!isSameRegularFile(dest, device, inode)) {
             sqlite3_close(out);
             return backupFail(error, kBackupIdentityText);
@@ -369,8 +369,8 @@ bool Catalog::copyValidatedSnapshotToNewFile(const std::string& dest, std::strin
 
     const std::string uri = sqliteFileUri(dest, "mode=ro&immutable=1");
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite::openWaiting(uri, &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX) !=
+        SQLITE_OK) {
         sqlite3_close(handle);
         return false;
     }
@@ -391,7 +391,7 @@ bool Catalog::restoreFrom(const std::string& archive, std::string* error) {
 
     const std::string uri = sqliteFileUri(archive, "mode=ro");
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite::openWaiting(uri, &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) != SQLITE_OK) {
         backupFail(error, handle ? std::string(sqlite3_errmsg(handle)) : std::string(kBackupArchiveOpenText));
         sqlite3_close(handle);
         return false;

@@ -218,7 +218,7 @@ Catalog::DevelopImportResult Catalog::applyDevelopImport(const std::vector<Devel
     // as committed, before anything below is written.
     const ImportsClock::time_point archiveStart = ImportsClock::now();
     sqlite3* copySource = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &copySource, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+    if (sqlite::openWaiting(path, &copySource, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX) !=
             SQLITE_OK ||
         !identityHolds()) {
         sqlite3_close(copySource);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "catalog/catalog.h"
+#include "catalog/catalog_lock.h"
 #include "catalog/deferred_develop_texts.h"
 #include "catalog/resources/catalog_resources.h"
 #include "catalog/resources/resource_files.h"
@@ -102,6 +103,8 @@ Catalog::Catalog(sqlite3* connection, std::string filePath)
     // the develop texts' overflow pages of every edited photo, and the open's
     // quick check the whole file. Past the mapped size SQLite reads as before.
     sqlite3_exec(db, "PRAGMA mmap_size=1073741824;", nullptr, nullptr, nullptr);
+    // Another connection's write lock is waited for, not reported at once.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     struct ::stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         fileDevice = std::uint64_t(st.st_dev);
@@ -128,6 +131,13 @@ std::unique_ptr<Catalog> Catalog::open(const std::string& path, std::string* err
         return nullptr;
     };
 
+    // Another program writing this catalogue refuses the opening before the
+    // file is touched. Held here too, so that a failed creation removes its
+    // files before another process may take the catalogue.
+    std::string lockError;
+    const std::shared_ptr<detail::CatalogLock> lock = detail::takeCatalogLock(path, &lockError);
+    if (!lock) return fail(OpenError::InUse, lockError);
+
     // A file this call creates is removed again, with its journals, when the
     // creation fails (a full disk leaves a 0-byte file otherwise).
     struct ::stat existing {};
@@ -140,13 +150,14 @@ std::unique_ptr<Catalog> Catalog::open(const std::string& path, std::string* err
     };
 
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite::openWaiting(path, &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX) !=
+        SQLITE_OK) {
         const std::string why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
         sqlite3_close(handle);
         return failCreated(OpenError::OpenFailed, "impossible d'ouvrir le catalogue « " + path + " » : " + why);
     }
     cat.reset(new Catalog(handle, path));
+    cat->writerLock = lock;
 
     std::string message;
     if (!cat->exec("PRAGMA journal_mode=WAL;", &message)) {
@@ -186,10 +197,15 @@ std::unique_ptr<Catalog> Catalog::openExistingForImport(const std::string& path,
     const std::string canonicalPath = canonical.string();
     struct ::stat before {};
     if (::stat(canonicalPath.c_str(), &before) != 0) return nullptr;
+    std::shared_ptr<detail::CatalogLock> lock;
+    if (writable) {
+        lock = detail::takeCatalogLock(canonicalPath, error);
+        if (!lock) return nullptr;
+    }
 
     sqlite3* handle = nullptr;
     const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(canonicalPath.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+    if (sqlite::openWaiting(canonicalPath, &handle, flags) != SQLITE_OK) {
         openSetError(error, handle ? std::string(sqlite3_errmsg(handle)) : std::string("cible illisible"));
         sqlite3_close(handle);
         return nullptr;
@@ -213,6 +229,7 @@ std::unique_ptr<Catalog> Catalog::openExistingForImport(const std::string& path,
     }
 
     std::unique_ptr<Catalog> cat(new Catalog(handle, canonicalPath));
+    cat->writerLock = std::move(lock);
     cat->resources = std::move(binding);
     cat->readOnly = !writable;
     cat->keepJournals = keepJournals;
@@ -247,24 +264,31 @@ std::unique_ptr<Catalog> Catalog::openReadOnly(const std::string& path, std::str
     // immutable open: no lock, no WAL, no companion file made beside a copy.
     // A non-empty WAL left aside then means the library shown may lack its
     // latest changes, and the notice says so. A recovery set's file always
-    // takes the plain connection: the set's own checks judge it.
+    // takes the plain connection: the set's own checks judge it, and so does a
+    // file that a writer holds, which may change under an immutable reader.
     sqlite3* handle = nullptr;
     std::string why;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
     struct ::stat wal {};
-    if (binding || ::stat((target + "-wal").c_str(), &wal) == 0) {
-        const bool opened =
-            sqlite3_open_v2(sqliteFileUri(target, "mode=ro").c_str(), &handle, flags, nullptr) == SQLITE_OK;
-        if (!opened || (!binding && !sqlite::exec(handle, "SELECT count(*) FROM sqlite_schema;", nullptr))) {
+    const bool writer = detail::catalogWriterAlive(target);
+    const bool plainOnly = binding || writer;
+    if (plainOnly || ::stat((target + "-wal").c_str(), &wal) == 0) {
+        const bool opened = sqlite::openWaiting(sqliteFileUri(target, "mode=ro"), &handle, flags) == SQLITE_OK;
+        // Only this program's writer is waited for: a lock held by another
+        // one sends the reading to the immutable file at once.
+        if (opened && !writer) sqlite3_busy_timeout(handle, 0);
+        const bool reads =
+            opened && (binding || sqlite::exec(handle, "SELECT count(*) FROM sqlite_schema;", nullptr));
+        if (reads) sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+        if (!reads) {
             why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
             sqlite3_close(handle);
             handle = nullptr;
         }
     }
     bool partial = false;
-    if (handle == nullptr && !binding) {
-        if (sqlite3_open_v2(sqliteFileUri(target, "immutable=1&mode=ro").c_str(), &handle, flags, nullptr) !=
-            SQLITE_OK) {
+    if (handle == nullptr && !plainOnly) {
+        if (sqlite::openWaiting(sqliteFileUri(target, "immutable=1&mode=ro"), &handle, flags) != SQLITE_OK) {
             why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
             sqlite3_close(handle);
             handle = nullptr;

@@ -117,12 +117,12 @@ bool repairCreateDestination(const std::string& destination, std::string* why) {
 // connection holds an exclusive lock or a hot journal cannot be rolled back.
 bool repairOpenSource(const std::string& path, RepairConnection* source, std::string* why) {
     constexpr int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(sqliteFileUri(path, "mode=ro").c_str(), source->out(), flags, nullptr) == SQLITE_OK) {
+    if (sqlite::openWaiting(sqliteFileUri(path, "mode=ro"), source->out(), flags) == SQLITE_OK) {
         sqlite::Statement probe(source->get(), "SELECT count(*) FROM sqlite_master;");
         if (probe.ok() && probe.next()) return true;
     }
     source->close();
-    if (sqlite3_open_v2(sqliteFileUri(path, "immutable=1&mode=ro").c_str(), source->out(), flags, nullptr) ==
+    if (sqlite::openWaiting(sqliteFileUri(path, "immutable=1&mode=ro"), source->out(), flags) ==
         SQLITE_OK) {
         return true;
     }
@@ -201,8 +201,7 @@ RepairReport Catalog::repairTo(const std::string& destination, std::string* erro
         return report;
     }
     RepairConnection target;
-    if (sqlite3_open_v2(destination.c_str(), target.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite::openWaiting(destination, target.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX) != SQLITE_OK) {
         setError(kRepairDestinationText);
         return report;
     }

@@ -1,5 +1,7 @@
 #include "catalog/sqlite_statement.h"
 
+#include "catalog/catalog.h"
+
 namespace vantorel {
 
 bool execWithTextParams(sqlite3* db, const char* sql, const std::vector<std::string>& values) {
@@ -41,6 +43,12 @@ std::string lastError(sqlite3* db) {
     }
     const char* msg = db ? sqlite3_errmsg(db) : nullptr;
     return msg && *msg ? std::string(msg) : std::string("erreur SQLite");
+}
+
+int openWaiting(const std::string& name, sqlite3** db, int flags) {
+    const int rc = sqlite3_open_v2(name.c_str(), db, flags, nullptr);
+    if (*db != nullptr) sqlite3_busy_timeout(*db, Catalog::kBusyTimeoutMs);
+    return rc;
 }
 
 bool exec(sqlite3* db, const char* sql, std::string* error) {

@@ -1,8 +1,9 @@
 #pragma once
 // Internal SQLite layer of the catalogue: a prepared statement finalised by its
 // destructor and a write transaction rolled back unless committed. Only the
-// catalogue's own .cpp files include this header. Neither type locks: callers
-// hold the catalogue mutex around them.
+// .cpp files of the catalogue and of the people index include this header.
+// Neither type locks: the catalogue holds its mutex around them, the people
+// index uses each of its connections from one thread.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,11 @@ std::string lastError(sqlite3* db);
 // sqlite3_exec of one or several statements; on failure *error (when not null)
 // receives SQLite's message.
 bool exec(sqlite3* db, const char* sql, std::string* error);
+
+// sqlite3_open_v2 of name with flags, then, when a handle was made, a busy
+// time-out of Catalog::kBusyTimeoutMs: a lock another connection holds is
+// waited for rather than failing at once. SQLite's result code.
+int openWaiting(const std::string& name, sqlite3** db, int flags);
 
 // "[1,2,3]": a list of ids bound as one text and read with json_each, so that
 // one statement serves any number of ids.
@@ -78,8 +84,8 @@ private:
 };
 
 // "BEGIN IMMEDIATE;" at construction; "ROLLBACK;" at destruction unless
-// commit() succeeded. No busy timeout: a write lock held elsewhere makes the
-// begin fail at once.
+// commit() succeeded. A write lock held elsewhere is waited for up to the
+// connection's busy time-out, then the begin fails.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db);

@@ -1,5 +1,6 @@
 #include "export/assemblage_octets.h"
 
+#include "engine/model/file_access.h"
 #include "export/output_names.h"
 
 #include <fcntl.h>
@@ -40,16 +41,13 @@ bool lireParDescripteur(int fd, std::string& octets) {
 
 bool lireFichierEntier(const std::string& chemin, std::string& octets) {
     if (const int tenu = descripteurTemporaire(chemin); tenu >= 0) return lireParDescripteur(tenu, octets);
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    // A regular file only: a FIFO or a device is refused at once.
+    engine::FichierRegulier f = engine::ouvrirFichierRegulier(chemin, UINT64_MAX);
+    if (!f.ouvert()) return false;
+    const int fd = f.liberer();
     // The size is only a hint: a file that grows or shrinks meanwhile is read to its end.
     std::string tampon;
-    tampon.resize(static_cast<std::size_t>(st.st_size) + 1);
+    tampon.resize(static_cast<std::size_t>(f.taille()) + 1);
     std::size_t lu = 0;
     for (;;) {
         if (lu == tampon.size()) tampon.resize(tampon.size() * 2 + 4096);

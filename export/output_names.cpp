@@ -63,8 +63,9 @@ bool nomEntreePresente(const QString& chemin) {
 
 QString nomCandidat(const QDir& dossier, const QString& base, const QString& suffixe, const QString& extension,
                     int n) {
-    const QString nom = n <= 1 ? base + suffixe + QLatin1Char('.') + extension
-                               : base + suffixe + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + extension;
+    const QString debut = sansCaracteresDeControle(base + suffixe);
+    const QString nom = n <= 1 ? debut + QLatin1Char('.') + extension
+                               : debut + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + extension;
     return dossier.filePath(nom);
 }
 
@@ -185,6 +186,13 @@ int prendreNom(NomsEnVol& vol, int dossierFd, const QString& p, std::string* nom
 }
 
 }  // namespace
+
+QString sansCaracteresDeControle(QString texte) {
+    for (QChar& c : texte)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('_');
+    return texte;
+}
 
 QString cheminDeSortie(const QDir& dossier, const QString& base, const QString& suffixe, const QString& extension,
                        bool overwrite) {

@@ -19,7 +19,13 @@
 
 namespace vantorel::exporter::detail {
 
-// folder/base + suffix + "." + extension; without overwrite, when a file is
+// The text with every control character (C0, DEL, C1) and line or
+// paragraph separator replaced by "_": a name part that a file manager, a
+// shell or a list of files would show broken or take for two.
+QString sansCaracteresDeControle(QString texte);
+
+// folder/base + suffix + "." + extension, base and suffix without their
+// control characters (sansCaracteresDeControle); without overwrite, when a file is
 // there or another export of this process holds that name, the first of
 // base + suffix + "-2", "-3"... that is neither.
 QString cheminDeSortie(const QDir& dossier, const QString& base, const QString& suffixe, const QString& extension,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -40,16 +41,21 @@ QString renduUtf8(const std::string& texte) { return QString::fromUtf8(texte.dat
 // The unsharp mask on rows of pixels of `pas` samples of T, R, G and B at
 // offsets r, g, b. Rows are cut into fixed bands; each band streams three
 // rows of luminance and of horizontal sums, and reads the luminance of its
-// two outer neighbours from copies made before any band writes.
+// two outer neighbours from copies made before any band writes. The
+// luminance is held exactly, in thousandths (299 R + 587 G + 114 B), and
+// L - B as (9 L - the nine-pixel sum) / 9: a flat area gives exactly 0 and
+// is left as it is. At 16 bits the sum stays below 2^30.
 template <class T, int Pas, int R, int G, int B>
 void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, float maximum, int amount) {
     const float a = float(std::clamp(amount, 0, 100)) / 100.0f * 1.5f;
+    const float gain = a / 9000.0f;
     const auto rangee = [&](int y) { return reinterpret_cast<T*>(bits + ligne * y); };
-    const auto luminance = [&](int y, float* out) {
+    const auto luminance = [&](int y, std::int32_t* out) {
         const T* p = rangee(y);
-        for (int x = 0; x < w; ++x, p += Pas) out[x] = 0.299f * float(p[R]) + 0.587f * float(p[G]) + 0.114f * float(p[B]);
+        for (int x = 0; x < w; ++x, p += Pas)
+            out[x] = 299 * std::int32_t(p[R]) + 587 * std::int32_t(p[G]) + 114 * std::int32_t(p[B]);
     };
-    const auto sommeHorizontale = [&](const float* l, float* out) {
+    const auto sommeHorizontale = [&](const std::int32_t* l, std::int32_t* out) {
         out[0] = l[0] + l[0] + l[1];
         for (int x = 1; x < w - 1; ++x) out[x] = l[x - 1] + l[x] + l[x + 1];
         out[w - 1] = l[w - 2] + l[w - 1] + l[w - 1];
@@ -57,7 +63,7 @@ void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, float maximum, i
     constexpr int kLignesParBande = 32;
     const int bandes = (h + kLignesParBande - 1) / kLignesParBande;
     // Luminance of the row above and below each band, read before any write.
-    std::vector<float> bords(std::size_t(bandes) * 2 * std::size_t(w));
+    std::vector<std::int32_t> bords(std::size_t(bandes) * 2 * std::size_t(w));
     engine::parallelForRows(bandes, [&](int b0, int b1) {
         for (int k = b0; k < b1; ++k) {
             const int y0 = k * kLignesParBande, y1 = std::min(h, y0 + kLignesParBande);
@@ -66,15 +72,15 @@ void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, float maximum, i
         }
     });
     engine::parallelForRows(bandes, [&](int b0, int b1) {
-        std::vector<float> tampon(std::size_t(w) * 7);
-        float* lum[3] = {tampon.data(), tampon.data() + w, tampon.data() + 2 * std::size_t(w)};
-        float* som[3] = {tampon.data() + 3 * std::size_t(w), tampon.data() + 4 * std::size_t(w),
-                         tampon.data() + 5 * std::size_t(w)};
-        float* delta = tampon.data() + 6 * std::size_t(w);
-        for (int k = b0; k < b1; ++k) {
-            const int y0 = k * kLignesParBande, y1 = std::min(h, y0 + kLignesParBande);
+        std::vector<std::int32_t> tampon(std::size_t(w) * 6);
+        std::vector<float> delta(static_cast<std::size_t>(w));
+        std::int32_t* lum[3] = {tampon.data(), tampon.data() + w, tampon.data() + 2 * std::size_t(w)};
+        std::int32_t* som[3] = {tampon.data() + 3 * std::size_t(w), tampon.data() + 4 * std::size_t(w),
+                                tampon.data() + 5 * std::size_t(w)};
+        for (int b = b0; b < b1; ++b) {
+            const int y0 = b * kLignesParBande, y1 = std::min(h, y0 + kLignesParBande);
             // lum[0], lum[1], lum[2]: rows y - 1, y, y + 1 (edges repeated).
-            std::memcpy(lum[0], bords.data() + std::size_t(2 * k) * w, sizeof(float) * std::size_t(w));
+            std::memcpy(lum[0], bords.data() + std::size_t(2 * b) * w, sizeof(std::int32_t) * std::size_t(w));
             luminance(y0, lum[1]);
             sommeHorizontale(lum[0], som[0]);
             sommeHorizontale(lum[1], som[1]);
@@ -82,16 +88,15 @@ void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, float maximum, i
                 if (y + 1 < y1)
                     luminance(y + 1, lum[2]);
                 else
-                    std::memcpy(lum[2], bords.data() + std::size_t(2 * k + 1) * w, sizeof(float) * std::size_t(w));
+                    std::memcpy(lum[2], bords.data() + std::size_t(2 * b + 1) * w,
+                                sizeof(std::int32_t) * std::size_t(w));
                 sommeHorizontale(lum[2], som[2]);
-                const float* l = lum[1];
-                for (int x = 0; x < w; ++x) {
-                    const float flou = (som[0][x] + som[1][x] + som[2][x]) * (1.0f / 9.0f);
-                    delta[x] = a * (l[x] - flou);
-                }
+                const std::int32_t* l = lum[1];
+                for (int x = 0; x < w; ++x)
+                    delta[std::size_t(x)] = gain * float(9 * l[x] - (som[0][x] + som[1][x] + som[2][x]));
                 T* p = rangee(y);
                 for (int x = 0; x < w; ++x, p += Pas) {
-                    const float d = delta[x];
+                    const float d = delta[std::size_t(x)];
                     p[R] = T(std::min(std::max(float(p[R]) + d, 0.0f), maximum));
                     p[G] = T(std::min(std::max(float(p[G]) + d, 0.0f), maximum));
                     p[B] = T(std::min(std::max(float(p[B]) + d, 0.0f), maximum));

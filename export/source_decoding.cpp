@@ -12,6 +12,7 @@
 #include "engine/looks/look_store.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
 #include "engine/render/pipeline.h"
@@ -99,14 +100,8 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
         if (apercu) {
             image = proxy::lireProxy(apercu->chemin, nullptr, &erreur);
         } else if (RawDecoder::isRawFile(photo.file_path)) {
-            const engine::DevelopParams& demosaique = reglages;
-            DecodeOptions options;
-            options.halfSize = false;
-            options.useCameraWb = true;
-            options.demosaic = engine::demosaicFromString(demosaique.demosaic);
-            options.primaries = DecodeOptions::SRGB;
-            options.highlightRecovery = true;
-            options.lateralCa = engine::demosaicLateralCa(demosaique.demosaic);
+            const DecodeOptions options = optionsDecodageDeveloppement(
+                false, engine::demosaicFromString(reglages.demosaic), engine::demosaicLateralCa(reglages.demosaic));
             // The decoder waits for room in the decode budget; the token ends that wait too.
             const auto annulation = [cancel] { return decodageAnnule(cancel); };
             BaseDepuisLignes lignes;

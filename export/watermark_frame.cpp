@@ -1,7 +1,9 @@
 #include "export/watermark_frame.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QColorTransform>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -11,11 +13,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/geometry/geometry.h"
+#include "engine/model/file_access.h"
 #include "engine/model/raster_mask.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -47,11 +51,25 @@ inline quint16 filigraneSeize(float v) {
     return quint16(static_cast<int>(c + 0.49999997f));
 }
 
+// The largest logo file read.
+constexpr std::size_t kLogoOctetsMax = std::size_t(64) << 20;
+
 // Draws the logo; false when the file does not read.
 bool filigraneDessinerLogo(QImage& image, const ExportSettings& s, int marge, QString* message) {
-    QImageReader lecteur(s.watermarkImage);
-    lecteur.setDecideFormatFromContent(true);
-    QImage logo = lecteur.read();
+    // A regular file within the bound only: a FIFO or a device named as the
+    // logo never holds the export.
+    std::string octets;
+    QImage logo;
+    if (engine::lireFichierRegulier(QFile::encodeName(s.watermarkImage).toStdString(), kLogoOctetsMax, octets) ==
+        engine::LectureFichier::ok) {
+        QByteArray contenu = QByteArray::fromStdString(octets);
+        octets = std::string();
+        QBuffer tampon(&contenu);
+        tampon.open(QIODevice::ReadOnly);
+        QImageReader lecteur(&tampon);
+        lecteur.setDecideFormatFromContent(true);
+        logo = lecteur.read();
+    }
     if (logo.isNull() || logo.width() < 1 || logo.height() < 1) {
         if (message != nullptr)
             *message = QStringLiteral("Filigrane non appliqué : image illisible (%1).")

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/model/file_access.h"
 #include "export/assemblage_octets.h"
 #include "export/output_names.h"
 
@@ -206,10 +207,10 @@ bool estUnWebP(const std::string& chemin) {
         const ssize_t lu = ::pread(tenu, entete, sizeof entete, 0);
         n = lu > 0 ? std::size_t(lu) : 0;
     } else {
-        std::FILE* f = std::fopen(chemin.c_str(), "rb");
-        if (f == nullptr) return false;
-        n = std::fread(entete, 1, sizeof entete, f);
-        std::fclose(f);
+        const engine::FichierRegulier f = engine::ouvrirFichierRegulier(chemin, UINT64_MAX);
+        if (!f.ouvert()) return false;
+        const ssize_t lu = ::pread(f.descripteur(), entete, sizeof entete, 0);
+        n = lu > 0 ? std::size_t(lu) : 0;
     }
     return n == 12 && std::memcmp(entete, "RIFF", 4) == 0 && std::memcmp(entete + 8, "WEBP", 4) == 0;
 }

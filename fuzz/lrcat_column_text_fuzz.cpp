@@ -1,6 +1,7 @@
 // Lightroom's stored texts: any bytes as a blob column, through the rule and
-// through SQLite and the catalogue reader. Never crashes; a text is the blob
-// itself or a stream's whole declared length, and the reader gives the same.
+// through SQLite and the catalogue reader's one-text read. Never crashes; a
+// text is the blob itself or a stream's whole declared length, never past
+// the bound, and the reader gives the same.
 
 #include <sqlite3.h>
 
@@ -47,18 +48,27 @@ ARL_FUZZ_SEEDS({
     arl_fuzz::seed("compresse", fuzzColonneCompresse("s = { Exposure2012 = 0.5, ConvertToGrayscale = false }"));
     arl_fuzz::seed("brut", "s = { { criteria = \"rating\", operation = \">=\", value = 5, }, combine = \"intersect\", }");
     arl_fuzz::seed("longueur", std::string("\x04\0\0\0\x78\x9c\x03\0", 8));
+    // A stream that claims 64 MiB, and one just within the bound.
+    std::string bombe = fuzzColonneCompresse(std::string(4096, ' '));
+    bombe[0] = 0x04;
+    bombe[1] = bombe[2] = bombe[3] = 0;
+    arl_fuzz::seed("bombe", bombe);
+    arl_fuzz::seed("a_la_borne", fuzzColonneCompresse(std::string(vantorel::lrcat::kTexteColonneMax, ' ')));
 })
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string texte = vantorel::lrcat::decodeColumnBlob(data, size);
+    std::string texte;
+    const auto etat = vantorel::lrcat::decodeColumnBlob(data, size, vantorel::lrcat::kTexteColonneMax, &texte);
+    if ((etat == vantorel::lrcat::EtatTexteColonne::ok) == texte.empty()) std::abort();
+    if (texte.size() > vantorel::lrcat::kTexteColonneMax) std::abort();
     if (size <= 5) {
         if (!texte.empty()) std::abort();
     } else if (data[4] != 0x78) {
-        if (texte != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+        if (!texte.empty() && texte != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
     } else if (!texte.empty()) {
         const std::uint32_t l = (std::uint32_t(data[0]) << 24) | (std::uint32_t(data[1]) << 16) |
                                 (std::uint32_t(data[2]) << 8) | std::uint32_t(data[3]);
-        if (texte.size() != l || l > (64u << 20)) std::abort();
+        if (texte.size() != l) std::abort();
     }
 
     sqlite3* db = nullptr;

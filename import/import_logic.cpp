@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <openssl/evp.h>
+
+#include "engine/model/file_access.h"
 
 namespace vantorel::import_logic {
 
@@ -120,8 +123,12 @@ bool renommerSansEcraser(const QString& temporaire, const QString& cible, QStrin
 }
 
 QString sha256File(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
+    // A regular file only, opened without blocking: a FIFO or a device under
+    // the name is refused at once.
+    const engine::FichierRegulier fichier = engine::ouvrirFichierRegulier(
+        QFile::encodeName(path).toStdString(), std::numeric_limits<std::uint64_t>::max());
+    if (!fichier.ouvert()) return {};
+    const int fd = fichier.descripteur();
     // The whole file asked of the disk at once, so that reading goes on
     // while the pieces already read are hashed.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -137,7 +144,6 @@ QString sha256File(const QString& path) {
         if (n <= 0) break;
         ok = EVP_DigestUpdate(ctx.get(), tampon.data(), std::size_t(n)) == 1;
     }
-    ::close(fd);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (!ok || EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) return {};

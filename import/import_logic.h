@@ -48,7 +48,8 @@ QString uniquePath(const QString& path);
 bool renommerSansEcraser(const QString& temporaire, const QString& cible, QString* final, QString* erreur);
 
 // SHA-256 of the whole file as 64 lower-case hex digits; empty when the file
-// cannot be opened or read to its end.
+// cannot be opened or read to its end, or is no regular file (a FIFO or a
+// device is refused without blocking).
 QString sha256File(const QString& path);
 
 // The full name of the user running the program: the account's GECOS field

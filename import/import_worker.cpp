@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QSettings>
 
 #include <cstdio>
@@ -30,6 +31,14 @@ QString trTravail(const char* texte) { return QCoreApplication::translate("Impor
 // One message of the loop: the source file's name, then the text (which
 // opens with the no-break space before its colon).
 QString ligneFichier(const QString& chemin, const QString& texte) { return QFileInfo(chemin).fileName() + texte; }
+
+// Removes the temporary copies that interrupted imports left in `dossier`,
+// once per run and folder.
+void nettoyerDossierUneFois(QSet<QString>& nettoyes, const QString& dossier) {
+    if (dossier.isEmpty() || nettoyes.contains(dossier)) return;
+    nettoyes.insert(dossier);
+    retirerTemporairesCopieAbandonnes(dossier);
+}
 
 std::function<void(int, int)>& crochetApresFichier() {
     static std::function<void(int, int)> crochet;
@@ -123,6 +132,7 @@ struct ImportWorker::Passe {
     bool carteDeconnectee = false;
     import_logic::BilanCarte bilan;
     std::vector<EnAttente> pending;
+    QSet<QString> dossiersNettoyes;
 };
 
 ImportWorker::ImportWorker(std::shared_ptr<Catalog> c, ImportOptions o)
@@ -199,12 +209,36 @@ QStringList ImportWorker::gatherFiles(QStringList* refuses) const {
 bool ImportWorker::carteAbsente() const { return ::vantorel::carteAbsente(options.racineCarte); }
 
 bool ImportWorker::copierParBlocs(const QString& source, const QString& cible, QByteArray& digest, QString& erreur,
-                                  bool& carteDisparue) {
+                                  bool& carteDisparue, bool* sourceRefusee) {
     ContexteCopie contexte;
     contexte.arret = &annulationDemandee;
     contexte.verifierCopie = options.verifierCopie;
     contexte.racineCarte = options.racineCarte;
-    return ::vantorel::copierParBlocs(source, cible, &digest, &erreur, &carteDisparue, contexte);
+    return ::vantorel::copierParBlocs(source, cible, &digest, &erreur, &carteDisparue, contexte, sourceRefusee);
+}
+
+ImportWorker::SuiteFichier ImportWorker::examinerSource(Passe& p, const QString& source) {
+    const char* raison = nullptr;
+    switch (formats::examinerSourcePhoto(source)) {
+    case formats::SourcePhoto::photo: return SuiteFichier::Inserer;
+    case formats::SourcePhoto::illisible:
+        if (p.carte && carteAbsente()) {
+            p.carteDeconnectee = true;
+            return SuiteFichier::Arreter;
+        }
+        raison = QT_TRANSLATE_NOOP("ImportWorker", "\u00A0: fichier illisible ou disparu, non importé");
+        break;
+    case formats::SourcePhoto::pasUnFichier:
+        raison = QT_TRANSLATE_NOOP("ImportWorker",
+                                   "\u00A0: pas un fichier ordinaire (tube, périphérique ou dossier), non importé");
+        break;
+    case formats::SourcePhoto::pasUnePhoto:
+        raison = QT_TRANSLATE_NOOP("ImportWorker", "\u00A0: contenu non reconnu comme photo, non importé");
+        break;
+    }
+    if (p.carte) ++p.bilan.enEchec;
+    p.messages << ligneFichier(source, trTravail(raison));
+    return SuiteFichier::Sauter;
 }
 
 bool ImportWorker::preparerCarte(QStringList& files, import_logic::BilanCarte& bilan, QStringList& extra) {
@@ -289,17 +323,34 @@ ImportWorker::SuiteFichier ImportWorker::copierFichier(Passe& p, int i, const QS
         return sauter(
             trTravail(QT_TRANSLATE_NOOP("ImportWorker", "\u00A0: dossier de destination impossible à créer (%1)"))
                 .arg(dossierFinal));
+    if (!p.carte) {
+        nettoyerDossierUneFois(p.dossiersNettoyes, dossierFinal);
+        // An interrupted run copied this very file to its name, and was
+        // stopped before the catalogue took it: that copy serves.
+        const QFileInfo dejaLa(prevu);
+        if (dejaLa.absoluteFilePath() != infoSource.absoluteFilePath() && dejaLa.isFile() && !dejaLa.isSymLink() &&
+            dejaLa.size() == infoSource.size()) {
+            const QString somme = import_logic::sha256File(prevu);
+            if (!somme.isEmpty() && somme == import_logic::sha256File(source)) {
+                final = dejaLa.absoluteFilePath();
+                return SuiteFichier::Inserer;
+            }
+        }
+    }
+    // The temporary file stays held (locked) until this file is done with.
+    const TemporaireCopie tenu = p.carte ? TemporaireCopie() : creerFichierTemporaireCopie(dossierFinal);
     const QString copie = p.carte ? dossierTemporaire + QLatin1Char('/') + QString::number(i - 1) + QLatin1Char('-') +
                                         infoSource.fileName()
-                                  : creerFichierTemporaireCopie(dossierFinal);
+                                  : tenu.chemin();
     if (copie.isEmpty())
         return sauter(trTravail(QT_TRANSLATE_NOOP(
-            "ImportWorker", "\u00A0: échec de la copie (dossier de destination en lecture seule ?)")));
+            "ImportWorker", "\u00A0: échec de la copie (dossier de destination en lecture seule\u00a0?)")));
 
     QByteArray digest;
     QString erreur;
     bool carteDisparue = false;
-    if (!copierParBlocs(source, copie, digest, erreur, carteDisparue)) {
+    bool sourceRefusee = false;
+    if (!copierParBlocs(source, copie, digest, erreur, carteDisparue, &sourceRefusee)) {
         QFile::remove(copie);
         if (p.carte && (carteDisparue || carteAbsente())) {
             p.carteDeconnectee = true;
@@ -309,10 +360,12 @@ ImportWorker::SuiteFichier ImportWorker::copierFichier(Passe& p, int i, const QS
             p.cancelled = true;
             return SuiteFichier::Arreter;
         }
-        return sauter(p.carte
+        // In copy mode the destination's failures keep the disk-full wording;
+        // a refused source says why.
+        return sauter(p.carte || sourceRefusee
                           ? QStringLiteral("\u00A0: ") + erreur
                           : trTravail(QT_TRANSLATE_NOOP(
-                                "ImportWorker", "\u00A0: échec de la copie (disque plein ou droits insuffisants ?)")));
+                                "ImportWorker", "\u00A0: échec de la copie (disque plein ou droits insuffisants\u00a0?)")));
     }
     if (options.verifierCopie) {
         const QString relu = import_logic::sha256File(copie);
@@ -405,9 +458,18 @@ void ImportWorker::run() {
     }
     const int count = int(files.size());
 
+    // Copy mode: the files that an earlier import into this destination
+    // copied already (one that was interrupted, or the same folder again),
+    // by the copy the catalogue holds of each; not copied again.
+    const QStringList dejaImportees = options.copyFiles && !p.carte && catalog && count > 0
+                                          ? copiesDejaImportees(*catalog, files, options.destination)
+                                          : QStringList();
+    const auto dejaImportee = [&](int k) { return k < dejaImportees.size() && !dejaImportees[k].isEmpty(); };
+
     if (options.copyFiles && !p.carte && count > 0) {
         qint64 somme = 0;
-        for (const QString& f : files) somme += QFileInfo(f).size();
+        for (int k = 0; k < count; ++k)
+            if (!dejaImportee(k)) somme += QFileInfo(files[k]).size();
         const qint64 libres =
             options.espaceLibreImpose >= 0 ? options.espaceLibreImpose : espaceLibre(options.destination);
         if (libres >= 0 && libres < somme) {
@@ -432,17 +494,21 @@ void ImportWorker::run() {
     plan.renamePattern = options.renamePattern;
     plan.seqWidth = 3;
 
-    // The card's temporary folder: exactly the path mkdtemp made, removed at the end.
-    QString dossierTemporaire;
+    // What interrupted imports left in the destination, now that none holds it.
+    if (options.copyFiles && count > 0) nettoyerDossierUneFois(p.dossiersNettoyes, options.destination);
+
+    // The card's temporary folder: exactly the path mkdtemp made, held for
+    // the run and removed at the end.
+    TemporaireCopie tenuCarte;
     if (p.carte && count > 0) {
         QDir().mkpath(options.destination);
-        dossierTemporaire = creerDossierTemporaireCopie(options.destination);
-        if (dossierTemporaire.isEmpty()) {
+        tenuCarte = creerDossierTemporaireCopie(options.destination);
+        if (tenuCarte.chemin().isEmpty()) {
             p.messages
                 << trTravail(
                        QT_TRANSLATE_NOOP(
                            "ImportWorker",
-                           "dossier temporaire impossible à créer dans la destination (%1) : aucune photo copiée"))
+                           "dossier temporaire impossible à créer dans la destination (%1)\u00a0: aucune photo copiée"))
                        .arg(options.destination);
             p.bilan.enEchec = count;
             emit importErrors(p.messages);
@@ -452,6 +518,7 @@ void ImportWorker::run() {
             return;
         }
     }
+    const QString dossierTemporaire = tenuCarte.chemin();
 
     QElapsedTimer chrono;
     chrono.start();
@@ -472,11 +539,20 @@ void ImportWorker::run() {
             break;
         }
         const QString& source = files[i - 1];
-        const MetaFichier meta = lireMetaFichier(source);
+        if (dejaImportee(i - 1)) {
+            ++p.duplicates;
+            // The folder of the copy made before may hold that run's temporary.
+            nettoyerDossierUneFois(p.dossiersNettoyes, QFileInfo(dejaImportees[i - 1]).absolutePath());
+            emettreProgression(i);
+            continue;
+        }
+        SuiteFichier suite = examinerSource(p, source);
+        MetaFichier meta;
         QString final = source;  // in place
-        const SuiteFichier suite = options.copyFiles
-                                       ? copierFichier(p, i, source, meta.capture, plan, dossierTemporaire, final)
-                                       : SuiteFichier::Inserer;
+        if (suite == SuiteFichier::Inserer) {
+            meta = lireMetaFichier(source);
+            if (options.copyFiles) suite = copierFichier(p, i, source, meta.capture, plan, dossierTemporaire, final);
+        }
         if (suite == SuiteFichier::Arreter) break;
         if (suite == SuiteFichier::Inserer) {
             p.pending.push_back({recordDuFichier(final, meta), source, final});

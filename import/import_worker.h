@@ -1,9 +1,12 @@
 #pragma once
 // One import run: gathers the photo files, drops the photos of a memory card
-// that the catalogue already holds, copies each file in verified blocks into
-// the destination, gives it its planned name, inserts it into the catalogue
-// and completes it (new-photo extras, Lightroom takeover) before the next
-// file is copied, then reports through its signals. It shows nothing. The
+// that the catalogue already holds and, in copy mode, the files an earlier
+// import into the same destination copied already (counted with the
+// duplicates), removes the temporary copies that interrupted imports left,
+// copies each file in verified blocks into the destination, gives it its
+// planned name, inserts it into the catalogue and completes it (new-photo
+// extras, Lightroom takeover) before the next file is copied, then reports
+// through its signals. It shows nothing. The
 // window moves it to a thread of its own and starts run() from that thread's
 // start; tethered capture calls run() on its own thread without signals.
 
@@ -69,7 +72,7 @@ public:
     // The verified block copy of one file (see import/copie_verifiee.h),
     // stopped by annulationDemandee.
     bool copierParBlocs(const QString& source, const QString& cible, QByteArray& digest, QString& erreur,
-                        bool& carteDisparue);
+                        bool& carteDisparue, bool* sourceRefusee = nullptr);
     // The card root is set and gone.
     bool carteAbsente() const;
     // Drops from files the card photos the catalogue holds and checks the
@@ -102,6 +105,10 @@ signals:
 private:
     struct Passe;  // the counters and pending insertions of one run
     enum class SuiteFichier { Inserer, Sauter, Arreter };
+    // Every mode, before the file is read: a regular file (a link followed to
+    // one) whose content is a picture goes on (Inserer); anything else is
+    // skipped with its message, or ends the loop when the card went.
+    SuiteFichier examinerSource(Passe& p, const QString& source);
     // Copy and card modes: the file copied, verified and moved to its name
     // (final), skipped with its message, or the end of the loop.
     SuiteFichier copierFichier(Passe& p, int i, const QString& source, const QString& capture,

@@ -7,6 +7,7 @@
 
 #include "engine/decode/raw/camera_data.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/camera_preparation.h"
 #include "import/import_request.h"
@@ -24,7 +25,7 @@ namespace vantorel {
 namespace {
 
 constexpr char16_t kInsecableReprise = u'\u00A0';
-constexpr qint64 kMaxXmpReprise = qint64(16) << 20;
+constexpr std::size_t kMaxXmpReprise = std::size_t(16) << 20;
 
 QString trReprise(const char* texte) { return QCoreApplication::translate("ImportWorker", texte); }
 
@@ -52,15 +53,16 @@ QString libelleRepriseLightroom() {
 }
 
 bool estLibelleRepriseLightroom(const std::string& label) {
-    return label == libelleRepriseLightroom().toStdString() || label == "Lightroom : réglages repris à l'import";
+    return label == libelleRepriseLightroom().toStdString() || label == "Lightroom\u00a0: réglages repris à l'import";
 }
 
 std::string xmpLightroomPour(const QString& path) {
     const QString fichier = QFileInfo(path).fileName();
-    QFile sidecar(QString::fromStdString(metadata::sidecarPathFor(path.toStdString())));
-    if (sidecar.exists() && sidecar.open(QIODevice::ReadOnly)) {
-        const QByteArray octets = sidecar.read(kMaxXmpReprise);
-        std::string texte(octets.constData(), std::size_t(octets.size()));
+    // A regular file within the bound only: a FIFO or a device named like a
+    // sidecar is passed over at once.
+    std::string texte;
+    if (engine::lireFichierRegulier(metadata::sidecarPathFor(path.toStdString()), kMaxXmpReprise, texte) ==
+        engine::LectureFichier::ok) {
         if (contientReglagesCameraRaw(texte)) {
             // One sidecar serves a RAW and its JPEG twin; its block belongs to
             // the file it names.

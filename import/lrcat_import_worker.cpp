@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "ai/vue/reglages_analyse.h"
 #include "catalog/catalog.h"
@@ -192,8 +194,19 @@ void LrcatImportWorker::run() {
     options.sourcePath = source;
     if (options.looks.empty()) options.looks = looksArdeluneDuMagasin(QString());
     options.persistReport = false;
-    report = lrcat::importInto(*catalog, *lecteur, options, avancement, annuler);
-    if (report.ok) calculerMasquesIAEnAttente(*catalog, report, modeles, avancement, annuler);
+    try {
+        report = lrcat::importInto(*catalog, *lecteur, options, avancement, annuler);
+        if (report.ok) calculerMasquesIAEnAttente(*catalog, report, modeles, avancement, annuler);
+    } catch (const std::bad_alloc&) {
+        report = {};
+        report.error = "mémoire insuffisante, ce qui était déjà écrit reste dans le catalogue";
+    } catch (const std::exception& e) {
+        report = {};
+        report.error =
+            std::string("erreur inattendue (") + e.what() + "), ce qui était déjà écrit reste dans le catalogue";
+    }
+    // The private copy goes now, whatever happened.
+    lecteur.reset();
     sauver();
     emit finished();
 }

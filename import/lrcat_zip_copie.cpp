@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ai/zip_lecture.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel {
 
@@ -59,9 +60,13 @@ bool LrcatZipCopie::estEntreeLrcat(const std::string& nom) {
 
 std::shared_ptr<LrcatZipCopie> LrcatZipCopie::extraire(const QString& zipPath, QString* error, const QString& workRoot,
                                                        const FreeSpace& freeSpace) {
-    const QByteArray cheminZip = zipPath.toUtf8();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(cheminZip.constData(), "rb"), &std::fclose);
+    // A regular file only: a FIFO or a device named like a zip is refused at once.
+    engine::FichierRegulier regulier =
+        engine::ouvrirFichierRegulier(QFile::encodeName(zipPath).toStdString(), UINT64_MAX);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
+        regulier.ouvert() ? ::fdopen(regulier.descripteur(), "rb") : nullptr, &std::fclose);
     if (!f) return refus(error, tr("Impossible d'ouvrir cette sauvegarde zip."));
+    regulier.liberer();  // the stream closes it
     std::vector<zip::Entree> entrees;
     std::string message;
     if (!zip::lireRepertoire(f.get(), entrees, &message))
@@ -73,7 +78,7 @@ std::shared_ptr<LrcatZipCopie> LrcatZipCopie::extraire(const QString& zipPath, Q
     const zip::Entree* choisie = nullptr;
     for (const auto& e : entrees) {
         if (!zip::nomDEntreeSur(e.nom) || e.nom.find('\\') != std::string::npos)
-            return refus(error, tr("Cette archive contient un chemin non autorisé (« %1 ») et a été refusée.")
+            return refus(error, tr("Cette archive contient un chemin non autorisé («\u00a0%1\u00a0») et a été refusée.")
                                     .arg(QString::fromUtf8(e.nom.data(), qsizetype(e.nom.size()))));
         if (estEntreeLrcat(e.nom)) {
             ++catalogues;

@@ -70,17 +70,20 @@ std::unique_ptr<Exiv2::Image> readThrough(Opener&& open) {
     }
 }
 
-// Hides the packet at `place` from libexiv2 in the mapping: a JPEG segment
-// loses its XMP signature, a TIFF tag its count (libexiv2 then decodes an
-// empty packet, which it does without touching the XMP toolkit).
+// Hides the packet at `place` from libexiv2 in the mapping: a TIFF tag loses
+// its count (libexiv2 then decodes an empty packet, which it does without
+// touching the XMP toolkit); every other mark gets its byte's case flipped: a
+// JPEG segment's XMP signature, a PNG chunk's type, a WebP chunk type's
+// closing space (a NUL then), an ISO media item's or box's type, which
+// libexiv2 then passes over.
 bool hidePacket(PrivateFileMapping& mapping, const EmbeddedXmpPlace& place) {
     for (const std::uint64_t mark : place.markOffsets)
         if (mark + 12 > mapping.size()) return false;
     for (const std::uint64_t mark : place.markOffsets) {
-        if (place.kind == EmbeddedXmpPlace::Kind::Jpeg)
-            mapping.data()[mark] ^= 0x20;  // "http://ns.adobe..." becomes "Http://..."
-        else
+        if (place.kind == EmbeddedXmpPlace::Kind::Tiff)
             std::memset(mapping.data() + mark + 4, 0, 4);
+        else
+            mapping.data()[mark] ^= 0x20;  // "http://ns.adobe..." becomes "Http://...", "iTXt" "ITXt"...
     }
     return !place.markOffsets.empty();
 }
@@ -95,8 +98,8 @@ std::unique_ptr<OriginalImage> openOriginalImage(const std::string& path) {
     if (const auto place = locateEmbeddedXmpPacket(path, &error)) {
         out->mapping = PrivateFileMapping::open(path);
         if (out->mapping && place->packetOffset + place->packetSize <= out->mapping->size()) {
-            std::string packet(reinterpret_cast<const char*>(out->mapping->data() + place->packetOffset),
-                               std::size_t(place->packetSize));
+            std::string lecture;
+            std::string packet = embeddedXmpPacketAt(out->mapping->data(), out->mapping->size(), *place, &lecture);
             if (hidePacket(*out->mapping, *place)) {
                 PrivateFileMapping& m = *out->mapping;
                 out->image = readThrough([&m] {
@@ -111,7 +114,9 @@ std::unique_ptr<OriginalImage> openOriginalImage(const std::string& path) {
                 // As libexiv2 reads a TIFF packet: from its first '<'.
                 const std::size_t start = packet.find('<');
                 packet.erase(0, start == std::string::npos ? packet.size() : start);
-                if (packet.size() <= kMaxSidecarBytes && xmpWithinBounds(packet))
+                if (!lecture.empty())
+                    out->xmpNotice = "XMP de l'original ignoré : " + lecture;
+                else if (packet.size() <= kMaxSidecarBytes && xmpWithinBounds(packet))
                     out->xmpPacket = std::move(packet);
                 else
                     out->xmpNotice = kOriginalXmpBeyondBounds;

@@ -1,12 +1,12 @@
 #pragma once
 // An original opened by libexiv2 without its embedded XMP. libexiv2 parses an
 // XMP packet in time that grows with the square of its properties, and only
-// under lockExiv2(); the packet of a JPEG or classic TIFF file (RAW formats
-// built on TIFF included) is therefore hidden from it, in a private
-// copy-on-write mapping of the file, so that it reads EXIF and IPTC alone
-// without the lock, and the packet is handed over only within the bounds of
-// xmp_bounds.h, for a bounded parse. Other formats are read whole by
-// libexiv2 under the lock.
+// under lockExiv2(); the packet of a JPEG, classic TIFF (RAW formats built on
+// TIFF included), PNG, WebP or ISO media file (HEIF, AVIF, CR3, JPEG XL) is
+// therefore hidden from it, in a private copy-on-write mapping of the file,
+// so that it reads EXIF and IPTC alone without the lock, and the packet is
+// handed over only within the bounds of xmp_bounds.h, for a bounded parse.
+// Other formats are read whole by libexiv2 under the lock.
 
 #include <exiv2/image.hpp>
 

@@ -1,5 +1,6 @@
 #include "presets/film_sim_store.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,7 @@
 #include <set>
 
 #include "engine/decode/lut_files.h"
+#include "engine/model/file_access.h"
 #include "engine/ops/effects/film_sim.h"
 
 namespace vantorel {
@@ -62,8 +64,26 @@ std::shared_ptr<const engine::Clut3D> partagerTable(engine::Clut3D&& table) {
     return std::make_shared<const engine::Clut3D>(std::move(table));
 }
 
+// The largest table file read: a level-16 Hald picture, or a 64-point .cube.
+constexpr std::size_t kFilmOctetsMax = std::size_t(64) << 20;
+
+// A regular file of at most kFilmOctetsMax: a FIFO or a device under a
+// table's name is refused at once.
+bool lireToutFilm(const QString& chemin, QByteArray& contenu) {
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kFilmOctetsMax, octets) !=
+        engine::LectureFichier::ok)
+        return false;
+    contenu = QByteArray::fromStdString(octets);
+    return true;
+}
+
 std::shared_ptr<const engine::Clut3D> chargerHald(const QString& chemin) {
-    QImageReader lecteur(chemin);
+    QByteArray contenu;
+    if (!lireToutFilm(chemin, contenu)) return nullptr;
+    QBuffer tampon(&contenu);
+    tampon.open(QIODevice::ReadOnly);
+    QImageReader lecteur(&tampon);
     lecteur.setAutoTransform(false);
     // A size the header already shows to be no Hald level is refused unread.
     const QSize annonce = lecteur.size();
@@ -112,12 +132,6 @@ std::shared_ptr<const engine::Clut3D> chargerHald(const QString& chemin) {
     return partagerTable(std::move(table));
 }
 
-bool lireToutFilm(const QString& chemin, QByteArray& contenu) {
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly)) return false;
-    contenu = fichier.readAll();
-    return fichier.error() == QFileDevice::NoError;
-}
 
 }  // namespace
 
@@ -255,7 +269,7 @@ QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, 
     const QFileInfo info(source);
     QByteArray contenu;
     if (!lireToutFilm(source, contenu)) {
-        poserErreurFilm(erreur, trFilmSim("Impossible de lire « %1 ».").arg(info.fileName()));
+        poserErreurFilm(erreur, trFilmSim("Impossible de lire «\u00a0%1\u00a0».").arg(info.fileName()));
         return {};
     }
     std::string message;
@@ -274,7 +288,7 @@ QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, 
     }
     const QString cible = dossier + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cube");
     if (QFileInfo::exists(cible) || QFileInfo(cible).isSymLink()) {
-        poserErreurFilm(erreur, trFilmSim("Une LUT nommée « %1 » est déjà importée.").arg(info.completeBaseName()));
+        poserErreurFilm(erreur, trFilmSim("Une LUT nommée «\u00a0%1\u00a0» est déjà importée.").arg(info.completeBaseName()));
         return {};
     }
     return cible;
@@ -288,7 +302,7 @@ QString FilmSimStore::importerCube(const QString& path, QString* error) {
     const QString cible = preparerImport(path, true, table, error);
     if (cible.isEmpty()) return {};
     if (!QFile::copy(path, cible)) {
-        poserErreurFilm(error, trFilmSim("La copie de « %1 » a échoué.").arg(QFileInfo(path).fileName()));
+        poserErreurFilm(error, trFilmSim("La copie de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(path).fileName()));
         return {};
     }
     return kLutsImportees + QLatin1Char('/') + QFileInfo(cible).fileName();
@@ -306,7 +320,7 @@ QString FilmSimStore::importer3dl(const QString& path, QString* error) {
                        fichier.write(texte.data(), qint64(texte.size())) == qint64(texte.size()) && fichier.commit();
     if (!ecrit) {
         fichier.cancelWriting();
-        poserErreurFilm(error, trFilmSim("La conversion de « %1 » a échoué.").arg(QFileInfo(path).fileName()));
+        poserErreurFilm(error, trFilmSim("La conversion de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(path).fileName()));
         return {};
     }
     return kLutsImportees + QLatin1Char('/') + QFileInfo(cible).fileName();
@@ -315,7 +329,7 @@ QString FilmSimStore::importer3dl(const QString& path, QString* error) {
 bool FilmSimStore::supprimerLut(const QString& id, QString* error) {
     if (error != nullptr) error->clear();
     if (!id.startsWith(kLutsImportees + QLatin1Char('/'))) {
-        poserErreurFilm(error, trFilmSim("Seules les LUT du groupe « %1 » peuvent être supprimées.").arg(kLutsImportees));
+        poserErreurFilm(error, trFilmSim("Seules les LUT du groupe «\u00a0%1\u00a0» peuvent être supprimées.").arg(kLutsImportees));
         return false;
     }
     const QString donnees = dataDir();
@@ -330,7 +344,7 @@ bool FilmSimStore::supprimerLut(const QString& id, QString* error) {
         return false;
     }
     if (!QFile::remove(fichier)) {
-        poserErreurFilm(error, trFilmSim("La suppression de « %1 » a échoué.").arg(QFileInfo(fichier).fileName()));
+        poserErreurFilm(error, trFilmSim("La suppression de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(fichier).fileName()));
         return false;
     }
     return true;

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/model/file_access.h"
 #include "metadata/formulation_comptes.h"
+#include "presets/bounded_file.h"
 #include "presets/camera_raw_look.h"
 #include "presets/capture_one_style.h"
 #include "presets/film_sim_store.h"
@@ -33,13 +35,13 @@ ResultatImportPresets importerPresetsEtLooks(const QList<QString>& chemins, cons
         const QFileInfo info(chemin);
         const QString nomFichier = info.fileName();
         const QString suffixe = info.suffix().toLower();
-        QFile fichier(chemin);
-        if (!fichier.open(QIODevice::ReadOnly)) {
+        // A regular file within the bound only: a FIFO or a device is refused at once.
+        std::string contenu;
+        if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), presets::kMaxLightroomPresetBytes, contenu) !=
+            engine::LectureFichier::ok) {
             r.ignores << raisonImport(nomFichier, trImport("illisible"));
             continue;
         }
-        const std::string contenu = fichier.readAll().toStdString();
-        fichier.close();
 
         if (suffixe == QLatin1String("3dl") || suffixe == QLatin1String("cube")) {
             QString erreur;

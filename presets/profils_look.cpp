@@ -12,6 +12,7 @@
 
 #include "engine/looks/look_profile.h"
 #include "engine/looks/look_store.h"
+#include "engine/model/file_access.h"
 #include "presets/camera_raw_look.h"
 #include "presets/rgb_diagnostics.h"
 #include "presets/rgb_profile.h"
@@ -57,6 +58,9 @@ QString cibleLibre(const QString& dossier, const QString& souche, const QString&
             return chemin;
     }
 }
+
+// The largest profile file read, as for XMP sidecars.
+constexpr std::size_t kProfilLookOctetsMax = std::size_t(16) << 20;
 
 QString ligneProfil(const QString& fichier, const QString& raison) { return fichier + QStringLiteral("\u00a0: ") + raison; }
 
@@ -121,14 +125,13 @@ int importerProfilsLookXmp(const QList<QString>& chemins, QList<QString>* erreur
     int importes = 0;
     for (const QString& chemin : chemins) {
         const QFileInfo info(chemin);
-        QFile source(chemin);
-        if (!source.open(QIODevice::ReadOnly)) {
-            echec(info.fileName(), trProfil("illisible"));
-            continue;
+        // A regular file within the bound only: a FIFO or a device is refused at once.
+        std::string xmp;
+        switch (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kProfilLookOctetsMax, xmp)) {
+        case engine::LectureFichier::ok: break;
+        case engine::LectureFichier::tropGrand: echec(info.fileName(), trProfil("plus de 16 Mo, non lu")); continue;
+        case engine::LectureFichier::illisible: echec(info.fileName(), trProfil("illisible")); continue;
         }
-        const QByteArray octets = source.readAll();
-        source.close();
-        const std::string xmp = octets.toStdString();
         if (presets::estProfilRgbAutonome(xmp)) {
             presets::ProfilRgbAutonome profil;
             std::string erreur;

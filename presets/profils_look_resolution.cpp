@@ -21,6 +21,7 @@
 
 #include "engine/looks/look_cache.h"
 #include "engine/looks/look_profile.h"
+#include "engine/model/file_access.h"
 #include "engine/looks/look_store.h"
 #include "presets/look_resolver.h"
 #include "presets/look_table.h"
@@ -37,20 +38,14 @@ constexpr qint64 kTailleMaxLook = 2 * 1024 * 1024;
 
 QString trLibelleProfil(const char* texte) { return QCoreApplication::translate("DevelopViewProfilLook", texte); }
 
-// Regular files only (after links): a FIFO or a device would block the read.
-bool fichierOrdinaire(const QString& chemin) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(chemin.toStdString()), ec) && !ec;
-}
-
-// The whole file when it is regular and at most `limite` bytes.
+// The whole file when it is regular (after links) and at most `limite` bytes:
+// a FIFO or a device is refused at once.
 std::optional<QByteArray> lireBorne(const QString& chemin, qint64 limite) {
-    if (!fichierOrdinaire(chemin)) return std::nullopt;
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > limite) return std::nullopt;
-    QByteArray octets = f.read(limite + 1);
-    if (octets.size() > limite) return std::nullopt;
-    return octets;
+    std::string octets;
+    if (limite < 0 || engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), std::size_t(limite),
+                                                  octets) != engine::LectureFichier::ok)
+        return std::nullopt;
+    return QByteArray::fromStdString(octets);
 }
 
 struct Candidat {

@@ -6,13 +6,23 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "ai/installateur_modele.h"
 #include "ai/model_catalogue.h"
@@ -30,7 +40,40 @@ ai::ResultatTransfert resultat(ai::EtatTransfert etat, const QString& message = 
     return {etat, message.toStdString()};
 }
 
+QString enMo(qint64 octets) { return QString::number((octets + 524288) / 1048576); }
+
+// Removes the partial file when it is a regular file (never a device or a
+// link a caller named as the destination).
+void retirerPartiel(const QString& chemin) {
+    const QByteArray nom = QFile::encodeName(chemin);
+    struct stat st {};
+    if (::lstat(nom.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(nom.constData());
+}
+
+// The port an address reaches, its scheme's default when it names none.
+int portEffectif(const QUrl& u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); }
+
 }  // namespace
+
+qint64 TransportReseauQt::tailleAnnonceePour(const std::string& url) {
+    for (const ai::ModelInfo& info : ai::catalogue())
+        for (const std::string& a : ai::adressesAmontDuPaquet(info))
+            if (a == url) return ai::tailleAnnonceeDuPaquet(info.paquet);
+    return 0;
+}
+
+bool TransportReseauQt::redirectionAdmise(const QUrl& depuis, const QUrl& vers) {
+    if (depuis.scheme() == QLatin1String("https") && vers.scheme() != QLatin1String("https")) return false;
+    if (vers.host().compare(depuis.host(), Qt::CaseInsensitive) != 0 || portEffectif(vers) == portEffectif(depuis))
+        return true;
+    for (const ai::ModelInfo& info : ai::catalogue())
+        for (const std::string& a : ai::adressesAmontDuPaquet(info)) {
+            const QUrl nommee(QString::fromStdString(a));
+            if (nommee.host().compare(vers.host(), Qt::CaseInsensitive) == 0 && portEffectif(nommee) == portEffectif(vers))
+                return true;
+        }
+    return false;
+}
 
 bool plagePartielleCoherente(const QString& plage, qint64 decalage, qint64 longueur, qint64* longueurPlage,
                              qint64* total) {
@@ -114,11 +157,27 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
     }
     if (!ouvert) return resultat(EtatTransfert::Refus, QObject::tr("Impossible d'écrire dans le dossier des modèles."));
 
+    // The body's bound: the package's announced size, and what the disk can
+    // take beside its margin.
+    const qint64 annoncee = tailleAnnonceePour(url);
+    qint64 plafond = annoncee > 0 ? annoncee : -1;
+    const QStorageInfo disque(QFileInfo(fichier.fileName()).absolutePath());
+    if (disque.isValid() && disque.bytesAvailable() >= 0) {
+        const qint64 place = decalage + disque.bytesAvailable() - bornes_.margeDisque;
+        if (annoncee > 0 && annoncee > place) {
+            fichier.close();
+            return resultat(EtatTransfert::Refus,
+                            QObject::tr("espace disque insuffisant%1: le paquet demande %2 Mo, il en reste %3")
+                                .arg(nbsp(), enMo(annoncee - decalage), enMo(std::max<qint64>(place - decalage, 0))));
+        }
+        if (plafond < 0) plafond = std::max<qint64>(place, 0);
+    }
+
     // The loop first: it gives a worker thread its event dispatcher.
     QEventLoop boucle;
     QNetworkAccessManager reseau;
     QNetworkRequest requete(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
-    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     requete.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("%1/%2").arg(QStringLiteral("Ardelune Studio"), QStringLiteral("1.0.16")));
     requete.setRawHeader("Accept", "application/octet-stream");
@@ -130,9 +189,10 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
     QNetworkReply* reponse = reseau.get(requete);
     reponse->setReadBufferSize(kTamponLecture);
 
-    qint64 base = 0, ecrits = 0, attendus = -1, totalDistant = -1, annonce416 = -1;
+    qint64 base = 0, ecrits = 0, attendus = -1, totalDistant = -1, annonce416 = -1, recus = 0;
     bool entetesTraitees = false, repriseIncoherente = false, echecEcriture = false, dejaComplet = false,
-         annulationDemandee = false;
+         annulationDemandee = false, tropLong = false, tropLent = false;
+    QUrl redirectionRefusee;
     auto statut = [&] { return reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
 
     auto entetes = [&] {
@@ -142,6 +202,9 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
         entetesTraitees = true;
         const QVariant longueur = reponse->header(QNetworkRequest::ContentLengthHeader);
         if (longueur.isValid()) attendus = longueur.toLongLong();
+        // A body without a length ends with the connection: Qt must read it
+        // to its close, so no bytes are held back that the close would drop.
+        if (!longueur.isValid()) reponse->setReadBufferSize(0);
         const QString plage = QString::fromLatin1(reponse->rawHeader("Content-Range")).trimmed();
         if (s == 206) {
             base = decalage;
@@ -171,6 +234,11 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
             }
             totalDistant = attendus;
         }
+        // A body announced past the bound is refused before it comes.
+        if (plafond >= 0 && s >= 200 && s <= 299 && attendus >= 0 && base + attendus > plafond) {
+            tropLong = true;
+            reponse->abort();
+        }
     };
 
     auto corps = [&] {
@@ -178,8 +246,14 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
         if (!reponse->isOpen()) return;
         const QByteArray octets = reponse->readAll();
         if (octets.isEmpty()) return;
+        recus += octets.size();
         const int s = statut();
-        if (echecEcriture || repriseIncoherente || dejaComplet || s < 200 || s > 299) return;
+        if (echecEcriture || repriseIncoherente || dejaComplet || tropLong || s < 200 || s > 299) return;
+        if (plafond >= 0 && base + ecrits + octets.size() > plafond) {
+            tropLong = true;
+            reponse->abort();
+            return;
+        }
         if (fichier.write(octets) == octets.size() && fichier.flush()) {
             ecrits += octets.size();
             if (progression) progression(base + ecrits, totalDistant);
@@ -189,14 +263,43 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
         }
     };
 
+    // A redirect is followed only where redirectionAdmise allows.
+    // The reply already names the new address when it asks: the hop starts
+    // from the address followed last.
+    QUrl adresseCourante = requete.url();
+    QObject::connect(reponse, &QNetworkReply::redirected, &boucle, [&](const QUrl& vers) {
+        const QUrl cible = adresseCourante.resolved(vers);
+        if (redirectionAdmise(adresseCourante, cible)) {
+            adresseCourante = cible;
+            emit reponse->redirectAllowed();
+        } else {
+            redirectionRefusee = cible;
+            reponse->abort();
+        }
+    });
+    // The bytes received at each poll within the rate window, oldest first.
+    QElapsedTimer horloge;
+    horloge.start();
+    std::deque<std::pair<qint64, qint64>> mesures{{0, 0}};
     QTimer sondage;
-    sondage.setInterval(100);
+    sondage.setInterval(std::clamp(bornes_.fenetreDebitMs / 4, 10, 100));
     QObject::connect(reponse, &QNetworkReply::metaDataChanged, &boucle, entetes);
     QObject::connect(reponse, &QNetworkReply::readyRead, &boucle, corps);
     QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
     QObject::connect(&sondage, &QTimer::timeout, &boucle, [&] {
         if (annuler && !annulationDemandee && annuler()) {
             annulationDemandee = true;
+            reponse->abort();
+            return;
+        }
+        // Fewer bytes over the last window than the minimum rate asks: a
+        // drip that would keep the inactivity time-out from ever firing.
+        const qint64 maintenant = horloge.elapsed();
+        mesures.emplace_back(maintenant, recus);
+        while (mesures.size() > 1 && mesures[1].first <= maintenant - bornes_.fenetreDebitMs) mesures.pop_front();
+        if (!tropLent && !reponse->isFinished() && mesures.front().first <= maintenant - bornes_.fenetreDebitMs &&
+            (recus - mesures.front().second) * 1000 < bornes_.debitMinimal * bornes_.fenetreDebitMs) {
+            tropLent = true;
             reponse->abort();
         }
     });
@@ -213,6 +316,22 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
     fichier.close();
 
     if (annuler && annuler()) return resultat(EtatTransfert::Annule);
+    if (tropLong) {
+        // What came is no part of the package: nothing of it is kept.
+        retirerPartiel(fichier.fileName());
+        return resultat(EtatTransfert::Refus,
+                        annoncee > 0 ? QObject::tr("réponse plus longue que le paquet annoncé (%1 Mo), rien n'est gardé")
+                                           .arg(enMo(annoncee))
+                                     : QObject::tr("réponse plus longue que l'espace libre du disque, rien n'est gardé"));
+    }
+    if (redirectionRefusee.isValid())
+        return resultat(EtatTransfert::Refus,
+                        QObject::tr("redirection refusée vers %1").arg(redirectionRefusee.toDisplayString()));
+    if (tropLent)
+        return resultat(EtatTransfert::Coupure,
+                        QObject::tr("débit trop faible (moins de %1 Ko/s pendant %2 s)")
+                            .arg(QLocale(QLocale::French).toString(double(bornes_.debitMinimal) / 1024.0, 'g', 3),
+                                 QLocale(QLocale::French).toString(double(bornes_.fenetreDebitMs) / 1000.0, 'g', 3)));
     if (repriseIncoherente) return resultat(EtatTransfert::Refus, QObject::tr("réponse de reprise incohérente"));
     if (echecEcriture)
         return resultat(EtatTransfert::Refus, QObject::tr("écriture interrompue, disque plein%1?").arg(nbsp()));

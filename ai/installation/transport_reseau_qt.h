@@ -1,13 +1,15 @@
 #pragma once
 // The HTTP package transport: one download into a local file on the calling
 // worker thread, resuming with a byte range, with progress, a cancel poll, an
-// inactivity time-out, and every failure classed as a cut (worth retrying)
-// or a refusal (final for that source). And the model-installation transport
+// inactivity time-out and a minimum rate, a body bounded by the package's
+// announced size and the free space, redirects checked, and every failure
+// classed as a cut (worth retrying) or a refusal (final for that source). And the model-installation transport
 // of the program's installers, which runs the package installer over it.
 
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <memory>
@@ -21,8 +23,21 @@
 
 namespace vantorel {
 
+// The bounds of one transfer besides the body's size (the catalogue's
+// announced size of the package, and the free space less a margin).
+struct BornesTransfert {
+    // The rate is measured over this span: less than debitMinimal bytes a
+    // second on average over it cuts the transfer.
+    int fenetreDebitMs = 20000;
+    qint64 debitMinimal = 2048;
+    // Left free on the disk of the destination.
+    qint64 margeDisque = qint64(64) << 20;
+};
+
 class TransportReseauQt final : public ai::TransportPaquet {
 public:
+    TransportReseauQt() = default;
+    explicit TransportReseauQt(BornesTransfert bornes) : bornes_(bornes) {}
     ~TransportReseauQt() override;
     // Deletes the destination, then transfers from byte 0.
     bool transfererComplet(const std::string& url, const std::string& destination,
@@ -34,6 +49,16 @@ public:
     // Milliseconds without a byte before a transfer is given up: 60000, or
     // ARL_DELAI_INACTIVITE_MS.
     static int delaiInactivite();
+    // The announced size of the package the catalogue downloads from that
+    // address (a record whose addresses include it); 0 when none does.
+    static qint64 tailleAnnonceePour(const std::string& url);
+    // Whether a redirect from one address to another is followed: never
+    // from https to http, nor to another port of the same host unless an
+    // address of the catalogue names that host and port.
+    static bool redirectionAdmise(const QUrl& depuis, const QUrl& vers);
+
+private:
+    BornesTransfert bornes_;
 };
 
 // A 206 answer's Content-Range (trimmed) checked against the resume offset

@@ -8,6 +8,7 @@
 
 #include "engine/color/lcms_support.h"
 #include "engine/compute/row_pool.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel {
 
@@ -43,6 +44,10 @@ engine::ParallelOptions colorTransformOptions(int64_t samplesPerRow) {
 
 enum class ColorTransformUsage { Sortie, Epreuve };
 
+// The largest ICC profile file read (display and printer profiles are a few
+// megabytes at most).
+constexpr std::size_t kColorTransformProfilMax = std::size_t(64) << 20;
+
 std::optional<ColorTransform::ProfilIcc> colorTransformLireProfil(const std::string& chemin, std::string* erreur,
                                                                   ColorTransformUsage usage) {
     const bool sortie = usage == ColorTransformUsage::Sortie;
@@ -54,18 +59,18 @@ std::optional<ColorTransform::ProfilIcc> colorTransformLireProfil(const std::str
     auto message = [&](const std::string& modele, const std::string& detail = {}) {
         return colorTransformRemplacer(colorTransformRemplacer(modele, "%1", nom), "%2", detail);
     };
-    std::error_code ec;
-    std::ifstream fichier;
-    if (std::filesystem::is_regular_file(chemin, ec)) fichier.open(chemin, std::ios::binary);
-    if (!fichier.is_open()) {
+    // A regular file within the bound only: a FIFO or a device is refused at once.
+    std::string lus;
+    switch (engine::lireFichierRegulier(chemin, kColorTransformProfilMax, lus)) {
+    case engine::LectureFichier::ok: break;
+    case engine::LectureFichier::tropGrand:
+        colorTransformFail(erreur, message("Le profil %1 dépasse 64 Mo, il n'est pas lu."));
+        return std::nullopt;
+    case engine::LectureFichier::illisible:
         colorTransformFail(erreur, message("Le profil %1 est introuvable ou illisible."));
         return std::nullopt;
     }
-    std::vector<uint8_t> octets((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
-    if (fichier.bad()) {
-        colorTransformFail(erreur, message("Le profil %1 est introuvable ou illisible."));
-        return std::nullopt;
-    }
+    const std::vector<uint8_t> octets(lus.begin(), lus.end());
     const uint64_t annonce = octets.size() >= 4 ? (uint64_t(octets[0]) << 24 | uint64_t(octets[1]) << 16 |
                                                    uint64_t(octets[2]) << 8 | uint64_t(octets[3]))
                                                 : 0;

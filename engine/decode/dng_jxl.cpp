@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <exception>
 #include <cmath>
@@ -21,6 +22,7 @@
 
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel::engine::ops {
 
@@ -497,15 +499,18 @@ std::vector<uint32_t> lireValeursTag(std::span<const uint8_t> f, bool be, const 
 TamponDng reecrireDngJxl(const std::string& chemin, bool demiTaille) {
     TamponDng f;
     {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::fopen(chemin.c_str(), "rb"), &std::fclose);
-        if (!fp || std::fseek(fp.get(), 0, SEEK_END) != 0) dngJxlEchec("taille");
-        const long taille = std::ftell(fp.get());
-        if (taille < 8 || uint64_t(taille) > kDngJxlFichierMax) dngJxlEchec("taille");
-        std::rewind(fp.get());
+        // A regular file within the bound only: a FIFO or a device is refused at once.
+        const engine::FichierRegulier fr = engine::ouvrirFichierRegulier(chemin, kDngJxlFichierMax);
+        if (!fr.ouvert() || fr.taille() < 8) dngJxlEchec("taille");
         // Room for the largest rewrite: only the pages written are used.
         f.reserve(kDngJxlSortieMax);
-        f.resize(std::size_t(taille));
-        if (std::fread(f.data(), 1, f.size(), fp.get()) != f.size()) dngJxlEchec("lecture");
+        f.resize(std::size_t(fr.taille()));
+        for (std::size_t lu = 0; lu < f.size();) {
+            const ssize_t n = ::read(fr.descripteur(), f.data() + lu, f.size() - lu);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) dngJxlEchec("lecture");
+            lu += std::size_t(n);
+        }
     }
     const uint64_t tailleOrigine = f.size();
     bool be;

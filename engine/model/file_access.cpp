@@ -140,10 +140,10 @@ FichierRegulier ouvrirFichierRegulier(const std::string& chemin, std::uint64_t m
 }
 
 LectureFichier lireFichierRegulier(const std::string& chemin, std::size_t max, std::string& contenu,
-                                   struct ::stat* etat) {
+                                   struct ::stat* etat, std::string* raison) {
     contenu.clear();
     LectureFichier e = LectureFichier::illisible;
-    FichierRegulier f = ouvrirFichierRegulier(chemin, max, &e);
+    FichierRegulier f = ouvrirFichierRegulier(chemin, max, &e, raison);
     if (!f.ouvert()) return e;
     const struct ::stat st = f.etat();
     // One byte beyond the size shows a file that grew since fstat.
@@ -151,12 +151,18 @@ LectureFichier lireFichierRegulier(const std::string& chemin, std::size_t max, s
     std::size_t lus = 0;
     for (;;) {
         if (lus == octets.size()) {
-            if (octets.size() > max) return LectureFichier::tropGrand;
+            if (octets.size() > max) {
+                if (raison != nullptr) *raison = "fichier trop grand";
+                return LectureFichier::tropGrand;
+            }
             octets.resize(std::min(octets.size() * 2, max + 1));
         }
         const ssize_t n = ::read(f.descripteur(), octets.data() + lus, octets.size() - lus);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return LectureFichier::illisible;
+        if (n < 0) {
+            raisonAcces(raison, errno);
+            return LectureFichier::illisible;
+        }
         if (n == 0) break;
         lus += std::size_t(n);
     }

@@ -61,9 +61,11 @@ FichierRegulier ouvrirFichierRegulier(const std::string& chemin, std::uint64_t m
 // that name is refused at once instead of stalling the caller, and it is
 // checked on the opened descriptor: the file read is the file checked. A
 // sparse file is refused by its size before anything is read. contenu is
-// emptied on failure; etat (when not null) receives the file's status.
+// emptied on failure; etat (when not null) receives the file's status, and
+// raison (when not null) the French reason of a failure, as
+// ouvrirFichierRegulier gives it.
 LectureFichier lireFichierRegulier(const std::string& chemin, std::size_t max, std::string& contenu,
-                                   struct ::stat* etat = nullptr);
+                                   struct ::stat* etat = nullptr, std::string* raison = nullptr);
 
 enum class EcritureFichier {
     ok,

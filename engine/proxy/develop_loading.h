@@ -6,6 +6,7 @@
 // level: these return ImageRgb, whose rows a QImage of Format_RGB888 wraps.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,11 @@ struct OrigineDeveloppement {
     int32_t hauteurOrigine = 0;
 };
 
+// The RAW decode options of develop renders and exports: camera white
+// balance, sRGB primaries, highlight reconstruction, and the given size,
+// demosaic and lateral CA correction.
+DecodeOptions optionsDecodageDeveloppement(bool demiTaille, DecodeOptions::Demosaic demosaic, bool correctionCa);
+
 // The linear image of a photo file for develop renders: RAW files through
 // RawDecoder (camera white balance, the given demosaic, sRGB, highlight
 // reconstruction, lateral CA as asked), other files as rendered images in
@@ -33,6 +39,19 @@ struct OrigineDeveloppement {
 std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
                                                 DecodeOptions::Demosaic demosaic, bool correctionCa,
                                                 OrigineDeveloppement* origine);
+// The same, a RAW decode stopped when `annulation` (empty: never) answers
+// true, as RawDecoder::decode stops it.
+std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
+                                                DecodeOptions::Demosaic demosaic, bool correctionCa,
+                                                OrigineDeveloppement* origine,
+                                                const std::function<bool()>& annulation);
+
+// The default picture of a photo file, the one the develop view shows of it
+// unedited: its half-size linear image (loadLinearForDevelop) rendered with
+// the settings blank settings take (reglagesEffectifsVierges; a RAW file's
+// ISO from its header), 8-bit sRGB. Null with the reason on failure; a RAW
+// decode stopped by `annulation` gives "decodage annule".
+ImageRgb renduParDefaut(const std::string& chemin, std::string* erreur, const std::function<bool()>& annulation = {});
 
 // A RAW file as an 8-bit display sRGB picture (automatic demosaic). Null on
 // failure, with the decoder's message or "conversion colorimetrique en echec".

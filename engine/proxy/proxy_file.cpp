@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -277,21 +278,23 @@ std::optional<EnteteProxy> pxLireEntete(const uint8_t* p, size_t n, size_t* fin,
     return e;
 }
 
+// The largest proxy file read whole: a 16384 x 16384 picture's planes.
+constexpr std::uint64_t kPxFichierMax = std::uint64_t(4) << 30;
+
 // The whole file, or nothing with "aperçu illisible (%1)". `limite` > 0
 // reads at most that many bytes.
 std::optional<std::vector<uint8_t>> pxLireFichier(const std::string& chemin, size_t limite, std::string* erreur) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     auto illisible = [&](int code) {
         return pxRien(erreur, std::string("aperçu illisible (") + std::strerror(code) + ")");
     };
-    if (fd < 0) return illisible(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return illisible(code);
-    }
-    size_t voulu = size_t(st.st_size);
+    // A regular file only: a FIFO or a device under a proxy's name is
+    // refused at once. Read whole, it is at most the largest proxy.
+    std::string raison;
+    engine::FichierRegulier f =
+        engine::ouvrirFichierRegulier(chemin, limite > 0 ? UINT64_MAX : kPxFichierMax, nullptr, &raison);
+    if (!f.ouvert()) return pxRien(erreur, "aperçu illisible (" + raison + ")");
+    const int fd = f.liberer();
+    size_t voulu = size_t(f.taille());
     if (limite > 0) voulu = std::min(voulu, limite);
     std::vector<uint8_t> octets(voulu);
     size_t lu = 0;

@@ -16,6 +16,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "engine/model/file_access.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/compute/row_pool.h"
@@ -299,21 +300,16 @@ bool MagasinProxys::construire(long long photoId, const std::string& cheminOrigi
 }
 
 std::string empreinteOriginal(const std::string& chemin, std::string* erreur) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        msEchec(erreur, std::string("original illisible (") + std::strerror(errno) + ")");
+    // A regular file only: a FIFO or a device under a photo's name is
+    // refused at once. Only a bounded part of it is read.
+    std::string raison;
+    const engine::FichierRegulier f = engine::ouvrirFichierRegulier(chemin, UINT64_MAX, nullptr, &raison);
+    if (!f.ouvert()) {
+        msEchec(erreur, "original illisible (" + raison + ")");
         return {};
     }
-    struct Fermer {
-        int fd;
-        ~Fermer() { ::close(fd); }
-    } fermer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        msEchec(erreur, std::string("original illisible (") + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno) + ")");
-        return {};
-    }
-    const int64_t taille = int64_t(st.st_size);
+    const int fd = f.descripteur();
+    const int64_t taille = int64_t(f.taille());
     std::unique_ptr<EVP_MD_CTX, MsLibererEvp> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
         msEchec(erreur, "original illisible (empreinte)");

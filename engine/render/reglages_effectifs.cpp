@@ -23,8 +23,6 @@ namespace vantorel {
 
 namespace {
 
-constexpr const char* kLookParDefaut = "ardelune-rgb";
-
 // A camera rendering prepared for one file, or the reason it was refused.
 struct RenduBoitierPrepare {
     std::string chemin;
@@ -133,10 +131,6 @@ ReglagesEffectifs reglagesEffectifsVierges(const PhotoRecord& photo, Catalog* ca
         }
     }
 
-    if (brut && p.profilLookId.empty()) {
-        p.profilLookId = kLookParDefaut;
-        p.profilLookIntensite = 100.0;
-    }
     return r;
 }
 

@@ -40,7 +40,7 @@ struct ReglagesEffectifs {
 //   look: unedited, it renders as the file is;
 // - with a catalogue and a camera model, the best camera default's groups are
 //   merged over them;
-// - a RAW file without a look takes "ardelune-rgb" at 100.
+// - no look is added: a RAW renders as its camera rendering gives it.
 // Writes nothing. Any thread; the first call for a RAW reads the file.
 ReglagesEffectifs reglagesEffectifsVierges(const PhotoRecord& photo, Catalog* catalogue,
                                            const engine::DevelopParams* preset = nullptr);

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "catalog/catalog.h"
+#include "engine/model/file_access.h"
 #include "platform/clone_exclusive.h"
 
 namespace vantorel::lrcat {
@@ -59,8 +61,11 @@ std::string sha256Cloud(const std::string& octets) {
 
 // The digest of the whole file, empty when it cannot be read to its end.
 std::string sha256FichierCloud(const std::string& chemin) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
+    // A regular file, no link: a FIFO or a device is refused at once.
+    const engine::FichierRegulier f =
+        engine::ouvrirFichierRegulier(chemin, UINT64_MAX, nullptr, nullptr, engine::LiensSymboliques::refuses);
+    if (!f.ouvert()) return {};
+    const int fd = f.descripteur();
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
     std::vector<char> tampon(1 << 20);
@@ -74,7 +79,6 @@ std::string sha256FichierCloud(const std::string& chemin) {
         }
         ok = EVP_DigestUpdate(ctx.get(), tampon.data(), std::size_t(lu)) == 1;
     }
-    ::close(fd);
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned n = 0;
     if (!ok || EVP_DigestFinal_ex(ctx.get(), d, &n) != 1) return {};
@@ -103,6 +107,7 @@ public:
             db_ = nullptr;
             echecCloud("Copie SQLite illisible");
         }
+        if (db_ != nullptr) sqlite3_busy_timeout(db_, Catalog::kBusyTimeoutMs);
     }
     ~BaseCloud() { sqlite3_close(db_); }
     sqlite3* get() const { return db_; }

@@ -1,6 +1,7 @@
 #include "import/lightroom/lrcat_import.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -97,6 +98,8 @@ struct Import {
     void collections(const std::vector<LrCollection>& collections);
     bool piles(const std::vector<LrPhoto>& photos);
     bool developpement(LrcatReader& reader, const std::vector<LrPhoto>& photos);
+    bool texteEtape(const LrcatReader& reader, LrTableTexte table, const LrPhoto& photo, const LrDevelopStep& etape,
+                    std::string* texte);
     void ajouterMembres(std::int64_t collection, const LrCollection& c, bool existait);
 };
 
@@ -414,13 +417,55 @@ std::string libellePhoto(const LrPhoto& p) {
     return p.copyName.empty() ? p.fileName : p.fileName + " (" + p.copyName + ")";
 }
 
+std::string libelleMio(std::size_t octets) {
+    const double mio = double(octets) / double(1 << 20);
+    char t[32];
+    std::snprintf(t, sizeof t, mio < 10 ? "%.1f" : "%.0f", mio);
+    std::string r = t;
+    for (char& c : r)
+        if (c == '.') c = ',';
+    return r + " Mo";
+}
+
+// Why a develop text was not read, for the report; empty for a text that is
+// simply absent.
+std::string raisonTexteRefuse(EtatTexteColonne e, std::size_t longueur) {
+    switch (e) {
+    case EtatTexteColonne::tropLong:
+        return "texte de " + libelleMio(longueur) + ", au-delà de la borne de " + libelleMio(kTexteColonneMax);
+    case EtatTexteColonne::illisible: return "texte compressé illisible";
+    case EtatTexteColonne::memoire: return "mémoire insuffisante pour le texte";
+    case EtatTexteColonne::ok:
+    case EtatTexteColonne::vide: break;
+    }
+    return {};
+}
+
+// One history step or snapshot text, read alone; a refused one is noted in
+// the warnings. False when there is no text to translate.
+bool Import::texteEtape(const LrcatReader& reader, LrTableTexte table, const LrPhoto& photo,
+                        const LrDevelopStep& etape, std::string* texte) {
+    std::size_t longueur = 0;
+    const EtatTexteColonne e = reader.readText(table, etape.row, texte, &longueur);
+    if (e == EtatTexteColonne::ok) return true;
+    if (const std::string raison = raisonTexteRefuse(e, longueur); !raison.empty()) {
+        const std::string quoi = table == LrTableTexte::historique
+                                     ? "étape d'historique « " + etape.name + " » non reprise"
+                                     : "instantané « " + etape.name + " » non repris";
+        report.warnings.push_back("Photo « " + libellePhoto(photo) + " » : " + quoi + " (" + raison + ")");
+    }
+    return false;
+}
+
 bool Import::developpement(LrcatReader& reader, const std::vector<LrPhoto>& photos) {
-    std::map<std::int64_t, std::string> reglages;
-    if (options.developSettings) reglages = reader.readDevelopSettings();
+    // Indexes only: each text is read, translated and let go in turn, so a
+    // catalogue of large texts never holds more than one of them.
+    std::map<std::int64_t, std::vector<std::int64_t>> reglages;
+    if (options.developSettings) reglages = reader.indexDevelopSettings();
     std::unordered_map<std::int64_t, std::vector<const LrDevelopStep*>> instantanes, historique;
     std::vector<LrDevelopStep> lusInstantanes, lusHistorique;
-    if (options.snapshots) lusInstantanes = reader.readSnapshots(&report.snapshotsRead);
-    if (options.history) lusHistorique = reader.readHistory(&report.historyRead);
+    if (options.snapshots) lusInstantanes = reader.indexSnapshots(&report.snapshotsRead);
+    if (options.history) lusHistorique = reader.indexHistory(&report.historyRead);
     for (const auto& s : lusInstantanes) instantanes[s.imageId].push_back(&s);
     for (const auto& s : lusHistorique) historique[s.imageId].push_back(&s);
 
@@ -429,41 +474,62 @@ bool Import::developpement(LrcatReader& reader, const std::vector<LrPhoto>& phot
         if (idCatalogue(p.id) && (reglages.count(p.id) || instantanes.count(p.id) || historique.count(p.id)))
             choisies.push_back(&p);
     Phase phase{progress, "Développement", int(choisies.size())};
+    std::string texte, json;
     for (const LrPhoto* p : choisies) {
         if (annule()) return false;
         phase.item();
         const std::int64_t id = *idCatalogue(p->id);
         if (!nouvelles.count(p->id) && !isUnedited(catalog, id)) continue;
-        std::string json;
         if (const auto h = historique.find(p->id); h != historique.end())
             for (const LrDevelopStep* s : h->second)
-                if (translateStep(state, p->id, s->text, &json) &&
+                if (texteEtape(reader, LrTableTexte::historique, *p, *s, &texte) &&
+                    translateStep(state, p->id, texte, &json) &&
                     catalog.appendDevelopHistory(id, json, "Lightroom : " + (s->name.empty() ? "étape" : s->name)))
                     ++report.historySteps;
         if (const auto r = reglages.find(p->id); r != reglages.end()) {
-            LrImportItem item;
-            item.label = libellePhoto(*p);
-            DevelopTranslation t = translatePhotoSettings(state, p->id, r->second);
-            if (t.ok) {
-                item.faithful = std::move(t.mapped);
-                item.approximated = std::move(t.approximated);
-                item.ignored = std::move(t.ignored);
-                if (catalog.setDevelopParams(id, engine::toJson(t.params))) {
-                    ++report.applied;
-                    if (!t.masquesIA.empty())
-                        report.pendingMasks.push_back({id, p->path, item.label, 0, std::move(t.masquesIA)});
+            // The latest row whose text reads; an empty or damaged one gives
+            // way to the one before it, a refused one is the photo's.
+            std::string refus;
+            EtatTexteColonne e = EtatTexteColonne::vide;
+            for (const std::int64_t rangee : r->second) {
+                std::size_t longueur = 0;
+                e = reader.readText(LrTableTexte::reglages, rangee, &texte, &longueur);
+                if (e == EtatTexteColonne::ok) break;
+                if (e == EtatTexteColonne::illisible && refus.empty()) refus = raisonTexteRefuse(e, longueur);
+                if (e == EtatTexteColonne::tropLong || e == EtatTexteColonne::memoire) {
+                    refus = raisonTexteRefuse(e, longueur);
+                    break;
                 }
-            } else {
-                item.error = t.error;
-                ++report.refusedOrFailed;
             }
-            report.photos.push_back(std::move(item));
+            if (e == EtatTexteColonne::ok || !refus.empty()) {
+                LrImportItem item;
+                item.label = libellePhoto(*p);
+                if (e != EtatTexteColonne::ok) {
+                    item.error = "Réglages de développement non repris (" + refus + ")";
+                    ++report.refusedOrFailed;
+                } else if (DevelopTranslation t = translatePhotoSettings(state, p->id, texte); t.ok) {
+                    item.faithful = std::move(t.mapped);
+                    item.approximated = std::move(t.approximated);
+                    item.ignored = std::move(t.ignored);
+                    if (catalog.setDevelopParams(id, engine::toJson(t.params))) {
+                        ++report.applied;
+                        if (!t.masquesIA.empty())
+                            report.pendingMasks.push_back({id, p->path, item.label, 0, std::move(t.masquesIA)});
+                    }
+                } else {
+                    item.error = t.error;
+                    ++report.refusedOrFailed;
+                }
+                report.photos.push_back(std::move(item));
+            }
         }
         if (const auto s = instantanes.find(p->id); s != instantanes.end())
             for (const LrDevelopStep* step : s->second)
-                if (translateStep(state, p->id, step->text, &json) &&
+                if (texteEtape(reader, LrTableTexte::instantanes, *p, *step, &texte) &&
+                    translateStep(state, p->id, texte, &json) &&
                     catalog.createSnapshot(id, step->name.empty() ? "Instantané Lightroom" : step->name, json))
                     ++report.snapshots;
+        texte = std::string();
     }
     phase.fin();
     return true;
@@ -534,14 +600,14 @@ LrImportReport importInto(Catalog& catalog, LrcatReader& reader, const LrImportO
         return std::move(report);
 
     report.notImported = {
-        "Masques : dégradés, pinceau, plages de luminance, Sujet, Ciel et profondeur repris (Sujet, Ciel et profondeur "
-        "recalculés par Ardelune) ; plages de couleur et autres masques IA signalés photo par photo.",
-        "Retouches (correcteur) et yeux rouges : non repris.",
+        "Masques\u00a0: dégradés, pinceau, plages de luminance, Sujet, Ciel et profondeur repris (Sujet, Ciel et profondeur "
+        "recalculés par Ardelune)\u00a0; plages de couleur et autres masques IA signalés photo par photo.",
+        "Retouches (correcteur) et yeux rouges\u00a0: non repris.",
         "Profils Adobe et profils créatifs : non appliqués (le rendu part du décodage neutre de Ardelune) ; signalés « "
         "approché » photo par photo.",
-        "Collections de publication (services d'export) : non reprises.",
-        "Reconnaissance des visages : non reprise.",
-        "Géolocalisation (coordonnées GPS) : non reprise.",
+        "Collections de publication (services d'export)\u00a0: non reprises.",
+        "Reconnaissance des visages\u00a0: non reprise.",
+        "Géolocalisation (coordonnées GPS)\u00a0: non reprise.",
     };
     auto compte = [&](const PluralForms& f, std::int64_t n) {
         if (n >= 1) report.notImported.push_back(countPhrase(f, int(n)).toStdString());

@@ -1,6 +1,7 @@
 #include "import/lightroom/lrcat_reader.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +24,6 @@
 #include "import/lightroom/column_text.h"
 
 namespace vantorel::lrcat {
-
-namespace {
-
-namespace fs = std::filesystem;
 
 // One prepared statement, finalised when it goes.
 class LrRequete {
@@ -53,18 +50,46 @@ public:
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, c));
         return t ? std::string(t, std::size_t(sqlite3_column_bytes(s_, c))) : std::string();
     }
-    // Settings and rules: plain text, or a blob of text or of a zlib stream.
-    std::string texteColonne(int c) const {
+    // Settings and rules: plain text, or a blob of text or of a zlib stream,
+    // of at most max bytes.
+    EtatTexteColonne texteColonne(int c, std::size_t max, std::string* sortie, std::size_t* longueur) const {
+        sortie->clear();
         if (sqlite3_column_type(s_, c) == SQLITE_BLOB) {
             const void* b = sqlite3_column_blob(s_, c);
-            return decodeColumnBlob(b, std::size_t(sqlite3_column_bytes(s_, c)));
+            return decodeColumnBlob(b, std::size_t(sqlite3_column_bytes(s_, c)), max, sortie, longueur);
         }
-        return texte(c);
+        // The size first: a text beyond the bound is never copied.
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, c));
+        const std::size_t n = std::size_t(sqlite3_column_bytes(s_, c));
+        if (longueur != nullptr) *longueur = n;
+        if (t == nullptr || n == 0) return EtatTexteColonne::vide;
+        if (n > max) return EtatTexteColonne::tropLong;
+        try {
+            sortie->assign(t, n);
+        } catch (const std::bad_alloc&) {
+            sortie->clear();
+            return EtatTexteColonne::memoire;
+        }
+        return EtatTexteColonne::ok;
+    }
+    std::string texteColonne(int c) const {
+        std::string t;
+        texteColonne(c, kTexteColonneMax, &t, nullptr);
+        return t;
+    }
+    void lier(int i, std::int64_t v) { sqlite3_bind_int64(s_, i, v); }
+    void reinitialiser() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
     }
 
 private:
     sqlite3_stmt* s_ = nullptr;
 };
+
+namespace {
+
+namespace fs = std::filesystem;
 
 bool lrTableExiste(sqlite3* db, const char* table) {
     LrRequete q(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?;");
@@ -189,21 +214,38 @@ std::string lrDossierTemporaire() {
     return d;
 }
 
-// The private folder and its copies; removed unless kept.
+constexpr const char* kLrPrefixeCopie = "arl-lrcat-";
+constexpr const char* kLrVerrou = ".verrou";
+
+// The private folder and its copies; removed unless kept. A lock file
+// inside is held while the folder is in use, so that a folder left by a
+// process that died is known as such.
 class LrCopiePrivee {
 public:
     ~LrCopiePrivee() {
         if (!dossier_.empty()) retirer(dossier_);
+        if (verrou_ >= 0) ::close(verrou_);
     }
-    // The folder, mode 0700. False with errno set.
+    // The folder, mode 0700, and its held lock. False with errno set.
     bool creer() {
-        std::string modele = lrDossierTemporaire() + "/arl-lrcat-XXXXXX";
+        std::string modele = lrDossierTemporaire() + "/" + kLrPrefixeCopie + "XXXXXX";
         if (::mkdtemp(modele.data()) == nullptr) return false;
         dossier_ = modele;
+        // Locked under another name, then renamed: a lock file under its own
+        // name is always held by its maker until it ends.
+        const std::string provisoire = dossier_ + "/" + kLrVerrou + "-0";
+        verrou_ = ::open(provisoire.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (verrou_ < 0 || ::flock(verrou_, LOCK_EX | LOCK_NB) != 0 ||
+            ::rename(provisoire.c_str(), (dossier_ + "/" + kLrVerrou).c_str()) != 0)
+            return false;
         return true;
     }
     const std::string& dossier() const { return dossier_; }
-    std::string rendre() { return std::exchange(dossier_, {}); }
+    // The folder and its lock, handed to the reader.
+    std::string rendre(int* verrou) {
+        *verrou = std::exchange(verrou_, -1);
+        return std::exchange(dossier_, {});
+    }
 
     // The copy's files and the folder; errors ignored.
     static void retirer(const std::string& dossier) {
@@ -211,8 +253,27 @@ public:
         fs::remove_all(dossier, ec);
     }
 
+    // Removes the private folders of this user that no process holds any
+    // more (a reader killed, or one that ran out of memory).
+    static void retirerAbandonnees() {
+        const std::string racine = lrDossierTemporaire();
+        std::error_code ec;
+        for (fs::directory_iterator it(racine, ec), fin; !ec && it != fin; it.increment(ec)) {
+            const std::string nom = it->path().filename().string();
+            if (nom.rfind(kLrPrefixeCopie, 0) != 0) continue;
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+            const int fd = ::open((it->path() / kLrVerrou).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;  // not ours, or being made
+            const bool libre = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (libre) retirer(it->path().string());
+            ::close(fd);
+        }
+    }
+
 private:
     std::string dossier_;
+    int verrou_ = -1;
 };
 
 constexpr const char* kLrNomCopie = "catalogue.lrcat";
@@ -224,6 +285,8 @@ std::unique_ptr<LrcatReader> lrOuvrir(const std::string& path, bool avecJournal,
     // One thread per reader: no connection mutex.
     const int rc =
         sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Lightroom itself may hold the file: its locks are waited for a while.
+    if (db != nullptr) sqlite3_busy_timeout(db, Catalog::kBusyTimeoutMs);
     if (rc != SQLITE_OK) {
         lrErreur(error, "Impossible d'ouvrir le catalogue Lightroom (fichier illisible ou introuvable) : " +
                             (db ? lrMessage(db) : std::string("erreur inconnue")));
@@ -244,15 +307,16 @@ std::unique_ptr<LrcatReader> lrOuvrir(const std::string& path, bool avecJournal,
     return r;
 }
 
-// The steps of a table T, ordered by O.
+// The steps of a table T, ordered by O, without their texts. Names are
+// labels: the first 200 characters are kept.
 std::vector<LrDevelopStep> lrEtapes(sqlite3* db, const char* table, const std::string& ordre, bool* reconnue) {
     const bool ok = lrTableExiste(db, table) && lrColonneExiste(db, table, "image") &&
                     lrColonneExiste(db, table, "name") && lrColonneExiste(db, table, "text");
     if (reconnue) *reconnue = ok;
     std::vector<LrDevelopStep> r;
     if (!ok) return r;
-    const std::string sql = std::string("SELECT image, name, text FROM ") + table + " WHERE image IS NOT NULL ORDER BY " +
-                            ordre + ";";
+    const std::string sql = std::string("SELECT image, substr(name, 1, 200), rowid FROM ") + table +
+                            " WHERE image IS NOT NULL AND text IS NOT NULL ORDER BY " + ordre + ";";
     LrRequete q(db, sql.c_str());
     if (!q.ok()) {
         if (reconnue) *reconnue = false;
@@ -262,10 +326,29 @@ std::vector<LrDevelopStep> lrEtapes(sqlite3* db, const char* table, const std::s
         LrDevelopStep e;
         e.imageId = q.entier(0);
         e.name = q.texte(1);
-        e.text = q.texteColonne(2);
-        if (!e.text.empty()) r.push_back(std::move(e));
+        e.row = q.entier(2);
+        r.push_back(std::move(e));
     }
     return r;
+}
+
+// The texts of an index read one by one; steps whose text comes out empty
+// or refused are dropped.
+std::vector<LrDevelopStep> lrAvecTextes(const LrcatReader& lecteur, LrTableTexte table,
+                                        std::vector<LrDevelopStep> etapes) {
+    std::vector<LrDevelopStep> r;
+    for (LrDevelopStep& e : etapes)
+        if (lecteur.readText(table, e.row, &e.text) == EtatTexteColonne::ok) r.push_back(std::move(e));
+    return r;
+}
+
+const char* lrNomTable(LrTableTexte t) {
+    switch (t) {
+    case LrTableTexte::reglages: return "Adobe_imageDevelopSettings";
+    case LrTableTexte::instantanes: return "Adobe_libraryImageDevelopSnapshot";
+    case LrTableTexte::historique: return "Adobe_libraryImageDevelopHistoryStep";
+    }
+    return "";
 }
 
 std::int64_t lrCompte(sqlite3* db, const char* sql) {
@@ -278,6 +361,7 @@ std::int64_t lrCompte(sqlite3* db, const char* sql) {
 LrcatReader::LrcatReader(sqlite3* connexion, std::string copie) : db(connexion), tempCopyPath(std::move(copie)) {}
 
 LrcatReader::~LrcatReader() {
+    for (auto& q : lecturesTexte_) q.reset();
     if (db) sqlite3_close_v2(db);
     if (!tempFolder_.empty()) {
         LrCopiePrivee::retirer(tempFolder_);
@@ -285,6 +369,7 @@ LrcatReader::~LrcatReader() {
         std::error_code ec;
         fs::remove(tempCopyPath, ec);
     }
+    if (verrou_ >= 0) ::close(verrou_);
 }
 
 std::unique_ptr<LrcatReader> LrcatReader::open(const std::string& path, std::string* error) {
@@ -303,6 +388,7 @@ std::unique_ptr<LrcatReader> LrcatReader::openImmutableCopy(const std::string& p
                             std::generic_category().message(e));
         return nullptr;
     };
+    LrCopiePrivee::retirerAbandonnees();
     LrCopiePrivee copie;
     if (!copie.creer()) return echecCopie(errno);
     const int dir = ::open(copie.dossier().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -333,7 +419,7 @@ std::unique_ptr<LrcatReader> LrcatReader::openImmutableCopy(const std::string& p
     auto r = std::make_unique<LrcatReader>(std::exchange(ouvert->db, nullptr), chemin);
     r->dbVersion = std::move(ouvert->dbVersion);
     r->crsVersion = std::move(ouvert->crsVersion);
-    r->tempFolder_ = copie.rendre();
+    r->tempFolder_ = copie.rendre(&r->verrou_);
     return r;
 }
 
@@ -526,32 +612,68 @@ LrCounts LrcatReader::counts() const {
     return c;
 }
 
-std::map<std::int64_t, std::string> LrcatReader::readDevelopSettings(std::string* error) const {
-    std::map<std::int64_t, std::string> r;
+std::map<std::int64_t, std::vector<std::int64_t>> LrcatReader::indexDevelopSettings(std::string* error) const {
+    std::map<std::int64_t, std::vector<std::int64_t>> r;
     if (!lrTableExiste(db, "Adobe_imageDevelopSettings") ||
         !lrColonneExiste(db, "Adobe_imageDevelopSettings", "image") ||
         !lrColonneExiste(db, "Adobe_imageDevelopSettings", "text"))
         return r;
-    LrRequete q(db, "SELECT image, text FROM Adobe_imageDevelopSettings WHERE image IS NOT NULL ORDER BY id_local;");
+    LrRequete q(db,
+                "SELECT image, rowid FROM Adobe_imageDevelopSettings WHERE image IS NOT NULL AND text IS NOT NULL "
+                "ORDER BY id_local DESC;");
     if (!q.ok()) {
         lrErreur(error, lrMessage(db));
         return r;
     }
-    while (q.ligne()) {
-        std::string texte = q.texteColonne(1);
-        if (!texte.empty()) r.insert_or_assign(q.entier(0), std::move(texte));
+    while (q.ligne()) r[q.entier(0)].push_back(q.entier(1));
+    return r;
+}
+
+std::map<std::int64_t, std::string> LrcatReader::readDevelopSettings(std::string* error) const {
+    std::map<std::int64_t, std::string> r;
+    for (const auto& [image, rangees] : indexDevelopSettings(error)) {
+        std::string texte;
+        for (const std::int64_t rangee : rangees)
+            if (readText(LrTableTexte::reglages, rangee, &texte) == EtatTexteColonne::ok) {
+                r.emplace(image, std::move(texte));
+                break;
+            }
     }
     return r;
 }
 
-std::vector<LrDevelopStep> LrcatReader::readSnapshots(bool* recognised) const {
+std::vector<LrDevelopStep> LrcatReader::indexSnapshots(bool* recognised) const {
     return lrEtapes(db, "Adobe_libraryImageDevelopSnapshot", "id_local", recognised);
 }
 
-std::vector<LrDevelopStep> LrcatReader::readHistory(bool* recognised) const {
+std::vector<LrDevelopStep> LrcatReader::indexHistory(bool* recognised) const {
     const char* table = "Adobe_libraryImageDevelopHistoryStep";
     const bool date = lrTableExiste(db, table) && lrColonneExiste(db, table, "dateCreated");
     return lrEtapes(db, table, date ? "image, dateCreated, id_local" : "image, id_local", recognised);
+}
+
+std::vector<LrDevelopStep> LrcatReader::readSnapshots(bool* recognised) const {
+    return lrAvecTextes(*this, LrTableTexte::instantanes, indexSnapshots(recognised));
+}
+
+std::vector<LrDevelopStep> LrcatReader::readHistory(bool* recognised) const {
+    return lrAvecTextes(*this, LrTableTexte::historique, indexHistory(recognised));
+}
+
+EtatTexteColonne LrcatReader::readText(LrTableTexte table, std::int64_t row, std::string* text,
+                                       std::size_t* longueur, std::size_t max) const {
+    text->clear();
+    if (longueur != nullptr) *longueur = 0;
+    auto& q = lecturesTexte_[std::size_t(table)];
+    if (!q) {
+        const std::string sql = std::string("SELECT text FROM ") + lrNomTable(table) + " WHERE rowid = ?;";
+        q = std::make_unique<LrRequete>(db, sql.c_str());
+    }
+    if (!q->ok()) return EtatTexteColonne::illisible;
+    q->lier(1, row);
+    const EtatTexteColonne e = q->ligne() ? q->texteColonne(0, max, text, longueur) : EtatTexteColonne::vide;
+    q->reinitialiser();
+    return e;
 }
 
 std::string mapColorLabel(const std::string& label, bool* recognised) {

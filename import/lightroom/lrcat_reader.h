@@ -4,11 +4,15 @@
 // one pass per table. A reader belongs to the thread that uses it; several
 // readers, each on its own copy, may live at once.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "import/lightroom/column_text.h"
 
 struct sqlite3;
 
@@ -68,9 +72,15 @@ struct LrCollection {
 // One snapshot or history step.
 struct LrDevelopStep {
     std::int64_t imageId = 0;
-    std::string name;
-    std::string text;  // Lua table of develop settings
+    std::string name;      // its first 200 characters
+    std::string text;      // Lua table of develop settings; empty in an index
+    std::int64_t row = 0;  // its row in its table, for readText
 };
+
+// The tables of develop texts.
+enum class LrTableTexte { reglages, instantanes, historique };
+
+class LrRequete;
 
 struct LrCounts {
     std::int64_t masters = 0;
@@ -87,7 +97,9 @@ public:
     // Copies the catalogue, and a "-wal" beside it that holds rows, into a
     // private folder made under $TMPDIR (else /tmp) with mode 0700, the files
     // created exclusively with mode 0600, then opens the copy read-only
-    // (immutable when there is no "-wal"). The folder goes with the reader.
+    // (immutable when there is no "-wal"). The folder goes with the reader;
+    // folders that readers of this user left behind when their process died
+    // are removed first (a lock file inside tells them from the live ones).
     // Null on failure with, when error is not null, "Catalogue Lightroom
     // introuvable : " + path, "Impossible de copier le catalogue Lightroom
     // pour une lecture sans risque : " + the system message, or a message of
@@ -120,14 +132,28 @@ public:
     std::vector<LrCollection> readCollections(std::string* error = nullptr) const;
     // A count whose statement fails is 0.
     LrCounts counts() const;
-    // The current settings text of each photo (the row with the highest
-    // id_local wins); rows whose text is empty are left out.
-    std::map<std::int64_t, std::string> readDevelopSettings(std::string* error = nullptr) const;
-    // Snapshots in id order; *recognised false when the table or one of its
-    // columns image, name and text is missing.
-    std::vector<LrDevelopStep> readSnapshots(bool* recognised = nullptr) const;
+    // The rows that may hold each photo's current settings text, the latest
+    // (highest id_local) first, rows without text left out. No text is read:
+    // readText reads them one at a time.
+    std::map<std::int64_t, std::vector<std::int64_t>> indexDevelopSettings(std::string* error = nullptr) const;
+    // Snapshots in id order, without their texts; *recognised false when the
+    // table or one of its columns image, name and text is missing.
+    std::vector<LrDevelopStep> indexSnapshots(bool* recognised = nullptr) const;
     // History steps grouped by image, each image's by dateCreated (when the
-    // table has it), then id.
+    // table has it), then id; without their texts.
+    std::vector<LrDevelopStep> indexHistory(bool* recognised = nullptr) const;
+    // The text of one row of a table of develop texts, of at most max bytes
+    // once decoded; a longer one is refused before it is inflated or copied.
+    // *text is empty unless the state is ok; *longueur (when not null)
+    // receives the stored or declared length. A missing row reads as vide.
+    EtatTexteColonne readText(LrTableTexte table, std::int64_t row, std::string* text,
+                              std::size_t* longueur = nullptr, std::size_t max = kTexteColonneMax) const;
+
+    // The indexes with their texts, all held at once (small catalogues,
+    // tools): the current settings text of each photo (the latest row whose
+    // text reads wins), snapshots and history steps whose texts read.
+    std::map<std::int64_t, std::string> readDevelopSettings(std::string* error = nullptr) const;
+    std::vector<LrDevelopStep> readSnapshots(bool* recognised = nullptr) const;
     std::vector<LrDevelopStep> readHistory(bool* recognised = nullptr) const;
 
     sqlite3* db = nullptr;
@@ -137,6 +163,9 @@ public:
 
 private:
     std::string tempFolder_;  // the private folder holding the copy, removed with it
+    int verrou_ = -1;         // its lock file, held while the reader lives
+    // readText's statements, one per table, prepared on first use.
+    mutable std::array<std::unique_ptr<LrRequete>, 3> lecturesTexte_;
 };
 
 // Lightroom's colour label words (English and French, any ASCII case) as

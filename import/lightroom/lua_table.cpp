@@ -16,6 +16,10 @@ namespace {
 
 // Outermost table at depth 0; deeper than this fails.
 constexpr int kLuaProfondeurMax = 31;
+// Entries of all tables of one text. A real settings text, brush dabs and
+// all, holds far fewer; each costs about 100 bytes once read, so a
+// megabyte-sized text of short entries cannot take gigabytes.
+constexpr std::size_t kLuaEntreesMax = 1000000;
 
 // Byte classes: 1 blank (the "C" locale's isspace, whatever the user's
 // locale), 2 letter or "_", 4 digit.
@@ -204,6 +208,7 @@ private:
     }
 
     bool entree(LuaValue& t, int profondeur) {
+        if (++entrees_ > kLuaEntreesMax) return echec("plus d'un million d'entrées", i_);
         const char c = t_[i_];
         if (c == '[' && !(i_ + 1 < t_.size() && (t_[i_ + 1] == '[' || t_[i_ + 1] == '='))) {
             ++i_;
@@ -237,6 +242,7 @@ private:
 
     const std::string& t_;
     std::size_t i_ = 0;
+    std::size_t entrees_ = 0;
     std::string message_;
     std::size_t position_ = 0;
 };

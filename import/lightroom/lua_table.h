@@ -54,7 +54,8 @@ inline LuaValue::~LuaValue() = default;
 // line comments. On success *out (when not null) becomes the table and
 // *error is untouched. On failure *out is untouched and *error (when not
 // null) is "table Lua illisible : " + the first failure + " (position N)",
-// N its byte offset from 0. Tables nest 32 levels at most.
+// N its byte offset from 0. Tables nest 32 levels at most and hold a
+// million entries at most, all tables together.
 bool parseLua(const std::string& text, LuaValue* out, std::string* error);
 
 }  // namespace vantorel::lrcat

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +35,17 @@ TEST(ExportLigneCommande, ArgumentsAndRefusals) {
     EXPECT_EQ(usage, "Usage : ardelune export <photo> [--preset <nom|fichier.json>] [--recette <nom|fichier.json>] "
                      "--sortie <dossier> [--ecraser]\n");
     const QString sortie = dossier.filePath("sortie");
+    // A preset or recipe file that is a FIFO, a link to a device or past its
+    // bound: refused at once, with the reason.
+    const QString tube = dossier.filePath("tube.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    const QString zero = dossier.filePath("zero.json");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString geant = dossier.filePath("geant.json");
+    {
+        QFile f(geant);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(33) << 20));  // sparse
+    }
     const struct {
         QStringList arguments;
         int code;
@@ -54,6 +69,12 @@ TEST(ExportLigneCommande, ArgumentsAndRefusals) {
          2,
          "Recette introuvable : « Inconnue ». Recettes connues : « JPEG pleine résolution », « JPEG 2048 px (web) », "
          "« TIFF 16 bits (archive) ».\n"},
+        {{photo, "--sortie", sortie, "--preset", tube}, 2, "Preset illisible\u00a0: " + tube + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--preset", zero}, 2, "Preset illisible\u00a0: " + zero + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--preset", geant}, 2, "Preset illisible\u00a0: " + geant + " (fichier trop grand)\n"},
+        {{photo, "--sortie", sortie, "--recette", tube}, 2, "Recette illisible : " + tube + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--recette", zero}, 2, "Recette illisible : " + zero + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--recette", geant}, 2, "Recette illisible : " + geant + " (fichier trop grand)\n"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -140,13 +161,13 @@ TEST(ExportLigneCommande, FailedExportsAreCodeOne) {
     ResultatExportLigneCommande r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("s")}, dossier.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.fichiers.isEmpty());
-    EXPECT_TRUE(r.message.startsWith("Export refusé : Décodage impossible : ")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith("Export refusé\u00a0: Décodage impossible : ")) << r.message.toStdString();
     EXPECT_TRUE(r.message.endsWith('\n'));
 
     ecrireTexte(dossier.filePath("fichier"), "x");
     r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("fichier/s")}, dossier.path());
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.message, "Dossier de sortie impossible à créer : " + dossier.filePath("fichier/s") + "\n");
+    EXPECT_EQ(r.message, "Dossier de sortie impossible à créer\u00a0: " + dossier.filePath("fichier/s") + "\n");
 }
 
 // A file outside the catalogue exports as an unedited catalogue photo does.

@@ -55,7 +55,7 @@ TEST(CatalogOpen, NewFileOpensInWalWithForeignKeys) {
     EXPECT_EQ(code, OpenError::None);
     EXPECT_EQ(openPragmaText(*cat, "PRAGMA journal_mode;"), "wal");
     EXPECT_EQ(openPragmaText(*cat, "PRAGMA foreign_keys;"), "1");
-    EXPECT_EQ(openPragmaText(*cat, "PRAGMA busy_timeout;"), "0");
+    EXPECT_EQ(openPragmaText(*cat, "PRAGMA busy_timeout;"), std::to_string(Catalog::kBusyTimeoutMs));
     EXPECT_FALSE(cat->isReadOnly());
     EXPECT_FALSE(cat->isSessionMode());
     EXPECT_FALSE(cat->catalogResources());

@@ -333,6 +333,8 @@ TEST_F(CatalogStacks, WritesAreRefusedWhenReadOnlySuspendedOrLocked) {
         if (c.mode == 2) {
             locker = std::make_unique<RawDb>(path);
             ASSERT_TRUE(locker->exec("BEGIN IMMEDIATE;"));
+            // The refusal, not the connection's wait for the lock, is tested here.
+            sqlite3_busy_timeout(CatalogTestAccess::db(*cat), 20);
         }
         const auto check = [&](bool ok, const std::string& error, const char* what) {
             EXPECT_FALSE(ok) << what;
@@ -356,6 +358,7 @@ TEST_F(CatalogStacks, WritesAreRefusedWhenReadOnlySuspendedOrLocked) {
         if (c.mode == 0) --CatalogTestAccess::suspension(*cat);
         if (locker) {
             ASSERT_TRUE(locker->exec("ROLLBACK;"));
+            sqlite3_busy_timeout(CatalogTestAccess::db(*cat), Catalog::kBusyTimeoutMs);
         }
     }
     EXPECT_EQ(members(*stack), id(0) + ":0 " + id(1) + ":1");

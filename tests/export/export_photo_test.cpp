@@ -217,6 +217,37 @@ TEST(ExportPhotoNames, PlannedPathsNumberingResumeAndOverwrite) {
     EXPECT_EQ(fichiersDe(sortie).filter(".arl-tmp"), QStringList());
 }
 
+// Control characters and line separators in a photo's name or in a suffix
+// become "_" in the file written, as planned.
+TEST(ExportPhotoNames, ControlCharactersAndNewlinesBecomeUnderscores) {
+    applicationGraphique();
+    QTemporaryDir dossier;
+    const struct {
+        QString nomPhoto, suffixe, attendu;
+    } cas[] = {
+        {QStringLiteral("deux\nlignes.jpg"), QString(), QStringLiteral("deux_lignes.jpg")},
+        {QStringLiteral("tab\tbip\adel\x7f.jpg"), QString(), QStringLiteral("tab_bip_del_.jpg")},
+        {QStringLiteral("c1\u0085sep\u2028par\u2029.jpg"), QString(), QStringLiteral("c1_sep_par_.jpg")},
+        {QStringLiteral("accent-é.jpg"), QStringLiteral("-web\r\n"), QStringLiteral("accent-é-web__.jpg")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.attendu.toStdString());
+        const QString photo = dossier.filePath(c.nomPhoto);
+        ecrirePhotoJpeg(photo, 16, 12);
+        const QString sortie = dossier.filePath("sortie");
+        QDir().mkpath(sortie);
+        ExportSettings s = reglagesVers(sortie);
+        s.suffix = c.suffixe;
+        const PhotoRecord record = recordDe(photo);
+        EXPECT_EQ(plannedOutputPath(record, s), sortie + QLatin1Char('/') + c.attendu);
+        const ExportResult r = exportPhoto(record, s, nullptr, nullptr);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.outputPath, sortie + QLatin1Char('/') + c.attendu);
+        EXPECT_TRUE(QFileInfo::exists(r.outputPath));
+        QDir(sortie).removeRecursively();
+    }
+}
+
 TEST(ExportPhotoNames, SuffixAndDestinationRefusedBeforeTheDecode) {
     applicationGraphique();
     QTemporaryDir dossier;
@@ -294,7 +325,7 @@ TEST(ExportPhotoNames, OverwriteKeepsTheOldFileWhenTheRenameFails) {
         const RenommageEchoue panne(".arl-tmp");
         const ExportResult r = exportPhoto(recordDe(photo), s, nullptr, nullptr);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "Impossible de finaliser le fichier exporté : " + sortie + "/IMG_0042.jpg (" +
+        EXPECT_EQ(r.error, "Impossible de finaliser le fichier exporté\u00a0: " + sortie + "/IMG_0042.jpg (" +
                                QString::fromLocal8Bit(std::strerror(EACCES)) + ")");
     }
     EXPECT_EQ(lireOctets(sortie + "/IMG_0042.jpg"), "version precedente");
@@ -431,7 +462,7 @@ TEST(ExportPhotoAlpha, TransparentBackgroundFollowsThePictureInsideTheFrame) {
     s.destinationDir = dossier.filePath("sans");
     const ExportResult sans = detail::exportRendered(photo, s, source, engine::DevelopParams(), nullptr, nullptr);
     ASSERT_TRUE(sans.ok);
-    EXPECT_EQ(sans.warnings, "Fond transparent non appliqué : la photo n'a pas de sujet détouré.");
+    EXPECT_EQ(sans.warnings, "Fond transparent non appliqué\u00a0: la photo n'a pas de sujet détouré.");
     EXPECT_FALSE(lireImage(sans.outputPath).hasAlphaChannel());
 }
 

@@ -27,12 +27,13 @@ namespace {
 using namespace testexport;
 
 // The formula, plainly: luminance, 3 x 3 box mean with edges repeated,
-// each channel + a (L - B), clamped and truncated.
+// each channel + a (L - B), clamped and truncated; L in exact thousandths,
+// so that L - B is exactly 0 where the nine pixels are equal.
 template <class T>
 void accentuerReference(std::vector<double>& r, std::vector<double>& g, std::vector<double>& b, int w, int h,
                         int amount, double maximum) {
     std::vector<double> l(std::size_t(w) * h);
-    for (std::size_t i = 0; i < l.size(); ++i) l[i] = 0.299 * r[i] + 0.587 * g[i] + 0.114 * b[i];
+    for (std::size_t i = 0; i < l.size(); ++i) l[i] = 299 * r[i] + 587 * g[i] + 114 * b[i];
     const double a = std::clamp(amount, 0, 100) / 100.0 * 1.5;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -41,7 +42,7 @@ void accentuerReference(std::vector<double>& r, std::vector<double>& g, std::vec
                 for (int dx = -1; dx <= 1; ++dx)
                     somme += l[std::size_t(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1)];
             const std::size_t i = std::size_t(y) * w + x;
-            const double d = a * (l[i] - somme / 9);
+            const double d = a * (9 * l[i] - somme) / 9000;
             for (auto* c : {&r, &g, &b}) (*c)[i] = std::floor(std::clamp((*c)[i] + d, 0.0, maximum));
         }
 }
@@ -105,6 +106,48 @@ TEST(OutputSharpening, FollowsTheUnsharpMaskAtBothDepths) {
     const QImage avant = etroite;
     accentuerSortie8(etroite, 100);
     EXPECT_EQ(etroite, avant);
+}
+
+// A flat area has L - B = 0: every flat grey level and colour comes out as
+// it went in, at both depths and the strongest amount, while an edge is
+// still sharpened.
+TEST(OutputSharpening, FlatAreasStayExactlyAsTheyAre) {
+    const auto plat = [](QImage::Format format, QRgba64 couleur) {
+        QImage image(7, 5, format);
+        image.fill(QColor::fromRgba64(couleur));
+        return image;
+    };
+    int changees = 0;
+    for (int v = 0; v < 256; ++v)
+        for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_ARGB32}) {
+            QImage image = plat(format, QRgba64::fromRgba(quint8(v), quint8(v), quint8(v), 255));
+            const QImage avant = image;
+            accentuerSortie8(image, 100);
+            changees += image != avant;
+        }
+    EXPECT_EQ(changees, 0) << "flat 8-bit grey levels moved";
+    for (const QRgba64 c : {QRgba64::fromRgba64(23130, 23130, 23130, 65535), QRgba64::fromRgba64(65535, 1, 40000, 65535),
+                            QRgba64::fromRgba64(1, 2, 3, 65535), QRgba64::fromRgba64(65534, 65534, 65534, 65535)}) {
+        QImage image = plat(QImage::Format_RGBX64, c);
+        const QImage avant = image;
+        accentuerSortie16(image, 100);
+        EXPECT_EQ(image, avant) << c.red() << " " << c.green() << " " << c.blue();
+    }
+    for (const QRgb c : {qRgb(90, 90, 90), qRgb(200, 17, 64), qRgb(255, 255, 0)}) {
+        QImage image = plat(QImage::Format_RGB888, QRgba64::fromArgb32(c));
+        const QImage avant = image;
+        accentuerSortie8(image, 100);
+        EXPECT_EQ(image, avant) << qRed(c) << " " << qGreen(c) << " " << qBlue(c);
+    }
+    // A vertical edge from 90 to 160: both sides overshoot, the far columns stay.
+    QImage bord(8, 4, QImage::Format_RGB888);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) bord.setPixel(x, y, x < 4 ? qRgb(90, 90, 90) : qRgb(160, 160, 160));
+    accentuerSortie8(bord, 100);
+    EXPECT_LT(qRed(bord.pixel(3, 1)), 90);
+    EXPECT_GT(qRed(bord.pixel(4, 1)), 160);
+    EXPECT_EQ(qRed(bord.pixel(0, 1)), 90);
+    EXPECT_EQ(qRed(bord.pixel(7, 1)), 160);
 }
 
 TEST(OutputRender, ColourSpacesAndWarnings) {

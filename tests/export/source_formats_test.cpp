@@ -23,12 +23,12 @@ fs::path sourcesTestdata() { return fs::path(ARL_TESTDATA_DIR); }
 
 // The display size of each file: LibRaw's output size for the RAWs (the
 // Kodak DC120's pixels are not square), or the frame of the camera's own
-// pictures where an unedited RAW's camera rendering keeps to it (the two
-// PowerShots); the picture's own for the others.
+// pictures where an unedited RAW's camera rendering keeps to it (the D30 and
+// the two PowerShots); the picture's own for the others.
 QSize tailleAttendue(const fs::path& chemin) {
     static const std::map<std::string, QSize> raws = {
         {"colorchart.dng", {1734, 1156}},
-        {"Canon_EOS_D30.CRW", {2176, 1448}},
+        {"Canon_EOS_D30.CRW", {2160, 1440}},
         {"Canon_PowerShot_G2_CRW_0305.CRW", {2272, 1704}},
         {"Canon_PowerShot_S40_CRW_0113.CRW", {2272, 1704}},
         {"Kodak_DC120_P003908.KDC", {1301, 976}},

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QColorSpace>
 #include <QTemporaryDir>
 
@@ -170,6 +173,24 @@ TEST_F(OutputWatermark, LogoOpacityColourSpaceAndUnreadableFile) {
     EXPECT_EQ(cible.size(), QSize(26, 16));
     s.watermarkImage = dossier.filePath(QStringLiteral("absente.png"));
     EXPECT_FALSE(appliquerFiligraneEtCadre(cible, s, nullptr));
+
+    // A FIFO or a link to a device named as the logo is refused at once,
+    // and so is a file past the bound: the export goes on without the logo.
+    const QString tube = dossier.filePath(QStringLiteral("tube.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    const QString zero = dossier.filePath(QStringLiteral("zero.png"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString geant = dossier.filePath(QStringLiteral("geant.png"));
+    {
+        QFile f(geant);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(65) << 20));  // sparse
+    }
+    for (const QString& c : {tube, zero, geant}) {
+        SCOPED_TRACE(c.toStdString());
+        s.watermarkImage = c;
+        EXPECT_FALSE(appliquerFiligraneEtCadre(cible, s, &message));
+        EXPECT_EQ(message, QStringLiteral("Filigrane non appliqué : image illisible (%1).").arg(QFileInfo(c).fileName()));
+    }
 }
 
 TEST_F(OutputWatermark, TextWatermarkWithTheExportsMargin) {

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <functional>
+#include <optional>
 
 #include "catalog/catalog.h"
 #include "import/bilan_carte.h"
@@ -72,7 +77,8 @@ TEST(VerifiedCopy, CopiesInBlocksWithTheDigestOfSha256sum) {
     ecrire(source, motif(9 * kMio + 1, 1));
 
     // Onto a private temporary file, as copies are made.
-    const QString cible = creerFichierTemporaireCopie(dossier.path());
+    const TemporaireCopie tenu = creerFichierTemporaireCopie(dossier.path());
+    const QString cible = tenu.chemin();
     ASSERT_FALSE(cible.isEmpty());
     EXPECT_TRUE(QFileInfo(cible).fileName().startsWith(QStringLiteral(".ardelune-copie-")));
     EXPECT_EQ(modeDe(cible), 0666u & ~umaskCourant());
@@ -155,8 +161,8 @@ TEST(VerifiedCopy, FailuresSayWhyAndWhetherTheCardWentAway) {
          5 * kMio},
         {"source absente, carte retirée", cible, nullptr, false, true, "lecture impossible sur la carte", true, -1},
         {"destination en lecture seule", lectureSeule + QStringLiteral("/copie"), nullptr, false, false,
-         "écriture impossible dans la destination (droits insuffisants ?)", false, -1},
-        {"disque plein", QStringLiteral("/dev/full"), nullptr, false, false, "écriture interrompue (disque plein ?)",
+         "écriture impossible dans la destination (droits insuffisants\u00a0?)", false, -1},
+        {"disque plein", QStringLiteral("/dev/full"), nullptr, false, false, "écriture interrompue (disque plein\u00a0?)",
          false, -1},
     };
     for (const Cas& c : cas) {
@@ -205,16 +211,147 @@ TEST(VerifiedCopy, FreeSpaceOfTheNearestExistingFolderAndTemporaryFolders) {
     EXPECT_NEAR(double(espaceLibre(dossier.path())), double(attendu), double(pas));
     EXPECT_LT(espaceLibre(QString()), 0);
 
-    const QString t1 = creerDossierTemporaireCopie(dossier.path());
-    const QString t2 = creerDossierTemporaireCopie(dossier.path());
+    const TemporaireCopie tenu1 = creerDossierTemporaireCopie(dossier.path());
+    const TemporaireCopie tenu2 = creerDossierTemporaireCopie(dossier.path());
+    const QString t1 = tenu1.chemin(), t2 = tenu2.chemin();
     ASSERT_FALSE(t1.isEmpty());
     EXPECT_NE(t1, t2);
     EXPECT_TRUE(QFileInfo(t1).isDir());
     EXPECT_EQ(QFileInfo(t1).absolutePath(), dossier.path());
     EXPECT_TRUE(QFileInfo(t1).fileName().startsWith(QStringLiteral(".ardelune-copie-")));
     EXPECT_EQ(QFileInfo(t1).fileName().size(), int(std::strlen(".ardelune-copie-XXXXXX")));
-    EXPECT_TRUE(creerDossierTemporaireCopie(dossier.path() + QStringLiteral("/absent")).isEmpty());
-    EXPECT_TRUE(creerFichierTemporaireCopie(dossier.path() + QStringLiteral("/absent")).isEmpty());
+    EXPECT_TRUE(creerDossierTemporaireCopie(dossier.path() + QStringLiteral("/absent")).chemin().isEmpty());
+    EXPECT_TRUE(creerFichierTemporaireCopie(dossier.path() + QStringLiteral("/absent")).chemin().isEmpty());
+}
+
+// Sources that are no plain file, or change while they are copied: refused
+// at once or at the end of the copy, with their own reason, the copy bounded
+// by the size the source had when it was opened.
+TEST(VerifiedCopy, SourcesThatAreNoPlainFileOrChangeWhileCopiedAreRefused) {
+    arl_import::application();
+    QTemporaryDir dossier;
+    const QString d = dossier.path();
+    const QByteArray contenu = motif(9 * kMio + 1, 3);
+    const QString fifo = d + QStringLiteral("/tube");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString source = d + QStringLiteral("/DSC_0002.NEF");
+    const char* const kNonOrdinaire = "pas un fichier ordinaire (tube, périphérique ou dossier)";
+    const char* const kModifiee = "source modifiée pendant la copie (taille ou date changée), copie retirée";
+    struct Cas {
+        const char* nom;
+        QString lienVers;                       // the source is a link to this; empty: the plain file
+        std::function<void(qint64)> apresBloc;  // acts after the first block
+        const char* erreur;                     // null: copied
+        bool refusee;
+        qint64 ecritsMax;  // bytes the target may hold at most
+    };
+    const auto ajouter = [&](qint64) {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(int(kMio), 'x'));
+    };
+    const auto reecrire = [&](qint64) {
+        // The same size, other bytes, a later modification time.
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(6 * kMio);
+        f.write("autre");
+        f.close();
+        const struct timespec temps[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), temps, 0);
+    };
+    const auto couper = [&](qint64) { ::truncate(QFile::encodeName(source).constData(), 5 * kMio); };
+    const Cas cas[] = {
+        {"lien vers /dev/zero", QStringLiteral("/dev/zero"), nullptr, kNonOrdinaire, true, 0},
+        {"tube nommé", fifo, nullptr, kNonOrdinaire, true, 0},
+        {"lien vers un dossier", d, nullptr, kNonOrdinaire, true, 0},
+        {"source qui grandit", {}, ajouter, kModifiee, true, 9 * kMio + 1},
+        {"source réécrite", {}, reecrire, kModifiee, true, 9 * kMio + 1},
+        {"source raccourcie hors carte", {}, couper, kModifiee, true, 5 * kMio},
+        {"lien vers une photo", source, nullptr, nullptr, false, 9 * kMio + 1},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrire(source, contenu);
+        QString lu = source;
+        if (!c.lienVers.isEmpty()) {
+            lu = d + QStringLiteral("/lien.jpg");
+            QFile::remove(lu);
+            ASSERT_TRUE(QFile::link(c.lienVers, lu));
+        }
+        const QString cible = d + QStringLiteral("/copie");
+        QFile::remove(cible);
+        ContexteCopie contexte;
+        contexte.apresBloc = [&, premier = true](qint64 fait) mutable {
+            if (premier && c.apresBloc) c.apresBloc(fait);
+            premier = false;
+        };
+        QByteArray digest;
+        QString erreur;
+        bool disparue = false, refusee = !c.refusee;
+        QElapsedTimer chrono;
+        chrono.start();
+        const bool ok = copierParBlocs(lu, cible, &digest, &erreur, &disparue, contexte, &refusee);
+        EXPECT_LT(chrono.elapsed(), 5000);
+        EXPECT_EQ(ok, c.erreur == nullptr) << erreur.toStdString();
+        if (c.erreur != nullptr) {
+            EXPECT_EQ(erreur, QString::fromUtf8(c.erreur));
+        } else {
+            EXPECT_EQ(lire(cible), contenu);
+        }
+        EXPECT_EQ(refusee, c.refusee);
+        EXPECT_FALSE(disparue);
+        EXPECT_LE(QFileInfo(cible).size(), c.ecritsMax);
+    }
+}
+
+TEST(VerifiedCopy, TemporariesAreHeldWhileTheyLiveAndRemovedOnceAbandoned) {
+    QTemporaryDir dossier;
+    const QString d = dossier.path();
+    std::optional<TemporaireCopie> fichier(creerFichierTemporaireCopie(d));
+    std::optional<TemporaireCopie> carte(creerDossierTemporaireCopie(d));
+    ASSERT_FALSE(fichier->chemin().isEmpty());
+    ASSERT_FALSE(carte->chemin().isEmpty());
+    ecrire(fichier->chemin(), motif(kMio, 4));
+    ecrire(carte->chemin() + QStringLiteral("/0-IMG_0001.JPG"), motif(kMio, 5));
+    // Left by imports that ended abruptly: made as they were, never held.
+    QByteArray modele = QFile::encodeName(d + QStringLiteral("/.ardelune-copie-XXXXXX"));
+    const int fd = ::mkstemp(modele.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString abandonne = QFile::decodeName(modele);
+    ecrire(abandonne, motif(kMio, 6));
+    QByteArray modeleDossier = QFile::encodeName(d + QStringLiteral("/.ardelune-copie-XXXXXX"));
+    ASSERT_NE(::mkdtemp(modeleDossier.data()), nullptr);
+    const QString dossierAbandonne = QFile::decodeName(modeleDossier);
+    ecrire(dossierAbandonne + QStringLiteral("/3-IMG_0004.JPG"), motif(kMio, 7));
+    // Never taken for one: other names, a link (never followed), deeper down.
+    const QStringList autres = {d + QStringLiteral("/.ardelune-copie-autre"), d + QStringLiteral("/photo.jpg"),
+                                d + QStringLiteral("/2024/.ardelune-copie-AbC123")};
+    for (const QString& a : autres) {
+        QDir().mkpath(QFileInfo(a).path());
+        ecrire(a, "reste");
+    }
+    const QString lien = d + QStringLiteral("/.ardelune-copie-lien01");
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("/photo.jpg"), lien));
+
+    EXPECT_EQ(retirerTemporairesCopieAbandonnes(d), 2);
+    EXPECT_FALSE(QFileInfo::exists(abandonne));
+    EXPECT_FALSE(QFileInfo::exists(dossierAbandonne));
+    EXPECT_TRUE(QFileInfo::exists(fichier->chemin()));
+    EXPECT_TRUE(QFileInfo::exists(carte->chemin() + QStringLiteral("/0-IMG_0001.JPG")));
+    for (const QString& a : autres) EXPECT_TRUE(QFileInfo::exists(a)) << a.toStdString();
+    EXPECT_TRUE(QFileInfo(lien).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(d + QStringLiteral("/photo.jpg")));
+
+    // Let go: abandoned in their turn.
+    const QString cheminFichier = fichier->chemin(), cheminCarte = carte->chemin();
+    fichier.reset();
+    carte.reset();
+    EXPECT_EQ(retirerTemporairesCopieAbandonnes(d), 2);
+    EXPECT_FALSE(QFileInfo::exists(cheminFichier));
+    EXPECT_FALSE(QFileInfo::exists(cheminCarte));
+    EXPECT_EQ(retirerTemporairesCopieAbandonnes(d + QStringLiteral("/absent")), 0);
 }
 
 namespace {
@@ -368,4 +505,44 @@ TEST(CardPreCheck, ANonMatchingCandidateCostsOneQuickFingerprint) {
     EXPECT_EQ(fichiers, carte);
     EXPECT_EQ(bilan.dejaAuCatalogue, 0);
     EXPECT_EQ(haches, 4 * 262144);
+}
+
+// The copies an earlier import made, found by the quick fingerprint of the
+// source against those the catalogue holds below the destination.
+TEST(CopyResume, CopiesAnEarlierImportMadeAreFoundBelowTheDestination) {
+    arl_import::application();
+    for (const char* nom : kPhotosCarte)
+        if (!QFile::exists(photoReelle(nom))) GTEST_SKIP() << "no test photos";
+    QTemporaryDir dossier;
+    const QString d = dossier.path();
+    auto catalogue = Catalog::open((d + QStringLiteral("/t.vtcat")).toStdString());
+    ASSERT_TRUE(catalogue);
+    QStringList sources;
+    for (int i = 0; i < 5; ++i) {
+        sources << d + QStringLiteral("/source/IMG_%1.JPG").arg(i + 1);
+        QDir().mkpath(d + QStringLiteral("/source"));
+        ASSERT_TRUE(QFile::copy(photoReelle(kPhotosCarte[i]), sources.last()));
+    }
+    const QString destination = d + QStringLiteral("/Photos");
+    const auto placer = [&](int i, const QString& chemin) {
+        QDir().mkpath(QFileInfo(chemin).path());
+        EXPECT_TRUE(QFile::copy(sources[i], chemin));
+        cataloguer(*catalogue, chemin);
+        return chemin;
+    };
+    // 0: copied before under another name, in a date folder. 1: catalogued
+    // beside the destination ("Photos2"), not below it. 2: its copy deleted
+    // since. 3: the same size, another content. 4: nothing.
+    const QString copie0 = placer(0, destination + QStringLiteral("/2024/01/02/photo-001.JPG"));
+    placer(1, d + QStringLiteral("/Photos2/IMG_2.JPG"));
+    ASSERT_TRUE(QFile::remove(placer(2, destination + QStringLiteral("/IMG_3.JPG"))));
+    const QString autre = destination + QStringLiteral("/autre.JPG");
+    ecrire(autre, motif(QFileInfo(sources[3]).size(), 9));
+    cataloguer(*catalogue, autre);
+
+    EXPECT_EQ(copiesDejaImportees(*catalogue, sources, destination),
+              (QStringList{copie0, QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(copiesDejaImportees(*catalogue, sources, destination + QStringLiteral("/")),
+              (QStringList{copie0, QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(copiesDejaImportees(*catalogue, sources, QString()), QStringList());
 }

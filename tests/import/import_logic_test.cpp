@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -200,6 +201,12 @@ TEST(ImportNaming, Sha256MatchesSha256sum) {
     EXPECT_EQ(sha256File(vide), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     EXPECT_TRUE(sha256File(dossier.path() + QStringLiteral("/absent")).isEmpty());
     EXPECT_TRUE(sha256File(dossier.path()).isEmpty());  // a folder cannot be read
+    // A FIFO is refused at once, a link to a device never read without end.
+    const QString tube = dossier.path() + QStringLiteral("/tube.jpg"), zero = dossier.path() + QStringLiteral("/zero.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    EXPECT_TRUE(sha256File(tube).isEmpty());
+    EXPECT_TRUE(sha256File(zero).isEmpty());
     if (::geteuid() != 0) {
         const QString prive = dossier.path() + QStringLiteral("/prive");
         ecrireFichier(prive, "secret");

@@ -6,8 +6,10 @@
 #include "import/import_worker.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QMutex>
 #include <QSettings>
 #include <QSignalSpy>
@@ -16,11 +18,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 #include "catalog/catalog.h"
 #include "engine/proxy/proxy_store.h"
+#include "import/copie_verifiee.h"
 #include "import/import_logic.h"
 #include "tests/import/worker_support.h"
 
@@ -233,10 +250,16 @@ TEST(ImportWorker, CardWithTwoPhotosAlreadyCatalogued) {
     o.racineCarte = carte;
     o.destination = d.filePath(QStringLiteral("Photos"));
     o.organizeByDate = false;
-    // Another run's temporary folder in the same destination is not this
-    // run's to remove.
-    const QString autre = o.destination + QStringLiteral("/.ardelune-copie-autre");
+    // Another run's temporary folder in the same destination, held while
+    // that run goes on, is not this run's to remove; one that an interrupted
+    // run left is.
+    QDir().mkpath(o.destination);
+    const TemporaireCopie autreRun = creerDossierTemporaireCopie(o.destination);
+    const QString autre = autreRun.chemin();
     ecrireTexte(autre + QStringLiteral("/0-IMG_0009.JPG"), "copie en cours");
+    QByteArray abandon = QFile::encodeName(o.destination + QStringLiteral("/.ardelune-copie-XXXXXX"));
+    ASSERT_NE(::mkdtemp(abandon.data()), nullptr);
+    ecrireTexte(QFile::decodeName(abandon) + QStringLiteral("/0-IMG_0008.JPG"), "copie abandonnée");
     const Course c = lancer(catalogue, o);
     ASSERT_EQ(c.cartes.size(), 1);
     const import_logic::BilanCarte& b = c.cartes[0];
@@ -254,7 +277,8 @@ TEST(ImportWorker, CardWithTwoPhotosAlreadyCatalogued) {
     EXPECT_EQ(c.finished[0], (QList<QVariant>{3, 2, 3}));
     EXPECT_EQ(c.arrivees.size(), 3);
     EXPECT_EQ(fichiersSous(o.destination),
-              (QStringList{".ardelune-copie-autre/0-IMG_0009.JPG", "IMG_0001.JPG", "IMG_0003.JPG", "IMG_0005.JPG"}));
+              (QStringList{QFileInfo(autre).fileName() + QStringLiteral("/0-IMG_0009.JPG"), "IMG_0001.JPG",
+                           "IMG_0003.JPG", "IMG_0005.JPG"}));
     EXPECT_EQ(dossiersTemporairesSous(o.destination), QStringList{autre});
     EXPECT_EQ(signauxDeFin(c), (QStringList{"copyReport", "bilanCarte", "photosAjoutees", "finished"}));
     EXPECT_EQ(fichiersSous(carte).size(), 5);
@@ -377,23 +401,32 @@ TEST(ImportWorker, StopAndCardPulledOutBetweenFiles) {
 }
 
 // Two workers import one folder into one destination at the same moment, 50
-// times: every copy keeps its own name, none replaces another.
+// times, the folder's photos new each time (other bytes after their end):
+// every copy keeps its own name, none replaces another. A worker that starts
+// once the other has taken a photo into the catalogue finds it there and
+// copies it no more.
 TEST(ImportWorker, TwoWorkersIntoOneDestinationLoseNothing) {
     if (!donneesPresentes("jpeg/Olympus_C-5050_PB180005.JPG")) GTEST_SKIP() << "test data missing";
     application();
     QTemporaryDir d;
     auto catalogue = nouveauCatalogue(d);
     const QString source = d.filePath(QStringLiteral("source"));
-    copierDonnee("jpeg/Olympus_C-5050_PB180005.JPG", source + QStringLiteral("/a.jpg"));
-    copierDonnee("jpeg/Pentax_xist_DL_IMGP6675.JPG", source + QStringLiteral("/b.jpg"));
+    const QByteArray photoA = lireTexte(donneesTest("jpeg/Olympus_C-5050_PB180005.JPG"));
+    const QByteArray photoB = lireTexte(donneesTest("jpeg/Pentax_xist_DL_IMGP6675.JPG"));
     ImportOptions o;
     o.sourceFolder = source;
     o.copyFiles = true;
     o.destination = d.filePath(QStringLiteral("Photos"));
     o.organizeByDate = false;
     constexpr int kTours = 50;
-    int ajoutees = 0;
+    int ajoutees = 0, doublons = 0;
+    QStringList sommes;  // a, then b, of each round
     for (int tour = 0; tour < kTours; ++tour) {
+        const QByteArray fin = "tour " + QByteArray::number(tour);
+        ecrireTexte(source + QStringLiteral("/a.jpg"), photoA + fin);
+        ecrireTexte(source + QStringLiteral("/b.jpg"), photoB + fin);
+        sommes << import_logic::sha256File(source + QStringLiteral("/a.jpg"))
+               << import_logic::sha256File(source + QStringLiteral("/b.jpg"));
         ImportWorker un(catalogue, o), deux(catalogue, o);
         QSignalSpy finUn(&un, &ImportWorker::finished), finDeux(&deux, &ImportWorker::finished);
         QThread filUn, filDeux;
@@ -407,21 +440,318 @@ TEST(ImportWorker, TwoWorkersIntoOneDestinationLoseNothing) {
         ASSERT_EQ(finUn.size(), 1);
         ASSERT_EQ(finDeux.size(), 1);
         ajoutees += finUn[0][0].toInt() + finDeux[0][0].toInt();
+        doublons += finUn[0][1].toInt() + finDeux[0][1].toInt();
     }
+    EXPECT_EQ(ajoutees + doublons, 4 * kTours);
     const QStringList copies = fichiersSous(o.destination);
-    EXPECT_EQ(copies.size(), 4 * kTours);
-    EXPECT_EQ(ajoutees, 4 * kTours);
-    EXPECT_EQ(catalogue->photoCount(), 4 * kTours);
-    const QString sommeA = import_logic::sha256File(source + QStringLiteral("/a.jpg"));
-    int dea = 0;
+    EXPECT_EQ(copies.size(), ajoutees);
+    EXPECT_EQ(catalogue->photoCount(), ajoutees);
+    // Each photo of each round is there once or twice, under its own name.
+    QMap<int, int> parPhoto;
     for (const QString& f : copies) {
-        const bool estA = f.startsWith(u'a');
-        dea += estA;
-        EXPECT_EQ(import_logic::sha256File(o.destination + u'/' + f) == sommeA, estA) << f.toStdString();
+        const int k = int(sommes.indexOf(import_logic::sha256File(o.destination + u'/' + f)));
+        ASSERT_GE(k, 0) << f.toStdString();
+        EXPECT_EQ(k % 2 == 0, f.startsWith(u'a')) << f.toStdString();
+        ++parPhoto[k];
     }
-    EXPECT_EQ(dea, 2 * kTours);
-    EXPECT_TRUE(copies.contains(QStringLiteral("a-99.jpg"))) << copies.join(u' ').toStdString();
+    EXPECT_EQ(parPhoto.size(), 2 * kTours);
+    for (int n : parPhoto) EXPECT_TRUE(n == 1 || n == 2);
     EXPECT_TRUE(dossiersTemporairesSous(o.destination).isEmpty());
+}
+
+// Files that are no photo are refused with their own message, at once: a
+// link to /dev/zero or to a FIFO (which would be read without end or block),
+// a link to /etc/passwd and a text named like a photo (not a picture). A link
+// to a photo is followed, in every mode.
+TEST(ImportWorker, SourcesThatAreNoPhotoAreRefusedAtOnceWithTheirReason) {
+    if (!huitPresents()) GTEST_SKIP() << "test data missing";
+    application();
+    const QString kNb = QString(QChar(0x00A0));
+    const QString pasOrdinaire =
+        kNb + QStringLiteral(": pas un fichier ordinaire (tube, périphérique ou dossier), non importé");
+    const QString pasPhoto = kNb + QStringLiteral(": contenu non reconnu comme photo, non importé");
+    struct Cas {
+        const char* nom;
+        bool copie;
+        bool liste;  // the files named one by one, a plain FIFO among them
+    };
+    for (const Cas& k : {Cas{"copie", true, false}, Cas{"sur place", false, false}, Cas{"liste", true, true}}) {
+        SCOPED_TRACE(k.nom);
+        QTemporaryDir d;
+        auto catalogue = nouveauCatalogue(d);
+        const QString source = d.filePath(QStringLiteral("source"));
+        copierDonnee("jpeg/Nikon_D90_DSC_0010.JPG", source + QStringLiteral("/a-vraie.jpg"));
+        const QString ailleurs =
+            copierDonnee("jpeg/Canon_EOS_RP__MG_0633.JPG", d.filePath(QStringLiteral("ailleurs/p.jpg")));
+        const QString tube = d.filePath(QStringLiteral("ailleurs/tube"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+        ASSERT_TRUE(QFile::link(ailleurs, source + QStringLiteral("/lien-photo.jpg")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), source + QStringLiteral("/zero.jpg")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), source + QStringLiteral("/passwd.jpg")));
+        ASSERT_TRUE(QFile::link(tube, source + QStringLiteral("/tube.jpg")));
+        ecrireTexte(source + QStringLiteral("/texte.jpg"), "pas une photo\n");
+        ImportOptions o;
+        o.copyFiles = k.copie;
+        o.destination = d.filePath(QStringLiteral("Photos"));
+        o.organizeByDate = false;
+        QStringList attendus = {QStringLiteral("passwd.jpg") + pasPhoto, QStringLiteral("texte.jpg") + pasPhoto,
+                                QStringLiteral("tube.jpg") + pasOrdinaire, QStringLiteral("zero.jpg") + pasOrdinaire};
+        int total = 6;
+        if (k.liste) {
+            const QString fifo = source + QStringLiteral("/fifo.jpg");
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            for (const char* f : {"a-vraie.jpg", "fifo.jpg", "lien-photo.jpg", "passwd.jpg", "texte.jpg", "tube.jpg",
+                                  "zero.jpg"})
+                o.files << source + u'/' + QString::fromLatin1(f);
+            attendus.prepend(QStringLiteral("fifo.jpg") + pasOrdinaire);
+            total = 7;
+        } else {
+            o.sourceFolder = source;
+        }
+        QElapsedTimer chrono;
+        chrono.start();
+        const Course c = lancer(catalogue, o);
+        EXPECT_LT(chrono.elapsed(), 5000);
+        ASSERT_EQ(c.finished.size(), 1);
+        EXPECT_EQ(c.finished[0], (QList<QVariant>{2, 0, total}));
+        ASSERT_EQ(c.erreurs.size(), 1);
+        EXPECT_EQ(c.erreurs[0][0].toStringList(), attendus);
+        EXPECT_EQ(catalogue->photoCount(), 2);
+        if (k.copie) {
+            EXPECT_EQ(fichiersSous(o.destination), (QStringList{"a-vraie.jpg", "lien-photo.jpg"}));
+            EXPECT_EQ(lireTexte(o.destination + QStringLiteral("/lien-photo.jpg")), lireTexte(ailleurs));
+            EXPECT_EQ(c.copie[0], (QList<QVariant>{2, 2, 0}));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(o.destination));
+        }
+    }
+}
+
+namespace {
+
+// The copy import in a program of its own, its lines read as they come.
+class ImportEnfant {
+public:
+    ImportEnfant(const QString& catalogue, const QString& source, const QString& destination,
+                 const QString& reglages) {
+        int sortie[2];
+        if (::pipe2(sortie, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
+        std::vector<std::string> args = {ARL_IMPORT_ENFANT, catalogue.toStdString(), source.toStdString(),
+                                         destination.toStdString()};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + reglages.toStdString(), "QT_QPA_PLATFORM=offscreen"};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (::posix_spawn(&pid_, ARL_IMPORT_ENFANT, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(sortie[1]);
+        sortie_ = sortie[0];
+    }
+    ~ImportEnfant() {
+        tuer();
+        if (sortie_ >= 0) ::close(sortie_);
+    }
+    // Waits up to 60 s for a line equal to `attendue`; the lines read so far.
+    bool attendreLigne(const std::string& attendue) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limite) {
+            for (std::size_t fin; (fin = lu_.find('\n')) != std::string::npos;) {
+                const std::string ligne = lu_.substr(0, fin);
+                lu_.erase(0, fin + 1);
+                if (ligne == attendue) return true;
+            }
+            pollfd p{sortie_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char tampon[256];
+            const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
+            if (n <= 0) return false;
+            lu_.append(tampon, std::size_t(n));
+        }
+        return false;
+    }
+    // Stops the program (SIGSTOP) and waits until it is stopped, or lets it go on.
+    void arreter() {
+        int statut = 0;
+        if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0) ::waitpid(pid_, &statut, WUNTRACED);
+    }
+    void reprendre() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
+    void tuer() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int statut = 0;
+        ::waitpid(pid_, &statut, 0);
+        tueParSignal_ = WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL;
+        pid_ = -1;
+    }
+    bool tueParSignal() const { return tueParSignal_; }
+
+private:
+    pid_t pid_ = -1;
+    int sortie_ = -1;
+    std::string lu_;
+    bool tueParSignal_ = false;
+};
+
+// The size of the one temporary copy in `dossier`, -1 without one.
+qint64 tailleTemporaire(const QString& dossier) {
+    const QStringList t = QDir(dossier).entryList({QStringLiteral(".ardelune-copie-*")}, QDir::Files | QDir::Hidden);
+    return t.size() == 1 ? QFileInfo(dossier + u'/' + t[0]).size() : -1;
+}
+
+}  // namespace
+
+// A copy import killed (SIGKILL) in the middle of a copy, after three photos:
+// its temporary copy stays behind. Importing the same folder again removes
+// it, copies only what was not done and takes nothing twice; a third run
+// copies nothing.
+TEST(ImportWorker, AnImportKilledInTheMiddleOfACopyIsResumed) {
+    if (!huitPresents()) GTEST_SKIP() << "test data missing";
+    application();
+    QTemporaryDir d;
+    const QString cheminCatalogue = d.filePath(QStringLiteral("test.vtcat"));
+    const QString source = d.filePath(QStringLiteral("source"));
+    const QString destination = d.filePath(QStringLiteral("Photos"));
+    const char* const noms[] = {"a.JPG", "b.JPG", "c.JPG", "d-gros.JPG", "e.JPG", "f.JPG"};
+    for (int i = 0; i < 6; ++i)
+        copierDonnee((QByteArray("jpeg/") + kHuitFichiers[i + 2]).constData(), source + u'/' + noms[i]);
+    // Long enough to copy that the program is seen in the middle of it.
+    {
+        QFile gros(source + QStringLiteral("/d-gros.JPG"));
+        ASSERT_TRUE(gros.open(QIODevice::Append));
+        ASSERT_TRUE(gros.resize(gros.size() + 96 * 1048576));
+    }
+    {
+        ImportEnfant enfant(cheminCatalogue, source, destination, d.filePath(QStringLiteral("reglages")));
+        ASSERT_TRUE(enfant.attendreLigne("fichier 3"));
+        // Step by step, so that a busy machine cannot let the copy end unseen.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            enfant.arreter();
+            if (tailleTemporaire(destination) >= 4 * 1048576 || std::chrono::steady_clock::now() > limite) break;
+            enfant.reprendre();
+            std::this_thread::yield();
+        }
+        ASSERT_GE(tailleTemporaire(destination), 4 * 1048576);
+        enfant.tuer();
+        EXPECT_TRUE(enfant.tueParSignal());
+    }
+    EXPECT_EQ(dossiersTemporairesSous(destination).size(), 1);
+    auto catalogue = nouveauCatalogue(d);
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(catalogue->photoCount(), 3);
+
+    ImportOptions o;
+    o.sourceFolder = source;
+    o.copyFiles = true;
+    o.destination = destination;
+    o.organizeByDate = false;
+    const Course reprise = lancer(catalogue, o);
+    ASSERT_EQ(reprise.finished.size(), 1);
+    EXPECT_EQ(reprise.finished[0], (QList<QVariant>{3, 3, 6}));
+    EXPECT_EQ(reprise.copie[0], (QList<QVariant>{3, 3, 0}));
+    EXPECT_TRUE(reprise.erreurs.isEmpty());
+    QStringList tous;
+    for (const char* n : noms) tous << QString::fromLatin1(n);
+    EXPECT_EQ(fichiersSous(destination), tous);
+    EXPECT_TRUE(dossiersTemporairesSous(destination).isEmpty());
+    EXPECT_EQ(catalogue->photoCount(), 6);
+    for (const char* n : noms)
+        EXPECT_EQ(import_logic::sha256File(destination + u'/' + n), import_logic::sha256File(source + u'/' + n)) << n;
+
+    const Course encore = lancer(catalogue, o);
+    EXPECT_EQ(encore.finished[0], (QList<QVariant>{0, 6, 6}));
+    EXPECT_EQ(encore.copie[0], (QList<QVariant>{0, 0, 0}));
+    EXPECT_EQ(fichiersSous(destination), tous);
+    EXPECT_EQ(catalogue->photoCount(), 6);
+}
+
+// A copy that reached its name before the run stopped, the catalogue not yet
+// told: it serves as this file's copy. Another file under a planned name is
+// left as it is.
+TEST(ImportWorker, ACopyLeftAtItsNameServesAndAnotherFileIsKept) {
+    if (!huitPresents()) GTEST_SKIP() << "test data missing";
+    QTemporaryDir d;
+    auto catalogue = nouveauCatalogue(d);
+    const QString source = d.filePath(QStringLiteral("source"));
+    ImportOptions o;
+    o.sourceFolder = source;
+    o.copyFiles = true;
+    o.destination = d.filePath(QStringLiteral("Photos"));
+    o.organizeByDate = false;
+    copierDonnee("jpeg/Nikon_D90_DSC_0010.JPG", source + QStringLiteral("/a.jpg"));
+    copierDonnee("jpeg/Canon_EOS_RP__MG_0633.JPG", source + QStringLiteral("/b.jpg"));
+    copierDonnee("jpeg/Nikon_D90_DSC_0010.JPG", o.destination + QStringLiteral("/a.jpg"));
+    copierDonnee("jpeg/Pentax_xist_DL_IMGP6675.JPG", o.destination + QStringLiteral("/b.jpg"));
+    const Course c = lancer(catalogue, o);
+    EXPECT_EQ(c.finished[0], (QList<QVariant>{2, 0, 2}));
+    EXPECT_EQ(c.copie[0], (QList<QVariant>{1, 1, 0}));
+    EXPECT_EQ(fichiersSous(o.destination), (QStringList{"a.jpg", "b-1.jpg", "b.jpg"}));
+    EXPECT_EQ(import_logic::sha256File(o.destination + QStringLiteral("/b-1.jpg")),
+              import_logic::sha256File(source + QStringLiteral("/b.jpg")));
+    EXPECT_EQ(catalogue->photoCount(), 2);
+}
+
+// The figure of a resumed import: 10,000 files an earlier import copied, all
+// recognised, none copied again; the two new ones are.
+TEST(ImportWorker, AResumedImportOfTenThousandFilesCopiesNoneAgain) {
+    application();
+    QTemporaryDir d;
+    auto catalogue = nouveauCatalogue(d);
+    const QString source = d.filePath(QStringLiteral("source"));
+    const QString destination = d.filePath(QStringLiteral("Photos"));
+    QDir().mkpath(source);
+    QDir().mkpath(destination + QStringLiteral("/2024/05/01"));
+    constexpr int kFichiers = 10000;
+    std::vector<PhotoRecord> faits;
+    const auto photo = [](int i) {
+        return QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("photo ") + QByteArray::number(i).rightJustified(6, '0');
+    };
+    for (int i = 0; i < kFichiers; ++i) {
+        const QString nom = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+        ecrireTexte(source + u'/' + nom, photo(i));
+        const QString copie = destination + QStringLiteral("/2024/05/01/") + nom;
+        ecrireTexte(copie, photo(i));
+        PhotoRecord r;
+        r.file_path = copie.toStdString();
+        r.file_name = nom.toStdString();
+        r.ext = "jpg";
+        r.file_size = photo(i).size();
+        faits.push_back(r);
+    }
+    std::string erreur;
+    ASSERT_TRUE(catalogue->addPhotosBatch(faits, &erreur).ok) << erreur;
+    ImportOptions o;
+    o.sourceFolder = source;
+    o.copyFiles = true;
+    o.destination = destination;
+    o.organizeByDate = false;
+    QElapsedTimer chrono;
+    chrono.start();
+    const Course c = lancer(catalogue, o);
+    const qint64 ms = chrono.elapsed();
+    EXPECT_EQ(c.finished[0], (QList<QVariant>{0, kFichiers, kFichiers}));
+    EXPECT_EQ(c.copie[0], (QList<QVariant>{0, 0, 0}));
+    EXPECT_TRUE(c.erreurs.isEmpty());
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    std::printf("reprise de %d fichiers déjà importés : %lld ms, 0 copié\n", kFichiers, static_cast<long long>(ms));
+
+    ecrireTexte(source + QStringLiteral("/NEUF_1.JPG"), photo(-1));
+    ecrireTexte(source + QStringLiteral("/NEUF_2.JPG"), photo(-2));
+    const Course suite = lancer(catalogue, o);
+    EXPECT_EQ(suite.finished[0], (QList<QVariant>{2, kFichiers, kFichiers + 2}));
+    EXPECT_EQ(suite.copie[0], (QList<QVariant>{2, 2, 0}));
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(catalogue->photoCount(), kFichiers + 2);
 }
 
 TEST(ImportWorker, RenderedImageStatus) {

@@ -4,8 +4,14 @@
 // again, and the worded summary.
 #include "import/lightroom_takeover.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +67,33 @@ struct Atelier {
 };
 
 }  // namespace
+
+// A sidecar that is a FIFO, a link to a device or larger than its bound is
+// passed over at once: the import goes on with the file's own packet.
+TEST(LightroomTakeover, ASidecarThatIsNoRegularFileWithinItsBoundIsPassedOver) {
+    if (!donneesPresentes("sidecars/IMG_5910.jpg")) GTEST_SKIP() << "test data missing";
+    application();
+    QTemporaryDir d;
+    std::string e;
+    const struct {
+        const char* nom;
+        std::function<bool(const QString&)> faire;
+    } cas[] = {
+        {"tube", [](const QString& x) { return ::mkfifo(QFile::encodeName(x).constData(), 0600) == 0; }},
+        {"zero", [](const QString& x) { return ::symlink("/dev/zero", QFile::encodeName(x).constData()) == 0; }},
+        {"geant",
+         [](const QString& x) {
+             QFile f(x);
+             return f.open(QIODevice::WriteOnly) && f.resize(qint64(17) << 20);  // sparse, beyond 16 MiB
+         }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString photo = copierDonnee("sidecars/IMG_5910.jpg", d.filePath(QStringLiteral("%1/p.jpg").arg(c.nom)));
+        ASSERT_TRUE(c.faire(d.filePath(QStringLiteral("%1/p.xmp").arg(c.nom))));
+        EXPECT_EQ(xmpLightroomPour(photo), metadata::readEmbeddedXmpPacket(photo.toStdString(), &e));
+    }
+}
 
 TEST(LightroomTakeover, FindsTheBlockThatBelongsToTheFile) {
     if (!donneesPresentes("sidecars/IMG_5910.jpg") || !donneesPresentes("jpeg/Nikon_D90_DSC_0010.JPG"))

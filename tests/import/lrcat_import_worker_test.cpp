@@ -6,12 +6,21 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "tests/import/import_test_support.h"
 #include "tests/import/lightroom/cloud_fixture.h"
+#include "tests/import/lightroom/lrcat_fixture.h"
 
 namespace vantorel {
 namespace {
@@ -72,6 +81,88 @@ TEST_F(TravailLightroom, FinishedOnceOnEveryPath) {
             EXPECT_EQ(avance.last().at(2).toString(), QStringLiteral("Terminé"));
         }
     }
+}
+
+// TMPDIR pointed at a folder of the test for its duration.
+class TmpdirDuTest {
+public:
+    explicit TmpdirDuTest(const QString& dossier) {
+        if (const char* t = std::getenv("TMPDIR")) avant_ = t;
+        ::setenv("TMPDIR", dossier.toLocal8Bit().constData(), 1);
+    }
+    ~TmpdirDuTest() {
+        if (avant_) ::setenv("TMPDIR", avant_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> avant_;
+};
+
+int copiesPrivees(const QString& dossier) {
+    return int(QDir(dossier).entryList({QStringLiteral("arl-lrcat-*")}, QDir::Dirs | QDir::Hidden).size());
+}
+
+// A catalogue whose 64 develop texts each inflate to 64 MiB: every text is
+// refused by its declared length, reported, and the photos imported.
+TEST_F(TravailLightroom, ZlibBombTextsAreRefusedOneByOneAndReported) {
+    const fs::path hostile = fs::path(ARL_TESTDATA_DIR) / "hostile" / "lrcat_develop_texts_zlib_bombs.lrcat";
+    if (!fs::exists(hostile)) GTEST_SKIP() << "catalogue hostile absent : " << hostile;
+    QTemporaryDir tmp;
+    TmpdirDuTest t(tmp.path());
+    lrcat::LrImportOptions o;
+    o.archiveDir = dossier.filePath("archives").toStdString();
+    LrcatImportWorker w(catalogue, QString::fromStdString(hostile.string()), o);
+    w.run();
+    ASSERT_TRUE(w.report.ok) << w.report.error;
+    EXPECT_EQ(w.report.photosAdded, 4);
+    EXPECT_EQ(w.report.refusedOrFailed, 4);
+    int refusees = 0;
+    for (const auto& p : w.report.photos)
+        refusees += p.error.find("texte de 64 Mo, au-delà de la borne de 16 Mo") != std::string::npos;
+    EXPECT_EQ(refusees, 4);
+    ASSERT_EQ(w.report.warnings.size(), 60u);
+    EXPECT_NE(w.report.warnings[0].find("étape d'historique « step"), std::string::npos) << w.report.warnings[0];
+    EXPECT_EQ(copiesPrivees(tmp.path()), 0);
+}
+
+// An import that runs out of memory ends with its reason in the report,
+// and its private copy is removed: the worker catches the failure.
+TEST_F(TravailLightroom, OutOfMemoryEndsTheImportWithItsReasonAndNoCopyLeft) {
+    if (!fs::exists(kLrcat)) GTEST_SKIP() << "catalogue Lightroom absent";
+    // One develop text within its bounds whose table takes about 200 MB.
+    std::string grand = "s = {";
+    for (int i = 0; i < 999999; ++i) grand += "a=1,";
+    grand += "}";
+    const QString lrcat = dossier.filePath("grand.lrcat");
+    ASSERT_TRUE(lrcat::testlr::fabriquerCatalogue(
+        lrcat.toStdString(), lrcat::testlr::photoSql(1, "/r/", "", "un", "jpg") +
+                                 "INSERT INTO Adobe_imageDevelopSettings(id_local, image, text) VALUES(1, 1, " +
+                                 lrcat::testlr::blobSql(lrcat::testlr::blobCompresse(grand)) + ");"));
+    QTemporaryDir tmp;
+    TmpdirDuTest t(tmp.path());
+    lrcat::LrImportOptions o;
+    o.recoveryArchive = false;
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+        // The address space this process has, and 64 MB more.
+        std::ifstream etat("/proc/self/status");
+        std::string ligne;
+        rlim_t vm = 0;
+        while (std::getline(etat, ligne))
+            if (ligne.rfind("VmSize:", 0) == 0) vm = rlim_t(std::stoull(ligne.substr(7))) * 1024;
+        const rlimit borne{vm + (rlim_t(64) << 20), vm + (rlim_t(64) << 20)};
+        if (vm == 0 || ::setrlimit(RLIMIT_AS, &borne) != 0) ::_exit(10);
+        LrcatImportWorker w(catalogue, lrcat, o);
+        w.run();
+        if (w.report.ok) ::_exit(11);
+        if (w.report.error.rfind("mémoire insuffisante", 0) != 0) ::_exit(12);
+        ::_exit(copiesPrivees(tmp.path()) == 0 ? 0 : 13);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut)) << "signal " << (WIFSIGNALED(statut) ? WTERMSIG(statut) : 0);
+    EXPECT_EQ(WEXITSTATUS(statut), 0);  // 11: imported, 12: another error, 13: a copy left
 }
 
 // A cloud library whose one photo is the catalogue's: the replacement runs

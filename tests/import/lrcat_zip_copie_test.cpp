@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,20 +132,24 @@ TEST_F(ZipLightroom, RefusalsLeaveNothingBehind) {
     const QString lecteur = zipper("lecteur.zip", {"C:/x.lrcat"});
     const QString zero = zipper("zero.zip", {"zero.lrcat"});
     const QString aucun = zipper("aucun.zip", {"notes.txt"});
+    ASSERT_EQ(::mkfifo(chemin("tube.zip").c_str(), 0600), 0);  // refused at once, never waited on
+    ASSERT_EQ(::symlink("/dev/zero", chemin("zero-lien.zip").c_str()), 0);
     const struct {
         QString zip;
         std::string message;
     } cas[] = {
         {deux, "Cette archive contient 2 catalogues Lightroom (.lrcat)\u00a0: impossible de savoir lequel importer. "
                "Décompressez-la et choisissez le catalogue voulu."},
-        {evil, "Cette archive contient un chemin non autorisé (« ../evil.lrcat ») et a été refusée."},
-        {lecteur, "Cette archive contient un chemin non autorisé (« C:/x.lrcat ») et a été refusée."},
+        {evil, "Cette archive contient un chemin non autorisé («\u00a0../evil.lrcat\u00a0») et a été refusée."},
+        {lecteur, "Cette archive contient un chemin non autorisé («\u00a0C:/x.lrcat\u00a0») et a été refusée."},
         {zero, "Le catalogue contenu dans cette archive a une taille invalide."},
         {aucun, "Cette archive ne contient aucun catalogue Lightroom (.lrcat). Choisissez une sauvegarde du dossier "
                 "Backups de Lightroom."},
         {QString::fromStdString(chemin("faux.zip").string()),
          "Cette sauvegarde zip est illisible\u00a0: ce fichier n'est pas une archive valide."},
         {QString::fromStdString(chemin("absente.zip").string()), "Impossible d'ouvrir cette sauvegarde zip."},
+        {QString::fromStdString(chemin("tube.zip").string()), "Impossible d'ouvrir cette sauvegarde zip."},
+        {QString::fromStdString(chemin("zero-lien.zip").string()), "Impossible d'ouvrir cette sauvegarde zip."},
     };
     for (const auto& c : cas) {
         QString erreur;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,89 @@ TEST(EmbeddedXmpTiff, HeaderDirectoryAndTagCases) {
         const Outcome out = readBuilt(dir, c.bytes);
         EXPECT_EQ(out.packet, c.packet);
         EXPECT_EQ(out.error, c.error);
+    }
+}
+
+std::string exBox(const std::string& type, const std::string& data) { return be32(std::uint32_t(data.size() + 8)) + type + data; }
+std::string exLe32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string exPngChunk(const std::string& type, const std::string& data) {
+    return be32(std::uint32_t(data.size())) + type + data + "crc!";  // libexiv2 and the locator never check it
+}
+
+// An ISO media file whose "mime" item 2 (of that content type) lies in the
+// extents of `morceaux` (offsets counted from the mdat's payload).
+std::string isoAvecItem(const std::string& contenu, const std::string& genre,
+                        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& morceaux) {
+    const std::string ftyp = exBox("ftyp", "avif" + be32(0) + "mif1avif");
+    const std::string infe = exBox("infe", std::string("\x02\0\0\0\0\x02\0\0mime\0", 13) + genre + std::string(1, '\0'));
+    const std::string iinf = exBox("iinf", std::string("\0\0\0\0\0\x01", 6) + infe);
+    const std::uint32_t ilocTaille = std::uint32_t(8 + 14 + 8 * morceaux.size());
+    const std::uint32_t debut = std::uint32_t(ftyp.size() + 8 + 4 + iinf.size() + ilocTaille + 8);
+    std::string iloc = std::string("\0\0\0\0\x44\0\0\x01\0\x02\0\0", 12) +
+                       std::string{char(morceaux.size() >> 8), char(morceaux.size() & 0xFF)};
+    for (const auto& [d, n] : morceaux) iloc += be32(debut + d) + be32(n);
+    return ftyp + exBox("meta", be32(0) + iinf + exBox("iloc", iloc)) + exBox("mdat", contenu);
+}
+
+// PNG, WebP and ISO media packets: where each lies, how it reads, what is
+// marked for hiding; damaged or absent ones give their reason.
+TEST(EmbeddedXmpOtherFormats, PlacesAndPackets) {
+    TempDir dir;
+    const std::string x = "<x:xmpmeta/>";
+    const std::string png = "\x89PNG\r\n\x1a\n" + exPngChunk("IHDR", std::string(13, '\0'));
+    const std::string itxt = std::string("XML:com.adobe.xmp\0", 18);
+    const std::string profil = "\nxmp\n      12\n3c783a786d70\n6d6574612f3e\n";
+    const std::string webp = "WEBPVP8 " + exLe32(4) + "abcd" + "XMP " + exLe32(std::uint32_t(x.size())) + x;
+    const std::string uuid("\xbe\x7a\xcf\xcb\x97\xa9\x42\xe8\x9c\x71\x99\x94\x91\xe3\xaf\xac", 16);
+    const struct {
+        const char* quoi;
+        std::string octets;
+        std::size_t marques;
+        std::string paquet, erreur;
+    } cas[] = {
+        {"png iTXt", png + exPngChunk("iTXt", itxt + std::string("\0\0fr\0titre\0", 11) + x) + exPngChunk("IEND", ""), 1, x, ""},
+        {"png iTXt compressed", png + exPngChunk("iTXt", itxt + std::string("\x01\0\0\0", 4) + testmeta::zlibOf(x)), 1, x, ""},
+        {"png two chunks, the first handed over",
+         png + exPngChunk("iTXt", itxt + std::string("\0\0\0\0", 4) + x) +
+             exPngChunk("iTXt", itxt + std::string("\0\0\0\0", 4) + "<autre/>"),
+         2, x, ""},
+        {"png raw profile", png + exPngChunk("tEXt", std::string("Raw profile type xmp\0", 21) + profil), 1, x, ""},
+        {"png compressed raw profile",
+         png + exPngChunk("zTXt", std::string("Raw profile type xmp\0\0", 22) + testmeta::zlibOf(profil)), 1, x, ""},
+        {"png XMP chunk before a raw profile",
+         png + exPngChunk("tEXt", std::string("Raw profile type xmp\0", 21) + "\nxmp\n 2\nffff\n") +
+             exPngChunk("iTXt", itxt + std::string("\0\0\0\0", 4) + x),
+         2, x, ""},
+        {"png broken stream", png + exPngChunk("iTXt", itxt + std::string("\x01\0\0\0", 4) + "pas du zlib"), 1, "",
+         "paquet XMP compressé illisible ou trop grand"},
+        {"png without packet", png + exPngChunk("tEXt", std::string("Title\0x", 7)), 0, "", "aucun paquet XMP dans le PNG"},
+        {"webp", "RIFF" + exLe32(std::uint32_t(webp.size())) + webp, 1, x, ""},
+        {"avif item", isoAvecItem(x, "application/rdf+xml", {{0, std::uint32_t(x.size())}}), 1, x, ""},
+        {"avif item in two extents", isoAvecItem("<x:xmpmeta/>", "application/rdf+xml", {{0, 5}, {5, 7}}), 1, x, ""},
+        {"avif mime item of another type: hidden, not handed over", isoAvecItem(x, "text/plain", {{0, 12}}), 1, "",
+         "paquet XMP illisible"},
+        {"avif extent past the file", isoAvecItem(x, "application/rdf+xml", {{0, 4000}}), 1, "", "paquet XMP illisible"},
+        {"cr3 uuid box", exBox("ftyp", "crx " + be32(0)) + exBox("uuid", uuid + x), 1, x, ""},
+        {"iso without packet", exBox("ftyp", "heic" + be32(0)) + exBox("mdat", "x"), 0, "",
+         "aucun paquet XMP dans le fichier ISO"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const std::string path = dir.file("f.bin");
+        writeBytes(path, c.octets);
+        std::string erreur = "avant";
+        const auto place = locateEmbeddedXmpPacket(path, &erreur);
+        ASSERT_EQ(place.has_value(), c.marques > 0) << erreur;
+        if (!place) {
+            EXPECT_EQ(erreur, c.erreur);
+            continue;
+        }
+        EXPECT_EQ(place->markOffsets.size(), c.marques);
+        for (const std::uint64_t m : place->markOffsets) EXPECT_LE(m + 12, c.octets.size());
+        const std::string lu = embeddedXmpPacketAt(reinterpret_cast<const unsigned char*>(c.octets.data()),
+                                                   c.octets.size(), *place, &erreur);
+        EXPECT_EQ(lu, c.paquet);
+        EXPECT_EQ(erreur, c.erreur);
     }
 }
 

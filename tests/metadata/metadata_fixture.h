@@ -11,6 +11,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace vantorel::testmeta {
 
@@ -54,6 +55,15 @@ inline std::string readBytes(const fs::path& p) {
 }
 
 inline fs::path testdata(const std::string& relative) { return fs::path(ARL_TESTDATA_DIR) / relative; }
+
+// The bytes as one zlib stream.
+inline std::string zlibOf(const std::string& d) {
+    uLongf n = compressBound(uLong(d.size()));
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(d.data()), uLong(d.size()));
+    z.resize(n);
+    return z;
+}
 
 // A writable copy of a test file in `dir`, or an empty path when the test
 // material is absent (the caller skips).

@@ -144,6 +144,28 @@ TEST_F(ProfilsLookTest, AFifoInTheFolderIsSkippedWithoutBlocking) {
     EXPECT_TRUE(libelle.get().endsWith(QStringLiteral("fichier de profil illisible)")));
 }
 
+// Importing a FIFO, a link to a device or a file past the bound refuses it
+// at once with its reason, and goes on with the others.
+TEST_F(ProfilsLookTest, ImportingAFileThatIsNoRegularFileWithinTheBoundRefusesItAtOnce) {
+    const QString source = maison_.path() + QStringLiteral("/sources");
+    QDir().mkpath(source);
+    const QString tube = source + QStringLiteral("/tube.xmp"), zero = source + QStringLiteral("/zero.xmp"),
+                  geant = source + QStringLiteral("/geant.xmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    {
+        QFile f(geant);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(17) << 20));  // sparse
+    }
+    const QString bon = poser(QStringLiteral("/sources/Bon.xmp"), lookXmp("Bon", 1));
+    QList<QString> erreurs;
+    QString premier;
+    EXPECT_EQ(importerProfilsLookXmp({tube, zero, geant, bon}, &erreurs, &premier), 1);
+    EXPECT_EQ(erreurs, (QList<QString>{QStringLiteral("tube.xmp\u00a0: illisible"), QStringLiteral("zero.xmp\u00a0: illisible"),
+                                       QStringLiteral("geant.xmp\u00a0: plus de 16 Mo, non lu")}));
+    EXPECT_EQ(premier, dossier_ + QStringLiteral("/Bon.json"));
+}
+
 TEST_F(ProfilsLookTest, ProvenanceRecordsTakePartUpTo65536Bytes) {
     using namespace presets::lookfix;
     const TableRgbFix t = tableRgbFix();

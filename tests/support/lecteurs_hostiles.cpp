@@ -1,7 +1,8 @@
 // The hostile files of the shared test material, each through the road that
 // reads it in the program: the command-line export (and the self-test for
 // RAW files) of the program named on the command line for pictures, the
-// readers' own entry points for the others. Each file runs in a child
+// readers' own entry points for the others (the worker's for a Lightroom
+// catalogue). Each file runs in a child
 // process of its own; its time and peak resident memory are measured and
 // printed as a table. Its time is the lesser of its wall time and its
 // processor time: a busy machine stretches the first, threads the second,
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "catalog/resources/resource_files.h"
 #include "catalog/text_search.h"
 #include "engine/decode/dcp_file.h"
@@ -42,6 +44,8 @@
 #include "engine/model/image_buffer.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/render/render.h"
+#include "import/lrcat_import_worker.h"
+#include "ui/develop/annotation_layer.h"
 #include "metadata/geotag.h"
 #include "platform/application_externe.h"
 
@@ -116,6 +120,30 @@ std::string lireParSonLecteur(const std::string& nom, const std::string& chemin)
     if (nom.rfind("res_hald_", 0) == 0) {
         const auto t = resources::decodeHald(lireTout(chemin), &m);
         return reponse(t != nullptr, "table Hald lue", m);
+    }
+    if (nom.rfind("lrcat_", 0) == 0) {
+        // The program's Lightroom import, into a new catalogue.
+        QTemporaryDir cible;
+        std::shared_ptr<Catalog> catalogue = Catalog::open(cible.filePath("cible.vtcat").toStdString(), &m);
+        if (!catalogue) return reponse(false, {}, m);
+        lrcat::LrImportOptions o;
+        o.archiveDir = cible.filePath("archives").toStdString();
+        LrcatImportWorker w(catalogue, QString::fromStdString(chemin), o);
+        w.run();
+        const lrcat::LrImportReport& r = w.report;
+        return reponse(r.ok,
+                       "import de " + std::to_string(r.photosAdded) + " photos, " + std::to_string(r.applied) +
+                           " réglages repris, " + std::to_string(r.refusedOrFailed) + " refusés, " +
+                           std::to_string(r.warnings.size()) + " avertissements",
+                       r.error);
+    }
+    if (nom.rfind("annotations_", 0) == 0) {
+        // The develop view's reading, then the picture its worker paints.
+        AnnotationLayer calque;
+        QString e;
+        if (!calque.fromJson(QString::fromStdString(lireTout(chemin)), &e)) return reponse(false, {}, e.toStdString());
+        const auto rendu = calque.construireRendu(QSize(1600, 1067), 1.0, nullptr);
+        return reponse(rendu != nullptr, std::to_string(calque.strokes.size()) + " traits peints", {});
     }
     if (nom.rfind("lens_", 0) == 0) {
         const auto c = engine::ops::lireCorrectionObjectifEmbarquee(chemin, &m);

@@ -8,9 +8,12 @@
 #include <QPaintDevice>
 #include <QPainterPath>
 #include <QHashFunctions>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/model/cancel_token.h"
 
 namespace vantorel {
 
@@ -67,8 +70,9 @@ QString AnnotationLayer::toJson() const {
     return QString::fromLatin1(out);
 }
 
-bool AnnotationLayer::fromJson(const QString& texte, QString* erreur) {
+bool AnnotationLayer::fromJson(const QString& texte, QString* erreur, bool* horsLimites) {
     strokes.clear();
+    if (horsLimites != nullptr) *horsLimites = false;
     const QString t = texte.trimmed();
     if (t.isEmpty() || t == QLatin1String("{}")) return true;
     QJsonParseError e{};
@@ -83,19 +87,41 @@ bool AnnotationLayer::fromJson(const QString& texte, QString* erreur) {
         if (erreur != nullptr) *erreur = QStringLiteral("version d'annotations inconnue (%1)").arg(version);
         return false;
     }
-    for (const QJsonValue& v : racine.value(QStringLiteral("strokes")).toArray()) {
+    const QJsonArray traits = racine.value(QStringLiteral("strokes")).toArray();
+    const auto horsBornes = [&](const QString& quoi) {
+        strokes.clear();
+        if (erreur != nullptr) *erreur = quoi;
+        if (horsLimites != nullptr) *horsLimites = true;
+        return false;
+    };
+    if (traits.size() > kTraitsMax)
+        return horsBornes(QStringLiteral("%1 traits, au-delà des %2 qu'une photo peut porter")
+                              .arg(QLocale(QLocale::French).toString(traits.size()),
+                                   QLocale(QLocale::French).toString(kTraitsMax)));
+    qsizetype points = 0;
+    for (const QJsonValue& v : traits) {
         const QJsonObject o = v.toObject();
         AnnotationStroke trait;
         trait.couleur = std::clamp(o.value(QStringLiteral("couleur")).toInt(0), 0, 3);
         trait.epaisseur = std::clamp(o.value(QStringLiteral("epaisseur")).toInt(1), 0, 2);
-        for (const QJsonValue& pv : o.value(QStringLiteral("points")).toArray()) {
+        const QJsonArray liste = o.value(QStringLiteral("points")).toArray();
+        if (points + liste.size() > kPointsMax)
+            return horsBornes(QStringLiteral("plus de %1 points de trait").arg(QLocale(QLocale::French).toString(kPointsMax)));
+        for (const QJsonValue& pv : liste) {
             const QJsonArray xy = pv.toArray();
             if (!pv.isArray() || xy.size() != 2) continue;
             trait.points.append(QPointF(xy.at(0).toDouble(0), xy.at(1).toDouble(0)));
         }
+        points += trait.points.size();
         if (!trait.points.isEmpty()) strokes.append(std::move(trait));
     }
     return true;
+}
+
+qsizetype AnnotationLayer::pointCount() const {
+    qsizetype n = 0;
+    for (const AnnotationStroke& t : strokes) n += t.points.size();
+    return n;
 }
 
 void AnnotationLayer::paintStroke(QPainter& p, const QRect& cible, const AnnotationStroke& trait) {
@@ -121,42 +147,127 @@ void AnnotationLayer::paintStroke(QPainter& p, const QRect& cible, const Annotat
     p.drawPolyline(points.constData(), int(n));
 }
 
+namespace {
+
+// The strokes' identities, in order.
+std::vector<size_t> empreintesTraits(const QList<AnnotationStroke>& traits) {
+    std::vector<size_t> e;
+    e.reserve(size_t(traits.size()));
+    for (const AnnotationStroke& t : traits) e.push_back(empreinteTrait(t));
+    return e;
+}
+
+double ratioRenduAnnotations(const QPainter& p) { return p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0; }
+
+QSize tailleRenduAnnotations(const QPainter& p, const QRect& cible) {
+    const double dpr = ratioRenduAnnotations(p);
+    return QSize(int(std::lround(cible.width() * dpr)), int(std::lround(cible.height() * dpr)));
+}
+
+// How many strokes the kept picture already shows, when it is of that size
+// and shows a prefix of the strokes; -1 otherwise.
+qsizetype prefixeRendu(const AnnotationLayer::Rendu* r, const QSize& taille, double dpr,
+                       const std::vector<size_t>& empreintes) {
+    if (r == nullptr || r->image.size() != taille || r->image.devicePixelRatio() != dpr ||
+        r->empreintes.size() > empreintes.size() ||
+        !std::equal(r->empreintes.begin(), r->empreintes.end(), empreintes.begin()))
+        return -1;
+    return qsizetype(r->empreintes.size());
+}
+
+// Paints strokes [debut, fin) onto the kept picture.
+void completerRendu(AnnotationLayer::Rendu& r, const QList<AnnotationStroke>& traits, qsizetype debut,
+                    std::vector<size_t> empreintes, const QRect& cible) {
+    if (debut < traits.size()) {
+        QPainter q(&r.image);
+        q.setRenderHint(QPainter::Antialiasing, true);
+        const QRect local(0, 0, cible.width(), cible.height());
+        for (qsizetype i = debut; i < traits.size(); ++i) AnnotationLayer::paintStroke(q, local, traits[i]);
+    }
+    r.empreintes = std::move(empreintes);
+}
+
+}  // namespace
+
 void AnnotationLayer::paint(QPainter& p, const QRect& cible) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const QTransform::TransformationType type = p.worldTransform().type();
-    const double dpr = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
     if (strokes.isEmpty() || cible.width() <= 0 || cible.height() <= 0 || type > QTransform::TxTranslate) {
         for (const AnnotationStroke& t : strokes) paintStroke(p, cible, t);
         p.restore();
         return;
     }
-    std::vector<size_t> empreintes;
-    empreintes.reserve(size_t(strokes.size()));
-    for (const AnnotationStroke& t : strokes) empreintes.push_back(empreinteTrait(t));
-    const QSize taille(int(std::lround(cible.width() * dpr)), int(std::lround(cible.height() * dpr)));
+    std::vector<size_t> empreintes = empreintesTraits(strokes);
+    const double dpr = ratioRenduAnnotations(p);
+    const QSize taille = tailleRenduAnnotations(p, cible);
     if (!rendu) rendu = std::make_shared<Rendu>();
     Rendu& r = *rendu;
-    std::size_t debut = 0;
-    const bool prefixe = r.image.size() == taille && r.image.devicePixelRatio() == dpr &&
-                         r.empreintes.size() <= empreintes.size() &&
-                         std::equal(r.empreintes.begin(), r.empreintes.end(), empreintes.begin());
-    if (prefixe) {
-        debut = r.empreintes.size();
-    } else {
+    qsizetype debut = prefixeRendu(&r, taille, dpr, empreintes);
+    if (debut < 0) {
         r.image = QImage(taille, QImage::Format_ARGB32_Premultiplied);
         r.image.setDevicePixelRatio(dpr);
         r.image.fill(Qt::transparent);
+        debut = 0;
     }
-    if (debut < empreintes.size()) {
-        QPainter q(&r.image);
-        q.setRenderHint(QPainter::Antialiasing, true);
-        const QRect local(0, 0, cible.width(), cible.height());
-        for (std::size_t i = debut; i < empreintes.size(); ++i) paintStroke(q, local, strokes[qsizetype(i)]);
-    }
-    r.empreintes = std::move(empreintes);
+    completerRendu(r, strokes, debut, std::move(empreintes), cible);
     p.drawImage(cible.topLeft(), r.image);
     p.restore();
+}
+
+bool AnnotationLayer::paintKept(QPainter& p, const QRect& cible, int nouveauxMax) const {
+    if (strokes.isEmpty() || cible.width() <= 0 || cible.height() <= 0) return true;
+    std::vector<size_t> empreintes = empreintesTraits(strokes);
+    const double dpr = ratioRenduAnnotations(p);
+    const QSize taille = tailleRenduAnnotations(p, cible);
+    const qsizetype debut = prefixeRendu(rendu.get(), taille, dpr, empreintes);
+    const qsizetype manquants = debut < 0 ? strokes.size() : strokes.size() - debut;
+    if (manquants > nouveauxMax) {
+        if (rendu && !rendu->image.isNull()) p.drawImage(QRectF(cible), rendu->image);
+        return false;
+    }
+    if (debut < 0) {
+        // Few strokes: painted here at once.
+        paint(p, cible);
+        return true;
+    }
+    completerRendu(*rendu, strokes, debut, std::move(empreintes), cible);
+    p.drawImage(cible.topLeft(), rendu->image);
+    return true;
+}
+
+std::shared_ptr<AnnotationLayer::Rendu> AnnotationLayer::construireRendu(const QSize& cible, double dpr,
+                                                                         const CancelToken* arret) const {
+    auto r = std::make_shared<Rendu>();
+    const QSize taille(int(std::lround(cible.width() * dpr)), int(std::lround(cible.height() * dpr)));
+    if (taille.isEmpty()) return r;
+    r->image = QImage(taille, QImage::Format_ARGB32_Premultiplied);
+    r->image.setDevicePixelRatio(dpr);
+    r->image.fill(Qt::transparent);
+    const QRect local(QPoint(0, 0), cible);
+    QPainter q(&r->image);
+    q.setRenderHint(QPainter::Antialiasing, true);
+    for (const AnnotationStroke& t : strokes) {
+        if (arret != nullptr && arret->cancelled()) return nullptr;
+        paintStroke(q, local, t);
+    }
+    q.end();
+    r->empreintes = empreintesTraits(strokes);
+    return r;
+}
+
+bool AnnotationLayer::adopterRendu(std::shared_ptr<Rendu> r) const {
+    if (!r || r->image.isNull()) return false;
+    const std::vector<size_t> empreintes = empreintesTraits(strokes);
+    if (prefixeRendu(r.get(), r->image.size(), r->image.devicePixelRatio(), empreintes) < 0) return false;
+    rendu = std::move(r);
+    return true;
+}
+
+size_t AnnotationLayer::empreinte() const {
+    size_t h = qHash(strokes.size());
+    for (const AnnotationStroke& t : strokes) h = qHashMulti(h, empreinteTrait(t));
+    return h;
 }
 
 QImage AnnotationLayer::rasterize(int largeur, int hauteur) const {

@@ -198,6 +198,10 @@ public:
     // Closes the open photo into the catalogue it was opened from, then takes
     // `catalog` (may be null) and makes its proxy store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog);
+    // The export page's print buttons (both) and book button disabled with
+    // the reason given as their help, or left as they are when it is empty;
+    // kept for a page built later.
+    void poserSortiesIndisponibles(const QString& impression, const QString& livre);
     const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
@@ -885,6 +889,7 @@ public:
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
     QWidget* buildExportPanel();
+    void appliquerSortiesIndisponibles();
     QWidget* construireEnteteColonnePresets();
     QWidget* buildPresetsPanel();
     // Their controls, state, prompts and the dynamic-preview job; the pages
@@ -1101,6 +1106,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The keyboard focus is in a value field of the view's panels.
+    bool champSaisieAuFocus() const;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -1437,7 +1444,7 @@ public:
     void onProfilLookChoisi(int index);
 
 private:
-    // The panel's buttons, the PSD task and the profile combo (a child object).
+    // The annotations panel's buttons and the PSD task (a child object).
     class EtatAnnotationsProfil;
     EtatAnnotationsProfil& etatAnnotations();
     EtatAnnotationsProfil* etatAnnotations_ = nullptr;

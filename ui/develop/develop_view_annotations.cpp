@@ -51,7 +51,7 @@ QWidget* DevelopView::buildAnnotationsContent(QWidget* parent) {
     };
 
     auto [couleurs, lc] = rangee();
-    lc->addWidget(new QLabel(tr("Couleur :"), couleurs));
+    lc->addWidget(new QLabel(tr("Couleur\u00a0:"), couleurs));
     e.boutonsCouleur.clear();
     for (int i = 0; i < annotationColorCount(); ++i) {
         auto* b = new QPushButton(couleurs);
@@ -172,12 +172,12 @@ void DevelopView::syncAnnotToolButtons() {
 }
 
 void DevelopView::paintAnnotOverlay(QPainter& p, const QRectF& rectImage) const {
-    const OutilAnnotations& a = *annotations_;
+    OutilAnnotations& a = *annotations_;
     if (!a.visibles() && !a.enTrace()) return;
     const QRect cible = rectImage.toAlignedRect();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (a.visibles()) a.calque().paint(p, cible);
+    if (a.visibles()) a.peindre(p, cible);
     if (a.enTrace()) AnnotationLayer::paintStroke(p, cible, {a.couleur(), a.epaisseur(), a.traitEnCours()});
     p.restore();
 }

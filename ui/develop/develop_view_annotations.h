@@ -1,7 +1,7 @@
 #pragma once
-// What the develop view keeps for the annotations panel, the layered PSD
-// task and the profile row: their widgets and the task's watcher. A child
-// object of the view; UI thread.
+// What the develop view keeps for the annotations panel and the layered PSD
+// task: their widgets and the task's watcher. A child object of the view;
+// UI thread.
 
 #include <QFutureWatcher>
 #include <QList>
@@ -10,7 +10,6 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/export_psd_annote.h"
 
-class QComboBox;
 class QPushButton;
 class QToolButton;
 
@@ -27,7 +26,6 @@ public:
     QToolButton* visibles = nullptr;
     bool psdEnCours = false;
     QFutureWatcher<ResultatPsd> tachePsd;
-    QComboBox* comboProfil = nullptr;
 };
 
 }  // namespace vantorel

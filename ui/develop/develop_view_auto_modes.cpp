@@ -16,6 +16,7 @@
 
 #include "auto/edition_auto.h"
 #include "catalog/catalog.h"
+#include "engine/model/file_access.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/taches_auto.h"
 #include "ui/shell/widgets/theme.h"
@@ -54,12 +55,21 @@ QString DevelopView::cheminProfilStyle(const QString& cheminCatalogue) {
     return cheminCatalogue + QStringLiteral(".profil-style.json");
 }
 
+namespace {
+
+// The largest style profile read.
+constexpr std::size_t kProfilStyleLuMax = std::size_t(4) << 20;
+
+}  // namespace
+
 autoedit::StyleProfile DevelopView::profilStyleCourant() const {
     autoedit::StyleProfile profil;
     const QString catalogue = cheminCatalogue(session_.catalog());
     if (!catalogue.isEmpty()) {
-        QFile f(cheminProfilStyle(catalogue));
-        if (f.exists() && f.open(QIODevice::ReadOnly)) autoedit::profileFromJson(f.readAll().toStdString(), &profil);
+        std::string texte;
+        if (engine::lireFichierRegulier(QFile::encodeName(cheminProfilStyle(catalogue)).toStdString(),
+                                        kProfilStyleLuMax, texte) == engine::LectureFichier::ok)
+            autoedit::profileFromJson(texte, &profil);
     }
     return profil.palier != 0 ? profil : autoedit::factoryProfile();
 }
@@ -237,11 +247,11 @@ void DevelopView::onAutoReady(const ResultatTacheAuto& r) {
         const QString nom = QString::fromStdString(session_.photo()->file_name.str());
         QString texte;
         if (r.referenceUtilisee)
-            texte = tr("Auto calé sur « %2 » appliqué à %1 (Ctrl+Z pour revenir)").arg(nom, r.reference);
+            texte = tr("Auto calé sur «\u00a0%2\u00a0» appliqué à %1 (Ctrl+Z pour revenir)").arg(nom, r.reference);
         else if (r.presetApplique)
-            texte = tr("Auto appliqué à %1 avec le preset « %2 » (Ctrl+Z pour revenir)").arg(nom, r.preset);
+            texte = tr("Auto appliqué à %1 avec le preset «\u00a0%2\u00a0» (Ctrl+Z pour revenir)").arg(nom, r.preset);
         else if (!r.preset.isEmpty())
-            texte = tr("Auto appliqué à %1 sans preset%2: « %3 » est absent de vos presets (Ctrl+Z pour revenir)")
+            texte = tr("Auto appliqué à %1 sans preset%2: «\u00a0%3\u00a0» est absent de vos presets (Ctrl+Z pour revenir)")
                         .arg(nom, nbsp, r.preset);
         else
             texte = tr("Auto appliqué à %1 (Ctrl+Z pour revenir)").arg(nom);
@@ -330,8 +340,10 @@ void DevelopView::reglagesDeLaBase() {
     const QString chemin = cheminProfilStyle(cheminCatalogue(catalogue));
     QString texte;
     {
-        QFile f(chemin);
-        if (f.exists() && f.open(QIODevice::ReadOnly)) texte = QString::fromUtf8(f.readAll());
+        std::string octets;
+        if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kProfilStyleLuMax, octets) ==
+            engine::LectureFichier::ok)
+            texte = QString::fromUtf8(octets.data(), qsizetype(octets.size()));
     }
     std::unique_ptr<AutoEditDialog> dialogue = fabrique(catalogue, texte, 1, this);
     if (!dialogue) return;

@@ -10,8 +10,6 @@
 #include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
-#include "engine/ops/tone_color/white_balance.h"
-#include "engine/render/balance_par_rendu.h"
 #include "ui/develop/echantillonnage.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 
@@ -60,13 +58,10 @@ void DevelopView::pickWhiteBalanceAt(const QPointF& p) {
     double y = 0.0;
     double rgb[3];
     if (!pointBaseSousEcran(p, &x, &y) || !moyenneBoite(*rendus_->base(), x, y, rgb)) return;
-    // Measured through the photo's own rendering, which may move neutrals
-    // after the white balance (the camera-matched rendering does).
-    const engine::DevelopParams reglages = effectiveRenderParams();
     const engine::ops::WhiteBalanceSliders wb =
-        engine::whiteBalanceThroughRender(rgb, rendus_->base()->colorState, reglages).sliders;
+        balancePourNeutre(rgb, rendus_->base()->colorState, effectiveRenderParams());
     if (!wb.found) {
-        rendus_->messageRendu() = tr("Zone illisible pour la balance des blancs (noire ou écrêtée ?)");
+        rendus_->messageRendu() = tr("Zone illisible pour la balance des blancs (noire ou écrêtée\u00a0?)");
         update();
         return;
     }

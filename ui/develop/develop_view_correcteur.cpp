@@ -38,6 +38,25 @@ double ecartSegmentCorrecteur(const QPointF& p, const QPointF& a, const QPointF&
 // for 2, heal otherwise.
 int32_t modeOutilCorrecteur(int outil) { return outil == 1 ? 0 : outil == 2 ? 2 : 1; }
 
+// The source of a new spot or stroke: none for resynthesis; else the
+// engine's proposal on the base (the source whose surroundings match the
+// spot's, so that nothing foreign is borrowed), and without one a fixed
+// offset of `ecart` radii (at least 0.04) to the right, or to the left near
+// the right edge.
+void poserSourceNouvelleRetouche(engine::HealSpot& s, int outil, const ImageBuffer* base, double ecart) {
+    s.dx = 0.0;
+    s.dy = 0.0;
+    if (outil == 2) return;
+    double dx = 0.0, dy = 0.0;
+    if (base != nullptr && engine::ops::autoPickHealSource(*base, s, 0, &dx, &dy)) {
+        s.dx = dx;
+        s.dy = dy;
+        return;
+    }
+    const double l = std::max(ecart * s.radius, 0.04);
+    s.dx = s.cx + l < 0.92 ? l : -l;
+}
+
 }  // namespace
 
 DevelopView::RepereCorrecteur DevelopView::repereCorrecteur() const {
@@ -216,13 +235,8 @@ void DevelopView::addHealSpot(const QPointF& point) {
     s.seed = 0;
     s.stroke.clear();
     s.render = 2;
-    if (pg.outilRetouche == 2) {
-        s.dx = 0.0;
-    } else {
-        const double l = std::max(2.5 * s.radius, 0.04);
-        s.dx = s.cx + l < 0.92 ? l : -l;
-    }
-    s.dy = 0.0;
+    etatCorrecteur().essaisSource = 0;
+    poserSourceNouvelleRetouche(s, pg.outilRetouche, rendus_->base().get(), 2.5);
     poserNouvelleRetouche(std::move(s), false);
 }
 
@@ -265,21 +279,7 @@ void DevelopView::addHealStroke(const QList<QPointF>& points) {
     s.cx = sx / double(s.stroke.size());
     s.cy = sy / double(s.stroke.size());
     etatCorrecteur().essaisSource = 0;
-    if (pg.outilRetouche == 2) {
-        s.dx = 0.0;
-        s.dy = 0.0;
-    } else {
-        const std::shared_ptr<ImageBuffer>& base = rendus_->base();
-        double dx = 0.0, dy = 0.0;
-        if (base && engine::ops::autoPickHealSource(*base, s, 0, &dx, &dy)) {
-            s.dx = dx;
-            s.dy = dy;
-        } else {
-            const double l = std::max(3.0 * s.radius, 0.04);
-            s.dx = s.cx + l < 0.92 ? l : -l;
-            s.dy = 0.0;
-        }
-    }
+    poserSourceNouvelleRetouche(s, pg.outilRetouche, rendus_->base().get(), 3.0);
     poserNouvelleRetouche(std::move(s), true);
 }
 

@@ -10,13 +10,17 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -34,6 +38,7 @@
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
 namespace vantorel {
 
@@ -116,7 +121,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     if (toile_.outilMain() && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
-            rendus_->messageRendu() = tr("Rien à déplacer : l'image tient entière dans la zone. "
+            rendus_->messageRendu() = tr("Rien à déplacer\u00a0: l'image tient entière dans la zone. "
                                "Zoomez (molette ou Z) pour la parcourir.");
             update();
         } else {
@@ -420,6 +425,14 @@ bool DevelopView::event(QEvent* e) {
 
 bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
     const QEvent::Type t = e->type();
+    // Floating glass: the side panels show the frosted photo behind them
+    // under their own content.
+    if (t == QEvent::Paint && verreflottant::actif() && objet != nullptr &&
+        (objet == disposition_->panneauDev || objet == disposition_->colonnePresets)) {
+        auto* panneau = static_cast<QWidget*>(objet);
+        QPainter p(panneau);
+        verreflottant::peindrePanneau(p, panneau, this, toile_.sceneVerre(), 18);
+    }
     if (objet == disposition_->barreOutils && disposition_->barreOutils != nullptr &&
         (t == QEvent::LayoutRequest || t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Show)) {
         QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
@@ -522,6 +535,12 @@ QList<QAction*> DevelopView::commandesClavier() {
     return faites;
 }
 
+bool DevelopView::champSaisieAuFocus() const {
+    const QWidget* f = QApplication::focusWidget();
+    if (f == nullptr || f == this || !isAncestorOf(f)) return false;
+    return qobject_cast<const QAbstractSpinBox*>(f) != nullptr || qobject_cast<const QLineEdit*>(f) != nullptr;
+}
+
 void DevelopView::keyPressEvent(QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods & Qt::ShiftModifier;
@@ -540,6 +559,12 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     }
     const int k = e->key();
     if (recadrage_->actif()) {
+        // Return in a value field confirms the field, which took its value
+        // already; crop mode goes on.
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && champSaisieAuFocus()) {
+            e->accept();
+            return;
+        }
         switch (recadrage_->touche(k, shift)) {
         case OutilRecadrage::Touche::Prise:
             return;

@@ -37,7 +37,10 @@ void DevelopView::construireOutilsRetouche() {
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         majEtatDebruitageIa();
         majEtatDeflou();
+        majZoneChargement();
     });
+    // The loading indicator waits for the before image only while it is asked.
+    connect(avantApres_, &OutilAvantApres::attenteFinie, this, &DevelopView::majZoneChargement);
     connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(avantApres_, &OutilAvantApres::renduRefuse, this, &DevelopView::afficherRefusRendu);
     connect(avantApres_, &OutilAvantApres::reglagesPermutes, this, [this] {

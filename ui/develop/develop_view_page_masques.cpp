@@ -246,30 +246,41 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     lFormes->setSpacing(8);
     struct Forme {
         const char* libelle;
+        const char* nom;  // object name, none when null
         ToolRail::Icon icone;
         const char* nomAccessible;
         const char* infobulle;
         Type type;
+        bool objet;  // the object brush instead of a new mask of `type`
     };
     static const Forme kFormes[] = {
-        {QT_TR_NOOP("Pinceau"), ToolRail::Brush, QT_TR_NOOP("Pinceau"),
-         QT_TR_NOOP("Peignez sur l'image pour créer un masque pinceau (Alt\u00a0: gomme)."), Type::Brush},
-        {QT_TR_NOOP("Linéaire"), ToolRail::LinearGradient, QT_TR_NOOP("Dégradé linéaire"),
-         QT_TR_NOOP("Glissez sur l'image pour poser un masque en dégradé linéaire."), Type::Linear},
-        {QT_TR_NOOP("Radial"), ToolRail::RadialGradient, QT_TR_NOOP("Dégradé radial"),
-         QT_TR_NOOP("Glissez sur l'image pour poser un masque en dégradé radial."), Type::Radial},
+        {QT_TR_NOOP("Pinceau"), nullptr, ToolRail::Brush, QT_TR_NOOP("Pinceau"),
+         QT_TR_NOOP("Peignez sur l'image pour créer un masque pinceau (Alt\u00a0: gomme)."), Type::Brush, false},
+        {QT_TR_NOOP("Linéaire"), nullptr, ToolRail::LinearGradient, QT_TR_NOOP("Dégradé linéaire"),
+         QT_TR_NOOP("Glissez sur l'image pour poser un masque en dégradé linéaire."), Type::Linear, false},
+        {QT_TR_NOOP("Radial"), nullptr, ToolRail::RadialGradient, QT_TR_NOOP("Dégradé radial"),
+         QT_TR_NOOP("Glissez sur l'image pour poser un masque en dégradé radial."), Type::Radial, false},
+        {QT_TR_NOOP("Objet"), "maskObjetBtn", ToolRail::Scribble, QT_TR_NOOP("Objet au pinceau"),
+         QT_TR_NOOP("Peignez grossièrement l'objet sur la photo%1: un modèle local sur cet ordinateur en trouve le "
+                    "contour. Échap pour annuler."),
+         Type::Brush, true},
     };
     for (const Forme& f : kFormes) {
         auto* b = new BoutonCreationMasque(trVue(f.libelle), formes);
+        if (f.nom != nullptr) b->setObjectName(QLatin1String(f.nom));
         const ToolRail::Icon icone = f.icone;
         theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
         b->setAccessibleName(trVue(f.nomAccessible));
-        b->setToolTip(trVue(f.infobulle));
+        const QString aide = trVue(f.infobulle);
+        b->setToolTip(aide.contains(QLatin1String("%1")) ? aide.arg(theme::kNbsp) : aide);
         b->setAccessibleDescription(b->toolTip());
         lFormes->addWidget(b, 1);
         const Type type = f.type;
-        connect(b, &QPushButton::clicked, this, [this, type] {
-            if (type == Type::Linear || type == Type::Radial)
+        const bool objet = f.objet;
+        connect(b, &QPushButton::clicked, this, [this, type, objet] {
+            if (objet)
+                armerObjetAuPinceau();
+            else if (type == Type::Linear || type == Type::Radial)
                 armerDegrade(type, -1, Op::Add);
             else
                 addMask(type);

@@ -1,7 +1,7 @@
 // The profile row of the edit page: the combo of looks, its placeholder for a
 // profile it does not list, the intensity row's enabling, and a user's choice.
 
-#include "ui/develop/develop_view_annotations.h"
+#include "ui/develop/develop_view.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -38,14 +38,14 @@ QWidget* DevelopView::construireSectionProfil(QWidget* parent) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
     l->addWidget(combo, 1);
-    etatAnnotations().comboProfil = combo;
+    panneau_->comboProfil = combo;
     remplirProfilsLook();
     connect(combo, &QComboBox::activated, this, &DevelopView::onProfilLookChoisi);
     return ligne;
 }
 
 void DevelopView::remplirProfilsLook() {
-    QComboBox* combo = etatAnnotations().comboProfil;
+    QComboBox* combo = panneau_->comboProfil;
     if (combo == nullptr) return;
     const bool avant = combo->blockSignals(true);
     combo->clear();
@@ -55,7 +55,7 @@ void DevelopView::remplirProfilsLook() {
 }
 
 void DevelopView::synchroniserProfilLook() {
-    QComboBox* combo = etatAnnotations().comboProfil;
+    QComboBox* combo = panneau_->comboProfil;
     if (combo == nullptr) return;
     engine::DevelopParams& p = session_.params();
     const QString canonique = idProfilLookCanonique(QString::fromStdString(p.profilLookId));
@@ -88,7 +88,7 @@ void DevelopView::majIntensiteProfil() {
 
 void DevelopView::onProfilLookChoisi(int index) {
     if (synchronisationControles_) return;
-    QComboBox* combo = etatAnnotations().comboProfil;
+    QComboBox* combo = panneau_->comboProfil;
     if (!session_.photo() || combo == nullptr) {
         synchroniserProfilLook();
         return;

@@ -74,8 +74,10 @@ void DevelopView::majZoneChargement() {
         texte = toile::texteEtape(etape, toile_.chargement()->tailleTelechargement.load(), maintenantMs() - depuis);
         nuage = etape == toile::EtapeNuage;
     }
-    const bool attenteAvant =
-        session_.photo() && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
+    // A refused before render is waited for no longer.
+    const bool attenteAvant = session_.photo() && avantApres_->image().isNull() && !zoomActive() &&
+                              (avantApres_->actif() || avantApres_->mode() != 0) &&
+                              (avantApres_->enCours() || !avantApres_->demande());
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
     const QString modeDemo = indicateur_ != nullptr ? indicateur_->modeDemo() : QString();

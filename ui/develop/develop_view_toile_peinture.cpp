@@ -450,7 +450,8 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     const bool masqueGesteDessine = calques.geste;
 
     if (coteACote) {
-        paintBeforeAfterSplit(p, z);
+        // Under floating glass the halves keep off the panels, as the fitted photo does.
+        paintBeforeAfterSplit(p, verreflottant::actif() ? zoneLibre() : z);
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted); an inside crop drag moves
         // the image under the fixed frame.

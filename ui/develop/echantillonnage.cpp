@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "engine/ops/geometry/flat_field.h"
+#include "engine/ops/stage_descriptor.h"
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/ops/tone_color/negative_film.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/stages.h"
 
 namespace vantorel {
 
@@ -56,6 +61,43 @@ bool moyenneBoite(const ImageBuffer& image, double x, double y, double* rgb) {
     }
     for (int k = 0; k < 3; ++k) rgb[k] = s[k] / (25.0 * 65535.0);
     return true;
+}
+
+engine::ops::WhiteBalanceSliders balancePourNeutre(const double rgb[3], ImageBuffer::ColorState etat,
+                                                    const engine::DevelopParams& params) {
+    // Black or clipped means are refused before anything else.
+    const engine::ops::WhiteBalanceSliders multiplicateurs = engine::ops::whiteBalanceForNeutral(rgb[0], rgb[1], rgb[2]);
+    if (!multiplicateurs.found || !engine::ops::traitsVersion(params.renderVersion).rec2020) return multiplicateurs;
+    // A uniform patch of the colour, in the working space, through the
+    // stages before the white balance that a patch can go through: the
+    // camera colour (the flat field and the negative read a pixel's place or
+    // are left out of the pick).
+    engine::ImageF32 patch = engine::ImageF32::sansZeros(2, 2);
+    for (std::size_t i = 0; i < patch.data.size(); i += 3)
+        for (int k = 0; k < 3; ++k) patch.data[i + std::size_t(k)] = static_cast<float>(rgb[k]);
+    engine::finishFloatBase(patch, etat, params);
+    engine::ContexteRendu contexte;
+    std::string erreur;
+    if (engine::contexteEtages(params, engine::PrimairesSortie::Srgb, nullptr, contexte, &erreur)) {
+        const engine::SectionGpu cpu{.ouvrir = false};
+        try {
+            engine::runStages(patch,
+                              {.contexte = contexte, .firstStage = static_cast<int>(engine::Etage::ProfilAppareil),
+                               .endStage = static_cast<int>(engine::Etage::LccFlatfield), .section = &cpu},
+                              &erreur);
+        } catch (const std::runtime_error&) {
+            // A refused camera stage leaves the working-space colour.
+        }
+    }
+    double m[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < patch.data.size(); i += 3)
+        for (int k = 0; k < 3; ++k) m[k] += patch.data[i + std::size_t(k)];
+    // The adaptation is linear: the colour's level does not change the
+    // answer, so it is brought below the clipping test.
+    const double plus = std::max({m[0], m[1], m[2]});
+    if (!(plus > 0.0) || !std::isfinite(plus)) return {};
+    for (double& v : m) v *= 0.5 / plus;
+    return engine::ops::whiteBalanceForNeutralCat16(m[0], m[1], m[2], false);
 }
 
 bool echantillonnerSource(const ImageBuffer& image, const engine::DevelopParams& params, double x, double y,

@@ -27,6 +27,18 @@ bool echantillonnerSource(const ImageBuffer& image, const engine::DevelopParams&
 // The box mean without any correction (linear 0..1); false for an empty image.
 bool moyenneBoite(const ImageBuffer& image, double x, double y, double* rgb);
 
+// The white-balance sliders that make a base colour neutral where the white
+// balance acts: `rgb` is a box mean of the base (linear 0..1, in its colour
+// state `etat`), `params` the settings the photo renders with. Render
+// version 1: the multipliers' inverse of the means. From version 2 the
+// colour first goes through the camera colour stage that the render runs
+// before the white balance (when the version has one), then the CAT16
+// inverse. Nothing after the white balance (tone, looks, grading, film
+// simulation) is compensated. Not found for a black or clipped mean, as the
+// multipliers' estimator says. UI thread or any other.
+engine::ops::WhiteBalanceSliders balancePourNeutre(const double rgb[3], ImageBuffer::ColorState etat,
+                                                    const engine::DevelopParams& params);
+
 // The temperature of the image's mean colour over the pixels whose largest
 // channel lies in 656..64999, marked estimated; not valid with fewer such
 // pixels than one in a hundred (or none).

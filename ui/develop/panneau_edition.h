@@ -76,6 +76,8 @@ struct PanneauEdition {
 
     // Profile
     QWidget* ligneProfil = nullptr;
+    // Its look combo; null once the row is gone.
+    QPointer<QComboBox> comboProfil;
     SliderRow* intensiteProfil = nullptr;
     // White balance
     QPushButton* autoBlancs = nullptr;

@@ -3,6 +3,7 @@
 
 #include "ui/develop/precourbes.h"
 
+#include "engine/model/file_access.h"
 #include "engine/ops/tone_color/curve_tables.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -278,14 +279,16 @@ QString Magasin::cheminParDefaut() {
 bool Magasin::charger() {
     liste_.clear();
     fichierIllisible_ = false;
-    QFile fichier(chemin_);
-    if (!fichier.exists()) return true;
-    if (!fichier.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo::exists(chemin_)) return true;
+    // A regular file within the bound only: a FIFO or a device is refused at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin_).toStdString(), std::size_t(4) << 20, octets) !=
+        engine::LectureFichier::ok) {
         fichierIllisible_ = true;
         return false;
     }
     QJsonParseError erreur{};
-    const QJsonDocument doc = QJsonDocument::fromJson(fichier.readAll(), &erreur);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(octets), &erreur);
     if (erreur.error != QJsonParseError::NoError || !doc.isObject()) {
         fichierIllisible_ = true;
         return false;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -251,14 +252,16 @@ struct DemandeApercu {
     QString chemin;
     int taille = ImportDialog::kTailleVignette;
 };
-// The preview of one file: a thumbnail no larger than `taille`, the capture
-// time of a RAW, and whether the file is a cloud placeholder (never read).
+// The preview of one file: a thumbnail no larger than `taille` (a RAW's
+// embedded preview when it stands in for its picture, else the RAW's default
+// picture, whose decode `annulation` stops), the capture time of a RAW, and
+// whether the file is a cloud placeholder (never read).
 struct Apercu {
     QImage image;
     QString prise;
     bool surLeNuage = false;
 };
-Apercu lireApercu(const QString& chemin, int taille);
+Apercu lireApercu(const QString& chemin, int taille, const std::function<bool()>& annulation = {});
 void executerApercu(const DemandeApercu& demande);
 
 }  // namespace vantorel

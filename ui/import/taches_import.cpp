@@ -15,9 +15,13 @@
 #include <sys/stat.h>
 
 #include "engine/decode/heif_image.h"
+#include "engine/model/file_access.h"
 #include "engine/decode/raw/raw_decoder.h"
+#include "engine/proxy/develop_loading.h"
 #include "import/import_formats.h"
 #include "metadata/formulation_comptes.h"
+#include "ui/library/preview_pyramid.h"
+#include "ui/library/thumbnail_loader.h"
 #include "ui/shell/widgets/passage.h"
 
 namespace vantorel {
@@ -142,12 +146,14 @@ QImage lireReduite(QImageReader& lecteur, int taille) {
 
 // Qt has no HEIF reader here: the engine's, at full size, then reduced.
 QImage lireHeifReduite(const QString& chemin, int taille) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (qint64(512) << 20)) return {};
-    const QByteArray octets = f.readAll();
+    // A regular file within the bound only: a FIFO or a device is refused at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), std::size_t(512) << 20, octets) !=
+        engine::LectureFichier::ok)
+        return {};
     std::string erreur;
-    const std::optional<ImageLue> lue = lireImageHeif(reinterpret_cast<const uint8_t*>(octets.constData()),
-                                                      std::size_t(octets.size()), &erreur);
+    const std::optional<ImageLue> lue =
+        lireImageHeif(reinterpret_cast<const uint8_t*>(octets.data()), octets.size(), &erreur);
     if (!lue || lue->width <= 0 || lue->height <= 0 || lue->modele != ImageLue::Rvb || (lue->bits != 8 && lue->bits != 16))
         return {};
     QImage image(lue->width, lue->height, QImage::Format_RGB888);
@@ -162,7 +168,7 @@ QImage lireHeifReduite(const QString& chemin, int taille) {
 
 }  // namespace
 
-Apercu lireApercu(const QString& chemin, int taille) {
+Apercu lireApercu(const QString& chemin, int taille, const std::function<bool()>& annulation) {
     Apercu a;
     struct stat st {};
     if (::stat(QFile::encodeName(chemin).constData(), &st) == 0 && st.st_size >= 1 && st.st_blocks == 0) {
@@ -181,12 +187,26 @@ Apercu lireApercu(const QString& chemin, int taille) {
             QBuffer tampon(&octets);
             tampon.open(QIODevice::ReadOnly);
             QImageReader lecteur(&tampon, "jpg");
+            QSize stockee = lecteur.size();
             a.image = lireReduite(lecteur, taille);
             const bool tourneParLecteur = lecteur.transformation() != QImageIOHandler::TransformationNone;
+            if (tourneParLecteur && (lecteur.transformation() & QImageIOHandler::TransformationRotate90))
+                stockee.transpose();
             if (!a.image.isNull() && !tourneParLecteur && meta) {
                 const int angle = meta->orientation == 3 ? 180 : meta->orientation == 6 ? 90 : meta->orientation == 8 ? -90 : 0;
                 if (angle != 0) a.image = a.image.transformed(QTransform().rotate(angle), Qt::FastTransformation);
+                if (angle == 90 || angle == -90) stockee.transpose();
             }
+            // A tiny or misshapen preview is no picture of the photo.
+            if (!ThumbnailLoader::apercuFidele(stockee, meta ? enteteNatifRaw(*meta) : EnteteNatif{}, taille))
+                a.image = QImage();
+        }
+        // Without a preview that stands in for it: the photo's default picture.
+        if (a.image.isNull() && !(annulation && annulation())) {
+            const ImageRgb rendu = renduParDefaut(natif, &erreur, annulation);
+            if (!rendu.isNull())
+                a.image = QImage(rendu.rgb8.data(), rendu.width, rendu.height, rendu.width * 3, QImage::Format_RGB888)
+                              .scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         return a;
     }
@@ -202,7 +222,7 @@ Apercu lireApercu(const QString& chemin, int taille) {
 
 void executerApercu(const DemandeApercu& d) {
     if (d.annulation->load()) return;
-    Apercu a = lireApercu(d.chemin, d.taille);
+    Apercu a = lireApercu(d.chemin, d.taille, [&d] { return d.annulation->load(); });
     if (d.annulation->load()) return;
     emit d.dialogue->previewReady(d.generation, d.ligne, a.image, a.prise, a.surLeNuage);
 }

@@ -1,11 +1,15 @@
 #include "ui/library/magasin_culling.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <string>
+
+#include "engine/model/file_access.h"
 
 namespace vantorel::autotri {
 
@@ -28,10 +32,13 @@ bool MagasinCulling::charger(const QString& fichier) {
     raisons.clear();
     nettetes.clear();
     dernierPassage.clear();
-    QFile f(fichier);
-    if (!f.exists()) return true;
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QJsonObject racine = QJsonDocument::fromJson(f.readAll()).object();
+    if (!QFileInfo::exists(fichier)) return true;
+    // A regular file within the bound only: a FIFO or a device is refused at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(fichier).toStdString(), std::size_t(64) << 20, octets) !=
+        engine::LectureFichier::ok)
+        return false;
+    const QJsonObject racine = QJsonDocument::fromJson(QByteArray::fromStdString(octets)).object();
 
     const QJsonObject mesures = racine.value(QLatin1String("nettetesSujet1024")).toObject();
     for (auto it = mesures.begin(); it != mesures.end(); ++it) {

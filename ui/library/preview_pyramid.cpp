@@ -22,6 +22,7 @@
 #include "engine/compute/engine_options.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/proxy/develop_loading.h"
 #include "ui/library/fichiers_cache.h"
 #include "ui/tasks/taches.h"
 
@@ -38,7 +39,7 @@ int64_t pyramideMaintenantMs() {
 // Native long edges by "path#mtime", for the whole process.
 struct PyramideTableEntetes {
     std::mutex verrou;
-    QHash<QString, int> cotes;
+    QHash<QString, EnteteNatif> entetes;
     std::atomic<int64_t> lectures{0};
 };
 
@@ -135,28 +136,42 @@ bool PreviewPyramid::isCached(const QString& path, Level level) const {
     return QFile::exists(cacheFilePath(path, int(level)));
 }
 
-int PreviewPyramid::nativeLongEdge(const QString& path) const {
+EnteteNatif enteteNatifRaw(const RawMetadata& meta) {
+    EnteteNatif e;
+    const bool tourne = meta.orientation >= 5 && meta.orientation <= 8;
+    e.largeur = std::max(0, tourne ? meta.height : meta.width);
+    e.hauteur = std::max(0, tourne ? meta.width : meta.height);
+    e.iso = meta.iso;
+    e.balanceBoitierAbsente = meta.cameraWbMissing;
+    return e;
+}
+
+int PreviewPyramid::nativeLongEdge(const QString& path) const { return enteteNatif(path).grandCote(); }
+
+EnteteNatif PreviewPyramid::enteteNatif(const QString& path) {
     const cache::FaitsFichier f = cache::faitsFichier(path);
     const QString cle = path + QLatin1Char('#') + f.dateModif;
     PyramideTableEntetes& table = pyramideTableEntetes();
     {
         std::lock_guard<std::mutex> verrou(table.verrou);
-        const auto it = table.cotes.constFind(cle);
-        if (it != table.cotes.constEnd()) return it.value();
+        const auto it = table.entetes.constFind(cle);
+        if (it != table.entetes.constEnd()) return it.value();
     }
     table.lectures.fetch_add(1, std::memory_order_relaxed);
-    int cote = 0;
+    EnteteNatif e;
     const std::string chemin = path.toStdString();
     if (RawDecoder::isRawFile(chemin)) {
-        if (const auto meta = RawDecoder::readMetadata(chemin, nullptr))
-            cote = std::max(meta->width, meta->height);
+        if (const auto meta = RawDecoder::readMetadata(chemin, nullptr)) e = enteteNatifRaw(*meta);
     } else {
         const QSize taille = QImageReader(path).size();
-        if (taille.width() >= 0 && taille.height() >= 0) cote = std::max(taille.width(), taille.height());
+        if (taille.width() >= 0 && taille.height() >= 0) {
+            e.largeur = taille.width();
+            e.hauteur = taille.height();
+        }
     }
     std::lock_guard<std::mutex> verrou(table.verrou);
-    table.cotes.insert(cle, cote);
-    return cote;
+    table.entetes.insert(cle, e);
+    return e;
 }
 
 int64_t PreviewPyramid::lecturesDEnTeteNatif() {
@@ -261,21 +276,14 @@ std::vector<uint8_t> PreviewPyramid::conversionAffichage(const ImageBuffer& imag
 QImage PreviewPyramid::acquireBase(const QString& path, QString* error) {
     const std::string chemin = path.toStdString();
     if (RawDecoder::isRawFile(chemin)) {
-        DecodeOptions options;
-        options.halfSize = true;
+        // The develop view's picture of the unedited photo, at half size.
         std::string message;
-        const auto decode = RawDecoder::decode(chemin, options, &message);
-        if (!decode) {
+        const ImageRgb rendu = renduParDefaut(chemin, &message);
+        if (rendu.isNull()) {
             if (error != nullptr) *error = QString::fromStdString(message);
             return {};
         }
-        const std::vector<uint8_t> octets = conversionAffichage(*decode, std::min(threads_, 4));
-        if (octets.empty()) {
-            if (error != nullptr) *error = QStringLiteral("conversion colorimetrique en echec");
-            return {};
-        }
-        return QImage(octets.data(), decode->width, decode->height, decode->width * 3, QImage::Format_RGB888)
-            .copy();
+        return QImage(rendu.rgb8.data(), rendu.width, rendu.height, rendu.width * 3, QImage::Format_RGB888).copy();
     }
     QImageReader lecteur(path);
     lecteur.setAutoTransform(true);

@@ -36,6 +36,23 @@ struct SuiviConstructions {
     bool visible(int64_t maintenant) const;
 };
 
+// What a photo file's header tells, read once per file version for the
+// whole process.
+struct EnteteNatif {
+    // The picture's size: a RAW file's upright, its non-square pixels
+    // stretched as its decode stretches them; another file's as its reader
+    // reports it. 0 x 0 when the header cannot be read.
+    int largeur = 0;
+    int hauteur = 0;
+    float iso = 0;                        // a RAW file's ISO speed, 0 when unknown
+    bool balanceBoitierAbsente = false;   // a RAW file that records no camera white balance
+    int grandCote() const { return largeur > hauteur ? largeur : hauteur; }
+};
+
+struct RawMetadata;
+// A RAW file's header from its metadata.
+EnteteNatif enteteNatifRaw(const RawMetadata& meta);
+
 class PreviewPyramid {
 public:
     struct Config {
@@ -63,6 +80,8 @@ public:
     // The photo's native long edge from its header, remembered per file
     // version for the whole process; 0 when it cannot be read.
     int nativeLongEdge(const QString& path) const;
+    // The photo's header, remembered the same way.
+    static EnteteNatif enteteNatif(const QString& path);
     // Header reads made so far in the process (misses of the table).
     static int64_t lecturesDEnTeteNatif();
 
@@ -83,7 +102,8 @@ public:
     void storeRenderedPreview(const QString& path, const QImage& image);
     // Builds, stores and returns one level; null with the reason on failure.
     QImage generateAndStore(const QString& path, int level, QString* error = nullptr);
-    // The display image of a photo file: RAW files decoded at half size,
+    // The display image of a photo file: a RAW file's default picture at
+    // half size (renduParDefaut, the develop view's picture of it unedited),
     // others read upright at full size.
     QImage acquireBase(const QString& path, QString* error = nullptr);
     // 8-bit display sRGB bytes of a linear buffer, converted in up to `bandes`

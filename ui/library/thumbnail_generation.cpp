@@ -29,6 +29,7 @@
 #include "engine/looks/look_prepare.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_params.h"
+#include "engine/model/file_access.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
@@ -109,13 +110,16 @@ std::optional<ImageBuffer> generationMaitreBinne(const std::string& chemin, int 
     }
 }
 
-// The linear master of a photo file for thumbnails of long side `taille`,
-// by the cheapest road that keeps it at least min(1152, max(taille, 720))
-// where the file allows: a Bayer RAW binned from its sensor blocks, another
-// RAW decoded at half size as the develop loader does it (but stoppable),
-// then halved; a rendered file read at a reduced
-// scale (a JPEG through its DCT scaling); a missing original through the
-// develop loader (its proxy). At most 1152 pixels on the long side.
+// The linear master of a photo file for thumbnails of long side `taille`:
+// the develop view's base picture (loadLinearForDevelop at half size), at
+// least min(1152, max(taille, 720)) on the long side where the file allows,
+// by the cheapest road that gives that picture: a Bayer RAW binned from its
+// sensor blocks (the half-size picture's own values), another RAW, or one
+// whose file records no camera white balance (LibRaw balances it from its
+// content, the binning does not), decoded at half size and halved; a
+// rendered file read at a reduced scale (a JPEG through its DCT scaling); a
+// missing original through the develop loader (its proxy). At most 1152
+// pixels on the long side.
 std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int taille, const PreviewPyramid& pyramide,
                                                       const std::function<bool()>& annulation) {
     const int maxi = ThumbnailLoader::kCoteMaitre;
@@ -128,17 +132,11 @@ std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int t
         image = loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr);
         complet = true;
     } else if (RawDecoder::isRawFile(chemin)) {
-        image = generationMaitreBinne(chemin, voulu, annulation, &complet);
+        if (!PreviewPyramid::enteteNatif(path).balanceBoitierAbsente)
+            image = generationMaitreBinne(chemin, voulu, annulation, &complet);
         if (!image) {
             if (annulation()) return std::nullopt;
-            DecodeOptions options;
-            options.halfSize = true;
-            options.useCameraWb = true;
-            options.demosaic = DecodeOptions::Auto;
-            options.primaries = DecodeOptions::SRGB;
-            options.highlightRecovery = true;
-            options.lateralCa = false;
-            image = RawDecoder::decode(chemin, options, &erreur, annulation);
+            image = loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr, annulation);
             if (image) {
                 complet = std::max(image->width, image->height) <= voulu;
                 while (std::max(image->width, image->height) / 2 >= voulu && !annulation())
@@ -243,9 +241,16 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
         return cache::ajusterDans(d->pyramide.cachedLevel(path, size), size);
     }
 
+    // The develop view's render of the photo: the same settings and ISO over
+    // its base (the half-size picture) or a reduction of it. Detail work
+    // (sharpening, noise reduction) renders as there over a master at least
+    // half that base; over a smaller one it would be stronger than the view
+    // shows it once reduced, and is left out as gesture previews leave it.
+    const EnteteNatif entete = PreviewPyramid::enteteNatif(path);
+    const bool detail = entete.grandCote() <= 0 || 4 * std::max(maitre->width, maitre->height) >= entete.grandCote();
     engine::RenderOutput sortie;
     try {
-        sortie = engine::render(*maitre, engine::dragPreviewParams(params), &jeton.annule, 0.0f,
+        sortie = engine::render(*maitre, detail ? params : engine::dragPreviewParams(params), &jeton.annule, entete.iso,
                                 engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
     } catch (const std::bad_alloc&) {
         return {};
@@ -315,11 +320,15 @@ std::shared_ptr<const ImageBuffer> ThumbnailLoader::linearMaster(const QString& 
 
 // ---- embedded previews ----
 
+// The largest JPEG whose own picture serves as a quick preview.
+constexpr std::uint64_t kApercuJpegOctetsMax = std::uint64_t(1) << 30;
+
 QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
     const std::string chemin = path.toStdString();
-    auto lire = [size](QImageReader& lecteur) {
+    QSize brute;  // the stored size, before the scaled read's rounding
+    auto lire = [size, &brute](QImageReader& lecteur) {
         lecteur.setAutoTransform(true);
-        const QSize brute = lecteur.size();
+        brute = lecteur.size();
         if (brute.isValid() && size > 0 && std::max(brute.width(), brute.height()) > size)
             lecteur.setScaledSize(brute.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
         return lecteur.read();
@@ -336,17 +345,37 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
         QImageReader lecteur(&tampon, "jpg");
         image = lire(lecteur);
         if (image.isNull()) return {};
+        QSize natif = brute;
         if (lecteur.transformation() == QImageIOHandler::TransformationNone) {
             const int degres = orientation == 3 ? 180 : orientation == 6 ? 90 : orientation == 8 ? -90 : 0;
             if (degres != 0) image = image.transformed(QTransform().rotate(degres), Qt::FastTransformation);
+            if (degres == 90 || degres == -90) natif.transpose();
+        } else if (lecteur.transformation() & QImageIOHandler::TransformationRotate90) {
+            natif.transpose();
         }
+        // Tiny, or of another shape than the picture: the render shows the photo.
+        if (!apercuFidele(natif, PreviewPyramid::enteteNatif(path), size)) return {};
     } else {
         const QString ext = QFileInfo(path).suffix().toLower();
         if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) return {};
-        QImageReader lecteur(path);
+        // A regular file only: a FIFO or a device under a photo's name never holds the reader.
+        engine::FichierRegulier f = engine::ouvrirFichierRegulier(chemin, kApercuJpegOctetsMax);
+        QFile fichier;
+        if (!f.ouvert() || !fichier.open(f.liberer(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+        QImageReader lecteur(&fichier);
         image = lire(lecteur);
     }
     return cache::ajusterDans(image, size);
+}
+
+bool ThumbnailLoader::apercuFidele(QSize apercu, const EnteteNatif& entete, int size) {
+    constexpr int kCoteMinimal = 256;
+    constexpr double kEcartProportions = 1.03;
+    if (apercu.width() < 1 || apercu.height() < 1) return false;
+    if (std::max(apercu.width(), apercu.height()) < std::min(std::max(size, 1), kCoteMinimal)) return false;
+    if (entete.largeur < 1 || entete.hauteur < 1) return true;
+    const double rapport = (double(apercu.width()) / apercu.height()) / (double(entete.largeur) / entete.hauteur);
+    return rapport <= kEcartProportions && rapport >= 1.0 / kEcartProportions;
 }
 
 // ---- files not stored locally ----

@@ -49,16 +49,6 @@ qint64 chargeurHorlogeStable() {
         .count();
 }
 
-// The settings a thumbnail renders with: the stored text, or for a blank one
-// the settings the develop view and the export give the unedited photo.
-bool reglagesVignette(qint64 photoId, const QString& path, const QString& paramsJson, engine::DevelopParams* out) {
-    PhotoRecord photo;
-    photo.id = photoId;
-    photo.file_path = path.toStdString();
-    photo.develop_params = paramsJson.toStdString();
-    return reglagesPourRendu(photo, out, nullptr);
-}
-
 }  // namespace
 
 // The settings of a request worked out on another thread of the pool while
@@ -79,7 +69,7 @@ void ThumbnailLoader::calculerReglages(ReglagesParalleles& r, const JetonRequete
     int libre = 0;
     if (!r.etat.compare_exchange_strong(libre, 1)) return;
     engine::DevelopParams params;
-    const bool lu = !jeton.annule.cancelled() && reglagesVignette(photoId, path, paramsJson, &params);
+    const bool lu = !jeton.annule.cancelled() && reglagesPourVignette(photoId, path, paramsJson, &params);
     {
         std::lock_guard<std::mutex> verrou(r.verrou);
         r.params = std::move(params);
@@ -87,6 +77,17 @@ void ThumbnailLoader::calculerReglages(ReglagesParalleles& r, const JetonRequete
         r.etat.store(2);
     }
     r.fin.notify_all();
+}
+
+bool ThumbnailLoader::reglagesPourVignette(qint64 photoId, const QString& path, const QString& paramsJson,
+                                           engine::DevelopParams* out) {
+    PhotoRecord photo;
+    photo.id = photoId;
+    photo.file_path = path.toStdString();
+    photo.develop_params = paramsJson.toStdString();
+    if (RawDecoder::isRawFile(photo.file_path.str()) && reglagesDeveloppementVierges(photo.develop_params.str()))
+        photo.iso = PreviewPyramid::enteteNatif(path).iso;
+    return reglagesPourRendu(photo, out, nullptr);
 }
 
 // ---- decode slots ----
@@ -337,7 +338,7 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
             lu = r->lu;
         }
     } else {
-        lu = reglagesVignette(photoId, path, paramsJson, &params);
+        lu = reglagesPourVignette(photoId, path, paramsJson, &params);
     }
     if (!lu && !abandonne) raison = QCoreApplication::translate("ThumbnailLoader", "Réglages du profil Look illisibles");
     engine::lierRessourcesCatalogue(&params, jeton->ressources, photoId, path.toStdString());
@@ -517,7 +518,7 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
     } else {
         QString raison;
         engine::DevelopParams params;
-        const bool lu = reglagesVignette(photoId, path, paramsJson, &params);
+        const bool lu = reglagesPourVignette(photoId, path, paramsJson, &params);
         engine::lierRessourcesCatalogue(&params, jeton->ressources, photoId, path.toStdString());
         if (lu && verifierLook(photoId, params, &raison))
             image = fabriquer(photoId, path, size, paramsJson, params, *jeton, &raison);

@@ -37,6 +37,7 @@ struct DevelopParams;
 }
 class PlacesDeLectureNuage;
 class PreviewPyramid;
+struct EnteteNatif;
 
 class ThumbnailLoader : public QObject {
     Q_OBJECT
@@ -145,8 +146,14 @@ public:
     // size: cached by path; empty on failure or cancellation.
     std::shared_ptr<const ImageBuffer> linearMaster(const QString& path, const JetonRequete& jeton);
     // The embedded preview of a RAW file, or a JPEG file's own picture,
-    // upright and fitted to size x size; null otherwise.
+    // upright and fitted to size x size; null otherwise, and for a RAW file
+    // whose preview is no faithful stand-in for its picture (apercuFidele).
     static QImage apercuIntegre(const QString& path, int size);
+    // Whether an upright embedded preview of that size stands in for the
+    // picture of the RAW whose header is `entete`, in thumbnails of long side
+    // `size`: its long side reaches min(size, 256) and its proportions are
+    // the picture's within 3 % (any, when the header gave no size).
+    static bool apercuFidele(QSize apercu, const EnteteNatif& entete, int size);
     // Whether the settings' look can be rendered now; registers the look
     // files to watch. reason (may be null) receives the refusal's message.
     bool verifierLook(qint64 photoId, const engine::DevelopParams& params, QString* reason);
@@ -157,6 +164,12 @@ public:
                                PlacesDeLectureNuage& places);
     // folder + "/look-resources".
     static QString cheminRessourcesLook(const QString& dossier);
+    // The settings a photo renders with: its stored text, or for blank
+    // settings those the develop view and the export give the unedited photo
+    // (a RAW's from the ISO its header gives, as it gave the catalogue).
+    // False when the text does not read. Any thread.
+    static bool reglagesPourVignette(qint64 photoId, const QString& path, const QString& paramsJson,
+                                     engine::DevelopParams* out);
 
     PreviewPyramid& pyramide();
     const QString& dossierCache() const;
@@ -167,7 +180,7 @@ public:
     void definirHorloge(Horloge horloge);
     void definirGenerateur(Generateur generateur);
 
-    static constexpr int kVersionVignette = 3;
+    static constexpr int kVersionVignette = 4;
     // Masters are at most kCoteMaitre on the long side, and made at least
     // min(kCoteMaitre, max(size, kCoteMaitreMin)) where the file allows, by
     // the cheapest reduction that gets there (JPEG DCT scaling, halvings).

@@ -5,6 +5,7 @@
 #include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
+#include "engine/model/file_access.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
@@ -49,10 +50,20 @@ bool MainWindow::photoDeveloppementOuverte() const {
 
 bool MainWindow::autoEcrivable() const { return d->catalog && !d->catalog->refuseIfReadOnly(); }
 
+namespace {
+
+// The largest style profile read.
+constexpr std::size_t kProfilStyleOctetsMax = std::size_t(4) << 20;
+
+}  // namespace
+
 QString MainWindow::lireProfilStyle() const {
-    QFile fichier(styleProfilePath());
-    if (fichier.fileName().isEmpty() || !fichier.exists() || !fichier.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(fichier.readAll());
+    const QString chemin = styleProfilePath();
+    std::string texte;
+    if (chemin.isEmpty() || engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), kProfilStyleOctetsMax,
+                                                         texte) != engine::LectureFichier::ok)
+        return QString();
+    return QString::fromUtf8(texte.data(), qsizetype(texte.size()));
 }
 
 QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, int n) {

@@ -16,6 +16,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/barre_filmstrip.h"
@@ -50,6 +51,12 @@ void MainWindow::brancherVueDeveloppementFenetre() {
     connect(vue, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
     connect(vue, &DevelopView::exportAgrandissementDemande, this, [this] { exporterPhotos(selectedRecords(), true); });
     connect(vue, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
+    connect(vue, &DevelopView::impressionDemandee, this, [this] { ouvrirImpression(false); });
+    connect(vue, &DevelopView::impressionLibreDemandee, this, [this] { ouvrirImpression(true); });
+    // The export page's print and book buttons wait for their services.
+    vue->poserSortiesIndisponibles(
+        d->services.impression ? QString() : tr("L'impression n'est pas encore disponible dans cette version."),
+        d->services.livre ? QString() : tr("Le livre photo n'est pas encore disponible dans cette version."));
     connect(vue, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
     // The window's entries own the undo keys; a new gesture of the develop
     // view ends what batches could still be redone.
@@ -255,14 +262,14 @@ bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& d
     }
     const QByteArray chemin = optionsFenetre().reglagesDeveloppement;
     if (chemin.isEmpty()) return true;
-    QFile fichier(QString::fromLocal8Bit(chemin));
-    if (!fichier.open(QIODevice::ReadOnly)) {
+    std::string texte;
+    if (engine::lireFichierRegulier(chemin.toStdString(), std::size_t(64) << 20, texte) != engine::LectureFichier::ok) {
         std::fprintf(stderr, "ARL_DEVELOP_JSON introuvable : %s\n", chemin.constData());
         return false;
     }
     engine::DevelopParams params;
     std::string erreur;
-    if (!engine::fromJson(fichier.readAll().toStdString(), &params, &erreur)) {
+    if (!engine::fromJson(texte, &params, &erreur)) {
         std::fprintf(stderr, "ARL_DEVELOP_JSON illisible : %s\n", erreur.c_str());
         return false;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -490,7 +491,7 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
     if (qualite >= 0) p.user_qual = qualite;
 
     if (!flux.valid()) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(LIBRAW_IO_ERROR));
         return std::nullopt;
     }
     // A DNG that LibRaw calls unsupported may hold JPEG XL tiles: it is then
@@ -511,7 +512,7 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
     if (rc == LIBRAW_FILE_UNSUPPORTED && estDng) {
         if (!ouvrirJxl()) return std::nullopt;
     } else if (rc != LIBRAW_SUCCESS) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     flux.remettreAZero();
@@ -539,6 +540,15 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
         (!avecJxl && garde::refuserLectureAuDela(path, flux.lecturesAuDela()))) {
         rawDecoderFail(error, detail::kMessageFinConstante);
         return std::nullopt;
+    }
+
+    // Without as-shot multipliers: the daylight ones, as the program's own
+    // Bayer road and the camera rendering's preparation take them, where
+    // LibRaw knows them (it leaves them all equal when it does not); only
+    // then the balance of the picture's own average.
+    if (p.use_camera_wb != 0 && !detail::balanceDuBoitierUtilisable(raw->imgdata.color.cam_mul)) {
+        p.use_camera_wb = 0;
+        if (!detail::balanceDeJourConnue(raw->imgdata.color.pre_mul)) p.use_auto_wb = 1;
     }
 
     // Held to the end: the copies after the demosaic are part of the peak.
@@ -666,7 +676,7 @@ std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::s
     auto raw = std::make_unique<LibRaw>(0);
     int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     rc = raw->unpack_thumb();
@@ -688,7 +698,7 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
     auto raw = std::make_unique<LibRaw>(0);
     const int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     const auto& d = raw->imgdata;
@@ -708,9 +718,16 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
             std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S", &local) > 0)
             meta.captureTime = texte;
     }
+    meta.pixelAspect = d.sizes.pixel_aspect > 0 && std::isfinite(d.sizes.pixel_aspect) ? d.sizes.pixel_aspect : 1.0;
     meta.width = d.sizes.width;
     meta.height = d.sizes.height;
+    // LibRaw's stretch of non-square pixels, on the full-size picture (its
+    // sizes are 16-bit: a file's absurd aspect gives no larger size).
+    const auto etire = [](double cote) { return int32_t(std::clamp(cote + 0.5, 1.0, 65535.0)); };
+    if (meta.pixelAspect > 1 && d.sizes.width > 0) meta.width = etire(double(d.sizes.width) * meta.pixelAspect);
+    if (meta.pixelAspect < 1 && d.sizes.height > 0) meta.height = etire(double(d.sizes.height) / meta.pixelAspect);
     meta.orientation = rawDecoderOrientation(d.sizes.flip);
+    meta.cameraWbMissing = d.color.cam_mul[0] == -1;
     return meta;
 }
 

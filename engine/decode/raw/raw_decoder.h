@@ -26,9 +26,18 @@ struct RawMetadata {
     float shutter = 0;      // seconds
     float focalLength = 0;  // millimetres
     std::string captureTime;  // "%Y-%m-%dT%H:%M:%S", local time; empty when unknown
-    int32_t width = 0;        // visible sensor size, not oriented
+    // The picture's size, not oriented: the visible sensor size, with
+    // non-square pixels stretched as the decode stretches them (the width
+    // times pixelAspect when it is above 1, the height divided by it when
+    // below, rounded to the nearest).
+    int32_t width = 0;
     int32_t height = 0;
     int32_t orientation = 1;  // EXIF code: 3, 6 or 8 from LibRaw's flip, else 1
+    double pixelAspect = 1;   // LibRaw's pixel_aspect: a sensor site's width over its height
+    // The camera white balance is not in the file (LibRaw's camera
+    // multipliers start with -1): LibRaw's decode then balances the picture
+    // from its content, which the program's own Bayer road does not do.
+    bool cameraWbMissing = false;
 };
 
 // Static functions; any thread, several at once. Every call opens and frees

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -118,6 +119,18 @@ void installerRappelDonnees(LibRaw& raw, bool* drapeau) {
 std::string messageLibRaw(int code) {
     const char* texte = libraw_strerror(code);
     return texte != nullptr ? texte : "";
+}
+
+bool balanceDuBoitierUtilisable(const float m[4]) {
+    const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
+    return utilisable(m[0]) && utilisable(m[1]) && utilisable(m[2]);
+}
+
+bool balanceDeJourConnue(const float m[4]) {
+    const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
+    // A missing green counts as 1 where the multipliers are used.
+    const bool vert = utilisable(m[1]) || m[1] == 0;
+    return utilisable(m[0]) && vert && utilisable(m[2]) && !(m[0] == m[1] && m[1] == m[2]);
 }
 
 }  // namespace vantorel::detail

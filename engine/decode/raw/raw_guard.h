@@ -118,4 +118,12 @@ void installerRappelDonnees(LibRaw& raw, bool* drapeau);
 // LibRaw's message for an error code.
 std::string messageLibRaw(int code);
 
+// LibRaw's as-shot multipliers (cam_mul) hold a usable red, green and blue:
+// each above 0 and finite.
+bool balanceDuBoitierUtilisable(const float camMul[4]);
+// LibRaw's daylight multipliers (pre_mul) are known: red and blue usable as
+// above, green usable or 0 (missing), and not all three equal, the value
+// LibRaw leaves where it knows none.
+bool balanceDeJourConnue(const float preMul[4]);
+
 }  // namespace vantorel::detail

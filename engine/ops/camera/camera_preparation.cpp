@@ -109,11 +109,6 @@ Matrice3 matriceContexteBalance(double r, double g, double b) {
     return resultat;
 }
 
-ReglagesBoitier reglagesBoitierParDefaut(const std::string& reference, const std::string& marque) {
-    if (reference.rfind("ILCE-", 0) == 0 || marque == "Sony" || marque == "SONY") return {3, 21, 0};
-    return {6, 26, reference == "X100S" ? -5.0 : 0.0};
-}
-
 std::array<double, 3> gainsParModele(const std::string& reference) {
     for (const auto& g : kGains)
         if (reference == g.reference) return g.gains;
@@ -218,7 +213,9 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume, bool 
     double r = d.color.cam_mul[0];
     double g = d.color.cam_mul[3] > 0 ? (d.color.cam_mul[1] + d.color.cam_mul[3]) / 2.0 : d.color.cam_mul[1];
     double b = d.color.cam_mul[2];
-    if (!mosaique && couleur && !(std::min({r, g, b}) > 0)) {
+    // Without as-shot multipliers, the daylight ones, as the decoders take
+    // them: the fit to the embedded JPEG then finds the camera's balance.
+    if (!(std::min({r, g, b}) > 0)) {
         r = d.color.pre_mul[0];
         g = d.color.pre_mul[1];
         b = d.color.pre_mul[2];
@@ -273,9 +270,10 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume, bool 
                                                    directe != nullptr ? echantillons : nullptr);
     for (double& v : entree) v *= fractionBlanc;
 
-    // 13. Neutral fall-back.
+    // 13. Fall-back: the file's own colour matrix, in the balance context
+    // (an identity there would read camera values as sRGB).
     ModeleBoitier repli;
-    repli.matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    repli.matrix = mat3::product(mat3::product(kSrgbVersRec2020, camVersSrgb), wInverse);
     repli.tone = tonBoitierParDefaut();
     repli.origin = "repli-neutre";
     repli.model = modele;
@@ -320,8 +318,10 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume, bool 
     final.model = modele;
     final.matrix = mat3::product(final.matrix, w);
 
-    // 19-21. The prepared object.
-    const ReglagesBoitier reglages = reglagesBoitierParDefaut(reference, marque);
+    // 19-21. The prepared object. The model already is the camera's own
+    // rendering (fitted to its JPEG) or the file's colours: the finishing
+    // adds no contrast, vibrance or saturation of its own; recipes and
+    // overrides may still set them.
     const std::array<double, 3> gains = gainsParModele(reference);
     Json objet = Json::object();
     objet["version"] = 13;
@@ -332,9 +332,9 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume, bool 
     objet["crop"] = Json::array({cadre[0], cadre[1], cadre[2], cadre[3]});
     objet["dro"] = dro;
     objet["tone"] = ecrireCourbeBoitier(final.tone);
-    objet["contraste"] = reglages.contraste;
-    objet["vibrance"] = reglages.vibrance;
-    objet["saturation"] = reglages.saturation;
+    objet["contraste"] = 0.0;
+    objet["vibrance"] = 0.0;
+    objet["saturation"] = 0.0;
     objet["gainRouge"] = gains[0];
     objet["gainVert"] = gains[1];
     objet["gainBleu"] = gains[2];

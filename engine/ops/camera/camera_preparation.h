@@ -39,14 +39,6 @@ std::string modeleDeReference(const std::string& modele, bool* mappe);
 // that its nine entries average 1.
 Matrice3 matriceContexteBalance(double r, double g, double b);
 
-// Residual finishing defaults by reference model and make.
-struct ReglagesBoitier {
-    double contraste = 0;
-    double vibrance = 0;
-    double saturation = 0;
-};
-ReglagesBoitier reglagesBoitierParDefaut(const std::string& reference, const std::string& marque);
-
 // Channel gains by reference model (1, 1, 1 for a camera without gains).
 std::array<double, 3> gainsParModele(const std::string& reference);
 

@@ -335,6 +335,59 @@ int finDeVague(int debut, int hauteur, const Cadre& c, int largeur) {
 // costs less.
 constexpr std::size_t kVaguesMax = 512;
 
+// Sensor values near the decoder's white carry no colour of their own: from
+// this fraction of it to the white itself (in the channel closest to it),
+// the colour goes to the neutral of its luminance, as a camera renders its
+// clipped highlights. Without it they take the colour the matrix gives the
+// decoder's white, far from neutral where the fit carries a balance of its
+// own (a file without as-shot multipliers).
+constexpr double kDebutBlancCapteur = 0.85;
+
+// The share of neutral for each pixel of a row from its decoder values
+// (before the matrices): 0 below kDebutBlancCapteur of the white, then a
+// smooth rise to 1 at the white. False when no pixel of the row reaches it.
+struct BlancCapteur {
+    Mat versBlanc{};  // entree with each row divided by its camera value of the decoder's white
+    bool valide = false;
+};
+
+BlancCapteur blancCapteur(const Mat& entree) {
+    BlancCapteur b;
+    b.valide = true;
+    for (int i = 0; i < 3; ++i) {
+        const double blanc = entree[i * 3] + entree[i * 3 + 1] + entree[i * 3 + 2];  // entree × (1, 1, 1)
+        b.valide = b.valide && blanc > 0 && std::isfinite(blanc);
+        for (int j = 0; j < 3; ++j) b.versBlanc[i * 3 + j] = entree[i * 3 + j] / blanc;
+    }
+    return b;
+}
+
+bool partsNeutre(const BlancCapteur& b, const float* p, std::size_t w, float* parts) {
+    bool une = false;
+    for (std::size_t x = 0; x < w; ++x, p += 3) {
+        const Rvb c = fois(b.versBlanc, p[0], p[1], p[2]);
+        const double q = std::max({c[0], c[1], c[2]});
+        double t = 0;
+        if (q > kDebutBlancCapteur) {  // NaN stays 0
+            const double u = std::min((q - kDebutBlancCapteur) / (1.0 - kDebutBlancCapteur), 1.0);
+            t = u * u * (3 - 2 * u);
+            une = true;
+        }
+        parts[x] = static_cast<float>(t);
+    }
+    return une;
+}
+
+// Each pixel toward the neutral of its Rec. 2020 luminance by its share.
+void versNeutre(float* p, std::size_t w, const float* parts) {
+    for (std::size_t x = 0; x < w; ++x, p += 3) {
+        const double t = parts[x];
+        if (t <= 0) continue;
+        const double y = 0.2627 * p[0] + 0.678 * p[1] + 0.0593 * p[2];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(p[c] + t * (y - p[c]));
+    }
+}
+
 }  // namespace crstages_detail
 
 void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
@@ -362,6 +415,7 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     if (vagues.empty()) vagues.emplace_back(0, hauteur);
     ImageF32& sortie = cadree.empty() ? image : cadree;
     const Mat m = produit(etat.matrix, etat.entree);
+    const BlancCapteur blanc = blancCapteur(etat.entree);
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
     // Eight pixels at a time in single precision where the CPU allows.
@@ -373,16 +427,20 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     for (const auto& vague : vagues) {
         const int debut = vague.first, fin = vague.second;
         parallelForRows(fin - debut, [&](int a, int b) {
+            std::vector<float> parts(blanc.valide ? w : 0);
             for (int y = debut + a; y < debut + b; ++y) {
-                float* p = place + static_cast<std::size_t>(y) * w * 3;
+                float* const ligne = place + static_cast<std::size_t>(y) * w * 3;
+                float* p = ligne;
                 if (!cadre.entier)
                     std::memmove(p, source + static_cast<std::size_t>(y + cadre.y0) * pasSource, w * 3 * sizeof(float));
+                const bool blancs = blanc.valide && partsNeutre(blanc, p, w, parts.data());
                 std::size_t x = boitier::teinteHuit(lanes, p, w);
                 p += 3 * x;
                 for (; x < w; ++x, p += 3) {
                     const Rvb c = fois(m, p[0], p[1], p[2]);
                     stocker(p, avecTable ? boitier::teinte(c, table) : c);
                 }
+                if (blancs) versNeutre(ligne, w, parts.data());
             }
         });
     }

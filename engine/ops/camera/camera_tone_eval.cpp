@@ -34,9 +34,10 @@ bool tonValide(const TonBoitier& tone) {
 TonBoitier tonBoitierParDefaut() {
     TonBoitier t;
     for (int k = 0; k < 32; ++k) {
-        const double x = std::exp2(13.0 * k / 31.0 - 14.0);
-        const double u = 1.1339716828170365 * x;
-        t.noeuds[static_cast<std::size_t>(k)] = {x, std::min(1.0, u * (1.0 + u / 1.8051736480508431) / (1.0 + u))};
+        const double x = std::exp2(14.0 * k / 31.0 - 14.0);
+        const double u = kGainTonRepli * x;
+        const double y = u * (1.0 + x / kGainTonRepli) / (1.0 + u);
+        t.noeuds[static_cast<std::size_t>(k)] = {x, std::min(y, kTonRepliPlafond)};
     }
     t.chroma.fill(1.0);
     return t;

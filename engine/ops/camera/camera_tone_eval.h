@@ -19,8 +19,17 @@ double evaluerTonLuminance(const TonBoitier& tone, double x);
 // [0, 1), chroma factors in [0, 4].
 bool tonValide(const TonBoitier& tone);
 
-// Knots x_k = 2^(13k/31 − 14), y_k = min(1, T(1.1339716828170365·x_k)) with
-// T(u) = u(1 + u/1.8051736480508431)/(1 + u); chroma factors 1.
+// The gain of the fall-back tone near black: a mid grey exposed as the
+// ISO saturation speed places it (10/78 of the sensor's white) comes out as
+// 18 % grey, 0.18 × 78 / 10.
+inline constexpr double kGainTonRepli = 1.40625;
+// The last knot's display value: knots stay below 1.
+inline constexpr double kTonRepliPlafond = 1.0 - 1.0 / 1048576.0;
+
+// The tone of the fall-back models: knots x_k = 2^(14k/31 − 14) (2^-14 to
+// the sensor's white), y_k = g·x(1 + x/g)/(1 + g·x) with g = kGainTonRepli,
+// which rises from slope g at black to display white at the sensor's white
+// (the last knot kept below 1); chroma factors 1.
 TonBoitier tonBoitierParDefaut();
 
 }  // namespace vantorel::engine::ops

@@ -165,17 +165,19 @@ float healShapeDistanceEntiere(const HealShape& f, float px, float py) {
     return best / f.r;
 }
 
-// Distance to the shape in radii: exact up to kPorteeForme, larger (possibly
-// infinite) beyond, whatever the number of far segments.
-float healShapeDistance(const HealShape& f, float px, float py) {
+// Distance to the shape in radii: exact up to `portee` (at most
+// kPorteeForme), larger (possibly infinite) beyond, whatever the number of
+// far segments. A shorter reach spares the segments beyond it.
+float healShapeDistance(const HealShape& f, float px, float py, float portee = kPorteeForme) {
     if (!f.grille) return healShapeDistanceEntiere(f, px, py);
     const GrilleTrait& g = *f.grille;
     const double cx = std::floor((double(px) - g.x0) / g.cote), cy = std::floor((double(py) - g.y0) / g.cote);
     if (!(cx >= 0 && cy >= 0 && cx < g.nx && cy < g.ny)) return INFINITY;
     const std::size_t k = std::size_t(cy) * g.nx + std::size_t(cx);
     // A box farther than the best distance so far holds no nearer segment:
-    // no hypot for it (the margin covers the rounding of both sides).
-    float best = INFINITY;
+    // no hypot for it (the margin covers the rounding of both sides). Within
+    // a shorter reach the search starts just beyond it.
+    float best = portee < kPorteeForme ? 1.01f * portee * f.r : INFINITY;
     auto horsDePortee = [&](float x0, float x1, float y0, float y1) {
         const float ex = std::max({x0 - px, px - x1, 0.f}), ey = std::max({y0 - py, py - y1, 0.f});
         return ex * ex + ey * ey > best * best * 1.001f;
@@ -303,27 +305,98 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
         float* const v0 = n.val[0].data();
         float* const v1 = n.val[1].data();
         float* const v2 = n.val[2].data();
-        const uint8_t* const lab = n.lab.data();
         const int w = n.w, h = n.h;
+        // The label-1 cells as runs along the rows, in sweep order; a run
+        // away from the grid's sides has its four neighbours in the grid.
+        struct Suite {
+            int y, x0, x1;
+            bool interieure;
+        };
+        std::vector<Suite> suites;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (n.lab[std::size_t(y) * w + x] != 1) continue;
+                int x1 = x;
+                while (x1 + 1 < w && n.lab[std::size_t(y) * w + x1 + 1] == 1) ++x1;
+                suites.push_back({y, x, x1, y > 0 && y + 1 < h && x > 0 && x1 + 1 < w});
+                x = x1;
+            }
+        // The mean of four, in the order of the general case below (a
+        // quarter is exact).
+        const auto moyenne4 = [&](std::size_t i) {
+            v0[i] = (((v0[i - 1] + v0[i + 1]) + v0[i - w]) + v0[i + w]) * 0.25f;
+            v1[i] = (((v1[i - 1] + v1[i + 1]) + v1[i - w]) + v1[i + w]) * 0.25f;
+            v2[i] = (((v2[i - 1] + v2[i + 1]) + v2[i - w]) + v2[i + w]) * 0.25f;
+        };
+        // Up to kLignesEnsemble consecutive rows that are one inner run each
+        // go side by side, each one cell behind the row above: every cell
+        // still sees its left and upper neighbours of this sweep and the
+        // others of the last one. groupe[k]: rows in the group starting at
+        // run k (0 inside a group, 1 alone).
+        constexpr int kLignesEnsemble = 4;
+        std::vector<uint8_t> groupe(suites.size(), 1);
+        const auto seule = [&](std::size_t k) {
+            return suites[k].interieure && (k == 0 || suites[k - 1].y != suites[k].y) &&
+                   (k + 1 == suites.size() || suites[k + 1].y != suites[k].y);
+        };
+        for (std::size_t k = 0; k < suites.size();) {
+            std::size_t n = 1;
+            while (seule(k) && n < kLignesEnsemble && k + n < suites.size() && seule(k + n) &&
+                   suites[k + n].y == suites[k].y + int(n))
+                ++n;
+            if (!seule(k)) n = 1;
+            groupe[k] = uint8_t(n);
+            for (std::size_t j = 1; j < n; ++j) groupe[k + j] = 0;
+            k += n;
+        }
         for (int s = 0; s < balayages; ++s)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const std::size_t i = std::size_t(y) * w + x;
-                    if (lab[i] != 1) continue;
+            for (std::size_t k = 0; k < suites.size(); ++k) {
+                const Suite& u = suites[k];
+                const std::size_t ligne = std::size_t(u.y) * w;
+                if (groupe[k] > 1) {
+                    const int n = groupe[k];
+                    int debut = u.x0, fin = u.x1;
+                    for (int j = 1; j < n; ++j) {
+                        debut = std::min(debut, suites[k + j].x0 + j);
+                        fin = std::max(fin, suites[k + j].x1 + j);
+                    }
+                    for (int t = debut; t <= fin; ++t)
+                        for (int j = 0; j < n; ++j) {
+                            const Suite& r = suites[k + j];
+                            if (t - j >= r.x0 && t - j <= r.x1) moyenne4(ligne + std::size_t(j) * w + (t - j));
+                        }
+                    k += n - 1;
+                    continue;
+                }
+                if (u.interieure) {
+                    for (std::size_t i = ligne + u.x0, fin = ligne + u.x1; i <= fin; ++i) moyenne4(i);
+                    continue;
+                }
+                for (int x = u.x0; x <= u.x1; ++x) {
+                    const std::size_t i = ligne + x;
                     float s0 = 0.f, s1 = 0.f, s2 = 0.f;
-                    int k = 0;
-                    if (x > 0) s0 += v0[i - 1], s1 += v1[i - 1], s2 += v2[i - 1], ++k;
-                    if (x + 1 < w) s0 += v0[i + 1], s1 += v1[i + 1], s2 += v2[i + 1], ++k;
-                    if (y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k;
-                    if (y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k;
-                    if (k) {
-                        const float fk = float(k);
+                    int k4 = 0;
+                    if (x > 0) s0 += v0[i - 1], s1 += v1[i - 1], s2 += v2[i - 1], ++k4;
+                    if (x + 1 < w) s0 += v0[i + 1], s1 += v1[i + 1], s2 += v2[i + 1], ++k4;
+                    if (u.y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k4;
+                    if (u.y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k4;
+                    if (k4) {
+                        const float fk = float(k4);
                         v0[i] = s0 / fk, v1[i] = s1 / fk, v2[i] = s2 / fk;
                     }
                 }
+            }
     }
     for (int ch = 0; ch < 3; ++ch) values[ch] = std::move(nv[0].val[ch]);
 }
+
+// Largest half-width of the window of the local means of the soft edge.
+constexpr int kRayonMoyenneBord = 8;
+// Side of the squares of the bounds that say what their pixels hold.
+constexpr int kCoteCarre = 64;
+// What a square holds: painted pixels, some of them on the soft edge (weight
+// below 1), some inside it (weight 1).
+constexpr uint8_t kCarrePeint = 1, kCarreBord = 2, kCarreCoeur = 4;
 
 struct Echantillons {
     Bornes b;
@@ -331,6 +404,15 @@ struct Echantillons {
     std::vector<float> src;    // per bounds pixel, RGB
     double somme[3] = {0, 0, 0};
     std::size_t n = 0;
+    int carresX = 0;               // squares across the bounds
+    std::vector<uint8_t> carres;   // per square, kCarre* bits
+    void marquer(int x, int y, float w) {
+        uint8_t& c = carres[std::size_t((y - b.y0) / kCoteCarre) * carresX + (x - b.x0) / kCoteCarre];
+        c |= kCarrePeint | (w < 1.f ? kCarreBord : kCarreCoeur);
+    }
+    uint8_t carre(int x, int y) const {
+        return carres[std::size_t((y - b.y0) / kCoteCarre) * carresX + (x - b.x0) / kCoteCarre];
+    }
 };
 
 // Mean offset between the ring around the target and the source sample.
@@ -342,7 +424,7 @@ void decalageMoyen(const ImageF32& img, const HealShape& f, const Echantillons& 
     std::size_t n = 0;
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x) {
-            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f, 1.6f);
             if (!(d > 1.f && d <= 1.6f)) continue;
             const float* p = img.row(y) + std::size_t(x) * 3;
             for (int c = 0; c < 3; ++c) s[c] += p[c];
@@ -365,7 +447,7 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
     std::vector<uint8_t> lab(std::size_t(gw) * gh, 0);
     for (int y = 0; y < gh; ++y)
         for (int x = 0; x < gw; ++x)
-            if (healShapeDistance(f, gx0 + x + 0.5f, gy0 + y + 0.5f) < 1.f) lab[std::size_t(y) * gw + x] = 1;
+            if (healShapeDistance(f, gx0 + x + 0.5f, gy0 + y + 0.5f, 1.f) < 1.f) lab[std::size_t(y) * gw + x] = 1;
     std::vector<int> bord;
     for (int y = 0; y < gh; ++y)
         for (int x = 0; x < gw; ++x) {
@@ -397,7 +479,7 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
                 if (v < 0 || v >= H) continue;
                 for (int u = tx - k; u <= tx + k; u += pas) {
                     if (u < 0 || u >= W) continue;
-                    if (healShapeDistance(f, u + 0.5f, v + 0.5f) < 1.f) continue;
+                    if (healShapeDistance(f, u + 0.5f, v + 0.5f, 1.f) < 1.f) continue;
                     const float* a = img.row(v) + std::size_t(u) * 3;
                     const float* s = pixelBorne(img, u + ix, v + iy);
                     for (int c = 0; c < 3; ++c) sT[c] += a[c], sS[c] += s[c];
@@ -413,6 +495,118 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
     return true;
 }
 
+// The soft edge of a spot that keeps the grain. Across the edge the local
+// means of the painted pixels and of the picture mix by the edge weight w,
+// as a plain mix would; their details (each pixel less its local mean) mix
+// by w too and are then brought back to full strength, w^2 + (1 - w)^2 being
+// the part of the strength two unrelated details keep in a plain mix. Where
+// w is 1 the result is the painted pixel. The opacity then mixes plainly.
+// The window of the means is a quarter of the edge's width `largeurBord`
+// (pixels) across, within 1 to kRayonMoyenneBord; its sums are taken square
+// by square, only in the squares the edge passes.
+void composerAvecGrain(ImageF32& img, const Echantillons& e, float largeurBord, float a) {
+    const int W = img.width, H = img.height;
+    const Bornes& b = e.b;
+    const int bw = b.x1 - b.x0 + 1;
+    const int rho = std::clamp(int(std::lround(0.25f * largeurBord)), 1, kRayonMoyenneBord);
+    auto dansBord = [](float w) { return w > 0.f && w < 1.f; };
+    struct Resultat {
+        std::size_t i;
+        float v[3];
+    };
+    std::vector<Resultat> bord;
+    std::vector<double> sp, sv;
+    for (int ty = b.y0; ty <= b.y1; ty += kCoteCarre)
+        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarre) {
+            if (!(e.carre(tx, ty) & kCarreBord)) continue;
+            const int tx1 = std::min(tx + kCoteCarre - 1, b.x1), ty1 = std::min(ty + kCoteCarre - 1, b.y1);
+            // Summed areas of the picture over the square grown by the
+            // window, and of the painted pixels with their count over its
+            // part within the bounds.
+            const int px0 = std::max(tx - rho, 0), py0 = std::max(ty - rho, 0);
+            const int pw = std::min(tx1 + rho, W - 1) - px0 + 1, ph = std::min(ty1 + rho, H - 1) - py0 + 1;
+            // Each table's first row and column are zeros, the rest is
+            // written below.
+            sp.resize(std::size_t(pw + 1) * (ph + 1) * 3);
+            std::fill_n(sp.begin(), std::size_t(pw + 1) * 3, 0.0);
+            for (int y = 0; y < ph; ++y) {
+                const float* ligne = img.row(py0 + y) + std::size_t(px0) * 3;
+                double cumul[3] = {0, 0, 0};
+                std::fill_n(sp.begin() + std::ptrdiff_t(std::size_t(y + 1) * (pw + 1) * 3), 3, 0.0);
+                for (int x = 0; x < pw; ++x) {
+                    const std::size_t o = (std::size_t(y + 1) * (pw + 1) + x + 1) * 3, h = o - std::size_t(pw + 1) * 3;
+                    for (int c = 0; c < 3; ++c) sp[o + c] = sp[h + c] + (cumul[c] += ligne[x * 3 + c]);
+                }
+            }
+            const int vx0 = std::max(tx - rho, b.x0), vy0 = std::max(ty - rho, b.y0);
+            const int vw = std::min(tx1 + rho, b.x1) - vx0 + 1, vh = std::min(ty1 + rho, b.y1) - vy0 + 1;
+            sv.resize(std::size_t(vw + 1) * (vh + 1) * 4);
+            std::fill_n(sv.begin(), std::size_t(vw + 1) * 4, 0.0);
+            for (int y = 0; y < vh; ++y) {
+                double cumul[4] = {0, 0, 0, 0};
+                std::fill_n(sv.begin() + std::ptrdiff_t(std::size_t(y + 1) * (vw + 1) * 4), 4, 0.0);
+                for (int x = 0; x < vw; ++x) {
+                    const std::size_t i = std::size_t(vy0 + y - b.y0) * bw + (vx0 + x - b.x0);
+                    if (e.poids[i] > 0.f) {
+                        for (int c = 0; c < 3; ++c) cumul[c] += e.src[i * 3 + c];
+                        cumul[3] += 1.0;
+                    }
+                    const std::size_t o = (std::size_t(y + 1) * (vw + 1) + x + 1) * 4, h = o - std::size_t(vw + 1) * 4;
+                    for (int c = 0; c < 4; ++c) sv[o + c] = sv[h + c] + cumul[c];
+                }
+            }
+            // Sum of channel c over the cells [x0, x1] x [y0, y1] of a table.
+            auto somme = [](const std::vector<double>& t, int largeur, int n, int x0, int y0, int x1, int y1, int c) {
+                const auto at = [&](int x, int y) { return t[(std::size_t(y) * (largeur + 1) + x) * n + c]; };
+                return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+            };
+            for (int y = ty; y <= ty1; ++y)
+                for (int x = tx; x <= tx1; ++x) {
+                    const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+                    const float w = e.poids[i];
+                    if (!dansBord(w)) continue;
+                    const float* p = img.row(y) + std::size_t(x) * 3;
+                    const int qx0 = std::max(x - rho, px0) - px0, qx1 = std::min(x + rho, px0 + pw - 1) - px0;
+                    const int qy0 = std::max(y - rho, py0) - py0, qy1 = std::min(y + rho, py0 + ph - 1) - py0;
+                    const double nP = double(qx1 - qx0 + 1) * (qy1 - qy0 + 1);
+                    const int rx0 = std::max(x - rho, vx0) - vx0, rx1 = std::min(x + rho, vx0 + vw - 1) - vx0;
+                    const int ry0 = std::max(y - rho, vy0) - vy0, ry1 = std::min(y + rho, vy0 + vh - 1) - vy0;
+                    const double nV = somme(sv, vw, 4, rx0, ry0, rx1, ry1, 3);
+                    const float force = 1.f / std::sqrt(w * w + (1.f - w) * (1.f - w));
+                    Resultat r{i, {}};
+                    for (int c = 0; c < 3; ++c) {
+                        const float S = e.src[i * 3 + c];
+                        const float moyP = float(somme(sp, pw, 3, qx0, qy0, qx1, qy1, c) / nP);
+                        const float moyS = float(somme(sv, vw, 4, rx0, ry0, rx1, ry1, c) / nV);
+                        const float detail = (1.f - w) * (p[c] - moyP) + w * (S - moyS);
+                        float v = moyP + w * (moyS - moyP) + force * detail;
+                        // No sign appears that neither side had.
+                        v = std::max(v, std::min({0.f, p[c], S}));
+                        r.v[c] = p[c] + a * (v - p[c]);
+                    }
+                    bord.push_back(r);
+                }
+        }
+    // Every mean is taken: the pixels may change.
+    for (int ty = b.y0; ty <= b.y1; ty += kCoteCarre)
+        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarre) {
+            if (!(e.carre(tx, ty) & kCarreCoeur)) continue;
+            for (int y = ty, ty1 = std::min(ty + kCoteCarre - 1, b.y1); y <= ty1; ++y) {
+                float* ligne = img.row(y);
+                for (int x = tx, tx1 = std::min(tx + kCoteCarre - 1, b.x1); x <= tx1; ++x) {
+                    const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+                    if (!(e.poids[i] >= 1.f)) continue;
+                    float* p = ligne + std::size_t(x) * 3;
+                    for (int c = 0; c < 3; ++c) p[c] += a * (e.src[i * 3 + c] - p[c]);
+                }
+            }
+        }
+    for (const Resultat& r : bord) {
+        const int x = b.x0 + int(r.i % std::size_t(bw)), y = b.y0 + int(r.i / std::size_t(bw));
+        std::copy_n(r.v, 3, img.row(y) + std::size_t(x) * 3);
+    }
+}
+
 void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, float a, float fe) {
     const int W = img.width, H = img.height;
     const double maxDim = std::max(W, H);
@@ -426,13 +620,16 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
     const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
     e.poids.assign(std::size_t(bw) * bh, 0.f);
     e.src.assign(std::size_t(bw) * bh * 3, 0.f);
+    e.carresX = (bw + kCoteCarre - 1) / kCoteCarre;
+    e.carres.assign(std::size_t(e.carresX) * ((bh + kCoteCarre - 1) / kCoteCarre), 0);
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x) {
-            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f, 1.f);
             if (!(d < 1.f)) continue;
             const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
             const float w = poidsBord(d, fe);
             e.poids[i] = w;
+            if (w > 0.f) e.marquer(x, y, w);
             const float* s = pixelBorne(img, x + ix, y + iy);
             for (int c = 0; c < 3; ++c) e.src[i * 3 + c] = s[c];
             if (w > 0.f) {
@@ -452,6 +649,29 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
         }
         if (!avecMembrane) decalageMoyen(img, f, e, off);
     }
+    // The painted value of every pixel of the spot, in place of its source
+    // (a clone paints its source as it is).
+    for (int ty = b.y0; ty <= b.y1 && spot.mode == 1; ty += kCoteCarre)
+        for (int tx = b.x0; tx <= b.x1; tx += kCoteCarre) {
+            if (!(e.carre(tx, ty) & kCarrePeint)) continue;
+            for (int y = ty, ty1 = std::min(ty + kCoteCarre - 1, b.y1); y <= ty1; ++y)
+                for (int x = tx, tx1 = std::min(tx + kCoteCarre - 1, b.x1); x <= tx1; ++x) {
+                    const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+                    if (!(e.poids[i] > 0.f)) continue;
+                    const std::size_t gi = avecMembrane ? std::size_t(y - gy0) * gw + (x - gx0) : 0;
+                    for (int c = 0; c < 3; ++c) {
+                        float& S = e.src[i * 3 + c];
+                        if (avecMembrane)
+                            S = lineaire ? m[c][gi] + S : std::exp(m[c][gi] + std::log(std::max(S, kPlancherLog)));
+                        else
+                            S += off[c];
+                    }
+                }
+        }
+    if (spot.render >= 2 && fe > 0.f) {
+        composerAvecGrain(img, e, f.r * fe, a);
+        return;
+    }
     for (int y = b.y0; y <= b.y1; ++y) {
         float* ligne = img.row(y);
         for (int x = b.x0; x <= b.x1; ++x) {
@@ -460,16 +680,7 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
             if (!(w0 > 0.f)) continue;
             const float w = std::min(a * w0, 1.f);
             float* p = ligne + std::size_t(x) * 3;
-            const std::size_t gi = avecMembrane ? std::size_t(y - gy0) * gw + (x - gx0) : 0;
-            for (int c = 0; c < 3; ++c) {
-                const float S = e.src[i * 3 + c];
-                float v;
-                if (avecMembrane)
-                    v = lineaire ? m[c][gi] + S : std::exp(m[c][gi] + std::log(std::max(S, kPlancherLog)));
-                else
-                    v = S + off[c];
-                p[c] = (1.f - w) * p[c] + w * v;
-            }
+            for (int c = 0; c < 3; ++c) p[c] = (1.f - w) * p[c] + w * e.src[i * 3 + c];
         }
     }
 }
@@ -518,7 +729,7 @@ void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, i
         const float* s = img.row(wy0 + y) + std::size_t(wx0) * 3;
         std::copy(s, s + std::size_t(ww) * 3, fen.row(y));
         for (int x = 0; x < ww; ++x)
-            if (healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f) < 1.f) trou[std::size_t(y) * ww + x] = 1;
+            if (healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f, 1.f) < 1.f) trou[std::size_t(y) * ww + x] = 1;
     }
     const bool trace = engineOptions().healTrace;
     std::vector<SynthProvenance> prov;
@@ -532,7 +743,7 @@ void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, i
         const float* rempli = fen.row(y);
         for (int x = 0; x < ww; ++x) {
             if (!trou[std::size_t(y) * ww + x]) continue;
-            float I = a * poidsBord(healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f), fe);
+            float I = a * poidsBord(healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f, 1.f), fe);
             if (!(I > 0.f)) continue;
             I = std::min(I, 1.f);
             for (int c = 0; c < 3; ++c) ligne[x * 3 + c] = I * rempli[x * 3 + c] + (1.f - I) * ligne[x * 3 + c];
@@ -667,12 +878,14 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const Cancel
 }
 
 std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
-                                                           const std::vector<std::pair<float, float>>& positions) {
+                                                           const std::vector<std::pair<float, float>>& positions,
+                                                           float portee) {
     const heal_detail::HealShape f = heal_detail::formeDe(spot, W, H);
     std::vector<std::pair<float, float>> d;
     d.reserve(positions.size());
     for (const auto& [x, y] : positions)
-        d.emplace_back(heal_detail::healShapeDistance(f, x, y), heal_detail::healShapeDistanceEntiere(f, x, y));
+        d.emplace_back(heal_detail::healShapeDistance(f, x, y, std::min(portee, heal_detail::kPorteeForme)),
+                       heal_detail::healShapeDistanceEntiere(f, x, y));
     return d;
 }
 
@@ -697,7 +910,7 @@ bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pic
     std::vector<std::pair<int, int>> anneau;
     for (int y = b.y0; y <= b.y1; y += pas)
         for (int x = b.x0; x <= b.x1; x += pas) {
-            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f, 1.6f);
             if (d > 1.f && d <= 1.6f) anneau.emplace_back(x, y);
         }
     if (anneau.size() < 8) return false;

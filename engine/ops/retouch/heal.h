@@ -20,12 +20,14 @@ namespace vantorel::engine::ops {
 // radius or stroke point beyond a million picture widths, or nothing to
 // write inside the picture are skipped. A pixel measures only the stroke
 // segments within reach of it. The cancel flag (may be null) is tested
-// before each spot and inside each resynthesis; spots already applied stay. Channel values are
-// expected non-negative (the heal membrane works on logarithms). Engine
-// options: membraneLinear (ARL_MEMBRANE_LINEAR=1) makes the membrane
-// additive, healTrace (ARL_HEAL_TRACE=1) writes one trace file per
-// resynthesised spot in the temporary folder (healTracePath). Calling thread
-// only; allocates per spot.
+// before each spot and inside each resynthesis; spots already applied stay.
+// Clone and heal spots of generation 2 keep the grain across their soft
+// edge: the local means mix by the edge weight, the details keep their
+// strength. Channel values are expected non-negative (the heal membrane
+// works on logarithms). Engine options: membraneLinear
+// (ARL_MEMBRANE_LINEAR=1) makes the membrane additive, healTrace
+// (ARL_HEAL_TRACE=1) writes one trace file per resynthesised spot in the
+// temporary folder (healTracePath). Calling thread only; allocates per spot.
 void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const CancelToken* cancel);
 
 // Proposes a source offset (fractions of the width) for `spot` on `source`,
@@ -37,10 +39,12 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const Cancel
 bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy);
 
 // For tests: the distances in radii from pixel positions to the shape of
-// `spot` on a W x H picture, as the spots measure them (exact up to two
-// radii, only larger beyond) and with every stroke segment measured.
+// `spot` on a W x H picture, as the spots measure them within a reach of
+// `portee` radii (at most two: exact up to it, only larger beyond) and with
+// every stroke segment measured.
 std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
-                                                           const std::vector<std::pair<float, float>>& positions);
+                                                           const std::vector<std::pair<float, float>>& positions,
+                                                           float portee = 2.f);
 
 // The trace file of the resynthesised spot number `index` of one call.
 std::string healTracePath(int index);

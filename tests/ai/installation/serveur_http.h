@@ -13,7 +13,11 @@
 //   /coupe     200 with the full Content-Length, closed after half the body
 //   /bloque    200 with the full Content-Length, 1000 bytes, then silence
 //   /moitie/... 200 with the full Content-Length, half the body, then silence
-//   /vers-f, /vers-absent  302 to /f and to /absent
+//   /vers-f, /vers-absent  302 to /f and to /absent; /vers-port-N/... 302 to
+//              /f on port N of the same host
+//   /sans-fin/... 200 without Content-Length and a body without end
+//   /trop-annonce/... 200 announcing 10^12 bytes, then a body without end
+//   /goutte    200 with the full Content-Length, then one byte every 2 s
 //   /absent 404, /parti 410, /interdit 403, /non-autorise 401, /panne 500
 
 #include <arpa/inet.h>
@@ -208,6 +212,19 @@ private:
             envoyer(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(taille) + "\r\n" + fin);
             corpsEnvoye(c, corps_.substr(0, chemin == "/bloque" ? 1000 : corps_.size() / 2));
             while (!arret_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (chemin.rfind("/sans-fin/", 0) == 0 || chemin.rfind("/trop-annonce/", 0) == 0) {
+            const bool annonce = chemin.rfind("/trop-annonce/", 0) == 0;
+            envoyer(c, std::string("HTTP/1.1 200 OK\r\n") + (annonce ? "Content-Length: 1000000000000\r\n" : "") + fin);
+            const std::string bloc(1 << 16, 'z');
+            while (!arret_ && envoyer(c, bloc)) envoyes_ += static_cast<long long>(bloc.size());
+        } else if (chemin == "/goutte") {
+            envoyer(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(taille) + "\r\n" + fin);
+            for (size_t i = 0; i < corps_.size() && !arret_ && envoyer(c, corps_.substr(i, 1)); ++i) {
+                ++envoyes_;
+                for (int k = 0; k < 200 && !arret_; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else if (chemin.rfind("/vers-port-", 0) == 0) {
+            simple(302, "Location: http://127.0.0.1:" + std::to_string(std::atoi(chemin.c_str() + 11)) + "/f\r\n");
         } else if (chemin == "/vers-f" || chemin == "/vers-absent") {
             simple(302, "Location: " + url(chemin == "/vers-f" ? "/f" : "/absent") + "\r\n");
         } else if (chemin == "/parti") {

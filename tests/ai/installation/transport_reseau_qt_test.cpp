@@ -9,10 +9,14 @@
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <atomic>
@@ -149,6 +153,30 @@ TEST_F(Transport, AnswersAndTheirResults) {
     }
 }
 
+// A body that ends with the connection (no Content-Length) is kept whole
+// even when the file is written slowly: every byte sent reaches the file,
+// the resume then asks for the rest only.
+TEST_F(Transport, ABodyEndingWithTheConnectionIsKeptWholeBehindASlowDisk) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    const std::string& B = serveur.corps();
+    TransportReseauQt t;
+    for (int essai = 0; essai < 3; ++essai) {
+        SCOPED_TRACE(essai);
+        const fs::path dest = d_ / "lent.partiel";
+        ecrire(dest, B.substr(0, 1000));
+        int appels = 0;
+        const ai::ResultatTransfert r = t.transferer(
+            serveur.url("/court"), dest.string(), 1000,
+            [&](long long, long long) {
+                // The first writes stall while the server sends all and closes.
+                if (++appels <= 3) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            },
+            [] { return false; });
+        EXPECT_EQ(r.etat, EtatTransfert::Coupure);
+        EXPECT_TRUE(lire(dest) == B.substr(0, 3500000)) << lire(dest).size() << " bytes kept of 3500000";
+    }
+}
+
 TEST(TransportPlages, ContentRangeChecks) {
     struct Cas {
         const char* plage;
@@ -261,6 +289,125 @@ TEST_F(Transport, ASilentServerTimesOutAndACancelIsHonouredPromptly) {
     // times it).
     EXPECT_LT(std::chrono::nanoseconds(fin - demande.load()), std::chrono::seconds(2));
     EXPECT_TRUE(lire(dest) == serveur.corps().substr(0, 1000));
+}
+
+// A body without end stops at the package's announced size (or the free
+// space less the margin, for an address the catalogue does not know), is
+// refused and leaves nothing; a package the disk cannot take is refused
+// before any request; a body announced past the bound is refused at its
+// headers.
+TEST_F(Transport, TheBodyIsBoundedByTheAnnouncedSizeAndTheFreeSpace) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    const std::string paquet = "face-landmarks-mediapipe.dtmodel";
+    ASSERT_EQ(ai::tailleAnnonceeDuPaquet(paquet), 3189195);
+    const fs::path dest = d_ / (paquet + ".partiel");
+    const qint64 libre = QStorageInfo(QString::fromStdString(d_.string())).bytesAvailable();
+    ASSERT_GT(libre, qint64(16) << 20);
+    struct Cas {
+        const char* quoi;
+        std::string base;  // ARL_SOURCE_MODELES: the catalogue's address of the package
+        std::string chemin;
+        qint64 marge;
+        std::string message;
+        bool requete;
+    };
+    const std::vector<Cas> cas{
+        {"announced size", serveur.url("/sans-fin"), "/sans-fin/" + paquet, qint64(64) << 20,
+         "réponse plus longue que le paquet annoncé (3 Mo), rien n'est gardé", true},
+        {"announced at the headers", serveur.url("/trop-annonce"), "/trop-annonce/" + paquet, qint64(64) << 20,
+         "réponse plus longue que le paquet annoncé (3 Mo), rien n'est gardé", true},
+        // About 2 MiB left (none if other programs fill the disk meanwhile).
+        {"free space", "", "/sans-fin/" + paquet, libre - (qint64(2) << 20),
+         "réponse plus longue que l'espace libre du disque, rien n'est gardé", true},
+        // A margin past the free space, whatever other programs write meanwhile.
+        {"no room for the package", serveur.url("/sans-fin"), "/sans-fin/" + paquet, libre + (qint64(1) << 30),
+         "espace disque insuffisant\u00a0: le paquet demande 3 Mo, il en reste 0", false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        if (c.base.empty()) ::unsetenv("ARL_SOURCE_MODELES");
+        else ::setenv("ARL_SOURCE_MODELES", c.base.c_str(), 1);
+        ecrire(dest, "");
+        const size_t avant = serveur.requetes().size();
+        BornesTransfert bornes;
+        bornes.margeDisque = c.marge;
+        TransportReseauQt t(bornes);
+        const ai::ResultatTransfert r = t.transferer(serveur.url(c.chemin), dest.string(), 0, {}, {});
+        EXPECT_EQ(r.etat, EtatTransfert::Refus);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(serveur.requetes().size() > avant, c.requete);
+        EXPECT_EQ(fs::exists(dest), !c.requete) << "a refused body leaves nothing";
+    }
+    ::unsetenv("ARL_SOURCE_MODELES");
+    // The bound allows the package itself, and not a byte more.
+    for (const std::size_t taille : {std::size_t(3189195), std::size_t(3189196)}) {
+        SCOPED_TRACE(taille);
+        arl_test::ServeurHttp juste(corpsDeTest().substr(0, taille));
+        ::setenv("ARL_SOURCE_MODELES", juste.url("/paquets").c_str(), 1);
+        EXPECT_EQ(TransportReseauQt::tailleAnnonceePour(juste.url("/paquets/" + paquet)), 3189195);
+        TransportReseauQt t;
+        const ai::ResultatTransfert r = t.transferer(juste.url("/paquets/" + paquet), dest.string(), 0, {}, {});
+        EXPECT_EQ(r.etat, taille == 3189195 ? EtatTransfert::Termine : EtatTransfert::Refus) << r.message;
+        EXPECT_EQ(fs::exists(dest) && lire(dest) == juste.corps(), taille == 3189195);
+        ::unsetenv("ARL_SOURCE_MODELES");
+        EXPECT_EQ(TransportReseauQt::tailleAnnonceePour(juste.url("/paquets/" + paquet)), 0);
+    }
+}
+
+// A drip (one byte every 2 s) never trips the inactivity time-out: the
+// minimum rate over its window cuts it.
+TEST_F(Transport, ADripIsCutByTheMinimumRate) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    BornesTransfert bornes;
+    bornes.fenetreDebitMs = 300;
+    bornes.debitMinimal = 1024;
+    TransportReseauQt t(bornes);
+    const fs::path dest = d_ / "p";
+    const ai::ResultatTransfert r = t.transferer(serveur.url("/goutte"), dest.string(), 0, {}, {});
+    EXPECT_EQ(r.etat, EtatTransfert::Coupure);
+    EXPECT_EQ(r.message, "débit trop faible (moins de 1 Ko/s pendant 0,3 s)");
+    EXPECT_LE(lire(dest).size(), 2u);
+    // A transfer at full speed is never cut by it.
+    EXPECT_EQ(t.transferer(serveur.url("/f"), dest.string(), 0, {}, {}).etat, EtatTransfert::Termine);
+    EXPECT_TRUE(lire(dest) == serveur.corps());
+}
+
+// A redirect to another port of the same host is refused unless the
+// catalogue names that port; another host, or the same port, is followed;
+// https never leads to http.
+TEST_F(Transport, ARedirectToAnotherPortIsRefusedUnlessTheCatalogueNamesIt) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    arl_test::ServeurHttp autre(corpsDeTest());
+    const std::string portAutre = autre.url("").substr(std::string("http://127.0.0.1:").size());
+    const fs::path dest = d_ / "p";
+    TransportReseauQt t;
+    ::unsetenv("ARL_SOURCE_MODELES");
+    ai::ResultatTransfert r = t.transferer(serveur.url("/vers-port-" + portAutre), dest.string(), 0, {}, {});
+    EXPECT_EQ(r.etat, EtatTransfert::Refus);
+    EXPECT_EQ(r.message, "redirection refusée vers " + autre.url("/f"));
+    EXPECT_TRUE(autre.requetes().empty());
+
+    ::setenv("ARL_SOURCE_MODELES", autre.url("/paquets").c_str(), 1);
+    r = t.transferer(serveur.url("/vers-port-" + portAutre), dest.string(), 0, {}, {});
+    ::unsetenv("ARL_SOURCE_MODELES");
+    EXPECT_EQ(r.etat, EtatTransfert::Termine) << r.message;
+    EXPECT_TRUE(lire(dest) == autre.corps());
+
+    const struct {
+        const char *depuis, *vers;
+        bool admise;
+    } cas[] = {
+        {"http://127.0.0.1:8000/a", "http://127.0.0.1:8000/b", true},
+        {"http://exemple.org/a", "http://EXEMPLE.org:80/b", true},
+        {"https://exemple.org/a", "https://cdn.exemple.net:8443/b", true},
+        {"http://exemple.org/a", "https://exemple.org/b", false},  // 80 to 443
+        {"https://exemple.org/a", "http://cdn.exemple.net/b", false},
+        {"https://exemple.org/a", "https://exemple.org:8443/b", false},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(TransportReseauQt::redirectionAdmise(QUrl(QString::fromLatin1(c.depuis)), QUrl(QString::fromLatin1(c.vers))),
+                  c.admise)
+            << c.depuis << " -> " << c.vers;
 }
 
 // Resumed at 700 kB of a 4 MiB body: only the rest crosses the wire.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -66,6 +68,8 @@ TEST(ColorTransformTest, ProfileLoaderRefusals) {
     colorTestWrite(dir.file("scanner.icc"), colorTestCrafted(cmsSigInputClass));
     colorTestWrite(dir.file("liaison.icc"), colorTestCrafted(cmsSigLinkClass));
     colorTestWrite(dir.file("vide.icc"), colorTestCrafted(cmsSigDisplayClass, true));
+    ASSERT_EQ(::mkfifo(dir.file("tube.icc").c_str(), 0600), 0);  // refused at once, never waited on
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("zero.icc").c_str()), 0);
 
     struct Case {
         std::string path;
@@ -76,6 +80,10 @@ TEST(ColorTransformTest, ProfileLoaderRefusals) {
         {"", "Aucun fichier de profil ICC n'a été choisi.", "Aucun fichier de profil ICC n'a été choisi."},
         {dir.file("absent.icc"), "Le profil absent.icc est introuvable ou illisible.",
          "Le profil absent.icc est introuvable ou illisible."},
+        {dir.file("tube.icc"), "Le profil tube.icc est introuvable ou illisible.",
+         "Le profil tube.icc est introuvable ou illisible."},
+        {dir.file("zero.icc"), "Le profil zero.icc est introuvable ou illisible.",
+         "Le profil zero.icc est introuvable ou illisible."},
         {dir.path().string(), "Le profil " + dir.path().filename().string() + " est introuvable ou illisible.",
          "Le profil " + dir.path().filename().string() + " est introuvable ou illisible."},
         {dir.file("court.icc"), "Le profil court.icc est tronqué ou corrompu, il ne peut pas servir à l'export.",

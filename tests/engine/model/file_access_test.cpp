@@ -69,10 +69,13 @@ TEST(FileAccess, ReadsRegularFilesWithinTheBoundOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chemin + " " + std::to_string(c.max));
         std::string contenu = "ancien";
+        std::string raison;
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(lireFichierRegulier(c.chemin, c.max, contenu), c.attendu);
+        EXPECT_EQ(lireFichierRegulier(c.chemin, c.max, contenu, nullptr, &raison), c.attendu);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
         EXPECT_EQ(contenu, c.contenu);
+        EXPECT_EQ(raison.empty(), c.attendu == LectureFichier::ok) << raison;
+        if (c.attendu == LectureFichier::tropGrand) EXPECT_EQ(raison, "fichier trop grand");
     }
     struct stat st {};
     std::string contenu;

@@ -361,7 +361,9 @@ TEST_F(ProxyStoreBuild, FailuresKeepWhatExists) {
     struct Case {
         std::string chemin, contenu, message;
     };
+    ASSERT_EQ(::mkfifo(dir.file("tube.jpg").c_str(), 0600), 0);  // refused at once, never waited on
     const Case cases[] = {{dir.file("absent.jpg"), "", "original illisible (No such file or directory)"},
+                          {dir.file("tube.jpg"), "", "original illisible (pas un fichier ordinaire)"},
                           {dir.file("texte.jpg"), "pas une image", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chemin);

@@ -83,8 +83,8 @@ TEST(ReglagesEffectifs, ARenderedImageRendersAsTheFileIsAndARawTakesTheNewPhotoD
         EXPECT_DOUBLE_EQ(e.params.captureSharpen.amount, c.nettete);
         EXPECT_DOUBLE_EQ(e.params.captureSharpenRadius, 1.0);
         EXPECT_DOUBLE_EQ(e.params.detail.colorNoise, 25);
-        EXPECT_EQ(e.params.profilLookId, "ardelune-rgb");
-        EXPECT_DOUBLE_EQ(e.params.profilLookIntensite, 100);
+        // No creative look over the camera's own rendering.
+        EXPECT_TRUE(e.params.profilLookId.empty());
         EXPECT_EQ(!e.avertissement.empty(), c.avertissement);
         EXPECT_FALSE(e.defautBoitierApplique);
     }

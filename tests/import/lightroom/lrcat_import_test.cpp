@@ -37,6 +37,13 @@ protected:
                           },
                           annuler);
     }
+    // Without the recovery archive and the saved report.
+    LrImportReport importerSansArchive(const std::string& lrcat) {
+        LrImportOptions o;
+        o.recoveryArchive = false;
+        o.persistReport = false;
+        return importer(lrcat, o);
+    }
     struct Pas {
         int done, total;
         std::string phase;
@@ -73,8 +80,8 @@ TEST_F(LrImport, RealCatalogueTwice) {
     EXPECT_EQ(r.applied, 4);
     EXPECT_EQ(r.photos.size(), 4u);
     ASSERT_EQ(r.notImported.size(), 8u);
-    EXPECT_EQ(r.notImported[0].rfind("Masques : dégradés, pinceau", 0), 0u);
-    EXPECT_EQ(r.notImported[5], "Géolocalisation (coordonnées GPS) : non reprise.");
+    EXPECT_EQ(r.notImported[0].rfind("Masques\u00a0: dégradés, pinceau", 0), 0u);
+    EXPECT_EQ(r.notImported[5], "Géolocalisation (coordonnées GPS)\u00a0: non reprise.");
     EXPECT_EQ(r.notImported[6],
               "Collections intelligentes\u00a0: 4 non reprises (au moins un critère sans équivalent\u00a0; détail plus "
               "haut).");
@@ -285,6 +292,44 @@ TEST_F(LrImport, CancelledInTheKeywords) {
     EXPECT_EQ(r.ratings, 2);
     for (const auto& p : photos) EXPECT_TRUE(catalogue->keywordPathsForPhoto(p.id).empty());
     EXPECT_TRUE(catalogue->listCollections(false).empty());
+}
+
+// Texts are read one at a time: a refused one (too long, damaged) is
+// reported with its photo and why, and the import goes on with the others.
+TEST_F(LrImport, RefusedDevelopTextsAreReportedAndTheOthersTaken) {
+    const std::string lrcat = d / "textes.lrcat";
+    std::string bombe = blobCompresse(std::string(1000, ' '));  // claims 64 MiB
+    bombe[0] = 0x04;
+    bombe[1] = bombe[2] = bombe[3] = 0;
+    std::string abime = blobCompresse("s = { Exposure2012 = 1 }");
+    abime[abime.size() / 2] ^= 0x55;
+    const std::string sql =
+        photoSql(1, "/r1/", "", "un", "jpg") + photoSql(2, "/r2/", "", "deux", "jpg") +
+        "INSERT INTO Adobe_imageDevelopSettings(id_local, image, text) VALUES(1, 1, " + blobSql(bombe) + "), (2, 2, " +
+        blobSql(blobCompresse("s = { Exposure2012 = 0.5 }")) + ");"
+        "INSERT INTO Adobe_libraryImageDevelopHistoryStep(id_local, id_global, image, name, text, dateCreated) VALUES"
+        "(1, 'h1', 2, 'bombe', " + blobSql(bombe) + ", 1), (2, 'h2', 2, 'bonne', 's = { Exposure2012 = 0.3 }', 2);"
+        "INSERT INTO Adobe_libraryImageDevelopSnapshot(id_local, id_global, image, name, text) VALUES"
+        "(1, 's1', 2, 'abîmé', " + blobSql(abime) + ");";
+    ASSERT_TRUE(fabriquerCatalogue(lrcat, sql));
+    const LrImportReport r = importerSansArchive(lrcat);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.applied, 1);
+    EXPECT_EQ(r.refusedOrFailed, 1);
+    EXPECT_EQ(r.historySteps, 1);
+    EXPECT_EQ(r.snapshots, 0);
+    ASSERT_EQ(r.photos.size(), 2u);
+    EXPECT_EQ(r.photos[0].label, "un.jpg");
+    EXPECT_EQ(r.photos[0].error, "Réglages de développement non repris (texte de 64 Mo, au-delà de la borne de 16 Mo)");
+    EXPECT_EQ(r.photos[1].error, "");
+    EXPECT_EQ(r.warnings,
+              (std::vector<std::string>{
+                  "Photo « deux.jpg » : étape d'historique « bombe » non reprise (texte de 64 Mo, au-delà de la borne "
+                  "de 16 Mo)",
+                  "Photo « deux.jpg » : instantané « abîmé » non repris (texte compressé illisible)"}));
+    const std::string rapport = r.toText(lrcat, "", "");
+    EXPECT_NE(rapport.find("étape d'historique « bombe » non reprise"), std::string::npos) << rapport;
+    EXPECT_NE(rapport.find("Réglages de développement non repris (texte de 64 Mo"), std::string::npos) << rapport;
 }
 
 }  // namespace

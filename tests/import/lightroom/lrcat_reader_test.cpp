@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -169,11 +173,15 @@ TEST_F(LrcatReel, CopyLivesInAPrivateFolderThatGoesWithTheReader) {
         ASSERT_EQ(::lstat(d.c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0700u);
+        // The copy and the lock that tells a live folder from an abandoned one.
         const std::vector<fs::path> fichiers = lecteurEntrees(d);
-        ASSERT_EQ(fichiers.size(), 1u);
-        ASSERT_EQ(::lstat(fichiers[0].c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(fichiers.size(), 2u);
+        for (const fs::path& f : fichiers) {
+            ASSERT_EQ(::lstat(f.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+        EXPECT_TRUE(fs::exists(d / ".verrou"));
     }
     EXPECT_NE(a->tempCopyPath, b->tempCopyPath);
     EXPECT_EQ(fs::path(a->tempCopyPath).parent_path().parent_path(), tmp.chemin());
@@ -478,6 +486,90 @@ TEST_F(LrcatReel, DevelopSettingsSnapshotsAndHistory) {
     reconnu = true;
     EXPECT_TRUE(r2->readSnapshots(&reconnu).empty());
     EXPECT_FALSE(reconnu);
+}
+
+// Each text is read alone, from its row, within its bound: one that is
+// longer (stored or declared by its stream) is refused before anything is
+// inflated or copied, with its length for the report.
+TEST_F(LrcatReel, DevelopTextsAreReadOneAtATimeWithinTheirBound) {
+    DossierTest d;
+    const std::string chemin = d / "bornes.lrcat";
+    const std::string texte = "s = { Exposure2012 = 0.5 }";
+    std::string declare64 = blobCompresse(texte);  // a stream that claims 64 MiB
+    declare64[0] = 0x04;
+    declare64[1] = declare64[2] = declare64[3] = 0;
+    std::string corrompu = blobCompresse(texte);
+    corrompu[corrompu.size() / 2] ^= 0x55;
+    const std::string sql =
+        "INSERT INTO Adobe_imageDevelopSettings(id_local, image, text) VALUES(1, 1, " + blobSql(blobCompresse(texte)) +
+        "), (2, 2, " + blobSql(declare64) + "), (3, 3, '" + std::string(40, 'a') + "'), (4, 4, " +
+        blobSql(std::string(40, 'b')) + "), (5, 5, " + blobSql(corrompu) + "), (6, 6, 'abc'), (7, 7, " +
+        blobSql("abc") + ");";
+    ASSERT_TRUE(fabriquerCatalogue(chemin, sql));
+    auto r = lecteurOuvrir(chemin);
+    ASSERT_TRUE(r);
+    const struct {
+        std::int64_t rangee;
+        std::size_t max;
+        EtatTexteColonne etat;
+        std::string texte;
+        std::size_t longueur;
+    } cas[] = {
+        {1, kTexteColonneMax, EtatTexteColonne::ok, texte, texte.size()},
+        {1, texte.size() - 1, EtatTexteColonne::tropLong, "", texte.size()},
+        {2, kTexteColonneMax, EtatTexteColonne::tropLong, "", std::size_t(64) << 20},
+        {3, 40, EtatTexteColonne::ok, std::string(40, 'a'), 40},
+        {3, 39, EtatTexteColonne::tropLong, "", 40},   // plain text
+        {4, 39, EtatTexteColonne::tropLong, "", 40},   // raw blob
+        {5, kTexteColonneMax, EtatTexteColonne::illisible, "", texte.size()},
+        {6, kTexteColonneMax, EtatTexteColonne::ok, "abc", 3},
+        {7, kTexteColonneMax, EtatTexteColonne::vide, "", 3},  // a blob of 5 bytes or less
+        {99, kTexteColonneMax, EtatTexteColonne::vide, "", 0},  // no such row
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::to_string(c.rangee) + " within " + std::to_string(c.max));
+        std::string lu = "reste";
+        std::size_t longueur = 1;
+        EXPECT_EQ(r->readText(LrTableTexte::reglages, c.rangee, &lu, &longueur, c.max), c.etat);
+        EXPECT_EQ(lu, c.texte);
+        EXPECT_EQ(longueur, c.longueur);
+    }
+    // The index holds rows, never texts.
+    const auto index = r->indexDevelopSettings();
+    EXPECT_EQ(index.size(), 7u);
+    EXPECT_EQ(index.at(2), std::vector<std::int64_t>{2});
+    EXPECT_EQ(r->readDevelopSettings(), (std::map<std::int64_t, std::string>{{1, texte}, {3, std::string(40, 'a')},
+                                                                            {4, std::string(40, 'b')}, {6, "abc"}}));
+}
+
+// A private folder whose reader died (killed, or out of memory) is removed
+// by the next reader; a live reader's folder is left alone.
+TEST_F(LrcatReel, FoldersOfDeadReadersAreRemovedByTheNextOne) {
+    DossierTest tmp;
+    LecteurTmpdir t(tmp.chemin());
+    auto vivant = lecteurOuvrir(catalogueReel().string());
+    ASSERT_TRUE(vivant);
+    const fs::path dossierVivant = fs::path(vivant->tempCopyPath).parent_path();
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+        auto r = LrcatReader::openImmutableCopy(catalogueReel().string());
+        ::_exit(r ? 0 : 1);  // no destructor: the folder stays, as after kill -9
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    ASSERT_EQ(lecteurEntrees(tmp.chemin()).size(), 2u);
+    // Not a reader's folder: kept.
+    fs::create_directory(tmp.chemin() / "arl-lrcat-autre");
+
+    auto suivant = lecteurOuvrir(catalogueReel().string());
+    ASSERT_TRUE(suivant);
+    std::vector<fs::path> restants = lecteurEntrees(tmp.chemin());
+    std::sort(restants.begin(), restants.end());
+    std::vector<fs::path> attendus{dossierVivant, fs::path(suivant->tempCopyPath).parent_path(),
+                                   tmp.chemin() / "arl-lrcat-autre"};
+    std::sort(attendus.begin(), attendus.end());
+    EXPECT_EQ(restants, attendus);
 }
 
 // A "-wal" beside the catalogue (Lightroom open, or after a crash) holds

@@ -24,6 +24,14 @@ LuaValue luaTestLire(const std::string& texte) {
     return v;
 }
 
+// n entries "1,".
+std::string luaTestEntrees(std::size_t n) {
+    std::string t;
+    t.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) t += "1,";
+    return t;
+}
+
 std::string luaTestImbrique(int niveaux) {
     return "s = " + std::string(std::size_t(niveaux), '{') + std::string(std::size_t(niveaux), '}');
 }
@@ -55,6 +63,10 @@ TEST(LuaTable, UnreadableTextsGiveTheirMessageAndPosition) {
         {"{ [ [x] ] = 1 }", "valeur illisible (position 4)"},
         {"-- seulement un commentaire", "valeur attendue (position 27)"},
         {luaTestImbrique(33), "tables trop imbriquées (position 36)"},
+        // Entries of all tables count together.
+        {"{" + luaTestEntrees(1000001) + "}", "plus d'un million d'entrées (position 2000001)"},
+        {"{ {" + luaTestEntrees(500000) + "}, {" + luaTestEntrees(499999) + "} }",
+         "plus d'un million d'entrées (position 2000003)"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte.substr(0, 40));
@@ -66,6 +78,9 @@ TEST(LuaTable, UnreadableTextsGiveTheirMessageAndPosition) {
         EXPECT_EQ(v.text, "intact");
     }
     EXPECT_FALSE(parseLua("{", nullptr, nullptr));
+    LuaValue million;
+    ASSERT_TRUE(parseLua("{" + luaTestEntrees(1000000) + "}", &million, nullptr));
+    EXPECT_EQ(million.items.size(), 1000000u);
 }
 
 TEST(LuaTable, Values) {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 
-#include "ui/develop/annotation_layer.h"
+#include <filesystem>
+
+#include "engine/model/cancel_token.h"
 #include "tests/support/ecart_images.h"
+#include "ui/develop/annotation_layer.h"
 
 namespace vantorel {
 namespace {
@@ -188,6 +192,104 @@ TEST(AnnotationLayerTest, TheKeptPictureFollowsEveryChangeOfTheStrokes) {
     const AnnotationLayer copie = calque;
     calque.strokes.clear();
     EXPECT_LE(tests::ecartCanaux(peindre(), direct()), 1) << "cleared, while a copy shares the picture";
+}
+
+// A layer beyond its bounds is refused whole, with the count and the bound.
+TEST(AnnotationLayerTest, ALayerBeyondItsBoundsIsRefusedWithItsCount) {
+    const auto couche = [](int traits, int pointsParTrait) {
+        QString t = QStringLiteral("{\"v\":1,\"strokes\":[");
+        for (int i = 0; i < traits; ++i) {
+            t += i > 0 ? QStringLiteral(",{\"points\":[") : QStringLiteral("{\"points\":[");
+            for (int j = 0; j < pointsParTrait; ++j) t += j > 0 ? QStringLiteral(",[0.5,0.5]") : QStringLiteral("[0.5,0.5]");
+            t += QStringLiteral("]}");
+        }
+        return t + QStringLiteral("]}");
+    };
+    const struct {
+        int traits, points;
+        bool lu;
+        const char* erreur;
+    } cas[] = {
+        {AnnotationLayer::kTraitsMax, 1, true, ""},
+        {AnnotationLayer::kTraitsMax + 1, 1, false, "2\u202f001 traits, au-delà des 2\u202f000 qu'une photo peut porter"},
+        {2, AnnotationLayer::kPointsMax / 2, true, ""},
+        {3, AnnotationLayer::kPointsMax / 2, false, "plus de 200\u202f000 points de trait"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::to_string(c.traits) + " x " + std::to_string(c.points));
+        AnnotationLayer calque;
+        calque.strokes = {trait(0, 0, {{0.1, 0.1}})};
+        QString erreur;
+        bool horsLimites = !c.lu;
+        EXPECT_EQ(calque.fromJson(couche(c.traits, c.points), &erreur, &horsLimites), c.lu);
+        EXPECT_EQ(horsLimites, !c.lu);
+        EXPECT_EQ(erreur, QString::fromUtf8(c.erreur));
+        EXPECT_EQ(calque.strokes.size(), c.lu ? c.traits : 0);
+    }
+    const std::filesystem::path hostile =
+        std::filesystem::path(ARL_TESTDATA_DIR) / "hostile" / "annotations_20k_strokes.json";
+    if (!std::filesystem::exists(hostile)) GTEST_SKIP() << "couche hostile absente : " << hostile;
+    QFile f(QString::fromStdString(hostile.string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    AnnotationLayer calque;
+    QString erreur;
+    bool horsLimites = false;
+    EXPECT_FALSE(calque.fromJson(QString::fromUtf8(f.readAll()), &erreur, &horsLimites));
+    EXPECT_TRUE(horsLimites);
+    EXPECT_EQ(erreur, QStringLiteral("20\u202f000 traits, au-delà des 2\u202f000 qu'une photo peut porter"));
+}
+
+// The paint handler's road paints a few appended strokes onto the kept
+// picture and leaves a whole picture to a worker; the picture the worker
+// makes shows what paint shows.
+TEST(AnnotationLayerTest, ThePaintHandlerPaintsFromTheKeptPictureAndLeavesTheRestToAWorker) {
+    AnnotationLayer calque;
+    for (int i = 0; i < 40; ++i)
+        calque.strokes.append(trait(i % 4, i % 3, {{0.1 + 0.02 * i, 0.1}, {0.9 - 0.02 * i, 0.9}}));  // inside
+    const QRect cible(30, 20, 300, 200);
+    const auto image = [] {
+        QImage i(360, 240, QImage::Format_ARGB32_Premultiplied);
+        i.fill(Qt::transparent);
+        return i;
+    };
+    // What paint shows (layered strokes round a little apart from strokes
+    // painted straight onto the target).
+    auto direct = [&] {
+        AnnotationLayer neuf;
+        neuf.strokes = calque.strokes;
+        QImage i = image();
+        QPainter p(&i);
+        neuf.paint(p, cible);
+        return i;
+    };
+    auto garde = [&](int nouveauxMax, bool* complet) {
+        QImage i = image();
+        QPainter p(&i);
+        *complet = calque.paintKept(p, cible, nouveauxMax);
+        return i;
+    };
+    bool complet = true;
+    QImage vide = garde(32, &complet);
+    EXPECT_FALSE(complet) << "40 strokes, no picture yet";
+    EXPECT_EQ(tests::ecartCanaux(vide, image()), 0) << "nothing painted meanwhile";
+
+    const AnnotationLayer copie = calque;
+    const auto rendu = copie.construireRendu(cible.size(), 1.0, nullptr);
+    ASSERT_TRUE(rendu);
+    EXPECT_TRUE(calque.adopterRendu(rendu));
+    EXPECT_LE(tests::ecartCanaux(garde(32, &complet), direct()), 1);
+    EXPECT_TRUE(complet);
+
+    calque.strokes.append(trait(2, 2, {{0.5, 0.1}, {0.5, 0.9}}));
+    EXPECT_LE(tests::ecartCanaux(garde(32, &complet), direct()), 1) << "an appended stroke, painted on the spot";
+    EXPECT_TRUE(complet);
+
+    calque.removeStroke(0);
+    EXPECT_LE(tests::ecartCanaux(garde(0, &complet), direct()), 255);
+    EXPECT_FALSE(complet) << "a removed stroke needs a new picture";
+    EXPECT_FALSE(calque.adopterRendu(rendu)) << "a picture of other strokes is not kept";
+    CancelToken arret(true);
+    EXPECT_EQ(copie.construireRendu(cible.size(), 1.0, &arret), nullptr) << "a cancelled picture";
 }
 
 }  // namespace

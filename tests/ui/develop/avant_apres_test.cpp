@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/develop/avant_apres_support.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 
 namespace vantorel {
@@ -162,6 +163,41 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
         EXPECT_EQ(toile.pixel(c.centreAvant), avant.pixel(0, 0)) << "before on the left or top";
         EXPECT_EQ(toile.pixel(c.centreApres), apres.pixel(0, 0)) << "after on the right or bottom";
     }
+}
+
+// The loading indicator waits for the before image while it is asked for,
+// and stops once it is on screen, or once its render was refused.
+TEST_F(AvantApres, TheLoadingIndicatorStopsWhenTheBeforeImageArrivesOrIsRefused) {
+    ouvrir(photoLibre("a.dng", reglages(1.0)));
+    auto* indicateur = vue_->findChild<IndicateurChargement*>(QStringLiteral("indicateurChargement"));
+    ASSERT_NE(indicateur, nullptr);
+    ASSERT_TRUE(attendreRendu([&] { return indicateur->isHidden(); }));
+
+    moteur_.delaiMs = 200;  // the before render takes a while
+    quint64 recus = vue_->avantApres().recus();
+    vue_->setBeforeSplit(1);
+    EXPECT_TRUE(vue_->avantApres().enCours());
+    EXPECT_FALSE(indicateur->isHidden()) << "waiting for the before image";
+    ASSERT_TRUE(attendreAvant(recus));
+    EXPECT_FALSE(vue_->avantApres().image().isNull());
+    EXPECT_TRUE(indicateur->isHidden()) << "the before image is there";
+    EXPECT_TRUE(vue_->beforeSplitActive());
+
+    // Refused: the wait ends with the reason instead of a spinner left turning.
+    {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        moteur_.erreur = "moteur indisponible";
+    }
+    recus = vue_->avantApres().recus();
+    vue_->copyCurrentToBefore();
+    vue_->majZoneChargement();
+    EXPECT_FALSE(indicateur->isHidden());
+    ASSERT_TRUE(attendreAvant(recus));
+    EXPECT_TRUE(vue_->avantApres().image().isNull());
+    EXPECT_FALSE(vue_->avantApres().enCours());
+    EXPECT_TRUE(indicateur->isHidden());
+    EXPECT_TRUE(vue_->scheduler().messageRendu().startsWith(QStringLiteral("Avant indisponible")))
+        << vue_->scheduler().messageRendu().toStdString();
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "engine/ops/camera/wb_anchors.h"
 #include "engine/ops/geometry/flat_field.h"
 #include "engine/ops/stage_descriptor.h"
+#include "engine/render/balance_par_rendu.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/stages.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/echantillonnage.h"
@@ -166,7 +169,7 @@ TEST_F(BalanceTest, BlackClippedOrOutsidePicksChangeNothing) {
         const size_t avant = historique();
         vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
         EXPECT_EQ(vue->scheduler().messageRendu(),
-                  QStringLiteral("Zone illisible pour la balance des blancs (noire ou écrêtée ?)"));
+                  QStringLiteral("Zone illisible pour la balance des blancs (noire ou écrêtée\u00a0?)"));
         EXPECT_EQ(historique(), avant);
         EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
     }
@@ -221,30 +224,15 @@ TEST_F(BalanceTest, TheAnchorIsEstimatedInTheBackgroundAndDroppedAfterAPhotoSwit
     EXPECT_EQ(pret.count(), 2);
 }
 
-// The colour chart as the view renders it: the eyedropper on its grey patch
-// makes the re-rendered patch grey (the camera-matched rendering moves
-// neutrals after the white balance, so only a measure through the render
-// does), and the pick does not depend on the exposure.
+// The colour chart as the view renders it, through its camera-matched
+// rendering and its default look. The eyedropper on the chart's grey patch
+// reads the base there and inverts the white balance where it acts: the
+// patch is then exactly grey out of the white balance and stays grey
+// through the camera-matched rendering, whatever the exposure; the look's
+// creative toning after it is the photographer's and is not undone.
 class BalanceCharte : public arl_dev::DevTest {
 protected:
-    // The mean colour of the displayed picture's 9 x 9 pixels around the
-    // normalised point q.
-    static std::array<int, 3> couleur(const QImage& im, QPointF q) {
-        const int cx = int(q.x() * im.width()), cy = int(q.y() * im.height());
-        long s[3] = {0, 0, 0}, n = 0;
-        for (int y = std::max(0, cy - 4); y <= std::min(im.height() - 1, cy + 4); ++y)
-            for (int x = std::max(0, cx - 4); x <= std::min(im.width() - 1, cx + 4); ++x) {
-                const QRgb c = im.pixel(x, y);
-                s[0] += qRed(c);
-                s[1] += qGreen(c);
-                s[2] += qBlue(c);
-                ++n;
-            }
-        return {int(s[0] / n), int(s[1] / n), int(s[2] / n)};
-    }
-    static int ecart(const std::array<int, 3>& c) {
-        return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
-    }
+    static constexpr double kGrisEssai[3] = {0.2, 0.18, 0.15};
     static QPointF ecran(const DevelopView& vue, QPointF q) {
         const std::array<double, 4> o = vue.imagePointAtDev(QPointF(0, 0));
         const std::array<double, 4> u = vue.imagePointAtDev(QPointF(1, 1));
@@ -254,9 +242,26 @@ protected:
         return arl_dev::attendre(
             [&] { return vue.scheduler().revisions().affichee >= vue.scheduler().revisions().demandee; }, 60000);
     }
+    // The base colour rgb as the render's stages [0, fin) leave it with
+    // `params`: its red and blue log ratios to green.
+    static std::array<double, 2> apres(const double rgb[3], ImageBuffer::ColorState etat,
+                                       const engine::DevelopParams& params, engine::Etage fin) {
+        engine::ImageF32 patch = engine::ImageF32::sansZeros(2, 2);
+        for (std::size_t i = 0; i < patch.data.size(); i += 3)
+            for (int k = 0; k < 3; ++k) patch.data[i + std::size_t(k)] = float(rgb[k]);
+        engine::finishFloatBase(patch, etat, params);
+        engine::ContexteRendu contexte;
+        std::string erreur;
+        EXPECT_TRUE(engine::contexteEtages(params, engine::PrimairesSortie::Srgb, nullptr, contexte, &erreur)) << erreur;
+        const engine::SectionGpu cpu{.ouvrir = false};
+        EXPECT_TRUE(engine::runStages(patch, {.contexte = contexte, .firstStage = 0, .endStage = int(fin), .section = &cpu},
+                                      &erreur))
+            << erreur;
+        return {std::log(patch.data[0] / patch.data[1]), std::log(patch.data[2] / patch.data[1])};
+    }
 };
 
-TEST_F(BalanceCharte, TheGreyPatchRendersGreyAfterThePickWhateverTheExposure) {
+TEST_F(BalanceCharte, TheGreyPatchIsGreyWhereTheBalanceActsAndThroughTheCameraRendering) {
     if (sansFichiersDeTest()) GTEST_SKIP() << "test files missing";
     auto c = catalogue();
     const PhotoRecord r = photo(*c, colorchart);
@@ -267,11 +272,16 @@ TEST_F(BalanceCharte, TheGreyPatchRendersGreyAfterThePickWhateverTheExposure) {
     vue.setPhoto(r);
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base(); }, 60000));
     ASSERT_TRUE(rendu(vue));
+    const ImageBuffer& base = *vue.scheduler().base();
     ASSERT_TRUE(engine::ops::traitsVersion(vue.effectiveRenderParams().renderVersion).boitier)
         << "the chart renders with its camera-matched rendering";
     const QPointF gris(0.469, 0.804);  // neutral 8 of the classic chart
-    const std::array<int, 3> avant = couleur(vue.imageAffichee(), gris);
-    EXPECT_GE(ecart(avant), 10) << "the shot's own balance leaves the patch warm";
+    double rgb[3];
+    ASSERT_TRUE(moyenneBoite(base, gris.x(), gris.y(), rgb));
+    {
+        const std::array<double, 2> e = apres(rgb, base.colorState, vue.effectiveRenderParams(), engine::Etage::Grading);
+        EXPECT_GT(std::max(std::fabs(e[0]), std::fabs(e[1])), 0.1) << "the shot's own balance leaves the patch warm";
+    }
 
     double temperature[2], teinte[2];
     const double expositions[2] = {0.0, 1.0};
@@ -283,17 +293,71 @@ TEST_F(BalanceCharte, TheGreyPatchRendersGreyAfterThePickWhateverTheExposure) {
         vue.scheduleRender();
         ASSERT_TRUE(rendu(vue));
         vue.pickWhiteBalanceAt(ecran(vue, gris));
-        ASSERT_TRUE(rendu(vue));
         temperature[i] = vue.session().params().temperature;
         teinte[i] = vue.session().params().tint;
-        const std::array<int, 3> apres = couleur(vue.imageAffichee(), gris);
-        EXPECT_LE(ecart(apres), 2) << apres[0] << " " << apres[1] << " " << apres[2];
+        // Grey out of the white balance, and still grey through every stage
+        // before the colour grading of the default look.
+        for (const engine::Etage fin : {engine::Etage::Optique, engine::Etage::Grading}) {
+            const std::array<double, 2> e = apres(rgb, base.colorState, vue.effectiveRenderParams(), fin);
+            EXPECT_LT(std::max(std::fabs(e[0]), std::fabs(e[1])), 2e-3) << e[0] << " " << e[1];
+        }
     }
-    // The RAW's default look tones greys a little by their level, so the
-    // exposure moves the answer by a few units, against the 85 the
-    // white-balance model alone was off by.
-    EXPECT_NEAR(temperature[1], temperature[0], 5.0);
-    EXPECT_NEAR(teinte[1], teinte[0], 3.0);
+    // The exposure acts after the white balance: the same answer.
+    EXPECT_NEAR(temperature[1], temperature[0], 1e-9);
+    EXPECT_NEAR(teinte[1], teinte[0], 1e-9);
+
+    // Creative toning after the balance leaves the pick alone...
+    vue.session().params().colorGrading.global.hue = 40;
+    vue.session().params().colorGrading.global.sat = 60;
+    vue.session().params().temperature = 0;
+    vue.session().params().tint = 0;
+    vue.pickWhiteBalanceAt(ecran(vue, gris));
+    EXPECT_NEAR(vue.session().params().temperature, temperature[0], 1e-9);
+    EXPECT_NEAR(vue.session().params().tint, teinte[0], 1e-9);
+    // ...where a search through the whole render would undo it.
+    const engine::ops::WhiteBalanceSliders parRendu =
+        engine::whiteBalanceThroughRender(rgb, base.colorState, vue.effectiveRenderParams()).sliders;
+    EXPECT_GT(std::fabs(parRendu.temperature - temperature[0]) + std::fabs(parRendu.tint - teinte[0]), 5.0);
+}
+
+// Without creative toning, the inverse where the balance acts and a search
+// of the sliders that make the patch render grey through every per-pixel
+// stage give the same sliders: nothing between the white balance and the
+// display moves a neutral.
+TEST_F(BalanceCharte, WithoutCreativeToningTheInverseIsWhatTheRenderSearchFinds) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "test files missing";
+    auto c = catalogue();
+    const PhotoRecord r = photo(*c, colorchart);
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(r);
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.scheduler().base() != nullptr; }, 60000));
+    const ImageBuffer& base = *vue.scheduler().base();
+    // No creative profile (the default one tones greys warm through a
+    // colour grading), no grading of its own.
+    engine::DevelopParams p = vue.effectiveRenderParams();
+    p.profilLookId.clear();
+    p.colorGrading = {};
+    p.splitToning = {};
+    ASSERT_EQ(std::fabs(apres((const double*)kGrisEssai, base.colorState, p, engine::Etage::Nombre)[0] -
+                        apres((const double*)kGrisEssai, base.colorState, p, engine::Etage::Grading)[0]),
+              0.0);
+    struct Cas {
+        const char* nom;
+        QPointF point;
+    };
+    const Cas cas[] = {{"blanc", {0.406, 0.804}}, {"gris 8", {0.469, 0.804}}, {"gris 6.5", {0.532, 0.804}}, {"gris 5", {0.595, 0.804}}};
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        double rgb[3];
+        ASSERT_TRUE(moyenneBoite(base, k.point.x(), k.point.y(), rgb));
+        const engine::ops::WhiteBalanceSliders inverse = balancePourNeutre(rgb, base.colorState, p);
+        const engine::ops::WhiteBalanceSliders cherche = engine::whiteBalanceThroughRender(rgb, base.colorState, p).sliders;
+        ASSERT_TRUE(inverse.found);
+        ASSERT_TRUE(cherche.found);
+        EXPECT_NEAR(inverse.temperature, cherche.temperature, 0.5);
+        EXPECT_NEAR(inverse.tint, cherche.tint, 0.5);
+    }
 }
 
 TEST(BalanceCamera, AColourChartRawTakesItsAnchorFromTheCamera) {

@@ -2,7 +2,8 @@
 // time a photographer waits: circular and brushed spots with their sources
 // and links, the aim following the pointer, a selected stroke, then a dust
 // detection on a sky photo with kept and dropped circles and the apply
-// button's count, timed with the longest UI event while it runs.
+// button's count, timed with the longest UI event while it runs. First the
+// picture shown before and after three "Corriger" clicks, without overlay.
 // Usage: arl_capture_correcteur <photo.dng> <sky.dng> <output folder> (under Xvfb)
 //        arl_capture_correcteur --ciel <sky.jpg>   writes a sky with dark soft spots
 
@@ -130,6 +131,19 @@ int main(int argc, char** argv) {
     };
     if (!ouvrir(photo)) return 1;
     vue.ouvrirCorrecteur();
+
+    // Three clicks with the heal tool, the picture before and once rendered
+    // after; the spots go again.
+    const QImage avant = vue.imageAffichee();
+    avant.save(dossier + QStringLiteral("/correcteur-avant.png"));
+    for (const QPointF& q : {QPointF(0.45, 0.35), QPointF(0.05, 0.5), QPointF(0.2, 0.92)}) {
+        souris(vue, QEvent::MouseButtonPress, ecran(vue, q.x(), q.y()));
+        souris(vue, QEvent::MouseButtonRelease, ecran(vue, q.x(), q.y()));
+    }
+    if (!attendre([&] { return vue.imageAffichee() != avant; }, 120000)) std::fprintf(stderr, "pas de rendu\n");
+    attendre([] { return false; }, 1500);
+    vue.imageAffichee().save(dossier + QStringLiteral("/correcteur-apres.png"));
+    for (int i = 0; i < 3; ++i) vue.deleteSelectedHeal();
 
     // Two circular spots by click, one near the right edge (its source goes
     // left), and a brushed stroke; the stroke stays selected.

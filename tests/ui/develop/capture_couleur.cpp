@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/ui/develop/capture_support.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
@@ -39,15 +40,7 @@ using namespace vantorel;
 
 namespace {
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 // The threshold the revealed defects are taken at.
 constexpr int kSeuilRetouche = 60;

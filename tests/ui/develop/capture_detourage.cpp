@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tests/ui/develop/capture_support.h"
 #include "ai/detoureur.h"
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur.h"
@@ -31,15 +32,7 @@ namespace {
 
 using namespace vantorel;
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 // Selects a disc a sixth of the width wide around the first inclusion click.
 class SegmenteurDisque final : public ai::Segmenteur {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "tests/ui/develop/capture_support.h"
 #include "ai/detoureur.h"
 #include "ai/model_catalogue.h"
 #include "ai/reserve_modeles.h"
@@ -35,15 +36,7 @@ namespace {
 
 using namespace vantorel;
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 bool poserEmpreintes(const char* chemin) {
     std::ifstream in(chemin);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "tests/ui/develop/capture_support.h"
 #include "catalog/catalog.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
@@ -21,15 +22,7 @@ using namespace vantorel;
 
 namespace {
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 // Waits for a render newer than the one on display, then for the events to settle.
 void nouveauRendu(DevelopView& vue) {

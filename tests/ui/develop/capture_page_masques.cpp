@@ -8,72 +8,27 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
 
-#include "catalog/catalog.h"
-#include "platform/apparence_systeme.h"
-#include "engine/model/develop_json.h"
+#include "tests/ui/develop/capture_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
-#include "ui/shell/widgets/modes_apparence.h"
-#include "ui/shell/widgets/style_demarrage.h"
-#include "ui/shell/widgets/theme.h"
 
-namespace {
-
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-}  // namespace
+using arl_capture::attendre;
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage : %s <photo> <dossier de sortie>\n", argv[0]);
         return 2;
     }
-    QTemporaryDir dossier;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
-    QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("ArdeluneEchantillon"));
-    app.setApplicationName(QStringLiteral("capture-page-masques"));
-    vantorel::theme::mac::releverSysteme();
-    vantorel::theme::detail::gModeSession =
-        vantorel::theme::modeDepuisNom(argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("nuit"));
-    vantorel::theme::appliquerStyleApplication(&app, vantorel::theme::themeDuMode(vantorel::theme::detail::gModeSession),
-                                               false);
-    vantorel::theme::rafraichirApparence(true);
+    arl_capture::ApplicationCapture execution(argc, argv, QStringLiteral("capture-page-masques"));
+    arl_capture::poserApparence(execution.app, argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("nuit"));
 
-    std::string erreur;
-    std::shared_ptr<vantorel::Catalog> catalogue =
-        vantorel::Catalog::open(dossier.filePath(QStringLiteral("c.vtcat")).toStdString(), &erreur);
-    if (!catalogue) {
-        std::fprintf(stderr, "catalogue : %s\n", erreur.c_str());
-        return 1;
-    }
-    vantorel::PhotoRecord r;
-    const std::string chemin = argv[1];
-    r.file_path = chemin;
-    r.file_name = chemin.substr(chemin.find_last_of('/') + 1);
-    const std::optional<std::int64_t> id = catalogue->addPhoto(r, &erreur);
-    if (!id) {
-        std::fprintf(stderr, "photo : %s\n", erreur.c_str());
-        return 1;
-    }
     vantorel::engine::DevelopParams p;
     vantorel::engine::LocalMask pinceau;
     pinceau.type = vantorel::engine::LocalMask::Type::Brush;
@@ -90,12 +45,14 @@ int main(int argc, char** argv) {
     radial.adjust.exposure = 0.8;
     radial.adjust.saturation = 20;
     p.masks = {pinceau, radial};
-    catalogue->setDevelopParams(*id, vantorel::engine::toJson(p));
+    const std::optional<arl_capture::PhotoCapture> photo =
+        arl_capture::cataloguerPhoto(execution.dossier.filePath(QStringLiteral("c.vtcat")).toStdString(), argv[1], p);
+    if (!photo) return 1;
 
     vantorel::DevelopView vue;
     vue.resize(1600, 1000);
-    vue.setCatalog(catalogue);
-    vue.setPhoto(*catalogue->photoById(*id));
+    vue.setCatalog(photo->catalogue);
+    vue.setPhoto(photo->photo);
     vue.show();
     if (!attendre([&] { return !vue.scheduler().image().isNull(); }, 60000)) {
         std::fprintf(stderr, "aucun rendu\n");

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tests/ui/develop/capture_support.h"
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur_semantique.h"
 #include "catalog/catalog.h"
@@ -32,15 +33,7 @@ namespace {
 
 using namespace vantorel;
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 class Panoptique final : public ai::SegmenteurSemantique {
 public:

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tests/ui/develop/capture_support.h"
 #include "ai/face_models.h"
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
@@ -30,15 +31,7 @@ namespace {
 
 using namespace vantorel;
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 class Detecteur final : public ai::DetecteurVisage {
 public:

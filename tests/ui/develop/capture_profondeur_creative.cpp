@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "tests/ui/develop/capture_support.h"
 #include "ai/estimateur_profondeur.h"
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
@@ -33,15 +34,7 @@ using namespace vantorel;
 
 namespace {
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 class EstimateurRampe final : public ai::EstimateurProfondeur {
 public:

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/ui/develop/capture_support.h"
 #include "ai/model_store.h"
 #include "ai/runtime/outil_generatif.h"
 #include "ai/runtime/restauration.h"
@@ -33,15 +34,7 @@ using namespace vantorel;
 
 namespace {
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 void enregistrer(DevelopView& vue, const QString& chemin) {
     vue.update();

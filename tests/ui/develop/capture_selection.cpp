@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tests/ui/develop/capture_support.h"
 #include "ai/detoureur.h"
 #include "ai/empreintes.h"
 #include "ai/reserve_modeles.h"
@@ -36,15 +37,7 @@ namespace {
 
 using namespace vantorel;
 
-bool attendre(const std::function<bool()>& fait, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using arl_capture::attendre;
 
 // Mattes everything but a thin border: the designated zone then decides.
 class DetoureurLarge final : public ai::Detoureur {

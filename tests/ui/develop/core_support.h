@@ -17,6 +17,7 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "tests/ui/develop/attente_support.h"
 #include "tests/support/catalog_generator.h"
 
 namespace arl_dev {
@@ -41,17 +42,6 @@ inline QApplication& application() {
         return a;
     }();
     return *app;
-}
-
-// Runs the event loop until `fait` holds or `ms` ran out; true when it held.
-inline bool attendre(const std::function<bool()>& fait, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 inline std::string testdata(const std::string& relatif) { return std::string(ARL_TESTDATA_DIR) + "/" + relatif; }

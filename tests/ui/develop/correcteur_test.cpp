@@ -137,39 +137,76 @@ TEST_F(CorrecteurTest, ScreenAndBasePointsMapBothWaysInsideTheImageOnly) {
     EXPECT_FALSE(vue->cercleCorrecteurDepuisTrame(QPointF(0.5, 0.5), 0.05, &c, &r));
 }
 
-TEST_F(CorrecteurTest, AClickMakesASpotWhoseSourceStaysInsideTheImage) {
+TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
     struct Cas {
         int outil;
         double x;
         int mode;
-        double dx;
+        double dx;  // without a base
     };
     // Size 5 %: l = max(2.5 * 0.05, 0.04) = 0.125; 0.8 + 0.125 >= 0.92 goes left.
-    for (const Cas& k : {Cas{0, 0.3, 1, 0.125}, Cas{0, 0.8, 1, -0.125}, Cas{1, 0.5, 0, 0.125}, Cas{2, 0.9, 2, 0.0}}) {
-        SCOPED_TRACE(k.x);
-        choisirOutil(k.outil);
-        poserSpots({});
-        const size_t avant = etapes().size();
-        cliquer(ecran(k.x, 0.4));
-        ASSERT_EQ(spots().size(), 1u);
-        const engine::HealSpot& s = spots()[0];
-        EXPECT_EQ(s.mode, k.mode);
-        EXPECT_NEAR(s.cx, k.x, 0.005);
-        EXPECT_NEAR(s.dx, k.dx, 1e-12);
-        EXPECT_EQ(s.dy, 0.0);
-        EXPECT_TRUE(s.stroke.empty());
-        EXPECT_DOUBLE_EQ(s.radius, 0.05);
-        EXPECT_EQ(s.render, 2);
-        EXPECT_EQ(vue->correcteur().selection(), 0);
-        ASSERT_EQ(etapes().size(), avant + 1);
-        EXPECT_EQ(etapes().back(), "Correcteur");
-    }
+    const Cas cas[] = {{0, 0.3, 1, 0.125}, {0, 0.8, 1, -0.125}, {1, 0.5, 0, 0.125}, {2, 0.9, 2, 0.0}};
     // Two points (one move of 4 pixels or more) still make a circular spot.
     choisirOutil(0);
-    poserSpots({});
     glisser(ecran(0.3, 0.3), ecran(0.3, 0.3) + QPointF(6, 0), 1);
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_TRUE(spots()[0].stroke.empty());
+    // Without a base nothing maps a click: the spot is asked for directly.
+    for (const bool avecBase : {true, false}) {
+        if (!avecBase) vue->scheduler().base().reset();
+        for (const Cas& k : cas) {
+            SCOPED_TRACE(testing::Message() << k.x << (avecBase ? " on the base" : " without a base"));
+            choisirOutil(k.outil);
+            poserSpots({});
+            const size_t avant = etapes().size();
+            if (avecBase)
+                cliquer(ecran(k.x, 0.4));
+            else
+                vue->addHealSpot(QPointF(k.x, 0.4));
+            ASSERT_EQ(spots().size(), 1u);
+            const engine::HealSpot& s = spots()[0];
+            EXPECT_EQ(s.mode, k.mode);
+            EXPECT_NEAR(s.cx, k.x, 0.005);
+            EXPECT_TRUE(s.stroke.empty());
+            EXPECT_DOUBLE_EQ(s.radius, 0.05);
+            EXPECT_EQ(s.render, 2);
+            if (avecBase && k.mode != 2) {
+                engine::HealSpot sansSource = s;
+                double dx = 99, dy = 99;
+                ASSERT_TRUE(engine::ops::autoPickHealSource(*vue->scheduler().base(), sansSource, 0, &dx, &dy));
+                EXPECT_DOUBLE_EQ(s.dx, dx);
+                EXPECT_DOUBLE_EQ(s.dy, dy);
+            } else {
+                EXPECT_NEAR(s.dx, k.dx, 1e-12);
+                EXPECT_EQ(s.dy, 0.0);
+            }
+            EXPECT_EQ(vue->correcteur().selection(), 0);
+            ASSERT_EQ(etapes().size(), avant + 1);
+            EXPECT_EQ(etapes().back(), "Correcteur");
+        }
+    }
+}
+
+TEST_F(CorrecteurTest, AClickBesideALampDoesNotBorrowIt) {
+    // A lamp where a fixed offset of 2.5 radii to the right would take the
+    // source from: the proposal matches the sky around the spot instead.
+    std::shared_ptr<ImageBuffer> b = ciel();
+    const double lx = (0.3 + 0.125) * kL, ly = 0.5 * kH, lr = 0.04 * kL;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kL; ++x)
+            if (std::hypot(x + 0.5 - lx, y + 0.5 - ly) < lr)
+                for (int c = 0; c < 3; ++c) b->pixels[(size_t(y) * kL + x) * 3 + c] = 65535;
+    poserBase(b);
+    for (const int outil : {0, 1}) {
+        SCOPED_TRACE(outil);
+        choisirOutil(outil);
+        poserSpots({});
+        cliquer(ecran(0.3, 0.5));
+        ASSERT_EQ(spots().size(), 1u);
+        const engine::HealSpot& s = spots()[0];
+        const double sx = (s.cx + s.dx) * kL, sy = s.cy * kH + s.dy * kL;
+        EXPECT_GT(std::hypot(sx - lx, sy - ly), s.radius * kL + lr) << s.dx << ", " << s.dy;
+    }
 }
 
 TEST_F(CorrecteurTest, StrokesAreThinnedToAboutFortyEightPoints) {

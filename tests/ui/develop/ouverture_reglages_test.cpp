@@ -63,7 +63,7 @@ TEST_F(DevTest, BlankSettingsTakeTheCameraDefaultAndStoreItWithOneHistoryStep) {
         EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0.7);
         EXPECT_DOUBLE_EQ(vue.session().params().contrast, 12);
         EXPECT_DOUBLE_EQ(vue.session().params().saturation, 0);
-        EXPECT_EQ(vue.session().params().profilLookId, "ardelune-rgb");
+        EXPECT_TRUE(vue.session().params().profilLookId.empty());  // no look over the camera rendering
         EXPECT_EQ(vue.scheduler().messageRendu(), QStringLiteral("Réglages par défaut de l'appareil appliqués"));
         const auto h = c->developHistory(r.id, -1);
         ASSERT_EQ(h.size(), historiqueAvant + 1);
@@ -111,13 +111,11 @@ TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheUneditedSettingsOnl
             engine::DevelopParams attendu;
             if (std::string(nom) == "a.dng") {
                 // A RAW whose camera rendering cannot be prepared (this file
-                // holds no sensor data) renders at version 9, with the look
-                // and the RAW defaults.
+                // holds no sensor data) renders at version 9, with the RAW
+                // defaults and no look.
                 attendu.renderVersion = 9;
                 attendu.captureSharpen.amount = 100;  // ISO 100
                 attendu.detail.colorNoise = 25;
-                attendu.profilLookId = "ardelune-rgb";
-                attendu.profilLookIntensite = 100;
             }  // a rendered image renders as the file is
             attendu.lens = vue.session().params().lens;
             EXPECT_EQ(vue.session().params(), attendu);
@@ -137,7 +135,7 @@ TEST_F(DevTest, UnreadableSettingsStartFromDefaultsAndStayStored) {
     vue.setPhoto(*c->photoById(r.id));
     EXPECT_TRUE(vue.scheduler().messageRendu().startsWith(QStringLiteral("Réglages illisibles (")));
     EXPECT_TRUE(vue.scheduler().messageRendu().endsWith(QStringLiteral("), repartis de zéro")));
-    EXPECT_EQ(vue.session().params().profilLookId, "ardelune-rgb");
+    EXPECT_TRUE(vue.session().params().profilLookId.empty());  // no look over the camera rendering
     EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0);
     EXPECT_EQ(stocke(*c, r.id), illisible);
 }

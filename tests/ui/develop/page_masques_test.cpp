@@ -17,6 +17,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/curve_plot.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -153,21 +154,26 @@ TEST_F(PageMasques, PageFrameInItsOrder) {
 }
 
 TEST_F(PageMasques, CreationButtonsAndWhatTheyStart) {
+    enum Effet { Masque, Degrade, Objet };
     struct Cas {
         const char* libelle;
         const char* nomAccessible;
         Type type;
-        bool degrade;
+        Effet effet;
     };
     const Cas cas[] = {
-        {"Pinceau", "Pinceau", Type::Brush, false},
-        {"Linéaire", "Dégradé linéaire", Type::Linear, true},
-        {"Radial", "Dégradé radial", Type::Radial, true},
+        {"Pinceau", "Pinceau", Type::Brush, Masque},
+        {"Linéaire", "Dégradé linéaire", Type::Linear, Degrade},
+        {"Radial", "Dégradé radial", Type::Radial, Degrade},
+        {"Objet", "Objet au pinceau", Type::Brush, Objet},
     };
     ouvrir({});
     QList<QPushButton*> formes = w("maskFormes")->findChildren<QPushButton*>();
-    ASSERT_EQ(formes.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(formes.size(), 4);
+    EXPECT_EQ(formes[3]->objectName(), "maskObjetBtn");
+    EXPECT_EQ(formes[3]->toolTip(), "Peignez grossièrement l'objet sur la photo\u00a0: un modèle local sur cet "
+                                    "ordinateur en trouve le contour. Échap pour annuler.");
+    for (int i = 0; i < 4; ++i) {
         const Cas& k = cas[i];
         SCOPED_TRACE(k.libelle);
         QPushButton* b = boutonCreation(QString::fromUtf8(k.libelle));
@@ -190,10 +196,15 @@ TEST_F(PageMasques, CreationButtonsAndWhatTheyStart) {
 
         const std::size_t avant = masques().size();
         b->click();
-        if (k.degrade) {
+        if (k.effet == Degrade) {
             EXPECT_EQ(masques().size(), avant);
             EXPECT_TRUE(vue->degradeArme());
             vue->desarmerDegrade();
+        } else if (k.effet == Objet) {
+            // No model here: the brush says so and no mask is made.
+            EXPECT_EQ(masques().size(), avant);
+            EXPECT_TRUE(vue->masquesIA().attentePointageModele);
+            EXPECT_FALSE(vue->texteDetouragePourTest().isEmpty());
         } else {
             ASSERT_EQ(masques().size(), avant + 1);
             EXPECT_EQ(masques().back().type, k.type);

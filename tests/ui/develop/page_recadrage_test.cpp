@@ -4,7 +4,11 @@
 
 #include "tests/ui/develop/panneau_edition_support.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -149,6 +153,31 @@ TEST_F(PageRecadrage, LimitToTheImageCommitsAndIsQuietWhileSyncing) {
     EXPECT_FALSE(pg().limiterImage->isChecked());
     EXPECT_FALSE(outil().actif());
     EXPECT_EQ(etapes().size(), 1u);
+}
+
+// Return in a crop field takes the typed value and stays in crop mode;
+// Return on the canvas still validates and leaves.
+TEST_F(PageRecadrage, ReturnInACropFieldAppliesItAndStays) {
+    vue->resize(1400, 900);
+    vue->show();
+    vue->onToolRailSelected(QStringLiteral("crop"));
+    vue->enterCropMode();
+    ASSERT_TRUE(outil().actif());
+    auto* boite = pg().redressement->findChild<QAbstractSpinBox*>();
+    ASSERT_NE(boite, nullptr);
+    auto* saisie = boite->findChild<QLineEdit*>();
+    ASSERT_NE(saisie, nullptr);
+    boite->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(arl_dev::attendre([&] { return QApplication::focusWidget() == saisie || QApplication::focusWidget() == boite; }, 3000));
+    saisie->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(outil().actif()) << "still cropping";
+    EXPECT_DOUBLE_EQ(outil().brouillon().angleDeg, 7.0);
+    EXPECT_DOUBLE_EQ(stockes().geometry.angleDeg, 7.0);
+    vue->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(vue.get(), Qt::Key_Return);
+    EXPECT_FALSE(outil().actif()) << "Return on the canvas validates";
 }
 
 }  // namespace

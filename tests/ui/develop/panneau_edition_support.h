@@ -20,7 +20,8 @@ namespace arl_dev {
 
 inline QSlider* piste(vantorel::SliderRow* r) { return r->findChild<QSlider*>(); }
 
-inline QPointF centrePoignee(QSlider* s) {
+// A part of the track (groove, handle) as its style places it now.
+inline QRect partiePiste(QSlider* s, QStyle::SubControl partie) {
     QStyleOptionSlider opt;
     opt.initFrom(s);
     opt.orientation = s->orientation();
@@ -31,8 +32,10 @@ inline QPointF centrePoignee(QSlider* s) {
     opt.sliderValue = s->value();
     opt.singleStep = s->singleStep();
     opt.pageStep = s->pageStep();
-    return QPointF(s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center());
+    return s->style()->subControlRect(QStyle::CC_Slider, &opt, partie, s);
 }
+
+inline QPointF centrePoignee(QSlider* s) { return QPointF(partiePiste(s, QStyle::SC_SliderHandle).center()); }
 
 inline void souris(QWidget* w, QEvent::Type type, QPointF pos) {
     const Qt::MouseButtons boutons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;

@@ -94,7 +94,7 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
     auto* action = vue->findChild<QAction*>(QStringLiteral("baseSettingsAction"));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->toolTip(), vue->infobulleBase());
-    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("« Réglages de la base… »")));
+    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("«\u00a0Réglages de la base…\u00a0»")));
 
     for (const CasLigne& l : kLignes) {
         SCOPED_TRACE(l.libelle);
@@ -217,6 +217,45 @@ TEST_F(PanneauTest, MarkedToneRowsShowTheirClippingSideWhileHeldWithAlt) {
         arl_dev::souris(s, QEvent::MouseButtonRelease, a + QPointF(10, 0));
         EXPECT_EQ(vue->calques().coteGeste(), ecretage::Aucun);
     }
+}
+
+// The temperature track maps its width to the row's whole range (-250 to
+// 250), Alt moves it at a tenth of the pointer's speed, and a press away
+// from the handle puts the handle under the pointer.
+TEST_F(PanneauTest, TheTemperatureTrackSpansItsRangeAndAltDragsAtATenth) {
+    vue->resize(1400, 900);
+    vue->show();
+    ASSERT_TRUE(vue->ouvrirReglage(QStringLiteral("balance-teinte")));  // the section of both rows
+    for (auto* sec : vue->findChildren<CollapsibleSection*>()) sec->poserContenuImmediatement();
+    QCoreApplication::processEvents();
+    SliderRow* t = pe().temperature;
+    ASSERT_NE(t, nullptr);
+    QSlider* s = arl_dev::piste(t);
+    ASSERT_TRUE(s->isVisible());
+    const QRect rainure = arl_dev::partiePiste(s, QStyle::SC_SliderGroove);
+    const QRect poignee = arl_dev::partiePiste(s, QStyle::SC_SliderHandle);
+    const double etendue = rainure.width() - poignee.width();
+    ASSERT_GT(etendue, 100);
+    const auto glisse = [&](int dx, Qt::KeyboardModifiers m) {
+        const double avant = t->value();
+        const QPointF a = arl_dev::centrePoignee(s);
+        for (const auto& [type, x] : {std::pair{QEvent::MouseButtonPress, 0}, {QEvent::MouseMove, dx / 2},
+                                      {QEvent::MouseMove, dx}, {QEvent::MouseButtonRelease, dx}}) {
+            const QPointF p = a + QPointF(x, 0);
+            QMouseEvent e(type, p, s->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, m);
+            QApplication::sendEvent(s, &e);
+        }
+        return t->value() - avant;
+    };
+    // The row shows whole units: each value is rounded to one.
+    const double parPixel = 500.0 / etendue;
+    EXPECT_NEAR(glisse(43, Qt::NoModifier), 43 * parPixel, 0.5 + parPixel);
+    EXPECT_NEAR(glisse(43, Qt::AltModifier), 4.3 * parPixel, 0.5 + 0.1 * parPixel);
+    // A press at the track's far right end puts the handle there.
+    arl_dev::souris(s, QEvent::MouseButtonPress, QPointF(rainure.right(), s->height() / 2.0));
+    arl_dev::souris(s, QEvent::MouseButtonRelease, QPointF(rainure.right(), s->height() / 2.0));
+    EXPECT_NEAR(t->value(), 250.0, parPixel);
 }
 
 TEST_F(PanneauTest, NoEditWhileSyncingOrWithoutAPhoto) {

@@ -5,10 +5,13 @@
 #include "tests/ui/develop/panneau_edition_support.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "engine/looks/look_cache.h"
 #include "engine/looks/look_profile.h"
+#include "presets/profils_look.h"
 
 namespace vantorel {
 namespace {
@@ -110,5 +113,75 @@ TEST_F(ProfilLookVue, AChoiceWithoutAPhotoIsUndone) {
     EXPECT_EQ(vue->session().params().profilLookId, "");
 }
 
+// The user's folder of imported looks and its registry, in a data folder of
+// the test's own.
+class DonneesPropres {
+public:
+    DonneesPropres() : avant_(qgetenv("XDG_DATA_HOME")), avait_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dossier_.path()));
+    }
+    ~DonneesPropres() {
+        if (avait_)
+            qputenv("XDG_DATA_HOME", avant_);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    QTemporaryDir dossier_;
+    QByteArray avant_;
+    bool avait_;
+};
+
+TEST_F(ProfilLookVue, NewViewsOpenTheirPhotoOverARegistryOfTwoHundredProfiles) {
+    const DonneesPropres donnees;
+    ASSERT_TRUE(QDir().mkpath(dossierProfilsLook()));
+    QString dernier;
+    for (int i = 0; i < 200; ++i) {
+        engine::looks::ProfilLookDonnees d;
+        d.nom = "Look " + std::to_string(i);
+        d.table.teintes = 6;
+        d.table.saturations = 2;
+        d.table.valeurs = 1;
+        for (int k = 0; k < 12; ++k) d.table.donnees.insert(d.table.donnees.end(), {0.01f * float(k * i), 1.0f, 1.0f});
+        dernier = dossierProfilsLook() + QStringLiteral("/look-%1.json").arg(i);
+        QFile f(dernier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(engine::looks::ecrireJson(d)));
+        f.close();
+        ASSERT_TRUE(inscrireProfilLookCharge(dernier, QString::fromStdString(d.nom)));
+    }
+    ASSERT_EQ(lireRegistreProfilsLook().size(), 200);
+    // Each opening makes a new view for a new catalogue; the last one's
+    // photo holds an imported look.
+    for (const std::string& id : {std::string(), std::string("ardelune-rgb"), dernier.toStdString()}) {
+        SCOPED_TRACE(id);
+        ouvrirAvec(id);
+        ASSERT_NE(combo(), nullptr);
+        EXPECT_EQ(combo()->count(), 2);
+        EXPECT_EQ(vue->session().params().profilLookId, id);
+        if (id.empty()) EXPECT_EQ(combo()->currentIndex(), 0);
+        if (id == "ardelune-rgb") EXPECT_EQ(combo()->currentIndex(), 1);
+        if (id == dernier.toStdString()) {
+            EXPECT_EQ(combo()->currentIndex(), -1);
+            EXPECT_TRUE(combo()->placeholderText().startsWith(QStringLiteral("Look 199"))) << qPrintable(combo()->placeholderText());
+        }
+    }
+}
+
+// The row owns the combo: once the combo is gone, showing the settings
+// leaves it alone instead of reaching through a pointer kept elsewhere.
+TEST_F(ProfilLookVue, AComboThatIsGoneIsNoLongerReached) {
+    ouvrirAvec("ardelune-rgb");
+    ASSERT_NE(combo(), nullptr);
+    EXPECT_EQ(pe().comboProfil, combo());
+    delete combo();
+    EXPECT_EQ(pe().comboProfil, nullptr);
+    vue->setPhoto(r);
+    vue->syncSlidersFromParams();
+    EXPECT_EQ(vue->session().params().profilLookId, "ardelune-rgb");
+}
+
 }  // namespace
 }  // namespace vantorel
+

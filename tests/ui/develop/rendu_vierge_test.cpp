@@ -97,8 +97,11 @@ TEST_F(RenduVierge, DevelopViewThumbnailAndExportAgreeForAnUneditedJpegAndRaw) {
         ASSERT_FALSE(exportee.isNull());
         const int h = std::max(1, int(std::lround(kLargeurGrille * double(exportee.height()) / exportee.width())));
         const QImage gv = grille(vue, h), gp = grille(petite, h), ge = grille(exportee, h);
-        EXPECT_LE(ecartMax(gv, ge), 1) << "develop view against export";
-        EXPECT_LE(ecartMax(gp, ge), 1) << "thumbnail against export";
+        // The half-size base and the full decode sample the chart's edges
+        // apart by up to two levels of a cell at the camera rendering's
+        // brightness.
+        EXPECT_LE(ecartMax(gv, ge), 2) << "develop view against export";
+        EXPECT_LE(ecartMax(gp, ge), 2) << "thumbnail against export";
     }
 }
 

@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMutexLocker>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSlider>
 #include <QSettings>
 #include <QTest>
 #include <QThreadPool>
@@ -832,6 +834,36 @@ TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
     // Late completions find no view.
     QTest::qWait(300);
     QCoreApplication::processEvents();
+}
+
+// The photo-size slider's read-out follows the scale the photo is drawn at:
+// the fitted one once the render is there, 100 % at 1:1, the fitted one
+// again after the view grows.
+TEST_F(RenduVue, ThePhotoSizeReadOutShowsTheRealScale) {
+    auto* barre = new QWidget;
+    new QHBoxLayout(barre);
+    vue_->installerBarreFilmstrip(barre);
+    auto* curseur = vue_->findChild<QSlider*>(QStringLiteral("zoomPhoto"));
+    ASSERT_NE(curseur, nullptr);
+    vue_->show();
+    ouvrir(photo("a.dng"), 1200, 800);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    const auto texte = [](double facteur) {
+        return QStringLiteral("Taille de la photo\u00a0: %1 %").arg(std::lround(100 * facteur));
+    };
+    const double ajuste = vue_->fitFactor();
+    ASSERT_LT(ajuste, 0.9) << "a photo larger than the view";
+    ASSERT_TRUE(attendreRendu([&] { return curseur->toolTip() == texte(vue_->fitFactor()); }))
+        << curseur->toolTip().toStdString();
+    vue_->setZoom(1, nullptr);
+    EXPECT_EQ(curseur->toolTip(), texte(1.0));
+    vue_->setZoom(0, nullptr);
+    EXPECT_EQ(curseur->toolTip(), texte(ajuste));
+    vue_->resize(1400, 1000);
+    ASSERT_TRUE(attendreRendu([&] { return vue_->fitFactor() > ajuste; }));
+    EXPECT_TRUE(attendreRendu([&] { return curseur->toolTip() == texte(vue_->fitFactor()); }))
+        << curseur->toolTip().toStdString();
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 #include <QToolButton>
 
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/theme.h"
@@ -163,4 +165,58 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
     const QList<QWidget*> avant = dessus();
     vue_->ordonnerSurcouches();
     EXPECT_EQ(dessus(), avant);
+}
+
+// The right-hand panel and the presets column paint the frosted photo
+// behind them under their content, so that their labels read over a photo
+// zoomed in under them; without glass they paint none of it.
+TEST_F(Verre, LesPanneauxLaterauxMontrentLaPhotoDepolieDerriereEux) {
+    const QImage photo = uni(600, 400, qRgb(230, 20, 20));
+    vue_->majSceneVerre(photo, QRectF(vue_->rect()), QRectF(photo.rect()));
+    QWidget* droite = nullptr;
+    QWidget* gauche = nullptr;
+    for (QWidget* w : vue_->findChildren<QWidget*>(QStringLiteral("devPanel")))
+        (w->property("colonnePresets").toBool() ? gauche : droite) = w;
+    ASSERT_NE(droite, nullptr);
+    ASSERT_NE(gauche, nullptr);
+    for (QWidget* panneau : {droite, gauche}) {
+        SCOPED_TRACE(panneau == droite ? "droite" : "gauche");
+        ASSERT_GT(panneau->height(), 40);
+        // Its last rows hold no child widget.
+        const QImage vu = panneau->grab().toImage();
+        const QColor c = vu.pixelColor(vu.width() / 2, vu.height() - 8);
+        EXPECT_GT(c.red(), c.green() + 40) << qPrintable(c.name());
+    }
+    poserVerre(false);
+    vue_->actualiserVerre();
+    const QImage vu = droite->grab().toImage();
+    const QColor c = vu.pixelColor(vu.width() / 2, vu.height() - 8);
+    EXPECT_LT(c.red(), c.green() + 10) << qPrintable(c.name());
+}
+
+// Side by side under glass: both halves stay in the free zone, off the
+// panels, as the fitted photo does.
+TEST_F(Verre, AvantApresCoteACoteDansLaZoneLibre) {
+    const QImage avant = uni(1000, 667, qRgb(200, 30, 30));
+    const QImage apres = uni(1000, 667, qRgb(30, 30, 200));
+    vue_->poserImageAfficheePourTest(apres);
+    vue_->avantApres().poserEtat(avant, false, 1);
+    ASSERT_TRUE(vue_->beforeSplitActive());
+    const QRect libre = vue_->zoneLibre();
+    ASSERT_LT(libre.width(), vue_->imageZone().width()) << "the panels float over the image zone";
+    QImage vu(vue_->size(), QImage::Format_RGB32);
+    vu.fill(Qt::black);
+    vue_->render(&vu, QPoint(), QRegion(), QWidget::RenderFlags());  // the canvas alone, without the panels
+    QRect dessinees[2];
+    for (int y = 0; y < vu.height(); ++y)
+        for (int x = 0; x < vu.width(); ++x) {
+            const QRgb p = vu.pixel(x, y);
+            if (p == avant.pixel(0, 0)) dessinees[0] |= QRect(x, y, 1, 1);
+            if (p == apres.pixel(0, 0)) dessinees[1] |= QRect(x, y, 1, 1);
+        }
+    for (const QRect& r : dessinees) {
+        EXPECT_FALSE(r.isEmpty());
+        EXPECT_TRUE(libre.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+    EXPECT_LT(dessinees[0].right(), dessinees[1].left()) << "before on the left";
 }

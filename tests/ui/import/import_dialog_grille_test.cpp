@@ -15,8 +15,11 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <cmath>
 #include <sys/inotify.h>
 #include <unistd.h>
+
+#include "engine/proxy/develop_loading.h"
 
 namespace vantorel {
 namespace {
@@ -52,12 +55,69 @@ TEST_F(ImportTest, PreviewsOfPortraitPhotosAndARawAreUpright) {
         EXPECT_FALSE(a.surLeNuage);
         EXPECT_EQ(std::max(a.image.width(), a.image.height()), 168);
         EXPECT_EQ(a.image.height() > a.image.width(), c.portrait);
+        // A picture, not a black or white frame.
+        double somme = 0;
+        for (int y = 0; y < a.image.height(); ++y)
+            for (int x = 0; x < a.image.width(); ++x) somme += qGray(a.image.pixel(x, y));
+        const double moyenne = somme / (double(a.image.width()) * a.image.height());
+        EXPECT_GT(moyenne, 20.0);
+        EXPECT_LT(moyenne, 235.0);
     }
     const Apercu raw = lireApercu(arl_import::testdata("raw/Canon_PowerShot_G2_CRW_0305.CRW"), 168);
     EXPECT_EQ(raw.prise.size(), 19) << raw.prise.toStdString();  // "%Y-%m-%dT%H:%M:%S"
     // An empty file is read and gives nothing; so does a file that is no image.
     EXPECT_TRUE(lireApercu(arl_import::fichier(sous("vide.jpg"), 0), 168).image.isNull());
     EXPECT_TRUE(lireApercu(arl_import::fichier(sous("faux.jpg"), 100), 168).image.isNull());
+}
+
+// Mean absolute difference of two pictures over R, G and B, the second
+// brought to the first's size.
+double ecartMoyen(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y =
+        b.convertToFormat(QImage::Format_RGB888).scaled(x.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double somme = 0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width() * 3; ++i) somme += std::abs(int(x.constScanLine(j)[i]) - int(y.constScanLine(j)[i]));
+    return somme / (double(x.width()) * x.height() * 3);
+}
+
+// A RAW whose embedded JPEG is missing (colorchart.dng) or tiny (the Kodaks'
+// 80 x 60 and 96 x 64) is previewed by its default picture, in its true
+// shape; one whose JPEG stands in for it keeps that JPEG.
+TEST_F(ImportTest, ARawWithoutAFaithfulEmbeddedJpegIsPreviewedByItsDefaultPicture) {
+    struct Cas {
+        const char* fichier;
+        QSize taille;
+    } cas[] = {
+        {"raw/colorchart.dng", {168, 112}},
+        {"raw/Kodak_DC120_P003908.KDC", {168, 126}},  // 1301 x 976, non-square pixels
+        {"raw/Kodak_DC50_DC0008L.KDC", {168, 112}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.fichier);
+        const std::string chemin = arl_import::testdata(c.fichier).toStdString();
+        if (!QFile::exists(QString::fromStdString(chemin))) GTEST_SKIP() << "test material absent";
+        const Apercu a = lireApercu(QString::fromStdString(chemin), 168);
+        ASSERT_FALSE(a.image.isNull());
+        EXPECT_EQ(a.image.width(), c.taille.width());
+        EXPECT_NEAR(a.image.height(), c.taille.height(), 1);  // the half-size picture's rounding
+        std::string erreur;
+        const ImageRgb rendu = renduParDefaut(chemin, &erreur);
+        ASSERT_FALSE(rendu.isNull()) << erreur;
+        const QImage attendu(rendu.rgb8.data(), rendu.width, rendu.height, rendu.width * 3, QImage::Format_RGB888);
+        EXPECT_LE(ecartMoyen(a.image, attendu), 1.0);
+    }
+    const std::string g2 = arl_import::testdata("raw/Canon_PowerShot_G2_CRW_0305.CRW").toStdString();
+    const ImageRgb integre = embeddedPreviewToImageRgb(g2);
+    ASSERT_FALSE(integre.isNull());
+    const Apercu a = lireApercu(QString::fromStdString(g2), 168);
+    ASSERT_FALSE(a.image.isNull());
+    EXPECT_LE(ecartMoyen(a.image, QImage(integre.rgb8.data(), integre.width, integre.height, integre.width * 3,
+                                         QImage::Format_RGB888)),
+              1.0);
+    // A dialog that closes stops the decode of a default picture.
+    EXPECT_TRUE(lireApercu(arl_import::testdata("raw/colorchart.dng"), 168, [] { return true; }).image.isNull());
 }
 
 TEST_F(ImportTest, ACloudPlaceholderIsShownOnTheCloudAndNeverOpened) {
@@ -281,7 +341,7 @@ protected:
         ImportTest::SetUp();
         for (int i = 0; i < 12; ++i) arl_import::fichier(sous(QStringLiteral("g/f%1.jpg").arg(i, 2, 10, QChar('0'))), 1);
         d = std::make_unique<ImportDialog>();
-        d->resize(1400, 900);
+        d->resize(1400, 960);
         d->show();
         d->setSourceFolder(sous("g"));
         ASSERT_TRUE(arl_import::scanFini(*d, 12));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -17,7 +18,10 @@
 #include <memory>
 
 #include "catalog/photo_record.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/looks/look_store.h"
+#include "engine/proxy/develop_loading.h"
+#include "engine/render/render.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/preview/faithful_preview.h"
@@ -139,6 +143,7 @@ TEST_F(ThumbnailGenerationTest, UneditedRawsRenderWithTheSettingsPreparedFromThe
     photo.id = 1;
     photo.file_path = crw.toStdString();
     photo.develop_params = "{}";
+    photo.iso = RawDecoder::readMetadata(crw.toStdString(), nullptr)->iso;  // the catalogue's, from the header
     engine::DevelopParams params;
     ASSERT_TRUE(reglagesPourRendu(photo, &params, nullptr));
     EXPECT_EQ(params.renderVersion, 13);  // the camera rendering was prepared
@@ -150,6 +155,37 @@ TEST_F(ThumbnailGenerationTest, UneditedRawsRenderWithTheSettingsPreparedFromThe
     const QImage attendue = seul.generate(1, crw, 200, QStringLiteral("{}"), params, jeton, &raison);
     ASSERT_FALSE(attendue.isNull()) << raison.toStdString();
     EXPECT_EQ(vignette.convertToFormat(QImage::Format_RGB888), attendue.convertToFormat(QImage::Format_RGB888));
+}
+
+// A RAW much larger than a thumbnail: its thumbnail, rendered over a small
+// master, is the develop view's picture of it (its half-size picture rendered
+// with its settings) reduced.
+TEST_F(ThumbnailGenerationTest, ALargeRawsThumbnailIsItsDevelopPictureReduced) {
+    const QString dng = photos.fichier(QStringLiteral("grand.dng"));
+    ASSERT_TRUE(ecrireDng(dng, 3000, 2000));
+    PhotoRecord photo;
+    photo.file_path = dng.toStdString();
+    photo.develop_params = "{}";
+    engine::DevelopParams params;
+    ASSERT_TRUE(reglagesPourRendu(photo, &params, nullptr));
+    const auto base = loadLinearForDevelop(photo.file_path.str(), true, nullptr, DecodeOptions::Auto, false, nullptr);
+    ASSERT_TRUE(base);
+    const engine::RenderOutput sortie =
+        engine::render(*base, params, nullptr, 0, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    ASSERT_TRUE(sortie.error.empty()) << sortie.error;
+    const QImage vue(sortie.rgb.data(), sortie.width, sortie.height, sortie.width * 3, QImage::Format_RGB888);
+
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    chargeur->request(1, dng, 360, QStringLiteral("{}"), nullptr);
+    const QImage vignette = attendreVignette(prete, 1);
+    ASSERT_EQ(vignette.size(), QSize(360, 240));
+    const QImage reduite = vue.scaled(vignette.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_RGB888);
+    const QImage v = vignette.convertToFormat(QImage::Format_RGB888);
+    double somme = 0;
+    for (int y = 0; y < v.height(); ++y)
+        for (int x = 0; x < v.width() * 3; ++x) somme += std::abs(int(v.constScanLine(y)[x]) - int(reduite.constScanLine(y)[x]));
+    EXPECT_LE(somme / (double(v.width()) * v.height() * 3), 3.0);
 }
 
 TEST_F(ThumbnailGenerationTest, PyramidLevelsGiveAnInterimPictureAndAFallback) {
@@ -190,12 +226,12 @@ TEST_F(ThumbnailGenerationTest, EmbeddedPreviews) {
         {"the RAW's 6 turns a preview without its own", 6, 1, QSize(100, 150), 1},
         {"the RAW's 8", 8, 1, QSize(100, 150), 3},
         {"the RAW's 3", 3, 1, QSize(150, 100), 2},
-        {"the preview's own orientation wins", 6, 3, QSize(150, 100), 2},
+        {"the preview's own orientation wins", 1, 3, QSize(150, 100), 2},
     };
     for (const Case& c : cas) {
         SCOPED_TRACE(c.quoi);
         const QString dng = photos.fichier(QStringLiteral("p%1%2.dng").arg(c.orientationRaw).arg(c.orientationApercu));
-        ASSERT_TRUE(ecrireDng(dng, 64, 40, 600, 400, c.orientationRaw, c.orientationApercu));
+        ASSERT_TRUE(ecrireDng(dng, 60, 40, 600, 400, c.orientationRaw, c.orientationApercu));
         const QImage apercu = ThumbnailLoader::apercuIntegre(dng, 150);
         EXPECT_EQ(apercu.size(), c.taille);
         EXPECT_EQ(coinRouge(apercu), c.coin);
@@ -214,10 +250,68 @@ TEST_F(ThumbnailGenerationTest, EmbeddedPreviews) {
     EXPECT_TRUE(ThumbnailLoader::apercuIntegre(png, 150).isNull());
 }
 
+// A RAW's embedded preview stands in for its picture only when it is large
+// enough and of the picture's shape; otherwise the photo waits for its render.
+TEST_F(ThumbnailGenerationTest, EmbeddedPreviewsThatAreNoStandInAreRefused) {
+    struct Case {
+        const char* quoi;
+        int w, h, previewW, previewH, orientationRaw, orientationApercu, taille;
+        bool garde;
+    };
+    const Case cas[] = {
+        {"large enough, the same shape", 60, 40, 600, 400, 1, 1, 360, true},
+        {"tiny beside the thumbnail", 60, 40, 90, 60, 1, 1, 150, false},
+        {"as large as a small thumbnail", 60, 40, 90, 60, 1, 1, 80, true},
+        {"tiny beside a large thumbnail", 60, 40, 240, 160, 1, 1, 720, false},
+        {"16:9 for a 3:2 picture", 60, 40, 640, 360, 1, 1, 360, false},
+        {"within 3 % of the shape", 60, 40, 616, 400, 1, 1, 360, true},
+        {"its own orientation against the RAW's", 60, 40, 600, 400, 6, 3, 360, false},
+        {"a picture of non-square pixels", 40, 40, 600, 400, 1, 1, 360, false},
+    };
+    for (const Case& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const QString dng = photos.fichier(QStringLiteral("s%1x%2-%3-%4.dng").arg(c.previewW).arg(c.previewH).arg(c.w).arg(c.orientationRaw));
+        ASSERT_TRUE(ecrireDng(dng, c.w, c.h, c.previewW, c.previewH, c.orientationRaw, c.orientationApercu));
+        EXPECT_EQ(!ThumbnailLoader::apercuIntegre(dng, c.taille).isNull(), c.garde);
+    }
+    // The rule itself, on the header's upright size (none: any shape).
+    EXPECT_TRUE(ThumbnailLoader::apercuFidele(QSize(400, 300), EnteteNatif{1301, 976, 100, false}, 360));
+    EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(80, 60), EnteteNatif{1301, 976, 100, false}, 360));
+    EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(400, 300), EnteteNatif{848, 976, 100, false}, 360));
+    EXPECT_TRUE(ThumbnailLoader::apercuFidele(QSize(300, 400), EnteteNatif{}, 360));
+    EXPECT_FALSE(ThumbnailLoader::apercuFidele(QSize(), EnteteNatif{}, 360));
+}
+
+// A FIFO or a link to a device named like a JPEG gives no quick preview, at
+// once: its reader never holds a pool thread, so the loader (and the
+// window) can always close.
+TEST_F(ThumbnailGenerationTest, QuickPreviewsOfANamedPipeOrADeviceAreRefusedAtOnce) {
+    const QString tube = photos.fichier(QStringLiteral("tube.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    const QString zero = photos.fichier(QStringLiteral("zero.jpg"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    EXPECT_TRUE(ThumbnailLoader::apercuIntegre(tube, 150).isNull());
+    EXPECT_TRUE(ThumbnailLoader::apercuIntegre(zero, 150).isNull());
+
+    const QString jpeg = photos.fichier(QStringLiteral("vrai.jpg"));
+    ASSERT_TRUE(ecrireJpeg(jpeg, 300, 200));
+    QSignalSpy apercus(chargeur.get(), &ThumbnailLoader::apercuRapide);
+    chargeur->demanderApercuRapide(1, tube, 150, 0, false);
+    chargeur->demanderApercuRapide(2, zero, 150, 0, false);
+    chargeur->demanderApercuRapide(3, jpeg, 150, 0, false);
+    ASSERT_TRUE(attendre([&] { return !apercus.isEmpty(); }));
+    EXPECT_EQ(apercus[0][0].toLongLong(), 3);
+    const auto debut = std::chrono::steady_clock::now();
+    chargeur.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(2000));
+    vider();
+    EXPECT_EQ(apercus.size(), 1);
+}
+
 TEST_F(ThumbnailGenerationTest, FastPreviewsOfFilesNotStoredLocallyComeOnlyFromRenderedFiles) {
     QSignalSpy apercus(chargeur.get(), &ThumbnailLoader::apercuRapide);
     const QString dng = photos.fichier(QStringLiteral("f.dng"));
-    ASSERT_TRUE(ecrireDng(dng, 64, 40, 600, 400));
+    ASSERT_TRUE(ecrireDng(dng, 60, 40, 600, 400));
     chargeur->demanderApercuRapide(1, dng, 200, 0, true);
     ASSERT_TRUE(apercus.wait(5000));
     EXPECT_EQ(apercus[0][1].value<QImage>().width(), 200);

@@ -113,7 +113,7 @@ TEST_F(ThumbnailLoaderTest, KeysAndNames) {
     EXPECT_EQ(ThumbnailLoader::renderedKeyFor(42, 977, 360), QStringLiteral("42:977:360"));
     EXPECT_EQ(ThumbnailLoader::renderedKeyFor(-1, ~quint64(0), 1152), QStringLiteral("-1:18446744073709551615:1152"));
     // A missing photo still has a name: size 0 and an empty time.
-    const QString texte = QStringLiteral("/Photos/absente.nef#0##vign360#ph123#rv3");
+    const QString texte = QStringLiteral("/Photos/absente.nef#0##vign360#ph123#rv4");
     EXPECT_EQ(ThumbnailLoader::cheminVignetteRendue(QStringLiteral("/cache"), QStringLiteral("/Photos/absente.nef"), 123, 360),
               QStringLiteral("/cache/") +
                   QString::fromLatin1(QCryptographicHash::hash(texte.toUtf8(), QCryptographicHash::Sha1).toHex()) +

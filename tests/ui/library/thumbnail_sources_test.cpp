@@ -10,6 +10,7 @@
 
 #include "engine/decode/raw/bayer/bayer_mosaic.h"
 #include "engine/decode/raw/raw_decoder.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/thumbnail_loader.h"
@@ -99,49 +100,44 @@ std::vector<double> moyennesGrille(const ImageBuffer& im, int n) {
 
 // A Bayer RAW's master is binned from its sensor blocks: the loader's master
 // is that picture, and it has the light and colours of LibRaw's half-size
-// picture of the same file, cell by cell.
-TEST_F(ThumbnailSourcesTest, BayerRawMastersAreBinnedWithTheHalfSizePicturesColours) {
+// picture of the same file (the develop view's base), cell by cell. A file
+// that records no camera white balance (the EOS D30), which LibRaw balances
+// from its content and the binning would not, is decoded at half size.
+TEST_F(ThumbnailSourcesTest, BayerRawMastersHaveTheHalfSizePicturesColours) {
     if (!fs::is_directory(vignettesTestdata() / "raw")) GTEST_SKIP() << "test material absent";
-    int binnes = 0;
+    int binnes = 0, decodes = 0;
     for (const fs::path& f : vignettesFichiers("raw")) {
         SCOPED_TRACE(f.filename().string());
         const std::string chemin = f.string();
         const auto mosaique = unpackBayerMosaic(chemin, nullptr, {.directRead = true, .inPlace = true});
         if (!mosaique) continue;
-        ++binnes;
+        const auto meta = RawDecoder::readMetadata(chemin, nullptr);
+        ASSERT_TRUE(meta);
         const auto m = maitre(f);
         ASSERT_TRUE(m);
+        const auto demi = loadLinearForDevelop(chemin, true, nullptr, DecodeOptions::Auto, false, nullptr);
+        ASSERT_TRUE(demi);
+        if (meta->cameraWbMissing) {
+            ++decodes;
+            EXPECT_TRUE(*m == *demi) << "the half-size picture itself";
+            continue;
+        }
+        ++binnes;
         ImageBuffer attendu = maitreBinneBayer(*mosaique, ThumbnailLoader::kCoteMaitreMin);
         if (std::max(attendu.width, attendu.height) > ThumbnailLoader::kCoteMaitre)
             attendu = engine::reduireAuGrandCote(attendu, ThumbnailLoader::kCoteMaitre);
         EXPECT_TRUE(*m == attendu);
 
-        // Its light and colours are LibRaw's half-size picture's, cell by
-        // cell; for the one file whose sensor levels the program reads
-        // otherwise than LibRaw (the EOS D30), its own full-size decode's,
-        // which the develop view and the export render from.
-        const bool propre = f.filename() == "Canon_EOS_D30.CRW";
-        DecodeOptions o;
-        o.halfSize = !propre;
-        o.useCameraWb = true;
-        o.demosaic = propre ? DecodeOptions::Menon : DecodeOptions::Auto;
-        o.primaries = DecodeOptions::SRGB;
-        o.highlightRecovery = true;
-        o.lateralCa = false;
-        std::string erreur;
-        const auto reference = RawDecoder::decode(chemin, o, &erreur);
-        ASSERT_TRUE(reference) << erreur;
         const ImageBuffer binne = maitreBinneBayer(*mosaique, 1 << 20);  // one block a pixel
-        if (!propre) {
-            ASSERT_EQ(binne.width, reference->width);
-            ASSERT_EQ(binne.height, reference->height);
-        }
-        const std::vector<double> a = moyennesGrille(binne, 8), b = moyennesGrille(*reference, 8);
+        ASSERT_EQ(binne.width, demi->width);
+        ASSERT_EQ(binne.height, demi->height);
+        const std::vector<double> a = moyennesGrille(binne, 8), b = moyennesGrille(*demi, 8);
         double pire = 0;
         for (size_t i = 0; i < a.size(); ++i) pire = std::max(pire, std::abs(a[i] - b[i]));
-        EXPECT_LE(pire, propre ? 0.02 : 0.001);
+        EXPECT_LE(pire, 0.001);
     }
     EXPECT_GE(binnes, 3);
+    EXPECT_GE(decodes, 1);
 }
 
 TEST_F(ThumbnailSourcesTest, UnreadableRawsGiveNoMaster) {

@@ -2,11 +2,17 @@
 
 #include "ui/develop/tools/outil_annotations.h"
 
+#include <QHashFunctions>
+#include <QLocale>
+#include <QPainter>
+#include <QPaintDevice>
+
 #include <algorithm>
 #include <cmath>
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_session.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -14,9 +20,15 @@ namespace {
 
 double ecartAnnotation(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
+// Strokes painted in the paint handler onto the kept picture: a few
+// milliseconds at most, whatever their length.
+constexpr int kTraitsPeintsSurPlace = 32;
+
 }  // namespace
 
-OutilAnnotations::OutilAnnotations(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
+OutilAnnotations::OutilAnnotations(DevelopSession& session, QObject* parent)
+    : QObject(parent), session_(session),
+      tacheRendu_(std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs)) {
     connect(&session_, &DevelopSession::photoOpened, this, &OutilAnnotations::oublierPhoto);
     connect(&session_, &DevelopSession::photoClosed, this, &OutilAnnotations::oublierPhoto);
 }
@@ -53,8 +65,11 @@ void OutilAnnotations::loadAnnotations() {
     if (!c || !session_.photo()) return;
     const QString texte = QString::fromStdString(c->annotations(session_.photo()->id));
     QString erreur;
-    if (!calque_.fromJson(texte, &erreur)) {
-        refus_ = tr("Annotations illisibles (%1) : modification désactivée pour cette photo").arg(erreur);
+    bool horsLimites = false;
+    if (!calque_.fromJson(texte, &erreur, &horsLimites)) {
+        refus_ = horsLimites
+                     ? tr("Annotations non affichées (%1)\u00a0: modification désactivée pour cette photo").arg(erreur)
+                     : tr("Annotations illisibles (%1)\u00a0: modification désactivée pour cette photo").arg(erreur);
         emit message(refus_);
     }
     emit etatChange();
@@ -132,7 +147,7 @@ bool OutilAnnotations::deplacer(const QPointF& p, const QRect& cible) {
     if (cible.width() > 0 && cible.height() > 0) {
         const QPointF& d = traitEnCours_.last();
         const QPointF dernierEcran(cible.left() + d.x() * cible.width(), cible.top() + d.y() * cible.height());
-        if (ecartAnnotation(p, dernierEcran) >= 3.0) {
+        if (ecartAnnotation(p, dernierEcran) >= 3.0 && traitEnCours_.size() < AnnotationLayer::kPointsMax) {
             traitEnCours_.append(QPointF(std::clamp((p.x() - cible.left()) / cible.width(), 0.0, 1.0),
                                          std::clamp((p.y() - cible.top()) / cible.height(), 0.0, 1.0)));
             emit repeindre();
@@ -144,7 +159,17 @@ bool OutilAnnotations::deplacer(const QPointF& p, const QRect& cible) {
 bool OutilAnnotations::relacher() {
     if (!enTrace_) return false;
     enTrace_ = false;
-    if (!traitEnCours_.isEmpty()) {
+    if (calque_.strokes.size() >= AnnotationLayer::kTraitsMax ||
+        calque_.pointCount() + traitEnCours_.size() > AnnotationLayer::kPointsMax) {
+        const QLocale fr(QLocale::French);
+        emit message(calque_.strokes.size() >= AnnotationLayer::kTraitsMax
+                         ? tr("Trait non ajouté\u00a0: une photo porte %1 traits au plus\u00a0; effacez-en pour en "
+                              "tracer d'autres")
+                               .arg(fr.toString(AnnotationLayer::kTraitsMax))
+                         : tr("Trait non ajouté\u00a0: une photo porte %1 points de trait au plus\u00a0; effacez des "
+                              "traits pour en tracer d'autres")
+                               .arg(fr.toString(AnnotationLayer::kPointsMax)));
+    } else if (!traitEnCours_.isEmpty()) {
         calque_.strokes.append({couleur_, epaisseur_, traitEnCours_});
         saveAnnotations();
     }
@@ -152,6 +177,24 @@ bool OutilAnnotations::relacher() {
     emit repeindre();
     return true;
 }
+
+void OutilAnnotations::peindre(QPainter& p, const QRect& cible) {
+    if (calque_.paintKept(p, cible, kTraitsPeintsSurPlace)) return;
+    const double dpr = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+    const std::size_t cle = qHashMulti(calque_.empreinte(), cible.width(), cible.height(), dpr) | 1;
+    if (cle == renduDemande_) return;  // already being made
+    renduDemande_ = cle;
+    tacheRendu_->lancer(
+        [copie = calque_, taille = cible.size(), dpr](const CancelToken& arret) {
+            return copie.construireRendu(taille, dpr, &arret);
+        },
+        [this](std::shared_ptr<AnnotationLayer::Rendu> r) {
+            renduDemande_ = 0;
+            if (calque_.adopterRendu(std::move(r))) emit repeindre();
+        });
+}
+
+bool OutilAnnotations::renduEnCours() const { return tacheRendu_->enCours(); }
 
 void OutilAnnotations::oublierGestes() { enTrace_ = false; }
 

@@ -16,11 +16,19 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
+
 #include "ui/develop/annotation_layer.h"
+
+class QPainter;
 
 namespace vantorel {
 
 class DevelopSession;
+namespace taches {
+class DerniereTache;
+}
 
 class OutilAnnotations : public QObject {
     Q_OBJECT
@@ -46,8 +54,9 @@ public:
     const AnnotationLayer& calque() const { return calque_; }
     // Replaces the strokes (points only, in the pen's colour and width).
     void poserCalque(const QList<Trait>& traits);
-    // Reads the open photo's layer from the catalogue; an unreadable text
-    // leaves the layer empty, sets `refus` and tells it through `message`.
+    // Reads the open photo's layer from the catalogue; an unreadable text,
+    // or one beyond the layer's bounds, leaves the layer empty, sets `refus`
+    // and tells it through `message`.
     void loadAnnotations();
     // Stores the layer; false (with `message`) when it failed or when the
     // stored text did not load. Emits `etatChange`.
@@ -76,10 +85,18 @@ public:
     // A move while a stroke is drawn: a point every 3 pixels, clamped to the
     // target. False when no stroke is drawn.
     bool deplacer(const QPointF& p, const QRect& cible);
-    // The stroke ends and is added to the layer; false when none was drawn.
+    // The stroke ends and is added to the layer (unless the layer is at its
+    // bounds: then it is dropped with a `message`); false when none was drawn.
     bool relacher();
     bool enTrace() const { return enTrace_; }
     const Trait& traitEnCours() const { return traitEnCours_; }
+
+    // Paints the layer into cible from its kept picture, for the paint
+    // handler: never more than a few strokes are painted here; when the
+    // picture lacks more, it is made on a worker and `repeindre` follows.
+    void peindre(QPainter& p, const QRect& cible);
+    // A picture of the layer is being made off the UI thread.
+    bool renduEnCours() const;
 
     // Drops the stroke in progress.
     void oublierGestes();
@@ -106,6 +123,8 @@ private:
     bool visibles_ = true;
     int couleur_ = 0;
     int epaisseur_ = 1;
+    std::unique_ptr<taches::DerniereTache> tacheRendu_;
+    std::size_t renduDemande_ = 0;  // what the running picture job paints (0: none)
 };
 
 }  // namespace vantorel

@@ -64,6 +64,7 @@ void OutilAvantApres::rendre() {
     demande.generationRessources = generationRessourcesAvant(liees);
     const quint64 serie = ++serie_;
     demande_ = true;
+    enCours_ = true;
     rendus_.lancer(rendu::travailAvant(std::move(base), reglagesAvant_, *session_.photo(), demande),
                    [this, serie](const ResultatImageLook& r) {
                        recevoir(r, serie, r.ressources, r.generationRessources, QString(), false);
@@ -81,6 +82,7 @@ void OutilAvantApres::poserReference(const PhotoRecord& record) {
     std::string erreur;
     const bool vierges = reglagesDeveloppementVierges(record.develop_params.str());
     if (!vierges && !engine::fromJson(record.develop_params.str(), &s, &erreur)) {
+        finirAttente();
         emit messageRendu(avantIndisponible(
             erreur.empty()
                 ? texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Réglages illisibles")).toStdString()
@@ -94,6 +96,7 @@ void OutilAvantApres::poserReference(const PhotoRecord& record) {
     demande.epoqueRefus = epoqueRefus();
     demande.ressources = record.resources;
     demande.generationRessources = generationRessourcesAvant(record.resources);
+    enCours_ = true;
     rendus_.lancer(rendu::travailReference(std::move(s), vierges, record, demande),
                    [this, serie, vue, generationVue, libelle](const ResultatImageLook& r) {
                        recevoir(r, serie, vue, generationVue, libelle, true);
@@ -104,7 +107,10 @@ void OutilAvantApres::recevoir(const ResultatImageLook& r, quint64 serie,
                                const std::shared_ptr<const resources::CatalogResources>& ressources,
                                quint64 generation, const QString& libelle, bool reference) {
     ++recus_;
-    if (serie != serie_ || !garde(r)) return;
+    if (serie != serie_) return;
+    // The latest request ended, whatever becomes of its result.
+    finirAttente();
+    if (!garde(r)) return;
     // Only the open photo's own resources refuse its renders; a reference
     // photo's resources, like any fault of the before render, are reported
     // and leave the open photo's images alone.
@@ -181,11 +187,18 @@ QString OutilAvantApres::choisirCoteACote(Split s, bool zoome) {
                   : texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Avant / Après, haut et bas (Maj+Y)"));
 }
 
+void OutilAvantApres::finirAttente() {
+    if (!enCours_) return;
+    enCours_ = false;
+    emit attenteFinie();
+}
+
 void OutilAvantApres::oublierPhoto() {
     image_ = QImage();
     reglagesAvant_.reset();
     libelle_.clear();
     demande_ = false;
+    enCours_ = false;
     actif_ = false;
     mode_ = 0;
 }

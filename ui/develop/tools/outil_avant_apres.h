@@ -68,6 +68,8 @@ public:
     void poserMode(Split mode) { mode_ = mode; }
     // A before or reference image was asked for since the photo opened.
     bool demande() const { return demande_; }
+    // The latest before or reference request has not come back yet.
+    bool enCours() const { return enCours_; }
     // Before and reference results that came back, kept or dropped.
     quint64 recus() const { return recus_; }
     // Image, whole-canvas display and split at once, without a render.
@@ -106,6 +108,8 @@ signals:
     void repeindre();
     // The before display changed (whole canvas or its image).
     void etatChange();
+    // The latest request came back, with an image or without one.
+    void attenteFinie();
     // A status text for the canvas (the before image is unavailable).
     void messageRendu(const QString& message);
     // The open photo's own resources changed: its renders are refused.
@@ -114,6 +118,8 @@ signals:
     void reglagesPermutes();
 
 private:
+    // The latest request ended: attenteFinie once.
+    void finirAttente();
     std::shared_ptr<ImageBuffer> base() const;
     quint64 epoqueRefus() const;
     std::shared_ptr<const resources::CatalogResources> ressources() const;
@@ -124,6 +130,7 @@ private:
     QImage image_;
     bool actif_ = false;
     bool demande_ = false;
+    bool enCours_ = false;
     Split mode_ = 0;
     QString libelle_;
     quint64 serie_ = 0;

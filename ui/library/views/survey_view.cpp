@@ -22,12 +22,13 @@
 #include "engine/model/develop_json.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
-#include "engine/render/reglages_effectifs.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
 #include "platform/fenetre_native.h"
+#include "ui/library/preview_pyramid.h"
 #include "ui/library/renfort.h"
+#include "ui/library/thumbnail_loader.h"
 #include "ui/library/views/couleurs_vues.h"
 #include "ui/shell/widgets/barres_progression.h"
 #include "ui/shell/widgets/calque_bandes.h"
@@ -56,11 +57,7 @@ QImage survolRendre(const QString& chemin, const std::string& reglages, int tail
                     const std::shared_ptr<const resources::CatalogResources>& ressources, qint64 photoId,
                     QString* message) {
     engine::DevelopParams params;
-    PhotoRecord photo;
-    photo.id = photoId;
-    photo.file_path = chemin.toStdString();
-    photo.develop_params = reglages;
-    if (!reglagesPourRendu(photo, &params, nullptr)) {
+    if (!ThumbnailLoader::reglagesPourVignette(photoId, chemin, QString::fromStdString(reglages), &params)) {
         if (message != nullptr) *message = QCoreApplication::translate("vantorel::SurveyView", "Réglages illisibles");
         return {};
     }
@@ -80,7 +77,8 @@ QImage survolRendre(const QString& chemin, const std::string& reglages, int tail
     if (grandCote > 2 * taille) *source = engine::reduireAuGrandCote(*source, 2 * taille);
     engine::RenderOutput sortie;
     try {
-        sortie = engine::render(*source, params, nullptr, 0.0f, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+        sortie = engine::render(*source, params, nullptr, PreviewPyramid::enteteNatif(chemin).iso,
+                                engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
     } catch (const std::bad_alloc&) {
         if (message != nullptr) *message = QCoreApplication::translate("vantorel::SurveyView", "Mémoire insuffisante");
         return {};

@@ -1,5 +1,6 @@
 #include "ui/shell/commands/shortcut_editor_dialog.h"
 
+#include "engine/model/file_access.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
@@ -186,7 +187,7 @@ void ShortcutEditorDialog::assignCurrent() {
         if (!autre.isEmpty()) {
             const CommandRegistry::Command* detenteur = registry_->find(autre);
             QMessageBox::warning(this, tr("Conflit de raccourci"),
-                                 tr("« %1 » est déjà attribué à « %2 ». Choisissez une autre combinaison ou "
+                                 tr("«\u00a0%1\u00a0» est déjà attribué à «\u00a0%2\u00a0». Choisissez une autre combinaison ou "
                                     "réinitialisez d'abord l'autre commande.")
                                      .arg(sequence.toString(QKeySequence::NativeText),
                                           detenteur ? detenteur->label : autre),
@@ -261,13 +262,15 @@ void ShortcutEditorDialog::importSet() {
     const QString chemin = QFileDialog::getOpenFileName(this, tr("Importer un jeu de raccourcis"), QString(),
                                                         tr("Jeu de raccourcis (*.json)"));
     if (chemin.isEmpty()) return;
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // A regular file of at most 1 MiB: a FIFO or a device is refused at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), std::size_t(1) << 20, octets) !=
+        engine::LectureFichier::ok) {
         QMessageBox::warning(this, tr("Import impossible"), tr("Lecture impossible du fichier choisi."));
         return;
     }
     QJsonParseError erreurJson;
-    const QJsonDocument document = QJsonDocument::fromJson(fichier.readAll(), &erreurJson);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(octets), &erreurJson);
     if (erreurJson.error != QJsonParseError::NoError || !document.isObject()) {
         QMessageBox::warning(this, tr("Import impossible"),
                              tr("Fichier JSON invalide\u00a0: %1").arg(erreurJson.errorString()));

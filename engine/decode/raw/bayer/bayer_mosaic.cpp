@@ -241,8 +241,11 @@ struct BayerSamplesInPlace {
 };
 
 bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]) {
-    const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
-    const float* mul = utilisable(camera[0]) && utilisable(camera[1]) && utilisable(camera[2]) ? camera : jour;
+    // Neither as-shot nor known daylight multipliers: LibRaw's road balances
+    // such a picture on its own average, this road declines it.
+    const bool boitier = detail::balanceDuBoitierUtilisable(camera);
+    if (!boitier && !detail::balanceDeJourConnue(jour)) return false;
+    const float* mul = boitier ? camera : jour;
     float vert = mul[1] > 0 ? mul[1] : 1.0f;
     if (mul[3] > 0 && std::fabs(mul[3] - vert) > 1e-6f) vert = (vert + mul[3]) / 2;
     const float plusPetit = std::min({mul[0], vert, mul[2]});
@@ -271,12 +274,12 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     detail::installerRappelDonnees(*raw, &erreurDonnees);
     raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
     if (!flux.valid()) {
-        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
+        bayerFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(LIBRAW_IO_ERROR));
         return std::nullopt;
     }
     int rc = raw->open_datastream(&flux);
     if (rc != LIBRAW_SUCCESS) {
-        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        bayerFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     const unsigned short* image = nullptr;

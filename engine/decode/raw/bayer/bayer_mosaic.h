@@ -50,7 +50,9 @@ struct BayerRenderOptions {
 // above 0 (missing multipliers are 0), else the daylight ones; green is the
 // second entry (1 when not above 0), averaged with the fourth when that is
 // above 0 and differs; all divided by the smallest. False, gains untouched,
-// when the smallest is not above 0 or a gain is not finite. Any thread.
+// when the smallest is not above 0 or a gain is not finite, or when neither
+// the camera's nor known daylight multipliers are there (LibRaw leaves
+// unknown daylight ones all equal). Any thread.
 bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]);
 
 // Storage the render will need, faulted in by the row pool's other

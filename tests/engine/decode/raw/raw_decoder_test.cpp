@@ -172,11 +172,18 @@ TEST(RawDecoderTest, DecodesTheRealCameraFiles) {
         ASSERT_TRUE(half) << error;
         EXPECT_EQ(half->width, c.halfWidth);
         EXPECT_EQ(half->height, c.halfHeight);
+
+        // The header tells the decoded picture's size, non-square pixels included.
+        const auto meta = RawDecoder::readMetadata(path, &error);
+        ASSERT_TRUE(meta) << error;
+        EXPECT_EQ(meta->width, c.width);
+        EXPECT_EQ(meta->height, c.height);
     }
 }
 
 // The half-size picture is LibRaw's own (its copy made stoppable keeps its
-// values) on the real Bayer files.
+// values) on the real Bayer files, with the program's balance rule: the
+// D30 has no as-shot multipliers, and takes LibRaw's daylight ones.
 TEST(RawDecoderTest, HalfSizeDecodeIsLibRawsOwn) {
     ARL_REQUIRE_TESTDATA();
     for (const char* file : {"colorchart.dng", "Canon_EOS_D30.CRW", "Canon_PowerShot_G2_CRW_0305.CRW"}) {
@@ -195,6 +202,8 @@ TEST(RawDecoderTest, HalfSizeDecodeIsLibRawsOwn) {
         p.use_camera_wb = 1;
         p.half_size = 1;
         ASSERT_EQ(raw.open_file(path.c_str()), LIBRAW_SUCCESS);
+        const float* boitier = raw.imgdata.color.cam_mul;
+        if (!(boitier[0] > 0 && boitier[1] > 0 && boitier[2] > 0)) p.use_camera_wb = 0;
         ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
         ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
         int rc = 0;
@@ -218,12 +227,12 @@ TEST(RawDecoderTest, UnreadableFilesGiveTheDecodersMessage) {
         const char* orMessage = nullptr;  // where LibRaw's answer depends on its own buffers
     };
     const Case cases[] = {
-        {"unsupported/GoPro_HERO8_Black.GPR", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"truncated/filetype_Leica-M10_first100000.dng", "ouverture impossible : Input/output error"},
+        {"unsupported/GoPro_HERO8_Black.GPR", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"truncated/filetype_Leica-M10_first100000.dng", "ouverture impossible\u00a0: Input/output error"},
         {"truncated/filetype_Sony-ZV-E10_first100000.arw",
-         "ouverture impossible : Unsupported file format or not RAW file"},
-        {"truncated/filetype_first131072.cr3", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"metadata-only/exiftool_CanonRaw.cr2", "ouverture impossible : Unsupported file format or not RAW file"},
+         "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"truncated/filetype_first131072.cr3", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"metadata-only/exiftool_CanonRaw.cr2", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
         {"metadata-only/exiftool_FujiFilm.raf", "lecture des donnees RAW impossible : Input/output error"},
         {"metadata-only/exiftool_Minolta.mrw", "lecture des donnees RAW impossible : Input/output error"},
         // Headers without sensor data: LibRaw would hand back a black or
@@ -234,8 +243,8 @@ TEST(RawDecoderTest, UnreadableFilesGiveTheDecodersMessage) {
         {"metadata-only/exiftool_Nikon.nef", "fichier RAW tronqué ou endommagé (données capteur incomplètes)"},
         {"metadata-only/exiv2_IMG_1361_iPhone12Pro_linear.dng",
          "fichier RAW tronqué ou endommagé (données capteur incomplètes)"},
-        {"SOURCE.md", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"absent.dng", "ouverture impossible : Input/output error"},
+        {"SOURCE.md", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"absent.dng", "ouverture impossible\u00a0: Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -570,6 +579,8 @@ TEST(RawDecoderTest, ReadsCaptureMetadata) {
     EXPECT_NEAR(d30->shutter, 5.0, 0.1);
     EXPECT_EQ(d30->width, 2176);
     EXPECT_EQ(d30->height, 1448);
+    EXPECT_DOUBLE_EQ(d30->pixelAspect, 1.0);
+    EXPECT_TRUE(d30->cameraWbMissing) << "the D30 records no white balance of its own";
     EXPECT_TRUE(std::regex_match(d30->captureTime, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
         << d30->captureTime;
 
@@ -580,9 +591,17 @@ TEST(RawDecoderTest, ReadsCaptureMetadata) {
     EXPECT_EQ(chart->model, "EOS Kiss X4");
     EXPECT_EQ(chart->captureTime, "");
     EXPECT_EQ(chart->orientation, 1);
+    EXPECT_FALSE(chart->cameraWbMissing);
+
+    // Non-square pixels: 848 sensor columns make a picture 1301 wide.
+    auto dc120 = RawDecoder::readMetadata((testdecode::testdata() / "raw/Kodak_DC120_P003908.KDC").string(), &error);
+    ASSERT_TRUE(dc120) << error;
+    EXPECT_NEAR(dc120->pixelAspect, 1301.0 / 848, 0.001);
+    EXPECT_EQ(dc120->width, 1301);
+    EXPECT_EQ(dc120->height, 976);
 
     EXPECT_FALSE(RawDecoder::readMetadata((testdecode::testdata() / "raw/SOURCE.md").string(), &error));
-    EXPECT_EQ(error, "ouverture impossible : Unsupported file format or not RAW file");
+    EXPECT_EQ(error, "ouverture impossible\u00a0: Unsupported file format or not RAW file");
 }
 
 TEST(RawDecoderTest, ExtractsTheEmbeddedJpeg) {
@@ -597,7 +616,7 @@ TEST(RawDecoderTest, ExtractsTheEmbeddedJpeg) {
         {"Canon_PowerShot_G2_CRW_0305.CRW", true, ""},
         {"Kodak_DC50_DC0008L.KDC", false, "apercu integre non JPEG"},
         {"colorchart.dng", false, "pas d'apercu integre : No thumbnail in file"},
-        {"SOURCE.md", false, "ouverture impossible : Unsupported file format or not RAW file"},
+        {"SOURCE.md", false, "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

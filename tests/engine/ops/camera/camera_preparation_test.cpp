@@ -1,7 +1,6 @@
 #include "engine/ops/camera/camera_preparation.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,41 +15,16 @@
 #include "engine/decode/raw/bayer/bayer_mosaic.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/raw/sensor_read.h"
+#include "engine/compute/mat3.h"
 #include "engine/ops/camera/camera_rendering_state.h"
 #include "tests/engine/decode/dng_writer.h"
+#include "tests/engine/support/jpeg_memoire.h"
 
 namespace {
 
 using namespace vantorel::engine;
 using namespace vantorel::engine::ops;
 namespace fs = std::filesystem;
-
-// 8-bit RGB rows as a JPEG of quality 95.
-std::vector<uint8_t> prepJpegMemoire(int w, int h, const std::vector<uint8_t>& rgb) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* sortie = nullptr;
-    unsigned long taille = 0;
-    jpeg_mem_dest(&c, &sortie, &taille);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < h; ++y) {
-        JSAMPROW r = const_cast<unsigned char*>(rgb.data() + std::size_t(y) * w * 3);
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> out(sortie, sortie + taille);
-    std::free(sortie);
-    return out;
-}
 
 TEST(CameraPreparation, ReferenceModelsMapExactly) {
     struct Cas {
@@ -70,21 +44,7 @@ TEST(CameraPreparation, ReferenceModelsMapExactly) {
     }
 }
 
-TEST(CameraPreparation, DefaultStrengthsAndGains) {
-    using preparation::reglagesBoitierParDefaut;
-    const auto sony = reglagesBoitierParDefaut("ILCE-7CM2", "SONY");
-    EXPECT_EQ(sony.contraste, 3);
-    EXPECT_EQ(sony.vibrance, 21);
-    EXPECT_EQ(sony.saturation, 0);
-    const auto sonyMarque = reglagesBoitierParDefaut("DSC-RX100", "Sony");
-    EXPECT_EQ(sonyMarque.contraste, 3);
-    const auto x100s = reglagesBoitierParDefaut("X100S", "FUJIFILM");
-    EXPECT_EQ(x100s.contraste, 6);
-    EXPECT_EQ(x100s.vibrance, 26);
-    EXPECT_EQ(x100s.saturation, -5);
-    EXPECT_EQ(reglagesBoitierParDefaut("X-S10", "FUJIFILM").saturation, 0);
-    EXPECT_EQ(reglagesBoitierParDefaut("ilce-7", "Canon").contraste, 6);
-
+TEST(CameraPreparation, ChannelGainsByModel) {
     EXPECT_EQ(preparation::gainsParModele("X100S"), (std::array<double, 3>{0.9212, 0.9216, 0.882}));
     EXPECT_EQ(preparation::gainsParModele("ILCE-6000"), (std::array<double, 3>{1.02, 1.02, 1.0171}));
     EXPECT_EQ(preparation::gainsParModele("ILCE-7M4"), (std::array<double, 3>{1, 1, 1}));
@@ -179,8 +139,10 @@ TEST(CameraPreparation, RealRawPreparesAndPassesItsCheck) {
     EXPECT_EQ(objet.dump(), profil.boitierTramevoile);  // compact, keys in byte order
     EXPECT_EQ(objet.at("version"), 13);
     EXPECT_EQ(objet.at("model"), "PowerShot G2");
-    EXPECT_EQ(objet.at("contraste"), 6.0);
-    EXPECT_EQ(objet.at("vibrance"), 26.0);
+    // The fitted model is the camera's rendering: no finishing on top.
+    EXPECT_EQ(objet.at("contraste"), 0.0);
+    EXPECT_EQ(objet.at("vibrance"), 0.0);
+    EXPECT_EQ(objet.at("saturation"), 0.0);
     EXPECT_EQ(objet.at("dro"), -1);
     EXPECT_EQ(message, "PowerShot G2 : " + objet.at("origine").get<std::string>());
     // A checked text is in the state cache and renders.
@@ -232,7 +194,7 @@ TEST(CameraPreparation, SyntheticDngFitsItsEmbeddedJpeg) {
         const int c = vantorel::testdng::couleurSite(d, x, y);
         return static_cast<uint16_t>(512 + std::lround(patch(x, y)[c] / mult[c] * (16383 - 512)));
     };
-    d.previewJpeg = prepJpegMemoire(kL, kH, apercu);
+    d.previewJpeg = vantorel::testjpeg::jpegMemoire(kL, kH, apercu);
     d.previewWidth = kL;
     d.previewHeight = kH;
     const fs::path chemin = fs::temp_directory_path() / ("arl-preparation-" + std::to_string(::getpid()) + ".dng");
@@ -278,7 +240,7 @@ vantorel::testdng::Dng prepMotifNoir(int decalage) {
     };
     std::vector<uint8_t> apercu(std::size_t(d.width) * d.height * 3);
     for (std::size_t i = 0; i < apercu.size(); ++i) apercu[i] = uint8_t(40 + (i / 3 % 384) * 150 / 384 + i % 3 * 20);
-    d.previewJpeg = prepJpegMemoire(d.width, d.height, apercu);
+    d.previewJpeg = vantorel::testjpeg::jpegMemoire(d.width, d.height, apercu);
     d.previewWidth = d.width;
     d.previewHeight = d.height;
     return d;
@@ -369,15 +331,32 @@ TEST(CameraPreparation, FallBacksAndRefusalsOfRealFiles) {
     const auto objet = nlohmann::json::parse(profil.boitierTramevoile);
     EXPECT_EQ(objet.at("origine"), "repli-neutre");
     EXPECT_EQ(objet.at("crop"), nlohmann::json::parse("[0.0,0.0,1.0,1.0]"));
-    EXPECT_EQ(objet.at("matrix").dump().size() > 0, true);
     EXPECT_EQ(message, objet.at("model").get<std::string>() + " : repli-neutre");
+    // The fall-back keeps the file's own colours: the matrix undoes the input
+    // matrix, up to the white-level fraction (camera values are not read as
+    // sRGB).
+    const auto lire = [&](const char* cle) {
+        Matrice3 m{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m[i * 3 + j] = objet.at(cle).at(i).at(j).get<double>();
+        return m;
+    };
+    const Matrice3 m = mat3::product(lire("matrix"), lire("entree"));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(m[i * 3 + j], i == j ? m[0] : 0.0, 1e-9) << i << j;
+    EXPECT_GT(m[0], 0.75);
+    EXPECT_LE(m[0], 1.0 + 1e-12);
 
-    // A negative as-shot red multiplier on a mosaic: no balance to prepare with.
-    CameraProfile garde;
-    garde.boitierTramevoile = "garde";
-    EXPECT_FALSE(preparerRenduBoitier((raw / "Canon_EOS_D30.CRW").string(), &garde, &message));
-    EXPECT_EQ(message, "Balance boîtier absente");
-    EXPECT_EQ(garde.boitierTramevoile, "garde");
+    // No as-shot multipliers on a mosaic (LibRaw reads a negative red): the
+    // daylight ones, as the decoders take them, and the fit to the camera's
+    // JPEG finds its balance.
+    CameraProfile d30;
+    ASSERT_TRUE(preparerRenduBoitier((raw / "Canon_EOS_D30.CRW").string(), &d30, &message)) << message;
+    EXPECT_EQ(message, "EOS D30 : ajustement-jpeg");
+    // LibRaw's daylight multipliers of the D30, divided by the smallest.
+    EXPECT_NEAR(d30.wbMul[0], 1.924172 / 0.915231, 1e-5);
+    EXPECT_DOUBLE_EQ(d30.wbMul[1], 1.0);
+    EXPECT_NEAR(d30.wbMul[2], 0.967089 / 0.915231, 1e-5);
 }
 
 }  // namespace

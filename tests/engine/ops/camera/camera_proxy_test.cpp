@@ -1,7 +1,6 @@
 #include "engine/ops/camera/camera_proxy.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <libraw/libraw.h>
 #include <unistd.h>
 
@@ -20,8 +19,10 @@
 #include "engine/compute/row_pool.h"
 #include "engine/decode/raw/sensor_read.h"
 #include "tests/engine/decode/dng_writer.h"
+#include "tests/engine/support/jpeg_memoire.h"
 
 namespace vantorel::engine::ops {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,39 +34,14 @@ using Pixel = std::array<uint8_t, 3>;
 // A baseline JPEG at quality 100 without chroma subsampling, so that flat
 // 8 × 8 blocks decode to their own values.
 std::vector<uint8_t> jpegMemoire(int w, int h, const std::function<Pixel(int, int)>& px, bool gris = false) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* sortie = nullptr;
-    unsigned long taille = 0;
-    jpeg_mem_dest(&c, &sortie, &taille);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = gris ? 1 : 3;
-    c.in_color_space = gris ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> ligne(std::size_t(w) * c.input_components);
-    for (int y = 0; y < h; ++y) {
+    const int canaux = gris ? 1 : 3;
+    std::vector<uint8_t> octets(std::size_t(w) * h * canaux);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Pixel p = px(x, y);
-            if (gris) {
-                ligne[x] = p[0];
-            } else {
-                std::memcpy(&ligne[std::size_t(x) * 3], p.data(), 3);
-            }
+            std::memcpy(&octets[(std::size_t(y) * w + x) * canaux], p.data(), std::size_t(canaux));
         }
-        JSAMPROW r = ligne.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> out(sortie, sortie + taille);
-    std::free(sortie);
-    return out;
+    return vantorel::testjpeg::jpegMemoire(w, h, octets, {.qualite = 100, .gris = gris, .sansSousEchantillonnage = true});
 }
 
 double lineaireSrgb(int octet) {

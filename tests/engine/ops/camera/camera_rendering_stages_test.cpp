@@ -151,6 +151,22 @@ Rvb fois(const Mat& m, const Rvb& v) {
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
+// The colour stage's pull of sensor values near the decoder's white toward
+// the neutral of their luminance: the share from the decoder values p (the
+// channel closest to the white entree × (1, 1, 1)), 0 up to 0.85 of it, a
+// smoothstep to 1 at it; then the Rec. 2020 luminance blend of the colour c.
+Rvb versNeutreAttendu(const Etat& e, const Rvb& p, Rvb c) {
+    const Rvb cam = fois(e.entree, p);
+    const Rvb blanc = fois(e.entree, {1, 1, 1});
+    const double q = std::max({cam[0] / blanc[0], cam[1] / blanc[1], cam[2] / blanc[2]});
+    if (!(q > 0.85)) return c;
+    const double u = std::min((q - 0.85) / 0.15, 1.0);
+    const double t = static_cast<float>(u * u * (3 - 2 * u));
+    const double y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
+    for (double& x : c) x += t * (y - x);
+    return c;
+}
+
 TEST(CameraRenderingStages, CropFrames) {
     struct Cas {
         int w, h;
@@ -181,7 +197,7 @@ TEST(CameraRenderingStages, CropFrames) {
                                         << c.cadre[2] << "," << c.cadre[3]);
         Etat e = etatNeutre();
         e.crop = c.cadre;
-        const ImageF32 avant = image(c.w, c.h, 0.1f, 0.9f);
+        const ImageF32 avant = image(c.w, c.h, 0.1f, 0.8f);  // below the sensor's white
         ImageF32 im = avant;
         const float* tampon = im.data.data();
         appliquerCouleurBoitier(im, e);
@@ -212,10 +228,62 @@ TEST(CameraRenderingStages, ColourMatricesAndHueTable) {
         appliquerCouleurBoitier(im, e);
         for (std::size_t i = 0; i < avant.data.size(); i += 3) {
             // Entree first, then the camera matrix.
-            Rvb v = fois(e.matrix, fois(e.entree, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}));
+            const Rvb p{avant.data[i], avant.data[i + 1], avant.data[i + 2]};
+            Rvb v = fois(e.matrix, fois(e.entree, p));
             if (!c.exports) v = boitier::teinte(v, e.hueSat);
+            // Stored as floats before the pull toward neutral.
+            for (double& x : v) x = static_cast<float>(x);
+            v = versNeutreAttendu(e, p, v);
             for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], v[k], "couleur");
         }
+    }
+}
+
+// Sensor values at the decoder's white render neutral whatever colour the
+// matrix gives that white (a fit that carries its own balance): fully at the
+// white, not at all below 0.85 of it, at the same luminance.
+TEST(CameraRenderingStages, ValuesAtTheSensorsWhiteRenderNeutral) {
+    Etat e = etatNeutre();
+    // The matrix takes the decoder's white to a cyan, as a fit to a JPEG
+    // balanced for tungsten light does under daylight multipliers.
+    e.matrix = {0.6, -0.05, 0.1, 0.0, 1.15, -0.1, -0.06, -0.27, 2.6};
+    e.entree = {0.9, 0.05, 0.05, 0.05, 0.9, 0.05, 0.0, 0.1, 0.9};
+    // Camera values (entree × the decoder's values), the decoder's white at
+    // (1, 1, 1) since entree's rows sum to 1.
+    struct Cas {
+        Rvb camera;
+        double part;  // expected share of neutral
+    };
+    const Cas cas[] = {
+        {{1, 1, 1}, 1},           // the decoder's white
+        {{1, 0.6, 0.3}, 1},       // one channel at the white: no colour left in it
+        {{0.925, 0.5, 0.4}, 0.5}, // halfway up the ramp
+        {{0.8, 0.8, 0.8}, 0},     // below 0.85 of the white
+        {{0.3, 0.5, 0.2}, 0},
+    };
+    const Mat versDecodeur = *mat3::inverse(e.entree);
+    ImageF32 im(static_cast<int>(std::size(cas)), 1);
+    std::vector<Rvb> decodees;
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+        decodees.push_back(fois(versDecodeur, cas[i].camera));
+        for (int k = 0; k < 3; ++k) im.data[3 * i + k] = static_cast<float>(decodees.back()[k]);
+    }
+    appliquerCouleurBoitier(im, e);
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+        SCOPED_TRACE(i);
+        const Rvb c = fois(e.matrix, cas[i].camera);
+        const double y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
+        const float* r = im.data.data() + 3 * i;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[k], c[k] + cas[i].part * (y - c[k]), 2e-6);
+        EXPECT_NEAR(0.2627 * r[0] + 0.678 * r[1] + 0.0593 * r[2], y, 2e-6);
+    }
+    // A row where nothing reaches the white passes bit for bit as before.
+    ImageF32 sous = image(9, 2, 0.05f, 0.8f);
+    const ImageF32 avant = sous;
+    appliquerCouleurBoitier(sous, e);
+    for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+        const Rvb c = fois(mat3::product(e.matrix, e.entree), {avant.data[i], avant.data[i + 1], avant.data[i + 2]});
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(sous.data[i + k], static_cast<float>(c[k]));
     }
 }
 
@@ -257,9 +325,11 @@ TEST(CameraRenderingStages, HueTableEightLanesWithinToleranceOfTheDoubleForm) {
         appliquerCouleurBoitier(im, e);
         const Mat m = mat3::product(e.matrix, e.entree);  // the stage's one matrix
         for (std::size_t i = 0; i < avant.data.size(); i += 3) {
-            const Rvb v = boitier::teinte(fois(m, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}), e.hueSat);
+            const Rvb p{avant.data[i], avant.data[i + 1], avant.data[i + 2]};
+            Rvb v = boitier::teinte(fois(m, p), e.hueSat);
             // Beyond the float range (the extreme edges) the stage only has to come through.
             if (std::isfinite(plusGrand(v)) && plusGrand(v) > std::numeric_limits<float>::max()) continue;
+            v = versNeutreAttendu(e, p, v);
             for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], v[k], plusGrand(v), "couleur");
         }
     }

@@ -70,6 +70,41 @@ TEST(Heal, CloneCopiesTheSourceWithOpacityAndHardEdge) {
     }
 }
 
+TEST(Heal, SoftEdgesMixPlainlyWhereThereIsNoGrainAndForOlderSpots) {
+    // The edge weight: 1 to half the radius, then the smooth step down.
+    const auto poids = [](double d) {
+        const double t = std::clamp((d - 0.5) / 0.5, 0.0, 1.0);
+        return d < 1 ? 1 - t * t * (3 - 2 * t) : 0.0;
+    };
+    // Two even levels, the source on the right; then grain, where only
+    // the older generations mix plainly.
+    ImageF32 uni = testimg::gris(80, 40, 0.2f);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 40; x < 80; ++x) poser(uni, x, y, 0.6f);
+    ImageF32 grain(80, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) poser(grain, x, y, 0.3f + 0.1f * float(((x * 7 + y * 13) % 5) - 2));
+    struct Case {
+        const ImageF32* ref;
+        int render;
+        double opacite;
+    };
+    for (const Case& c : {Case{&uni, 2, 100}, Case{&uni, 2, 60}, Case{&grain, 1, 100}, Case{&grain, 0, 60}}) {
+        SCOPED_TRACE(testing::Message() << c.render << " " << c.opacite);
+        HealSpot s = spot(0, 0.25, 0.5, 0.1, 0.5, 0, c.render);
+        s.feather = 0.5;
+        s.opacity = c.opacite;
+        ImageF32 img = *c.ref;
+        applyHeal(img, {s}, nullptr);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const double w = c.opacite / 100 * poids(std::hypot(x + 0.5 - 20, y + 0.5 - 20) / 8);
+                const double attendu = (1 - w) * lire(*c.ref, x, y) + w * lire(*c.ref, x + 40, y);
+                ASSERT_NEAR(lire(img, x, y), attendu, 1e-5) << x << "," << y;
+            }
+    }
+}
+
 TEST(Heal, InvalidSpotsAreSkippedAndTinyRadiusCoversHalfAPixel) {
     const ImageF32 ref = testimg::rampe(30, 30);
     HealSpot base = spot(0, 0.5, 0.5, 0.1, 0.2, 0);
@@ -133,8 +168,9 @@ TEST(Heal, SpotsFarOutsideOrBeyondRangeAreSkippedWithoutThrowing) {
 
 TEST(Heal, LongStrokesMeasureOnlyNearbySegmentsToTheSameDistance) {
     // Zigzags, a dense raster and a sparse long diagonal, with radii from a
-    // pixel to half the picture: within two radii the distance is the
-    // whole scan's to the bit, beyond it stays beyond.
+    // pixel to half the picture: within the reach (two radii, or the 1.6 and
+    // 1 that the ring and the inside ask) the distance is the whole scan's to
+    // the bit, beyond it stays beyond.
     struct Case {
         const char* nom;
         int points;
@@ -154,18 +190,21 @@ TEST(Heal, LongStrokesMeasureOnlyNearbySegmentsToTheSameDistance) {
         std::vector<std::pair<float, float>> positions;
         for (int y = -10; y < H + 10; ++y)
             for (int x = -10; x < W + 10; ++x) positions.emplace_back(x + 0.5f, y + 0.5f);
-        const auto d = healDistancesPourTest(s, W, H, positions);
-        int proches = 0;
-        for (std::size_t i = 0; i < d.size(); ++i) {
-            const auto [parGrille, entiere] = d[i];
-            if (entiere <= 2.f) {
-                ++proches;
-                ASSERT_EQ(parGrille, entiere) << positions[i].first << "," << positions[i].second;
-            } else {
-                ASSERT_GT(parGrille, 2.f) << positions[i].first << "," << positions[i].second;
+        for (const float portee : {2.f, 1.6f, 1.f}) {
+            SCOPED_TRACE(portee);
+            const auto d = healDistancesPourTest(s, W, H, positions, portee);
+            int proches = 0;
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                const auto [parGrille, entiere] = d[i];
+                if (entiere <= portee) {
+                    ++proches;
+                    ASSERT_EQ(parGrille, entiere) << positions[i].first << "," << positions[i].second;
+                } else {
+                    ASSERT_GT(parGrille, portee) << positions[i].first << "," << positions[i].second;
+                }
             }
+            EXPECT_GT(proches, 0);
         }
-        EXPECT_GT(proches, 0);
     }
 }
 

@@ -3,10 +3,16 @@
 // in the catalogue (never over a text that did not load), and what a photo
 // change clears.
 
+#include <QPainter>
 #include <QSignalSpy>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "tests/support/ecart_images.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/outil_annotations.h"
@@ -103,14 +109,29 @@ TEST_F(OutilAnnotationsTest, ClearingStoresTheEmptyLayerOnlyWhenThereWereStrokes
 
 TEST_F(OutilAnnotationsTest, AStoredTextThatDoesNotLoadIsNeverSavedOver) {
     const std::int64_t id = session.photo()->id;
-    for (const std::string texte : {std::string(R"({"strokes":[{"points":[[0.1,0.1]]}],"v":2})"), std::string("{\"strokes\":[")}) {
+    // The hostile layer of 20,000 strokes: beyond the bounds, not shown.
+    const std::filesystem::path hostile =
+        std::filesystem::path(ARL_TESTDATA_DIR) / "hostile" / "annotations_20k_strokes.json";
+    std::ifstream f(hostile, std::ios::binary);
+    const std::string vingtMille((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const struct {
+        std::string texte;
+        QString message;
+    } cas[] = {
+        {R"({"strokes":[{"points":[[0.1,0.1]]}],"v":2})", QStringLiteral("Annotations illisibles (")},
+        {"{\"strokes\":[", QStringLiteral("Annotations illisibles (")},
+        {vingtMille, QStringLiteral("Annotations non affichées (20\u202f000 traits, au-delà des 2\u202f000 qu'une photo "
+                                    "peut porter)\u00a0: modification désactivée pour cette photo")},
+    };
+    for (const auto& [texte, message] : cas) {
+        if (texte.empty()) continue;  // test material absent
         ASSERT_TRUE(c->setAnnotations(id, texte));
         QSignalSpy messages(&outil, &OutilAnnotations::message);
         outil.loadAnnotations();
         EXPECT_TRUE(outil.calque().strokes.isEmpty());
         EXPECT_FALSE(outil.editable());
         ASSERT_EQ(messages.count(), 1);
-        EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(QStringLiteral("Annotations illisibles ("))) << texte;
+        EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(message)) << texte.substr(0, 60);
 
         outil.entrer();
         EXPECT_TRUE(outil.appuyer(QPointF(300, 150), cible)) << "the click is taken";
@@ -138,6 +159,60 @@ TEST_F(OutilAnnotationsTest, APhotoChangeClearsTheLayerAndTheStrokeButKeepsTheMo
     EXPECT_FALSE(outil.enTrace());
     EXPECT_TRUE(outil.actif());
     EXPECT_FALSE(outil.relacher());
+}
+
+// A stroke past the bounds is dropped with a message.
+TEST_F(OutilAnnotationsTest, AStrokePastTheBoundsIsDroppedAndTheMessageSaysWhy) {
+    outil.entrer();
+    QList<OutilAnnotations::Trait> traits;
+    for (int i = 0; i < AnnotationLayer::kTraitsMax; ++i) traits.append({{0.1, 0.1}});
+    outil.poserCalque(traits);
+    QSignalSpy messages(&outil, &OutilAnnotations::message);
+    ASSERT_TRUE(outil.appuyer(QPointF(300, 150), cible));
+    EXPECT_TRUE(outil.relacher());
+    EXPECT_EQ(outil.calque().strokes.size(), AnnotationLayer::kTraitsMax);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(),
+              QStringLiteral("Trait non ajouté\u00a0: une photo porte 2\u202f000 traits au plus\u00a0; effacez-en pour en "
+                             "tracer d'autres"));
+    outil.poserGomme(true);
+    ASSERT_TRUE(outil.appuyer(QPointF(100 + 0.1 * 400, 50 + 0.1 * 200), cible));
+    outil.poserGomme(false);
+    ASSERT_TRUE(outil.appuyer(QPointF(300, 150), cible));
+    EXPECT_TRUE(outil.relacher());
+    EXPECT_EQ(outil.calque().strokes.size(), AnnotationLayer::kTraitsMax) << "one erased, one drawn";
+    EXPECT_EQ(messages.count(), 1);
+}
+
+// Many strokes are never painted in the paint handler: the picture is made
+// on a worker, then a repaint shows it whole.
+TEST_F(OutilAnnotationsTest, ALargeLayerIsPaintedFromAPictureMadeOffTheInterfaceThread) {
+    QList<OutilAnnotations::Trait> traits;
+    for (int i = 0; i < 500; ++i) traits.append({{0.1 + 0.001 * i, 0.1}, {0.9 - 0.001 * i, 0.9}});
+    outil.poserCalque(traits);
+    const auto peindre = [&] {
+        QImage i(600, 300, QImage::Format_ARGB32_Premultiplied);
+        i.fill(Qt::transparent);
+        QPainter p(&i);
+        outil.peindre(p, cible);
+        return i;
+    };
+    QSignalSpy repeindre(&outil, &OutilAnnotations::repeindre);
+    const QImage avant = peindre();
+    EXPECT_EQ(qAlpha(avant.pixel(300, 150)), 0) << "nothing painted on the spot";
+    ASSERT_TRUE(repeindre.wait(20000));
+    const QImage apres = peindre();
+    EXPECT_EQ(qAlpha(apres.pixel(300, 150)), 255);
+    AnnotationLayer neuf;
+    neuf.strokes = outil.calque().strokes;
+    QImage direct(600, 300, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    {
+        QPainter p(&direct);
+        neuf.paint(p, cible);
+    }
+    EXPECT_LE(tests::ecartCanaux(apres, direct), 1) << "what paint shows";
+    EXPECT_FALSE(outil.renduEnCours());
 }
 
 }  // namespace

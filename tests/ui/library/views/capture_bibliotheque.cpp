@@ -1,6 +1,7 @@
 // Screenshots of the library views over a catalogue built from the test
 // material (its JPEG and RAW files), with real thumbnails, for
 // scripts/captures-bibliotheque. Window grabs from the X server.
+// ARL_CAPTURE_SOUS (e.g. "raw") takes only those folders of the material.
 //   arl_capture_bibliotheque grille <photo|carree> <classique|nuit|jour> <out.png>
 //       the grid under its floating toolbar: ratings, flags, labels, a copy,
 //       a "+J" twin and a generative mark; the pointer over one photo, a
@@ -92,7 +93,10 @@ std::shared_ptr<Catalog> catalogueDeTest(const QString& dossier, QString* erreur
         return nullptr;
     }
     const QString racine = QStringLiteral(ARL_TESTDATA_DIR);
-    for (const QString& sous : {QStringLiteral("jpeg"), QStringLiteral("raw")}) {
+    // ARL_CAPTURE_SOUS names the folders of the material to take, "jpeg raw" by default.
+    QStringList dossiers = qEnvironmentVariable("ARL_CAPTURE_SOUS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (dossiers.isEmpty()) dossiers = {QStringLiteral("jpeg"), QStringLiteral("raw")};
+    for (const QString& sous : std::as_const(dossiers)) {
         const QDir d(racine + QLatin1Char('/') + sous);
         for (const QFileInfo& f : d.entryInfoList(QDir::Files, QDir::Name)) {
             if (f.suffix() == QLatin1String("md")) continue;

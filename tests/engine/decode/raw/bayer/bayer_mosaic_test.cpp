@@ -244,6 +244,10 @@ TEST(BayerMosaicTest, WhiteBalanceGainsAndTheirRefusals) {
         {"zero camera entry, zero daylight red", {2, 1, 0, 0}, {0, 1, 1.5f, 0}, false, {}},
         {"nothing at all", {0, 0, 0, 0}, {0, 0, 0, 0}, false, {}},
         {"infinite daylight", {0, 0, 0, 0}, {inf, 1, 1, 0}, false, {}},
+        // LibRaw's value for daylight multipliers it does not know: LibRaw's
+        // road balances such a file on its own average.
+        {"unknown daylight", {0, 0, 0, 0}, {1, 1, 1, 0}, false, {}},
+        {"camera, unknown daylight", {2, 1, 1.25f, 0}, {1, 1, 1, 0}, true, {2, 1, 1.25f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +355,11 @@ TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
                 DecodeOptions o = bayerDecodeOptions(DecodeOptions::Menon);
                 o.lateralCa = true;
                 std::string error;
-                std::exit(RawDecoder::decode(fichier, o, &error) ? 0 : 1);
+                const int code = RawDecoder::decode(fichier, o, &error) ? 0 : 1;
+                // exit() skips the destructors: the child's own folder goes here.
+                std::error_code ec;
+                std::filesystem::remove_all(dir.path(), ec);
+                std::exit(code);
             },
             testing::ExitedWithCode(0), "");
         std::vector<std::string> etages;

@@ -1,0 +1,275 @@
+// Two programs on one catalogue: a second writer is refused at once with a
+// message naming the holder, readers are not, a killed holder leaves no lock,
+// and every connection waits for a lock another one holds instead of failing.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "catalog/catalog.h"
+#include "tests/catalog/catalog_test_access.h"
+#include "tests/support/catalog_generator.h"
+
+extern char** environ;
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testsupport::TempDir;
+
+// The second program, its standard input held open until it is let go.
+class Tiers {
+public:
+    explicit Tiers(std::vector<std::string> args) {
+        int entree[2], sortie[2];
+        if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, entree[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
+        args.insert(args.begin(), ARL_CATALOGUE_TIERS);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        debut_ = Clock::now();
+        if (::posix_spawn(&pid_, ARL_CATALOGUE_TIERS, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(entree[0]);
+        ::close(sortie[1]);
+        entree_ = entree[1];
+        sortie_ = sortie[0];
+    }
+    ~Tiers() {
+        lacher();
+        attendre();
+        if (sortie_ >= 0) ::close(sortie_);
+    }
+
+    // The first line it writes, waited for up to 20 s; empty without one.
+    std::string ligne() {
+        std::string texte;
+        const Clock::time_point limite = Clock::now() + std::chrono::seconds(20);
+        while (texte.find('\n') == std::string::npos && Clock::now() < limite) {
+            pollfd p{sortie_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char tampon[512];
+            const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
+            if (n <= 0) break;
+            texte.append(tampon, std::size_t(n));
+        }
+        ms_ = std::chrono::duration<double, std::milli>(Clock::now() - debut_).count();
+        return texte.substr(0, texte.find('\n'));
+    }
+    // Milliseconds from its start to its first line.
+    double ms() const { return ms_; }
+    pid_t pid() const { return pid_; }
+    void lacher() {
+        if (entree_ >= 0) ::close(entree_);
+        entree_ = -1;
+    }
+    void tuer() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+        attendre();
+    }
+
+private:
+    void attendre() {
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int entree_ = -1, sortie_ = -1;
+    Clock::time_point debut_;
+    double ms_ = 0;
+};
+
+std::string contenu(const fs::path& p) {
+    std::ifstream f(p);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::int64_t ajouterPhoto(Catalog& c, const std::string& chemin) {
+    PhotoRecord r;
+    r.file_path = chemin;
+    r.file_name = fs::path(chemin).filename().string();
+    r.ext = "jpg";
+    std::string erreur;
+    const std::optional<std::int64_t> id = c.addPhoto(r, &erreur);
+    EXPECT_TRUE(id) << erreur;
+    return id.value_or(-1);
+}
+
+TEST(CatalogLock, ASecondProgramIsRefusedAtOnceWhileReadersAndThisProgramGoOn) {
+    TempDir dir;
+    const std::string chemin = dir.file("bibliotheque.vtcat");
+    const fs::path verrou = chemin + ".lock";
+    {
+        std::string erreur;
+        std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur);
+        ASSERT_TRUE(c) << erreur;
+        ajouterPhoto(*c, "/photos/a.jpg");
+        EXPECT_TRUE(fs::exists(verrou));
+        EXPECT_NE(contenu(verrou).find("pid " + std::to_string(::getpid()) + "\n"), std::string::npos);
+
+        const std::string refus = "refus 5 le catalogue « " + chemin +
+                                  " » est déjà ouvert par une autre instance d'Ardelune Studio (processus " +
+                                  std::to_string(::getpid());
+        for (const char* mode : {"ouvrir", "ecrire"}) {
+            SCOPED_TRACE(mode);
+            Tiers t({mode, chemin});
+            const std::string l = t.ligne();
+            EXPECT_EQ(l.substr(0, refus.size()), mode == std::string("ouvrir") ? refus : "refus 0" + refus.substr(7));
+            EXPECT_NE(l.find("\u00A0; fermez-la avant de l'ouvrir ici"), std::string::npos) << l;
+            EXPECT_LT(t.ms(), 1000.0);
+            std::printf("second programme refusé en %.0f ms (%s)\n", t.ms(), mode);
+        }
+        // A reader sees what the writer committed.
+        Tiers lecteur({"lire", chemin});
+        EXPECT_EQ(lecteur.ligne(), "ouvert 1");
+
+        // This program's own connections share the hold.
+        std::unique_ptr<Catalog> autre = Catalog::open(chemin, &erreur);
+        ASSERT_TRUE(autre) << erreur;
+        std::unique_ptr<Catalog> importeur = Catalog::openExistingForImport(chemin, true, &erreur);
+        ASSERT_TRUE(importeur) << erreur;
+        ajouterPhoto(*importeur, "/photos/b.jpg");
+        EXPECT_EQ(autre->photoCount(), 2);
+        c.reset();
+        autre.reset();
+        Tiers encore({"ouvrir", chemin});
+        EXPECT_EQ(encore.ligne().substr(0, 7), "refus 5");
+    }
+    // Nothing left once the last connection is closed; then anyone may open.
+    EXPECT_FALSE(fs::exists(verrou));
+    Tiers apres({"ouvrir", chemin});
+    EXPECT_EQ(apres.ligne(), "ouvert 2");
+}
+
+TEST(CatalogLock, AKilledHolderLeavesNoLockBehind) {
+    TempDir dir;
+    const std::string chemin = dir.file("tenu.vtcat");
+    Tiers tenant({"ouvrir", chemin, "tenir"});
+    ASSERT_EQ(tenant.ligne(), "ouvert 0");
+
+    OpenError code = OpenError::None;
+    std::string erreur;
+    const Clock::time_point t0 = Clock::now();
+    EXPECT_FALSE(Catalog::open(chemin, &erreur, &code));
+    const double refusMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    EXPECT_LT(refusMs, 1000.0);
+    EXPECT_EQ(code, OpenError::InUse);
+    EXPECT_NE(erreur.find("(processus " + std::to_string(tenant.pid()) + " sur "), std::string::npos) << erreur;
+    // The refusal touched nothing: no companion files of a creation.
+    EXPECT_TRUE(fs::exists(chemin));
+
+    tenant.tuer();
+    std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur, &code);
+    ASSERT_TRUE(c) << erreur;
+    EXPECT_EQ(code, OpenError::None);
+    EXPECT_NE(contenu(chemin + ".lock").find("pid " + std::to_string(::getpid())), std::string::npos);
+    c.reset();
+    EXPECT_FALSE(fs::exists(chemin + ".lock"));
+}
+
+// SQLite's default file system with its sleep noted: a connection waiting
+// for a lock sleeps between its attempts.
+struct SommeilNote {
+    static inline sqlite3_vfs* base = nullptr;
+    static inline std::atomic<int> sommeils{0};
+    sqlite3_vfs vfs{};
+    SommeilNote() {
+        base = sqlite3_vfs_find(nullptr);
+        vfs = *base;
+        vfs.zName = "arl-sommeil-note";
+        vfs.xSleep = [](sqlite3_vfs*, int us) {
+            ++sommeils;
+            return base->xSleep(base, us);
+        };
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~SommeilNote() {
+        sqlite3_vfs_register(base, 1);
+        sqlite3_vfs_unregister(&vfs);
+    }
+};
+
+// Every opening waits up to the busy time-out for a write lock held by
+// another connection: a write started while it is held goes through once it
+// is let go, and fails with SQLite's busy message only after the time-out.
+TEST(CatalogBusy, EveryConnectionWaitsForALockHeldElsewhere) {
+    SommeilNote note;
+    TempDir dir;
+    const std::string chemin = dir.file("attente.vtcat");
+    std::string erreur;
+    std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur);
+    ASSERT_TRUE(c) << erreur;
+    const auto attente = [](Catalog& cat) {
+        sqlite3_stmt* st = nullptr;
+        int ms = -1;
+        if (sqlite3_prepare_v2(CatalogTestAccess::db(cat), "PRAGMA busy_timeout;", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            ms = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return ms;
+    };
+    EXPECT_EQ(attente(*c), Catalog::kBusyTimeoutMs);
+    for (bool ecriture : {false, true}) {
+        std::unique_ptr<Catalog> autre = Catalog::openExistingForImport(chemin, ecriture, &erreur);
+        ASSERT_TRUE(autre) << erreur;
+        EXPECT_EQ(attente(*autre), Catalog::kBusyTimeoutMs);
+    }
+    std::unique_ptr<Catalog> lecture = Catalog::openReadOnly(chemin, &erreur);
+    ASSERT_TRUE(lecture) << erreur;
+    EXPECT_EQ(attente(*lecture), Catalog::kBusyTimeoutMs);
+
+    testsupport::RawDb tiers(chemin, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(tiers.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+    SommeilNote::sommeils = 0;
+    std::optional<std::int64_t> id;
+    std::string erreurEcrivain;
+    std::thread ecrivain([&] {
+        PhotoRecord r;
+        r.file_path = "/photos/attendue.jpg";
+        r.file_name = "attendue.jpg";
+        id = c->addPhoto(r, &erreurEcrivain);
+    });
+    // Let go once the write is seen waiting for the lock.
+    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
+    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
+    EXPECT_GT(SommeilNote::sommeils.load(), 0);
+    ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
+    ecrivain.join();
+    EXPECT_TRUE(id) << erreurEcrivain;
+
+    ASSERT_TRUE(tiers.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+    const Clock::time_point t0 = Clock::now();
+    PhotoRecord r;
+    r.file_path = "/photos/refusee.jpg";
+    r.file_name = "refusee.jpg";
+    EXPECT_FALSE(c->addPhoto(r, &erreur));
+    const double attenteMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    EXPECT_GE(attenteMs, Catalog::kBusyTimeoutMs - 100.0);
+    EXPECT_NE(erreur.find("database is locked"), std::string::npos) << erreur;
+    tiers.exec("ROLLBACK;");
+}
+
+}  // namespace
+}  // namespace vantorel
