@@ -11,7 +11,7 @@
 //   256, its phases as counters: inference_s (sum of the session runs) and
 //   tuilage_pct (what the rest of the run adds to it, loading excluded), and
 //   pic_Mo (peak resident growth during the first run, over the output).
-// Run pinned: taskset -c 0,1 build/bench/arl_bench_ai_runtime
+// Run pinned: taskset -c 0,1 build/bench/arl_bench_ai ai_runtime
 
 #include <benchmark/benchmark.h>
 #include <onnxruntime_c_api.h>

@@ -3,7 +3,7 @@
 // texts written, two read back section by section, one settings record
 // read), on settings with curves, an HSL mix and a colour grade, and the
 // learned style profile read from its file beside the catalogue.
-//   taskset -c 0,1 build/bench/arl_bench_auto_base
+//   taskset -c 0,1 build/bench/arl_bench_auto auto_base
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // as the end handler's own time until the report is built. The
 // whole catalogue's listing that the report needs is timed apart: the
 // worker's thread reads it, not the window.
-//   taskset -c 0,1 build/bench/arl_bench_auto_mode
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell auto_mode
 
 #include <benchmark/benchmark.h>
 

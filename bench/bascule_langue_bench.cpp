@@ -4,7 +4,7 @@
 // listing; then the same road cut into its steps: capture, old window gone,
 // translators, new window built, open catalogue adopted (with the layout),
 // list until restored, next to what opening the file again would cost.
-//   taskset -c 0,1 build/bench/arl_bench_bascule_langue
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell bascule_langue
 
 #include <benchmark/benchmark.h>
 

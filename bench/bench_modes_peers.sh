@@ -6,7 +6,7 @@
 #          16-bit linear output thrown away), full and half size;
 #   ardelune-studio --bench-catalog 100000
 #       vs the same 100,000 INSERTs through the sqlite3 shell in one
-#          transaction (arl_bench_bench_modes, which also times the mode's
+#          transaction (arl_bench_app bench_modes, which also times the mode's
 #          insertion road and one A/B comparison of a 3000 x 2000 pair).
 # Peers come from Debian for timing only (libraw-bin, sqlite3). The modes run
 # with a home folder of their own, so the user's settings are untouched.
@@ -18,7 +18,7 @@ cpus=${1:-0,1}
 runs=${2:-3}
 dir=${ARL_BENCH_MODES:-/tmp/arl-bench-modes}
 prog=$top/build/app/ardelune-studio
-bench=$top/build/bench/arl_bench_bench_modes
+bench=("$top/build/bench/arl_bench_app" bench_modes)
 mkdir -p "$dir" "$top/build/tools"
 make -s -C "$top/../shared/tools/make-dng" O="$top/build/tools" >/dev/null
 dng=$dir/synth24.dng
@@ -41,4 +41,4 @@ for r in $(seq "$runs"); do
   mode --bench-catalog 100000 2>&1
 done
 echo "== insertion road vs sqlite3 shell, A/B comparison"
-taskset -c "$cpus" "$bench"
+taskset -c "$cpus" "${bench[@]}"

@@ -2,7 +2,7 @@
 // decoration role of 80 visible cells whose thumbnails are cached and whose
 // develop texts are 10 KB, and the brightening curve on one core.
 // Offscreen platform; the loader is a recording stand-in (nothing decoded).
-//   taskset -c 0,1 build/bench/arl_bench_bibliotheque_modele
+//   taskset -c 0,1 build/bench/arl_bench_ui_library bibliotheque_modele
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // filmstrip of 10,000 photos scrolled and hovered; a survey of 12 photos
 // whose previews are in the disk cache. Nothing is decoded but the survey's
 // photos (the test material's JPEG files).
-//   taskset -c 0,1 build/bench/arl_bench_bibliotheque_vues
-//   taskset -c 0,1 build/bench/arl_bench_bibliotheque_vues --ratio=2
+//   taskset -c 0,1 build/bench/arl_bench_ui_library bibliotheque_vues
+//   taskset -c 0,1 build/bench/arl_bench_ui_library bibliotheque_vues --ratio=2
 // With ARL_BENCH_AVANT=1 set, arriving thumbnails are shown at once and
 // scaled by the paint, as before they were scaled for their cells on the
 // model's pool. The scroll's counters give the worst frame's parts.

@@ -6,7 +6,7 @@
 // same SELECT run by the sqlite3 shell (output to /dev/null) is timed beside
 // it as a reference: BM_Sqlite3ShellSameSelect, when the shell is installed.
 //
-//   taskset -c 0,1 build/bench/arl_bench_catalog_queries
+//   taskset -c 0,1 build/bench/arl_bench_catalog catalog_queries
 
 #include <benchmark/benchmark.h>
 

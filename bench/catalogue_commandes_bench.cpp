@@ -2,7 +2,7 @@
 // from ten existing entries (two missing ones skipped, the open catalogue
 // checked), and merging a session of 2,000 photos into a new master, the
 // catalogue store's merge alone and the whole command's work around it.
-//   taskset -c 0,1 build/bench/arl_bench_catalogue_commandes
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell catalogue_commandes
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // lists again); the automatic synchronisation of a commit to 500 selected
 // photos (how long the call holds the window, then the longest event while
 // its batch runs); the copy dialog built and shown.
-//   taskset -c 0,1 build/bench/arl_bench_cles_copie
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell cles_copie
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // a fresh registry, the speed-edit commands included), the start-up
 // "raccourcis/" pass over every action, the palette's list and the
 // preferences' list, and a shortcut from key press to its action's handler.
-//   taskset -c 0,1 build/bench/arl_bench_commandes_fenetre
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell commandes_fenetre
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 //   rest of the run, loading excluded, adds to them), with the cutting,
 //   blending, input and output conversions in milliseconds per run;
 // - BM_DeflouExecuteur: the whole runner call, counters included.
-// Run pinned: taskset -c 0,1 build/bench/arl_bench_deflou
+// Run pinned: taskset -c 0,1 build/bench/arl_bench_ai deflou
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -9,7 +9,7 @@
 //   inference_ms (the session run), hors_inference_ms and its share of the
 //   run, reduction_ms and affinage_ms (the reduction to 2048 and the guided
 //   refinement the run performs, timed alone on the same planes).
-// Run pinned: taskset -c 0,1 build/bench/arl_bench_detourage_onnx
+// Run pinned: taskset -c 0,1 build/bench/arl_bench_ai detourage_onnx
 
 #include <benchmark/benchmark.h>
 

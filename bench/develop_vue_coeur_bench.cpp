@@ -4,7 +4,7 @@
 // 200 steps, a preset hover and a committed dose, the eyedropper click to
 // its re-rendered picture, and the blurred window background of a 2560 x 1440 window.
 // Offscreen.
-//   taskset -c 0,1 build/bench/arl_bench_develop_vue_coeur
+//   taskset -c 0,1 build/bench/arl_bench_ui_develop develop_vue_coeur
 
 #include <benchmark/benchmark.h>
 

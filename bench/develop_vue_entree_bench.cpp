@@ -3,7 +3,7 @@
 // by key or wheel with the repaint it causes; the view's construction to its
 // first shown frame (what the window waits for after its first paint, when
 // it builds the view). Offscreen.
-//   taskset -c 0,1 build/bench/arl_bench_develop_vue_entree
+//   taskset -c 0,1 build/bench/arl_bench_ui_develop develop_vue_entree
 
 #include <benchmark/benchmark.h>
 

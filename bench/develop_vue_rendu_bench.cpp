@@ -7,7 +7,7 @@
 // screen (the file's own preview, else the render) apart from the render.
 //
 //   build/tools/make-dng ../shared/testdata/jpeg/Nikon_D3100_DSC_0007.JPG /tmp/synth24.dng
-//   ARL_DNG_24MP=/tmp/synth24.dng QT_QPA_PLATFORM=offscreen taskset -c 0,1 build/bench/arl_bench_develop_vue_rendu
+//   ARL_DNG_24MP=/tmp/synth24.dng QT_QPA_PLATFORM=offscreen taskset -c 0,1 build/bench/arl_bench_ui_develop develop_vue_rendu
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // One progress step of a running export as the window shows it: the label of
 // job card 2, its bar, and the open card refilled. Offscreen, card pinned
 // open over the grid of a 200-photo catalogue.
-//   taskset -c 0,1 build/bench/arl_bench_export_carte
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell export_carte
 
 #include <benchmark/benchmark.h>
 

@@ -24,7 +24,7 @@
 //   traced step to the end of its render (the decode and the render: what
 //   no TIFF writing can take off), rapport_fin_rendu_darktable its ratio
 //   to darktable-cli's whole run.
-// Run: build/bench/arl_bench_export_cli (it pins its children itself).
+// Run: build/bench/arl_bench_app export_cli (it pins its children itself).
 
 #include <benchmark/benchmark.h>
 

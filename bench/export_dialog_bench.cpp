@@ -5,7 +5,7 @@
 // shown picture, timed beside `ardelune-studio export` and darktable-cli on
 // the same file in the same run (taking turns, same cores), and closing the
 // dialog while that proof renders.
-//   taskset -c 13,14 build/bench/arl_bench_export_dialog
+//   taskset -c 13,14 build/bench/arl_bench_ui_export export_dialog
 // The children run under `taskset -c $ARL_BENCH_COEURS` (default 13,14).
 
 #include <benchmark/benchmark.h>

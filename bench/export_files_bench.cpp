@@ -9,8 +9,8 @@
 // - the export diagnostics: off (one flag test per call), and on, with a
 //   photo scope, lines per second to a file. The switch is read once per
 //   process, so each half runs in its own process:
-//     build/bench/arl_bench_export_files --benchmark_filter=Diag
-//     ARL_DIAG_EXPORT=1 ARL_DIAG_EXPORT_FICHIER=/tmp/diag.log build/bench/arl_bench_export_files --benchmark_filter=Diag
+//     build/bench/arl_bench_export export_files --benchmark_filter=Diag
+//     ARL_DIAG_EXPORT=1 ARL_DIAG_EXPORT_FICHIER=/tmp/diag.log build/bench/arl_bench_export export_files --benchmark_filter=Diag
 // Scratch files go to ARL_BENCH_TMP (default: the system temporary folder).
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 // ../shared/tools/make-dng (--jpeg-out); without them the benchmarks that
 // need them stop with a message. Peers come from Debian for timing only
 // (exiv2, libjpeg-turbo-progs, libtiff-tools, libraw-bin). Run pinned:
-//   taskset -c 0,1 build/bench/arl_bench_export_metadata
+//   taskset -c 0,1 build/bench/arl_bench_export export_metadata
 // Everything is written under the system temporary folder.
 
 #include <benchmark/benchmark.h>

@@ -15,7 +15,7 @@
 //   decode: the originals are absent).
 // The DNG is ARL_BENCH_DNG, else one made with make-dng (built into the
 // system temporary folder) from a photo of the test material.
-// Run pinned: taskset -c 0-7 build/bench/arl_bench_export_photo
+// Run pinned: taskset -c 0-7 build/bench/arl_bench_export export_photo
 
 #include <benchmark/benchmark.h>
 

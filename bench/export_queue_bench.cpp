@@ -26,7 +26,7 @@
 // plugins/imageio/format/tiff/compress=0); it is left out when absent.
 // Knobs for a reduced run: ARL_BENCH_QUEUE_PHOTOS (20), ARL_BENCH_QUEUE_TAILLE
 // (6000x4000), ARL_BENCH_QUEUE_TACHES (the task counts, "1,2,4"; 1 always runs).
-// Run pinned: taskset -c 0-7 build/bench/arl_bench_export_queue --benchmark_min_iters=1
+// Run pinned: taskset -c 0-7 build/bench/arl_bench_export export_queue --benchmark_min_iters=1
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 //   x2 upscale pass of a 12 MP picture, and the output denoise on 24 MP.
 // The DNG is ARL_BENCH_DNG, else one this benchmark makes with make-dng
 // (built into the system temporary folder) from a photo of the test
-// material. Run pinned: taskset -c 0-7 build/bench/arl_bench_export_stages
+// material. Run pinned: taskset -c 0-7 build/bench/arl_bench_export export_stages
 
 #include <benchmark/benchmark.h>
 

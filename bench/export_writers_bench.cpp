@@ -12,12 +12,12 @@
 // - Memory: 60 s of 640 x 360 video at 30 frames/s without and with a 60 s
 //   soundtrack: growth of the peak resident size over the run (MB). Run
 //   each in its own process (memory freed by one run is reused by the next):
-//     build/bench/arl_bench_export_writers --benchmark_filter='VideoMemoire/0'
-//     build/bench/arl_bench_export_writers --benchmark_filter='VideoMemoire/1'
+//     build/bench/arl_bench_export export_writers --benchmark_filter='VideoMemoire/0'
+//     build/bench/arl_bench_export export_writers --benchmark_filter='VideoMemoire/1'
 // Scratch files go to ARL_BENCH_TMP (default /dev/shm, else the temporary folder).
 // Pin the cores on a shared machine, e.g.:
-//   taskset -c 0,1 build/bench/arl_bench_export_writers --benchmark_filter='PackBits|Psd'
-//   taskset -c 0-7 build/bench/arl_bench_export_writers --benchmark_filter='Video'
+//   taskset -c 0,1 build/bench/arl_bench_export export_writers --benchmark_filter='PackBits|Psd'
+//   taskset -c 0-7 build/bench/arl_bench_export export_writers --benchmark_filter='Video'
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 // targetRows of a select-all of 100,000; an appearance
 // change of the whole window (the change itself, the longest event dispatched
 // afterwards, and everything until the queue is idle).
-//   taskset -c 0,1 build/bench/arl_bench_fenetre_principale
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell fenetre_principale
 
 #include <benchmark/benchmark.h>
 

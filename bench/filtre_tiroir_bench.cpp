@@ -7,7 +7,7 @@
 // Targets: 220 ms, 16 ms of pause, 20 ms per count, 50 ms for camera, lens
 // and extension suggestions and 100 ms for keyword paths, 300 ms to the first
 // frame, 100 ms for the filter change.
-//   taskset -c 0,1 build/bench/arl_bench_filtre_tiroir
+//   taskset -c 0,1 build/bench/arl_bench_ui_library filtre_tiroir
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 //   shaped and of a whole diagnostic with the program's English catalogue
 //   loaded from its resources.
 //
-//   taskset -c 0 build/bench/arl_bench_foreign_looks
+//   taskset -c 0 build/bench/arl_bench_presets foreign_looks
 
 #include <benchmark/benchmark.h>
 #include <stdio.h>

@@ -10,8 +10,8 @@
 //   packet's conversion alone;
 // - CaptureOneStyle: parseCaptureOneStyle of "Kodak Portra 400.costyle".
 //
-//   taskset -c 0 build/bench/arl_bench_foreign_presets --benchmark_filter='/threads:1$|LrTemplate|Packet|CaptureOne'
-//   taskset -c 0-7 build/bench/arl_bench_foreign_presets --benchmark_filter=XmpSidecar
+//   taskset -c 0 build/bench/arl_bench_presets foreign_presets --benchmark_filter='/threads:1$|LrTemplate|Packet|CaptureOne'
+//   taskset -c 0-7 build/bench/arl_bench_presets foreign_presets --benchmark_filter=XmpSidecar
 
 #include <benchmark/benchmark.h>
 #include <stdio.h>

@@ -2,7 +2,7 @@
 // (virtual copies found through their masters, or, for comparison, through a
 // listing of the whole catalogue), and the import of a merged DNG stacked
 // with three sources, as the window runs them, offscreen.
-//   taskset -c 0,1 build/bench/arl_bench_fusions_retrait
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell fusions_retrait
 #include <benchmark/benchmark.h>
 
 #include "bench/application_chronometree.h"

@@ -6,7 +6,7 @@
 // - BM_Lanczos/512 and /1024: 3-channel Lanczos-3 from 512 to 1024 pixels
 //   and back, beside OpenCV's cv::resize INTER_LANCZOS4 (the peer) when it
 //   is found.
-// Run pinned: taskset -c 0,1 build/bench/arl_bench_generatif
+// Run pinned: taskset -c 0,1 build/bench/arl_bench_ai generatif
 
 #include <benchmark/benchmark.h>
 

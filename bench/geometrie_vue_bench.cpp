@@ -3,7 +3,7 @@
 // call to the committed draft (render excluded), the analysis render of a
 // 24 MP base, the camera-profile line (warm, and a cold walk of 5,000 files
 // that do not match) and the defects map of a 24 MP source. Offscreen.
-//   taskset -c 0,1 build/bench/arl_bench_geometrie_vue
+//   taskset -c 0,1 build/bench/arl_bench_ui_develop geometrie_vue
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // time inside the interpreter, start-up excluded), and 1,000,000 capture
 // times placed on it.
 //
-//   taskset -c 0,1 build/bench/arl_bench_geotag
+//   taskset -c 0,1 build/bench/arl_bench_metadata geotag
 
 #include <unistd.h>
 

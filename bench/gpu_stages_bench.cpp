@@ -4,11 +4,11 @@
 // as a render runs them, and what a residency costs besides its kernels.
 // With ARL_TIMING_GPU=1 the counters add the device time of the kernels
 // (kernel_ms) and the host waits (wait_ms) from the profile log. Run pinned:
-//   ARL_TIMING_GPU=1 taskset -c 0-3 build/bench/arl_bench_gpu_stages
+//   ARL_TIMING_GPU=1 taskset -c 0-3 build/bench/arl_bench_engine gpu_stages
 // The box-pass building blocks (transpositions, sliding passes) need
 // ARL_TIMING_GPU=1: their times are the kernels' device times.
 // The middle-stage speed-up on a machine with an OpenCL GPU:
-//   build/bench/arl_bench_gpu_stages --benchmark_filter=MiddleStages
+//   build/bench/arl_bench_engine gpu_stages --benchmark_filter=MiddleStages
 // (the /1 line against the /0 line).
 
 #include <benchmark/benchmark.h>

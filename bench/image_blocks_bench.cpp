@@ -3,7 +3,7 @@
 // against a fresh mapping each time (cache capped at 0), with the pages
 // written once as a stage would. The argument is the row pool's participant
 // count. Pin the cores on a shared machine:
-//   taskset -c 0,1 build/bench/arl_bench_image_blocks
+//   taskset -c 0,1 build/bench/arl_bench_engine image_blocks
 
 #include <benchmark/benchmark.h>
 

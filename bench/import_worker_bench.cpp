@@ -2,7 +2,7 @@
 // and new-photo extras, one photo at a time as the worker does it), of 1,000
 // camera JPEGs (the JPEG files of testdata/jpeg copied under other names)
 // into an empty catalogue. Target: at least 100 photos/s.
-//   taskset -c 10,11 build/bench/arl_bench_import_worker
+//   taskset -c 10,11 build/bench/arl_bench_import import_worker
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // grid synchronisation after a batch of 100 new photos. The interval between
 // synchronisations is four times the last one's cost, so they take at most
 // a fifth of an import's wall time.
-//   taskset -c 0,1 build/bench/arl_bench_imports
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell imports
 
 #include <benchmark/benchmark.h>
 

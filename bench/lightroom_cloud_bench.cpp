@@ -1,5 +1,5 @@
 // The Lightroom cloud library's private copy and its read, two cores:
-//   taskset -c 0,1 build/bench/arl_bench_lightroom_cloud
+//   taskset -c 0,1 build/bench/arl_bench_import lightroom_cloud
 // Libraries written with SQLite, each asset document holding the real test
 // XMP (10 KB) inline: 20,000 of them make a 200 MB catalogue, whose copy
 // (three digests of each file) is timed beside "cp" then three "sha256sum"

@@ -9,7 +9,7 @@
 //   HsvMd5Floor: zlib's uncompress of its stream and MD5 of its block alone,
 //   the floors of those two; HsvEncode for scale.
 //
-//   taskset -c 0 build/bench/arl_bench_look_tables
+//   taskset -c 0 build/bench/arl_bench_presets look_tables
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -5,7 +5,7 @@
 // count of 5,000 selected photos that the Photo menu asks for as it opens
 // (the first count after a listing reads the texts the listing left in the
 // file; later ones find them in memory).
-//   taskset -c 0,1 build/bench/arl_bench_lots
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell lots
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

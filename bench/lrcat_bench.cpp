@@ -1,5 +1,5 @@
 // Lightroom catalogue import, one core:
-//   taskset -c 0 build/bench/arl_bench_lrcat
+//   taskset -c 0 build/bench/arl_bench_import lrcat
 // - a 100,000-image catalogue made by the sqlite3 shell (the tables and
 //   columns the reader's statements name, filled by recursive CTEs; every
 //   photo with a develop text of the real catalogue's size), read as the

@@ -1,5 +1,5 @@
 // Lightroom catalogue import into an empty catalogue, two cores:
-//   taskset -c 0,1 build/bench/arl_bench_lrcat_import
+//   taskset -c 0,1 build/bench/arl_bench_import lrcat_import
 // A 10,000-master catalogue made from the real catalogue's schema (its rows
 // removed): offline originals, each master with the real catalogue's develop
 // text, five history steps, two keywords and one collection. Target >= 100

@@ -1,6 +1,6 @@
 // Extraction of a zipped Lightroom backup of 500 MB, beside unzip in the same
 // run, two cores:
-//   taskset -c 0,1 build/bench/arl_bench_lrcat_zip
+//   taskset -c 0,1 build/bench/arl_bench_import lrcat_zip
 // The catalogue: the real test catalogue's pages repeated with a counter in
 // each 4 KiB block (it compresses as a catalogue does), zipped by Debian's
 // zip at its default level. Target: the extraction at least 0.7x as fast as

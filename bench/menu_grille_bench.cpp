@@ -1,7 +1,7 @@
 // The grid's context menu built on 1,000 selected photos of a 100,000-photo
 // catalogue, each with a 3 KB develop text, as the window builds it at a
 // right-click, offscreen; and the filmstrip's read of 1,000 ids.
-//   taskset -c 0,1 build/bench/arl_bench_menu_grille
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell menu_grille
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"

@@ -2,7 +2,7 @@
 // into their sub-menus, and opening each menu and sub-menu (its opening
 // handlers, layout and first paint) with 5,000 selected photos whose develop
 // texts are about 3 KB each.
-//   taskset -c 0,1 build/bench/arl_bench_menus
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell menus
 
 #include <benchmark/benchmark.h>
 

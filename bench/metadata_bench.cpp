@@ -3,7 +3,7 @@
 // summaries and embedded XMP packets of camera files, and the worst sidecars
 // the pre-scan lets through.
 //
-//   taskset -c 0 build/bench/arl_bench_metadata
+//   taskset -c 0 build/bench/arl_bench_metadata metadata
 //
 // The exiv2 lines (Exiv2Command*) time one process over the 1,000 files and
 // report the time per file, comparable with the lines above them.

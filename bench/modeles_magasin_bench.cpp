@@ -8,7 +8,7 @@
 // - deriverOnnxFp16 on a 100 MB float32 graph and its peak resident growth
 //   over the source size (pic_x_source);
 // - ModelStore::chemin of an installed graph.
-// Run pinned: taskset -c 0,1 build/bench/arl_bench_modeles_magasin
+// Run pinned: taskset -c 0,1 build/bench/arl_bench_ai modeles_magasin
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>

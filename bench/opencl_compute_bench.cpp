@@ -1,7 +1,7 @@
 // The OpenCL backend (any device, PoCL's CPU device included) next to the
 // CPU backend: backend creation with its kernel build, and whole renders with
 // the middle stages resident. Run pinned, e.g.
-//   taskset -c 0-3 build/bench/arl_bench_opencl_compute --benchmark_min_time=2
+//   taskset -c 0-3 build/bench/arl_bench_engine opencl_compute --benchmark_min_time=2
 // On a machine with an OpenCL GPU the same command measures the GPU.
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 //   the session run reported apart: session_ms, and hors_session_pct, the
 //   share of the call that is ours (the three-query graph does almost
 //   nothing; the slow one runs a 2 s chain of products).
-// Run pinned: taskset -c 2,3 build/bench/arl_bench_paysage_onnx
+// Run pinned: taskset -c 2,3 build/bench/arl_bench_ai paysage_onnx
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // that is not installed is skipped. The files go under ARL_BANC_PERSONNES
 // (default: the temporary folder); /dev/shm leaves the disk out.
 //
-//   taskset -c 0,1 build/bench/arl_bench_personnes
+//   taskset -c 0,1 build/bench/arl_bench_people personnes
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // encodePng at Qt's default level, beside Qt's own PNG writer on the same
 // pixels in the same run (seconds per image, wall clock).
 // Pin the cores on a shared machine:
-//   taskset -c 0,1 build/bench/arl_bench_png_writer
-//   taskset -c 0-7 build/bench/arl_bench_png_writer
+//   taskset -c 0,1 build/bench/arl_bench_engine png_writer
+//   taskset -c 0-7 build/bench/arl_bench_engine png_writer
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 // the same catalogue (counters *_avant), for before and after in the same
 // minutes. The platform is QT_QPA_PLATFORM (offscreen unless set; under
 // xvfb-run set it to xcb). Every program runs once untimed first.
-//   taskset -c 0,1 build/bench/arl_bench_premiere_fenetre
+//   taskset -c 0,1 build/bench/arl_bench_app premiere_fenetre
 
 #include <benchmark/benchmark.h>
 

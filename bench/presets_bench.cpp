@@ -8,7 +8,7 @@
 // - ValiderSidecar: validerNombresLightroomXmp of a real Lightroom sidecar;
 // - Tint: lightroomTintFromXy.
 //
-//   taskset -c 0 build/bench/arl_bench_presets
+//   taskset -c 0 build/bench/arl_bench_presets presets
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -4,7 +4,7 @@
 //   session run reported apart: session_ms, and hors_session_pct, the share
 //   of the call that is ours (the ramp graph does almost nothing; the slow
 //   one runs a 2 s chain of products).
-// Run pinned: taskset -c 2,3 build/bench/arl_bench_profondeur_onnx
+// Run pinned: taskset -c 2,3 build/bench/arl_bench_ai profondeur_onnx
 
 #include <benchmark/benchmark.h>
 

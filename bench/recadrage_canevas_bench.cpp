@@ -6,7 +6,7 @@
 // upright mode for the same photo and orientation, and the optics line.
 //
 //   build/tools/make-dng ../shared/testdata/jpeg/Nikon_D3100_DSC_0007.JPG /tmp/synth24.dng
-//   ARL_DNG_24MP=/tmp/synth24.dng taskset -c 0,1 build/bench/arl_bench_recadrage_canevas
+//   ARL_DNG_24MP=/tmp/synth24.dng taskset -c 0,1 build/bench/arl_bench_ui_develop recadrage_canevas
 //
 // ARL_BENCH_AVANT=1 runs the view as before it was opaque, for figures in turns.
 

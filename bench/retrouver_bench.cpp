@@ -4,7 +4,7 @@
 // same run. The bytes read come from /proc/self/io (rchar) and the files
 // read from the read observer.
 //
-//   taskset -c 0,1 build/bench/arl_bench_retrouver
+//   taskset -c 0,1 build/bench/arl_bench_metadata retrouver
 
 #include <unistd.h>
 

@@ -8,8 +8,8 @@
 // step with both previews cached, to both sides shown (with the interface
 // thread's processor time for the step and for its repaint). The cached photos are the test material's JPEG files, their
 // rendered thumbnails of 1152 pixels standing for the faithful preview.
-//   taskset -c 0,1 build/bench/arl_bench_seconde_fenetre
-//   ARL_TESTDATA=/path/to/testdata taskset -c 0,1 build/bench/arl_bench_seconde_fenetre
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell seconde_fenetre
+//   ARL_TESTDATA=/path/to/testdata taskset -c 0,1 build/bench/arl_bench_ui_shell seconde_fenetre
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // background (how long the call holds the window, the longest event while
 // the job runs, and the whole job), and the photo set of the output commands
 // taken from the whole grid.
-//   taskset -c 0,1 build/bench/arl_bench_services_fenetre
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell services_fenetre
 
 #include <benchmark/benchmark.h>
 

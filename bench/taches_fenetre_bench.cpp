@@ -3,8 +3,8 @@
 // longest event from the task's end to its text), and for the sync, the
 // delivery of the grid listed again in the background, against the blocking
 // reload the grid would otherwise pay.
-//   taskset -c 0,1 build/bench/arl_bench_taches_fenetre
-//   ARL_BANC_PRECHARGEMENT=1 taskset -c 0,1 build/bench/arl_bench_taches_fenetre  (with the preloader)
+//   taskset -c 0,1 build/bench/arl_bench_ui_shell taches_fenetre
+//   ARL_BANC_PRECHARGEMENT=1 taskset -c 0,1 build/bench/arl_bench_ui_shell taches_fenetre  (with the preloader)
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cpus=${1:-0,1}
 dir=${ARL_BENCH_VIGNETTES:-/tmp/arl-bench-vignettes}
 export ARL_BENCH_VIGNETTES=$dir
-bench=$top/build/bench/arl_bench_thumbnails
+bench=("$top/build/bench/arl_bench_ui_library" thumbnails)
 shared=${ARL_SHARED:-$top/../shared}
 mkdir -p "$dir" "$top/build/tools"
 
@@ -61,4 +61,4 @@ deux() {
 ms "$(duree_us deux)" "${#liens[@]}"
 
 echo "== Ardelune"
-taskset -c "$cpus" "$bench" --benchmark_counters_tabular=true
+taskset -c "$cpus" "${bench[@]}" --benchmark_counters_tabular=true

@@ -5,8 +5,8 @@
 // participant count of the row pool. The DNG is ARL_BENCH_DNG, else one this
 // benchmark makes with make-dng in the temporary folder. ARL_TIMING=1 prints
 // the time of every stage; pic_Mio is the process's peak resident memory. Pin the cores on a shared machine:
-//   taskset -c 0,1 build/bench/arl_bench_typical_edit --benchmark_filter='/2'
-//   taskset -c 0-7 build/bench/arl_bench_typical_edit --benchmark_filter='/8'
+//   taskset -c 0,1 build/bench/arl_bench_engine typical_edit --benchmark_filter='/2'
+//   taskset -c 0-7 build/bench/arl_bench_engine typical_edit --benchmark_filter='/8'
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 //   preview, with session_pct: the summed session runs' share of its time
 //   (outil_pct is the rest).
 // OpenCV runs on one thread, as the detector does.
-// Run pinned: taskset -c 0,1 build/bench/arl_bench_visage
+// Run pinned: taskset -c 0,1 build/bench/arl_bench_ai visage
 
 #include <benchmark/benchmark.h>
 

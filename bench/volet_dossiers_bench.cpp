@@ -5,7 +5,7 @@
 // interface thread's rebuild once the load prepared the items, and a refresh
 // until the new tree stands. Target: the interface thread's rebuild at most
 // 50 ms.
-//   taskset -c 0,1 build/bench/arl_bench_volet_dossiers
+//   taskset -c 0,1 build/bench/arl_bench_ui_library volet_dossiers
 
 #include <benchmark/benchmark.h>
 

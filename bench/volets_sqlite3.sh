@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The statements of the side panels' benchmarks in the sqlite3 shell, as a
-# reference for arl_bench_volets, on the catalogues it kept:
-#   ARL_BANC_VOLETS=/tmp/volets taskset -c 0,1 build/bench/arl_bench_volets
+# reference for arl_bench_ui_develop volets, on the catalogues it kept:
+#   ARL_BANC_VOLETS=/tmp/volets taskset -c 0,1 build/bench/arl_bench_ui_develop volets
 #   taskset -c 0,1 bench/volets_sqlite3.sh /tmp/volets
 # Writes run inside a transaction that is rolled back.
 set -euo pipefail

@@ -3,7 +3,7 @@
 // metadata, against `exiv2 -PXkv` reading the same 1,000 sidecars in the same
 // run (one process, time per file).
 //
-//   taskset -c 0,1 build/bench/arl_bench_xmp_sync
+//   taskset -c 0,1 build/bench/arl_bench_metadata xmp_sync
 
 #include <unistd.h>
 

@@ -12,7 +12,7 @@
 //
 //   Read1MiBTokens: QXmlStreamReader's token loop alone over the same text.
 //
-//   taskset -c 0 build/bench/arl_bench_xmp_tree
+//   taskset -c 0 build/bench/arl_bench_presets xmp_tree
 
 #include <benchmark/benchmark.h>
 #include <stdio.h>

@@ -5,7 +5,7 @@
 // lens blur; the measure of the three advised zones at 128 x 96; and, when
 // OpenCV is installed, its bilinear resize of the map to 512 x 341 with the
 // 8-bit conversion, the floor of the sampling alone.
-//   taskset -c 0,1 build/bench/arl_bench_zones_ia
+//   taskset -c 0,1 build/bench/arl_bench_ui_develop zones_ia
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,11 @@
 
 find_program(ARL_CCACHE ccache)
 if(ARL_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${ARL_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${ARL_CCACHE})
+  # ccache through a script that lets it serve the builds using a
+  # precompiled header.
+  set(arl_lanceur ${CMAKE_SOURCE_DIR}/cmake/lanceur_compilateur.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${ARL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${arl_lanceur})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${arl_lanceur})
 endif()
 
 find_program(ARL_LLD ld.lld)
@@ -26,6 +29,73 @@ if(ARL_SANITIZE)
                       -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
+
+# Precompiled headers (cmake/pch/, docs/ARCHITECTURE.md): one shared by the
+# test programs, one shared by those of the UI libraries, one per UI library.
+# Off in the fuzz build (clang) and in scripts/check-unity-off, where each
+# file must compile with its own includes.
+if(ARL_BUILD_FUZZ)
+  set(arl_pch_defaut OFF)
+else()
+  set(arl_pch_defaut ON)
+endif()
+option(ARL_PCH "Precompiled headers" ${arl_pch_defaut})
+
+# arl_pch(TARGET KIND): cmake/pch/KIND.h precompiled for TARGET alone, called
+# after its sources' properties are set: the files with options of their own
+# (-O3...) compile without it, since a header precompiled under other options
+# is refused.
+function(arl_pch cible kind)
+  if(NOT ARL_PCH OR NOT TARGET ${cible})
+    return()
+  endif()
+  target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h)
+  get_target_property(sources ${cible} SOURCES)
+  foreach(src ${sources})
+    get_source_file_property(options ${src} COMPILE_OPTIONS)
+    if(options)
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# The test programs compile at -O1: a quarter less compile time than at -O2,
+# for a run time within 2 % (their pixel work runs in the libraries, at -O2).
+set(ARL_OPTIONS_TESTS -ffp-contract=off)
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+  list(APPEND ARL_OPTIONS_TESTS -O1)
+endif()
+
+# arl_pch_partage(TARGET KIND): cmake/pch/KIND.h for TARGET, precompiled once
+# with the test programs' options by a target of its own (arl_pch_KIND) and
+# reused: KIND tests for the test programs, tests_widgets for those of the UI
+# libraries, widgets for the tools beside the tests. A test program on
+# tests_widgets must define what QtTest's headers test (QT_GUI_LIB,
+# QT_WIDGETS_LIB, QT_NETWORK_LIB) as arl_pch_tests_widgets does, or GCC
+# refuses the header (-Winvalid-pch says so): the others take
+# arl_pch(TARGET tests_widgets).
+function(arl_pch_partage cible kind)
+  if(NOT ARL_PCH OR NOT TARGET ${cible})
+    return()
+  endif()
+  set(donneur arl_pch_${kind})
+  if(NOT TARGET ${donneur})
+    if(kind STREQUAL "tests")
+      set(libs GTest::gmock nlohmann_json::nlohmann_json Qt6::Core)
+    elseif(kind STREQUAL "tests_widgets")
+      find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
+      set(libs GTest::gmock nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
+    else()
+      find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+      set(libs Qt6::Core Qt6::Gui Qt6::Widgets)
+    endif()
+    add_library(${donneur} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/vide.cpp)
+    target_compile_options(${donneur} PRIVATE ${ARL_OPTIONS_TESTS})
+    target_link_libraries(${donneur} PRIVATE ${libs})
+    target_precompile_headers(${donneur} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h)
+  endif()
+  target_precompile_headers(${cible} REUSE_FROM ${donneur})
+endfunction()
 
 # arl_library(NAME DIR [DEPS ...] [EXTRA_SOURCES ...] [ENGINE])
 # A static library from every .cpp of DIR (not recursive). ENGINE turns off
@@ -54,12 +124,14 @@ endfunction()
 get_filename_component(arl_testdata_defaut "${CMAKE_SOURCE_DIR}/../shared/testdata" REALPATH)
 set(ARL_TESTDATA_DIR "${arl_testdata_defaut}" CACHE PATH "Folder of the real test files")
 
-# arl_test(NAME DIR LIBS... [EXCLUDE sub-folders...]): one GoogleTest
-# executable from every *_test.cpp under DIR (recursive, less the sub-folders
-# of EXCLUDE, which have executables of their own), each test registered with
-# CTest.
+# arl_test(NAME DIR LIBS... [EXCLUDE sub-folders...] [PCH_WIDGETS|PCH_PROPRE]):
+# one GoogleTest executable from every *_test.cpp under DIR (recursive, less
+# the sub-folders of EXCLUDE, which have executables of their own), each test
+# registered with CTest and labelled with the library (ctest -L engine).
+# PCH_WIDGETS: it reuses the UI test programs' precompiled header;
+# PCH_PROPRE: it precompiles that header for itself (its Qt modules differ).
 function(arl_test name)
-  cmake_parse_arguments(A "" "DIR" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "PCH_WIDGETS;PCH_PROPRE" "DIR" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
   foreach(sub ${A_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${A_DIR}/${sub}/")
@@ -70,11 +142,19 @@ function(arl_test name)
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/fin_des_taches.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vt_ui_tasks Qt6::Core GTest::gmock GTest::gtest_main)
-  target_compile_options(${name} PRIVATE -ffp-contract=off)
+  target_compile_options(${name} PRIVATE ${ARL_OPTIONS_TESTS})
   target_compile_definitions(${name} PRIVATE
     ARL_TESTDATA_DIR="${ARL_TESTDATA_DIR}")
   if(ARL_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(A_PCH_PROPRE)
+    arl_pch(${name} tests_widgets)
+  elseif(A_PCH_WIDGETS)
+    arl_pch_partage(${name} tests_widgets)
+  else()
+    arl_pch_partage(${name} tests)
+  endif()
+  string(REGEX REPLACE "^vt_(.*)_tests$" "\\1" etiquette ${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${etiquette})
 endfunction()
