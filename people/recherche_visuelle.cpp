@@ -1,0 +1,180 @@
+#include "people/recherche_visuelle.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "engine/compute/produits_scalaires.h"
+
+namespace vantorel::visuel {
+
+namespace {
+
+bool rechercheEchec(std::string* erreur, const std::string& message) {
+    if (erreur != nullptr) *erreur = message;
+    return false;
+}
+
+// a ranks before b.
+bool avantDans(const ResultatVisuel& a, const ResultatVisuel& b) {
+    return a.similarite > b.similarite || (a.similarite == b.similarite && a.photoId < b.photoId);
+}
+
+// The ranking as vectors come: candidates gathered by eight for the dot
+// products, the best `limite` kept in a heap whose top is the worst kept.
+class Classement {
+public:
+    Classement(const std::vector<float>& requete, const OptionsRecherche& options,
+               const std::unordered_set<long long>* filtre)
+        : requete_(requete), options_(options), filtre_(filtre) {}
+
+    // `v` must stay valid until the next call unless `copier`.
+    void ajouter(std::int64_t photoId, const float* v, std::size_t n, bool copier) {
+        if (options_.limite == 0) return;
+        if (filtre_ != nullptr && (filtre_->empty() || filtre_->count(photoId) == 0)) return;
+        if (n != requete_.size()) return;
+        if (requete_.empty()) {
+            garder(photoId, 0.0f);
+            return;
+        }
+        if (copier) {
+            std::vector<float>& c = copies_[attente_];
+            c.assign(v, v + n);
+            v = c.data();
+        }
+        ids_[attente_] = photoId;
+        vecteurs_[attente_] = v;
+        if (++attente_ == kLot) vider();
+    }
+
+    std::vector<ResultatVisuel> resultats() {
+        vider();
+        std::sort(gardes_.begin(), gardes_.end(), avantDans);
+        return std::move(gardes_);
+    }
+
+private:
+    static constexpr std::size_t kLot = 8;
+
+    void vider() {
+        std::array<double, kLot> s;
+        engine::produitsScalairesDoubles(requete_.data(), requete_.size(), vecteurs_.data(), attente_, s.data());
+        for (std::size_t k = 0; k < attente_; ++k) garder(ids_[k], float(s[k]));
+        attente_ = 0;
+    }
+
+    void garder(std::int64_t photoId, float similarite) {
+        if (!(similarite >= options_.seuil)) return;
+        const ResultatVisuel r{photoId, similarite};
+        if (options_.limite < 0) {
+            gardes_.push_back(r);
+        } else if (gardes_.size() < std::size_t(options_.limite)) {
+            gardes_.push_back(r);
+            std::push_heap(gardes_.begin(), gardes_.end(), avantDans);
+        } else if (avantDans(r, gardes_.front())) {
+            std::pop_heap(gardes_.begin(), gardes_.end(), avantDans);
+            gardes_.back() = r;
+            std::push_heap(gardes_.begin(), gardes_.end(), avantDans);
+        }
+    }
+
+    const std::vector<float>& requete_;
+    const OptionsRecherche options_;
+    const std::unordered_set<long long>* filtre_;
+    std::vector<ResultatVisuel> gardes_;
+    std::array<std::int64_t, kLot> ids_{};
+    std::array<const float*, kLot> vecteurs_{};
+    std::array<std::vector<float>, kLot> copies_;
+    std::size_t attente_ = 0;
+};
+
+}  // namespace
+
+BilanIndexation IndexeurVisuel::indexer(const std::vector<EntreeVisuelle>& entrees,
+                                        const std::function<void(int, int)>& progression) {
+    arret.store(false);
+    BilanIndexation bilan;
+    const int total = int(entrees.size());
+    for (int i = 0; i < total; ++i) {
+        if (arret.load()) {
+            bilan.interrompu = true;
+            break;
+        }
+        const EntreeVisuelle& e = entrees[std::size_t(i)];
+        ++bilan.parcourues;
+        std::string raison;
+        bool echec = false;
+        const std::string empreinte = source_.empreinte ? source_.empreinte(e, &raison) : std::string();
+        if (!source_.empreinte) {
+            raison = "aucune source";
+            echec = true;
+        } else if (empreinte.empty()) {
+            echec = true;
+        } else if (index_.photoAJour(e.photoId, empreinte)) {
+            ++bilan.aJour;
+        } else if (index_.vecteurConnu(empreinte)) {
+            if (index_.rattacher(e.photoId, e.chemin, empreinte, &raison))
+                ++bilan.rattachees;
+            else
+                echec = true;
+        } else {
+            std::vector<float> vecteur;
+            std::string source;
+            const auto debut = std::chrono::steady_clock::now();
+            const bool analyse = source_.analyser && source_.analyser(e, &vecteur, &source, &raison);
+            bilan.secondesAnalyse += std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+            if (!source_.analyser) {
+                raison = "aucun analyseur";
+                echec = true;
+            } else if (!analyse || !index_.enregistrer(e.photoId, e.chemin, empreinte, vecteur, source, &raison)) {
+                echec = true;
+            } else {
+                ++bilan.calculees;
+            }
+        }
+        if (echec) {
+            ++bilan.echecs;
+            bilan.erreurs.push_back(e.chemin + " : " + raison);
+        }
+        if (progression) progression(i + 1, total);
+    }
+    return bilan;
+}
+
+float similariteCosinus(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.empty() || a.size() != b.size()) return 0.0f;
+    const float* v = b.data();
+    double s = 0;
+    engine::produitsScalairesDoubles(a.data(), a.size(), &v, 1, &s);
+    return float(s);
+}
+
+std::vector<ResultatVisuel> classer(const std::vector<float>& requete, const std::vector<VecteurPhoto>& photos,
+                                    const OptionsRecherche& options, const std::unordered_set<long long>* filtre) {
+    Classement c(requete, options, filtre);
+    for (const VecteurPhoto& p : photos) c.ajouter(p.photoId, p.vecteur.data(), p.vecteur.size(), false);
+    return c.resultats();
+}
+
+bool rechercher(const std::string& texte, const EncodeurTexte& encodeur, const std::string& cheminIndex,
+                const std::string& modeleAttendu, const OptionsRecherche& options,
+                const std::unordered_set<long long>* filtre, std::vector<ResultatVisuel>* resultats,
+                std::string* erreur) {
+    if (resultats != nullptr) resultats->clear();
+    if (texte.find_first_not_of(" \t\n\r") == std::string::npos) return rechercheEchec(erreur, "description vide");
+    if (!encodeur) return rechercheEchec(erreur, "aucun encodeur de texte");
+    IndexVisuel index;
+    if (!index.ouvrirLecture(cheminIndex, erreur)) return false;
+    if (!modeleAttendu.empty() && index.modele() != modeleAttendu)
+        return rechercheEchec(erreur, "index calculé avec un autre modèle : relancer l'indexation");
+    std::vector<float> requete;
+    if (!encodeur(texte, &requete, erreur)) return false;
+    Classement c(requete, options, filtre);
+    if (!index.parcourirVecteurs(
+            [&](std::int64_t id, const float* v, std::size_t n) { c.ajouter(id, v, n, true); }, erreur))
+        return false;
+    if (resultats != nullptr) *resultats = c.resultats();
+    return true;
+}
+
+}  // namespace vantorel::visuel
