@@ -107,7 +107,7 @@ void BM_PairNumpyArgpartition(benchmark::State& state) {
         std::ofstream(requete, std::ios::binary)
             .write(reinterpret_cast<const char*>(requeteBanc().data()), kDimensionBanc * 4);
     }
-    const fs::path script = dossierBancVisuel() / "numpy.py";
+    const fs::path script = dossierBancVisuel() / "pair_numpy.py";
     std::ofstream(script) << "import sys, time\nimport numpy as np\n"
                              "m = np.fromfile(sys.argv[1], dtype=np.float32).reshape(-1, 512)\n"
                              "q = np.fromfile(sys.argv[2], dtype=np.float32)\n"
@@ -226,7 +226,12 @@ void BM_IndexerMilleDejaIndexees(benchmark::State& state) {
         return true;
     };
     IndexeurVisuel indexeur(index, source);
-    if (indexeur.indexer(entrees, {}).calculees != 1000) state.SkipWithError("indexation initiale en échec");
+    const BilanIndexation initial = indexeur.indexer(entrees, {});
+    if (initial.calculees + initial.aJour != 1000) {
+        state.SkipWithError(("indexation initiale en échec : " +
+                             (initial.erreurs.empty() ? std::string() : initial.erreurs.front())).c_str());
+        return;
+    }
     for (auto _ : state) {
         const BilanIndexation b = indexeur.indexer(entrees, {});
         if (b.aJour != 1000) state.SkipWithError("photos pas à jour");

@@ -84,10 +84,11 @@ public:
     // Every linked photo with its vector (blob length / 4 floats; empty for
     // a null blob), by increasing photo id.
     std::vector<VecteurPhoto> vecteursDesPhotos() const;
-    // Calls `visiter` for each linked photo with its vector's floats (valid
-    // for the call only; n = blob length / 4), in no set order, one row in
-    // memory at a time. False when closed or a step fails.
-    bool parcourirVecteurs(const std::function<void(std::int64_t photoId, const float* v, std::size_t n)>& visiter,
+    // Calls `visiter` for each linked photo with its vector (blob length / 4
+    // floats), in no set order, one row in memory at a time: the visitor may
+    // keep the vector by swapping it out, the next row is read into what it
+    // leaves. False when closed or a step fails.
+    bool parcourirVecteurs(const std::function<void(std::int64_t photoId, std::vector<float>& vecteur)>& visiter,
                            std::string* erreur) const;
 
 private:

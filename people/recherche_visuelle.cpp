@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 
+#include "ai/par_bandes.h"
 #include "engine/compute/produits_scalaires.h"
 
 namespace vantorel::visuel {
 
 namespace {
+
+// The ranking is memory-bound: two or three readers saturate it.
+constexpr int kBandesMaxClassement = 4;
+constexpr int kPhotosMinParBande = 16384;
 
 bool rechercheEchec(std::string* erreur, const std::string& message) {
     if (erreur != nullptr) *erreur = message;
@@ -28,23 +34,16 @@ public:
                const std::unordered_set<long long>* filtre)
         : requete_(requete), options_(options), filtre_(filtre) {}
 
-    // `v` must stay valid until the next call unless `copier`.
-    void ajouter(std::int64_t photoId, const float* v, std::size_t n, bool copier) {
-        if (options_.limite == 0) return;
-        if (filtre_ != nullptr && (filtre_->empty() || filtre_->count(photoId) == 0)) return;
-        if (n != requete_.size()) return;
-        if (requete_.empty()) {
-            garder(photoId, 0.0f);
-            return;
-        }
-        if (copier) {
-            std::vector<float>& c = copies_[attente_];
-            c.assign(v, v + n);
-            v = c.data();
-        }
-        ids_[attente_] = photoId;
-        vecteurs_[attente_] = v;
-        if (++attente_ == kLot) vider();
+    // `v` must stay valid until the results are asked.
+    void ajouter(std::int64_t photoId, const float* v, std::size_t n) {
+        if (pris(photoId, n)) mettre(photoId, v);
+    }
+    // The vector is taken (swapped with a spent one).
+    void prendre(std::int64_t photoId, std::vector<float>& v) {
+        if (!pris(photoId, v.size())) return;
+        std::vector<float>& c = copies_[attente_];
+        c.swap(v);
+        mettre(photoId, c.data());
     }
 
     std::vector<ResultatVisuel> resultats() {
@@ -55,6 +54,23 @@ public:
 
 private:
     static constexpr std::size_t kLot = 8;
+
+    void mettre(std::int64_t photoId, const float* v) {
+        ids_[attente_] = photoId;
+        vecteurs_[attente_] = v;
+        if (++attente_ == kLot) vider();
+    }
+
+    bool pris(std::int64_t photoId, std::size_t n) {
+        if (options_.limite == 0) return false;
+        if (filtre_ != nullptr && (filtre_->empty() || filtre_->count(photoId) == 0)) return false;
+        if (n != requete_.size()) return false;
+        if (requete_.empty()) {
+            garder(photoId, 0.0f);
+            return false;
+        }
+        return true;
+    }
 
     void vider() {
         std::array<double, kLot> s;
@@ -151,9 +167,27 @@ float similariteCosinus(const std::vector<float>& a, const std::vector<float>& b
 
 std::vector<ResultatVisuel> classer(const std::vector<float>& requete, const std::vector<VecteurPhoto>& photos,
                                     const OptionsRecherche& options, const std::unordered_set<long long>* filtre) {
-    Classement c(requete, options, filtre);
-    for (const VecteurPhoto& p : photos) c.ajouter(p.photoId, p.vecteur.data(), p.vecteur.size(), false);
-    return c.resultats();
+    // Bands of the list on the processors the thread may use, each keeping
+    // its own best: their union holds the best of all.
+    std::vector<std::vector<ResultatVisuel>> parBande(kBandesMaxClassement);
+    std::atomic<int> bandes{0};
+    ai::parBandes(
+        int(photos.size()), kPhotosMinParBande,
+        [&](int debut, int fin) {
+            Classement c(requete, options, filtre);
+            for (int i = debut; i < fin; ++i) {
+                const VecteurPhoto& p = photos[std::size_t(i)];
+                c.ajouter(p.photoId, p.vecteur.data(), p.vecteur.size());
+            }
+            parBande[std::size_t(bandes++)] = c.resultats();
+        },
+        kBandesMaxClassement);
+    if (bandes == 1) return std::move(parBande.front());
+    std::vector<ResultatVisuel> tous;
+    for (auto& r : parBande) tous.insert(tous.end(), r.begin(), r.end());
+    std::sort(tous.begin(), tous.end(), avantDans);
+    if (options.limite >= 0 && tous.size() > std::size_t(options.limite)) tous.resize(std::size_t(options.limite));
+    return tous;
 }
 
 bool rechercher(const std::string& texte, const EncodeurTexte& encodeur, const std::string& cheminIndex,
@@ -171,7 +205,7 @@ bool rechercher(const std::string& texte, const EncodeurTexte& encodeur, const s
     if (!encodeur(texte, &requete, erreur)) return false;
     Classement c(requete, options, filtre);
     if (!index.parcourirVecteurs(
-            [&](std::int64_t id, const float* v, std::size_t n) { c.ajouter(id, v, n, true); }, erreur))
+            [&](std::int64_t id, std::vector<float>& v) { c.prendre(id, v); }, erreur))
         return false;
     if (resultats != nullptr) *resultats = c.resultats();
     return true;

@@ -44,7 +44,8 @@ float similariteCosinus(const std::vector<float>& a, const std::vector<float>& b
 // whose vector has the query's length and a similarity of at least
 // options.seuil (a NaN one never), most similar first, equal similarities
 // by increasing id, the first options.limite of them (all when negative).
-// Only the best `limite` are kept while ranking. Pure; any thread.
+// Only the best `limite` are kept while ranking, in bands of the list on the
+// processors the calling thread may use. Any thread.
 std::vector<ResultatVisuel> classer(const std::vector<float>& requete, const std::vector<VecteurPhoto>& photos,
                                     const OptionsRecherche& options, const std::unordered_set<long long>* filtre);
 

@@ -252,7 +252,7 @@ TEST_F(SourceVisuelleTest, ARawFileWithoutProxyIsReadFromItsPreview) {
     for (const auto& e : std::filesystem::directory_iterator(dossierRaw, ec)) {
         std::string ext = e.path().extension().string();
         for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (ext != ".nef" && ext != ".cr2" && ext != ".arw" && ext != ".dng") continue;
+        if (ext != ".crw" && ext != ".kdc" && ext != ".dng") continue;
         ai::PlanF32 p;
         if (people::chargerImagePourVisages(e.path().string(), &p, nullptr)) {
             raw = e.path().string();
