@@ -7,6 +7,7 @@
 
 #include "ai/par_bandes.h"
 #include "engine/compute/produits_scalaires.h"
+#include "people/parcours_arretable.h"
 
 namespace vantorel::visuel {
 
@@ -110,13 +111,7 @@ BilanIndexation IndexeurVisuel::indexer(const std::vector<EntreeVisuelle>& entre
                                         const std::function<void(int, int)>& progression) {
     arret.store(false);
     BilanIndexation bilan;
-    const int total = int(entrees.size());
-    for (int i = 0; i < total; ++i) {
-        if (arret.load()) {
-            bilan.interrompu = true;
-            break;
-        }
-        const EntreeVisuelle& e = entrees[std::size_t(i)];
+    bilan.interrompu = people::parcourirJusquALArret(entrees, arret, progression, [&](const EntreeVisuelle& e) {
         ++bilan.parcourues;
         std::string raison;
         bool echec = false;
@@ -152,8 +147,7 @@ BilanIndexation IndexeurVisuel::indexer(const std::vector<EntreeVisuelle>& entre
             ++bilan.echecs;
             bilan.erreurs.push_back(e.chemin + " : " + raison);
         }
-        if (progression) progression(i + 1, total);
-    }
+    });
     return bilan;
 }
 
