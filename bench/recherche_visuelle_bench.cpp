@@ -1,7 +1,8 @@
 // The visual search's hot paths beside their peers in the same run: ranking
 // 100,000 vectors of 512 floats, limit 200 (peer: numpy's matrix product and
 // argpartition of the same matrix, loaded once), searching a 100,000-photo
-// index file with a fixture text encoder, warm (peer: the sqlite3 shell
+// index file with a fixture text encoder (2,000 photos above the drawer's
+// threshold), warm (peer: the sqlite3 shell
 // reading the same blobs, `SELECT vecteur FROM vecteurs`), the central
 // square of a 448 x 299 proxy, and an indexing run over 1,000 photos
 // already indexed. A peer that is not installed is skipped. The files go
@@ -67,16 +68,6 @@ std::vector<float> unitaire(std::mt19937& gen) {
     return v;
 }
 
-const std::vector<VecteurPhoto>& photosBanc() {
-    static const std::vector<VecteurPhoto> p = [] {
-        std::mt19937 gen(17);
-        std::vector<VecteurPhoto> v;
-        for (int i = 0; i < kPhotosBanc; ++i) v.push_back({i + 1, unitaire(gen)});
-        return v;
-    }();
-    return p;
-}
-
 const std::vector<float>& requeteBanc() {
     static const std::vector<float> q = [] {
         std::mt19937 gen(99);
@@ -85,9 +76,32 @@ const std::vector<float>& requeteBanc() {
     return q;
 }
 
+// Random unit vectors, one in fifty near the query (a similarity near 0.9,
+// where the others stay near 0 +- 0.05).
+const std::vector<VecteurPhoto>& photosBanc() {
+    static const std::vector<VecteurPhoto> p = [] {
+        std::mt19937 gen(17);
+        std::vector<VecteurPhoto> v;
+        for (int i = 0; i < kPhotosBanc; ++i) {
+            std::vector<float> x = unitaire(gen);
+            if (i % 50 == 0) {
+                double s = 0;
+                for (int k = 0; k < kDimensionBanc; ++k) {
+                    x[std::size_t(k)] = requeteBanc()[std::size_t(k)] + 0.5f * x[std::size_t(k)];
+                    s += double(x[std::size_t(k)]) * x[std::size_t(k)];
+                }
+                for (float& e : x) e = float(e / std::sqrt(s));
+            }
+            v.push_back({i + 1, std::move(x)});
+        }
+        return v;
+    }();
+    return p;
+}
+
 void BM_Classer(benchmark::State& state) {
     const auto& photos = photosBanc();
-    for (auto _ : state) benchmark::DoNotOptimize(classer(requeteBanc(), photos, {-1.0f, 200}, nullptr));
+    for (auto _ : state) benchmark::DoNotOptimize(classer(requeteBanc(), photos, {0.26f, 200}, nullptr));
     state.SetItemsProcessed(int64_t(state.iterations()) * kPhotosBanc);
 }
 BENCHMARK(BM_Classer)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -156,7 +170,10 @@ const std::string& indexBanc() {
     return chemin;
 }
 
+// The drawer's options (threshold 0.26, limit 200: 2,000 photos reach the
+// threshold), then every photo above a threshold of -1.
 void BM_Rechercher(benchmark::State& state) {
+    const OptionsRecherche options{state.range(0) == 0 ? 0.26f : -1.0f, 200};
     const std::string& chemin = indexBanc();
     const EncodeurTexte encodeur = [](const std::string&, std::vector<float>* v, std::string*) {
         *v = requeteBanc();
@@ -164,13 +181,14 @@ void BM_Rechercher(benchmark::State& state) {
     };
     std::vector<ResultatVisuel> r;
     std::string erreur;
-    rechercher("une plage", encodeur, chemin, "", {-1.0f, 200}, nullptr, &r, &erreur);  // warm
+    rechercher("une plage", encodeur, chemin, "", options, nullptr, &r, &erreur);  // warm
     for (auto _ : state)
-        if (!rechercher("une plage", encodeur, chemin, "", {-1.0f, 200}, nullptr, &r, &erreur))
+        if (!rechercher("une plage", encodeur, chemin, "", options, nullptr, &r, &erreur))
             state.SkipWithError(erreur.c_str());
+    if (r.size() != 200) state.SkipWithError("classement incomplet");
     state.SetItemsProcessed(int64_t(state.iterations()) * kPhotosBanc);
 }
-BENCHMARK(BM_Rechercher)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rechercher)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PairSqlite3SelectVecteur(benchmark::State& state) {
     if (!presentVisuel("command -v sqlite3")) {

@@ -54,7 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         index.nombreVecteurs();
         index.vecteursDesPhotos();
         index.photoAJour(1, std::string(64, '1'));
-        index.parcourirVecteurs([](std::int64_t, std::vector<float>&) {}, &erreur);
+        index.lireEnUneFois(
+            [&] {
+                return index.parcourirVecteurs([](std::string_view, std::vector<float>&) {}, &erreur) &&
+                       index.parcourirPhotosParEmpreinte([](std::int64_t, std::string_view) {}, &erreur);
+            },
+            &erreur);
+        index.photosDeLEmpreinte(std::string(64, '1'));
         index.fermer();
     } else if (erreur.empty()) {
         std::abort();

@@ -44,61 +44,6 @@ constexpr const char* kSchemaVisuel1 =
     "CREATE INDEX photos_empreinte ON photos(empreinte);"
     "INSERT INTO schema_migrations(version) VALUES(1);";
 
-// The photo ids of each fingerprint, for one pass over the vectors: open
-// addressing over the texts' hashes, the texts side by side in one block.
-class PhotosParEmpreinte {
-public:
-    explicit PhotosParEmpreinte(std::size_t n) {
-        std::size_t taille = 16;
-        while (taille < 2 * n) taille *= 2;
-        cases_.resize(taille);
-        masque_ = taille - 1;
-        textes_.reserve(64 * n);
-    }
-    void ajouter(std::string_view empreinte, std::int64_t photo) {
-        if (2 * (pleines_ + 1) > cases_.size()) agrandir();
-        placer({std::hash<std::string_view>{}(empreinte), textes_.size(), empreinte.size(), photo, true});
-        textes_.append(empreinte);
-    }
-    template <class F>
-    void pourChaque(std::string_view empreinte, F&& f) const {
-        const std::size_t h = std::hash<std::string_view>{}(empreinte);
-        for (std::size_t i = h & masque_; cases_[i].pleine; i = (i + 1) & masque_) {
-            const Case& c = cases_[i];
-            if (c.h == h && c.taille == empreinte.size() && textes_.compare(c.debut, c.taille, empreinte) == 0)
-                f(c.photo);
-        }
-    }
-
-private:
-    struct Case {
-        std::size_t h = 0;
-        std::size_t debut = 0;
-        std::size_t taille = 0;
-        std::int64_t photo = 0;
-        bool pleine = false;
-    };
-    void placer(const Case& c) {
-        std::size_t i = c.h & masque_;
-        while (cases_[i].pleine) i = (i + 1) & masque_;
-        cases_[i] = c;
-        ++pleines_;
-    }
-    void agrandir() {
-        std::vector<Case> anciennes(cases_.size() * 2);
-        anciennes.swap(cases_);
-        masque_ = cases_.size() - 1;
-        pleines_ = 0;
-        for (const Case& c : anciennes)
-            if (c.pleine) placer(c);
-    }
-
-    std::vector<Case> cases_;
-    std::size_t masque_ = 0;
-    std::size_t pleines_ = 0;
-    std::string textes_;
-};
-
 std::string messageVersionVisuel(int version) {
     return "index visuel d'une version plus récente (" + std::to_string(version) + ")";
 }
@@ -391,51 +336,58 @@ std::vector<VecteurPhoto> IndexVisuel::vecteursDesPhotos() const {
     return out;
 }
 
-bool IndexVisuel::parcourirVecteurs(const std::function<void(std::int64_t photoId, std::vector<float>& v)>& visiter,
-                                    std::string* erreur) const {
+bool IndexVisuel::lireEnUneFois(const std::function<bool()>& lecture, std::string* erreur) const {
     if (db_ == nullptr) return visuelEchec(erreur, "index fermé");
-    // Two plain scans: the photos by fingerprint in memory (some 70 bytes
-    // each), then the vectors, each row met once; a join would look each
-    // fingerprint up in the index's pages.
-    std::int64_t n = 0;
-    {
-        sqlite::Statement st(db_, "SELECT COUNT(*) FROM photos");
-        if (!st.ok() || !st.next()) return visuelEchec(erreur, sqlite::lastError(db_));
-        n = st.columnInt64(0);
-    }
-    PhotosParEmpreinte photos(std::size_t(std::max<std::int64_t>(0, n)));
-    {
-        sqlite::Statement st(db_, "SELECT empreinte, photo_id FROM photos");
-        if (!st.ok()) return visuelEchec(erreur, sqlite::lastError(db_));
-        int rc = SQLITE_ROW;
-        while ((rc = st.step()) == SQLITE_ROW) {
-            const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-            photos.ajouter(std::string_view(texte != nullptr ? texte : "", std::size_t(sqlite3_column_bytes(st.get(), 0))),
-                           st.columnInt64(1));
-        }
-        if (rc != SQLITE_DONE) return visuelEchec(erreur, sqlite::lastError(db_));
-    }
+    std::string message;
+    if (!sqlite::exec(db_, "BEGIN", &message)) return visuelEchec(erreur, message);
+    const bool ok = lecture();
+    sqlite::exec(db_, "COMMIT", nullptr);
+    return ok;
+}
+
+bool IndexVisuel::parcourirVecteurs(
+    const std::function<void(std::string_view empreinte, std::vector<float>& vecteur)>& visiter,
+    std::string* erreur) const {
+    if (db_ == nullptr) return visuelEchec(erreur, "index fermé");
     sqlite::Statement st(db_, "SELECT empreinte, vecteur FROM vecteurs");
     if (!st.ok()) return visuelEchec(erreur, sqlite::lastError(db_));
     std::vector<float> vecteur;
-    std::vector<std::int64_t> ids;
     int rc = SQLITE_ROW;
     while ((rc = st.step()) == SQLITE_ROW) {
         const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-        ids.clear();
-        photos.pourChaque(std::string_view(texte != nullptr ? texte : "", std::size_t(sqlite3_column_bytes(st.get(), 0))),
-                          [&](std::int64_t id) { ids.push_back(id); });
-        if (ids.empty()) continue;
+        const std::string_view empreinte(texte != nullptr ? texte : "", std::size_t(sqlite3_column_bytes(st.get(), 0)));
         const void* blob = sqlite3_column_blob(st.get(), 1);
         const std::size_t octets = std::size_t(sqlite3_column_bytes(st.get(), 1));
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-            vecteur.resize(blob != nullptr ? octets / 4 : 0);
-            if (!vecteur.empty()) floatsDepuisBlob(blob, octets, vecteur.data());
-            visiter(ids[k], vecteur);
-        }
+        vecteur.resize(blob != nullptr ? octets / 4 : 0);
+        if (!vecteur.empty()) floatsDepuisBlob(blob, octets, vecteur.data());
+        visiter(empreinte, vecteur);
     }
     if (rc != SQLITE_DONE) return visuelEchec(erreur, sqlite::lastError(db_));
     return true;
+}
+
+bool IndexVisuel::parcourirPhotosParEmpreinte(
+    const std::function<void(std::int64_t photoId, std::string_view empreinte)>& visiter, std::string* erreur) const {
+    if (db_ == nullptr) return visuelEchec(erreur, "index fermé");
+    sqlite::Statement st(db_, "SELECT photo_id, empreinte FROM photos ORDER BY empreinte");
+    if (!st.ok()) return visuelEchec(erreur, sqlite::lastError(db_));
+    int rc = SQLITE_ROW;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+        visiter(st.columnInt64(0),
+                std::string_view(texte != nullptr ? texte : "", std::size_t(sqlite3_column_bytes(st.get(), 1))));
+    }
+    if (rc != SQLITE_DONE) return visuelEchec(erreur, sqlite::lastError(db_));
+    return true;
+}
+
+std::vector<std::int64_t> IndexVisuel::photosDeLEmpreinte(const std::string& empreinte) const {
+    std::vector<std::int64_t> ids;
+    if (db_ == nullptr) return ids;
+    sqlite::Statement st(db_, "SELECT photo_id FROM photos WHERE empreinte = ?1 ORDER BY photo_id");
+    st.bindText(1, empreinte);
+    while (st.ok() && st.next()) ids.push_back(st.columnInt64(0));
+    return ids;
 }
 
 }  // namespace vantorel::visuel

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -84,12 +85,22 @@ public:
     // Every linked photo with its vector (blob length / 4 floats; empty for
     // a null blob), by increasing photo id.
     std::vector<VecteurPhoto> vecteursDesPhotos() const;
-    // Calls `visiter` for each linked photo with its vector (blob length / 4
-    // floats), in no set order, one row in memory at a time: the visitor may
-    // keep the vector by swapping it out, the next row is read into what it
-    // leaves. False when closed or a step fails.
-    bool parcourirVecteurs(const std::function<void(std::int64_t photoId, std::vector<float>& vecteur)>& visiter,
+    // Runs `lecture` inside one read transaction, so that the reads it makes
+    // see one state of the file; false when the transaction cannot start or
+    // `lecture` returns false.
+    bool lireEnUneFois(const std::function<bool()>& lecture, std::string* erreur) const;
+    // Calls `visiter` for each vector row with its fingerprint and its floats
+    // (blob length / 4), in no set order, one row in memory at a time: the
+    // visitor may keep the vector by swapping it out, the next row is read
+    // into what it leaves. False when closed or a step fails.
+    bool parcourirVecteurs(const std::function<void(std::string_view empreinte, std::vector<float>& vecteur)>& visiter,
                            std::string* erreur) const;
+    // Calls `visiter` for each photo with its fingerprint, in increasing
+    // byte order of the fingerprints (the index on them, read in order).
+    bool parcourirPhotosParEmpreinte(const std::function<void(std::int64_t photoId, std::string_view empreinte)>& visiter,
+                                     std::string* erreur) const;
+    // The photos linked to the fingerprint, by increasing id.
+    std::vector<std::int64_t> photosDeLEmpreinte(const std::string& empreinte) const;
 
 private:
     bool migrer(std::string* erreur);

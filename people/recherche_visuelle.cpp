@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <string_view>
 
 #include "ai/par_bandes.h"
 #include "engine/compute/produits_scalaires.h"
@@ -39,13 +40,6 @@ public:
     void ajouter(std::int64_t photoId, const float* v, std::size_t n) {
         if (pris(photoId, n)) mettre(photoId, v);
     }
-    // The vector is taken (swapped with a spent one).
-    void prendre(std::int64_t photoId, std::vector<float>& v) {
-        if (!pris(photoId, v.size())) return;
-        std::vector<float>& c = copies_[attente_];
-        c.swap(v);
-        mettre(photoId, c.data());
-    }
 
     std::vector<ResultatVisuel> resultats() {
         vider();
@@ -53,9 +47,16 @@ public:
         return std::move(gardes_);
     }
 
-private:
     static constexpr std::size_t kLot = 8;
 
+    // A similarity computed elsewhere, for a photo of the filter.
+    void noter(std::int64_t photoId, float similarite) {
+        if (options_.limite == 0) return;
+        if (filtre_ != nullptr && (filtre_->empty() || filtre_->count(photoId) == 0)) return;
+        garder(photoId, similarite);
+    }
+
+private:
     void mettre(std::int64_t photoId, const float* v) {
         ids_[attente_] = photoId;
         vecteurs_[attente_] = v;
@@ -101,9 +102,62 @@ private:
     std::vector<ResultatVisuel> gardes_;
     std::array<std::int64_t, kLot> ids_{};
     std::array<const float*, kLot> vecteurs_{};
-    std::array<std::vector<float>, kLot> copies_;
     std::size_t attente_ = 0;
 };
+
+// The vector rows whose similarity reaches the threshold, by fingerprint:
+// the rows come by eight for the dot products.
+class SimilaritesRetenues {
+public:
+    struct Retenue {
+        std::string empreinte;
+        float similarite = 0;
+    };
+
+    SimilaritesRetenues(const std::vector<float>& requete, float seuil) : requete_(requete), seuil_(seuil) {}
+
+    void prendre(std::string_view empreinte, std::vector<float>& v) {
+        if (v.size() != requete_.size()) return;
+        if (requete_.empty()) {
+            retenir(empreinte, 0.0f);
+            return;
+        }
+        empreintes_[attente_].assign(empreinte);
+        vecteurs_[attente_].swap(v);
+        pointeurs_[attente_] = vecteurs_[attente_].data();
+        if (++attente_ == kLot) vider();
+    }
+
+    std::vector<Retenue>& retenues() {
+        vider();
+        return retenues_;
+    }
+
+private:
+    static constexpr std::size_t kLot = 8;
+
+    void vider() {
+        std::array<double, kLot> s;
+        engine::produitsScalairesDoubles(requete_.data(), requete_.size(), pointeurs_.data(), attente_, s.data());
+        for (std::size_t k = 0; k < attente_; ++k) retenir(empreintes_[k], float(s[k]));
+        attente_ = 0;
+    }
+    void retenir(std::string_view empreinte, float similarite) {
+        if (similarite >= seuil_) retenues_.push_back({std::string(empreinte), similarite});
+    }
+
+    const std::vector<float>& requete_;
+    const float seuil_;
+    std::vector<Retenue> retenues_;
+    std::array<std::string, kLot> empreintes_;
+    std::array<std::vector<float>, kLot> vecteurs_;
+    std::array<const float*, kLot> pointeurs_{};
+    std::size_t attente_ = 0;
+};
+
+// Up to this many retained vectors, their photos are looked up one by one;
+// past it, the photos are read once in fingerprint order and merged.
+constexpr std::size_t kRetenuesUneParUne = 2000;
 
 }  // namespace
 
@@ -197,10 +251,35 @@ bool rechercher(const std::string& texte, const EncodeurTexte& encodeur, const s
         return rechercheEchec(erreur, "index calculé avec un autre modèle : relancer l'indexation");
     std::vector<float> requete;
     if (!encodeur(texte, &requete, erreur)) return false;
+    // Each vector row once, then the photos of those that reach the
+    // threshold, in one read transaction.
     Classement c(requete, options, filtre);
-    if (!index.parcourirVecteurs(
-            [&](std::int64_t id, std::vector<float>& v) { c.prendre(id, v); }, erreur))
-        return false;
+    SimilaritesRetenues similarites(requete, options.seuil);
+    const bool lu = index.lireEnUneFois(
+        [&] {
+            if (options.limite == 0) return true;
+            if (!index.parcourirVecteurs(
+                    [&](std::string_view e, std::vector<float>& v) { similarites.prendre(e, v); }, erreur))
+                return false;
+            std::vector<SimilaritesRetenues::Retenue>& retenues = similarites.retenues();
+            if (retenues.size() <= kRetenuesUneParUne) {
+                for (const auto& r : retenues)
+                    for (std::int64_t id : index.photosDeLEmpreinte(r.empreinte)) c.noter(id, r.similarite);
+                return true;
+            }
+            std::sort(retenues.begin(), retenues.end(),
+                      [](const auto& a, const auto& b) { return a.empreinte < b.empreinte; });
+            std::size_t j = 0;
+            return index.parcourirPhotosParEmpreinte(
+                [&](std::int64_t id, std::string_view e) {
+                    while (j < retenues.size() && std::string_view(retenues[j].empreinte) < e) ++j;
+                    if (j < retenues.size() && std::string_view(retenues[j].empreinte) == e)
+                        c.noter(id, retenues[j].similarite);
+                },
+                erreur);
+        },
+        erreur);
+    if (!lu) return false;
     if (resultats != nullptr) *resultats = c.resultats();
     return true;
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -281,6 +283,75 @@ TEST_F(RechercheVisuelle, RanksTheIndexLikeClasser) {
     ASSERT_TRUE(rechercher("une plage", encodeur, chemin, "", {0.0f, -1}, &filtre, &r, &erreur));
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].photoId, 4);
+}
+
+// Few vectors above the threshold: their photos are looked up one by one;
+// many: the photos are read once in fingerprint order. Both give classer's
+// answer over the stored vectors, shared vectors included.
+TEST_F(RechercheVisuelle, BothWaysOfFindingThePhotosGiveClassersAnswer) {
+    index.fermer();
+    {
+        Brut brut(chemin);
+        ASSERT_TRUE(brut.exec(
+            "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO vecteurs(empreinte, dimension, vecteur, source) SELECT printf('%064d', i * 7919 % 3001), 4, "
+            "randomblob(16), 'image' FROM n; "
+            "INSERT INTO photos(photo_id, chemin, empreinte) SELECT rowid * 2, '/p', empreinte FROM vecteurs; "
+            "INSERT INTO photos(photo_id, chemin, empreinte) SELECT rowid * 2 + 1, '/p', empreinte FROM vecteurs "
+            "WHERE rowid % 3 = 0; COMMIT;"));
+    }
+    ASSERT_TRUE(index.ouvrirLecture(chemin, &erreur)) << erreur;
+    std::vector<VecteurPhoto> tous = index.vecteursDesPhotos();
+    // Random bytes as floats: keep the finite, moderate ones only.
+    for (auto& p : tous)
+        for (float& x : p.vecteur)
+            if (!std::isfinite(x) || std::fabs(x) > 1e6f) x = 0;
+    index.fermer();
+    {
+        Brut brut(chemin);
+        ASSERT_TRUE(brut.exec("BEGIN"));
+        for (const auto& p : tous) {
+            std::string hex;
+            for (float x : p.vecteur) {
+                unsigned char o[4];
+                std::memcpy(o, &x, 4);
+                char t[9];
+                std::snprintf(t, sizeof t, "%02X%02X%02X%02X", o[0], o[1], o[2], o[3]);
+                hex += t;
+            }
+            ASSERT_TRUE(brut.exec("UPDATE vecteurs SET vecteur = X'" + hex + "' WHERE empreinte = (SELECT empreinte "
+                                  "FROM photos WHERE photo_id = " + std::to_string(p.photoId) + ")"));
+        }
+        ASSERT_TRUE(brut.exec("COMMIT"));
+    }
+    const std::vector<float> q{0.5f, -0.25f, 1e-3f, 2.0f};
+    EncodeurTexte fixe = [&](const std::string&, std::vector<float>* v, std::string*) {
+        *v = q;
+        return true;
+    };
+    ASSERT_TRUE(index.ouvrirLecture(chemin, &erreur));
+    tous = index.vecteursDesPhotos();
+    ASSERT_EQ(tous.size(), 4000u);
+    std::vector<float> sims;
+    for (const auto& p : tous) sims.push_back(similariteCosinus(q, p.vecteur));
+    std::sort(sims.begin(), sims.end());
+    const std::unordered_set<long long> filtre{4, 6, 7, 300, 301, 302, 303};
+    for (const float seuil : {-std::numeric_limits<float>::infinity(), sims[sims.size() - 500]}) {
+        for (const std::unordered_set<long long>* f : {static_cast<const std::unordered_set<long long>*>(nullptr),
+                                                       &filtre}) {
+            for (int limite : {-1, 10}) {
+                SCOPED_TRACE(testing::Message() << seuil << " " << (f != nullptr) << " " << limite);
+                const auto attendu = classer(q, tous, {seuil, limite}, f);
+                std::vector<ResultatVisuel> r;
+                ASSERT_TRUE(rechercher("plage", fixe, chemin, "", {seuil, limite}, f, &r, &erreur)) << erreur;
+                ASSERT_EQ(r.size(), attendu.size());
+                for (std::size_t k = 0; k < r.size(); ++k) {
+                    EXPECT_EQ(r[k].photoId, attendu[k].photoId) << k;
+                    EXPECT_EQ(r[k].similarite, attendu[k].similarite) << k;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RechercheVisuelle, FailsWithTheFirstReason) {
