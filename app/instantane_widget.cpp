@@ -34,6 +34,7 @@
 #include "ui/presets/bouton_plus_presets.h"
 #include "ui/presets/preset_panel.h"
 #include "catalog/photo_record.h"
+#include "ui/auto/duplicate_dialog.h"
 #include "ui/export/export_dialog.h"
 #include "ui/import/import_dialog.h"
 #include "ui/import/lrcat_import_dialog.h"
@@ -255,6 +256,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("compare")) return vueComparaison();
     if (nom == QLatin1String("metadata")) return std::make_unique<MetadataPanel>();
     if (nom == QLatin1String("map")) return std::unique_ptr<QWidget>(MapDialog::demo());
+    if (nom == QLatin1String("duplicates")) return std::unique_ptr<QWidget>(DuplicateDialog::demo());
     if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();
     if (nom == QLatin1String("export")) return std::make_unique<ExportDialog>(12, nullptr);
     if (nom == QLatin1String("import")) return std::make_unique<ImportDialog>(nullptr);

@@ -29,6 +29,7 @@
 #include "app/self_test.h"
 #include "app/service_import_programme.h"
 #include "app/service_import_lightroom_programme.h"
+#include "app/service_doublons_programme.h"
 #include "app/service_simulations_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
@@ -294,6 +295,7 @@ Services servicesDuProgramme() {
     services.volumes = serviceVolumesProgramme();
     services.simulations = serviceSimulationsProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
+    services.doublons = serviceDoublonsProgramme();
     return services;
 }
 

@@ -141,6 +141,10 @@ void MainWindow::findDuplicates() {
             progression->reset();
             progression->deleteLater();
         }
+        if (!resultat.erreur.isEmpty()) {
+            updateStatus(tr("Doublons%1: %2").arg(theme::kNbsp, resultat.erreur));
+            return;
+        }
         QList<VueGroupeDoublons> vues;
         for (const GroupeDoublons& groupe : resultat.groupes) {
             VueGroupeDoublons vue;

@@ -24,7 +24,10 @@ using GroupeDoublons = std::vector<qint64>;
 
 struct ResultatDoublons {
     std::vector<GroupeDoublons> groupes;
-    int empreintesCalculees = 0;  // content fingerprints computed by this search
+    int empreintesCalculees = 0;  // content fingerprints computed and stored by this search
+    // Why the search stopped short (a write the catalogue refused); empty
+    // when it ran to its end or was cancelled.
+    QString erreur;
 };
 
 // One photo of a group as the dialog shows it; an id no longer in the

@@ -260,6 +260,17 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: 0 groupe proposé"));
 }
 
+TEST_F(RetraitTest, ARefusedDuplicateSearchSaysWhyAndShowsNoGroups) {
+    auto double_ = std::make_shared<DoublonsDouble>();
+    services.doublons = double_;
+    ouvrir(2);
+    double_->resultat.erreur = QStringLiteral("catalogue ouvert en lecture seule");
+    f->findDuplicates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FA::doublonsEnCours(*f); }, 5000));
+    EXPECT_EQ(double_->montres_fois, 0);
+    EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: catalogue ouvert en lecture seule"));
+}
+
 TEST_F(RetraitTest, CancelledDuplicateSearchEndsWithoutGroupsAndASecondOneIsRefusedMeanwhile) {
     auto double_ = std::make_shared<DoublonsDouble>();
     double_->attendreAnnulation = true;
