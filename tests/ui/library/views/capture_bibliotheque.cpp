@@ -70,6 +70,7 @@
 #include "ai/model_catalogue.h"
 #include "ai/reserve_modeles.h"
 #include "ai/runtime/restauration.h"
+#include "tests/ui/develop/attente_support.h"
 #include "ui/library/views/filmstrip_view.h"
 #include "ui/library/views/collection_tree.h"
 #include "ui/library/views/sidebar_item_delegate.h"
@@ -310,17 +311,6 @@ bool poserEmpreintesCapture() {
     return !parNom.empty() && ai::poserEmpreintesDeReference(parNom);
 }
 
-// Runs the event loop until `pret` holds or `ms` have passed.
-bool attendreEtat(const std::function<bool()>& pret, int ms) {
-    QElapsedTimer montre;
-    montre.start();
-    while (!pret()) {
-        if (montre.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // The visual family through the program's tool factory: "Indexer" clicked,
 // then the window while it runs, or once done the grid ranked by a description.
 int tiroirVisuel(QApplication& app, LibraryModel& modele, QWidget& fenetre, JustifiedGridView& vue,
@@ -337,7 +327,7 @@ int tiroirVisuel(QApplication& app, LibraryModel& modele, QWidget& fenetre, Just
     auto* etat = filtres.findChild<QLabel*>(QStringLiteral("filterdrawer.visuel.etat"));
     auto* defilement = filtres.findChild<QScrollArea*>(QStringLiteral("filterdrawer.defilement"));
     const auto texte = [etat] { return etat->text(); };
-    if (!attendreEtat([&] { return texte().contains(QStringLiteral(" indexée")); }, 60000) ||
+    if (!arl_dev::attendre([&] { return texte().contains(QStringLiteral(" indexée")); }, 60000) ||
         !filtres.startVisualIndexing()) {
         std::fprintf(stderr, "indexation impossible : %s\n", qPrintable(texte()));
         return 1;
@@ -346,7 +336,7 @@ int tiroirVisuel(QApplication& app, LibraryModel& modele, QWidget& fenetre, Just
     if (variante == QLatin1String("indexation")) {
         // Grabbed as soon as a few photos are done, while the run goes on.
         const QRegularExpression enCours(QStringLiteral("Indexation en cours.: ([1-9][0-9]*) sur"));
-        attendreEtat([&] { return enCours.match(texte()).hasMatch(); }, 120000);
+        arl_dev::attendre([&] { return enCours.match(texte()).hasMatch(); }, 120000);
         QCoreApplication::processEvents();
         const QPixmap image = app.primaryScreen()->grabWindow(fenetre.winId());
         const bool ok = !image.isNull() && image.save(sortie, "PNG");
@@ -354,11 +344,11 @@ int tiroirVisuel(QApplication& app, LibraryModel& modele, QWidget& fenetre, Just
                      qPrintable(texte()));
         if (auto* annuler = filtres.findChild<QPushButton*>(QStringLiteral("filterdrawer.visuel.annuler")))
             annuler->click();
-        attendreEtat([&] { return !texte().startsWith(QStringLiteral("Indexation en cours")); }, 60000);
+        arl_dev::attendre([&] { return !texte().startsWith(QStringLiteral("Indexation en cours")); }, 60000);
         ai::installerFabriqueOutilsIA(nullptr);
         return ok ? 0 : 1;
     }
-    if (!attendreEtat([&] { return texte().contains(QStringLiteral("Indexation terminée")); }, 300000)) {
+    if (!arl_dev::attendre([&] { return texte().contains(QStringLiteral("Indexation terminée")); }, 300000)) {
         std::fprintf(stderr, "indexation inachevée : %s\n", qPrintable(texte()));
         return 1;
     }
@@ -371,7 +361,7 @@ int tiroirVisuel(QApplication& app, LibraryModel& modele, QWidget& fenetre, Just
     QObject::connect(&filtres, &FilterDrawer::listReady, [&](quint64 g, const PhotoFilter&, const std::shared_ptr<const std::vector<PhotoRecord>>&) {
         recu = recu || g == demande;
     });
-    attendreEtat([&] { return recu; }, 60000);
+    arl_dev::attendre([&] { return recu; }, 60000);
     attendreVignettes(modele, vue.viewport(), [&vue] { return vue.plageAffichee(); });
     const int code = capturer(app, fenetre, sortie, [&] {
         defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
