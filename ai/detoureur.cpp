@@ -159,7 +159,7 @@ PlanF32 matteALaTaille(const float* sortie, int taille, int largeur, int hauteur
 }
 
 std::string messageModeleDetourageAbsent() {
-    return "Le modèle de détourage n'est pas installé. Installez-le depuis le bouton « Installer le modèle », "
+    return "Le modèle de détourage n'est pas installé. Installez-le depuis le bouton «\u00a0Installer le modèle\u00a0», "
            "une fois (164 Mo).";
 }
 

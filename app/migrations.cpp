@@ -179,7 +179,7 @@ void executerMigrations(const QString& ancienneOrganisation, std::ostream& err) 
         const int fichiers = reprendreDossierDonnees(source, donnees, courant, &erreur);
         if (fichiers < 0)
             migrationEcrire(err,
-                            QStringLiteral("reprise des donnees incomplete, nouvel essai au prochain lancement : %1\n").arg(erreur));
+                            QStringLiteral("reprise des donnees incomplete, nouvel essai au prochain lancement\u00a0: %1\n").arg(erreur));
         else if (fichiers > 0)
             migrationEcrire(err, QStringLiteral("donnees reprises de %1 : %2 fichiers\n").arg(source).arg(fichiers));
     }

@@ -514,7 +514,7 @@ int lancer(int argc, char** argv) {
     }
 
     if (modeAnterieur) {
-        std::cerr << "mode absent de cette version : --render, --importer-profil et --poser-rendu-boitier\n";
+        std::cerr << "mode absent de cette version\u00a0: --render, --importer-profil et --poser-rendu-boitier\n";
         return 2;
     }
 

@@ -81,7 +81,7 @@ ResultatExportLigneCommande executerExportLigneCommande(const QStringList& argum
     }
 
     if (!QDir().mkpath(sortie))
-        return ligneEchec(1, QStringLiteral("Dossier de sortie impossible à créer : %1\n").arg(sortie));
+        return ligneEchec(1, QStringLiteral("Dossier de sortie impossible à créer\u00a0: %1\n").arg(sortie));
 
     const QList<exporter::ExportResult> resultats = exporter::exportPhotoRecipes(
         record, {choisie}, QDir(sortie).absolutePath(), ecraser, false, nullptr, nullptr);
@@ -93,7 +93,7 @@ ResultatExportLigneCommande executerExportLigneCommande(const QStringList& argum
             if (!un.warnings.isEmpty()) r.message += un.warnings + QLatin1Char('\n');
         } else {
             r.code = 1;
-            r.message += QStringLiteral("Export refusé : %1\n").arg(un.error);
+            r.message += QStringLiteral("Export refusé\u00a0: %1\n").arg(un.error);
         }
     }
     if (resultats.isEmpty()) {

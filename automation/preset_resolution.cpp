@@ -50,12 +50,12 @@ bool resoudrePreset(const QString& argument, const QString& dossierMagasin, engi
     if (estCheminJson(argument)) {
         std::string texte, raison;
         if (!lireFichierArgument(argument, kPresetOctetsMax, &texte, &raison))
-            return resolutionEchec(message, QStringLiteral("Preset illisible : %1 (%2)").arg(argument, QString::fromStdString(raison)));
+            return resolutionEchec(message, QStringLiteral("Preset illisible\u00a0: %1 (%2)").arg(argument, QString::fromStdString(raison)));
         const nlohmann::json racine =
             nlohmann::json::parse(texte.data(), texte.data() + texte.size(), nullptr, false);
         const auto pasDeParams = [&] {
             return resolutionEchec(message,
-                                   QStringLiteral("Preset illisible : %1 ne porte pas d'objet « params ».").arg(argument));
+                                   QStringLiteral("Preset illisible\u00a0: %1 ne porte pas d'objet «\u00a0params\u00a0».").arg(argument));
         };
         if (racine.is_discarded() || !racine.is_object() ||
             !engine::jsonProfondeurAuPlus(racine, kResolutionProfondeurPreset))
@@ -64,7 +64,7 @@ bool resoudrePreset(const QString& argument, const QString& dossierMagasin, engi
         if (it == racine.end() || !it->is_object()) return pasDeParams();
         std::string erreur;
         if (!engine::fromJson(it->dump(), params, &erreur))
-            return resolutionEchec(message, QStringLiteral("Preset illisible : réglages refusés dans %1 (%2)")
+            return resolutionEchec(message, QStringLiteral("Preset illisible\u00a0: réglages refusés dans %1 (%2)")
                                                 .arg(argument, resolutionUtf8(erreur)));
         return true;
     }

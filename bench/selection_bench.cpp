@@ -177,7 +177,7 @@ void BM_SelectionBoutEnBout(benchmark::State& state) {
     state.counters["outil_ms"] = 1e3 * outilS / double(state.iterations());
     state.counters["sessions_ms"] = 1e3 * sessionsS / double(state.iterations());
     state.counters["hors_sessions_pct"] = 100.0 * (outilS - sessionsS) / outilS;
-    poserEmpreintesSelection({});
+    oublierEmpreintesSelection();
     std::filesystem::remove_all(racine);
 }
 BENCHMARK(BM_SelectionBoutEnBout)

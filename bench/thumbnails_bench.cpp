@@ -102,6 +102,28 @@ void vignettesAttendre(const std::function<bool()>& pret) {
     }
 }
 
+// The end of one cold request: its thumbnail, or its failure (whose state
+// stops the benchmark with a reason instead of a wait without end).
+struct VignettesFinRequete {
+    int pretes = 0;
+    QString echec;  // empty: no failure
+    explicit VignettesFinRequete(ThumbnailLoader* chargeur) {
+        QObject::connect(chargeur, &ThumbnailLoader::thumbnailReady, [this] { ++pretes; });
+        QObject::connect(chargeur, &ThumbnailLoader::echecVignette,
+                         [this](qint64, int etat) { echec = QStringLiteral("state %1").arg(etat); });
+        QObject::connect(chargeur, &ThumbnailLoader::renduRefuse, [this](qint64, const QString& raison) {
+            echec = QStringLiteral("render refused: ") + raison;
+        });
+    }
+    bool finie() const { return pretes > 0 || !echec.isEmpty(); }
+    // True when the thumbnail came; else the benchmark stops with the reason.
+    bool reussie(benchmark::State& state, const QString& fichier) const {
+        if (pretes > 0) return true;
+        state.SkipWithError(QStringLiteral("thumbnail failed (%1) for %2").arg(echec, fichier).toStdString().c_str());
+        return false;
+    }
+};
+
 double vignettesCpuSecondes() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -287,14 +309,14 @@ void BM_ColdJpegThumbnail(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir cache;
         auto chargeur = std::make_unique<ThumbnailLoader>(nullptr, 3, cache.path());
-        int pret = 0;
-        QObject::connect(chargeur.get(), &ThumbnailLoader::thumbnailReady, [&] { ++pret; });
+        VignettesFinRequete fin(chargeur.get());
         const QString f = jpegs[i++ % jpegs.size()];
         state.ResumeTiming();
         blocage.debut();
         blocage.appel("request", [&] { chargeur->request(1, f, 360, QStringLiteral("{}"), nullptr); });
-        vignettesAttendre([&] { return pret > 0; });
+        vignettesAttendre([&] { return fin.finie(); });
         blocage.fin();
+        if (!fin.reussie(state, f)) break;
         state.PauseTiming();
         chargeur.reset();
         state.ResumeTiming();
@@ -313,14 +335,14 @@ void BM_ColdRawThumbnail(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir cache;
         auto chargeur = std::make_unique<ThumbnailLoader>(nullptr, 3, cache.path());
-        int pret = 0;
-        QObject::connect(chargeur.get(), &ThumbnailLoader::thumbnailReady, [&] { ++pret; });
+        VignettesFinRequete fin(chargeur.get());
         const QString f = dngs[i++ % dngs.size()];
         state.ResumeTiming();
         blocage.debut();
         blocage.appel("request", [&] { chargeur->request(1, f, 360, QStringLiteral("{}"), nullptr); });
-        vignettesAttendre([&] { return pret > 0; });
+        vignettesAttendre([&] { return fin.finie(); });
         blocage.fin();
+        if (!fin.reussie(state, f)) break;
         state.PauseTiming();
         chargeur.reset();
         state.ResumeTiming();

@@ -178,7 +178,7 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
     if (mosaique) {
         if (!RawDecoder::isRawFile(photo.file_path))
             return dngEchec(
-                QStringLiteral("Le DNG mosaïque se fait depuis un fichier RAW : %1 n'en est pas un.").arg(nomPhoto));
+                QStringLiteral("Le DNG mosaïque se fait depuis un fichier RAW\u00a0: %1 n'en est pas un.").arg(nomPhoto));
         signalerEtape(stage, Etape::Rendu);
         std::string raison;
         capteur = lireDonneesCapteur(photo.file_path, &raison);
@@ -186,7 +186,7 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
             return dngEchec(QStringLiteral("DNG mosaïque impossible pour %1. %2").arg(nomPhoto, dngUtf8(raison)));
         if (dngAnnule(cancel)) return dngAnnulation();
         if (dngReglagesDemandes(photo.develop_params))
-            ajouterAvertissement(warnings, QStringLiteral("%1 : réglages de développement non appliqués, le DNG "
+            ajouterAvertissement(warnings, QStringLiteral("%1\u00a0: réglages de développement non appliqués, le DNG "
                                                           "mosaïque recopie les données du capteur.")
                                                .arg(nomPhoto));
         int w = 0, h = 0;
@@ -194,13 +194,13 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
                              s.outputSharpening > 0 || !s.watermarkText.isEmpty() || !s.watermarkImage.isEmpty() ||
                              s.borderWidth > 0 || s.agrandissementIA != 0;
         if (options)
-            ajouterAvertissement(warnings, QStringLiteral("%1 : taille, netteté, filigrane et agrandissement ne "
+            ajouterAvertissement(warnings, QStringLiteral("%1\u00a0: taille, netteté, filigrane et agrandissement ne "
                                                           "s'appliquent pas au DNG mosaïque.")
                                                .arg(nomPhoto));
     } else {
         if (s.profile == 4)
             return dngEchec(QStringLiteral("Le DNG linéaire se déclare dans l'un des quatre profils prédéfinis (sRVB, "
-                                           "Display P3, Adobe RVB, ProPhoto RVB) : choisissez l'un d'eux."));
+                                           "Display P3, Adobe RVB, ProPhoto RVB)\u00a0: choisissez l'un d'eux."));
         ExportSettings copie = s;
         copie.format = ExportSettings::Tiff;
         copie.depth = 16;
@@ -244,7 +244,7 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
     std::optional<NomReserve> nom =
         NomReserve::reserver(destination, base, s.suffix, QStringLiteral("dng"), s.overwrite, &raison);
     if (!nom)
-        return dngEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)")
+        return dngEchec(QStringLiteral("Échec de l'écriture du fichier\u00a0: %1 (%2)")
                             .arg(cheminDeSortie(destination, base, s.suffix, QStringLiteral("dng"), s.overwrite), raison),
                         warnings);
     signalerEtape(stage, Etape::Ecriture);
@@ -258,13 +258,13 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
     }
     if (!ecrit) {
         nom->abandonner();
-        return dngEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)").arg(nom->chemin(), dngUtf8(erreur)),
+        return dngEchec(QStringLiteral("Échec de l'écriture du fichier\u00a0: %1 (%2)").arg(nom->chemin(), dngUtf8(erreur)),
                         warnings);
     }
     QString final;
     if (QString pourquoi; !nom->finaliser(&final, &pourquoi))
         return dngEchec(
-            QStringLiteral("Impossible de finaliser le fichier exporté : %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
+            QStringLiteral("Impossible de finaliser le fichier exporté\u00a0: %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
     ExportResult r;
     r.ok = true;
     r.outputPath = final;

@@ -385,7 +385,7 @@ ExportResult exportRenduDe(const PhotoRecord& photo, const ExportSettings& s, co
                                                  std::max(0, s.borderWidth));
         if (masque.isNull())
             ajouterAvertissement(warnings,
-                                 QStringLiteral("Fond transparent non appliqué : la photo n'a pas de sujet détouré."));
+                                 QStringLiteral("Fond transparent non appliqué\u00a0: la photo n'a pas de sujet détouré."));
         else
             image = appliquerAlphaDuSujet(image, masque);
     }
@@ -419,7 +419,7 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
     std::optional<NomReserve> nom =
         NomReserve::reserver(dossier, nomDeBase(photo), s.suffix, f.extension, s.overwrite, &raison);
     if (!nom)
-        return photoEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)")
+        return photoEchec(QStringLiteral("Échec de l'écriture du fichier\u00a0: %1 (%2)")
                               .arg(cheminDeSortie(dossier, nomDeBase(photo), s.suffix, f.extension, s.overwrite), raison),
                           warnings);
     if (photoAnnule(cancel)) return photoAnnulation();
@@ -435,7 +435,7 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         paquetAvif = paquetXmpAvif(demande, &message, &avis);
         ajouterAvertissement(warnings, avis);
         if (!message.isEmpty())
-            ajouterAvertissement(warnings, QStringLiteral("Métadonnées non recopiées : %1.").arg(message));
+            ajouterAvertissement(warnings, QStringLiteral("Métadonnées non recopiées\u00a0: %1.").arg(message));
         else if (!paquetAvif.isEmpty())
             image.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(paquetAvif));
     }
@@ -497,7 +497,7 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         }
         if (!ecrit) {
             nom->abandonner();
-            return photoEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)").arg(nom->chemin(), raison),
+            return photoEchec(QStringLiteral("Échec de l'écriture du fichier\u00a0: %1 (%2)").arg(nom->chemin(), raison),
                               warnings);
         }
     }
@@ -541,7 +541,7 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
     QString final;
     if (QString pourquoi; !nom->finaliser(&final, &pourquoi))
         return photoEchec(
-            QStringLiteral("Impossible de finaliser le fichier exporté : %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
+            QStringLiteral("Impossible de finaliser le fichier exporté\u00a0: %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
     ExportResult r;
     r.ok = true;
     r.outputPath = final;

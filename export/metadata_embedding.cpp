@@ -295,7 +295,7 @@ constexpr std::array<LigneAvif, 7> kLignesAvif = {{
 }  // namespace
 
 void noterEchecMetadonnees(std::string* erreur, const std::string& raison) {
-    if (erreur) *erreur = "Métadonnées non recopiées : " + raison + ".";
+    if (erreur) *erreur = "Métadonnées non recopiées\u00a0: " + raison + ".";
 }
 
 std::string texteXmp(const Exiv2::XmpData& arbre, std::string_view chemin) {
@@ -344,7 +344,7 @@ QString avertissementMetadonneesAvif(const QByteArray& paquetXmp, const QString&
                 manquants << QString::fromUtf8(ligne.libelle);
     }
     if (manquants.isEmpty()) return {};
-    return QStringLiteral("Métadonnées non appliquées dans le fichier AVIF : %1.").arg(manquants.join(QStringLiteral(", ")));
+    return QStringLiteral("Métadonnées non appliquées dans le fichier AVIF\u00a0: %1.").arg(manquants.join(QStringLiteral(", ")));
 }
 
 namespace detail {

@@ -244,7 +244,7 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
         ::open(QFile::encodeName(cible).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode));
     if (sortie.get() < 0)
         return echec(
-            QT_TRANSLATE_NOOP("ImportWorker", "écriture impossible dans la destination (droits insuffisants ?)"),
+            QT_TRANSLATE_NOOP("ImportWorker", "écriture impossible dans la destination (droits insuffisants\u00a0?)"),
             false);
     // A temporary file made private by mkstemp gets the permissions of any
     // new file, which the final rename keeps.
@@ -275,7 +275,7 @@ bool copierParBlocs(const QString& source, const QString& cible, QByteArray* dig
         unsigned char* bloc = blocs[courant].get();
         if (parallele) hacheur->confier(bloc, std::size_t(n));
         if (!ecrireToutCopie(sortie.get(), bloc, std::size_t(n)))
-            return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture interrompue (disque plein ?)"), false);
+            return echec(QT_TRANSLATE_NOOP("ImportWorker", "écriture interrompue (disque plein\u00a0?)"), false);
         // The disk starts writing now, while the block is hashed.
         ::sync_file_range(sortie.get(), off_t(total), off_t(n), SYNC_FILE_RANGE_WRITE);
         if (contexte.verifierCopie && !parallele && EVP_DigestUpdate(ctx.get(), bloc, std::size_t(n)) != 1)

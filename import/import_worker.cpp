@@ -344,7 +344,7 @@ ImportWorker::SuiteFichier ImportWorker::copierFichier(Passe& p, int i, const QS
                                   : tenu.chemin();
     if (copie.isEmpty())
         return sauter(trTravail(QT_TRANSLATE_NOOP(
-            "ImportWorker", "\u00A0: échec de la copie (dossier de destination en lecture seule ?)")));
+            "ImportWorker", "\u00A0: échec de la copie (dossier de destination en lecture seule\u00a0?)")));
 
     QByteArray digest;
     QString erreur;
@@ -365,7 +365,7 @@ ImportWorker::SuiteFichier ImportWorker::copierFichier(Passe& p, int i, const QS
         return sauter(p.carte || sourceRefusee
                           ? QStringLiteral("\u00A0: ") + erreur
                           : trTravail(QT_TRANSLATE_NOOP(
-                                "ImportWorker", "\u00A0: échec de la copie (disque plein ou droits insuffisants ?)")));
+                                "ImportWorker", "\u00A0: échec de la copie (disque plein ou droits insuffisants\u00a0?)")));
     }
     if (options.verifierCopie) {
         const QString relu = import_logic::sha256File(copie);
@@ -508,7 +508,7 @@ void ImportWorker::run() {
                 << trTravail(
                        QT_TRANSLATE_NOOP(
                            "ImportWorker",
-                           "dossier temporaire impossible à créer dans la destination (%1) : aucune photo copiée"))
+                           "dossier temporaire impossible à créer dans la destination (%1)\u00a0: aucune photo copiée"))
                        .arg(options.destination);
             p.bilan.enEchec = count;
             emit importErrors(p.messages);

@@ -53,7 +53,7 @@ QString libelleRepriseLightroom() {
 }
 
 bool estLibelleRepriseLightroom(const std::string& label) {
-    return label == libelleRepriseLightroom().toStdString() || label == "Lightroom : réglages repris à l'import";
+    return label == libelleRepriseLightroom().toStdString() || label == "Lightroom\u00a0: réglages repris à l'import";
 }
 
 std::string xmpLightroomPour(const QString& path) {

@@ -78,7 +78,7 @@ std::shared_ptr<LrcatZipCopie> LrcatZipCopie::extraire(const QString& zipPath, Q
     const zip::Entree* choisie = nullptr;
     for (const auto& e : entrees) {
         if (!zip::nomDEntreeSur(e.nom) || e.nom.find('\\') != std::string::npos)
-            return refus(error, tr("Cette archive contient un chemin non autorisé (« %1 ») et a été refusée.")
+            return refus(error, tr("Cette archive contient un chemin non autorisé («\u00a0%1\u00a0») et a été refusée.")
                                     .arg(QString::fromUtf8(e.nom.data(), qsizetype(e.nom.size()))));
         if (estEntreeLrcat(e.nom)) {
             ++catalogues;

@@ -23,7 +23,7 @@ bool dngEchec(std::string* error, std::string message) {
     return false;
 }
 
-const char* const kEchecDonnees = "échec d'écriture des données du DNG (disque plein ?)";
+const char* const kEchecDonnees = "échec d'écriture des données du DNG (disque plein\u00a0?)";
 const char* const kEchecBalises = "écriture des balises du DNG impossible";
 const char* const kEchecExif = "écriture des métadonnées EXIF du DNG impossible";
 
@@ -39,7 +39,7 @@ void dngFermerEtSupprimer(TIFF* tif, const std::string& path) {
 TIFF* dngOuvrir(const std::string& path, int fd, std::string* error) {
     if (fd < 0) {
         TIFF* tif = TIFFOpen(path.c_str(), "w");
-        if (tif == nullptr) dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
+        if (tif == nullptr) dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture\u00a0: " + path);
         return tif;
     }
     const int copie = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -79,7 +79,7 @@ bool dngEcrireLignes(TIFF* tif, const std::string& path, const T* premier, std::
     if (ok) return true;
     if (!path.empty()) ::unlink(path.c_str());
     // The system's reason when it gave one (a full disk names itself).
-    return dngEchec(error, e != 0 ? std::string("échec d'écriture des données du DNG : ") + std::strerror(e)
+    return dngEchec(error, e != 0 ? std::string("échec d'écriture des données du DNG\u00a0: ") + std::strerror(e)
                                   : std::string(kEchecDonnees));
 }
 
@@ -198,11 +198,11 @@ bool dngMosaique(const std::string& path, int fd, const DonneesCapteur& c, const
         for (float v : ligne) somme += std::fabs(double(v));
     if (!(somme > 0.000001))
         return dngEchec(error, "LibRaw ne fournit pas de matrice couleur pour ce boîtier (" + boitier +
-                                   ") : le DNG mosaïque n'est pas écrit, un lecteur ne saurait pas en interpréter les "
+                                   ")\u00a0: le DNG mosaïque n'est pas écrit, un lecteur ne saurait pas en interpréter les "
                                    "couleurs.");
     if (!(c.balanceTelleQuelle[0] > 0 && c.balanceTelleQuelle[1] > 0 && c.balanceTelleQuelle[2] > 0))
         return dngEchec(error, "balance des blancs du boîtier illisible (" + boitier +
-                                   ") : le DNG mosaïque n'est pas écrit.");
+                                   ")\u00a0: le DNG mosaïque n'est pas écrit.");
     int compte[3] = {0, 0, 0};
     for (const auto& ligne : c.cfa)
         for (uint32_t couleur : ligne)

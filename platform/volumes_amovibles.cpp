@@ -133,7 +133,7 @@ bool ejectionDisponible() {
 bool ejecterVolume(const QString& racine, QString* erreur) {
     const QStorageInfo stockage(racine);
     if (!stockage.isValid() || QDir::cleanPath(stockage.rootPath()) != QDir::cleanPath(racine))
-        return echec(erreur, QCoreApplication::translate("VolumesAmovibles", "volume non monté : %1").arg(racine));
+        return echec(erreur, QCoreApplication::translate("VolumesAmovibles", "volume non monté\u00a0: %1").arg(racine));
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return echec(erreur, QCoreApplication::translate("VolumesAmovibles", "bus système injoignable"));

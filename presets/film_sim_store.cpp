@@ -269,7 +269,7 @@ QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, 
     const QFileInfo info(source);
     QByteArray contenu;
     if (!lireToutFilm(source, contenu)) {
-        poserErreurFilm(erreur, trFilmSim("Impossible de lire « %1 ».").arg(info.fileName()));
+        poserErreurFilm(erreur, trFilmSim("Impossible de lire «\u00a0%1\u00a0».").arg(info.fileName()));
         return {};
     }
     std::string message;
@@ -288,7 +288,7 @@ QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, 
     }
     const QString cible = dossier + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cube");
     if (QFileInfo::exists(cible) || QFileInfo(cible).isSymLink()) {
-        poserErreurFilm(erreur, trFilmSim("Une LUT nommée « %1 » est déjà importée.").arg(info.completeBaseName()));
+        poserErreurFilm(erreur, trFilmSim("Une LUT nommée «\u00a0%1\u00a0» est déjà importée.").arg(info.completeBaseName()));
         return {};
     }
     return cible;
@@ -302,7 +302,7 @@ QString FilmSimStore::importerCube(const QString& path, QString* error) {
     const QString cible = preparerImport(path, true, table, error);
     if (cible.isEmpty()) return {};
     if (!QFile::copy(path, cible)) {
-        poserErreurFilm(error, trFilmSim("La copie de « %1 » a échoué.").arg(QFileInfo(path).fileName()));
+        poserErreurFilm(error, trFilmSim("La copie de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(path).fileName()));
         return {};
     }
     return kLutsImportees + QLatin1Char('/') + QFileInfo(cible).fileName();
@@ -320,7 +320,7 @@ QString FilmSimStore::importer3dl(const QString& path, QString* error) {
                        fichier.write(texte.data(), qint64(texte.size())) == qint64(texte.size()) && fichier.commit();
     if (!ecrit) {
         fichier.cancelWriting();
-        poserErreurFilm(error, trFilmSim("La conversion de « %1 » a échoué.").arg(QFileInfo(path).fileName()));
+        poserErreurFilm(error, trFilmSim("La conversion de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(path).fileName()));
         return {};
     }
     return kLutsImportees + QLatin1Char('/') + QFileInfo(cible).fileName();
@@ -329,7 +329,7 @@ QString FilmSimStore::importer3dl(const QString& path, QString* error) {
 bool FilmSimStore::supprimerLut(const QString& id, QString* error) {
     if (error != nullptr) error->clear();
     if (!id.startsWith(kLutsImportees + QLatin1Char('/'))) {
-        poserErreurFilm(error, trFilmSim("Seules les LUT du groupe « %1 » peuvent être supprimées.").arg(kLutsImportees));
+        poserErreurFilm(error, trFilmSim("Seules les LUT du groupe «\u00a0%1\u00a0» peuvent être supprimées.").arg(kLutsImportees));
         return false;
     }
     const QString donnees = dataDir();
@@ -344,7 +344,7 @@ bool FilmSimStore::supprimerLut(const QString& id, QString* error) {
         return false;
     }
     if (!QFile::remove(fichier)) {
-        poserErreurFilm(error, trFilmSim("La suppression de « %1 » a échoué.").arg(QFileInfo(fichier).fileName()));
+        poserErreurFilm(error, trFilmSim("La suppression de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(fichier).fileName()));
         return false;
     }
     return true;

@@ -95,6 +95,26 @@ void ModelInstaller::habiller(const ModelInstaller* installer, QAbstractButton* 
     bouton->setAccessibleDescription(texte);
 }
 
+bool ModelInstaller::installable(ai::ModelId id) {
+    const ai::ModelInfo* info = ai::infoDuModele(id);
+    return gTransportModeles.load(std::memory_order_acquire) != nullptr && info != nullptr &&
+           !info->empreintePaquet.empty();
+}
+
+QString ModelInstaller::texteNonInstallable() {
+    return QObject::tr("Cette version ne connaît pas de source vérifiée pour ce modèle%1: il ne peut pas être "
+                       "installé, et l'outil qui s'en sert reste indisponible.")
+        .arg(QStringLiteral("\u00a0"));
+}
+
+bool ModelInstaller::retenirSiNonInstallable(ai::ModelId id, QAbstractButton* bouton) {
+    if (bouton == nullptr || installable(id)) return false;
+    bouton->setEnabled(false);
+    bouton->setToolTip(texteNonInstallable());
+    bouton->setAccessibleDescription(texteNonInstallable());
+    return true;
+}
+
 QList<ChoixInstallation> ModelInstaller::choixInstallation() {
     TransportModeles* transport = gTransportModeles.load(std::memory_order_acquire);
     return transport ? transport->paquets() : QList<ChoixInstallation>();
@@ -124,7 +144,18 @@ ServiceInstallation* ServiceInstallation::instance() {
     return service;
 }
 
-bool ServiceInstallation::priseEnCharge(ai::ModelId) const { return false; }
+namespace {
+std::function<bool(ai::ModelId)>& fileInstallation() {
+    static std::function<bool(ai::ModelId)> f;
+    return f;
+}
+}  // namespace
+
+void ServiceInstallation::installerFile(std::function<bool(ai::ModelId)> prendEnCharge) {
+    fileInstallation() = std::move(prendEnCharge);
+}
+
+bool ServiceInstallation::priseEnCharge(ai::ModelId id) const { return fileInstallation() && fileInstallation()(id); }
 
 bool ServiceInstallation::habiller(ai::ModelId id, QLabel*, QAbstractButton*, std::function<void()>) {
     return priseEnCharge(id);

@@ -84,6 +84,15 @@ public:
     // last installation failed) and the help as tooltip and description.
     static void habiller(const ModelInstaller* installer, QAbstractButton* bouton, const QString& libelle,
                          const QString& aide);
+    // True when the model can be installed: a transport is installed and
+    // the model's package has a known reference digest (without one the
+    // package would be refused after its download).
+    static bool installable(ai::ModelId id);
+    // Why a model cannot be installed, in plain words.
+    static QString texteNonInstallable();
+    // When the model cannot be installed: the button disabled, with that
+    // text as its help; true then. Call after the panel set its own state.
+    static bool retenirSiNonInstallable(ai::ModelId id, QAbstractButton* bouton);
 
 signals:
     void progression(const QString& libelle, qint64 fait, qint64 total);
@@ -110,8 +119,11 @@ public:
     // Starts installing the chosen packages in the background (cle and cles
     // empty: the saved choice); announced by demarrageDemande.
     void demarrer(const QString& cle, const QList<QString>& cles);
-    // True when the queue installs that model by itself (never in this build).
+    // True when the queue installs that model by itself: the answer of the
+    // queue installed with installerFile (none in this build: never).
     bool priseEnCharge(ai::ModelId id) const;
+    // Installs the background queue's answer to priseEnCharge (empty: none).
+    static void installerFile(std::function<bool(ai::ModelId)> prendEnCharge);
     // When the queue handles the model, keeps the label and the button in
     // step with its installation and calls fait once it is installed; false,
     // doing nothing, otherwise.

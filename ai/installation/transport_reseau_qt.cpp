@@ -202,6 +202,9 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
         entetesTraitees = true;
         const QVariant longueur = reponse->header(QNetworkRequest::ContentLengthHeader);
         if (longueur.isValid()) attendus = longueur.toLongLong();
+        // A body without a length ends with the connection: Qt must read it
+        // to its close, so no bytes are held back that the close would drop.
+        if (!longueur.isValid()) reponse->setReadBufferSize(0);
         const QString plage = QString::fromLatin1(reponse->rawHeader("Content-Range")).trimmed();
         if (s == 206) {
             base = decalage;

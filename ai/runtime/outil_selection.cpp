@@ -212,6 +212,11 @@ void poserEmpreintesSelection(const EmpreintesSelection& empreintes) {
     empreintesPosees() = empreintes;
 }
 
+void oublierEmpreintesSelection() {
+    std::lock_guard<std::mutex> l(verrouEmpreintes());
+    empreintesPosees().reset();
+}
+
 std::string messageModeleSelectionRefuse(const std::string& chemin) {
     return "Le modele de selection automatique est refuse (empreinte inattendue pour " + chemin +
            "). Reinstallez-le depuis les preferences.";

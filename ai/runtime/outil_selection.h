@@ -40,6 +40,9 @@ struct EmpreintesSelection {
 };
 EmpreintesSelection empreintesSelection();
 void poserEmpreintesSelection(const EmpreintesSelection& empreintes);
+// Drops the references set by poserEmpreintesSelection: the catalogue's
+// give them again.
+void oublierEmpreintesSelection();
 
 // "Le modele de selection automatique est refuse (empreinte inattendue pour
 // <path>). Reinstallez-le depuis les preferences."

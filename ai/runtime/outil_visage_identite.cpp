@@ -46,6 +46,11 @@ void poserEmpreinteReferenceIdentite(const std::string& empreinte) {
     empreinteIdentite() = empreinte;
 }
 
+void oublierEmpreinteReferenceIdentite() {
+    std::lock_guard<std::mutex> l(verrouEmpreinteIdentite());
+    empreinteIdentite().reset();
+}
+
 struct EncodeurIdentiteOnnx::Prive {
     std::unique_ptr<Session> session;
 };

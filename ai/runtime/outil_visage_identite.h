@@ -22,6 +22,8 @@ inline constexpr ModelId kModeleIdentite = 10;
 std::string empreinteReferenceIdentite();
 // Replaces it; for tests, before other threads create encoders.
 void poserEmpreinteReferenceIdentite(const std::string& empreinte);
+// Drops the one set above: the catalogue's gives it again.
+void oublierEmpreinteReferenceIdentite();
 
 class EncodeurIdentiteOnnx final : public EncodeurIdentite {
 public:

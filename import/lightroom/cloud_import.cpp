@@ -160,16 +160,16 @@ std::string traduire(LrImportItem& item, const CloudPhoto& cloud, const PhotoRec
     item.approximated.push_back(tc(QT_TRANSLATE_NOOP("LightroomCloud", "Rendu de base version 9, moteur distinct de Lightroom")));
     if (e.lookTrouve && e.lookHsv)
         item.faithful.push_back(tc(QT_TRANSLATE_NOOP(
-            "LightroomCloud", "Look/Name (profil « Leica Look on Sony » : table et réglages internes identiques au "
-                              "profil livré « Ardelune profile »)")));
+            "LightroomCloud", "Look/Name (profil «\u00a0Leica Look on Sony\u00a0»\u00a0: table et réglages internes identiques au "
+                              "profil livré «\u00a0" "Ardelune profile\u00a0»)")));
     if (e.presetCoherent)
         item.faithful.push_back(tc(QT_TRANSLATE_NOOP(
             "LightroomCloud", "Preset (quantité 1, réglages identiques à ceux de la photo, déjà repris)")));
     if (look.rgb) {
         item.approximated.push_back(tc(QT_TRANSLATE_NOOP(
-            "LightroomCloud", "Look/Parameters : recette expérimentale interne puis extérieure, composition Adobe non qualifiée")));
+            "LightroomCloud", "Look/Parameters\u00a0: recette expérimentale interne puis extérieure, composition Adobe non qualifiée")));
         item.approximated.push_back(tc(QT_TRANSLATE_NOOP(
-            "LightroomCloud", "Look/RGBTable : opérateur isolé qualifié au banc, reprise photographique complète non qualifiée")));
+            "LightroomCloud", "Look/RGBTable\u00a0: opérateur isolé qualifié au banc, reprise photographique complète non qualifiée")));
     }
     item.action = look.rgb ? "replace-lightroom-experimental" : "replace-lightroom";
     return json;
@@ -311,14 +311,14 @@ LrImportReport importCloudInto(Catalog& catalog, const std::vector<CloudPhoto>& 
                     item.pointColorsNeutreReconnu = true;
                     item.approximated.insert(
                         item.approximated.begin(),
-                        tc(QT_TRANSLATE_NOOP("LightroomCloud", "PointColors neutre reconnu (expérimental) : sentinel 19 × -1 "
+                        tc(QT_TRANSLATE_NOOP("LightroomCloud", "PointColors neutre reconnu (expérimental)\u00a0: sentinel 19 × -1 "
                                                                "non traduit et neutralité Adobe non qualifiée")));
                     if (look.e.colorVarianceNeutre) {
                         item.colorVarianceNeutreReconnue = true;
                         item.approximated.insert(
                             item.approximated.begin() + 1,
                             tc(QT_TRANSLATE_NOOP("LightroomCloud",
-                                                 "ColorVariance du point PointColors neutre reconnue (expérimental) : "
+                                                 "ColorVariance du point PointColors neutre reconnue (expérimental)\u00a0: "
                                                  "valeur -50 non traduite et neutralité Adobe non qualifiée")));
                     }
                 }

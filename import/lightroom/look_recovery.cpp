@@ -71,14 +71,14 @@ void collectLookReferences(const json& value, std::set<std::string>& ids, const 
             const std::string id = member.contains("id") ? member.at("id").get<std::string>() : std::string();
             if (!id.empty()) {
                 if (!isBuiltinLookId(id) && !looks::ProfilLookStore::estId(id))
-                    throw std::runtime_error("Profil Look externe à chemin non restaurable, archive refusée : " + id);
+                    throw std::runtime_error("Profil Look externe à chemin non restaurable, archive refusée\u00a0: " + id);
                 ids.insert(id);
             }
         } else if (!closureMember &&
                    (key == "dcp" || key == "clut" || key == "path" || key == "carte" || lrFinitParPath(key)) &&
                    member.is_string() && !member.get<std::string>().empty()) {
             if (!keptOutside || key == "path")
-                throw std::runtime_error("Dépendance externe non autonome, archive refusée : " + key);
+                throw std::runtime_error("Dépendance externe non autonome, archive refusée\u00a0: " + key);
             keptOutside->push_back(at);
         }
         collectLookReferences(member, ids, at, closureAllowed, keptOutside);

@@ -600,14 +600,14 @@ LrImportReport importInto(Catalog& catalog, LrcatReader& reader, const LrImportO
         return std::move(report);
 
     report.notImported = {
-        "Masques : dégradés, pinceau, plages de luminance, Sujet, Ciel et profondeur repris (Sujet, Ciel et profondeur "
-        "recalculés par Ardelune) ; plages de couleur et autres masques IA signalés photo par photo.",
-        "Retouches (correcteur) et yeux rouges : non repris.",
+        "Masques\u00a0: dégradés, pinceau, plages de luminance, Sujet, Ciel et profondeur repris (Sujet, Ciel et profondeur "
+        "recalculés par Ardelune)\u00a0; plages de couleur et autres masques IA signalés photo par photo.",
+        "Retouches (correcteur) et yeux rouges\u00a0: non repris.",
         "Profils Adobe et profils créatifs : non appliqués (le rendu part du décodage neutre de Ardelune) ; signalés « "
         "approché » photo par photo.",
-        "Collections de publication (services d'export) : non reprises.",
-        "Reconnaissance des visages : non reprise.",
-        "Géolocalisation (coordonnées GPS) : non reprise.",
+        "Collections de publication (services d'export)\u00a0: non reprises.",
+        "Reconnaissance des visages\u00a0: non reprise.",
+        "Géolocalisation (coordonnées GPS)\u00a0: non reprise.",
     };
     auto compte = [&](const PluralForms& f, std::int64_t n) {
         if (n >= 1) report.notImported.push_back(countPhrase(f, int(n)).toStdString());

@@ -104,7 +104,7 @@ TEST(ModeExport, ProgramExportsOnePhotoAndSaysWhat) {
     r = testbanc::lancer({"export", cassee, "--sortie", sortie}, dossiers.d);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Export refusé : Décodage impossible : "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Export refusé\u00a0: Décodage impossible : "), std::string::npos) << r.err;
 
     // "export" elsewhere than first is no mode: the parser refuses the options.
     r = testbanc::lancer({"--sortie", sortie, "export"}, dossiers.d);

@@ -63,7 +63,7 @@ TEST(SelfTest, FailuresEndWithCodeOne) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "Ardelune Studio autotest\nfichier : " + texte +
                          "\nia : ONNX Runtime 1.31.1, processeur\nmetadonnees illisibles\n");
-    EXPECT_EQ(r.err, "ECHEC du decodage : ouverture impossible : Unsupported file format or not RAW file\n");
+    EXPECT_EQ(r.err, "ECHEC du decodage : ouverture impossible\u00a0: Unsupported file format or not RAW file\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
 
     // A PNG path that cannot be written: decoded, then refused.

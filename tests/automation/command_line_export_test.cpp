@@ -69,9 +69,9 @@ TEST(ExportLigneCommande, ArgumentsAndRefusals) {
          2,
          "Recette introuvable : « Inconnue ». Recettes connues : « JPEG pleine résolution », « JPEG 2048 px (web) », "
          "« TIFF 16 bits (archive) ».\n"},
-        {{photo, "--sortie", sortie, "--preset", tube}, 2, "Preset illisible : " + tube + " (pas un fichier ordinaire)\n"},
-        {{photo, "--sortie", sortie, "--preset", zero}, 2, "Preset illisible : " + zero + " (pas un fichier ordinaire)\n"},
-        {{photo, "--sortie", sortie, "--preset", geant}, 2, "Preset illisible : " + geant + " (fichier trop grand)\n"},
+        {{photo, "--sortie", sortie, "--preset", tube}, 2, "Preset illisible\u00a0: " + tube + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--preset", zero}, 2, "Preset illisible\u00a0: " + zero + " (pas un fichier ordinaire)\n"},
+        {{photo, "--sortie", sortie, "--preset", geant}, 2, "Preset illisible\u00a0: " + geant + " (fichier trop grand)\n"},
         {{photo, "--sortie", sortie, "--recette", tube}, 2, "Recette illisible : " + tube + " (pas un fichier ordinaire)\n"},
         {{photo, "--sortie", sortie, "--recette", zero}, 2, "Recette illisible : " + zero + " (pas un fichier ordinaire)\n"},
         {{photo, "--sortie", sortie, "--recette", geant}, 2, "Recette illisible : " + geant + " (fichier trop grand)\n"},
@@ -161,13 +161,13 @@ TEST(ExportLigneCommande, FailedExportsAreCodeOne) {
     ResultatExportLigneCommande r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("s")}, dossier.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.fichiers.isEmpty());
-    EXPECT_TRUE(r.message.startsWith("Export refusé : Décodage impossible : ")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith("Export refusé\u00a0: Décodage impossible : ")) << r.message.toStdString();
     EXPECT_TRUE(r.message.endsWith('\n'));
 
     ecrireTexte(dossier.filePath("fichier"), "x");
     r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("fichier/s")}, dossier.path());
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.message, "Dossier de sortie impossible à créer : " + dossier.filePath("fichier/s") + "\n");
+    EXPECT_EQ(r.message, "Dossier de sortie impossible à créer\u00a0: " + dossier.filePath("fichier/s") + "\n");
 }
 
 // A file outside the catalogue exports as an unedited catalogue photo does.

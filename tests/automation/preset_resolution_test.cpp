@@ -34,10 +34,10 @@ TEST(ResoudrePreset, FilesAndNamesOfTheStore) {
         QByteArray contenu;  // null: no file
         QString debut;
     } echecs[] = {
-        {"absent.json", QByteArray(), "Preset illisible : %1 ("},
-        {"tableau.json", R"({"params":[1,2]})", "Preset illisible : %1 ne porte pas d'objet « params »."},
-        {"casse.json", "{\"params\":", "Preset illisible : %1 ne porte pas d'objet « params »."},
-        {"refuse.json", R"({"params":{"version":"pas un nombre"}})", "Preset illisible : réglages refusés dans %1 ("},
+        {"absent.json", QByteArray(), "Preset illisible\u00a0: %1 ("},
+        {"tableau.json", R"({"params":[1,2]})", "Preset illisible\u00a0: %1 ne porte pas d'objet «\u00a0params\u00a0»."},
+        {"casse.json", "{\"params\":", "Preset illisible\u00a0: %1 ne porte pas d'objet «\u00a0params\u00a0»."},
+        {"refuse.json", R"({"params":{"version":"pas un nombre"}})", "Preset illisible\u00a0: réglages refusés dans %1 ("},
     };
     for (const auto& e : echecs) {
         const QString chemin = dossier.filePath(e.nom);

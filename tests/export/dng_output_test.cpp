@@ -96,7 +96,7 @@ TEST(ExportDng, LinearDngOfARenderedPhoto) {
     const ExportResult perso = detail::exportRendered(record, s, sourceRampe(8, 8), engine::DevelopParams(), nullptr,
                                                       &rappel);
     EXPECT_EQ(perso.error, "Le DNG linéaire se déclare dans l'un des quatre profils prédéfinis (sRVB, Display P3, "
-                           "Adobe RVB, ProPhoto RVB) : choisissez l'un d'eux.");
+                           "Adobe RVB, ProPhoto RVB)\u00a0: choisissez l'un d'eux.");
     EXPECT_TRUE(etapes.empty());
 }
 
@@ -143,7 +143,7 @@ TEST(ExportDng, MosaicDngCopiesTheSensorOfARawFile) {
     const RappelEtape rappel = [&](Etape e) { etapes.push_back(e); };
     const ExportResult pasRaw =
         exportPhoto(recordDe(jpeg), dngVers(dossier.filePath("a"), ExportSettings::DngMosaique), nullptr, &rappel);
-    EXPECT_EQ(pasRaw.error, "Le DNG mosaïque se fait depuis un fichier RAW : IMG_1.jpg n'en est pas un.");
+    EXPECT_EQ(pasRaw.error, "Le DNG mosaïque se fait depuis un fichier RAW\u00a0: IMG_1.jpg n'en est pas un.");
     EXPECT_TRUE(etapes.empty());
 
     if (!QFileInfo::exists(kDngCouleurs)) GTEST_SKIP() << "absent: " << kDngCouleurs.toStdString();
@@ -166,8 +166,8 @@ TEST(ExportDng, MosaicDngCopiesTheSensorOfARawFile) {
     const ExportResult deux = exportPhoto(recordDe(raw, R"({"exposure":1})"), s, nullptr, nullptr);
     ASSERT_TRUE(deux.ok) << deux.error.toStdString();
     EXPECT_EQ(deux.warnings,
-              "colorchart.dng : réglages de développement non appliqués, le DNG mosaïque recopie les données du "
-              "capteur. | colorchart.dng : taille, netteté, filigrane et agrandissement ne s'appliquent pas au DNG "
+              "colorchart.dng\u00a0: réglages de développement non appliqués, le DNG mosaïque recopie les données du "
+              "capteur. | colorchart.dng\u00a0: taille, netteté, filigrane et agrandissement ne s'appliquent pas au DNG "
               "mosaïque.");
     EXPECT_EQ(fichiersDe(s.destinationDir), (QStringList{"colorchart-capteur-2.dng", "colorchart-capteur.dng"}));
 

@@ -325,7 +325,7 @@ TEST(ExportPhotoNames, OverwriteKeepsTheOldFileWhenTheRenameFails) {
         const RenommageEchoue panne(".arl-tmp");
         const ExportResult r = exportPhoto(recordDe(photo), s, nullptr, nullptr);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "Impossible de finaliser le fichier exporté : " + sortie + "/IMG_0042.jpg (" +
+        EXPECT_EQ(r.error, "Impossible de finaliser le fichier exporté\u00a0: " + sortie + "/IMG_0042.jpg (" +
                                QString::fromLocal8Bit(std::strerror(EACCES)) + ")");
     }
     EXPECT_EQ(lireOctets(sortie + "/IMG_0042.jpg"), "version precedente");
@@ -462,7 +462,7 @@ TEST(ExportPhotoAlpha, TransparentBackgroundFollowsThePictureInsideTheFrame) {
     s.destinationDir = dossier.filePath("sans");
     const ExportResult sans = detail::exportRendered(photo, s, source, engine::DevelopParams(), nullptr, nullptr);
     ASSERT_TRUE(sans.ok);
-    EXPECT_EQ(sans.warnings, "Fond transparent non appliqué : la photo n'a pas de sujet détouré.");
+    EXPECT_EQ(sans.warnings, "Fond transparent non appliqué\u00a0: la photo n'a pas de sujet détouré.");
     EXPECT_FALSE(lireImage(sans.outputPath).hasAlphaChannel());
 }
 

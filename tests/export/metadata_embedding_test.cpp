@@ -343,7 +343,7 @@ TEST_F(Incrustation, InMemoryTheFileGetsTheBytesOfTheRewriteOnDisk) {
         photo.file_path = r.original;
         std::string octets = r.octets;
         EXPECT_EQ(detail::incrusterMetadonneesEnMemoire(photo, reglages_, dir_.filePath("refus.tif"), 8, 8, false, octets),
-                  QString::fromStdString(std::string("Métadonnées non recopiées : ") + r.attendu + "."));
+                  QString::fromStdString(std::string("Métadonnées non recopiées\u00a0: ") + r.attendu + "."));
         EXPECT_EQ(octets, r.octets);
     }
 }
@@ -415,7 +415,7 @@ TEST_F(Incrustation, AFileThatFailsKeepsItsImageAndNamesTheReason) {
         c.changer(d);
         std::string erreur;
         EXPECT_FALSE(dorsale->embed(d, &erreur, nullptr));
-        EXPECT_EQ(erreur, std::string("Métadonnées non recopiées : ") + c.attendu + ".");
+        EXPECT_EQ(erreur, std::string("Métadonnées non recopiées\u00a0: ") + c.attendu + ".");
     }
     EXPECT_EQ(lireOctets(sortie), avant);
     EXPECT_EQ(lireOctets(texte), QByteArray("pas une image"));
@@ -445,7 +445,7 @@ TEST_F(Incrustation, AFailedReplacementLeavesTheOutputWhole) {
     {
         RenommageEchoue echec(".iiometa");
         EXPECT_EQ(detail::incrusterMetadonneesDansFichier(photo_, reglages_, sortie, 600, 400, false),
-                  QStringLiteral("Métadonnées non recopiées : remplacement du fichier impossible."));
+                  QStringLiteral("Métadonnées non recopiées\u00a0: remplacement du fichier impossible."));
     }
     EXPECT_EQ(lireOctets(sortie), avant);
     EXPECT_FALSE(QFile::exists(sortie + ".iiometa"));
@@ -669,12 +669,12 @@ TEST_F(Incrustation, AvifWarningNamesWhatTheFileLostInOrder) {
     const QString pauvre = avifAvec(paquetAvec(titre), "pauvre.avif");
     const QString riche = avifAvec(paquetAvec(tout), "riche.avif");
     EXPECT_EQ(avertissementMetadonneesAvif(paquetAvec(tout), pauvre),
-              QStringLiteral("Métadonnées non appliquées dans le fichier AVIF : auteur, mots-clés."));
+              QStringLiteral("Métadonnées non appliquées dans le fichier AVIF\u00a0: auteur, mots-clés."));
     EXPECT_EQ(avertissementMetadonneesAvif(paquetAvec(tout), riche), QString());
     EXPECT_EQ(avertissementMetadonneesAvif(QByteArray(), pauvre), QString());
     EXPECT_EQ(avertissementMetadonneesAvif("pas du XMP", pauvre), QString());
     EXPECT_EQ(avertissementMetadonneesAvif(paquetAvec(titre), dir_.filePath(QStringLiteral("absent.avif"))),
-              QStringLiteral("Métadonnées non appliquées dans le fichier AVIF : titre."));
+              QStringLiteral("Métadonnées non appliquées dans le fichier AVIF\u00a0: titre."));
 }
 
 TEST_F(Incrustation, TheAvifPacketCarriesTheRequest) {

@@ -119,7 +119,7 @@ std::vector<QString> exporterEnQuatreProcessus(const QString& photo, const QStri
         EXPECT_TRUE(e.processus->waitForFinished(120000));
         e.sortie += e.processus->readAllStandardOutput();
         const qsizetype at = e.sortie.indexOf("resultat ");
-        resultats.push_back(at < 0 ? QString("aucun résultat : ") + QString::fromUtf8(e.sortie)
+        resultats.push_back(at < 0 ? QString("aucun résultat\u00a0: ") + QString::fromUtf8(e.sortie)
                                    : QString::fromUtf8(e.sortie.mid(at + 9).split('\n').first()));
     }
     return resultats;
@@ -290,7 +290,7 @@ TEST(EcrituresParDescripteur, ATemporaryFileSwappedByAnotherProgramIsNeverDelive
             const ExportResult r = exportPhoto(recordDe(photo), s, nullptr, &rappel);
             EXPECT_EQ(lireOctets(victime), "notes privées");
             EXPECT_FALSE(r.ok) << r.outputPath.toStdString();
-            EXPECT_TRUE(r.error.startsWith("Impossible de finaliser le fichier exporté : ") &&
+            EXPECT_TRUE(r.error.startsWith("Impossible de finaliser le fichier exporté\u00a0: ") &&
                         r.error.contains("a été remplacé par un autre programme"))
                 << r.error.toStdString();
             // Nothing delivered; what took the name is left to its owner.

@@ -161,8 +161,8 @@ TEST(VerifiedCopy, FailuresSayWhyAndWhetherTheCardWentAway) {
          5 * kMio},
         {"source absente, carte retirée", cible, nullptr, false, true, "lecture impossible sur la carte", true, -1},
         {"destination en lecture seule", lectureSeule + QStringLiteral("/copie"), nullptr, false, false,
-         "écriture impossible dans la destination (droits insuffisants ?)", false, -1},
-        {"disque plein", QStringLiteral("/dev/full"), nullptr, false, false, "écriture interrompue (disque plein ?)",
+         "écriture impossible dans la destination (droits insuffisants\u00a0?)", false, -1},
+        {"disque plein", QStringLiteral("/dev/full"), nullptr, false, false, "écriture interrompue (disque plein\u00a0?)",
          false, -1},
     };
     for (const Cas& c : cas) {

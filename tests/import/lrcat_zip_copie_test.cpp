@@ -140,8 +140,8 @@ TEST_F(ZipLightroom, RefusalsLeaveNothingBehind) {
     } cas[] = {
         {deux, "Cette archive contient 2 catalogues Lightroom (.lrcat)\u00a0: impossible de savoir lequel importer. "
                "Décompressez-la et choisissez le catalogue voulu."},
-        {evil, "Cette archive contient un chemin non autorisé (« ../evil.lrcat ») et a été refusée."},
-        {lecteur, "Cette archive contient un chemin non autorisé (« C:/x.lrcat ») et a été refusée."},
+        {evil, "Cette archive contient un chemin non autorisé («\u00a0../evil.lrcat\u00a0») et a été refusée."},
+        {lecteur, "Cette archive contient un chemin non autorisé («\u00a0C:/x.lrcat\u00a0») et a été refusée."},
         {zero, "Le catalogue contenu dans cette archive a une taille invalide."},
         {aucun, "Cette archive ne contient aucun catalogue Lightroom (.lrcat). Choisissez une sauvegarde du dossier "
                 "Backups de Lightroom."},

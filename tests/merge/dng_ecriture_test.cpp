@@ -356,7 +356,7 @@ TEST(DngLineaireEcrit, RefusalsAndFailures) {
     std::string erreur;
     const std::string ailleurs = d.fichier("absent/x.dng");
     EXPECT_FALSE(ecrireDngLineaire(ailleurs, image16(px, 2, 2), DngExif{}, &erreur));
-    EXPECT_EQ(erreur, "impossible d'ouvrir le fichier DNG en écriture : " + ailleurs);
+    EXPECT_EQ(erreur, "impossible d'ouvrir le fichier DNG en écriture\u00a0: " + ailleurs);
 
     // A disk that fills: the partial file is deleted.
     std::vector<uint16_t> grand(std::size_t(300 * 200 * 3), 7);
@@ -371,7 +371,7 @@ TEST(DngLineaireEcrit, RefusalsAndFailures) {
     std::signal(SIGXFSZ, signal);
     EXPECT_FALSE(ok);
     // The system's own reason, not a guess.
-    EXPECT_EQ(erreur, std::string("échec d'écriture des données du DNG : ") + std::strerror(EFBIG));
+    EXPECT_EQ(erreur, std::string("échec d'écriture des données du DNG\u00a0: ") + std::strerror(EFBIG));
     EXPECT_FALSE(existe(d.fichier("plein.dng")));
 }
 
@@ -465,10 +465,10 @@ TEST(DngMosaiqueEcrit, SensorDataAReaderCouldNotInterpretAreRefused) {
         {"noir", [](DonneesCapteur& c) { c.niveauxNoir.clear(); }, "données capteur incomplètes, DNG mosaïque non écrit"},
         {"blanc", [](DonneesCapteur& c) { c.niveauBlanc = 0; }, "données capteur incomplètes, DNG mosaïque non écrit"},
         {"matrice", [](DonneesCapteur& c) { std::memset(c.camXyz, 0, sizeof c.camXyz), c.modele.clear(); },
-         "LibRaw ne fournit pas de matrice couleur pour ce boîtier (Maker ) : le DNG mosaïque n'est pas écrit, un "
+         "LibRaw ne fournit pas de matrice couleur pour ce boîtier (Maker )\u00a0: le DNG mosaïque n'est pas écrit, un "
          "lecteur ne saurait pas en interpréter les couleurs."},
         {"balance", [](DonneesCapteur& c) { c.balanceTelleQuelle[2] = 0; },
-         "balance des blancs du boîtier illisible (Maker M1) : le DNG mosaïque n'est pas écrit."},
+         "balance des blancs du boîtier illisible (Maker M1)\u00a0: le DNG mosaïque n'est pas écrit."},
         {"deux rouges", [](DonneesCapteur& c) { c.cfa[1][1] = 0; }, "motif CFA non Bayer 2 × 2, DNG mosaïque non écrit"},
         {"couleur 3", [](DonneesCapteur& c) { c.cfa[0][0] = 3; }, "motif CFA non Bayer 2 × 2, DNG mosaïque non écrit"},
     };

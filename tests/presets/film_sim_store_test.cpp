@@ -298,7 +298,7 @@ TEST_F(FilmSimStoreTest, ImportsRealLutFilesAndRefusesBrokenOnesWithTheirMessage
     EXPECT_TRUE(erreur.isEmpty());
     EXPECT_EQ(lire(dossier + QStringLiteral("/Crosstalk copie.cube")), lire(cube));
     EXPECT_TRUE(FilmSimStore::importerCube(cube, &erreur).isEmpty());
-    EXPECT_EQ(erreur, QStringLiteral("Une LUT nommée « Crosstalk copie » est déjà importée."));
+    EXPECT_EQ(erreur, QStringLiteral("Une LUT nommée «\u00a0Crosstalk copie\u00a0» est déjà importée."));
 
     // Refusals carry the parser's message and write nothing.
     struct Refus {
@@ -313,7 +313,7 @@ TEST_F(FilmSimStoreTest, ImportsRealLutFilesAndRefusesBrokenOnesWithTheirMessage
          QStringLiteral("« ocio_iridas_1d.cube » n'est pas une LUT .cube valide") + kNbsp + QStringLiteral(": ")},
         {QStringLiteral("cube/ocio_iridas_3d.cube"), true,
          QStringLiteral("« ocio_iridas_3d.cube » n'est pas une LUT .cube valide") + kNbsp + QStringLiteral(": ")},
-        {QStringLiteral("cube/absent.cube"), true, QStringLiteral("Impossible de lire « absent.cube ».")},
+        {QStringLiteral("cube/absent.cube"), true, QStringLiteral("Impossible de lire «\u00a0absent.cube\u00a0».")},
     };
     for (const Refus& r : refus) {
         SCOPED_TRACE(r.fichier.toStdString());
@@ -344,7 +344,7 @@ TEST_F(FilmSimStoreTest, FailedConversionIsReportedAndLeavesNoFile) {
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/fdinfo"), donnees + QStringLiteral("/LUT importées")));
     QString erreur;
     EXPECT_TRUE(FilmSimStore::importer3dl(kLuts + QStringLiteral("/3dl/ocio_crosstalk.3dl"), &erreur).isEmpty());
-    EXPECT_EQ(erreur, QStringLiteral("La conversion de « ocio_crosstalk.3dl » a échoué."));
+    EXPECT_EQ(erreur, QStringLiteral("La conversion de «\u00a0ocio_crosstalk.3dl\u00a0» a échoué."));
     EXPECT_FALSE(QFileInfo::exists(donnees + QStringLiteral("/LUT importées/ocio_crosstalk.cube")));
     // A read-only folder, for a user whose rights the system enforces.
     QFile::remove(donnees + QStringLiteral("/LUT importées"));
@@ -352,7 +352,7 @@ TEST_F(FilmSimStoreTest, FailedConversionIsReportedAndLeavesNoFile) {
     ASSERT_TRUE(QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (!QFileInfo(dossier).isWritable()) {
         EXPECT_TRUE(FilmSimStore::importer3dl(kLuts + QStringLiteral("/3dl/ocio_crosstalk.3dl"), &erreur).isEmpty());
-        EXPECT_EQ(erreur, QStringLiteral("La conversion de « ocio_crosstalk.3dl » a échoué."));
+        EXPECT_EQ(erreur, QStringLiteral("La conversion de «\u00a0ocio_crosstalk.3dl\u00a0» a échoué."));
     }
     QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(QDir(dossier).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -371,9 +371,9 @@ TEST_F(FilmSimStoreTest, DeletionTouchesOnlyImportedLuts) {
         QString message;
     };
     const Cas cas[] = {
-        {QStringLiteral("Autre.cube"), QStringLiteral("Seules les LUT du groupe « LUT importées » peuvent être supprimées.")},
+        {QStringLiteral("Autre.cube"), QStringLiteral("Seules les LUT du groupe «\u00a0LUT importées\u00a0» peuvent être supprimées.")},
         {QStringLiteral("lut importées/ocio_crosstalk.cube"),
-         QStringLiteral("Seules les LUT du groupe « LUT importées » peuvent être supprimées.")},
+         QStringLiteral("Seules les LUT du groupe «\u00a0LUT importées\u00a0» peuvent être supprimées.")},
         {QStringLiteral("LUT importées/absent.cube"), QStringLiteral("Fichier introuvable.")},
         {QStringLiteral("LUT importées/../Autre.cube"), QStringLiteral("Chemin de LUT invalide.")},
         {QStringLiteral("LUT importées/lien.cube"), QStringLiteral("Chemin de LUT invalide.")},

@@ -273,7 +273,7 @@ QWidget* ColorPanel::buildPaletteRow() {
     libelle->setObjectName(QStringLiteral("gradingPaletteLibelle"));
     libelle->setFixedWidth(84);
     libelle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    libelle->setToolTip(tr("Choisissez un schéma : la roue des ombres règle alors les tons moyens et les hautes "
+    libelle->setToolTip(tr("Choisissez un schéma\u00a0: la roue des ombres règle alors les tons moyens et les hautes "
                            "lumières. Ces deux roues restent réglables à la main."));
     haut->addWidget(libelle);
     nomPalette_ = new QLabel(bloc);
@@ -335,14 +335,14 @@ void ColorPanel::remplirColonneGrading(int k) {
         const char* aideLuminance;
     } const colonnes[] = {
         {QT_TR_NOOP("Ombres"), "gradingColonneOmbres", QT_TR_NOOP("Teinte et saturation des ombres"),
-         QT_TR_NOOP("Luminance ombres"), QT_TR_NOOP("Luminance de la plage « ombres »")},
+         QT_TR_NOOP("Luminance ombres"), QT_TR_NOOP("Luminance de la plage «\u00a0ombres\u00a0»")},
         {QT_TR_NOOP("Tons moyens"), "gradingColonneTonsMoyens", QT_TR_NOOP("Teinte et saturation des tons moyens"),
-         QT_TR_NOOP("Luminance tons moyens"), QT_TR_NOOP("Luminance de la plage « tons moyens »")},
+         QT_TR_NOOP("Luminance tons moyens"), QT_TR_NOOP("Luminance de la plage «\u00a0tons moyens\u00a0»")},
         {QT_TR_NOOP("Hautes lumières"), "gradingColonneHautesLumieres",
          QT_TR_NOOP("Teinte et saturation des hautes lumières"), QT_TR_NOOP("Luminance hautes lumières"),
-         QT_TR_NOOP("Luminance de la plage « hautes lumières »")},
+         QT_TR_NOOP("Luminance de la plage «\u00a0hautes lumières\u00a0»")},
         {QT_TR_NOOP("Global"), "gradingColonneGlobal", QT_TR_NOOP("Teinte et saturation appliquées à toute l'image"),
-         QT_TR_NOOP("Luminance globale"), QT_TR_NOOP("Luminance de la plage « global »")},
+         QT_TR_NOOP("Luminance globale"), QT_TR_NOOP("Luminance de la plage «\u00a0global\u00a0»")},
     };
     const Colonne& c = colonnes[k];
     auto* ligne = new QWidget;
@@ -363,7 +363,7 @@ void ColorPanel::remplirColonneGrading(int k) {
     libelle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     v->addWidget(libelle);
     auto* loupe = new ColorLoupe(ColorLoupe::Panneau, droite);
-    const QString aide = tr("Montre la couleur choisie pour « %1 », moyennée sur %2 pixels de côté.")
+    const QString aide = tr("Montre la couleur choisie pour «\u00a0%1\u00a0», moyennée sur %2 pixels de côté.")
                              .arg(titre.toLower())
                              .arg(2 * loupe->rayon() + 1);
     loupe->setProperty("aideLoupe", aide);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -69,9 +70,14 @@ QWidget* rangee(QWidget* parent, const QString& nom, const QString& libelle, con
     w->setObjectName(nom);
     ligne = new QHBoxLayout(w);
     ligne->setContentsMargins(0, 1, 0, 1);
-    ligne->setSpacing(6);
+    ligne->setSpacing(4);
     auto* l = new QLabel(libelle, w);
-    l->setFixedWidth(84);
+    // As wide as the longer of the two rows' words, so that the menus keep
+    // room for their own ("Personnalisé" whole beside the two buttons).
+    const QFontMetrics mesure(l->font());
+    l->setFixedWidth(std::max({mesure.horizontalAdvance(CurveEditor::tr("Pré-courbe")),
+                               mesure.horizontalAdvance(CurveEditor::tr("Split tone")), 40}) +
+                     8);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->setToolTip(aide);
     ligne->addWidget(l);
@@ -121,8 +127,8 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     colonne->setSpacing(4);
 
     const QString aidePreCourbe =
-        tr("Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite : dès "
-           "qu'elle change, le menu dit « Personnalisé ».");
+        tr("Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite\u00a0: dès "
+           "qu'elle change, le menu dit «\u00a0Personnalisé\u00a0».");
     QHBoxLayout* ligne = nullptr;
     QWidget* rangeePreCourbe =
         rangee(bloc, QStringLiteral("courbePreCourbeLigne"), tr("Pré-courbe"), aidePreCourbe, ligne);
@@ -137,7 +143,7 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
         b->setToolTip(aide);
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoRaise(true);
-        b->setFixedSize(24, 24);
+        b->setFixedSize(20, 24);
         theme::reappliquerApparence(b, styleBoutonPetit);
         ligne->addWidget(b);
         return b;
@@ -170,7 +176,7 @@ QWidget* CurveEditor::construireRangeesPreCourbes() {
     curseurIntensite_ = new SliderRow(tr("Intensité"), 0, 200, 100, 1, bloc);
     curseurIntensite_->setObjectName(QStringLiteral("courbeIntensite"));
     curseurIntensite_->setToolTip(
-        tr("Dose l'écart à la diagonale : 100 % pose la pré-courbe telle quelle, 200 % la double."));
+        tr("Dose l'écart à la diagonale\u00a0: 100 % pose la pré-courbe telle quelle, 200 % la double."));
     colonne->addWidget(curseurIntensite_);
 
     curseurTeinte_->setValue(teinte_);

@@ -439,7 +439,7 @@ void CurvePlot::paintEvent(QPaintEvent*) {
         p.setFont(police);
         p.setPen(j.txtdim);
         p.drawText(QRectF(gauche + 6, haut + 4, s - 12, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   tr("Entrée %1 · Sortie %2")
+                   tr("Entrée %1\u00a0· Sortie %2")
                        .arg(std::lround(points_[actif_].x))
                        .arg(std::lround(points_[actif_].y)));
     }

@@ -198,6 +198,10 @@ public:
     // Closes the open photo into the catalogue it was opened from, then takes
     // `catalog` (may be null) and makes its proxy store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog);
+    // The export page's print buttons (both) and book button disabled with
+    // the reason given as their help, or left as they are when it is empty;
+    // kept for a page built later.
+    void poserSortiesIndisponibles(const QString& impression, const QString& livre);
     const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
@@ -885,6 +889,7 @@ public:
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
     QWidget* buildExportPanel();
+    void appliquerSortiesIndisponibles();
     QWidget* construireEnteteColonnePresets();
     QWidget* buildPresetsPanel();
     // Their controls, state, prompts and the dynamic-preview job; the pages

@@ -51,7 +51,7 @@ QWidget* DevelopView::buildAnnotationsContent(QWidget* parent) {
     };
 
     auto [couleurs, lc] = rangee();
-    lc->addWidget(new QLabel(tr("Couleur :"), couleurs));
+    lc->addWidget(new QLabel(tr("Couleur\u00a0:"), couleurs));
     e.boutonsCouleur.clear();
     for (int i = 0; i < annotationColorCount(); ++i) {
         auto* b = new QPushButton(couleurs);

@@ -227,16 +227,18 @@ void DevelopView::majEtatDebruitageIa() {
         if (pe.installerDebruitage != nullptr)
             ServiceInstallation::instance()->habiller(ai::kModeleDebruitage, pe.infoDebruitage, pe.installerDebruitage,
                                                       [this] { majEtatDebruitageIa(); });
+        if (ModelInstaller::retenirSiNonInstallable(ai::kModeleDebruitage, pe.installerDebruitage))
+            pe.infoDebruitage->setText(ModelInstaller::texteNonInstallable());
     } else if (!interrupteur) {
         pe.infoDebruitage->clear();
     } else if (cacheDebruitageIaValide()) {
         pe.infoDebruitage->setText(
             tr("Aperçu débruité à jour. L'export appliquera le même traitement en pleine résolution."));
     } else if (apercusIA_->apercuDebruitage().isNull()) {
-        pe.infoDebruitage->setText(tr("Aperçu non calculé%1: cliquez sur « Calculer un aperçu ».").arg(nbsp));
+        pe.infoDebruitage->setText(tr("Aperçu non calculé%1: cliquez sur «\u00a0" "Calculer un aperçu\u00a0».").arg(nbsp));
     } else {
         pe.infoDebruitage->setText(tr("Un réglage a changé depuis le dernier calcul%1: l'aperçu montre l'image sans "
-                                      "débruitage IA. Relancez « Calculer un aperçu » pour le revoir.")
+                                      "débruitage IA. Relancez «\u00a0" "Calculer un aperçu\u00a0» pour le revoir.")
                                        .arg(nbsp));
     }
 }

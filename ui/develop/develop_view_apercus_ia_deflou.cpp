@@ -324,19 +324,21 @@ void DevelopView::majEtatDeflou() {
     if (calcul || installation || pe.infoDeflou == nullptr) return;
     const QString nbsp = theme::kNbsp;
     if (!installe) {
-        pe.infoDeflou->setText(tr("Le modèle de défloutage n'est pas encore sur cet ordinateur%1: cliquez « Installer "
-                                  "le modèle », une seule fois, puis tout se calcule hors connexion.")
+        pe.infoDeflou->setText(tr("Le modèle de défloutage n'est pas encore sur cet ordinateur%1: cliquez «\u00a0Installer "
+                                  "le modèle\u00a0», une seule fois, puis tout se calcule hors connexion.")
                                    .arg(nbsp));
         if (pe.installerDeflou != nullptr)
             ServiceInstallation::instance()->habiller(ai::kModeleDeflou, pe.infoDeflou, pe.installerDeflou,
                                                       [this] { majEtatDeflou(); });
+        if (ModelInstaller::retenirSiNonInstallable(ai::kModeleDeflou, pe.installerDeflou))
+            pe.infoDeflou->setText(ModelInstaller::texteNonInstallable());
     } else if (!actif) {
         pe.infoDeflou->clear();
     } else if (cacheDebruitageIaValide()) {
         pe.infoDeflou->setText(
             tr("Aperçu défloué à jour. L'export appliquera le même traitement en pleine résolution."));
     } else {
-        pe.infoDeflou->setText(tr("Aperçu non calculé%1: cliquez sur « Calculer un aperçu ».").arg(nbsp));
+        pe.infoDeflou->setText(tr("Aperçu non calculé%1: cliquez sur «\u00a0" "Calculer un aperçu\u00a0».").arg(nbsp));
     }
 }
 

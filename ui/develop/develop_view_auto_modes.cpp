@@ -247,11 +247,11 @@ void DevelopView::onAutoReady(const ResultatTacheAuto& r) {
         const QString nom = QString::fromStdString(session_.photo()->file_name.str());
         QString texte;
         if (r.referenceUtilisee)
-            texte = tr("Auto calé sur « %2 » appliqué à %1 (Ctrl+Z pour revenir)").arg(nom, r.reference);
+            texte = tr("Auto calé sur «\u00a0%2\u00a0» appliqué à %1 (Ctrl+Z pour revenir)").arg(nom, r.reference);
         else if (r.presetApplique)
-            texte = tr("Auto appliqué à %1 avec le preset « %2 » (Ctrl+Z pour revenir)").arg(nom, r.preset);
+            texte = tr("Auto appliqué à %1 avec le preset «\u00a0%2\u00a0» (Ctrl+Z pour revenir)").arg(nom, r.preset);
         else if (!r.preset.isEmpty())
-            texte = tr("Auto appliqué à %1 sans preset%2: « %3 » est absent de vos presets (Ctrl+Z pour revenir)")
+            texte = tr("Auto appliqué à %1 sans preset%2: «\u00a0%3\u00a0» est absent de vos presets (Ctrl+Z pour revenir)")
                         .arg(nom, nbsp, r.preset);
         else
             texte = tr("Auto appliqué à %1 (Ctrl+Z pour revenir)").arg(nom);

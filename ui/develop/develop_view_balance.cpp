@@ -61,7 +61,7 @@ void DevelopView::pickWhiteBalanceAt(const QPointF& p) {
     const engine::ops::WhiteBalanceSliders wb =
         balancePourNeutre(rgb, rendus_->base()->colorState, effectiveRenderParams());
     if (!wb.found) {
-        rendus_->messageRendu() = tr("Zone illisible pour la balance des blancs (noire ou écrêtée ?)");
+        rendus_->messageRendu() = tr("Zone illisible pour la balance des blancs (noire ou écrêtée\u00a0?)");
         update();
         return;
     }

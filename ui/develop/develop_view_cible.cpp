@@ -118,7 +118,7 @@ void DevelopView::applyNormalizeToCurrent() {
     const engine::ops::NormalizeSolution s =
         engine::ops::normalizeSolve(echantillon, e.cible.data(), reglages.renderVersion > 1);
     if (!s.ok) {
-        rendus_->messageRendu() = tr("Normalisation impossible (zone noire ou écrêtée ?)");
+        rendus_->messageRendu() = tr("Normalisation impossible (zone noire ou écrêtée\u00a0?)");
         update();
         return;
     }
@@ -130,7 +130,7 @@ void DevelopView::applyNormalizeToCurrent() {
     session_.noterBalanceMesuree();
     onParamsCommitted(tr("Normaliser"));
     if (s.clamped)
-        rendus_->messageRendu() = tr("Normalisé au mieux : la cible dépasse la plage des curseurs, résultat approché");
+        rendus_->messageRendu() = tr("Normalisé au mieux\u00a0: la cible dépasse la plage des curseurs, résultat approché");
     update();
 }
 

@@ -200,7 +200,7 @@ ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
         return r;
     }
     if (!masque.present) {
-        r.avis = trVue("Rien ne correspond à « %1 » dans cette photo").arg(t.texte);
+        r.avis = trVue("Rien ne correspond à «\u00a0%1\u00a0» dans cette photo").arg(t.texte);
         duree();
         return r;
     }
@@ -237,7 +237,7 @@ QString texteMotsInconnus(const QString& texte) {
     if (d.inconnus.empty()) return {};
     const QString nb = theme::kNbsp;
     QStringList cites;
-    for (const std::string& m : d.inconnus) cites << QStringLiteral("« %1 »").arg(QString::fromStdString(m));
+    for (const std::string& m : d.inconnus) cites << QStringLiteral("«\u00a0%1\u00a0»").arg(QString::fromStdString(m));
     QString m = (cites.size() > 1 ? trVue("Mots inconnus%1: %2.") : trVue("Mot inconnu%1: %2."))
                     .arg(nb, cites.join(QStringLiteral(", ")));
     if (d.suggestions.empty()) {
@@ -396,7 +396,7 @@ void DevelopView::majEtatDecrire() {
     } else if (!e.messageDecrire.isEmpty() && e.generationMessageDecrire == session_.photoGen()) {
         texte = e.messageDecrire;
     } else if (photo && !modele) {
-        texte = tr("« Décrire » et « Personnes » demandent le modèle des éléments du paysage, installé par le bouton "
+        texte = tr("«\u00a0" "Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des éléments du paysage, installé par le bouton "
                    "ci-dessus.");
     }
     e.etatDecrire->setText(texte);

@@ -292,6 +292,8 @@ void DevelopView::majEtatDetourage() {
             if (!enCours && !installe && texte == texteModeleDetourageAbsent())
                 ServiceInstallation::instance()->habiller(ai::kModeleDetourageIsnet, d.info, d.installer,
                                                           [this] { majEtatDetourage(); });
+            if (!enCours && !installe && ModelInstaller::retenirSiNonInstallable(ai::kModeleDetourageIsnet, d.installer))
+                d.info->setText(ModelInstaller::texteNonInstallable());
         }
     }
     d.statut = texte;
@@ -340,9 +342,9 @@ void DevelopView::majDesignationDetourage() {
             const int inclus = des.inclus(), exclus = des.exclus();
             const QString points = compteEtNom(inclus, tr("point"));
             const QString exclu = accorderAdjectif(exclus, tr("exclu"));
-            texte = des.cadrePose ? tr("Sujet désigné%1: cadre, %2, %3 %4. « Détourer » affine ses bords.")
+            texte = des.cadrePose ? tr("Sujet désigné%1: cadre, %2, %3 %4. «\u00a0" "Détourer\u00a0» affine ses bords.")
                                         .arg(nbsp, points, QString::number(exclus), exclu)
-                                  : tr("Sujet désigné%1: %2, %3 %4. « Détourer » affine ses bords.")
+                                  : tr("Sujet désigné%1: %2, %3 %4. «\u00a0" "Détourer\u00a0» affine ses bords.")
                                         .arg(nbsp, points, QString::number(exclus), exclu);
         } else if (gestes) {
             texte = tr("Recherche de la zone désignée…");
@@ -350,10 +352,10 @@ void DevelopView::majDesignationDetourage() {
             texte = tr("Peignez grossièrement l'objet sur la photo. Échap pour annuler.");
         } else {
             texte = tr("Cliquez le sujet sur la photo. Maj+clic ajoute, Alt+clic exclut, Maj+glisser trace un "
-                       "cadre, Ctrl+Z défait le dernier geste. « Détourer » sans clic prend le sujet principal.");
+                       "cadre, Ctrl+Z défait le dernier geste. «\u00a0" "Détourer\u00a0» sans clic prend le sujet principal.");
         }
     } else {
-        texte = tr("Désignation au clic indisponible%1: %2 « Détourer » prend le sujet principal.")
+        texte = tr("Désignation au clic indisponible%1: %2 «\u00a0" "Détourer\u00a0» prend le sujet principal.")
                     .arg(nbsp, g.erreur());
     }
     if (d.info) d.info->setText(texte);

@@ -121,7 +121,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     if (toile_.outilMain() && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
-            rendus_->messageRendu() = tr("Rien à déplacer : l'image tient entière dans la zone. "
+            rendus_->messageRendu() = tr("Rien à déplacer\u00a0: l'image tient entière dans la zone. "
                                "Zoomez (molette ou Z) pour la parcourir.");
             update();
         } else {

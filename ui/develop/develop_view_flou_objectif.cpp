@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 
+#include "ai/estimateur_profondeur.h"
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
 #include "catalog/resources/catalog_resources.h"
@@ -312,6 +313,7 @@ void DevelopView::majEtatFlouObjectif() {
                                   : ModelInstaller::libelleInstallation(e.installateur, tr("Installer le modèle (92 Mo)")));
     e.installer->setToolTip(ModelInstaller::aideInstallation(
         e.installateur, tr("Télécharge une fois le modèle local d'estimation de la profondeur.")));
+    if (!installe) ModelInstaller::retenirSiNonInstallable(ai::kModeleProfondeur, e.installer);
     e.limites->setVisible(f.actif);
     const bool curseur = e.section->property("flouCurseur").toBool();
     if (e.outil != 0 && !curseur) {

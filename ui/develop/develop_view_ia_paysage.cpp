@@ -165,6 +165,10 @@ QMenu* DevelopView::construireMenuPaysage() {
     installer->setEnabled(!occupe);
     installer->setToolTip(ModelInstaller::aideInstallation(
         e.paysageInstallateur, tr("Télécharge une fois le modèle local de reconnaissance du paysage.")));
+    if (!occupe && !ModelInstaller::installable(ai::kModelePaysage)) {
+        installer->setEnabled(false);
+        installer->setToolTip(ModelInstaller::texteNonInstallable());
+    }
     connect(installer, &QAction::triggered, this, &DevelopView::installerModelePaysage);
     return menu;
 }

@@ -32,9 +32,9 @@ struct PlanProfondeur {
 };
 
 constexpr PlanProfondeur kPlans[3] = {
-    {-1.0, 0.33, QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur : premier plan")},
-    {0.33, 0.66, QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur : plan moyen")},
-    {0.66, 2.0, QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur : arrière-plan")},
+    {-1.0, 0.33, QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur\u00a0: premier plan")},
+    {0.33, 0.66, QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur\u00a0: plan moyen")},
+    {0.66, 2.0, QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur\u00a0: arrière-plan")},
 };
 
 double lisse(double t) { return t <= 0 ? 0 : t >= 1 ? 1 : t * t * (3 - 2 * t); }

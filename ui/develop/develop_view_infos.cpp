@@ -76,11 +76,11 @@ void DevelopView::updateNegativeInfo() {
         pe.infoNegatif->clear();
     } else if (n.baseR > 0 || n.baseG > 0 || n.baseB > 0) {
         const QLocale l;
-        pe.infoNegatif->setText(tr("Point de film : R %1 · V %2 · B %3")
+        pe.infoNegatif->setText(tr("Point de film\u00a0: R %1 · V %2 · B %3")
                                     .arg(l.toString(n.baseR, 'f', 3), l.toString(n.baseG, 'f', 3),
                                          l.toString(n.baseB, 'f', 3)));
     } else {
-        pe.infoNegatif->setText(tr("Point de film non posé : la conversion reste inactive. Échantillonnez une zone "
+        pe.infoNegatif->setText(tr("Point de film non posé\u00a0: la conversion reste inactive. Échantillonnez une zone "
                                    "non exposée à la pipette."));
     }
     if (pe.pipetteNegatif != nullptr) {
@@ -102,7 +102,7 @@ void DevelopView::updateHarmonizeInfo() {
     const bool photo = session_.photo().has_value();
     if (pe.infoNormalisation != nullptr)
         pe.infoNormalisation->setText(
-            h.zoneMemorisee ? tr("Cible : %1, zone (%2 %, %3 %)")
+            h.zoneMemorisee ? tr("Cible\u00a0: %1, zone (%2 %, %3 %)")
                                   .arg(h.photoZone)
                                   .arg(int(h.zoneX * 100))
                                   .arg(int(h.zoneY * 100))
@@ -111,9 +111,9 @@ void DevelopView::updateHarmonizeInfo() {
     if (pe.normaliser != nullptr) pe.normaliser->setEnabled(h.zoneMemorisee && photo);
     const engine::MatchLook& accord = session_.params().matchLook;
     if (pe.infoAccord != nullptr) {
-        QString texte = h.modeleMemorise ? tr("Modèle : %1.").arg(h.nomModele)
-                                         : tr("Aucun modèle mémorisé. Ouvrez la photo modèle puis « Définir comme "
-                                              "modèle ».");
+        QString texte = h.modeleMemorise ? tr("Modèle\u00a0: %1.").arg(h.nomModele)
+                                         : tr("Aucun modèle mémorisé. Ouvrez la photo modèle puis «\u00a0" "Définir comme "
+                                              "modèle\u00a0».");
         if (accord.enabled)
             texte += tr(" Accord actif%1.")
                          .arg(accord.refName.empty() ? QString()

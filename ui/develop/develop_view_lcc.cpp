@@ -100,7 +100,7 @@ void DevelopView::fitLccFromCurrent() {
     }
     const std::shared_ptr<ImageBuffer> base = rendus_->base();
     if (!base || base->width < 1 || base->height < 1 || base->channels < 1) {
-        poserEtiquetteLcc(tr("Image pas encore décodée : attendez la fin du chargement puis recommencez."), false);
+        poserEtiquetteLcc(tr("Image pas encore décodée\u00a0: attendez la fin du chargement puis recommencez."), false);
         return;
     }
     poserEtiquetteLcc(tr("Ajustement du cadre de référence en cours…"), false);
@@ -128,8 +128,8 @@ void DevelopView::recevoirAjustementLcc(const LccFitResult& r) {
         updateLccInfo();
         rendus_->messageRendu() = tr("Cadre LCC mémorisé (%1)").arg(r.nomFichier);
     } else {
-        rendus_->messageRendu() = tr("Cadre LCC refusé : %1").arg(r.erreur);
-        poserEtiquetteLcc(tr("Cadre refusé : %1").arg(r.erreur), false);
+        rendus_->messageRendu() = tr("Cadre LCC refusé\u00a0: %1").arg(r.erreur);
+        poserEtiquetteLcc(tr("Cadre refusé\u00a0: %1").arg(r.erreur), false);
     }
     update();
 }
@@ -138,8 +138,8 @@ void DevelopView::applyStoredLcc() {
     if (!session_.photo()) return;
     EtatLcc& e = etatLcc();
     if (!e.cadre) {
-        poserEtiquetteLcc(tr("Rien à appliquer : mémorisez d'abord un cadre de référence (ouvrez la photo de la "
-                             "plaque diffusante, puis « Mémoriser »)."),
+        poserEtiquetteLcc(tr("Rien à appliquer\u00a0: mémorisez d'abord un cadre de référence (ouvrez la photo de la "
+                             "plaque diffusante, puis «\u00a0Mémoriser\u00a0»)."),
                           false);
         return;
     }
@@ -160,7 +160,7 @@ void DevelopView::clearLcc() {
     if (!session_.photo()) return;
     engine::LccCorrection& lcc = session_.params().lcc;
     if (lcc == engine::LccCorrection()) {
-        poserEtiquetteLcc(tr("Aucune correction LCC sur cette photo : rien à retirer."), false);
+        poserEtiquetteLcc(tr("Aucune correction LCC sur cette photo\u00a0: rien à retirer."), false);
         return;
     }
     lcc = engine::LccCorrection();
@@ -192,13 +192,13 @@ void DevelopView::proposeLccDust() {
     if (!session_.photo()) return;
     const EtatLcc& e = etatLcc();
     if (!e.cadre) {
-        poserEtiquetteLcc(tr("Aucun cadre mémorisé : les poussières se détectent sur le cadre de référence, "
+        poserEtiquetteLcc(tr("Aucun cadre mémorisé\u00a0: les poussières se détectent sur le cadre de référence, "
                              "mémorisez-le d'abord."),
                           false);
         return;
     }
     if (e.poussieresCadre.empty()) {
-        poserEtiquetteLcc(tr("Aucune poussière détectée sur ce cadre de référence : rien à proposer au correcteur."),
+        poserEtiquetteLcc(tr("Aucune poussière détectée sur ce cadre de référence\u00a0: rien à proposer au correcteur."),
                           false);
         return;
     }
@@ -208,7 +208,7 @@ void DevelopView::proposeLccDust() {
     ajouterRetouches(spots, tr("Poussières (LCC)"));
     const int n = int(spots.size());
     rendus_->messageRendu() = tr("%1 %2 au correcteur").arg(compteEtNom(n, tr("poussière")), accorderAdjectif(n, tr("proposée")));
-    poserEtiquetteLcc(tr("%1 %2 au correcteur : ouvrez l'outil Correcteur pour les ajuster.")
+    poserEtiquetteLcc(tr("%1 %2 au correcteur\u00a0: ouvrez l'outil Correcteur pour les ajuster.")
                           .arg(compteEtNom(n, tr("poussière")), accorderAdjectif(n, tr("ajoutée"))),
                       false);
     update();
@@ -249,14 +249,14 @@ void DevelopView::proposeRevealedDefects() {
     const QImage& carte = toile_.masqueDefauts();
     if (!calques_->defautsActifs() || carte.isNull()) {
         rendus_->messageRendu() =
-            tr("Cochez d'abord « Afficher les défauts » : le bouton retouche ce que la révélation montre.");
+            tr("Cochez d'abord «\u00a0" "Afficher les défauts\u00a0»\u00a0: le bouton retouche ce que la révélation montre.");
         update();
         return;
     }
     if (carte.width() <= 3 || carte.height() <= 3) return;
     const std::vector<ComposanteDefaut> composantes = composantesDefauts(carte);
     if (composantes.empty()) {
-        rendus_->messageRendu() = tr("Aucun défaut révélé au seuil courant : rien à retoucher.");
+        rendus_->messageRendu() = tr("Aucun défaut révélé au seuil courant\u00a0: rien à retoucher.");
         update();
         return;
     }
@@ -268,7 +268,7 @@ void DevelopView::proposeRevealedDefects() {
         if (spotDepuisComposante(composantes[i], carte.size(), zone, &s)) spots.push_back(s);
     }
     if (spots.empty()) {
-        rendus_->messageRendu() = tr("Aucun défaut révélé au seuil courant : rien à retoucher.");
+        rendus_->messageRendu() = tr("Aucun défaut révélé au seuil courant\u00a0: rien à retoucher.");
         update();
         return;
     }

@@ -49,7 +49,7 @@ void DevelopView::buildLccDialog() {
     d->setWindowTitle(tr("Cadre de référence (LCC)"));
     d->setModal(false);
     d->setMinimumWidth(320);
-    const QString texte = tr("Corrige l'éclairage inégal d'un studio : mémorisez la photo d'une plaque diffusante prise "
+    const QString texte = tr("Corrige l'éclairage inégal d'un studio\u00a0: mémorisez la photo d'une plaque diffusante prise "
                              "sur place, puis appliquez-la aux photos du même shooting (ou collez le groupe Optique sur "
                              "la série).");
     infobulleEtDescriptionLcc(d, texte);
@@ -102,7 +102,7 @@ void DevelopView::updateLccInfo() {
     QString texte;
     if (e.cadre) {
         const int n = int(e.poussieresCadre.size());
-        texte = tr("Cadre mémorisé : %1 (%2 %3).")
+        texte = tr("Cadre mémorisé\u00a0: %1 (%2 %3).")
                     .arg(QString::fromStdString(e.cadre->refName), compteEtNom(n, tr("poussière")),
                          accorderAdjectif(n, tr("détectée")));
     }

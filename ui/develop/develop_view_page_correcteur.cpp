@@ -82,7 +82,7 @@ QIcon iconeOutilCorrecteur(ToolRail::Icon icone) {
 }  // namespace
 
 QString DevelopView::phraseOutilGeneratif() const {
-    return tr("Cet outil INVENTE les pixels de la zone effacée : ils ne proviennent pas de la photo. Le correcteur, "
+    return tr("Cet outil INVENTE les pixels de la zone effacée\u00a0: ils ne proviennent pas de la photo. Le correcteur, "
               "lui, ne recopie que des pixels réels de la même image.");
 }
 
@@ -144,7 +144,7 @@ QWidget* DevelopView::buildHealPanel() {
     poserAideWidget(legende, aideIndice);
     lc->addWidget(legende);
     pg.listeRetouches = new QListWidget(pg.contenuRetouche);
-    poserAideWidget(pg.listeRetouches, tr("Retouches de cette photo ; cliquer sélectionne. ") + aideIndice);
+    poserAideWidget(pg.listeRetouches, tr("Retouches de cette photo\u00a0; cliquer sélectionne. ") + aideIndice);
     pg.listeRetouches->setFrameShape(QFrame::NoFrame);
     pg.listeRetouches->setMaximumHeight(120);
     styleListesPlates(pg.listeRetouches);

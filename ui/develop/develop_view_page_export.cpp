@@ -93,6 +93,7 @@ QWidget* DevelopView::buildExportPanel() {
         QPushButton* imprimer = boutonPage("exportImprimerBtn", tr("Imprimer…"),
                                            tr("Impression directe (imprimante ou PDF), rendu pleine résolution"), contenu);
         connect(imprimer, &QPushButton::clicked, this, &DevelopView::impressionDemandee);
+        pg.sortiesImpression[0] = imprimer;
         lc->addWidget(imprimer);
         QPushButton* libre = boutonPage(
             "exportImpressionLibreBtn", tr("Impression libre…"),
@@ -101,10 +102,12 @@ QWidget* DevelopView::buildExportPanel() {
                 .arg(theme::kNbsp),
             contenu);
         connect(libre, &QPushButton::clicked, this, &DevelopView::impressionLibreDemandee);
+        pg.sortiesImpression[1] = libre;
         lc->addWidget(libre);
         QPushButton* livre =
             boutonPage("exportLivreBtn", tr("Livre photo…"), tr("Compose un livre photo et l'exporte en PDF"), contenu);
         connect(livre, &QPushButton::clicked, this, &DevelopView::livrePhotoDemande);
+        pg.sortiesImpression[2] = livre;
         lc->addWidget(livre);
         section->setContent(contenu);
         l->addWidget(section);
@@ -130,8 +133,26 @@ QWidget* DevelopView::buildExportPanel() {
 
     l->addStretch(1);
     syncAnnotToolButtons();
+    appliquerSortiesIndisponibles();
     compacterCombos(page);
     return zonePage;
+}
+
+void DevelopView::poserSortiesIndisponibles(const QString& impression, const QString& livre) {
+    pages_->sansImpression = impression;
+    pages_->sansLivre = livre;
+    appliquerSortiesIndisponibles();
+}
+
+void DevelopView::appliquerSortiesIndisponibles() {
+    const PagesOutils& pg = *pages_;
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* bouton = pg.sortiesImpression[size_t(i)];
+        const QString& raison = i < 2 ? pg.sansImpression : pg.sansLivre;
+        if (bouton == nullptr || raison.isEmpty()) continue;
+        bouton->setEnabled(false);
+        poserAideWidget(bouton, raison);
+    }
 }
 
 }  // namespace vantorel

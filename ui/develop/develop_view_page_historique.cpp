@@ -189,7 +189,7 @@ void DevelopView::creerInstantane() {
     PagesOutils& p = *pages_;
     if (!session_.catalog() || !session_.photo() || p.listeInstantanes == nullptr) return;
     const std::optional<QString> nom =
-        p.invites->demanderTexte(this, tr("Nouvel instantané"), tr("Nom de l'instantané :"),
+        p.invites->demanderTexte(this, tr("Nouvel instantané"), tr("Nom de l'instantané\u00a0:"),
                                  tr("Instantané %1").arg(p.listeInstantanes->count() + 1));
     if (!nom) return;
     const QString propre = nom->trimmed();

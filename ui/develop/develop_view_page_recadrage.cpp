@@ -144,7 +144,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     pg.comboRapport->setObjectName(QStringLiteral("cropRatioCombo"));
     pg.comboRapport->addItems({tr("Libre"), QStringLiteral("3:2"), QStringLiteral("4:3"), QStringLiteral("16:9"),
                                QStringLiteral("1:1")});
-    pg.comboRapport->setToolTip(tr("Rapport largeur/hauteur du cadre (X : orientation)"));
+    pg.comboRapport->setToolTip(tr("Rapport largeur/hauteur du cadre (X\u00a0: orientation)"));
     lFormat->addWidget(pg.comboRapport, 1);
     pg.boutonVerrou = new QPushButton(format);
     pg.boutonVerrou->setObjectName(QStringLiteral("cropLockBtn"));
@@ -193,12 +193,12 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     pg.boutonRedresser->setObjectName(QStringLiteral("cropRedresserBtn"));
     pg.boutonRedresser->setCheckable(true);
     poserBoutonIconeSeule(pg.boutonRedresser, ToolRail::Level,
-                          tr("Redresser : tracez l'horizon ou une verticale sur l'image (Échap pour annuler)."));
+                          tr("Redresser\u00a0: tracez l'horizon ou une verticale sur l'image (Échap pour annuler)."));
     pg.boutonRedresser->setAccessibleName(tr("Redresser"));
     lAngle->addWidget(pg.boutonRedresser, 0, Qt::AlignBottom);
     pg.redressement = new SliderRow(tr("Désincliner"), -45, 45, 0, 0.1, angle);
     pg.redressement->setObjectName(QStringLiteral("cropAngleSlider"));
-    pg.redressement->setToolTip(tr("Redressement (degrés) ; molette sur l'image aussi"));
+    pg.redressement->setToolTip(tr("Redressement (degrés)\u00a0; molette sur l'image aussi"));
     lAngle->addWidget(pg.redressement, 1);
     auto* desincliner = new QPushButton(tr("Auto"), angle);
     desincliner->setObjectName(QStringLiteral("cropDesinclinerAuto"));
@@ -260,7 +260,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     pg.comboSuperposition = new QComboBox(superposition);
     pg.comboSuperposition->setObjectName(QStringLiteral("cropOverlayCombo"));
     pg.comboSuperposition->addItems({tr("Tiers"), tr("Grille"), tr("Nombre d'or"), tr("Diagonales"), tr("Aucune")});
-    pg.comboSuperposition->setToolTip(tr("Guides affichés sur le cadre de recadrage (touche O : cycle)"));
+    pg.comboSuperposition->setToolTip(tr("Guides affichés sur le cadre de recadrage (touche O\u00a0: cycle)"));
     pg.choixSuperposition =
         std::clamp(QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt(), 0, 4);
     pg.comboSuperposition->setCurrentIndex(pg.choixSuperposition);
@@ -285,7 +285,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
          [this] { rotateCrop(-1); }},
         {"cropRotationDroite", ToolRail::RotateRight, tr("Pivoter d'un quart de tour vers la droite (])"),
          [this] { rotateCrop(+1); }},
-        {"cropMiroirHorizontal", ToolRail::FlipHorizontal, tr("Retourner horizontalement (Maj+M : vertical)"),
+        {"cropMiroirHorizontal", ToolRail::FlipHorizontal, tr("Retourner horizontalement (Maj+M\u00a0: vertical)"),
          [this] { flipCropAxis(false); }},
         {"cropMiroirVertical", ToolRail::FlipVertical, tr("Retourner verticalement"), [this] { flipCropAxis(true); }},
     };

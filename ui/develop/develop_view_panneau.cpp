@@ -190,7 +190,7 @@ QWidget* DevelopView::buildEditPanel() {
     pe.ligneProfil = construireSectionProfil(pe.parentLignes());
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.ligneProfil->layout())) lProfil->setSpacing(6);
     pe.intensiteProfil = creerLigneEdition(tr("Intensité"), 0, 200, 100, 1);
-    pe.intensiteProfil->setToolTip(tr("Dose du profil : 0 l'efface, 100 le pose tel quel, 200 le double."));
+    pe.intensiteProfil->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
     ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.ligneProfil, pe.intensiteProfil});
     majIntensiteProfil();
 
@@ -210,7 +210,7 @@ QWidget* DevelopView::buildEditPanel() {
     pe.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
     pe.pipetteBlancs->setCheckable(true);
     poserBoutonIconeSeule(pe.pipetteBlancs, ToolRail::Eyedropper,
-                          tr("Pipette de balance des blancs (W) : cliquez une zone neutre de l'image pour la rendre "
+                          tr("Pipette de balance des blancs (W)\u00a0: cliquez une zone neutre de l'image pour la rendre "
                              "grise. Échap pour sortir."));
     connect(pe.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
     pe.champKelvins = new QDoubleSpinBox(rangee);
@@ -389,7 +389,7 @@ void DevelopView::rafraichirInfobulleBase() {
     // The learned style's preset is read by the base-settings tool; none yet.
     texte += tr(" Aucun preset choisi pour la base.");
     texte += tr(" Pour changer ces réglages (cibles, preset)%1: mode Auto, au menu Photo, puis Options avancées%1; ou "
-                "menu Photo, « %2 ».")
+                "menu Photo, «\u00a0%2\u00a0».")
                  .arg(nbsp, action != nullptr ? action->text() : tr("Réglages de la base…"));
     panneau_->infobulleBase = texte;
     if (action != nullptr) action->setToolTip(texte);

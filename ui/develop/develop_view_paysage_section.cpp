@@ -290,6 +290,7 @@ void DevelopView::majEtatPaysage() {
                                                                             tr("Installer le modèle (160 Mo)")));
     e.installer->setToolTip(ModelInstaller::aideInstallation(
         installateur, tr("Télécharge une fois le modèle local de reconnaissance du paysage.")));
+    if (!installation) ModelInstaller::retenirSiNonInstallable(ai::kModelePaysage, e.installer);
     const bool messageCourant = !e.message.isEmpty() && e.generationMessage == session_.photoGen();
     QString texte;
     if (enCours && e.arretAnalyse && e.arretAnalyse->demande()) {

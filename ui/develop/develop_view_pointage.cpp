@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+#include "ai/detoureur.h"
+#include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
 #include "ai/modeles_prepares.h"
 #include "ai/segmenteur_semantique.h"
@@ -159,9 +161,12 @@ void DevelopView::majPointageMasque() {
     }
     info->setText(texte);
     info->setVisible(!texte.isEmpty());
-    if (auto* installer = findChild<QWidget*>(QStringLiteral("maskPointageInstaller")))
+    if (auto* installer = findChild<QPushButton*>(QStringLiteral("maskPointageInstaller"))) {
         installer->setVisible(genre == PointageAucun && e.attentePointageModele && !installe &&
                               !e.installationDetourage);
+        if (!installe && !e.installationDetourage)
+            ModelInstaller::retenirSiNonInstallable(ai::kModeleDetourageIsnet, installer);
+    }
 }
 
 // ---- Pointing mode

@@ -395,10 +395,10 @@ void DevelopView::onAnalysePortraitPrete(const ResultatAnalysePortrait& r) {
     }
     if (r.annule || (e.arret && e.arret->cancelled())) {
         e.message = tr("Analyse abandonnée. La photo n'a pas été modifiée.");
-        noterPreuve(QStringLiteral("après : abandon"));
+        noterPreuve(QStringLiteral("après\u00a0: abandon"));
     } else if (!r.erreur.isEmpty()) {
         e.message = r.erreur;
-        noterPreuve(QStringLiteral("après : erreur %1").arg(r.erreur));
+        noterPreuve(QStringLiteral("après\u00a0: erreur %1").arg(r.erreur));
     } else if (r.infos.visages > 0) {
         engine::DevelopParams::Portrait& p = session_.params().portrait;
         engine::DevelopParams::Portrait nouveau = r.portrait;
@@ -414,13 +414,13 @@ void DevelopView::onAnalysePortraitPrete(const ResultatAnalysePortrait& r) {
         if (!r.infos.boucheOuverte) m += QLatin1Char(' ') + tr("Bouche fermée.");
         if (r.infos.rougeurIris > 0.2f) m += QLatin1Char(' ') + tr("Yeux rouges probables.");
         e.message = m;
-        noterPreuve(QStringLiteral("après : %1").arg(m));
+        noterPreuve(QStringLiteral("après\u00a0: %1").arg(m));
         onParamsEdited();
         onParamsCommitted(tr("Portrait · analyse du visage"));
     } else {
         e.photoSansVisage = session_.photo()->id;
         e.message = tr("Aucun visage trouvé sur cette photo.");
-        noterPreuve(QStringLiteral("après : aucun visage"));
+        noterPreuve(QStringLiteral("après\u00a0: aucun visage"));
     }
     majEtatPortrait();
 }
@@ -495,7 +495,7 @@ void DevelopView::tickPreuvePortrait() {
     if (!lancee) {
         if (session_.photo() && rendus_->base() && !enCours) {
             lancee = true;
-            noterPreuve(QStringLiteral("avant : photo rendue, analyse lancée"));
+            noterPreuve(QStringLiteral("avant\u00a0: photo rendue, analyse lancée"));
             lancerAnalysePortrait();
         }
         return;

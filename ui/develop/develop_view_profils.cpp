@@ -61,7 +61,7 @@ void DevelopView::chooseDcpProfile() {
     std::string erreur;
     const std::optional<CouleurBoitier> couleur = lireCouleurBoitier(photo.file_path.str(), &erreur);
     if (!couleur) {
-        rendus_->messageRendu() = tr("Profil DCP impossible : %1").arg(QString::fromStdString(erreur));
+        rendus_->messageRendu() = tr("Profil DCP impossible\u00a0: %1").arg(QString::fromStdString(erreur));
         update();
         return;
     }
@@ -110,12 +110,12 @@ void DevelopView::updateDcpInfo() {
                                         : QStringList();
         if (!trouves.isEmpty()) {
             const int n = int(trouves.size());
-            info->setText(tr("Aucun profil appliqué. %1 pour ce boîtier %2 sur cette machine, dont « %3 » : le "
+            info->setText(tr("Aucun profil appliqué. %1 pour ce boîtier %2 sur cette machine, dont «\u00a0%3\u00a0»\u00a0: le "
                              "sélecteur s'ouvrira dessus.")
                               .arg(compteEtNom(n, tr("profil")), accorderAdjectif(n, tr("trouvé")),
                                    QFileInfo(trouves.first()).fileName()));
         } else {
-            info->setText(tr("Aucun profil : rendu couleur intégré. Aucun profil pour ce boîtier n'a été trouvé sur "
+            info->setText(tr("Aucun profil\u00a0: rendu couleur intégré. Aucun profil pour ce boîtier n'a été trouvé sur "
                              "cette machine, les profils viennent de votre installation Lightroom ou Camera Raw, "
                              "l'application n'en fournit aucun."));
         }
@@ -124,13 +124,13 @@ void DevelopView::updateDcpInfo() {
     const QString nom = QFileInfo(QString::fromStdString(profil.dcp)).fileName();
     const std::shared_ptr<const engine::dcp::DcpProfile> dcp = engine::dcp::acquire(profil.dcp);
     if (!dcp) {
-        info->setText(tr("« %1 » : fichier illisible ou déplacé, profil IGNORÉ.").arg(nom));
+        info->setText(tr("«\u00a0%1\u00a0»\u00a0: fichier illisible ou déplacé, profil IGNORÉ.").arg(nom));
     } else if (!v2) {
-        info->setText(tr("« %1 » : inactif en v1 (passez en version de rendu 2).").arg(nom));
+        info->setText(tr("«\u00a0%1\u00a0»\u00a0: inactif en v1 (passez en version de rendu 2).").arg(nom));
     } else {
         const bool double_ = dcp->hasColorMatrix1 && dcp->hasColorMatrix2 && dcp->calibrationIlluminant1 != 0 &&
                              dcp->calibrationIlluminant2 != 0;
-        info->setText(tr("« %1 » (%2)%3 appliqué.")
+        info->setText(tr("«\u00a0%1\u00a0» (%2)%3 appliqué.")
                           .arg(nom,
                                dcp->profileName.empty() ? tr("profil sans nom") : QString::fromStdString(dcp->profileName),
                                double_ ? tr(", dual-illuminant,") : QStringLiteral(",")));

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "ai/estimateur_profondeur.h"
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
 #include "ui/develop/aides_ia.h"
@@ -303,6 +304,7 @@ void DevelopView::majEtatProfondeurCreative() {
             bouton->setVisible(montre && !prete && !enCours);
             bouton->setEnabled(!installe);
             bouton->setText(libelle);
+            if (!modele && !installe) ModelInstaller::retenirSiNonInstallable(ai::kModeleProfondeur, bouton);
         }
     }
 

@@ -235,7 +235,7 @@ void DevelopView::genFillLancer() {
     ai::FenetreGeneratif fenetre;
     std::string erreur;
     if (!ai::fenetreDuMasque(masque, parametres, &fenetre, &erreur))
-        return refus(tr("Zone impossible à remplir : %1").arg(QString::fromStdString(erreur)));
+        return refus(tr("Zone impossible à remplir\u00a0: %1").arg(QString::fromStdString(erreur)));
     e.pasTotal = int(ai::pasDeTempsGeneratif(parametres.pas, parametres.force, nullptr).size());
     e.avancement = std::make_shared<std::atomic<int>>(0);
     if (e.surveillant->isRunning()) {
@@ -336,10 +336,10 @@ void DevelopView::onGenFillPret() {
     QString texte;
     if (!r.ok && !r.annule) {
         texte = meme ? tr("Retouche générative impossible%1: %2").arg(nbsp, r.erreur)
-                     : tr("Retouche générative impossible sur « %1 »%2: %3").arg(e.photoNom, nbsp, r.erreur);
+                     : tr("Retouche générative impossible sur «\u00a0%1\u00a0»%2: %3").arg(e.photoNom, nbsp, r.erreur);
     } else if (!r.ok) {
         texte = meme ? tr("Remplissage annulé, la zone est conservée%1: relancez ou effacez-la.").arg(nbsp)
-                     : tr("Remplissage de « %1 » annulé.").arg(e.photoNom);
+                     : tr("Remplissage de «\u00a0%1\u00a0» annulé.").arg(e.photoNom);
     } else if (!engine::ops::genFillUtilisable(r.remplissage)) {
         texte = tr("Le remplissage rendu est inutilisable%1; rien n'a été enregistré.").arg(nbsp);
     } else if (meme) {
@@ -351,9 +351,9 @@ void DevelopView::onGenFillPret() {
     } else {
         QString raison;
         texte = genFillRangerSurAutrePhoto(r.remplissage, &raison)
-                    ? tr("Remplissage génératif posé sur « %1 » en %2 s.")
+                    ? tr("Remplissage génératif posé sur «\u00a0%1\u00a0» en %2 s.")
                           .arg(e.photoNom, QString::number(r.duree, 'f', 1))
-                    : tr("Le remplissage de « %1 » n'a pas pu être posé%2: %3").arg(e.photoNom, nbsp, raison);
+                    : tr("Le remplissage de «\u00a0%1\u00a0» n'a pas pu être posé%2: %3").arg(e.photoNom, nbsp, raison);
     }
     genFillPoserMessage(texte);
     genFillMajEtat();
@@ -381,7 +381,7 @@ bool DevelopView::genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFil
     }
     p.genFills.push_back(fill);
     const std::string json = engine::toJson(p);
-    if (!c->setDevelopParams(e.photoId, json)) return echec(tr("échec d'enregistrement (catalogue en lecture seule ?)"));
+    if (!c->setDevelopParams(e.photoId, json)) return echec(tr("échec d'enregistrement (catalogue en lecture seule\u00a0?)"));
     c->appendDevelopHistory(e.photoId, json, tr("Remplissage génératif").toStdString());
     emit remplissageGeneratifApplique(e.photoId);
     return true;
@@ -400,7 +400,7 @@ void DevelopView::genFillAnnuler() {
     genFillEffacerStatut();
     genFillPoserMessage(genFillPhotoAffichee()
                             ? tr("Remplissage annulé, la zone est conservée%1: relancez ou effacez-la.").arg(theme::kNbsp)
-                            : tr("Remplissage de « %1 » annulé.").arg(e.photoNom));
+                            : tr("Remplissage de «\u00a0%1\u00a0» annulé.").arg(e.photoNom));
     genFillMajEtat();
     update();
 }
@@ -418,8 +418,8 @@ void DevelopView::genFillRetirerDernier() {
 QString DevelopView::genFillMentionEtiquette() const {
     const size_t n = session_.params().genFills.size();
     if (n == 0) return QString();
-    if (n == 1) return tr("Contenu généré : 1 remplissage");
-    return tr("Contenu généré : %1 remplissages").arg(n);
+    if (n == 1) return tr("Contenu généré\u00a0: 1 remplissage");
+    return tr("Contenu généré\u00a0: %1 remplissages").arg(n);
 }
 
 void DevelopView::majBandeauGeneratif() {

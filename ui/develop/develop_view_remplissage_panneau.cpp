@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "ai/generatif.h"
 #include "ai/installation/model_installer.h"
 #include "ai/modeles_prepares.h"
 #include "ai/reserve_modeles.h"
@@ -192,12 +193,12 @@ void DevelopView::genFillMajEtat() {
             QString aide;
             if (a >= 1)
                 aide = meme ? tr("Retouche%1: %2 sur %3").arg(nbsp).arg(a).arg(e.pasTotal)
-                            : tr("Retouche de « %1 »%2: %3 sur %4").arg(e.photoNom, nbsp).arg(a).arg(e.pasTotal);
+                            : tr("Retouche de «\u00a0%1\u00a0»%2: %3 sur %4").arg(e.photoNom, nbsp).arg(a).arg(e.pasTotal);
             else if (genFillAttenteModeleVisible())
-                aide = meme ? attente : tr("Remplissage de « %1 » : %2").arg(e.photoNom, attente);
+                aide = meme ? attente : tr("Remplissage de «\u00a0%1\u00a0»\u00a0: %2").arg(e.photoNom, attente);
             else
                 aide = meme ? tr("Remplissage… %1 s").arg(e.chrono.elapsed() / 1000)
-                            : tr("Remplissage de « %1 »… %2 s").arg(e.photoNom).arg(e.chrono.elapsed() / 1000);
+                            : tr("Remplissage de «\u00a0%1\u00a0»… %2 s").arg(e.photoNom).arg(e.chrono.elapsed() / 1000);
             e.aide->setText(aide);
         } else if (!e.message.isEmpty()) {
             e.aide->setText(e.message);
@@ -209,7 +210,7 @@ void DevelopView::genFillMajEtat() {
             e.aide->setText(tr("Zone prête. Le remplissage prend une dizaine de secondes."));
         } else {
             e.aide->setText(
-                tr("Peignez la zone à effacer, puis cliquez sur « Retoucher ». Comptez une dizaine de secondes."));
+                tr("Peignez la zone à effacer, puis cliquez sur «\u00a0Retoucher\u00a0». Comptez une dizaine de secondes."));
         }
         const bool installation = etatApercusIa().installateurModeles != nullptr &&
                                   etatApercusIa().installateurModeles->enCours();
@@ -218,6 +219,9 @@ void DevelopView::genFillMajEtat() {
                 genFillOublierEtatPoids();
                 genFillMajEtat();
             });
+        if (!calcul && !installe && !installation &&
+            ModelInstaller::retenirSiNonInstallable(ai::kModeleGeneratifDenoiseur, e.installer) && e.message.isEmpty())
+            e.aide->setText(ModelInstaller::texteNonInstallable());
     }
     majBandeauGeneratif();
 }
@@ -251,7 +255,7 @@ void DevelopView::genFillInstallerModeles() {
                 [this](const QString& texte, qint64 recus, qint64 total) {
                     QLabel* aide = etatRemplissage().aide;
                     if (aide == nullptr) return;
-                    aide->setText(total < 1 ? texte : tr("%1 : %2 %").arg(texte).arg(recus * 100 / total));
+                    aide->setText(total < 1 ? texte : tr("%1\u00a0: %2 %").arg(texte).arg(recus * 100 / total));
                 });
         connect(ia.installateurModeles, &ModelInstaller::termine, this, [this](bool ok, const QString& message) {
             EtatRemplissageVue& r = etatRemplissage();
@@ -263,7 +267,7 @@ void DevelopView::genFillInstallerModeles() {
                 if (remplissage_->actif()) genFillPreparerModele();
                 r.message = tr("Modèle installé.");
             } else {
-                r.message = !message.isEmpty() ? tr("Installation impossible : %1").arg(message)
+                r.message = !message.isEmpty() ? tr("Installation impossible\u00a0: %1").arg(message)
                                                : tr("Installation annulée.");
             }
             genFillMajEtat();

@@ -91,7 +91,7 @@ void DevelopView::construireSectionsCouleur() {
     pe.pipetteTsl->setObjectName(QStringLiteral("targetHslBtn"));
     pe.pipetteTsl->setCheckable(true);
     poserBoutonIconeSeule(pe.pipetteTsl, ToolRail::Eyedropper,
-                          tr("Glissez horizontalement sur une couleur pour régler sa saturation (Alt : luminance). "
+                          tr("Glissez horizontalement sur une couleur pour régler sa saturation (Alt\u00a0: luminance). "
                              "Échap pour quitter."));
     connect(pe.pipetteTsl, &QPushButton::clicked, this, [this] { armTargetTool(2); });
     auto* conteneur = new QWidget(pe.ongletStandard);
@@ -143,8 +143,8 @@ void DevelopView::construireSectionsCouleur() {
     if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-harmonisation"))))
         s->setHeaderToolTip(
             tr("Rendre plusieurs photos cohérentes entre elles, sans reprendre les curseurs photo par photo. "
-               "« Normaliser » égalise exposition et balance des blancs sur une zone précise que vous choisissez%1; "
-               "« Accord au modèle » rapproche l'ambiance générale (luminosité, contraste, couleurs) d'une photo de "
+               "«\u00a0Normaliser\u00a0» égalise exposition et balance des blancs sur une zone précise que vous choisissez%1; "
+               "«\u00a0" "Accord au modèle\u00a0» rapproche l'ambiance générale (luminosité, contraste, couleurs) d'une photo de "
                "celle d'une photo modèle.")
                 .arg(nbsp));
 }
@@ -230,12 +230,12 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
             &QStackedWidget::setCurrentIndex);
 
     QLabel* legendeNorm = flatCaption(tr("Normaliser (exposition + balance)"), nullptr);
-    legendeNorm->setToolTip(tr("Prélevez une zone fixe (fond, charte), puis « Normaliser » la cale sur les autres photos."));
+    legendeNorm->setToolTip(tr("Prélevez une zone fixe (fond, charte), puis «\u00a0Normaliser\u00a0» la cale sur les autres photos."));
     pe.pipetteNormalisation = new QPushButton;
     pe.pipetteNormalisation->setObjectName(QStringLiteral("normMemBtn"));
     pe.pipetteNormalisation->setCheckable(true);
     poserBoutonIconeSeule(pe.pipetteNormalisation, ToolRail::Eyedropper,
-                          tr("Cliquez une zone de référence (gris, fond de studio) : son exposition et sa balance "
+                          tr("Cliquez une zone de référence (gris, fond de studio)\u00a0: son exposition et sa balance "
                              "APRÈS vos réglages deviennent la cible. Échap pour sortir"));
     pe.pipetteNormalisation->setAccessibleName(tr("Pipette de normalisation"));
     connect(pe.pipetteNormalisation, &QPushButton::clicked, this, &DevelopView::toggleNormalizePicker);
@@ -249,7 +249,7 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
     ajouterPageEmpilee(pe.pagesHarmonisation, {legendeNorm, rangeeNorm, pe.infoNormalisation});
 
     QLabel* legendeAccord = flatCaption(tr("Accord au modèle"), nullptr);
-    legendeAccord->setToolTip(tr("« Définir » mémorise l'ambiance de cette photo, « Accorder » en rapproche une autre."));
+    legendeAccord->setToolTip(tr("«\u00a0" "Définir\u00a0» mémorise l'ambiance de cette photo, «\u00a0" "Accorder\u00a0» en rapproche une autre."));
     QPushButton* definir = bouton22(tr("Définir"), tr("Mémorise le rendu de la photo affichée comme modèle d'accord."));
     connect(definir, &QPushButton::clicked, this, &DevelopView::memorizeMatchModel);
     QPushButton* accorder = bouton22(tr("Accorder"), tr("Rapproche le rendu de cette photo du modèle mémorisé."));

@@ -76,7 +76,7 @@ QList<QWidget*> DevelopView::construireLignesNegatif() {
     pe.modeNegatif->setToolTip(
         tr("Choisissez le type de négatif, puis prélevez à la pipette une zone de film non exposée."));
     connect(pe.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
-    pe.rangeeModeNegatif = rangeeCombo(tr("Mode :"), pe.modeNegatif, pe.parentLignes());
+    pe.rangeeModeNegatif = rangeeCombo(tr("Mode\u00a0:"), pe.modeNegatif, pe.parentLignes());
 
     pe.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
     pe.pipetteNegatif->setCheckable(true);
@@ -95,7 +95,7 @@ QList<QWidget*> DevelopView::construireLignesNegatif() {
         onParamsEdited();
         onParamsCommitted(tr("Négatif"));
     });
-    pe.rangeeFilmNegatif = rangeeCombo(tr("Film :"), pe.filmNegatif, pe.parentLignes());
+    pe.rangeeFilmNegatif = rangeeCombo(tr("Film\u00a0:"), pe.filmNegatif, pe.parentLignes());
 
     pe.cyanNegatif = creerLigneEdition(tr("Cyan"), -100, 100, 0, 1);
     pe.cyanNegatif->setToolTip(tr("+cyan retire du rouge au positif"));
@@ -166,7 +166,7 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
     pe.netteteCapture->setObjectName(QStringLiteral("netteteCaptureRow"));
     pe.netteteCapture->setToolTip(
         tr("Accentuation appliquée juste après le dématriçage. Un RAW neuf la reçoit à %1 jusqu'à %2 ISO et à %3 "
-           "au-delà, pour se rapprocher de l'accentuation par défaut de Lightroom ; un JPEG, un TIFF ou un HEIC la "
+           "au-delà, pour se rapprocher de l'accentuation par défaut de Lightroom\u00a0; un JPEG, un TIFF ou un HEIC la "
            "reçoit à 0. À 0, elle est coupée. Elle s'ajoute au curseur Netteté, qui reste à 0 par défaut.")
             .arg(l.toString(100), l.toString(250), l.toString(50)));
     pe.rayonCapture = creerLigneEdition(tr("Rayon de capture"), 0.5, 1.5, 1, 0.05);
@@ -204,9 +204,9 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
     pe.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
     pe.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
     pe.modeBruit->setToolTip(
-        tr("« Manuel » applique vos curseurs, « Auto ISO » adapte la réduction à la sensibilité du fichier."));
+        tr("«\u00a0Manuel\u00a0» applique vos curseurs, «\u00a0" "Auto ISO\u00a0» adapte la réduction à la sensibilité du fichier."));
     connect(pe.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
-    QWidget* rangeeBruit = rangeeCombo(tr("Bruit :"), pe.modeBruit, pe.parentLignes());
+    QWidget* rangeeBruit = rangeeCombo(tr("Bruit\u00a0:"), pe.modeBruit, pe.parentLignes());
     pe.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
     pe.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
     pe.caCapteur->setToolTip(

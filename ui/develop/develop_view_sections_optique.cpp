@@ -162,7 +162,7 @@ QList<QWidget*> DevelopView::construireReglagesRenduCourbe() {
     pe.rendu = new QComboBox;
     pe.rendu->addItems({tr("Standard"), tr("Sigmoïde")});
     pe.rendu->setToolTip(tr("Donne aux tons une montée douce, comme un rendu argentique."));
-    QWidget* rangeeRendu = rangeeLibelleCombo(tr("Rendu :"), pe.rendu, pe.page);
+    QWidget* rangeeRendu = rangeeLibelleCombo(tr("Rendu\u00a0:"), pe.rendu, pe.page);
     pe.contrasteSigmoide = creerLigneEdition(tr("Contraste sigmoïde"), 0.5, 2.5, 1.5, 0.05);
     pe.contrasteSigmoide->setEnabled(false);
     pe.asymetrie = creerLigneEdition(tr("Asymétrie"), -1, 1, 0, 0.05);

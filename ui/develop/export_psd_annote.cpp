@@ -90,8 +90,8 @@ ResultatPsd executerExportPsd(const DemandePsd& demande) {
 }
 
 QString texteResultatPsd(const ResultatPsd& r, const QLocale& locale) {
-    if (!r.ok) return trVue("Échec de l'export PSD : %1").arg(r.erreur);
-    QString texte = trVue("PSD exporté : %1, %2 Mpx, %3 Mo, %4 s")
+    if (!r.ok) return trVue("Échec de l'export PSD\u00a0: %1").arg(r.erreur);
+    QString texte = trVue("PSD exporté\u00a0: %1, %2 Mpx, %3 Mo, %4 s")
                         .arg(QFileInfo(r.chemin).fileName(),
                              locale.toString(double(r.largeur) * double(r.hauteur) / 1000000.0, 'f', 1),
                              locale.toString(double(r.octets) / 1048576.0, 'f', 1),

@@ -340,7 +340,7 @@ public:
         if (simple)
             setToolTip(texteMasques(QT_TRANSLATE_NOOP(
                                         "vantorel::MaskLayersPanel",
-                                        "Forme du masque%1: %2. Combinez-la avec « + Ajouter » ou « − Soustraire »."))
+                                        "Forme du masque%1: %2. Combinez-la avec «\u00a0+ Ajouter\u00a0» ou «\u00a0− Soustraire\u00a0»."))
                            .arg(nbsp, presentationTypeMasque(type)));
         else
             setToolTip(texteMasques(QT_TRANSLATE_NOOP(

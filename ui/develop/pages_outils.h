@@ -122,6 +122,11 @@ struct PagesOutils {
     // ---- Export page
     QPushButton* exportPsd = nullptr;
     QLabel* statutPsd = nullptr;  // "exportStatutPsd"
+    // The print, free-layout print and book buttons, and why the window
+    // cannot answer them (empty: it can).
+    std::array<QPushButton*, 3> sortiesImpression{};
+    QString sansImpression;
+    QString sansLivre;
     CollapsibleSection* sectionAnnotations = nullptr;
 
     // ---- Presets column

@@ -214,7 +214,7 @@ void ExportDialog::buildUi(int n) {
                                          {QDialog::tr("Toutes sans localisation"), 2},
                                          {QDialog::tr("Aucune"), 0}});
     metadataCombo->setToolTip(
-        QDialog::tr("Choisit les métadonnées recopiées de l'original. « Toutes sans localisation » retire le GPS."));
+        QDialog::tr("Choisit les métadonnées recopiées de l'original. «\u00a0Toutes sans localisation\u00a0» retire le GPS."));
     f->addRow(QDialog::tr("Inclure%1:").arg(nb), metadataCombo);
     exportIdentite = new QCheckBox(c);
     exportIdentite->setObjectName(QStringLiteral("exportIdentite"));
@@ -320,7 +320,7 @@ void ExportDialog::construireFichier(QWidget* c, QFormLayout* f) {
     qualitySpin->setObjectName(QStringLiteral("qualitySpin"));
     qualitySpin->setRange(1, 100);
     qualitySpin->setSuffix(suffixePourcentage());
-    qualitySpin->setToolTip(QDialog::tr("Qualité JPEG : 100 = maximale, fichier plus lourd."));
+    qualitySpin->setToolTip(QDialog::tr("Qualité JPEG\u00a0: 100 = maximale, fichier plus lourd."));
     f->addRow(qualityLabel, qualitySpin);
 
     depthCombo = comboDialogueExport(c, "depthCombo",
@@ -357,7 +357,7 @@ void ExportDialog::construireFichier(QWidget* c, QFormLayout* f) {
         c, "exportIntention",
         {{QDialog::tr("Perceptuelle"), 0}, {QDialog::tr("Colorimétrie relative, compensation du point noir"), 1}});
     exportIntention->setToolTip(QDialog::tr(
-        "« Perceptuelle » comprime toutes les couleurs, « Colorimétrie relative » écrête celles hors gamut."));
+        "«\u00a0Perceptuelle\u00a0» comprime toutes les couleurs, «\u00a0" "Colorimétrie relative\u00a0» écrête celles hors gamut."));
     ligneIntention = exportIntention;
     f->addRow(QDialog::tr("Intention%1:").arg(nb), exportIntention);
 
@@ -509,7 +509,7 @@ void ExportDialog::construireFiligrane(QWidget* c, QFormLayout* f) {
     watermarkSizeSpin = hauteur24DialogueExport(new QSpinBox(c));
     watermarkSizeSpin->setObjectName(QStringLiteral("watermarkSizeSpin"));
     watermarkSizeSpin->setRange(-1, 100);
-    watermarkSizeSpin->setSuffix(QDialog::tr(" % de la largeur"));
+    watermarkSizeSpin->setSuffix(QDialog::tr("\u00a0% de la largeur"));
     watermarkSizeSpin->setSpecialValueText(QDialog::tr("Automatique (d'après la hauteur)"));
     watermarkSizeSpin->setValue(-1);
     watermarkSizeSpin->setToolTip(QDialog::tr("Règle la taille du filigrane en pourcentage de la largeur de l'image."));
@@ -524,7 +524,7 @@ void ExportDialog::construireFiligrane(QWidget* c, QFormLayout* f) {
     watermarkOpacity->setRange(0, 100);
     watermarkOpacity->setValue(50);
     watermarkOpacity->setSuffix(QStringLiteral(" %"));
-    watermarkOpacity->setToolTip(QDialog::tr("Opacité du filigrane, 100 % le rend plein."));
+    watermarkOpacity->setToolTip(QDialog::tr("Opacité du filigrane, 100\u00a0% le rend plein."));
     watermarkMargin = hauteur24DialogueExport(new QSpinBox(c));
     watermarkMargin->setObjectName(QStringLiteral("watermarkMargin"));
     watermarkMargin->setRange(-1, 25);

@@ -53,7 +53,7 @@ void ExportDialog::majResumes() {
     sectionEmplacement->setSummary(e.join(virgule));
 
     sectionNommage->setSummary(suffixEdit->text().isEmpty() ? QDialog::tr("Nom d'origine")
-                                                             : QDialog::tr("Nom d'origine + « %1 »").arg(suffixEdit->text()));
+                                                             : QDialog::tr("Nom d'origine + «\u00a0%1\u00a0»").arg(suffixEdit->text()));
 
     QStringList f;
     f << exportFormat->currentText();
@@ -135,7 +135,7 @@ void ExportDialog::requestProof() {
     if (annulationEpreuve) annulationEpreuve->cancel();
     annulationEpreuve = std::make_shared<CancelToken>();
     const int generation = generationEpreuve.fetch_add(1) + 1;
-    proofInfoLabel->setText(QDialog::tr("Calcul de l'épreuve de « %1 »…").arg(nomAffiche(recette)));
+    proofInfoLabel->setText(QDialog::tr("Calcul de l'épreuve de «\u00a0%1\u00a0»…").arg(nomAffiche(recette)));
 
     QThread* fil = QThread::create([this, photo = photoEpreuve, recette, jeton = annulationEpreuve, generation] {
         exporter::RecipeProof epreuve = exporter::proofRecipe(photo, recette, jeton.get());

@@ -112,9 +112,12 @@ void ExportDialog::updateUpscaleEnabled() {
         upscaleCombo->setToolTip(
             QDialog::tr("Agrandit par un réseau local, ×2, ×4 ou ×6. Comptez 1,5 s par mégapixel produit."));
     }
+    bool nonInstallable = false;
     if (upscaleInstallBtn) {
         upscaleInstallBtn->setVisible(!installe && !enCours);
         upscaleInstallBtn->setEnabled(!installe && !enCours);
+        nonInstallable = !installe && !enCours &&
+                         ModelInstaller::retenirSiNonInstallable(kModeleAgrandissementDialogue, upscaleInstallBtn);
     }
     if (upscaleInstallBar) upscaleInstallBar->setVisible(enCours);
     if (upscaleInstallCancelBtn) {
@@ -124,7 +127,9 @@ void ExportDialog::updateUpscaleEnabled() {
     if (upscaleNote) {
         upscaleNote->setVisible(!installe || enCours);
         if (enCours) return;
-        upscaleNote->setText(installe ? QString() : QDialog::tr("Modèle non installé sur cet ordinateur. Une seule fois suffit."));
+        upscaleNote->setText(installe         ? QString()
+                             : nonInstallable ? ModelInstaller::texteNonInstallable()
+                                              : QDialog::tr("Modèle non installé sur cet ordinateur. Une seule fois suffit."));
         if (!installe)
             ServiceInstallation::instance()->habiller(kModeleAgrandissementDialogue, upscaleNote, upscaleInstallBtn,
                                                       [this] { updateUpscaleEnabled(); });

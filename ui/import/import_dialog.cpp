@@ -187,6 +187,10 @@ void ImportDialog::buildUi() {
     verifierCheck->setObjectName(QStringLiteral("importVerifierCopie"));
     verifierCheck->setToolTip(tr("Relit chaque copie et la compare à l'original avant de la renommer."));
     verifierCheck->setChecked(true);
+    // Hidden in reference mode, its row stays: the rows below keep their place.
+    QSizePolicy placeGardee = verifierCheck->sizePolicy();
+    placeGardee.setRetainSizeWhenHidden(true);
+    verifierCheck->setSizePolicy(placeGardee);
     racine->addWidget(verifierCheck);
 
     // Source.
@@ -569,6 +573,9 @@ void ImportDialog::tryAccept() {
     const bool copie = copieRadio->isChecked();
     if (copie && destinationEdit->text().trimmed().isEmpty()) return;
     if (copie) QSettings().setValue(QStringLiteral("import/derniereDestination"), destinationEdit->text().trimmed());
+    // The mode chosen (a card imposes copying) opens the next dialog.
+    if (racineCarte.isEmpty())
+        QSettings().setValue(QStringLiteral("import/modeDefaut"), copie ? QStringLiteral("copie") : QStringLiteral("reference"));
     memoriserIdentite();
     const QString avertissement = import_logic::avertissementRapatriement(photosCocheesSurLeNuage(), coches,
                                                                           photosCocheesEtatNuageInconnu());

@@ -214,7 +214,7 @@ void PrechargementVignettes::terminerSiFini() {
     enMarche_ = false;
     dureeMs_ = chrono_.elapsed();
     catalogue_.reset();
-    qInfo().noquote() << tr("Vignettes : %1 préparées en fond, %2 déjà prêtes, %3 laissées à l'affichage, en %4 s")
+    qInfo().noquote() << tr("Vignettes\u00a0: %1 préparées en fond, %2 déjà prêtes, %3 laissées à l'affichage, en %4 s")
                              .arg(preparees_)
                              .arg(dejaPretes_)
                              .arg(echecs_)

@@ -51,9 +51,6 @@ FilmSimPanel::FilmSimPanel(QWidget* parent) : QWidget(parent), tailleAnnoncee_(F
     installer_->setObjectName(QStringLiteral("filmsimInstallBtn"));
     installer_->setMinimumHeight(22);
     installer_->setCursor(Qt::PointingHandCursor);
-    installer_->setToolTip(tr("Installe la collection (environ %1 Mo à télécharger)%2; elle fonctionne ensuite hors "
-                              "connexion.")
-                               .arg(mo(tailleAnnoncee_), nbsp));
     installer_->hide();
     barre_ = new BarreChargement(tr("Installation de la collection de simulations de film%1: téléchargement "
                                     "d'environ %2 Mo, vérification puis décompression")
@@ -181,7 +178,15 @@ void FilmSimPanel::majEtatInstallation() {
     annuler_->hide();
     if (entrees_.isEmpty()) {
         installer_->show();
-        installer_->setEnabled(true);
+        // Nothing offered to download: the button says so instead of doing nothing.
+        const bool offerte = tailleAnnoncee_ > 0;
+        installer_->setEnabled(offerte);
+        installer_->setToolTip(offerte ? tr("Installe la collection (environ %1 Mo à télécharger)%2; elle fonctionne "
+                                            "ensuite hors connexion.")
+                                             .arg(mo(tailleAnnoncee_), theme::kNbsp)
+                                       : tr("Cette version ne propose aucune collection à télécharger. Importez des "
+                                            "LUT .cube (Fichier → Importer une LUT .cube…) ou déposez-les sur la "
+                                            "fenêtre."));
         info_->setText(tr("Aucune simulation installée."));
         poserAideWidget(info_, tr("Installez la collection ci-dessous ou indiquez un dossier de simulations dans "
                                   "Préférences → Rendu."));

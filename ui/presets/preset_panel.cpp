@@ -277,7 +277,7 @@ void PresetPanel::surMenuContextuel(const QPoint& position) {
     if (choisie != mettreAJour || !mettreAJour->isEnabled() || !actuels) return;
     const auto reponse = QMessageBox::question(
         this, tr("Mettre à jour le preset"),
-        tr("Remplacer les réglages de « %1 »%2? Les photos déjà retouchées restent inchangées.").arg(libelle, theme::kNbsp),
+        tr("Remplacer les réglages de «\u00a0%1\u00a0»%2? Les photos déjà retouchées restent inchangées.").arg(libelle, theme::kNbsp),
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (reponse != QMessageBox::Yes) return;
     copie.params = *actuels;

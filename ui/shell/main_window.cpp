@@ -117,7 +117,11 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     resize(1280, 800);
 
     buildUi();
+    restaurerGeometrie();
     d->sauvegardeALaFermeture.etape = [this] { backupCatalogOnClose(); };
+    d->finInfos.etape = [this] {
+        if (d->bibliotheque.metadataPanel != nullptr) d->bibliotheque.metadataPanel->setPhotos(nullptr, {});
+    };
 
     theme::mac::suivreChangementsSysteme(this, [this] {
         const theme::Jetons avant = theme::detail::gJetons;
@@ -314,7 +318,7 @@ void MainWindow::construireBarreRetouche() {
 
     d->coquille.searchField = new QLineEdit(this);
     d->coquille.searchField->setObjectName(QStringLiteral("topSearch"));
-    d->coquille.searchField->setPlaceholderText(tr("Rechercher : nom, mot-clé, titre, légende, auteur, crédit"));
+    d->coquille.searchField->setPlaceholderText(tr("Rechercher\u00a0: nom, mot-clé, titre, légende, auteur, crédit"));
     d->coquille.searchField->setToolTip(
         tr("Cherche dans le nom, les mots-clés, le titre et la légende. Visez un champ avec "
            "nom:, titre:, auteur:…"));

@@ -249,6 +249,9 @@ public:
     // The information column's panels take the selection, or, while the
     // column is hidden, once it shows.
     void suivreSelectionInfos();
+    // Rows premiere..derniere read again: the Infos summary follows when it
+    // shows one of them.
+    void suivreLignesInfos(int premiere, int derniere);
 
     // ---- navigation
     void openDetailCurrent();
@@ -380,6 +383,15 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void memoriserGeometrie();
+    void restaurerGeometrie();
+
+public:
+    // The window's size and position, kept under this key when it closes and
+    // given back when it is built.
+    static constexpr const char* kCleGeometrie = "fenetre/geometrie";
+
+protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Window events and LUT drops
@@ -552,6 +564,9 @@ public slots:
     void annuler();
     void retablir();
     void openShortcutEditor();
+    // "Quitter": closes the window (asking what its close asks) and, when it
+    // closed, ends the program.
+    void quitter();
 
 private:
     friend class CommandesTestAccess;
@@ -580,12 +595,17 @@ public:
         std::string avant;
         std::string apres;
     };
+    // What a recorded batch changed: develop settings (the elements hold
+    // their JSON texts) or one library mark (the elements hold its values:
+    // the rating or flag number, the colour label key).
+    enum class GenreLot { Reglages, Note, Drapeau, Libelle };
     // One recorded batch, tied to the catalogue it ran on.
     struct LotEnregistre {
         QString libelle;
         std::vector<ElementEnregistre> elements;
         qint64 numero = 0;
         std::weak_ptr<Catalog> catalogue;
+        GenreLot genre = GenreLot::Reglages;
     };
     // Legacy heal spots of the selection.
     struct RetouchesHeritees {
@@ -650,7 +670,17 @@ private:
     static constexpr int kLotRafraichiEnPlace = 2000;
     // The grid's listing depends on develop settings (a criterion reads them).
     bool listeSuitLesReglages() const;
-    void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
+    void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements,
+                             GenreLot genre = GenreLot::Reglages);
+    // A rating, flag or label change of the target photos, written in one
+    // transaction and recorded for undo; false when the catalogue refused it.
+    bool ecrireMarque(GenreLot genre, const QString& libelle, const std::vector<std::int64_t>& ids,
+                      const std::string& valeur);
+    // Undo (true) or redo of a recorded mark change: only the photos whose
+    // mark is still the one the change left (or found) are written.
+    void restaurerMarques(LotEnregistre lot, bool annuler);
+    // The rows, toolbar, counts and listing after marks changed.
+    void apresMarques(GenreLot genre, const QList<int>& lignes);
     // Rows of written photos wait here for their refresh, done in slices.
     void rafraichirLignesEcrites();
     // The develop texts of a new selection that its listing still owes are

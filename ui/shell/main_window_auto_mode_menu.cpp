@@ -76,7 +76,7 @@ QMenu* MainWindow::menuAuto() {
             ReglagesAuto r = service->lire();
             r.balance = valeur;
             service->ecrire(r);
-            updateStatus(tr("Auto%1: balance des blancs « %2 »").arg(theme::kNbsp, texte), Ordinaire);
+            updateStatus(tr("Auto%1: balance des blancs «\u00a0%2\u00a0»").arg(theme::kNbsp, texte), Ordinaire);
         });
     }
 
@@ -216,7 +216,7 @@ void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
         r.preset = nom;
         s->ecrire(r);
         updateStatus(nom.isEmpty() ? tr("Auto%1: sans preset").arg(theme::kNbsp)
-                                   : tr("Auto%1: preset « %2 »").arg(theme::kNbsp, nom),
+                                   : tr("Auto%1: preset «\u00a0%2\u00a0»").arg(theme::kNbsp, nom),
                      Ordinaire);
     };
     const auto ajouter = [&](QMenu* menu, const QString& texte, const QString& nom, const char* objet) {
@@ -284,7 +284,7 @@ void MainWindow::revenirAutoParDefaut() {
     d->modeAuto.catalogueCalageAuto.clear();
     service->ecrire(ReglagesAuto());
     updateStatus(
-        tr("Auto par défaut%1: preset « Ardelune Edit », posemètre, balance du boîtier.").arg(theme::kNbsp),
+        tr("Auto par défaut%1: preset «\u00a0" "Ardelune Edit\u00a0», posemètre, balance du boîtier.").arg(theme::kNbsp),
         Ordinaire);
     majMenuAuto();
 }

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -283,9 +284,27 @@ void MainWindow::afficherResultatVacuum(qint64 retirees, const std::string& erre
 // The progress label and the report's title, text, open button and "Non
 // repris" line are translated in their own context.
 
+namespace {
+
+// 24 pixels high whatever button height the window's style sheet gives when
+// it polishes the button, at first and after every change of appearance.
+class CatalogueBoutonAnnuler : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* e) override {
+        const bool traite = QPushButton::event(e);
+        if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange) setFixedHeight(24);
+        return traite;
+    }
+};
+
+} // namespace
+
 void poserBoutonAnnulerProgression(QProgressDialog* dialogue) {
     if (dialogue == nullptr) return;
-    auto* bouton = new QPushButton(MainWindow::tr("Annuler"), dialogue);
+    auto* bouton = new CatalogueBoutonAnnuler(MainWindow::tr("Annuler"), dialogue);
     bouton->setProperty("arAnnuler", true);
     bouton->setFixedHeight(24);
     dialogue->setCancelButton(bouton);

@@ -7,6 +7,7 @@
 
 #include "ui/develop/develop_view.h"
 
+#include "auto/lot.h"
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
@@ -17,8 +18,11 @@
 #include "ui/shell/barre_filmstrip.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/pile_travaux.h"
+#include "ui/shell/widgets/theme.h"
 
 #include <climits>
+#include <map>
+#include <unordered_set>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -151,15 +155,52 @@ std::pair<QList<int>, std::vector<std::int64_t>> MainWindow::lignesEtIdsCibles()
 
 void MainWindow::setRatingOnSelection(int note) { appliquerNote(note, true); }
 
+namespace {
+
+// A photo's mark as the undo memory keeps it.
+std::string clesValeurMarque(const PhotoRecord& r, MainWindow::GenreLot genre) {
+    switch (genre) {
+    case MainWindow::GenreLot::Note: return std::to_string(r.rating);
+    case MainWindow::GenreLot::Drapeau: return std::to_string(r.flag);
+    default: return r.color_label.str();
+    }
+}
+
+// One transaction for the photos: a whole selection costs one disk sync, and
+// a refusal leaves every photo as it was.
+bool clesEcrireValeur(Catalog& catalogue, MainWindow::GenreLot genre, const std::vector<std::int64_t>& ids,
+                      const std::string& valeur) {
+    switch (genre) {
+    case MainWindow::GenreLot::Note: return catalogue.setRatingOfPhotos(ids, std::stoi(valeur));
+    case MainWindow::GenreLot::Drapeau: return catalogue.setFlagOfPhotos(ids, std::stoi(valeur));
+    default: return catalogue.setColorLabelOfPhotos(ids, valeur);
+    }
+}
+
+} // namespace
+
+bool MainWindow::ecrireMarque(GenreLot genre, const QString& libelle, const std::vector<std::int64_t>& ids,
+                              const std::string& valeur) {
+    if (ids.empty()) return true;
+    // The values before, as the rows hold them: only the photos whose mark
+    // changes are recorded.
+    std::vector<ElementEnregistre> elements;
+    for (std::int64_t id : ids)
+        if (const PhotoRecord* r = d->libraryModel->recordAt(d->libraryModel->rowForId(id)))
+            if (std::string avant = clesValeurMarque(*r, genre); avant != valeur)
+                elements.push_back({id, std::move(avant), valeur});
+    if (!clesEcrireValeur(*d->catalog, genre, ids, valeur)) return false;
+    enregistrerElements(libelle, std::move(elements), genre);
+    return true;
+}
+
 void MainWindow::appliquerNote(int note, bool avancer) {
     if (!d->catalog || !ensureWritable()) return;
     const auto [lignes, ids] = lignesEtIdsCibles();
-    // One transaction for the selection: a whole selection costs one disk
-    // sync, and a refusal leaves every photo as it was.
-    if (!ids.empty() && !d->catalog->setRatingOfPhotos(ids, note))
-        updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-    for (int ligne : lignes) d->libraryModel->refreshRow(ligne);
-    updateGridToolbarSelection();
+    const QString libelle = note == 0 ? tr("Retirer la note") : tr("Noter %1").arg(compteEtNom(note, tr("étoile")));
+    if (!ecrireMarque(GenreLot::Note, libelle, ids, std::to_string(note)))
+        updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
+    apresMarques(GenreLot::Note, lignes);
     if (avancer) maybeAdvanceAfterRating();
 }
 
@@ -173,8 +214,20 @@ void MainWindow::maybeAdvanceAfterRating() {
 void MainWindow::setFlagOnSelection(int drapeau) {
     if (!d->catalog || !ensureWritable()) return;
     const auto [lignes, ids] = lignesEtIdsCibles();
-    if (!ids.empty() && !d->catalog->setFlagOfPhotos(ids, drapeau))
-        updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+    const QString libelle = drapeau == 1    ? tr("Drapeau\u00a0: sélectionnée")
+                            : drapeau == -1 ? tr("Drapeau\u00a0: rejetée")
+                                            : tr("Drapeau\u00a0: neutre");
+    if (!ecrireMarque(GenreLot::Drapeau, libelle, ids, std::to_string(drapeau)))
+        updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
+    apresMarques(GenreLot::Drapeau, lignes);
+}
+
+void MainWindow::apresMarques(GenreLot genre, const QList<int>& lignes) {
+    if (genre != GenreLot::Drapeau) {
+        for (int ligne : lignes) d->libraryModel->refreshRow(ligne);
+        updateGridToolbarSelection();
+        return;
+    }
     // A filter on flags updates the grid at once: the library is listed
     // again, which brings every row. Of a large selection only the rows on
     // the grid's screen are read now.
@@ -196,10 +249,57 @@ void MainWindow::setColorLabelOnSelection(const QString& libelle) {
         return;
     }
     const auto [lignes, ids] = lignesEtIdsCibles();
-    if (!ids.empty() && !d->catalog->setColorLabelOfPhotos(ids, libelle.toStdString()))
-        updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-    for (int ligne : lignes) d->libraryModel->refreshRow(ligne);
-    updateGridToolbarSelection();
+    if (!ecrireMarque(GenreLot::Libelle, tr("Libellé couleur"), ids, libelle.toStdString()))
+        updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
+    apresMarques(GenreLot::Libelle, lignes);
+}
+
+void MainWindow::restaurerMarques(LotEnregistre lot, bool annulerLot) {
+    const QString tete = (annulerLot ? tr("Annulé%1: %2") : tr("Rétabli%1: %2")).arg(theme::kNbsp, lot.libelle);
+    // The photos still as the change left them (or, to redo, as it found
+    // them), grouped by the value each gets back.
+    std::map<std::string, std::vector<std::int64_t>> parValeur;
+    int laissees = 0;
+    for (const ElementEnregistre& e : lot.elements) {
+        const std::optional<PhotoRecord> r = d->catalog->photoById(e.id);
+        if (!r || clesValeurMarque(*r, lot.genre) != (annulerLot ? e.apres : e.avant)) {
+            ++laissees;
+            continue;
+        }
+        parValeur[annulerLot ? e.avant : e.apres].push_back(e.id);
+    }
+    if (parValeur.empty()) {
+        updateStatus(tr("%1, rien à faire%2: photos modifiées depuis").arg(tete, theme::kNbsp), Ordinaire);
+        return;
+    }
+    std::unordered_set<std::int64_t> ecrits;
+    bool echec = false;
+    for (const auto& [valeur, ids] : parValeur) {
+        if (!clesEcrireValeur(*d->catalog, lot.genre, ids, valeur)) {
+            echec = true;
+            continue;
+        }
+        ecrits.insert(ids.begin(), ids.end());
+    }
+    // Written photos go onto the other list; those a refused write left stay
+    // where they were, to be tried again.
+    LotEnregistre fait{lot.libelle, {}, lot::prochainNumeroGeste(), lot.catalogue, lot.genre};
+    LotEnregistre reste{lot.libelle, {}, lot.numero, lot.catalogue, lot.genre};
+    for (ElementEnregistre& e : lot.elements) (ecrits.count(e.id) != 0 ? fait : reste).elements.push_back(std::move(e));
+    if (!fait.elements.empty()) d->lots.memoire.rendre(annulerLot, std::move(fait));
+    if (echec && !reste.elements.empty()) d->lots.memoire.rendre(!annulerLot, std::move(reste));
+
+    QList<int> lignes;
+    for (std::int64_t id : ecrits)
+        if (const int ligne = d->libraryModel->rowForId(id); ligne >= 0) lignes << ligne;
+    apresMarques(lot.genre, lignes);
+    QString texte = tete + QStringLiteral(" (") + compteEtNom(int(ecrits.size()), tr("photo")) + QStringLiteral(")");
+    if (laissees == 1)
+        texte += tr(", 1 modifiée depuis, laissée telle quelle");
+    else if (laissees > 1)
+        texte += tr(", %1 modifiées depuis, laissées telles quelles").arg(laissees);
+    if (echec) texte += tr(", écriture refusée pour les autres (disque plein ou catalogue verrouillé\u00a0?)");
+    updateStatus(texte, Ordinaire);
 }
 
 QString MainWindow::styleProfilePathFor(const QString& cheminCatalogue) {

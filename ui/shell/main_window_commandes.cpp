@@ -197,10 +197,10 @@ void MainWindow::armSpeedEditCommand(const QString& id) {
     if (d->menus.speedEdit != nullptr && d->menus.speedEdit->armCommand(id, QCursor::pos().x())) {
         grabMouse();  // released by the controller with the key
         updateStatus(
-            tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
+            tr("Speed Edit, %1 armé\u00a0: glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
         return;
     }
-    updateStatus(tr("Speed Edit, %1 s'utilise dans la vue Détails, sur une photo ouverte : maintenez %2 et glissez "
+    updateStatus(tr("Speed Edit, %1 s'utilise dans la vue Détails, sur une photo ouverte\u00a0: maintenez %2 et glissez "
                     "horizontalement")
                      .arg(libelle, touche));
 }
@@ -209,7 +209,7 @@ void MainWindow::applySpeedEditAdjustment(const QString& setting, double delta, 
     // The setting by its interface name, as the overlay shows it.
     QString nom = d->commandRegistry != nullptr ? d->commandRegistry->speedEditLabel(setting) : QString();
     if (nom.isEmpty()) nom = setting;
-    updateStatus(tr("Speed Edit, %1 : Δ %2%3")
+    updateStatus(tr("Speed Edit, %1\u00a0: Δ %2%3")
                      .arg(nom, QString::number(delta, 'f', 2), final ? QString() : tr(" (à valider)")));
     if (d->developpement.cibleDeveloppement) d->developpement.cibleDeveloppement->nudgeParam(setting, delta, final);
 }

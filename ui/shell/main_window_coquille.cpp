@@ -518,7 +518,7 @@ QList<ToolCapsule::Tool> MainWindow::outilsCapsule() {
         {QStringLiteral("hand"), tr("Main (panoramique)"), QString(), ToolRail::Hand, false, true},
         {QStringLiteral("crop"), tr("Recadrage"), tr("R"), ToolRail::Crop, false, false},
         {QStringLiteral("rotate"), tr("Rotation et miroirs"), QString(), ToolRail::Rotate, true, true},
-        {QStringLiteral("pipette"), tr("Pipette, clic droit : choisir ce qu'elle prélève"), tr("W"),
+        {QStringLiteral("pipette"), tr("Pipette, clic droit\u00a0: choisir ce qu'elle prélève"), tr("W"),
          ToolRail::Eyedropper, true, false},
         {QStringLiteral("heal"), tr("Retouche locale"), tr("H"), ToolRail::Heal, false, false},
     };

@@ -34,7 +34,7 @@ int MainWindow::importPresetsFromDir(const QString& dossier, const QString& doss
         if (preset->name.empty()) preset->name = info.baseName().toStdString();
         if (presets::PresetStore::sansEffet(*preset)) {
             ignores << info.fileName() +
-                           QCoreApplication::translate("ImportFormats", " : preset sans effet, non ajouté");
+                           QCoreApplication::translate("ImportFormats", "\u00a0: preset sans effet, non ajouté");
             continue;
         }
         if (magasin.save(*preset)) ++ajoutes;

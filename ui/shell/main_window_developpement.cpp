@@ -51,6 +51,12 @@ void MainWindow::brancherVueDeveloppementFenetre() {
     connect(vue, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
     connect(vue, &DevelopView::exportAgrandissementDemande, this, [this] { exporterPhotos(selectedRecords(), true); });
     connect(vue, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
+    connect(vue, &DevelopView::impressionDemandee, this, [this] { ouvrirImpression(false); });
+    connect(vue, &DevelopView::impressionLibreDemandee, this, [this] { ouvrirImpression(true); });
+    // The export page's print and book buttons wait for their services.
+    vue->poserSortiesIndisponibles(
+        d->services.impression ? QString() : tr("L'impression n'est pas encore disponible dans cette version."),
+        d->services.livre ? QString() : tr("Le livre photo n'est pas encore disponible dans cette version."));
     connect(vue, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
     // The window's entries own the undo keys; a new gesture of the develop
     // view ends what batches could still be redone.

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QInputDialog>
 #include <QKeySequence>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,24 +152,32 @@ void MainWindow::cliquerAuto() {
         updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
         return;
     }
-    // The Auto panel is not part of this build: nothing to show or hide.
+    if (QDockWidget* panneau = d->modeAuto.dockPanneauAuto) panneau->setVisible(!panneau->isVisible());
 }
 
 void MainWindow::majBoutonsAuto() {
     const bool enCours = d->autoThread_.thread != nullptr;
     const QString suite = enCours ? QStringLiteral("\n") + tr("Auto en cours…") : QString();
     const QString nomAccessible = tr("Ouvrir ou fermer le panneau Auto");
+    // Without the Auto panel the two buttons would open nothing.
+    const bool panneau = d->modeAuto.dockPanneauAuto != nullptr;
+    const QString sansPanneau = tr("Le panneau Auto n'est pas encore disponible dans cette version.");
     if (auto* bouton = findChild<QToolButton*>(QStringLiteral("retoucheAuto"))) {
         bouton->setAccessibleName(nomAccessible);
-        poserAideWidget(bouton, tr("Ouvre ou ferme le panneau Auto. Choisissez un mode puis appliquez-le aux photos "
-                                   "visées.") +
-                                    suite);
+        bouton->setEnabled(panneau);
+        poserAideWidget(bouton, panneau ? tr("Ouvre ou ferme le panneau Auto. Choisissez un mode puis appliquez-le "
+                                             "aux photos visées.") +
+                                              suite
+                                        : sansPanneau);
     }
     if (d->coquille.retoucheAutoTopButton != nullptr) {
         d->coquille.retoucheAutoTopButton->setAccessibleName(nomAccessible);
+        d->coquille.retoucheAutoTopButton->setEnabled(panneau && d->catalog);
         QString aide;
         if (!d->catalog)
             aide = tr("Ouvrez un catalogue pour utiliser l'Auto.");
+        else if (!panneau)
+            aide = sansPanneau;
         else if (d->catalog->isReadOnly() || d->catalog->writesSuspended())
             aide = tr("Le catalogue est en lecture seule.");
         else
@@ -209,7 +218,7 @@ void MainWindow::livreSelection() {
                 if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) photos << *r;
     }
     if (photos.isEmpty()) {
-        updateStatus(tr("Livre photo : aucune photo"), Ordinaire);
+        updateStatus(tr("Livre photo\u00a0: aucune photo"), Ordinaire);
         return;
     }
     d->services.livre->ouvrir(this, QString::fromStdString(d->catalog->catalogPath()), photos);
@@ -222,7 +231,7 @@ void MainWindow::openPublishedSet() {
         updateStatus(tr("Aucun ensemble publié pour l'instant"), Ordinaire);
         QMessageBox::information(this, tr("Ensembles publiés"),
                                  tr("Aucune galerie n'a encore été publiée. Publiez une galerie (Photo > Galerie "
-                                    "web…) : elle apparaîtra ici comme ensemble republiable."),
+                                    "web…)\u00a0: elle apparaîtra ici comme ensemble republiable."),
                                  QMessageBox::Ok);
         return;
     }
@@ -231,7 +240,7 @@ void MainWindow::openPublishedSet() {
         entrees << QString::fromStdString(e.name.empty() ? e.remotePath : e.name);
     bool choisi = false;
     const QString texte = QInputDialog::getItem(this, tr("Ensembles publiés"),
-                                                tr("Rouvrir un ensemble publié (état et republication) :"), entrees, 0,
+                                                tr("Rouvrir un ensemble publié (état et republication)\u00a0:"), entrees, 0,
                                                 false, &choisi);
     if (!choisi) return;
     // Two sets of one text: the first listed, the smaller id.

@@ -82,37 +82,37 @@ void MainWindow::applyLayout(const WorkspaceLayout& layout) {
 void MainWindow::saveCurrentWorkspace() {
     bool ok = false;
     const QString nom =
-        QInputDialog::getText(this, tr("Enregistrer l'espace de travail"), tr("Nom de la disposition :"),
+        QInputDialog::getText(this, tr("Enregistrer l'espace de travail"), tr("Nom de la disposition\u00a0:"),
                               QLineEdit::Normal, QString(), &ok)
             .trimmed();
     if (!ok || nom.isEmpty()) return;
     WorkspaceManager(espacesGroupe()).save(nom, captureLayout());
     rebuildWorkspacesMenu();
-    updateStatus(tr("Espace de travail « %1 » enregistré").arg(nom));
+    updateStatus(tr("Espace de travail «\u00a0%1\u00a0» enregistré").arg(nom));
 }
 
 void MainWindow::applyWorkspaceNamed(const QString& nom) {
     const std::optional<WorkspaceLayout> layout = WorkspaceManager(espacesGroupe()).load(nom);
     if (!layout) {
-        updateStatus(tr("Espace de travail introuvable : %1").arg(nom));
+        updateStatus(tr("Espace de travail introuvable\u00a0: %1").arg(nom));
         return;
     }
     applyLayout(*layout);
-    updateStatus(tr("Espace de travail « %1 » appliqué").arg(nom));
+    updateStatus(tr("Espace de travail «\u00a0%1\u00a0» appliqué").arg(nom));
 }
 
 void MainWindow::removeWorkspaceNamed(const QString& nom) {
-    if (QMessageBox::question(this, tr("Supprimer l'espace de travail"), tr("Supprimer « %1 » ?").arg(nom),
+    if (QMessageBox::question(this, tr("Supprimer l'espace de travail"), tr("Supprimer «\u00a0%1\u00a0»\u00a0?").arg(nom),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     WorkspaceManager(espacesGroupe()).remove(nom);
     rebuildWorkspacesMenu();
-    updateStatus(tr("Espace de travail « %1 » supprimé").arg(nom));
+    updateStatus(tr("Espace de travail «\u00a0%1\u00a0» supprimé").arg(nom));
 }
 
 void MainWindow::resetWorkspaces() {
     if (QMessageBox::question(this, tr("Réinitialiser les espaces de travail"),
-                              tr("Supprimer tous les espaces de travail enregistrés ?"),
+                              tr("Supprimer tous les espaces de travail enregistrés\u00a0?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     WorkspaceManager(espacesGroupe()).clear();
@@ -158,7 +158,7 @@ void MainWindow::applyDensity(const QString& cle) {
         for (QAction* a : d->menus.densityGroup->actions())
             if (a->text() == libelle) a->setChecked(true);
     }
-    updateStatus(tr("Densité de l'interface : %1").arg(cle));
+    updateStatus(tr("Densité de l'interface\u00a0: %1").arg(cle));
 }
 
 void MainWindow::toggleFullScreen(bool plein) {

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -86,6 +87,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!importEnCours()) {
+        memoriserGeometrie();
         QMainWindow::closeEvent(event);
         return;
     }
@@ -105,7 +107,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (d->imports.travailleurImport != nullptr)
         d->imports.travailleurImport->annulationDemandee.store(true);
     d->imports.importAnnule = true;
+    memoriserGeometrie();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::quitter() {
+    // A second window would keep the program alive after this one.
+    if (close()) QCoreApplication::quit();
+}
+
+void MainWindow::memoriserGeometrie() {
+    QSettings().setValue(QString::fromLatin1(kCleGeometrie), saveGeometry());
+}
+
+void MainWindow::restaurerGeometrie() {
+    const QByteArray geometrie = QSettings().value(QString::fromLatin1(kCleGeometrie)).toByteArray();
+    // A rejected or missing geometry leaves the default size.
+    if (!geometrie.isEmpty()) restoreGeometry(geometrie);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

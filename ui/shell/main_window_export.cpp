@@ -71,7 +71,7 @@ void MainWindow::exportSelection() { exporterPhotos(selectedRecords(), false); }
 void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgrandissement) {
     if (!d->catalog) return;
     if (photos.isEmpty()) {
-        updateStatus(tr("Exporter : aucune photo sélectionnée"), Ordinaire);
+        updateStatus(tr("Exporter\u00a0: aucune photo sélectionnée"), Ordinaire);
         return;
     }
     if (!d->services.exportation) return;

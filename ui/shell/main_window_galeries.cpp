@@ -30,16 +30,20 @@ namespace vantorel {
 void MainWindow::publishGallery() {
     const std::shared_ptr<ServiceGalerieWeb> service = d->services.galerieWeb;
     if (!d->catalog || !service) return;
-    if (service->enCours()) {
-        updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
-        return;
-    }
     QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty() && d->libraryModel != nullptr)
         for (int i = 0; i < d->libraryModel->rowCount(); ++i)
             if (const PhotoRecord* r = d->libraryModel->recordAt(i)) photos << *r;
     if (photos.isEmpty()) {
-        updateStatus(tr("Galerie web%1: aucune photo").arg(theme::kNbsp));
+        QMessageBox::information(this, tr("Galerie web"),
+                                 tr("Aucune photo à publier%1: la grille est vide. Importez des photos ou élargissez "
+                                    "les filtres, puis relancez «\u00a0Galerie web…\u00a0».")
+                                     .arg(theme::kNbsp),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (service->enCours()) {
+        updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
         return;
     }
     const std::optional<OptionsGaleriePubliee> options = service->choisirOptions(photos, this);
@@ -168,8 +172,8 @@ void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<C
          dossier.contains(QLatin1String("/Google Drive/"))) &&
         d->etat.statusMessage != nullptr)
         d->etat.statusMessage->setToolTip(
-            tr("Google Drive va la synchroniser. Pour l'envoyer : clic droit sur le dossier dans Drive, « Partager », "
-               "puis copiez le lien. Drive n'affiche pas les pages web : le client télécharge le dossier, puis ouvre "
+            tr("Google Drive va la synchroniser. Pour l'envoyer\u00a0: clic droit sur le dossier dans Drive, «\u00a0Partager\u00a0», "
+               "puis copiez le lien. Drive n'affiche pas les pages web\u00a0: le client télécharge le dossier, puis ouvre "
                "index.html sur son ordinateur. Pour un lien qui s'ouvre directement dans le navigateur, publiez "
                "plutôt vers un serveur (FTPS/SFTP)."));
 }
@@ -220,8 +224,8 @@ void MainWindow::importerSelectionGalerie(const QString& chemin) {
                             accorderAdjectif(selection.sansIdentifiant, tr("importable")));
     if (!rapport.commentaires.isEmpty())
         details += QStringLiteral("\n\n") +
-                   tr("Commentaires du client, enregistrés (menu contextuel de la galerie, « Commentaires du "
-                      "client… »)%1:")
+                   tr("Commentaires du client, enregistrés (menu contextuel de la galerie, «\u00a0" "Commentaires du "
+                      "client…\u00a0»)%1:")
                        .arg(theme::kNbsp) +
                    QLatin1Char('\n') + rapport.commentaires.join(QLatin1Char('\n'));
 

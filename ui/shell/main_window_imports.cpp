@@ -9,6 +9,7 @@
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/library/prechargement_vignettes.h"
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/filter_drawer.h"
@@ -188,7 +189,7 @@ void MainWindow::runImport(const ImportOptions& options) {
         // behind it would otherwise wait with no run to start them.
         const int abandonnees = d->imports.serie.abandonnerSerie();
         if (abandonnees > 0)
-            updateStatus(ImportProgression::tr("Import impossible : %1 de la file %2.")
+            updateStatus(ImportProgression::tr("Import impossible\u00a0: %1 de la file %2.")
                              .arg(compteEtNom(abandonnees, ImportProgression::tr("dossier")),
                                   accorderAdjectif(abandonnees, ImportProgression::tr("abandonné"))),
                          Important);
@@ -198,7 +199,7 @@ void MainWindow::runImport(const ImportOptions& options) {
     d->imports.texteImport =
         options.depuisCarte
             ? ImportProgression::tr(
-                  "Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
+                  "Préparation\u00a0: recherche des photos déjà au catalogue et contrôle de l'espace libre…")
             : ImportProgression::tr("Analyse de %1…")
                   .arg(options.sourceFolder.isEmpty() ? options.destination : options.sourceFolder);
     memoriserMessageEtat(d->imports.texteImport);
@@ -260,7 +261,7 @@ void MainWindow::progressionApercusImport(int fait, int total) {
         if (d->etat.barreImport->maximum() != total) d->etat.barreImport->setRange(0, total);
         d->etat.barreImport->setValue(fait);
     }
-    d->imports.texteImport = ImportProgression::tr("Aperçus : %1 sur %2").arg(fait).arg(total);
+    d->imports.texteImport = ImportProgression::tr("Aperçus\u00a0: %1 sur %2").arg(fait).arg(total);
     mettreAJourProgressionImport(d->imports.texteImport, true, true);
 }
 
@@ -290,7 +291,7 @@ void MainWindow::onImportProgress(int fait, int total) {
 }
 
 void MainWindow::onImportBatchCommitted(int) {
-    diag::noterPassage(QStringLiteral("import : lot écrit au catalogue"));
+    diag::noterPassage(QStringLiteral("import\u00a0: lot écrit au catalogue"));
     if (d->bibliotheque.foldersPanel != nullptr &&
         (!d->imports.chronoDossiersImport.isValid() || d->imports.chronoDossiersImport.elapsed() >= 1000)) {
         d->bibliotheque.foldersPanel->refresh();
@@ -331,7 +332,7 @@ void MainWindow::onImportErrors(const QList<QString>& lignes) {
         d->bibliotheque.importErrorsLabel == nullptr)
         return;
     const int n = int(lignes.size());
-    QStringList texte{ImportProgression::tr("Import : %1 %2.").arg(compteEtNom(n, ImportProgression::tr("problème")),
+    QStringList texte{ImportProgression::tr("Import\u00a0: %1 %2.").arg(compteEtNom(n, ImportProgression::tr("problème")),
                                                       accorderAdjectif(n, ImportProgression::tr("signalé")))};
     texte += lignes.mid(0, std::min(n, 3));
     if (n > 3) texte << ligneEtAutres(n - 3);
@@ -343,7 +344,7 @@ void MainWindow::onImportErrors(const QList<QString>& lignes) {
 }
 
 void MainWindow::onCopyReport(int copies, int verifies, int echecs) {
-    QString texte = ImportProgression::tr("Copie : %1, %2 SHA-256 %3")
+    QString texte = ImportProgression::tr("Copie\u00a0: %1, %2 SHA-256 %3")
                         .arg(compteEtNom(copies, ImportProgression::tr("fichier")), compteEtNom(verifies, ImportProgression::tr("checksum")),
                              accorderAdjectif(verifies, ImportProgression::tr("conforme")));
     if (echecs >= 1) texte += ImportProgression::tr(", %1 en échec").arg(echecs);
@@ -404,6 +405,9 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
     if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->refreshVisualState();
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteurs();
+    // The keywords the import wrote (the dialog's, the files' own) join the
+    // keyword tree and its completion.
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->reloadAll();
     d->imports.texteImport = texteFinImport(importees, deja, fichiers, d->imports.importAnnule);
     if (d->pileTravaux != nullptr) {
         if (d->imports.importAnnule)

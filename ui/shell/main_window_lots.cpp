@@ -219,9 +219,11 @@ void MainWindow::enregistrerLot(const QString& libelle, const lot::Bilan& bilan)
     enregistrerElements(libelle, lotsElementsEnregistres(bilan));
 }
 
-void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements) {
+void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements,
+                                     GenreLot genre) {
     if (elements.empty()) return;
-    d->lots.memoire.enregistrer(LotEnregistre{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog});
+    d->lots.memoire.enregistrer(
+        LotEnregistre{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog, genre});
     if (d->developView != nullptr) d->developView->oublierRetablissements();
 }
 
@@ -239,6 +241,10 @@ void MainWindow::restaurerLot(bool annulerLot) {
     // A batch of another catalogue never touches this one (the lists are
     // emptied on a switch; this holds should one survive).
     if (lot.catalogue.lock() != d->catalog) return;
+    if (lot.genre != GenreLot::Reglages) {
+        restaurerMarques(std::move(lot), annulerLot);
+        return;
+    }
 
     std::vector<lot::Element> elements;
     auto cibles = std::make_shared<std::vector<std::string>>();
@@ -275,7 +281,7 @@ void MainWindow::restaurerLot(bool annulerLot) {
     auto restaure = std::make_shared<LotEnregistre>(std::move(lot));
     auto fin = [this, restaure, annulerLot, tete, retouchees](const lot::Bilan& bilan) {
         const std::unordered_set<int64_t> ecrits(bilan.ids.begin(), bilan.ids.end());
-        LotEnregistre suite{restaure->libelle, {}, 0, restaure->catalogue};
+        LotEnregistre suite{restaure->libelle, {}, 0, restaure->catalogue, GenreLot::Reglages};
         for (ElementEnregistre& e : restaure->elements)
             if (ecrits.count(e.id) != 0) suite.elements.push_back(std::move(e));
         if (!suite.elements.empty() && restaure->catalogue.lock() == d->catalog) {

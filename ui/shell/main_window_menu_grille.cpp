@@ -318,7 +318,7 @@ void MainWindow::ajouterSelectionAAlbum(qint64 album, const QString& nom) {
         if (d->catalog->addToCollection(album, r.id)) ++ajoutees;
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
     if (album == d->bibliotheque.source.collection()) applyFilters();
-    updateStatus(tr("%1 %2 à « %3 »")
+    updateStatus(tr("%1 %2 à «\u00a0%3\u00a0»")
                      .arg(compteEtNom(ajoutees, tr("photo")), accorderAdjectif(ajoutees, tr("ajoutée")), nom));
 }
 

@@ -46,6 +46,11 @@ void MainWindow::construireMenus() {
     QMenuBar* barre = menuBar();
     d->menus.menuFichier = barre->addMenu(tr("Fichier"));
     construireMenuFichier(d->menus.menuFichier);
+#ifndef Q_OS_MACOS
+    // Without an application menu, undo, redo and the preferences sit in an
+    // Edit menu after Fichier, as desktop programs here place them.
+    d->menus.menuEdition = barre->addMenu(tr("Édition"));
+#endif
     d->menus.menuAffichage = barre->addMenu(tr("Affichage"));
     construireMenuAffichage(d->menus.menuAffichage);
     d->menus.menuPhoto = barre->addMenu(tr("Photo"));
@@ -53,9 +58,14 @@ void MainWindow::construireMenus() {
     d->menus.menuMetadonnees = barre->addMenu(tr("Métadonnées"));
     construireMenuMetadonnees(d->menus.menuMetadonnees);
 
-    // Appended to Fichier once Métadonnées exists; the standard key is empty
-    // on this platform and stays so.
-    d->menus.preferencesAction = d->menus.menuFichier->addAction(tr("Préférences…"));
+    // Appended to Fichier once Métadonnées exists (to Édition where there is
+    // one); the standard key is empty on this platform and stays so.
+    QMenu* menuPreferences = d->menus.menuFichier;
+    if (d->menus.menuEdition != nullptr) {
+        menuPreferences = d->menus.menuEdition;
+        menuPreferences->addSeparator();
+    }
+    d->menus.preferencesAction = menuPreferences->addAction(tr("Préférences…"));
     d->menus.preferencesAction->setShortcut(QKeySequence::Preferences);
     d->menus.preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
     d->menus.preferencesAction->setMenuRole(QAction::PreferencesRole);
@@ -95,7 +105,7 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::importLightroomCatalog);
     a = menu->addAction(tr("Importer une LUT .cube…"));
     a->setObjectName(QStringLiteral("fichier.importerLutCube"));
-    a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous "
+    a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe «\u00a0LUT importées\u00a0». Vous "
                      "pouvez aussi les déposer sur la fenêtre."));
     if (d->services.simulations != nullptr)
         connect(a, &QAction::triggered, this, &MainWindow::choisirLutsCube);
@@ -133,6 +143,14 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     a = menu->addAction(tr("Nettoyer les données inutilisées…"));
     a->setToolTip(tr("Supprime les remplissages génératifs que plus aucune photo ni aucun historique n'utilise"));
     connect(a, &QAction::triggered, this, &MainWindow::vacuumParamBlobsInteractive);
+
+    // Closing the window asks what its close asks (a running import); the
+    // grouping moves the entry to the end of the menu.
+    d->menus.quitterAction = menu->addAction(tr("Quitter"));
+    // Ctrl+Q (Cmd+Q on macOS) even where the platform names no quit key.
+    d->menus.quitterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    d->menus.quitterAction->setMenuRole(QAction::QuitRole);
+    connect(d->menus.quitterAction, &QAction::triggered, this, &MainWindow::quitter);
 }
 
 // ---- Affichage
@@ -239,15 +257,17 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
 
 void MainWindow::construireMenuPhoto(QMenu* menu) {
     menu->setToolTipsVisible(true);
-    QAction* a = menu->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
+    // In the Edit menu where there is one.
+    QMenu* menuAnnulation = d->menus.menuEdition != nullptr ? d->menus.menuEdition : menu;
+    QAction* a = menuAnnulation->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
     a->setShortcut(QKeySequence::Undo);
     a->setObjectName(QStringLiteral("menuAnnuler"));
     connect(a, &QAction::triggered, this, &MainWindow::annuler);
-    a = menu->addAction(tr("Rétablir"));
+    a = menuAnnulation->addAction(tr("Rétablir"));
     a->setShortcut(QKeySequence::Redo);
     a->setObjectName(QStringLiteral("menuRetablir"));
     connect(a, &QAction::triggered, this, &MainWindow::retablir);
-    menu->addSeparator();
+    if (menuAnnulation == menu) menu->addSeparator();
 
     a = menu->addAction(tr("Copier les réglages…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
@@ -333,7 +353,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     // without one the entries say so.
     a = menu->addAction(tr("Copier l'état courant vers Avant"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")));
-    a->setToolTip(tr("Fige les réglages actuels comme « avant » de comparaison (B)"));
+    a->setToolTip(tr("Fige les réglages actuels comme «\u00a0" "avant\u00a0» de comparaison (B)"));
     connect(a, &QAction::triggered, this, [this] {
         if (d->developpement.cibleDeveloppement && d->developpement.cibleDeveloppement->photoOuverte())
             d->developpement.cibleDeveloppement->copierVersAvant();
@@ -341,7 +361,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
             updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
     });
     a = menu->addAction(tr("Utiliser comme référence Avant (vue Détails)"));
-    a->setToolTip(tr("Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)"));
+    a->setToolTip(tr("Prend la photo sélectionnée comme «\u00a0" "avant\u00a0» de la photo ouverte (B pour comparer)"));
     connect(a, &QAction::triggered, this, [this] {
         if (!d->developpement.cibleDeveloppement || !d->developpement.cibleDeveloppement->photoOuverte()) {
             updateStatus(tr("Référence Avant%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
@@ -446,7 +466,7 @@ void MainWindow::enregistrerReglagesParDefautAppareil() {
     const QString modele = QString::fromStdString(premiere.camera_model.str());
     QMessageBox boite(this);
     boite.setWindowTitle(tr("Réglages par défaut de l'appareil"));
-    boite.setText(tr("Figer les réglages de %1 comme point de départ ?")
+    boite.setText(tr("Figer les réglages de %1 comme point de départ\u00a0?")
                       .arg(QString::fromStdString(premiere.file_name.str())));
     boite.setInformativeText(
         tr("Boîtier%1: %2. La géométrie et les retouches locales ne sont jamais reprises.").arg(theme::kNbsp, modele));

@@ -87,6 +87,11 @@ void MainWindow::regrouperMenus() {
     regrouperEnSousMenu(m, tr("Maintenance"),
                         entrees(m, {tr("Reconnecter un dossier…"), tr("Réparer le catalogue…"),
                                     tr("Nettoyer les données inutilisées…")}));
+    if (d->menus.quitterAction != nullptr) {
+        m->removeAction(d->menus.quitterAction);
+        m->addSeparator();
+        m->addAction(d->menus.quitterAction);
+    }
 
     m = d->menus.menuAffichage;
     regrouperEnSousMenu(

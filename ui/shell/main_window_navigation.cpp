@@ -20,6 +20,7 @@
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/keywords_panel.h"
+#include "ui/library/views/metadata_panel.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/theme.h"
@@ -76,7 +77,7 @@ bool MainWindow::handleCorruptCatalog(const QString& path, const QString& reason
     QMessageBox boite(this);
     boite.setIcon(QMessageBox::Warning);
     boite.setWindowTitle(tr("Catalogue corrompu"));
-    boite.setText(tr("Le catalogue « %1 » est corrompu et ne peut pas être ouvert normalement.")
+    boite.setText(tr("Le catalogue «\u00a0%1\u00a0» est corrompu et ne peut pas être ouvert normalement.")
                       .arg(QFileInfo(path).fileName()));
     boite.setInformativeText(tr("Vous pouvez l'ouvrir en lecture seule (aucune modification possible) ou le réparer "
                                 "vers un nouveau catalogue (l'original n'est jamais modifié).\n\n%1")
@@ -158,6 +159,10 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog);
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->setCatalog(d->catalog);
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
+    // The summary of no photo, on the new catalogue: the panel lets the
+    // previous one go even while its column is hidden.
+    if (d->bibliotheque.metadataPanel != nullptr) d->bibliotheque.metadataPanel->setPhotos(d->catalog, {});
+    d->bibliotheque.infosEnRetard = false;
 
     d->pageStack->setCurrentIndex(PageGrille);
     d->bibliotheque.grid->setFocus(Qt::OtherFocusReason);
@@ -216,7 +221,7 @@ void MainWindow::brancherTiroir() {
     });
     connect(d->bibliotheque.filterDrawer, &FilterDrawer::criteriaChanged, this, [this] { updateFilterButton(); });
     connect(d->bibliotheque.filterDrawer, &FilterDrawer::smartAlbumCreated, this, [this](qint64, const QString& nom) {
-        updateStatus(tr("Album intelligent « %1 » créé").arg(nom), Ordinaire);
+        updateStatus(tr("Album intelligent «\u00a0%1\u00a0» créé").arg(nom), Ordinaire);
     });
 }
 
@@ -800,8 +805,8 @@ void MainWindow::enterSurvey(bool fromDevelop) {
         return;
     }
     updateStatus(d->coquille.revueDepuisDeveloppement
-                     ? tr("Vue enquête : sélectionnez de 2 à 12 photos dans le bandeau du bas (N)")
-                     : tr("Vue enquête : sélectionnez de 2 à 12 photos (N)"),
+                     ? tr("Vue enquête\u00a0: sélectionnez de 2 à 12 photos dans le bandeau du bas (N)")
+                     : tr("Vue enquête\u00a0: sélectionnez de 2 à 12 photos (N)"),
                  Ordinaire);
 }
 

@@ -207,7 +207,8 @@ struct MainWindow::Private {
     // source lets go of the catalogue, the develop view is deleted (it stores
     // what it still holds), the catalogue is backed up, the library model lets
     // go, the side panels are deleted (their count and load threads hold the
-    // catalogue; they wait for them), and the window's catalogue handle is
+    // catalogue; they wait for them) and the Infos summary lets go of it, and
+    // the window's catalogue handle is
     // released. The members above follow; the other child widgets go after.
     // A stopping worker: its cancel flag raised, its thread quit and waited
     // for, the worker deleted.
@@ -235,6 +236,8 @@ struct MainWindow::Private {
     fenetre::Relache<std::shared_ptr<Catalog>> finCatalogue{catalog};
     fenetre::Relache<std::shared_ptr<Catalog>> finCatalogueAReparer{catalogueAReparer};
     fenetre::Oubli<QWidget> finSectionVolets{bibliotheque.sectionSourcesDossiers};
+    // The Infos summary lets go of the catalogue with the side panels.
+    fenetre::EtapeFin finInfos;
     // Its queued keyword writes complete with the handle they hold.
     fenetre::Possession<KeywordsPanel*> finMotsCles{bibliotheque.keywordsPanel};
     fenetre::Possession<QPointer<FoldersPanel>> finDossiers{bibliotheque.foldersPanel};

@@ -54,6 +54,13 @@ void MainWindow::brancherVuesRevue() {
         connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { suivreSelectionInfos(); });
     if (d->bibliotheque.infosPanel != nullptr) d->bibliotheque.infosPanel->installEventFilter(this);
+    // A row read again (rating, flag, label, undo) is the summary's photo
+    // read again; thumbnails name their roles and change nothing there.
+    if (d->libraryModel != nullptr)
+        connect(d->libraryModel, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& haut, const QModelIndex& bas, const QList<int>& roles) {
+                    if (roles.isEmpty()) suivreLignesInfos(haut.row(), bas.row());
+                });
 
     if (d->bibliotheque.keywordsPanel == nullptr) return;
     connect(d->bibliotheque.keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
@@ -76,6 +83,17 @@ void MainWindow::suivreSelectionInfos() {
     d->bibliotheque.infosEnRetard = false;
     d->bibliotheque.metadataPanel->setPhotos(d->catalog, selectedIds());
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setPhotos(selectedRecords());
+}
+
+void MainWindow::suivreLignesInfos(int premiere, int derniere) {
+    MetadataPanel* panneau = d->bibliotheque.metadataPanel;
+    if (panneau == nullptr || panneau->ids().size() != 1 || panneau->catalogue() != d->catalog) return;
+    const int ligne = d->libraryModel->rowForId(panneau->ids().front());
+    if (ligne < premiere || ligne > derniere) return;
+    if (d->bibliotheque.infosPanel != nullptr && d->bibliotheque.infosPanel->isHidden())
+        d->bibliotheque.infosEnRetard = true;
+    else
+        panneau->actualiserInfos();
 }
 
 void MainWindow::actualiserVuesRevue(qint64 photoId) {

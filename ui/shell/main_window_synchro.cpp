@@ -203,7 +203,7 @@ void MainWindow::onLrcatImportFinished() {
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
     if (bilan.reussi) {
         d->synchro.lrcatAnnule = false;
-        updateStatus(tr("Import Lightroom terminé : %1, %2, %3, %4")
+        updateStatus(tr("Import Lightroom terminé\u00a0: %1, %2, %3, %4")
                          .arg(compteEtNom(bilan.photos, tr("photo")), compteEtNom(bilan.collections, tr("collection")),
                               compteEtNom(bilan.motsCles, tr("mot-clé")), compteEtNom(bilan.piles, tr("pile"))));
     } else if (d->synchro.lrcatAnnule) {
@@ -267,7 +267,7 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
     // open one: another catalogue is never overwritten with its archive.
     const std::shared_ptr<Catalog> importe = cible.lock();
     if (!importe || importe != d->catalog)
-        return refuser(tr("Le catalogue de cet import n'est plus ouvert : rouvrez-le pour le restaurer."));
+        return refuser(tr("Le catalogue de cet import n'est plus ouvert\u00a0: rouvrez-le pour le restaurer."));
     QString message;
     if (!service->restaurerArchive(*importe, archive, &message)) return refuser(message);
     rechargerGrilleEnGardantEtat();  // the library listed again in the background

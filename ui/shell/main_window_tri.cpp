@@ -104,7 +104,7 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
                               QStringLiteral("%1 %2").arg(sansAvis).arg(tr("sans avis"))),
                      Ordinaire);
     else
-        updateStatus(tr("Tri de l'import%1: %2 drapeaux non posés (catalogue verrouillé ?).")
+        updateStatus(tr("Tri de l'import%1: %2 drapeaux non posés (catalogue verrouillé\u00a0?).")
                          .arg(theme::kNbsp, QString::number(echecs)),
                      Important);
     declencherTriSuivant();

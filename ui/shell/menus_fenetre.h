@@ -18,6 +18,7 @@ struct MenusFenetre {
     // ---- menus
     QMenu* recentsMenu = nullptr;
     QMenu* menuFichier = nullptr;
+    QMenu* menuEdition = nullptr;  // undo, redo and the preferences, off macOS
     QMenu* menuAffichage = nullptr;
     QMenu* menuPhoto = nullptr;
     QMenu* menuMetadonnees = nullptr;
@@ -33,6 +34,7 @@ struct MenusFenetre {
     QAction* envoiArdeluneAction = nullptr;
     QAction* fusionMiseAuPointAction = nullptr;
     QAction* preferencesAction = nullptr;
+    QAction* quitterAction = nullptr;
     QAction* aProposAction = nullptr;
     QList<QAction*> actionsFusion;
     QAction* rechercheDoublonsAction = nullptr;

@@ -517,7 +517,18 @@ void SecondeFenetre::majBarre() {
                         .arg(indexPaire_ + 1)
                         .arg(lignes.size() - 1);
     }
-    if (liaison_ == Liee) texte += tr(", suit la fenêtre principale");
+    if (liaison_ == Liee) {
+        const QString suite = tr(", suit la fenêtre principale");
+        if (texte.isEmpty()) {
+            // Nothing before it: its words alone, begun as a sentence.
+            QString seule = suite;
+            while (!seule.isEmpty() && (seule.front() == QLatin1Char(',') || seule.front().isSpace())) seule.remove(0, 1);
+            if (!seule.isEmpty()) seule[0] = seule[0].toUpper();
+            texte = seule;
+        } else {
+            texte += suite;
+        }
+    }
     etat_->setText(texte);
     etat_->setToolTip(texte);
     if (boutonPleinEcran_ != nullptr) {

@@ -47,7 +47,7 @@ std::optional<CouleurBoitier> lireCouleurBoitier(const std::string& path, std::s
     auto raw = std::make_unique<LibRaw>(0);
     const int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
-        cameraDataFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        cameraDataFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     const auto& d = raw->imgdata;

@@ -597,7 +597,7 @@ CorrectionObjectifFichier lireCorrectionObjectifEmbarquee(const std::string& che
     raw->set_exifparser_handler(&collecterTagObjectif, &col);
     const int rc = garde::fichierOrdinaire(chemin) ? raw->open_file(chemin.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
-        dire(std::string("ouverture impossible : ") + libraw_strerror(rc));
+        dire(std::string("ouverture impossible\u00a0: ") + libraw_strerror(rc));
         return {};
     }
     const auto& idata = raw->imgdata.idata;

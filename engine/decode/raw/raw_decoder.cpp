@@ -491,7 +491,7 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
     if (qualite >= 0) p.user_qual = qualite;
 
     if (!flux.valid()) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(LIBRAW_IO_ERROR));
         return std::nullopt;
     }
     // A DNG that LibRaw calls unsupported may hold JPEG XL tiles: it is then
@@ -512,7 +512,7 @@ std::optional<ImageBuffer> rawDecoderLibRaw(const std::string& path, const Decod
     if (rc == LIBRAW_FILE_UNSUPPORTED && estDng) {
         if (!ouvrirJxl()) return std::nullopt;
     } else if (rc != LIBRAW_SUCCESS) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     flux.remettreAZero();
@@ -676,7 +676,7 @@ std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::s
     auto raw = std::make_unique<LibRaw>(0);
     int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     rc = raw->unpack_thumb();
@@ -698,7 +698,7 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
     auto raw = std::make_unique<LibRaw>(0);
     const int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
-        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     const auto& d = raw->imgdata;

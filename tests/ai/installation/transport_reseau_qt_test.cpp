@@ -14,6 +14,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <atomic>
@@ -147,6 +150,30 @@ TEST_F(Transport, AnswersAndTheirResults) {
             EXPECT_GT(premier, h);
         if (c.chemin == "/etoile") EXPECT_EQ(total, -1);
         if (c.chemin == "/f" && c.reprise == h) EXPECT_EQ(total, static_cast<long long>(B.size()));
+    }
+}
+
+// A body that ends with the connection (no Content-Length) is kept whole
+// even when the file is written slowly: every byte sent reaches the file,
+// the resume then asks for the rest only.
+TEST_F(Transport, ABodyEndingWithTheConnectionIsKeptWholeBehindASlowDisk) {
+    arl_test::ServeurHttp serveur(corpsDeTest());
+    const std::string& B = serveur.corps();
+    TransportReseauQt t;
+    for (int essai = 0; essai < 3; ++essai) {
+        SCOPED_TRACE(essai);
+        const fs::path dest = d_ / "lent.partiel";
+        ecrire(dest, B.substr(0, 1000));
+        int appels = 0;
+        const ai::ResultatTransfert r = t.transferer(
+            serveur.url("/court"), dest.string(), 1000,
+            [&](long long, long long) {
+                // The first writes stall while the server sends all and closes.
+                if (++appels <= 3) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            },
+            [] { return false; });
+        EXPECT_EQ(r.etat, EtatTransfert::Coupure);
+        EXPECT_TRUE(lire(dest) == B.substr(0, 3500000)) << lire(dest).size() << " bytes kept of 3500000";
     }
 }
 

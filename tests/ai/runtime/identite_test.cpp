@@ -42,11 +42,8 @@ std::array<float, 10> gabaritVu(double s, double t, double tx, double ty) {
 
 class Identite : public testing::Test {
 protected:
-    void SetUp() override {
-        ancienne_ = empreinteReferenceIdentite();
-        poserEmpreinteReferenceIdentite(sha256DuFichier(graphe("identite.onnx")));
-    }
-    void TearDown() override { poserEmpreinteReferenceIdentite(ancienne_); }
+    void SetUp() override { poserEmpreinteReferenceIdentite(sha256DuFichier(graphe("identite.onnx"))); }
+    void TearDown() override { oublierEmpreinteReferenceIdentite(); }
 
     std::unique_ptr<EncodeurIdentiteOnnx> encodeur(const std::string& nom) {
         poserEmpreinteReferenceIdentite(sha256DuFichier(graphe(nom)));
@@ -55,9 +52,6 @@ protected:
         EXPECT_NE(e, nullptr) << erreur;
         return e;
     }
-
-private:
-    std::string ancienne_;
 };
 
 TEST_F(Identite, TheSimilarityFindsTheTransformOfTheTemplate) {

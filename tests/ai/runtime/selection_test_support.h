@@ -29,7 +29,7 @@ public:
         essai::copierGraphe("selection_decodeur.onnx", cheminDecodeur());
         poserEmpreintesSelection({sha256DuFichier(cheminEncodeur()), sha256DuFichier(cheminDecodeur())});
     }
-    ~MagasinSelection() { poserEmpreintesSelection({}); }
+    ~MagasinSelection() { oublierEmpreintesSelection(); }
     ModelStore store() const { return ModelStore(dossier_ / "store"); }
     std::string cheminEncodeur() const { return store().cheminAmont(3); }
     std::string cheminDecodeur() const { return store().cheminAmont(4); }

@@ -20,10 +20,9 @@ TEST(VisagePartage, TwoThreadsRunOneDetectorAndOneEncoder) {
     auto detecteur = DetecteurVisageOnnx::depuisGraphes(graphe("visage_detecteur_deux.onnx"),
                                                         graphe("visage_maillage.onnx"), &erreur);
     ASSERT_NE(detecteur, nullptr) << erreur;
-    const std::string reference = empreinteReferenceIdentite();
     poserEmpreinteReferenceIdentite(sha256DuFichier(graphe("identite.onnx")));
     auto encodeur = EncodeurIdentiteOnnx::creerDepuisFichier(graphe("identite.onnx"), &erreur);
-    poserEmpreinteReferenceIdentite(reference);
+    oublierEmpreinteReferenceIdentite();
     ASSERT_NE(encodeur, nullptr) << erreur;
 
     PlanF32 images[2] = {{400, 400, 3, std::vector<float>(400 * 400 * 3, 1.0f)},

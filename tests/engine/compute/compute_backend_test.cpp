@@ -116,6 +116,8 @@ TEST(GpuDeviceNodes, OnlyNodesThatRunKernelsCount) {
 // A CPU OpenCL device (as PoCL's) never displaces the CPU backend by default,
 // and without a GPU node no OpenCL platform (PoCL with LLVM) is even loaded.
 TEST_F(ComputeSwitches, WithoutAGpuTheCpuBackendIsChosen) {
+    // Another test of the binary may have loaded an OpenCL platform on purpose.
+    const bool chargeeAvant = mappedInProcess("libpocl.so");
     if (compute::openClAvailable()) GTEST_SKIP() << "an OpenCL GPU is present";
     EXPECT_EQ(compute::makeOpenClBackend(), nullptr);
     auto best = compute::makeBestBackend();
@@ -126,8 +128,7 @@ TEST_F(ComputeSwitches, WithoutAGpuTheCpuBackendIsChosen) {
     EXPECT_EQ(def, computeBackend()) << "chosen once per process";
     EXPECT_EQ(def->kind(), 0);
     EXPECT_EQ(def->name(), "CPU (scalaire multithreadé)");
-    // Each test runs in a process of its own under ctest.
-    if (!compute::gpuDeviceNodePresent("/dev")) EXPECT_FALSE(mappedInProcess("libpocl.so"));
+    if (!chargeeAvant && !compute::gpuDeviceNodePresent("/dev")) EXPECT_FALSE(mappedInProcess("libpocl.so"));
 
     auto other = compute::makeCpuBackend();
     setComputeBackend(other.get());

@@ -51,13 +51,13 @@ TEST(DevelopLoadingTest, FailuresCarryTheRoadsMessage) {
     std::filesystem::copy_file(testdecode::testdata() / "raw/SOURCE.md", dir.file("texte.nef"));
     std::string error;
     EXPECT_FALSE(loadLinearForDevelop(dir.file("texte.nef"), false, &error, DecodeOptions::Auto, false, nullptr));
-    EXPECT_EQ(error, "ouverture impossible : Unsupported file format or not RAW file");
+    EXPECT_EQ(error, "ouverture impossible\u00a0: Unsupported file format or not RAW file");
     EXPECT_FALSE(loadLinearForDevelop(dir.file("absent.jpg"), false, &error, DecodeOptions::Auto, false, nullptr));
     EXPECT_EQ(error, "fichier introuvable ou illisible : " + dir.file("absent.jpg"));
     EXPECT_FALSE(loadLinearForDevelop(dir.file("absent.jpg"), false, nullptr, DecodeOptions::Auto, false, nullptr));
 
     EXPECT_TRUE(decodeRawToImageRgb(dir.file("texte.nef"), true, &error).isNull());
-    EXPECT_EQ(error, "ouverture impossible : Unsupported file format or not RAW file");
+    EXPECT_EQ(error, "ouverture impossible\u00a0: Unsupported file format or not RAW file");
 }
 
 TEST(DevelopLoadingTest, RawToDisplayPicture) {

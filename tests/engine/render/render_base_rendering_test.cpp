@@ -169,11 +169,21 @@ TEST(RenderBaseStages, EffectiveSettingsFallBackToVersion9OncePerPath) {
         {"no camera matrix, already reported path", 12, 0, dcptest::kProfilDouble, false, false,
          "Rendu fidèle à Adobe Standard indisponible : profil DCP introuvable ou illisible (" + dcptest::kProfilDouble +
              "). Rendu en version 9.\n"},
-        {"no path", 12, 0, "", true, false,
-         "Rendu fidèle à Adobe Standard indisponible : aucun profil DCP Adobe Standard n'est posé sur la photo. "
-         "Rendu en version 9.\n"},
-        {"no path again", 12, 0, "", true, false, ""},
+        // The empty path is reported once per process: before the table if
+        // no other test of this binary did.
+        {"no path, already reported", 12, 0, "", true, false, ""},
     };
+    {
+        DevelopParams p;
+        p.renderVersion = 12;
+        p.cameraProfile = baseStageCamera("");
+        testing::internal::CaptureStderr();
+        ops::paramsRenduEffectifs(p, copie);
+        const std::string premier = testing::internal::GetCapturedStderr();
+        if (!premier.empty())
+            EXPECT_EQ(premier, "Rendu fidèle à Adobe Standard indisponible : aucun profil DCP Adobe Standard n'est "
+                               "posé sur la photo. Rendu en version 9.\n");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DevelopParams p;

@@ -33,18 +33,18 @@ TEST(LrLookReferences, WalkOfDevelopSettings) {
         {"no id", {{"profilLook", json::object()}}, false, nullptr},
         {"empty id", {{"profilLook", {{"id", ""}}}}, false, nullptr},
         {"path-like id", {{"profilLook", {{"id", "monlook"}}}}, true,
-         "Profil Look externe à chemin non restaurable, archive refusée : monlook"},
+         "Profil Look externe à chemin non restaurable, archive refusée\u00a0: monlook"},
         {"path inside profilLook", {{"profilLook", {{"id", "ardelune"}, {"path", "/l.json"}}}}, true,
-         "Dépendance externe non autonome, archive refusée : path"},
+         "Dépendance externe non autonome, archive refusée\u00a0: path"},
         {"film clut in a closure", {{"filmSim", {{"clut", "a.png"}}}}, true, nullptr},
         {"film clut without closure", {{"filmSim", {{"clut", "a.png"}}}}, false,
-         "Dépendance externe non autonome, archive refusée : clut"},
-        {"dcp", {{"camera", {{"dcp", "/p.dcp"}}}}, true, "Dépendance externe non autonome, archive refusée : dcp"},
+         "Dépendance externe non autonome, archive refusée\u00a0: clut"},
+        {"dcp", {{"camera", {{"dcp", "/p.dcp"}}}}, true, "Dépendance externe non autonome, archive refusée\u00a0: dcp"},
         {"key ending in Path", {{"lutPath", "/l.cube"}}, true,
-         "Dépendance externe non autonome, archive refusée : lutPath"},
-        {"key Path", {{"x", {{"Path", "/l"}}}}, true, "Dépendance externe non autonome, archive refusée : Path"},
+         "Dépendance externe non autonome, archive refusée\u00a0: lutPath"},
+        {"key Path", {{"x", {{"Path", "/l"}}}}, true, "Dépendance externe non autonome, archive refusée\u00a0: Path"},
         {"clut elsewhere", {{"masques", {{{"clut", "b.png"}}}}}, true,
-         "Dépendance externe non autonome, archive refusée : clut"},
+         "Dépendance externe non autonome, archive refusée\u00a0: clut"},
         {"empty and non-string values", {{"dcp", ""}, {"lutPath", 3}, {"carte", nullptr}}, false, nullptr},
     };
     for (const Cas& c : cas) {
@@ -68,7 +68,7 @@ TEST(LrLookReferences, WalkOfDevelopSettings) {
     EXPECT_EQ(gardes, (std::vector<std::string>{"/a~1b~0c/dcp", "/filmSim/clut", "/flouObjectif/carte",
                                                 "/liste/0/maskPath"}));
     EXPECT_EQ(message([&] { collectLookReferences({{"profilLook", {{"path", "/l"}}}}, ids, "", false, &gardes); }),
-              "Dépendance externe non autonome, archive refusée : path");
+              "Dépendance externe non autonome, archive refusée\u00a0: path");
 }
 
 TEST(LrLookReferences, DeeplyNestedSettingsAreRefusedNotWalked) {

@@ -80,8 +80,8 @@ TEST_F(LrImport, RealCatalogueTwice) {
     EXPECT_EQ(r.applied, 4);
     EXPECT_EQ(r.photos.size(), 4u);
     ASSERT_EQ(r.notImported.size(), 8u);
-    EXPECT_EQ(r.notImported[0].rfind("Masques : dégradés, pinceau", 0), 0u);
-    EXPECT_EQ(r.notImported[5], "Géolocalisation (coordonnées GPS) : non reprise.");
+    EXPECT_EQ(r.notImported[0].rfind("Masques\u00a0: dégradés, pinceau", 0), 0u);
+    EXPECT_EQ(r.notImported[5], "Géolocalisation (coordonnées GPS)\u00a0: non reprise.");
     EXPECT_EQ(r.notImported[6],
               "Collections intelligentes\u00a0: 4 non reprises (au moins un critère sans équivalent\u00a0; détail plus "
               "haut).");

@@ -108,7 +108,7 @@ TEST_F(AnnotationsVue, AScriptedExportWritesTheFileBeforeReturning) {
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(sortie))) << "written before the call returns";
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->psdExporting(); }));
     QLabel* statut = vue->pagesOutils().statutPsd;
-    EXPECT_TRUE(statut->text().startsWith(QStringLiteral("PSD exporté : scripte.psd, "))) << statut->text().toStdString();
+    EXPECT_TRUE(statut->text().startsWith(QStringLiteral("PSD exporté\u00a0: scripte.psd, "))) << statut->text().toStdString();
     EXPECT_FALSE(statut->isHidden());
     EXPECT_TRUE(vue->pagesOutils().exportPsd->isEnabled());
 }

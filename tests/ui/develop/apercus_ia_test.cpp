@@ -16,6 +16,8 @@
 #include "engine/ops/detail/neural_detail.h"
 #include "tests/ai/presence_executeur.h"
 #include "tests/ui/develop/rendu_test_support.h"
+#include "ai/installation/model_installer.h"
+#include "ai/model_catalogue.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_apercus_ia.h"
 #include "ui/develop/panneau_edition.h"
@@ -330,23 +332,51 @@ TEST_F(ApercusIa, TheCompareButtonFollowsTheBeforeAfterState) {
     EXPECT_TRUE(vue->avantApres().actif());
 }
 
-TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallation) {
+// An installer that starts nothing: with the packages' digests known, the
+// models count as installable.
+class TransportSansEffetApercus final : public TransportModeles {
+public:
+    bool installer(ai::ModelId, std::function<void(const QString&, qint64, qint64)>,
+                   std::function<void(bool, const QString&)>) override {
+        return false;
+    }
+};
+
+TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
     coureur.modeles = false;
-    vue->majEtatDebruitageIa();
-    vue->majEtatDeflou();
-    EXPECT_FALSE(pe().installerDebruitage->isHidden());
-    EXPECT_FALSE(pe().calculDebruitage->isEnabled());
-    EXPECT_TRUE(info().startsWith(QStringLiteral("Le modèle de débruitage n'est pas encore sur cet ordinateur")))
-        << info().toStdString();
-    EXPECT_FALSE(pe().installerDeflou->isHidden());
-    EXPECT_FALSE(pe().calculDeflou->isEnabled());
-    EXPECT_TRUE(pe().infoDeflou->text().startsWith(QStringLiteral("Le modèle de défloutage n'est pas encore sur cet "
-                                                                  "ordinateur")));
-    vue->appliquerDebruitageIa();
-    vue->appliquerDeflou();
-    EXPECT_FALSE(vue->etatApercusIa().debruitageEnCours());
-    EXPECT_FALSE(vue->etatApercusIa().deflouEnCours());
-    EXPECT_EQ(coureur.appels.load(), 0);
+    TransportSansEffetApercus transport;
+    for (const bool sources : {true, false}) {
+        SCOPED_TRACE(sources);
+        installerTransportModeles(sources ? &transport : nullptr);
+        ASSERT_TRUE(ai::poserEmpreintesDeReference(
+            sources ? std::map<std::string, std::string>{{"denoise-nafnet.dtmodel", std::string(64, 'a')},
+                                                         {"deflou-nafnet-gopro.dtmodel", std::string(64, 'a')}}
+                    : std::map<std::string, std::string>{}));
+        vue->majEtatDebruitageIa();
+        vue->majEtatDeflou();
+        EXPECT_FALSE(pe().installerDebruitage->isHidden());
+        EXPECT_FALSE(pe().calculDebruitage->isEnabled());
+        EXPECT_FALSE(pe().installerDeflou->isHidden());
+        EXPECT_FALSE(pe().calculDeflou->isEnabled());
+        EXPECT_EQ(pe().installerDebruitage->isEnabled(), sources);
+        EXPECT_EQ(pe().installerDeflou->isEnabled(), sources);
+        if (sources) {
+            EXPECT_TRUE(info().startsWith(QStringLiteral("Le modèle de débruitage n'est pas encore sur cet ordinateur")))
+                << info().toStdString();
+            EXPECT_TRUE(pe().infoDeflou->text().startsWith(
+                QStringLiteral("Le modèle de défloutage n'est pas encore sur cet ordinateur")));
+        } else {
+            EXPECT_EQ(info(), ModelInstaller::texteNonInstallable());
+            EXPECT_EQ(pe().infoDeflou->text(), ModelInstaller::texteNonInstallable());
+            EXPECT_EQ(pe().installerDebruitage->toolTip(), ModelInstaller::texteNonInstallable());
+        }
+        vue->appliquerDebruitageIa();
+        vue->appliquerDeflou();
+        EXPECT_FALSE(vue->etatApercusIa().debruitageEnCours());
+        EXPECT_FALSE(vue->etatApercusIa().deflouEnCours());
+        EXPECT_EQ(coureur.appels.load(), 0);
+    }
+    installerTransportModeles(nullptr);
 }
 
 TEST(ApercuDeflou, QuickPassSideAndReduction) {

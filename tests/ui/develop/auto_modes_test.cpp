@@ -186,14 +186,14 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
     const Cas cas[] = {
         {"preset absent", OuvrierVue::Different, nullptr, false, false, {},
          "Auto appliqué à absente.dng sans preset" + nbsp +
-             ": « Ardelune Auto » est absent de vos presets (Ctrl+Z pour revenir)",
+             ": «\u00a0Ardelune Auto\u00a0» est absent de vos presets (Ctrl+Z pour revenir)",
          true},
         {"preset", OuvrierVue::Different, "Doux", true, false, {},
-         "Auto appliqué à absente.dng avec le preset « Doux » (Ctrl+Z pour revenir)", true},
+         "Auto appliqué à absente.dng avec le preset «\u00a0Doux\u00a0» (Ctrl+Z pour revenir)", true},
         {"no preset", OuvrierVue::Different, "", false, false, {}, "Auto appliqué à absente.dng (Ctrl+Z pour revenir)",
          true},
         {"calibrated", OuvrierVue::Different, "Doux", true, true, {},
-         "Auto calé sur « charte.dng » appliqué à absente.dng (Ctrl+Z pour revenir)", true},
+         "Auto calé sur «\u00a0charte.dng\u00a0» appliqué à absente.dng (Ctrl+Z pour revenir)", true},
         {"same", OuvrierVue::Egal, nullptr, false, false, {}, "Auto" + nbsp + ": déjà appliqué, aucun réglage à changer",
          false},
         {"failed", OuvrierVue::Echoue, nullptr, false, false, "photo illisible", "Auto" + nbsp + ": photo illisible",

@@ -169,7 +169,7 @@ TEST_F(BalanceTest, BlackClippedOrOutsidePicksChangeNothing) {
         const size_t avant = historique();
         vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
         EXPECT_EQ(vue->scheduler().messageRendu(),
-                  QStringLiteral("Zone illisible pour la balance des blancs (noire ou écrêtée ?)"));
+                  QStringLiteral("Zone illisible pour la balance des blancs (noire ou écrêtée\u00a0?)"));
         EXPECT_EQ(historique(), avant);
         EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
     }

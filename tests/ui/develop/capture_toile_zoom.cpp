@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     const QDir sortie(QString::fromLocal8Bit(argv[2]));
     const auto lecture = [&] {
         const auto* curseur = vue.findChild<QSlider*>(QStringLiteral("zoomPhoto"));
-        return QStringLiteral("badge « %1 » ; curseur « %2 »")
+        return QStringLiteral("badge «\u00a0%1\u00a0» ; curseur « %2 »")
             .arg(vue.badgeText(), curseur != nullptr ? curseur->toolTip() : QStringLiteral("absent"));
     };
     const auto capturer = [&](const QString& nom) {

@@ -211,7 +211,7 @@ TEST_F(ColorPanelTest, PickerGoesFirstAndCalibrationDetachesOnce) {
 TEST_F(ColorPanelTest, LoupeHelpNamesItsColumnAndSquare) {
     ColorPanel panneau;
     EXPECT_EQ(panneau.loupe(1)->property("aideLoupe").toString(),
-              QStringLiteral("Montre la couleur choisie pour « tons moyens », moyennée sur 5 pixels de côté."));
+              QStringLiteral("Montre la couleur choisie pour «\u00a0tons moyens\u00a0», moyennée sur 5 pixels de côté."));
     EXPECT_TRUE(panneau.loupe(1)->toolTip().startsWith(panneau.loupe(1)->property("aideLoupe").toString()));
 }
 

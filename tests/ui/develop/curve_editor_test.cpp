@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QStyleOptionComboBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +139,27 @@ TEST_F(CurveEditorTest, AdvancedSectionStartsFoldedAndTakesWidgets) {
     EXPECT_TRUE(e.reglagesAvancesDeplies());
     CurveEditor suivant;
     EXPECT_TRUE(suivant.reglagesAvancesDeplies());
+}
+
+// In a column as narrow as the develop panel's, the pre-curve menu shows its
+// default item whole beside its two buttons.
+TEST_F(CurveEditorTest, ThePreCurveMenuShowsPersonnaliseWhole) {
+    QWidget colonne;
+    auto* l = new QVBoxLayout(&colonne);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* e = new CurveEditor(&colonne);
+    l->addWidget(e);
+    colonne.resize(236, 800);
+    colonne.show();
+    QCoreApplication::processEvents();
+    QComboBox* menu = e->menuPreCourbes();
+    ASSERT_EQ(menu->currentText(), QString::fromUtf8("Personnalisé"));
+    QStyleOptionComboBox option;
+    option.initFrom(menu);
+    option.currentText = menu->currentText();
+    const QRect champ = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+    EXPECT_GE(champ.width(), menu->fontMetrics().horizontalAdvance(menu->currentText()))
+        << "field " << champ.width() << " px in a menu of " << menu->width();
 }
 
 TEST_F(CurveEditorTest, AChosenPreCurveIsAppliedOnceThenFallsBackToCustom) {

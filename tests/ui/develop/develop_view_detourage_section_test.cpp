@@ -20,6 +20,7 @@
 
 #include "ai/detoureur.h"
 #include "ai/installation/model_installer.h"
+#include "ai/model_catalogue.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur.h"
@@ -55,7 +56,7 @@ public:
         while (retenir && !(arret && arret->demande)) QThread::msleep(2);
         if (arret && arret->demande) return false;
         if (echoue) {
-            *erreur = "inférence du modèle de détourage : panne";
+            *erreur = "inférence du modèle de détourage\u00a0: panne";
             return false;
         }
         const int w = image.width, h = image.height;
@@ -138,11 +139,14 @@ public:
 
 class Detourage : public arl_dev::DevTest {
 protected:
+    // A build that knows the model's source: a transport and its digest.
     void SetUp() override {
         DevTest::SetUp();
         ai::ReserveModeles::instance()->liberer();
         ai::installerFabriqueOutilsIA(&fabrique);
         qputenv("ARL_DETOURAGE_MAGASIN", QByteArray::fromStdString(dossier.file("magasin")));
+        installerTransportModeles(&parDefaut);
+        ASSERT_TRUE(ai::poserEmpreintesDeReference({{"detourage-isnet-general.dtmodel", std::string(64, 'a')}}));
     }
     void TearDown() override {
         fabrique.retenirChargement = false;
@@ -153,6 +157,7 @@ protected:
         QCoreApplication::processEvents();
         vue.reset();
         installerTransportModeles(nullptr);
+        ai::poserEmpreintesDeReference({});
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
         qunsetenv("ARL_DETOURAGE_MAGASIN");
@@ -214,6 +219,7 @@ protected:
     std::shared_ptr<Catalog> c;
     PhotoRecord r, r2;
     std::unique_ptr<DevelopView> vue;
+    TransportSection parDefaut;
 };
 
 TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
@@ -248,6 +254,20 @@ TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
     EXPECT_FALSE(montre("detourageInstaller"));
 }
 
+// Without a known source for the model, its button is disabled and the
+// section says why instead of offering a download that would be refused.
+TEST_F(Detourage, WithoutAVerifiedSourceTheInstallButtonSaysWhy) {
+    ASSERT_TRUE(ai::poserEmpreintesDeReference({}));
+    ouvrir(false);
+    carte();
+    EXPECT_TRUE(montre("detourageInstaller"));
+    EXPECT_FALSE(w("detourageInstaller")->isEnabled());
+    EXPECT_EQ(w("detourageInstaller")->toolTip(), ModelInstaller::texteNonInstallable());
+    EXPECT_EQ(info(), ModelInstaller::texteNonInstallable());
+    w<QPushButton>("detourageInstaller")->click();
+    EXPECT_EQ(parDefaut.demandes, 0);
+}
+
 TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) {
     fabrique.presents = {15};
     engine::DevelopParams p;
@@ -265,7 +285,7 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     EXPECT_TRUE(vue->designationActivePourTest());
     EXPECT_EQ(w<QPushButton>("detourageBtn")->text(), "Détourer");
     EXPECT_EQ(info(), "Cliquez le sujet sur la photo. Maj+clic ajoute, Alt+clic exclut, Maj+glisser trace un cadre, "
-                      "Ctrl+Z défait le dernier geste. « Détourer » sans clic prend le sujet principal.");
+                      "Ctrl+Z défait le dernier geste. «\u00a0Détourer\u00a0» sans clic prend le sujet principal.");
     w<QPushButton>("detourageBtn")->click();  // no click: the whole subject
     EXPECT_FALSE(vue->designationActivePourTest());
     ASSERT_TRUE(vue->detourageEnCoursPourTest());
@@ -339,7 +359,7 @@ TEST_F(Detourage, FailuresGiveTheirMessagesAndNoMask) {
     };
     const Cas cas[] = {
         {0.001, false, "Aucun sujet détecté dans cette photo."},
-        {0.3, true, "inférence du modèle de détourage : panne"},
+        {0.3, true, "inférence du modèle de détourage\u00a0: panne"},
     };
     for (const Cas& k : cas) {
         fabrique.detoureurDouble->part = k.part;
@@ -456,7 +476,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     ASSERT_TRUE(vue->designationActivePourTest());
     vue->clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
     EXPECT_EQ(info(), "Recherche de la zone désignée…");
-    const QString suite = QStringLiteral(". « Détourer » affine ses bords.");
+    const QString suite = QStringLiteral(". «\u00a0Détourer\u00a0» affine ses bords.");
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 1 point, 0 exclu" + suite; }))
         << info().toStdString();
     vue->clicDesignationDetourage({0.9, 0.1}, Qt::AltModifier);
@@ -484,7 +504,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     ASSERT_TRUE(vue->designationActivePourTest());
     ASSERT_TRUE(arl_dev::attendre([&] {
         return info() == "Désignation au clic indisponible" + nb +
-                             ": encodeur en panne. « Détourer » prend le sujet principal.";
+                             ": encodeur en panne. «\u00a0Détourer\u00a0» prend le sujet principal.";
     })) << info().toStdString();
 }
 

@@ -40,7 +40,7 @@ using vantorel::DevelopView;
 namespace {
 
 const QString kRienADeplacer = QStringLiteral(
-    "Rien à déplacer : l'image tient entière dans la zone. Zoomez (molette ou Z) pour la parcourir.");
+    "Rien à déplacer\u00a0: l'image tient entière dans la zone. Zoomez (molette ou Z) pour la parcourir.");
 
 QImage uniEntree(int w, int h, QRgb c) {
     QImage i(w, h, QImage::Format_RGB32);

@@ -121,7 +121,7 @@ TEST_F(ExportPsdTest, ASourceThatDoesNotDecodeOrAnUnwritableTargetFails) {
     EXPECT_FALSE(r.erreur.isEmpty());
     EXPECT_EQ(r.largeur, 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(d.cheminSortie)));
-    EXPECT_TRUE(texteResultatPsd(r).startsWith(QStringLiteral("Échec de l'export PSD : "))) << texteResultatPsd(r).toStdString();
+    EXPECT_TRUE(texteResultatPsd(r).startsWith(QStringLiteral("Échec de l'export PSD\u00a0: "))) << texteResultatPsd(r).toStdString();
 
     if (sansFichiersDeTest()) return;
     d.cheminSource = QString::fromStdString(colorchart);
@@ -141,10 +141,10 @@ TEST_F(ExportPsdTest, StatusTextsAndProposedNames) {
     r.octets = 140000000;
     r.dureeMs = 3200;
     const QLocale fr(QLocale::French, QLocale::France);
-    EXPECT_EQ(texteResultatPsd(r, fr), QStringLiteral("PSD exporté : IMG_1234-annot.psd, 24,0 Mpx, 133,5 Mo, 3,2 s"));
-    EXPECT_EQ(texteResultatPsd(r, QLocale::c()), QStringLiteral("PSD exporté : IMG_1234-annot.psd, 24.0 Mpx, 133.5 Mo, 3.2 s"));
+    EXPECT_EQ(texteResultatPsd(r, fr), QStringLiteral("PSD exporté\u00a0: IMG_1234-annot.psd, 24,0 Mpx, 133,5 Mo, 3,2 s"));
+    EXPECT_EQ(texteResultatPsd(r, QLocale::c()), QStringLiteral("PSD exporté\u00a0: IMG_1234-annot.psd, 24.0 Mpx, 133.5 Mo, 3.2 s"));
     r.depuisApercu = true;
-    EXPECT_EQ(texteResultatPsd(r, fr), QStringLiteral("PSD exporté : IMG_1234-annot.psd, 24,0 Mpx, 133,5 Mo, 3,2 s "
+    EXPECT_EQ(texteResultatPsd(r, fr), QStringLiteral("PSD exporté\u00a0: IMG_1234-annot.psd, 24,0 Mpx, 133,5 Mo, 3,2 s "
                                                       "(depuis l'aperçu\u00a0: original absent)"));
 
     EXPECT_EQ(fichierPsdPropose(QStringLiteral("/x/IMG_1234.CR3")), QStringLiteral("/x/IMG_1234-annot.psd"));

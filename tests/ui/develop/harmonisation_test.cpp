@@ -89,9 +89,9 @@ TEST_F(HarmonisationTest, NormalisingBringsTheSameBasePlaceOfAnotherPhotoToTheTa
     };
     const Cas cas[] = {
         {"warm and darker", {12000, 10000, 8500}, "", true},
-        {"out of reach", {300, 300, 300}, "Normalisé au mieux : la cible dépasse la plage des curseurs, résultat approché",
+        {"out of reach", {300, 300, 300}, "Normalisé au mieux\u00a0: la cible dépasse la plage des curseurs, résultat approché",
          true},
-        {"black", {0, 0, 0}, "Normalisation impossible (zone noire ou écrêtée ?)", false},
+        {"black", {0, 0, 0}, "Normalisation impossible (zone noire ou écrêtée\u00a0?)", false},
     };
     int i = 0;
     for (const Cas& k : cas) {

@@ -111,7 +111,7 @@ TEST_F(Infos, TheFlatFieldStatusAndButtons) {
     lcc.enabled = true;
     lcc.refName = "blanc.dng";
     vue->updateLccInfo();
-    EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé : plaque.dng (3 poussières détectées). Correction active "
+    EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé\u00a0: plaque.dng (3 poussières détectées). Correction active "
                                              "sur cette photo (cadre blanc.dng)."));
     EXPECT_TRUE(e.appliquer->isEnabled());
     EXPECT_TRUE(e.poussieres->isEnabled());
@@ -120,7 +120,7 @@ TEST_F(Infos, TheFlatFieldStatusAndButtons) {
     lcc.refName.clear();
     e.poussieresCadre.clear();
     vue->updateLccInfo();
-    EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé : plaque.dng (0 poussière détectée). Correction active "
+    EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé\u00a0: plaque.dng (0 poussière détectée). Correction active "
                                              "sur cette photo."));
     EXPECT_FALSE(e.poussieres->isEnabled());
 
@@ -187,8 +187,8 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
         const char* attendu;
     } cas[] = {
         {0, 0.4, 0.3, 0.2, ""},
-        {2, 0, 0, 0, "Point de film non posé : la conversion reste inactive. Échantillonnez une zone non exposée à la pipette."},
-        {1, 0.412, 0.305, 0.198, "Point de film : R 0.412 · V 0.305 · B 0.198"},
+        {2, 0, 0, 0, "Point de film non posé\u00a0: la conversion reste inactive. Échantillonnez une zone non exposée à la pipette."},
+        {1, 0.412, 0.305, 0.198, "Point de film\u00a0: R 0.412 · V 0.305 · B 0.198"},
     };
     const QLocale avant;
     QLocale::setDefault(QLocale::c());
@@ -218,14 +218,14 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
     h.nomModele = QStringLiteral("modele.dng");
     vue->session().params().matchLook.enabled = true;
     vue->updateHarmonizeInfo();
-    EXPECT_EQ(pe().infoNormalisation->text(), QStringLiteral("Cible : charte.dng, zone (25 %, 99 %)"));
-    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle : modele.dng. Accord actif."));
+    EXPECT_EQ(pe().infoNormalisation->text(), QStringLiteral("Cible\u00a0: charte.dng, zone (25 %, 99 %)"));
+    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif."));
     EXPECT_TRUE(pe().normaliser->isEnabled());
     EXPECT_TRUE(pe().accorder->isEnabled());
     EXPECT_TRUE(pe().retirerAccord->isEnabled());
     vue->session().params().matchLook.refName = "ref.jpg";
     vue->updateHarmonizeInfo();
-    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle : modele.dng. Accord actif (modèle ref.jpg)."));
+    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif (modèle ref.jpg)."));
 }
 
 }  // namespace

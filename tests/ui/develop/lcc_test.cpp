@@ -111,7 +111,7 @@ TEST_F(LccTest, AFittedFrameIsMemorisedWithItsDustAndARefusalKeepsTheEarlierOne)
     vue->scheduler().base().reset();
     vue->fitLccFromCurrent();
     EXPECT_EQ(etiquette->text(),
-              QStringLiteral("Image pas encore décodée : attendez la fin du chargement puis recommencez."));
+              QStringLiteral("Image pas encore décodée\u00a0: attendez la fin du chargement puis recommencez."));
     EXPECT_FALSE(vue->etatLcc().ajustementEnCours);
 
     vue->scheduler().base() = plaque(384, 256, {{0.3, 0.4}, {0.7, 0.6}});
@@ -145,8 +145,8 @@ TEST_F(LccTest, AFittedFrameIsMemorisedWithItsDustAndARefusalKeepsTheEarlierOne)
     vue->fitLccFromCurrent();
     ASSERT_TRUE(finir());
     const QString raison = QStringLiteral("cadre de référence trop petit (moins de 64 px de côté)");
-    EXPECT_EQ(etat(), QStringLiteral("Cadre LCC refusé : ") + raison);
-    EXPECT_EQ(etiquette->text(), QStringLiteral("Cadre refusé : ") + raison);
+    EXPECT_EQ(etat(), QStringLiteral("Cadre LCC refusé\u00a0: ") + raison);
+    EXPECT_EQ(etiquette->text(), QStringLiteral("Cadre refusé\u00a0: ") + raison);
     ASSERT_TRUE(vue->etatLcc().cadre);
     EXPECT_EQ(*vue->etatLcc().cadre, cadre);
 
@@ -158,9 +158,9 @@ TEST_F(LccTest, AFittedFrameIsMemorisedWithItsDustAndARefusalKeepsTheEarlierOne)
 TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
     const size_t avant = historique();
     vue->applyStoredLcc();
-    EXPECT_TRUE(etiquette->text().startsWith(QStringLiteral("Rien à appliquer : mémorisez d'abord")));
+    EXPECT_TRUE(etiquette->text().startsWith(QStringLiteral("Rien à appliquer\u00a0: mémorisez d'abord")));
     vue->clearLcc();
-    EXPECT_EQ(etiquette->text(), QStringLiteral("Aucune correction LCC sur cette photo : rien à retirer."));
+    EXPECT_EQ(etiquette->text(), QStringLiteral("Aucune correction LCC sur cette photo\u00a0: rien à retirer."));
     EXPECT_EQ(historique(), avant);
 
     engine::LccCorrection cadre;
@@ -194,7 +194,7 @@ TEST_F(LccTest, TheFramesDustBecomesHealSpotsAfterTheExistingOnes) {
     vue->etatLcc().cadre = engine::LccCorrection();
     vue->proposeLccDust();
     EXPECT_EQ(etiquette->text(),
-              QStringLiteral("Aucune poussière détectée sur ce cadre de référence : rien à proposer au correcteur."));
+              QStringLiteral("Aucune poussière détectée sur ce cadre de référence\u00a0: rien à proposer au correcteur."));
     EXPECT_TRUE(vue->session().params().heals.empty());
 
     vue->session().params().heals.push_back(engine::HealSpot());
@@ -214,17 +214,17 @@ TEST_F(LccTest, TheFramesDustBecomesHealSpotsAfterTheExistingOnes) {
     EXPECT_EQ(dernierLibelle(), "Poussières (LCC)");
     EXPECT_EQ(etat(), QStringLiteral("2 poussières proposées au correcteur"));
     EXPECT_EQ(etiquette->text(),
-              QStringLiteral("2 poussières ajoutées au correcteur : ouvrez l'outil Correcteur pour les ajuster."));
+              QStringLiteral("2 poussières ajoutées au correcteur\u00a0: ouvrez l'outil Correcteur pour les ajuster."));
 }
 
 TEST_F(LccTest, RevealedDefectsKeepTheFortyStrongest) {
     poser(base(600, 400, {20000, 20000, 20000}, {20000, 20000, 20000}, 0), {});
     vue->proposeRevealedDefects();
-    EXPECT_EQ(etat(), QStringLiteral("Cochez d'abord « Afficher les défauts » : le bouton retouche ce que la "
+    EXPECT_EQ(etat(), QStringLiteral("Cochez d'abord «\u00a0Afficher les défauts\u00a0»\u00a0: le bouton retouche ce que la "
                                      "révélation montre."));
     montrer(carte(600, 400, {}, 1));
     vue->proposeRevealedDefects();
-    EXPECT_EQ(etat(), QStringLiteral("Aucun défaut révélé au seuil courant : rien à retoucher."));
+    EXPECT_EQ(etat(), QStringLiteral("Aucun défaut révélé au seuil courant\u00a0: rien à retoucher."));
     EXPECT_TRUE(vue->session().params().heals.empty());
 
     // 55 blobs on an 11 x 5 grid, the first ones largest.

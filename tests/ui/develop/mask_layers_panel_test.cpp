@@ -343,8 +343,8 @@ TEST_F(Masques, TextesInfobullesEtNomsAccessiblesDesLignes) {
     ASSERT_EQ(forme.size(), 1);
     EXPECT_EQ(enfant<QWidget>(forme[0], "compInvertBtn"), nullptr);
     EXPECT_EQ(forme[0]->accessibleName(), QStringLiteral("Radial"));
-    EXPECT_EQ(forme[0]->toolTip(), QStringLiteral("Forme du masque%1: Dégradé radial. Combinez-la avec « + Ajouter » "
-                                                  "ou « − Soustraire ».")
+    EXPECT_EQ(forme[0]->toolTip(), QStringLiteral("Forme du masque%1: Dégradé radial. Combinez-la avec «\u00a0+ Ajouter\u00a0» "
+                                                  "ou «\u00a0− Soustraire\u00a0».")
                                        .arg(kNbsp));
 
     const QList<QWidget*> deux = lignes(panneau_, 1);

@@ -675,9 +675,9 @@ TEST_F(MasquesIA, DepthPlanesOfTheStoredMap) {
         std::vector<uint8_t> poids;
     };
     // At 0.33 the two neighbour planes meet at half weight each.
-    const Cas cas[] = {{-3, "Profondeur : premier plan", {255, 128, 0, 0}},
-                       {1, "Profondeur : plan moyen", {0, 127, 255, 0}},
-                       {7, "Profondeur : arrière-plan", {0, 0, 0, 255}}};
+    const Cas cas[] = {{-3, "Profondeur\u00a0: premier plan", {255, 128, 0, 0}},
+                       {1, "Profondeur\u00a0: plan moyen", {0, 127, 255, 0}},
+                       {7, "Profondeur\u00a0: arrière-plan", {0, 0, 0, 255}}};
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.plan);
         const size_t avant = params().masks.size();

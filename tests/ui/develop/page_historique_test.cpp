@@ -81,7 +81,7 @@ TEST_F(PageHistorique, NewSnapshotsAreNamedAfterTheList) {
     for (int i = 0; i < 6; ++i) pg().nouvelInstantane->click();
     EXPECT_EQ(invites->proposes, (QStringList{"Instantané 1", "Instantané 2", "Instantané 3", "Instantané 4",
                                               "Instantané 4", "Instantané 4"}));
-    EXPECT_EQ(invites->titres.first(), QStringLiteral("Nouvel instantané|Nom de l'instantané :"));
+    EXPECT_EQ(invites->titres.first(), QStringLiteral("Nouvel instantané|Nom de l'instantané\u00a0:"));
     const auto liste = c->snapshots(r.id);
     ASSERT_EQ(liste.size(), 4u);
     EXPECT_EQ(liste[0].name, "Quatre");

@@ -94,7 +94,7 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
     auto* action = vue->findChild<QAction*>(QStringLiteral("baseSettingsAction"));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->toolTip(), vue->infobulleBase());
-    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("« Réglages de la base… »")));
+    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("«\u00a0Réglages de la base…\u00a0»")));
 
     for (const CasLigne& l : kLignes) {
         SCOPED_TRACE(l.libelle);

@@ -51,7 +51,7 @@ public:
         while (retenir && !(arret && arret->demande())) QThread::msleep(2);
         if (arret && arret->demande()) return false;
         if (echoue) {
-            *erreur = "inférence du modèle : panne";
+            *erreur = "inférence du modèle\u00a0: panne";
             return false;
         }
         ++analyses;
@@ -277,7 +277,7 @@ TEST_F(PaysageSection, AFailureDoesNotRestartOnThePhotoACancelDoes) {
     fabrique.panoptique->echoue = true;
     glisser("paysageCiel", 10);
     ASSERT_TRUE(analyseFinie());
-    EXPECT_EQ(etat(), QStringLiteral("inférence du modèle : panne"));
+    EXPECT_EQ(etat(), QStringLiteral("inférence du modèle\u00a0: panne"));
     EXPECT_FALSE(params().paysage.analyse);
     glisser("paysageVegetation", 10);
     EXPECT_FALSE(vue->analyseSceneEnCours());  // not again on this photo
@@ -318,7 +318,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
     EXPECT_FALSE(montre("paysageAnalyser"));
     EXPECT_FALSE(w("paysageDecrireBtn")->isEnabled());
     EXPECT_FALSE(w("paysagePersonnesBtn")->isEnabled());
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("« Décrire » et « Personnes » demandent le modèle des "
+    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("«\u00a0Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des "
                                                          "éléments du paysage, installé par le bouton ci-dessus."));
     // A menu analysis once it is there.
     fabrique.presents = {11};
@@ -363,7 +363,7 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     vue->lancerMasqueDecrit(QStringLiteral("bateau"));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(params().masks.size(), 2u);
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Rien ne correspond à « bateau » dans cette photo"));
+    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Rien ne correspond à «\u00a0bateau\u00a0» dans cette photo"));
     // Another photo is analysed again.
     rouvrir();
     EXPECT_TRUE(vue->etatDecrirePourTest().isEmpty());
@@ -387,9 +387,9 @@ TEST_F(PaysageSection, WordsOutsideTheVocabularyComputeNothing) {
     ASSERT_FALSE(proches.isEmpty());
     ASSERT_TRUE(suggestions("zorglub, blorptx").isEmpty());
     const Cas cas[] = {
-        {"voitre", "Mot inconnu" + nb + ": « voitre »." + " Essayez" + nb + ": " + proches.join(", ") + "."},
+        {"voitre", "Mot inconnu" + nb + ": «\u00a0voitre\u00a0»." + " Essayez" + nb + ": " + proches.join(", ") + "."},
         {"ciel, zorglub, blorptx",
-         "Mots inconnus" + nb + ": « zorglub », « blorptx ». Les mots reconnus sont ceux proposés par le champ."},
+         "Mots inconnus" + nb + ": «\u00a0zorglub\u00a0», «\u00a0blorptx\u00a0». Les mots reconnus sont ceux proposés par le champ."},
         {"  ", "Tapez un ou plusieurs mots, séparés par une virgule" + nb + ": ciel, personnes, voiture, route…"},
     };
     for (const Cas& k : cas) {

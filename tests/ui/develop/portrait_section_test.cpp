@@ -50,7 +50,7 @@ public:
         tenu = false;
         sortie->clear();
         if (echoue) {
-            if (erreur) *erreur = "inférence du détecteur : panne";
+            if (erreur) *erreur = "inférence du détecteur\u00a0: panne";
             return false;
         }
         const int n = visages;
@@ -81,7 +81,7 @@ public:
         ++appels;
         *sortie = ai::MasqueCheveux{};
         if (echoue) {
-            if (erreur) *erreur = "détourage : panne";
+            if (erreur) *erreur = "détourage\u00a0: panne";
             return false;
         }
         sortie->masque = {rgb.width, rgb.height, 1, std::vector<float>(std::size_t(rgb.width) * rgb.height, 0.0f)};
@@ -368,7 +368,7 @@ TEST_F(PortraitSection, FailuresAreShownAndChangeNothing) {
     };
     const Cas cas[] = {
         {"model missing", true, false, false, "Les modèles du visage ne sont pas installés."},
-        {"detector fails", false, true, false, "inférence du détecteur : panne"},
+        {"detector fails", false, true, false, "inférence du détecteur\u00a0: panne"},
         {"no render yet", false, false, true, "Attendez le premier rendu de la photo, puis analysez le visage."},
     };
     ouvrir();
@@ -453,9 +453,9 @@ TEST_F(PortraitSection, ProofLogFollowsOneAnalysisAfterTheFirstRender) {
     QFile f(QString::fromStdString(journal));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList attendues = {QStringLiteral("avant : photo rendue, analyse lancée"), QStringLiteral("modèles"),
+    const QStringList attendues = {QStringLiteral("avant\u00a0: photo rendue, analyse lancée"), QStringLiteral("modèles"),
                                    QStringLiteral("rendu"), QStringLiteral("analyse"),
-                                   QStringLiteral("fin du calcul"), QStringLiteral("après : Visages analysés")};
+                                   QStringLiteral("fin du calcul"), QStringLiteral("après\u00a0: Visages analysés")};
     ASSERT_EQ(lignes.size(), attendues.size()) << f.fileName().toStdString();
     const QRegularExpression tete(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  rss=\\d+ Mo  "));
     for (int i = 0; i < lignes.size(); ++i) {

@@ -107,7 +107,7 @@ TEST_F(Profils, TheProfileLineSaysWhatActsAndEndsTheButtonsTooltip) {
 
     vue->session().params().renderVersion = 2;
     vue->updateDcpInfo();
-    EXPECT_TRUE(info().startsWith(QStringLiteral("Aucun profil : rendu couleur intégré.")));
+    EXPECT_TRUE(info().startsWith(QStringLiteral("Aucun profil\u00a0: rendu couleur intégré.")));
     EXPECT_TRUE(pe().profilDcp->isEnabled());
 
     fichier(QStringLiteral("Ardelune/EOS R6 standard.dcp"));
@@ -115,12 +115,12 @@ TEST_F(Profils, TheProfileLineSaysWhatActsAndEndsTheButtonsTooltip) {
     ASSERT_EQ(profilsDcpPourBoitier(QStringLiteral("EOS R6"), true).size(), 2);
     ASSERT_EQ(vue->session().photo()->camera_model, "EOS R6");
     vue->updateDcpInfo();
-    EXPECT_TRUE(info().startsWith(QStringLiteral("Aucun profil appliqué. 2 profils pour ce boîtier trouvés sur cette machine, dont « EOS R6 "))) << info().toStdString();
-    EXPECT_TRUE(info().contains(QStringLiteral("« EOS R6 ")));
+    EXPECT_TRUE(info().startsWith(QStringLiteral("Aucun profil appliqué. 2 profils pour ce boîtier trouvés sur cette machine, dont «\u00a0EOS R6 "))) << info().toStdString();
+    EXPECT_TRUE(info().contains(QStringLiteral("«\u00a0EOS R6 ")));
 
     vue->session().params().cameraProfile.dcp = (racine + QStringLiteral("/parti.dcp")).toStdString();
     vue->updateDcpInfo();
-    EXPECT_EQ(info(), QStringLiteral("« parti.dcp » : fichier illisible ou déplacé, profil IGNORÉ."));
+    EXPECT_EQ(info(), QStringLiteral("«\u00a0parti.dcp\u00a0»\u00a0: fichier illisible ou déplacé, profil IGNORÉ."));
     EXPECT_TRUE(pe().retirerDcp->isEnabled());
     EXPECT_EQ(pe().profilDcp->toolTip(), base + QStringLiteral("\n\n") + info());
 }
@@ -151,7 +151,7 @@ TEST_F(Profils, ChoosingAProfileNeedsVersionTwoAndTheRawsCameraColour) {
 
     vue->session().params().renderVersion = 2;
     vue->chooseDcpProfile();
-    EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Profil DCP impossible : ")));
+    EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Profil DCP impossible\u00a0: ")));
     EXPECT_TRUE(vue->session().params().cameraProfile.dcp.empty()) << "an unreadable RAW refuses any profile";
     EXPECT_TRUE(etapes().empty());
 
@@ -176,7 +176,7 @@ TEST_F(Profils, ChoosingAProfileNeedsVersionTwoAndTheRawsCameraColour) {
     EXPECT_EQ(s.camToSrgb[8], couleur->matrice[2][2]);
     EXPECT_EQ(s.wbMul[0], couleur->balanceBoitier[0]);
     EXPECT_EQ(etapes(), std::vector<std::string>{"Profil d'appareil"});
-    EXPECT_EQ(info(), QStringLiteral("« m9.dcp » : fichier illisible ou déplacé, profil IGNORÉ."));
+    EXPECT_EQ(info(), QStringLiteral("«\u00a0m9.dcp\u00a0»\u00a0: fichier illisible ou déplacé, profil IGNORÉ."));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "ai/installation/model_installer.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/rendu_test_support.h"
@@ -158,7 +159,7 @@ TEST_F(Remplissage, RefusalsStartNothing) {
              vue->genFillExtendStroke(QPointF(0.9, 0.5));
              vue->genFillEndStroke();
          },
-         QStringLiteral("Zone impossible à remplir : le masque (")},
+         QStringLiteral("Zone impossible à remplir\u00a0: le masque (")},
         {[&] { vue->genFillMoteur = nullptr; }, QStringLiteral("Le modèle de retouche générative n'est pas installé.")},
     };
     for (const Cas& k : cas) {
@@ -174,6 +175,9 @@ TEST_F(Remplissage, RefusalsStartNothing) {
     vue->genFillMajEtat();
     EXPECT_TRUE(e().lancer->isHidden());
     EXPECT_FALSE(e().installer->isHidden());
+    // No known source for it here: shown, disabled, and it says why.
+    EXPECT_FALSE(e().installer->isEnabled());
+    EXPECT_EQ(e().installer->toolTip(), ModelInstaller::texteNonInstallable());
 }
 
 TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {
@@ -198,13 +202,13 @@ TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {
     EXPECT_TRUE(engine::ops::genFillUtilisable(f));
     EXPECT_TRUE(vue->genFillMessagePourTest().startsWith(QStringLiteral("Remplissage effectué en ")));
     EXPECT_TRUE(vue->genFillMessagePourTest().endsWith(QStringLiteral(" s (5 pas).")));
-    EXPECT_EQ(vue->genFillMentionEtiquette(), QStringLiteral("Contenu généré : 2 remplissages"));
+    EXPECT_EQ(vue->genFillMentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 2 remplissages"));
     EXPECT_FALSE(e().mention->isHidden());
     EXPECT_FALSE(e().retirer->isHidden());
     vue->genFillRetirerDernier();
     EXPECT_EQ(vue->session().params().genFills.size(), 1u);
     EXPECT_EQ(etapes(a.id).back(), "Remplissage génératif retiré");
-    EXPECT_EQ(vue->genFillMentionEtiquette(), QStringLiteral("Contenu généré : 1 remplissage"));
+    EXPECT_EQ(vue->genFillMentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 1 remplissage"));
     EXPECT_EQ(stockes(a.id).genFills.size(), 1u);
 }
 
@@ -227,7 +231,7 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     EXPECT_TRUE(vue->session().params().genFills.empty());
     EXPECT_TRUE(stockes(b.id).genFills.empty());
     const QString m = vue->genFillMessagePourTest();
-    EXPECT_TRUE(m.startsWith(QStringLiteral("Remplissage génératif posé sur « a.dng » en "))) << m.toStdString();
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Remplissage génératif posé sur «\u00a0a.dng\u00a0» en "))) << m.toStdString();
     EXPECT_TRUE(m.contains(QRegularExpression(QStringLiteral("en \\d+\\.\\d s\\.$")))) << m.toStdString();
 
     // The record gone meanwhile: the reason is named, nothing stored.
@@ -242,7 +246,7 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     ASSERT_TRUE(attendreFin(fin, 2));
     EXPECT_EQ(poses.count(), 1);
     EXPECT_EQ(vue->genFillMessagePourTest(),
-              QStringLiteral("Le remplissage de « a.dng » n'a pas pu être posé\u00a0: la photo n'est plus au même "
+              QStringLiteral("Le remplissage de «\u00a0a.dng\u00a0» n'a pas pu être posé\u00a0: la photo n'est plus au même "
                              "endroit dans le catalogue"));
 }
 
@@ -292,7 +296,7 @@ TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     EXPECT_FALSE(e().lancer->isHidden());
     EXPECT_FALSE(e().lancer->isEnabled());  // nothing painted
     EXPECT_EQ(e().aide->text(),
-              QStringLiteral("Peignez la zone à effacer, puis cliquez sur « Retoucher ». Comptez une dizaine de secondes."));
+              QStringLiteral("Peignez la zone à effacer, puis cliquez sur «\u00a0Retoucher\u00a0». Comptez une dizaine de secondes."));
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return e().aide->text().endsWith(QStringLiteral("Peignez la zone en attendant.")); }, 5000));
     peindre();
     EXPECT_TRUE(e().aide->text().startsWith(QStringLiteral("Zone prête. "))) << e().aide->text().toStdString();

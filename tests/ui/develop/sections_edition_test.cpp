@@ -192,7 +192,7 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
         if (c.mode == 0)
             EXPECT_TRUE(pe().infoNegatif->text().isEmpty());
         else
-            EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film : R ")));
+            EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film\u00a0: R ")));
     }
 
     // An image under 8 pixels gives no estimate: the base stays unset.
@@ -446,7 +446,7 @@ TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
     EXPECT_TRUE(etapes().empty());
     auto* s = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-harmonisation")));
     const QString aide = s->header()->toolTip();
-    EXPECT_TRUE(aide.contains(QStringLiteral("« Normaliser » égalise")));
+    EXPECT_TRUE(aide.contains(QStringLiteral("«\u00a0Normaliser\u00a0» égalise")));
     EXPECT_TRUE(aide.contains(QStringLiteral("choisissez\u00a0; ")));
 }
 

@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+#include "ai/installation/model_installer.h"
+#include "ai/model_catalogue.h"
 #include "catalog/photo_record.h"
 #include "ui/export/export_dialog.h"
 #include "ui/library/views/identite.h"
@@ -107,6 +109,16 @@ private:
     QPointer<QWidget> traite_;
 };
 
+// A transport that starts nothing: the upscale model, whose package has a
+// reference digest here, counts as installable.
+class TransportSansEffet : public vantorel::TransportModeles {
+public:
+    bool installer(vantorel::ai::ModelId, std::function<void(const QString&, qint64, qint64)>,
+                   std::function<void(bool, const QString&)>) override {
+        return false;
+    }
+};
+
 class DialogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,11 +127,16 @@ protected:
         vantorel::CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
         vantorel::ExportDialog::poserHauteurEcranPourTest(0);
         vantorel::identite::demandeurCourant() = nullptr;
+        vantorel::installerTransportModeles(&sansEffet_);
+        ASSERT_TRUE(vantorel::ai::poserEmpreintesDeReference({{"upscale-realplksr.dtmodel", std::string(64, 'a')}}));
     }
     void TearDown() override {
         vantorel::ExportDialog::poserHauteurEcranPourTest(0);
         vantorel::identite::demandeurCourant() = nullptr;
+        vantorel::installerTransportModeles(nullptr);
+        vantorel::ai::poserEmpreintesDeReference({});
     }
+    TransportSansEffet sansEffet_;
     template <typename T>
     static T* enfant(QWidget& w, const char* nom) {
         T* t = w.findChild<T*>(QString::fromLatin1(nom));

@@ -80,7 +80,7 @@ TEST_F(DialogueTest, CombosCarryTheirValuesAndSpinBoxesTheirSuffixes) {
     EXPECT_EQ(ancre->itemText(3), QString::fromUtf8("À gauche"));
 
     // An ordinary space in the size box, a no-break space in the margin box.
-    EXPECT_EQ(enfant<QSpinBox>(d, "watermarkSizeSpin")->suffix(), QStringLiteral(" % de la largeur"));
+    EXPECT_EQ(enfant<QSpinBox>(d, "watermarkSizeSpin")->suffix(), QStringLiteral("\u00a0% de la largeur"));
     EXPECT_EQ(enfant<QSpinBox>(d, "watermarkMargin")->suffix(), QString::fromUtf8("\u00a0% de la largeur"));
     EXPECT_EQ(enfant<QSpinBox>(d, "watermarkSizeSpin")->text(), QStringLiteral("Automatique (d'après la hauteur)"));
     EXPECT_EQ(enfant<QSpinBox>(d, "watermarkMargin")->text(), QStringLiteral("Automatique"));

@@ -44,7 +44,7 @@ TEST_F(DialogueTest, EverySectionSummarisesItsControls) {
     EXPECT_TRUE(resume(d, "exportSectionEmplacement").startsWith(QStringLiteral("Aucun dossier choisi")));
 
     enfant<QLineEdit>(d, "suffixEdit")->setText(QStringLiteral("-web"));
-    EXPECT_EQ(resume(d, "exportSectionNommage"), QString::fromUtf8("Nom d'origine + « -web »"));
+    EXPECT_EQ(resume(d, "exportSectionNommage"), QString::fromUtf8("Nom d'origine + «\u00a0-web\u00a0»"));
     enfant<QLineEdit>(d, "suffixEdit")->clear();
     EXPECT_EQ(resume(d, "exportSectionNommage"), QStringLiteral("Nom d'origine"));
 
@@ -129,7 +129,7 @@ TEST_F(DialogueTest, OfTwoQuickProofsOnlyTheSecondIsShown) {
     d.selectionnerRecette(2);  // TIFF 16 bits (archive), full size
     d.setProofPhoto(arl_export::photoDe(jpeg, 0, 0));
     d.selectionnerRecette(1);  // JPEG 2048 px (web): the second request
-    EXPECT_EQ(info->text(), QString::fromUtf8("Calcul de l'épreuve de « JPEG 2048 px (web) »…"));
+    EXPECT_EQ(info->text(), QString::fromUtf8("Calcul de l'épreuve de «\u00a0JPEG 2048 px (web)\u00a0»…"));
     ASSERT_TRUE(arl_export::attendre([&] { return !image->pixmap().isNull(); }, 60000)) << info->text().toStdString();
     EXPECT_TRUE(info->text().startsWith(QStringLiteral("JPEG · 2048 × "))) << info->text().toStdString();
     EXPECT_EQ(image->pixmap().width(), 2048);

@@ -67,6 +67,25 @@ protected:
     ExecuteurDouble executeur;
 };
 
+// Without a reference digest for its package the model cannot be installed:
+// the button is disabled and the note says why, instead of a download that
+// would be refused.
+TEST_F(InstallationTest, WithoutAVerifiedSourceTheButtonSaysWhyAndStartsNothing) {
+    ASSERT_TRUE(ai::poserEmpreintesDeReference({}));
+    ExportDialog d(1, nullptr);
+    d.show();
+    enfant<CollapsibleSection>(d, "exportSectionDimension")->setExpanded(true);
+    auto* bouton = enfant<QPushButton>(d, "upscaleInstallBtn");
+    EXPECT_TRUE(bouton->isVisibleTo(&d));
+    EXPECT_FALSE(bouton->isEnabled());
+    EXPECT_EQ(bouton->toolTip(), ModelInstaller::texteNonInstallable());
+    EXPECT_EQ(enfant<QLabel>(d, "upscaleNote")->text(), ModelInstaller::texteNonInstallable());
+    EXPECT_TRUE(ModelInstaller::texteNonInstallable().startsWith(
+        QString::fromUtf8("Cette version ne connaît pas de source vérifiée pour ce modèle")));
+    bouton->click();
+    EXPECT_EQ(transport.demarrages, 0);
+}
+
 TEST_F(InstallationTest, ProgressCancelFailureAndSuccessMoveTheControls) {
     ExportDialog d(1, nullptr);
     d.show();

@@ -55,6 +55,13 @@ TEST_F(ImportTest, PreviewsOfPortraitPhotosAndARawAreUpright) {
         EXPECT_FALSE(a.surLeNuage);
         EXPECT_EQ(std::max(a.image.width(), a.image.height()), 168);
         EXPECT_EQ(a.image.height() > a.image.width(), c.portrait);
+        // A picture, not a black or white frame.
+        double somme = 0;
+        for (int y = 0; y < a.image.height(); ++y)
+            for (int x = 0; x < a.image.width(); ++x) somme += qGray(a.image.pixel(x, y));
+        const double moyenne = somme / (double(a.image.width()) * a.image.height());
+        EXPECT_GT(moyenne, 20.0);
+        EXPECT_LT(moyenne, 235.0);
     }
     const Apercu raw = lireApercu(arl_import::testdata("raw/Canon_PowerShot_G2_CRW_0305.CRW"), 168);
     EXPECT_EQ(raw.prise.size(), 19) << raw.prise.toStdString();  // "%Y-%m-%dT%H:%M:%S"
@@ -334,7 +341,7 @@ protected:
         ImportTest::SetUp();
         for (int i = 0; i < 12; ++i) arl_import::fichier(sous(QStringLiteral("g/f%1.jpg").arg(i, 2, 10, QChar('0'))), 1);
         d = std::make_unique<ImportDialog>();
-        d->resize(1400, 900);
+        d->resize(1400, 960);
         d->show();
         d->setSourceFolder(sous("g"));
         ASSERT_TRUE(arl_import::scanFini(*d, 12));

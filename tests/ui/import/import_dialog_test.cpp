@@ -234,6 +234,54 @@ TEST_F(ImportTest, IdentitySummaryPlaceholderAndMemory) {
     EXPECT_EQ(identite::auteurParDefaut(), "Ana Lune");  // a stored default is never overwritten
 }
 
+// The mode accepted opens the next dialog; switching it leaves the rows
+// below the verify box where they were.
+TEST_F(ImportTest, TheModeOfTheLastImportOpensTheNextAndRowsStayInPlace) {
+    arl_import::copier(sous("src"), {kPhotos[0]});
+    for (const bool copie : {true, false}) {
+        SCOPED_TRACE(copie);
+        {
+            ImportDialog d;
+            d.resize(1200, 800);
+            d.show();
+            auto* source = enfant<QLineEdit>(d, "importSourceEdit");
+            auto* copieRadio = enfant<QRadioButton>(d, "importModeCopie");
+            QRadioButton* referenceRadio = nullptr;
+            for (QRadioButton* r : d.findChildren<QRadioButton*>())
+                if (r != copieRadio) referenceRadio = r;
+            ASSERT_NE(referenceRadio, nullptr);
+            copieRadio->setChecked(true);
+            QCoreApplication::processEvents();
+            const int enCopie = source->mapTo(&d, QPoint()).y();
+            referenceRadio->setChecked(true);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(enfant<QCheckBox>(d, "importVerifierCopie")->isVisible());
+            EXPECT_EQ(source->mapTo(&d, QPoint()).y(), enCopie);
+
+            (copie ? copieRadio : referenceRadio)->setChecked(true);
+            if (copie) enfant<QLineEdit>(d, "importDestination")->setText(sous("dest"));
+            d.setSourceFolder(sous("src"));
+            ASSERT_TRUE(arl_import::scanFini(d, 1));
+            d.tryAccept();
+            EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        }
+        ImportDialog suivant;
+        EXPECT_EQ(enfant<QRadioButton>(suivant, "importModeCopie")->isChecked(), copie);
+    }
+    // A refused acceptance remembers nothing.
+    QSettings().setValue("import/modeDefaut", "reference");
+    {
+        ImportDialog d;
+        enfant<QRadioButton>(d, "importModeCopie")->setChecked(true);  // from reference
+        enfant<QLineEdit>(d, "importDestination")->setText(QStringLiteral("  "));
+        d.setSourceFolder(sous("src"));
+        ASSERT_TRUE(arl_import::scanFini(d, 1));
+        d.tryAccept();
+        EXPECT_NE(d.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(QSettings().value("import/modeDefaut").toString(), QStringLiteral("reference"));
+}
+
 TEST_F(ImportTest, AcceptingWithoutPhotoSaysSoAndStaysOpen) {
     ImportDialog d;
     arl_import::Repondeur repondeur;

@@ -104,11 +104,15 @@ TEST_F(FilmSimPanelTest, WithoutSimulationsOnlyTheInstallationIsOffered) {
     EXPECT_FALSE(p.boutonAnnuler()->isVisible());
     EXPECT_EQ(p.info()->text(), QStringLiteral("Aucune simulation installée."));
     EXPECT_TRUE(p.info()->toolTip().startsWith(QStringLiteral("Installez la collection")));
-    // No collection in this build: the click does nothing.
+    // No collection offered: the button is shown disabled and says why.
+    EXPECT_EQ(FilmSimInstaller::tailleAnnoncee(), 0);
+    EXPECT_FALSE(p.boutonInstaller()->isEnabled());
+    EXPECT_TRUE(p.boutonInstaller()->toolTip().startsWith(
+        QStringLiteral("Cette version ne propose aucune collection à télécharger.")))
+        << p.boutonInstaller()->toolTip().toStdString();
     QTest::mouseClick(p.boutonInstaller(), Qt::LeftButton);
     EXPECT_TRUE(p.installateur() == nullptr || !p.installateur()->enCours());
     EXPECT_TRUE(p.boutonInstaller()->isVisible());
-    EXPECT_EQ(FilmSimInstaller::tailleAnnoncee(), 0);
 }
 
 TEST_F(FilmSimPanelTest, GroupsFollowColourBlackAndWhiteAndImportedLuts) {
@@ -220,6 +224,7 @@ TEST_F(FilmSimPanelTest, InstallationShowsProgressCancelsAndEnds) {
     FilmSimPanel p;
     p.show();
     EXPECT_TRUE(p.boutonInstaller()->toolTip().contains(QStringLiteral("environ 50 Mo")));
+    EXPECT_TRUE(p.boutonInstaller()->isEnabled());
     p.lancerInstallation();
     ASSERT_NE(p.installateur(), nullptr);
     EXPECT_TRUE(p.installateur()->enCours());

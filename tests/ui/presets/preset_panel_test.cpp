@@ -460,7 +460,7 @@ TEST_F(PresetPanelTest, UpdateWritesTheCurrentSettingsAndReportsAFailure) {
         boite->button(QMessageBox::Yes)->click();
     }});
     EXPECT_GE(finSurvol.count(), 1);
-    EXPECT_EQ(question, QStringLiteral("Remplacer les réglages de « Perso »") + kNbsp +
+    EXPECT_EQ(question, QStringLiteral("Remplacer les réglages de «\u00a0Perso\u00a0»") + kNbsp +
                             QStringLiteral("? Les photos déjà retouchées restent inchangées."));
     const auto relus = magasin().loadAll();
     ASSERT_EQ(relus.size(), 1u);

@@ -250,7 +250,7 @@ TEST_F(SecondeFenetreTest, PairsStepWrapAndCountFromTheCurrentPhoto) {
     EXPECT_EQ(pile->text(), QStringLiteral("Sélectionnez au moins deux photos à comparer"));
     EXPECT_EQ(f.texteEtat(), QString());
     f.setLiaison(SecondeFenetre::Liee);
-    EXPECT_EQ(f.texteEtat(), QStringLiteral(", suit la fenêtre principale"));
+    EXPECT_EQ(f.texteEtat(), QStringLiteral("Suit la fenêtre principale"));
 }
 
 TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDropped) {
@@ -308,7 +308,7 @@ TEST_F(SecondeFenetreTest, AFailedRenderAndNoCurrentPhotoAreSaid) {
     };
     SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     EXPECT_EQ(f.texteDetail(), QStringLiteral("Aucune photo courante"));
-    EXPECT_EQ(f.texteEtat(), QStringLiteral(", suit la fenêtre principale"));
+    EXPECT_EQ(f.texteEtat(), QStringLiteral("Suit la fenêtre principale"));
     selectionner({1}, 1);
     ASSERT_TRUE(attendreDetail(f));
     EXPECT_EQ(f.texteDetail(), QStringLiteral("Rendu indisponible"));

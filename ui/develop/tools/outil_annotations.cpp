@@ -69,7 +69,7 @@ void OutilAnnotations::loadAnnotations() {
     if (!calque_.fromJson(texte, &erreur, &horsLimites)) {
         refus_ = horsLimites
                      ? tr("Annotations non affichées (%1)\u00a0: modification désactivée pour cette photo").arg(erreur)
-                     : tr("Annotations illisibles (%1) : modification désactivée pour cette photo").arg(erreur);
+                     : tr("Annotations illisibles (%1)\u00a0: modification désactivée pour cette photo").arg(erreur);
         emit message(refus_);
     }
     emit etatChange();

@@ -203,11 +203,36 @@ EcranAccueil::EcranAccueil(QWidget* parent) : QDialog(parent) {
     boutonChoisir_->setToolTip(tr("Déplier la liste des modèles pour en retirer."));
     rangModeles->addWidget(caseTous_);
     rangModeles->addWidget(boutonChoisir_);
-    QFrame* carteModeles = carte(tr("Modèles d'IA"),
-                                 tr("Téléchargés en arrière-plan dès que cet écran se ferme, du plus petit au plus "
-                                    "gros%1; ce qui manque est repris à chaque lancement.")
-                                     .arg(QChar(0x00a0)),
-                                 enteteModeles, nullptr);
+    // Only what the background queue installs, from a verified source, is
+    // offered; otherwise the card says what happens instead.
+    bool unModeleInstallable = false;
+    QList<ChoixInstallation> choix;
+    for (const ChoixInstallation& c : ModelInstaller::choixInstallation()) {
+        bool installable = !c.entrees.isEmpty();
+        bool enFile = false;
+        for (int id : c.entrees) {
+            installable = installable && ModelInstaller::installable(id);
+            enFile = enFile || ServiceInstallation::instance()->priseEnCharge(id);
+        }
+        unModeleInstallable = unModeleInstallable || installable;
+        if (installable && enFile) choix << c;
+    }
+    choixOfferts_ = !choix.isEmpty();
+    QString descriptionModeles;
+    if (choixOfferts_)
+        descriptionModeles = tr("Téléchargés en arrière-plan dès que cet écran se ferme, du plus petit au plus gros%1; "
+                                "ce qui manque est repris à chaque lancement.")
+                                 .arg(QChar(0x00a0));
+    else if (unModeleInstallable)
+        descriptionModeles = tr("Rien n'est téléchargé en arrière-plan%1: chaque modèle s'installe une seule fois, "
+                                "depuis l'outil qui s'en sert, puis tout fonctionne hors connexion.")
+                                 .arg(QChar(0x00a0));
+    else
+        descriptionModeles = tr("Cette version ne connaît aucune source vérifiée pour les modèles d'IA%1: aucun n'est "
+                                "téléchargé, et les outils qui en ont besoin restent indisponibles.")
+                                 .arg(QChar(0x00a0));
+    QFrame* carteModeles = carte(tr("Modèles d'IA"), descriptionModeles, enteteModeles, nullptr);
+    enteteModeles->setVisible(choixOfferts_);
     listeModeles_ = new QScrollArea(carteModeles);
     listeModeles_->setObjectName(QStringLiteral("installationListeModeles"));
     listeModeles_->setWidgetResizable(true);
@@ -225,7 +250,6 @@ EcranAccueil::EcranAccueil(QWidget* parent) : QDialog(parent) {
     grille->setColumnStretch(0, 1);
     grille->setColumnStretch(1, 1);
     const QList<QString> choisis = ServiceInstallation::paquetsChoisis();
-    const QList<ChoixInstallation> choix = ModelInstaller::choixInstallation();
     for (int i = 0; i < int(choix.size()); ++i) {
         auto* c = new QCheckBox(accueilLibelleModele(choix[i].cle), contenuModeles);
         c->setProperty("cleModele", choix[i].cle);
@@ -375,7 +399,8 @@ QList<QString> EcranAccueil::lireChoixModeles() const {
 void EcranAccueil::enregistrer() {
     poserCorrectionsObjectifAuto(ouiCorrections_->isChecked());
     poserModeInterface(QString());
-    poserModelesSelectionnes(lireChoixModeles());
+    // A card that offered no choice leaves the stored one alone.
+    if (choixOfferts_) poserModelesSelectionnes(lireChoixModeles());
     QSettings().setValue(kAccueilVu, true);
     ServiceInstallation::instance()->demarrer(QString(), {});
     if (isVisible()) accept();

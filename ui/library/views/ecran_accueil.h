@@ -63,6 +63,7 @@ private:
     QWidget* contenu_ = nullptr;
     QScrollArea* listeModeles_ = nullptr;
     QHash<QString, QCheckBox*> casesModeles_;
+    bool choixOfferts_ = false;  // the models card lists packages to choose
 };
 
 }  // namespace vantorel

@@ -603,10 +603,10 @@ bool FilterDrawer::scopeAvailable() const { return d->context_.collectionId >= 0
 
 QString FilterDrawer::sourceLabel() const {
     if (!scopeAvailable()) return {};
-    if (d->context_.collectionId >= 0) return tr("Dans « %1 »").arg(albumName(d->context_.collectionId));
+    if (d->context_.collectionId >= 0) return tr("Dans «\u00a0%1\u00a0»").arg(albumName(d->context_.collectionId));
     QString chemin = QString::fromStdString(d->context_.folderPrefix);
     while (chemin.endsWith(QLatin1Char('/'))) chemin.chop(1);
-    return tr("Dans « %1 »").arg(chemin.section(QLatin1Char('/'), -1));
+    return tr("Dans «\u00a0%1\u00a0»").arg(chemin.section(QLatin1Char('/'), -1));
 }
 
 QString FilterDrawer::scopeLabel() const {
@@ -844,7 +844,7 @@ std::optional<qint64> FilterDrawer::saveAsSmartAlbum(const QString& name, QStrin
                          .arg(theme::kNbsp, QString::fromStdString(erreur));
         return std::nullopt;
     }
-    d->saveResult_->setText(tr("Album intelligent « %1 » créé.").arg(nom));
+    d->saveResult_->setText(tr("Album intelligent «\u00a0%1\u00a0» créé.").arg(nom));
     d->saveResult_->show();
     refreshAlbums();
     emit smartAlbumCreated(*id, nom);
@@ -870,14 +870,14 @@ QList<std::pair<QString, QString>> FilterDrawer::activeCriteria() const {
         out.append({QLatin1String(cle), QStringLiteral("%1%2: %3").arg(nom, theme::kNbsp, valeur)});
     };
     if (!d->context_.searchText.empty())
-        ajouter("text", tr("texte"), tr("« %1 »").arg(QString::fromStdString(d->context_.searchText)));
+        ajouter("text", tr("texte"), tr("«\u00a0%1\u00a0»").arg(QString::fromStdString(d->context_.searchText)));
     if (f.rating > 0)
         ajouter("rating", tr("note"), f.rating < 5 ? tr("%1 étoiles ou plus").arg(f.rating) : tr("5 étoiles"));
     if (f.flag != 0) ajouter("flag", tr("drapeau"), d->flags_->currentText().toLower());
     if (!f.colorLabel.isEmpty()) ajouter("color", tr("libellé"), d->color_->currentText().toLower());
     if (!f.fileKind.isEmpty()) ajouter("filekind", tr("type"), d->fileKind_->currentText());
     if (!f.cameraText.isEmpty())
-        out.append({QStringLiteral("cameraText"), tr("appareil contient « %1 »").arg(f.cameraText)});
+        out.append({QStringLiteral("cameraText"), tr("appareil contient «\u00a0%1\u00a0»").arg(f.cameraText)});
     if (!f.cameras.isEmpty()) ajouter("camera", tr("appareil"), joinValues(f.cameras));
     if (!f.lenses.isEmpty()) ajouter("lens", tr("objectif"), joinValues(f.lenses));
     if (!f.extensions.isEmpty()) ajouter("extension", tr("extension"), joinValues(f.extensions));
@@ -915,7 +915,7 @@ QList<std::pair<QString, QString>> FilterDrawer::activeCriteria() const {
                                                                             : tr("jusqu'au %1").arg(a);
         ajouter("date", tr("prise de vue"), valeur);
     }
-    if (visualActive()) ajouter("visuel", tr("ressemblance visuelle"), tr("« %1 »").arg(f.visualText));
+    if (visualActive()) ajouter("visuel", tr("ressemblance visuelle"), tr("«\u00a0%1\u00a0»").arg(f.visualText));
     return out;
 }
 

@@ -369,6 +369,9 @@ void FilterDrawer::refreshVisualControls() {
     d->visuelle.installButton_->setVisible(!d->visuelle.modelAvailable_);
     d->visuelle.installButton_->setEnabled(!(d->visuelle.modelInstaller_ && d->visuelle.modelInstaller_->enCours()));
     d->visuelle.visualStatusLabel_->setText(visualStatusText());
+    if (!d->visuelle.modelAvailable_ &&
+        ModelInstaller::retenirSiNonInstallable(ai::kModeleClipImage, d->visuelle.installButton_))
+        d->visuelle.visualStatusLabel_->setText(tr("Modèle non installé. %1").arg(ModelInstaller::texteNonInstallable()));
     if (!d->visuelle.modelAvailable_ && d->catalog_ &&
         !(d->visuelle.modelInstaller_ && d->visuelle.modelInstaller_->enCours()))
         ServiceInstallation::instance()->habiller(ai::kModeleClipImage, d->visuelle.visualStatusLabel_,

@@ -375,7 +375,7 @@ void KeywordsPanel::onAddKeyword() {
     }
     const QString chemin = parties.join(QLatin1Char('/'));
     if (chemin.isEmpty()) return;
-    assignPaths({chemin}, tr("« %1 » ajouté à la sélection.").arg(chemin));
+    assignPaths({chemin}, tr("«\u00a0%1\u00a0» ajouté à la sélection.").arg(chemin));
     entry_->clear();
 }
 
@@ -383,7 +383,7 @@ void KeywordsPanel::onTreeDoubleClicked(QTreeWidgetItem* item, int) {
     if (item == nullptr || !interactive()) return;
     const QString chemin = item->data(0, Qt::UserRole).toString();
     if (chemin.isEmpty()) return;
-    assignPaths({chemin}, tr("« %1 » ajouté à la sélection.").arg(chemin));
+    assignPaths({chemin}, tr("«\u00a0%1\u00a0» ajouté à la sélection.").arg(chemin));
 }
 
 void KeywordsPanel::assignPaths(const QList<QString>& paths, const QString& message) {
@@ -412,7 +412,7 @@ void KeywordsPanel::removeKeyword(const QString& path) {
             std::string erreur;
             return catalogue->unassignKeywordBatch(ids, chemin, &erreur) ? QString() : QString::fromStdString(erreur);
         },
-        tr("« %1 » retiré de la sélection.").arg(path));
+        tr("«\u00a0%1\u00a0» retiré de la sélection.").arg(path));
 }
 
 void KeywordsPanel::performWrite(Ecriture write, const QString& message) {

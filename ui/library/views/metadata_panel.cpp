@@ -113,6 +113,13 @@ void MetadataPanel::buildUi() {
 void MetadataPanel::setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qint64>& ids) {
     catalogue_ = std::move(catalogue);
     ids_ = ids;
+    actualiserInfos();
+    modifie_.fill(false);
+    reloadFromSelection();
+    updateInteractiveState();
+}
+
+void MetadataPanel::actualiserInfos() {
     infos_->clear();
     if (catalogue_ && ids_.size() == 1) {
         if (const std::optional<PhotoRecord> r = catalogue_->photoById(ids_.front())) {
@@ -128,9 +135,6 @@ void MetadataPanel::setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qi
         }
     }
     filet_->setVisible(!infos_->text().isEmpty());
-    modifie_.fill(false);
-    reloadFromSelection();
-    updateInteractiveState();
 }
 
 void MetadataPanel::reloadFromSelection() {

@@ -32,6 +32,10 @@ public:
 
     // A new selection: pending edits are dropped and the fields reloaded.
     void setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qint64>& ids);
+    // The single photo's summary read again (its rating or flag changed);
+    // the fields and their pending edits stay.
+    void actualiserInfos();
+    const QList<qint64>& ids() const { return ids_; }
     // Writes the edited fields to the selection (one transaction).
     void applyToSelection();
     // Fields and count line from the catalogue; "(valeurs multiples)" where

@@ -350,8 +350,8 @@ void SourcesPanel::actualiserGaleries() {
             auto* item = new QListWidgetItem(nom, galeries_);
             item->setData(rolesvolet::Id, qint64(set.id));
             item->setData(rolesvolet::Compte, qint64(catalog_->publishedPhotos(set.id).size()));
-            const QString texte = set.publicUrl.empty() ? tr("%1, galerie locale. Clic : ouvre Galeries.")
-                                                        : tr("%1, galerie publique. Clic : ouvre Galeries.");
+            const QString texte = set.publicUrl.empty() ? tr("%1, galerie locale. Clic\u00a0: ouvre Galeries.")
+                                                        : tr("%1, galerie publique. Clic\u00a0: ouvre Galeries.");
             item->setToolTip(infobulleTexteBrut(texte.arg(nom)));
         }
         noteGaleries_->setText(tr("Aucune galerie publiée."));

@@ -100,7 +100,7 @@ void SourcesPanel::createCollectionUnder(qint64 parentId, int kind) {
     }
     buildTree();
     if (catalog_) lancerDecompte();
-    emit statusMessage(tr("« %1 » créé(e).").arg(nom));
+    emit statusMessage(tr("«\u00a0%1\u00a0» créé(e).").arg(nom));
 }
 
 void SourcesPanel::createSmartCollectionUnder(qint64 parentId) {
@@ -158,7 +158,7 @@ void SourcesPanel::createSmartCollectionUnder(qint64 parentId) {
     }
     buildTree();
     if (catalog_) lancerDecompte();
-    emit statusMessage(tr("Collection intelligente « %1 » créée.").arg(nomSaisi));
+    emit statusMessage(tr("Collection intelligente «\u00a0%1\u00a0» créée.").arg(nomSaisi));
 }
 
 void SourcesPanel::renameItem(QTreeWidgetItem* item) {
@@ -182,7 +182,7 @@ void SourcesPanel::deleteItem(QTreeWidgetItem* item) {
     if (item == nullptr || !catalog_) return;
     const qint64 id = item->data(0, rolesvolet::Id).toLongLong();
     if (id < 0) return;
-    const QString question = tr("Supprimer « %1 »\u00a0?\nLes sous-collections et les appartenances sont retirées\u00a0; "
+    const QString question = tr("Supprimer «\u00a0%1\u00a0»\u00a0?\nLes sous-collections et les appartenances sont retirées\u00a0; "
                                 "les photos et les originaux ne sont pas touchés.")
                                  .arg(item->text(0));
     if (!invites_->confirmer(this, tr("Supprimer"), question)) return;

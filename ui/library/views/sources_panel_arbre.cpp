@@ -119,7 +119,7 @@ void SourcesPanel::buildTree() {
             infobulle = tr("Par année puis par mois, d'après la date de prise de vue");
         } else if (cle == QLatin1String("introuvables")) {
             infobulle = tr("Photos dont le dossier d'origine est introuvable sur le disque. Clic droit\u00a0: "
-                           "« Reconnecter un dossier… »");
+                           "«\u00a0Reconnecter un dossier…\u00a0»");
         } else if (cle == QLatin1String("rejetees")) {
             compte = calcule ? decompte_.rejetees : -1;
             infobulle = tr("Photos écartées du tri, conservées sans supprimer leurs fichiers");

@@ -21,7 +21,7 @@ VoletPersonnes::VoletPersonnes(QWidget* parent) : QWidget(parent) {
     titre->setObjectName(QStringLiteral("volet.personnes.titre"));
     titre->setContentsMargins(12, 4, 0, 0);
     colonne->addWidget(titre);
-    message_ = new QLabel(tr("Aucune personne : l'analyse des visages n'est pas disponible dans cette version, "
+    message_ = new QLabel(tr("Aucune personne\u00a0: l'analyse des visages n'est pas disponible dans cette version, "
                              "aucun visage n'a été regroupé sur ce catalogue."),
                           this);
     message_->setObjectName(QStringLiteral("volet.personnes.vide"));

@@ -239,7 +239,7 @@ QJsonObject CommandRegistry::toJson() const {
 bool CommandRegistry::applyJson(const QJsonObject& set, QStringList* messages, QString* error) {
     const QJsonValue valeur = set.value(QStringLiteral("raccourcis"));
     if (!valeur.isObject()) {
-        if (error) *error = tr("Fichier de raccourcis invalide (clé « raccourcis » absente).");
+        if (error) *error = tr("Fichier de raccourcis invalide (clé «\u00a0raccourcis\u00a0» absente).");
         return false;
     }
     const QJsonObject membres = valeur.toObject();
@@ -316,7 +316,7 @@ bool CommandRegistry::applyJson(const QJsonObject& set, QStringList* messages, Q
         Command& c = commands_[m.position];
         if (!m.accepte) {
             if (messages)
-                messages->append(tr("Conflit ignoré pour « %1 » (%2).")
+                messages->append(tr("Conflit ignoré pour «\u00a0%1\u00a0» (%2).")
                                      .arg(c.label, m.sequence.toString(QKeySequence::NativeText)));
             continue;
         }

@@ -187,7 +187,7 @@ void ShortcutEditorDialog::assignCurrent() {
         if (!autre.isEmpty()) {
             const CommandRegistry::Command* detenteur = registry_->find(autre);
             QMessageBox::warning(this, tr("Conflit de raccourci"),
-                                 tr("« %1 » est déjà attribué à « %2 ». Choisissez une autre combinaison ou "
+                                 tr("«\u00a0%1\u00a0» est déjà attribué à «\u00a0%2\u00a0». Choisissez une autre combinaison ou "
                                     "réinitialisez d'abord l'autre commande.")
                                      .arg(sequence.toString(QKeySequence::NativeText),
                                           detenteur ? detenteur->label : autre),

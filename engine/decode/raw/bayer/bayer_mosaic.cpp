@@ -274,12 +274,12 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     detail::installerRappelDonnees(*raw, &erreurDonnees);
     raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
     if (!flux.valid()) {
-        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
+        bayerFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(LIBRAW_IO_ERROR));
         return std::nullopt;
     }
     int rc = raw->open_datastream(&flux);
     if (rc != LIBRAW_SUCCESS) {
-        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        bayerFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
     const unsigned short* image = nullptr;

@@ -55,7 +55,7 @@ TEST(CameraDataTest, CameraColourErrorsAndRealFile) {
     ARL_REQUIRE_TESTDATA();
     std::string error;
     EXPECT_FALSE(lireCouleurBoitier((testdecode::testdata() / "raw/SOURCE.md").string(), &error));
-    EXPECT_EQ(error, "ouverture impossible : Unsupported file format or not RAW file");
+    EXPECT_EQ(error, "ouverture impossible\u00a0: Unsupported file format or not RAW file");
 
     auto chart = lireCouleurBoitier((testdecode::testdata() / "raw/colorchart.dng").string(), &error);
     ASSERT_TRUE(chart) << error;

@@ -364,10 +364,10 @@ TEST(LireCorrectionObjectifEmbarquee, RealFilesGiveTheirExactLine) {
         {"metadata-only/exiftool_DNG.dng", "aucune table de correction d'objectif dans le fichier (EOS 350D)"},
         {"metadata-only/exiv2_IMG_1361_iPhone12Pro_linear.dng",
          "aucune table de correction d'objectif dans le fichier (iPhone13,3 back camera)"},
-        {"metadata-only/exiftool_Sigma.x3f", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"unsupported/GoPro_HERO8_Black.GPR", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"truncated/filetype_Leica-M10_first100000.dng", "ouverture impossible : Input/output error"},
-        {"absent.dng", "ouverture impossible : Input/output error"},
+        {"metadata-only/exiftool_Sigma.x3f", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"unsupported/GoPro_HERO8_Black.GPR", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"truncated/filetype_Leica-M10_first100000.dng", "ouverture impossible\u00a0: Input/output error"},
+        {"absent.dng", "ouverture impossible\u00a0: Input/output error"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.fichier);

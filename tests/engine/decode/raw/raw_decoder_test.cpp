@@ -227,12 +227,12 @@ TEST(RawDecoderTest, UnreadableFilesGiveTheDecodersMessage) {
         const char* orMessage = nullptr;  // where LibRaw's answer depends on its own buffers
     };
     const Case cases[] = {
-        {"unsupported/GoPro_HERO8_Black.GPR", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"truncated/filetype_Leica-M10_first100000.dng", "ouverture impossible : Input/output error"},
+        {"unsupported/GoPro_HERO8_Black.GPR", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"truncated/filetype_Leica-M10_first100000.dng", "ouverture impossible\u00a0: Input/output error"},
         {"truncated/filetype_Sony-ZV-E10_first100000.arw",
-         "ouverture impossible : Unsupported file format or not RAW file"},
-        {"truncated/filetype_first131072.cr3", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"metadata-only/exiftool_CanonRaw.cr2", "ouverture impossible : Unsupported file format or not RAW file"},
+         "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"truncated/filetype_first131072.cr3", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"metadata-only/exiftool_CanonRaw.cr2", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
         {"metadata-only/exiftool_FujiFilm.raf", "lecture des donnees RAW impossible : Input/output error"},
         {"metadata-only/exiftool_Minolta.mrw", "lecture des donnees RAW impossible : Input/output error"},
         // Headers without sensor data: LibRaw would hand back a black or
@@ -243,8 +243,8 @@ TEST(RawDecoderTest, UnreadableFilesGiveTheDecodersMessage) {
         {"metadata-only/exiftool_Nikon.nef", "fichier RAW tronqué ou endommagé (données capteur incomplètes)"},
         {"metadata-only/exiv2_IMG_1361_iPhone12Pro_linear.dng",
          "fichier RAW tronqué ou endommagé (données capteur incomplètes)"},
-        {"SOURCE.md", "ouverture impossible : Unsupported file format or not RAW file"},
-        {"absent.dng", "ouverture impossible : Input/output error"},
+        {"SOURCE.md", "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
+        {"absent.dng", "ouverture impossible\u00a0: Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -601,7 +601,7 @@ TEST(RawDecoderTest, ReadsCaptureMetadata) {
     EXPECT_EQ(dc120->height, 976);
 
     EXPECT_FALSE(RawDecoder::readMetadata((testdecode::testdata() / "raw/SOURCE.md").string(), &error));
-    EXPECT_EQ(error, "ouverture impossible : Unsupported file format or not RAW file");
+    EXPECT_EQ(error, "ouverture impossible\u00a0: Unsupported file format or not RAW file");
 }
 
 TEST(RawDecoderTest, ExtractsTheEmbeddedJpeg) {
@@ -616,7 +616,7 @@ TEST(RawDecoderTest, ExtractsTheEmbeddedJpeg) {
         {"Canon_PowerShot_G2_CRW_0305.CRW", true, ""},
         {"Kodak_DC50_DC0008L.KDC", false, "apercu integre non JPEG"},
         {"colorchart.dng", false, "pas d'apercu integre : No thumbnail in file"},
-        {"SOURCE.md", false, "ouverture impossible : Unsupported file format or not RAW file"},
+        {"SOURCE.md", false, "ouverture impossible\u00a0: Unsupported file format or not RAW file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "ai/installation/model_installer.h"
+#include "ai/model_catalogue.h"
 #include "engine/model/develop_params.h"
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/views/ecran_accueil.h"
@@ -35,20 +37,73 @@ public:
     }
 };
 
+// The three packages come from a verified source and the background queue
+// takes them, unless a test says otherwise.
 class AccueilTest : public VuesTest {
 protected:
     void SetUp() override {
         VuesTest::SetUp();
         QSettings().clear();
         installerTransportModeles(&transport);
+        const std::string empreinte(64, 'a');
+        ASSERT_TRUE(ai::poserEmpreintesDeReference({{"denoise-nafnet.dtmodel", empreinte},
+                                                    {"upscale-realplksr.dtmodel", empreinte},
+                                                    {"face-landmarks-mediapipe.dtmodel", empreinte}}));
+        ServiceInstallation::installerFile([](ai::ModelId) { return true; });
     }
     void TearDown() override {
+        ServiceInstallation::installerFile({});
+        ai::poserEmpreintesDeReference({});
         installerTransportModeles(nullptr);
         qunsetenv("ARL_ACCUEIL");
         VuesTest::TearDown();
     }
+    QString descriptionModeles(const EcranAccueil& accueil) {
+        const QList<QLabel*> libelles = accueil.findChildren<QLabel*>(QStringLiteral("accueilCarteDescription"));
+        return libelles.isEmpty() ? QString() : libelles.last()->text();
+    }
     TransportTroisPaquets transport;
 };
+
+// The models card offers only what will be installed: without a background
+// queue, or without a verified source, it says so and lists nothing, and the
+// stored choice stays.
+TEST_F(AccueilTest, TheModelsCardPromisesOnlyWhatThisBuildDoes) {
+    const QString nb(QChar(0x00a0));
+    {
+        EcranAccueil accueil;
+        EXPECT_EQ(accueil.casesModeles().size(), 3);
+        EXPECT_TRUE(descriptionModeles(accueil).startsWith(QStringLiteral("Téléchargés en arrière-plan")));
+    }
+    QSettings().setValue(ServiceInstallation::kClePaquetsChoisis, QStringList{QStringLiteral("denoise-nafnet.dtmodel")});
+    struct Cas {
+        const char* nom;
+        bool file, sources;
+        QString texte;
+    } cas[] = {
+        {"sans file", false, true,
+         "Rien n'est téléchargé en arrière-plan" + nb +
+             ": chaque modèle s'installe une seule fois, depuis l'outil qui s'en sert, puis tout fonctionne hors "
+             "connexion."},
+        {"sans source", true, false,
+         "Cette version ne connaît aucune source vérifiée pour les modèles d'IA" + nb +
+             ": aucun n'est téléchargé, et les outils qui en ont besoin restent indisponibles."},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ServiceInstallation::installerFile(c.file ? std::function<bool(ai::ModelId)>([](ai::ModelId) { return true; })
+                                                  : std::function<bool(ai::ModelId)>());
+        if (!c.sources) ASSERT_TRUE(ai::poserEmpreintesDeReference({}));
+        EcranAccueil accueil;
+        EXPECT_TRUE(accueil.casesModeles().isEmpty());
+        EXPECT_FALSE(accueil.caseTous()->isVisibleTo(&accueil));
+        EXPECT_EQ(descriptionModeles(accueil), c.texte);
+        accueil.show();
+        QTest::keyClick(&accueil, Qt::Key_Escape);
+        EXPECT_EQ(QSettings().value(ServiceInstallation::kClePaquetsChoisis).toStringList(),
+                  QStringList{QStringLiteral("denoise-nafnet.dtmodel")});
+    }
+}
 
 TEST_F(AccueilTest, OfferedOffscreenOnlyWithTheVariableExactlyOne) {
     const struct {

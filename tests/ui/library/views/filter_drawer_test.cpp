@@ -1,3 +1,4 @@
+#include "ai/installation/model_installer.h"
 #include "ui/library/views/filter_drawer.h"
 
 #include <QAbstractItemView>
@@ -375,7 +376,7 @@ TEST_F(DrawerTest, ChipsRemoveCriteriaAndTheScopeSwitches) {
     auto* source = barre->findChild<QToolButton*>("criteres.portee.source");
     auto* tout = barre->findChild<QToolButton*>("criteres.portee.bibliotheque");
     ASSERT_TRUE(source && tout);
-    EXPECT_EQ(source->text(), "Dans « 2024 »");
+    EXPECT_EQ(source->text(), "Dans «\u00a02024\u00a0»");
     EXPECT_TRUE(source->isChecked());
 
     QSignalSpy change(&d, &FilterDrawer::filterChanged);
@@ -465,7 +466,7 @@ TEST_F(DrawerTest, SavingSmartAlbums) {
     enfant<QLineEdit>(d, "filterdrawer.nomalbum")->setText("<i>Best</i>");
     enfant<QPushButton>(d, "filterdrawer.enregistrer")->click();
     QLabel* resultat = enfant<QLabel>(d, "filterdrawer.enregistrement");
-    EXPECT_EQ(resultat->text(), "Album intelligent « <i>Best</i> » créé.");
+    EXPECT_EQ(resultat->text(), "Album intelligent «\u00a0<i>Best</i>\u00a0» créé.");
     EXPECT_EQ(resultat->textFormat(), Qt::PlainText);
     EXPECT_TRUE(enfant<QLineEdit>(d, "filterdrawer.nomalbum")->text().isEmpty());
 }
@@ -516,6 +517,9 @@ TEST_F(DrawerTest, VisualFamilyWithoutModel) {
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.interrupteur")->isEnabled());
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.description")->isEnabled());
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.installer")->isHidden());
+    // No transport, no verified source: nothing to download, and it says so.
+    EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.installer")->isEnabled());
+    EXPECT_TRUE(enfant<QLabel>(d, "filterdrawer.visuel.etat")->text().contains(ModelInstaller::texteNonInstallable()));
     EXPECT_FALSE(enfant<QWidget>(d, "filterdrawer.visuel.indexer")->isEnabled());
     EXPECT_EQ(enfant<QLabel>(d, "filterdrawer.visuel.mesure")->text(),
               "Banc du 04/10/2026" + kNb + ": sur dix descriptions en français, 58" + kNb +

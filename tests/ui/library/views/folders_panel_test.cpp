@@ -82,7 +82,7 @@ TEST_F(FoldersPanelTest, TreeOfARealCatalogueWithAMissingFolder) {
     emit arbre->itemClicked(tous, 0);
     ASSERT_EQ(choix.count(), 1);
     EXPECT_EQ(choix.at(0).at(0).toString(), "");
-    EXPECT_EQ(diag::dernierPassage().texte, "dossiers : reconstruction de l'arbre (fil UI)");
+    EXPECT_EQ(diag::dernierPassage().texte, "dossiers\u00a0: reconstruction de l'arbre (fil UI)");
 
     // No catalogue: nothing at all, not even "Tous les dossiers".
     panneau.setCatalog(nullptr);
@@ -145,7 +145,7 @@ TEST_F(FoldersPanelTest, RefreshesDuringALoadGiveOneMoreLoad) {
     panneau.refresh();
     panneau.refresh();
     panneau.refresh();
-    EXPECT_EQ(diag::dernierPassage().texte, "dossiers : relecture coalescée");
+    EXPECT_EQ(diag::dernierPassage().texte, "dossiers\u00a0: relecture coalescée");
     sonde.lacher();
     ASSERT_TRUE(attendre([&] { return !panneau.chargementEnCours() && *sonde.appels == 2; }));
     ASSERT_TRUE(attendre([&] { return !panneau.chargementEnCours(); }));

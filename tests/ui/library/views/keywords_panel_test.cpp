@@ -80,7 +80,7 @@ TEST_F(MotsClesTest, TypedPathsAreNormalisedAndAssigned) {
     for (auto id : ids) EXPECT_EQ(chemins(id), std::vector<std::string>{"Lieux/France/Paris"});
     EXPECT_EQ(changes.count(), 1);
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.at(0).at(0).toString(), "« Lieux/France/Paris » ajouté à la sélection.");
+    EXPECT_EQ(messages.at(0).at(0).toString(), "«\u00a0Lieux/France/Paris\u00a0» ajouté à la sélection.");
     EXPECT_EQ(lignes(), QStringList{"Lieux/France/Paris"});
 
     panneau->champ()->setText(" / | //  | ");
@@ -171,12 +171,12 @@ TEST_F(MotsClesTest, WritesOnThePhotosThatCarryOrNot) {
     QSignalSpy messages(panneau.get(), &KeywordsPanel::statusMessage);
     panneau->removeKeyword("Lieux/Espagne/Madrid");
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM keywords;"), avant);
-    EXPECT_EQ(messages.last().at(0).toString(), "« Lieux/Espagne/Madrid » retiré de la sélection.");
+    EXPECT_EQ(messages.last().at(0).toString(), "«\u00a0Lieux/Espagne/Madrid\u00a0» retiré de la sélection.");
 
     // A refused write says why and changes nothing.
     QSignalSpy changes(panneau.get(), &KeywordsPanel::keywordsChanged);
     CatalogTestAccess::suspension(*c->catalogue) = 1;
-    panneau->assignPaths({"Nouveau"}, "« Nouveau » ajouté à la sélection.");
+    panneau->assignPaths({"Nouveau"}, "«\u00a0Nouveau\u00a0» ajouté à la sélection.");
     panneau->removeKeyword("Lieux/France/Paris");
     CatalogTestAccess::suspension(*c->catalogue) = 0;
     EXPECT_EQ(changes.count(), 0);

@@ -107,7 +107,7 @@ TEST_F(AlbumsTest, CreatingCollectionsSetsAndSmartCollections) {
     panneau->createCollectionUnder(-1, 2);
     EXPECT_EQ(c->db.integer("SELECT kind FROM collections WHERE name = 'Voyages';"), 2);
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.at(0).at(0).toString(), "« Voyages » créé(e).");
+    EXPECT_EQ(messages.at(0).at(0).toString(), "«\u00a0Voyages\u00a0» créé(e).");
 
     // Smart collection: a nameless one asks for a name; criteria become rules.
     auto remplir = [](const QString& nom, int note, int drapeau, const QString& appareil) {
@@ -130,7 +130,7 @@ TEST_F(AlbumsTest, CreatingCollectionsSetsAndSmartCollections) {
     EXPECT_EQ(regles("Bonnes"), R"({"match":"all","rules":[{"field":"rating","op":">=","value":3},)"
                                 R"({"field":"flag","op":"!=","value":-1},)"
                                 R"({"field":"cameraModel","op":"contains","value":"A7CR"}]})");
-    EXPECT_EQ(messages.last().at(0).toString(), "Collection intelligente « Bonnes » créée.");
+    EXPECT_EQ(messages.last().at(0).toString(), "Collection intelligente «\u00a0Bonnes\u00a0» créée.");
     invites->dialogue = remplir("Choisies", 0, 1, "");
     panneau->createSmartCollectionUnder(-1);
     EXPECT_EQ(regles("Choisies"), R"({"match":"all","rules":[{"field":"flag","op":"=","value":1}]})");
@@ -169,7 +169,7 @@ TEST_F(AlbumsTest, RenamingAndDeleting) {
     invites->confirmations = {false};
     panneau->deleteItem(album(a));
     EXPECT_NE(album(a), nullptr);
-    EXPECT_TRUE(invites->questions.last().startsWith("Supprimer « B »\u00a0?\nLes sous-collections"));
+    EXPECT_TRUE(invites->questions.last().startsWith("Supprimer «\u00a0B\u00a0»\u00a0?\nLes sous-collections"));
     QSignalSpy collections(panneau.get(), &SourcesPanel::collectionSelected);
     invites->confirmations = {true};
     panneau->deleteItem(album(a));

@@ -550,8 +550,8 @@ TEST_F(SourcesTest, GalleriesList) {
     EXPECT_TRUE(panneau->noteGaleries()->isHidden());
     EXPECT_EQ(liste->height(), 176);
     EXPECT_EQ(liste->item(0)->text(), "/galeries/0");
-    EXPECT_EQ(liste->item(0)->toolTip(), "/galeries/0, galerie locale. Clic : ouvre Galeries.");
-    EXPECT_EQ(liste->item(1)->toolTip(), "Galerie 1, galerie publique. Clic : ouvre Galeries.");
+    EXPECT_EQ(liste->item(0)->toolTip(), "/galeries/0, galerie locale. Clic\u00a0: ouvre Galeries.");
+    EXPECT_EQ(liste->item(1)->toolTip(), "Galerie 1, galerie publique. Clic\u00a0: ouvre Galeries.");
     EXPECT_EQ(liste->item(1)->data(rolesvolet::Compte).toLongLong(), 1);
     QSignalSpy galeries(panneau.get(), &SourcesPanel::galeriesDemandees);
     emit liste->itemClicked(liste->item(2));

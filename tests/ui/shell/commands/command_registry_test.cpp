@@ -210,7 +210,7 @@ TEST_F(CommandRegistryTest, InvalidSetsAreRefusedWholeAndChangeNothing) {
         QString erreur;
         QSignalSpy changes(&e.registre, &CommandRegistry::shortcutChanged);
         EXPECT_FALSE(e.registre.applyJson(set, &messages, &erreur));
-        EXPECT_EQ(erreur, QString::fromUtf8("Fichier de raccourcis invalide (clé « raccourcis » absente)."));
+        EXPECT_EQ(erreur, QString::fromUtf8("Fichier de raccourcis invalide (clé «\u00a0raccourcis\u00a0» absente)."));
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(changes.count(), 0);
         EXPECT_EQ(e.registre.shortcut("fichier.ouvrir"), seqRe("Ctrl+Alt+O"));
@@ -282,9 +282,9 @@ TEST_F(CommandRegistryTest, MembersStillCollidingAfterTheImportAreRefused) {
                                                      {"speededit.saturation", "Z"}}}};
     QStringList messages;
     ASSERT_TRUE(e.registre.applyJson(set, &messages, nullptr));
-    EXPECT_EQ(messages, (QStringList{QString::fromUtf8("Conflit ignoré pour « Exporter… » (Ctrl+O)."),
-                                     QString::fromUtf8("Conflit ignoré pour « Ouvrir… » (G)."),
-                                     QString::fromUtf8("Conflit ignoré pour « Saturation » (Z).")}));
+    EXPECT_EQ(messages, (QStringList{QString::fromUtf8("Conflit ignoré pour «\u00a0Exporter…\u00a0» (Ctrl+O)."),
+                                     QString::fromUtf8("Conflit ignoré pour «\u00a0Ouvrir…\u00a0» (G)."),
+                                     QString::fromUtf8("Conflit ignoré pour «\u00a0Saturation\u00a0» (Z).")}));
     EXPECT_EQ(e.registre.shortcut("fichier.ouvrir"), seqRe("Ctrl+O"));
     EXPECT_EQ(e.registre.shortcut("fichier.exporter"), seqRe("Ctrl+Shift+E"));
     EXPECT_EQ(e.registre.shortcut("speededit.contraste"), seqRe("Z"));

@@ -198,7 +198,7 @@ TEST_F(ShortcutEditorTest, AssignStoresRemovesAndRefusesConflicts) {
     auto vue = repondreBoite();
     e.dialogue->assignCurrent();
     EXPECT_EQ(vue->titre, "Conflit de raccourci");
-    EXPECT_EQ(vue->texte, u8e("« %1 » est déjà attribué à « Nouveau catalogue ». Choisissez une autre combinaison "
+    EXPECT_EQ(vue->texte, u8e("«\u00a0%1\u00a0» est déjà attribué à «\u00a0Nouveau catalogue\u00a0». Choisissez une autre combinaison "
                               "ou réinitialisez d'abord l'autre commande.")
                               .arg(QKeySequence(u8e("Ctrl+N")).toString(QKeySequence::NativeText)));
     EXPECT_EQ(e.registre->shortcut("navigation.mode-grille"), QKeySequence(u8e("Ctrl+1")));
@@ -276,9 +276,9 @@ TEST_F(ShortcutEditorTest, ImportReportsSkippedEntriesAndRefusals) {
         {"cassé.json", "{\"raccourcis\": ", "Import impossible", u8e("Fichier JSON invalide") + vantorel::theme::kNbsp + ": "},
         {"tableau.json", "[1, 2]", "Import impossible", u8e("Fichier JSON invalide") + vantorel::theme::kNbsp + ": "},
         {"sans.json", R"({"version": 1})", "Import impossible",
-         u8e("Fichier de raccourcis invalide (clé « raccourcis » absente).")},
+         u8e("Fichier de raccourcis invalide (clé «\u00a0raccourcis\u00a0» absente).")},
         {"inconnue.json", R"({"raccourcis": {"x.inconnue": "Y", "speededit.contraste": "E"}})", "Import terminé",
-         u8e("Conflit ignoré pour « Contraste » (E).\nCommande inconnue ignorée") + vantorel::theme::kNbsp +
+         u8e("Conflit ignoré pour «\u00a0Contraste\u00a0» (E).\nCommande inconnue ignorée") + vantorel::theme::kNbsp +
              ": x.inconnue"},
     };
     for (const auto& c : cas) {

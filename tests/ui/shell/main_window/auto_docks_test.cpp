@@ -5,7 +5,7 @@
 #include "tests/ui/shell/main_window/fusions_acces.h"
 
 #include "ui/library/views/sources_panel.h"
-#include "ui/shell/service_docks_auto.h"
+#include "tests/ui/shell/main_window/docks_auto_double.h"
 #include "ui/shell/widgets/bouton_auto.h"
 
 #include <QAction>
@@ -21,32 +21,7 @@ namespace vantorel {
 namespace {
 
 using FA = FusionsTestAccess;
-
-class DocksDouble : public ServiceDocksAuto {
-public:
-    ContexteTriAssiste tri;
-    ContextePanneauAuto contexte;
-    ReponsesPanneauAuto reponses;
-    QWidget* barre = nullptr;
-
-    QDockWidget* creerDockTriAssiste(QMainWindow* fenetre, ContexteTriAssiste c) override {
-        tri = std::move(c);
-        auto* dock = new QDockWidget(QStringLiteral("Tri assisté"), fenetre);
-        fenetre->addDockWidget(Qt::RightDockWidgetArea, dock);
-        dock->hide();
-        return dock;
-    }
-    PanneauAutoCree creerPanneauAuto(QMainWindow* fenetre, ContextePanneauAuto c, ReponsesPanneauAuto r) override {
-        contexte = std::move(c);
-        reponses = std::move(r);
-        auto* dock = new QDockWidget(QStringLiteral("Auto"), fenetre);
-        fenetre->addDockWidget(Qt::RightDockWidgetArea, dock);
-        dock->hide();
-        barre = new QWidget(dock);
-        barre->setObjectName(QStringLiteral("autoRevueBibliotheque"));
-        return {dock, barre};
-    }
-};
+using testsfenetre::DocksDouble;
 
 class AutoDocksTest : public testsfusions::FenetreCatalogue {
 protected:

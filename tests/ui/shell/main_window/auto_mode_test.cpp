@@ -267,7 +267,7 @@ TEST(ModeAuto, ChoixDuMenuEcritLeReglageEntier) {
     w.effacerEtat();
     liste->actions().last()->menu()->actions().first()->trigger();
     EXPECT_EQ(s.service->enregistres.preset, "Net");
-    EXPECT_EQ(etat(w), QString("Auto" + nbsp + ": preset « Net »").toStdString()) << "the stored name, not the label";
+    EXPECT_EQ(etat(w), QString("Auto" + nbsp + ": preset «\u00a0Net\u00a0»").toStdString()) << "the stored name, not the label";
     w.effacerEtat();
     action(m, "autoPresetAucun")->trigger();
     EXPECT_EQ(s.service->enregistres.preset, QString());
@@ -289,7 +289,7 @@ TEST(ModeAuto, ChoixDuMenuEcritLeReglageEntier) {
     EXPECT_EQ(s.service->enregistres.balance, 0);
     EXPECT_EQ(s.service->enregistres.chaleurKelvins, 0);
     EXPECT_FALSE(actif(m, "autoRevenirDefaut"));
-    EXPECT_EQ(etat(w), QString("Auto par défaut" + nbsp + ": preset « Ardelune Edit », posemètre, balance du boîtier.").toStdString());
+    EXPECT_EQ(etat(w), QString("Auto par défaut" + nbsp + ": preset «\u00a0Ardelune Edit\u00a0», posemètre, balance du boîtier.").toStdString());
 }
 
 TEST(ModeAuto, LotEcritEtiquetteRapporteEtRevientSaufLesRetouchees) {

@@ -3,9 +3,10 @@
 // appearance mode, with the edit page shown ("edition"), the "Exposition"
 // row dragged with Alt held so the clipped highlights show ("glisser"), the
 // panel customisation dialog open ("personnaliser"), the effects tab
-// ("effets"), the column with the base group closed ("liste"), a colour
+// ("effets"), the column with the base group closed ("liste"), the curve and
+// the HSL mixer open ("courbe-hsl"), a colour
 // negative converted ("negatif") or black and white ("nb").
-//   arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser|effets|liste|negatif|nb> <png>
+//   arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser|effets|liste|negatif|nb|courbe-hsl> <png>
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/onglet_ia.h"
@@ -143,6 +144,15 @@ int main(int argc, char** argv) {
     } else if (quoi == QLatin1String("effets")) {
         vue->choisirOngletEdition(true);
         pe.ongletIA->ouvrirCarte(QStringLiteral("grain"), true);
+    } else if (quoi == QLatin1String("courbe-hsl")) {
+        // The curve's pre-curve menu and the HSL mixer's mode buttons.
+        if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-base")))
+            s->setExpanded(false);
+        for (const char* id : {"section-edition-courbe", "section-edition-melangeur-hsl", "section-edition-couleur"})
+            if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QLatin1String(id))) s->setExpanded(true);
+        attendre(800);
+        if (auto* hsl = vue->findChild<QWidget*>(QStringLiteral("hslModeSaturation")))
+            pe.zone->ensureWidgetVisible(hsl, 0, 120);
     } else if (quoi == QLatin1String("liste")) {
         if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-base")))
             s->setExpanded(false);

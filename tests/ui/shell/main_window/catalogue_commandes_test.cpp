@@ -126,6 +126,16 @@ public:
             return true;
         });
     }
+    // Clicks the standard button, whatever language Qt's texts are in.
+    void boite(QMessageBox::StandardButton bouton) {
+        reponses.push_back([this, bouton](QWidget* w) {
+            auto* b = qobject_cast<QMessageBox*>(w);
+            if (b == nullptr || b->button(bouton) == nullptr) return false;
+            boites << b->windowTitle() + QStringLiteral(" / ") + b->text();
+            b->button(bouton)->click();
+            return true;
+        });
+    }
     void dialogue(std::function<void(QDialog*)> remplir) {
         reponses.push_back([remplir](QWidget* w) {
             auto* d = qobject_cast<QDialog*>(w);
@@ -491,7 +501,7 @@ TEST_F(CatalogueCommandesTest, AFailedRepairShowsTheStoresReason) {
         QString attendu;
         QString absent;
     } cas[] = {
-        {QStringLiteral("destination impossible à créer : File exists"), QStringLiteral("File exists"),
+        {QStringLiteral("destination impossible à créer\u00a0: File exists"), QStringLiteral("File exists"),
          QStringLiteral("reconstruit est invalide")},
         {QString(), QStringLiteral("reconstruit est invalide"), QStringLiteral("File exists")},
     };
@@ -558,7 +568,7 @@ TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwit
     ASSERT_TRUE(f.openCatalogPath(a));
     {
         Utilisateur u;
-        u.boite(QStringLiteral("&No"));
+        u.boite(QMessageBox::No);
         f.vacuumParamBlobsInteractive();
         u.boite(); // a result box would be answered here
         QTest::qWait(300);
@@ -662,7 +672,7 @@ TEST_F(CatalogueCommandesTest, NewSessionRefusesEmptyAndBadNamesAndAdoptsANewOne
         for (const char* sous : {"Capture", "Selection", "Sortie", "Corbeille"})
             EXPECT_TRUE(QFileInfo(session + QLatin1Char('/') + QLatin1String(sous)).isDir()) << sous;
         EXPECT_TRUE(CA::banniere(f)->isVisibleTo(&f));
-        EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("Session « Mariage 2026 » créée.")))
+        EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("Session «\u00a0Mariage 2026\u00a0» créée.")))
             << CA::etat(f).toStdString();
     }
 }

@@ -377,7 +377,7 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     // Outside Details: the explanation, nothing armed.
     f.armSpeedEditCommand(QStringLiteral("speededit.exposition"));
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition s'utilise dans la vue Détails, sur une photo "
-                                           "ouverte : maintenez E et glissez horizontalement"));
+                                           "ouverte\u00a0: maintenez E et glissez horizontalement"));
     EXPECT_FALSE(CmdT::vitesse(f)->dragging());
     // No photo open on the develop page: the same.
     f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
@@ -397,13 +397,13 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
         [](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Exposition (Édition rapide)"))); });
     f.openCommandPalette();
     EXPECT_EQ(CmdT::bulle(f),
-              QStringLiteral("Speed Edit, Exposition armé : glissez horizontalement, puis relâchez E pour valider"));
+              QStringLiteral("Speed Edit, Exposition armé\u00a0: glissez horizontalement, puis relâchez E pour valider"));
     ASSERT_TRUE(CmdT::vitesse(f)->dragging());
     CmdT::vitesse(f)->mouseMovedTo(x0 + 10);
-    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition : Δ 0.05 (à valider)"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition\u00a0: Δ 0.05 (à valider)"));
     QTest::keyRelease(&f, Qt::Key_E);
     EXPECT_FALSE(CmdT::vitesse(f)->dragging());
-    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition : Δ 0.05"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition\u00a0: Δ 0.05"));
     EXPECT_EQ(appels, (QStringList{QStringLiteral("nudge exposure 0.050 temp"),
                                    QStringLiteral("nudge exposure 0.050 final")}));
 }
@@ -418,10 +418,10 @@ TEST_F(CommandesTest, SpeedEditStatusTexts) {
         bool final;
         const char* texte;
     } cas[] = {
-        {"exposure", 0.004999, false, "Speed Edit, Exposition : Δ 0.00 (à valider)"},
-        {"contrast", -12.5, false, "Speed Edit, Contraste : Δ -12.50 (à valider)"},
-        {"saturation", -0.25, true, "Speed Edit, Saturation : Δ -0.25"},
-        {"temperature", 7.0, true, "Speed Edit, Température : Δ 7.00"},
+        {"exposure", 0.004999, false, "Speed Edit, Exposition\u00a0: Δ 0.00 (à valider)"},
+        {"contrast", -12.5, false, "Speed Edit, Contraste\u00a0: Δ -12.50 (à valider)"},
+        {"saturation", -0.25, true, "Speed Edit, Saturation\u00a0: Δ -0.25"},
+        {"temperature", 7.0, true, "Speed Edit, Température\u00a0: Δ 7.00"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);

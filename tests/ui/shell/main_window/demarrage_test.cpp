@@ -110,7 +110,7 @@ TEST_F(DemarrageTest, TheProgramPrintsItsStartupLines) {
         QStringList lignes;
     } cas[] = {
         {{QStringLiteral("--import-presets"), source.path()},
-         {QStringLiteral("preset ignore : vide.xmp : preset sans effet, non ajouté"),
+         {QStringLiteral("preset ignore : vide.xmp\u00a0: preset sans effet, non ajouté"),
           QStringLiteral("presets importes : 3")}},
         {{QStringLiteral("--detail-first")}, {QStringLiteral("--detail-first ignore (catalogue vide ?)")}},
         {{QStringLiteral("--loupe-first")}, {QStringLiteral("--detail-first ignore (catalogue vide ?)")}},

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -79,6 +80,31 @@ TEST_F(PageDeveloppementTest, TheDevelopViewIsBuiltAfterTheFirstPaintOrOnFirstNe
     EXPECT_EQ(f.findChild<DevelopView*>()->idPhotoAffichee(), f.modele()->recordAt(1)->id);
 }
 
+// Without the print and book services, the export page's buttons for them
+// are disabled and say why; the digital export stays.
+TEST_F(PageDeveloppementTest, PrintAndBookButtonsSayWhyTheyAreDisabled) {
+    MainWindow f;
+    f.show();
+    DevelopView* vue = f.vueDeveloppement();
+    ASSERT_NE(vue, nullptr);
+    auto bouton = [&](const char* nom) { return vue->findChild<QPushButton*>(QString::fromLatin1(nom)); };
+    // Its pages are made in steps once it shows.
+    f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bouton("exportLivreBtn") != nullptr; }, 20000));
+    const struct {
+        const char* nom;
+        const char* raison;
+    } cas[] = {{"exportImprimerBtn", "L'impression n'est pas encore disponible dans cette version."},
+               {"exportImpressionLibreBtn", "L'impression n'est pas encore disponible dans cette version."},
+               {"exportLivreBtn", "Le livre photo n'est pas encore disponible dans cette version."}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_FALSE(bouton(c.nom)->isEnabled());
+        EXPECT_EQ(bouton(c.nom)->toolTip(), QString::fromUtf8(c.raison));
+    }
+    EXPECT_TRUE(bouton("exportNumeriqueBtn")->isEnabled());
+}
+
 TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     const QString chemin = catalogue("a.vtcat", 6);
     MainWindow f;
@@ -131,6 +157,53 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     ASSERT_TRUE(f.openCatalogPath(autre));
     EXPECT_EQ(vue->catalog(), f.catalogue());
     EXPECT_FALSE(vue->idPhotoAffichee());
+}
+
+// Photos stepped through in the develop view (their masters loaded, their
+// neighbours fetched) leave nothing holding their catalogue once another is
+// open: the first closes, its write-ahead log goes with it.
+TEST_F(PageDeveloppementTest, AnotherCatalogueClosesTheFirstAfterPhotosWereStepped) {
+    const char* const jpegs[] = {"Olympus_C-5050_PB180005.JPG", "Canon_EOS_RP__MG_0633.JPG", "Nikon_D90_DSC_0010.JPG",
+                                 "Canon_EOS5D-MIII__K6A7944.JPG"};
+    const QString chemin = dossier.filePath(QStringLiteral("pas.vtcat"));
+    {
+        std::vector<PhotoRecord> photos = testsupport::syntheticPhotoRecords(4, 0, dossier.path().toStdString() + "/p", 3);
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const QString source = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + QString::fromLatin1(jpegs[i]);
+            if (!QFile::exists(source)) GTEST_SKIP() << "missing " << source.toStdString();
+            const QString copie = dossier.filePath(QStringLiteral("p%1.jpg").arg(i));
+            ASSERT_TRUE(QFile::copy(source, copie));
+            QFile(copie).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            photos[i].file_path = copie.toStdString();
+            photos[i].file_name = QStringLiteral("p%1.jpg").arg(i).toStdString();
+            photos[i].ext = std::string("jpg");
+            photos[i].develop_params = std::string("{}");
+        }
+        std::string erreur;
+        auto c = Catalog::open(chemin.toStdString(), &erreur);
+        ASSERT_TRUE(c) << erreur;
+        ASSERT_TRUE(c->addPhotosBatch(photos, &erreur).ok) << erreur;
+    }
+    MainWindow f;
+    f.resize(1200, 800);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
+    std::weak_ptr<Catalog> premier = f.catalogue();
+    DevelopView* vue = f.vueDeveloppement();
+    ASSERT_NE(vue, nullptr);
+    QSignalSpy affichee(vue, &DevelopView::displayImageChanged);
+    f.showDetailForRow(0);
+    for (int pas = 0; pas < 3; ++pas) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return affichee.count() > 0; }, 30000)) << pas;
+        affichee.clear();
+        emit vue->photoChangeRequested(1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return affichee.count() > 0; }, 30000));
+
+    ASSERT_TRUE(f.openCatalogPath(catalogue("autre.vtcat", 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return premier.expired(); }, 10000)) << premier.use_count() << " holders";
+    EXPECT_FALSE(QFile::exists(chemin + QStringLiteral("-wal")));
 }
 
 TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUndoAndBatchRefresh) {

@@ -1,5 +1,6 @@
 // Library entries: the people empty state over the grid, the Auto buttons'
 // texts and the automatic sidecars of a metadata change.
+#include "tests/ui/shell/main_window/docks_auto_double.h"
 #include "tests/ui/shell/main_window/entrees_acces.h"
 #include "tests/ui/shell/main_window/import_present.h"
 #include "tests/ui/shell/main_window/lots_support.h"
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -93,7 +95,7 @@ TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
         EXPECT_TRUE(livreAction->isEnabled());
         livreAction->trigger();
         EXPECT_TRUE(livre->appels.isEmpty());
-        EXPECT_TRUE(w.etat().contains(QStringLiteral("Livre photo : aucune photo"))) << w.etat().toStdString();
+        EXPECT_TRUE(w.etat().contains(QStringLiteral("Livre photo\u00a0: aucune photo"))) << w.etat().toStdString();
     }
     Fenetre w(3, avecLivre);
     auto id = [&](int ligne) { return w.f.modele()->recordAt(ligne)->id; };
@@ -234,11 +236,40 @@ TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {
     EXPECT_EQ(sans.findChild<QLabel*>(QStringLiteral("statusDiscret"))->accessibleName(),
               QStringLiteral("Auto%1: ouvrez d'abord un catalogue").arg(QChar(0x00A0)));
 
-    Fenetre w(2);
+    // Without the Auto panel both buttons are disabled and say why.
+    {
+        Fenetre sansPanneau(2);
+        for (const char* nom : {"topRetoucheAuto", "retoucheAuto"}) {
+            SCOPED_TRACE(nom);
+            auto* bouton = sansPanneau.f.findChild<QToolButton*>(QString::fromLatin1(nom));
+            ASSERT_NE(bouton, nullptr);
+            EXPECT_FALSE(bouton->isEnabled());
+            EXPECT_EQ(bouton->toolTip(),
+                      QStringLiteral("Le panneau Auto n'est pas encore disponible dans cette version."));
+        }
+    }
+
+    Services avecPanneau;
+    auto docks = std::make_shared<testsfenetre::DocksDouble>();
+    avecPanneau.docksAuto = docks;
+    Fenetre w(2, avecPanneau);
     auto* dessus = w.f.findChild<QToolButton*>(QStringLiteral("topRetoucheAuto"));
     auto* retouche = w.f.findChild<QToolButton*>(QStringLiteral("retoucheAuto"));
     ASSERT_NE(retouche, nullptr);
     w.f.majBoutonsAuto();
+    EXPECT_TRUE(dessus->isEnabled());
+    EXPECT_TRUE(retouche->isEnabled());
+    EXPECT_EQ(retouche->toolTip(),
+              QStringLiteral("Ouvre ou ferme le panneau Auto. Choisissez un mode puis appliquez-le aux photos visées."));
+    // The button shows and hides the panel.
+    QDockWidget* panneau = nullptr;
+    for (QDockWidget* dock : w.f.findChildren<QDockWidget*>())
+        if (dock->windowTitle() == QStringLiteral("Auto")) panneau = dock;
+    ASSERT_NE(panneau, nullptr);
+    dessus->click();
+    EXPECT_TRUE(panneau->isVisible());
+    retouche->click();
+    EXPECT_FALSE(panneau->isVisible());
     const QString ouvert = QStringLiteral("Ouvre ou ferme le panneau Auto. Appui long, clic droit ou touche Menu%1: "
                                           "paramètres.")
                                .arg(QChar(0x00A0));

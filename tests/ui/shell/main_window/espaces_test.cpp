@@ -137,7 +137,7 @@ TEST_F(EspacesTest, DensityIsStoredCheckedWithoutSignalsAndAnnounced) {
         int cochees = 0;
         for (QAction* a : groupe->actions()) cochees += a->isChecked() ? 1 : 0;
         EXPECT_EQ(cochees, 1);
-        EXPECT_EQ(CE::bulle(f), QStringLiteral("Densité de l'interface : ") + QString::fromUtf8(c.cle));
+        EXPECT_EQ(CE::bulle(f), QStringLiteral("Densité de l'interface\u00a0: ") + QString::fromUtf8(c.cle));
     }
     EXPECT_EQ(declenchees, 0);
 }
@@ -333,7 +333,7 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     u.nom(QStringLiteral("  Atelier/nuit "));
     f.saveCurrentWorkspace();
     EXPECT_EQ(espaces.names(), QStringList{QStringLiteral("Atelier-nuit")});
-    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail « Atelier/nuit » enregistré"));
+    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail «\u00a0Atelier/nuit\u00a0» enregistré"));
     EXPECT_EQ(espTextes(menu),
               (QStringList{QStringLiteral("Enregistrer la disposition actuelle…"), QStringLiteral("--"),
                            QStringLiteral("Atelier-nuit"), QStringLiteral("--"), QStringLiteral("Supprimer"),
@@ -353,9 +353,9 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     f.applyDensity(QStringLiteral("normale"));
     espEntree(menu, QStringLiteral("Atelier-nuit"))->trigger();
     EXPECT_EQ(QSettings().value(QStringLiteral("interface/densite")).toString(), QStringLiteral("confortable"));
-    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail « Atelier-nuit » appliqué"));
+    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail «\u00a0Atelier-nuit\u00a0» appliqué"));
     f.applyWorkspaceNamed(QStringLiteral("Disparu"));
-    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail introuvable : Disparu"));
+    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail introuvable\u00a0: Disparu"));
 
     // Removal asks first.
     u.boite(QMessageBox::No);
@@ -364,9 +364,9 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     u.boite(QMessageBox::Yes);
     f.removeWorkspaceNamed(QStringLiteral("Atelier-nuit"));
     EXPECT_TRUE(espaces.names().isEmpty());
-    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail « Atelier-nuit » supprimé"));
+    EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail «\u00a0Atelier-nuit\u00a0» supprimé"));
     EXPECT_EQ(espTextes(menu).size(), 3);
-    EXPECT_EQ(u.boites.value(1), QStringLiteral("Supprimer l'espace de travail / Supprimer « Atelier-nuit » ?"));
+    EXPECT_EQ(u.boites.value(1), QStringLiteral("Supprimer l'espace de travail / Supprimer «\u00a0Atelier-nuit\u00a0»\u00a0?"));
 
     // Reset removes every workspace and nothing else.
     u.nom(QStringLiteral("Un"));
@@ -381,7 +381,7 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     EXPECT_TRUE(espaces.names().isEmpty());
     EXPECT_EQ(CE::bulle(f), QStringLiteral("Espaces de travail réinitialisés"));
     EXPECT_EQ(u.boites.last(), QStringLiteral("Réinitialiser les espaces de travail / Supprimer tous les espaces de "
-                                              "travail enregistrés ?"));
+                                              "travail enregistrés\u00a0?"));
     EXPECT_TRUE(QSettings().contains(QStringLiteral("interface/densite")));
     EXPECT_TRUE(u.reponses.empty());
 }

@@ -201,6 +201,50 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     EXPECT_TRUE(libre.close());
 }
 
+// "Quitter" closes through the window's own close, so a running import still
+// asks; a window that closed keeps its size and position for the next one.
+TEST_F(EvenementsTest, QuitClosesThroughTheImportQuestionAndTheNextWindowKeepsTheGeometry) {
+    testsfenetre::RepondeurModal repondeur;
+    auto* f = new MainWindow(services());
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    QAction* quitter = nullptr;
+    for (QAction* a : f->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Quitter")) quitter = a;
+    ASSERT_NE(quitter, nullptr);
+    EXPECT_EQ(quitter->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    f->setGeometry(QRect(70, 60, 1010, 690));
+    EA::mettreEnFile(*f);
+    repondeur.reponses.push_back([](QWidget* w) {
+        auto* boite = qobject_cast<QMessageBox*>(w);
+        if (boite == nullptr) return false;
+        for (QAbstractButton* b : boite->buttons())
+            if (b->text() == QStringLiteral("Continuer l'import")) b->click();
+        return true;
+    });
+    quitter->trigger();
+    EXPECT_TRUE(repondeur.toutRepondu());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(QSettings().value(QString::fromLatin1(MainWindow::kCleGeometrie)).isNull());
+
+    EA::viderFile(*f);
+    quitter->trigger();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(QSettings().value(QString::fromLatin1(MainWindow::kCleGeometrie)).toByteArray().isEmpty());
+    const QSize taille = f->size();
+    delete f;
+
+    MainWindow suivante(services());
+    EXPECT_EQ(suivante.size(), taille);
+    EXPECT_EQ(taille, QSize(1010, 690));
+
+    // A stored value the window cannot read leaves the default size.
+    QSettings().setValue(QString::fromLatin1(MainWindow::kCleGeometrie), QByteArray("illisible"));
+    MainWindow defaut(services());
+    EXPECT_EQ(defaut.size(), QSize(1280, 800));
+}
+
 TEST_F(EvenementsTest, FullScreenActionFollowsTheWindowWithoutItsHandlerAndDiagnosticsDescribeIt) {
     MainWindow f(services());
     f.resize(900, 600);

@@ -128,7 +128,7 @@ TEST_F(ExportTest, TheEntryFollowsItsServiceAndHandsTheSelectionToTheDialog) {
     w.f.grille()->selectionModel()->clearSelection();
     entree->trigger();
     EXPECT_EQ(etat->crees, 0);
-    EXPECT_TRUE(w.etat().contains(QStringLiteral("Exporter : aucune photo sélectionnée"))) << w.etat().toStdString();
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Exporter\u00a0: aucune photo sélectionnée"))) << w.etat().toStdString();
 
     // A refused dialog queues nothing and records nothing.
     w.choisir({0, 2});

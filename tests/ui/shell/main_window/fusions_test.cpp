@@ -313,8 +313,10 @@ TEST_F(FusionsTest, AMergeEndingAfterItsWindowIsGoneCallsNothingBack) {
     f.reset();
     double_->retenir = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 0; }, 5000));
-    QTest::qWait(100);
-    EXPECT_TRUE(QFile::exists(photoDir(QStringLiteral("A-HDR.dng")))) << "the merged file stays on disk";
+    // The job renames its output once the merge returns, then finds no window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(photoDir(QStringLiteral("A-HDR.dng"))); }, 5000))
+        << "the merged file stays on disk";
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {

@@ -185,6 +185,25 @@ TEST_F(GalerieWebTest, ProgressKeepsCardThreeAndItsBarCurrent) {
     EXPECT_TRUE(cat().listPublishedSets().empty());
 }
 
+// On an empty grid the entry says why nothing can be published, in a box.
+TEST_F(GalerieWebTest, AnEmptyGridExplainsItselfInABoxAndStartsNothing) {
+    ouvrirAvecService(0);
+    testsfenetre::RepondeurModal repondeur;
+    QString vu;
+    repondeur.reponses.push_back([&](QWidget* w) {
+        auto* boite = qobject_cast<QMessageBox*>(w);
+        if (boite == nullptr) return false;
+        vu = boite->windowTitle() + QLatin1Char('|') + boite->text();
+        boite->accept();
+        return true;
+    });
+    SA::entree(*f)->trigger();
+    EXPECT_TRUE(repondeur.toutRepondu());
+    EXPECT_EQ(vu, QStringLiteral("Galerie web|Aucune photo à publier\u00a0: la grille est vide. Importez des photos "
+                                 "ou élargissez les filtres, puis relancez «\u00a0Galerie web…\u00a0»."));
+    EXPECT_EQ(job->demarrages, 0);
+}
+
 TEST_F(GalerieWebTest, EndTextsActionsAndThePublishedSet) {
     ouvrirAvecService(3);
     const QString local = dossier.filePath(QStringLiteral("galerie"));

@@ -83,7 +83,7 @@ TEST_F(GaleriesTest, SummaryWithSkippedLinesAndCommentsShownAsPlainText) {
     ouvrir(2);
     double_->lue.sansIdentifiant = 2;
     double_->rapport.importees = 5;
-    double_->rapport.resume = {QStringLiteral("Favoris : 4 photos"), QStringLiteral("Tirages : 1 photo")};
+    double_->rapport.resume = {QStringLiteral("Favoris\u00a0: 4 photos"), QStringLiteral("Tirages\u00a0: 1 photo")};
     double_->rapport.commentaires = {QStringLiteral("IMG_1.jpg : <b>plus</b> clair <img src=x>"),
                                      QStringLiteral("IMG_2.jpg : recadrer")};
     const BoiteVue vue = importer(fichierSelection());
@@ -91,9 +91,9 @@ TEST_F(GaleriesTest, SummaryWithSkippedLinesAndCommentsShownAsPlainText) {
     EXPECT_EQ(vue.titre, QStringLiteral("Sélection importée"));
     EXPECT_EQ(vue.texte, QStringLiteral("5 photos importées."));
     EXPECT_EQ(vue.informatif,
-              QStringLiteral("Favoris : 4 photos\nTirages : 1 photo\n\n2 lignes sans identifiant de photo\u00a0: non "
+              QStringLiteral("Favoris\u00a0: 4 photos\nTirages\u00a0: 1 photo\n\n2 lignes sans identifiant de photo\u00a0: non "
                              "importables. Une sélection ne s'importe jamais par nom de fichier.\n\nCommentaires du "
-                             "client, enregistrés (menu contextuel de la galerie, « Commentaires du client… »)\u00a0:\n"
+                             "client, enregistrés (menu contextuel de la galerie, «\u00a0Commentaires du client…\u00a0»)\u00a0:\n"
                              "IMG_1.jpg : <b>plus</b> clair <img src=x>\nIMG_2.jpg : recadrer"));
     EXPECT_EQ(vue.formatInformatif, Qt::PlainText) << "the client's text is never read as markup";
     EXPECT_EQ(double_->actualisee, 1);
@@ -102,10 +102,10 @@ TEST_F(GaleriesTest, SummaryWithSkippedLinesAndCommentsShownAsPlainText) {
 TEST_F(GaleriesTest, WithoutCommentsOrSkippedLinesTheDetailsAreTheSummaryAlone) {
     ouvrir(1);
     double_->rapport.importees = 1;
-    double_->rapport.resume = {QStringLiteral("Favoris : 1 photo")};
+    double_->rapport.resume = {QStringLiteral("Favoris\u00a0: 1 photo")};
     const BoiteVue vue = importer(fichierSelection());
     EXPECT_EQ(vue.texte, QStringLiteral("1 photo importée."));
-    EXPECT_EQ(vue.informatif, QStringLiteral("Favoris : 1 photo"));
+    EXPECT_EQ(vue.informatif, QStringLiteral("Favoris\u00a0: 1 photo"));
 }
 
 TEST_F(GaleriesTest, UnreadableUnparsableAndUnappliedSelectionsEndInAWarning) {

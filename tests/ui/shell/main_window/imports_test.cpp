@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "ui/library/library_model.h"
 #include "ui/library/restriction_volet.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,10 @@ public:
             catalogue_->addPhotosBatch(testsupport::syntheticPhotoRecords(n_, premier_, "/import/lot", 5), &e);
         QList<qint64> ids;
         for (const catalog_records::BatchInsertItem& i : r.items) ids << i.id;
+        // The import's keywords, as the worker writes them.
+        std::vector<std::string> mots;
+        for (const QString& m : options_.keywords) mots.push_back(m.toStdString());
+        if (!mots.empty()) catalogue_->assignKeywordsBatch(std::vector<std::int64_t>(ids.begin(), ids.end()), mots);
         emit photosAjoutees(ids);
         emit comptesValides(n_, 0, 0);
         emit batchCommitted(n_);
@@ -268,6 +274,22 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 4; }, 5000));
 }
 
+// The keyword tree lists what an import brought, the first time it is opened.
+TEST_F(ImportsTest, KeywordsAnImportBroughtAreInTheKeywordTree) {
+    auto* panneau = f->findChild<KeywordsPanel*>();
+    ASSERT_NE(panneau, nullptr);
+    EXPECT_EQ(panneau->arbre()->topLevelItemCount(), 0);
+    ImportOptions o = dossierOptions("/cartes/mots");
+    o.keywords = {QStringLiteral("Voyage/Italie"), QStringLiteral("Famille")};
+    f->runImport(o);
+    ASSERT_TRUE(enCours(1));
+    service.ouverts = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    EXPECT_EQ(panneau->completions(), (QStringList{QStringLiteral("Famille"), QStringLiteral("Voyage"),
+                                                   QStringLiteral("Voyage/Italie")}));
+    EXPECT_EQ(panneau->arbre()->topLevelItemCount(), 2);
+}
+
 TEST_F(ImportsTest, StoppingAndEmptyingTheQueueEndsTheSeries) {
     for (const char* d : {"/a", "/b", "/c", "/d"}) f->runImport(dossierOptions(d));
     ASSERT_TRUE(enCours(1));
@@ -312,7 +334,7 @@ TEST_F(ImportsTest, AQueuedRunThatCannotStartEndsTheSeriesAndSaysSo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
     EXPECT_EQ(IA::enFile(*f), 0);
     EXPECT_EQ(IA::total(*f), 0);
-    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import impossible : 1 dossier de la file abandonné."));
+    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import impossible\u00a0: 1 dossier de la file abandonné."));
 }
 
 TEST_F(ImportsTest, ErrorBannerShowsThreeLinesAndTheTooltipFifty) {
@@ -327,7 +349,7 @@ TEST_F(ImportsTest, ErrorBannerShowsThreeLinesAndTheTooltipFifty) {
         ASSERT_TRUE(IA::banniere(*f)->isVisible());
         const QStringList texte = IA::banniereTexte(*f)->text().split('\n');
         const QStringList bulle = IA::banniereTexte(*f)->toolTip().split('\n');
-        EXPECT_EQ(texte.first(), QString::fromUtf8("Import : %1 problèmes signalés.").arg(n));
+        EXPECT_EQ(texte.first(), QString::fromUtf8("Import\u00a0: %1 problèmes signalés.").arg(n));
         EXPECT_EQ(texte.size(), 5);
         EXPECT_EQ(texte.last(), QString::fromUtf8("… et %1 autre%2 erreur%2").arg(n - 3).arg(n - 3 > 1 ? "s" : ""));
         EXPECT_EQ(bulle.size(), std::min(n, 50) + (n > 50 ? 1 : 0));

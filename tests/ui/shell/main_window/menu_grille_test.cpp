@@ -401,7 +401,7 @@ TEST_F(MenuGrilleTest, AlbumsAreListedCreatedFilledAndCovered) {
 
     // Adding to an existing album adds the window's selection.
     choisirDansLeMenu(QStringLiteral("Voyage  \u00b7  1 photo"));
-    EXPECT_EQ(FA::etat(*f), QStringLiteral("2 photos ajoutées à « Voyage »"));
+    EXPECT_EQ(FA::etat(*f), QStringLiteral("2 photos ajoutées à «\u00a0Voyage\u00a0»"));
 
     // A new album: the name is trimmed; blanks do nothing.
     QString libelleDialogue;
@@ -430,7 +430,7 @@ TEST_F(MenuGrilleTest, AlbumsAreListedCreatedFilledAndCovered) {
         choisirDansLeMenu(QStringLiteral("Nouvel album…"));
         EXPECT_TRUE(repondeur.toutRepondu());
     }
-    EXPECT_EQ(FA::etat(*f), QStringLiteral("2 photos ajoutées à « Été 2026 »"));
+    EXPECT_EQ(FA::etat(*f), QStringLiteral("2 photos ajoutées à «\u00a0Été 2026\u00a0»"));
     qint64 ete = -1;
     for (const CollectionRecord& c : cat().listCollections(false))
         if (c.name == "Été 2026") {

@@ -84,8 +84,9 @@ TEST_F(MenusTest, MenuTreesAfterGrouping) {
     MainWindow f;
     QStringList titres;
     for (QAction* a : f.menuBar()->actions()) titres << a->text();
-    EXPECT_EQ(titres, QStringList({QStringLiteral("Fichier"), QStringLiteral("Affichage"), QStringLiteral("Photo"),
-                                   menusTexte("Métadonnées"), QStringLiteral("Aide")}));
+    // Off macOS an Edit menu holds what the application menu holds there.
+    EXPECT_EQ(titres, QStringList({QStringLiteral("Fichier"), menusTexte("Édition"), QStringLiteral("Affichage"),
+                                   QStringLiteral("Photo"), menusTexte("Métadonnées"), QStringLiteral("Aide")}));
 
     struct Cas {
         const char* menu;
@@ -93,11 +94,12 @@ TEST_F(MenusTest, MenuTreesAfterGrouping) {
     } cas[] = {
         {"Fichier",
          {"Importer des photos…", "Importer une LUT .cube…", "Capture connectée…", "Dossiers surveillés…", "—",
-          "Extensions…", "—", "Ouvrir un catalogue récent >", "—", "Préférences…", "Catalogues >",
+          "Extensions…", "—", "Ouvrir un catalogue récent >", "—", "Catalogues >",
           "  Nouveau catalogue", "  Ouvrir un catalogue…", "  Importer un catalogue Lightroom…",
           "  Synchroniser le catalogue…", "Sessions >", "  Nouvelle session…", "  Ouvrir une session…",
           "  Importer la session dans le catalogue maître…", "Maintenance >", "  Reconnecter un dossier…",
-          "  Réparer le catalogue…", "  Nettoyer les données inutilisées…"}},
+          "  Réparer le catalogue…", "  Nettoyer les données inutilisées…", "—", "Quitter"}},
+        {"Édition", {"Annuler", "Rétablir", "—", "Préférences…"}},
         {"Affichage",
          {"Revenir à la Bibliothèque", "—", "Empiler RAW + JPEG", "—", "Trier par >", "—",
           "Masque de mise au point", "Épreuvage écran", "Réglages d’épreuvage…", "—", "Plein écran", "—",
@@ -105,7 +107,7 @@ TEST_F(MenusTest, MenuTreesAfterGrouping) {
           "  Personnaliser le panneau d'édition…", "  Espaces de travail >", "  Densité de l'interface >",
           "    Compacte", "    Normale", "    Confortable", "  Raccourcis clavier…"}},
         {"Photo",
-         {"Annuler", "Rétablir", "—", "Rechercher les doublons…", "Retirer du catalogue…", "—", "Réglages >",
+         {"Rechercher les doublons…", "Retirer du catalogue…", "—", "Réglages >",
           "  Copier les réglages…", "  Coller les réglages", "  Coller les réglages de la photo précédente",
           "  Créer une copie virtuelle", "  Enregistrer comme réglages par défaut de l'appareil…",
           "  Synchronisation automatique de la sélection", "  Développement rapide…", "  Corriger la base",
@@ -151,7 +153,8 @@ TEST_F(MenusTest, MenuTreesAfterGrouping) {
     for (auto chemin : {std::initializer_list<const char*>{"Fichier", "Catalogues"}, {"Fichier", "Maintenance"},
                         {"Affichage", "Organisation de l’espace"}, {"Photo", "Réglages"}, {"Photo", "Livraison"}})
         EXPECT_EQ(menusEntree(f, chemin)->menuRole(), QAction::NoRole);
-    EXPECT_EQ(menusEntree(f, {"Fichier", "Préférences…"})->menuRole(), QAction::PreferencesRole);
+    EXPECT_EQ(menusEntree(f, {"Édition", "Préférences…"})->menuRole(), QAction::PreferencesRole);
+    EXPECT_EQ(menusEntree(f, {"Fichier", "Quitter"})->menuRole(), QAction::QuitRole);
     EXPECT_EQ(menusEntree(f, {"Aide", "Rechercher les mises à jour…"})->menuRole(), QAction::ApplicationSpecificRole);
     EXPECT_EQ(menusEntree(f, {"Aide", "À propos de Ardelune Studio"})->menuRole(), QAction::AboutRole);
 }
@@ -191,12 +194,13 @@ TEST_F(MenusTest, ShortcutsObjectNamesAndEnabledStatesAtStart) {
         {{"Fichier", "Catalogues", "Nouveau catalogue"}, QKeySequence(QKeySequence::New)},
         {{"Fichier", "Catalogues", "Ouvrir un catalogue…"}, QKeySequence(QKeySequence::Open)},
         {{"Fichier", "Importer des photos…"}, QKeySequence(QStringLiteral("Ctrl+Shift+I"))},
-        {{"Fichier", "Préférences…"}, QKeySequence()},
+        {{"Édition", "Préférences…"}, QKeySequence()},
+        {{"Fichier", "Quitter"}, QKeySequence(QStringLiteral("Ctrl+Q"))},
         {{"Affichage", "Revenir à la Bibliothèque"}, QKeySequence(Qt::Key_Escape)},
         {{"Affichage", "Masque de mise au point"}, QKeySequence(QStringLiteral("Shift+F"))},
         {{"Affichage", "Plein écran"}, QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)},
-        {{"Photo", "Annuler"}, QKeySequence(QKeySequence::Undo)},
-        {{"Photo", "Rétablir"}, QKeySequence(QKeySequence::Redo)},
+        {{"Édition", "Annuler"}, QKeySequence(QKeySequence::Undo)},
+        {{"Édition", "Rétablir"}, QKeySequence(QKeySequence::Redo)},
         {{"Photo", "Réglages", "Copier les réglages…"}, QKeySequence(QStringLiteral("Ctrl+Shift+C"))},
         {{"Photo", "Réglages", "Créer une copie virtuelle"}, QKeySequence(QStringLiteral("Ctrl+'"))},
         {{"Photo", "Réglages", "Coller les réglages"}, QKeySequence(QStringLiteral("Ctrl+Shift+V"))},
@@ -221,8 +225,8 @@ TEST_F(MenusTest, ShortcutsObjectNamesAndEnabledStatesAtStart) {
         std::initializer_list<const char*> chemin;
         const char* objet;
     } noms[] = {
-        {{"Photo", "Annuler"}, "menuAnnuler"},
-        {{"Photo", "Rétablir"}, "menuRetablir"},
+        {{"Édition", "Annuler"}, "menuAnnuler"},
+        {{"Édition", "Rétablir"}, "menuRetablir"},
         {{"Photo", "Fusion", "Fusionner les séries HDR…"}, "actionFusionSeriesHdr"},
         {{"Photo", "Fusion", "Fusion de mise au point…"}, "actionFusionMiseAuPoint"},
         {{"Photo", "Réglages", "Corriger la base"}, "menuCorrigerBase"},
@@ -248,15 +252,16 @@ TEST_F(MenusTest, ShortcutsObjectNamesAndEnabledStatesAtStart) {
         {{"Fichier", "Sessions", "Importer la session dans le catalogue maître…"}, false},
         {{"Fichier", "Maintenance", "Réparer le catalogue…"}, true},
         {{"Fichier", "Maintenance", "Reconnecter un dossier…"}, true},
-        {{"Fichier", "Préférences…"}, false},
+        {{"Édition", "Préférences…"}, false},
+        {{"Fichier", "Quitter"}, true},
         {{"Affichage", "Revenir à la Bibliothèque"}, false},
         {{"Affichage", "Organisation de l’espace", "Déplacer la seconde fenêtre sur l'écran suivant"}, false},
         {{"Affichage", "Empiler RAW + JPEG"}, true},
         {{"Affichage", "Masque de mise au point"}, true},
         {{"Affichage", "Épreuvage écran"}, true},
         {{"Affichage", "Réglages d’épreuvage…"}, false},
-        {{"Photo", "Annuler"}, true},
-        {{"Photo", "Rétablir"}, true},
+        {{"Édition", "Annuler"}, true},
+        {{"Édition", "Rétablir"}, true},
         {{"Photo", "Réglages", "Copier les réglages…"}, true},
         {{"Photo", "Réglages", "Coller les réglages"}, true},
         {{"Photo", "Réglages", "Coller les réglages de la photo précédente"}, true},
@@ -389,7 +394,7 @@ TEST_F(MenusTest, ListingOfTheMenuTree) {
     // One level only, and no separators.
     EXPECT_FALSE(lignes.join(QLatin1Char('\n')).contains(QStringLiteral("Nouveau catalogue")));
     for (const QString& l : lignes) EXPECT_TRUE(l.startsWith(QStringLiteral("[menus] "))) << l.toStdString();
-    EXPECT_EQ(lignes.size(), 5 + 10 + 8 + 9 + 5 + 4);
+    EXPECT_EQ(lignes.size(), 6 + 10 + 3 + 8 + 7 + 5 + 4);
 }
 
 TEST_F(MenusTest, ProgramPrintsTheListingOnceBeforeBienDemarrerOnlyWhenAsked) {

@@ -287,7 +287,7 @@ TEST_F(MenusReactionsTest, CameraDefaultOffersTheLensOnlyWhenThePhotoHasOne) {
         attendre(u);
         ASSERT_EQ(u.vus.size(), 1);
         EXPECT_EQ(u.vus.first(), reactionsTexte("Réglages par défaut de l'appareil / Figer les réglages de %1 comme "
-                                                "point de départ ?")
+                                                "point de départ\u00a0?")
                                      .arg(QString::fromLatin1(c.photo)));
         EXPECT_TRUE(informatif.startsWith(reactionsTexte("Boîtier\u00a0: X-T5. ")));
         EXPECT_EQ(boutons, c.boutons);

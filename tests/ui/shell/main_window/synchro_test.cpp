@@ -575,7 +575,7 @@ TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels)
         bool annuler;
         const char* attendu;
     } cas[] = {{true, "Import Lightroom annulé, ce qui était déjà importé est conservé."},
-               {false, "Import Lightroom terminé : 12 photos, 2 collections, 5 mots-clés, 1 pile"}};
+               {false, "Import Lightroom terminé\u00a0: 12 photos, 2 collections, 5 mots-clés, 1 pile"}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.attendu);
         service.termine = false;
@@ -637,7 +637,7 @@ TEST_F(SynchroFenetreTest, LightroomReportRestoresOnlyIntoTheImportsCatalogue) {
     w.ouvrir(testsservices::catalogue(dossier.path() + QStringLiteral("/autre"), dossier.path(), {{"b.jpg"}}), 1);
     ASSERT_NE(w.f.catalogue()->catalogPath(), importe);
     EXPECT_FALSE(restaurer(QStringLiteral("/a/avant.ar-recovery"), &erreur));
-    EXPECT_EQ(erreur, texte("Le catalogue de cet import n'est plus ouvert : rouvrez-le pour le restaurer."));
+    EXPECT_EQ(erreur, texte("Le catalogue de cet import n'est plus ouvert\u00a0: rouvrez-le pour le restaurer."));
     EXPECT_EQ(service.restaurations.size(), 1);
 
     // A cloud library restores into a new catalogue (its extension in any

@@ -96,7 +96,7 @@ TEST_F(TriTest, AResultForAnotherCatalogueOrALockedOneChangesNothing) {
         suspension.reset();
         for (int64_t i : id) EXPECT_EQ(drapeau(w, i), 0);
         EXPECT_TRUE(w.etat().contains(QStringLiteral("Tri de l'import") + nbsp +
-                                      QStringLiteral(": 3 drapeaux non posés (catalogue verrouillé ?).")))
+                                      QStringLiteral(": 3 drapeaux non posés (catalogue verrouillé\u00a0?).")))
             << w.etat().toStdString();
     }
 }

@@ -34,7 +34,7 @@ TEST_F(ApparenceTest, InstallsTheTranslatorOfTheCode) {
         if (QString(c.installe) == "fr") EXPECT_EQ(texteQtAnnuler(), "Annuler");
         else EXPECT_EQ(texteQtAnnuler(), "Cancel");
     }
-    vantorel::langue::installer("en");
+    vantorel::langue::installer("fr");  // the source texts, for the tests after
 }
 
 TEST_F(ApparenceTest, StoredLanguageReadsFrenchOnlyForFr) {
@@ -87,5 +87,5 @@ TEST_F(ApparenceTest, FirstRunQuestionStoresTheChoiceOrNothing) {
     // Any stored value, even an unknown one, suppresses the question.
     QSettings().setValue("interface/langue", "de");
     EXPECT_TRUE(vantorel::demanderLanguePremierLancement());
-    vantorel::langue::installer("en");
+    vantorel::langue::installer("fr");
 }

@@ -154,7 +154,7 @@
 <context>
     <name>ImportFormats</name>
     <message>
-        <source> : preset sans effet, non ajouté</source>
+        <source>&#xa0;: preset sans effet, non ajouté</source>
         <translation>: preset has no effect, not added</translation>
     </message>
     <message>
@@ -257,7 +257,7 @@
         <translation>Import added to the queue (%1 waiting).</translation>
     </message>
     <message>
-        <source>Import impossible : %1 de la file %2.</source>
+        <source>Import impossible&#xa0;: %1 de la file %2.</source>
         <translation>Import impossible: %1 of the queue %2.</translation>
     </message>
     <message>
@@ -265,7 +265,7 @@
         <translation>dropped</translation>
     </message>
     <message>
-        <source>Préparation : recherche des photos déjà au catalogue et contrôle de l&apos;espace libre…</source>
+        <source>Préparation&#xa0;: recherche des photos déjà au catalogue et contrôle de l&apos;espace libre…</source>
         <translation>Preparing: looking for photos already in the catalogue and checking free space…</translation>
     </message>
     <message>
@@ -273,11 +273,11 @@
         <translation>Scanning %1…</translation>
     </message>
     <message>
-        <source>Aperçus : %1 sur %2</source>
+        <source>Aperçus&#xa0;: %1 sur %2</source>
         <translation>Previews: %1 of %2</translation>
     </message>
     <message>
-        <source>Import : %1 %2.</source>
+        <source>Import&#xa0;: %1 %2.</source>
         <translation>Import: %1 %2.</translation>
     </message>
     <message>
@@ -289,7 +289,7 @@
         <translation>reported</translation>
     </message>
     <message>
-        <source>Copie : %1, %2 SHA-256 %3</source>
+        <source>Copie&#xa0;: %1, %2 SHA-256 %3</source>
         <translation>Copy: %1, %2 SHA-256 %3</translation>
     </message>
     <message>
@@ -356,7 +356,7 @@
         <translation>: content not recognised as a photo, not imported</translation>
     </message>
     <message>
-        <source>écriture impossible dans la destination (droits insuffisants ?)</source>
+        <source>écriture impossible dans la destination (droits insuffisants&#xa0;?)</source>
         <translation>cannot write to the destination (insufficient permissions?)</translation>
     </message>
     <message>
@@ -372,7 +372,7 @@
         <translation>read interrupted on the card</translation>
     </message>
     <message>
-        <source>écriture interrompue (disque plein ?)</source>
+        <source>écriture interrompue (disque plein&#xa0;?)</source>
         <translation>write interrupted (disk full?)</translation>
     </message>
     <message>
@@ -408,11 +408,11 @@
         <translation>: cannot create the destination folder (%1)</translation>
     </message>
     <message>
-        <source>&#xa0;: échec de la copie (dossier de destination en lecture seule ?)</source>
+        <source>&#xa0;: échec de la copie (dossier de destination en lecture seule&#xa0;?)</source>
         <translation>: copy failed (read-only destination folder?)</translation>
     </message>
     <message>
-        <source>&#xa0;: échec de la copie (disque plein ou droits insuffisants ?)</source>
+        <source>&#xa0;: échec de la copie (disque plein ou droits insuffisants&#xa0;?)</source>
         <translation>: copy failed (disk full or insufficient permissions?)</translation>
     </message>
     <message>
@@ -440,7 +440,7 @@
         <translation>import history unavailable (catalogue write error)</translation>
     </message>
     <message>
-        <source>dossier temporaire impossible à créer dans la destination (%1) : aucune photo copiée</source>
+        <source>dossier temporaire impossible à créer dans la destination (%1)&#xa0;: aucune photo copiée</source>
         <translation>cannot create a temporary folder in the destination (%1): no photo copied</translation>
     </message>
     <message>
@@ -621,7 +621,7 @@
         <translation>None</translation>
     </message>
     <message>
-        <source>Choisit les métadonnées recopiées de l&apos;original. « Toutes sans localisation » retire le GPS.</source>
+        <source>Choisit les métadonnées recopiées de l&apos;original. «&#xa0;Toutes sans localisation&#xa0;» retire le GPS.</source>
         <translation>Chooses the metadata copied from the original. “All except location” removes GPS.</translation>
     </message>
     <message>
@@ -733,7 +733,7 @@
         <translation>Quality:%1</translation>
     </message>
     <message>
-        <source>Qualité JPEG : 100 = maximale, fichier plus lourd.</source>
+        <source>Qualité JPEG&#xa0;: 100 = maximale, fichier plus lourd.</source>
         <translation>JPEG quality: 100 = best, larger file.</translation>
     </message>
     <message>
@@ -793,7 +793,7 @@
         <translation>Relative colorimetric, black point compensation</translation>
     </message>
     <message>
-        <source>« Perceptuelle » comprime toutes les couleurs, « Colorimétrie relative » écrête celles hors gamut.</source>
+        <source>«&#xa0;Perceptuelle&#xa0;» comprime toutes les couleurs, «&#xa0;Colorimétrie relative&#xa0;» écrête celles hors gamut.</source>
         <translation>“Perceptual” compresses all colours, “Relative colorimetric” clips those out of gamut.</translation>
     </message>
     <message>
@@ -969,7 +969,7 @@
         <translation>Position of the watermark on the image.</translation>
     </message>
     <message>
-        <source> % de la largeur</source>
+        <source>&#xa0;% de la largeur</source>
         <translation> % of the width</translation>
     </message>
     <message>
@@ -985,7 +985,7 @@
         <translation>Position:%1</translation>
     </message>
     <message>
-        <source>Opacité du filigrane, 100 % le rend plein.</source>
+        <source>Opacité du filigrane, 100&#xa0;% le rend plein.</source>
         <translation>Watermark opacity, 100 % makes it solid.</translation>
     </message>
     <message>
@@ -1085,7 +1085,7 @@
         <translation>Original name</translation>
     </message>
     <message>
-        <source>Nom d&apos;origine + « %1 »</source>
+        <source>Nom d&apos;origine + «&#xa0;%1&#xa0;»</source>
         <translation>Original name + “%1”</translation>
     </message>
     <message>
@@ -1133,7 +1133,7 @@
         <translation>Manual settings</translation>
     </message>
     <message>
-        <source>Calcul de l&apos;épreuve de « %1 »…</source>
+        <source>Calcul de l&apos;épreuve de «&#xa0;%1&#xa0;»…</source>
         <translation>Computing the proof of “%1”…</translation>
     </message>
     <message>
@@ -1470,6 +1470,10 @@
     <message>
         <source>%1…</source>
         <translation>%1…</translation>
+    </message>
+    <message>
+        <source>Cette version ne connaît pas de source vérifiée pour ce modèle%1: il ne peut pas être installé, et l&apos;outil qui s&apos;en sert reste indisponible.</source>
+        <translation>This version knows no verified source for this model:%1it cannot be installed, and the tool that uses it stays unavailable.</translation>
     </message>
 </context>
 <context>
@@ -2109,7 +2113,7 @@
 <context>
     <name>VolumesAmovibles</name>
     <message>
-        <source>volume non monté : %1</source>
+        <source>volume non monté&#xa0;: %1</source>
         <translation>volume not mounted: %1</translation>
     </message>
     <message>
@@ -2294,7 +2298,7 @@
         <translation>Palette</translation>
     </message>
     <message>
-        <source>Choisissez un schéma : la roue des ombres règle alors les tons moyens et les hautes lumières. Ces deux roues restent réglables à la main.</source>
+        <source>Choisissez un schéma&#xa0;: la roue des ombres règle alors les tons moyens et les hautes lumières. Ces deux roues restent réglables à la main.</source>
         <translation>Choose a scheme: the shadows wheel then sets the midtones and the highlights. Those two wheels can still be adjusted by hand.</translation>
     </message>
     <message>
@@ -2314,7 +2318,7 @@
         <translation>Shadows luminance</translation>
     </message>
     <message>
-        <source>Luminance de la plage « ombres »</source>
+        <source>Luminance de la plage «&#xa0;ombres&#xa0;»</source>
         <translation>Luminance of the “shadows” range</translation>
     </message>
     <message>
@@ -2330,7 +2334,7 @@
         <translation>Midtones luminance</translation>
     </message>
     <message>
-        <source>Luminance de la plage « tons moyens »</source>
+        <source>Luminance de la plage «&#xa0;tons moyens&#xa0;»</source>
         <translation>Luminance of the “midtones” range</translation>
     </message>
     <message>
@@ -2346,7 +2350,7 @@
         <translation>Highlights luminance</translation>
     </message>
     <message>
-        <source>Luminance de la plage « hautes lumières »</source>
+        <source>Luminance de la plage «&#xa0;hautes lumières&#xa0;»</source>
         <translation>Luminance of the “highlights” range</translation>
     </message>
     <message>
@@ -2362,11 +2366,11 @@
         <translation>Global luminance</translation>
     </message>
     <message>
-        <source>Luminance de la plage « global »</source>
+        <source>Luminance de la plage «&#xa0;global&#xa0;»</source>
         <translation>Luminance of the “global” range</translation>
     </message>
     <message>
-        <source>Montre la couleur choisie pour « %1 », moyennée sur %2 pixels de côté.</source>
+        <source>Montre la couleur choisie pour «&#xa0;%1&#xa0;», moyennée sur %2 pixels de côté.</source>
         <translation>Shows the colour chosen for “%1”, averaged over %2 pixels square.</translation>
     </message>
     <message>
@@ -2535,7 +2539,7 @@
         <translation>Speed Edit</translation>
     </message>
     <message>
-        <source>Fichier de raccourcis invalide (clé « raccourcis » absente).</source>
+        <source>Fichier de raccourcis invalide (clé «&#xa0;raccourcis&#xa0;» absente).</source>
         <translation>Invalid shortcut file (key “raccourcis” missing).</translation>
     </message>
     <message>
@@ -2543,7 +2547,7 @@
         <translation>Unknown command ignored: %1</translation>
     </message>
     <message>
-        <source>Conflit ignoré pour « %1 » (%2).</source>
+        <source>Conflit ignoré pour «&#xa0;%1&#xa0;» (%2).</source>
         <translation>Conflict ignored for “%1” (%2).</translation>
     </message>
     <message>
@@ -2736,7 +2740,7 @@
         <translation>Curve presets</translation>
     </message>
     <message>
-        <source>Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite : dès qu&apos;elle change, le menu dit « Personnalisé ».</source>
+        <source>Pose cinq à dix points sur la courbe maître (et parfois sur R, V, B). La courbe reste libre ensuite&#xa0;: dès qu&apos;elle change, le menu dit «&#xa0;Personnalisé&#xa0;».</source>
         <translation>Places five to ten points on the master curve (and sometimes on R, G, B). The curve stays free afterwards: as soon as it changes, the menu reads “Custom”.</translation>
     </message>
     <message>
@@ -2772,7 +2776,7 @@
         <translation>Amount</translation>
     </message>
     <message>
-        <source>Dose l&apos;écart à la diagonale : 100 % pose la pré-courbe telle quelle, 200 % la double.</source>
+        <source>Dose l&apos;écart à la diagonale&#xa0;: 100 % pose la pré-courbe telle quelle, 200 % la double.</source>
         <translation>Scales the departure from the diagonal: 100% applies the pre-curve as it is, 200% doubles it.</translation>
     </message>
     <message>
@@ -2855,7 +2859,7 @@
         <translation>Click to add a point. Right-click removes the nearest point. Double-click the section title to reset the curve.</translation>
     </message>
     <message>
-        <source>Entrée %1 · Sortie %2</source>
+        <source>Entrée %1&#xa0;· Sortie %2</source>
         <translation>Input %1 · Output %2</translation>
     </message>
 </context>
@@ -2930,15 +2934,15 @@
         <translation>Auto:%1already applied, no setting to change</translation>
     </message>
     <message>
-        <source>Auto calé sur « %2 » appliqué à %1 (Ctrl+Z pour revenir)</source>
+        <source>Auto calé sur «&#xa0;%2&#xa0;» appliqué à %1 (Ctrl+Z pour revenir)</source>
         <translation>Auto matched to “%2” applied to %1 (Ctrl+Z to undo)</translation>
     </message>
     <message>
-        <source>Auto appliqué à %1 avec le preset « %2 » (Ctrl+Z pour revenir)</source>
+        <source>Auto appliqué à %1 avec le preset «&#xa0;%2&#xa0;» (Ctrl+Z pour revenir)</source>
         <translation>Auto applied to %1 with the preset “%2” (Ctrl+Z to undo)</translation>
     </message>
     <message>
-        <source>Auto appliqué à %1 sans preset%2: « %3 » est absent de vos presets (Ctrl+Z pour revenir)</source>
+        <source>Auto appliqué à %1 sans preset%2: «&#xa0;%3&#xa0;» est absent de vos presets (Ctrl+Z pour revenir)</source>
         <translation>Auto applied to %1 without a preset:%2“%3” is not among your presets (Ctrl+Z to undo)</translation>
     </message>
     <message>
@@ -3398,7 +3402,7 @@
         <translation>Straighten</translation>
     </message>
     <message>
-        <source>Rien à déplacer : l&apos;image tient entière dans la zone. Zoomez (molette ou Z) pour la parcourir.</source>
+        <source>Rien à déplacer&#xa0;: l&apos;image tient entière dans la zone. Zoomez (molette ou Z) pour la parcourir.</source>
         <translation>Nothing to move: the whole image fits in the area. Zoom in (wheel or Z) to pan around it.</translation>
     </message>
     <message>
@@ -3558,7 +3562,7 @@
         <translation>Amount</translation>
     </message>
     <message>
-        <source>Dose du profil : 0 l&apos;efface, 100 le pose tel quel, 200 le double.</source>
+        <source>Dose du profil&#xa0;: 0 l&apos;efface, 100 le pose tel quel, 200 le double.</source>
         <translation>Profile amount: 0 removes it, 100 applies it as it is, 200 doubles it.</translation>
     </message>
     <message>
@@ -3574,7 +3578,7 @@
         <translation>Neutralises the colour cast automatically and sets temperature and tint.</translation>
     </message>
     <message>
-        <source>Pipette de balance des blancs (W) : cliquez une zone neutre de l&apos;image pour la rendre grise. Échap pour sortir.</source>
+        <source>Pipette de balance des blancs (W)&#xa0;: cliquez une zone neutre de l&apos;image pour la rendre grise. Échap pour sortir.</source>
         <translation>White balance picker (W): click a neutral area of the image to make it grey. Esc to leave.</translation>
     </message>
     <message>
@@ -3662,7 +3666,7 @@
         <translation> No preset chosen for the base.</translation>
     </message>
     <message>
-        <source> Pour changer ces réglages (cibles, preset)%1: mode Auto, au menu Photo, puis Options avancées%1; ou menu Photo, « %2 ».</source>
+        <source> Pour changer ces réglages (cibles, preset)%1: mode Auto, au menu Photo, puis Options avancées%1; ou menu Photo, «&#xa0;%2&#xa0;».</source>
         <translation> To change these settings (targets, preset):%1Auto mode, in the Photo menu, then Advanced Options;%1or the Photo menu, “%2”.</translation>
     </message>
     <message>
@@ -3735,6 +3739,14 @@
     <message>
         <source>Commencer</source>
         <translation>Start</translation>
+    </message>
+    <message>
+        <source>Rien n&apos;est téléchargé en arrière-plan%1: chaque modèle s&apos;installe une seule fois, depuis l&apos;outil qui s&apos;en sert, puis tout fonctionne hors connexion.</source>
+        <translation>Nothing downloads in the background:%1each model installs once, from the tool that uses it, then everything works offline.</translation>
+    </message>
+    <message>
+        <source>Cette version ne connaît aucune source vérifiée pour les modèles d&apos;IA%1: aucun n&apos;est téléchargé, et les outils qui en ont besoin restent indisponibles.</source>
+        <translation>This version knows no verified source for the AI models:%1none is downloaded, and the tools that need them stay unavailable.</translation>
     </message>
 </context>
 <context>
@@ -3841,6 +3853,10 @@ Hover:%2preview. Click:%2apply.</translation>
     <message>
         <source>Supprimer «%1%2%1» de la bibliothèque%1?</source>
         <translation>Delete%1“%2” from the library?</translation>
+    </message>
+    <message>
+        <source>Cette version ne propose aucune collection à télécharger. Importez des LUT .cube (Fichier → Importer une LUT .cube…) ou déposez-les sur la fenêtre.</source>
+        <translation>This version offers no collection to download. Import .cube LUTs (File → Import .cube LUT…) or drop them on the window.</translation>
     </message>
 </context>
 <context>
@@ -4093,7 +4109,7 @@ Hover:%2preview. Click:%2apply.</translation>
         <translation>Reset filters</translation>
     </message>
     <message>
-        <source>Dans « %1 »</source>
+        <source>Dans «&#xa0;%1&#xa0;»</source>
         <translation>In “%1”</translation>
     </message>
     <message>
@@ -4157,7 +4173,7 @@ Hover:%2preview. Click:%2apply.</translation>
         <translation>Could not save the album (catalogue locked or disk full%1?) %2</translation>
     </message>
     <message>
-        <source>Album intelligent « %1 » créé.</source>
+        <source>Album intelligent «&#xa0;%1&#xa0;» créé.</source>
         <translation>Smart album “%1” created.</translation>
     </message>
     <message>
@@ -4165,7 +4181,7 @@ Hover:%2preview. Click:%2apply.</translation>
         <translation>text</translation>
     </message>
     <message>
-        <source>« %1 »</source>
+        <source>«&#xa0;%1&#xa0;»</source>
         <translation>“%1”</translation>
     </message>
     <message>
@@ -4193,7 +4209,7 @@ Hover:%2preview. Click:%2apply.</translation>
         <translation>type</translation>
     </message>
     <message>
-        <source>appareil contient « %1 »</source>
+        <source>appareil contient «&#xa0;%1&#xa0;»</source>
         <translation>camera contains “%1”</translation>
     </message>
     <message>
@@ -4406,6 +4422,10 @@ Hover:%2preview. Click:%2apply.</translation>
         <source>Installation du modèle en cours…</source>
         <translation>Installing the model…</translation>
     </message>
+    <message>
+        <source>Modèle non installé. %1</source>
+        <translation>Model not installed. %1</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::FoldersPanel</name>
@@ -4414,7 +4434,7 @@ Hover:%2preview. Click:%2apply.</translation>
         <translation>(root)</translation>
     </message>
     <message>
-        <source>Ce dossier a été déplacé ou supprimé. Reconnectez-le avec « Reconnecter un dossier… ».</source>
+        <source>Ce dossier a été déplacé ou supprimé. Reconnectez-le avec «&#xa0;Reconnecter un dossier…&#xa0;».</source>
         <translation>This folder was moved or deleted. Reconnect it with “Reconnect a folder…”.</translation>
     </message>
     <message>
@@ -5015,11 +5035,11 @@ No preview is made so as not to start a download; the import will read the file.
         <translation>Remove this keyword from the selection</translation>
     </message>
     <message>
-        <source>« %1 » ajouté à la sélection.</source>
+        <source>«&#xa0;%1&#xa0;» ajouté à la sélection.</source>
         <translation>“%1” added to the selection.</translation>
     </message>
     <message>
-        <source>« %1 » retiré de la sélection.</source>
+        <source>«&#xa0;%1&#xa0;» retiré de la sélection.</source>
         <translation>“%1” removed from the selection.</translation>
     </message>
     <message>
@@ -5092,7 +5112,7 @@ No preview is made so as not to start a download; the import will read the file.
         <translation>Show or hide the side column (Tab)</translation>
     </message>
     <message>
-        <source>Rechercher : nom, mot-clé, titre, légende, auteur, crédit</source>
+        <source>Rechercher&#xa0;: nom, mot-clé, titre, légende, auteur, crédit</source>
         <translation>Search: name, keyword, title, caption, author, credit</translation>
     </message>
     <message>
@@ -5362,7 +5382,7 @@ No preview is made so as not to start a download; the import will read the file.
         <translation>Corrupt catalogue</translation>
     </message>
     <message>
-        <source>Le catalogue « %1 » est corrompu et ne peut pas être ouvert normalement.</source>
+        <source>Le catalogue «&#xa0;%1&#xa0;» est corrompu et ne peut pas être ouvert normalement.</source>
         <translation>The catalogue “%1” is corrupt and cannot be opened normally.</translation>
     </message>
     <message>
@@ -5410,15 +5430,15 @@ No preview is made so as not to start a download; the import will read the file.
         <translation>Catalogue opened read-only (corruption detected)</translation>
     </message>
     <message>
-        <source>Album intelligent « %1 » créé</source>
+        <source>Album intelligent «&#xa0;%1&#xa0;» créé</source>
         <translation>Smart album “%1” created</translation>
     </message>
     <message>
-        <source>Vue enquête : sélectionnez de 2 à 12 photos dans le bandeau du bas (N)</source>
+        <source>Vue enquête&#xa0;: sélectionnez de 2 à 12 photos dans le bandeau du bas (N)</source>
         <translation>Survey view: select 2 to 12 photos in the bottom strip (N)</translation>
     </message>
     <message>
-        <source>Vue enquête : sélectionnez de 2 à 12 photos (N)</source>
+        <source>Vue enquête&#xa0;: sélectionnez de 2 à 12 photos (N)</source>
         <translation>Survey view: select 2 to 12 photos (N)</translation>
     </message>
     <message>
@@ -5644,7 +5664,7 @@ Continue?</translation>
 %2</translation>
     </message>
     <message>
-        <source>Session « %1 » créée.</source>
+        <source>Session «&#xa0;%1&#xa0;» créée.</source>
         <translation>Session “%1” created.</translation>
     </message>
     <message>
@@ -5832,11 +5852,11 @@ Continue?</translation>
         <translation>Masks and local adjustments: open a photo first</translation>
     </message>
     <message>
-        <source>Échec d&apos;écriture de la note (disque plein ou catalogue verrouillé ?)</source>
+        <source>Échec d&apos;écriture de la note (disque plein ou catalogue verrouillé&#xa0;?)</source>
         <translation>Failed to write the rating (disk full or catalogue locked?)</translation>
     </message>
     <message>
-        <source>Échec d&apos;écriture du drapeau (disque plein ou catalogue verrouillé ?)</source>
+        <source>Échec d&apos;écriture du drapeau (disque plein ou catalogue verrouillé&#xa0;?)</source>
         <translation>Failed to write the flag (disk full or catalogue locked?)</translation>
     </message>
     <message>
@@ -5844,7 +5864,7 @@ Continue?</translation>
         <translation>Label: no photo selected</translation>
     </message>
     <message>
-        <source>Échec d&apos;écriture du libellé (disque plein ou catalogue verrouillé ?)</source>
+        <source>Échec d&apos;écriture du libellé (disque plein ou catalogue verrouillé&#xa0;?)</source>
         <translation>Failed to write the label (disk full or catalogue locked?)</translation>
     </message>
     <message>
@@ -5856,15 +5876,15 @@ Continue?</translation>
         <translation>Edit</translation>
     </message>
     <message>
-        <source>Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider</source>
+        <source>Speed Edit, %1 armé&#xa0;: glissez horizontalement, puis relâchez %2 pour valider</source>
         <translation>Speed Edit, %1 armed: drag horizontally, then release %2 to apply</translation>
     </message>
     <message>
-        <source>Speed Edit, %1 s&apos;utilise dans la vue Détails, sur une photo ouverte : maintenez %2 et glissez horizontalement</source>
+        <source>Speed Edit, %1 s&apos;utilise dans la vue Détails, sur une photo ouverte&#xa0;: maintenez %2 et glissez horizontalement</source>
         <translation>Speed Edit, %1 works in the Detail view, on an open photo: hold %2 and drag horizontally</translation>
     </message>
     <message>
-        <source>Speed Edit, %1 : Δ %2%3</source>
+        <source>Speed Edit, %1&#xa0;: Δ %2%3</source>
         <translation>Speed Edit, %1: Δ %2%3</translation>
     </message>
     <message>
@@ -5968,19 +5988,19 @@ Continue?</translation>
         <translation>Save Workspace</translation>
     </message>
     <message>
-        <source>Nom de la disposition :</source>
+        <source>Nom de la disposition&#xa0;:</source>
         <translation>Layout name:</translation>
     </message>
     <message>
-        <source>Espace de travail « %1 » enregistré</source>
+        <source>Espace de travail «&#xa0;%1&#xa0;» enregistré</source>
         <translation>Workspace “%1” saved</translation>
     </message>
     <message>
-        <source>Espace de travail introuvable : %1</source>
+        <source>Espace de travail introuvable&#xa0;: %1</source>
         <translation>Workspace not found: %1</translation>
     </message>
     <message>
-        <source>Espace de travail « %1 » appliqué</source>
+        <source>Espace de travail «&#xa0;%1&#xa0;» appliqué</source>
         <translation>Workspace “%1” applied</translation>
     </message>
     <message>
@@ -5988,11 +6008,11 @@ Continue?</translation>
         <translation>Delete Workspace</translation>
     </message>
     <message>
-        <source>Supprimer « %1 » ?</source>
+        <source>Supprimer «&#xa0;%1&#xa0;»&#xa0;?</source>
         <translation>Delete “%1”?</translation>
     </message>
     <message>
-        <source>Espace de travail « %1 » supprimé</source>
+        <source>Espace de travail «&#xa0;%1&#xa0;» supprimé</source>
         <translation>Workspace “%1” deleted</translation>
     </message>
     <message>
@@ -6000,7 +6020,7 @@ Continue?</translation>
         <translation>Reset Workspaces</translation>
     </message>
     <message>
-        <source>Supprimer tous les espaces de travail enregistrés ?</source>
+        <source>Supprimer tous les espaces de travail enregistrés&#xa0;?</source>
         <translation>Delete all saved workspaces?</translation>
     </message>
     <message>
@@ -6032,7 +6052,7 @@ Continue?</translation>
         <translation>Compact</translation>
     </message>
     <message>
-        <source>Densité de l&apos;interface : %1</source>
+        <source>Densité de l&apos;interface&#xa0;: %1</source>
         <translation>Interface density: %1</translation>
     </message>
     <message>
@@ -6268,7 +6288,7 @@ Continue?</translation>
         <translation>Import .cube LUT…</translation>
     </message>
     <message>
-        <source>Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous pouvez aussi les déposer sur la fenêtre.</source>
+        <source>Ajoute des fichiers .cube à la bibliothèque des simulations, groupe «&#xa0;LUT importées&#xa0;». Vous pouvez aussi les déposer sur la fenêtre.</source>
         <translation>Adds .cube files to the simulation library, in the “Imported LUTs” group. You can also drop them onto the window.</translation>
     </message>
     <message>
@@ -6529,7 +6549,7 @@ Continue?</translation>
         <translation>Copy Current State to Before</translation>
     </message>
     <message>
-        <source>Fige les réglages actuels comme « avant » de comparaison (B)</source>
+        <source>Fige les réglages actuels comme «&#xa0;avant&#xa0;» de comparaison (B)</source>
         <translation>Freezes the current settings as the comparison “before” (B)</translation>
     </message>
     <message>
@@ -6541,7 +6561,7 @@ Continue?</translation>
         <translation>Use as Before Reference (Detail View)</translation>
     </message>
     <message>
-        <source>Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)</source>
+        <source>Prend la photo sélectionnée comme «&#xa0;avant&#xa0;» de la photo ouverte (B pour comparer)</source>
         <translation>Uses the selected photo as the “before” of the open photo (B to compare)</translation>
     </message>
     <message>
@@ -6649,7 +6669,7 @@ Continue?</translation>
         <translation>Camera Default Settings</translation>
     </message>
     <message>
-        <source>Figer les réglages de %1 comme point de départ ?</source>
+        <source>Figer les réglages de %1 comme point de départ&#xa0;?</source>
         <translation>Freeze the settings of %1 as a starting point?</translation>
     </message>
     <message>
@@ -6894,7 +6914,7 @@ Continue?</translation>
         <translation>Keep the Current Balance</translation>
     </message>
     <message>
-        <source>Auto%1: balance des blancs « %2 »</source>
+        <source>Auto%1: balance des blancs «&#xa0;%2&#xa0;»</source>
         <translation>Auto:%1white balance “%2”</translation>
     </message>
     <message>
@@ -6954,7 +6974,7 @@ Continue?</translation>
         <translation>Auto:%1no preset</translation>
     </message>
     <message>
-        <source>Auto%1: preset « %2 »</source>
+        <source>Auto%1: preset «&#xa0;%2&#xa0;»</source>
         <translation>Auto:%1preset “%2”</translation>
     </message>
     <message>
@@ -6986,7 +7006,7 @@ Continue?</translation>
         <translation>Auto:%1open a catalogue first</translation>
     </message>
     <message>
-        <source>Auto par défaut%1: preset « Ardelune Edit », posemètre, balance du boîtier.</source>
+        <source>Auto par défaut%1: preset «&#xa0;Ardelune Edit&#xa0;», posemètre, balance du boîtier.</source>
         <translation>Default Auto:%1“Ardelune Edit” preset, light meter, as-shot white balance.</translation>
     </message>
     <message>
@@ -7062,7 +7082,7 @@ Continue?</translation>
         <translation>Create a catalogue first (%1).</translation>
     </message>
     <message>
-        <source>Livre photo : aucune photo</source>
+        <source>Livre photo&#xa0;: aucune photo</source>
         <translation>Photo book: no photos</translation>
     </message>
     <message>
@@ -7074,11 +7094,11 @@ Continue?</translation>
         <translation>Published Sets</translation>
     </message>
     <message>
-        <source>Aucune galerie n&apos;a encore été publiée. Publiez une galerie (Photo &gt; Galerie web…) : elle apparaîtra ici comme ensemble republiable.</source>
+        <source>Aucune galerie n&apos;a encore été publiée. Publiez une galerie (Photo &gt; Galerie web…)&#xa0;: elle apparaîtra ici comme ensemble republiable.</source>
         <translation>No gallery has been published yet. Publish a gallery (Photo &gt; Web Gallery…): it will appear here as a set that can be republished.</translation>
     </message>
     <message>
-        <source>Rouvrir un ensemble publié (état et republication) :</source>
+        <source>Rouvrir un ensemble publié (état et republication)&#xa0;:</source>
         <translation>Reopen a published set (status and republishing):</translation>
     </message>
     <message>
@@ -7130,7 +7150,7 @@ Continue?</translation>
         <translation>Stop and Quit</translation>
     </message>
     <message>
-        <source>Exporter : aucune photo sélectionnée</source>
+        <source>Exporter&#xa0;: aucune photo sélectionnée</source>
         <translation>Export: no photo selected</translation>
     </message>
     <message>
@@ -7294,7 +7314,7 @@ Continue?</translation>
         <translation>importable</translation>
     </message>
     <message>
-        <source>Commentaires du client, enregistrés (menu contextuel de la galerie, « Commentaires du client… »)%1:</source>
+        <source>Commentaires du client, enregistrés (menu contextuel de la galerie, «&#xa0;Commentaires du client…&#xa0;»)%1:</source>
         <translation>Client comments, saved (gallery context menu, “Client Comments…”):%1</translation>
     </message>
     <message>
@@ -7630,7 +7650,7 @@ Continue?</translation>
         <translation>unflagged</translation>
     </message>
     <message>
-        <source>Tri de l&apos;import%1: %2 drapeaux non posés (catalogue verrouillé ?).</source>
+        <source>Tri de l&apos;import%1: %2 drapeaux non posés (catalogue verrouillé&#xa0;?).</source>
         <translation>Import sorting:%1%2 flags not set (catalogue locked?).</translation>
     </message>
     <message>
@@ -7658,7 +7678,7 @@ Continue?</translation>
         <translation>XMP Write Errors</translation>
     </message>
     <message>
-        <source>Import Lightroom terminé : %1, %2, %3, %4</source>
+        <source>Import Lightroom terminé&#xa0;: %1, %2, %3, %4</source>
         <translation>Lightroom import finished: %1, %2, %3, %4</translation>
     </message>
     <message>
@@ -7682,7 +7702,7 @@ Continue?</translation>
         <translation>The restored copy is open. The previous catalogue is kept.</translation>
     </message>
     <message>
-        <source>Le catalogue de cet import n&apos;est plus ouvert : rouvrez-le pour le restaurer.</source>
+        <source>Le catalogue de cet import n&apos;est plus ouvert&#xa0;: rouvrez-le pour le restaurer.</source>
         <translation>This import&apos;s catalogue is no longer open: open it again to restore it.</translation>
     </message>
     <message>
@@ -7854,7 +7874,7 @@ Continue?</translation>
         <translation>New album: %1</translation>
     </message>
     <message>
-        <source>%1 %2 à « %3 »</source>
+        <source>%1 %2 à «&#xa0;%3&#xa0;»</source>
         <translation>%1 %2 to “%3”</translation>
     </message>
     <message>
@@ -7950,10 +7970,6 @@ Continue?</translation>
         <translation>Web gallery:%1a gallery is already being created</translation>
     </message>
     <message>
-        <source>Galerie web%1: aucune photo</source>
-        <translation>Web gallery:%1no photo</translation>
-    </message>
-    <message>
         <source>Création de la galerie (%1)…</source>
         <translation>Creating the gallery (%1)…</translation>
     </message>
@@ -8010,7 +8026,7 @@ Continue?</translation>
         <translation>error</translation>
     </message>
     <message>
-        <source>Google Drive va la synchroniser. Pour l&apos;envoyer : clic droit sur le dossier dans Drive, « Partager », puis copiez le lien. Drive n&apos;affiche pas les pages web : le client télécharge le dossier, puis ouvre index.html sur son ordinateur. Pour un lien qui s&apos;ouvre directement dans le navigateur, publiez plutôt vers un serveur (FTPS/SFTP).</source>
+        <source>Google Drive va la synchroniser. Pour l&apos;envoyer&#xa0;: clic droit sur le dossier dans Drive, «&#xa0;Partager&#xa0;», puis copiez le lien. Drive n&apos;affiche pas les pages web&#xa0;: le client télécharge le dossier, puis ouvre index.html sur son ordinateur. Pour un lien qui s&apos;ouvre directement dans le navigateur, publiez plutôt vers un serveur (FTPS/SFTP).</source>
         <translation>Google Drive will sync it. To send it: right-click the folder in Drive, “Share”, then copy the link. Drive does not show web pages: the client downloads the folder, then opens index.html on their computer. For a link that opens straight in the browser, publish to a server instead (FTPS/SFTP).</translation>
     </message>
     <message>
@@ -8114,7 +8130,7 @@ Continue?</translation>
         <translation>Rotate and flip</translation>
     </message>
     <message>
-        <source>Pipette, clic droit : choisir ce qu&apos;elle prélève</source>
+        <source>Pipette, clic droit&#xa0;: choisir ce qu&apos;elle prélève</source>
         <translation>Picker, right-click: choose what it samples</translation>
     </message>
     <message>
@@ -8160,6 +8176,42 @@ Continue?</translation>
     <message>
         <source>Teinte, saturation, luminance</source>
         <translation>Hue, saturation, luminance</translation>
+    </message>
+    <message>
+        <source>Quitter</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>%1, rien à faire%2: photos modifiées depuis</source>
+        <translation>%1, nothing to do:%2photos changed since</translation>
+    </message>
+    <message>
+        <source>, 1 modifiée depuis, laissée telle quelle</source>
+        <translation>, 1 changed since, left as is</translation>
+    </message>
+    <message>
+        <source>, %1 modifiées depuis, laissées telles quelles</source>
+        <translation>, %1 changed since, left as they are</translation>
+    </message>
+    <message>
+        <source>, écriture refusée pour les autres (disque plein ou catalogue verrouillé&#xa0;?)</source>
+        <translation>, writing refused for the others (disk full or catalogue locked?)</translation>
+    </message>
+    <message>
+        <source>L&apos;impression n&apos;est pas encore disponible dans cette version.</source>
+        <translation>Printing is not available in this version yet.</translation>
+    </message>
+    <message>
+        <source>Le livre photo n&apos;est pas encore disponible dans cette version.</source>
+        <translation>The photo book is not available in this version yet.</translation>
+    </message>
+    <message>
+        <source>Le panneau Auto n&apos;est pas encore disponible dans cette version.</source>
+        <translation>The Auto panel is not available in this version yet.</translation>
+    </message>
+    <message>
+        <source>Aucune photo à publier%1: la grille est vide. Importez des photos ou élargissez les filtres, puis relancez «&#xa0;Galerie web…&#xa0;».</source>
+        <translation>Nothing to publish:%1the grid is empty. Import photos or widen the filters, then start “Web Gallery…” again.</translation>
     </message>
 </context>
 <context>
@@ -8260,7 +8312,7 @@ Continue?</translation>
         <translation>Component applied inside its shape. Click:%1apply it outside.</translation>
     </message>
     <message>
-        <source>Forme du masque%1: %2. Combinez-la avec « + Ajouter » ou « − Soustraire ».</source>
+        <source>Forme du masque%1: %2. Combinez-la avec «&#xa0;+ Ajouter&#xa0;» ou «&#xa0;− Soustraire&#xa0;».</source>
         <translation>Mask shape:%1%2. Combine it with “+ Add” or “− Subtract”.</translation>
     </message>
     <message>
@@ -8530,7 +8582,7 @@ Continue?</translation>
 <context>
     <name>vantorel::PrechargementVignettes</name>
     <message>
-        <source>Vignettes : %1 préparées en fond, %2 déjà prêtes, %3 laissées à l&apos;affichage, en %4 s</source>
+        <source>Vignettes&#xa0;: %1 préparées en fond, %2 déjà prêtes, %3 laissées à l&apos;affichage, en %4 s</source>
         <translation>Thumbnails: %1 prepared in the background, %2 already ready, %3 left for display, in %4 s</translation>
     </message>
 </context>
@@ -8813,7 +8865,7 @@ Continue?</translation>
         <translation>Shortcut Conflict</translation>
     </message>
     <message>
-        <source>« %1 » est déjà attribué à « %2 ». Choisissez une autre combinaison ou réinitialisez d&apos;abord l&apos;autre commande.</source>
+        <source>«&#xa0;%1&#xa0;» est déjà attribué à «&#xa0;%2&#xa0;». Choisissez une autre combinaison ou réinitialisez d&apos;abord l&apos;autre commande.</source>
         <translation>“%1” is already assigned to “%2”. Choose another combination or reset the other command first.</translation>
     </message>
     <message>
@@ -8975,11 +9027,11 @@ Continue?</translation>
         <translation>Ardelune preferences (%1)</translation>
     </message>
     <message>
-        <source>%1, galerie locale. Clic : ouvre Galeries.</source>
+        <source>%1, galerie locale. Clic&#xa0;: ouvre Galeries.</source>
         <translation>%1, local gallery. Click: opens Galleries.</translation>
     </message>
     <message>
-        <source>%1, galerie publique. Clic : ouvre Galeries.</source>
+        <source>%1, galerie publique. Clic&#xa0;: ouvre Galeries.</source>
         <translation>%1, public gallery. Click: opens Galleries.</translation>
     </message>
     <message>
@@ -9033,7 +9085,7 @@ Continue?</translation>
 %1</translation>
     </message>
     <message>
-        <source>« %1 » créé(e).</source>
+        <source>«&#xa0;%1&#xa0;» créé(e).</source>
         <translation>“%1” created.</translation>
     </message>
     <message>
@@ -9077,7 +9129,7 @@ Continue?</translation>
         <translation>Give the collection a name.</translation>
     </message>
     <message>
-        <source>Collection intelligente « %1 » créée.</source>
+        <source>Collection intelligente «&#xa0;%1&#xa0;» créée.</source>
         <translation>Smart collection “%1” created.</translation>
     </message>
     <message>
@@ -9093,7 +9145,7 @@ Continue?</translation>
         <translation>Cannot rename (catalogue locked?).</translation>
     </message>
     <message>
-        <source>Supprimer « %1 »&#xa0;?
+        <source>Supprimer «&#xa0;%1&#xa0;»&#xa0;?
 Les sous-collections et les appartenances sont retirées&#xa0;; les photos et les originaux ne sont pas touchés.</source>
         <translation>Delete “%1”?
 Sub-collections and memberships are removed; the photos and originals are not touched.</translation>
@@ -9159,7 +9211,7 @@ Sub-collections and memberships are removed; the photos and originals are not to
         <translation>By year then month, by capture date</translation>
     </message>
     <message>
-        <source>Photos dont le dossier d&apos;origine est introuvable sur le disque. Clic droit&#xa0;: « Reconnecter un dossier… »</source>
+        <source>Photos dont le dossier d&apos;origine est introuvable sur le disque. Clic droit&#xa0;: «&#xa0;Reconnecter un dossier…&#xa0;»</source>
         <translation>Photos whose original folder cannot be found on the disk. Right click: “Reconnect a folder…”</translation>
     </message>
     <message>
@@ -9263,7 +9315,7 @@ Sub-collections and memberships are removed; the photos and originals are not to
         <translation>People</translation>
     </message>
     <message>
-        <source>Aucune personne : l&apos;analyse des visages n&apos;est pas disponible dans cette version, aucun visage n&apos;a été regroupé sur ce catalogue.</source>
+        <source>Aucune personne&#xa0;: l&apos;analyse des visages n&apos;est pas disponible dans cette version, aucun visage n&apos;a été regroupé sur ce catalogue.</source>
         <translation>No people: face analysis is not available in this version, no face has been grouped in this catalogue.</translation>
     </message>
 </context>

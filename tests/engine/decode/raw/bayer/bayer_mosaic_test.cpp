@@ -355,7 +355,11 @@ TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
                 DecodeOptions o = bayerDecodeOptions(DecodeOptions::Menon);
                 o.lateralCa = true;
                 std::string error;
-                std::exit(RawDecoder::decode(fichier, o, &error) ? 0 : 1);
+                const int code = RawDecoder::decode(fichier, o, &error) ? 0 : 1;
+                // exit() skips the destructors: the child's own folder goes here.
+                std::error_code ec;
+                std::filesystem::remove_all(dir.path(), ec);
+                std::exit(code);
             },
             testing::ExitedWithCode(0), "");
         std::vector<std::string> etages;
