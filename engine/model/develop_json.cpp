@@ -10,7 +10,7 @@ namespace vantorel::engine {
 
 using jsonio::Json;
 
-std::string toJson(const DevelopParams& p) {
+Json toJsonValue(const DevelopParams& p) {
     Json root = Json::object();
     root["v"] = 1;
     if (p.renderVersion != 1) root["renderVersion"] = p.renderVersion;
@@ -21,6 +21,11 @@ std::string toJson(const DevelopParams& p) {
     jsonio::writeLocalMasks(p, root);
     jsonio::writeRetouchGroups(p, root);
     jsonio::writeAiGroups(p, root);
+    return root;
+}
+
+std::string toJson(const DevelopParams& p) {
+    const Json root = toJsonValue(p);
     // Text members are valid UTF-8 by construction (textValue); replace is a
     // last guard so that writing can never throw.
     return root.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -28,12 +33,23 @@ std::string toJson(const DevelopParams& p) {
 
 bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
     if (!out) return false;
+    Json root;
+    try {
+        root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    } catch (...) {
+        if (error) *error = "parametres de developpement illisibles";
+        return false;
+    }
+    return fromJsonValue(root, out, error);
+}
+
+bool fromJsonValue(const Json& root, DevelopParams* out, std::string* error) {
+    if (!out) return false;
     auto fail = [error](const std::string& msg) {
         if (error) *error = msg;
         return false;
     };
     try {
-        const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (!root.is_object()) return fail("JSON de developpement illisible");
         // Room for an embedded camera rendering of the largest depth its own
         // reader takes, two levels down.

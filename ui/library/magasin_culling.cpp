@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,6 +60,65 @@ bool MagasinCulling::charger(const QString& fichier) {
         dernierPassage.append(e);
     }
     return true;
+}
+
+bool MagasinCulling::enregistrer() const {
+    if (chemin.isEmpty()) return false;
+    QJsonObject textes;
+    for (auto it = raisons.constBegin(); it != raisons.constEnd(); ++it) textes.insert(QString::number(it.key()), it.value());
+    QJsonObject mesures;
+    for (auto it = nettetes.constBegin(); it != nettetes.constEnd(); ++it)
+        mesures.insert(QString::number(it.key()), it.value());
+    QJsonArray passage;
+    for (const Entree& e : dernierPassage)
+        passage.append(QJsonObject{{QStringLiteral("id"), e.id},
+                                   {QStringLiteral("avant"), e.avant},
+                                   {QStringLiteral("pose"), e.pose},
+                                   {QStringLiteral("raisonAvant"), e.raisonAvant},
+                                   {QStringLiteral("raison"), e.raison}});
+    const QJsonObject racine{{QStringLiteral("version"), 1},
+                             {QStringLiteral("raisons"), textes},
+                             {QStringLiteral("nettetesSujet1024"), mesures},
+                             {QStringLiteral("dernierPassage"), passage}};
+    QSaveFile fichier(chemin);
+    if (!fichier.open(QIODevice::WriteOnly)) return false;
+    const QByteArray octets = QJsonDocument(racine).toJson(QJsonDocument::Compact);
+    if (fichier.write(octets) != octets.size()) {
+        fichier.cancelWriting();
+        return false;
+    }
+    return fichier.commit();
+}
+
+void MagasinCulling::poserRaison(qint64 id, const QString& raison) {
+    if (raison.isEmpty())
+        raisons.remove(id);
+    else
+        raisons.insert(id, raison);
+}
+
+void MagasinCulling::poserPassage(const QList<Entree>& entrees) {
+    dernierPassage = entrees;
+    for (const Entree& e : entrees) poserRaison(e.id, e.raison);
+}
+
+void MagasinCulling::poserNettete(qint64 id, bool valide, double nettete) {
+    if (valide && std::isfinite(nettete) && nettete >= 0.0)
+        nettetes.insert(id, nettete);
+    else
+        nettetes.remove(id);
+}
+
+void MagasinCulling::poserChoixManuels(const QList<Entree>& choix) {
+    for (const Entree& c : choix) {
+        dernierPassage.removeIf([&](const Entree& e) { return e.id == c.id; });
+        poserRaison(c.id, c.raison);
+    }
+}
+
+void MagasinCulling::oublierDernierPassage() {
+    for (const Entree& e : std::as_const(dernierPassage)) poserRaison(e.id, e.raisonAvant);
+    dernierPassage.clear();
 }
 
 }  // namespace vantorel::autotri

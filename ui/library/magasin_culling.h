@@ -2,8 +2,8 @@
 // The per-catalogue memory of automatic culling, a JSON file beside the
 // catalogue ("<catalogue path>.tri-auto.json"): the reason of each photo
 // rejected by culling, the subject sharpness measured for each photo at 1024
-// pixels, and the entries of the last pass. This is its reading side. A plain
-// value loaded by its user on one thread.
+// pixels, and the entries of the last pass. A plain value loaded, changed and
+// saved by its user on one thread; the changes write nothing until enregistrer.
 
 #include <QHash>
 #include <QList>
@@ -34,6 +34,33 @@ struct MagasinCulling {
     // finite non-negative numbers are dropped; keys that are not decimal
     // integers read as photo 0.
     bool charger(const QString& fichier);
+
+    // Writes the whole memory to chemin through a temporary file committed
+    // over it; false (the previous file untouched) when chemin is empty or the
+    // save fails.
+    bool enregistrer() const;
+
+    // The new last pass; each entry's reason replaces the photo's, an empty
+    // one removes it.
+    void poserPassage(const QList<Entree>& entrees);
+
+    // The sharpness of each measurement (any records with id, valide and
+    // nettete): kept when valid, finite and not negative, else removed.
+    template <class Mesures>
+    void poserMesures(const Mesures& mesures) {
+        for (const auto& m : mesures) poserNettete(m.id, m.valide, m.nettete);
+    }
+    void poserNettete(qint64 id, bool valide, double nettete);
+
+    // Manual choices: the photo leaves the last pass and takes the given
+    // reason (removed when empty). Only id and raison are used.
+    void poserChoixManuels(const QList<Entree>& choix);
+
+    // The reasons as they were before the last pass; the pass is forgotten.
+    void oublierDernierPassage();
+
+private:
+    void poserRaison(qint64 id, const QString& raison);
 };
 
 }  // namespace vantorel::autotri

@@ -9,25 +9,11 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
+#include "auto/tri/analyse_photo.h"
+
 namespace vantorel {
-
-namespace resources {
-class CatalogResources;
-}
-
-namespace tri {
-struct PhotoATrier {
-    qint64 id = -1;
-    QString chemin;
-    std::string reglages;  // develop JSON
-    QString dateCapture;
-    std::shared_ptr<const resources::CatalogResources> ressources;
-};
-}  // namespace tri
 
 class ImportTriAssiste : public QObject {
     Q_OBJECT
