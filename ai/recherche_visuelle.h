@@ -1,15 +1,9 @@
 #pragma once
-// The visual-similarity search as the library calls it: the CLIP encoder
-// (image and text vectors in one space), the per-catalogue visual index with
-// its indexing run, and the search of a description among indexed photos.
-//
-// No model runtime and no visual index store are part of this build: they
-// come with the engine that a program installs (installerMoteurVisuel).
-// Without one, the CLIP models are never present (ModelStore::present), no
-// encoder is created, no index can be opened and nothing is indexed or
-// ranked; the index file's name and its deletion work on their own.
+// The visual-similarity search's vocabulary below the runtime: the CLIP
+// encoder's interface (image and text vectors in one space), made by the
+// installed tool factory, and the values the visual index, its indexing run
+// and the search exchange (people/index_visuel.h, people/recherche_visuelle.h).
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,10 +13,6 @@
 
 #include "ai/image_tools.h"
 #include "ai/model_store.h"
-
-namespace vantorel::proxy {
-class MagasinProxys;
-}
 
 namespace vantorel::ai {
 
@@ -41,14 +31,18 @@ public:
 
     // The encoder over the store's two CLIP models; null with the French
     // reason in *erreur (when not null): messageModeleVisuelAbsent() unless
-    // both models 12 and 13 are present, else the installed engine's own.
+    // both models 12 and 13 are present, else the installed tool factory's
+    // (FabriqueOutilsIA::encodeurClip; the built-in one has none). Any thread.
     static std::unique_ptr<EncodeurClip> creer(const ModelStore& store, std::string* erreur);
 
     // The fingerprint of the image model (64 lower-case hexadecimal digits).
     virtual const std::string& empreinteVision() const = 0;
     // False with "description vide", "le modèle n'a pas rendu de tenseur",
-    // "sortie du modèle inattendue" or "vecteur nul". Any thread.
+    // "sortie du modèle inattendue" or "vecteur nul". Both may run at once on
+    // different threads.
     virtual bool encoderTexte(const std::string& texte, std::vector<float>* vecteur, std::string* erreur) = 0;
+    // A 224 x 224 plane of 3 channels (display sRGB in 0..1); also "image
+    // incohérente (224 x 224 RGB attendu)".
     virtual bool encoderImage(const PlanF32& image, std::vector<float>* vecteur, std::string* erreur) = 0;
 };
 
@@ -102,114 +96,5 @@ struct VecteurPhoto {
     std::int64_t photoId = -1;
     std::vector<float> vecteur;
 };
-
-// An open connection to an index file, as the installed engine serves it.
-class ConnexionIndexVisuel {
-public:
-    virtual ~ConnexionIndexVisuel() = default;
-    virtual bool fixerModele(const std::string& modele, int dimension, std::string* erreur) = 0;
-    // The model the vectors were computed with ("" when none is recorded).
-    virtual std::string modele() const = 0;
-    virtual std::unordered_set<long long> photosIndexees() const = 0;
-    // Every indexed photo with its vector; false with the reason.
-    virtual bool vecteurs(std::vector<VecteurPhoto>* out, std::string* erreur) const = 0;
-};
-
-// The visual index of one catalogue, in its own file beside it.
-class IndexVisuel {
-public:
-    IndexVisuel();
-    ~IndexVisuel();
-    IndexVisuel(const IndexVisuel&) = delete;
-    IndexVisuel& operator=(const IndexVisuel&) = delete;
-
-    // The catalogue's path followed by ".visuel.sqlite".
-    static std::string cheminPourCatalogue(const std::string& catalogue);
-    // Removes the file and its "-wal" and "-shm" companions (absent ones
-    // count as removed); false with "suppression impossible : <file name>
-    // (<reason>)".
-    static bool supprimerIndex(const std::string& chemin, std::string* erreur);
-
-    // Opens or creates the index for writing; false with "ouverture
-    // impossible" (and other reasons of the engine).
-    bool ouvrir(const std::string& chemin, std::string* erreur);
-    // Opens an existing index read-only; false with "index visuel absent",
-    // "index visuel incomplet", "index visuel d'une version plus récente
-    // (N)" or "ouverture impossible".
-    bool ouvrirLecture(const std::string& chemin, std::string* erreur);
-    bool ouvert() const { return connexion_ != nullptr; }
-    // Binds the index to the image model; another model or dimension empties
-    // it. False when closed or on failure.
-    bool fixerModele(const std::string& modele, int dimension, std::string* erreur);
-    // Photos present in the index; empty when closed.
-    std::unordered_set<long long> photosIndexees() const;
-
-    ConnexionIndexVisuel* connexion() const { return connexion_.get(); }
-
-private:
-    std::unique_ptr<ConnexionIndexVisuel> connexion_;
-};
-
-// Brings photos into an open index; `arret` may be set from any thread and
-// stops the run before its next photo.
-class IndexeurVisuel {
-public:
-    IndexeurVisuel(IndexVisuel& index, SourceVisuelle source) : index_(index), source_(std::move(source)) {}
-    BilanIndexation indexer(const std::vector<EntreeVisuelle>& entrees, const std::function<void(int, int)>& progression);
-    std::atomic<bool> arret{false};
-
-private:
-    IndexVisuel& index_;
-    SourceVisuelle source_;
-};
-
-// Binds an encoder and the catalogue's proxy store (may be null) into the
-// indexer's source; must outlive the sources it gives.
-class AnalyseurVisuel {
-public:
-    AnalyseurVisuel(ai::EncodeurClip& encodeur, std::shared_ptr<proxy::MagasinProxys> proxys)
-        : encodeur_(encodeur), proxys_(std::move(proxys)) {}
-    SourceVisuelle source();
-
-private:
-    ai::EncodeurClip& encodeur_;
-    std::shared_ptr<proxy::MagasinProxys> proxys_;
-};
-
-// The photos among the candidates (all when null) whose vector has the
-// query's length and a dot product with it of at least options.seuil, most
-// similar first, equal similarities by increasing id, cut to options.limite.
-std::vector<ResultatVisuel> classer(const std::vector<float>& requete, const std::vector<VecteurPhoto>& photos,
-                                    const OptionsRecherche& options, const std::unordered_set<long long>* candidats);
-
-// The candidates (all indexed photos when null) whose vector's dot product
-// with the description's is at least the threshold, most similar first,
-// equal similarities by increasing id, cut to the limit. False with
-// "description vide" (blanks only), "aucun encodeur de texte", the errors of
-// ouvrirLecture, or "index calculé avec un autre modèle : relancer
-// l'indexation" when the index's model differs from a non-empty modeleAttendu.
-bool rechercher(const std::string& description, const EncodeurTexte& encodeur, const std::string& cheminIndex,
-                const std::string& modeleAttendu, const OptionsRecherche& options,
-                const std::unordered_set<long long>* candidats, std::vector<ResultatVisuel>* resultats,
-                std::string* erreur);
-
-// The engine behind all of the above: model runtime, index store, image
-// loading. Implementations are safe for concurrent calls.
-class MoteurVisuel {
-public:
-    virtual ~MoteurVisuel() = default;
-    virtual std::unique_ptr<ai::EncodeurClip> creerEncodeur(const ai::ModelStore& store, std::string* erreur) = 0;
-    // A connection to the index file, for writing (created when missing) or
-    // reading; null with the reason.
-    virtual std::unique_ptr<ConnexionIndexVisuel> ouvrir(const std::string& chemin, bool lecture,
-                                                         std::string* erreur) = 0;
-    virtual SourceVisuelle source(ai::EncodeurClip& encodeur, std::shared_ptr<proxy::MagasinProxys> proxys) = 0;
-    virtual BilanIndexation indexer(ConnexionIndexVisuel& index, const SourceVisuelle& source,
-                                    const std::vector<EntreeVisuelle>& entrees,
-                                    const std::function<void(int, int)>& progression, const std::atomic<bool>& arret) = 0;
-};
-
-// Installs the engine used from then on (not owned; null: none). Any thread.
-void installerMoteurVisuel(MoteurVisuel* moteur);
 
 }  // namespace vantorel::visuel

@@ -12,6 +12,7 @@
 #include "ai/detoureur.h"
 #include "ai/generatif.h"
 #include "ai/image_tools.h"
+#include "ai/recherche_visuelle.h"
 #include "ai/tuilage.h"
 
 namespace vantorel::ai {
@@ -181,6 +182,10 @@ std::shared_ptr<Detoureur> FabriqueOutilsIA::detoureur(const ModelStore&, std::s
 std::shared_ptr<EncodeurIdentite> FabriqueOutilsIA::identite(const ModelStore&, std::string* erreur,
                                                              const std::atomic<bool>*) {
     return absent<EncodeurIdentite>(erreur);
+}
+std::unique_ptr<EncodeurClip> FabriqueOutilsIA::encodeurClip(const ModelStore&, std::string* erreur) {
+    if (erreur != nullptr) *erreur = messageModeleAbsent();
+    return nullptr;
 }
 std::shared_ptr<SegmenteurCheveux> FabriqueOutilsIA::cheveux(const ModelStore&, std::string* erreur,
                                                              const std::atomic<bool>*) {

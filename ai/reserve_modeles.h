@@ -27,6 +27,7 @@ class Detoureur;
 class ReserveModeles;
 class EncodeurIdentite;  // ai/identite.h
 class SegmenteurCheveux;  // ai/face_models.h
+class EncodeurClip;       // ai/recherche_visuelle.h
 
 enum class OutilIA : int32_t {
     Debruitage = 0,
@@ -93,6 +94,9 @@ public:
     // The face identity encoder.
     virtual std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
                                                        const std::atomic<bool>* annule);
+    // The CLIP encoder of the visual search, owned by the caller (the pool
+    // never holds it); the built-in factory has none.
+    virtual std::unique_ptr<EncodeurClip> encodeurClip(const ModelStore& store, std::string* erreur);
     // Hair matting around a face, over the point-and-box selector; the
     // built-in factory has none.
     virtual std::shared_ptr<SegmenteurCheveux> cheveux(const ModelStore& store, std::string* erreur,

@@ -1,9 +1,9 @@
 #pragma once
 // Internal SQLite layer of the catalogue: a prepared statement finalised by its
 // destructor and a write transaction rolled back unless committed. Only the
-// .cpp files of the catalogue and of the people index include this header.
-// Neither type locks: the catalogue holds its mutex around them, the people
-// index uses each of its connections from one thread.
+// .cpp files of the catalogue and of the people and visual indexes include
+// this header. Neither type locks: the catalogue holds its mutex around them,
+// the two indexes use each of their connections from one thread.
 
 #include <cstdint>
 #include <string>

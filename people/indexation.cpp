@@ -11,6 +11,7 @@
 
 #include "engine/model/file_access.h"
 #include "people/index_personnes.h"
+#include "people/parcours_arretable.h"
 
 namespace vantorel::people {
 
@@ -76,13 +77,7 @@ BilanIndexation Indexeur::indexer(const std::vector<EntreeIndexation>& entrees,
                                   const std::function<void(int, int)>& progression) {
     arret.store(false);
     BilanIndexation bilan;
-    const int total = int(entrees.size());
-    for (int i = 0; i < total; ++i) {
-        if (arret.load()) {
-            bilan.annulee = true;
-            break;
-        }
-        const EntreeIndexation& e = entrees[std::size_t(i)];
+    bilan.annulee = parcourirJusquALArret(entrees, arret, progression, [&](const EntreeIndexation& e) {
         ++bilan.examinees;
         std::string message;
         const std::string empreinte = empreinteFichier(e.chemin, &message);
@@ -129,8 +124,7 @@ BilanIndexation Indexeur::indexer(const std::vector<EntreeIndexation>& entrees,
                 bilan.erreurs.push_back(e.chemin + " : " + message);
             }
         }
-        if (progression) progression(i + 1, total);
-    }
+    });
     return bilan;
 }
 

@@ -58,6 +58,8 @@ public:
                                                      const std::atomic<bool>* annule) override;
     std::shared_ptr<EncodeurIdentite> identite(const ModelStore& store, std::string* erreur,
                                                const std::atomic<bool>* annule) override;
+    // The visual search's CLIP encoder, verified (outil_clip.cpp).
+    std::unique_ptr<EncodeurClip> encodeurClip(const ModelStore& store, std::string* erreur) override;
     // Hair matting over the pool's selector (outil_cheveux.cpp).
     std::shared_ptr<SegmenteurCheveux> cheveux(const ModelStore& store, std::string* erreur,
                                                const std::atomic<bool>* annule) override;

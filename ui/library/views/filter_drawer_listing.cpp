@@ -17,6 +17,8 @@
 
 #include "ai/installation/model_installer.h"
 #include "engine/proxy/proxy_store.h"
+#include "people/recherche_visuelle.h"
+#include "people/source_visuelle.h"
 #include "ui/library/views/filter_drawer_p.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/formulation.h"

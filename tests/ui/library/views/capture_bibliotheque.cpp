@@ -14,6 +14,11 @@
 //       the filter drawer beside the grid: empty; with criteria, value
 //       lists, missing-value notes, chips with the scope switch and a save
 //       refused; scrolled to the visual family without its model
+//   arl_capture_bibliotheque tiroir <indexation|classement> <mode> <out.png>
+//       the visual family over the CLIP files of the store ARL_VISUEL_MAGASIN
+//       (their digests in the file ARL_CAPTURE_EMPREINTES, "name TAB sha256"),
+//       through the program's tool factory: while "Indexer" runs, or the grid
+//       ranked by the description ARL_CAPTURE_DESCRIPTION ("bleu" by default)
 //   arl_capture_bibliotheque volets <bibliotheque|calendrier|dossiers|galeries|personnes> <mode> <out.png>
 //       the sources panel beside the grid: entries with their counts, albums
 //       with covers (one current, the pointer over another), or one of its pages
@@ -25,8 +30,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QListView>
 #include <QTreeWidget>
 #include <QStackedWidget>
@@ -34,6 +41,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,6 +53,8 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "catalog/catalog.h"
@@ -57,6 +67,10 @@
 #include "ui/library/services_vignettes.h"
 #include "ui/library/thumbnail_loader.h"
 #include "ui/library/views/filter_drawer.h"
+#include "ai/model_catalogue.h"
+#include "ai/reserve_modeles.h"
+#include "ai/runtime/restauration.h"
+#include "tests/ui/develop/attente_support.h"
 #include "ui/library/views/filmstrip_view.h"
 #include "ui/library/views/collection_tree.h"
 #include "ui/library/views/sidebar_item_delegate.h"
@@ -284,6 +298,78 @@ int survol(QApplication& app, LibraryModel& modele, const QString& sortie) {
     return capturer(app, vue, sortie);
 }
 
+// The CLIP digests of the file ARL_CAPTURE_EMPREINTES ("name TAB sha256"
+// lines) taken as the build's reference digests.
+bool poserEmpreintesCapture() {
+    QFile f(qEnvironmentVariable("ARL_CAPTURE_EMPREINTES"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    std::map<std::string, std::string> parNom;
+    for (const QByteArray& ligne : f.readAll().split('\n')) {
+        const int tab = ligne.indexOf('\t');
+        if (tab > 0 && !ligne.startsWith('#')) parNom[ligne.left(tab).toStdString()] = ligne.mid(tab + 1).trimmed().toStdString();
+    }
+    return !parNom.empty() && ai::poserEmpreintesDeReference(parNom);
+}
+
+// The visual family through the program's tool factory: "Indexer" clicked,
+// then the window while it runs, or once done the grid ranked by a description.
+int tiroirVisuel(QApplication& app, LibraryModel& modele, QWidget& fenetre, JustifiedGridView& vue,
+                 FilterDrawer& filtres, const QString& variante, const QString& sortie) {
+    if (!poserEmpreintesCapture()) {
+        std::fprintf(stderr, "empreintes illisibles : ARL_CAPTURE_EMPREINTES\n");
+        return 2;
+    }
+    static ai::FabriqueOutilsOnnx fabrique;
+    ai::installerFabriqueOutilsIA(&fabrique);
+    fenetre.show();
+    filtres.requestList({});
+    attendreVignettes(modele, vue.viewport(), [&vue] { return vue.plageAffichee(); });
+    auto* etat = filtres.findChild<QLabel*>(QStringLiteral("filterdrawer.visuel.etat"));
+    auto* defilement = filtres.findChild<QScrollArea*>(QStringLiteral("filterdrawer.defilement"));
+    const auto texte = [etat] { return etat->text(); };
+    if (!arl_dev::attendre([&] { return texte().contains(QStringLiteral(" indexée")); }, 60000) ||
+        !filtres.startVisualIndexing()) {
+        std::fprintf(stderr, "indexation impossible : %s\n", qPrintable(texte()));
+        return 1;
+    }
+    defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
+    if (variante == QLatin1String("indexation")) {
+        // Grabbed as soon as a few photos are done, while the run goes on.
+        const QRegularExpression enCours(QStringLiteral("Indexation en cours.: ([1-9][0-9]*) sur"));
+        arl_dev::attendre([&] { return enCours.match(texte()).hasMatch(); }, 120000);
+        QCoreApplication::processEvents();
+        const QPixmap image = app.primaryScreen()->grabWindow(fenetre.winId());
+        const bool ok = !image.isNull() && image.save(sortie, "PNG");
+        std::fprintf(stderr, "%s %s (%s)\n", ok ? "capture" : "echec de l'ecriture de", qPrintable(sortie),
+                     qPrintable(texte()));
+        if (auto* annuler = filtres.findChild<QPushButton*>(QStringLiteral("filterdrawer.visuel.annuler")))
+            annuler->click();
+        arl_dev::attendre([&] { return !texte().startsWith(QStringLiteral("Indexation en cours")); }, 60000);
+        ai::installerFabriqueOutilsIA(nullptr);
+        return ok ? 0 : 1;
+    }
+    if (!arl_dev::attendre([&] { return texte().contains(QStringLiteral("Indexation terminée")); }, 300000)) {
+        std::fprintf(stderr, "indexation inachevée : %s\n", qPrintable(texte()));
+        return 1;
+    }
+    FilterDrawer::Filter f;
+    f.visualText = qEnvironmentVariableIsSet("ARL_CAPTURE_DESCRIPTION") ? qEnvironmentVariable("ARL_CAPTURE_DESCRIPTION")
+                                                                      : QStringLiteral("bleu");
+    filtres.setFilter(f);
+    const quint64 demande = filtres.requestList({});
+    bool recu = false;
+    QObject::connect(&filtres, &FilterDrawer::listReady, [&](quint64 g, const PhotoFilter&, const std::shared_ptr<const std::vector<PhotoRecord>>&) {
+        recu = recu || g == demande;
+    });
+    arl_dev::attendre([&] { return recu; }, 60000);
+    attendreVignettes(modele, vue.viewport(), [&vue] { return vue.plageAffichee(); });
+    const int code = capturer(app, fenetre, sortie, [&] {
+        defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
+    });
+    ai::installerFabriqueOutilsIA(nullptr);
+    return code;
+}
+
 int tiroir(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> cat, const QString& variante,
            const QString& sortie) {
     QWidget fenetre;
@@ -305,6 +391,8 @@ int tiroir(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> cat
                      });
     std::shared_ptr<void> suspension;
     PhotoFilter base;
+    const bool avecModele = variante == QLatin1String("indexation") || variante == QLatin1String("classement");
+    if (avecModele) return tiroirVisuel(app, modele, fenetre, *vue, *filtres, variante, sortie);
     if (variante == QLatin1String("criteres")) {
         for (const PhotoRecord& r : cat->listPhotos(PhotoFilter{}))
             if (r.ext == "jpg") {
