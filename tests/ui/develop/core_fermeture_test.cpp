@@ -80,10 +80,11 @@ TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
         if (maniere == 0) vue.clearPhoto();
         if (maniere == 1) vue.setCatalog(second);
         if (maniere == 2) vue.setCatalog(nullptr);
+        // Closing the photo queues its commit; a switch drains it.
+        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         engine::DevelopParams p;
         ASSERT_TRUE(engine::fromJson(stocke(*premier, r.id), &p, nullptr));
         EXPECT_DOUBLE_EQ(p.geometry.cropLeft, 0.1 + 0.1 * maniere);
-        ASSERT_TRUE(arl_dev::ecrituresFaites(vue.session()));
         EXPECT_EQ(premier->developHistory(r.id, 1).front().label, "Recadrage");
         EXPECT_EQ(stocke(*second, autre.id), exposition(2));
         EXPECT_FALSE(vue.idPhotoAffichee());

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "engine/ops/retouch/heal.h"
 #include "tests/ui/develop/panneau_edition_support.h"
@@ -538,18 +540,23 @@ TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
 
 TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     poserBase(ciel());
-    vue->poserDetecteurPoussieres([](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
+    // The detector fails once the test has seen the button off.
+    auto relache = std::make_shared<std::atomic<bool>>(false);
+    vue->poserDetecteurPoussieres([relache](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
+        while (!relache->load()) std::this_thread::yield();
         throw std::bad_alloc();
     });
     QPushButton* detecter = vue->findChild<QPushButton*>("poussieresDetecter");
     ASSERT_TRUE(detecter && detecter->isEnabled());
     detecter->click();
     EXPECT_FALSE(detecter->isEnabled());  // off while it runs
-    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled(); }, 10000));
+    relache->store(true);
+    const QString repos = QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
+    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->textePoussieresPourTest() == repos; },
+                                  10000))
+        << vue->textePoussieresPourTest().toStdString();
     EXPECT_FALSE(vue->detectionPoussieresEnCours());
     EXPECT_TRUE(vue->poussieresCandidates().empty());
-    EXPECT_EQ(vue->textePoussieresPourTest(),
-              QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats."));
 }
 
 TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
