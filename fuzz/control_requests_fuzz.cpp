@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantorel::controle::Requete r;
     QString message;
     const bool accepte = vantorel::controle::lireRequete(ligne.trimmed(), &r, &message);
-    if (accepte == message.isEmpty() || (accepte && r.commande.isEmpty()) || r.client.size() > 40) std::abort();
+    if (accepte != message.isEmpty() || (accepte && r.commande.isEmpty()) || r.client.size() > 40) std::abort();
     (void)vantorel::controle::reponseErreur(r.id, message);
     if (!accepte) return 0;
 
