@@ -88,6 +88,7 @@ TEST_F(AnnotationsVue, ClearingStoresTheEmptyLayer) {
 TEST_F(AnnotationsVue, UnreadableStrokesTurnEditingOffWithTheReason) {
     ASSERT_TRUE(c->setAnnotations(r.id, R"({"strokes":[],"v":3})"));
     vue->setPhoto(r);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));  // the layer is read behind the opening's writes
     EXPECT_FALSE(vue->annotations().editable());
     EXPECT_FALSE(bouton(QStringLiteral("Couleur d'annotation 1"))->isEnabled());
     EXPECT_FALSE(bouton(QStringLiteral("Gomme de trait"))->isEnabled());
