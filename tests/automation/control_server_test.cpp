@@ -179,8 +179,9 @@ TEST_F(ServeurControleTest, LinesAreCutFromTheStreamAndAnsweredInOrder) {
     ASSERT_EQ(journal.size(), 4) << "blank lines leave no entry";
     EXPECT_EQ(journal[1]["detail"], "Échec demandé.");
     EXPECT_EQ(journal[1]["client"], "essai");
-    EXPECT_FALSE(QFile(cheminJournal()).open(QIODevice::ReadOnly) &&
-                 QFile(cheminJournal()).readAll().contains(jeton.toLatin1()));
+    QFile texte(cheminJournal());
+    ASSERT_TRUE(texte.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(texte.readAll().contains(jeton.toLatin1())) << "the journal never holds the token";
 }
 
 TEST_F(ServeurControleTest, RefusalsNeverReachTheHandler) {
