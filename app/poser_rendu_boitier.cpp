@@ -295,6 +295,12 @@ int runPoserRenduBoitier(const QString& catalogue, bool essai, std::ostream& sor
         basculeMessage(erreurs, QStringLiteral("Le catalogue a changé pendant la préparation."));
         return 4;
     }
+    // The kept WAL is emptied once checkpointed at the close: a journal left
+    // holding pages would refuse every later switch.
+    if (!ecriture->exec("PRAGMA journal_size_limit=0", &erreurEcriture)) {
+        basculeMessage(erreurs, erreurEcriture);
+        return 5;
+    }
 
     const std::string sauvegarde =
         chemin + ".avant-rendu-boitier-" +
