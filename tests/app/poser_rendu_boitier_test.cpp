@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -255,6 +257,60 @@ TEST(PoserRenduBoitier, TheSwitchWritesAfterAVerifiedBackupAndOnlyOnce) {
     EXPECT_EQ(encore.code, 0) << encore.err;
     EXPECT_NE(encore.out.find("BILAN : 3 photos, 3 déjà en v13, 0 refus\n"), std::string::npos) << encore.out;
     EXPECT_EQ(encore.out.find("SAUVEGARDE"), std::string::npos);
+}
+
+QProcessEnvironment basculeEnvironnement(const TempFolder& dir) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.insert("HOME", QString::fromStdString(dir.path().string()));
+    e.insert("TMPDIR", QString::fromStdString(dir.path().string()));
+    return e;
+}
+
+TEST(PoserRenduBoitier, ACatalogueChangedDuringThePreparationIsNotWritten) {
+    ARL_REQUIRE_TESTDATA();
+    TempFolder dir;
+    const std::string cat = basculeCatalogue(dir, basculeColorchart());
+    QProcess p;
+    p.setProcessEnvironment(basculeEnvironnement(dir));
+    p.start(QStringLiteral(ARL_APP_BINARY), {"--poser-rendu-boitier", QString::fromStdString(cat)});
+    // At the first photo's line its placement, and two more, are still to run.
+    std::string out;
+    while (out.find("PRÉPARATION ") == std::string::npos) {
+        ASSERT_TRUE(p.waitForReadyRead(120000)) << out;
+        out += p.readAllStandardOutput().toStdString();
+    }
+    // Another modification time, the same bytes.
+    const std::string avant = basculeEmpreinte(cat);
+    const struct timespec dates[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, cat.c_str(), dates, 0), 0);
+    ASSERT_TRUE(p.waitForFinished(300000));
+    out += p.readAllStandardOutput().toStdString();
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 4) << err << out;
+    EXPECT_NE(err.find("Le catalogue a changé pendant la préparation.\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("BILAN : 3 photos, 0 déjà en v13, 0 refus\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SAUVEGARDE"), std::string::npos);
+    EXPECT_EQ(basculeEmpreinte(cat), avant);
+}
+
+TEST(PoserRenduBoitier, AProcessThatCannotBeInspectedRefusesTheSwitch) {
+    ARL_REQUIRE_TESTDATA();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs processes this user cannot inspect on demand";
+    TempFolder dir;
+    const std::string cat = basculeCatalogue(dir, basculeColorchart());
+    // Run as another user, the administrator's processes (this test among
+    // them) keep their descriptors to themselves.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    QProcess p;
+    p.setProcessEnvironment(basculeEnvironnement(dir));
+    p.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(ARL_APP_BINARY),
+                                 "--poser-rendu-boitier", QString::fromStdString(cat), "--essai"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 5) << err;
+    EXPECT_NE(err.find("Contrôle des ouvertures du catalogue impossible.\n"), std::string::npos) << err;
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
 }
 
 }  // namespace
