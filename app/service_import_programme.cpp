@@ -1,5 +1,6 @@
 #include "app/service_import_programme.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThreadPool>

@@ -22,7 +22,10 @@
 #include "app/bench.h"
 #include "app/bench_catalog.h"
 #include "app/instantane_widget.h"
+#include "app/importer_profils.h"
 #include "app/migrations.h"
+#include "app/poser_rendu_boitier.h"
+#include "app/render_headless.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_remplissage.h"
 #include "ui/presets/preset_panel.h"
@@ -496,26 +499,28 @@ int lancer(int argc, char** argv) {
     if (!bascule && parseur.isSet(QStringLiteral("selftest")))
         return runSelfTest(parseur.value(QStringLiteral("selftest")), parseur.value(QStringLiteral("out")),
                            parseur.isSet(QStringLiteral("full")));
-    // The profile import and the headless render come before the benchmarks;
-    // neither is part of this version, so with one of them no benchmark runs.
-    const bool modeAnterieur =
-        bascule || parseur.isSet(QStringLiteral("importer-profil")) || parseur.isSet(QStringLiteral("render"));
-    if (!modeAnterieur && parseur.isSet(QStringLiteral("bench")))
+    // The catalogue switch, the profile import and the headless render come
+    // before the benchmarks.
+    if (bascule)
+        return runPoserRenduBoitier(parseur.value(QStringLiteral("poser-rendu-boitier")),
+                                    parseur.isSet(QStringLiteral("essai")));
+    if (parseur.isSet(QStringLiteral("importer-profil")))
+        return runImporterProfils(parseur.values(QStringLiteral("importer-profil")));
+    if (parseur.isSet(QStringLiteral("render")))
+        return runRenderHeadless(parseur.value(QStringLiteral("render")), parseur.value(QStringLiteral("preset")),
+                                 parseur.value(QStringLiteral("out")), parseur.isSet(QStringLiteral("full")),
+                                 parseur.isSet(QStringLiteral("ia")));
+    if (parseur.isSet(QStringLiteral("bench")))
         return runBench(parseur.positionalArguments().value(0));
-    if (!modeAnterieur && parseur.isSet(QStringLiteral("bench-catalog")))
+    if (parseur.isSet(QStringLiteral("bench-catalog")))
         return runBenchCatalog(nombrePhotosBancCatalogue(parseur.value(QStringLiteral("bench-catalog"))));
-    if (!modeAnterieur && parseur.isSet(QStringLiteral("ab-presets"))) {
+    if (parseur.isSet(QStringLiteral("ab-presets"))) {
         abbench::Options options;
         options.dossierArw = parseur.value(QStringLiteral("ab-presets"));
         options.dossierReferences = parseur.value(QStringLiteral("references"));
         options.dossierSortie = parseur.isSet(QStringLiteral("out")) ? parseur.value(QStringLiteral("out"))
                                                                       : abbench::dossierSortieParDefaut();
         return abbench::run(options);
-    }
-
-    if (modeAnterieur) {
-        std::cerr << "mode absent de cette version\u00a0: --render, --importer-profil et --poser-rendu-boitier\n";
-        return 2;
     }
 
     // Interactive start: the session's appearance.

@@ -86,7 +86,7 @@ TEST(Bench, ProgramRefusesUnusableInputs) {
     }
 }
 
-// The first mode present runs: self-test, (profile import, render), engine,
+// The first mode present runs: self-test, profile import, render, engine,
 // catalogue, then A/B bench.
 TEST(Bench, ProgramRunsTheFirstModeOnTheCommandLine) {
     BenchTestDossiers dossiers;
@@ -100,8 +100,8 @@ TEST(Bench, ProgramRunsTheFirstModeOnTheCommandLine) {
         {{"--bench-catalog", "3", "--ab-presets", "absent"}, 0, "# Ardelune --bench-catalog : N = 3 photos\n", ""},
         {{"--ab-presets", "absent", "--bench"}, 2, "", "--bench : aucun ARW (argument, ou test-assets/local)\n"},
         {{"--selftest", "absent.dng", "--bench"}, 1, "Ardelune Studio autotest\n", "ECHEC du decodage"},
-        // The render comes before the benchmarks and is not part of this version.
-        {{"--bench-catalog", "3", "--render", "x.dng"}, 2, "", "mode absent de cette version"},
+        // The render comes before the benchmarks.
+        {{"--bench-catalog", "3", "--render", "x.dng"}, 1, "", "--render exige --out <png16>.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -248,8 +248,6 @@ void startupEcrire(const std::filesystem::path& chemin, const std::string& conte
     f.write(contenu.data(), qint64(contenu.size()));
 }
 
-const char* const kSansMode = "mode absent de cette version";
-
 // The user's store of the fake home: its settings file and data folder.
 std::filesystem::path startupReglagesUtilisateur(const TempFolder& dir) {
     return dir.path() / ".config/Ardelune/Ardelune Studio.conf";
