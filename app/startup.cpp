@@ -33,6 +33,7 @@
 #include "app/service_import_programme.h"
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
+#include "app/service_extensions_programme.h"
 #include "app/service_simulations_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
@@ -299,6 +300,7 @@ Services servicesDuProgramme() {
     services.simulations = serviceSimulationsProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();
+    services.hoteExtensions = serviceExtensionsProgramme();
     return services;
 }
 

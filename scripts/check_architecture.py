@@ -234,6 +234,7 @@ SWITCH_READERS = {
     "ui/develop/options_developpement.cpp",
     "ai/options_ia.cpp",
     "app/options_programme.cpp",
+    "plugin/options_extensions.cpp",
 }
 
 

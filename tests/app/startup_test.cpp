@@ -523,7 +523,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     }
     langue::installer("fr");
     EXPECT_FALSE(services.volumes || services.synchro ||
-                 services.triAssiste || services.hoteExtensions ||
+                 services.triAssiste ||
                  services.autoEdition || services.docksAuto || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
                  services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
@@ -535,6 +535,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.importLightroom);
     // Bibliothèque › Rechercher les doublons… runs the search and shows its groups.
     EXPECT_TRUE(services.doublons);
+    // Fichier › Extensions… lists the plug-ins found on disk; exports call them.
+    EXPECT_TRUE(services.hoteExtensions);
     // A dropped .cube goes into the imported LUTs of the per-user data folder.
     ASSERT_TRUE(services.simulations);
     {
