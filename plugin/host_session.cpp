@@ -243,8 +243,12 @@ Host::Issue Host::readMessage(QProcess& p, const QDeadlineTimer& echeance, CallR
         while (!p.canReadLine()) {
             if (deborde()) return Issue::Debordement;
             if (echeance.hasExpired()) return Issue::Delai;
-            if (p.waitForReadyRead(int(std::clamp<qint64>(echeance.remainingTime(), 1, kTrancheMs)))) continue;
+            const QDeadlineTimer tranche(int(std::clamp<qint64>(echeance.remainingTime(), 1, kTrancheMs)));
+            if (p.waitForReadyRead(int(tranche.remainingTime()))) continue;
             if (echeance.hasExpired()) return Issue::Delai;
+            // The slice ran out with the process still there: wait again.
+            // An early false means the output closed or the process ended.
+            if (tranche.hasExpired() && p.state() == QProcess::Running) continue;
             // Up to 50 ms for the end of the process; new data ends the wait.
             const qint64 avant = p.bytesAvailable();
             const QDeadlineTimer fin(50);
