@@ -33,9 +33,9 @@
 #include "app/service_import_programme.h"
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
-#include "app/service_extensions_programme.h"
 #include "app/service_simulations_programme.h"
 #include "catalog/catalog.h"
+#include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
@@ -300,7 +300,7 @@ Services servicesDuProgramme() {
     services.simulations = serviceSimulationsProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();
-    services.hoteExtensions = serviceExtensionsProgramme();
+    services.hoteExtensions = creerHoteExtensionsPlugins;
     return services;
 }
 

@@ -1,10 +1,10 @@
-#include "app/service_extensions_programme.h"
+#include "ui/shell/hote_extensions_plugins.h"
 
 #include "plugin/host.h"
 
 #include <algorithm>
 
-namespace vantorel::demarrage {
+namespace vantorel {
 
 namespace {
 
@@ -49,8 +49,6 @@ private:
 
 }  // namespace
 
-std::function<std::unique_ptr<HoteExtensions>()> serviceExtensionsProgramme() {
-    return [] { return std::make_unique<HoteProgramme>(); };
-}
+std::unique_ptr<HoteExtensions> creerHoteExtensionsPlugins() { return std::make_unique<HoteProgramme>(); }
 
-}  // namespace vantorel::demarrage
+}  // namespace vantorel
