@@ -72,8 +72,10 @@ public:
     // Hello, ping and pong only; ignores the enabled flag and the grants.
     bool probe(const QString& id, QString* error, QStringList* log);
 
-    // Unread standard output or standard error beyond this ends the session.
+    // Unread standard output or standard error beyond this ends the session;
+    // so does standard error logged beyond kJournalStderrMax in one session.
     static constexpr qint64 kTamponMax = qint64(16) << 20;
+    static constexpr qint64 kJournalStderrMax = qint64(4) << 20;
 
 signals:
     void pluginLog(const QString& id, const QString& line);
@@ -87,9 +89,11 @@ private:
     void runSession(const PluginInfo& info, const QString& method, const QJsonObject& params, bool withRequest,
                     CallResult& result);
     Issue readMessage(QProcess& p, const QDeadlineTimer& echeance, CallResult& result, QJsonObject* objet,
-                      qint64& stderrLu);
+                      qint64& resteStderr);
     static void writeMessage(QProcess& p, const QJsonObject& o);
-    static qint64 drainStderr(QProcess& p, CallResult& result);
+    // False, logging nothing of it, when what standard error holds is over
+    // kTamponMax or over what `resteStderr` still allows (which then becomes -1).
+    static bool drainStderr(QProcess& p, CallResult& result, qint64& resteStderr);
     static void stopProcess(QProcess& p);
     void terminerBien(const QString& id);
 

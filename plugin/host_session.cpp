@@ -130,12 +130,12 @@ void Host::runSession(const PluginInfo& info, const QString& method, const QJson
         result.log.append(QStringLiteral("[confinement] indisponible : %1").arg(confinement.raison));
     }
 
-    qint64 stderrLu = 0;
+    qint64 resteStderr = kJournalStderrMax;
     const auto echouer = [&](const QString& message) {
         result.ok = false;
         result.error = message;
         stopProcess(p);
-        drainStderr(p, result);
+        drainStderr(p, result, resteStderr);
         recordLog(info.id, result.log);
         setFailed(info.id, result.error);
     };
@@ -143,7 +143,7 @@ void Host::runSession(const PluginInfo& info, const QString& method, const QJson
     p.start(QIODevice::ReadWrite);
     if (!p.waitForStarted(int(std::max<qint64>(1, echeance.remainingTime())))) {
         result.error = QStringLiteral("démarrage impossible : %1").arg(p.errorString());
-        drainStderr(p, result);
+        drainStderr(p, result, resteStderr);
         recordLog(info.id, result.log);
         setFailed(info.id, result.error);
         return;
@@ -156,7 +156,7 @@ void Host::runSession(const PluginInfo& info, const QString& method, const QJson
     } finDuGroupe{groupe};
 
     QJsonObject objet;
-    switch (readMessage(p, echeance, result, &objet, stderrLu)) {
+    switch (readMessage(p, echeance, result, &objet, resteStderr)) {
     case Issue::Delai:
         return echouer(QStringLiteral("délai dépassé avant le handshake"));
     case Issue::Fin:
@@ -176,7 +176,7 @@ void Host::runSession(const PluginInfo& info, const QString& method, const QJson
     // Reads until an object of `type` and `id`; others are dropped.
     const auto attendre = [&](const char* type, int id) {
         for (;;) {
-            const Issue i = readMessage(p, echeance, result, &objet, stderrLu);
+            const Issue i = readMessage(p, echeance, result, &objet, resteStderr);
             if (i != Issue::Objet) return i;
             if (objet.value(QLatin1String("type")).toString() == QLatin1String(type) &&
                 entierDe(objet.value(QLatin1String("id"))) == id)
@@ -225,7 +225,7 @@ void Host::runSession(const PluginInfo& info, const QString& method, const QJson
     writeMessage(p, QJsonObject{{QStringLiteral("type"), QStringLiteral("bye")}});
     p.closeWriteChannel();
     if (!p.waitForFinished(2000)) stopProcess(p);
-    drainStderr(p, result);
+    drainStderr(p, result, resteStderr);
     recordLog(info.id, result.log);
     if (result.ok)
         terminerBien(info.id);
@@ -234,11 +234,8 @@ void Host::runSession(const PluginInfo& info, const QString& method, const QJson
 }
 
 Host::Issue Host::readMessage(QProcess& p, const QDeadlineTimer& echeance, CallResult& result, QJsonObject* objet,
-                              qint64& stderrLu) {
-    const auto deborde = [&] {
-        stderrLu += drainStderr(p, result);
-        return p.bytesAvailable() > kTamponMax || stderrLu > kTamponMax;
-    };
+                              qint64& resteStderr) {
+    const auto deborde = [&] { return !drainStderr(p, result, resteStderr) || p.bytesAvailable() > kTamponMax; };
     for (;;) {
         while (!p.canReadLine()) {
             if (deborde()) return Issue::Debordement;
@@ -262,7 +259,7 @@ Host::Issue Host::readMessage(QProcess& p, const QDeadlineTimer& echeance, CallR
                 if (p.bytesAvailable() > avant) break;
             }
             if (!fini || p.canReadLine()) continue;
-            drainStderr(p, result);
+            drainStderr(p, result, resteStderr);
             return Issue::Fin;
         }
         const QByteArray ligne = p.readLine().trimmed();
@@ -284,13 +281,19 @@ void Host::writeMessage(QProcess& p, const QJsonObject& o) {
     p.waitForBytesWritten(1000);
 }
 
-qint64 Host::drainStderr(QProcess& p, CallResult& result) {
+bool Host::drainStderr(QProcess& p, CallResult& result, qint64& resteStderr) {
     const QByteArray tout = p.readAllStandardError();
+    if (resteStderr < 0) return false;
+    if (tout.size() > kTamponMax || tout.size() > resteStderr) {
+        resteStderr = -1;
+        return false;
+    }
+    resteStderr -= tout.size();
     for (const QByteArray& morceau : tout.split('\n')) {
         const QByteArray t = morceau.trimmed();
         if (!t.isEmpty()) result.log.append(QStringLiteral("[stderr] %1").arg(QString::fromUtf8(t)));
     }
-    return tout.size();
+    return true;
 }
 
 void Host::stopProcess(QProcess& p) {
