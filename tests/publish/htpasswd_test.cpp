@@ -3,6 +3,8 @@
 
 #include "publish/htpasswd.h"
 
+#include "external_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -13,14 +15,6 @@
 namespace vantorel::gallery {
 namespace {
 
-// What a program prints on stdout, and its exit code; -1 when it cannot start.
-int run(const QString& program, const QStringList& args, QByteArray* out = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted() || !p.waitForFinished(60000)) return -1;
-    if (out != nullptr) *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 TEST(Apr1Hash, MatchesOpenSsl) {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
@@ -33,11 +27,11 @@ TEST(Apr1Hash, MatchesOpenSsl) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password);
         QByteArray out;
-        ASSERT_EQ(run(openssl, {"passwd", "-apr1", "-salt", QString::fromUtf8(c.salt), QString::fromUtf8(c.password)}, &out), 0);
+        ASSERT_EQ(testing_tools::runTool(openssl, {"passwd", "-apr1", "-salt", QString::fromUtf8(c.salt), QString::fromUtf8(c.password)}, &out), 0);
         EXPECT_EQ(apr1Hash(QString::fromUtf8(c.password), QString::fromUtf8(c.salt)), QString::fromLatin1(out.trimmed()));
     }
     QByteArray out;
-    ASSERT_EQ(run(openssl, {"passwd", "-apr1", "-salt", "abcdefgh", "secret"}, &out), 0);
+    ASSERT_EQ(testing_tools::runTool(openssl, {"passwd", "-apr1", "-salt", "abcdefgh", "secret"}, &out), 0);
     EXPECT_EQ(htpasswdLine(QStringLiteral("a:b"), QStringLiteral("secret"), QStringLiteral("abcdefgh")),
               "ab:" + out.trimmed() + "\n");
 }
@@ -99,8 +93,8 @@ TEST(Htpasswd, ApacheAccepts) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(htpasswdLine(QString::fromUtf8(c.user), QString::fromUtf8(c.password), QString::fromUtf8(c.salt)));
         f.close();
-        EXPECT_EQ(run(htpasswd, {"-vb", path, QString::fromUtf8(c.user), QString::fromUtf8(c.password)}), 0);
-        EXPECT_NE(run(htpasswd, {"-vb", path, QString::fromUtf8(c.user), QStringLiteral("wrong")}), 0);
+        EXPECT_EQ(testing_tools::runTool(htpasswd, {"-vb", path, QString::fromUtf8(c.user), QString::fromUtf8(c.password)}), 0);
+        EXPECT_NE(testing_tools::runTool(htpasswd, {"-vb", path, QString::fromUtf8(c.user), QStringLiteral("wrong")}), 0);
     }
 }
 
