@@ -7,6 +7,7 @@
 #include "publish/selection_file.h"
 
 #include "gallery_page_script.h"
+#include "gui_application.h"
 
 #include <gtest/gtest.h>
 
@@ -67,13 +68,7 @@ bool writeSite(const QString& dir, const GeneratedSite& site, const QList<Galler
 class GalleryInChromium : public testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::instance() == nullptr) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char nom[] = "vt_publish_tests";
-            static char* argv[] = {nom, nullptr};
-            new QGuiApplication(argc, argv);
-        }
+        testing_tools::guiApplication();
         chromium_ = QStandardPaths::findExecutable(QStringLiteral("chromium"));
         node_ = QStandardPaths::findExecutable(QStringLiteral("node"));
         python_ = QStandardPaths::findExecutable(QStringLiteral("python3"));

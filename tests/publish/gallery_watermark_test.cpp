@@ -3,6 +3,8 @@
 
 #include "publish/gallery_watermark.h"
 
+#include "gui_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -10,17 +12,7 @@
 namespace vantorel::gallery {
 namespace {
 
-QGuiApplication& galleryApp() {
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (QGuiApplication::instance() != nullptr) return static_cast<QGuiApplication*>(QGuiApplication::instance());
-        static int argc = 1;
-        static char nom[] = "vt_publish_tests";
-        static char* argv[] = {nom, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    return *app;
-}
+QGuiApplication& galleryApp() { return testing_tools::guiApplication(); }
 
 TEST(GalleryWatermark, Record) {
     const struct {
