@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace vantorel::gallery {
 namespace {
@@ -216,6 +217,77 @@ TEST(GalleryPage, Tokens) {
     config.showBadge = false;
     page = fileOf(generate(config, {photo("a.jpg")}, {}, {}), "index.html")->data;
     EXPECT_TRUE(page.contains("<footer class=\"foot\"></footer>"));
+}
+
+// Balanced elements (void ones and self-closed SVG shapes aside), raw text of
+// script elements skipped, every id once; the ids found into *ids.
+bool wellFormed(const QByteArray& html, QStringList* ids, std::string* why) {
+    static const QSet<QByteArray> voids = {"meta", "link", "img", "input", "br", "hr", "source", "wbr"};
+    QList<QByteArray> open;
+    const QRegularExpression idAttr(QStringLiteral("\\bid=\"([^\"]*)\""));
+    qsizetype i = 0;
+    while ((i = html.indexOf('<', i)) >= 0) {
+        if (html.mid(i, 4) == "<!--") {
+            i = html.indexOf("-->", i);
+            if (i < 0) return *why = "unclosed comment", false;
+            continue;
+        }
+        const qsizetype end = html.indexOf('>', i);
+        if (end < 0) return *why = "unclosed tag", false;
+        const QByteArray tag = html.mid(i + 1, end - i - 1);
+        i = end + 1;
+        if (tag.startsWith('!')) continue;  // doctype
+        if (tag.startsWith('/')) {
+            const QByteArray name = tag.mid(1).trimmed().toLower();
+            if (open.isEmpty() || open.last() != name) return *why = "</" + name.toStdString() + "> out of place", false;
+            open.removeLast();
+            continue;
+        }
+        const QByteArray name = tag.left(tag.indexOf(' ') < 0 ? tag.size() : tag.indexOf(' ')).toLower();
+        QRegularExpressionMatchIterator m = idAttr.globalMatch(QString::fromUtf8(tag));
+        while (m.hasNext()) {
+            const QString id = m.next().captured(1);
+            if (ids->contains(id)) return *why = "id twice: " + id.toStdString(), false;
+            ids->append(id);
+        }
+        if (voids.contains(name) || tag.endsWith('/')) continue;
+        if (name == "script") {  // raw text up to its end tag
+            const qsizetype close = html.indexOf("</script>", i);
+            if (close < 0) return *why = "unclosed script", false;
+            i = close + 9;
+            continue;
+        }
+        open.append(name);
+    }
+    if (!open.isEmpty()) return *why = "unclosed <" + open.last().toStdString() + ">", false;
+    return true;
+}
+
+TEST(GalleryPage, WellFormedWithEveryOption) {
+    for (int mask = 0; mask < 64; ++mask) {
+        SCOPED_TRACE(mask);
+        GalleryConfig config;
+        config.title = QStringLiteral("Noces <b>\"d'or\"</b> & fête");
+        if (mask & 1) config.studioName = QStringLiteral("Atelier </p>");
+        if (mask & 2) config.subtitle = QStringLiteral("<!-- sous-titre");
+        config.zipAll = mask & 4;
+        config.contactEmail = (mask & 8) ? QStringLiteral("a@b.c") : QString();
+        config.allowReject = mask & 16;
+        config.allowComments = mask & 16;
+        config.downloadMode = (mask & 32) ? 2 : 0;
+        config.badgeLabel = (mask & 1) ? QStringLiteral("Ardelune") : QString();
+        const GeneratedSite site = generate(config, {photo("a.jpg", 1, 1, QStringLiteral("a<!--<script>b")), photo("b.jpg")}, {}, {});
+        ASSERT_TRUE(site.error.isEmpty());
+        QStringList ids;
+        std::string why;
+        EXPECT_TRUE(wellFormed(fileOf(site, "index.html")->data, &ids, &why)) << why;
+        for (const char* id : {"count", "grid", "selbar", "selchips", "selcount", "selview", "selclear", "box", "boxcount",
+                               "boxlists", "boxfav", "boxplay", "boxclose", "boxprev", "boximg", "boxcap", "boxnext",
+                               "recap", "recapbody", "recapname", "recapacts", "toast", "arl-data"})
+            EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
+        EXPECT_EQ(ids.contains(QStringLiteral("selsend")), bool(mask & 8));
+        EXPECT_EQ(ids.contains(QStringLiteral("selfinish")), !(mask & 8));
+    }
 }
 
 TEST(GallerySite, FileOrderAndFont) {
