@@ -1,5 +1,7 @@
 #include "publish/republish.h"
 
+#include "catalog/photo_record.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +51,21 @@ QString joinRemote(const QString& remotePath, const QString& relative) {
 }
 
 }  // namespace
+
+PhotoState photoStateOf(const PhotoRecord& photo) {
+    const auto text = [](const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
+    PhotoState s;
+    s.photoId = photo.id;
+    const std::string& dev = photo.develop_params.str();
+    s.developParams = dev.empty() ? QStringLiteral("{}") : text(dev);
+    s.title = text(photo.title.str());
+    s.caption = text(photo.caption.str());
+    s.copyright = text(photo.copyright.str());
+    s.creator = text(photo.creator.str());
+    s.rating = photo.rating;
+    s.colorLabel = text(photo.color_label.str());
+    return s;
+}
 
 RenderProfile renderProfileFromJson(const QString& json) {
     const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();

@@ -9,6 +9,10 @@
 #include <QString>
 
 
+namespace vantorel {
+struct PhotoRecord;
+}
+
 namespace vantorel::publish {
 
 // The options of a published set that change its rendered files.
@@ -66,6 +70,10 @@ struct ProofNumbering {
     QHash<qint64, int> numbers;  // every id numbered in the call
     QList<ProofAssignment> assigned;   // new numbers only, in the order given
 };
+
+// The state of a catalogue photo, its UTF-8 texts decoded; "{}" for an
+// empty develop text.
+PhotoState photoStateOf(const PhotoRecord& photo);
 
 // Defaults for anything missing or of the wrong kind; never fails.
 RenderProfile renderProfileFromJson(const QString& json);

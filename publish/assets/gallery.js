@@ -22,7 +22,11 @@
     var saved = null;
     try { saved = JSON.parse(localStorage.getItem(KEY)); } catch (e) { saved = null; }
     if (saved && typeof saved === 'object' && saved.sel) {
-      st.sel = obj(saved.sel);
+      var sel = obj(saved.sel);
+      Object.keys(sel).forEach(function (k) {
+        var a = Array.isArray(sel[k]) ? sel[k].filter(function (i) { return typeof i === 'number'; }) : [];
+        if (a.length) st.sel[k] = a;
+      });
       st.rej = obj(saved.rej);
       st.notes = obj(saved.notes);
       st.who = typeof saved.who === 'string' ? saved.who : '';

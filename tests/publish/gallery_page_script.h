@@ -91,3 +91,53 @@ try {
 }
 process.stdout.write(JSON.stringify(seen));
 )JS";
+
+// A gallery with one implicit list: the previous page version's stored
+// favourites taken over, no chips, the recap without e-mail, "Tout effacer".
+// node script <playwright-core dir> <chromium> <site url> <slug>
+inline constexpr const char* kGalleryLegacyScript = R"JS(
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+const [pwDir, chromium, url, slug] = process.argv.slice(2);
+const require = createRequire(import.meta.url);
+const { chromium: launcher } = require(path.join(pwDir, 'index.js'));
+const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--disable-quic'];
+const browser = await launcher.launch({ executablePath: chromium, headless: true, args });
+const seen = {};
+try {
+  const page = await (await browser.newContext()).newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(url);
+  await page.waitForFunction(() => document.querySelectorAll('#grid .tile').length > 0);
+  await page.evaluate((k) => localStorage.setItem(k, JSON.stringify(['IMG_101.jpg'])), 'arl-fav-' + slug);
+  await page.reload();
+  await page.waitForFunction(() => document.querySelectorAll('#grid .tile.fav').length === 1);
+  seen.favKey = await page.$eval('#grid .tile.fav', (t) => t.getAttribute('data-key'));
+  seen.newKeyBeforeChange = await page.evaluate((k) => localStorage.getItem(k), 'arl-sel-' + slug);
+  seen.chipsHidden = await page.$eval('#selchips', (e) => e.hidden);
+  seen.heartLabel = await page.$eval('#grid .tile .heart', (e) => e.getAttribute('aria-label'));
+  await page.locator('#grid .tile').nth(0).hover();
+  await page.locator('#grid .tile').nth(0).locator('.heart').click();
+  await page.waitForFunction((k) => localStorage.getItem(k) !== null, 'arl-sel-' + slug);
+  seen.storedAfterChange = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), 'arl-sel-' + slug));
+  seen.hasHideRej = await page.$$eval('#selhiderej', (e) => e.length);
+  seen.hasSend = await page.$$eval('#selsend', (e) => e.length);
+  await page.click('#selfinish');
+  await page.waitForFunction(() => !document.getElementById('recap').hidden);
+  seen.recap = await page.$eval('#recapbody', (e) => [...e.children].map((c) => c.textContent));
+  seen.actions = await page.$$eval('#recapacts button', (bs) => bs.map((b) => b.textContent + (b.classList.contains('primary') ? '*' : '')));
+  await page.fill('#recapname', 'Noé');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.getElementById('recap').hidden);
+  await page.click('#selclear');
+  await page.waitForFunction(() => document.getElementById('selbar').hidden);
+  seen.storedAfterClear = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), 'arl-sel-' + slug));
+  seen.errors = errors;
+} finally {
+  await browser.close();
+}
+process.stdout.write(JSON.stringify(seen));
+)JS";

@@ -37,12 +37,12 @@ QString playwrightCoreDir() {
     return deps + QStringLiteral("/playwright-core-1.66.1/package");
 }
 
-// The driver script, written into `dir`; its path.
-QString pageScript(const QString& dir) {
+// A driver script, written into `dir`; its path.
+QString pageScript(const QString& dir, const char* script = kGalleryPageScript) {
     const QString path = dir + QStringLiteral("/gallery_page.mjs");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(kGalleryPageScript);
+    f.write(script);
     return path;
 }
 
@@ -223,6 +223,50 @@ TEST_F(GalleryInChromium, SelectionRoundTrip) {
     EXPECT_EQ(s.lists[1].name, QStringLiteral("Tirages"));
     ASSERT_EQ(s.lists[1].photos.size(), 1);
     EXPECT_EQ(s.withoutId, 0);
+}
+
+TEST_F(GalleryInChromium, PreviousVersionFavouritesAndOneList) {
+    QTemporaryDir site, out;
+    ASSERT_TRUE(site.isValid() && out.isValid());
+    QList<GalleryPhoto> photos;
+    for (int i = 0; i < 3; ++i) {
+        GalleryPhoto p;
+        p.largeName = p.thumbName = QStringLiteral("IMG_%1.jpg").arg(100 + i);
+        p.width = 480, p.height = 320, p.photoId = 10 + i;
+        photos << p;
+    }
+    GalleryConfig config;
+    config.title = QStringLiteral("Portraits");
+    config.allowReject = false;
+    config.selectionLists = {{QStringLiteral("  "), 5}};
+    const GeneratedSite generated = generate(config, photos, {}, {});
+    ASSERT_TRUE(writeSite(site.path(), generated, photos));
+    const QString url = serve(site.path());
+    ASSERT_FALSE(url.isEmpty());
+    QProcess driver;
+    driver.start(node_, {pageScript(out.path(), kGalleryLegacyScript), playwrightCoreDir(), chromium_, url,
+                         QStringLiteral("portraits")});
+    ASSERT_TRUE(driver.waitForStarted());
+    ASSERT_TRUE(driver.waitForFinished(180000));
+    const QByteArray text = driver.readAllStandardOutput();
+    ASSERT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
+    const QJsonObject seen = QJsonDocument::fromJson(text).object();
+    EXPECT_TRUE(seen.value("errors").toArray().isEmpty()) << text.toStdString();
+    EXPECT_EQ(seen.value("favKey").toString(), QStringLiteral("IMG_101.jpg"));
+    EXPECT_TRUE(seen.value("newKeyBeforeChange").isNull());  // nothing written before a change
+    EXPECT_TRUE(seen.value("chipsHidden").toBool());
+    EXPECT_EQ(seen.value("heartLabel").toString(), QStringLiteral("Ajouter à Ma sélection"));
+    EXPECT_EQ(seen.value("storedAfterChange").toObject().value("sel").toObject(),
+              (QJsonObject{{"IMG_100.jpg", QJsonArray{0}}, {"IMG_101.jpg", QJsonArray{0}}}));
+    EXPECT_EQ(seen.value("hasHideRej").toInt(), 0);
+    EXPECT_EQ(seen.value("hasSend").toInt(), 0);
+    EXPECT_EQ(seen.value("recap").toArray(), (QJsonArray{QStringLiteral("Ma sélection2 photos")}));
+    EXPECT_EQ(seen.value("actions").toArray(),
+              (QJsonArray{QStringLiteral("Enregistrer le fichier de sélection*"), "Copier la liste", "Fermer"}));
+    const QJsonObject cleared = seen.value("storedAfterClear").toObject();
+    EXPECT_EQ(cleared.value("sel").toObject(), QJsonObject());
+    EXPECT_EQ(cleared.value("who").toString(), QStringLiteral("Noé"));  // the name stays
+    EXPECT_EQ(cleared.value("v").toInt(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "publish/republish.h"
 
+#include "catalog/photo_record.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -89,6 +91,29 @@ PhotoState state(qint64 id, const QString& dev = QStringLiteral("{}")) {
     s.photoId = id;
     s.developParams = dev;
     return s;
+}
+
+TEST(PhotoState, FromTheRecord) {
+    PhotoRecord r;
+    r.id = 77;
+    r.title = std::string("Été");
+    r.caption = std::string("légende");
+    r.copyright = std::string("© Studio");
+    r.creator = std::string("Léa");
+    r.rating = 4;
+    r.color_label = std::string("rouge");
+    r.develop_params = std::string("{\"exposure\": 0.5}");
+    const PhotoState s = photoStateOf(r);
+    EXPECT_EQ(s.photoId, 77);
+    EXPECT_EQ(s.developParams, QStringLiteral("{\"exposure\": 0.5}"));  // as stored, never re-serialised
+    EXPECT_EQ(s.title, QStringLiteral("Été"));
+    EXPECT_EQ(s.caption, QStringLiteral("légende"));
+    EXPECT_EQ(s.copyright, QStringLiteral("© Studio"));
+    EXPECT_EQ(s.creator, QStringLiteral("Léa"));
+    EXPECT_EQ(s.rating, 4);
+    EXPECT_EQ(s.colorLabel, QStringLiteral("rouge"));
+    r.develop_params = std::string();
+    EXPECT_EQ(photoStateOf(r).developParams, QStringLiteral("{}"));
 }
 
 TEST(Diff, Classifies) {
