@@ -201,5 +201,46 @@ TEST(ZipWriter, UnreadableSource) {
     EXPECT_FALSE(zip.finish());
 }
 
+// Random access, reporting more bytes than it gives.
+class ShortDevice : public QIODevice {
+public:
+    ShortDevice() { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return 100; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, 50 - given_);
+        std::fill(data, data + std::max<qint64>(n, 0), 'x');
+        given_ += std::max<qint64>(n, 0);
+        return n > 0 ? n : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 given_ = 0;
+};
+
+// A source that ends before its stated size gives no entry with wrong sizes.
+TEST(ZipWriter, SourceShorterThanItsSize) {
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    ZipWriter zip(&buf);
+    ShortDevice dev;
+    EXPECT_FALSE(zip.addFile(QStringLiteral("a"), &dev));
+    EXPECT_EQ(zip.error(), QStringLiteral("Échec de lecture d'un fichier pour l'archive zip"));
+    EXPECT_EQ(zip.entryCount(), 0);
+    EXPECT_FALSE(zip.finish());
+}
+
+// A buffered file on a full disk fails when its buffer goes out: finish says so.
+TEST(ZipWriter, FullDiskSeenAtFinish) {
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly)) GTEST_SKIP() << "/dev/full absent";
+    ZipWriter zip(&full);
+    ASSERT_TRUE(zip.addFile(QStringLiteral("a.jpg"), QByteArray(100, 'x')));  // into the file's buffer
+    EXPECT_FALSE(zip.finish());
+    EXPECT_EQ(zip.error(), QStringLiteral("Échec d'écriture de l'archive zip (disque plein ?)"));
+}
+
 }  // namespace
 }  // namespace vantorel::gallery
