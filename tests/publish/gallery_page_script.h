@@ -1,18 +1,18 @@
 #pragma once
-// The Node.js script that drives a generated gallery in Chromium through
+// The Node.js scripts that drive a generated gallery in Chromium through
 // playwright-core, written out by the page test next to the site it checks.
 
-inline constexpr const char* kGalleryPageScript = R"JS(
-// Drives a generated gallery in Debian's Chromium through playwright-core:
-// node gallery_page.mjs <playwright-core dir> <chromium> <site url> <slug> <out dir>
-// Prints one JSON object of what it saw; the selection file lands in <out dir>.
+// The start shared by both scripts: Debian's Chromium launched through
+// playwright-core, a page open on the site, its script errors collected.
+// node script <playwright-core dir> <chromium> <site url> <slug> [<out dir>]
+// Each script prints one JSON object of what it saw.
+inline constexpr const char* kGalleryScriptStart = R"JS(
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
 const [pwDir, chromium, url, slug, outDir] = process.argv.slice(2);
 const require = createRequire(import.meta.url);
 const { chromium: launcher } = require(path.join(pwDir, 'index.js'));
-
 const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
   '--disable-sync', '--disable-quic'];
 const browser = await launcher.launch({ executablePath: chromium, headless: true, args });
@@ -23,6 +23,10 @@ try {
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url);
+)JS";
+
+// Hearts, quotas, the viewer, the recap and the selection file (saved into <out dir>).
+inline constexpr const char* kGalleryPageScript = R"JS(
   await page.waitForFunction(() => document.querySelectorAll('#grid .tile').length > 0);
   seen.tiles = await page.locator('#grid .tile').count();
   seen.tileKeys = await page.$$eval('#grid .tile', (ts) => ts.map((t) => t.getAttribute('data-key')));
@@ -94,23 +98,7 @@ process.stdout.write(JSON.stringify(seen));
 
 // A gallery with one implicit list: the previous page version's stored
 // favourites taken over, no chips, the recap without e-mail, "Tout effacer".
-// node script <playwright-core dir> <chromium> <site url> <slug>
 inline constexpr const char* kGalleryLegacyScript = R"JS(
-import { createRequire } from 'node:module';
-import path from 'node:path';
-
-const [pwDir, chromium, url, slug] = process.argv.slice(2);
-const require = createRequire(import.meta.url);
-const { chromium: launcher } = require(path.join(pwDir, 'index.js'));
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--disable-quic'];
-const browser = await launcher.launch({ executablePath: chromium, headless: true, args });
-const seen = {};
-try {
-  const page = await (await browser.newContext()).newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(url);
   await page.waitForFunction(() => document.querySelectorAll('#grid .tile').length > 0);
   await page.evaluate((k) => localStorage.setItem(k, JSON.stringify(['IMG_101.jpg'])), 'arl-fav-' + slug);
   await page.reload();

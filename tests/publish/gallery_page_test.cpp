@@ -42,6 +42,7 @@ QString pageScript(const QString& dir, const char* script = kGalleryPageScript) 
     const QString path = dir + QStringLiteral("/gallery_page.mjs");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(kGalleryScriptStart);
     f.write(script);
     return path;
 }
