@@ -3,6 +3,8 @@
 
 #include "publish/text_watermark.h"
 
+#include "gui_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -14,17 +16,7 @@
 namespace vantorel::gallery {
 namespace {
 
-// One offscreen application for the fonts.
-QGuiApplication& application() {
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char nom[] = "vt_publish_tests";
-        static char* argv[] = {nom, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    return *app;
-}
+QGuiApplication& application() { return testing_tools::guiApplication(); }
 
 class TextWatermarkPainter : public testing::Test {
 protected:
