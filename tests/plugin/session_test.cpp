@@ -101,7 +101,7 @@ TEST_F(PluginSession, AWellBehavedCallGetsTheGrantedPermissionsInPlaceOfTheCalle
                                    QJsonObject{{"fichier", "/x/y.jpg"}, {"permissions", QJsonArray{"reseau"}}});
     ASSERT_TRUE(r.ok) << r.error.toStdString() << " " << r.log.join("\n").toStdString();
     EXPECT_EQ(r.result, (QJsonObject{{"vu", 1}}));
-    EXPECT_EQ(lire("p", "request.json").trimmed(),
+    EXPECT_EQ(lire("p", "request.json").trimmed().toStdString(),
               R"({"id":2,"method":"export-post","params":{"fichier":"/x/y.jpg","permissions":["lecture-photos"]},"type":"request"})");
     EXPECT_EQ(hote.state("p"), 1);
     EXPECT_TRUE(hote.lastError("p").isEmpty());
@@ -109,7 +109,7 @@ TEST_F(PluginSession, AWellBehavedCallGetsTheGrantedPermissionsInPlaceOfTheCalle
     // Nothing granted: an empty array.
     installer("q", sage());
     ASSERT_TRUE(hote.call("q", "export-post", {{"fichier", "f"}}).ok);
-    EXPECT_EQ(lire("q", "request.json").trimmed(),
+    EXPECT_EQ(lire("q", "request.json").trimmed().toStdString(),
               R"({"id":2,"method":"export-post","params":{"fichier":"f","permissions":[]},"type":"request"})");
 
     QString e;
