@@ -26,7 +26,7 @@ namespace {
 
 const QString nbsp = QStringLiteral("\u00a0");
 
-class OuvrierVue : public AutoEditWorker {
+class OuvrierVue : public CalculsAuto {
 public:
     enum Mode { Egal, Different, Echoue, Lance };
     std::atomic<int> mode{Different};
