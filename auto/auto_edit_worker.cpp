@@ -165,7 +165,7 @@ QString AutoEditWorker::dossierPresetsAuto() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/presets");
 }
 
-void AutoEditWorker::definirDossierPresetsPourTests(const QString& dossier) { dossierPourTests() = dossier; }
+void AutoEditWorker::definirDossierPresetsAuto(const QString& dossier) { dossierPourTests() = dossier; }
 
 std::vector<std::pair<QString, QString>> AutoEditWorker::presetsDuMagasin() {
     std::vector<std::pair<QString, QString>> liste;
@@ -288,7 +288,7 @@ QString AutoEditWorker::raisonMesureImpossible(const QString& chemin) {
     return statsOf(previewForStats(chemin)).valid ? QString() : traduire("fichier illisible pour la mesure");
 }
 
-void AutoEditWorker::definirAttenteAvantLecturePourTests(std::function<void(const QString&)> attente) {
+void AutoEditWorker::definirAttenteAvantLecture(std::function<void(const QString&)> attente) {
     const std::lock_guard<std::mutex> tenu(verrouAttente());
     attenteAvantLecture() = std::move(attente);
 }

@@ -32,8 +32,9 @@ public:
     // The test folder when set, else the user's preset store (the writable
     // application data folder followed by "/presets").
     static QString dossierPresetsAuto();
-    // Empty restores the user's store. Process-wide; set while no Auto runs.
-    static void definirDossierPresetsPourTests(const QString& dossier);
+    // Another folder in place of the user's store (tests); empty restores
+    // it. Process-wide, without lock: set while no Auto runs.
+    static void definirDossierPresetsAuto(const QString& dossier);
     // (group, name) of every preset of that folder, in the store's order.
     static std::vector<std::pair<QString, QString>> presetsDuMagasin();
     // The settings of the named preset (its current name for a former one):
@@ -68,8 +69,9 @@ public:
     // ---- Learned style
 
     // Called with the path of each file about to be read by previewForStats,
-    // rendFinalPourMesure and autoPourPhoto; empty by default. For tests.
-    static void definirAttenteAvantLecturePourTests(std::function<void(const QString&)> attente);
+    // rendFinalPourMesure and autoPourPhoto, outside its lock (tests observe
+    // and delay reads with it); empty by default, never set by the program.
+    static void definirAttenteAvantLecture(std::function<void(const QString&)> attente);
     // A preview of at most 1024 x 1024 pixels: a RAW file's embedded JPEG,
     // another file as read, else the photo's neutral render; null when
     // nothing can be read.

@@ -80,11 +80,11 @@ protected:
     }
     void SetUp() override {
         fs::create_directories(dossier.path() / "presets");
-        AutoEditWorker::definirDossierPresetsPourTests(q(dossier.path() / "presets"));
+        AutoEditWorker::definirDossierPresetsAuto(q(dossier.path() / "presets"));
     }
     void TearDown() override {
-        AutoEditWorker::definirAttenteAvantLecturePourTests({});
-        AutoEditWorker::definirDossierPresetsPourTests(QString());
+        AutoEditWorker::definirAttenteAvantLecture({});
+        AutoEditWorker::definirDossierPresetsAuto(QString());
     }
     // The linear image of the colour chart as the develop view decodes it.
     static std::optional<ImageBuffer> charte() {
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(AutoEditWorkerTest, TheFolderIsTheUserStoreUnlessATestSetsOne) {
     EXPECT_EQ(AutoEditWorker::dossierPresetsAuto(), q(dossier.path() / "presets"));
-    AutoEditWorker::definirDossierPresetsPourTests(QString());
+    AutoEditWorker::definirDossierPresetsAuto(QString());
     EXPECT_EQ(AutoEditWorker::dossierPresetsAuto(),
               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/presets");
 }
@@ -332,7 +332,7 @@ TEST_F(AutoEditWorkerTest, TheStatisticsPreviewFitsIn1024AndCallsTheReadHookOnce
     ASSERT_TRUE(grande.save(chemin, "JPEG", 90));
     std::mutex verrou;
     QStringList lus;
-    AutoEditWorker::definirAttenteAvantLecturePourTests([&](const QString& c) {
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString& c) {
         const std::lock_guard<std::mutex> tenu(verrou);
         lus << c;
     });
@@ -387,7 +387,7 @@ TEST_F(AutoEditWorkerTest, ARawWithoutPreviewGivesItsNeutralRenderOfBlockMeans) 
     ASSERT_EQ(rendu.height, 666);
 
     int appels = 0;
-    AutoEditWorker::definirAttenteAvantLecturePourTests([&](const QString&) { ++appels; });
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString&) { ++appels; });
     const QImage apercu = AutoEditWorker::previewForStats(QString::fromStdString(chemin)).convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(appels, 1);
     ASSERT_EQ(apercu.size(), QSize(1000, 666));
@@ -431,7 +431,7 @@ TEST_F(AutoEditWorkerTest, AFinishedRenderInDisplayP3IsMeasuredInSrgb) {
     ASSERT_TRUE(p3.save(tiff, "TIFF"));
     ASSERT_TRUE(QImageReader(tiff).read().colorSpace() == QColorSpace(QColorSpace::DisplayP3));
     int appels = 0;
-    AutoEditWorker::definirAttenteAvantLecturePourTests([&](const QString&) { ++appels; });
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString&) { ++appels; });
     const QImage lue = AutoEditWorker::rendFinalPourMesure(tiff);
     EXPECT_EQ(appels, 1);
     EXPECT_EQ(lue.size(), QSize(1024, 512));
