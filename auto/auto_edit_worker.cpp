@@ -11,7 +11,10 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -21,6 +24,7 @@
 #include "engine/decode/raw/camera_data.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "engine/ops/camera/wb_anchors.h"
 #include "engine/ops/tone_color/white_balance.h"
 #include "engine/proxy/develop_loading.h"
@@ -39,6 +43,7 @@ namespace vantorel {
 namespace {
 
 constexpr int kCoteMesure = 1024;
+constexpr std::uint64_t kOctetsMaxImage = std::uint64_t(2) << 30;
 constexpr int kPhotosProfilComplet = 12;
 const QChar kEspaceInsecable(0x00A0);
 
@@ -154,6 +159,23 @@ double temperatureBoitierAjustee(const QString& chemin, int chaleurKelvins) {
         }
     }
     return autoedit::temperaturePourChaleur(chaleurKelvins, kelvins);
+}
+
+// The picture of a file named from outside, opened as a regular file without
+// blocking and within a bound: format from its content, else its suffix.
+QImage lireImage(const QString& chemin, bool orientation) {
+    engine::FichierRegulier fichier = engine::ouvrirFichierRegulier(cheminNatif(chemin), kOctetsMaxImage);
+    if (!fichier.ouvert()) return {};
+    QFile f;
+    const int fd = fichier.liberer();
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    QImageReader lecteur(&f);
+    if (!lecteur.canRead()) lecteur.setFormat(QFileInfo(chemin).suffix().toLower().toLatin1());
+    lecteur.setAutoTransform(orientation);
+    return lecteur.read();
 }
 
 QString traduire(const char* texte) { return QCoreApplication::translate("AutoEditWorker", texte); }
@@ -300,8 +322,9 @@ QImage AutoEditWorker::previewForStats(const QString& chemin) {
         if (RawDecoder::isRawFile(cheminNatif(chemin))) {
             image = exporter::detail::depuisImageRgb(embeddedPreviewToImageRgb(cheminNatif(chemin)));
             if (image.isNull()) image = renduNeutre(chemin);
-        } else if (!image.load(chemin)) {
-            return {};
+        } else {
+            image = lireImage(chemin, false);
+            if (image.isNull()) return {};
         }
     } else {
         image = renduNeutre(chemin);
@@ -319,9 +342,7 @@ autoedit::ImageStats AutoEditWorker::statsOf(const QImage& image) {
 QImage AutoEditWorker::rendFinalPourMesure(const QString& chemin) {
     if (RawDecoder::isRawFile(cheminNatif(chemin))) return previewForStats(chemin);
     appelerAttente(chemin);
-    QImageReader lecteur(chemin);
-    lecteur.setAutoTransform(true);
-    QImage image = lecteur.read();
+    QImage image = lireImage(chemin, true);
     if (image.isNull()) return {};
     const QColorSpace espace = image.colorSpace();
     if (espace.isValid() && espace != QColorSpace(QColorSpace::SRgb)) {

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,19 @@ TEST_F(AutoEditWorkerTest, AValidReferenceWinsOverThePresetAndTheBalanceMode) {
         EXPECT_EQ(p.exposure == 1.4, c.meme) << c.chemin << " " << p.exposure;
     }
 
+    // Masks and heal spots stay with the photo: the reference passes on its
+    // global groups only, never a catalogue's resource paths.
+    engine::DevelopParams avecMasques = reglagesRef;
+    avecMasques.masks.emplace_back();
+    avecMasques.heals.emplace_back();
+    const ReferenceAuto sansMasques = AutoEditWorker::referenceDepuis(photo, avecMasques, &*image);
+    ASSERT_TRUE(sansMasques.valide);
+    engine::DevelopParams relus;
+    ASSERT_TRUE(engine::fromJson(sansMasques.reglages.toStdString(), &relus, nullptr));
+    EXPECT_TRUE(relus.masks.empty());
+    EXPECT_TRUE(relus.heals.empty());
+    EXPECT_EQ(relus.contrast, 33);
+
     // A black photo measures no median: no reference.
     ImageBuffer noir = *image;
     std::fill(noir.pixels.begin(), noir.pixels.end(), uint16_t(0));
@@ -320,6 +334,11 @@ TEST_F(AutoEditWorkerTest, TheReasonAPhotoCannotBeMeasured) {
     coupe.write(source.read(300));
     coupe.close();
     EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(coupe.fileName()), "fichier illisible pour la mesure");
+    // A FIFO under a photo's name is refused at once, never waited on.
+    const std::string fifo = (dossier.path() / "tube.jpg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(QString::fromStdString(fifo)), "fichier illisible pour la mesure");
+    EXPECT_TRUE(AutoEditWorker::rendFinalPourMesure(QString::fromStdString(fifo)).isNull());
     EXPECT_TRUE(AutoEditWorker::previewForStats(coupe.fileName()).isNull());
     EXPECT_FALSE(AutoEditWorker::statsOf(QImage()).valid);
 }
