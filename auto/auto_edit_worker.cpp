@@ -11,8 +11,6 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -164,14 +162,9 @@ double temperatureBoitierAjustee(const QString& chemin, int chaleurKelvins) {
 // The picture of a file named from outside, opened as a regular file without
 // blocking and within a bound: format from its content, else its suffix.
 QImage lireImage(const QString& chemin, bool orientation) {
-    engine::FichierRegulier fichier = engine::ouvrirFichierRegulier(cheminNatif(chemin), kOctetsMaxImage);
-    if (!fichier.ouvert()) return {};
+    engine::FichierRegulier regulier = engine::ouvrirFichierRegulier(cheminNatif(chemin), kOctetsMaxImage);
     QFile f;
-    const int fd = fichier.liberer();
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
+    if (!regulier.ouvert() || !f.open(regulier.liberer(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
     QImageReader lecteur(&f);
     if (!lecteur.canRead()) lecteur.setFormat(QFileInfo(chemin).suffix().toLower().toLatin1());
     lecteur.setAutoTransform(orientation);

@@ -13,7 +13,9 @@
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
 #include "presets/preset_store.h"
+#include "tests/auto/application_test.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/dng_make_dng.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -45,40 +47,16 @@ const fs::path kJpeg = kDonnees / "jpeg/Nikon_D90_DSC_0010.JPG";
 
 // A 24 MP camera DNG without preview, written once per run by make-dng.
 const fs::path& dngSansApercu() {
-    static const fs::path chemin = [] {
-        fs::path p;
-#ifdef ARL_MAKE_DNG
-        const fs::path photo = kDonnees / "jpeg/Nikon_D3100_DSC_0007.JPG";
-        if (fs::exists(photo)) {
-            p = fs::temp_directory_path() / ("arl-auto-" + std::to_string(::getpid()) + ".dng");
-            const std::string commande = std::string("'") + ARL_MAKE_DNG + "' --size 6000x4000 '" + photo.string() +
-                                         "' '" + p.string() + "' > /dev/null";
-            if (std::system(commande.c_str()) != 0 || !fs::exists(p)) p.clear();
-        }
-#endif
-        return p;
-    }();
+    static const fs::path chemin =
+        testsupport::ecrireDngMakeDng(kDonnees / "jpeg/Nikon_D3100_DSC_0007.JPG", "6000x4000", "auto");
     return chemin;
 }
-
-struct Nettoyage : testing::Environment {
-    void TearDown() override {
-        std::error_code ec;
-        if (!dngSansApercu().empty()) fs::remove(dngSansApercu(), ec);
-    }
-};
-const testing::Environment* const kNettoyage = testing::AddGlobalTestEnvironment(new Nettoyage);
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 class AutoEditWorkerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char nom[] = "vt_auto_tests";
-        static char* argv[] = {nom, nullptr};
-        if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { autoedit::testauto::assurerApplication(); }
     void SetUp() override {
         fs::create_directories(dossier.path() / "presets");
         AutoEditWorker::definirDossierPresetsAuto(q(dossier.path() / "presets"));

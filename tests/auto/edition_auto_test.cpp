@@ -4,6 +4,7 @@
 #include "auto/edition_auto.h"
 
 #include "engine/model/develop_json.h"
+#include "tests/auto/application_test.h"
 #include "tests/support/catalog_generator.h"
 
 #include <QCoreApplication>
@@ -73,12 +74,7 @@ TEST(BaseSurReglagesCourants, CarriesWhatTheRunChangedAndKeepsTheRest) {
 
 class ReglagesAutoTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char nom[] = "vt_auto_tests";
-        static char* argv[] = {nom, nullptr};
-        if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { autoedit::testauto::assurerApplication(); }
     void SetUp() override {
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dossier.path().string()));
