@@ -171,8 +171,6 @@ QImage lireImage(const QString& chemin, bool orientation) {
     return lecteur.read();
 }
 
-QString traduire(const char* texte) { return QCoreApplication::translate("AutoEditWorker", texte); }
-
 }  // namespace
 
 QString AutoEditWorker::dossierPresetsAuto() {
@@ -184,7 +182,8 @@ void AutoEditWorker::definirDossierPresetsAuto(const QString& dossier) { dossier
 
 std::vector<std::pair<QString, QString>> AutoEditWorker::presetsDuMagasin() {
     std::vector<std::pair<QString, QString>> liste;
-    for (const presets::LightroomPreset& p : presetsDuDossier()) liste.emplace_back(depuisUtf8(p.group), depuisUtf8(p.name));
+    for (const presets::LightroomPreset& p : presetsDuDossier())
+        liste.emplace_back(depuisUtf8(p.group), depuisUtf8(p.name));
     return liste;
 }
 
@@ -297,10 +296,10 @@ ReferenceAuto AutoEditWorker::referenceDepuis(const PhotoRecord& photo, const en
 
 QString AutoEditWorker::raisonMesureImpossible(const QString& chemin) {
     if (!QFileInfo::exists(chemin) && !proxy::apercuPourOriginalAbsent(cheminNatif(chemin)))
-        return traduire("original introuvable et aucun aperçu dynamique de cette photo%1: reconnectez le disque ou "
+        return tr("original introuvable et aucun aperçu dynamique de cette photo%1: reconnectez le disque ou "
                         "le dossier des originaux")
             .arg(kEspaceInsecable);
-    return statsOf(previewForStats(chemin)).valid ? QString() : traduire("fichier illisible pour la mesure");
+    return statsOf(previewForStats(chemin)).valid ? QString() : tr("fichier illisible pour la mesure");
 }
 
 void AutoEditWorker::definirAttenteAvantLecture(std::function<void(const QString&)> attente) {
@@ -329,7 +328,8 @@ autoedit::ImageStats AutoEditWorker::statsOf(const QImage& image) {
     if (image.isNull()) return {};
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
-    return autoedit::computeStats(rgb.constBits(), rgb.width(), rgb.height(), static_cast<unsigned long>(rgb.bytesPerLine()));
+    return autoedit::computeStats(rgb.constBits(), rgb.width(), rgb.height(),
+                                  static_cast<unsigned long>(rgb.bytesPerLine()));
 }
 
 QImage AutoEditWorker::rendFinalPourMesure(const QString& chemin) {
@@ -377,20 +377,20 @@ bool AutoEditWorker::modeAutoPourPhoto(const QString& chemin, double iso, double
 }
 
 QString AutoEditWorker::messageApprentissage(int analysees, int total, int illisibles, int distinctes) {
-    const QString references = compteEtNom(analysees, traduire("référence"));
+    const QString references = compteEtNom(analysees, tr("référence"));
     QString texte = illisibles < 1 ? references
-                                   : traduire("%1 %2 sur %3 (%4 %5)")
-                                         .arg(references, accorderAdjectif(analysees, traduire("analysée")))
+                                   : tr("%1 %2 sur %3 (%4 %5)")
+                                         .arg(references, accorderAdjectif(analysees, tr("analysée")))
                                          .arg(total)
                                          .arg(illisibles)
-                                         .arg(accorderAdjectif(illisibles, traduire("illisible")));
+                                         .arg(accorderAdjectif(illisibles, tr("illisible")));
     const int doubles = analysees - distinctes;
     if (doubles >= 1)
-        texte += traduire(", dont %1 en double %2 une fois").arg(doubles).arg(accorderAdjectif(doubles, traduire("comptée")));
+        texte += tr(", dont %1 en double %2 une fois").arg(doubles).arg(accorderAdjectif(doubles, tr("comptée")));
     if (distinctes >= kPhotosProfilComplet)
-        texte += traduire("%1: profil complet.").arg(kEspaceInsecable);
+        texte += tr("%1: profil complet.").arg(kEspaceInsecable);
     else
-        texte += traduire("%1: profil partiel, influence %2 / %3.")
+        texte += tr("%1: profil partiel, influence %2 / %3.")
                      .arg(kEspaceInsecable)
                      .arg(distinctes)
                      .arg(kPhotosProfilComplet);

@@ -7,6 +7,7 @@
 // measured on, a photo's learned base or style, the summary of a learning.
 // Static, reentrant and free of UI: any thread, several calls at once.
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 
@@ -26,6 +27,8 @@
 namespace vantorel {
 
 class AutoEditWorker {
+    Q_DECLARE_TR_FUNCTIONS(AutoEditWorker)
+
 public:
     // ---- Auto presets
 

@@ -385,7 +385,8 @@ TEST_F(AutoEditWorkerTest, ARawWithoutPreviewGivesItsNeutralRenderOfBlockMeans) 
 
     int appels = 0;
     AutoEditWorker::definirAttenteAvantLecture([&](const QString&) { ++appels; });
-    const QImage apercu = AutoEditWorker::previewForStats(QString::fromStdString(chemin)).convertToFormat(QImage::Format_RGB888);
+    const QImage apercu =
+        AutoEditWorker::previewForStats(QString::fromStdString(chemin)).convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(appels, 1);
     ASSERT_EQ(apercu.size(), QSize(1000, 666));
     for (int y = 0; y < 666; ++y)
