@@ -33,7 +33,7 @@ std::string dngBanc() {
 }
 
 // The RAW with an embedded JPEG preview of the test material.
-std::string rawAvecApercu() { return std::string(ARL_BENCH_TESTDATA) + "/raw/Canon_EOS_D30.CRW"; }
+std::string rawAvecApercu() { return (std::filesystem::path(ARL_BENCH_TESTDATA) / "raw/Canon_EOS_D30.CRW").string(); }
 
 bool lancer(const std::string& commande) { return std::system((commande + " > /dev/null 2>&1").c_str()) == 0; }
 
@@ -64,7 +64,7 @@ void BM_DcrawEmuDemiTaille(benchmark::State& state) {
 BENCHMARK(BM_DcrawEmuDemiTaille)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AutoSurApercu1024(benchmark::State& state) {
-    const std::string chemin = std::string(ARL_BENCH_TESTDATA) + "/raw/colorchart.dng";
+    const std::string chemin = (std::filesystem::path(ARL_BENCH_TESTDATA) / "raw/colorchart.dng").string();
     const std::string source = dngBanc().empty() ? chemin : dngBanc();
     const std::optional<ImageBuffer> image =
         loadLinearForDevelop(source, true, nullptr, DecodeOptions::Auto, false, nullptr);
