@@ -1,9 +1,8 @@
 #pragma once
 // The automatic-editing port below the window and the develop view: the Auto
 // settings record, the learned style profile, the calibration reference and
-// the worker that computes automatic settings for one photo. The program
-// installs a worker once automatic editing is built in; without one, nothing
-// automatic runs. Qt Core only.
+// the computations of one photo the develop view's tasks make (AutoEditWorker's
+// by default; a test installs a double). Qt Core only.
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -52,16 +51,28 @@ struct ReglagesAuto {
     // The reference file of a catalogue: its path followed by
     // ".auto-reference.json".
     static QString cheminReference(const QString& cheminCatalogue);
+    // Writes the four keys of group "auto/" and removes the former
+    // "auto/chaleur" and "auto/intensite"; the reference is not written.
+    void ecrire() const;
+    // {"preset", "balance", "chaleurKelvins"}; never the reference.
+    QJsonObject versJson() const;
+    // The rules of lire() on JSON keys, the former "garderBalance" and
+    // "chaleur" included.
+    static ReglagesAuto depuisJson(const QJsonObject& objet);
 };
+
+// A warmth as shown: sign (U+2212 for negatives), digits grouped by a
+// no-break space from 1000 on, a no-break space and "K" ("+1 500 K").
+QString libelleChaleur(int kelvins);
 
 // The file name of the reference the settings carry, empty without one.
 QString nomReferenceAuto(const ReglagesAuto& reglages);
 
 // The computations the develop view's Auto tasks make. Any thread: several
 // calls may run at once on their own arguments.
-class AutoEditWorker {
+class CalculsAuto {
 public:
-    virtual ~AutoEditWorker() = default;
+    virtual ~CalculsAuto() = default;
     // The learned Auto for one photo into `out` (in and out); false when the
     // photo cannot be metered.
     virtual bool modeAutoPourPhoto(const QString& chemin, double iso, double focale,
@@ -84,9 +95,10 @@ public:
                                                          const ImageBuffer* base) = 0;
 };
 
-// The installed worker (null: none), shared with the tasks that use it.
-std::shared_ptr<AutoEditWorker> ouvrierAutoInstalle();
-void installerOuvrierAuto(std::shared_ptr<AutoEditWorker> ouvrier);
+// The installed computations, shared with the tasks that use them: those of
+// AutoEditWorker unless a test installed a double (null restores them).
+std::shared_ptr<CalculsAuto> ouvrierAutoInstalle();
+void installerOuvrierAuto(std::shared_ptr<CalculsAuto> ouvrier);
 
 // The settings dialog of the learned style, for the photos it is given.
 // Interface thread.

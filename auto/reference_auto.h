@@ -63,8 +63,14 @@ struct RendusAuto {
     static QString empreinte(const std::string& developJson);
     // Records that the Auto wrote these settings for the photo, under one
     // process-wide lock. False for an empty path, a negative id, unreadable
-    // settings, a damaged side file (left as it is) or a failed save.
-    static bool noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson);
+    // settings, a damaged side file (left as it is) or a failed save. The
+    // first call of the process to find a catalogue's file damaged writes
+    // "<path> illisible, laissé tel quel" to stderr and sets
+    // *premierSignalement (may be null), so that its caller reports
+    // texteRendusIllisibles() once.
+    static bool noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson,
+                              bool* premierSignalement = nullptr);
+    static QString texteRendusIllisibles();
 };
 
 }  // namespace vantorel

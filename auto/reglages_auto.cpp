@@ -9,12 +9,16 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QSettings>
+#include <QVariant>
 
+#include <cstdio>
 #include <mutex>
+#include <set>
 #include <optional>
 
 #include "engine/model/develop_json.h"
 #include "engine/model/file_access.h"
+#include "presets/preset_store.h"
 
 namespace vantorel {
 
@@ -55,22 +59,68 @@ bool reglagesLisibles(const QString& texte, engine::DevelopParams* p) {
     return !texte.isEmpty() && engine::fromJson(texte.toStdString(), p, &erreur);
 }
 
+// The reading rules over one store's keys: `valeur(cle)` is null when the
+// key is absent.
+template <typename Valeur>
+ReglagesAuto lireDepuis(const Valeur& valeur, const QString& prefixe) {
+    ReglagesAuto r;
+    const QVariant preset = valeur(prefixe + "preset");
+    if (!preset.isNull()) r.preset = preset.toString();
+    const QVariant balance = valeur(prefixe + "balance");
+    if (!balance.isNull()) {
+        const int v = balance.toInt();
+        r.balance = (v >= 1 && v <= 3) ? v : 0;
+    } else {
+        const QVariant garder = valeur(prefixe + "garderBalance");
+        if (!garder.isNull() && !garder.toBool()) r.balance = 1;
+    }
+    const QVariant kelvins = valeur(prefixe + "chaleurKelvins");
+    const QVariant cran = valeur(prefixe + "chaleur");
+    r.chaleurKelvins = !kelvins.isNull() ? autoedit::chaleurBornee(kelvins.toInt())
+                                         : autoedit::chaleurDepuisAncienCran(cran.isNull() ? 0 : cran.toInt());
+    // Former preset names read as their current ones.
+    const std::string nom = presets::PresetStore::canonicalName(r.preset.toStdString());
+    r.preset = QString::fromUtf8(nom.data(), qsizetype(nom.size()));
+    return r;
+}
+
 }  // namespace
 
 ReglagesAuto ReglagesAuto::lire() {
-    ReglagesAuto r;
     const QSettings s;
-    if (s.contains("auto/preset")) r.preset = s.value("auto/preset").toString();
-    if (s.contains("auto/balance")) {
-        const int v = s.value("auto/balance").toInt();
-        r.balance = (v >= 1 && v <= 3) ? v : 0;
-    } else if (!s.value("auto/garderBalance", true).toBool()) {
-        r.balance = 1;
-    }
-    r.chaleurKelvins = s.contains("auto/chaleurKelvins")
-                           ? autoedit::chaleurBornee(s.value("auto/chaleurKelvins").toInt())
-                           : autoedit::chaleurDepuisAncienCran(s.value("auto/chaleur", 0).toInt());
-    return r;
+    return lireDepuis([&s](const QString& cle) { return s.contains(cle) ? s.value(cle) : QVariant(); },
+                      QStringLiteral("auto/"));
+}
+
+ReglagesAuto ReglagesAuto::depuisJson(const QJsonObject& o) {
+    // A JSON null is no value: read as an absent key.
+    return lireDepuis([&o](const QString& cle) { return o.contains(cle) ? o.value(cle).toVariant() : QVariant(); },
+                      QString());
+}
+
+void ReglagesAuto::ecrire() const {
+    QSettings s;
+    s.setValue("auto/preset", preset);
+    s.setValue("auto/balance", balance);
+    s.setValue("auto/garderBalance", balance != 1);
+    s.setValue("auto/chaleurKelvins", autoedit::chaleurBornee(chaleurKelvins));
+    s.remove("auto/chaleur");
+    s.remove("auto/intensite");
+}
+
+QJsonObject ReglagesAuto::versJson() const {
+    return QJsonObject{
+        {"preset", preset},
+        {"balance", balance},
+        {"chaleurKelvins", autoedit::chaleurBornee(chaleurKelvins)},
+    };
+}
+
+QString libelleChaleur(int kelvins) {
+    const qint64 valeur = kelvins;
+    QString chiffres = QString::number(valeur < 0 ? -valeur : valeur);
+    if (chiffres.size() > 3) chiffres.insert(chiffres.size() - 3, QChar(0x00A0));
+    return (valeur < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + chiffres + QChar(0x00A0) + QLatin1Char('K');
 }
 
 QString ReglagesAuto::cheminReference(const QString& cheminCatalogue) {
@@ -192,7 +242,13 @@ QString RendusAuto::empreinte(const std::string& developJson) {
     return QString::fromLatin1(QCryptographicHash::hash(octets, QCryptographicHash::Sha1).toHex());
 }
 
-bool RendusAuto::noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson) {
+QString RendusAuto::texteRendusIllisibles() {
+    return QStringLiteral("Provenance du rendu Auto non enregistrée\u00a0: fichier des rendus illisible");
+}
+
+bool RendusAuto::noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson,
+                               bool* premierSignalement) {
+    if (premierSignalement != nullptr) *premierSignalement = false;
     if (idPhoto < 0 || cheminCatalogue.isEmpty()) return false;
     const QString f = empreinte(developJson);
     if (f.isEmpty()) return false;
@@ -202,7 +258,15 @@ bool RendusAuto::noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, 
     if (QFileInfo::exists(chemin)) {
         // A damaged file is left as it is: nothing here overwrites it.
         const std::optional<QJsonObject> o = lireObjet(chemin);
-        if (!o || !o->value("rendus").isObject()) return false;
+        if (!o || !o->value("rendus").isObject()) {
+            // Said once per file and process: later records fail the same way.
+            static std::set<QString> signales;
+            if (signales.insert(chemin).second) {
+                std::fprintf(stderr, "%s illisible, laissé tel quel\n", QFile::encodeName(chemin).constData());
+                if (premierSignalement != nullptr) *premierSignalement = true;
+            }
+            return false;
+        }
     }
     RendusAuto r = charger(cheminCatalogue);
     r.rendus.insert(idPhoto, f);

@@ -4,6 +4,7 @@
 #include "auto/edition_auto.h"
 
 #include "engine/model/develop_json.h"
+#include "tests/auto/application_test.h"
 #include "tests/support/catalog_generator.h"
 
 #include <QCoreApplication>
@@ -73,12 +74,7 @@ TEST(BaseSurReglagesCourants, CarriesWhatTheRunChangedAndKeepsTheRest) {
 
 class ReglagesAutoTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char nom[] = "vt_auto_tests";
-        static char* argv[] = {nom, nullptr};
-        if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { autoedit::testauto::assurerApplication(); }
     void SetUp() override {
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dossier.path().string()));
@@ -120,6 +116,89 @@ TEST_F(ReglagesAutoTest, TheStoreIsReadWithItsFormerKeysAndBounds) {
         EXPECT_EQ(r.preset, c.preset) << c.cles.size();
         EXPECT_FALSE(r.avecReference);
     }
+}
+
+TEST_F(ReglagesAutoTest, WritingStoresTheFourKeysAndDropsTheFormerOnes) {
+    {
+        QSettings s;
+        s.setValue("auto/chaleur", 3);
+        s.setValue("auto/intensite", 70);
+        s.setValue("auto/preset", "Cinematic - Blue and Yellow - Grainy");
+    }
+    // A former preset name reads as its current one.
+    ReglagesAuto r = ReglagesAuto::lire();
+    EXPECT_EQ(r.preset, "Ardelune Edit");
+    EXPECT_EQ(r.chaleurKelvins, 450);
+    r.balance = 1;
+    r.chaleurKelvins = 1234;
+    r.ecrire();
+    const QSettings s;
+    EXPECT_FALSE(s.contains("auto/chaleur"));
+    EXPECT_FALSE(s.contains("auto/intensite"));
+    EXPECT_EQ(s.value("auto/preset").toString(), "Ardelune Edit");
+    EXPECT_EQ(s.value("auto/balance").toInt(), 1);
+    EXPECT_FALSE(s.value("auto/garderBalance").toBool());
+    EXPECT_EQ(s.value("auto/chaleurKelvins").toInt(), 1250);
+    const ReglagesAuto relu = ReglagesAuto::lire();
+    EXPECT_EQ(relu.balance, 1);
+    EXPECT_EQ(relu.chaleurKelvins, 1250);
+    r.balance = 3;
+    r.ecrire();
+    EXPECT_TRUE(QSettings().value("auto/garderBalance").toBool());
+}
+
+TEST_F(ReglagesAutoTest, TheJsonOfThePanelFollowsTheReadingRules) {
+    ReglagesAuto r;
+    r.preset = "Portrait doux";
+    r.balance = 2;
+    r.chaleurKelvins = -26;
+    r.reference.valide = true;
+    const QJsonObject o = r.versJson();
+    EXPECT_EQ(o.keys(), (QStringList{"balance", "chaleurKelvins", "preset"}));
+    EXPECT_EQ(o.value("chaleurKelvins").toInt(), -50);
+    const ReglagesAuto relu = ReglagesAuto::depuisJson(o);
+    EXPECT_EQ(relu.preset, "Portrait doux");
+    EXPECT_EQ(relu.balance, 2);
+    EXPECT_EQ(relu.chaleurKelvins, -50);
+    EXPECT_FALSE(relu.reference.valide);
+
+    struct Cas {
+        const char* json;
+        int balance, chaleur;
+        const char* preset;
+    };
+    const Cas cas[] = {
+        {"{}", 0, 0, "Ardelune Auto"},
+        {R"({"balance": 4})", 0, 0, "Ardelune Auto"},
+        {R"({"garderBalance": false})", 1, 0, "Ardelune Auto"},
+        {R"({"garderBalance": false, "balance": 0})", 0, 0, "Ardelune Auto"},
+        {R"({"chaleur": 9})", 0, 750, "Ardelune Auto"},
+        {R"({"chaleur": 2, "chaleurKelvins": 1530})", 0, 1500, "Ardelune Auto"},
+        {R"({"preset": "", "chaleurKelvins": 1234})", 0, 1250, ""},
+        {R"({"preset": "Bright Natural"})", 0, 0, "Naturel lumineux"},
+    };
+    for (const Cas& c : cas) {
+        const ReglagesAuto l = ReglagesAuto::depuisJson(QJsonDocument::fromJson(c.json).object());
+        EXPECT_EQ(l.balance, c.balance) << c.json;
+        EXPECT_EQ(l.chaleurKelvins, c.chaleur) << c.json;
+        EXPECT_EQ(l.preset, QString::fromUtf8(c.preset)) << c.json;
+    }
+}
+
+TEST(LibelleChaleur, SignDigitGroupsAndUnitWithNoBreakSpaces) {
+    struct Cas {
+        int kelvins;
+        QByteArray octets;
+    };
+    const Cas cas[] = {
+        {1500, QByteArray::fromHex("2b31c2a0353030c2a04b")},
+        {-50, QByteArray::fromHex("e288923530c2a04b")},
+        {-1500, QString::fromUtf8("\u22121\u00a0500\u00a0K").toUtf8()},
+        {300, QString::fromUtf8("+300\u00a0K").toUtf8()},
+        {0, QString::fromUtf8("+0\u00a0K").toUtf8()},
+        {1000, QString::fromUtf8("+1\u00a0000\u00a0K").toUtf8()},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(libelleChaleur(c.kelvins).toUtf8().toHex(), c.octets.toHex()) << c.kelvins;
 }
 
 TEST_F(ReglagesAutoTest, ACatalogueGivesItsReferenceOnlyWhenUsable) {
@@ -227,21 +306,21 @@ TEST_F(ReglagesAutoTest, TheRendersFileAndConcurrentRecords) {
     std::filesystem::remove(RendusAuto::cheminPourCatalogue(catalogue).toStdString());
     std::vector<std::thread> fils;
     std::atomic<int> refus{0};
-    for (int f = 0; f < 6; ++f)
+    for (int f = 0; f < 8; ++f)
         fils.emplace_back([&, f] {
-            for (int i = 0; i < 15; ++i) {
+            for (int i = 0; i < 100; ++i) {
                 engine::DevelopParams p;
-                p.exposure = 0.01 * (f * 15 + i);
-                if (!RendusAuto::noterEcriture(catalogue, f * 15 + i, engine::toJson(p))) ++refus;
+                p.exposure = 0.001 * (f * 100 + i);
+                if (!RendusAuto::noterEcriture(catalogue, f * 100 + i, engine::toJson(p))) ++refus;
             }
         });
     for (std::thread& t : fils) t.join();
     EXPECT_EQ(refus.load(), 0);
     const RendusAuto tous = RendusAuto::charger(catalogue);
-    ASSERT_EQ(tous.rendus.size(), 90);
+    ASSERT_EQ(tous.rendus.size(), 800);
     engine::DevelopParams p;
-    p.exposure = 0.01 * 47;
-    EXPECT_EQ(tous.rendus.value(47), RendusAuto::empreinte(engine::toJson(p)));
+    p.exposure = 0.001 * 647;
+    EXPECT_EQ(tous.rendus.value(647), RendusAuto::empreinte(engine::toJson(p)));
 }
 
 TEST_F(ReglagesAutoTest, TheFingerprintIgnoresGeometryAndRenderVersionOnly) {
@@ -289,6 +368,45 @@ TEST_F(ReglagesAutoTest, WritesAreRecordedAndADamagedFileIsLeftAlone) {
     ASSERT_TRUE(RendusAuto::noterEcriture(catalogue, 6, json));
     const QJsonObject relu = QJsonDocument::fromJson(contenu(fichier)).object().value("rendus").toObject();
     EXPECT_EQ(relu.keys(), (QStringList{"5", "6"}));
+}
+
+TEST_F(ReglagesAutoTest, ADamagedRendersFileIsReportedOnceAndKept) {
+    const QString autre = QString::fromStdString(dossier.file("autre.vtcat"));
+    const std::string fichier = RendusAuto::cheminPourCatalogue(autre).toStdString();
+    remplir(fichier, "[]");
+    engine::DevelopParams p;
+    p.exposure = 0.2;
+    bool premier = false;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RendusAuto::noterEcriture(autre, 3, engine::toJson(p), &premier));
+    const std::string sortie = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(premier);
+    EXPECT_EQ(sortie, fichier + " illisible, laissé tel quel\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RendusAuto::noterEcriture(autre, 4, engine::toJson(p), &premier));
+    EXPECT_FALSE(RendusAuto::noterEcriture(autre, 5, engine::toJson(p)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(premier);
+    EXPECT_EQ(contenu(fichier), "[]");
+    EXPECT_EQ(RendusAuto::texteRendusIllisibles(),
+              QString::fromUtf8("Provenance du rendu Auto non enregistrée\u00a0: fichier des rendus illisible"));
+}
+
+TEST_F(ReglagesAutoTest, AnInvalidReferenceLeavesThePreviousFileAsItWas) {
+    ReferenceAuto ref;
+    ref.photoId = 3;
+    ref.reglages = QStringLiteral(R"({"v":1})");
+    ref.medianeNeutre = 0.3;
+    ref.valide = true;
+    ASSERT_TRUE(ref.enregistrer(catalogue));
+    const std::string fichier = ReferenceAuto::cheminPourCatalogue(catalogue).toStdString();
+    const QByteArray avant = contenu(fichier);
+    ReferenceAuto mauvaise = ref;
+    mauvaise.photoId = 8;
+    mauvaise.valide = false;
+    EXPECT_FALSE(mauvaise.enregistrer(catalogue));
+    EXPECT_EQ(contenu(fichier), avant);
+    EXPECT_EQ(ReferenceAuto::charger(catalogue).photoId, 3);
 }
 
 TEST_F(ReglagesAutoTest, AShortWriteKeepsThePreviousRecordWhole) {

@@ -42,7 +42,7 @@ void DevelopView::lancerAnalyseAccent() {
             ResultatAnalyseAccent r;
             engine::DevelopParams reglages;
             try {
-                if (ouvrier && ouvrier->baseForPhoto(chemin, iso, focale, profil, &reglages, nullptr)) {
+                if (ouvrier->baseForPhoto(chemin, iso, focale, profil, &reglages, nullptr)) {
                     r.ok = true;
                     r.exposition = reglages.exposure;
                     r.temperature = reglages.temperature;

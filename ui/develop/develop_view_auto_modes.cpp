@@ -97,15 +97,8 @@ void DevelopView::lancerModeAuto(bool baseSeule) {
     const double iso = photo.iso;
     const double focale = photo.focal_len;
     const engine::DevelopParams reglages = session_.params();
-    const QString sansOuvrier = tr("l'édition automatique n'est pas disponible");
     e.tacheModeAuto.lancer(
-        [ouvrier = ouvrierAutoInstalle(), chemin, iso, focale, profil, reglages, sansOuvrier](const CancelToken&) {
-            if (!ouvrier) {
-                ResultatReglagesAuto r;
-                r.avant = r.apres = reglages;
-                r.raison = sansOuvrier;
-                return r;
-            }
+        [ouvrier = ouvrierAutoInstalle(), chemin, iso, focale, profil, reglages](const CancelToken&) {
             try {
                 return tacheModeAuto(*ouvrier, chemin, iso, focale, profil, reglages);
             } catch (const std::exception&) {
@@ -180,15 +173,8 @@ void DevelopView::appliquerAuto() {
     const double iso = photo.iso;
     std::shared_ptr<const ImageBuffer> base = rendus_->base();
     const engine::DevelopParams reglages = session_.params();
-    const QString sansOuvrier = tr("l'édition automatique n'est pas disponible");
     groupeTachesAuto().lancer(
-        [ouvrier = ouvrierAutoInstalle(), reglages, reglagesAuto, base, iso, chemin, sansOuvrier](const CancelToken&) {
-            if (!ouvrier) {
-                ResultatTacheAuto r;
-                r.avant = r.apres = reglages;
-                r.raison = sansOuvrier;
-                return r;
-            }
+        [ouvrier = ouvrierAutoInstalle(), reglages, reglagesAuto, base, iso, chemin](const CancelToken&) {
             try {
                 return tacheAuto(*ouvrier, reglages, reglagesAuto, base, iso, chemin);
             } catch (const std::exception&) {
@@ -298,7 +284,7 @@ void DevelopView::calerAutoSurPhoto() {
     groupeTachesAuto().lancer(
         [ouvrier = ouvrierAutoInstalle(), photo, reglages, base](const CancelToken&) {
             try {
-                return ouvrier ? tacheCalage(*ouvrier, photo, reglages, base) : QJsonObject();
+                return tacheCalage(*ouvrier, photo, reglages, base);
             } catch (const std::exception&) {
                 return QJsonObject();
             }

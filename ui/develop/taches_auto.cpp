@@ -19,7 +19,7 @@ bool baseCoherente(const ImageBuffer* base) {
            size_t(base->width) * size_t(base->height) * size_t(base->channels) == base->pixels.size();
 }
 
-ResultatReglagesAuto tacheModeAuto(AutoEditWorker& ouvrier, const QString& chemin, double iso, double focale,
+ResultatReglagesAuto tacheModeAuto(CalculsAuto& ouvrier, const QString& chemin, double iso, double focale,
                                    const autoedit::StyleProfile& profil, const engine::DevelopParams& reglages) {
     ResultatReglagesAuto r;
     r.apres = reglages;
@@ -29,7 +29,7 @@ ResultatReglagesAuto tacheModeAuto(AutoEditWorker& ouvrier, const QString& chemi
     return r;
 }
 
-ResultatTacheAuto tacheAuto(AutoEditWorker& ouvrier, const engine::DevelopParams& reglages,
+ResultatTacheAuto tacheAuto(CalculsAuto& ouvrier, const engine::DevelopParams& reglages,
                             const ReglagesAuto& auto_, const std::shared_ptr<const ImageBuffer>& base, double iso,
                             const QString& chemin) {
     ResultatTacheAuto r;
@@ -48,7 +48,7 @@ ResultatTacheAuto tacheAuto(AutoEditWorker& ouvrier, const engine::DevelopParams
     return r;
 }
 
-QJsonObject tacheCalage(AutoEditWorker& ouvrier, const PhotoRecord& photo, const engine::DevelopParams& reglages,
+QJsonObject tacheCalage(CalculsAuto& ouvrier, const PhotoRecord& photo, const engine::DevelopParams& reglages,
                         const std::shared_ptr<const ImageBuffer>& base) {
     const std::optional<ReferenceAuto> ref =
         ouvrier.referenceDepuis(photo, reglages, baseCoherente(base.get()) ? base.get() : nullptr);

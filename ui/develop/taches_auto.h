@@ -44,14 +44,14 @@ QThreadPool& poolAuto();
 // A base whose size and samples agree.
 bool baseCoherente(const ImageBuffer* base);
 
-ResultatReglagesAuto tacheModeAuto(AutoEditWorker& ouvrier, const QString& chemin, double iso, double focale,
+ResultatReglagesAuto tacheModeAuto(CalculsAuto& ouvrier, const QString& chemin, double iso, double focale,
                                    const autoedit::StyleProfile& profil, const engine::DevelopParams& reglages);
 // Measures the given base when it is coherent, else decodes the photo.
-ResultatTacheAuto tacheAuto(AutoEditWorker& ouvrier, const engine::DevelopParams& reglages,
+ResultatTacheAuto tacheAuto(CalculsAuto& ouvrier, const engine::DevelopParams& reglages,
                             const ReglagesAuto& auto_, const std::shared_ptr<const ImageBuffer>& base, double iso,
                             const QString& chemin);
 // The reference as JSON, empty when none could be made.
-QJsonObject tacheCalage(AutoEditWorker& ouvrier, const PhotoRecord& photo, const engine::DevelopParams& reglages,
+QJsonObject tacheCalage(CalculsAuto& ouvrier, const PhotoRecord& photo, const engine::DevelopParams& reglages,
                         const std::shared_ptr<const ImageBuffer>& base);
 
 // The "preuve A" lines of the photo's record as the catalogue now holds it

@@ -23,7 +23,7 @@
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
-// The built-in edit preset, compiled in as ":/presets-auto".
+// The built-in edit preset, compiled into the preset library as ":/presets-auto".
 static void initialiserPresetsAuto() { Q_INIT_RESOURCE(presets_auto); }
 
 namespace vantorel {

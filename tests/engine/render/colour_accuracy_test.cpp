@@ -18,6 +18,7 @@
 #include "engine/render/balance_par_rendu.h"
 #include "tests/engine/support/jpeg_memoire.h"
 #include "tests/engine/support/mire_rendu.h"
+#include "tests/support/dng_make_dng.h"
 
 namespace fs = std::filesystem;
 using namespace vantorel;
@@ -37,28 +38,9 @@ std::string resume(const Ecarts& e) {
 
 // The camera DNG make-dng writes of the Nikon photo, made once per run.
 const fs::path& dngSynthetique() {
-    static const fs::path chemin = [] {
-        fs::path p;
-#ifdef ARL_MAKE_DNG
-        if (fs::exists(kPhotoNikon)) {
-            p = fs::temp_directory_path() / ("arl-exactitude-" + std::to_string(::getpid()) + ".dng");
-            const std::string commande = std::string("'") + ARL_MAKE_DNG + "' --size 3000x2000 '" +
-                                         kPhotoNikon.string() + "' '" + p.string() + "' > /dev/null";
-            if (std::system(commande.c_str()) != 0 || !fs::exists(p)) p.clear();
-        }
-#endif
-        return p;
-    }();
+    static const fs::path chemin = testsupport::ecrireDngMakeDng(kPhotoNikon, "3000x2000", "exactitude");
     return chemin;
 }
-
-struct Nettoyage : testing::Environment {
-    void TearDown() override {
-        std::error_code ec;
-        if (!dngSynthetique().empty()) fs::remove(dngSynthetique(), ec);
-    }
-};
-const testing::Environment* const kNettoyage = testing::AddGlobalTestEnvironment(new Nettoyage);
 
 // The photo as make-dng read it: its samples as stored (its EXIF turn, 8,
 // undone).

@@ -26,7 +26,7 @@ namespace {
 
 const QString nbsp = QStringLiteral("\u00a0");
 
-class OuvrierVue : public AutoEditWorker {
+class OuvrierVue : public CalculsAuto {
 public:
     enum Mode { Egal, Different, Echoue, Lance };
     std::atomic<int> mode{Different};
@@ -173,6 +173,19 @@ protected:
 
     std::shared_ptr<OuvrierVue> ouvrier = std::make_shared<OuvrierVue>();
 };
+
+// Without a double the view's Auto runs the real computations: its missing
+// original has no proxy, which the reason says.
+TEST_F(AutoModes, TheRealComputationsSayWhyAMissingOriginalCannotBeMeasured) {
+    installerOuvrierAuto(nullptr);
+    QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
+    const double exposition = vue->session().params().exposure;
+    vue->appliquerAuto();
+    finir();
+    EXPECT_EQ(dernier(dits), "Auto" + nbsp + ": original introuvable et aucun aperçu dynamique de cette photo" + nbsp +
+                                 ": reconnectez le disque ou le dossier des originaux");
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, exposition);
+}
 
 TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
     const QString ref = ReglagesAuto::cheminReference(cheminCatalogue());

@@ -18,7 +18,7 @@ namespace vantorel {
 namespace {
 
 // Records what it was asked; can fail, and can be slow.
-class OuvrierDouble : public AutoEditWorker {
+class OuvrierDouble : public CalculsAuto {
 public:
     bool echoue = false;
     int attenteMs = 0;

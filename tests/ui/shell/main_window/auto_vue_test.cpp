@@ -17,7 +17,7 @@ namespace {
 using lots_test::Fenetre;
 
 // Raises the exposure by 0.5; the calibration gives the photo's name.
-class OuvrierPlus : public AutoEditWorker {
+class OuvrierPlus : public CalculsAuto {
 public:
     bool modeAutoPourPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams* out,
                            autoedit::Suggestion*) override {

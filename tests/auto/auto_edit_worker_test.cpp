@@ -1,0 +1,471 @@
+// The automatic editing of one photo: the Auto presets, the metered Auto and
+// its white-balance modes, references, the reasons a photo cannot be
+// measured, and the learned style's previews, statistics and summary.
+#include "auto/auto_edit_worker.h"
+
+#include "auto/style_learning.h"
+#include "engine/decode/raw/camera_data.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/model/develop_json.h"
+#include "engine/ops/camera/wb_anchors.h"
+#include "engine/ops/tone_color/white_balance.h"
+#include "engine/proxy/develop_loading.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/render.h"
+#include "presets/preset_store.h"
+#include "tests/auto/application_test.h"
+#include "tests/support/catalog_generator.h"
+#include "tests/support/dng_make_dng.h"
+
+#include <QColorSpace>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDonnees = ARL_TESTDATA_DIR;
+const fs::path kCharte = kDonnees / "raw/colorchart.dng";
+const fs::path kJpeg = kDonnees / "jpeg/Nikon_D90_DSC_0010.JPG";
+
+// A 24 MP camera DNG without preview, written once per run by make-dng.
+const fs::path& dngSansApercu() {
+    static const fs::path chemin =
+        testsupport::ecrireDngMakeDng(kDonnees / "jpeg/Nikon_D3100_DSC_0007.JPG", "6000x4000", "auto");
+    return chemin;
+}
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+class AutoEditWorkerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { autoedit::testauto::assurerApplication(); }
+    void SetUp() override {
+        fs::create_directories(dossier.path() / "presets");
+        AutoEditWorker::definirDossierPresetsAuto(q(dossier.path() / "presets"));
+    }
+    void TearDown() override {
+        AutoEditWorker::definirAttenteAvantLecture({});
+        AutoEditWorker::definirDossierPresetsAuto(QString());
+    }
+    // The linear image of the colour chart as the develop view decodes it.
+    static std::optional<ImageBuffer> charte() {
+        if (!fs::exists(kCharte)) return std::nullopt;
+        return loadLinearForDevelop(kCharte.string(), true, nullptr, DecodeOptions::Auto, false, nullptr);
+    }
+    void enregistrerPreset(const std::string& groupe, const std::string& nom, double ombres) {
+        presets::LightroomPreset p;
+        p.group = groupe;
+        p.name = nom;
+        p.params.shadows = ombres;
+        std::string erreur;
+        ASSERT_TRUE(presets::PresetStore(dossier.path() / "presets").save(p, &erreur)) << erreur;
+    }
+    testsupport::TempDir dossier;
+};
+
+TEST_F(AutoEditWorkerTest, TheFolderIsTheUserStoreUnlessATestSetsOne) {
+    EXPECT_EQ(AutoEditWorker::dossierPresetsAuto(), q(dossier.path() / "presets"));
+    AutoEditWorker::definirDossierPresetsAuto(QString());
+    EXPECT_EQ(AutoEditWorker::dossierPresetsAuto(),
+              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/presets");
+}
+
+TEST_F(AutoEditWorkerTest, TheBuiltInAutoPresetIsFoundAndAUserPresetOfItsNameWins) {
+    EXPECT_TRUE(AutoEditWorker::presetsDuMagasin().empty());
+    engine::DevelopParams p;
+    ASSERT_TRUE(AutoEditWorker::presetAuto("Ardelune Auto", &p));
+    EXPECT_EQ(p.shadows, 14);
+    EXPECT_EQ(p.whites, -4);
+    EXPECT_EQ(p.highlights, -3);
+    EXPECT_EQ(p.blacks, 4);
+    EXPECT_EQ(p.vibrance, 40);
+    EXPECT_EQ(p.texture, 10);
+    EXPECT_EQ(p.grain.amount, 28);
+    EXPECT_EQ(p.profilLookId, "ardelune-rgb");
+    EXPECT_EQ(p.demosaic, "menon");
+    ASSERT_EQ(p.master.size(), 6u);
+    EXPECT_EQ(p.master[0].x, 1);
+    EXPECT_EQ(p.master[0].y, 13);
+    EXPECT_EQ(p.hsl[3].sat, -35);
+    EXPECT_EQ(p.colorGrading.shadows.hue, 230);
+
+    engine::DevelopParams rien;
+    rien.exposure = 0.25;
+    EXPECT_FALSE(AutoEditWorker::presetAuto("nope", &rien));
+    EXPECT_FALSE(AutoEditWorker::presetAuto("", &rien));
+    EXPECT_FALSE(AutoEditWorker::presetAuto("Ardelune Auto", nullptr));
+    EXPECT_EQ(rien.exposure, 0.25);
+
+    enregistrerPreset("Mes réglages", "Ardelune Auto", -7);
+    enregistrerPreset("", "Autre", 3);
+    const auto liste = AutoEditWorker::presetsDuMagasin();
+    ASSERT_EQ(liste.size(), 2u);
+    EXPECT_EQ(liste[0], std::make_pair(QString(), QString("Autre")));
+    EXPECT_EQ(liste[1], std::make_pair(QString("Mes réglages"), QString("Ardelune Auto")));
+    ASSERT_TRUE(AutoEditWorker::presetAuto("Ardelune Auto", &p));
+    EXPECT_EQ(p.shadows, -7);
+    EXPECT_EQ(p.vibrance, 0);
+
+    // Deleting it brings the built-in one back.
+    fs::remove_all(dossier.path() / "presets");
+    ASSERT_TRUE(AutoEditWorker::presetAuto("Ardelune Auto", &p));
+    EXPECT_EQ(p.shadows, 14);
+}
+
+TEST_F(AutoEditWorkerTest, TheBuiltInEditPresetDiffersFromTheAutoOneOnlyWhereItShould) {
+    engine::DevelopParams autoP;
+    engine::DevelopParams edition;
+    ASSERT_TRUE(AutoEditWorker::presetAuto("Ardelune Auto", &autoP));
+    // Its former name finds it under the current one.
+    ASSERT_TRUE(AutoEditWorker::presetAuto("Cinematic - Blue and Yellow - Grainy", &edition));
+    engine::DevelopParams attendu = autoP;
+    attendu.profilLookId.clear();
+    attendu.blacks = -1;
+    attendu.exposure = -0.01;
+    attendu.highlights = 0;
+    attendu.whites = 4;
+    attendu.saturation = 4;
+    attendu.vibrance = 16;
+    attendu.master = {{0, 0}, {35, 28}, {62, 52}, {139, 147}, {218, 225}, {255, 255}};
+    attendu.hsl[4].sat = -3;
+    attendu.hsl[5].sat = -48;
+    attendu.hsl[6].sat = -6;
+    attendu.colorGrading.shadows = {};
+    attendu.colorGrading.midtones = {};
+    attendu.colorGrading.highlights = {};
+    EXPECT_EQ(engine::toJson(edition), engine::toJson(attendu));
+}
+
+TEST_F(AutoEditWorkerTest, TheWhiteBalanceFollowsItsModeWithoutReference) {
+    const std::optional<ImageBuffer> image = charte();
+    if (!image) GTEST_SKIP() << "colorchart.dng absent";
+    const ImageBuffer base = engine::makeDragPreviewBase(*image, 1024);
+    engine::ImageF32 f(base.width, base.height);
+    for (std::size_t i = 0; i < base.pixels.size(); ++i) f.data[i] = float(base.pixels[i]) / 65535.0f;
+    const engine::ops::WhiteBalanceSliders mesuree = engine::ops::autoWhiteBalance(f);
+    ASSERT_TRUE(mesuree.found);
+    const std::optional<CouleurBoitier> couleur = lireCouleurBoitier(kCharte.string(), nullptr);
+    ASSERT_TRUE(couleur);
+    const engine::wb::TemperatureAnchor ancre = engine::wb::anchorFromCameraWhite(
+        couleur->matrice, couleur->balanceBoitier, couleur->balanceJour, couleur->marque, couleur->modele);
+    ASSERT_TRUE(ancre.valid);
+
+    struct Cas {
+        int balance, chaleur;
+        double temperature, tint;
+    };
+    const Cas cas[] = {
+        {0, 0, 0, 0},
+        {1, 0, mesuree.temperature, mesuree.tint},
+        {2, 600, autoedit::temperaturePourChaleur(600, ancre.kelvins), 0},
+        {2, 0, 0, 0},
+        {3, 0, 17, -6},
+    };
+    for (const Cas& c : cas) {
+        ReglagesAuto reglages;
+        reglages.balance = c.balance;
+        reglages.chaleurKelvins = c.chaleur;
+        engine::DevelopParams p;
+        p.temperature = 17;
+        p.tint = -6;
+        autoedit::ResultatAuto r;
+        ASSERT_TRUE(AutoEditWorker::autoSurApercu(*image, 200, reglages, &p, &r, q(kCharte))) << c.balance;
+        EXPECT_TRUE(r.presetApplique) << c.balance;
+        EXPECT_EQ(r.preset, "Ardelune Auto");
+        EXPECT_DOUBLE_EQ(p.temperature, c.temperature) << c.balance;
+        EXPECT_DOUBLE_EQ(p.tint, c.tint) << c.balance;
+        EXPECT_EQ(p.vibrance, 40) << c.balance;
+        EXPECT_EQ(p.exposure, r.exposition);
+    }
+    EXPECT_NE(autoedit::temperaturePourChaleur(600, ancre.kelvins), 0);
+
+    // A JPEG carries no camera colour data: mode 2 is the as-shot balance.
+    if (fs::exists(kJpeg)) {
+        ReglagesAuto reglages;
+        reglages.balance = 2;
+        reglages.chaleurKelvins = 600;
+        engine::DevelopParams p;
+        p.temperature = 9;
+        ASSERT_TRUE(AutoEditWorker::autoPourPhoto(q(kJpeg), 100, reglages, &p, nullptr));
+        EXPECT_EQ(p.temperature, 0);
+    }
+}
+
+TEST_F(AutoEditWorkerTest, AValidReferenceWinsOverThePresetAndTheBalanceMode) {
+    const std::optional<ImageBuffer> image = charte();
+    if (!image) GTEST_SKIP() << "colorchart.dng absent";
+    engine::DevelopParams reglagesRef;
+    reglagesRef.contrast = 33;
+    reglagesRef.temperature = 21;
+    reglagesRef.tint = 4;
+    reglagesRef.exposure = 1.4;
+    PhotoRecord photo;
+    photo.id = 12;
+    photo.file_path = SharedText(kCharte.string());
+    photo.file_name = SharedText("colorchart.dng");
+    photo.iso = 100;
+    const ReferenceAuto ref = AutoEditWorker::referenceDepuis(photo, reglagesRef, &*image);
+    ASSERT_TRUE(ref.valide);
+    EXPECT_EQ(ref.photoId, 12);
+    EXPECT_EQ(ref.nomFichier, "colorchart.dng");
+    EXPECT_EQ(ref.chemin, q(kCharte));
+    EXPECT_EQ(ref.reglages.toStdString(), engine::toJson(autoedit::reglagesDeReference(reglagesRef)));
+    EXPECT_EQ(ref.exposition, 1.4);
+    EXPECT_EQ(ref.temperature, 21);
+    EXPECT_EQ(ref.medianeNeutre, AutoEditWorker::mesureNeutre(*image, 100).p50);
+    // Decoding the photo itself measures the same.
+    EXPECT_EQ(AutoEditWorker::referenceDepuis(photo, reglagesRef, nullptr).medianeNeutre, ref.medianeNeutre);
+
+    for (int balance = 0; balance <= 3; ++balance) {
+        ReglagesAuto reglages;
+        reglages.balance = balance;
+        reglages.reference = ref;
+        engine::DevelopParams p;
+        p.temperature = -3;
+        autoedit::ResultatAuto r;
+        ASSERT_TRUE(AutoEditWorker::autoSurApercu(*image, 100, reglages, &p, &r, "/ailleurs/autre.dng"));
+        EXPECT_TRUE(r.referenceUtilisee);
+        EXPECT_FALSE(r.presetApplique);
+        EXPECT_EQ(r.reference, "colorchart.dng");
+        EXPECT_EQ(p.temperature, 21) << balance;
+        EXPECT_EQ(p.tint, 4) << balance;
+        EXPECT_EQ(p.contrast, 33) << balance;
+        EXPECT_EQ(p.vibrance, 0) << balance;
+    }
+    // The reference photo itself, spelled with a "." and "..", keeps its
+    // exposure; elsewhere the meter follows it by half a stop at most, and a
+    // path differing in letter case is another photo.
+    ReglagesAuto reglages;
+    reglages.reference = ref;
+    const fs::path detour = kCharte.parent_path() / "." / ".." / kCharte.parent_path().filename() / "colorchart.dng";
+    const fs::path majuscules = kCharte.parent_path() / "COLORCHART.dng";
+    struct Cas {
+        fs::path chemin;
+        bool meme;
+    };
+    for (const Cas& c : {Cas{detour, true}, Cas{majuscules, false}, Cas{"/ailleurs/colorchart.dng", false}}) {
+        engine::DevelopParams p;
+        ASSERT_TRUE(AutoEditWorker::autoSurApercu(*image, 100, reglages, &p, nullptr, q(c.chemin)));
+        EXPECT_EQ(p.exposure == 1.4, c.meme) << c.chemin << " " << p.exposure;
+    }
+
+    // Masks and heal spots stay with the photo: the reference passes on its
+    // global groups only, never a catalogue's resource paths.
+    engine::DevelopParams avecMasques = reglagesRef;
+    avecMasques.masks.emplace_back();
+    avecMasques.heals.emplace_back();
+    const ReferenceAuto sansMasques = AutoEditWorker::referenceDepuis(photo, avecMasques, &*image);
+    ASSERT_TRUE(sansMasques.valide);
+    engine::DevelopParams relus;
+    ASSERT_TRUE(engine::fromJson(sansMasques.reglages.toStdString(), &relus, nullptr));
+    EXPECT_TRUE(relus.masks.empty());
+    EXPECT_TRUE(relus.heals.empty());
+    EXPECT_EQ(relus.contrast, 33);
+
+    // A black photo measures no median: no reference.
+    ImageBuffer noir = *image;
+    std::fill(noir.pixels.begin(), noir.pixels.end(), uint16_t(0));
+    EXPECT_FALSE(AutoEditWorker::referenceDepuis(photo, reglagesRef, &noir).valide);
+}
+
+TEST_F(AutoEditWorkerTest, FailuresLeaveTheSettingsAsTheyWere) {
+    ReglagesAuto reglages;
+    engine::DevelopParams p;
+    p.exposure = 0.7;
+    ImageBuffer vide;
+    EXPECT_FALSE(AutoEditWorker::autoSurApercu(vide, 100, reglages, &p, nullptr, QString()));
+    EXPECT_FALSE(AutoEditWorker::autoPourPhoto(q(dossier.path() / "absente.dng"), 100, reglages, &p, nullptr));
+    EXPECT_FALSE(AutoEditWorker::autoPourPhoto(q(dossier.path() / "absente.dng"), 100, reglages, nullptr, nullptr));
+    EXPECT_EQ(p.exposure, 0.7);
+    EXPECT_FALSE(AutoEditWorker::mesureNeutre(vide, 100).valide);
+    EXPECT_FALSE(AutoEditWorker::mesureNeutrePourPhoto(q(dossier.path() / "absente.dng"), 100).valide);
+}
+
+TEST_F(AutoEditWorkerTest, TheReasonAPhotoCannotBeMeasured) {
+    EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(q(dossier.path() / "absente.dng")),
+              QString::fromUtf8("original introuvable et aucun aperçu dynamique de cette photo\u00a0: reconnectez le "
+                                "disque ou le dossier des originaux"));
+    if (!fs::exists(kJpeg)) GTEST_SKIP() << "test JPEG absent";
+    EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(q(kJpeg)), QString());
+    QFile source(q(kJpeg));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile coupe(q(dossier.path() / "coupee.jpg"));
+    ASSERT_TRUE(coupe.open(QIODevice::WriteOnly));
+    coupe.write(source.read(300));
+    coupe.close();
+    EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(coupe.fileName()), "fichier illisible pour la mesure");
+    // A FIFO under a photo's name is refused at once, never waited on.
+    const std::string fifo = (dossier.path() / "tube.jpg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(QString::fromStdString(fifo)), "fichier illisible pour la mesure");
+    EXPECT_TRUE(AutoEditWorker::rendFinalPourMesure(QString::fromStdString(fifo)).isNull());
+    EXPECT_TRUE(AutoEditWorker::previewForStats(coupe.fileName()).isNull());
+    EXPECT_FALSE(AutoEditWorker::statsOf(QImage()).valid);
+}
+
+TEST_F(AutoEditWorkerTest, TheStatisticsPreviewFitsIn1024AndCallsTheReadHookOnce) {
+    QImage grande(3000, 2000, QImage::Format_RGB888);
+    for (int y = 0; y < grande.height(); ++y)
+        for (int x = 0; x < grande.width(); ++x) grande.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const QString chemin = q(dossier.path() / "grande.jpg");
+    ASSERT_TRUE(grande.save(chemin, "JPEG", 90));
+    std::mutex verrou;
+    QStringList lus;
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString& c) {
+        const std::lock_guard<std::mutex> tenu(verrou);
+        lus << c;
+    });
+    const QImage apercu = AutoEditWorker::previewForStats(chemin);
+    EXPECT_EQ(apercu.size(), QSize(1024, 682));
+    EXPECT_EQ(lus, QStringList{chemin});
+    EXPECT_TRUE(AutoEditWorker::statsOf(apercu).valid);
+
+    // A small picture is kept as it is.
+    const QString petite = q(dossier.path() / "petite.png");
+    ASSERT_TRUE(grande.copy(0, 0, 1024, 800).save(petite));
+    EXPECT_EQ(AutoEditWorker::previewForStats(petite).size(), QSize(1024, 800));
+    EXPECT_TRUE(AutoEditWorker::previewForStats(q(dossier.path() / "absente.jpg")).isNull());
+
+    // The learned style with no stage reads nothing.
+    lus.clear();
+    autoedit::StyleProfile profil;
+    engine::DevelopParams p;
+    EXPECT_FALSE(AutoEditWorker::modeAutoPourPhoto(chemin, 100, 50, profil, &p, nullptr));
+    EXPECT_TRUE(lus.isEmpty());
+}
+
+TEST_F(AutoEditWorkerTest, ARawWithoutPreviewGivesItsNeutralRenderOfBlockMeans) {
+    if (dngSansApercu().empty()) GTEST_SKIP() << "make-dng absent";
+    const std::string chemin = dngSansApercu().string();
+    ASSERT_TRUE(embeddedPreviewToImageRgb(chemin).isNull());
+    const std::optional<ImageBuffer> image =
+        loadLinearForDevelop(chemin, true, nullptr, DecodeOptions::Auto, false, nullptr);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 3000);
+    ASSERT_EQ(image->height, 2000);
+    // The reduction by 3 written out here, sample by sample.
+    ImageBuffer reduite;
+    reduite.width = 1000;
+    reduite.height = 666;
+    reduite.colorState = image->colorState;
+    reduite.pixels.resize(1000u * 666u * 3u);
+    for (int y = 0; y < 666; ++y)
+        for (int x = 0; x < 1000; ++x)
+            for (int c = 0; c < 3; ++c) {
+                unsigned somme = 0;
+                for (int dy = 0; dy < 3; ++dy)
+                    for (int dx = 0; dx < 3; ++dx)
+                        somme += image->pixels[(std::size_t(y * 3 + dy) * 3000 + std::size_t(x * 3 + dx)) * 3 + c];
+                reduite.pixels[(std::size_t(y) * 1000 + std::size_t(x)) * 3 + c] = uint16_t(somme / 9);
+            }
+    engine::DevelopParams neutre;
+    neutre.renderVersion = 6;
+    const engine::RenderOutput rendu =
+        engine::render(reduite, neutre, nullptr, 0.0f, engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    ASSERT_EQ(rendu.width, 1000);
+    ASSERT_EQ(rendu.height, 666);
+
+    int appels = 0;
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString&) { ++appels; });
+    const QImage apercu =
+        AutoEditWorker::previewForStats(QString::fromStdString(chemin)).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(appels, 1);
+    ASSERT_EQ(apercu.size(), QSize(1000, 666));
+    for (int y = 0; y < 666; ++y)
+        ASSERT_EQ(std::memcmp(apercu.constScanLine(y), rendu.rgb.data() + std::size_t(y) * 3000, 3000), 0) << y;
+
+    // The learned base of the photo: its exposure and white balance only.
+    engine::DevelopParams base;
+    base.contrast = 21;
+    autoedit::Suggestion s;
+    ASSERT_TRUE(AutoEditWorker::baseForPhoto(QString::fromStdString(chemin), 100, 50, autoedit::factoryProfile(),
+                                             &base, &s));
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(base.exposure, s.exposure);
+}
+
+TEST_F(AutoEditWorkerTest, TheLearnedBaseOnlyProfileIsTheBase) {
+    if (!fs::exists(kJpeg)) GTEST_SKIP() << "test JPEG absent";
+    autoedit::StyleProfile profil = autoedit::factoryProfile();
+    profil.usine = false;
+    profil.baseSeule = true;
+    if (profil.palier == 0) profil.palier = 1;
+    engine::DevelopParams a;
+    engine::DevelopParams b;
+    autoedit::Suggestion sa;
+    autoedit::Suggestion sb;
+    const bool okA = AutoEditWorker::modeAutoPourPhoto(q(kJpeg), 200, 35, profil, &a, &sa);
+    const bool okB = AutoEditWorker::baseForPhoto(q(kJpeg), 200, 35, profil, &b, &sb);
+    ASSERT_TRUE(okA);
+    EXPECT_EQ(okA, okB);
+    EXPECT_EQ(engine::toJson(a), engine::toJson(b));
+    EXPECT_EQ(sa.exposure, sb.exposure);
+    EXPECT_FALSE(AutoEditWorker::baseForPhoto(q(kJpeg), 200, 35, profil, nullptr, nullptr));
+}
+
+TEST_F(AutoEditWorkerTest, AFinishedRenderInDisplayP3IsMeasuredInSrgb) {
+    QImage p3(1600, 800, QImage::Format_RGBX64);
+    p3.fill(QColor::fromRgbF(0.9f, 0.2f, 0.1f));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QString tiff = q(dossier.path() / "rendu.tif");
+    ASSERT_TRUE(p3.save(tiff, "TIFF"));
+    ASSERT_TRUE(QImageReader(tiff).read().colorSpace() == QColorSpace(QColorSpace::DisplayP3));
+    int appels = 0;
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString&) { ++appels; });
+    const QImage lue = AutoEditWorker::rendFinalPourMesure(tiff);
+    EXPECT_EQ(appels, 1);
+    EXPECT_EQ(lue.size(), QSize(1024, 512));
+    EXPECT_TRUE(lue.colorSpace() == QColorSpace(QColorSpace::SRgb));
+    // Display P3's red lies outside sRGB: its red stays full, green drops.
+    const QColor c = lue.pixelColor(10, 10);
+    EXPECT_GT(c.redF(), 0.9);
+    EXPECT_LT(c.greenF(), 0.2);
+
+    QImage sans(200, 100, QImage::Format_RGB888);
+    sans.fill(Qt::gray);
+    const QString png = q(dossier.path() / "sans.png");
+    ASSERT_TRUE(sans.save(png));
+    const QImage telle = AutoEditWorker::rendFinalPourMesure(png);
+    EXPECT_EQ(telle.size(), QSize(200, 100));
+    EXPECT_NE(telle.format(), QImage::Format_RGBX64);
+    EXPECT_TRUE(AutoEditWorker::rendFinalPourMesure(q(dossier.path() / "absente.png")).isNull());
+}
+
+TEST(MessageApprentissage, CountsDuplicatesAndTheProfileStage) {
+    struct Cas {
+        int analysees, total, illisibles, distinctes;
+        const char* texte;
+    };
+    const Cas cas[] = {
+        {14, 16, 2, 11,
+         "14 références analysées sur 16 (2 illisibles), dont 3 en double comptées une fois\u00a0: profil partiel, "
+         "influence 11 / 12."},
+        {5, 5, 0, 5, "5 références\u00a0: profil partiel, influence 5 / 12."},
+        {13, 13, 0, 12, "13 références, dont 1 en double comptée une fois\u00a0: profil complet."},
+        {1, 2, 1, 1, "1 référence analysée sur 2 (1 illisible)\u00a0: profil partiel, influence 1 / 12."},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(AutoEditWorker::messageApprentissage(c.analysees, c.total, c.illisibles, c.distinctes).toStdString(),
+                  c.texte);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,46 @@
+#pragma once
+// A camera DNG written by make-dng (../shared/tools/make-dng, whose path the
+// test program gets as ARL_MAKE_DNG) from a real photo, once per run and
+// removed at the end of the run; an empty path without the tool or the photo,
+// so that its tests skip.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace vantorel::testsupport {
+
+// `taille` is make-dng's "--size WxH"; `nom` tells the runs' files apart.
+inline std::filesystem::path ecrireDngMakeDng(const std::filesystem::path& photo, const std::string& taille,
+                                              const std::string& nom) {
+    std::filesystem::path p;
+#ifdef ARL_MAKE_DNG
+    if (std::filesystem::exists(photo)) {
+        p = std::filesystem::temp_directory_path() / ("arl-" + nom + "-" + std::to_string(::getpid()) + ".dng");
+        const std::string commande = std::string("'") + ARL_MAKE_DNG + "' --size " + taille + " '" + photo.string() +
+                                     "' '" + p.string() + "' > /dev/null";
+        if (std::system(commande.c_str()) != 0 || !std::filesystem::exists(p)) {
+            p.clear();
+        } else {
+            struct Nettoyage : testing::Environment {
+                explicit Nettoyage(std::filesystem::path f) : fichier(std::move(f)) {}
+                void TearDown() override {
+                    std::error_code ec;
+                    std::filesystem::remove(fichier, ec);
+                }
+                std::filesystem::path fichier;
+            };
+            testing::AddGlobalTestEnvironment(new Nettoyage(p));
+        }
+    }
+#else
+    (void)photo, (void)taille, (void)nom;
+#endif
+    return p;
+}
+
+}  // namespace vantorel::testsupport
