@@ -30,7 +30,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStackedWidget>
-#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -275,25 +274,19 @@ bool ecrireSansRemplacer(const QString& chemin, const QByteArray& octets, QStrin
 
 // ---- the handler
 
-PilotageLocal::PilotageLocal(MainWindow* fenetre) : QObject(fenetre), fenetre_(fenetre) {
+PilotageLocal::PilotageLocal(MainWindow* fenetre)
+    : QObject(fenetre), fenetre_(fenetre), travaux_(std::make_unique<taches::GroupeTaches>(this, taches::Pool::Exports)) {
     serveur_ = new controle::ServeurControle(
         [this](const Requete& r, controle::ServeurControle::Reponse rep) { traiter(r, std::move(rep)); }, this);
 }
 
 PilotageLocal::~PilotageLocal() {
     serveur_->arreter();
-    for (const Fil& f : fils_)
-        if (f.annulation) f.annulation->cancel();
-    for (const Fil& f : fils_)
-        if (f.fil) f.fil->wait();
+    travaux_->annuler();
+    travaux_->attendre();
 }
 
 Catalog* PilotageLocal::catalogue() const { return prive(*fenetre_).catalog.get(); }
-
-void PilotageLocal::garderFil(QThread* fil, std::shared_ptr<CancelToken> annulation) {
-    fils_.removeIf([](const Fil& f) { return f.fil.isNull(); });
-    fils_.append(Fil{fil, std::move(annulation)});
-}
 
 void PilotageLocal::appliquerPreference() {
     const bool autorise = controle::pilotageAutorise();

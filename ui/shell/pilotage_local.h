@@ -11,7 +11,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,9 +21,7 @@
 
 #include "automation/control_protocol.h"
 #include "automation/control_server.h"
-#include "engine/model/cancel_token.h"
-
-class QThread;
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -96,20 +93,15 @@ public:
     void ecrireReglages(QList<std::pair<qint64, std::string>> ecritures, const QString& libelle,
                         const QString& client, std::function<void(int ecrites)> fin);
 
-    // Keeps a worker thread and its cancel token: the destructor raises the
-    // token, then waits for the thread.
-    void garderFil(QThread* fil, std::shared_ptr<CancelToken> annulation);
+    // The handler's background work (exports, previews): each work polls its
+    // token, which the destructor raises before it waits for them all.
+    taches::GroupeTaches& travaux() { return *travaux_; }
 
     const QList<Passage>& passages() const { return passages_; }
     const QString& derniereErreurDemarrage() const { return erreurDemarrage_; }
     controle::ServeurControle* serveur() const { return serveur_; }
 
 private:
-    struct Fil {
-        QPointer<QThread> fil;
-        std::shared_ptr<CancelToken> annulation;
-    };
-
     Catalog* catalogue() const;
     void empiler(Passage passage);
 
@@ -131,7 +123,7 @@ private:
     MainWindow* fenetre_ = nullptr;
     controle::ServeurControle* serveur_ = nullptr;
     QString erreurDemarrage_;
-    QList<Fil> fils_;
+    std::unique_ptr<taches::GroupeTaches> travaux_;
     QList<std::shared_ptr<TacheExport>> tachesExport_;
     qint32 compteurExports_ = 0;
 };

@@ -820,20 +820,15 @@ TEST_F(PilotageTest, SwappedFolderIsRefusedAtTheWrite) {
 
 TEST_F(PilotageTest, TheEndRaisesTheTokensBeforeItWaits) {
     sansCatalogue();
-    auto jeton = std::make_shared<CancelToken>();
-    std::atomic<bool> parti{false};
-    QThread* fil = QThread::create([jeton, &parti] {
-        parti = true;
-        while (!jeton->cancelled()) QThread::yieldCurrentThread();
+    auto etat = std::make_shared<std::atomic<int>>(0);
+    pilote().travaux().lancer([etat](const CancelToken& jeton) {
+        etat->store(1);
+        while (!jeton.cancelled()) QThread::yieldCurrentThread();
+        etat->store(2);
     });
-    QObject::connect(fil, &QThread::finished, fil, &QObject::deleteLater);
-    fil->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return parti.load(); }, 5000));
-    QPointer<QThread> garde(fil);
-    pilote().garderFil(fil, jeton);
-    f.reset();  // returns only once the thread has ended
-    EXPECT_TRUE(jeton->cancelled());
-    if (garde) EXPECT_TRUE(garde->isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return etat->load() == 1; }, 5000));
+    f.reset();  // returns only once the work has seen its token and ended
+    EXPECT_EQ(etat->load(), 2);
 }
 
 }  // namespace testpilotage
