@@ -513,14 +513,10 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
             etat->apres.erase(it);
         }
         if (!entrees.isEmpty()) empiler(Passage{libelle, client, false, entrees});
-        if (LibraryModel* modele = fenetre_->modele()) {
-            for (const EcriturePassage& e : entrees) {
-                const int ligne = modele->rowForId(e.photo);
-                if (ligne >= 0) modele->refreshRow(ligne);
-            }
-            fenetre_->updateGridToolbarSelection();
-        }
-        fin(int(entrees.size()));
+        QList<qint64> lignes;
+        for (const EcriturePassage& e : entrees) lignes << e.photo;
+        const int ecrites = int(entrees.size());
+        rafraichirLignes(std::move(lignes), [fin, ecrites] { fin(ecrites); });
     };
     if (p.ecrivain) {
         p.ecrivain->ecrire(std::move(travail), this, std::move(terminer));
@@ -528,6 +524,25 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
         travail();
         terminer(QString());
     }
+}
+
+void PilotageLocal::rafraichirLignes(QList<qint64> photos, std::function<void()> puis) {
+    // A few rows a turn of the event loop: a read of each, and a repaint.
+    constexpr int kParTour = 20;
+    if (LibraryModel* modele = fenetre_->modele()) {
+        for (int i = 0; i < kParTour && !photos.isEmpty(); ++i) {
+            const int ligne = modele->rowForId(photos.takeFirst());
+            if (ligne >= 0) modele->refreshRow(ligne);
+        }
+        if (!photos.isEmpty()) {
+            QTimer::singleShot(0, this, [this, photos = std::move(photos), puis = std::move(puis)]() mutable {
+                rafraichirLignes(std::move(photos), std::move(puis));
+            });
+            return;
+        }
+        fenetre_->updateGridToolbarSelection();
+    }
+    puis();
 }
 
 // ---- read tools
@@ -791,17 +806,33 @@ void PilotageLocal::setSettings(const Requete& requete, Reponse reponse) {
         std::unordered_map<std::int64_t, std::string> textes;
         for (const PhotoRecord& r : cat->photosByIds(std::vector<std::int64_t>(ids.begin(), ids.end())))
             textes.emplace(r.id, r.develop_params.str());
-        for (qint64 id : ids) {
-            const auto it = textes.find(id);
-            const std::string actuel = it != textes.end() ? it->second : std::string();
-            QJsonObject partiel;
-            engine::DevelopParams fusion;
-            if (!controle::platsVersPartiel(reglages, actuel, relatif, &partiel, &p.erreur) ||
-                !controle::fusionnerReglages(actuel, partiel, &fusion, &p.erreur)) {
+        // Converted in parallel; the first target in order that fails is the one reported.
+        const int n = int(ids.size());
+        std::vector<std::string> nouveaux(static_cast<size_t>(n));
+        std::vector<QString> erreurs(static_cast<size_t>(n));
+        constexpr int kTranche = 16;
+        taches::enParallele(taches::Pool::Requetes, (n + kTranche - 1) / kTranche, [&](int tranche) {
+            for (int i = tranche * kTranche; i < std::min(n, (tranche + 1) * kTranche); ++i) {
+                const auto it = textes.find(ids[i]);
+                const std::string actuel = it != textes.end() ? it->second : std::string();
+                QJsonObject partiel;
+                engine::DevelopParams fusion;
+                QString& erreur = erreurs[size_t(i)];
+                if (!controle::platsVersPartiel(reglages, actuel, relatif, &partiel, &erreur) ||
+                    !controle::fusionnerReglages(actuel, partiel, &fusion, &erreur)) {
+                    if (erreur.isEmpty()) erreur = QStringLiteral("Réglages refusés.");
+                    continue;
+                }
+                nouveaux[size_t(i)] = engine::toJson(fusion);
+            }
+        });
+        for (int i = 0; i < n; ++i) {
+            if (!erreurs[size_t(i)].isEmpty()) {
+                p.erreur = erreurs[size_t(i)];
                 p.ecritures.clear();
                 return p;
             }
-            p.ecritures.append({id, engine::toJson(fusion)});
+            p.ecritures.append({ids[i], std::move(nouveaux[size_t(i)])});
         }
         return p;
     };

@@ -104,6 +104,9 @@ public:
 private:
     Catalog* catalogue() const;
     void empiler(Passage passage);
+    // The grid rows of the photos read again, a few each turn, then the
+    // toolbar's selection state; then puis.
+    void rafraichirLignes(QList<qint64> photos, std::function<void()> puis);
 
     // Tools
     void getStatus(Reponse reponse);
