@@ -592,6 +592,13 @@ TEST_F(PilotageTest, SetSettings) {
     EXPECT_EQ(erreurDe(c.envoyer("set_settings", {{"settings", QJsonObject()}, {"photo_ids", idsJson({ids[0]})}})),
               QStringLiteral("« settings » est vide : passez au moins une clé (voir get_api_reference)."));
 
+    // A target whose stored settings do not read stops the whole request.
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[4], "{pas du json"));
+    r = c.envoyer("set_settings", {{"settings", QJsonObject{{"contrast", 10}}}, {"photo_ids", idsJson({ids[0], ids[4]})}});
+    EXPECT_TRUE(erreurDe(r).startsWith(QStringLiteral("Réglages actuels illisibles : "))) << erreurDe(r).toStdString();
+    EXPECT_EQ(QString::fromStdString(texte(ids[0])), avant0);
+    EXPECT_EQ(pas(ids[0]), pasAvant);
+
     // Relative 4 on a photo at 3: clamped to 5, the label shows +4.
     r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 4}}}, {"relative", true},
                                    {"photo_ids", idsJson({ids[0], ids[1]})}}, false, "  ");
