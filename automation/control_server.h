@@ -35,6 +35,8 @@ public:
     bool demarrer(QString* message = nullptr);
     void arreter();
     bool actif() const;
+    // The socket path of the last start; empty before the first.
+    const QString& chemin() const { return chemin_; }
 
 private:
     void nouvelleConnexion();

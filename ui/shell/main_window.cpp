@@ -1,5 +1,6 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/pilotage_local.h"
 #include "ui/shell/preuves_fenetre.h"
 
 #include "ui/develop/develop_view.h"
@@ -153,13 +154,16 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     }
     brancherSauvegarde();
     appliquerRaccourcisPersonnalises();
+    d->pilotageLocal = new PilotageLocal(this);
+    d->pilotageLocal->appliquerPreference();
     reglages.remove(QStringLiteral("profils/rawTherapee"));
 }
 
 MainWindow::~MainWindow() {
     d->modeAuto.rappelRevueAuto = {};
     d->bibliotheque.rappelApresListe = {};
-    d->pilotageLocal = nullptr;
+    // No request reaches the window once it starts going.
+    delete std::exchange(d->pilotageLocal, nullptr);
     removeEventFilter(this);
     if (verreflottant::vuePubliee() == this) verreflottant::publierScene(nullptr, nullptr);
     // The rest goes with d, in the reverse of its members' order (see its

@@ -1,0 +1,842 @@
+// The local control handler of a real window, offscreen, driven through its
+// socket by a client in the test: the read-only rule, exact command names,
+// the path rule, the server's preference, target photos, the read tools,
+// the settings tools, the French inspection commands and the handler's end.
+#include "tests/ui/shell/main_window/application_fenetre.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/shell/pilotage_local.h"
+
+#include "automation/control_protocol.h"
+#include "automation/develop_vocabulary.h"
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/develop_params.h"
+#include "tests/support/catalog_generator.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/commands/command_registry.h"
+#include "ui/shell/libelle_bulle.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QLocale>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+
+class PilotageTestAccess {
+public:
+    static PilotageLocal& pilote(MainWindow& f) { return *prive(f).pilotageLocal; }
+    static QString ligneEtat(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
+};
+
+namespace testpilotage {
+
+using PA = PilotageTestAccess;
+
+const QString kLectureSeule = QStringLiteral(
+    "Lecture seule : « %1 » modifie le catalogue ou écrit un fichier. Décochez « Lecture seule » dans "
+    "Réglages › Pilotage pour l'autoriser.");
+
+// A client of the window's control socket.
+class Client {
+public:
+    Client() {
+        s_.connectToServer(controle::cheminSocket());
+        connecte_ = s_.waitForConnected(3000);
+        jeton_ = controle::jetonLocal();
+    }
+    bool connecte() const { return connecte_; }
+    QLocalSocket& socket() { return s_; }
+    QJsonObject envoyer(const QString& commande, const QJsonObject& arguments = {}, bool confirmer = false,
+                        const QString& client = QString()) {
+        QJsonObject r{{"id", ++numero_}, {"commande", commande}, {"arguments", arguments}, {"jeton", jeton_}};
+        if (confirmer) r.insert("confirmer", true);
+        if (!client.isNull()) r.insert("client", client);
+        s_.write(QJsonDocument(r).toJson(QJsonDocument::Compact) + '\n');
+        s_.flush();
+        if (!QTest::qWaitFor([&] { return s_.canReadLine(); }, 20000)) {
+            ADD_FAILURE() << "no answer to " << commande.toStdString();
+            return {};
+        }
+        const QJsonObject reponse = QJsonDocument::fromJson(s_.readLine()).object();
+        EXPECT_EQ(reponse.value("id").toInt(), numero_) << commande.toStdString();
+        return reponse;
+    }
+
+private:
+    QLocalSocket s_;
+    bool connecte_ = false;
+    QString jeton_;
+    int numero_ = 0;
+};
+
+QString erreurDe(const QJsonObject& r) { return r.value("erreur").toString(); }
+QJsonObject resultatDe(const QJsonObject& r) { return r.value("resultat").toObject(); }
+
+QJsonArray idsJson(std::initializer_list<qint64> ids) {
+    QJsonArray a;
+    for (qint64 id : ids) a.append(id);
+    return a;
+}
+
+class PilotageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsfenetre::application();
+        QSettings().clear();
+        ASSERT_TRUE(racine.isValid());
+        support = racine.path() + QStringLiteral("/support");
+        qputenv("ARL_CONTROLE_DOSSIER", QFile::encodeName(support));
+        controle::poserPilotageAutorise(true);
+        controle::poserLectureSeule(true);
+        localeAvant = QLocale();
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    }
+    void TearDown() override {
+        f.reset();
+        qunsetenv("ARL_CONTROLE_DOSSIER");
+        QLocale::setDefault(localeAvant);
+    }
+
+    QString dossierPhotos(const char* nom) const { return racine.path() + QStringLiteral("/photos/") + QLatin1String(nom); }
+
+    // The catalogue: the real JPEGs in "a_b", three absent files in "axb",
+    // `lot` synthetic photos in "lot" with ratings and flags that vary.
+    void construire(int lot = 0) {
+        chemin = racine.path() + QStringLiteral("/cat/pilotage.vtcat");
+        QDir().mkpath(QFileInfo(chemin).absolutePath());
+        QDir().mkpath(dossierPhotos("a_b"));
+        QDir().mkpath(dossierPhotos("axb"));
+        const QDir jpegs(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
+        const QStringList noms = jpegs.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
+        if (noms.size() < 3) GTEST_SKIP() << "no test material at " ARL_TESTDATA_DIR;
+        const int reelsAttendus = int(noms.size());
+        std::vector<PhotoRecord> records = testsupport::syntheticPhotoRecords(int(noms.size()) + 3 + lot, 0, "/nulle", 9);
+        size_t k = 0;
+        for (const QString& nom : noms) {
+            const QString copie = dossierPhotos("a_b") + QLatin1Char('/') + nom;
+            ASSERT_TRUE(QFile::copy(jpegs.filePath(nom), copie));
+            QFile(copie).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            records[k].file_path = copie.toStdString();
+            records[k].file_name = nom.toStdString();
+            records[k].ext = std::string("jpg");
+            ++k;
+        }
+        for (int i = 0; i < 3; ++i, ++k) {
+            records[k].file_path = (dossierPhotos("axb") + QStringLiteral("/x%1.jpg").arg(i)).toStdString();
+            records[k].file_name = QStringLiteral("x%1.jpg").arg(i).toStdString();
+        }
+        for (int i = 0; i < lot; ++i, ++k) {
+            records[k].file_path = (dossierPhotos("lot") + QStringLiteral("/s%1.jpg").arg(i, 5, 10, QLatin1Char('0'))).toStdString();
+            records[k].file_name = QStringLiteral("s%1.jpg").arg(i, 5, 10, QLatin1Char('0')).toStdString();
+        }
+        for (PhotoRecord& r : records) r.develop_params = std::string("{}");
+        std::string erreur;
+        {
+            auto c = Catalog::open(chemin.toStdString(), &erreur);
+            ASSERT_TRUE(c) << erreur;
+            const auto r = c->addPhotosBatch(records, &erreur);
+            ASSERT_TRUE(r.ok) << erreur;
+            ids.clear();
+            for (const auto& item : r.items) ids.push_back(item.id);
+            std::vector<std::int64_t> parNote[6], parDrapeau[3];
+            for (int i = 0; i < lot; ++i) {
+                parNote[i % 6].push_back(ids[size_t(reelsAttendus + 3 + i)]);
+                parDrapeau[i % 3].push_back(ids[size_t(reelsAttendus + 3 + i)]);
+            }
+            for (int n = 0; n < 6; ++n) ASSERT_TRUE(parNote[n].empty() || c->setRatingOfPhotos(parNote[n], n));
+            for (int d = 0; d < 3; ++d) ASSERT_TRUE(parDrapeau[d].empty() || c->setFlagOfPhotos(parDrapeau[d], d - 1));
+        }
+        reels = int(noms.size());
+        ouvrir();
+    }
+    void ouvrir() {
+        f = std::make_unique<MainWindow>();
+        f->resize(1000, 700);
+        f->show();
+        ASSERT_TRUE(f->openCatalogPath(chemin));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == int(ids.size()); }, 10000));
+    }
+    void sansCatalogue() {
+        f = std::make_unique<MainWindow>();
+        f->resize(1000, 700);
+        f->show();
+    }
+    PilotageLocal& pilote() { return PA::pilote(*f); }
+    controle::Requete requete(bool confirmer = false) {
+        controle::Requete r;
+        r.commande = QStringLiteral("test");
+        r.confirmer = confirmer;
+        return r;
+    }
+    std::string texte(qint64 id) { return f->catalogue()->photoById(id)->develop_params.str(); }
+    std::size_t pas(qint64 id) { return f->catalogue()->developHistory(id, -1).size(); }
+    // Shows only the photos of the folder in the grid.
+    void grilleSur(const QString& dossier, int lignes) {
+        f->surDossierChoisi(dossier + QLatin1Char('/'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == lignes; }, 10000));
+    }
+
+    QTemporaryDir racine{QStringLiteral("/tmp/arlpil-XXXXXX")};
+    QString support;
+    QString chemin;
+    QLocale localeAvant;
+    std::vector<qint64> ids;
+    int reels = 0;
+    std::unique_ptr<MainWindow> f;
+};
+
+// The window on the test catalogue; the test ends when it cannot be built.
+#define CONSTRUIRE(...)                          \
+    do {                                         \
+        construire(__VA_ARGS__);                 \
+        if (HasFatalFailure() || IsSkipped()) return; \
+    } while (false)
+
+// ---- dispatch
+
+TEST_F(PilotageTest, ReadOnlyRefusesTheTenWriteCommandsAndNoOther) {
+    CONSTRUIRE();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QStringList ecritures = {"executer", "appliquer_preset", "appliquer_reglages", "exporter", "set_settings",
+                                   "apply_preset", "apply_profile", "run_auto", "export", "undo_last"};
+    const QStringList autres = {"get_status", "list_photos", "get_selection", "set_selection", "get_settings",
+                                "settings_keys", "list_presets", "list_profiles", "render_preview", "export_status",
+                                "export_cancel", "etat", "ouvrir_photo", "capture_ecran", "lister_commandes",
+                                "Set_Settings", "inconnue"};
+    for (const QString& commande : ecritures) {
+        EXPECT_TRUE(PilotageLocal::estEcriture(commande)) << commande.toStdString();
+        const QJsonObject r = c.envoyer(commande);
+        EXPECT_FALSE(r.value("ok").toBool()) << commande.toStdString();
+        EXPECT_EQ(erreurDe(r), kLectureSeule.arg(commande));
+    }
+    for (const QString& commande : autres) {
+        EXPECT_FALSE(PilotageLocal::estEcriture(commande)) << commande.toStdString();
+        const QJsonObject r = c.envoyer(commande);
+        EXPECT_NE(erreurDe(r), kLectureSeule.arg(commande)) << commande.toStdString();
+    }
+    // What runs while read-only does run.
+    for (const char* commande : {"get_status", "capture_ecran"})
+        EXPECT_TRUE(c.envoyer(commande).value("ok").toBool()) << commande;
+    EXPECT_TRUE(c.envoyer("set_selection", {{"photo_ids", QJsonArray()}}).value("ok").toBool());
+    // Allowed to write, the write is no longer refused for being one.
+    controle::poserLectureSeule(false);
+    EXPECT_NE(erreurDe(c.envoyer("set_settings", {{"settings", 3}})), kLectureSeule.arg("set_settings"));
+}
+
+TEST_F(PilotageTest, CommandNamesAreMatchedWithTheirCase) {
+    sansCatalogue();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QString inconnue = QStringLiteral(
+        "Commande inconnue : « %1 ». Connues : lister_commandes, executer, ouvrir_photo, appliquer_preset, "
+        "appliquer_reglages, exporter, etat, capture_ecran, et les outils MCP (get_status, list_photos...).");
+    for (const char* commande : {"Get_Status", "ETAT", "Apply_Preset", "settings_Keys"}) {
+        const QJsonObject r = c.envoyer(commande);
+        EXPECT_FALSE(r.value("ok").toBool()) << commande;
+        EXPECT_EQ(erreurDe(r), inconnue.arg(QLatin1String(commande)));
+    }
+    const QJsonObject cles = c.envoyer("settings_keys");
+    ASSERT_TRUE(cles.value("ok").toBool());
+    EXPECT_EQ(cles.value("resultat").toArray().size(), 22);
+    EXPECT_EQ(cles.value("resultat").toArray().first().toObject().value("key").toString(), "exposure");
+}
+
+// ---- paths
+
+TEST_F(PilotageTest, PathRule) {
+    CONSTRUIRE();
+    const QString dehors = racine.path() + QStringLiteral("/ailleurs");
+    QDir().mkpath(dehors);
+    QDir().mkpath(support);
+    ASSERT_TRUE(QFile::link(dehors, dossierPhotos("a_b") + QStringLiteral("/lien")));
+    struct Cas {
+        const char* nom;
+        QString chemin;
+        bool confirmer;
+        bool permis;
+        QString erreur;
+    };
+    const QString horsTexte = QStringLiteral(
+        "Chemin hors des dossiers du catalogue : %1. Renvoyez la requête avec « confirmer » : true pour l'autoriser.");
+    const QString absolu = QStringLiteral("Chemin absolu attendu : « %1 ».");
+    const QString dansAb = dossierPhotos("a_b") + QStringLiteral("/sortie.tif");
+    const Cas cas[] = {
+        {"vide", QString(), false, false, absolu.arg(QString())},
+        {"relatif", QStringLiteral("photos/x.tif"), false, false, absolu.arg("photos/x.tif")},
+        {"relatif confirme", QStringLiteral("photos/x.tif"), true, false, absolu.arg("photos/x.tif")},
+        {"dossier du catalogue", dansAb, false, true, QString()},
+        {"dossier du fichier catalogue", racine.path() + QStringLiteral("/cat/copie.vtcat"), false, true, QString()},
+        {"dossier de support", support + QStringLiteral("/captures/a.png"), false, true, QString()},
+        {"remontee", dossierPhotos("a_b") + QStringLiteral("/../../ailleurs/x.tif"), false, false,
+         horsTexte.arg(dossierPhotos("a_b") + QStringLiteral("/../../ailleurs/x.tif"))},
+        {"lien qui sort", dossierPhotos("a_b") + QStringLiteral("/lien/x.tif"), false, false,
+         horsTexte.arg(dossierPhotos("a_b") + QStringLiteral("/lien/x.tif"))},
+        {"dehors", dehors + QStringLiteral("/x.tif"), false, false, horsTexte.arg(dehors + QStringLiteral("/x.tif"))},
+        {"dehors confirme", dehors + QStringLiteral("/x.tif"), true, true, QString()},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        QString erreur;
+        EXPECT_EQ(pilote().cheminPermis(k.chemin, requete(k.confirmer), &erreur), k.permis);
+        EXPECT_EQ(erreur, k.erreur);
+    }
+    // A write while read-only is never let out by its own confirmation.
+    QString erreur;
+    EXPECT_FALSE(pilote().cheminPermis(dehors + "/x.tif", requete(true), &erreur, true));
+    controle::poserLectureSeule(false);
+    EXPECT_TRUE(pilote().cheminPermis(dehors + "/x.tif", requete(true), &erreur, true));
+
+    const QStringList racines = pilote().racinesAutorisees();
+    ASSERT_GE(racines.size(), 4);
+    EXPECT_EQ(racines[0], support);
+    EXPECT_EQ(racines[1], racine.path() + QStringLiteral("/cat"));
+}
+
+TEST_F(PilotageTest, WithoutCatalogueTheSupportFolderIsTheOnlyRoot) {
+    sansCatalogue();
+    EXPECT_EQ(pilote().racinesAutorisees(), QStringList{support});
+}
+
+TEST_F(PilotageTest, PreferenceStartsAndStopsTheServer) {
+    sansCatalogue();
+    PilotageLocal& p = pilote();
+    ASSERT_TRUE(p.serveur()->actif());
+    p.appliquerPreference();  // nothing to do
+    EXPECT_TRUE(p.serveur()->actif());
+    controle::poserPilotageAutorise(false);
+    p.appliquerPreference();
+    EXPECT_FALSE(p.serveur()->actif());
+    // A start that fails is kept as the last start error, and retried.
+    qputenv("ARL_CONTROLE_DOSSIER", QFile::encodeName(racine.path() + "/fichier/support"));
+    QFile bloque(racine.path() + "/fichier");
+    ASSERT_TRUE(bloque.open(QIODevice::WriteOnly));
+    bloque.close();
+    controle::poserPilotageAutorise(true);
+    p.appliquerPreference();
+    EXPECT_FALSE(p.serveur()->actif());
+    EXPECT_FALSE(p.derniereErreurDemarrage().isEmpty());
+    controle::poserPilotageAutorise(false);
+    p.appliquerPreference();  // agrees already: the error stays
+    EXPECT_FALSE(p.derniereErreurDemarrage().isEmpty());
+    qputenv("ARL_CONTROLE_DOSSIER", QFile::encodeName(support));
+    controle::poserPilotageAutorise(true);
+    p.appliquerPreference();
+    EXPECT_TRUE(p.serveur()->actif());
+    EXPECT_TRUE(p.derniereErreurDemarrage().isEmpty());
+}
+
+// ---- targets
+
+TEST_F(PilotageTest, Targets) {
+    CONSTRUIRE();
+    const qint64 a = ids[1], b = ids[0];
+    struct Cas {
+        const char* nom;
+        QJsonValue photoIds;
+        QList<qint64> attendues;
+        QString erreur;
+    };
+    const Cas cas[] = {
+        {"doublon", idsJson({a, a, b}), {a, b}, QString()},
+        {"texte", QJsonArray{a, QStringLiteral("sept")}, {},
+         QStringLiteral("Photo inconnue au catalogue : sept (voir list_photos).")},
+        {"decimal", QJsonArray{a, 2.5}, {}, QStringLiteral("Photo inconnue au catalogue : 2.5 (voir list_photos).")},
+        {"inconnue", idsJson({a, 999999}), {}, QStringLiteral("Photo inconnue au catalogue : 999999 (voir list_photos).")},
+        {"negatif", idsJson({-3}), {}, QStringLiteral("Photo inconnue au catalogue : -3 (voir list_photos).")},
+        {"vide", QJsonArray(), {}, QStringLiteral("Aucune photo visée : passez « photo_ids » ou appelez set_selection.")},
+        {"chaine", QStringLiteral("12"), {}, QStringLiteral("« photo_ids » doit être une liste d'identifiants.")},
+        {"rien de choisi", QJsonValue(QJsonValue::Null), {},
+         QStringLiteral("Aucune photo visée : passez « photo_ids » ou appelez set_selection.")},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        QString erreur;
+        QJsonObject arguments;
+        arguments.insert("photo_ids", k.photoIds);
+        EXPECT_EQ(pilote().cibles(arguments, &erreur), k.attendues);
+        EXPECT_EQ(erreur, k.erreur);
+    }
+    // On the develop page with one photo shown, that photo.
+    f->showDetailForRow(f->modele()->rowForId(b));
+    QString erreur;
+    EXPECT_EQ(pilote().cibles({}, &erreur), QList<qint64>{b});
+}
+
+// ---- read tools
+
+TEST_F(PilotageTest, StatusWithoutCatalogueAndOnTheDevelopPage) {
+    sansCatalogue();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    QJsonObject s = resultatDe(c.envoyer("get_status"));
+    EXPECT_TRUE(s.value("catalog").isNull());
+    EXPECT_TRUE(s.value("displayed_photo").isNull());
+    EXPECT_EQ(s.value("version").toString(), QString::fromLatin1(kVersionPilotage));
+    EXPECT_EQ(s.value("app").toString(), "Ardelune Studio");
+    EXPECT_TRUE(s.value("read_only").toBool());
+    EXPECT_EQ(s.value("undo_available").toInt(), 0);
+    EXPECT_EQ(resultatDe(c.envoyer("etat")).value("version").toString(), s.value("version").toString());
+    f.reset();
+
+    CONSTRUIRE();
+    Client d;
+    ASSERT_TRUE(d.connecte());
+    s = resultatDe(d.envoyer("get_status"));
+    EXPECT_EQ(s.value("catalog").toObject().value("path").toString(), chemin);
+    EXPECT_EQ(s.value("catalog").toObject().value("photos_visible").toInt(), int(ids.size()));
+    EXPECT_FALSE(s.value("catalog").toObject().value("catalog_read_only").toBool());
+    EXPECT_EQ(s.value("view").toString(), "library");
+    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    s = resultatDe(d.envoyer("get_status"));
+    EXPECT_EQ(s.value("view").toString(), "develop");
+    EXPECT_EQ(s.value("displayed_photo").toInteger(), ids[2]);
+    EXPECT_EQ(s.value("selection").toArray(), idsJson({ids[2]}));
+}
+
+TEST_F(PilotageTest, ListPhotos) {
+    CONSTRUIRE(1200);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const auto liste = [&](QJsonObject arguments) { return c.envoyer("list_photos", arguments); };
+    const int tous = int(ids.size());
+
+    QJsonObject r = resultatDe(liste({{"limit", 0}}));
+    EXPECT_EQ(r.value("returned").toInt(), 1);
+    EXPECT_EQ(r.value("total").toInt(), tous);
+    r = resultatDe(liste({{"limit", 5000}}));
+    EXPECT_EQ(r.value("returned").toInt(), 1000);
+    EXPECT_EQ(r.value("photos").toArray().size(), 1000);
+    r = resultatDe(liste({{"offset", -4}, {"limit", 2.5}}));
+    EXPECT_EQ(r.value("offset").toInt(), 0);
+    EXPECT_EQ(r.value("returned").toInt(), 100);
+    r = resultatDe(liste({{"offset", tous - 3}}));
+    EXPECT_EQ(r.value("returned").toInt(), 3);
+
+    // Unflagged and rated 3 to 5, against the file itself.
+    r = resultatDe(liste({{"flag", "unflagged"}, {"min_rating", 3}, {"limit", 1000}}));
+    testsupport::RawDb db(chemin.toStdString(), SQLITE_OPEN_READONLY);
+    const qint64 attendu = db.integer("SELECT count(*) FROM photos WHERE flag = 0 AND rating >= 3;");
+    ASSERT_GT(attendu, 0);
+    EXPECT_EQ(r.value("total").toInteger(), attendu);
+    for (const QJsonValue& p : r.value("photos").toArray()) {
+        EXPECT_EQ(p.toObject().value("flag").toString(), "unflagged");
+        EXPECT_GE(p.toObject().value("rating").toInt(), 3);
+    }
+    r = resultatDe(liste({{"max_rating", 1}, {"flag", "picked"}}));
+    EXPECT_EQ(r.value("total").toInteger(), db.integer("SELECT count(*) FROM photos WHERE flag = 1 AND rating <= 1;"));
+
+    // "_" in a folder name matches only itself.
+    r = resultatDe(liste({{"folder", dossierPhotos("a_b")}}));
+    EXPECT_EQ(r.value("total").toInt(), reels);
+    r = resultatDe(liste({{"folder", dossierPhotos("axb") + "/"}}));
+    EXPECT_EQ(r.value("total").toInt(), 3);
+    r = resultatDe(liste({{"folder", racine.path() + "/photos/a%"}}));
+    EXPECT_EQ(r.value("total").toInt(), 0);
+    r = resultatDe(liste({{"text", "x1"}}));
+    EXPECT_TRUE(r.contains("total"));
+
+    // A month 13 passes the form check and goes to the catalogue as it is.
+    PhotoFilter mois;
+    mois.capturedFrom = "2024-13-01";
+    r = resultatDe(liste({{"date_from", "2024-13-01"}}));
+    EXPECT_EQ(r.value("total").toInt(), int(f->catalogue()->listPhotos(mois).size()));
+
+    struct Refus {
+        QJsonObject arguments;
+        QString erreur;
+    };
+    const Refus refus[] = {
+        {{{"flag", "bleu"}}, QStringLiteral("« flag » vaut any, picked, rejected ou unflagged.")},
+        {{{"min_rating", 6}}, QStringLiteral("Notes de 0 à 5, min_rating ≤ max_rating.")},
+        {{{"min_rating", 4}, {"max_rating", 2}}, QStringLiteral("Notes de 0 à 5, min_rating ≤ max_rating.")},
+        {{{"date_to", "2024-1-01"}}, QStringLiteral("« date_to » attend une date AAAA-MM-JJ.")},
+    };
+    for (const Refus& k : refus) EXPECT_EQ(erreurDe(liste(k.arguments)), k.erreur);
+    EXPECT_EQ(resultatDe(liste({{"flag", 3}})).value("total").toInt(), tous);  // not a string: any
+}
+
+TEST_F(PilotageTest, ListPhotosByCollection) {
+    CONSTRUIRE();
+    std::vector<qint64> collections;
+    for (int i = 0; i < 41; ++i)
+        collections.push_back(*f->catalogue()->createCollection(QStringLiteral("Série %1").arg(i).toStdString(), 0, -1, ""));
+    ASSERT_TRUE(f->catalogue()->addToCollection(collections[7], ids[0]));
+    ASSERT_TRUE(f->catalogue()->addToCollection(collections[7], ids[1]));
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    EXPECT_EQ(resultatDe(c.envoyer("list_photos", {{"collection", "SÉRIE 7"}})).value("total").toInt(), 2);
+    EXPECT_EQ(resultatDe(c.envoyer("list_photos", {{"collection", collections[7]}})).value("total").toInt(), 2);
+    const QString erreur = erreurDe(c.envoyer("list_photos", {{"collection", "Absente"}}));
+    ASSERT_TRUE(erreur.startsWith(QStringLiteral("Collection introuvable : « Absente ». Connues : "))) << erreur.toStdString();
+    const QStringList noms = erreur.mid(erreur.indexOf("Connues : ") + 10).chopped(1).split(", ");
+    QStringList premieres;
+    for (const auto& col : f->catalogue()->listCollections(false))
+        if (premieres.size() < 40) premieres << QString::fromStdString(col.name);
+    EXPECT_EQ(noms, premieres);
+    EXPECT_EQ(erreurDe(c.envoyer("list_photos", {{"collection", true}})),
+              QStringLiteral("Collection introuvable : « true ». Connues : %1.").arg(noms.join(", ")));
+}
+
+TEST_F(PilotageTest, SelectionOfHiddenPhotos) {
+    CONSTRUIRE();
+    grilleSur(dossierPhotos("a_b"), reels);
+    const qint64 visible = ids[0], cachee = ids[size_t(reels)];
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    QJsonObject r = resultatDe(c.envoyer("set_selection", {{"photo_ids", idsJson({cachee, visible, 424242})}}));
+    EXPECT_EQ(r.value("selected").toArray(), idsJson({visible}));
+    EXPECT_EQ(r.value("not_visible").toArray(), idsJson({cachee, 424242}));
+    EXPECT_TRUE(r.value("note").toString().startsWith("Photos absentes de la grille"));
+    EXPECT_EQ(f->selectedIds(), QList<qint64>{visible});
+    EXPECT_EQ(f->grille()->selectionModel()->currentIndex().row(), f->modele()->rowForId(visible));
+    r = resultatDe(c.envoyer("get_selection"));
+    EXPECT_EQ(r.value("count").toInt(), 1);
+    EXPECT_EQ(r.value("photos").toArray().first().toObject().value("path").toString(),
+              QString::fromStdString(f->catalogue()->photoById(visible)->file_path.str()));
+    // The tools that take ids still reach the hidden one.
+    EXPECT_TRUE(c.envoyer("get_settings", {{"photo_ids", idsJson({cachee})}}).value("ok").toBool());
+
+    r = resultatDe(c.envoyer("set_selection", {{"photo_ids", QJsonArray()}}));
+    EXPECT_TRUE(r.value("selected").toArray().isEmpty());
+    EXPECT_TRUE(r.value("not_visible").toArray().isEmpty());
+    EXPECT_FALSE(r.contains("note"));
+    EXPECT_TRUE(f->selectedIds().isEmpty());
+    EXPECT_EQ(erreurDe(c.envoyer("set_selection", {{"photo_ids", 3}})),
+              QStringLiteral("« photo_ids » attend une liste (vide pour tout désélectionner)."));
+}
+
+// ---- settings tools
+
+TEST_F(PilotageTest, GetSettings) {
+    CONSTRUIRE(60);
+    engine::DevelopParams avecProfil;
+    QJsonArray noeuds;
+    for (int i = 1; i <= 32; ++i) noeuds.append(QJsonArray{i / 32.0, 0.9 * i / 32.0});
+    const QJsonArray identite{QJsonArray{1, 0, 0}, QJsonArray{0, 1, 0}, QJsonArray{0, 0, 1}};
+    avecProfil.cameraProfile.boitierTramevoile =
+        QJsonDocument(QJsonObject{{"version", 13}, {"model", "X-T5"}, {"matrix", identite}, {"entree", identite},
+                                  {"tone", QJsonObject{{"knots", noeuds}}}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    avecProfil.filmSim.clut = "kodak-portra";
+    avecProfil.exposure = 1.5;
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[0], engine::toJson(avecProfil)));
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[1], "{pas du json"));
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    QJsonObject r = resultatDe(c.envoyer("get_settings", {{"photo_ids", idsJson({ids[0], ids[1]})}, {"full", true}}));
+    const QJsonArray photos = r.value("photos").toArray();
+    ASSERT_EQ(photos.size(), 2);
+    const QJsonObject premiere = photos[0].toObject();
+    EXPECT_EQ(premiere.value("settings").toObject().value("exposure").toDouble(), 1.5);
+    EXPECT_EQ(premiere.value("profile").toString(), "kodak-portra");
+    EXPECT_EQ(premiere.value("camera_profile").toObject().value("model").toString(), "X-T5");
+    const QJsonObject camera = premiere.value("params").toObject().value("cameraProfile").toObject();
+    EXPECT_FALSE(camera.contains("boitierTramevoile"));
+    EXPECT_EQ(camera.value("boitierTramevoileRef"), premiere.value("camera_profile"));
+    // Unreadable settings read as the defaults.
+    const QJsonObject illisible = photos[1].toObject();
+    EXPECT_EQ(illisible.value("settings").toObject().value("grain_size").toDouble(), 25);
+    EXPECT_EQ(illisible.value("profile").toString(), "");
+    EXPECT_TRUE(illisible.value("camera_profile").isNull());
+
+    QJsonArray soixante;
+    for (int i = 0; i < 60; ++i) soixante.append(ids[size_t(i)]);
+    r = resultatDe(c.envoyer("get_settings", {{"photo_ids", soixante}}));
+    EXPECT_EQ(r.value("photos").toArray().size(), 50);
+    EXPECT_EQ(r.value("note").toString(), "50 premières photos seulement.");
+    EXPECT_FALSE(r.value("photos").toArray().first().toObject().contains("params"));
+}
+
+TEST_F(PilotageTest, SetSettings) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    engine::DevelopParams trois;
+    trois.exposure = 3;
+    for (size_t i : {size_t(0), size_t(1)}) ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[i], engine::toJson(trois)));
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QString avant0 = QString::fromStdString(texte(ids[0]));
+    const std::size_t pasAvant = pas(ids[0]);
+
+    // Absolute 6 is out of bounds: nothing is written on any target.
+    QJsonObject r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 6}}}, {"photo_ids", idsJson({ids[0], ids[1]})}});
+    EXPECT_EQ(erreurDe(r), QStringLiteral("« exposure » vaut 6, hors des bornes -5 à 5."));
+    EXPECT_EQ(QString::fromStdString(texte(ids[0])), avant0);
+    EXPECT_EQ(pas(ids[0]), pasAvant);
+    EXPECT_EQ(pilote().passages().size(), 0);
+    EXPECT_EQ(erreurDe(c.envoyer("set_settings", {{"settings", 1}})),
+              QStringLiteral("« settings » doit être un objet, par exemple {\"exposure\": 0.5}."));
+    EXPECT_EQ(erreurDe(c.envoyer("set_settings", {{"settings", QJsonObject()}, {"photo_ids", idsJson({ids[0]})}})),
+              QStringLiteral("« settings » est vide : passez au moins une clé (voir get_api_reference)."));
+
+    // A target whose stored settings do not read stops the whole request.
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[4], "{pas du json"));
+    r = c.envoyer("set_settings", {{"settings", QJsonObject{{"contrast", 10}}}, {"photo_ids", idsJson({ids[0], ids[4]})}});
+    EXPECT_TRUE(erreurDe(r).startsWith(QStringLiteral("Réglages actuels illisibles : "))) << erreurDe(r).toStdString();
+    EXPECT_EQ(QString::fromStdString(texte(ids[0])), avant0);
+    EXPECT_EQ(pas(ids[0]), pasAvant);
+
+    // Relative 4 on a photo at 3: clamped to 5, the label shows +4.
+    r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 4}}}, {"relative", true},
+                                   {"photo_ids", idsJson({ids[0], ids[1]})}}, false, "  ");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("written").toInt(), 2);
+    const QJsonArray photos = resultatDe(r).value("photos").toArray();
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(photos[0].toObject().value("settings").toObject().value("exposure").toDouble(), 5);
+    const auto historique = f->catalogue()->developHistory(ids[0], 1);
+    ASSERT_EQ(historique.size(), 1u);
+    EXPECT_EQ(historique[0].label, "Exposition +4,00");
+    ASSERT_EQ(pilote().passages().size(), 1);
+    EXPECT_EQ(pilote().passages()[0].ecritures.size(), 2);
+    EXPECT_EQ(pilote().passages()[0].client, "un assistant");
+    EXPECT_EQ(QString::fromStdString(pilote().passages()[0].ecritures[0].avant), avant0);
+    EXPECT_EQ(pilote().passages()[0].ecritures[0].apres, texte(ids[0]));
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par un assistant\u00a0: exposure sur 2 photos."));
+
+    // Colour, and a photo shown in the develop view changes there at once.
+    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    r = c.envoyer("set_settings", {{"settings", QJsonObject{{"black_and_white", false}, {"contrast", 20}}},
+                                   {"photo_ids", idsJson({ids[2]})}}, false, "Script");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("written").toInt(), 1);
+    EXPECT_EQ(f->vueDeveloppement()->reglagesEnCours().contrast, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->catalogue()->developHistory(ids[2], 1).empty(); }, 5000));
+    EXPECT_EQ(f->catalogue()->developHistory(ids[2], 1)[0].label, "Couleur, Contraste +20");
+    EXPECT_EQ(pilote().passages().size(), 2);
+    EXPECT_EQ(pilote().passages()[1].client, "Script");
+    r = c.envoyer("set_settings", {{"settings", QJsonObject{{"grain", 30}}}, {"photo_ids", idsJson({ids[3]})}});
+    ASSERT_TRUE(r.value("ok").toBool());
+    EXPECT_EQ(f->catalogue()->developHistory(ids[3], 1)[0].label, "Grain 30");
+    EXPECT_EQ(resultatDe(c.envoyer("get_status")).value("undo_available").toInt(), 3);
+}
+
+TEST_F(PilotageTest, SetSettingsOnSixtyTargetsReadsBackEach) {
+    CONSTRUIRE(60);
+    controle::poserLectureSeule(false);
+    QJsonArray soixante;
+    for (int i = 0; i < 60; ++i) soixante.append(ids[size_t(i)]);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = c.envoyer("set_settings", {{"settings", QJsonObject{{"vignette", -12.5}}}, {"photo_ids", soixante}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("written").toInt(), 60);
+    EXPECT_EQ(resultatDe(r).value("photos").toArray().size(), 60);
+    EXPECT_EQ(f->catalogue()->developHistory(ids[59], 1)[0].label, "Vignettage -12,5");
+    EXPECT_EQ(controle::lireReglagesPlats(texte(ids[59])).value("vignette").toDouble(), -12.5);
+    ASSERT_EQ(pilote().passages().size(), 1);
+}
+
+// ---- French commands
+
+TEST_F(PilotageTest, ExecuteRunsAfterTheReplyAndNamesADisabledLabel) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    CommandRegistry* registre = f->registreCommandes();
+    ASSERT_NE(registre, nullptr);
+    QAction eteinte(QStringLiteral("Action &éteinte"));
+    eteinte.setEnabled(false);
+    const QString idEteinte = registre->registerAction(QStringLiteral("test-eteinte"), QStringLiteral("Test"), &eteinte);
+    QAction allumee(QStringLiteral("Action allumée"));
+    allumee.setCheckable(true);
+    const QString idAllumee = registre->registerAction(QStringLiteral("test-allumee"), QStringLiteral("Test"), &allumee);
+    int declenchee = 0;
+    bool reponseDejaLa = false;
+    QObject::connect(&allumee, &QAction::triggered, [&] {
+        ++declenchee;
+        char octet;
+        reponseDejaLa = c.socket().bytesAvailable() > 0 ||
+                        ::recv(int(c.socket().socketDescriptor()), &octet, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    });
+
+    EXPECT_EQ(erreurDe(c.envoyer("executer", {{"id", idEteinte}})),
+              QStringLiteral("« Action éteinte » est indisponible dans l'état actuel."));
+    EXPECT_EQ(erreurDe(c.envoyer("executer", {{"id", "nulle-part"}})),
+              QStringLiteral("Commande inconnue : « nulle-part » (voir lister_commandes)."));
+    const QJsonObject r = c.envoyer("executer", {{"id", idAllumee}});
+    EXPECT_EQ(resultatDe(r).value("libelle").toString(), "Action allumée");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return declenchee == 1; }, 5000));
+    EXPECT_TRUE(reponseDejaLa);
+
+    const QJsonArray liste = c.envoyer("lister_commandes").value("resultat").toArray();
+    bool vueAllumee = false, vueVitesse = false;
+    for (const QJsonValue& v : liste) {
+        const QJsonObject o = v.toObject();
+        if (o.value("id").toString() == idAllumee) {
+            vueAllumee = true;
+            EXPECT_TRUE(o.value("disponible").toBool());
+            EXPECT_TRUE(o.value("cochee").toBool());
+        }
+        if (!o.value("executable").toBool()) {
+            vueVitesse = true;
+            EXPECT_FALSE(o.contains("disponible"));
+            EXPECT_FALSE(o.contains("cochee"));
+        }
+    }
+    EXPECT_TRUE(vueAllumee);
+    EXPECT_TRUE(vueVitesse);
+    registre->mutableFind(idAllumee)->action = nullptr;
+    registre->mutableFind(idEteinte)->action = nullptr;
+}
+
+TEST_F(PilotageTest, OpenPhotoThroughALinkAndAHiddenOne) {
+    CONSTRUIRE();
+    const QString reelle = QString::fromStdString(f->catalogue()->photoById(ids[1])->file_path.str());
+    const QString lien = racine.path() + QStringLiteral("/lien-a_b");
+    ASSERT_TRUE(QFile::link(dossierPhotos("a_b"), lien));
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    QJsonObject r = c.envoyer("ouvrir_photo", {{"chemin", lien + "/./" + QFileInfo(reelle).fileName()}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("id").toInteger(), ids[1]);
+    EXPECT_EQ(resultatDe(r).value("chemin").toString(), reelle);
+    EXPECT_EQ(f->vueDeveloppement()->idPhotoAffichee(), ids[1]);
+    r = c.envoyer("ouvrir_photo", {{"chemin", dossierPhotos("axb") + "/../a_b/" + QFileInfo(reelle).fileName()}});
+    EXPECT_EQ(resultatDe(r).value("id").toInteger(), ids[1]) << erreurDe(r).toStdString();
+    QJsonObject e = resultatDe(c.envoyer("etat"));
+    EXPECT_EQ(e.value("onglet").toString(), "developpement");
+    EXPECT_EQ(e.value("photo").toObject().value("id").toInteger(), ids[1]);
+    EXPECT_EQ(e.value("photo").toObject().value("chemin").toString(), reelle);
+    EXPECT_EQ(e.value("module").toString(), "edit");
+    EXPECT_EQ(e.value("ongletEdition").toString(), "standard");
+    EXPECT_EQ(e.value("socket").toString(), support + "/controle.sock");
+
+    // Hidden by the grid's source: said so, and the view stays.
+    f->showLibrarySpace();
+    grilleSur(dossierPhotos("a_b"), reels);
+    const QString cachee = QString::fromStdString(f->catalogue()->photoById(ids[size_t(reels)])->file_path.str());
+    EXPECT_EQ(erreurDe(c.envoyer("ouvrir_photo", {{"chemin", cachee}})),
+              QStringLiteral("La photo est au catalogue mais masquée par le filtre ou la source courante : %1").arg(cachee));
+    EXPECT_EQ(f->vueDeveloppement()->idPhotoAffichee(), ids[1]);
+    EXPECT_EQ(erreurDe(c.envoyer("ouvrir_photo", {{"chemin", "/nulle/part.jpg"}})),
+              QStringLiteral("Photo absente du catalogue : /nulle/part.jpg. Importez d'abord son dossier."));
+    EXPECT_EQ(erreurDe(c.envoyer("ouvrir_photo", {{"chemin", 5}})), QStringLiteral("« chemin » manquant."));
+}
+
+TEST_F(PilotageTest, StateWithoutCatalogue) {
+    sansCatalogue();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject e = resultatDe(c.envoyer("etat"));
+    EXPECT_TRUE(e.value("catalogue").isNull());
+    EXPECT_TRUE(e.value("photo").isNull());
+    EXPECT_EQ(e.value("photosVisibles").toInt(), 0);
+    const int page = prive(*f).pageStack->currentIndex();
+    EXPECT_EQ(e.value("onglet").toString(), page == MainWindow::PageAccueil ? "accueil" : "bibliotheque");
+    EXPECT_EQ(erreurDe(c.envoyer("ouvrir_photo", {{"chemin", "/x.jpg"}})), QStringLiteral("Aucun catalogue ouvert."));
+    EXPECT_EQ(erreurDe(c.envoyer("list_photos")), QStringLiteral("Aucun catalogue ouvert."));
+}
+
+TEST_F(PilotageTest, ScreenCaptureByDefaultAndItsMends) {
+    CONSTRUIRE();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    // Read-only, by default: into the support folder's captures.
+    QJsonObject r = c.envoyer("capture_ecran");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QString ecrit = resultatDe(r).value("chemin").toString();
+    EXPECT_TRUE(ecrit.startsWith(support + "/captures/capture-")) << ecrit.toStdString();
+    const QImage image(ecrit, "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), resultatDe(r).value("largeur").toInt());
+    EXPECT_EQ(image.height(), resultatDe(r).value("hauteur").toInt());
+    EXPECT_EQ(image.width(), f->grab().toImage().width());
+
+    // Read-only with a path: only inside the captures folder, confirmed or not.
+    const QString victime = dossierPhotos("a_b") + "/victime.png";
+    QFile v(victime);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("precieux");
+    v.close();
+    for (bool confirmer : {false, true})
+        EXPECT_EQ(erreurDe(c.envoyer("capture_ecran", {{"chemin", victime}}, confirmer)), kLectureSeule.arg("capture_ecran"));
+    EXPECT_EQ(erreurDe(c.envoyer("capture_ecran", {{"chemin", "rel.png"}}, true)),
+              QStringLiteral("Chemin absolu attendu : « rel.png »."));
+    r = c.envoyer("capture_ecran", {{"chemin", support + "/captures/nommee.png"}});
+    EXPECT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    // A link left in the captures folder does not lead out of it.
+    ASSERT_TRUE(QFile::link(victime, support + "/captures/vers-victime.png"));
+    EXPECT_EQ(erreurDe(c.envoyer("capture_ecran", {{"chemin", support + "/captures/vers-victime.png"}})),
+              kLectureSeule.arg("capture_ecran"));
+    const QString absente = racine.path() + "/absente.png";
+    ASSERT_TRUE(QFile::link(absente, support + "/captures/piege.png"));
+    EXPECT_EQ(erreurDe(c.envoyer("capture_ecran", {{"chemin", support + "/captures/piege.png"}})),
+              QStringLiteral("Capture impossible : %1 existe déjà.").arg(support + "/captures/piege.png"));
+    EXPECT_FALSE(QFile::exists(absente));
+    ASSERT_TRUE(QFile::link(dossierPhotos("a_b"), support + "/captures/dossier"));
+    EXPECT_EQ(erreurDe(c.envoyer("capture_ecran", {{"chemin", support + "/captures/dossier/y.png"}})),
+              kLectureSeule.arg("capture_ecran"));
+
+    // Allowed to write: never over an existing file, in any mode.
+    controle::poserLectureSeule(false);
+    EXPECT_EQ(erreurDe(c.envoyer("capture_ecran", {{"chemin", victime}}, true)),
+              QStringLiteral("Capture impossible : %1 existe déjà.").arg(victime));
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("precieux"));
+    v.close();
+    r = c.envoyer("capture_ecran", {{"chemin", dossierPhotos("a_b") + "/neuve.png"}});
+    EXPECT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_FALSE(QImage(dossierPhotos("a_b") + "/neuve.png").isNull());
+    const QString dehors = racine.path() + "/dehors.png";
+    EXPECT_TRUE(erreurDe(c.envoyer("capture_ecran", {{"chemin", dehors}})).startsWith("Chemin hors des dossiers"));
+    EXPECT_TRUE(c.envoyer("capture_ecran", {{"chemin", dehors}}, true).value("ok").toBool());
+    // No temporary file is left behind.
+    for (const QString& nom : QDir(dossierPhotos("a_b")).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(nom.endsWith(".part")) << nom.toStdString();
+}
+
+TEST_F(PilotageTest, SwappedFolderIsRefusedAtTheWrite) {
+    QDir().mkpath(racine.path() + "/permis/sous");
+    QDir().mkpath(racine.path() + "/interdit");
+    const QStringList racines{racine.path() + "/permis"};
+    QString erreur;
+    bool existe = false;
+    EXPECT_TRUE(pilotage::ecrireSansRemplacer(racine.path() + "/permis/sous/a.png", "x", &erreur, &existe, &racines));
+    // The folder checked became a link after the check: the file does not go there.
+    ASSERT_TRUE(QDir(racine.path() + "/permis").rename("sous", "sous-vrai"));
+    ASSERT_TRUE(QFile::link(racine.path() + "/interdit", racine.path() + "/permis/sous"));
+    EXPECT_FALSE(pilotage::ecrireSansRemplacer(racine.path() + "/permis/sous/b.png", "x", &erreur, &existe, &racines));
+    EXPECT_FALSE(QFile::exists(racine.path() + "/interdit/b.png"));
+    EXPECT_FALSE(existe);
+}
+
+TEST_F(PilotageTest, TheEndRaisesTheTokensBeforeItWaits) {
+    sansCatalogue();
+    auto etat = std::make_shared<std::atomic<int>>(0);
+    pilote().travaux().lancer([etat](const CancelToken& jeton) {
+        etat->store(1);
+        while (!jeton.cancelled()) QThread::yieldCurrentThread();
+        etat->store(2);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return etat->load() == 1; }, 5000));
+    f.reset();  // returns only once the work has seen its token and ended
+    EXPECT_EQ(etat->load(), 2);
+}
+
+}  // namespace testpilotage
+}  // namespace vantorel

@@ -1,0 +1,190 @@
+// The control handler's figures on a catalogue of a hundred thousand photos,
+// through the socket: status round trips, a filtered page of photos beside
+// the sqlite3 shell running the same query on the same file, a settings
+// write on 200 photos, and the longest stall of the interface thread that a
+// 10 ms heartbeat sees. The figures are printed; the bounds are loose enough
+// for a loaded machine.
+#include "tests/ui/shell/main_window/application_fenetre.h"
+#include "ui/shell/main_window.h"
+
+#include "automation/control_protocol.h"
+#include "tests/support/catalog_generator.h"
+#include "ui/library/library_model.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace mesurespilotage {
+
+// The longest gap between two ticks of a 10 ms timer, from reset() on.
+class Battement {
+public:
+    Battement() {
+        minuterie_.setInterval(10);
+        minuterie_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&minuterie_, &QTimer::timeout, [this] {
+            const qint64 t = horloge_.nsecsElapsed();
+            if (dernier_ >= 0) pire_ = std::max(pire_, t - dernier_);
+            dernier_ = t;
+        });
+        horloge_.start();
+        minuterie_.start();
+    }
+    void reset() {
+        dernier_ = -1;
+        pire_ = 0;
+    }
+    double pireMs() const { return double(pire_) / 1e6 - 10.0; }
+
+private:
+    QTimer minuterie_;
+    QElapsedTimer horloge_;
+    qint64 dernier_ = -1;
+    qint64 pire_ = 0;
+};
+
+class ClientMesure {
+public:
+    ClientMesure() {
+        s_.connectToServer(controle::cheminSocket());
+        connecte_ = s_.waitForConnected(3000);
+        jeton_ = controle::jetonLocal();
+    }
+    bool connecte() const { return connecte_; }
+    QJsonObject envoyer(const QString& commande, const QJsonObject& arguments = {}) {
+        const QJsonObject r{{"id", 1}, {"commande", commande}, {"arguments", arguments}, {"jeton", jeton_}};
+        s_.write(QJsonDocument(r).toJson(QJsonDocument::Compact) + '\n');
+        s_.flush();
+        // A tight poll with a deadline: a coarser wait would be what is measured.
+        QElapsedTimer attente;
+        attente.start();
+        while (!s_.canReadLine()) {
+            if (attente.elapsed() > 60000) return {};
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        return QJsonDocument::fromJson(s_.readLine()).object();
+    }
+
+private:
+    QLocalSocket s_;
+    bool connecte_ = false;
+    QString jeton_;
+};
+
+TEST(PilotageMesures, HundredThousandPhotos) {
+    testsfenetre::application();
+    QSettings().clear();
+    QTemporaryDir racine(QStringLiteral("/tmp/arlmes-XXXXXX"));
+    qputenv("ARL_CONTROLE_DOSSIER", QFile::encodeName(racine.path() + "/support"));
+    controle::poserPilotageAutorise(true);
+    controle::poserLectureSeule(false);
+    const QString chemin = racine.path() + "/cent-mille.vtcat";
+    testsupport::SyntheticLibrary forme;
+    std::string erreur;
+    ASSERT_TRUE(testsupport::generateCatalog(chemin.toStdString(), forme, &erreur)) << erreur;
+    std::string dossier;
+    {
+        testsupport::RawDb db(chemin.toStdString(), SQLITE_OPEN_READONLY);
+        dossier = db.text("SELECT dir_path FROM photos GROUP BY dir_path ORDER BY count(*) DESC LIMIT 1;");
+    }
+    ASSERT_FALSE(dossier.empty());
+
+    auto f = std::make_unique<MainWindow>();
+    f->resize(1000, 700);
+    f->show();
+    ASSERT_TRUE(f->openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() >= forme.photos - 3 * forme.stacks; }, 120000));
+    ClientMesure c;
+    ASSERT_TRUE(c.connecte());
+    Battement battement;
+    QElapsedTimer t;
+
+    // Status round trips, one after the other.
+    std::vector<double> allers;
+    battement.reset();
+    t.start();
+    for (int i = 0; i < 300; ++i) {
+        QElapsedTimer un;
+        un.start();
+        ASSERT_TRUE(c.envoyer("get_status").value("ok").toBool());
+        allers.push_back(double(un.nsecsElapsed()) / 1e6);
+    }
+    const double parSeconde = 300.0 / (double(t.nsecsElapsed()) / 1e9);
+    std::sort(allers.begin(), allers.end());
+    const double mediane = allers[allers.size() / 2];
+    const double pireStatut = battement.pireMs();
+
+    // A page of a folder from rating 2, beside the sqlite3 shell.
+    const QJsonObject arguments{{"folder", QString::fromStdString(dossier)}, {"min_rating", 2}, {"limit", 100}};
+    double liste = 1e9;
+    int total = 0;
+    for (int essai = 0; essai < 3; ++essai) {
+        t.restart();
+        const QJsonObject r = c.envoyer("list_photos", arguments);
+        liste = std::min(liste, double(t.nsecsElapsed()) / 1e6);
+        ASSERT_TRUE(r.value("ok").toBool());
+        total = r.value("resultat").toObject().value("total").toInt();
+    }
+    const QString requete = QStringLiteral(
+        "SELECT id, file_path, file_name, rating, flag, color_label, captured_at, camera_model, "
+        "EXISTS(SELECT 1 FROM develop_history h WHERE h.photo_id = p.id) FROM photos p "
+        "WHERE substr(dir_path, 1, %1) = '%2' AND rating >= 2 ORDER BY captured_at, id;")
+                                .arg(dossier.size())
+                                .arg(QString::fromStdString(dossier));
+    double coquille = 1e9;
+    int lignesCoquille = 0;
+    for (int essai = 0; essai < 3; ++essai) {
+        QProcess p;
+        t.restart();
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), chemin, requete});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        coquille = std::min(coquille, double(t.nsecsElapsed()) / 1e6);
+        lignesCoquille = int(p.readAllStandardOutput().count('\n'));
+    }
+    EXPECT_EQ(total, lignesCoquille);
+
+    // A settings write on 200 photos.
+    QJsonArray cibles;
+    for (int row = 0; row < 200; ++row) cibles.append(qint64(f->modele()->recordAt(row)->id));
+    battement.reset();
+    t.restart();
+    const QJsonObject ecrit =
+        c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 0.5}}}, {"relative", true}, {"photo_ids", cibles}});
+    const double reglages = double(t.nsecsElapsed()) / 1e6;
+    const double pireReglages = battement.pireMs();
+    ASSERT_TRUE(ecrit.value("ok").toBool()) << ecrit.value("erreur").toString().toStdString();
+    EXPECT_EQ(ecrit.value("resultat").toObject().value("written").toInt(), 200);
+
+    std::printf("[pilotage] get_status: median %.2f ms, %.0f requests/s, longest stall %.1f ms\n", mediane, parSeconde,
+                pireStatut);
+    std::printf("[pilotage] list_photos (%d photos): %.1f ms; sqlite3 shell: %.1f ms (%.2fx)\n", total, liste, coquille,
+                liste / coquille);
+    std::printf("[pilotage] set_settings on 200 photos: %.1f ms, longest stall %.1f ms\n", reglages, pireReglages);
+    EXPECT_LE(mediane, 20.0);
+    EXPECT_GE(parSeconde, 125.0);
+    EXPECT_LE(reglages, 4000.0);
+    EXPECT_LE(pireStatut, 100.0);
+    EXPECT_LE(pireReglages, 200.0);
+    f.reset();
+    qunsetenv("ARL_CONTROLE_DOSSIER");
+}
+
+}  // namespace mesurespilotage
+}  // namespace vantorel

@@ -1,0 +1,148 @@
+#pragma once
+// The local control handler: it owns the control server, starts or stops it
+// with the user's preference, refuses write commands while control is
+// read-only, decides which paths a request may name, and runs the commands
+// that read the library, steer its selection, read and write flat develop
+// settings and look at the window. Interface thread only; the window is its
+// parent and deletes it first in its own destructor.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "automation/control_protocol.h"
+#include "automation/control_server.h"
+#include "ui/tasks/taches.h"
+
+namespace vantorel {
+
+class Catalog;
+class MainWindow;
+struct PhotoRecord;
+
+// The version "get_status" and "etat" report.
+inline constexpr char kVersionPilotage[] = "1.0.16";
+
+// The request's client, trimmed; "un assistant" when blank.
+QString libelleClient(const controle::Requete& requete);
+
+// The summary of a photo that the read tools list; "edited" is false without
+// a catalogue.
+QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue);
+
+class PilotageLocal : public QObject {
+    Q_OBJECT
+public:
+    using Reponse = controle::ServeurControle::Reponse;
+
+    // One photo of a settings passage: its stored text before and after.
+    struct EcriturePassage {
+        qint64 photo = -1;
+        std::string avant;
+        std::string apres;
+    };
+    // What "undo_last" can take back.
+    struct Passage {
+        QString libelle;
+        QString client;
+        bool autoPasse = false;
+        QList<EcriturePassage> ecritures;
+    };
+    struct TacheExport;  // the export tool's tasks
+
+    static constexpr int kPassagesMax = 20;
+
+    explicit PilotageLocal(MainWindow* fenetre);
+    ~PilotageLocal() override;
+
+    // Starts or stops the server to match "controle/pilotageLocal".
+    void appliquerPreference();
+    // The support folder, then the catalogue file's folder and the
+    // catalogue's folders when one is open.
+    QStringList racinesAutorisees() const;
+    // Whether a request may name the path. "confirmer" lifts the roots rule,
+    // except for a write while control is read-only; never the absolute rule.
+    bool cheminPermis(const QString& chemin, const controle::Requete& requete, QString* erreur,
+                      bool ecriture = false) const;
+    void traiter(const controle::Requete& requete, Reponse reponse);
+    static bool estEcriture(const QString& commande);
+    // True, with the callback moved out, when the command is a tool.
+    bool traiterOutil(const controle::Requete& requete, Reponse& reponse);
+
+    // The photo ids a tool acts on: "photo_ids", else the window's targets.
+    // Empty exactly when *erreur was set.
+    QList<qint64> cibles(const QJsonObject& arguments, QString* erreur) const;
+
+    // "Piloté par <client> : <message>" on the window's status line.
+    void annoncer(const QString& client, const QString& message);
+    // Writes each (photo, settings text) with a history step under libelle,
+    // through the develop view for the photo it shows and through the
+    // catalogue's writer for the others; a photo changed meanwhile, gone or
+    // refused is skipped. Pushes one passage when anything was written,
+    // refreshes the rows, then calls fin with the number written, on this
+    // thread.
+    void ecrireReglages(QList<std::pair<qint64, std::string>> ecritures, const QString& libelle,
+                        const QString& client, std::function<void(int ecrites)> fin);
+
+    // The handler's background work (exports, previews): each work polls its
+    // token, which the destructor raises before it waits for them all.
+    taches::GroupeTaches& travaux() { return *travaux_; }
+
+    const QList<Passage>& passages() const { return passages_; }
+    const QString& derniereErreurDemarrage() const { return erreurDemarrage_; }
+    controle::ServeurControle* serveur() const { return serveur_; }
+
+private:
+    Catalog* catalogue() const;
+    void empiler(Passage passage);
+    // The grid rows of the photos read again, a few each turn, then the
+    // toolbar's selection state; then puis.
+    void rafraichirLignes(QList<qint64> photos, std::function<void()> puis);
+
+    // Tools
+    void getStatus(Reponse reponse);
+    void listPhotos(const controle::Requete& requete, Reponse reponse);
+    void getSelection(Reponse reponse);
+    void setSelection(const controle::Requete& requete, Reponse reponse);
+    void getSettings(const controle::Requete& requete, Reponse reponse);
+    void setSettings(const controle::Requete& requete, Reponse reponse);
+    // French commands
+    void etat(Reponse reponse);
+    void executer(const controle::Requete& requete, Reponse reponse);
+    void ouvrirPhoto(const controle::Requete& requete, Reponse reponse);
+    void capture(const controle::Requete& requete, Reponse reponse);
+    void listerCommandes(Reponse reponse);
+
+    QList<Passage> passages_;  // oldest first, at most kPassagesMax
+    MainWindow* fenetre_ = nullptr;
+    controle::ServeurControle* serveur_ = nullptr;
+    QString erreurDemarrage_;
+    std::unique_ptr<taches::GroupeTaches> travaux_;
+    QList<std::shared_ptr<TacheExport>> tachesExport_;
+    qint32 compteurExports_ = 0;
+};
+
+namespace pilotage {
+// The path key by which two photo paths are the same photo: the canonical
+// path of an existing file, else the cleaned absolute path.
+QString cleChemin(const QString& chemin);
+// Writes octets to a new file at chemin, which must lie in the folder
+// dossierVerifie (canonical): the folder is opened once, checked to be that
+// folder, and the file is written there under a temporary name and renamed
+// without replacing anything; with racines, the folder's real path must lie
+// in one of them. False with the reason in *erreur; *existe is set when the
+// name was taken.
+bool ecrireSansRemplacer(const QString& chemin, const QByteArray& octets, QString* erreur, bool* existe,
+                         const QStringList* racines);
+}  // namespace pilotage
+
+}  // namespace vantorel
