@@ -282,12 +282,15 @@ void Host::writeMessage(QProcess& p, const QJsonObject& o) {
 }
 
 bool Host::drainStderr(QProcess& p, CallResult& result, qint64& resteStderr) {
-    const QByteArray tout = p.readAllStandardError();
-    if (resteStderr < 0) return false;
-    if (tout.size() > kTamponMax || tout.size() > resteStderr) {
+    // Measured before it is read: an overflow is never copied.
+    p.setReadChannel(QProcess::StandardError);
+    const qint64 enAttente = p.bytesAvailable();
+    p.setReadChannel(QProcess::StandardOutput);
+    if (resteStderr < 0 || enAttente > kTamponMax || enAttente > resteStderr) {
         resteStderr = -1;
         return false;
     }
+    const QByteArray tout = p.readAllStandardError();
     resteStderr -= tout.size();
     for (const QByteArray& morceau : tout.split('\n')) {
         const QByteArray t = morceau.trimmed();

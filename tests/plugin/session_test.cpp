@@ -211,13 +211,13 @@ TEST_F(PluginSession, OutputWithoutLineFeedsIsBounded) {
     const long avant = vmHwmKo();
     const CallResult r = hote.call("p", "export-post", {});
     EXPECT_EQ(r.error, "premier message inattendu (« hello » attendu)");
-    EXPECT_LE(vmHwmKo() - avant, 40 * 1024);
+    EXPECT_LE(vmHwmKo() - avant, 40 * 1024) << "pic avant " << avant << " Kio";
     // The same on standard error, after the hello.
     installer("q", bonjour() + "head -c 100000000 /dev/zero | tr '\\0' a >&2\nsleep 30\n");
     const long avantErreur = vmHwmKo();
     const CallResult e = hote.call("q", "export-post", {});
     EXPECT_EQ(e.error, "délai dépassé sur le heartbeat");
-    EXPECT_LE(vmHwmKo() - avantErreur, 40 * 1024);
+    EXPECT_LE(vmHwmKo() - avantErreur, 40 * 1024) << "pic avant " << avantErreur << " Kio";
 }
 
 TEST_F(PluginSession, ConfinementHidesTheTokenAndHoldsTheNetworkToItsGrant) {
