@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_export.h"
 #include "ui/shell/service_extensions.h"
@@ -205,6 +208,46 @@ void BM_FinExtensionsExport(benchmark::State& state) {
     state.counters["pire_evenement_ms"] = pire;
 }
 BENCHMARK(BM_FinExtensionsExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same over the program's plug-in host and a real shell plug-in that
+// answers and ends on bye: 1,000 sessions on the pool while the interface
+// thread's longest event is measured.
+void BM_FinExtensionsExportReelles(benchmark::State& state) {
+    const QString racine = dossierTaches().filePath(QStringLiteral("extensions"));
+    QDir().mkpath(racine + QStringLiteral("/banc"));
+    const QByteArray manifeste =
+        R"({"nom":"banc","version":"1","entree":"run.sh","apiVersion":1,"permissions":[],"pointsExtension":["export-post"]})";
+    QFile m(racine + QStringLiteral("/banc/plugin.json"));
+    if (!m.open(QIODevice::WriteOnly)) qFatal("manifeste");
+    m.write(manifeste);
+    m.close();
+    QFile sh(racine + QStringLiteral("/banc/run.sh"));
+    if (!sh.open(QIODevice::WriteOnly)) qFatal("programme");
+    sh.write("#!/bin/sh\nprintf '%s\\n' '{\"type\":\"hello\",\"manifest\":" + manifeste +
+             "}'\nread -r l\nprintf '%s\\n' '{\"type\":\"pong\",\"id\":1}'\nread -r l\n"
+             "printf '%s\\n' '{\"type\":\"response\",\"id\":2,\"ok\":true}'\nread -r l\n");
+    sh.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    sh.close();
+    qputenv("ARL_PLUGINS_DIR", racine.toUtf8());
+    QSettings().setValue(QStringLiteral("plugins/banc/actif"), true);
+    Services services;
+    services.hoteExtensions = creerHoteExtensionsPlugins;
+    Fenetre o(services);
+    QList<QString> fichiers;
+    for (int i = 0; i < 1000; ++i) fichiers << dossierTaches().filePath(QStringLiteral("sortie/%1.jpg").arg(i));
+    double pire = 0;
+    for (auto _ : state) {
+        o.f.updateStatus(QStringLiteral("-"));
+        gApp->plusLong = 0;
+        o.f.runExportPostPlugins(fichiers);
+        attendre([&] { return etat(o.f).contains(QStringLiteral("Extensions export")); }, 600000);
+        pire = std::max(pire, gApp->plusLong);
+        if (!etat(o.f).contains(QStringLiteral("1000 appels réussis"))) state.SkipWithError("appels en échec");
+    }
+    state.counters["pire_evenement_ms"] = pire;
+    qunsetenv("ARL_PLUGINS_DIR");
+}
+BENCHMARK(BM_FinExtensionsExportReelles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 class DialogueImmediat final : public DialogueExport {
 public:
