@@ -171,7 +171,7 @@ TEST_F(PluginSession, APongWhoseIdIsAStringEndsAtTheDeadline) {
     t.start();
     const CallResult r = hote.call("p", "export-post", {});
     EXPECT_EQ(r.error, "délai dépassé sur le heartbeat");
-    EXPECT_NEAR(double(t.elapsed()), 10000.0, 700.0);
+    EXPECT_NEAR(double(t.elapsed()), 10000.0, 500.0);
 }
 
 TEST_F(PluginSession, APluginIgnoringByeIsStoppedAndTheCallSucceeds) {
