@@ -2,7 +2,7 @@
 #include "upkeep/sync_store.h"
 
 #include "tests/support/catalog_generator.h"
-#include "tests/upkeep/sans_privileges.h"
+#include "tests/upkeep/outils_upkeep.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,14 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
+using upkeep_tests::readAll;
 using upkeep_tests::sansPrivileges;
-
-std::string readAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using upkeep_tests::writeText;
 
 ConflictEntry conflict(const std::string& key) {
     ConflictEntry c;

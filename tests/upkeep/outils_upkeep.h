@@ -1,5 +1,6 @@
 #pragma once
-// Runs a check as an ordinary user: permissions do not bind root, so under
+// Helpers of the upkeep tests: whole files, and a check run as an ordinary
+// user. Runs a check as an ordinary user: permissions do not bind root, so under
 // root the check runs in a child process that has given its rights up
 // (user and group "nobody"), on files handed over to that user first. The
 // child's verdict is its exit status, which the parent waits for.
@@ -10,11 +11,22 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace vantorel::upkeep_tests {
+
+inline std::string readAll(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+inline void writeText(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
 
 inline constexpr uid_t kSansDroits = 65534;
 
