@@ -349,6 +349,37 @@ TEST_F(SyncEngine, StatusReportsAndChangesNothing) {
     EXPECT_EQ(report.differences[2].remoteValue, "jaune");
 }
 
+// A run that finds nothing new writes no catalogue value.
+TEST_F(SyncEngine, ASecondRunWithNothingChangedLeavesTheCatalogue) {
+    {
+        Machine a(dir, kA, "a"), b(dir, kB, "b"), c(dir, kC, "c");
+        std::string error;
+        ASSERT_TRUE(b.cat->setRating(b.ids[0], 5));
+        ASSERT_TRUE(c.cat->assignKeyword(c.ids[1], *c.cat->ensureKeywordPath("Lieux/Lyon", &error)));
+        ASSERT_TRUE(c.cat->setDevelopParams(c.ids[2], R"({"b": 1, "a": 2})"));
+        ASSERT_TRUE(b.run(*store, "2025-01-01T00:00:00"));
+        ASSERT_TRUE(c.run(*store, "2025-01-02T00:00:00"));
+        Engine::PullResult pull;
+        ASSERT_TRUE(a.run(*store, "2025-01-03T00:00:00", nullptr, &pull));
+        EXPECT_EQ(pull.applied, 3);
+    }
+    const std::string before = folderDigest(dir.path() / "a.vtcat");
+    {
+        std::string error;
+        auto cat = Catalog::open(dir.file("a.vtcat"), &error);
+        ASSERT_TRUE(cat) << error;
+        Engine engine(*cat, *store, kA);
+        Engine::PushResult push;
+        Engine::PullResult pull;
+        ASSERT_TRUE(engine.push("2025-01-04T00:00:00", &push, &error)) << error;
+        ASSERT_TRUE(engine.pull("2025-01-04T00:00:00", &pull, &error)) << error;
+        EXPECT_EQ(push.stampedFields, 0);
+        EXPECT_EQ(pull.applied, 0);
+        EXPECT_TRUE(pull.conflicts.empty());
+    }
+    EXPECT_EQ(folderDigest(dir.path() / "a.vtcat"), before);
+}
+
 TEST_F(SyncEngine, AnUnreadableRemoteStopsThePull) {
     Machine a(dir, kA, "a");
     std::ofstream(shared / ("machine-" + kB + ".json")) << "[]";
