@@ -92,36 +92,6 @@ void member(std::string& out, int level, const char* name) {
     out += "\": ";
 }
 
-// Reads an integer member as the format allows it (any number, a fraction
-// cut off, or a boolean); false for another type or a number out of range.
-bool readInteger(const json& v, std::int64_t* out) {
-    if (v.is_boolean()) {
-        *out = v.get<bool>() ? 1 : 0;
-    } else if (v.is_number_integer() && !v.is_number_unsigned()) {
-        *out = v.get<std::int64_t>();
-    } else if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return false;
-        *out = std::int64_t(u);
-    } else if (v.is_number_float()) {
-        const double d = std::trunc(v.get<double>());
-        if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return false;
-        *out = std::int64_t(d);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// A string member, or its default when absent; false for another type.
-bool readText(const json& obj, const char* name, std::string* out) {
-    const auto it = obj.find(name);
-    if (it == obj.end()) return true;
-    if (!it->is_string()) return false;
-    *out = it->get_ref<const std::string&>();
-    return true;
-}
-
 bool echecLecture(std::string* error) {
     if (error) *error = kUnreadableSyncFile;
     return false;
@@ -256,43 +226,261 @@ std::string MachineDelta::toJson() const {
     return out;
 }
 
-bool MachineDelta::fromJson(const std::string& text, MachineDelta* out, std::string* error) {
-    json doc = json::parse(text, nullptr, false, false);
-    if (doc.is_discarded() || !doc.is_object()) return echecLecture(error);
-    MachineDelta read;
-    if (const auto it = doc.find("schema"); it != doc.end()) {
-        std::int64_t schema = 1;
-        if (!readInteger(*it, &schema) || schema < std::numeric_limits<std::int32_t>::min() ||
-            schema > std::numeric_limits<std::int32_t>::max())
-            return echecLecture(error);
-        read.schema = std::int32_t(schema);
+namespace {
+
+// Reads a machine file as a stream of parse events, without building the
+// document (a machine file of a large catalogue is hundreds of megabytes).
+// The result is that of the document's reading: for a member given twice
+// the last one counts, a member of another type than the one read makes
+// the file unreadable, everything else unknown is passed over.
+class LecteurMachine {
+public:
+    using json = nlohmann::json;
+    MachineDelta lu;
+
+    bool valide() const {
+        if (schemaMauvais_ || idMauvais_ || dateMauvaise_) return false;
+        for (const auto& [cle, mauvaise] : photosMauvaises_)
+            if (mauvaise) return false;
+        return termine_;
     }
-    if (!readText(doc, "machineId", &read.machineId) || !readText(doc, "updatedAt", &read.updatedAt))
-        return echecLecture(error);
-    const auto photos = doc.find("photos");
-    if (photos != doc.end() && photos->is_object()) {
-        for (auto& [key, value] : photos->items()) {
-            if (!value.is_object()) continue;
-            PhotoDelta photo;
-            if (!readText(value, "fileName", &photo.fileName) || !readText(value, "capturedAt", &photo.capturedAt))
-                return echecLecture(error);
-            if (const auto size = value.find("fileSize"); size != value.end())
-                if (!readInteger(*size, &photo.fileSize)) return echecLecture(error);
-            const auto fields = value.find("fields");
-            if (fields != value.end() && fields->is_object()) {
-                for (auto& [name, entry] : fields->items()) {
-                    Field f;
-                    if (!fieldFromName(name, &f) || !entry.is_object()) continue;
-                    FieldValue fv;
-                    if (!readText(entry, "v", &fv.v) || !readText(entry, "t", &fv.t)) return echecLecture(error);
-                    if (!fv.t.empty()) photo.fields[f] = std::move(fv);
-                }
-            }
-            read.photos.emplace_hint(read.photos.end(), key, std::move(photo));
+
+    bool null() { return scalaire(Genre::Autre); }
+    bool boolean(bool v) { return entier(v ? 1 : 0, true); }
+    bool number_integer(json::number_integer_t v) { return entier(v, true); }
+    bool number_unsigned(json::number_unsigned_t v) {
+        return entier(std::int64_t(v), v <= std::uint64_t(std::numeric_limits<std::int64_t>::max()));
+    }
+    bool number_float(json::number_float_t v, const json::string_t&) {
+        const double d = std::trunc(v);
+        const bool ok = std::isfinite(d) && d >= -9.2e18 && d <= 9.2e18;
+        return entier(ok ? std::int64_t(d) : 0, ok);
+    }
+    bool string(json::string_t& v) {
+        texte_ = &v;
+        const bool r = scalaire(Genre::Texte);
+        texte_ = nullptr;
+        return r;
+    }
+    bool binary(json::binary_t&) { return scalaire(Genre::Autre); }
+    bool key(json::string_t& k) {
+        if (sauter_ == 0) cle_ = std::move(k);
+        return true;
+    }
+    bool start_object(std::size_t) { return ouvrir(true); }
+    bool start_array(std::size_t) { return ouvrir(false); }
+    bool end_array() {
+        --sauter_;
+        return true;
+    }
+    bool end_object() {
+        if (sauter_ > 0) {
+            --sauter_;
+            return true;
         }
+        const Lieu fini = pile_.back();
+        pile_.pop_back();
+        switch (fini) {
+            case Lieu::Entree: {
+                const bool mauvaise = vMauvais_ || tMauvais_;
+                champsMauvais_[champ_] = mauvaise;
+                if (!mauvaise && !entree_.t.empty())
+                    photo_.fields[champ_] = std::move(entree_);
+                else
+                    photo_.fields.erase(champ_);
+                break;
+            }
+            case Lieu::Photo: {
+                bool mauvaise = nomMauvais_ || tailleMauvaise_ || priseMauvaise_;
+                for (const auto& [f, m] : champsMauvais_) mauvaise |= m;
+                photosMauvaises_[clePhoto_] = mauvaise;
+                lu.photos.insert_or_assign(clePhoto_, std::move(photo_));
+                break;
+            }
+            case Lieu::Racine: termine_ = true; break;
+            default: break;
+        }
+        return true;
     }
-    doc = json();  // the document's strings go before the record is handed over
-    if (out) *out = std::move(read);
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    enum class Lieu { Racine, Photos, Photo, Champs, Entree };
+    enum class Genre { Texte, Entier, Autre };
+
+    bool entier(std::int64_t v, bool ok) {
+        entier_ = v;
+        entierValide_ = ok;
+        return scalaire(Genre::Entier);
+    }
+
+    // A value that is not a container, for the member named cle_.
+    bool scalaire(Genre genre) {
+        if (sauter_ > 0) return true;
+        if (pile_.empty()) return false;  // a top-level value that is not an object
+        switch (pile_.back()) {
+            case Lieu::Racine:
+                if (cle_ == "schema") {
+                    schemaMauvais_ = genre != Genre::Entier || !entierValide_ ||
+                                     entier_ < std::numeric_limits<std::int32_t>::min() ||
+                                     entier_ > std::numeric_limits<std::int32_t>::max();
+                    if (!schemaMauvais_) lu.schema = std::int32_t(entier_);
+                } else if (cle_ == "machineId") {
+                    idMauvais_ = !prendreTexte(genre, &lu.machineId);
+                } else if (cle_ == "updatedAt") {
+                    dateMauvaise_ = !prendreTexte(genre, &lu.updatedAt);
+                } else if (cle_ == "photos") {
+                    viderPhotos();
+                }
+                break;
+            case Lieu::Photos:
+                lu.photos.erase(cle_);
+                photosMauvaises_.erase(cle_);
+                break;
+            case Lieu::Photo:
+                if (cle_ == "fileName") {
+                    nomMauvais_ = !prendreTexte(genre, &photo_.fileName);
+                } else if (cle_ == "capturedAt") {
+                    priseMauvaise_ = !prendreTexte(genre, &photo_.capturedAt);
+                } else if (cle_ == "fileSize") {
+                    tailleMauvaise_ = genre != Genre::Entier || !entierValide_;
+                    if (!tailleMauvaise_) photo_.fileSize = entier_;
+                } else if (cle_ == "fields") {
+                    photo_.fields.clear();
+                    champsMauvais_.clear();
+                }
+                break;
+            case Lieu::Champs: {
+                Field f;
+                if (fieldFromName(cle_, &f)) {
+                    photo_.fields.erase(f);
+                    champsMauvais_.erase(f);
+                }
+                break;
+            }
+            case Lieu::Entree:
+                if (cle_ == "v") vMauvais_ = !prendreTexte(genre, &entree_.v);
+                if (cle_ == "t") tMauvais_ = !prendreTexte(genre, &entree_.t);
+                break;
+        }
+        return true;
+    }
+
+    bool prendreTexte(Genre genre, std::string* dans) {
+        if (genre != Genre::Texte) return false;
+        *dans = std::move(*texte_);
+        return true;
+    }
+
+    void viderPhotos() {
+        lu.photos.clear();
+        photosMauvaises_.clear();
+    }
+
+    // An object or an array: entered when it is one the format reads,
+    // otherwise passed over whole.
+    bool ouvrir(bool objet) {
+        if (sauter_ > 0) {
+            ++sauter_;
+            return true;
+        }
+        if (pile_.empty()) {
+            if (!objet || termine_) return false;
+            pile_.push_back(Lieu::Racine);
+            return true;
+        }
+        bool entrer = false;
+        switch (pile_.back()) {
+            case Lieu::Racine:
+                if (cle_ == "photos") {
+                    viderPhotos();
+                    entrer = objet;
+                    if (entrer) pile_.push_back(Lieu::Photos);
+                } else if (cle_ == "schema") {
+                    schemaMauvais_ = true;
+                } else if (cle_ == "machineId") {
+                    idMauvais_ = true;
+                } else if (cle_ == "updatedAt") {
+                    dateMauvaise_ = true;
+                }
+                break;
+            case Lieu::Photos:
+                lu.photos.erase(cle_);
+                photosMauvaises_.erase(cle_);
+                if (objet) {
+                    entrer = true;
+                    clePhoto_ = cle_;
+                    photo_ = PhotoDelta();
+                    champsMauvais_.clear();
+                    nomMauvais_ = tailleMauvaise_ = priseMauvaise_ = false;
+                    pile_.push_back(Lieu::Photo);
+                }
+                break;
+            case Lieu::Photo:
+                if (cle_ == "fields") {
+                    photo_.fields.clear();
+                    champsMauvais_.clear();
+                    entrer = objet;
+                    if (entrer) pile_.push_back(Lieu::Champs);
+                } else if (cle_ == "fileName") {
+                    nomMauvais_ = true;
+                } else if (cle_ == "capturedAt") {
+                    priseMauvaise_ = true;
+                } else if (cle_ == "fileSize") {
+                    tailleMauvaise_ = true;
+                }
+                break;
+            case Lieu::Champs:
+                if (fieldFromName(cle_, &champ_)) {
+                    photo_.fields.erase(champ_);
+                    champsMauvais_.erase(champ_);
+                    if (objet) {
+                        entrer = true;
+                        entree_ = FieldValue();
+                        vMauvais_ = tMauvais_ = false;
+                        pile_.push_back(Lieu::Entree);
+                    }
+                }
+                break;
+            case Lieu::Entree:
+                if (cle_ == "v") vMauvais_ = true;
+                if (cle_ == "t") tMauvais_ = true;
+                break;
+        }
+        if (!entrer) sauter_ = 1;
+        return true;
+    }
+
+    std::vector<Lieu> pile_;
+    int sauter_ = 0;  // depth inside a container passed over
+    std::string cle_;
+    json::string_t* texte_ = nullptr;
+    std::int64_t entier_ = 0;
+    bool entierValide_ = false;
+    bool termine_ = false;
+    bool schemaMauvais_ = false, idMauvais_ = false, dateMauvaise_ = false;
+    std::map<std::string, bool> photosMauvaises_;
+    std::string clePhoto_;
+    PhotoDelta photo_;
+    bool nomMauvais_ = false, tailleMauvaise_ = false, priseMauvaise_ = false;
+    std::map<Field, bool> champsMauvais_;
+    Field champ_ = Field::Rating;
+    FieldValue entree_;
+    bool vMauvais_ = false, tMauvais_ = false;
+};
+
+}  // namespace
+
+bool MachineDelta::fromJson(const std::string& text, MachineDelta* out, std::string* error) {
+    LecteurMachine lecteur;
+    bool lu = false;
+    try {
+        lu = json::sax_parse(text, &lecteur, json::input_format_t::json, true, false);
+    } catch (const std::exception&) {
+        lu = false;
+    }
+    if (!lu || !lecteur.valide()) return echecLecture(error);
+    if (out) *out = std::move(lecteur.lu);
     return true;
 }
 

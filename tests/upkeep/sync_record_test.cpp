@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace vantorel::sync {
@@ -75,6 +79,99 @@ bool sameRecord(const MachineDelta& a, const MachineDelta& b) {
         }
     }
     return true;
+}
+
+// The reading rules on the whole document, as a reference for the
+// streaming reader.
+// Reads an integer member as the format allows it (any number, a fraction
+// cut off, or a boolean); false for another type or a number out of range.
+bool readInteger(const json& v, std::int64_t* out) {
+    if (v.is_boolean()) {
+        *out = v.get<bool>() ? 1 : 0;
+    } else if (v.is_number_integer() && !v.is_number_unsigned()) {
+        *out = v.get<std::int64_t>();
+    } else if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return false;
+        *out = std::int64_t(u);
+    } else if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return false;
+        *out = std::int64_t(d);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A string member, or its default when absent; false for another type.
+bool readText(const json& obj, const char* name, std::string* out) {
+    const auto it = obj.find(name);
+    if (it == obj.end()) return true;
+    if (!it->is_string()) return false;
+    *out = it->get_ref<const std::string&>();
+    return true;
+}
+
+bool readByDocument(const std::string& text, MachineDelta* out) {
+    json doc = json::parse(text, nullptr, false, false);
+    if (doc.is_discarded() || !doc.is_object()) return false;
+    MachineDelta read;
+    if (const auto it = doc.find("schema"); it != doc.end()) {
+        std::int64_t schema = 1;
+        if (!readInteger(*it, &schema) || schema < INT32_MIN || schema > INT32_MAX) return false;
+        read.schema = std::int32_t(schema);
+    }
+    if (!readText(doc, "machineId", &read.machineId) || !readText(doc, "updatedAt", &read.updatedAt)) return false;
+    const auto photos = doc.find("photos");
+    if (photos != doc.end() && photos->is_object()) {
+        for (auto& [key, value] : photos->items()) {
+            if (!value.is_object()) continue;
+            PhotoDelta photo;
+            if (!readText(value, "fileName", &photo.fileName) || !readText(value, "capturedAt", &photo.capturedAt))
+                return false;
+            if (const auto size = value.find("fileSize"); size != value.end())
+                if (!readInteger(*size, &photo.fileSize)) return false;
+            const auto fields = value.find("fields");
+            if (fields != value.end() && fields->is_object()) {
+                for (auto& [name, entry] : fields->items()) {
+                    Field f;
+                    if (!fieldFromName(name, &f) || !entry.is_object()) continue;
+                    FieldValue fv;
+                    if (!readText(entry, "v", &fv.v) || !readText(entry, "t", &fv.t)) return false;
+                    if (!fv.t.empty()) photo.fields[f] = std::move(fv);
+                }
+            }
+            read.photos[key] = std::move(photo);
+        }
+    }
+    *out = std::move(read);
+    return true;
+}
+
+// A random JSON text over the format's member names, duplicates included.
+std::string randomText(std::mt19937& rng, int depth) {
+    static const char* names[] = {"schema", "machineId", "updatedAt", "photos", "fileName", "fileSize", "capturedAt",
+                                  "fields", "rating", "flag", "flags", "v", "t", "k", "a.jpg|1|"};
+    switch (rng() % (depth > 4 ? 6 : 9)) {
+        case 0: return "\"" + std::string(1, char('a' + rng() % 3)) + (rng() % 2 ? "" : "2025") + "\"";
+        case 1: return std::to_string(int(rng() % 20) - 5);
+        case 2: return rng() % 2 ? "2.75" : "-1e300";
+        case 3: return rng() % 2 ? "true" : "false";
+        case 4: return "null";
+        case 5: return "\"\"";
+        case 6: {
+            std::string s = "[";
+            for (int i = 0, n = int(rng() % 3); i < n; ++i) s += (i ? "," : "") + randomText(rng, depth + 1);
+            return s + "]";
+        }
+        default: {
+            std::string s = "{";
+            for (int i = 0, n = int(rng() % 5); i < n; ++i)
+                s += std::string(i ? "," : "") + "\"" + names[rng() % std::size(names)] + "\":" + randomText(rng, depth + 1);
+            return s + "}";
+        }
+    }
 }
 
 TEST(SyncRecord, FieldNamesAndDefaults) {
@@ -228,6 +325,27 @@ TEST(SyncRecord, LenientReading) {
     EXPECT_EQ(out.photos.at("p5").fileSize, 0);
     EXPECT_TRUE(MachineDelta::fromJson(R"({"photos": [1, 2]})", &out, &error));
     EXPECT_TRUE(out.photos.empty());
+}
+
+// The streaming reader reads as the whole document would, on texts of
+// every shape, with members given twice.
+TEST(SyncRecord, StreamingReaderAgreesWithTheDocument) {
+    std::mt19937 rng(11);
+    int read = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = randomText(rng, 0);
+        if (i % 3 == 0) text = "{\"photos\":" + text + "}";
+        if (i % 3 == 1) text = "{\"photos\":{\"p\":{\"fields\":" + text + "}}}";
+        SCOPED_TRACE(text);
+        MachineDelta expected, got;
+        const bool ok = readByDocument(text, &expected);
+        ASSERT_EQ(MachineDelta::fromJson(text, &got, nullptr), ok);
+        if (ok) {
+            ++read;
+            ASSERT_EQ(got.toJson(), expected.toJson());
+        }
+    }
+    EXPECT_GT(read, 2000);
 }
 
 TEST(SyncRecord, ConflictsText) {
