@@ -524,7 +524,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
         EXPECT_EQ(services.texteAPropos(), texteAPropos());
     }
     langue::installer("fr");
-    EXPECT_FALSE(services.volumes || services.synchro ||
+    EXPECT_FALSE(services.volumes ||
                  services.triAssiste || services.hoteExtensions ||
                  services.autoEdition || services.docksAuto || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
@@ -537,6 +537,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.importLightroom);
     // Bibliothèque › Rechercher les doublons… runs the search and shows its groups.
     EXPECT_TRUE(services.doublons);
+    // Fichier › Synchroniser le catalogue runs the sync through the shared folder.
+    EXPECT_TRUE(services.synchro);
     // A dropped .cube goes into the imported LUTs of the per-user data folder.
     ASSERT_TRUE(services.simulations);
     {
