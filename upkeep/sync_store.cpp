@@ -207,8 +207,13 @@ std::string loadOrCreateMachineId(const std::string& path, std::string* error) {
     {
         std::string content;
         bool exists = false;
-        std::string ignored;
-        if (readWholeFile(path, &content, &exists, &ignored, 4096) && exists) {
+        std::string why;
+        if (!readWholeFile(path, &content, &exists, &why, 4096)) {
+            // An identity that exists but cannot be read is not replaced by a new one.
+            if (error) *error = "identité de cette machine illisible : " + why;
+            return {};
+        }
+        if (exists) {
             std::string line = content.substr(0, content.find('\n'));
             while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
                                      line.back() == '\n'))

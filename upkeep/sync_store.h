@@ -68,8 +68,9 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
 // This installation's identifier (32 lowercase hexadecimal characters),
 // read from the first line of the file at path (trailing blanks removed), or
 // made and saved there (its folder created, through a synced temporary
-// file). Empty when a new identifier cannot be kept, with the reason in
-// *error: a sync must not go on under an identity the next run forgets.
+// file). Empty when a new identifier cannot be kept, or when the file
+// exists but cannot be read, with the reason in *error: a sync must not go
+// on under an identity the next run forgets.
 std::string loadOrCreateMachineId(const std::string& path, std::string* error = nullptr);
 
 // The current time, UTC, "%Y-%m-%dT%H:%M:%S".

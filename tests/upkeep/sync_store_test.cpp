@@ -276,6 +276,17 @@ TEST(SyncStore, MachineIdentity) {
     EXPECT_TRUE(std::regex_match(id, shape));
     EXPECT_EQ(readAll(deep), id + "\n");
     EXPECT_NE(loadOrCreateMachineId((dir.path() / "other").string()), id);
+
+    // An identity that is there but cannot be read is kept, and refused.
+    const fs::path folder = dir.path() / "dossier" / "machine-id";
+    fs::create_directories(folder);
+    std::string error;
+    EXPECT_EQ(loadOrCreateMachineId(folder.string(), &error), "");
+    EXPECT_EQ(error.rfind("identité de cette machine illisible : lecture impossible : ", 0), 0u) << error;
+    EXPECT_TRUE(fs::is_directory(folder));
+    writeText(dir.path() / "trop", std::string(5000, 'a'));
+    EXPECT_EQ(loadOrCreateMachineId((dir.path() / "trop").string(), &error), "");
+    EXPECT_EQ(readAll(dir.path() / "trop"), std::string(5000, 'a'));
 }
 
 // An identity that cannot be kept is refused rather than used once.
