@@ -34,6 +34,7 @@
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
 #include "app/service_simulations_programme.h"
+#include "app/service_synchro_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
@@ -301,6 +302,7 @@ Services servicesDuProgramme() {
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();
     services.hoteExtensions = creerHoteExtensionsPlugins;
+    services.synchro = serviceSynchroProgramme();
     return services;
 }
 

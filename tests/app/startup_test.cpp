@@ -522,7 +522,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
         EXPECT_EQ(services.texteAPropos(), texteAPropos());
     }
     langue::installer("fr");
-    EXPECT_FALSE(services.volumes || services.synchro ||
+    EXPECT_FALSE(services.volumes ||
                  services.triAssiste ||
                  services.autoEdition || services.docksAuto || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
@@ -537,6 +537,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.doublons);
     // Fichier › Extensions… lists the plug-ins found on disk; exports call them.
     EXPECT_TRUE(services.hoteExtensions);
+    // Fichier › Synchroniser le catalogue runs the sync through the shared folder.
+    EXPECT_TRUE(services.synchro);
     // A dropped .cube goes into the imported LUTs of the per-user data folder.
     ASSERT_TRUE(services.simulations);
     {

@@ -34,11 +34,13 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "upkeep/sauvegarde_catalogue.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -229,8 +231,11 @@ bool MainWindow::importEnCours() const { return d->imports.filImport != nullptr 
 void MainWindow::appliquerThemeSysteme(int) {}
 
 void MainWindow::brancherSauvegarde() {
-    // The backup service is built with the upkeep features; the session
-    // timer is kept so that its cadence is in place when it lands.
+    d->sauvegarde = new SauvegardeCatalogue(this);
+    connect(d->sauvegarde, &SauvegardeCatalogue::etatChange, this, [this](const SauvegardeCatalogue::Resultat& r) {
+        if (r.raison != SauvegardeCatalogue::Fermeture)
+            updateStatus(SauvegardeCatalogue::texteBarreEtat(r), r.reussie ? Ordinaire : Important);
+    });
     d->sauvegardeSessionTimer = new QTimer(this);
     d->sauvegardeSessionTimer->setInterval(300000);
     connect(d->sauvegardeSessionTimer, &QTimer::timeout, this, &MainWindow::tourSauvegardeSession);
@@ -239,10 +244,17 @@ void MainWindow::brancherSauvegarde() {
 
 void MainWindow::tourSauvegardeSession() {
     if (!d->catalog || d->sauvegarde == nullptr) return;
+    const QString chemin = QString::fromStdString(d->catalog->catalogPath());
+    if (d->sauvegarde->faut(SauvegardeCatalogue::Session, chemin, QDateTime::currentDateTime()))
+        d->sauvegarde->lancer(SauvegardeCatalogue::Session, chemin);
 }
 
 void MainWindow::backupCatalogOnClose() {
     if (!d->catalog || d->sauvegarde == nullptr) return;
+    d->sauvegarde->attendre();
+    const QString chemin = QString::fromStdString(d->catalog->catalogPath());
+    if (d->sauvegarde->faut(SauvegardeCatalogue::Fermeture, chemin, QDateTime::currentDateTime()))
+        d->sauvegarde->sauvegarderMaintenant(SauvegardeCatalogue::Fermeture, *d->catalog);
 }
 
 // ---- construction

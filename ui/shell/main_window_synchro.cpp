@@ -19,6 +19,7 @@
 #include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/widgets/theme.h"
+#include "upkeep/sync_store.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -59,31 +60,24 @@ public:
 constexpr int kToleranceTraceS = 300;
 const QString kCleDossierSynchro = QStringLiteral("sync/dossier");
 
-// This machine's identifier, made and stored on first use.
-QString identiteMachineSynchro(const QString& fichier) {
-    QFile lu(fichier);
-    if (lu.open(QIODevice::ReadOnly)) {
-        const QString id = QString::fromUtf8(lu.read(256)).trimmed();
-        if (!id.isEmpty()) return id;
-    }
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir().mkpath(QFileInfo(fichier).absolutePath());
-    QSaveFile ecrit(fichier);
-    if (ecrit.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QByteArray octets = id.toUtf8();
-        if (ecrit.write(octets) == octets.size())
-            ecrit.commit();
-        else
-            ecrit.cancelWriting();
-    }
-    return id;
+// This machine's identifier, made and stored on first use; empty, with the
+// reason, when a new one cannot be kept (a run under a throwaway identity
+// would leave a stranger's file in the folder).
+QString identiteMachineSynchro(const QString& fichier, QString* erreur) {
+    std::string raison;
+    const std::string id = sync::loadOrCreateMachineId(QFile::encodeName(fichier).toStdString(), &raison);
+    if (id.empty()) *erreur = QString::fromStdString(raison);
+    return QString::fromStdString(id);
 }
 
 // Sends, then applies the others' changes; the status text of the outcome.
 QString executerSynchro(ServiceSynchro& service, const std::shared_ptr<Catalog>& catalogue, const QString& dossier,
                      const QString& fichierIdentite) {
     const QString nbsp = theme::kNbsp;
-    std::unique_ptr<MoteurSynchro> moteur = service.ouvrir(catalogue, dossier, identiteMachineSynchro(fichierIdentite));
+    QString erreurIdentite;
+    const QString identite = identiteMachineSynchro(fichierIdentite, &erreurIdentite);
+    if (identite.isEmpty()) return MainWindow::tr("Synchronisation%1: échec d'envoi (%2)").arg(nbsp, erreurIdentite);
+    std::unique_ptr<MoteurSynchro> moteur = service.ouvrir(catalogue, dossier, identite);
     if (!moteur) return MainWindow::tr("Synchronisation%1: échec d'envoi (%2)").arg(nbsp, dossier);
     const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
     const MoteurSynchro::Envoi envoi = moteur->envoyer(maintenant);

@@ -1,0 +1,323 @@
+#include "upkeep/sync_engine.h"
+
+#include "catalog/catalog.h"
+#include "catalog/photo_filter.h"
+#include "catalog/photo_record.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+namespace vantorel::sync {
+
+namespace {
+
+using nlohmann::json;
+
+bool echecMoteur(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string keywordsText(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return compact(json(paths));
+}
+
+std::string developText(const std::string& stored) {
+    json parsed = json::parse(stored, nullptr, false, false);
+    if (parsed.is_discarded()) return stored;
+    return compact(parsed);
+}
+
+// strtol's reading: leading blanks and a sign, digits up to the first other
+// character; no digits or a value outside int gives 0.
+int integerOf(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
+    return int(v);
+}
+
+const FieldValue* entryOf(const MachineDelta& delta, const std::string& key, Field field) {
+    const auto photo = delta.photos.find(key);
+    if (photo == delta.photos.end()) return nullptr;
+    const auto entry = photo->second.fields.find(field);
+    if (entry == photo->second.fields.end() || entry->second.t.empty()) return nullptr;
+    return &entry->second;
+}
+
+}  // namespace
+
+Engine::Engine(Catalog& catalog, Store& store, std::string machineId)
+    : catalog_(catalog), store_(store), machineId_(std::move(machineId)) {}
+
+Engine::Snapshot Engine::snapshot() {
+    Snapshot snap;
+    std::vector<PhotoRecord> photos = catalog_.listPhotos(PhotoFilter{});
+    for (PhotoRecord& p : photos) {
+        if (p.master_id != -1) continue;
+        std::string key = stableKey(p.file_name, p.file_size, p.captured_at);
+        const auto held = snap.find(key);
+        if (held != snap.end() && held->second.photoId < p.id) continue;
+        LocalPhoto local;
+        local.photoId = p.id;
+        local.fileName = p.file_name.str();
+        local.fileSize = p.file_size;
+        local.capturedAt = p.captured_at.str();
+        local.values[Field::Rating] = std::to_string(p.rating);
+        local.values[Field::Flag] = std::to_string(p.flag);
+        local.values[Field::ColorLabel] = p.color_label.str();
+        local.values[Field::Title] = p.title.str();
+        local.values[Field::Caption] = p.caption.str();
+        local.values[Field::Creator] = p.creator.str();
+        local.values[Field::Copyright] = p.copyright.str();
+        local.values[Field::Keywords] = keywordsText(catalog_.keywordPathsForPhoto(p.id));
+        local.values[Field::DevelopParams] = developText(p.develop_params.str());
+        p = PhotoRecord();  // the listing's texts go as the snapshot grows
+        snap.insert_or_assign(std::move(key), std::move(local));
+    }
+    return snap;
+}
+
+MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
+                                    std::int32_t* stamped) const {
+    MachineDelta out;
+    out.schema = 1;
+    out.machineId = machineId_;
+    out.updatedAt = now;
+    std::int32_t count = 0;
+    for (const auto& [key, local] : snap) {
+        PhotoDelta photo;
+        photo.fileName = local.fileName;
+        photo.fileSize = local.fileSize;
+        photo.capturedAt = local.capturedAt;
+        for (const Field f : kAllFields()) {
+            const std::string& cur = local.values.at(f);
+            const std::string& def = fieldDefault(f);
+            const FieldValue* prev = entryOf(previous, key, f);
+            if (cur != def) {
+                if (prev == nullptr || prev->v != cur) {
+                    photo.fields[f] = FieldValue{cur, now};
+                    ++count;
+                } else {
+                    photo.fields[f] = *prev;
+                }
+            } else if (prev != nullptr) {
+                if (prev->v != def) {
+                    photo.fields[f] = FieldValue{def, now};
+                    ++count;
+                } else {
+                    photo.fields[f] = *prev;
+                }
+            }
+        }
+        out.photos.emplace_hint(out.photos.end(), key, std::move(photo));
+    }
+    if (stamped) *stamped = count;
+    return out;
+}
+
+MachineDelta Engine::buildLocalDelta(const MachineDelta& previous, const std::string& now) {
+    return applyDeltaRule(snapshot(), previous, now, nullptr);
+}
+
+bool Engine::readOwn(MachineDelta* previous, std::string* error) {
+    return store_.readMachine(machineId_, previous, nullptr, error);
+}
+
+bool Engine::loadRemotes(std::vector<MachineDelta>* remotes, std::string* error) {
+    if (remotes) remotes->clear();
+    std::vector<std::string> ids;
+    if (!store_.listMachines(&ids, error)) return false;
+    std::sort(ids.begin(), ids.end());
+    for (const std::string& id : ids) {
+        if (id == machineId_) continue;
+        MachineDelta remote;
+        bool exists = false;
+        if (!store_.readMachine(id, &remote, &exists, error)) return false;
+        if (!exists) continue;
+        if (remotes) remotes->push_back(std::move(remote));
+    }
+    return true;
+}
+
+bool Engine::push(const std::string& now, PushResult* result, std::string* error) {
+    MachineDelta previous;
+    if (!readOwn(&previous, error)) return false;
+    std::int32_t stamped = 0;
+    const MachineDelta next = applyDeltaRule(snapshot(), previous, now, &stamped);
+    previous = MachineDelta();
+    if (!store_.writeMachine(next, error)) return false;
+    if (result) {
+        result->photoCount = std::int32_t(next.photos.size());
+        result->stampedFields = stamped;
+    }
+    return true;
+}
+
+bool Engine::writeValue(const LocalPhoto& photo, Field field, const std::string& value, std::string* error) {
+    const std::int64_t id = photo.photoId;
+    switch (field) {
+        case Field::Rating:
+            return catalog_.setRating(id, integerOf(value)) || echecMoteur(error, "échec écriture note");
+        case Field::Flag:
+            return catalog_.setFlag(id, integerOf(value)) || echecMoteur(error, "échec écriture drapeau");
+        case Field::ColorLabel:
+            return catalog_.setColorLabel(id, value) || echecMoteur(error, "échec écriture libellé couleur");
+        case Field::Title:
+        case Field::Caption:
+        case Field::Creator:
+        case Field::Copyright: {
+            IptcFields fields;
+            IptcMask mask;
+            if (field == Field::Title) fields.title = value, mask.title = true;
+            if (field == Field::Caption) fields.caption = value, mask.caption = true;
+            if (field == Field::Creator) fields.creator = value, mask.creator = true;
+            if (field == Field::Copyright) fields.copyright = value, mask.copyright = true;
+            return catalog_.setIptcOnPhotos({id}, fields, mask, error);
+        }
+        case Field::Keywords: {
+            std::set<std::string> wanted;
+            const json parsed = json::parse(value, nullptr, false, false);
+            if (!parsed.is_discarded() && parsed.is_array())
+                for (const json& e : parsed)
+                    if (e.is_string()) wanted.insert(e.get<std::string>());
+            std::set<std::string> current;
+            for (std::string& p : catalog_.keywordPathsForPhoto(id)) current.insert(std::move(p));
+            for (const std::string& p : current) {
+                if (wanted.count(p)) continue;
+                if (const auto kw = catalog_.ensureKeywordPath(p, nullptr)) catalog_.unassignKeyword(id, *kw);
+            }
+            for (const std::string& p : wanted) {
+                if (current.count(p)) continue;
+                const auto kw = catalog_.ensureKeywordPath(p, error);
+                if (!kw) return false;
+                catalog_.assignKeyword(id, *kw);
+            }
+            return true;
+        }
+        case Field::DevelopParams:
+            return catalog_.setDevelopParams(id, value) ||
+                   echecMoteur(error, "échec écriture réglages de développement");
+    }
+    return true;
+}
+
+bool Engine::pull(const std::string& now, PullResult* result, std::string* error) {
+    MachineDelta previous;
+    if (!readOwn(&previous, error)) return false;
+    const Snapshot snap = snapshot();
+    MachineDelta local = applyDeltaRule(snap, previous, now, nullptr);
+    previous = MachineDelta();
+    std::vector<MachineDelta> remotes;
+    if (!loadRemotes(&remotes, error)) return false;
+
+    PullResult r;
+    for (const auto& [key, photo] : snap) {
+        PhotoDelta& mine = local.photos[key];
+        for (const Field f : kAllFields()) {
+            FieldValue candidate;
+            if (const auto it = mine.fields.find(f); it != mine.fields.end() && !it->second.t.empty())
+                candidate = it->second;
+            else
+                candidate.v = fieldDefault(f);
+            const MachineDelta* winner = nullptr;
+            for (const MachineDelta& remote : remotes) {
+                const FieldValue* theirs = entryOf(remote, key, f);
+                if (theirs == nullptr) continue;
+                const int order = theirs->t.compare(candidate.t);
+                if (order < 0) continue;
+                ConflictEntry c;
+                c.photoKey = key;
+                c.fileName = photo.fileName;
+                c.field = f;
+                c.remoteMachine = remote.machineId;
+                c.ts = theirs->t;
+                c.resolvedAt = now;
+                if (order == 0) {
+                    if (theirs->v == candidate.v) continue;
+                    c.resolution = ConflictEntry::LocalKept;
+                    c.keptValue = candidate.v;
+                    c.discardedValue = theirs->v;
+                    r.conflicts.push_back(std::move(c));
+                    ++r.keptLocal;
+                    continue;
+                }
+                if (!candidate.t.empty() && candidate.v != theirs->v) {
+                    c.resolution = ConflictEntry::RemoteWins;
+                    c.keptValue = theirs->v;
+                    c.discardedValue = candidate.v;
+                    r.conflicts.push_back(std::move(c));
+                    ++r.remoteWins;
+                }
+                candidate = *theirs;
+                winner = &remote;
+            }
+            if (winner != nullptr && candidate.v != photo.values.at(f)) {
+                if (!writeValue(photo, f, candidate.v, error)) return false;
+                ++r.applied;
+            }
+            if (candidate.t.empty())
+                mine.fields.erase(f);
+            else
+                mine.fields[f] = std::move(candidate);
+        }
+    }
+    std::set<std::string> missing;
+    for (const MachineDelta& remote : remotes)
+        for (const auto& [key, photo] : remote.photos)
+            if (!snap.count(key)) missing.insert(key);
+    remotes.clear();
+    r.missingKeys.assign(missing.begin(), missing.end());
+    r.missingCount = std::int32_t(r.missingKeys.size());
+    if (!r.conflicts.empty() && !store_.appendConflicts(machineId_, r.conflicts, error)) return false;
+    local.updatedAt = now;
+    if (!store_.writeMachine(local, error)) return false;
+    if (result) *result = std::move(r);
+    return true;
+}
+
+bool Engine::status(const std::string& now, StatusReport* report, std::string* error) {
+    MachineDelta previous;
+    if (!readOwn(&previous, error)) return false;
+    const Snapshot snap = snapshot();
+    const MachineDelta local = applyDeltaRule(snap, previous, now, nullptr);
+    previous = MachineDelta();
+    std::vector<MachineDelta> remotes;
+    if (!loadRemotes(&remotes, error)) return false;
+
+    StatusReport r;
+    std::set<std::string> listed;
+    for (const MachineDelta& remote : remotes)
+        for (const auto& [key, photo] : remote.photos) listed.insert(key);
+    for (const auto& [key, photo] : snap)
+        if (!listed.count(key)) r.localOnly.push_back(key);
+    for (const std::string& key : listed)
+        if (!snap.count(key)) r.remoteOnly.push_back(key);
+    for (const auto& [key, photo] : snap) {
+        for (const Field f : kAllFields()) {
+            const FieldValue* mine = entryOf(local, key, f);
+            const std::string& localValue = mine ? mine->v : fieldDefault(f);
+            for (const MachineDelta& remote : remotes) {
+                const FieldValue* theirs = entryOf(remote, key, f);
+                if (theirs == nullptr || theirs->v == localValue) continue;
+                r.differences.push_back(DifferenceEntry{key, photo.fileName, f, localValue,
+                                                        mine ? mine->t : std::string(), theirs->v, theirs->t,
+                                                        remote.machineId});
+            }
+        }
+    }
+    if (report) *report = std::move(r);
+    return true;
+}
+
+}  // namespace vantorel::sync

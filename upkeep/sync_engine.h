@@ -1,0 +1,89 @@
+#pragma once
+// One catalogue's sync with the other machines of a store: push stamps what
+// changed here since this machine's last file and rewrites that file; pull
+// merges every other machine's file field by field (newest stamp wins, ties
+// to the earlier machine in identifier order), writes the winners into the
+// catalogue, logs the conflicts and rewrites this machine's file; status
+// compares without writing. Photos are matched by their stable key, virtual
+// copies never take part. Built for one run on one worker thread; the
+// catalogue takes its own lock in each call.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "upkeep/sync_record.h"
+#include "upkeep/sync_store.h"
+
+namespace vantorel {
+class Catalog;
+}
+
+namespace vantorel::sync {
+
+struct LocalPhoto {
+    std::int64_t photoId = -1;
+    std::string fileName;
+    std::int64_t fileSize = 0;
+    std::string capturedAt;
+    std::map<Field, std::string> values;  // all nine fields
+};
+
+struct DifferenceEntry {
+    std::string photoKey;
+    std::string fileName;
+    Field field = Field::Rating;
+    std::string localValue;
+    std::string localStamp;  // empty when never stamped here
+    std::string remoteValue;
+    std::string remoteStamp;
+    std::string remoteMachine;
+};
+
+class Engine {
+public:
+    struct PushResult {
+        std::int32_t photoCount = 0;
+        std::int32_t stampedFields = 0;
+    };
+    struct PullResult {
+        std::int32_t applied = 0;
+        std::int32_t keptLocal = 0;
+        std::int32_t remoteWins = 0;
+        std::int32_t missingCount = 0;
+        std::vector<std::string> missingKeys;
+        std::vector<ConflictEntry> conflicts;
+    };
+    struct StatusReport {
+        std::vector<std::string> localOnly;
+        std::vector<std::string> remoteOnly;
+        std::vector<DifferenceEntry> differences;
+    };
+
+    Engine(Catalog& catalog, Store& store, std::string machineId);
+
+    // What this machine would write now, from the catalogue and its previous file.
+    MachineDelta buildLocalDelta(const MachineDelta& previous, const std::string& now);
+    // The other machines' files in identifier order (this machine's left out).
+    bool loadRemotes(std::vector<MachineDelta>* remotes, std::string* error);
+
+    // `now` is one nowIso text for the run; results are filled on success only.
+    bool push(const std::string& now, PushResult* result, std::string* error);
+    bool pull(const std::string& now, PullResult* result, std::string* error);
+    bool status(const std::string& now, StatusReport* report, std::string* error);
+
+private:
+    using Snapshot = std::map<std::string, LocalPhoto>;
+    Snapshot snapshot();
+    MachineDelta applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
+                                std::int32_t* stamped) const;
+    bool readOwn(MachineDelta* previous, std::string* error);
+    bool writeValue(const LocalPhoto& photo, Field field, const std::string& value, std::string* error);
+
+    Catalog& catalog_;
+    Store& store_;
+    std::string machineId_;
+};
+
+}  // namespace vantorel::sync
