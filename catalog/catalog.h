@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -294,6 +295,10 @@ public:
     // Full "/"-joined path of every keyword assigned to the photo, ordered
     // without regard to case. Empty when there is none or on failure.
     std::vector<std::string> keywordPathsForPhoto(std::int64_t photoId);
+    // The same paths for every photo that has keywords, in two reads of the
+    // tables (unordered within a photo): what keywordPathsForPhoto gives for
+    // each, a keyword whose parents loop or are missing giving no path.
+    std::unordered_map<std::int64_t, std::vector<std::string>> keywordPathsByPhoto();
     // Every keyword by parent id, then name without regard to case.
     std::vector<KeywordRecord> keywordTree();
     // Resolves every path (creating missing keywords) and assigns each to

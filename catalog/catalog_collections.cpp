@@ -1,3 +1,4 @@
+#include <algorithm>
 // Collections (manual, smart and sets) with their members and covers, and the
 // keyword tree with its assignments to photos.
 
@@ -273,6 +274,63 @@ std::vector<std::string> Catalog::keywordPathsForPhoto(std::int64_t photoId) {
     st.bindInt64(1, photoId);
     while (st.next()) {
         if (!st.columnIsNull(0)) out.push_back(st.columnText(0));
+    }
+    return out;
+}
+
+std::unordered_map<std::int64_t, std::vector<std::string>> Catalog::keywordPathsByPhoto() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unordered_map<std::int64_t, std::vector<std::string>> out;
+    struct Mot {
+        std::int64_t parent;
+        std::string nom;
+    };
+    std::unordered_map<std::int64_t, Mot> mots;
+    {
+        sqlite::Statement st(db, "SELECT id, parent_id, name FROM keywords;");
+        if (!st.ok()) return out;
+        while (st.next()) mots[st.columnInt64(0)] = {st.columnInt64(1), st.columnText(2)};
+    }
+    // Each keyword's path once: up to a root, none through a loop or a
+    // missing parent.
+    std::unordered_map<std::int64_t, std::optional<std::string>> chemins;
+    const auto chemin = [&](std::int64_t id) -> const std::optional<std::string>& {
+        if (const auto it = chemins.find(id); it != chemins.end()) return it->second;
+        std::vector<std::int64_t> montee;
+        std::optional<std::string> trouve;
+        bool connu = false;
+        for (std::int64_t k = id;;) {
+            if (const auto it = chemins.find(k); it != chemins.end()) {
+                trouve = it->second;
+                connu = true;
+                break;
+            }
+            if (std::find(montee.begin(), montee.end(), k) != montee.end()) break;
+            const auto m = mots.find(k);
+            if (m == mots.end()) break;
+            montee.push_back(k);
+            if (m->second.parent == -1) {
+                trouve = std::string();
+                connu = true;
+                break;
+            }
+            k = m->second.parent;
+        }
+        // Down again from the highest keyword met, each one's path kept.
+        for (auto it = montee.rbegin(); it != montee.rend(); ++it) {
+            if (connu && trouve) {
+                const std::string& nom = mots[*it].nom;
+                trouve = trouve->empty() && mots[*it].parent == -1 ? nom : *trouve + "/" + nom;
+            }
+            chemins[*it] = connu ? trouve : std::nullopt;
+        }
+        return chemins[id];
+    };
+    sqlite::Statement st(db, "SELECT photo_id, keyword_id FROM photo_keywords;");
+    if (!st.ok()) return out;
+    while (st.next()) {
+        const std::optional<std::string>& c = chemin(st.columnInt64(1));
+        if (c) out[st.columnInt64(0)].push_back(*c);
     }
     return out;
 }

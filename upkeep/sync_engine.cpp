@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 namespace vantorel::sync {
 
@@ -63,6 +64,8 @@ Engine::Engine(Catalog& catalog, Store& store, std::string machineId)
 Engine::Snapshot Engine::snapshot() {
     Snapshot snap;
     std::vector<PhotoRecord> photos = catalog_.listPhotos(PhotoFilter{});
+    // Every photo's keyword paths in one pass over the tables.
+    std::unordered_map<std::int64_t, std::vector<std::string>> motsCles = catalog_.keywordPathsByPhoto();
     for (PhotoRecord& p : photos) {
         if (p.master_id != -1) continue;
         std::string key = stableKey(p.file_name, p.file_size, p.captured_at);
@@ -80,7 +83,9 @@ Engine::Snapshot Engine::snapshot() {
         local.values[Field::Caption] = p.caption.str();
         local.values[Field::Creator] = p.creator.str();
         local.values[Field::Copyright] = p.copyright.str();
-        local.values[Field::Keywords] = keywordsText(catalog_.keywordPathsForPhoto(p.id));
+        const auto mots = motsCles.find(p.id);
+        local.values[Field::Keywords] =
+            keywordsText(mots == motsCles.end() ? std::vector<std::string>() : std::move(mots->second));
         local.values[Field::DevelopParams] = developText(p.develop_params.str());
         p = PhotoRecord();  // the listing's texts go as the snapshot grows
         snap.insert_or_assign(std::move(key), std::move(local));

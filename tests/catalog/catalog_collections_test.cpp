@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -387,6 +388,38 @@ TEST_F(CatalogCollections, KeywordPathsEndOnCyclicParentLinks) {
     const std::int64_t sain = *cat->ensureKeywordPath("Sain/Ici");
     ASSERT_TRUE(cat->assignKeyword(photo[0], sain));
     EXPECT_EQ(cat->keywordPathsForPhoto(photo[0]), std::vector<std::string>{"Sain/Ici"});
+}
+
+// Every photo's paths in one pass equal the photo's own query: nested
+// keywords, a loop, a keyword its own parent, a missing parent.
+TEST_F(CatalogCollections, KeywordPathsOfAllPhotosAgreeWithEachPhotosOwn) {
+    const std::int64_t a = *cat->ensureKeywordPath("A");
+    const std::int64_t c = *cat->ensureKeywordPath("A/B/C");
+    const std::int64_t solo = *cat->ensureKeywordPath("Solo");
+    const std::int64_t orphelin = *cat->ensureKeywordPath("Perdu/Orphelin");
+    const std::int64_t rome = *cat->ensureKeywordPath("Voyage/Italie/Rome");
+    const std::int64_t italie = *cat->ensureKeywordPath("Voyage/Italie");
+    const std::int64_t mer = *cat->ensureKeywordPath("Mer");
+    for (const std::int64_t k : {rome, italie, mer, c}) ASSERT_TRUE(cat->assignKeyword(photo[0], k));
+    for (const std::int64_t k : {rome, solo, orphelin}) ASSERT_TRUE(cat->assignKeyword(photo[1], k));
+    const auto comparer = [&](const char* etape) {
+        SCOPED_TRACE(etape);
+        std::unordered_map<std::int64_t, std::vector<std::string>> tous = cat->keywordPathsByPhoto();
+        for (const std::int64_t id : {photo[0], photo[1], photo[2]}) {
+            std::vector<std::string> seul = cat->keywordPathsForPhoto(id), ensemble = tous[id];
+            std::sort(seul.begin(), seul.end());
+            std::sort(ensemble.begin(), ensemble.end());
+            EXPECT_EQ(ensemble, seul) << id;
+        }
+    };
+    comparer("arbre sain");
+    EXPECT_EQ(cat->keywordPathsByPhoto().count(photo[2]), 0u);
+    ASSERT_TRUE(sql("UPDATE keywords SET parent_id = " + std::to_string(c) + " WHERE id = " + std::to_string(a) +
+                    ";UPDATE keywords SET parent_id = id WHERE id = " + std::to_string(solo) +
+                    ";UPDATE keywords SET parent_id = 99999 WHERE name = 'Perdu';"));
+    comparer("boucle, parent de soi, parent absent");
+    std::vector<std::string> deux = cat->keywordPathsByPhoto()[photo[1]];
+    EXPECT_EQ(deux, std::vector<std::string>{"Voyage/Italie/Rome"});
 }
 
 TEST_F(CatalogCollections, KeywordPathFailureKeepsNoLevels) {
