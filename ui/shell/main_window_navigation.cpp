@@ -129,6 +129,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     d->imports.derniersImportes.clear();
     d->imports.triImportsEnAttente.clear();  // ids of the previous catalogue
     d->imports.drapeauxAvantTri.clear();
+    d->marquesEnAttente.clear();  // shown for the previous catalogue's writes
+    d->relisterApresEcritures = false;
     // Recorded batches name photos of the previous catalogue by id.
     oublierLots();
     if (d->sourceListe != nullptr) d->sourceListe->setCatalog(nullptr);
@@ -290,6 +292,8 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
     } else {
         d->libraryModel->setRows(filter, std::move(rows));  // read in place, not copied
     }
+    // Marks whose write is still queued: the listing may have been read before it.
+    reposerMarques();
     if (!gardes.isEmpty() && d->bibliotheque.grid->selectionModel() != nullptr)
         d->bibliotheque.grid->selectionModel()->select(selectionDesIds(gardes), QItemSelectionModel::ClearAndSelect);
     if (d->bibliotheque.rappelApresListe && generation >= d->bibliotheque.generationAttendue) {

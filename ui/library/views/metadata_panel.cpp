@@ -119,10 +119,15 @@ void MetadataPanel::setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qi
     updateInteractiveState();
 }
 
-void MetadataPanel::actualiserInfos() {
+void MetadataPanel::actualiserInfos(const PhotoRecord* ligne) {
     infos_->clear();
     if (catalogue_ && ids_.size() == 1) {
-        if (const std::optional<PhotoRecord> r = catalogue_->photoById(ids_.front())) {
+        std::optional<PhotoRecord> r;
+        if (ligne != nullptr && ligne->id == ids_.front())
+            r = *ligne;
+        else
+            r = catalogue_->photoById(ids_.front());
+        if (r) {
             const QString drapeau = r->flag == 1 ? tr("Retenue") : r->flag == -1 ? tr("Rejetée") : tr("Aucun");
             QString ext = QString::fromStdString(r->ext);
             if (ext.isEmpty()) ext = QFileInfo(QString::fromStdString(r->file_name)).suffix();

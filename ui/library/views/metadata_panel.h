@@ -20,6 +20,7 @@ class QPushButton;
 namespace vantorel {
 
 class Catalog;
+struct PhotoRecord;
 
 class MetadataPanel : public QWidget {
     Q_OBJECT
@@ -33,8 +34,9 @@ public:
     // A new selection: pending edits are dropped and the fields reloaded.
     void setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qint64>& ids);
     // The single photo's summary read again (its rating or flag changed);
-    // the fields and their pending edits stay.
-    void actualiserInfos();
+    // the fields and their pending edits stay. From `ligne` when it is that
+    // photo's row (a write still queued shows), else from the catalogue.
+    void actualiserInfos(const PhotoRecord* ligne = nullptr);
     const QList<qint64>& ids() const { return ids_; }
     // Writes the edited fields to the selection (one transaction).
     void applyToSelection();
