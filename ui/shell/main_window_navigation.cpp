@@ -162,14 +162,17 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     // The list source delivers the rows (applyFilters below): the model
     // starts empty instead of listing the whole library a second time.
     d->libraryModel->setCatalog(d->catalog, d->sourceListe == nullptr);
-    if (d->sourceListe != nullptr) d->sourceListe->setCatalog(d->catalog);
+    if (d->sourceListe != nullptr) d->sourceListe->setCatalog(d->catalog, d->ecrivain);
     majRejeteesParLeTri();
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog, d->ecrivain);
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->setCatalog(d->catalog);
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
     // The summary of no photo, on the new catalogue: the panel lets the
     // previous one go even while its column is hidden.
-    if (d->bibliotheque.metadataPanel != nullptr) d->bibliotheque.metadataPanel->setPhotos(d->catalog, {});
+    if (d->bibliotheque.metadataPanel != nullptr) {
+        d->bibliotheque.metadataPanel->setEcrivain(d->ecrivain);
+        d->bibliotheque.metadataPanel->setPhotos(d->catalog, {});
+    }
     d->bibliotheque.infosEnRetard = false;
 
     d->pageStack->setCurrentIndex(PageGrille);
