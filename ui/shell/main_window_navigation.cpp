@@ -166,7 +166,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     majRejeteesParLeTri();
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog, d->ecrivain);
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->setCatalog(d->catalog);
-    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog, d->ecrivain);
     // The summary of no photo, on the new catalogue: the panel lets the
     // previous one go even while its column is hidden.
     if (d->bibliotheque.metadataPanel != nullptr) {
