@@ -2,6 +2,7 @@
 
 #include "catalog/catalog.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace vantorel {
@@ -13,6 +14,14 @@ BatchDevelopWorker::BatchDevelopWorker(std::shared_ptr<Catalog> catalog_, std::v
       elements(std::move(elements_)),
       calcul(std::move(calcul_)),
       libelle(std::move(libelle_)) {}
+
+void BatchDevelopWorker::reprendreTextes(const std::vector<lot::Element>& lus) {
+    std::unordered_map<std::int64_t, const lot::Element*> parId;
+    parId.reserve(lus.size());
+    for (const lot::Element& l : lus) parId.emplace(l.id, &l);
+    for (lot::Element& e : elements)
+        if (const auto it = parId.find(e.id); it != parId.end()) e.json = it->second->json;
+}
 
 void BatchDevelopWorker::run() {
     if (!catalog) {

@@ -35,6 +35,10 @@ public:
     lot::Bilan prendreBilan() { return std::move(bilan_); }
     // The catalogue the batch writes into.
     const std::shared_ptr<Catalog>& catalogue() const { return catalog; }
+    // The photos' texts as read again before the run (writes stored since
+    // the elements were taken); photos not among `lus` keep theirs. Only
+    // before run.
+    void reprendreTextes(const std::vector<lot::Element>& lus);
 
 public slots:
     // Runs the batch once, on the worker's thread; always ends with terminee.

@@ -235,6 +235,15 @@ void LibraryModel::refreshRow(int row) {
     emit dataChanged(i, i, {});
 }
 
+void LibraryModel::modifierLigne(int row, const std::function<void(PhotoRecord&)>& changer) {
+    if (row < 0 || row >= int(lignes().size()) || !changer) return;
+    PhotoRecord& r = lignesModifiables()[size_t(row)];
+    changer(r);
+    empreintesLignes_.remove(r.id);
+    const QModelIndex i = index(row, 0);
+    emit dataChanged(i, i, {});
+}
+
 const PhotoRecord* LibraryModel::recordAt(int row) const {
     const std::vector<PhotoRecord>& lignes = this->lignes();
     return row >= 0 && row < int(lignes.size()) ? &lignes[size_t(row)] : nullptr;

@@ -103,6 +103,9 @@ public:
     int syncWithCatalog();
     // Reads one photo again from the catalogue; nothing when it is gone.
     void refreshRow(int row);
+    // Changes one row in place, without reading the catalogue: a write still
+    // queued shows at once (and a refused one is put back the same way).
+    void modifierLigne(int row, const std::function<void(PhotoRecord&)>& changer);
 
     const PhotoRecord* recordAt(int row) const override;
     int rowForId(qint64 photoId) const override;

@@ -23,6 +23,16 @@ void ControleurLots::rendre(bool annule, Lot lot) {
     (annule ? retablissables_ : annulables_).push_back(std::move(lot));
 }
 
+bool ControleurLots::retirer(qint64 numero) {
+    for (std::vector<Lot>* liste : {&annulables_, &retablissables_})
+        for (auto it = liste->begin(); it != liste->end(); ++it)
+            if (it->numero == numero) {
+                liste->erase(it);
+                return true;
+            }
+    return false;
+}
+
 void ControleurLots::oublier() {
     annulables_.clear();
     retablissables_.clear();

@@ -22,6 +22,9 @@ public:
     std::optional<Lot> prendre(bool annuler);
     // A restored batch goes onto the other list: undone, it can be redone.
     void rendre(bool annule, Lot lot);
+    // The batch of that number taken off whichever list holds it (its write
+    // was refused); false when none does.
+    bool retirer(qint64 numero);
     // A new develop gesture: nothing can be redone.
     void oublierRetablissements() { retablissables_.clear(); }
     // Both lists emptied (another catalogue).

@@ -631,6 +631,18 @@ public:
                                 bool enregistrer, bool progression);
     // A batch runs (from its start until its thread has finished).
     bool lotEnCours() const;
+    // A catalogue write the window queued, or a read behind one, whose end
+    // is not back on this thread yet.
+    bool ecrituresEnCours() const;
+    // Queues `ecriture` on the open catalogue's writer, behind every write
+    // asked before it: it runs on the writer's thread and returns the French
+    // reason of a refusal, empty when stored. `fin` runs here once it ended,
+    // unless another catalogue was opened meanwhile. Nothing without a
+    // catalogue.
+    void ecrireAuCatalogue(std::function<std::string(Catalog&)> ecriture,
+                           std::function<void(const QString& refus)> fin = {});
+    // Runs `action` here once every write queued so far ended (same catalogue).
+    void apresEcritures(std::function<void()> action);
     // The running batch's progress dialog, null without one.
     QProgressDialog* dialogueProgressionLot() const;
     // Records a finished batch for undo (nothing for an outcome without
@@ -670,17 +682,36 @@ private:
     static constexpr int kLotRafraichiEnPlace = 2000;
     // The grid's listing depends on develop settings (a criterion reads them).
     bool listeSuitLesReglages() const;
-    void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements,
-                             GenreLot genre = GenreLot::Reglages);
-    // A rating, flag or label change of the target photos, written in one
-    // transaction and recorded for undo; false when the catalogue refused it.
-    bool ecrireMarque(GenreLot genre, const QString& libelle, const std::vector<std::int64_t>& ids,
-                      const std::string& valeur);
+    // Its gesture number, 0 when nothing was recorded.
+    qint64 enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements,
+                               GenreLot genre = GenreLot::Reglages);
+    // A rating, flag or label change of the target photos: shown at once,
+    // recorded for undo and queued as one transaction; a refusal says
+    // `echec`, puts the rows back and forgets the undo step.
+    void ecrireMarque(GenreLot genre, const QString& libelle, const std::vector<std::int64_t>& ids,
+                      const std::string& valeur, const QString& echec);
     // Undo (true) or redo of a recorded mark change: only the photos whose
     // mark is still the one the change left (or found) are written.
     void restaurerMarques(LotEnregistre lot, bool annuler);
-    // The rows, toolbar, counts and listing after marks changed.
-    void apresMarques(GenreLot genre, const QList<int>& lignes);
+    // The toolbar after marks changed; for flags, the counts and the listing
+    // once the writes queued meanwhile are stored.
+    void apresMarques(GenreLot genre);
+    // The counts and the listing asked by changed flags, once the window's
+    // queued writes are all back.
+    void relisterSiEcrit();
+    // A rating or flag from the review views: shown there at once, then as stored.
+    void marquerDansRevue(GenreLot genre, qint64 photoId, const std::string& valeur, const QString& echec);
+    // A stack write queued; the library listed again once it ended, `fait`
+    // said when stored, `echec` (with %1, the reason) when refused.
+    void ecrirePiles(std::function<std::string(Catalog&)> ecriture, const QString& fait, const QString& echec);
+    // Shows the marks in their rows and keeps them shown over listings until
+    // lacherMarques(the number returned): their write ended.
+    std::uint64_t montrerMarques(GenreLot genre, std::vector<std::pair<qint64, std::string>> valeurs);
+    void lacherMarques(std::uint64_t numero);
+    // The marks still queued shown again over rows just listed.
+    void reposerMarques();
+    // Shows `valeur` as the photo's mark in its row, when it is listed.
+    void afficherMarque(GenreLot genre, qint64 id, const std::string& valeur);
     // Rows of written photos wait here for their refresh, done in slices.
     void rafraichirLignesEcrites();
     // The develop texts of a new selection that its listing still owes are

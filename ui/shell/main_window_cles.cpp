@@ -20,6 +20,7 @@
 #include "ui/shell/widgets/pile_travaux.h"
 #include "ui/shell/widgets/theme.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <unordered_set>
@@ -177,30 +178,80 @@ bool clesEcrireValeur(Catalog& catalogue, MainWindow::GenreLot genre, const std:
     }
 }
 
+void clesPoserValeur(PhotoRecord& r, MainWindow::GenreLot genre, const std::string& valeur) {
+    switch (genre) {
+    case MainWindow::GenreLot::Note: r.rating = std::stoi(valeur); break;
+    case MainWindow::GenreLot::Drapeau: r.flag = std::stoi(valeur); break;
+    default: r.color_label = valeur;
+    }
+}
+
 } // namespace
 
-bool MainWindow::ecrireMarque(GenreLot genre, const QString& libelle, const std::vector<std::int64_t>& ids,
-                              const std::string& valeur) {
-    if (ids.empty()) return true;
+void MainWindow::afficherMarque(GenreLot genre, qint64 id, const std::string& valeur) {
+    if (d->libraryModel == nullptr) return;
+    d->libraryModel->modifierLigne(d->libraryModel->rowForId(id),
+                                   [&](PhotoRecord& r) { clesPoserValeur(r, genre, valeur); });
+}
+
+std::uint64_t MainWindow::montrerMarques(GenreLot genre, std::vector<std::pair<qint64, std::string>> valeurs) {
+    for (const auto& [id, valeur] : valeurs) afficherMarque(genre, id, valeur);
+    const std::uint64_t numero = ++d->derniereMarque;
+    d->marquesEnAttente.push_back({numero, genre, std::move(valeurs)});
+    return numero;
+}
+
+void MainWindow::lacherMarques(std::uint64_t numero) {
+    auto& v = d->marquesEnAttente;
+    v.erase(std::remove_if(v.begin(), v.end(), [numero](const auto& m) { return m.numero == numero; }), v.end());
+}
+
+void MainWindow::reposerMarques() {
+    for (const auto& m : d->marquesEnAttente)
+        for (const auto& [id, valeur] : m.valeurs) afficherMarque(m.genre, id, valeur);
+}
+
+void MainWindow::ecrireMarque(GenreLot genre, const QString& libelle, const std::vector<std::int64_t>& ids,
+                              const std::string& valeur, const QString& echec) {
+    if (ids.empty()) return;
     // The values before, as the rows hold them: only the photos whose mark
-    // changes are recorded.
+    // changes are recorded, and shown at once.
     std::vector<ElementEnregistre> elements;
     for (std::int64_t id : ids)
         if (const PhotoRecord* r = d->libraryModel->recordAt(d->libraryModel->rowForId(id)))
             if (std::string avant = clesValeurMarque(*r, genre); avant != valeur)
                 elements.push_back({id, std::move(avant), valeur});
-    if (!clesEcrireValeur(*d->catalog, genre, ids, valeur)) return false;
-    enregistrerElements(libelle, std::move(elements), genre);
-    return true;
+    std::vector<std::pair<qint64, std::string>> valeurs;
+    for (const ElementEnregistre& e : elements) valeurs.emplace_back(e.id, valeur);
+    const std::uint64_t enAttente = montrerMarques(genre, std::move(valeurs));
+    auto montres = std::make_shared<std::vector<ElementEnregistre>>(elements);
+    const qint64 numero = enregistrerElements(libelle, std::move(elements), genre);
+    if (genre == GenreLot::Drapeau) d->relisterApresEcritures = true;
+    ecrireAuCatalogue(
+        [genre, ids, valeur](Catalog& c) {
+            return clesEcrireValeur(c, genre, ids, valeur) ? std::string() : std::string("refusée");
+        },
+        [this, genre, numero, montres, echec, enAttente](const QString& refus) {
+            lacherMarques(enAttente);
+            if (refus.isEmpty()) return;
+            // Nothing was stored: the rows still showing the change get their
+            // value back, and the step leaves the undo list.
+            if (numero != 0) d->lots.memoire.retirer(numero);
+            for (const ElementEnregistre& e : *montres)
+                if (const PhotoRecord* r = d->libraryModel->recordAt(d->libraryModel->rowForId(e.id)))
+                    if (clesValeurMarque(*r, genre) == e.apres) afficherMarque(genre, e.id, e.avant);
+            updateGridToolbarSelection();
+            updateStatus(echec, Important);
+        });
 }
 
 void MainWindow::appliquerNote(int note, bool avancer) {
     if (!d->catalog || !ensureWritable()) return;
     const auto [lignes, ids] = lignesEtIdsCibles();
     const QString libelle = note == 0 ? tr("Retirer la note") : tr("Noter %1").arg(compteEtNom(note, tr("étoile")));
-    if (!ecrireMarque(GenreLot::Note, libelle, ids, std::to_string(note)))
-        updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
-    apresMarques(GenreLot::Note, lignes);
+    ecrireMarque(GenreLot::Note, libelle, ids, std::to_string(note),
+                 tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé\u00a0?)"));
+    apresMarques(GenreLot::Note);
     if (avancer) maybeAdvanceAfterRating();
 }
 
@@ -217,29 +268,19 @@ void MainWindow::setFlagOnSelection(int drapeau) {
     const QString libelle = drapeau == 1    ? tr("Drapeau\u00a0: sélectionnée")
                             : drapeau == -1 ? tr("Drapeau\u00a0: rejetée")
                                             : tr("Drapeau\u00a0: neutre");
-    if (!ecrireMarque(GenreLot::Drapeau, libelle, ids, std::to_string(drapeau)))
-        updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
-    apresMarques(GenreLot::Drapeau, lignes);
+    ecrireMarque(GenreLot::Drapeau, libelle, ids, std::to_string(drapeau),
+                 tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé\u00a0?)"));
+    apresMarques(GenreLot::Drapeau);
 }
 
-void MainWindow::apresMarques(GenreLot genre, const QList<int>& lignes) {
-    if (genre != GenreLot::Drapeau) {
-        for (int ligne : lignes) d->libraryModel->refreshRow(ligne);
-        updateGridToolbarSelection();
-        return;
-    }
-    // A filter on flags updates the grid at once: the library is listed
-    // again, which brings every row. Of a large selection only the rows on
-    // the grid's screen are read now.
-    const bool relister = d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr;
-    const bool toutes = !relister || d->bibliotheque.grid == nullptr || lignes.size() <= 64;
-    const auto [premier, dernier] = toutes ? std::pair<int, int>(0, INT_MAX) : d->bibliotheque.grid->plageAffichee();
-    for (int ligne : lignes)
-        if (ligne >= premier && ligne <= dernier) d->libraryModel->refreshRow(ligne);
+void MainWindow::apresMarques(GenreLot genre) {
     updateGridToolbarSelection();
-    // Flags change counts, not the tree's entries.
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteursDiffere();
-    if (relister) applyFilters();
+    // A filter on flags updates the grid once the flags are stored: the
+    // library is listed again then, with the counts.
+    if (genre == GenreLot::Drapeau) {
+        d->relisterApresEcritures = true;
+        relisterSiEcrit();
+    }
 }
 
 void MainWindow::setColorLabelOnSelection(const QString& libelle) {
@@ -249,57 +290,84 @@ void MainWindow::setColorLabelOnSelection(const QString& libelle) {
         return;
     }
     const auto [lignes, ids] = lignesEtIdsCibles();
-    if (!ecrireMarque(GenreLot::Libelle, tr("Libellé couleur"), ids, libelle.toStdString()))
-        updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé\u00a0?)"), Ordinaire);
-    apresMarques(GenreLot::Libelle, lignes);
+    ecrireMarque(GenreLot::Libelle, tr("Libellé couleur"), ids, libelle.toStdString(),
+                 tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé\u00a0?)"));
+    apresMarques(GenreLot::Libelle);
 }
 
 void MainWindow::restaurerMarques(LotEnregistre lot, bool annulerLot) {
     const QString tete = (annulerLot ? tr("Annulé%1: %2") : tr("Rétabli%1: %2")).arg(theme::kNbsp, lot.libelle);
-    // The photos still as the change left them (or, to redo, as it found
-    // them), grouped by the value each gets back.
-    std::map<std::string, std::vector<std::int64_t>> parValeur;
-    int laissees = 0;
-    for (const ElementEnregistre& e : lot.elements) {
-        const std::optional<PhotoRecord> r = d->catalog->photoById(e.id);
-        if (!r || clesValeurMarque(*r, lot.genre) != (annulerLot ? e.apres : e.avant)) {
-            ++laissees;
-            continue;
-        }
-        parValeur[annulerLot ? e.avant : e.apres].push_back(e.id);
-    }
-    if (parValeur.empty()) {
-        updateStatus(tr("%1, rien à faire%2: photos modifiées depuis").arg(tete, theme::kNbsp), Ordinaire);
-        return;
-    }
-    std::unordered_set<std::int64_t> ecrits;
-    bool echec = false;
-    for (const auto& [valeur, ids] : parValeur) {
-        if (!clesEcrireValeur(*d->catalog, lot.genre, ids, valeur)) {
-            echec = true;
-            continue;
-        }
-        ecrits.insert(ids.begin(), ids.end());
-    }
-    // Written photos go onto the other list; those a refused write left stay
-    // where they were, to be tried again.
-    LotEnregistre fait{lot.libelle, {}, lot::prochainNumeroGeste(), lot.catalogue, lot.genre};
-    LotEnregistre reste{lot.libelle, {}, lot.numero, lot.catalogue, lot.genre};
-    for (ElementEnregistre& e : lot.elements) (ecrits.count(e.id) != 0 ? fait : reste).elements.push_back(std::move(e));
-    if (!fait.elements.empty()) d->lots.memoire.rendre(annulerLot, std::move(fait));
-    if (echec && !reste.elements.empty()) d->lots.memoire.rendre(!annulerLot, std::move(reste));
-
-    QList<int> lignes;
-    for (std::int64_t id : ecrits)
-        if (const int ligne = d->libraryModel->rowForId(id); ligne >= 0) lignes << ligne;
-    apresMarques(lot.genre, lignes);
-    QString texte = tete + QStringLiteral(" (") + compteEtNom(int(ecrits.size()), tr("photo")) + QStringLiteral(")");
-    if (laissees == 1)
-        texte += tr(", 1 modifiée depuis, laissée telle quelle");
-    else if (laissees > 1)
-        texte += tr(", %1 modifiées depuis, laissées telles quelles").arg(laissees);
-    if (echec) texte += tr(", écriture refusée pour les autres (disque plein ou catalogue verrouillé\u00a0?)");
-    updateStatus(texte, Ordinaire);
+    // The rows still showing what the change left (or, to redo, what it
+    // found) show the value they get back at once; the catalogue decides
+    // behind the writes queued before.
+    std::vector<std::pair<qint64, std::string>> valeurs;
+    for (const ElementEnregistre& e : lot.elements)
+        if (const PhotoRecord* r = d->libraryModel->recordAt(d->libraryModel->rowForId(e.id)))
+            if (clesValeurMarque(*r, lot.genre) == (annulerLot ? e.apres : e.avant))
+                valeurs.emplace_back(e.id, annulerLot ? e.avant : e.apres);
+    const std::uint64_t enAttente = montrerMarques(lot.genre, std::move(valeurs));
+    struct Issue {
+        std::unordered_set<std::int64_t> ecrits;
+        int laissees = 0;
+        bool echec = false;
+        std::vector<std::pair<std::int64_t, std::string>> stockees;  // the values of the photos not written
+    };
+    auto restaure = std::make_shared<LotEnregistre>(std::move(lot));
+    auto issue = std::make_shared<Issue>();
+    if (restaure->genre == GenreLot::Drapeau) d->relisterApresEcritures = true;
+    ecrireAuCatalogue(
+        [restaure, annulerLot, issue](Catalog& c) {
+            // Grouped by the value each photo gets back.
+            std::map<std::string, std::vector<std::int64_t>> parValeur;
+            for (const ElementEnregistre& e : restaure->elements) {
+                const std::optional<PhotoRecord> r = c.photoById(e.id);
+                if (!r || clesValeurMarque(*r, restaure->genre) != (annulerLot ? e.apres : e.avant)) {
+                    ++issue->laissees;
+                    if (r) issue->stockees.emplace_back(e.id, clesValeurMarque(*r, restaure->genre));
+                    continue;
+                }
+                parValeur[annulerLot ? e.avant : e.apres].push_back(e.id);
+            }
+            for (const auto& [valeur, ids] : parValeur) {
+                if (clesEcrireValeur(c, restaure->genre, ids, valeur)) {
+                    issue->ecrits.insert(ids.begin(), ids.end());
+                    continue;
+                }
+                issue->echec = true;
+                for (std::int64_t id : ids)
+                    for (const ElementEnregistre& e : restaure->elements)
+                        if (e.id == id) issue->stockees.emplace_back(id, annulerLot ? e.apres : e.avant);
+            }
+            return std::string();
+        },
+        [this, restaure, annulerLot, issue, tete, enAttente](const QString&) {
+            lacherMarques(enAttente);
+            for (const auto& [id, valeur] : issue->stockees) afficherMarque(restaure->genre, id, valeur);
+            apresMarques(restaure->genre);
+            if (issue->ecrits.empty() && !issue->echec) {
+                updateStatus(tr("%1, rien à faire%2: photos modifiées depuis").arg(tete, theme::kNbsp), Ordinaire);
+                return;
+            }
+            // Written photos go onto the other list; those a refused write
+            // left stay where they were, to be tried again.
+            LotEnregistre fait{restaure->libelle, {}, lot::prochainNumeroGeste(), restaure->catalogue, restaure->genre};
+            LotEnregistre reste{restaure->libelle, {}, restaure->numero, restaure->catalogue, restaure->genre};
+            const std::unordered_set<std::int64_t>& ecrits = issue->ecrits;
+            for (ElementEnregistre& e : restaure->elements)
+                (ecrits.count(e.id) != 0 ? fait : reste).elements.push_back(std::move(e));
+            if (!fait.elements.empty()) d->lots.memoire.rendre(annulerLot, std::move(fait));
+            if (issue->echec && !reste.elements.empty()) d->lots.memoire.rendre(!annulerLot, std::move(reste));
+            QString texte =
+                tete + QStringLiteral(" (") + compteEtNom(int(ecrits.size()), tr("photo")) + QStringLiteral(")");
+            const int laissees = issue->laissees;
+            if (laissees == 1)
+                texte += tr(", 1 modifiée depuis, laissée telle quelle");
+            else if (laissees > 1)
+                texte += tr(", %1 modifiées depuis, laissées telles quelles").arg(laissees);
+            if (issue->echec)
+                texte += tr(", écriture refusée pour les autres (disque plein ou catalogue verrouillé\u00a0?)");
+            updateStatus(texte, issue->echec ? Important : Ordinaire);
+        });
 }
 
 QString MainWindow::styleProfilePathFor(const QString& cheminCatalogue) {

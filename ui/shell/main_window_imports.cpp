@@ -513,19 +513,45 @@ void MainWindow::phaseTriImport(const QString& phase) {
 void MainWindow::premierPassageTriImport(const QList<qint64>& ids) {
     // Results for a catalogue that is no longer open change nothing.
     if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != d->imports.catalogueTriImport) return;
-    for (qint64 id : ids) {
-        const std::optional<PhotoRecord> p = d->catalog->photoById(id);
-        const auto avant = d->imports.drapeauxAvantTri.find(id);
-        if (!p || avant == d->imports.drapeauxAvantTri.end() || *avant != p->flag) continue;  // left alone only
-        if (!d->catalog->setFlag(id, -1)) continue;
-        *avant = -1;
-        if (d->libraryModel != nullptr)
-            if (const int ligne = d->libraryModel->rowForId(id); ligne >= 0) d->libraryModel->refreshRow(ligne);
-    }
+    // The photos whose flag is still the one the sorting found, rejected in
+    // the rows at once; the catalogue decides behind the writes queued before.
+    auto avants = std::make_shared<std::vector<std::pair<qint64, int>>>();
+    for (qint64 id : ids)
+        if (const auto avant = d->imports.drapeauxAvantTri.constFind(id); avant != d->imports.drapeauxAvantTri.constEnd())
+            avants->emplace_back(id, *avant);
+    for (const auto& [id, avant] : *avants)
+        if (const PhotoRecord* r = d->libraryModel != nullptr ? d->libraryModel->recordAt(d->libraryModel->rowForId(id))
+                                                              : nullptr;
+            r != nullptr && r->flag == avant)
+            afficherMarque(GenreLot::Drapeau, id, "-1");
+    struct Issue {
+        std::vector<qint64> rejetees;
+        std::vector<std::pair<qint64, int>> laissees;  // with the flag they hold
+    };
+    auto issue = std::make_shared<Issue>();
+    ecrireAuCatalogue(
+        [avants, issue](Catalog& c) {
+            for (const auto& [id, avant] : *avants) {
+                const std::optional<PhotoRecord> p = c.photoById(id);
+                if (!p) continue;
+                if (p->flag == avant && c.setFlag(id, -1))
+                    issue->rejetees.push_back(id);
+                else
+                    issue->laissees.emplace_back(id, p->flag);  // left alone, or refused
+            }
+            return std::string();
+        },
+        [this, issue](const QString&) {
+            for (qint64 id : issue->rejetees)
+                if (const auto avant = d->imports.drapeauxAvantTri.find(id); avant != d->imports.drapeauxAvantTri.end())
+                    *avant = -1;
+            for (const auto& [id, drapeau] : issue->laissees) afficherMarque(GenreLot::Drapeau, id, std::to_string(drapeau));
+            updateGridToolbarSelection();
+            if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+            if (d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr)
+                d->bibliotheque.filterDrawer->requestList(baseFilter());
+        });
     updateGridToolbarSelection();
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
-    if (d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr)
-        d->bibliotheque.filterDrawer->requestList(baseFilter());
 }
 
 void MainWindow::lancerTriImport(const QList<qint64>& ids) {

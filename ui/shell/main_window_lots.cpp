@@ -34,6 +34,42 @@ bool MainWindow::ensureWritable() {
     return false;
 }
 
+bool MainWindow::ecrituresEnCours() const { return d->ecrituresFenetre > 0; }
+
+void MainWindow::ecrireAuCatalogue(std::function<std::string(Catalog&)> ecriture,
+                                   std::function<void(const QString& refus)> fin) {
+    if (!d->catalog || !d->ecrivain || !ecriture) return;
+    ++d->ecrituresFenetre;
+    const std::weak_ptr<Catalog> source = d->catalog;
+    d->ecrivain->ecrire(
+        [catalogue = d->catalog, ecriture = std::move(ecriture)] { return ecriture(*catalogue); }, this,
+        [this, source, fin = std::move(fin)](const QString& refus) {
+            --d->ecrituresFenetre;
+            if (source.lock() != d->catalog) return;
+            if (fin) fin(refus);
+            relisterSiEcrit();
+        });
+}
+
+void MainWindow::relisterSiEcrit() {
+    if (d->ecrituresFenetre > 0 || !std::exchange(d->relisterApresEcritures, false)) return;
+    // Flags change counts, not the tree's entries.
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteursDiffere();
+    if (d->libraryModel != nullptr && d->bibliotheque.filterDrawer != nullptr) applyFilters();
+}
+
+void MainWindow::apresEcritures(std::function<void()> action) {
+    if (!d->catalog || !d->ecrivain || !action) return;
+    ++d->ecrituresFenetre;
+    const std::weak_ptr<Catalog> source = d->catalog;
+    d->ecrivain->apres(this, [this, source, action = std::move(action)] {
+        --d->ecrituresFenetre;
+        if (source.lock() != d->catalog) return;
+        action();
+        relisterSiEcrit();
+    });
+}
+
 std::vector<lot::Element> MainWindow::elementsDeLaSelection() const {
     std::vector<lot::Element> elements;
     if (d->libraryModel == nullptr) return elements;
@@ -102,6 +138,9 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     const bool reprendrePrechargement = prechargement && prechargement->enMarche();
     if (reprendrePrechargement) prechargement->arreter();
 
+    std::vector<std::int64_t> ids;
+    ids.reserve(elements.size());
+    for (const lot::Element& e : elements) ids.push_back(e.id);
     auto* thread = new QThread(this);
     auto* worker = new BatchDevelopWorker(d->catalog, std::move(elements), std::move(calcul), libelle);
     worker->moveToThread(thread);
@@ -165,6 +204,24 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
             delete std::exchange(d->lotThread_.worker, nullptr);
         }
     });
+    // Writes still queued (a develop commit among them) are stored before
+    // the batch reads its photos: their texts are read again behind them.
+    if (d->ecrivain && d->ecrivain->enAttente() > 0) {
+        ++d->ecrituresFenetre;
+        d->ecrivain->lireApres(
+            this,
+            [catalogue = d->catalog, ids = std::move(ids)] {
+                std::vector<lot::Element> lus;
+                for (PhotoRecord& r : catalogue->photosByIds(ids)) lus.push_back({r.id, std::move(r.develop_params)});
+                return lus;
+            },
+            [this, worker, thread](std::vector<lot::Element> lus) {
+                --d->ecrituresFenetre;
+                worker->reprendreTextes(lus);
+                thread->start(QThread::InheritPriority);
+            });
+        return;
+    }
     thread->start(QThread::InheritPriority);
 }
 
@@ -219,12 +276,13 @@ void MainWindow::enregistrerLot(const QString& libelle, const lot::Bilan& bilan)
     enregistrerElements(libelle, lotsElementsEnregistres(bilan));
 }
 
-void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements,
-                                     GenreLot genre) {
-    if (elements.empty()) return;
-    d->lots.memoire.enregistrer(
-        LotEnregistre{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog, genre});
+qint64 MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements,
+                                       GenreLot genre) {
+    if (elements.empty()) return 0;
+    const qint64 numero = lot::prochainNumeroGeste();
+    d->lots.memoire.enregistrer(LotEnregistre{libelle, std::move(elements), numero, d->catalog, genre});
     if (d->developView != nullptr) d->developView->oublierRetablissements();
+    return numero;
 }
 
 void MainWindow::oublierLots() { d->lots.memoire.oublier(); }

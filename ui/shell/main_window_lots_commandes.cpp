@@ -245,14 +245,28 @@ void MainWindow::pasteSettingsFromPreviousPhoto() {
 
 void MainWindow::createVirtualCopiesOnSelection() {
     if (!d->catalog) return;
-    int faites = 0;
-    for (const PhotoRecord& r : selectedRecords())
-        if (d->catalog->createVirtualCopy(r.id, nullptr)) ++faites;
-    if (faites == 0) return;
-    finDeLotDeveloppement({}, false);  // new rows: listed again
-    updateStatus(tr("%1 %2").arg(compteNomEtAdjectif(faites, tr("copie"), tr("virtuelle")),
-                                 accorderAdjectif(faites, tr("créée"))),
-                 Ordinaire);
+    std::vector<std::int64_t> ids;
+    for (const PhotoRecord& r : selectedRecords()) ids.push_back(r.id);
+    if (ids.empty()) return;
+    // Copied from the settings as stored behind the writes queued before.
+    auto faites = std::make_shared<int>(0);
+    ecrireAuCatalogue(
+        [ids = std::move(ids), faites](Catalog& c) {
+            std::string erreur;
+            for (std::int64_t id : ids)
+                if (c.createVirtualCopy(id, &erreur)) ++*faites;
+            return *faites == 0 ? (erreur.empty() ? std::string("écriture refusée") : erreur) : std::string();
+        },
+        [this, faites](const QString& refus) {
+            if (!refus.isEmpty()) {
+                updateStatus(tr("Copie virtuelle%1: %2").arg(theme::kNbsp, refus), Important);
+                return;
+            }
+            finDeLotDeveloppement({}, false);  // new rows: listed again
+            updateStatus(tr("%1 %2").arg(compteNomEtAdjectif(*faites, tr("copie"), tr("virtuelle")),
+                                         accorderAdjectif(*faites, tr("créée"))),
+                         Ordinaire);
+        });
 }
 
 } // namespace vantorel

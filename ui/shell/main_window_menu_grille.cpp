@@ -301,80 +301,142 @@ void MainWindow::nouvelAlbumDepuisSelection(int nombre) {
                             .trimmed();
     // The dialog ran the event loop: the catalogue may have changed meanwhile.
     if (!ok || nom.isEmpty() || !d->catalog) return;
-    std::string message;
-    const std::optional<std::int64_t> album =
-        d->catalog->createCollection(nom.toStdString(), kCollectionManual, -1, std::string(), &message);
-    if (!album) {
-        updateStatus(tr("Nouvel album\u00a0: %1").arg(QString::fromStdString(message)));
-        return;
-    }
-    ajouterSelectionAAlbum(*album, nom);
+    ajouterSelectionAAlbum(-1, nom);
 }
 
 void MainWindow::ajouterSelectionAAlbum(qint64 album, const QString& nom) {
     if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
-    int ajoutees = 0;
-    for (const PhotoRecord& r : selectedRecords())
-        if (d->catalog->addToCollection(album, r.id)) ++ajoutees;
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
-    if (album == d->bibliotheque.source.collection()) applyFilters();
-    updateStatus(tr("%1 %2 à «\u00a0%3\u00a0»")
-                     .arg(compteEtNom(ajoutees, tr("photo")), accorderAdjectif(ajoutees, tr("ajoutée")), nom));
+    std::vector<std::int64_t> ids;
+    for (const PhotoRecord& r : selectedRecords()) ids.push_back(r.id);
+    struct Issue {
+        std::int64_t album = -1;
+        int ajoutees = 0;
+    };
+    auto issue = std::make_shared<Issue>();
+    issue->album = album;
+    // A new album (album < 0) is made first, in the same queued write.
+    ecrireAuCatalogue(
+        [issue, ids = std::move(ids), nom = nom.toStdString()](Catalog& c) {
+            if (issue->album < 0) {
+                std::string message;
+                const std::optional<std::int64_t> cree =
+                    c.createCollection(nom, kCollectionManual, -1, std::string(), &message);
+                if (!cree) return message.empty() ? std::string("écriture refusée") : message;
+                issue->album = *cree;
+            }
+            for (std::int64_t id : ids)
+                if (c.addToCollection(issue->album, id)) ++issue->ajoutees;
+            return std::string();
+        },
+        [this, issue, nom](const QString& refus) {
+            if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+            if (!refus.isEmpty()) {
+                updateStatus(tr("Nouvel album\u00a0: %1").arg(refus));
+                return;
+            }
+            if (issue->album == d->bibliotheque.source.collection()) applyFilters();
+            updateStatus(tr("%1 %2 à «\u00a0%3\u00a0»")
+                             .arg(compteEtNom(issue->ajoutees, tr("photo")), accorderAdjectif(issue->ajoutees, tr("ajoutée")),
+                                  nom));
+        });
 }
 
 void MainWindow::definirCouvertureAlbum(const PhotoRecord& premiere) {
     if (!d->catalog || !ensureWritable()) return;
-    if (d->bibliotheque.source.collection() > 0 &&
-        d->catalog->setCollectionCover(d->bibliotheque.source.collection(), premiere.id))
-        updateStatus(tr("Couverture de l'album\u00a0: %1").arg(nomFichier(premiere)));
-    else
+    const std::int64_t album = d->bibliotheque.source.collection();
+    const QString nom = nomFichier(premiere);
+    if (album <= 0) {
         updateStatus(tr("Couverture de l'album\u00a0: échec de l'écriture"));
+        return;
+    }
+    ecrireAuCatalogue(
+        [album, id = premiere.id](Catalog& c) {
+            return c.setCollectionCover(album, id) ? std::string() : std::string("écriture refusée");
+        },
+        [this, nom](const QString& refus) {
+            if (refus.isEmpty())
+                updateStatus(tr("Couverture de l'album\u00a0: %1").arg(nom));
+            else
+                updateStatus(tr("Couverture de l'album\u00a0: échec de l'écriture"));
+        });
 }
 
 // ---- stacks
 
-void MainWindow::empilerPhotos(const QList<PhotoRecord>& photos) {
+// The stacks' writes: queued, the library listed again once stored, a
+// refusal said with its reason.
+void MainWindow::ecrirePiles(std::function<std::string(Catalog&)> ecriture, const QString& fait, const QString& echec) {
     if (!d->catalog || !ensureWritable()) return;
+    ecrireAuCatalogue(std::move(ecriture), [this, fait, echec](const QString& refus) {
+        relisterBibliotheque();
+        if (!refus.isEmpty())
+            updateStatus(echec.contains(QLatin1String("%1")) ? echec.arg(refus) : echec);
+        else if (!fait.isEmpty())
+            updateStatus(fait);
+    });
+}
+
+namespace {
+
+std::string menuPilesRaison(bool ecrite, const std::string& message) {
+    if (ecrite) return std::string();
+    return message.empty() ? std::string("échec de l'écriture") : message;
+}
+
+}  // namespace
+
+void MainWindow::empilerPhotos(const QList<PhotoRecord>& photos) {
     std::vector<std::int64_t> ids;
     ids.reserve(size_t(photos.size()));
     for (const PhotoRecord& r : photos) ids.push_back(r.id);
-    std::string message;
-    if (!d->catalog->createStack(ids, &message)) {
-        updateStatus(tr("Empiler\u00a0: %1").arg(QString::fromStdString(message)));
-        return;
-    }
-    relisterBibliotheque();
-    updateStatus(tr("Pile créée (%1)").arg(compteEtNom(int(photos.size()), tr("photo"))));
+    ecrirePiles(
+        [ids = std::move(ids)](Catalog& c) {
+            std::string message;
+            return menuPilesRaison(c.createStack(ids, &message).has_value(), message);
+        },
+        tr("Pile créée (%1)").arg(compteEtNom(int(photos.size()), tr("photo"))), tr("Empiler\u00a0: %1"));
 }
 
 void MainWindow::replierPile(qint64 pile, bool replier) {
-    if (!d->catalog || !ensureWritable()) return;
-    d->catalog->setStackCollapsed(pile, replier);
-    relisterBibliotheque();
+    ecrirePiles(
+        [pile, replier](Catalog& c) {
+            std::string message;
+            return menuPilesRaison(c.setStackCollapsed(pile, replier, &message), message);
+        },
+        QString(), replier ? tr("Replier la pile\u00a0: échec de l'écriture") : tr("Déplier la pile\u00a0: échec de l'écriture"));
 }
 
 void MainWindow::definirCouverturePile(const PhotoRecord& premiere) {
-    if (!d->catalog || !ensureWritable()) return;
     // The photo may have left the stack since the menu opened.
-    const bool ecrite = d->catalog->setStackCover(premiere.stack_id, premiere.id);
-    relisterBibliotheque();
-    updateStatus(ecrite ? tr("Couverture de pile\u00a0: %1").arg(nomFichier(premiere))
-                        : tr("Couverture de pile\u00a0: échec de l'écriture"));
+    ecrirePiles(
+        [pile = premiere.stack_id, id = premiere.id](Catalog& c) {
+            std::string message;
+            return menuPilesRaison(c.setStackCover(pile, id, &message), message);
+        },
+        tr("Couverture de pile\u00a0: %1").arg(nomFichier(premiere)), tr("Couverture de pile\u00a0: échec de l'écriture"));
 }
 
 void MainWindow::retirerDesPiles(const QList<PhotoRecord>& photos) {
-    if (!d->catalog || !ensureWritable()) return;
+    std::vector<std::int64_t> ids;
     for (const PhotoRecord& r : photos)
-        if (r.stack_size > 0) d->catalog->removeFromStack(r.id);
-    relisterBibliotheque();
+        if (r.stack_size > 0) ids.push_back(r.id);
+    ecrirePiles(
+        [ids = std::move(ids)](Catalog& c) {
+            std::string message;
+            bool toutes = true;
+            for (std::int64_t id : ids) toutes = c.removeFromStack(id, &message) && toutes;
+            return menuPilesRaison(toutes, message);
+        },
+        QString(), tr("Retirer de la pile\u00a0: échec de l'écriture"));
 }
 
 void MainWindow::dissoudrePile(qint64 pile) {
-    if (!d->catalog || !ensureWritable()) return;
-    const bool ecrite = d->catalog->destroyStack(pile);
-    relisterBibliotheque();
-    updateStatus(ecrite ? tr("Pile dissoute (aucune photo supprimée)")
-                        : tr("Dissoudre la pile\u00a0: échec de l'écriture"));
+    ecrirePiles(
+        [pile](Catalog& c) {
+            std::string message;
+            return menuPilesRaison(c.destroyStack(pile, &message), message);
+        },
+        tr("Pile dissoute (aucune photo supprimée)"), tr("Dissoudre la pile\u00a0: échec de l'écriture"));
 }
 
 }  // namespace vantorel

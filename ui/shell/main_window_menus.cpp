@@ -482,12 +482,24 @@ void MainWindow::enregistrerReglagesParDefautAppareil() {
     const std::string objectif = choisi == avecObjectif ? premiere.lens.str() : std::string();
     // Every setting group but geometry (128) and healing (2048).
     constexpr std::int64_t kGroupesDefautAppareil = 0x77F;
-    std::string erreur;
-    if (d->catalog->setCameraDefault(premiere.camera_model.str(), objectif, 0.f, 0.f, premiere.develop_params.str(),
-                                  kGroupesDefautAppareil, &erreur))
-        updateStatus(tr("Réglages par défaut enregistrés pour %1").arg(modele));
-    else
-        updateStatus(tr("Réglages par défaut%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)));
+    // The settings as stored behind the writes queued before (a develop
+    // commit among them), not as the row last read them.
+    ecrireAuCatalogue(
+        [id = premiere.id, boitier = premiere.camera_model.str(), objectif](Catalog& c) {
+            const std::optional<PhotoRecord> r = c.photoById(id);
+            if (!r) return std::string("photo absente du catalogue");
+            std::string erreur;
+            if (c.setCameraDefault(boitier, objectif, 0.f, 0.f, r->develop_params.str(), kGroupesDefautAppareil,
+                                   &erreur))
+                return std::string();
+            return erreur.empty() ? std::string("écriture refusée") : erreur;
+        },
+        [this, modele](const QString& refus) {
+            if (refus.isEmpty())
+                updateStatus(tr("Réglages par défaut enregistrés pour %1").arg(modele));
+            else
+                updateStatus(tr("Réglages par défaut%1: %2").arg(theme::kNbsp, refus));
+        });
 }
 
 // ---- Métadonnées

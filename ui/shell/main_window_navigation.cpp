@@ -129,6 +129,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     d->imports.derniersImportes.clear();
     d->imports.triImportsEnAttente.clear();  // ids of the previous catalogue
     d->imports.drapeauxAvantTri.clear();
+    d->marquesEnAttente.clear();  // shown for the previous catalogue's writes
+    d->relisterApresEcritures = false;
     // Recorded batches name photos of the previous catalogue by id.
     oublierLots();
     if (d->sourceListe != nullptr) d->sourceListe->setCatalog(nullptr);
@@ -160,14 +162,17 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     // The list source delivers the rows (applyFilters below): the model
     // starts empty instead of listing the whole library a second time.
     d->libraryModel->setCatalog(d->catalog, d->sourceListe == nullptr);
-    if (d->sourceListe != nullptr) d->sourceListe->setCatalog(d->catalog);
+    if (d->sourceListe != nullptr) d->sourceListe->setCatalog(d->catalog, d->ecrivain);
     majRejeteesParLeTri();
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog, d->ecrivain);
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->setCatalog(d->catalog);
-    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog, d->ecrivain);
     // The summary of no photo, on the new catalogue: the panel lets the
     // previous one go even while its column is hidden.
-    if (d->bibliotheque.metadataPanel != nullptr) d->bibliotheque.metadataPanel->setPhotos(d->catalog, {});
+    if (d->bibliotheque.metadataPanel != nullptr) {
+        d->bibliotheque.metadataPanel->setEcrivain(d->ecrivain);
+        d->bibliotheque.metadataPanel->setPhotos(d->catalog, {});
+    }
     d->bibliotheque.infosEnRetard = false;
 
     d->pageStack->setCurrentIndex(PageGrille);
@@ -290,6 +295,8 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
     } else {
         d->libraryModel->setRows(filter, std::move(rows));  // read in place, not copied
     }
+    // Marks whose write is still queued: the listing may have been read before it.
+    reposerMarques();
     if (!gardes.isEmpty() && d->bibliotheque.grid->selectionModel() != nullptr)
         d->bibliotheque.grid->selectionModel()->select(selectionDesIds(gardes), QItemSelectionModel::ClearAndSelect);
     if (d->bibliotheque.rappelApresListe && generation >= d->bibliotheque.generationAttendue) {

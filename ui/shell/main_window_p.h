@@ -169,6 +169,19 @@ struct MainWindow::Private {
     // The writer of the open catalogue's writes, made with each catalogue
     // opened; the develop view's go there.
     std::shared_ptr<taches::EcrivainCatalogue> ecrivain;
+    // The window's writes and reads behind them whose end is not back yet.
+    int ecrituresFenetre = 0;
+    // Flags changed: the counts and the listing follow once those writes end.
+    bool relisterApresEcritures = false;
+    // Marks shown before their write is stored, in the order asked: a
+    // listing read before the write keeps showing them.
+    struct MarquesEnAttente {
+        std::uint64_t numero = 0;
+        MainWindow::GenreLot genre = MainWindow::GenreLot::Note;
+        std::vector<std::pair<qint64, std::string>> valeurs;
+    };
+    std::vector<MarquesEnAttente> marquesEnAttente;
+    std::uint64_t derniereMarque = 0;
     std::shared_ptr<Catalog> catalogueAReparer;
     std::unique_ptr<retrouver::RemplissageEmpreintes> remplissageEmpreintes;
     ThumbnailLoader* thumbLoader = nullptr;

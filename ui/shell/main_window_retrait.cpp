@@ -62,30 +62,38 @@ void MainWindow::removeSelectionFromCatalog() {
     std::vector<qint64> ids;
     ids.reserve(size_t(records.size()));
     for (const PhotoRecord& r : records) ids.push_back(r.id);
-    const std::vector<qint64> proxys = proxysARetirer(*catalogue, ids);
-
-    std::string erreur;
-    const std::int64_t retirees =
-        catalogue->removeFromCatalog(std::vector<std::int64_t>(ids.begin(), ids.end()), &erreur);
-    if (retirees <= 0) {
-        if (erreur.empty())
-            updateStatus(tr("Retrait du catalogue%1: aucune photo retirée").arg(theme::kNbsp));
-        else
-            updateStatus(tr("Retrait du catalogue%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)));
-        return;
-    }
-    if (auto magasin = proxy::magasinPourCatalogue(catalogue->catalogPath()))
-        magasin->retirer(std::vector<long long>(proxys.begin(), proxys.end()));
-
-    if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement) leaveDetail();
-    if (d->sourceListe != nullptr)
-        applyFilters();
-    else
-        d->libraryModel->reload();
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteurs();
-    const int n = int(std::min<std::int64_t>(retirees, std::numeric_limits<int>::max()));
-    updateStatus(tr("%1 %2 du catalogue (fichiers conservés sur le disque)")
-                     .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("retirée"))));
+    // The proxies are listed and the photos removed behind the writes queued
+    // before, on the catalogue's writer.
+    struct Issue {
+        std::vector<qint64> proxys;
+        std::int64_t retirees = 0;
+    };
+    auto issue = std::make_shared<Issue>();
+    ecrireAuCatalogue(
+        [ids = std::move(ids), issue](Catalog& c) {
+            issue->proxys = proxysARetirer(c, ids);
+            std::string erreur;
+            issue->retirees = c.removeFromCatalog(std::vector<std::int64_t>(ids.begin(), ids.end()), &erreur);
+            if (issue->retirees > 0) return std::string();
+            return erreur.empty() ? std::string("aucune photo retirée") : erreur;
+        },
+        [this, catalogue, issue](const QString& refus) {
+            if (!refus.isEmpty()) {
+                updateStatus(tr("Retrait du catalogue%1: %2").arg(theme::kNbsp, refus));
+                return;
+            }
+            if (auto magasin = proxy::magasinPourCatalogue(catalogue->catalogPath()))
+                magasin->retirer(std::vector<long long>(issue->proxys.begin(), issue->proxys.end()));
+            if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement) leaveDetail();
+            if (d->sourceListe != nullptr)
+                applyFilters();
+            else
+                d->libraryModel->reload();
+            if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->actualiserCompteurs();
+            const int n = int(std::min<std::int64_t>(issue->retirees, std::numeric_limits<int>::max()));
+            updateStatus(tr("%1 %2 du catalogue (fichiers conservés sur le disque)")
+                             .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("retirée"))));
+        });
 }
 
 QString MainWindow::resumeDoublons(int groupes, int empreintes) {

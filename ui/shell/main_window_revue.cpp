@@ -93,7 +93,7 @@ void MainWindow::suivreLignesInfos(int premiere, int derniere) {
     if (d->bibliotheque.infosPanel != nullptr && d->bibliotheque.infosPanel->isHidden())
         d->bibliotheque.infosEnRetard = true;
     else
-        panneau->actualiserInfos();
+        panneau->actualiserInfos(d->libraryModel->recordAt(ligne));
 }
 
 void MainWindow::actualiserVuesRevue(qint64 photoId) {
@@ -105,20 +105,46 @@ void MainWindow::actualiserVuesRevue(qint64 photoId) {
     d->detailView->updatePhoto(*r);
 }
 
-// The views are given the photo as the catalogue holds it, so a refused
-// write shows the unchanged value.
-void MainWindow::noterDepuisRevue(qint64 photoId, int note) {
+// The views show the mark at once; once the write ended they are given the
+// photo as the catalogue holds it, so a refused write shows the unchanged
+// value.
+void MainWindow::marquerDansRevue(GenreLot genre, qint64 photoId, const std::string& valeur, const QString& echec) {
     if (!d->catalog || photoId < 0) return;
-    if (!d->catalog->setRating(photoId, note)) updateStatus(tr("Note non enregistrée"), Important);
-    actualiserVuesRevue(photoId);
+    const std::uint64_t enAttente = montrerMarques(genre, {{photoId, valeur}});
+    if (d->libraryModel != nullptr)
+        if (const PhotoRecord* r = d->libraryModel->recordAt(d->libraryModel->rowForId(photoId))) {
+            d->surveyView->updatePhoto(*r);
+            d->compareView->updatePhoto(*r);
+            d->detailView->updatePhoto(*r);
+        }
+    auto stockee = std::make_shared<std::optional<PhotoRecord>>();
+    if (genre == GenreLot::Drapeau) d->relisterApresEcritures = true;
+    ecrireAuCatalogue(
+        [genre, photoId, valeur, stockee](Catalog& c) {
+            const bool ecrit = genre == GenreLot::Note ? c.setRating(photoId, std::stoi(valeur))
+                                                       : c.setFlag(photoId, std::stoi(valeur));
+            *stockee = c.photoById(photoId);
+            return ecrit ? std::string() : std::string("refusée");
+        },
+        [this, genre, photoId, stockee, echec, enAttente](const QString& refus) {
+            lacherMarques(enAttente);
+            if (!refus.isEmpty()) updateStatus(echec, Important);
+            if (!*stockee) return;
+            const PhotoRecord& r = **stockee;
+            afficherMarque(genre, photoId, genre == GenreLot::Note ? std::to_string(r.rating) : std::to_string(r.flag));
+            d->surveyView->updatePhoto(r);
+            d->compareView->updatePhoto(r);
+            d->detailView->updatePhoto(r);
+        });
+}
+
+void MainWindow::noterDepuisRevue(qint64 photoId, int note) {
+    marquerDansRevue(GenreLot::Note, photoId, std::to_string(note), tr("Note non enregistrée"));
 }
 
 void MainWindow::marquerDepuisRevue(qint64 photoId, int drapeau) {
-    if (!d->catalog || photoId < 0) return;
-    if (!d->catalog->setFlag(photoId, drapeau)) updateStatus(tr("Drapeau non enregistré"), Important);
-    actualiserVuesRevue(photoId);
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
-    applyFilters();
+    marquerDansRevue(GenreLot::Drapeau, photoId, std::to_string(drapeau), tr("Drapeau non enregistré"));
+    relisterSiEcrit();
 }
 
 void MainWindow::ouvrirCarte() {

@@ -194,7 +194,7 @@ void MainWindow::onLrcatImportFinished() {
     rechargerGrilleEnGardantEtat();  // the library listed again in the background
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
-    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog, d->ecrivain);
     if (bilan.reussi) {
         d->synchro.lrcatAnnule = false;
         updateStatus(tr("Import Lightroom terminé\u00a0: %1, %2, %3, %4")
@@ -267,7 +267,7 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
     rechargerGrilleEnGardantEtat();  // the library listed again in the background
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->refresh();
-    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog);
+    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog, d->ecrivain);
     updateStatus(tr("Catalogue restauré dans son état d'avant l'import Lightroom."));
     return true;
 }

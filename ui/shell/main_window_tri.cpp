@@ -50,63 +50,80 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
         return;
     }
 
-    // The proposals for photos whose flag is still the one the sorting saw;
-    // rejections first, each photo once.
-    std::vector<Catalog::FlagChange> changements;
+    // The proposals for photos whose flag is still the one the sorting saw
+    // (as the rows show it, queued writes included); rejections first, each
+    // photo once. The rows show them at once.
+    auto changements = std::make_shared<std::vector<Catalog::FlagChange>>();
     QSet<qint64> vus;
     auto proposer = [&](qint64 id, int drapeau) {
         const auto avant = d->imports.drapeauxAvantTri.constFind(id);
         if (avant == d->imports.drapeauxAvantTri.constEnd() || vus.contains(id)) return;
-        const std::optional<PhotoRecord> photo = d->catalog->photoById(id);
-        if (!photo || photo->flag != *avant) return;
         vus.insert(id);
-        changements.push_back({id, *avant, drapeau});
+        changements->push_back({id, *avant, drapeau});
     };
     for (qint64 id : idsRejetes) proposer(id, -1);
     for (qint64 id : idsRetenus) proposer(id, 1);
-
-    // One transaction for the whole list; when it is refused, photo by photo,
-    // so that one flag changed meanwhile does not cost the others theirs.
-    QList<qint64> poses;
-    int echecs = 0;
-    if (!changements.empty() && d->catalog->setFlagsIfUnchanged(changements)) {
-        for (const Catalog::FlagChange& c : changements) poses << c.photoId;
-    } else {
-        for (const Catalog::FlagChange& c : changements) {
-            if (d->catalog->setFlagsIfUnchanged({c})) {
-                poses << c.photoId;
-                continue;
-            }
-            const std::optional<PhotoRecord> photo = d->catalog->photoById(c.photoId);
-            if (photo && photo->flag == c.expectedFlag) ++echecs;  // refused, not overtaken by the user
-        }
-    }
-    for (const Catalog::FlagChange& c : changements)
-        if (poses.contains(c.photoId)) d->imports.drapeauxAvantTri[c.photoId] = c.newFlag;
-
-    if (d->libraryModel != nullptr) {
-        for (const QList<qint64>* liste : {&idsRejetes, &idsRetenus})
-            for (qint64 id : *liste) {
-                const int ligne = d->libraryModel->rowForId(id);
-                if (ligne >= 0) d->libraryModel->refreshRow(ligne);
-            }
-    }
+    for (const Catalog::FlagChange& c : *changements)
+        if (const PhotoRecord* r = d->libraryModel != nullptr ? d->libraryModel->recordAt(d->libraryModel->rowForId(c.photoId))
+                                                              : nullptr;
+            r != nullptr && r->flag == c.expectedFlag)
+            afficherMarque(GenreLot::Drapeau, c.photoId, std::to_string(c.newFlag));
     updateGridToolbarSelection();
-    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
-    applyFilters();
-    // The sidecars of the photos the sorting flagged, not of the selection.
-    maybeAutoWriteXmp(poses);
 
-    if (echecs == 0)
-        updateStatus(tr("Tri de l'import%1: %2, %3, %4.")
-                         .arg(theme::kNbsp, compteEtNom(retenues, tr("retenue")), compteEtNom(rejetees, tr("rejetée")),
-                              // invariable: the count helper would add an "s"
-                              QStringLiteral("%1 %2").arg(sansAvis).arg(tr("sans avis"))),
-                     Ordinaire);
-    else
-        updateStatus(tr("Tri de l'import%1: %2 drapeaux non posés (catalogue verrouillé\u00a0?).")
-                         .arg(theme::kNbsp, QString::number(echecs)),
-                     Important);
+    struct Issue {
+        QList<qint64> poses;
+        int echecs = 0;
+        std::vector<std::pair<qint64, int>> stockes;  // the flags of the photos not written
+    };
+    auto issue = std::make_shared<Issue>();
+    ecrireAuCatalogue(
+        [changements, issue](Catalog& c) {
+            // One transaction for the whole list; when it is refused, photo by
+            // photo, so that one flag changed meanwhile does not cost the
+            // others theirs.
+            std::vector<Catalog::FlagChange> possibles;
+            for (const Catalog::FlagChange& ch : *changements) {
+                const std::optional<PhotoRecord> photo = c.photoById(ch.photoId);
+                if (photo && photo->flag == ch.expectedFlag) possibles.push_back(ch);
+                else if (photo) issue->stockes.emplace_back(ch.photoId, photo->flag);
+            }
+            if (!possibles.empty() && c.setFlagsIfUnchanged(possibles)) {
+                for (const Catalog::FlagChange& ch : possibles) issue->poses << ch.photoId;
+                return std::string();
+            }
+            for (const Catalog::FlagChange& ch : possibles) {
+                if (c.setFlagsIfUnchanged({ch})) {
+                    issue->poses << ch.photoId;
+                    continue;
+                }
+                const std::optional<PhotoRecord> photo = c.photoById(ch.photoId);
+                if (!photo) continue;
+                issue->stockes.emplace_back(ch.photoId, photo->flag);
+                if (photo->flag == ch.expectedFlag) ++issue->echecs;  // refused, not overtaken by the user
+            }
+            return std::string();
+        },
+        [this, changements, issue, retenues, rejetees, sansAvis](const QString&) {
+            for (const Catalog::FlagChange& c : *changements)
+                if (issue->poses.contains(c.photoId)) d->imports.drapeauxAvantTri[c.photoId] = c.newFlag;
+            for (const auto& [id, drapeau] : issue->stockes) afficherMarque(GenreLot::Drapeau, id, std::to_string(drapeau));
+            updateGridToolbarSelection();
+            if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+            applyFilters();
+            // The sidecars of the photos the sorting flagged, not of the selection.
+            maybeAutoWriteXmp(issue->poses);
+            if (issue->echecs == 0)
+                updateStatus(tr("Tri de l'import%1: %2, %3, %4.")
+                                 .arg(theme::kNbsp, compteEtNom(retenues, tr("retenue")),
+                                      compteEtNom(rejetees, tr("rejetée")),
+                                      // invariable: the count helper would add an "s"
+                                      QStringLiteral("%1 %2").arg(sansAvis).arg(tr("sans avis"))),
+                             Ordinaire);
+            else
+                updateStatus(tr("Tri de l'import%1: %2 drapeaux non posés (catalogue verrouillé\u00a0?).")
+                                 .arg(theme::kNbsp, QString::number(issue->echecs)),
+                             Important);
+        });
     declencherTriSuivant();
 }
 

@@ -19,7 +19,7 @@ void SourceListe::brancherTiroir(FilterDrawer* drawer) {
     if (tiroir_) disconnect(tiroir_, nullptr, this, nullptr);
     tiroir_ = drawer;
     if (!drawer) return;
-    drawer->setCatalog(catalog_);
+    drawer->setCatalog(catalog_, ecrivain_);
     // The drawer emits only for its latest request.
     connect(drawer, &FilterDrawer::listReady, this,
             [this](quint64 generation, const PhotoFilter& filter, std::shared_ptr<const std::vector<PhotoRecord>> rows) {
@@ -29,11 +29,12 @@ void SourceListe::brancherTiroir(FilterDrawer* drawer) {
             });
 }
 
-void SourceListe::setCatalog(std::shared_ptr<Catalog> catalog) {
+void SourceListe::setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain) {
     catalog_ = std::move(catalog);
+    ecrivain_ = std::move(ecrivain);
     // The drawer waits for its running listing and drops what it brings.
     if (tiroir_) {
-        tiroir_->setCatalog(catalog_);
+        tiroir_->setCatalog(catalog_, ecrivain_);
         enCours_ = 0;
     }
 }

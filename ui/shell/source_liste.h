@@ -9,6 +9,7 @@
 
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 #include "ui/tasks/taches.h"
 
 #include <QObject>
@@ -38,7 +39,8 @@ public:
 
     // The catalogue that later requests list (null: they deliver no rows).
     // A request already running keeps the handle it started with.
-    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // `ecrivain`, the catalogue's writer, goes to the drawer with it.
+    void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
     const std::shared_ptr<Catalog>& catalogue() const { return catalog_; }
 
     // Starts a listing of `base` refined by the criteria (see definirRaffinement)
@@ -61,6 +63,7 @@ private:
     void recevoir(quint64 generation, const PhotoFilter& filter, Lignes rows);
 
     std::shared_ptr<Catalog> catalog_;
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain_;
     std::function<PhotoFilter(const PhotoFilter&)> raffiner_;
     QPointer<FilterDrawer> tiroir_;
     quint64 generation_ = 0;

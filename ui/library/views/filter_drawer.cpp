@@ -355,8 +355,13 @@ void FilterDrawer::showEvent(QShowEvent* event) {
     if (!d->visuelle.indexationEnCours_) refreshVisualState();
 }
 
-void FilterDrawer::setCatalog(std::shared_ptr<Catalog> catalog) {
+bool FilterDrawer::ecrituresEnCours() const { return d->ecritures_ > 0; }
+
+void FilterDrawer::setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain) {
     stopThreads();
+    // A writer of the drawer's own drains here, before its catalogue may go.
+    d->ecrivain_.reset();
+    if (catalog) d->ecrivain_ = ecrivain ? std::move(ecrivain) : std::make_shared<taches::EcrivainCatalogue>();
     ++d->lastGeneration_;
     ++d->visuelle.indexGeneration_;
     d->catalog_ = std::move(catalog);
@@ -817,11 +822,11 @@ void FilterDrawer::refreshSaveButton() {
     d->albumNameField_->setEnabled(possible);
 }
 
-std::optional<qint64> FilterDrawer::saveAsSmartAlbum(const QString& name, QString* error) {
+bool FilterDrawer::saveAsSmartAlbum(const QString& name, QString* error) {
     const QString raison = unsavableReason();
-    if (!raison.isEmpty()) {
+    if (!raison.isEmpty() || !d->ecrivain_) {
         if (error) *error = raison;
-        return std::nullopt;
+        return false;
     }
     const CriteriaRules regles = d->catalog_->smartRulesForFilter(photoFilter(d->context_));
     QString nom = name.trimmed();
@@ -836,19 +841,34 @@ std::optional<qint64> FilterDrawer::saveAsSmartAlbum(const QString& name, QStrin
             nom += QChar(0x2026);
         }
     }
-    std::string erreur;
-    const auto id = d->catalog_->createCollection(nom.toStdString(), 1, -1, regles.rulesJson, &erreur);
-    if (!id) {
-        if (error)
-            *error = tr("Échec de l'enregistrement de l'album (catalogue verrouillé ou disque plein%1?) %2")
-                         .arg(theme::kNbsp, QString::fromStdString(erreur));
-        return std::nullopt;
-    }
-    d->saveResult_->setText(tr("Album intelligent «\u00a0%1\u00a0» créé.").arg(nom));
-    d->saveResult_->show();
-    refreshAlbums();
-    emit smartAlbumCreated(*id, nom);
-    return *id;
+    auto id = std::make_shared<std::int64_t>(-1);
+    ++d->ecritures_;
+    const std::weak_ptr<Catalog> source = d->catalog_;
+    d->ecrivain_->ecrire(
+        [catalogue = d->catalog_, id, nom = nom.toStdString(), json = regles.rulesJson] {
+            std::string erreur;
+            const std::optional<std::int64_t> cree = catalogue->createCollection(nom, 1, -1, json, &erreur);
+            if (!cree) return erreur.empty() ? std::string("écriture refusée") : erreur;
+            *id = *cree;
+            return std::string();
+        },
+        this,
+        [this, id, nom, source](const QString& refus) {
+            --d->ecritures_;
+            if (source.lock() != d->catalog_) return;
+            if (!refus.isEmpty()) {
+                d->saveResult_->setText(
+                    tr("Échec de l'enregistrement de l'album (catalogue verrouillé ou disque plein%1?) %2")
+                        .arg(theme::kNbsp, refus));
+                d->saveResult_->show();
+                return;
+            }
+            d->saveResult_->setText(tr("Album intelligent «\u00a0%1\u00a0» créé.").arg(nom));
+            d->saveResult_->show();
+            refreshAlbums();
+            emit smartAlbumCreated(*id, nom);
+        });
+    return true;
 }
 
 void FilterDrawer::saveAction() {

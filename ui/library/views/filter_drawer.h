@@ -24,6 +24,7 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 class QCheckBox;
 class QComboBox;
@@ -113,7 +114,11 @@ public:
     // Ids of the photos that assisted culling rejected; written by the window.
     QList<qint64> rejeteesParLeTri;
 
-    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // The drawer's writes (smart albums) are queued on `ecrivain`, the
+    // catalogue's writer, or on one of its own without.
+    void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
+    // A smart album queued whose end is not back yet.
+    bool ecrituresEnCours() const;
 
     Filter filter() const;
     void setFilter(const Filter& f);
@@ -133,7 +138,10 @@ public:
 
     QList<Catalog::FilterField> activeMissingFields(const Filter& f) const;
     QString unsavableReason() const;
-    std::optional<qint64> saveAsSmartAlbum(const QString& name, QString* error = nullptr);
+    // Queues the album's creation: false at once, with the reason, when the
+    // criteria cannot be saved. Once stored smartAlbumCreated is emitted and
+    // the result shown; a refusal is shown in its place.
+    bool saveAsSmartAlbum(const QString& name, QString* error = nullptr);
     QString albumName(qint64 id) const;
 
     quint64 requestList(const PhotoFilter& base);

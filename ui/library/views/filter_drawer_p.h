@@ -22,6 +22,8 @@ struct FilterDrawer::Private {
           indexation_(q, taches::Pool::Vignettes) {}
 
     std::shared_ptr<Catalog> catalog_;
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain_;
+    int ecritures_ = 0;
     PhotoFilter context_;
     bool wholeLibrary_ = false;
     bool updating_ = false;

@@ -35,14 +35,16 @@ QString motsClesStyleGris() {
 } // namespace
 
 KeywordsPanel::KeywordsPanel(QWidget* parent) : QWidget(parent) {
-    ecritures_.limiter(1);
     buildUi();
     applyAssigned({});
     updateInteractiveState();
 }
 
 // The writes asked for all reach the catalogue; their answers are dropped.
-KeywordsPanel::~KeywordsPanel() { ecritures_.attendre(); }
+KeywordsPanel::~KeywordsPanel() {
+    // The writes still queued complete; nothing is announced.
+    if (ecrivain_) ecrivain_->vider();
+}
 
 void KeywordsPanel::buildUi() {
     setObjectName(QStringLiteral("motsCles"));
@@ -143,7 +145,10 @@ void KeywordsPanel::appliquerIconeBascule() {
     }
 }
 
-void KeywordsPanel::setCatalog(std::shared_ptr<Catalog> catalog) {
+void KeywordsPanel::setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain) {
+    // A writer of the panel's own drains here, before its catalogue may go.
+    ecrivain_.reset();
+    if (catalog) ecrivain_ = ecrivain ? std::move(ecrivain) : std::make_shared<taches::EcrivainCatalogue>();
     catalog_ = std::move(catalog);
     photos_.clear();
     rebuildTreeAndCompleter();
@@ -416,19 +421,14 @@ void KeywordsPanel::removeKeyword(const QString& path) {
 }
 
 void KeywordsPanel::performWrite(Ecriture write, const QString& message) {
-    if (!catalog_ || !write) return;
-    // A small write runs here unless an earlier one still waits or runs:
-    // then it queues behind it, so that the catalogue sees them in order.
-    if (photos_.size() <= kSeuilArrierePlan && ecrituresEnCours_ == 0) {
-        const QString refus = write();
-        afterWrite(message, refus);
-        return;
-    }
+    if (!catalog_ || !write || !ecrivain_) return;
+    // Queued behind the catalogue's other writes, in the order asked.
     const qint64 g = ++writeGeneration_;
     ++ecrituresEnCours_;
-    setBusyUi(true);
-    ecritures_.lancer([write = std::move(write)](const CancelToken&) { return write(); },
-                      [this, g, message](QString refus) {
+    // A large selection's write shows the panel busy; a small one leaves it as it is.
+    if (photos_.size() > kSeuilArrierePlan) setBusyUi(true);
+    ecrivain_->ecrire([write = std::move(write)] { return write().toStdString(); }, this,
+                      [this, g, message](const QString& refus) {
                           --ecrituresEnCours_;
                           if (writeGeneration_ != g) return;
                           afterWrite(message, refus);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalog/photo_record.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 #include "ui/tasks/taches.h"
 
 class QCompleter;
@@ -54,8 +55,10 @@ public:
     // Waits for the writes still queued: they complete, nothing is announced.
     ~KeywordsPanel() override;
 
-    // Keeps the catalogue (null: none) and empties the selection.
-    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // Keeps the catalogue (null: none) and empties the selection. The
+    // panel's writes are queued on `ecrivain`, the catalogue's writer, or on
+    // one of its own without.
+    void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
     void setPhotos(const QList<PhotoRecord>& photos);
     void reloadAll();
     bool interactive() const;
@@ -117,11 +120,11 @@ private:
     qint64 assignedGeneration_ = 0;
     int ecrituresEnCours_ = 0;
     std::vector<Assigned> affichees_;
-    // The keywords of a large selection (the newest reading only), and the
-    // writes, one after the other in the order asked, each holding the
-    // catalogue handle it started with.
+    // The keywords of a large selection (the newest reading only); the
+    // writes go to the catalogue's writer, each holding the catalogue handle
+    // it started with.
     taches::DerniereTache lecture_{this, taches::Pool::Requetes};
-    taches::GroupeTaches ecritures_{this, taches::Pool::Ecritures};
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain_;
 };
 
 } // namespace vantorel

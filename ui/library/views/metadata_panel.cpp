@@ -119,10 +119,15 @@ void MetadataPanel::setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qi
     updateInteractiveState();
 }
 
-void MetadataPanel::actualiserInfos() {
+void MetadataPanel::actualiserInfos(const PhotoRecord* ligne) {
     infos_->clear();
     if (catalogue_ && ids_.size() == 1) {
-        if (const std::optional<PhotoRecord> r = catalogue_->photoById(ids_.front())) {
+        std::optional<PhotoRecord> r;
+        if (ligne != nullptr && ligne->id == ids_.front())
+            r = *ligne;
+        else
+            r = catalogue_->photoById(ids_.front());
+        if (r) {
             const QString drapeau = r->flag == 1 ? tr("Retenue") : r->flag == -1 ? tr("Rejetée") : tr("Aucun");
             QString ext = QString::fromStdString(r->ext);
             if (ext.isEmpty()) ext = QFileInfo(QString::fromStdString(r->file_name)).suffix();
@@ -187,18 +192,31 @@ void MetadataPanel::applyToSelection() {
     masque.caption = modifie_[1];
     masque.copyright = modifie_[2];
     masque.creator = modifie_[3];
-    const std::vector<std::int64_t> ids(ids_.begin(), ids_.end());
-    std::string erreur;
-    if (!catalogue_->setIptcOnPhotos(ids, champs, masque, &erreur)) {
-        emit statusMessage(tr("Échec de l'écriture des métadonnées : %1").arg(QString::fromStdString(erreur)));
-        return;
-    }
-    modifie_.fill(false);
-    reloadFromSelection();
+    if (!ecrivain_) ecrivain_ = std::make_shared<taches::EcrivainCatalogue>();
+    ++ecritures_;
     const QList<qint64> ecrits = ids_;
-    emit statusMessage(ecrits.size() == 1 ? tr("Métadonnées appliquées à 1 photo.")
-                                          : tr("Métadonnées appliquées à %1 photos.").arg(ecrits.size()));
-    emit metadataApplied(ecrits);
+    ecrivain_->ecrire(
+        [catalogue = catalogue_, ids = std::vector<std::int64_t>(ids_.begin(), ids_.end()), champs, masque] {
+            std::string erreur;
+            if (catalogue->setIptcOnPhotos(ids, champs, masque, &erreur)) return std::string();
+            return erreur.empty() ? std::string("écriture refusée") : erreur;
+        },
+        this,
+        [this, catalogue = catalogue_, ecrits](const QString& refus) {
+            --ecritures_;
+            if (!refus.isEmpty()) {
+                emit statusMessage(tr("Échec de l'écriture des métadonnées : %1").arg(refus));
+                return;
+            }
+            // The edits were of this selection: the fields show what is stored.
+            if (catalogue == catalogue_ && ecrits == ids_) {
+                modifie_.fill(false);
+                reloadFromSelection();
+            }
+            emit statusMessage(ecrits.size() == 1 ? tr("Métadonnées appliquées à 1 photo.")
+                                                  : tr("Métadonnées appliquées à %1 photos.").arg(ecrits.size()));
+            emit metadataApplied(ecrits);
+        });
 }
 
 }  // namespace vantorel

@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 
+#include "ui/tasks/ecrivain_catalogue.h"
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -20,6 +22,7 @@ class QPushButton;
 namespace vantorel {
 
 class Catalog;
+struct PhotoRecord;
 
 class MetadataPanel : public QWidget {
     Q_OBJECT
@@ -33,11 +36,18 @@ public:
     // A new selection: pending edits are dropped and the fields reloaded.
     void setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qint64>& ids);
     // The single photo's summary read again (its rating or flag changed);
-    // the fields and their pending edits stay.
-    void actualiserInfos();
+    // the fields and their pending edits stay. From `ligne` when it is that
+    // photo's row (a write still queued shows), else from the catalogue.
+    void actualiserInfos(const PhotoRecord* ligne = nullptr);
     const QList<qint64>& ids() const { return ids_; }
-    // Writes the edited fields to the selection (one transaction).
+    // Queues the edited fields' write to the selection (one transaction) on
+    // the catalogue's writer; the edits stay until it is stored, and stay
+    // when it is refused (said through statusMessage).
     void applyToSelection();
+    // The open catalogue's writer; without one the panel makes its own.
+    void setEcrivain(std::shared_ptr<taches::EcrivainCatalogue> ecrivain) { ecrivain_ = std::move(ecrivain); }
+    // A write the panel queued whose end is not back yet.
+    bool ecrituresEnCours() const { return ecritures_ > 0; }
     // Fields and count line from the catalogue; "(valeurs multiples)" where
     // the selection differs.
     void reloadFromSelection();
@@ -61,6 +71,8 @@ private:
     void buildUi();
 
     std::shared_ptr<Catalog> catalogue_;
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain_;
+    int ecritures_ = 0;
     QList<qint64> ids_;
     std::array<QLineEdit*, 4> champs_{};
     QLabel* infos_ = nullptr;

@@ -268,7 +268,22 @@ void SourcesPanel::logerDansGaleries(QWidget* widget) {
     galeriesLayout_->insertWidget(galeriesLayout_->count() - 1, widget, 0);
 }
 
-void SourcesPanel::setCatalog(std::shared_ptr<Catalog> catalog) {
+void SourcesPanel::ecrireAuCatalogue(std::function<std::string(Catalog&)> ecriture,
+                                     std::function<void(const QString&)> fin) {
+    if (!catalog_ || !ecrivain_) return;
+    ++ecritures_;
+    const std::weak_ptr<Catalog> source = catalog_;
+    ecrivain_->ecrire([catalogue = catalog_, ecriture = std::move(ecriture)] { return ecriture(*catalogue); }, this,
+                      [this, source, fin = std::move(fin)](const QString& refus) {
+                          --ecritures_;
+                          if (fin && source.lock() == catalog_) fin(refus);
+                      });
+}
+
+void SourcesPanel::setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain) {
+    // A writer of the panel's own drains here, before its catalogue may go.
+    ecrivain_.reset();
+    if (catalog) ecrivain_ = ecrivain ? std::move(ecrivain) : std::make_shared<taches::EcrivainCatalogue>();
     // A count of the previous catalogue runs on with its own handle; its
     // result is dropped (and no longer matches the generation). A count of
     // the new one waits for it to end.

@@ -15,11 +15,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/library/decompte_volet.h"
 #include "ui/library/restriction_volet.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 #include "ui/tasks/taches.h"
 
 class QLabel;
@@ -55,8 +58,11 @@ public:
     // Attaches a catalogue (null detaches): resets the entry, rebuilds, counts
     // and restores the entry and scroll remembered for that catalogue. A count
     // still running for the previous catalogue is not waited for; its result
-    // is dropped.
-    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // is dropped. The panel's writes (collections, albums, drops) are queued
+    // on `ecrivain`, the catalogue's writer, or on one of its own without.
+    void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
+    // A write the panel queued whose end is not back yet.
+    bool ecrituresEnCours() const { return ecritures_ > 0; }
     // Rebuilds the whole tree from the catalogue, keeping the entry and the
     // scroll position; emits nothing.
     void buildTree();
@@ -184,7 +190,13 @@ private:
     void demanderCouvertures();
     void envoyerCouvertures(qint64 generation);
 
+    // Queues `ecriture` behind the catalogue's other writes; `fin` here with
+    // its refusal (empty when stored), while the catalogue stays the same.
+    void ecrireAuCatalogue(std::function<std::string(Catalog&)> ecriture, std::function<void(const QString&)> fin);
+
     std::shared_ptr<Catalog> catalog_;
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain_;
+    int ecritures_ = 0;
     QString cheminCatalogue_;
     qint64 collectionCourante_ = -1;
     QString cleCourante_ = QStringLiteral("toutes");

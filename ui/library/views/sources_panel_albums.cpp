@@ -93,14 +93,21 @@ void SourcesPanel::createCollectionUnder(qint64 parentId, int kind) {
     if (!saisi) return;
     const QString nom = saisi->trimmed();
     if (nom.isEmpty()) return;
-    std::string erreur;
-    if (!catalog_->createCollection(nom.toStdString(), kind, parentId, std::string(), &erreur)) {
-        invites_->avertir(this, titre, tr("Création impossible\u00a0:\n%1").arg(QString::fromStdString(erreur)));
-        return;
-    }
-    buildTree();
-    if (catalog_) lancerDecompte();
-    emit statusMessage(tr("«\u00a0%1\u00a0» créé(e).").arg(nom));
+    ecrireAuCatalogue(
+        [nom = nom.toStdString(), kind, parentId](Catalog& c) {
+            std::string erreur;
+            if (c.createCollection(nom, kind, parentId, std::string(), &erreur)) return std::string();
+            return erreur.empty() ? std::string("écriture refusée") : erreur;
+        },
+        [this, titre, nom](const QString& refus) {
+            if (!refus.isEmpty()) {
+                invites_->avertir(this, titre, tr("Création impossible\u00a0:\n%1").arg(refus));
+                return;
+            }
+            buildTree();
+            if (catalog_) lancerDecompte();
+            emit statusMessage(tr("«\u00a0%1\u00a0» créé(e).").arg(nom));
+        });
 }
 
 void SourcesPanel::createSmartCollectionUnder(qint64 parentId) {
@@ -151,14 +158,21 @@ void SourcesPanel::createSmartCollectionUnder(qint64 parentId) {
         regles.append(QJsonObject{{"field", "cameraModel"}, {"op", "contains"}, {"value", texteAppareil}});
     const QByteArray json =
         QJsonDocument(QJsonObject{{"match", "all"}, {"rules", regles}}).toJson(QJsonDocument::Compact);
-    std::string erreur;
-    if (!catalog_->createCollection(nomSaisi.toStdString(), kCollectionSmart, parentId, json.toStdString(), &erreur)) {
-        invites_->avertir(this, titre, tr("Création impossible\u00a0:\n%1").arg(QString::fromStdString(erreur)));
-        return;
-    }
-    buildTree();
-    if (catalog_) lancerDecompte();
-    emit statusMessage(tr("Collection intelligente «\u00a0%1\u00a0» créée.").arg(nomSaisi));
+    ecrireAuCatalogue(
+        [nom = nomSaisi.toStdString(), parentId, json = json.toStdString()](Catalog& c) {
+            std::string erreur;
+            if (c.createCollection(nom, kCollectionSmart, parentId, json, &erreur)) return std::string();
+            return erreur.empty() ? std::string("écriture refusée") : erreur;
+        },
+        [this, titre, nomSaisi](const QString& refus) {
+            if (!refus.isEmpty()) {
+                invites_->avertir(this, titre, tr("Création impossible\u00a0:\n%1").arg(refus));
+                return;
+            }
+            buildTree();
+            if (catalog_) lancerDecompte();
+            emit statusMessage(tr("Collection intelligente «\u00a0%1\u00a0» créée.").arg(nomSaisi));
+        });
 }
 
 void SourcesPanel::renameItem(QTreeWidgetItem* item) {
@@ -170,12 +184,19 @@ void SourcesPanel::renameItem(QTreeWidgetItem* item) {
     if (!saisi) return;
     const QString nom = saisi->trimmed();
     if (nom.isEmpty()) return;
-    if (!catalog_->renameCollection(id, nom.toStdString())) {
-        invites_->avertir(this, tr("Renommer"), tr("Renommage impossible (catalogue verrouillé\u00a0?)."));
-        return;
-    }
-    buildTree();
-    if (catalog_) lancerDecompte();
+    // The entry shows its new name at once; a refusal gives the old one back.
+    const QString ancien = item->text(0);
+    item->setText(0, nom);
+    ecrireAuCatalogue(
+        [id, nom = nom.toStdString()](Catalog& c) {
+            return c.renameCollection(id, nom) ? std::string() : std::string("écriture refusée");
+        },
+        [this](const QString& refus) {
+            if (!refus.isEmpty())
+                invites_->avertir(this, tr("Renommer"), tr("Renommage impossible (catalogue verrouillé\u00a0?)."));
+            buildTree();
+            if (catalog_) lancerDecompte();
+        });
 }
 
 void SourcesPanel::deleteItem(QTreeWidgetItem* item) {
@@ -186,28 +207,44 @@ void SourcesPanel::deleteItem(QTreeWidgetItem* item) {
                                 "les photos et les originaux ne sont pas touchés.")
                                  .arg(item->text(0));
     if (!invites_->confirmer(this, tr("Supprimer"), question)) return;
-    if (!catalog_->deleteCollection(id)) {
-        invites_->avertir(this, tr("Supprimer"), tr("Suppression impossible (catalogue verrouillé\u00a0?)."));
-        return;
-    }
-    if (collectionCourante_ == id) {
-        collectionCourante_ = -1;
-        cleCourante_ = QStringLiteral("toutes");
-        memoriserEntree();
-        emit collectionSelected(-1);
-    }
-    buildTree();
-    if (catalog_) lancerDecompte();
+    ecrireAuCatalogue([id](Catalog& c) { return c.deleteCollection(id) ? std::string() : std::string("écriture refusée"); },
+                      [this, id](const QString& refus) {
+                          if (!refus.isEmpty()) {
+                              invites_->avertir(this, tr("Supprimer"),
+                                                tr("Suppression impossible (catalogue verrouillé\u00a0?)."));
+                              return;
+                          }
+                          if (collectionCourante_ == id) {
+                              collectionCourante_ = -1;
+                              cleCourante_ = QStringLiteral("toutes");
+                              memoriserEntree();
+                              emit collectionSelected(-1);
+                          }
+                          buildTree();
+                          if (catalog_) lancerDecompte();
+                      });
 }
 
 void SourcesPanel::handlePhotoDrop(qint64 collectionId, const QList<qint64>& photoIds) {
     if (!catalog_) return;
-    const std::vector<std::int64_t> ids(photoIds.begin(), photoIds.end());
-    const int ajoutees = int(catalog_->addToCollectionBatch(collectionId, ids).value_or(0));
-    majCompteursAlbums();
-    emit statusMessage(tr("%1 %2 à la collection.")
-                           .arg(compteEtNom(ajoutees, tr("photo")), accorderAdjectif(ajoutees, tr("ajoutée"))));
-    if (collectionId == collectionCourante_) emit collectionSelected(collectionId);
+    auto ajoutees = std::make_shared<int>(0);
+    ecrireAuCatalogue(
+        [collectionId, ajoutees, ids = std::vector<std::int64_t>(photoIds.begin(), photoIds.end())](Catalog& c) {
+            const std::optional<std::int64_t> n = c.addToCollectionBatch(collectionId, ids);
+            if (!n) return std::string("écriture refusée");
+            *ajoutees = int(*n);
+            return std::string();
+        },
+        [this, collectionId, ajoutees](const QString& refus) {
+            majCompteursAlbums();
+            if (!refus.isEmpty()) {
+                emit statusMessage(tr("Ajout à la collection impossible (catalogue verrouillé\u00a0?)."));
+                return;
+            }
+            emit statusMessage(tr("%1 %2 à la collection.")
+                                   .arg(compteEtNom(*ajoutees, tr("photo")), accorderAdjectif(*ajoutees, tr("ajoutée"))));
+            if (collectionId == collectionCourante_) emit collectionSelected(collectionId);
+        });
 }
 
 } // namespace vantorel

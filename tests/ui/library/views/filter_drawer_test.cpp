@@ -441,16 +441,19 @@ TEST_F(DrawerTest, SavingSmartAlbums) {
     f.keywords = {QString(40, QChar('a')) + QStringLiteral("\U0001F600") + QString(20, QChar('b'))};
     d.setFilter(f);
     QSignalSpy cree(&d, &FilterDrawer::smartAlbumCreated);
-    const auto id = d.saveAsSmartAlbum("  ", &erreur);
-    ASSERT_TRUE(id) << erreur.toStdString();
+    ASSERT_TRUE(d.saveAsSmartAlbum("  ", &erreur)) << erreur.toStdString();
+    // Queued on the catalogue's writer: announced once stored.
+    EXPECT_TRUE(d.ecrituresEnCours());
+    QTRY_VERIFY_WITH_TIMEOUT(!d.ecrituresEnCours(), 10000);
     ASSERT_EQ(cree.size(), 1);
+    const qint64 id = cree[0][0].toLongLong();
     const QString nom = cree[0][1].toString();
     EXPECT_TRUE(nom.endsWith(QChar(0x2026)));
     EXPECT_LE(nom.size(), 60);
     EXPECT_FALSE(nom.at(nom.size() - 2).isHighSurrogate());
     bool trouve = false;
     for (const CollectionRecord& c : catalogue->listCollections(false))
-        if (c.id == *id) {
+        if (c.id == id) {
             trouve = true;
             EXPECT_EQ(QString::fromStdString(c.name), nom);
             EXPECT_EQ(c.kind, 1);
@@ -465,6 +468,7 @@ TEST_F(DrawerTest, SavingSmartAlbums) {
     d.setFilter(f);
     enfant<QLineEdit>(d, "filterdrawer.nomalbum")->setText("<i>Best</i>");
     enfant<QPushButton>(d, "filterdrawer.enregistrer")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.ecrituresEnCours(), 10000);
     QLabel* resultat = enfant<QLabel>(d, "filterdrawer.enregistrement");
     EXPECT_EQ(resultat->text(), "Album intelligent «\u00a0<i>Best</i>\u00a0» créé.");
     EXPECT_EQ(resultat->textFormat(), Qt::PlainText);

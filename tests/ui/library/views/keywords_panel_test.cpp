@@ -76,6 +76,7 @@ TEST_F(MotsClesTest, TypedPathsAreNormalisedAndAssigned) {
     QSignalSpy messages(panneau.get(), &KeywordsPanel::statusMessage);
     panneau->champ()->setText(" Lieux | France // Paris  ");
     emit panneau->champ()->returnPressed();
+    ASSERT_TRUE(attendreLibre());
     EXPECT_TRUE(panneau->champ()->text().isEmpty());
     for (auto id : ids) EXPECT_EQ(chemins(id), std::vector<std::string>{"Lieux/France/Paris"});
     EXPECT_EQ(changes.count(), 1);
@@ -85,6 +86,7 @@ TEST_F(MotsClesTest, TypedPathsAreNormalisedAndAssigned) {
 
     panneau->champ()->setText(" / | //  | ");
     emit panneau->champ()->returnPressed();
+    ASSERT_TRUE(attendreLibre());
     EXPECT_EQ(panneau->champ()->text(), " / | //  | ");
     EXPECT_EQ(changes.count(), 1);
 }
@@ -136,6 +138,7 @@ TEST_F(MotsClesTest, TreeCompleterAndToggle) {
     EXPECT_EQ(paris->toolTip(0), "Lieux/France/Paris");
     panneau->setPhotos(selection({ids[1]}));
     emit arbre->itemDoubleClicked(paris, 0);
+    ASSERT_TRUE(attendreLibre());
     EXPECT_EQ(chemins(ids[1]), std::vector<std::string>{"Lieux/France/Paris"});
 
     EXPECT_TRUE(arbre->isHidden());
@@ -156,12 +159,14 @@ TEST_F(MotsClesTest, WritesOnThePhotosThatCarryOrNot) {
     ASSERT_TRUE(c->catalogue->assignKeywordsBatch({ids[0]}, {"Lieux/France", "Lieux/France/Paris"}));
     panneau->setPhotos(selection(ids));
     panneau->assignPaths({"Lieux/France"}, "ajouté");
+    ASSERT_TRUE(attendreLibre());
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM photo_keywords pk JOIN keywords k ON k.id = pk.keyword_id "
                             "WHERE k.name = 'France';"),
               3);
     EXPECT_TRUE(lignes().contains("Lieux/France"));
     // Removing a parent leaves its sub-keyword on the photos.
     panneau->removeKeyword("Lieux/France");
+    ASSERT_TRUE(attendreLibre());
     EXPECT_EQ(chemins(ids[0]), std::vector<std::string>{"Lieux/France/Paris"});
     EXPECT_TRUE(chemins(ids[1]).empty());
     EXPECT_EQ(lignes(), QStringList{"Lieux/France/Paris (partiel)"});
@@ -170,6 +175,7 @@ TEST_F(MotsClesTest, WritesOnThePhotosThatCarryOrNot) {
     const auto avant = c->db.integer("SELECT COUNT(*) FROM keywords;");
     QSignalSpy messages(panneau.get(), &KeywordsPanel::statusMessage);
     panneau->removeKeyword("Lieux/Espagne/Madrid");
+    ASSERT_TRUE(attendreLibre());
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM keywords;"), avant);
     EXPECT_EQ(messages.last().at(0).toString(), "«\u00a0Lieux/Espagne/Madrid\u00a0» retiré de la sélection.");
 
@@ -177,7 +183,9 @@ TEST_F(MotsClesTest, WritesOnThePhotosThatCarryOrNot) {
     QSignalSpy changes(panneau.get(), &KeywordsPanel::keywordsChanged);
     CatalogTestAccess::suspension(*c->catalogue) = 1;
     panneau->assignPaths({"Nouveau"}, "«\u00a0Nouveau\u00a0» ajouté à la sélection.");
+    ASSERT_TRUE(attendreLibre());
     panneau->removeKeyword("Lieux/France/Paris");
+    ASSERT_TRUE(attendreLibre());
     CatalogTestAccess::suspension(*c->catalogue) = 0;
     EXPECT_EQ(changes.count(), 0);
     ASSERT_GE(messages.count(), 3);

@@ -70,6 +70,7 @@ TEST_F(MetadataTest, OnlyEditedFieldsAreWrittenToEveryPhoto) {
     QSignalSpy messages(&panneau, &MetadataPanel::statusMessage), appliquees(&panneau, &MetadataPanel::metadataApplied);
     panneau.setPhotos(catalogue, ids);
     panneau.applyToSelection();
+    QTRY_VERIFY_WITH_TIMEOUT(!panneau.ecrituresEnCours(), 10000);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0][0].toString(), QStringLiteral("Aucun champ modifié\u00a0: rien à appliquer."));
     EXPECT_TRUE(appliquees.isEmpty());
@@ -77,6 +78,7 @@ TEST_F(MetadataTest, OnlyEditedFieldsAreWrittenToEveryPhoto) {
     QTest::keyClicks(panneau.champLegende(), QStringLiteral("Maree basse"));
     panneau.champCopyright()->setText(QStringLiteral("programmatic, not an edit"));
     panneau.applyToSelection();
+    QTRY_VERIFY_WITH_TIMEOUT(!panneau.ecrituresEnCours(), 10000);
     ASSERT_EQ(appliquees.size(), 1);
     EXPECT_EQ(messages.last()[0].toString(), QStringLiteral("Métadonnées appliquées à 5 photos."));
     for (int i = 0; i < 5; ++i) {
@@ -90,6 +92,7 @@ TEST_F(MetadataTest, OnlyEditedFieldsAreWrittenToEveryPhoto) {
     panneau.champAuteur()->clear();
     emit panneau.champAuteur()->textEdited(QString());
     panneau.applyToSelection();
+    QTRY_VERIFY_WITH_TIMEOUT(!panneau.ecrituresEnCours(), 10000);
     EXPECT_TRUE(catalogue->photoById(ids[3])->creator.str().empty());
 }
 
@@ -101,6 +104,7 @@ TEST_F(MetadataTest, ARefusedWriteKeepsTheEditsAndSaysWhy) {
     panneau.setPhotos(lecture, {ids[0], ids[1]});
     QTest::keyClicks(panneau.champTitre(), QStringLiteral("Nouveau"));
     panneau.applyToSelection();
+    QTRY_VERIFY_WITH_TIMEOUT(!panneau.ecrituresEnCours(), 10000);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0][0].toString().startsWith(QStringLiteral("Échec de l'écriture des métadonnées\u00a0: ")));
     EXPECT_EQ(panneau.champTitre()->text(), QStringLiteral("Nouveau"));
@@ -115,6 +119,7 @@ TEST_F(MetadataTest, TheSelectionKeepsItsCatalogueAliveAcrossASwitch) {
     ASSERT_FALSE(temoin.expired());
     QTest::keyClicks(panneau.champLegende(), QStringLiteral("apres"));
     panneau.applyToSelection();
+    QTRY_VERIFY_WITH_TIMEOUT(!panneau.ecrituresEnCours(), 10000);
     EXPECT_EQ(panneau.catalogue()->photoById(ids[0])->caption.str(), "apres");
     panneau.setPhotos(nullptr, {});
     EXPECT_TRUE(temoin.expired());

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -63,6 +64,9 @@ protected:
         return c->db.integer("SELECT parent_id FROM collections WHERE name = '" + nom + "';");
     }
 
+    // The panel's queued writes are stored and their ends back.
+    void attendre() { ASSERT_TRUE(QTest::qWaitFor([&] { return !panneau->ecrituresEnCours(); }, 10000)); }
+
     testsupport::TempDir dir;
     std::unique_ptr<CatalogueDeTest> c;
     std::vector<std::int64_t> photos;
@@ -89,9 +93,11 @@ TEST_F(AlbumsTest, ContextMenusOfferWhatTheRowAllows) {
     // Inside a set only when the menu was opened on that set.
     invites->textes = {QString("  Dans ensemble "), QString("Ailleurs")};
     menuSur(album(ensemble), "Nouvelle collection…");
+    attendre();
     EXPECT_EQ(parentDe("Dans ensemble"), ensemble);
     panneau->arbre()->expandAll();
     menuSur(album(dedans), "Nouvelle collection…");
+    attendre();
     EXPECT_EQ(parentDe("Ailleurs"), -1);
     EXPECT_NE(album(c->db.integer("SELECT id FROM collections WHERE name = 'Ailleurs';")), nullptr);
 }
@@ -101,10 +107,13 @@ TEST_F(AlbumsTest, CreatingCollectionsSetsAndSmartCollections) {
     QSignalSpy messages(panneau.get(), &SourcesPanel::statusMessage);
     invites->textes = {QString("   "), std::nullopt, QString("Voyages")};
     panneau->createCollectionUnder(-1, 0);
+    attendre();
     panneau->createCollectionUnder(-1, 0);
+    attendre();
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM collections;"), 0);
     EXPECT_EQ(messages.count(), 0);
     panneau->createCollectionUnder(-1, 2);
+    attendre();
     EXPECT_EQ(c->db.integer("SELECT kind FROM collections WHERE name = 'Voyages';"), 2);
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), "«\u00a0Voyages\u00a0» créé(e).");
@@ -121,27 +130,33 @@ TEST_F(AlbumsTest, CreatingCollectionsSetsAndSmartCollections) {
     };
     invites->dialogue = remplir("  ", 3, 0, "");
     panneau->createSmartCollectionUnder(-1);
+    attendre();
     EXPECT_EQ(invites->informations, QStringList{"Nouvelle collection intelligente | Donnez un nom à la collection."});
     invites->dialogue = remplir("Toutes", 0, 0, " ");
     panneau->createSmartCollectionUnder(-1);
+    attendre();
     EXPECT_EQ(regles("Toutes"), R"({"match":"all","rules":[]})");
     invites->dialogue = remplir("Bonnes", 3, 2, " A7CR ");
     panneau->createSmartCollectionUnder(-1);
+    attendre();
     EXPECT_EQ(regles("Bonnes"), R"({"match":"all","rules":[{"field":"rating","op":">=","value":3},)"
                                 R"({"field":"flag","op":"!=","value":-1},)"
                                 R"({"field":"cameraModel","op":"contains","value":"A7CR"}]})");
     EXPECT_EQ(messages.last().at(0).toString(), "Collection intelligente «\u00a0Bonnes\u00a0» créée.");
     invites->dialogue = remplir("Choisies", 0, 1, "");
     panneau->createSmartCollectionUnder(-1);
+    attendre();
     EXPECT_EQ(regles("Choisies"), R"({"match":"all","rules":[{"field":"flag","op":"=","value":1}]})");
     invites->dialogue = [](QDialog&) { return int(QDialog::Rejected); };
     panneau->createSmartCollectionUnder(-1);
+    attendre();
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM collections;"), 4);
 
     // A refusal gives the catalogue's reason.
     CatalogTestAccess::suspension(*c->catalogue) = 1;
     invites->textes = {QString("Refusée")};
     panneau->createCollectionUnder(-1, 0);
+    attendre();
     CatalogTestAccess::suspension(*c->catalogue) = 0;
     ASSERT_EQ(invites->avertissements.size(), 1);
     EXPECT_EQ(invites->avertissements[0],
@@ -156,23 +171,28 @@ TEST_F(AlbumsTest, RenamingAndDeleting) {
     ASSERT_EQ(panneau->collectionCourante(), a);
 
     panneau->renameItem(item("toutes"));  // built-in: nothing asked
+    attendre();
     EXPECT_TRUE(invites->textes.empty());
     invites->textes = {QString(" B ")};
     panneau->renameItem(album(a));
+    attendre();
     EXPECT_EQ(album(a)->text(0), "B");
     CatalogTestAccess::suspension(*c->catalogue) = 1;
     invites->textes = {QString("C")};
     panneau->renameItem(album(a));
+    attendre();
     CatalogTestAccess::suspension(*c->catalogue) = 0;
     EXPECT_EQ(invites->avertissements.last(), "Renommer | Renommage impossible (catalogue verrouillé\u00a0?).");
 
     invites->confirmations = {false};
     panneau->deleteItem(album(a));
+    attendre();
     EXPECT_NE(album(a), nullptr);
     EXPECT_TRUE(invites->questions.last().startsWith("Supprimer «\u00a0B\u00a0»\u00a0?\nLes sous-collections"));
     QSignalSpy collections(panneau.get(), &SourcesPanel::collectionSelected);
     invites->confirmations = {true};
     panneau->deleteItem(album(a));
+    attendre();
     EXPECT_EQ(album(a), nullptr);
     EXPECT_EQ(album(sous), nullptr);
     ASSERT_EQ(collections.count(), 1);
@@ -225,6 +245,7 @@ TEST_F(AlbumsTest, PhotoDropsOnlyFromThisProgramOnManualCollections) {
     EXPECT_EQ(messages.count(), 0);
     // Ours, on a manual collection: added in one go, announced, the grid reloads it.
     EXPECT_TRUE(deposer(album(manuelle), notre.get(), &accepte));
+    attendre();
     EXPECT_TRUE(accepte);
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM collection_photos;"), 3);
     ASSERT_EQ(messages.count(), 1);
@@ -235,8 +256,10 @@ TEST_F(AlbumsTest, PhotoDropsOnlyFromThisProgramOnManualCollections) {
     // Refused by the catalogue: none added, said so.
     CatalogTestAccess::suspension(*c->catalogue) = 1;
     panneau->handlePhotoDrop(manuelle, {qint64(photos[3])});
+    attendre();
     CatalogTestAccess::suspension(*c->catalogue) = 0;
-    EXPECT_EQ(messages.last().at(0).toString(), "0 photo ajoutée à la collection.");
+    EXPECT_EQ(messages.last().at(0).toString(), "Ajout à la collection impossible (catalogue verrouillé\u00a0?).");
+    EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM collection_photos;"), 3);
 }
 
 TEST_F(AlbumsTest, TreeHeightFollowsItsVisibleRows) {

@@ -85,7 +85,13 @@ protected:
         for (int l : lignes) sel->select(f->modele()->index(l), QItemSelectionModel::Select);
     }
     const PhotoRecord& ligne(int l) { return *f->modele()->recordAt(l); }
-    std::optional<PhotoRecord> stocke(int l) { return f->catalogue()->photoById(ligne(l).id); }
+    // The window's queued catalogue writes are stored and their ends back.
+    bool attendreEcritures() { return QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000); }
+    // What the catalogue holds once the window's queued writes are stored.
+    std::optional<PhotoRecord> stocke(int l) {
+        EXPECT_TRUE(attendreEcritures());
+        return f->catalogue()->photoById(ligne(l).id);
+    }
     void touche(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repetition = false) {
         QWidget* cible = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : f.get();
         QTest::simulateEvent(cible, true, k, m, QKeySequence(k).toString().toLower(), repetition);
@@ -223,6 +229,7 @@ TEST_F(ClesTest, RatingFlagAndLabelCommandsReportEachRefusedPhotoAndAdvanceOnlyW
     // A rating the catalogue refuses: one failure status, the rows unchanged.
     choisir({0, 1});
     f->appliquerNote(9, false);
+    ASSERT_TRUE(attendreEcritures());
     EXPECT_TRUE(CT::bulle(*f).contains(QStringLiteral("Échec d'écriture de la note")));
     EXPECT_EQ(stocke(0)->rating, 0);
 

@@ -68,6 +68,8 @@ TEST_F(EtiquettesTest, SubMenuHoldsFiveLabelsThenNoneAndEachWritesItsKey) {
     for (const auto& k : cas) {
         SCOPED_TRACE(k.cle);
         menu->actions()[k.entree]->trigger();
+        EXPECT_EQ(ligne(0).color_label.str(), k.cle);  // shown before it is stored
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
         for (int l : {0, 2}) EXPECT_EQ(cat().photoById(ligne(l).id)->color_label.str(), k.cle);
         EXPECT_EQ(cat().photoById(ligne(1).id)->color_label.str(), "") << "not selected";
     }

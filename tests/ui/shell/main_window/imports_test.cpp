@@ -455,6 +455,7 @@ TEST_F(ImportsTest, FirstPassRejectsOnlyPhotosLeftAloneInTheSameCatalogue) {
     ASSERT_TRUE(c.setFlag(3, 1));
     ASSERT_TRUE(c.setFlag(3, 0));
     IA::premierPassage(*f, {1, 2, 3, 999});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_EQ(c.photoById(1)->flag, -1);
     EXPECT_EQ(c.photoById(2)->flag, 1);
     EXPECT_EQ(c.photoById(3)->flag, -1);
@@ -469,6 +470,7 @@ TEST_F(ImportsTest, FirstPassRejectsOnlyPhotosLeftAloneInTheSameCatalogue) {
     }
     ASSERT_TRUE(f->openCatalogPath(autre));
     IA::premierPassage(*f, {1, 2, 3});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     for (qint64 id : {1, 2, 3}) EXPECT_EQ(f->catalogue()->photoById(id)->flag, 0) << id;
     IA::tri(*f, nullptr);
 }

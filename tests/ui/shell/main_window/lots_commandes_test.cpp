@@ -210,6 +210,7 @@ TEST(LotsCommandes, CopiesVirtuellesEtCatalogueEnLectureSeule) {
     w.choisir({0, 2});
     w.effacerEtat();
     w.f.createVirtualCopiesOnSelection();
+    ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("2 copies virtuelles créées"))) << w.etat().toStdString();
     EXPECT_EQ(w.cat().photoCount(), 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 5; }, 5000));

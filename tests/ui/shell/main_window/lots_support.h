@@ -83,9 +83,11 @@ struct Fenetre {
         sel->clearSelection();
         for (int l : lignes) sel->select(f.modele()->index(l), QItemSelectionModel::Select);
     }
-    // The batch has ended and the library listed again after it.
+    // The batch has ended, the window's queued catalogue writes are back and
+    // the library listed again after them.
     bool attendreFin(int ms = 10000) {
-        const bool fini = QTest::qWaitFor([&] { return !f.lotEnCours() && f.listeur()->enCours() == 0; }, ms);
+        const bool fini = QTest::qWaitFor(
+            [&] { return !f.lotEnCours() && !f.ecrituresEnCours() && f.listeur()->enCours() == 0; }, ms);
         QCoreApplication::processEvents();
         return fini;
     }

@@ -109,6 +109,7 @@ TEST(MarquesAnnulation, EachMarkChangeIsUndoneToEveryPhotosOwnValueAndRedone) {
         ASSERT_TRUE(w.attendreFin());
         EXPECT_EQ(c.lire(w), avant);
         w.annuler();
+        ASSERT_TRUE(w.attendreFin());
         EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à annuler"))) << w.etat().toStdString();
     }
 }
@@ -118,22 +119,26 @@ TEST(MarquesAnnulation, APhotoChangedSinceKeepsItsNewMarkAndAnUnchangedPhotoIsNo
     w.poserMarques();  // ratings 0, 1, 2, 3
     w.choisir({1, 2, 3});
     w.f.setRatingOnSelection(3);  // row 3 already had 3
+    ASSERT_TRUE(w.attendreFin());
     ASSERT_EQ(w.f.lotsAAnnuler().size(), 1u);
     EXPECT_EQ(w.f.lotsAAnnuler().back().elements.size(), 2u);
     // Row 2 changed elsewhere afterwards.
     ASSERT_TRUE(w.cat().setRating(w.ids()[2], 5));
     w.annuler();
+    ASSERT_TRUE(w.attendreFin());
     EXPECT_EQ(w.notes(), (std::vector<int>{0, 1, 5, 3}));
     EXPECT_TRUE(w.etat().contains(QStringLiteral("1 modifiée depuis, laissée telle quelle"))) << w.etat().toStdString();
     // Only what was given back can be redone.
     ASSERT_EQ(w.f.lotsARetablir().size(), 1u);
     EXPECT_EQ(w.f.lotsARetablir().back().elements.size(), 1u);
     w.retablir();
+    ASSERT_TRUE(w.attendreFin());
     EXPECT_EQ(w.notes(), (std::vector<int>{0, 3, 5, 3}));
 
     // A change that changes nothing is no step; a new one forgets what could
     // be redone.
     w.annuler();
+    ASSERT_TRUE(w.attendreFin());
     ASSERT_EQ(w.f.lotsARetablir().size(), 1u);
     w.choisir({0});
     w.f.setFlagOnSelection(-1);  // already rejected
@@ -161,9 +166,12 @@ TEST(MarquesAnnulation, TheInfosSummaryFollowsTheRatingOfItsPhoto) {
     // A title typed in the panel stays while the summary follows.
     panneau->champTitre()->setText(QStringLiteral("Titre en cours"));
     w.f.setRatingOnSelection(3);
+    // Shown at once, before the write is stored.
     EXPECT_TRUE(note()) << panneau->infos()->text().toStdString();
     EXPECT_EQ(panneau->champTitre()->text(), QStringLiteral("Titre en cours"));
+    ASSERT_TRUE(w.attendreFin());
     w.annuler();
+    ASSERT_TRUE(w.attendreFin());
     EXPECT_FALSE(note()) << panneau->infos()->text().toStdString();
     EXPECT_TRUE(noteLue(0)) << panneau->infos()->text().toStdString();
 }

@@ -113,6 +113,8 @@ protected:
         QContextMenuEvent clic(QContextMenuEvent::Mouse, point, f->grille()->viewport()->mapToGlobal(point));
         QApplication::sendEvent(f->grille()->viewport(), &clic);
         if (!vu) pendant(nullptr);
+        // What the chosen entry queued is stored and its end back.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     }
     // Picks `libelle` in the grid's menu opened on its selection.
     void choisirDansLeMenu(const QString& libelle) {

@@ -291,6 +291,7 @@ TEST_F(MenusReactionsTest, CameraDefaultOffersTheLensOnlyWhenThePhotoHasOne) {
                                      .arg(QString::fromLatin1(c.photo)));
         EXPECT_TRUE(informatif.startsWith(reactionsTexte("Boîtier\u00a0: X-T5. ")));
         EXPECT_EQ(boutons, c.boutons);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.ecrituresEnCours(); }, 10000));
         const std::vector<catalog_records::CameraDefault> stockes = f.catalogue()->listCameraDefaults();
         if (c.objectifStocke == nullptr) {
             EXPECT_TRUE(stockes.empty());

@@ -115,6 +115,7 @@ TEST_F(RetraitTest, RemovingAMasterDropsItsCopiesAndEveryProxyAfterConfirmation)
                                                       QStringLiteral("Retirer du catalogue"),
                                                       QStringLiteral("/tmp/i57shots/retrait_confirmation.png")));
     f->removeSelectionFromCatalog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(texte, QStringLiteral("Retirer 1 photo du catalogue"));
     EXPECT_EQ(informatif, QStringLiteral("Les fichiers restent sur le disque."));
@@ -142,6 +143,7 @@ TEST_F(RetraitTest, ReturnCancelsAndAnEmptySelectionIsRefused) {
     QString texte, informatif, parDefaut;
     repondeur.reponses.push_back(repondreConfirmation(&texte, &informatif, &parDefaut, QString()));
     f->removeSelectionFromCatalog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(texte, QStringLiteral("Retirer 2 photos du catalogue"));
     EXPECT_EQ(cat().photoCount(), 3) << "Return pressed the default button, Annuler";
@@ -164,6 +166,7 @@ TEST_F(RetraitTest, ARemovalTheCatalogueRefusesKeepsPhotosAndProxiesAndSaysWhy) 
     repondeur.reponses.push_back(
         repondreConfirmation(&texte, &informatif, &parDefaut, QStringLiteral("Retirer du catalogue")));
     f->removeSelectionFromCatalog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(cat().photoCount(), 2);
     EXPECT_EQ(idsAvecProxy().size(), 2u) << "no proxy dropped for a refused removal";

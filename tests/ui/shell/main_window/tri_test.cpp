@@ -56,6 +56,7 @@ TEST_F(TriTest, TheSortingNeverOverridesAFlagTheUserChanged) {
     w.effacerEtat();
     // Photo 0 is proposed twice: the rejection comes first and wins.
     w.f.onImportTriTermine(3, 3, 1, {id[0], id[1], id[5]}, {id[2], id[3], id[0]});
+    ASSERT_TRUE(w.attendreFin());
     EXPECT_FALSE(EntreesTestAccess::triEnCours(w.f));
     EXPECT_EQ(drapeau(w, id[0]), -1);
     EXPECT_EQ(drapeau(w, id[1]), 1);
@@ -93,6 +94,7 @@ TEST_F(TriTest, AResultForAnotherCatalogueOrALockedOneChangesNothing) {
         EntreesTestAccess::commencerTri(w.f, chemin(w), neutres(id));
         std::shared_ptr<void> suspension = w.cat().suspendWritesForImport();
         w.f.onImportTriTermine(2, 1, 0, {id[0], id[1]}, {id[2]});
+        ASSERT_TRUE(w.attendreFin());
         suspension.reset();
         for (int64_t i : id) EXPECT_EQ(drapeau(w, i), 0);
         EXPECT_TRUE(w.etat().contains(QStringLiteral("Tri de l'import") + nbsp +
@@ -122,7 +124,7 @@ TEST_F(TriTest, AutomaticSidecarsFollowTheFlaggedPhotosNotTheSelection) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP")); }, 5000))
                 << w.etat().toStdString();
         else
-            QTest::qWait(100);
+            ASSERT_TRUE(w.attendreFin());
         EXPECT_EQ(QFileInfo::exists(sidecar(id[0])), auto_);
         EXPECT_EQ(QFileInfo::exists(sidecar(id[1])), auto_);
         EXPECT_FALSE(QFileInfo::exists(sidecar(id[2])));
