@@ -31,6 +31,7 @@
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
 #include "app/service_simulations_programme.h"
+#include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
@@ -296,6 +297,8 @@ Services servicesDuProgramme() {
     services.simulations = serviceSimulationsProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();
+    services.triAssiste = fabriqueTriAssisteProgramme();
+    services.docksAuto = serviceDocksAutoProgramme();
     return services;
 }
 
