@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     if (mode != QLatin1String("vide")) nettetes = {{"photo2.jpg", 0.1}, {"photo5.jpg", 0.3}};
 
     QMainWindow fenetre;
-    fenetre.resize(420, 640);
+    fenetre.resize(560, 640);
     ContexteTriAssiste ctx;
     ctx.catalogue = [&c] { return c.catalogue; };
     ctx.selection = [&c] {
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     fenetre.setCentralWidget(new QWidget);
     dock->show();
     fenetre.show();
+    fenetre.resizeDocks({dock}, {400}, Qt::Horizontal);
 
     QSignalSpy fin(dock, &TriAssisteDock::analyseTerminee);
     if (!dock->lancerAnalyse() || !fin.wait(60000)) return 1;
@@ -69,5 +70,5 @@ int main(int argc, char** argv) {
         while (dock->vignettesEnCours()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QCoreApplication::processEvents();
-    return fenetre.grab().save(QString::fromUtf8(argv[2])) ? 0 : 1;
+    return dock->grab().save(QString::fromUtf8(argv[2])) ? 0 : 1;
 }
