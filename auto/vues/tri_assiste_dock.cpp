@@ -40,6 +40,9 @@ struct VignetteADemander {
     qint64 photoId = 0;
     std::string chemin;
     std::string reglages;
+    // The photo's resource binding, taken from the dock's table here: the
+    // work shares no container with the interface thread.
+    std::shared_ptr<const resources::CatalogResources> ressources;
 };
 
 }  // namespace
@@ -340,19 +343,18 @@ void TriAssisteDock::chargerVignettes() {
     for (const Ligne& ligne : lignes) {
         if (!ligne.vignette.isNull()) continue;
         const qint64 id = ligne.candidat.photoId;
-        travaux.push_back({id, cheminsPhotos.value(id), reglagesPhotos.value(id)});
+        travaux.push_back({id, cheminsPhotos.value(id), reglagesPhotos.value(id), ressourcesPhotos.value(id)});
     }
     if (travaux.empty()) return;
     const std::uint64_t generation = ++generationVignettes;
     if (filVignettes) return;  // its results are dropped; its end starts a new load
     filVignettes = true;
     const std::string dossier = QFile::encodeName(dossierCache).toStdString();
-    const QHash<qint64, std::shared_ptr<const resources::CatalogResources>> ressources = ressourcesPhotos;
     tacheVignettes->lancerParEtapes<ResultatVignette>(
-        [travaux = std::move(travaux), generation, dossier, ressources](const CancelToken&,
-                                                                        const taches::Envois<ResultatVignette>& envois) {
+        [travaux = std::move(travaux), generation, dossier](const CancelToken&,
+                                                            const taches::Envois<ResultatVignette>& envois) {
             for (const VignetteADemander& t : travaux) {
-                const std::shared_ptr<const resources::CatalogResources> liees = ressources.value(t.photoId);
+                const std::shared_ptr<const resources::CatalogResources>& liees = t.ressources;
                 std::string note;
                 unsigned long long generationRessources = 0;
                 QImage image = tri::qimageDepuisRgb(apercuFideleEnCache(t.chemin, t.reglages, kTailleVignette, dossier,
