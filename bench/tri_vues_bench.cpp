@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "auto/tri/analyseur_tri.h"
@@ -135,16 +135,19 @@ void BM_DockDeuxPasses200(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         j.viderMagasin();
-        QSignalSpy fin(&dock, &TriAssisteDock::analyseTerminee);
+        QEventLoop boucle;
+        const QMetaObject::Connection c = QObject::connect(&dock, &TriAssisteDock::analyseTerminee, &boucle,
+                                                           [&boucle](int, bool, const QString&) { boucle.quit(); });
         state.ResumeTiming();
         horloge.start();
         dernier = -1;
         sonde.start();
         dock.lancerAnalyse();
-        if (!fin.wait(600000)) state.SkipWithError("no end");
-        while (dock.analyseEnCours()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        boucle.exec();
+        while (dock.analyseEnCours()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         sonde.stop();
+        QObject::disconnect(c);
         dock.attendreFils();
         state.ResumeTiming();
     }
@@ -172,12 +175,17 @@ void BM_TriImportPremierResultat50(benchmark::State& state) {
         });
         QObject::connect(&tri, &TriApresImport::premierPassage, &tri,
                          [&](const QList<qint64>&) { passage = horloge.elapsed(); });
-        QObject::connect(&tri, &TriApresImport::termine, &tri,
-                         [&](int, int, int, const QList<qint64>&, const QList<qint64>&) { fini = true; });
+        QEventLoop boucle;
+        QObject::connect(&tri, &TriApresImport::termine, &boucle,
+                         [&](int, int, int, const QList<qint64>&, const QList<qint64>&) {
+                             fini = true;
+                             boucle.quit();
+                         });
         state.ResumeTiming();
         horloge.start();
         tri.lancer(QString::fromStdString(j.catalogue->cheminCatalogue()), photos);
-        while (!fini || tri.actif()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (!fini) boucle.exec();
+        while (tri.actif()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         premiereProgression += double(progression);
         premierPassage += double(passage);
     }

@@ -18,15 +18,8 @@
 namespace vantorel {
 namespace {
 
-void appliTri() {
-    static int argc = 1;
-    static char nom[] = "service_tri_tests";
-    static char* argv[] = {nom, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
 TEST(ServiceTriProgramme, TheWindowGetsTheCullingDockOnItsRight) {
-    appliTri();
+    essaisvues::application();
     QMainWindow fenetre;
     const std::shared_ptr<ServiceDocksAuto> service = serviceDocksAutoProgramme();
     ASSERT_TRUE(service);
@@ -44,7 +37,7 @@ TEST(ServiceTriProgramme, TheWindowGetsTheCullingDockOnItsRight) {
 }
 
 TEST(ServiceTriProgramme, TheSortOfAnImportReportsItsPhasesThenKeepsTheMeasuredPhotos) {
-    appliTri();
+    essaisvues::application();
     const QDir source(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
     const QStringList jpeg = source.entryList({QStringLiteral("*.JPG")}, QDir::Files);
     if (jpeg.size() < 2) GTEST_SKIP() << "no test JPEGs in " << ARL_TESTDATA_DIR;

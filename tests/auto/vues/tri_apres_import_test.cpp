@@ -24,13 +24,6 @@ namespace {
 using essaisvues::CatalogueEssai;
 using essaisvues::chargeurNettetes;
 
-void appliImport() {
-    static int argc = 1;
-    static char nom[] = "tri_import_tests";
-    static char* argv[] = {nom, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
 std::vector<tri::PhotoATrier> photosDe(const CatalogueEssai& c) {
     std::vector<tri::PhotoATrier> photos;
     for (qint64 id : c.ids) {
@@ -73,7 +66,7 @@ struct Journal {
 
 class TriApresImportTest : public ::testing::Test {
 protected:
-    void SetUp() override { appliImport(); }
+    void SetUp() override { essaisvues::application(); }
     QTemporaryDir modeles;
 };
 

@@ -32,13 +32,6 @@ namespace {
 using essaisvues::CatalogueEssai;
 using essaisvues::chargeurNettetes;
 
-void appli() {
-    static int argc = 1;
-    static char nom[] = "tri_vues_tests";
-    static char* argv[] = {nom, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
 // A loader whose first photo waits for the test's word before it is measured.
 struct Barriere {
     std::mutex verrou;
@@ -74,7 +67,7 @@ struct Barriere {
 class TriAssisteDockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        appli();
+        essaisvues::application();
         ASSERT_TRUE(modeles.isValid());
     }
 

@@ -3,6 +3,7 @@
 // each photo a synthetic picture of a chosen sharpness, for the assisted
 // culling widgets' tests.
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -17,6 +18,14 @@
 #include "tests/support/catalog_generator.h"
 
 namespace vantorel::essaisvues {
+
+// The test program's application, made on first use.
+inline void application() {
+    static int argc = 1;
+    static char nom[] = "tri_vues_tests";
+    static char* argv[] = {nom, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
 
 // A checkerboard of 8-pixel squares whose contrast is `contraste` (0..1):
 // the Laplacian variance grows with its square.
