@@ -35,6 +35,7 @@
 #include "app/service_doublons_programme.h"
 #include "app/service_simulations_programme.h"
 #include "app/service_synchro_programme.h"
+#include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
@@ -303,6 +304,8 @@ Services servicesDuProgramme() {
     services.doublons = serviceDoublonsProgramme();
     services.hoteExtensions = creerHoteExtensionsPlugins;
     services.synchro = serviceSynchroProgramme();
+    services.triAssiste = fabriqueTriAssisteProgramme();
+    services.docksAuto = serviceDocksAutoProgramme();
     return services;
 }
 

@@ -523,8 +523,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     }
     langue::installer("fr");
     EXPECT_FALSE(services.volumes ||
-                 services.triAssiste ||
-                 services.autoEdition || services.docksAuto || services.fusions ||
+                 services.autoEdition || services.fusions ||
                  services.livre || services.impression || services.envoi || services.galerie ||
                  services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
@@ -532,6 +531,9 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     // The export entries open the export dialog; Fichier › Importer un
     // catalogue Lightroom… its import dialog.
     EXPECT_TRUE(services.exportation);
+    // The culling dock in Photo › Auto, and the assisted sort of imports.
+    EXPECT_TRUE(services.docksAuto);
+    EXPECT_TRUE(services.triAssiste);
     EXPECT_TRUE(services.importLightroom);
     // Bibliothèque › Rechercher les doublons… runs the search and shows its groups.
     EXPECT_TRUE(services.doublons);

@@ -39,7 +39,7 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
     };
 
     ContexteTriAssiste tri;
-    tri.catalogue = [this] { return d->catalog.get(); };
+    tri.catalogue = [this] { return d->catalog; };
     tri.selection = idsSelection;
     tri.drapeauxModifies = [this](const QList<qint64>& ids) { photosModifieesParAuto(ids, false); };
     d->modeAuto.dockTriAssiste = service->creerDockTriAssiste(this, std::move(tri));

@@ -10,6 +10,9 @@
 #include <functional>
 #include <memory>
 
+// What the culling dock reads of the window and tells it.
+#include "auto/vues/contexte_tri_assiste.h"
+
 class QDockWidget;
 class QMainWindow;
 class QWidget;
@@ -18,12 +21,6 @@ namespace vantorel {
 
 class Catalog;
 
-// What the culling dock reads of the window and tells it.
-struct ContexteTriAssiste {
-    std::function<Catalog*()> catalogue;
-    std::function<QList<qint64>()> selection;
-    std::function<void(const QList<qint64>&)> drapeauxModifies;
-};
 
 // What the Auto panel reads of the window and tells it; the last two are
 // left empty by the window.

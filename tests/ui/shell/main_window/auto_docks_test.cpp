@@ -65,7 +65,7 @@ TEST_F(AutoDocksTest, ContextsAnswerFromTheWindowAndTheReviewBarSitsAboveThePage
     EXPECT_TRUE(double_->barre->isHidden());
 
     EXPECT_EQ(double_->contexte.catalogue(), f->catalogue().get());
-    EXPECT_EQ(double_->tri.catalogue(), f->catalogue().get());
+    EXPECT_EQ(double_->tri.catalogue(), f->catalogue());
     choisir({3, 1});
     EXPECT_EQ(double_->contexte.selection(), double_->tri.selection());
     EXPECT_EQ(ensembleChoisi(), QSet<qint64>({ligne(1).id, ligne(3).id}));
