@@ -113,8 +113,10 @@ TEST_F(ClesTest, FlagKeyOnALargeSelectionReachesEveryRowThroughTheNewListing) {
         f->setFlagOnSelection(drapeau);
         const auto [premier, dernier] = f->grille()->plageAffichee();
         for (int l = premier; l <= std::min(dernier, 249); ++l) EXPECT_EQ(ligne(l).flag, drapeau) << l;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 5000));
+        // The listing starts once the queued writes are done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours() && f->listeur()->enCours() == 0; }, 10000));
         QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 10000));
         ASSERT_EQ(f->modele()->rowCount(), 300);
         int justes = 0;
         for (int l = 0; l < 300; ++l) {
