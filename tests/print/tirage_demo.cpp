@@ -1,6 +1,8 @@
 // Prints photo files 2 x 2 per A4 page at 300 dpi, with a title and the
 // file names, to a PDF published as the print job publishes it:
 //   build/tests/print/arl_tirage_demo sortie.pdf photo1.jpg photo2.jpg ...
+// or as the window's contact sheet (5 x 6, titled, captioned, 12 mm):
+//   build/tests/print/arl_tirage_demo --planche dossier photo1.jpg ...
 // Then, to look at it: pdftoppm -r 40 -png sortie.pdf page
 
 #include <QFileInfo>
@@ -9,13 +11,16 @@
 
 #include <cstdio>
 
+#include "print/contact_sheet.h"
 #include "print/print_photos.h"
 #include "print/ressources_impression.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    const bool planche = arguments.size() > 1 && arguments[1] == QLatin1String("--planche");
+    if (planche) arguments.removeAt(1);
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: arl_tirage_demo sortie.pdf photo...\n");
         return 2;
@@ -27,6 +32,15 @@ int main(int argc, char** argv) {
         p.file_path = QFileInfo(arguments[i]).absoluteFilePath().toStdString();
         p.file_name = QFileInfo(arguments[i]).fileName().toStdString();
         photos << p;
+    }
+    if (planche) {
+        vantorel::print::ContactSheetSettings feuille;
+        feuille.title = QStringLiteral("Ardelune Studio");
+        feuille.outputDir = arguments[1];
+        feuille.fileName = QStringLiteral("planche-contact.pdf");
+        const vantorel::print::ContactSheetResult r = vantorel::print::generateContactSheet(photos, feuille, nullptr);
+        std::printf("%s\n", qPrintable(r.ok ? QString("%1 pages: %2").arg(r.pages).arg(r.path) : r.error));
+        return r.ok ? 0 : 1;
     }
     vantorel::print::PrintSettings reglages;
     reglages.layout = vantorel::print::TwoByTwo;
