@@ -17,6 +17,8 @@
 #include "engine/model/develop_params.h"
 #include "engine/render/render.h"
 #include "export/export_photo.h"
+#include "export/output_render.h"
+#include "export/source_decoding.h"
 #include "print/ressources_impression.h"
 
 namespace vantorel::print {
@@ -41,14 +43,7 @@ QImage rendreVersImage(const engine::RenderOutput& rendu) {
     return copie;
 }
 
-}  // namespace
-
-QImage renderDevelopedFullRes(const PhotoRecord& photo, int longEdge, QString* error, const CancelToken* cancel) {
-    QTemporaryDir dossier;
-    if (!dossier.isValid()) {
-        rendreEchec(error, QStringLiteral("Dossier temporaire indisponible pour le rendu d'impression."));
-        return {};
-    }
+exporter::ExportSettings reglagesRenduImpression(int longEdge) {
     exporter::ExportSettings reglages;
     reglages.format = exporter::ExportSettings::Png;
     reglages.quality = 90;
@@ -59,8 +54,53 @@ QImage renderDevelopedFullRes(const PhotoRecord& photo, int longEdge, QString* e
     reglages.profile = 0;
     reglages.metadata = 0;
     reglages.outputSharpening = 0;
-    reglages.destinationDir = dossier.path();
     reglages.overwrite = true;
+    return reglages;
+}
+
+}  // namespace
+
+QImage renderDevelopedFullRes(const PhotoRecord& photo, int longEdge, QString* error, const CancelToken* cancel) {
+    const QString annule = QStringLiteral("Export annulé.");
+    if (cancelRequested(cancel)) {
+        rendreEchec(error, annule);
+        return {};
+    }
+    const exporter::ExportSettings reglages = reglagesRenduImpression(longEdge);
+    exporter::detail::DecodedSource source =
+        exporter::detail::decodeAndParse(photo, cancel, exporter::detail::baseSuffit(reglages));
+    if (!exporter::detail::sourceUtilisable(source)) {
+        rendreEchec(error, cancelRequested(cancel) ? annule : source.error);
+        return {};
+    }
+    QString message, avertissements;
+    QImage image =
+        source.image ? exporter::detail::renderToOutputImage(photo, reglages, *source.image, source.params, cancel,
+                                                             &message, nullptr, &avertissements, nullptr)
+                     : exporter::detail::renderToOutputImage(
+                           photo, reglages, exporter::detail::BaseRendu{std::move(source.base), source.baseState},
+                           source.params, cancel, &message, &avertissements, nullptr);
+    if (image.isNull() || cancelRequested(cancel)) {
+        rendreEchec(error, cancelRequested(cancel) ? annule
+                           : message.isEmpty()     ? QStringLiteral("Rendu impossible.")
+                                                   : message);
+        return {};
+    }
+    exporter::detail::poserResolution(image, reglages.resolutionPpp);
+    // What the PNG file gives back: its 8-bit RGB read as RGB32.
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+namespace detail {
+
+QImage renderDevelopedParPng(const PhotoRecord& photo, int longEdge, QString* error, const CancelToken* cancel) {
+    QTemporaryDir dossier;
+    if (!dossier.isValid()) {
+        rendreEchec(error, QStringLiteral("Dossier temporaire indisponible pour le rendu d'impression."));
+        return {};
+    }
+    exporter::ExportSettings reglages = reglagesRenduImpression(longEdge);
+    reglages.destinationDir = dossier.path();
     const exporter::ExportResult resultat = exporter::exportPhoto(photo, reglages, cancel, nullptr);
     if (!resultat.ok) {
         rendreEchec(error, resultat.error);
@@ -76,6 +116,8 @@ QImage renderDevelopedFullRes(const PhotoRecord& photo, int longEdge, QString* e
     }
     return image;
 }
+
+}  // namespace detail
 
 ProfilImpression lireProfilImpression(const QString& chemin, RefusProfil* refus) {
     auto refuser = [&](RefusProfil r) {

@@ -18,13 +18,22 @@
 
 namespace vantorel::print {
 
-// The developed photo through the export (PNG, 8 bits, sRGB, 300 ppi, no
-// sharpening or metadata) into a temporary folder removed on return, read
-// back with its colour space. Its long side is reduced to `longEdge` when
-// larger (0 or less: full size; never enlarged). Null on failure with
-// "Dossier temporaire indisponible pour le rendu d'impression.", the
-// export's message or "Relecture du rendu impossible pour %1." (file name).
+// The developed photo as the export makes it for a PNG file (8 bits, sRGB,
+// 300 ppi, no sharpening or metadata), handed over in memory: the pixels,
+// colour space and resolution that the file would give back (RGB32). Its
+// long side is reduced to `longEdge` when larger (0 or less: full size;
+// never enlarged). Null on failure with the export's message ("Export
+// annulé." when cancelled).
 QImage renderDevelopedFullRes(const PhotoRecord& photo, int longEdge, QString* error, const CancelToken* cancel);
+
+namespace detail {
+// The same through a PNG file that the export writes into a temporary folder
+// removed on return, read back; besides the export's messages,
+// "Dossier temporaire indisponible pour le rendu d'impression." or "Relecture
+// du rendu impossible pour %1." (file name). The reference of the road in
+// memory.
+QImage renderDevelopedParPng(const PhotoRecord& photo, int longEdge, QString* error, const CancelToken* cancel);
+}  // namespace detail
 
 // Unsharp mask on luminance for a print at `dpi`: radius round(dpi / 300)
 // clamped to 1..3, amount min(strength, 100) / 100 x 1.2; strength below 1,

@@ -85,14 +85,18 @@ void sharpenForPrint(QImage& image, int strength, int dpi) {
     const float quantite = float(std::min(strength, 100)) / 100.0f * 1.2f;
     if (image.width() <= 2 * rayon || image.height() <= 2 * rayon) return;
     const QImage::Format entree = image.format();
-    QImage travail = image.convertToFormat(QImage::Format_ARGB32);
+    // RGB32 pixels are ARGB32 ones of alpha 255 (Qt stores them so): both
+    // are sharpened in place, the same bytes as through a converted copy.
+    const bool enPlace = entree == QImage::Format_ARGB32 || entree == QImage::Format_RGB32;
+    QImage converti = enPlace ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+    QImage& travail = enPlace ? image : converti;
     if (travail.isNull()) return;
     switch (rayon) {
         case 1: accentuationImage<1>(travail, quantite); break;
         case 2: accentuationImage<2>(travail, quantite); break;
         default: accentuationImage<3>(travail, quantite); break;
     }
-    image = entree == QImage::Format_ARGB32 ? travail : travail.convertToFormat(entree);
+    if (!enPlace) image = converti.convertToFormat(entree);
 }
 
 }  // namespace vantorel::print

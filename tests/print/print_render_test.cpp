@@ -323,6 +323,42 @@ TEST(PrintRender, TheExportRendersAtTheAskedLongEdge) {
     EXPECT_FALSE(erreur.isEmpty());
 }
 
+// The picture handed over in memory is the one the PNG file gives back.
+TEST(PrintRender, InMemoryRoadGivesThePngRoadsPixels) {
+    QStringList fichiers;
+    if (QFileInfo::exists(kJpeg)) fichiers << kJpeg;
+    QTemporaryDir dossier;
+#ifdef ARL_MAKE_DNG
+    const QString dng = dossier.filePath("photo.dng");
+    if (QFileInfo::exists(kJpeg) &&
+        lancer(ARL_MAKE_DNG, {"--size", "1200x800", kJpeg, dng}).code == 0)
+        fichiers << dng;
+#endif
+    const QString rawCrw = QStringLiteral(ARL_TESTDATA_DIR "/raw/Canon_PowerShot_G2_CRW_0305.CRW");
+    if (QFileInfo::exists(rawCrw)) fichiers << rawCrw;
+    if (fichiers.isEmpty()) GTEST_SKIP() << "test photos absent";
+    for (const QString& f : fichiers) {
+        for (int limite : {700, 0}) {
+            SCOPED_TRACE(testing::Message() << f.toStdString() << " " << limite);
+            QString e1, e2;
+            const QImage memoire = renderDevelopedFullRes(photoDe(f, 1), limite, &e1, nullptr);
+            const QImage fichier = detail::renderDevelopedParPng(photoDe(f, 1), limite, &e2, nullptr);
+            ASSERT_FALSE(memoire.isNull()) << e1.toStdString();
+            ASSERT_FALSE(fichier.isNull()) << e2.toStdString();
+            EXPECT_EQ(memoire.format(), fichier.format());
+            EXPECT_EQ(memoire.size(), fichier.size());
+            EXPECT_EQ(memoire.dotsPerMeterX(), fichier.dotsPerMeterX());
+            EXPECT_EQ(memoire.colorSpace(), fichier.colorSpace());
+            const QImage a = memoire.convertToFormat(QImage::Format_RGB888);
+            const QImage b = fichier.convertToFormat(QImage::Format_RGB888);
+            bool egales = a.size() == b.size();
+            for (int y = 0; egales && y < a.height(); ++y)
+                egales = std::equal(a.constScanLine(y), a.constScanLine(y) + a.width() * 3, b.constScanLine(y));
+            EXPECT_TRUE(egales);
+        }
+    }
+}
+
 TEST(PrintRender, ContactSheetPreviewSources) {
     if (!QFileInfo::exists(kJpeg)) GTEST_SKIP() << "test photo absent";
     const PhotoRecord photo = photoDe(kJpeg, 1);
