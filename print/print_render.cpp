@@ -210,12 +210,8 @@ QImage apercuFidelePlanche(const PhotoRecord& photo, int size, const ResolveurAp
     const bool reglagesPropres = !texte.empty() && texte != "{}";
     engine::RenderOutput rendu;
     if (RawDecoder::isRawFile(chemin)) {
-        DecodeOptions options;
-        options.halfSize = true;
-        options.useCameraWb = true;
-        options.demosaic = DecodeOptions::Auto;
-        options.primaries = DecodeOptions::SRGB;
-        options.highlightRecovery = true;
+        const DecodeOptions options{.halfSize = true, .useCameraWb = true, .demosaic = DecodeOptions::Auto,
+                                    .primaries = DecodeOptions::SRGB, .highlightRecovery = true, .lateralCa = false};
         std::string message;
         const auto source = RawDecoder::decode(chemin, options, &message);
         if (!source) return {};

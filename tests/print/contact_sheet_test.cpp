@@ -109,7 +109,7 @@ TEST_F(PlancheTest, FailuresPublishNothing) {
     r = generateContactSheet(photos, reglages, nullptr);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     if (!outil("pdftotext").isEmpty())
-        EXPECT_EQ(QString::fromUtf8(lancer(outil("pdftotext"), {ancien, "-"}).texte).count("aperçu indisponible"), 1);
+        EXPECT_EQ(QString::fromUtf8(lancer(outil("pdftotext"), {ancien, "-"}).sortie).count("aperçu indisponible"), 1);
     ASSERT_TRUE(ecrireOctets(ancien, contenu));
     apercuAbsent = false;
 

@@ -37,7 +37,7 @@ QStringList cupsPdfSorties() {
 TEST(CupsPdf, PhotosPrintedThroughAQueue) {
     const QString lpstat = outil("lpstat"), lpadmin = outil("lpadmin");
     if (lpstat.isEmpty() || lpadmin.isEmpty()) GTEST_SKIP() << "skipped: the CUPS clients are not installed";
-    if (!lancer(lpstat, {"-r"}).texte.contains("is running")) GTEST_SKIP() << "skipped: CUPS is not running";
+    if (!lancer(lpstat, {"-r"}).sortie.contains("is running")) GTEST_SKIP() << "skipped: CUPS is not running";
     const QString ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
     if (!QFileInfo::exists(ppd)) GTEST_SKIP() << "skipped: printer-driver-cups-pdf is not installed";
     const QString jpeg = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Olympus_C-5050_PB180005.JPG");

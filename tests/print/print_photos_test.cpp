@@ -28,7 +28,7 @@ bool grilleMateriel() { return QFileInfo::exists(QStringLiteral(ARL_TESTDATA_DIR
 QString grilleTexte(const QString& pdf) {
     const QString pdftotext = outil("pdftotext");
     if (pdftotext.isEmpty()) return {};
-    return QString::fromUtf8(lancer(pdftotext, {pdf, "-"}).texte);
+    return QString::fromUtf8(lancer(pdftotext, {pdf, "-"}).sortie);
 }
 
 class GrilleTest : public ::testing::Test {

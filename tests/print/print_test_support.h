@@ -22,6 +22,7 @@
 #include "catalog/photo_record.h"
 #include "catalog/resources/catalog_resources.h"
 #include "tests/catalog/resources/resources_fixture.h"
+#include "tests/export/export_test_support.h"
 
 namespace vantorel::print::test {
 
@@ -49,29 +50,15 @@ inline bool ecrireOctets(const QString& chemin, const QByteArray& octets) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(octets) == octets.size();
 }
 
-// The path of a tool, empty when it is not installed.
-inline QString outil(const QString& nom) { return QStandardPaths::findExecutable(nom); }
-
-struct Sortie {
-    int code = -1;
-    QByteArray texte;  // standard output
-};
-
-// Runs a program with its arguments and waits for its end.
-inline Sortie lancer(const QString& programme, const QStringList& arguments) {
-    QProcess p;
-    p.start(programme, arguments);
-    Sortie s;
-    if (!p.waitForFinished(120000)) return s;
-    s.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    s.texte = p.readAllStandardOutput();
-    return s;
-}
+// Tools run as plain programs, as the export tests run them.
+using testexport::lancer;
+using testexport::outil;
+using testexport::Sortie;
 
 // pdfinfo's "Pages:" count, -1 when it cannot tell.
 inline int pagesPdf(const QString& chemin) {
     const Sortie s = lancer(outil("pdfinfo"), {chemin});
-    for (const QByteArray& ligne : s.texte.split('\n'))
+    for (const QByteArray& ligne : s.sortie.split('\n'))
         if (ligne.startsWith("Pages:")) return ligne.mid(6).trimmed().toInt();
     return -1;
 }
@@ -79,7 +66,7 @@ inline int pagesPdf(const QString& chemin) {
 // pdfinfo's value of one field ("Creator", "Title"), empty when absent.
 inline QString champPdf(const QString& chemin, const QByteArray& champ) {
     const Sortie s = lancer(outil("pdfinfo"), {chemin});
-    for (const QByteArray& ligne : s.texte.split('\n'))
+    for (const QByteArray& ligne : s.sortie.split('\n'))
         if (ligne.startsWith(champ + ":")) return QString::fromUtf8(ligne.mid(champ.size() + 1).trimmed());
     return {};
 }

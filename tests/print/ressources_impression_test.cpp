@@ -88,8 +88,8 @@ TEST_F(PublicationTest, ARealThreePagePdfIsPublished) {
     if (outil("pdfinfo").isEmpty() || outil("qpdf").isEmpty()) GTEST_SKIP() << "pdfinfo or qpdf not installed";
     EXPECT_EQ(pagesPdf(destination), 3);
     const Sortie check = lancer(outil("qpdf"), {"--check", destination});
-    EXPECT_EQ(check.code, 0) << check.texte.toStdString();
-    EXPECT_TRUE(check.texte.contains("No syntax or stream encoding errors")) << check.texte.toStdString();
+    EXPECT_EQ(check.code, 0) << check.sortie.toStdString();
+    EXPECT_TRUE(check.sortie.contains("No syntax or stream encoding errors")) << check.sortie.toStdString();
 }
 
 TEST_F(PublicationTest, IncompleteOrForeignFilesAreRefused) {
