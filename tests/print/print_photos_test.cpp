@@ -146,6 +146,31 @@ TEST_F(GrilleTest, MissingPhotosRefusalsAndCancel) {
     }
 }
 
+// A printer profile that Qt cannot read (LUT-based) is applied to the
+// printed page: a red photo prints as the profile's green.
+TEST_F(GrilleTest, ALutPrinterProfileReachesThePage) {
+    if (outil("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    const QString profil = dossier.filePath("imprimante.icc");
+    ASSERT_TRUE(ecrireProfilEchange(profil));
+    const QString rouge = dossier.filePath("rouge.png");
+    QImage img(600, 400, QImage::Format_RGB32);
+    img.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(img.save(rouge));
+    settings.layout = OnePerPage;
+    settings.icc = profil;
+    const QString pdf = dossier.filePath("profil.pdf");
+    const PrintResult r = imprimer(pdf, {photoDe(rouge, 1)});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    ASSERT_EQ(lancer(outil("pdftoppm"), {"-r", "20", "-png", pdf, dossier.filePath("page")}).code, 0);
+    const QImage page(dossier.filePath("page-1.png"));
+    ASSERT_FALSE(page.isNull());
+    const QRgb centre = page.pixel(page.width() / 2, page.height() / 2);
+    EXPECT_LE(qRed(centre), 16);
+    EXPECT_GE(qGreen(centre), 240);
+    EXPECT_LE(qBlue(centre), 16);
+}
+
 TEST_F(GrilleTest, AnUnusableProfileIsAWarningAndTheContactSheetLayout) {
     settings.icc = dossier.filePath("absent.icc");
     settings.layout = ContactSheet;

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <lcms2.h>
+
 #include <memory>
 #include <string>
 
@@ -104,6 +106,69 @@ inline PhotoRecord photoDe(const QString& chemin, std::int64_t id,
     p.file_name = QFileInfo(chemin).fileName().toStdString();
     p.resources = std::move(liaison);
     return p;
+}
+
+// An RGB output profile with a Lab connection space whose A2B0 and B2A0
+// tables swap red and green around sRGB (as a LUT-based printer profile is
+// built); written with Little CMS.
+inline cmsInt32Number profilEchangeB2A(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    cmsCIELab lab;
+    cmsLabEncoded2Float(&lab, in);
+    cmsUInt16Number rgb[3];
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), &lab, rgb, 1);
+    out[0] = rgb[1];
+    out[1] = rgb[0];
+    out[2] = rgb[2];
+    return TRUE;
+}
+
+inline cmsInt32Number profilEchangeA2B(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const cmsUInt16Number rgb[3] = {in[1], in[0], in[2]};
+    cmsCIELab lab;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), rgb, &lab, 1);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+inline bool ecrireProfilEchange(const QString& chemin) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM versRgb = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM versLab = cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigRgbData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* desc = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(desc, "en", "US", "Imprimante RG echange");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, desc);
+    cmsMLUfree(desc);
+    cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* clutB2a = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(clutB2a, profilEchangeB2A, versRgb, 0);
+    // The table between identity curves, as the lutBtoA and lutAtoB tag
+    // types store it.
+    cmsPipelineInsertStage(b2a, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(b2a, cmsAT_END, clutB2a);
+    cmsPipelineInsertStage(b2a, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* clutA2b = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(clutA2b, profilEchangeA2B, versLab, 0);
+    cmsPipelineInsertStage(a2b, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(a2b, cmsAT_END, clutA2b);
+    cmsPipelineInsertStage(a2b, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    const bool ecrit = cmsWriteTag(p, cmsSigBToA0Tag, b2a) && cmsWriteTag(p, cmsSigAToB0Tag, a2b) &&
+                       cmsSaveProfileToFile(p, QFile::encodeName(chemin).constData());
+    cmsPipelineFree(b2a);
+    cmsPipelineFree(a2b);
+    cmsCloseProfile(p);
+    cmsDeleteTransform(versRgb);
+    cmsDeleteTransform(versLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    return ecrit;
 }
 
 }  // namespace vantorel::print::test
