@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <new>
 #include <string>
 
 #include "engine/color/color_transform.h"
@@ -41,6 +42,17 @@ QImage rendreVersImage(const engine::RenderOutput& rendu) {
     QImage copie = vue.copy();
     copie.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return copie;
+}
+
+// The half-size render of a preview in sRGB; a render that cannot get its
+// memory is a failure like any other (an empty output).
+engine::RenderOutput apercuRendre(const ImageBuffer& source, const engine::DevelopParams& reglages,
+                                  const CancelToken* cancel, float iso, const engine::looks::LookPrepare* look) {
+    try {
+        return engine::render(source, reglages, cancel, iso, engine::PrimairesSortie::Srgb, false, nullptr, look);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 exporter::ExportSettings reglagesRenduImpression(int longEdge) {
@@ -218,8 +230,7 @@ QImage apercuFidelePlanche(const PhotoRecord& photo, int size, const ResolveurAp
         engine::DevelopParams reglages;
         if (reglagesPropres) engine::fromJson(texte, &reglages, nullptr);
         engine::lierRessourcesCatalogue(&reglages, photo.resources, photo.id, chemin);
-        rendu = engine::render(*source, reglages, cancel, photo.iso, engine::PrimairesSortie::Srgb, false, nullptr,
-                               nullptr);
+        rendu = apercuRendre(*source, reglages, cancel, photo.iso, nullptr);
     } else if (photo.resources != nullptr) {
         std::string message;
         const auto source =
@@ -231,8 +242,7 @@ QImage apercuFidelePlanche(const PhotoRecord& photo, int size, const ResolveurAp
         const engine::looks::ProfilLookStore magasin(engine::looks::ProfilLookStore::racineParDefaut());
         const engine::looks::LookPrepare look = engine::looks::preparerLook(reglages, magasin, nullptr, {});
         if (!look.estUtilisable()) return {};
-        rendu = engine::render(source->image, reglages, cancel, photo.iso, engine::PrimairesSortie::Srgb, false,
-                               nullptr, &look);
+        rendu = apercuRendre(source->image, reglages, cancel, photo.iso, &look);
     } else {
         const QString nom = QString::fromStdString(chemin);
         if (!QFileInfo(nom).isFile()) return {};
