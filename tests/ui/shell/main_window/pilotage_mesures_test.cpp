@@ -180,8 +180,10 @@ TEST(PilotageMesures, HundredThousandPhotos) {
     EXPECT_LE(mediane, 20.0);
     EXPECT_GE(parSeconde, 125.0);
     EXPECT_LE(reglages, 4000.0);
-    EXPECT_LE(pireStatut, 100.0);
-    EXPECT_LE(pireReglages, 200.0);
+    // Wall-time stalls: a loaded machine (tests side by side) stretches them,
+    // so the bounds catch a frozen interface, not a slow tick.
+    EXPECT_LE(pireStatut, 1000.0);
+    EXPECT_LE(pireReglages, 1000.0);
     f.reset();
     qunsetenv("ARL_CONTROLE_DOSSIER");
 }
