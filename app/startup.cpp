@@ -34,6 +34,7 @@
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
 #include "app/service_simulations_programme.h"
+#include "app/service_impression_programme.h"
 #include "app/service_synchro_programme.h"
 #include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
@@ -304,6 +305,7 @@ Services servicesDuProgramme() {
     services.doublons = serviceDoublonsProgramme();
     services.hoteExtensions = creerHoteExtensionsPlugins;
     services.synchro = serviceSynchroProgramme();
+    services.impression = serviceImpressionProgramme();
     services.triAssiste = fabriqueTriAssisteProgramme();
     services.docksAuto = serviceDocksAutoProgramme();
     return services;

@@ -524,7 +524,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     langue::installer("fr");
     EXPECT_FALSE(services.volumes ||
                  services.autoEdition || services.fusions ||
-                 services.livre || services.impression || services.envoi || services.galerie ||
+                 services.livre || services.envoi || services.galerie ||
                  services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
@@ -541,6 +541,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.hoteExtensions);
     // Fichier › Synchroniser le catalogue runs the sync through the shared folder.
     EXPECT_TRUE(services.synchro);
+    // Planche-contact PDF… writes the sheet through the printing library.
+    EXPECT_TRUE(services.impression);
     // A dropped .cube goes into the imported LUTs of the per-user data folder.
     ASSERT_TRUE(services.simulations);
     {

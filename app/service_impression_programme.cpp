@@ -1,0 +1,48 @@
+#include "app/service_impression_programme.h"
+
+#include "print/contact_sheet.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace vantorel {
+
+namespace {
+
+class ServiceImpressionProgramme final : public ServiceImpression {
+public:
+    ResultatPlancheContact genererPlancheContact(const QList<PhotoRecord>& photos,
+                                                 const ReglagesPlancheContact& r) override {
+        print::ContactSheetSettings s;
+        s.cols = r.colonnes;
+        s.rows = r.lignes;
+        s.title = r.titre;
+        s.captions = r.legendes;
+        s.margin = r.margeMm;
+        s.outputDir = r.dossier;
+        s.fileName = r.nomFichier;
+        const print::ContactSheetResult p = print::generateContactSheet(photos, s, nullptr);
+        return {p.ok, p.path, p.error, p.pages};
+    }
+
+    void ouvrirDiaporama(QWidget* parent, const QString&, const QList<PhotoRecord>&) override {
+        QMessageBox::information(parent, QCoreApplication::translate("ServiceImpression", "Diaporama"),
+                                 QCoreApplication::translate(
+                                     "ServiceImpression", "Le diaporama n'est pas encore disponible dans cette version."));
+    }
+
+    void ouvrirImpression(QWidget* parent, const QList<PhotoRecord>&, bool) override {
+        QMessageBox::information(
+            parent, QCoreApplication::translate("ServiceImpression", "Imprimer"),
+            QCoreApplication::translate("ServiceImpression",
+                                        "L'impression n'est pas encore disponible dans cette version."));
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<ServiceImpression> serviceImpressionProgramme() {
+    return std::make_shared<ServiceImpressionProgramme>();
+}
+
+}  // namespace vantorel
