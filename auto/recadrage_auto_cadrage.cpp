@@ -40,17 +40,22 @@ void mesurerZoneNette(const Image3& image, Analyse* a) {
     if (w < 32 || h < 32) return;
     const int colonnes = w / kCellule, rangees = h / kCellule;
     std::vector<double> energie(static_cast<std::size_t>(colonnes) * rangees, 0.0);
-    const float* px = image.pixels.data();
-    const auto lum = [&](int x, int y) {
-        const float* p = px + (static_cast<std::size_t>(y) * w + x) * 3;
-        return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-    };
-    const int xFin = kCellule * colonnes - 2, yFin = kCellule * rangees - 2;
-    for (int y = 1; y <= yFin; ++y) {
+    // Luminance of the cells' rows and columns, once per pixel.
+    const int lc = kCellule * colonnes, lr = kCellule * rangees;
+    std::vector<double> lum(static_cast<std::size_t>(lc) * lr);
+    for (int y = 0; y < lr; ++y) {
+        const float* p = image.pixels.data() + static_cast<std::size_t>(y) * w * 3;
+        double* l = lum.data() + static_cast<std::size_t>(y) * lc;
+        for (int x = 0; x < lc; ++x) l[x] = 0.2126 * p[3 * x] + 0.7152 * p[3 * x + 1] + 0.0722 * p[3 * x + 2];
+    }
+    for (int y = 1; y <= lr - 2; ++y) {
         double* ligne = energie.data() + static_cast<std::size_t>(y / kCellule) * colonnes;
-        for (int x = 1; x <= xFin; ++x) {
-            const double l = 4 * lum(x, y) - lum(x - 1, y) - lum(x + 1, y) - lum(x, y - 1) - lum(x, y + 1);
-            ligne[x / kCellule] += l * l;
+        const double* l = lum.data() + static_cast<std::size_t>(y) * lc;
+        const double* haut = l - lc;
+        const double* bas = l + lc;
+        for (int x = 1; x <= lc - 2; ++x) {
+            const double d = 4 * l[x] - l[x - 1] - l[x + 1] - haut[x] - bas[x];
+            ligne[x / kCellule] += d * d;
         }
     }
     std::vector<double> triees = energie;
