@@ -6,6 +6,7 @@
 #include "ai/face_models.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "tests/auto/application_test.h"
 #include "tests/support/catalog_generator.h"
 
 #include <QCoreApplication>
@@ -17,17 +18,6 @@
 
 namespace vantorel::recadrageauto {
 namespace {
-
-QCoreApplication& applicationDuLot() {
-    static QCoreApplication* app = [] {
-        if (QCoreApplication::instance() != nullptr) return QCoreApplication::instance();
-        static int argc = 1;
-        static char nom[] = "vt_auto_tests";
-        static char* argv[] = {nom, nullptr};
-        return new QCoreApplication(argc, argv);
-    }();
-    return *app;
-}
 
 std::string texteExpose(double ev) {
     engine::DevelopParams p;
@@ -44,7 +34,7 @@ struct CatalogueARecadrer {
     bool pret = false;
 
     CatalogueARecadrer() {
-        applicationDuLot();
+        autoedit::testauto::assurerApplication();
         const std::string source = std::string(ARL_TESTDATA_DIR) + "/jpeg/";
         const char* fichiers[] = {"Canon_EOS_RP__MG_0633.JPG", "Canon_EOS5D-MIII__K6A7944.JPG",
                                   "Apple_iPhone_13_Pro_IMG_8568.JPG"};

@@ -101,11 +101,7 @@ class RecadrageAutoPreferences : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { autoedit::testauto::assurerApplication(); }
     void SetUp() override {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dossier.path().string()));
-        QCoreApplication::setOrganizationName("arl-test-auto");
-        QCoreApplication::setApplicationName("recadrage");
-        QSettings().clear();
+        autoedit::testauto::isolerReglages(dossier.path().string(), "recadrage");
     }
     testsupport::TempDir dossier;
 };
