@@ -10,6 +10,7 @@
 #include "tests/support/catalog_generator.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -142,10 +143,16 @@ TEST(RecadrageAutoLot, RecadreDeuxFoisPuisRevientAvecSesConflits) {
     ASSERT_TRUE(engine::fromJson(c.stocke(c.ids[1]), &main, nullptr));
     main.exposure = 1.5;
     ASSERT_TRUE(c.catalogue->setDevelopParams(c.ids[1], engine::toJson(main)));
+    // The same settings in another written form still count as the batch's.
+    const QByteArray autreForme =
+        QJsonDocument::fromJson(QByteArray::fromStdString(c.stocke(c.ids[2]))).toJson(QJsonDocument::Indented);
+    ASSERT_TRUE(c.catalogue->setDevelopParams(c.ids[2], autreForme.toStdString()));
+    ASSERT_NE(c.stocke(c.ids[2]), troisieme.apres.at(2).toStdString());
     EXPECT_EQ(RecadrageAutoLot::revenir(*c.catalogue, troisieme, &conflits), 2);
     EXPECT_EQ(conflits, 1);
     EXPECT_EQ(c.stocke(c.ids[0]), "{}");
     EXPECT_EQ(c.stocke(c.ids[1]), engine::toJson(main));
+    EXPECT_EQ(c.stocke(c.ids[2]), texteExpose(0.5));
 }
 
 TEST(RecadrageAutoLot, SansEcrireLeCatalogueResteIntact) {
@@ -165,6 +172,19 @@ TEST(RecadrageAutoLot, SansEcrireLeCatalogueResteIntact) {
     ASSERT_TRUE(c.catalogue->setDevelopParams(c.ids[0], "{pas du json"));
     EXPECT_EQ(recadrerUnePhoto(*c.catalogue, c.ids[0], carre(), nullptr, true, nullptr).message,
               QStringLiteral("réglages illisibles"));
+}
+
+TEST(RecadrageAutoLot, UnCadreInchangeSurUnePhotoStockeeVideNEcritRien) {
+    CatalogueARecadrer c;
+    ASSERT_CATALOGUE_PRET(c);
+    // Original ratio without faces: the frame is the whole photo, which "{}"
+    // already means though the texts differ byte for byte.
+    const RecadrageAutoLot::Bilan b = executerLot(c.catalogue, {c.ids[0], c.ids[1]}, Reglages{});
+    EXPECT_EQ(b.recadrees, 0);
+    EXPECT_EQ(b.raisons, QStringList(2, QStringLiteral("déjà à ce cadrage")));
+    EXPECT_EQ(c.stocke(c.ids[0]), "{}");
+    EXPECT_EQ(c.pas(c.ids[0]), 0);
+    EXPECT_EQ(c.pas(c.ids[1]), 0);
 }
 
 // Edits the photo in the catalogue while the analysis runs, as a user would.
