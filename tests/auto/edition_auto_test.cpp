@@ -76,11 +76,7 @@ class ReglagesAutoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { autoedit::testauto::assurerApplication(); }
     void SetUp() override {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dossier.path().string()));
-        QCoreApplication::setOrganizationName("arl-test-auto");
-        QCoreApplication::setApplicationName("edition");
-        QSettings().clear();
+        autoedit::testauto::isolerReglages(dossier.path().string(), "edition");
     }
     testsupport::TempDir dossier;
     QString catalogue = QString::fromStdString(dossier.file("cat.vtcat"));
