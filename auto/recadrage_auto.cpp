@@ -126,6 +126,8 @@ double rapportCible(const Reglages& reglages, double largeur, double hauteur) {
     case Format::F9x16: r = 0.5625; break;
     case Format::Perso:
         if (reglages.persoL > 0 && reglages.persoH > 0) r = reglages.persoL / reglages.persoH;
+        // A quotient that overflows or vanishes is no frame: the image's own.
+        if (!std::isfinite(r) || r <= 0) r = base;
         break;
     default: break;
     }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 namespace vantorel::recadrageauto {
 namespace {
 
@@ -36,6 +39,18 @@ TEST(RecadrageAutoReglages, RapportCibleSelonFormatEtOrientation) {
         r.format = c.format;
         r.orientation = c.orientation;
         EXPECT_NEAR(rapportCible(r, c.l, c.h), c.attendu, 1e-12) << int(c.format) << " " << int(c.orientation);
+    }
+}
+
+// A stored custom ratio whose quotient overflows or vanishes gives the
+// image's own ratio, never 0 or infinity (which would place NaN frames).
+TEST(RecadrageAutoReglages, UnRapportPersoHorsDesNombresDonneCeluiDeLImage) {
+    for (const auto& [l, h] : {std::pair{1e308, 0.01}, std::pair{0.01, 1e308}}) {
+        Reglages r = depuisJson(QJsonObject{{"format", "Perso"}, {"persoL", l}, {"persoH", h}});
+        r.format = Format::Perso;
+        const double rapport = rapportCible(r, 3000, 2000);
+        EXPECT_TRUE(std::isfinite(rapport) && rapport > 0) << l << " / " << h;
+        EXPECT_NEAR(rapport, 1.5, 1e-12) << l << " / " << h;
     }
 }
 

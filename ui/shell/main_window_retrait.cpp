@@ -67,6 +67,7 @@ void MainWindow::removeSelectionFromCatalog() {
     struct Issue {
         std::vector<qint64> proxys;
         std::int64_t retirees = 0;
+        bool aucune = false;  // nothing removed and no message: said in the interface's language
     };
     auto issue = std::make_shared<Issue>();
     ecrireAuCatalogue(
@@ -75,9 +76,14 @@ void MainWindow::removeSelectionFromCatalog() {
             std::string erreur;
             issue->retirees = c.removeFromCatalog(std::vector<std::int64_t>(ids.begin(), ids.end()), &erreur);
             if (issue->retirees > 0) return std::string();
-            return erreur.empty() ? std::string("aucune photo retirée") : erreur;
+            issue->aucune = erreur.empty();
+            return erreur.empty() ? std::string("-") : erreur;
         },
         [this, catalogue, issue](const QString& refus) {
+            if (issue->aucune) {
+                updateStatus(tr("Retrait du catalogue%1: aucune photo retirée").arg(theme::kNbsp));
+                return;
+            }
             if (!refus.isEmpty()) {
                 updateStatus(tr("Retrait du catalogue%1: %2").arg(theme::kNbsp, refus));
                 return;

@@ -2878,10 +2878,6 @@
         <translation>Auto mode…</translation>
     </message>
     <message>
-        <source>l&apos;édition automatique n&apos;est pas disponible</source>
-        <translation>automatic editing is not available</translation>
-    </message>
-    <message>
         <source>Base automatique</source>
         <translation>Automatic base</translation>
     </message>
