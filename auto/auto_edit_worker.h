@@ -76,6 +76,11 @@ public:
     static int instancesVivantes();
     // The canonical form of a settings text, to compare two of them.
     static std::string normaliserReglages(const QString& texte);
+    // "temp. +4 · teinte 0 · expo +0,3 IL · …", the preview's line.
+    static QString resumeProposition(const engine::DevelopParams& propose);
+    // Why a written photo deserves a look ("lumière mixte et exposition
+    // extrême (2,1 IL demandés)"); empty when the suggestion flags nothing.
+    static QString raisonSignalement(const autoedit::Suggestion& suggestion);
 
     // ---- Auto presets
 

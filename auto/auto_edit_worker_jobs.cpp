@@ -104,6 +104,21 @@ std::string AutoEditWorker::normaliserReglages(const QString& texteReglages) {
     return utf8;
 }
 
+QString AutoEditWorker::resumeProposition(const engine::DevelopParams& p) {
+    return tr("temp. %1 · teinte %2 · expo %3%4IL · hautes lumières %5 · ombres %6 · blancs %7 · noirs %8")
+        .arg(signeEtArrondi(p.temperature), signeEtArrondi(p.tint), p.exposure > 0 ? QStringLiteral("+") : QString(),
+             uneDecimale(p.exposure) + kInsecable, signeEtArrondi(p.highlights), signeEtArrondi(p.shadows),
+             signeEtArrondi(p.whites), signeEtArrondi(p.blacks));
+}
+
+QString AutoEditWorker::raisonSignalement(const autoedit::Suggestion& s) {
+    QStringList pourquoi;
+    if (s.mixedLight) pourquoi << tr("lumière mixte");
+    if (s.extremeExposure)
+        pourquoi << tr("exposition extrême (%1%2IL demandés)").arg(uneDecimale(s.requestedExposure), QString(kInsecable));
+    return pourquoi.join(tr(" et "));
+}
+
 void AutoEditWorker::runLearn() {
     std::vector<PhotoRecord> photos;
     {
@@ -361,12 +376,7 @@ void AutoEditWorker::runApply() {
         if (suggestion.mixedLight || suggestion.extremeExposure) {
             signales << qlonglong(id);
             noms << texte(photo->file_name);
-            QStringList pourquoi;
-            if (suggestion.mixedLight) pourquoi << tr("lumière mixte");
-            if (suggestion.extremeExposure)
-                pourquoi << tr("exposition extrême (%1%2IL demandés)")
-                                .arg(uneDecimale(suggestion.requestedExposure), QString(kInsecable));
-            raisons << pourquoi.join(tr(" et "));
+            raisons << raisonSignalement(suggestion);
         }
         signaler(i);
     }
@@ -482,12 +492,7 @@ void AutoEditWorker::runPreview() {
             continue;
         }
         noms << texte(p.file_name);
-        details << tr("temp. %1 · teinte %2 · expo %3%4IL · hautes lumières %5 · ombres %6 · blancs %7 · noirs %8")
-                       .arg(signeEtArrondi(propose.temperature), signeEtArrondi(propose.tint),
-                            propose.exposure > 0 ? QStringLiteral("+") : QString(),
-                            uneDecimale(propose.exposure) + kInsecable, signeEtArrondi(propose.highlights),
-                            signeEtArrondi(propose.shadows), signeEtArrondi(propose.whites),
-                            signeEtArrondi(propose.blacks));
+        details << resumeProposition(propose);
         chemins << chemin;
         proposes << QString::fromStdString(engine::toJson(propose));
         actuels << QString::fromStdString(p.develop_params.str());
