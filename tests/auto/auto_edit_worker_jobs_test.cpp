@@ -110,6 +110,17 @@ std::string reglagesAvec(double exposition, double contraste = 0) {
     return engine::toJson(p);
 }
 
+// One job to its end, then the worker goes.
+template <typename Fin>
+void executerPuisDetruire(AutoEditWorker* w, void (AutoEditWorker::*job)(), Fin fin) {
+    {
+        Fil fil(w);
+        fil.lancer(job, fin);
+        EXPECT_TRUE(fil.attendre());
+    }
+    delete w;
+}
+
 std::string profilAppris() {
     autoedit::StyleProfile p = autoedit::factoryProfile();
     p.baseSeule = false;
@@ -152,12 +163,7 @@ Lot appliquer(CatalogueAuto& c, const std::function<void(AutoEditWorker&)>& remp
             lot.fin.append({ap, sk, un, QVariant::fromValue(fi), fn, fr, ca});
         },
         Qt::DirectConnection);
-    {
-        Fil fil(w);
-        fil.lancer(&AutoEditWorker::runApply, &AutoEditWorker::applyFinished);
-        EXPECT_TRUE(fil.attendre());
-    }
-    delete w;
+    executerPuisDetruire(w, &AutoEditWorker::runApply, &AutoEditWorker::applyFinished);
     return lot;
 }
 
@@ -311,12 +317,7 @@ Retour restaurer(CatalogueAuto& c, const QList<qint64>& ids, const QStringList& 
     QObject::connect(
         w, &AutoEditWorker::restoreFinished, w,
         [&r](int a, int b, int e, bool x) { r.fin = {a, b, e, x}; }, Qt::DirectConnection);
-    {
-        Fil fil(w);
-        fil.lancer(&AutoEditWorker::runRestore, &AutoEditWorker::restoreFinished);
-        EXPECT_TRUE(fil.attendre());
-    }
-    delete w;
+    executerPuisDetruire(w, &AutoEditWorker::runRestore, &AutoEditWorker::restoreFinished);
     return r;
 }
 
