@@ -301,6 +301,26 @@ TEST_F(AutoEditJobsTest, RefusedWriteCountsAsUnreadableAndIsNotListed) {
     EXPECT_TRUE(c.historique(c.ids[1]).empty());
 }
 
+TEST_F(AutoEditJobsTest, PhotoEditedDuringItsComputationIsLeftAndSkipped) {
+    CatalogueAuto c(3);
+    const std::string main = reglagesAvec(0.7);
+    const QString cible = QString::fromStdString(c.dossier.file("p1.jpg"));
+    // The user edits the second photo while the batch reads its file.
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString& chemin) {
+        if (chemin == cible) EXPECT_TRUE(c.catalogue->setDevelopParams(c.ids[1], main));
+    });
+    const Lot lot = appliquer(c, [&](AutoEditWorker& w) {
+        w.ids = c.ids;
+        w.avecReglagesAuto = true;
+        w.includeEdited = true;
+    });
+    EXPECT_EQ(lot.fin[0][0].toInt(), 2);
+    EXPECT_EQ(lot.fin[0][1].toInt(), 1);
+    EXPECT_EQ(c.stocke(c.ids[1]), main);
+    EXPECT_TRUE(c.historique(c.ids[1]).empty());
+    EXPECT_EQ(lot.ecritures[0][0].value<QList<qlonglong>>(), (QList<qlonglong>{c.ids[0], c.ids[2]}));
+}
+
 struct Retour {
     QList<QVariant> fin;
     QList<QList<QVariant>> progres;
