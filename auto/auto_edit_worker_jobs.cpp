@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -26,6 +28,14 @@ const QChar kInsecable(0x00A0);
 constexpr int kPhotosApercuGardees = 12;
 constexpr int kPhotosApercu = 3;
 constexpr int kRetoursParTransaction = 64;
+constexpr int kPhotosEnVol = 2;
+
+// The new settings of one photo of a batch.
+struct Calcul {
+    bool ok = false;
+    engine::DevelopParams reglages;
+    autoedit::Suggestion suggestion;
+};
 
 const int kTypeListeIds = qRegisterMetaType<QList<qlonglong>>("QList<qlonglong>");
 
@@ -300,42 +310,82 @@ void AutoEditWorker::runApply() {
             dernierProgres = i;
         }
     };
-    for (int i = 1; i <= n; ++i) {
-        if (annule.load(std::memory_order_acquire)) {
-            arret = true;
-            break;
-        }
-        const int64_t id = ids[size_t(i - 1)];
+    // Two photos are computed at once; they are written one by one in order.
+    struct EnVol {
+        int i = 0;
         std::optional<PhotoRecord> photo;
-        {
-            QMutexLocker verrou(&mutexCatalogue);
-            if (!catalogue) {
+        bool ignoree = false;
+        std::future<Calcul> calcul;
+    };
+    std::deque<EnVol> enVol;
+    int lus = 0;
+    auto remplir = [&] {
+        int enCalcul = 0;
+        for (const EnVol& e : enVol) enCalcul += e.calcul.valid() ? 1 : 0;
+        while (!arret && enCalcul < kPhotosEnVol && lus < n) {
+            if (annule.load(std::memory_order_acquire)) {
                 arret = true;
-                break;
+                return;
             }
-            photo = catalogue->photoById(id);
+            EnVol e;
+            e.i = ++lus;
+            {
+                QMutexLocker verrou(&mutexCatalogue);
+                if (!catalogue) {
+                    arret = true;
+                    return;
+                }
+                e.photo = catalogue->photoById(ids[size_t(e.i - 1)]);
+            }
+            if (e.photo) {
+                engine::DevelopParams reglages = reglagesDuRecord(*e.photo);
+                if (autoedit::hasGlobalEdits(reglages) && !includeEdited) {
+                    e.ignoree = true;
+                } else {
+                    e.calcul = std::async(std::launch::async, [this, &profil, photo = *e.photo,
+                                                               reglages = std::move(reglages)]() mutable {
+                        Calcul c;
+                        const QString chemin = texte(photo.file_path);
+                        c.ok = avecReglagesAuto
+                                   ? autoPourPhoto(chemin, double(photo.iso), reglagesAuto, &reglages, nullptr)
+                                   : modeAutoPourPhoto(chemin, double(photo.iso), double(photo.focal_len), profil,
+                                                       &reglages, &c.suggestion);
+                        c.reglages = std::move(reglages);
+                        return c;
+                    });
+                    ++enCalcul;
+                }
+            }
+            enVol.push_back(std::move(e));
         }
-        if (!photo) continue;
-        engine::DevelopParams reglages = reglagesDuRecord(*photo);
-        if (autoedit::hasGlobalEdits(reglages) && !includeEdited) {
-            ++ignorees;
-            signaler(i);
+    };
+    remplir();
+    while (!enVol.empty()) {
+        EnVol e = std::move(enVol.front());
+        enVol.pop_front();
+        const int i = e.i;
+        if (!e.photo) {
+            remplir();
             continue;
         }
-        const QString chemin = texte(photo->file_path);
-        autoedit::Suggestion suggestion;
-        const bool calcule =
-            avecReglagesAuto
-                ? autoPourPhoto(chemin, double(photo->iso), reglagesAuto, &reglages, nullptr)
-                : modeAutoPourPhoto(chemin, double(photo->iso), double(photo->focal_len), profil, &reglages,
-                                    &suggestion);
-        if (!calcule) {
+        if (e.ignoree) {
+            ++ignorees;
+            signaler(i);
+            remplir();
+            continue;
+        }
+        const Calcul calcul = e.calcul.get();
+        remplir();
+        const PhotoRecord& photo = *e.photo;
+        const int64_t id = photo.id;
+        if (!calcul.ok) {
             ++illisibles;
             signaler(i);
             continue;
         }
-        const std::string nouveau = engine::toJson(reglages);
-        const std::string lu = photo->develop_params.str();
+        const autoedit::Suggestion& suggestion = calcul.suggestion;
+        const std::string nouveau = engine::toJson(calcul.reglages);
+        const std::string lu = photo.develop_params.str();
         bool ecrit = false;
         bool retouchee = false;
         QString cheminCatalogue;
@@ -375,11 +425,13 @@ void AutoEditWorker::runApply() {
         ++appliquees;
         if (suggestion.mixedLight || suggestion.extremeExposure) {
             signales << qlonglong(id);
-            noms << texte(photo->file_name);
+            noms << texte(photo.file_name);
             raisons << raisonSignalement(suggestion);
         }
         signaler(i);
     }
+    // Photos still in flight after a stop are waited for and dropped.
+    enVol.clear();
     // The last ids unknown to the catalogue still end the count.
     if (!arret && n > 0 && dernierProgres != n) emit progress(n, n);
     emit ecrituresFaites(ecritsIds, avant, ecrits);
