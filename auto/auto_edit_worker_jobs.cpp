@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <future>
 #include <optional>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "auto/reference_auto.h"
 #include "auto/style_learning.h"
 #include "catalog/catalog.h"
+#include "engine/compute/row_pool.h"
 #include "engine/model/develop_json.h"
 
 namespace vantorel {
@@ -310,19 +310,21 @@ void AutoEditWorker::runApply() {
             dernierProgres = i;
         }
     };
-    // Two photos are computed at once; they are written one by one in order.
+    // Two photos are computed at once (on the engine's pool); they are
+    // written one by one in order.
     struct EnVol {
         int i = 0;
         std::optional<PhotoRecord> photo;
         bool ignoree = false;
-        std::future<Calcul> calcul;
+        bool aCalculer = false;
+        std::optional<Calcul> calcul;
     };
     std::deque<EnVol> enVol;
     int lus = 0;
     auto remplir = [&] {
-        int enCalcul = 0;
-        for (const EnVol& e : enVol) enCalcul += e.calcul.valid() ? 1 : 0;
-        while (!arret && enCalcul < kPhotosEnVol && lus < n) {
+        int enAttente = 0;
+        for (const EnVol& e : enVol) enAttente += e.aCalculer && !e.calcul ? 1 : 0;
+        while (!arret && enAttente < kPhotosEnVol && lus < n) {
             if (annule.load(std::memory_order_acquire)) {
                 arret = true;
                 return;
@@ -338,29 +340,34 @@ void AutoEditWorker::runApply() {
                 e.photo = catalogue->photoById(ids[size_t(e.i - 1)]);
             }
             if (e.photo) {
-                engine::DevelopParams reglages = reglagesDuRecord(*e.photo);
-                if (autoedit::hasGlobalEdits(reglages) && !includeEdited) {
-                    e.ignoree = true;
-                } else {
-                    e.calcul = std::async(std::launch::async, [this, &profil, photo = *e.photo,
-                                                               reglages = std::move(reglages)]() mutable {
-                        Calcul c;
-                        const QString chemin = texte(photo.file_path);
-                        c.ok = avecReglagesAuto
-                                   ? autoPourPhoto(chemin, double(photo.iso), reglagesAuto, &reglages, nullptr)
-                                   : modeAutoPourPhoto(chemin, double(photo.iso), double(photo.focal_len), profil,
-                                                       &reglages, &c.suggestion);
-                        c.reglages = std::move(reglages);
-                        return c;
-                    });
-                    ++enCalcul;
-                }
+                e.ignoree = autoedit::hasGlobalEdits(reglagesDuRecord(*e.photo)) && !includeEdited;
+                e.aCalculer = !e.ignoree;
+                enAttente += e.aCalculer ? 1 : 0;
             }
             enVol.push_back(std::move(e));
         }
     };
+    auto calculer = [&](EnVol& e) {
+        Calcul c;
+        c.reglages = reglagesDuRecord(*e.photo);
+        const QString chemin = texte(e.photo->file_path);
+        c.ok = avecReglagesAuto ? autoPourPhoto(chemin, double(e.photo->iso), reglagesAuto, &c.reglages, nullptr)
+                                : modeAutoPourPhoto(chemin, double(e.photo->iso), double(e.photo->focal_len), profil,
+                                                    &c.reglages, &c.suggestion);
+        e.calcul = std::move(c);
+    };
     remplir();
     while (!enVol.empty()) {
+        if (enVol.front().aCalculer && !enVol.front().calcul) {
+            std::vector<EnVol*> lot;
+            for (EnVol& e : enVol)
+                if (e.aCalculer && !e.calcul) lot.push_back(&e);
+            engine::ParallelOptions options;
+            options.maxThreads = kPhotosEnVol;
+            engine::parallelForRows(int(lot.size()), [&](int debut, int fin) {
+                for (int k = debut; k < fin; ++k) calculer(*lot[size_t(k)]);
+            }, options);
+        }
         EnVol e = std::move(enVol.front());
         enVol.pop_front();
         const int i = e.i;
@@ -374,7 +381,7 @@ void AutoEditWorker::runApply() {
             remplir();
             continue;
         }
-        const Calcul calcul = e.calcul.get();
+        const Calcul calcul = std::move(*e.calcul);
         remplir();
         const PhotoRecord& photo = *e.photo;
         const int64_t id = photo.id;
@@ -430,7 +437,6 @@ void AutoEditWorker::runApply() {
         }
         signaler(i);
     }
-    // Photos still in flight after a stop are waited for and dropped.
     enVol.clear();
     // The last ids unknown to the catalogue still end the count.
     if (!arret && n > 0 && dernierProgres != n) emit progress(n, n);
