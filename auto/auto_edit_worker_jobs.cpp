@@ -29,6 +29,7 @@ constexpr int kPhotosApercuGardees = 12;
 constexpr int kPhotosApercu = 3;
 constexpr int kRetoursParTransaction = 64;
 constexpr int kPhotosEnVol = 2;
+constexpr int kPhotosParPassage = 6;
 
 // The new settings of one photo of a batch.
 struct Calcul {
@@ -310,8 +311,8 @@ void AutoEditWorker::runApply() {
             dernierProgres = i;
         }
     };
-    // Two photos are computed at once (on the engine's pool); they are
-    // written one by one in order.
+    // Up to six photos read ahead are computed two at a time (on the
+    // engine's pool), then written one by one in order.
     struct EnVol {
         int i = 0;
         std::optional<PhotoRecord> photo;
@@ -324,7 +325,7 @@ void AutoEditWorker::runApply() {
     auto remplir = [&] {
         int enAttente = 0;
         for (const EnVol& e : enVol) enAttente += e.aCalculer && !e.calcul ? 1 : 0;
-        while (!arret && enAttente < kPhotosEnVol && lus < n) {
+        while (!arret && enAttente < kPhotosParPassage && lus < n) {
             if (annule.load(std::memory_order_acquire)) {
                 arret = true;
                 return;
@@ -364,9 +365,19 @@ void AutoEditWorker::runApply() {
                 if (e.aCalculer && !e.calcul) lot.push_back(&e);
             engine::ParallelOptions options;
             options.maxThreads = kPhotosEnVol;
-            engine::parallelForRows(int(lot.size()), [&](int debut, int fin) {
-                for (int k = debut; k < fin; ++k) calculer(*lot[size_t(k)]);
+            // Each participant takes the next photo left: no photo waits on
+            // a slower one of another half.
+            std::atomic<int> suivante{0};
+            engine::parallelForRows(kPhotosEnVol, [&](int, int) {
+                for (int k = suivante++; k < int(lot.size()) && !annule.load(std::memory_order_acquire);
+                     k = suivante++)
+                    calculer(*lot[size_t(k)]);
             }, options);
+            // A cancel during the pass: the photos computed are not written.
+            if (annule.load(std::memory_order_acquire)) {
+                arret = true;
+                break;
+            }
         }
         EnVol e = std::move(enVol.front());
         enVol.pop_front();

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -572,6 +573,19 @@ TEST_F(AutoEditJobsTest, LearningWithoutCatalogue) {
     delete w;
 }
 
+// The batch of the killed-batch test, in a process of its own (this test
+// program started again on this test alone, with the catalogue's path).
+TEST_F(AutoEditJobsTest, ChildBatchForTheKillTest) {
+    const char* chemin = std::getenv("VT_AUTO_LOT_ENFANT");
+    if (chemin == nullptr) GTEST_SKIP() << "run by KilledBatchLeavesEachPhotoWholeOrUntouched";
+    std::shared_ptr<Catalog> cat = Catalog::open(chemin, nullptr);
+    ASSERT_TRUE(cat);
+    AutoEditWorker w(cat);
+    for (const PhotoRecord& r : cat->listPhotos(PhotoFilter())) w.ids.push_back(r.id);
+    w.baseOnly = true;
+    w.runApply();
+}
+
 // A batch killed with SIGKILL part way: every photo is either untouched
 // (no history) or holds the written settings with their history step.
 TEST_F(AutoEditJobsTest, KilledBatchLeavesEachPhotoWholeOrUntouched) {
@@ -579,17 +593,12 @@ TEST_F(AutoEditJobsTest, KilledBatchLeavesEachPhotoWholeOrUntouched) {
     const std::string chemin = c.chemin;
     const std::vector<int64_t> ids = c.ids;
     c.catalogue.reset();
-    const pid_t enfant = fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        std::shared_ptr<Catalog> cat = Catalog::open(chemin, nullptr);
-        if (!cat) _exit(3);
-        AutoEditWorker w(cat);
-        w.ids = ids;
-        w.baseOnly = true;
-        w.runApply();
-        _exit(0);
-    }
+    const std::string variable = "VT_AUTO_LOT_ENFANT=" + chemin;
+    const std::string filtre = "--gtest_filter=AutoEditJobsTest.ChildBatchForTheKillTest";
+    char* argv[] = {const_cast<char*>("vt_auto_tests"), const_cast<char*>(filtre.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>(variable.c_str()), const_cast<char*>("QT_QPA_PLATFORM=offscreen"), nullptr};
+    pid_t enfant = -1;
+    ASSERT_EQ(posix_spawn(&enfant, "/proc/self/exe", nullptr, nullptr, argv, envp), 0);
     // Kill it once some photos are written.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int ecrites = 0;
