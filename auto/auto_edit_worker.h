@@ -6,12 +6,20 @@
 // the statistics preview and its statistics, the image a finished render is
 // measured on, a photo's learned base or style, the summary of a learning.
 // Static, reentrant and free of UI: any thread, several calls at once.
+// The worker object runs the long jobs (learning, a batch and its undo, the
+// preview of a batch) on a thread of its own, one job per worker.
 
-#include <QCoreApplication>
 #include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,10 +34,54 @@
 
 namespace vantorel {
 
-class AutoEditWorker {
-    Q_DECLARE_TR_FUNCTIONS(AutoEditWorker)
+class Catalog;
+
+// The settings of a catalogue photo: its develop text over the defaults ("{}"
+// and empty give the defaults), bound to the photo's catalogue resources.
+engine::DevelopParams reglagesDuRecord(const PhotoRecord& photo);
+
+// Filled by its caller, moved to a new thread whose started signal runs one
+// job slot; the job reports through queued signals and ends with exactly one
+// final signal. The jobs read the catalogue only under mutexCatalogue.
+class AutoEditWorker : public QObject {
+    Q_OBJECT
 
 public:
+    // Keeps the handle until lacherCatalogue or its end.
+    explicit AutoEditWorker(std::shared_ptr<Catalog> catalogue, QObject* parent = nullptr);
+    ~AutoEditWorker() override;
+
+    QMutex mutexCatalogue;
+    std::shared_ptr<Catalog> catalogue;  // read and called only under mutexCatalogue
+
+    // Inputs, set before the thread starts.
+    QString profileJson;
+    std::vector<int64_t> ids;
+    std::vector<int64_t> referenceIds;
+    QStringList referencePaths;
+    QList<qint64> restoreIds;
+    QStringList restoreAvant;   // index-aligned with restoreIds
+    QStringList restoreEcrits;  // index-aligned with restoreIds
+    bool includeEdited = false;
+    bool baseOnly = false;
+    bool avecReglagesAuto = false;  // true exactly when reglagesAuto was set
+    ReglagesAuto reglagesAuto;
+    // Read before each item; set by the cancel buttons and lacherCatalogue.
+    std::atomic<bool> annule{false};
+
+    // Stops the job's catalogue calls: once it returns, no call is running
+    // and the job makes none. Any thread, also when no job runs.
+    void lacherCatalogue();
+    // Workers alive in the process.
+    static int instancesVivantes();
+    // The canonical form of a settings text, to compare two of them.
+    static std::string normaliserReglages(const QString& texte);
+    // "temp. +4 · teinte 0 · expo +0,3 IL · …", the preview's line.
+    static QString resumeProposition(const engine::DevelopParams& propose);
+    // Why a written photo deserves a look ("lumière mixte et exposition
+    // extrême (2,1 IL demandés)"); empty when the suggestion flags nothing.
+    static QString raisonSignalement(const autoedit::Suggestion& suggestion);
+
     // ---- Auto presets
 
     // The test folder when set, else the user's preset store (the writable
@@ -92,6 +144,28 @@ public:
     // "14 références analysées sur 16 (2 illisibles), dont 3 en double
     // comptées une fois : profil partiel, influence 11 / 12."
     static QString messageApprentissage(int analysees, int total, int illisibles, int distinctes);
+
+public slots:
+    void runLearn();
+    void runApply();
+    void runPreview();
+    void runLearnFromReferences();
+    void runRestore();
+
+signals:
+    void progress(int done, int total);
+    void phase(const QString& libelle);
+    void learnFinished(bool ok, const QString& message, const QString& profileJson);
+    void ecrituresFaites(const QList<qlonglong>& ids, const QStringList& avant, const QStringList& ecrits);
+    void restoreFinished(int restaurees, int modifieesDepuis, int echecs, bool cancelled);
+    void applyFinished(int applied, int skipped, int unreadable, const QList<qlonglong>& flaggedIds,
+                       const QStringList& flaggedNames, const QStringList& flaggedReasons, bool cancelled);
+    void previewFinished(const QStringList& names, const QStringList& details, int lotSize, int unreadable,
+                         const QStringList& paths, const QStringList& paramsProposesJson,
+                         const QStringList& developJsonActuels, const QStringList& isos);
+
+private:
+    static std::atomic<int> compteurInstances;
 };
 
 }  // namespace vantorel
