@@ -246,3 +246,36 @@ TEST(MergeRun, HdrPanoramaTakesItsReferenceFromTheFirstNonEmptyGroup) {
 
 }  // namespace run_essai
 }  // namespace vantorel::merge
+
+namespace vantorel::merge {
+namespace run_essai {
+
+TEST(MergeRun, MergedDngOpensInOurDecoder) {
+    MergeRequest r;
+    r.paths = chemins();
+    r.preview = true;
+    const MergeOutput o = runMerge(r, {}, nullptr);
+    ASSERT_TRUE(o.ok) << o.error;
+    Dossier d;
+    const std::string dng = d.fichier("fusion-HDR.dng");
+    std::string error;
+    ASSERT_TRUE(writeMergeDng(dng, o, MergeMode::Hdr, &error)) << error;
+    for (bool demi : {false, true}) {
+        std::optional<DecodedExposure> relu = decodeSource(dng, demi, &error);
+        ASSERT_TRUE(relu.has_value()) << error;
+        EXPECT_EQ(relu->make, "Essai");
+        EXPECT_EQ(relu->model, "X1");
+        const int w = demi ? o.image.width / 2 : o.image.width;
+        ASSERT_EQ(relu->image.width, w);
+        if (demi) continue;
+        double pire = 0;
+        for (std::size_t i = 0; i < o.image.pixels.size(); i += 101) {
+            const float attendu = std::clamp(o.image.pixels[i] * 0.9f, 0.0f, 1.0f);
+            pire = std::max(pire, double(std::fabs(relu->image.pixels[i] - attendu)));
+        }
+        EXPECT_LT(pire, 2e-4);  // through 16 bits and the identity colour matrix
+    }
+}
+
+}  // namespace run_essai
+}  // namespace vantorel::merge
