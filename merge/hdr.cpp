@@ -348,20 +348,7 @@ MergeOutput fuseHdr(std::vector<DecodedExposure> exposures, const HdrOptions& op
                     const MergeProgress& progress, const CancelToken* cancel) {
     MergeOutput out;
     if (!exposures.empty()) {
-        const DecodedExposure& premiere = exposures.front();
-        DecodedExposure ref;
-        ref.exposure = premiere.exposure;
-        ref.exposureKnown = premiere.exposureKnown;
-        ref.make = premiere.make;
-        ref.model = premiere.model;
-        ref.lens = premiere.lens;
-        ref.iso = premiere.iso;
-        ref.aperture = premiere.aperture;
-        ref.shutter = premiere.shutter;
-        ref.focalLength = premiere.focalLength;
-        ref.captureTime = premiere.captureTime;
-        ref.orientation = premiere.orientation;
-        out.reference = std::move(ref);
+        out.reference = metadataCopy(exposures.front());
     }
     HdrMergeResult r = mergeHdr(std::move(exposures), options, progress, cancel);
     if (!r.ok) {

@@ -11,6 +11,22 @@ bool isValid(const MergeImage& image) {
            image.pixels.size() == std::size_t(image.width) * std::size_t(image.height) * 3;
 }
 
+DecodedExposure metadataCopy(const DecodedExposure& e) {
+    DecodedExposure copie;
+    copie.exposure = e.exposure;
+    copie.exposureKnown = e.exposureKnown;
+    copie.make = e.make;
+    copie.model = e.model;
+    copie.lens = e.lens;
+    copie.iso = e.iso;
+    copie.aperture = e.aperture;
+    copie.shutter = e.shutter;
+    copie.focalLength = e.focalLength;
+    copie.captureTime = e.captureTime;
+    copie.orientation = e.orientation;
+    return copie;
+}
+
 namespace {
 
 void poser(std::string* error, std::string texte) {

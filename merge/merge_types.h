@@ -63,6 +63,9 @@ struct MergeOutput {
     double seamError = 0;              // panorama: residual alignment deviation
 };
 
+// A copy of the record's metadata, its image left empty.
+DecodedExposure metadataCopy(const DecodedExposure& source);
+
 // Progress of a long step: (step label, current, total); may be empty.
 using MergeProgress = std::function<void(const std::string&, int32_t, int32_t)>;
 

@@ -391,8 +391,7 @@ MergeOutput fuseHdrPanorama(std::vector<std::vector<DecodedExposure>> positions,
         return out;
     }
     if (!positions.front().empty()) {
-        out.reference = positions.front().front();
-        out.reference.image = MergeImage{};
+        out.reference = metadataCopy(positions.front().front());
     }
     const int np = static_cast<int>(positions.size());
     std::vector<MergeImage> images;

@@ -24,22 +24,6 @@ bool decodeSources(const std::vector<std::string>& paths, bool preview, const Me
     return true;
 }
 
-DecodedExposure metadataOf(const DecodedExposure& e) {
-    DecodedExposure copie;
-    copie.exposure = e.exposure;
-    copie.exposureKnown = e.exposureKnown;
-    copie.make = e.make;
-    copie.model = e.model;
-    copie.lens = e.lens;
-    copie.iso = e.iso;
-    copie.aperture = e.aperture;
-    copie.shutter = e.shutter;
-    copie.focalLength = e.focalLength;
-    copie.captureTime = e.captureTime;
-    copie.orientation = e.orientation;
-    return copie;
-}
-
 }  // namespace
 
 MergeOutput runMerge(const MergeRequest& request, const MergeProgress& progress, const CancelToken* cancel) {
@@ -52,7 +36,7 @@ MergeOutput runMerge(const MergeRequest& request, const MergeProgress& progress,
     if (request.mode == MergeMode::Panorama) {
         std::vector<DecodedExposure> sources;
         if (!decodeSources(request.paths, request.preview, progress, cancel, sources, pending)) return pending;
-        DecodedExposure reference = sources.empty() ? DecodedExposure{} : metadataOf(sources.front());
+        DecodedExposure reference = sources.empty() ? DecodedExposure{} : metadataCopy(sources.front());
         std::vector<MergeImage> images;
         images.reserve(sources.size());
         for (DecodedExposure& s : sources) images.push_back(std::move(s.image));
@@ -66,7 +50,7 @@ MergeOutput runMerge(const MergeRequest& request, const MergeProgress& progress,
     for (const std::vector<std::string>& groupe : request.groups) {
         std::vector<DecodedExposure> serie;
         if (!decodeSources(groupe, request.preview, progress, cancel, serie, pending)) return pending;
-        if (!reference && !serie.empty()) reference = metadataOf(serie.front());
+        if (!reference && !serie.empty()) reference = metadataCopy(serie.front());
         series.push_back(std::move(serie));
     }
     MergeOutput out = fuseHdrPanorama(std::move(series), request.hdr, request.pano, progress, cancel);
