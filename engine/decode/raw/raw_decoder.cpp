@@ -1,4 +1,5 @@
 #include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/raw/linear_dng.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -617,7 +618,13 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         if (auto image = rawDecoderVoieBayer(path, options, annulation)) return image;
         if (annule()) return std::nullopt;
     }
-    return rawDecoderLibRaw(path, options, error, annulation);
+    std::optional<ImageBuffer> image = rawDecoderLibRaw(path, options, error, annulation);
+    // LinearRaw DNGs LibRaw refuses (float samples among them) through libtiff;
+    // LibRaw's reason stays when that road declines too.
+    if (!image && !annule() && detail::extensionMinuscule(path) == "dng") {
+        if (std::optional<ImageBuffer> lineaire = lireDngLineaire(path, options, nullptr)) return lineaire;
+    }
+    return image;
 }
 
 bool RawDecoder::decodeRows(const std::string& path, const DecodeOptions& options, BayerRowSink& sink,
@@ -698,6 +705,9 @@ std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std
     auto raw = std::make_unique<LibRaw>(0);
     const int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
+        if (detail::extensionMinuscule(path) == "dng") {
+            if (std::optional<RawMetadata> lineaire = lireMetadonneesDngLineaire(path, nullptr)) return lineaire;
+        }
         rawDecoderFail(error, "ouverture impossible\u00a0: " + detail::messageLibRaw(rc));
         return std::nullopt;
     }

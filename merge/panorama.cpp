@@ -1,0 +1,453 @@
+#include "merge/panorama.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/compute/row_pool.h"
+#include "merge/features.h"
+
+namespace vantorel::merge {
+
+namespace {
+
+struct FloatImage {
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::vector<float> data;
+};
+
+FloatImage plane(int w, int h, int c) { return FloatImage{w, h, c, std::vector<float>(std::size_t(w) * h * c, 0.0f)}; }
+
+void signaler(const MergeProgress& progress, const char* label, int32_t current, int32_t total) {
+    if (progress) progress(label, current, total);
+}
+
+PanoResult echecPano(std::string text) {
+    PanoResult r;
+    r.error = std::move(text);
+    return r;
+}
+
+inline float luminancePano(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+
+FloatImage reduceGauss(const FloatImage& in) {
+    static constexpr double k[5] = {1 / 16.0, 4 / 16.0, 6 / 16.0, 4 / 16.0, 1 / 16.0};
+    FloatImage out = plane((in.width + 1) / 2, (in.height + 1) / 2, in.channels);
+    const int c = in.channels;
+    engine::parallelForRows(out.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < out.width; ++x)
+                for (int ch = 0; ch < c; ++ch) {
+                    double s = 0;
+                    for (int dy = -2; dy <= 2; ++dy) {
+                        const std::size_t r = std::size_t(std::clamp(2 * y + dy, 0, in.height - 1)) * in.width;
+                        for (int dx = -2; dx <= 2; ++dx) {
+                            const std::size_t i = r + std::size_t(std::clamp(2 * x + dx, 0, in.width - 1));
+                            s += k[dy + 2] * k[dx + 2] * in.data[i * c + ch];
+                        }
+                    }
+                    out.data[(std::size_t(y) * out.width + x) * c + ch] = static_cast<float>(s);
+                }
+    });
+    return out;
+}
+
+std::vector<FloatImage> gaussianPyramid(const FloatImage& base, int levels) {
+    std::vector<FloatImage> p{base};
+    while (int(p.size()) < levels && p.back().width >= 5 && p.back().height >= 5) p.push_back(reduceGauss(p.back()));
+    return p;
+}
+
+FloatImage resizeBilinear(const FloatImage& in, int tw, int th) {
+    FloatImage out = plane(tw, th, in.channels);
+    const int c = in.channels;
+    engine::parallelForRows(th, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const double sy = double(y) * in.height / th;
+            const int ya = std::clamp(int(std::floor(sy)), 0, in.height - 1);
+            const int yb = std::min(ya + 1, in.height - 1);
+            const double fy = sy - ya;
+            for (int x = 0; x < tw; ++x) {
+                const double sx = double(x) * in.width / tw;
+                const int xa = std::clamp(int(std::floor(sx)), 0, in.width - 1);
+                const int xb = std::min(xa + 1, in.width - 1);
+                const double fx = sx - xa;
+                for (int ch = 0; ch < c; ++ch) {
+                    const auto at = [&](int xx, int yy) {
+                        return double(in.data[(std::size_t(yy) * in.width + xx) * c + ch]);
+                    };
+                    const double v = (1 - fy) * ((1 - fx) * at(xa, ya) + fx * at(xb, ya)) +
+                                     fy * ((1 - fx) * at(xa, yb) + fx * at(xb, yb));
+                    out.data[(std::size_t(y) * tw + x) * c + ch] = static_cast<float>(v);
+                }
+            }
+        }
+    });
+    return out;
+}
+
+std::string paire(const char* debut, int t) { return debut + std::to_string(t + 1) + " et " + std::to_string(t + 2); }
+
+PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, const MergeProgress& progress,
+                  const CancelToken* cancel) {
+    const int n = static_cast<int>(photos.size());
+    if (n < 2) return echecPano("le panorama demande au moins deux images");
+    for (const MergeImage& p : photos)
+        if (!isValid(p)) return echecPano("image de panorama invalide");
+
+    FeatureOptions fo;
+    std::vector<std::vector<FeaturePoint>> points(static_cast<std::size_t>(n));
+    signaler(progress, "Detection des points", 0, n);
+    for (int i = 0; i < n; ++i) {
+        if (cancelRequested(cancel)) return echecPano(kAnnule);
+        points[std::size_t(i)] = detectHarris(photos[std::size_t(i)], fo);
+        signaler(progress, "Detection des points", i + 1, n);
+    }
+
+    PanoResult result;
+    std::vector<Homography> joins(static_cast<std::size_t>(n - 1));
+    for (int t = 0; t < n - 1; ++t) {
+        if (cancelRequested(cancel)) return echecPano(kAnnule);
+        const auto& a = points[std::size_t(t)];
+        const auto& b = points[std::size_t(t + 1)];
+        const std::vector<FeatureMatch> m = matchFeatures(a, b, 0.85f);
+        if (m.size() < 4) return echecPano(paire("recouvrement insuffisant entre les images ", t) +
+                                         " (pas assez de points communs)");
+        PointList src, dst;
+        for (const FeatureMatch& f : m) {
+            src.emplace_back(a[std::size_t(f.indexA)].x, a[std::size_t(f.indexA)].y);
+            dst.emplace_back(b[std::size_t(f.indexB)].x, b[std::size_t(f.indexB)].y);
+        }
+        const HomographyFit fit = ransacHomography(src, dst, options.ransacThreshold, 2000, 12345u + uint32_t(t));
+        if (!fit.ok) return echecPano(paire("raccord introuvable entre les images ", t));
+        joins[std::size_t(t)] = fit.homography;
+        result.seamInliers.push_back(fit.inliers);
+        signaler(progress, "Estimation des raccords", t + 1, n - 1);
+    }
+    points.clear();
+
+    const int r = n / 2;
+    std::vector<Homography> g(static_cast<std::size_t>(n));
+    for (int i = r - 1; i >= 0; --i) g[std::size_t(i)] = compose(g[std::size_t(i + 1)], joins[std::size_t(i)]);
+    for (int i = r + 1; i < n; ++i) {
+        Homography inv;
+        if (!invertHomography(joins[std::size_t(i - 1)], &inv))
+            return echecPano("raccord degenere (homographie non inversible)");
+        g[std::size_t(i)] = compose(g[std::size_t(i - 1)], inv);
+    }
+
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    double aireSources = 0;
+    for (int i = 0; i < n; ++i) {
+        const MergeImage& p = photos[std::size_t(i)];
+        aireSources += double(p.width) * double(p.height);
+        const double cx[4] = {0, double(p.width - 1), 0, double(p.width - 1)};
+        const double cy[4] = {0, 0, double(p.height - 1), double(p.height - 1)};
+        for (int c = 0; c < 4; ++c) {
+            double mx = 0, my = 0;
+            if (!g[std::size_t(i)].map(cx[c], cy[c], &mx, &my)) continue;
+            minX = std::min(minX, mx);
+            maxX = std::max(maxX, mx);
+            minY = std::min(minY, my);
+            maxY = std::max(maxY, my);
+        }
+    }
+    const double ex = std::ceil(maxX - minX), ey = std::ceil(maxY - minY);
+    std::string refus;
+    if (!panoramaCanvasFits(ex, ey, aireSources, &refus)) return echecPano(refus);
+    const int cw = int(ex) + 1, ch = int(ey) + 1;
+
+    std::vector<Homography> inverses(static_cast<std::size_t>(n));
+    const Homography translation{1, 0, -minX, 0, 1, -minY, 0, 0, 1};
+    for (int i = 0; i < n; ++i)
+        if (!invertHomography(compose(translation, g[std::size_t(i)]), &inverses[std::size_t(i)]))
+            return echecPano("raccord degenere au warp");
+
+    const std::size_t cn = std::size_t(cw) * ch;
+    std::vector<FloatImage> colours, weights;
+    std::vector<uint8_t> mask(cn, 0), count(cn, 0);
+    std::vector<float> sum(cn, 0.0f), sumsq(cn, 0.0f);
+    signaler(progress, "Projection sur le canevas", 0, n);
+    for (int j = 0; j < n; ++j) {
+        if (cancelRequested(cancel)) return echecPano(kAnnule);
+        const MergeImage& p = photos[std::size_t(j)];
+        const Homography& inv = inverses[std::size_t(j)];
+        colours.push_back(plane(cw, ch, 3));
+        weights.push_back(plane(cw, ch, 1));
+        FloatImage& col = colours.back();
+        FloatImage& wt = weights.back();
+        const int w = p.width, h = p.height;
+        engine::parallelForRows(ch, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < cw; ++x) {
+                    double sx = 0, sy = 0;
+                    if (!inv.map(x, y, &sx, &sy)) continue;
+                    if (!(sx >= 0 && sy >= 0 && sx <= w - 1 && sy <= h - 1)) continue;
+                    const int xa = int(std::floor(sx)), ya = int(std::floor(sy));
+                    const int xb = std::min(xa + 1, w - 1), yb = std::min(ya + 1, h - 1);
+                    const double fx = sx - xa, fy = sy - ya;
+                    const std::size_t o = std::size_t(y) * cw + x;
+                    for (int c = 0; c < 3; ++c) {
+                        const auto at = [&](int xx, int yy) {
+                            return double(p.pixels[(std::size_t(yy) * w + xx) * 3 + c]);
+                        };
+                        col.data[o * 3 + c] = static_cast<float>((1 - fy) * ((1 - fx) * at(xa, ya) + fx * at(xb, ya)) +
+                                                                 fy * ((1 - fx) * at(xa, yb) + fx * at(xb, yb)));
+                    }
+                    wt.data[o] = static_cast<float>(std::max(std::min({sx, w - 1 - sx, sy, h - 1 - sy}), 0.0) + 1);
+                    mask[o] = 1;
+                    const float l = luminancePano(&col.data[o * 3]);
+                    sum[o] += l;
+                    sumsq[o] += l * l;
+                    if (count[o] < 255) ++count[o];
+                }
+        });
+        photos[std::size_t(j)] = MergeImage{};
+        signaler(progress, "Projection sur le canevas", j + 1, n);
+    }
+    double ecarts = 0;
+    std::size_t recouverts = 0;
+    for (std::size_t i = 0; i < cn; ++i) {
+        if (count[i] <= 1) continue;
+        const double m = sum[i] / count[i];
+        ecarts += std::sqrt(std::max(double(sumsq[i] / count[i]) - m * m, 0.0));
+        ++recouverts;
+    }
+    result.seamError = recouverts > 0 ? ecarts / double(recouverts) : 0.0;
+    sum = {};
+    sumsq = {};
+    count = {};
+    engine::parallelForRows(ch, [&](int y0, int y1) {
+        for (std::size_t i = std::size_t(y0) * cw; i < std::size_t(y1) * cw; ++i) {
+            double s = 0;
+            for (const FloatImage& w : weights) s += w.data[i];
+            if (s > 1e-9)
+                for (FloatImage& w : weights) w.data[i] = static_cast<float>(w.data[i] / s);
+        }
+    });
+
+    const int levels = std::max(options.bands, 2);
+    signaler(progress, "Fusion multi-bande", 0, 0);
+    std::vector<FloatImage> acc;
+    for (int j = 0; j < n; ++j) {
+        if (cancelRequested(cancel)) return echecPano(kAnnule);
+        std::vector<FloatImage> gp = gaussianPyramid(colours[std::size_t(j)], levels);
+        colours[std::size_t(j)] = FloatImage{};
+        std::vector<FloatImage> lp(gp.size());
+        for (std::size_t k = 0; k + 1 < gp.size(); ++k) {
+            lp[k] = gp[k];
+            const FloatImage up = resizeBilinear(gp[k + 1], gp[k].width, gp[k].height);
+            for (std::size_t i = 0; i < lp[k].data.size(); ++i) lp[k].data[i] -= up.data[i];
+        }
+        lp.back() = gp.back();
+        gp.clear();
+        const std::vector<FloatImage> wp = gaussianPyramid(weights[std::size_t(j)], levels);
+        weights[std::size_t(j)] = FloatImage{};
+        if (acc.empty())
+            for (const FloatImage& l : lp) acc.push_back(plane(l.width, l.height, 3));
+        const std::size_t nl = std::min({lp.size(), wp.size(), acc.size()});
+        for (std::size_t l = 0; l < nl; ++l) {
+            FloatImage& a = acc[l];
+            const FloatImage& lap = lp[l];
+            const FloatImage& wl = wp[l];
+            engine::parallelForRows(a.height, [&](int y0, int y1) {
+                for (std::size_t i = std::size_t(y0) * a.width; i < std::size_t(y1) * a.width; ++i)
+                    for (int c = 0; c < 3; ++c) a.data[i * 3 + c] += wl.data[i] * lap.data[i * 3 + c];
+            });
+        }
+    }
+    FloatImage run = acc.back();
+    for (int l = int(acc.size()) - 2; l >= 0; --l) {
+        run = resizeBilinear(run, acc[std::size_t(l)].width, acc[std::size_t(l)].height);
+        for (std::size_t i = 0; i < run.data.size(); ++i) run.data[i] += acc[std::size_t(l)].data[i];
+    }
+    acc.clear();
+
+    int x0 = 0, y0 = 0, x1 = cw, y1 = ch;
+    if (options.cropInscribed && !options.stretchEdges) {
+        largestCoveredRectangle(mask, cw, ch, &x0, &y0, &x1, &y1);
+        if (x1 <= x0 || y1 <= y0) {
+            x0 = y0 = 0;
+            x1 = cw;
+            y1 = ch;
+        }
+    }
+    MergeImage out;
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    out.pixels.resize(std::size_t(out.width) * out.height * 3);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.pixels[(std::size_t(y - y0) * out.width + (x - x0)) * 3 + c] =
+                    std::max(run.data[(std::size_t(y) * cw + x) * 3 + c], 0.0f);
+    if (options.stretchEdges && !options.cropInscribed) {
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t* m = mask.data() + std::size_t(y) * cw;
+            float* row = out.pixels.data() + std::size_t(y) * cw * 3;
+            for (int x = 0; x < cw; ++x) {
+                if (m[x]) continue;
+                for (int d = 1; d < cw; ++d) {
+                    int s = -1;
+                    if (x - d >= 0 && m[x - d]) s = x - d;
+                    else if (x + d < cw && m[x + d]) s = x + d;
+                    if (s < 0) {
+                        if (x - d < 0 && x + d >= cw) break;
+                        continue;
+                    }
+                    // Sources are covered pixels, so their colours are the blended ones.
+                    for (int c = 0; c < 3; ++c) row[3 * x + c] = row[3 * s + c];
+                    break;
+                }
+            }
+        }
+    }
+    result.ok = true;
+    result.image = std::move(out);
+    result.canvasWidth = cw;
+    result.canvasHeight = ch;
+    signaler(progress, "Panorama termine", 1, 1);
+    return result;
+}
+
+}  // namespace
+
+bool panoramaCanvasFits(double extentX, double extentY, double sourcesArea, std::string* error) {
+    // Compared in double: an absurd extent never reaches an integer conversion.
+    if (!(extentX >= 0 && extentX <= 59999 && extentY >= 0 && extentY <= 59999)) {
+        *error = "canevas de panorama hors limites (raccords incoherents)";
+        return false;
+    }
+    const double aire = (extentX + 1) * (extentY + 1);
+    if (aire > 4 * sourcesArea || aire > 600e6) {
+        *error = "panorama trop grand (raccords incoherents ?)";
+        return false;
+    }
+    return true;
+}
+
+void largestCoveredRectangle(const std::vector<uint8_t>& mask, int width, int height, int* x0, int* y0, int* x1,
+                             int* y1) {
+    *x0 = *y0 = *x1 = *y1 = 0;
+    if (width <= 0 || height <= 0 || mask.size() < std::size_t(width) * height) return;
+    std::vector<int> hauteur(std::size_t(width), 0);
+    std::vector<int> pile;
+    long long meilleure = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; ++x)
+            hauteur[std::size_t(x)] = mask[std::size_t(row) * width + x] ? hauteur[std::size_t(x)] + 1 : 0;
+        pile.clear();
+        for (int j = 0; j <= width; ++j) {
+            const int cur = j < width ? hauteur[std::size_t(j)] : 0;
+            while (!pile.empty() && hauteur[std::size_t(pile.back())] >= cur) {
+                const int f = hauteur[std::size_t(pile.back())];
+                pile.pop_back();
+                const int g = pile.empty() ? 0 : pile.back() + 1;
+                const long long a = static_cast<long long>(j - g) * f;
+                if (a > meilleure) {
+                    meilleure = a;
+                    *x0 = g;
+                    *x1 = j;
+                    *y1 = row + 1;
+                    *y0 = row + 1 - f;
+                }
+            }
+            pile.push_back(j);
+        }
+    }
+}
+
+PanoResult mergePanorama(std::vector<MergeImage> photos, const PanoOptions& options, const MergeProgress& progress,
+                         const CancelToken* cancel) {
+    try {
+        return stitch(photos, options, progress, cancel);
+    } catch (const std::bad_alloc&) {
+        return echecPano("memoire insuffisante pour le panorama");
+    }
+}
+
+MergeOutput fusePanorama(std::vector<MergeImage> photos, const PanoOptions& options, const MergeProgress& progress,
+                         const CancelToken* cancel) {
+    MergeOutput out;
+    PanoResult r = mergePanorama(std::move(photos), options, progress, cancel);
+    if (!r.ok) {
+        out.error = std::move(r.error);
+        return out;
+    }
+    out.ok = true;
+    out.image = std::move(r.image);
+    out.seamInliers = std::move(r.seamInliers);
+    out.seamError = r.seamError;
+    return out;
+}
+
+MergeOutput fuseHdrPanorama(std::vector<std::vector<DecodedExposure>> positions, const HdrOptions& hdr,
+                            const PanoOptions& options, const MergeProgress& progress, const CancelToken* cancel) {
+    MergeOutput out;
+    if (positions.size() < 2) {
+        out.error = "l'HDR-panorama demande au moins deux positions (groupes)";
+        return out;
+    }
+    if (!positions.front().empty()) {
+        out.reference = metadataCopy(positions.front().front());
+    }
+    const int np = static_cast<int>(positions.size());
+    std::vector<MergeImage> images;
+    float plagePositions = 0;
+    HdrOptions sansNormaliser = hdr;
+    sansNormaliser.normalise = false;
+    for (int c = 0; c < np; ++c) {
+        if (cancelRequested(cancel)) {
+            out.error = kAnnule;
+            return out;
+        }
+        signaler(progress, "Fusion HDR par position", c, np);
+        std::vector<DecodedExposure>& serie = positions[std::size_t(c)];
+        if (serie.empty()) {
+            out.error = "position de panorama sans pose";
+            return out;
+        }
+        if (serie.size() == 1) {
+            images.push_back(std::move(serie.front().image));
+            continue;
+        }
+        HdrMergeResult r = mergeHdr(std::move(serie), sansNormaliser, {}, cancel);
+        if (!r.ok) {
+            out.error = std::move(r.error);
+            return out;
+        }
+        images.push_back(std::move(r.image));
+        plagePositions = std::max(plagePositions, r.dynamicRangeEv);
+    }
+    PanoResult pano = mergePanorama(std::move(images), options, progress, cancel);
+    if (!pano.ok) {
+        out.error = std::move(pano.error);
+        return out;
+    }
+    MergeImage& img = pano.image;
+    const std::size_t count = std::size_t(img.width) * img.height;
+    std::vector<float> lum(count);
+    for (std::size_t i = 0; i < count; ++i) lum[i] = luminancePano(img.pixels.data() + 3 * i);
+    const std::size_t iHi = std::min(std::size_t(std::floor(float(count - 1) * 0.995f)), count - 1);
+    const std::size_t iLo = std::min(std::size_t(std::floor(float(count - 1) * 0.001f)), iHi);
+    std::nth_element(lum.begin(), lum.begin() + std::ptrdiff_t(iHi), lum.end());
+    const float hi = lum[iHi];
+    std::nth_element(lum.begin(), lum.begin() + std::ptrdiff_t(iLo), lum.begin() + std::ptrdiff_t(iHi));
+    const float lo = lum[iLo];
+    if (hi > 1e-6f) {
+        const float s = 1.0f / hi;
+        for (float& v : img.pixels) v *= s;
+    }
+    const float plage = (lo > 1e-9f && hi > lo) ? std::log2(hi / lo) : 0.0f;
+    out.ok = true;
+    out.image = std::move(pano.image);
+    out.seamInliers = std::move(pano.seamInliers);
+    out.seamError = pano.seamError;
+    out.dynamicRangeEv = std::max(plage, plagePositions);
+    signaler(progress, "HDR-panorama termine", 1, 1);
+    return out;
+}
+
+}  // namespace vantorel::merge
