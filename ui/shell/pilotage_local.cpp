@@ -1152,7 +1152,7 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
         const int gardees = bilan->gardees.load();
         rafraichirLignes(std::move(lignes), [this, client, libelleCourt, restaurees, gardees, reponse] {
             annoncer(client,
-                     tr("« %1 » annulé sur %2.").arg(libelleCourt, compteEtNom(restaurees, tr("photo"))));
+                     tr("«\u00a0%1\u00a0» annulé sur %2.").arg(libelleCourt, compteEtNom(restaurees, tr("photo"))));
             reponse(true, QJsonObject{{QStringLiteral("undone"), libelleCourt},
                                       {QStringLiteral("restored"), restaurees},
                                       {QStringLiteral("kept_changed_since"), gardees}});

@@ -941,7 +941,7 @@ TEST_F(PilotageTest, UndoLastRestoresWhatIsUnchangedAndKeepsTheRest) {
     EXPECT_EQ(texte(ids[1]), "{}");
     EXPECT_EQ(texte(ids[3]), "{}");
     EXPECT_EQ(f->catalogue()->developHistory(ids[1], 1)[0].label, "Annuler\u00a0: Exposition +0,50");
-    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: « Exposition +0,50 » annulé sur 2 photos."));
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: «\u00a0Exposition +0,50\u00a0» annulé sur 2 photos."));
     EXPECT_EQ(pilote().passages().size(), 0);
 }
 
