@@ -1023,8 +1023,9 @@ public:
     void doserPresetChoisi(double pourcent, bool valider);
     // The live settings without the last preset laid on this photo.
     engine::DevelopParams baseSansDernierPreset() const;
-    // Whole settings applied as one committed step under `libelle`.
-    void appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
+    // Whole settings applied as one committed step under `libelle`; false,
+    // nothing stored, without a photo or when the catalogue refuses writes.
+    bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
     void reloadPresets();
     void rechargerSimulations();
     void reloadFilmSims();

@@ -58,9 +58,11 @@ void DevelopView::applyPreset(const engine::DevelopParams& params, const QString
     appliquerReglages(params, tr("Preset\u00a0: %1").arg(nom));
 }
 
-void DevelopView::appliquerReglages(const engine::DevelopParams& params, const QString& libelle) {
+bool DevelopView::appliquerReglages(const engine::DevelopParams& params, const QString& libelle) {
     // A refused store leaves the settings shown, says so, and records no step.
-    if (session_.applyPreset(params, libelle)) update();
+    if (!session_.applyPreset(params, libelle)) return false;
+    update();
+    return true;
 }
 
 void DevelopView::doserPresetChoisi(double pourcent, bool valider) {

@@ -7,13 +7,16 @@
 // parent and deletes it first in its own destructor.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +24,9 @@
 
 #include "automation/control_protocol.h"
 #include "automation/control_server.h"
+#include "engine/model/cancel_token.h"
+#include "export/export_result.h"
+#include "export/export_settings.h"
 #include "ui/tasks/taches.h"
 
 namespace vantorel {
@@ -38,6 +44,11 @@ QString libelleClient(const controle::Requete& requete);
 // The summary of a photo that the read tools list; "edited" is false without
 // a catalogue.
 QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue);
+
+// The canonical text of develop settings: read over the defaults, the
+// defaults when empty or unreadable, written back. Key order, spacing and
+// defaulted groups do not change it.
+QString normaliserReglages(const std::string& json);
 
 class PilotageLocal : public QObject {
     Q_OBJECT
@@ -57,7 +68,39 @@ public:
         bool autoPasse = false;
         QList<EcriturePassage> ecritures;
     };
-    struct TacheExport;  // the export tool's tasks
+    // One file of an export task, or one photo's error.
+    struct ResultatTache {
+        bool ok = false;
+        QString chemin;
+        QString erreur;
+    };
+    // An export task: the worker fills resultats (under verrou) and faits,
+    // and polls annulation; everything else is touched on this thread.
+    struct TacheExport {
+        QString id;
+        QString client;
+        QString recette;
+        QString dossierSortie;
+        int total = 0;
+        std::atomic<int> faits{0};
+        std::atomic<bool> termine{false};
+        QDateTime debut;
+        QDateTime fin;
+        mutable QMutex verrou;
+        QList<ResultatTache> resultats;
+        CancelToken annulation;
+        QDateTime annuleeA;
+        QList<std::function<void()>> attentes;  // run once, when the task ends
+        std::function<void()> repondre;         // the export request's reply, once
+    };
+    using Exporteur = std::function<QList<exporter::ExportResult>(const PhotoRecord&, const QList<exporter::ExportRecipe>&,
+                                                                   const QString& dossier, bool ecraser,
+                                                                   const CancelToken* annulation)>;
+    // The worker of a task: each photo in order with a copy of the recipe.
+    // A failure while the task is cancelled ends the loop and is neither
+    // counted nor listed.
+    static void executerTache(TacheExport& tache, const std::vector<PhotoRecord>& photos,
+                              const exporter::ExportRecipe& recette, bool ecraser, const Exporteur& exporteur);
 
     static constexpr int kPassagesMax = 20;
 
@@ -98,6 +141,19 @@ public:
     taches::GroupeTaches& travaux() { return *travaux_; }
 
     const QList<Passage>& passages() const { return passages_; }
+    // The state object of a task ("running", "cancelling", "cancelled",
+    // "done" or "failed").
+    QJsonObject etatTache(const TacheExport& tache) const;
+    // Ends a task on this thread: its notice, its pending reply, its waiters.
+    void terminerTache(const std::shared_ptr<TacheExport>& tache);
+    const QList<std::shared_ptr<TacheExport>>& tachesExport() const { return tachesExport_; }
+    // The wait, in seconds, that the last "export" request armed (test hook).
+    int derniereAttenteExport() const { return derniereAttente_; }
+    // Where previews are rendered: "<support folder>/apercus".
+    static QString dossierApercus();
+    static constexpr int kApercusGardes = 50;
+    // The export tool's exporter (the real one unless a test replaces it).
+    void remplacerExporteur(Exporteur exporteur) { exporteur_ = std::move(exporteur); }
     const QString& derniereErreurDemarrage() const { return erreurDemarrage_; }
     controle::ServeurControle* serveur() const { return serveur_; }
 
@@ -115,6 +171,12 @@ private:
     void setSelection(const controle::Requete& requete, Reponse reponse);
     void getSettings(const controle::Requete& requete, Reponse reponse);
     void setSettings(const controle::Requete& requete, Reponse reponse);
+    void undoLast(const controle::Requete& requete, Reponse reponse);
+    void exportPhotos(const controle::Requete& requete, Reponse reponse);
+    void exportStatus(const controle::Requete& requete, Reponse reponse);
+    void exportCancel(const controle::Requete& requete, Reponse reponse);
+    void renderPreview(const controle::Requete& requete, Reponse reponse);
+    std::shared_ptr<TacheExport> tacheParId(const QString& id) const;
     // French commands
     void etat(Reponse reponse);
     void executer(const controle::Requete& requete, Reponse reponse);
@@ -129,6 +191,8 @@ private:
     std::unique_ptr<taches::GroupeTaches> travaux_;
     QList<std::shared_ptr<TacheExport>> tachesExport_;
     qint32 compteurExports_ = 0;
+    int derniereAttente_ = -1;
+    Exporteur exporteur_;
 };
 
 namespace pilotage {

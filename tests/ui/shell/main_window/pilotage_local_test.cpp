@@ -12,6 +12,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
+#include "export/export_result.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLocalSocket>
 #include <QLocale>
+#include <QMap>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -37,6 +40,7 @@
 #include <QThread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -836,6 +840,379 @@ TEST_F(PilotageTest, TheEndRaisesTheTokensBeforeItWaits) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return etat->load() == 1; }, 5000));
     f.reset();  // returns only once the work has seen its token and ended
     EXPECT_EQ(etat->load(), 2);
+}
+
+// ---- settings writes and their undo
+
+// ecrireReglages, waited for.
+int ecrire(PilotageLocal& p, QList<std::pair<qint64, std::string>> e, const QString& libelle, const QString& client) {
+    int ecrites = -1;
+    p.ecrireReglages(std::move(e), libelle, client, [&](int n) { ecrites = n; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ecrites >= 0; }, 10000));
+    return ecrites;
+}
+
+std::string exposition(double ev) {
+    engine::DevelopParams d;
+    d.exposure = float(ev);
+    return engine::toJson(d);
+}
+
+TEST_F(PilotageTest, WritesSkipUnknownPhotosAndPushOnePass) {
+    CONSTRUIRE();
+    const qint64 inconnu = 987654;
+    EXPECT_EQ(ecrire(pilote(), {{ids[0], exposition(1)}, {inconnu, exposition(1)}, {ids[1], exposition(1)}}, "L", "C"), 2);
+    ASSERT_EQ(pilote().passages().size(), 1);
+    const auto& passe = pilote().passages()[0];
+    ASSERT_EQ(passe.ecritures.size(), 2);
+    EXPECT_EQ(passe.ecritures[0].photo, ids[0]);
+    EXPECT_EQ(passe.ecritures[1].photo, ids[1]);
+    EXPECT_EQ(passe.ecritures[0].avant, "{}");
+    EXPECT_EQ(passe.ecritures[1].apres, texte(ids[1]));
+    EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "L");
+    // Nothing known: nothing pushed.
+    EXPECT_EQ(ecrire(pilote(), {{inconnu, exposition(2)}}, "L", "C"), 0);
+    EXPECT_EQ(pilote().passages().size(), 1);
+}
+
+TEST_F(PilotageTest, TheShownPhotoStoresTheViewsOwnText) {
+    CONSTRUIRE();
+    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[2]));
+    // The same settings laid out otherwise: the view stores its own text.
+    const std::string court =
+        QJsonDocument::fromJson(QByteArray::fromStdString(exposition(0.75))).toJson(QJsonDocument::Indented).toStdString();
+    EXPECT_EQ(ecrire(pilote(), {{ids[2], court}}, "Vue", "C"), 1);
+    ASSERT_EQ(pilote().passages().size(), 1);
+    const std::string apres = pilote().passages()[0].ecritures[0].apres;
+    EXPECT_NE(apres, court);
+    EXPECT_EQ(apres, engine::toJson(f->vueDeveloppement()->reglagesEnCours()));
+    EXPECT_EQ(apres, texte(ids[2]));
+}
+
+TEST_F(PilotageTest, RefusedCatalogueWritesNothingAndPushesNoPass) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    for (qint64 id : {ids[2], ids[0]}) {
+        const QJsonObject r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 0.5}}}, {"photo_ids", idsJson({id})}});
+        ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+        EXPECT_EQ(resultatDe(r).value("written").toInt(), 0);
+    }
+    EXPECT_EQ(pilote().passages().size(), 0);
+}
+
+TEST_F(PilotageTest, UndoLastRestoresWhatIsUnchangedAndKeepsTheRest) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[3], ""));
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    EXPECT_EQ(erreurDe(c.envoyer("undo_last")), QStringLiteral("Rien à annuler : aucun passage du pilotage dans cette session."));
+    const QJsonObject r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 0.5}}},
+                                                     {"photo_ids", idsJson({ids[0], ids[1], ids[3]})}}, false, "Robot");
+    ASSERT_EQ(resultatDe(r).value("written").toInt(), 3);
+    // By hand on the first; the same values in another key order on the second.
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[0], exposition(2)));
+    QJsonObject inverse;
+    const QJsonObject lu = QJsonDocument::fromJson(QByteArray::fromStdString(texte(ids[1]))).object();
+    QStringList cles = lu.keys();
+    std::reverse(cles.begin(), cles.end());
+    QByteArray reordonne = "{";
+    for (const QString& k : cles) {
+        if (reordonne.size() > 1) reordonne += ",";
+        reordonne += QJsonDocument(QJsonArray{lu.value(k)}).toJson(QJsonDocument::Compact).mid(1).chopped(1).prepend(
+            ("\"" + k + "\":").toUtf8());
+    }
+    reordonne += "}";
+    ASSERT_NE(reordonne.toStdString(), texte(ids[1]));
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[1], reordonne.toStdString()));
+    ASSERT_EQ(normaliserReglages(reordonne.toStdString()), normaliserReglages(texte(ids[1])));
+
+    const QJsonObject u = c.envoyer("undo_last", {}, false, "Robot");
+    ASSERT_TRUE(u.value("ok").toBool()) << erreurDe(u).toStdString();
+    EXPECT_EQ(resultatDe(u).value("undone").toString(), "Exposition +0,50");
+    EXPECT_EQ(resultatDe(u).value("restored").toInt(), 2);
+    EXPECT_EQ(resultatDe(u).value("kept_changed_since").toInt(), 1);
+    EXPECT_EQ(texte(ids[0]), exposition(2));
+    EXPECT_EQ(texte(ids[1]), "{}");
+    EXPECT_EQ(texte(ids[3]), "{}");
+    EXPECT_EQ(f->catalogue()->developHistory(ids[1], 1)[0].label, "Annuler\u00a0: Exposition +0,50");
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: «\u00a0Exposition +0,50\u00a0» annulé sur 2 photos."));
+    EXPECT_EQ(pilote().passages().size(), 0);
+}
+
+TEST_F(PilotageTest, TheStackKeepsTheTwentyNewestAndUndoNeedsAWritableCatalogue) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    for (int i = 1; i <= 21; ++i) ASSERT_EQ(ecrire(pilote(), {{ids[0], exposition(i / 10.0)}}, QString::number(i), "C"), 1);
+    ASSERT_EQ(pilote().passages().size(), PilotageLocal::kPassagesMax);
+    EXPECT_EQ(pilote().passages().first().libelle, "2");
+    EXPECT_EQ(pilote().passages().last().libelle, "21");
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    {
+        const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
+        EXPECT_EQ(erreurDe(c.envoyer("undo_last")), QStringLiteral("Aucun catalogue modifiable ouvert."));
+        EXPECT_EQ(pilote().passages().size(), PilotageLocal::kPassagesMax);
+    }
+    for (int i = 21; i >= 2; --i) {
+        const QJsonObject u = c.envoyer("undo_last");
+        ASSERT_TRUE(u.value("ok").toBool()) << erreurDe(u).toStdString();
+        EXPECT_EQ(resultatDe(u).value("undone").toString(), QString::number(i));
+        EXPECT_EQ(resultatDe(u).value("restored").toInt(), 1);
+    }
+    EXPECT_EQ(texte(ids[0]), exposition(0.1));
+    EXPECT_FALSE(c.envoyer("undo_last").value("ok").toBool());
+}
+
+// ---- export tasks
+
+using Resultats = QList<exporter::ExportResult>;
+
+exporter::ExportResult reussi(const QString& chemin) { return {true, chemin, {}, {}, false}; }
+exporter::ExportResult rate(const QString& erreur) { return {false, {}, erreur, {}, false}; }
+
+TEST_F(PilotageTest, TaskStates) {
+    sansCatalogue();
+    struct Cas {
+        const char* nom;
+        int photos;
+        // What the exporter does for photo i; it may raise the token.
+        std::function<Resultats(int, CancelToken*)> exporte;
+        bool annulerApres;  // cancelled once the worker ended, before its end is handled
+        const char* etat;
+        int faits, fichiers, erreurs;
+        bool horodatee;
+    };
+    const Cas cas[] = {
+        {"aucune photo", 0, nullptr, false, "failed", 0, 0, 0, false},
+        {"deux fichiers, trois erreurs", 5,
+         [](int i, CancelToken*) { return i < 2 ? Resultats{reussi(QString::number(i))} : Resultats{rate("Décodage impossible.")}; },
+         false, "done", 5, 2, 3, false},
+        {"annulée après la dernière", 2, [](int i, CancelToken*) { return Resultats{reussi(QString::number(i))}; }, true,
+         "done", 2, 2, 0, false},
+        {"interrompue", 3,
+         [](int i, CancelToken* t) {
+             if (i == 0) return Resultats{reussi("0")};
+             t->cancel();
+             return Resultats{rate("Export annulé.")};
+         },
+         false, "cancelled", 1, 1, 0, true},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        auto t = std::make_shared<PilotageLocal::TacheExport>();
+        t->id = "export-t";
+        t->client = "C";
+        t->total = k.photos;
+        t->debut = QDateTime::currentDateTime();
+        std::vector<PhotoRecord> photos(size_t(k.photos));
+        for (int i = 0; i < k.photos; ++i) photos[size_t(i)].id = i;
+        PilotageLocal::executerTache(*t, photos, {}, false,
+                                     [&](const PhotoRecord& p, const QList<exporter::ExportRecipe>&, const QString&, bool,
+                                         const CancelToken* jeton) {
+                                         return k.exporte(int(p.id), const_cast<CancelToken*>(jeton));
+                                     });
+        if (k.annulerApres || k.horodatee) t->annuleeA = QDateTime::currentDateTime();
+        if (k.annulerApres) t->annulation.cancel();
+        EXPECT_EQ(pilote().etatTache(*t).value("state").toString(), k.annulerApres || k.horodatee ? "cancelling" : "running");
+        pilote().terminerTache(t);
+        const QJsonObject e = pilote().etatTache(*t);
+        EXPECT_EQ(e.value("state").toString(), k.etat);
+        EXPECT_EQ(e.value("done").toInt(), k.faits);
+        EXPECT_EQ(e.value("remaining").toInt(), k.photos - k.faits);
+        EXPECT_EQ(e.value("files").toArray().size(), k.fichiers);
+        EXPECT_EQ(e.value("errors").toArray().size(), k.erreurs);
+        EXPECT_EQ(e.contains("cancelled_at"), k.horodatee);
+        EXPECT_TRUE(e.contains("finished_at"));
+        const QString notice = k.fichiers == 0   ? QStringLiteral("0 fichier exporté.")
+                               : k.fichiers == 1 ? QStringLiteral("1 fichier exporté.")
+                                                 : QStringLiteral("%1 fichiers exportés.").arg(k.fichiers);
+        EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par C\u00a0: ") +
+                                         (k.horodatee ? QStringLiteral("Export annulé\u00a0: ") : QString()) + notice);
+    }
+}
+
+// An exporter that holds each photo until its task is cancelled.
+PilotageLocal::Exporteur exporteurRetenu(std::atomic<int>* enCours) {
+    return [enCours](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString&, bool, const CancelToken* t) {
+        enCours->fetch_add(1);
+        while (!cancelRequested(t)) QThread::yieldCurrentThread();
+        return Resultats{rate("Export annulé.")};
+    };
+}
+
+TEST_F(PilotageTest, ExportWaitsAndCancelsTogether) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    const QString sortie = dossierPhotos("a_b") + "/sortie";
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    EXPECT_EQ(erreurDe(c.envoyer("export_status", {{"task_id", "export-9"}})),
+              QStringLiteral("Tâche d'export inconnue : « export-9 » (voir get_status, champ exports)."));
+    QJsonObject r = c.envoyer("export_cancel");
+    EXPECT_EQ(resultatDe(r).value("count").toInt(), 0);
+
+    std::atomic<int> enCours{0};
+    pilote().remplacerExporteur(exporteurRetenu(&enCours));
+    const QJsonObject arguments{{"output_dir", sortie}, {"photo_ids", idsJson({ids[0], ids[1]})}};
+    for (int attente : {0, 1000}) {
+        QJsonObject a = arguments;
+        a.insert("wait_seconds", attente);
+        if (attente == 0) {
+            r = c.envoyer("export", a);
+            ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+            EXPECT_EQ(resultatDe(r).value("state").toString(), "running");
+            EXPECT_EQ(resultatDe(r).value("task_id").toString(), "export-1");
+            EXPECT_EQ(pilote().derniereAttenteExport(), 0);
+        } else {
+            // Answered only when the task ends: sent without waiting here.
+            c.socket().write(QJsonDocument(QJsonObject{{"id", 100}, {"commande", "export"}, {"arguments", a},
+                                                       {"jeton", controle::jetonLocal()}})
+                                 .toJson(QJsonDocument::Compact) + '\n');
+            c.socket().flush();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pilote().derniereAttenteExport() == 300; }, 10000));
+        }
+    }
+    const QJsonObject statut = resultatDe(c.envoyer("get_status")).value("exports").toObject();
+    EXPECT_EQ(statut.value("running").toInt(), 2);
+    EXPECT_EQ(statut.value("tasks").toArray().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enCours.load() >= 1; }, 10000));
+    // Both tasks at once: the waiting export is answered at its end, then the cancel.
+    c.socket().write(QJsonDocument(QJsonObject{{"id", 101}, {"commande", "export_cancel"}, {"arguments", QJsonObject()},
+                                               {"jeton", controle::jetonLocal()}})
+                         .toJson(QJsonDocument::Compact) + '\n');
+    c.socket().flush();
+    QMap<int, QJsonObject> recues;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        while (c.socket().canReadLine()) {
+            const QJsonObject o = QJsonDocument::fromJson(c.socket().readLine()).object();
+            recues.insert(o.value("id").toInt(), o);
+        }
+        return recues.size() == 2;
+    }, 10000));
+    ASSERT_TRUE(recues.contains(100) && recues.contains(101));
+    EXPECT_EQ(resultatDe(recues[100]).value("task_id").toString(), "export-2");
+    EXPECT_EQ(resultatDe(recues[100]).value("state").toString(), "cancelled");
+    const QJsonObject annulation = recues[101];
+    const QJsonArray taches = resultatDe(annulation).value("tasks").toArray();
+    ASSERT_EQ(resultatDe(annulation).value("count").toInt(), 2);
+    for (const QJsonValue& t : taches) {
+        EXPECT_EQ(t.toObject().value("state").toString(), "cancelled");
+        EXPECT_EQ(t.toObject().value("done").toInt(), 0);
+        EXPECT_TRUE(t.toObject().value("errors").toArray().isEmpty());
+    }
+    // A second cancel keeps the first time.
+    const QString premiere = taches[0].toObject().value("cancelled_at").toString();
+    r = c.envoyer("export_cancel", {{"task_id", "export-1"}});
+    EXPECT_EQ(resultatDe(r).value("cancelled_at").toString(), premiere);
+    EXPECT_EQ(resultatDe(c.envoyer("get_status")).value("exports").toObject().value("running").toInt(), 0);
+}
+
+TEST_F(PilotageTest, ExportOfThreePhotosThroughTheSocket) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QString sortie = dossierPhotos("a_b") + "/sortie";
+    const QJsonObject r = c.envoyer("export", {{"output_dir", sortie}, {"photo_ids", idsJson({ids[0], ids[1], ids[2]})},
+                                              {"wait_seconds", 60}}, false, "Script");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(e.value("state").toString(), "done") << QJsonDocument(e).toJson().toStdString();
+    const QJsonArray fichiers = e.value("files").toArray();
+    ASSERT_EQ(fichiers.size(), 3);
+    for (const QJsonValue& v : fichiers) EXPECT_TRUE(QFileInfo(v.toString()).isFile()) << v.toString().toStdString();
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Script\u00a0: 3 fichiers exportés."));
+}
+
+TEST_F(PilotageTest, ExportDestinationOutsideTheRootsNeedsConfirmation) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    const QString dehors = racine.path() + "/ailleurs";
+    const QString fichier = dossierPhotos("a_b") + "/recette.json";
+    {
+        QFile r(fichier);
+        ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+        // A link inside the roots whose target lies outside them.
+        QDir().mkpath(dehors);
+        ASSERT_TRUE(QFile::link(dehors, dossierPhotos("a_b") + "/vers"));
+        r.write(R"([{"name": "Fuite", "subfolder": "vers", "enabled": true, "settings": {"format": 0}}])");
+    }
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject a{{"output_dir", dossierPhotos("a_b")}, {"photo_ids", idsJson({ids[0]})}, {"recipe", fichier}};
+    QJsonObject r = c.envoyer("export", a);
+    EXPECT_TRUE(erreurDe(r).startsWith("Chemin hors des dossiers du catalogue : ")) << erreurDe(r).toStdString();
+    EXPECT_TRUE(pilote().tachesExport().isEmpty());
+    r = c.envoyer("export", a, true);
+    EXPECT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+}
+
+TEST_F(PilotageTest, ClosingTheWindowDuringABigExportReturnsQuickly) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    // A 24 MP photo in place of the first one.
+    QImage grande(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < grande.height(); ++y) {
+        auto* ligne = reinterpret_cast<QRgb*>(grande.scanLine(y));
+        for (int x = 0; x < grande.width(); ++x) ligne[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+    }
+    const QString chemin0 = QString::fromStdString(f->catalogue()->photoById(ids[0])->file_path.str());
+    ASSERT_TRUE(grande.save(chemin0, "JPEG", 95));
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = c.envoyer("export", {{"output_dir", dossierPhotos("a_b") + "/grande"}, {"photo_ids", idsJson({ids[0]})},
+                                              {"recipe", "TIFF 16 bits (archive)"}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("state").toString(), "running");
+    QElapsedTimer montre;
+    montre.start();
+    f.reset();
+    EXPECT_LT(montre.elapsed(), 1000);
+}
+
+// ---- previews
+
+TEST_F(PilotageTest, PreviewInAClosedFolderPrunedToFifty) {
+    CONSTRUIRE();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    EXPECT_EQ(erreurDe(c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", 64}})),
+              QStringLiteral("« size » va de 128 à 2048 pixels."));
+    EXPECT_EQ(erreurDe(c.envoyer("render_preview", {{"photo_id", 424242}})),
+              QStringLiteral("Aucune photo à rendre : passez « photo_id » (voir list_photos)."));
+    // A missing file renders nothing.
+    QJsonObject r = c.envoyer("render_preview", {{"photo_id", ids[size_t(reels)]}});
+    EXPECT_TRUE(erreurDe(r).startsWith(QStringLiteral("Rendu impossible\u00a0: "))) << erreurDe(r).toStdString();
+
+    const QString apercus = PilotageLocal::dossierApercus();
+    EXPECT_EQ(apercus, support + "/apercus");
+    // Old previews and what is not one.
+    QDir().mkpath(apercus + "/20000101-000000-000-1-abcdef");
+    QDir().mkpath(apercus + "/garder");
+    for (int i = 0; i < 55; ++i) QDir().mkpath(apercus + QStringLiteral("/20010101-000000-%1-7-zzzzzz").arg(i, 3, 10, QLatin1Char('0')));
+    r = c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", 256}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonObject e = resultatDe(r);
+    const QString fichier = e.value("path").toString();
+    EXPECT_TRUE(fichier.startsWith(apercus + "/")) << fichier.toStdString();
+    EXPECT_TRUE(fichier.endsWith(".png"));
+    EXPECT_EQ(std::max(e.value("width").toInt(), e.value("height").toInt()), 256);
+    QImage lue(fichier);
+    EXPECT_EQ(lue.width(), e.value("width").toInt());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(apercus).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    const QStringList restants = QDir(apercus).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(restants.size(), PilotageLocal::kApercusGardes + 1);
+    EXPECT_TRUE(restants.contains("garder"));
+    EXPECT_FALSE(restants.contains("20000101-000000-000-1-abcdef"));
+    EXPECT_TRUE(restants.contains(QFileInfo(fichier).dir().dirName()));
 }
 
 }  // namespace testpilotage
