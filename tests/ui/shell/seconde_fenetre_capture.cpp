@@ -5,6 +5,7 @@
 // Xinerama shows Qt one screen, two X screens show it two:
 //   xvfb-run -a -s "-screen 0 1600x1000x24 -screen 1 1600x1000x24" \
 //     build/tests/arl_capture_seconde_fenetre build/demo/demo.vtcat /tmp/captures
+#include "tests/support/capture_support.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -57,13 +58,8 @@ void selectionner(QItemSelectionModel* sel, const QList<int>& lignes, int couran
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: arl_capture_seconde_fenetre <catalogue> <folder>\n");
-        return 2;
-    }
     QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    if (!arl_capture::preparer(argc, 3, "arl_capture_seconde_fenetre <catalogue> <folder>", reglages)) return 2;
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
     const QDir dossier(QString::fromLocal8Bit(argv[2]));

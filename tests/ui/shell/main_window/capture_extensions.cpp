@@ -2,6 +2,7 @@
 // plug-in host, listing the plug-ins of ARL_PLUGINS_DIR, and of the status
 // line after an export's last step called the checked ones on one file.
 //   ARL_PLUGINS_DIR=<folder> arl_capture_extensions <catalogue|-> <dialog.png> <status.png> <exported file>
+#include "tests/support/capture_support.h"
 #include "catalog/catalog.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
@@ -21,13 +22,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: arl_capture_extensions <catalogue> <dialog.png> <status.png> <exported file>\n");
-        return 2;
-    }
     QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    if (!arl_capture::preparer(argc, 5, "arl_capture_extensions <catalogue> <dialog.png> <status.png> <exported file>", reglages)) return 2;
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
     vantorel::Services services;

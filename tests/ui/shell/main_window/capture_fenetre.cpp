@@ -4,6 +4,7 @@
 // command palette open, or the people view. The screen is grabbed, so pop-up
 // windows show.
 //   arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette|personnes> <png>
+#include "tests/support/capture_support.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/main_window.h"
@@ -19,13 +20,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette|personnes> <png>\n");
-        return 2;
-    }
     QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    if (!arl_capture::preparer(argc, 5, "arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette|personnes> <png>", reglages)) return 2;
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
     vantorel::theme::enregistrerModeApparence(vantorel::theme::modeDepuisNom(QString::fromLocal8Bit(argv[2])));

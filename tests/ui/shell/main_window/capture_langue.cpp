@@ -3,6 +3,7 @@
 // selected, then the switch asked as the preferences ask it, and the rebuilt
 // window once its list, selection and thumbnails are back.
 //   arl_capture_langue <catalogue> <avant.png> <apres.png>
+#include "tests/support/capture_support.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
@@ -37,13 +38,8 @@ bool capturer(vantorel::MainWindow& f, const char* png) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: arl_capture_langue <catalogue> <avant.png> <apres.png>\n");
-        return 2;
-    }
     QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    if (!arl_capture::preparer(argc, 4, "arl_capture_langue <catalogue> <avant.png> <apres.png>", reglages)) return 2;
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
     vantorel::langue::installer(QStringLiteral("fr"));

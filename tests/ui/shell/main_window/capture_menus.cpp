@@ -2,6 +2,7 @@
 // opened, then each of its sub-menus opened beside it, and the "Bien
 // démarrer" box, one PNG each in the output folder.
 //   arl_capture_menus <catalogue> <folder>
+#include "tests/support/capture_support.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
@@ -47,13 +48,8 @@ bool captureEcran(vantorel::MainWindow& f, const QString& chemin) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: arl_capture_menus <catalogue> <folder>\n");
-        return 2;
-    }
     QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    if (!arl_capture::preparer(argc, 3, "arl_capture_menus <catalogue> <folder>", reglages)) return 2;
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
     const QDir sortie(QString::fromLocal8Bit(argv[2]));
