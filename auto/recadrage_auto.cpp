@@ -127,7 +127,7 @@ double rapportCible(const Reglages& reglages, double largeur, double hauteur) {
     case Format::Perso:
         if (reglages.persoL > 0 && reglages.persoH > 0) r = reglages.persoL / reglages.persoH;
         // A quotient that overflows or vanishes is no frame: the image's own.
-        if (!std::isfinite(r) || r <= 0) r = base;
+        if (!std::isfinite(r) || r <= 0 || !std::isfinite(1 / r)) r = base;
         break;
     default: break;
     }
