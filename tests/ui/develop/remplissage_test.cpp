@@ -226,8 +226,9 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     EXPECT_TRUE(vue->remplissageGeneratif().traits().isEmpty());
     moteur.retenir = false;
     ASSERT_TRUE(attendreFin(fin));
-    // Stored behind the catalogue's writes, then said.
-    ASSERT_TRUE(poses.wait(30000));
+    // Stored behind the catalogue's writes, then said (perhaps while the
+    // task's end was awaited).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poses.count() >= 1; }, 30000));
     ASSERT_EQ(poses.count(), 1);
     EXPECT_EQ(poses.at(0).at(0).toLongLong(), a.id);
     EXPECT_EQ(stockes(a.id).genFills.size(), 1u);  // on top of the default settings of "{}"
