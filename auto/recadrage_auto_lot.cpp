@@ -1,5 +1,7 @@
 #include "auto/recadrage_auto_lot.h"
 
+#include "auto/auto_edit_worker.h"
+
 #include <QMutexLocker>
 
 #include "ai/face_models.h"
@@ -10,13 +12,10 @@ namespace vantorel::recadrageauto {
 
 namespace {
 
-// The settings text in the form toJson writes, so that a stored text and a
-// written one compare by content; an unreadable text stays as it is.
-std::string normaliserTexteReglages(const std::string& texte) {
-    engine::DevelopParams p;
-    if (texte.empty() || texte == "{}") return engine::toJson(p);
-    if (!engine::fromJson(texte, &p, nullptr)) return texte;
-    return engine::toJson(p);
+// The same settings however written ("" and "{}" being the defaults).
+bool memesReglages(const std::string& a, const std::string& b) {
+    return AutoEditWorker::normaliserReglages(QString::fromStdString(a)) ==
+           AutoEditWorker::normaliserReglages(QString::fromStdString(b));
 }
 
 class Verrou {
@@ -100,7 +99,7 @@ ResultatPhoto recadrerUnePhoto(Catalog& catalogue, qint64 id, const Reglages& re
                                 &params, &r.message, &r.cadrage);
     if (r.statut != kRecadree) return r;
     r.apres = engine::toJson(params);
-    if (normaliserTexteReglages(r.apres) == normaliserTexteReglages(r.avant)) {
+    if (memesReglages(r.apres, r.avant)) {
         r.statut = kLaissee;
         r.message = QObject::tr("déjà à ce cadrage");
         return r;
@@ -184,7 +183,7 @@ int RecadrageAutoLot::revenir(Catalog& catalogue, const Bilan& bilan, int* confl
         const std::string courant = photo->develop_params.str();
         const std::string apres = i < bilan.apres.size() ? bilan.apres[i].toStdString() : std::string();
         const std::string avant = i < bilan.avant.size() ? bilan.avant[i].toStdString() : std::string();
-        if (normaliserTexteReglages(courant) != normaliserTexteReglages(apres)) {
+        if (!memesReglages(courant, apres)) {
             ++enConflit;
             continue;
         }
