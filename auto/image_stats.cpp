@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "engine/compute/partage_distance.h"
+#include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel::autoedit {
@@ -31,32 +33,19 @@ const std::vector<float>& tableRapports() {
     return table;
 }
 
+// byte / 255, the same values as the division.
+const std::array<double, 256>& tableUnites() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = i / 255.0;
+        return t;
+    }();
+    return table;
+}
+
 double log2Rapport(double a, double b) { return std::log2((a + 1e-6) / (b + 1e-6)); }
 
-// The k-th smallest (k from 0) of non-negative doubles, NaN excluded: their
-// bit patterns sort as the values do, so a histogram of the top 16 bits
-// finds the bin of the k-th, and only that bin is selected among.
-double kiemePlusPetit(const std::vector<double>& v, std::size_t k, std::vector<double>& candidats) {
-    thread_local std::vector<uint32_t> histogramme(1u << 16);
-    std::fill(histogramme.begin(), histogramme.end(), 0u);
-    const auto haut = [](double x) {
-        uint64_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return uint32_t(b >> 48);
-    };
-    for (double x : v) ++histogramme[haut(x)];
-    std::size_t cumul = 0;
-    uint32_t bin = 0;
-    for (; bin < histogramme.size(); ++bin) {
-        if (cumul + histogramme[bin] > k) break;
-        cumul += histogramme[bin];
-    }
-    candidats.clear();
-    for (double x : v)
-        if (haut(x) == bin) candidats.push_back(x);
-    std::nth_element(candidats.begin(), candidats.begin() + std::ptrdiff_t(k - cumul), candidats.end());
-    return candidats[k - cumul];
-}
+using Point = std::array<float, 2>;
 
 }  // namespace
 
@@ -70,6 +59,28 @@ const std::array<float, 256>& tableLineaire() {
         return t;
     }();
     return table;
+}
+
+int secteurChromatique(double cx, double cy) {
+    const auto parLaFormule = [](double x, double y) {
+        if (std::hypot(x, y) < 0.1) return 0;
+        constexpr double deuxPi = 2.0 * std::numbers::pi;
+        return 1 + std::clamp(int((std::atan2(y, x) + std::numbers::pi) / deuxPi * 6.0), 0, 5);
+    };
+    // Away from the circle of 0.1 and from the three lines through the
+    // origin at 0, 60 and 120 degrees, signs decide as the angle would; on
+    // them (within far more than the formula's rounding) the formula does.
+    const double r2 = cx * cx + cy * cy;
+    if (!(std::fabs(r2 - 0.01) > 1e-9)) return parLaFormule(cx, cy);
+    if (r2 < 0.01) return 0;
+    constexpr double racine3 = 1.7320508075688772;
+    const double a = racine3 * cx - cy, b = racine3 * cx + cy;
+    const double marge = 1e-9 * (std::fabs(cx) + std::fabs(cy));
+    if (!(std::fabs(cy) > marge && std::fabs(a) > marge && std::fabs(b) > marge)) return parLaFormule(cx, cy);
+    // Above the axis a > 0 implies b > 0, below a < 0 implies b < 0.
+    const int dessus = 4 + (a <= 0 ? 1 : 0) + (b <= 0 ? 1 : 0);
+    const int dessous = 1 + (a >= 0 ? 1 : 0) + (b >= 0 ? 1 : 0);
+    return cy > 0 ? dessus : dessous;
 }
 
 std::array<double, 12> enTableau(const Features& f) {
@@ -98,41 +109,81 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
     const std::vector<uint32_t>& ix = *ordre;
     const std::size_t n = ix.size();
     const std::size_t k = std::max<std::size_t>(1, std::size_t(0.15 * double(n)));
-    thread_local std::vector<double> d, selection;
-    d.resize(n);
+    constexpr double infini = std::numeric_limits<double>::infinity();
+
+    // The working set keeps ascending point index, so positions break ties
+    // as indices do. Each pass brackets the k-th distance between two order
+    // statistics of a sample (every 64th point), sums the points below the
+    // bracket in one walk and selects among those inside it.
+    thread_local std::vector<Point> ensemble;
+    thread_local std::vector<double> echantillon;
+    thread_local std::vector<std::pair<double, uint32_t>> candidats;
+    ensemble.resize(n);
+    for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
     double cx = depart[0], cy = depart[1];
     for (int passe = 0; passe < 6; ++passe) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::array<float, 2>& p = points[ix[i]];
-            const double dx = p[0] - cx, dy = p[1] - cy;
-            const double d2 = dx * dx + dy * dy;
-            d[i] = std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2;  // a strict order for the selection
+        const Point* const w = ensemble.data();
+        const std::size_t m = ensemble.size();
+        constexpr std::size_t kPasEchantillon = 64;
+        echantillon.clear();
+        for (std::size_t i = 0; i < m; i += kPasEchantillon) echantillon.push_back(engine::distanceCarree(w[i], cx, cy));
+        double bas = 0, haut = infini;
+        const std::size_t ne = echantillon.size();
+        if (ne >= 64) {
+            const double attendu = double(k) * double(ne) / double(m);
+            const double marge = 5 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
+            const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
+            if (rangHaut < double(ne)) {
+                const auto h = echantillon.begin() + std::ptrdiff_t(rangHaut);
+                std::nth_element(echantillon.begin(), h, echantillon.end());
+                haut = *h;
+            }
+            if (rangBas >= 0) {
+                const auto b = echantillon.begin() + std::ptrdiff_t(rangBas);
+                std::nth_element(echantillon.begin(), b, echantillon.begin() + std::ptrdiff_t(std::min(rangHaut, double(ne))));
+                bas = *b;
+            }
         }
-        const double seuil = kiemePlusPetit(d, k - 1, selection);
-        // Those strictly nearer first, then the ties at the k-th distance in
-        // ascending index until k are taken.
-        std::size_t pris = 0;
-        double sx = 0, sy = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            // Without a branch: about half the points are taken.
-            const double pris1 = d[i] < seuil ? 1.0 : 0.0;
-            sx += pris1 * points[ix[i]][0];
-            sy += pris1 * points[ix[i]][1];
-            pris += d[i] < seuil ? 1 : 0;
+        engine::PartageDistance part = engine::partagerParDistance(w, m, cx, cy, bas, haut, candidats);
+        if (!(part.dessous < k && k <= part.dessous + candidats.size()))
+            part = engine::partagerParDistance(w, m, cx, cy, 0.0, infini, candidats);  // the sample misled: every point
+        // The rest of the k from the candidates, nearest first, ties by index.
+        const std::size_t reste = k - part.dessous;
+        std::nth_element(candidats.begin(), candidats.begin() + std::ptrdiff_t(reste - 1), candidats.end());
+        const double seuil = candidats[reste - 1].first;
+        double sx = part.sx, sy = part.sy;
+        for (std::size_t i = 0; i < reste; ++i) {
+            sx += w[candidats[i].second][0];
+            sy += w[candidats[i].second][1];
         }
-        for (std::size_t i = 0; i < n && pris < k; ++i) {
-            if (d[i] != seuil) continue;
-            sx += points[ix[i]][0];
-            sy += points[ix[i]][1];
-            ++pris;
+        const double nx = sx / double(k), ny = sy / double(k);
+        if (passe < 5) {
+            // Moving the centre by D moves every distance, and so the k-th,
+            // by at most D: the k-th nearest of the next centre lies within
+            // r + 2 D of this one (r: this pass's k-th distance). The rest
+            // is dropped when the sample says a quarter or more would go.
+            const double garde = (std::sqrt(seuil) + 2 * std::hypot(nx - cx, ny - cy)) * (1 + 1e-6) + 1e-12;
+            const double garde2 = std::isfinite(garde) ? garde * garde : infini;
+            const std::size_t dansEchantillon =
+                std::size_t(std::count_if(echantillon.begin(), echantillon.end(), [garde2](double d) { return d <= garde2; }));
+            if (ne > 0 && 4 * dansEchantillon < 3 * ne) {
+                Point* const v = ensemble.data();
+                std::size_t gardes = 0;
+                for (std::size_t i = 0; i < m; ++i) {
+                    const Point p = v[i];
+                    v[gardes] = p;  // written whether kept or not: no branch to mispredict
+                    gardes += engine::distanceCarree(p, cx, cy) <= garde2 ? 1 : 0;
+                }
+                ensemble.resize(gardes);
+            }
         }
-        cx = sx / double(k);
-        cy = sy / double(k);
+        cx = nx;
+        cy = ny;
     }
     std::size_t proches = 0;
     for (uint32_t i : ix) {
         const double dx = points[i][0] - cx, dy = points[i][1] - cy;
-        if (dx * dx + dy * dy <= kRayonDensite * kRayonDensite) ++proches;
+        proches += dx * dx + dy * dy <= kRayonDensite * kRayonDensite ? 1 : 0;
     }
     r.x = cx;
     r.y = cy;
@@ -146,6 +197,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     if (rgb == nullptr || width < 1 || height < 1 || stride < 3ul * static_cast<unsigned long>(width)) return s;
     const std::array<float, 256>& lin = tableLineaire();
     const std::vector<float>& rapports = tableRapports();
+    const std::array<double, 256>& unites = tableUnites();
 
     const double pixels = double(width) * double(height);
     const int pas = std::max(1, int(std::floor(std::sqrt(pixels / 120000.0))));
@@ -156,28 +208,34 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
     std::array<double, 4> quartR{}, quartB{};
     std::array<std::size_t, 4> quartN{};
+    struct Somme {
+        double luma = 0, r = 0, g = 0, b = 0;
+        uint32_t n = 0;
+    };
+    std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
     // Kept per thread: the next preview measured there reuses their memory.
     thread_local std::vector<std::array<float, 2>> points;
-    thread_local std::vector<std::array<uint8_t, 3>> visites;
     thread_local std::vector<uint32_t> indices;
     points.clear();
     points.reserve(130000);
-    visites.clear();
-    visites.reserve(std::size_t((width + pas - 1) / pas) * std::size_t((height + pas - 1) / pas));
 
+    // One walk over the samples fills both passes: the cells take the
+    // samples in the same order as a second walk would.
+    // Flat areas repeat a colour from sample to sample: its cell is kept.
+    uint32_t precedent = 0xFFFFFFFFu;
+    std::size_t cellule = 0;
     for (int y = 0; y < height; y += pas) {
         const uint8_t* ligne = rgb + std::size_t(y) * stride;
         const int quartY = y >= demiH ? 2 : 0;
         for (int x = 0; x < width; x += pas) {
             const uint8_t* p = ligne + std::size_t(x) * 3;
-            visites.push_back({p[0], p[1], p[2]});
-            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+            const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
             const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-            const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+            const double mx = unites[std::max({p[0], p[1], p[2]})], mn = unites[std::min({p[0], p[1], p[2]})];
             ++echantillons;
             ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
-            if (luma <= 2.0 / 255.0) ++noirs;
-            if (luma >= 250.0 / 255.0) ++blancs;
+            noirs += luma <= 2.0 / 255.0 ? 1 : 0;
+            blancs += luma >= 250.0 / 255.0 ? 1 : 0;
             if (mx > 0.04) {
                 sommeSaturation += (mx - mn) / mx;
                 ++satures;
@@ -192,8 +250,26 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 quartB[std::size_t(q)] += b;
                 ++quartN[std::size_t(q)];
             }
-            if (luma >= 0.06 && mx <= 0.95 && p[0] != 0 && p[1] != 0 && p[2] != 0)
+            const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
+            if (luma >= 0.06 && mx <= 0.95 && sansZero)
                 points.push_back({rapports[std::size_t(p[0]) * 256 + p[1]], rapports[std::size_t(p[2]) * 256 + p[1]]});
+
+            const uint32_t couleur = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            if (couleur != precedent) {
+                const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
+                // The table's linear values are above 0 exactly for bytes above 0.
+                const int secteur = sansZero ? secteurChromatique(rapports[std::size_t(p[0]) * 256 + p[1]],
+                                                                  rapports[std::size_t(p[2]) * 256 + p[1]])
+                                             : 0;
+                cellule = std::size_t(bin) * kSecteurs + std::size_t(secteur);
+                precedent = couleur;
+            }
+            Somme& c = cellules[cellule];
+            c.luma += luma;
+            c.r += lin[p[0]];
+            c.g += lin[p[1]];
+            c.b += lin[p[2]];
+            ++c.n;
         }
     }
 
@@ -208,38 +284,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         }
     }
 
-    struct Somme {
-        double luma = 0, r = 0, g = 0, b = 0;
-        uint32_t n = 0;
-    };
-    std::vector<Somme> cellules(std::size_t(kBinsLumaCellules) * kSecteurs);
-    constexpr double deuxPi = 2.0 * std::numbers::pi;
-    // Flat areas repeat a colour from sample to sample: its cell is kept.
-    uint32_t precedent = 0xFFFFFFFFu;
-    std::size_t cellule = 0;
-    for (const std::array<uint8_t, 3>& p : visites) {
-        const uint32_t couleur = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        const double luma = 0.2126 * (p[0] / 255.0) + 0.7152 * (p[1] / 255.0) + 0.0722 * (p[2] / 255.0);
-        const float lr = lin[p[0]], lg = lin[p[1]], lb = lin[p[2]];
-        if (couleur != precedent) {
-            const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
-            int secteur = 0;
-            if (lr > 0 && lg > 0 && lb > 0) {
-                const double cx = rapports[std::size_t(p[0]) * 256 + p[1]];
-                const double cy = rapports[std::size_t(p[2]) * 256 + p[1]];
-                if (std::hypot(cx, cy) >= 0.1)
-                    secteur = 1 + std::clamp(int((std::atan2(cy, cx) + std::numbers::pi) / deuxPi * 6.0), 0, 5);
-            }
-            cellule = std::size_t(bin) * kSecteurs + std::size_t(secteur);
-            precedent = couleur;
-        }
-        Somme& c = cellules[cellule];
-        c.luma += luma;
-        c.r += lr;
-        c.g += lg;
-        c.b += lb;
-        ++c.n;
-    }
     for (const Somme& c : cellules) {
         if (c.n == 0) continue;
         const double m = c.n;
@@ -268,8 +312,15 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         }
         mx /= double(points.size());
         my /= double(points.size());
-        const CentreDominante depuisOrigine = centreDeDominante(points, indices, {0.0, 0.0});
-        const CentreDominante depuisMoyenne = centreDeDominante(points, indices, {mx, my});
+        // The two searches are independent: side by side on the engine's pool.
+        CentreDominante depuisOrigine, depuisMoyenne;
+        const std::vector<std::array<float, 2>>& pts = points;
+        const std::vector<uint32_t>& ids = indices;
+        engine::parallelForRows(2, [&](int debut, int fin) {
+            for (int i = debut; i < fin; ++i)
+                (i == 0 ? depuisOrigine : depuisMoyenne) =
+                    centreDeDominante(pts, ids, i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
+        });
         const CentreDominante& c = depuisMoyenne.densite > depuisOrigine.densite ? depuisMoyenne : depuisOrigine;
         s.castLogRG = c.x;
         s.castLogBG = c.y;

@@ -112,6 +112,9 @@ bool hasGlobalEdits(const engine::DevelopParams& params);
 Features featuresOf(const ImageStats& stats, double iso, double focalLengthMm);
 
 // The sRGB decoding of byte values, built once per process.
+// The hue sector of a chroma point (log2 R/G, log2 B/G): 0 within 0.1 of
+// neutral, else 1 to 6 by sixths of the angle from -180 degrees.
+int secteurChromatique(double cx, double cy);
 const std::array<float, 256>& tableLineaire();
 
 }  // namespace vantorel::autoedit

@@ -117,6 +117,22 @@ void BM_StatsOf1024(benchmark::State& state) {
 }
 BENCHMARK(BM_StatsOf1024)->Unit(benchmark::kMicrosecond);
 
+// Real camera JPEGs reduced to 1024 px wide, as previews are.
+void BM_StatsOfPhoto1024(benchmark::State& state) {
+    static const char* const photos[] = {"Canon_EOS5D-MIII__K6A7944.JPG", "Nikon_D90_DSC_0010.JPG",
+                                         "Olympus_C-5050_PB180005.JPG", "Pentax_xist_DL_IMGP6675.JPG"};
+    const std::string nom = photos[state.range(0)];
+    const QImage source(QString::fromStdString((std::filesystem::path(ARL_BENCH_TESTDATA) / "jpeg" / nom).string()));
+    if (source.isNull()) {
+        state.SkipWithError("photo de test illisible");
+        return;
+    }
+    const QImage image = source.scaledToWidth(1024, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    for (auto _ : state) benchmark::DoNotOptimize(AutoEditWorker::statsOf(image));
+    state.SetLabel(nom + " " + std::to_string(image.width()) + "x" + std::to_string(image.height()));
+}
+BENCHMARK(BM_StatsOfPhoto1024)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

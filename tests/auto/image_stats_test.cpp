@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <numeric>
+#include <random>
 #include <thread>
 
 #include "engine/ops/tone_color/white_balance.h"
@@ -136,6 +140,114 @@ TEST(ImageStatsTest, TheCastCentreBreaksDistanceTiesByPointIndex) {
         EXPECT_DOUBLE_EQ(c.densite, 0.25);
         std::reverse(indices.begin(), indices.end());
     }
+}
+
+// The search as its rule reads: six times, sort every point by distance
+// (ties by index) and move to the mean of the first k.
+CentreDominante centreParTriComplet(const std::vector<std::array<float, 2>>& points, std::array<double, 2> depart) {
+    const std::size_t n = points.size(), k = std::max<std::size_t>(1, std::size_t(0.15 * double(n)));
+    std::vector<std::pair<double, uint32_t>> d(n);
+    double cx = depart[0], cy = depart[1];
+    for (int passe = 0; passe < 6; ++passe) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const double dx = points[i][0] - cx, dy = points[i][1] - cy;
+            const double d2 = dx * dx + dy * dy;
+            d[i] = {std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2, i};
+        }
+        std::sort(d.begin(), d.end());
+        double sx = 0, sy = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+            sx += points[d[j].second][0];
+            sy += points[d[j].second][1];
+        }
+        cx = sx / double(k);
+        cy = sy / double(k);
+    }
+    CentreDominante r;
+    std::size_t proches = 0;
+    for (const auto& p : points) {
+        const double dx = p[0] - cx, dy = p[1] - cy;
+        if (dx * dx + dy * dy <= 0.08 * 0.08) ++proches;
+    }
+    r.x = cx;
+    r.y = cy;
+    r.densite = double(proches) / double(n);
+    r.ok = true;
+    return r;
+}
+
+TEST(ImageStatsTest, TheCastCentreIsTheTrimmedMeansOfAFullSort) {
+    // Clouds as previews give them: a dense cast, a wide spread, points
+    // repeated many times (8-bit colours) and symmetric ties about the start.
+    std::mt19937 gen(3);
+    std::normal_distribution<float> serre(0.0f, 0.01f), large(0.0f, 0.5f);
+    struct Cas {
+        std::size_t n;
+        double partDense;
+        int valeursDistinctes;  // 0: every point its own
+    };
+    for (const Cas& c : {Cas{250, 0.5, 0}, Cas{5000, 0.3, 0}, Cas{60000, 0.4, 0}, Cas{60000, 0.4, 700},
+                         Cas{175000, 0.6, 4000}, Cas{9000, 0.0, 40}}) {
+        SCOPED_TRACE(testing::Message() << c.n << " " << c.partDense << " " << c.valeursDistinctes);
+        std::vector<std::array<float, 2>> valeurs;
+        const auto tirer = [&] {
+            const bool dense = std::uniform_real_distribution<double>(0, 1)(gen) < c.partDense;
+            return dense ? std::array<float, 2>{0.12f + serre(gen), -0.07f + serre(gen)}
+                         : std::array<float, 2>{large(gen), large(gen)};
+        };
+        for (int v = 0; v < c.valeursDistinctes; ++v) valeurs.push_back(tirer());
+        // Mirror images: equal distances from the origin.
+        for (std::size_t v = 0; v + 1 < valeurs.size(); v += 2) valeurs[v + 1] = {valeurs[v][1], valeurs[v][0]};
+        std::vector<std::array<float, 2>> points(c.n);
+        for (auto& p : points)
+            p = valeurs.empty() ? tirer() : valeurs[std::uniform_int_distribution<std::size_t>(0, valeurs.size() - 1)(gen)];
+        std::vector<uint32_t> indices(c.n);
+        std::iota(indices.begin(), indices.end(), 0u);
+        double mx = 0, my = 0;
+        for (const auto& p : points) {
+            mx += p[0];
+            my += p[1];
+        }
+        for (const std::array<double, 2> depart : {std::array<double, 2>{0, 0}, std::array<double, 2>{mx / c.n, my / c.n}}) {
+            const CentreDominante attendu = centreParTriComplet(points, depart);
+            const CentreDominante c2 = centreDeDominante(points, indices, depart);
+            ASSERT_TRUE(c2.ok);
+            // The same points are taken; only the order of the additions differs.
+            EXPECT_NEAR(c2.x, attendu.x, 1e-12);
+            EXPECT_NEAR(c2.y, attendu.y, 1e-12);
+            EXPECT_EQ(c2.densite, attendu.densite);
+        }
+    }
+}
+
+TEST(ImageStatsTest, HueSectorsAreThoseOfTheAngleFormulaOnAndOffTheirEdges) {
+    const auto parLaFormule = [](double x, double y) {
+        if (std::hypot(x, y) < 0.1) return 0;
+        return 1 + std::clamp(int((std::atan2(y, x) + std::numbers::pi) / (2 * std::numbers::pi) * 6.0), 0, 5);
+    };
+    std::vector<std::array<double, 2>> cas;
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> u(-3, 3);
+    for (int i = 0; i < 200000; ++i) cas.push_back({u(gen), u(gen)});
+    // The rays at every sixth of a turn, the circle of 0.1, the axes and
+    // their signed zeros, and the chroma points of the byte table.
+    for (int s = 0; s < 12; ++s)
+        for (double r : {0.05, 0.1, 0.1000000001, 0.5, 2.0}) {
+            const double a = -std::numbers::pi + s * std::numbers::pi / 6;
+            cas.push_back({r * std::cos(a), r * std::sin(a)});
+            cas.push_back({std::nextafter(r * std::cos(a), 1.0), std::nextafter(r * std::sin(a), -1.0)});
+        }
+    for (double v : {0.3, -0.3, 0.1, -0.1})
+        for (double z : {0.0, -0.0}) {
+            cas.push_back({v, z});
+            cas.push_back({z, v});
+        }
+    const std::array<float, 256>& lin = tableLineaire();
+    for (int a = 1; a < 256; a += 3)
+        for (int g = 1; g < 256; g += 5)
+            for (int b = 1; b < 256; b += 7)
+                cas.push_back({double(float(std::log2(lin[a] / lin[g]))), double(float(std::log2(lin[b] / lin[g])))});
+    for (const auto& [x, y] : cas) ASSERT_EQ(secteurChromatique(x, y), parLaFormule(x, y)) << x << " " << y;
 }
 
 TEST(ImageStatsTest, NeutralisingSlidersAgreeWithTheEnginesBalance) {
