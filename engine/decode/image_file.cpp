@@ -802,28 +802,65 @@ std::optional<ImageLue> lireImageMemoire(const std::vector<uint8_t>& octets, std
 
 namespace {
 
-template <typename T>
-void imageFileOrienter(std::vector<T>& v, int w, int h, int ch, int o) {
+// Where output pixel (x, y) of an image turned by EXIF orientation o takes
+// its pixel in the source of w x h.
+inline void imageFileSource(int o, int w, int h, int x, int y, int* sx, int* sy) {
+    *sx = x;
+    *sy = y;
+    switch (o) {
+        case 2: *sx = w - 1 - x; break;
+        case 3: *sx = w - 1 - x; *sy = h - 1 - y; break;
+        case 4: *sy = h - 1 - y; break;
+        case 5: *sx = y; *sy = x; break;
+        case 6: *sx = y; *sy = h - 1 - x; break;
+        case 7: *sx = w - 1 - y; *sy = h - 1 - x; break;
+        case 8: *sx = w - 1 - y; *sy = x; break;
+        default: break;
+    }
+}
+
+// Pixels of C samples copied as whole values; the turns that read the
+// source by columns go by tiles of 64 x 64 so that the lines they read stay
+// in cache.
+template <typename T, int C>
+void imageFileOrienterPixels(const T* v, T* out, int w, int h, int o) {
     const bool echange = o >= 5;
     const int nw = echange ? h : w;
     const int nh = echange ? w : h;
+    constexpr int kTuile = 64;
+    const int tuile = echange ? kTuile : std::max(nw, 1);
+    for (int ty = 0; ty < nh; ty += kTuile)
+        for (int tx = 0; tx < nw; tx += tuile)
+            for (int y = ty; y < std::min(nh, ty + kTuile); ++y)
+                for (int x = tx; x < std::min(nw, tx + tuile); ++x) {
+                    int sx = 0, sy = 0;
+                    imageFileSource(o, w, h, x, y, &sx, &sy);
+                    std::memcpy(out + (size_t(y) * size_t(nw) + size_t(x)) * C,
+                                v + (size_t(sy) * size_t(w) + size_t(sx)) * C, sizeof(T) * C);
+                }
+}
+
+template <typename T>
+void imageFileOrienter(std::vector<T>& v, int w, int h, int ch, int o) {
     std::vector<T> out(v.size());
-    for (int y = 0; y < nh; ++y)
-        for (int x = 0; x < nw; ++x) {
-            int sx = x, sy = y;
-            switch (o) {
-                case 2: sx = w - 1 - x; break;
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-                case 4: sy = h - 1 - y; break;
-                case 5: sx = y; sy = x; break;
-                case 6: sx = y; sy = h - 1 - x; break;
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-                case 8: sx = w - 1 - y; sy = x; break;
-                default: break;
-            }
-            const T* s = v.data() + (size_t(sy) * w + sx) * ch;
-            std::copy(s, s + ch, out.data() + (size_t(y) * nw + x) * ch);
+    switch (ch) {
+        case 1: imageFileOrienterPixels<T, 1>(v.data(), out.data(), w, h, o); break;
+        case 2: imageFileOrienterPixels<T, 2>(v.data(), out.data(), w, h, o); break;
+        case 3: imageFileOrienterPixels<T, 3>(v.data(), out.data(), w, h, o); break;
+        case 4: imageFileOrienterPixels<T, 4>(v.data(), out.data(), w, h, o); break;
+        default: {
+            const bool echange = o >= 5;
+            const int nw = echange ? h : w;
+            const int nh = echange ? w : h;
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x) {
+                    int sx = 0, sy = 0;
+                    imageFileSource(o, w, h, x, y, &sx, &sy);
+                    const T* s = v.data() + (size_t(sy) * w + sx) * ch;
+                    std::copy(s, s + ch, out.data() + (size_t(y) * nw + x) * ch);
+                }
         }
+    }
     v.swap(out);
 }
 
