@@ -6,6 +6,8 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/options_fenetre.h"
 
+#include <QPointer>
+
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
@@ -455,7 +457,13 @@ void MainWindow::afficherBilanImport(int importees, int, int) {
         actions.push_back({ImportProgression::tr("Éjecter"), [this] {
                                if (!d->imports.carteAEjecter.isEmpty())
                                    if (ServiceVolumes* volumes = d->services.volumes.get())
-                                       volumes->ejecter(d->imports.carteAEjecter);
+                                       volumes->ejecter(d->imports.carteAEjecter,
+                                                        [garde = QPointer<MainWindow>(this)](bool reussie,
+                                                                                             const QString& message) {
+                                                            if (garde)
+                                                                garde->updateStatus(message,
+                                                                                    reussie ? Ordinaire : Important);
+                                                        });
                            }});
     }
     const QString texte = texteBilanFinImport(importees, d->imports.importAnnule);
