@@ -7,6 +7,7 @@
 #include "import/import_worker.h"
 #include "platform/volumes_amovibles.h"
 #include "ui/import/import_dialog.h"
+#include "ui/shell/dossiers_surveilles.h"
 #include "ui/shell/service_import.h"
 
 namespace vantorel {
@@ -63,6 +64,12 @@ std::shared_ptr<ServiceImport> serviceImportProgramme() { return std::make_share
 
 std::shared_ptr<ServiceVolumes> serviceVolumesProgramme() {
     return std::make_shared<ServiceVolumesProgramme>();
+}
+
+void installerSurveillanceProgramme() {
+    SurveillanceDossiers::definirFabrique([](const QString& cheminCatalogue, QObject* parent) -> SurveillanceDossiers* {
+        return new DossiersSurveilles(cheminCatalogue, parent);
+    });
 }
 
 }  // namespace vantorel

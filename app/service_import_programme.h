@@ -10,8 +10,10 @@ class ServiceImport;
 class ServiceVolumes;
 
 std::shared_ptr<ServiceImport> serviceImportProgramme();
-// The card ejection through UDisks2; null when the system has no UDisks2,
-// so that the window offers no "Éjecter".
+// The card ejection through the shared removable-volume list (UDisks2, or
+// the simulated card).
 std::shared_ptr<ServiceVolumes> serviceVolumesProgramme();
+// The watched folders of every catalogue the windows adopt.
+void installerSurveillanceProgramme();
 
 }  // namespace vantorel

@@ -332,6 +332,7 @@ public:
     static QList<ToolCapsule::Tool> outilsCapsule();
     // Replaces the watched-folders service by one for the adopted catalogue.
     void installerSurveillanceDossiers();
+    void signalerFinLotSurveillance(int importees, int deja);
 
     // The sort menu of the sort button (the snapshot shows it on demand).
     QMenu* menuTri() const;

@@ -10,6 +10,7 @@
 #include "catalog/backup_records.h"
 #include "catalog/catalog.h"
 #include "engine/model/cancel_token.h"
+#include "import/import_request.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/shell/widgets/pile_travaux.h"
 #include "ui/shell/widgets/theme.h"
@@ -228,6 +229,10 @@ void MainWindow::installerSurveillanceDossiers() {
     d->surveillanceDossiers->estOccupe = [this] {
         return d->imports.filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
                d->catalog->refuseIfReadOnly();
+    };
+    d->surveillanceDossiers->lancerImport = [this](const ImportOptions& options) {
+        d->imports.lotSurveillanceDemande = options.files;
+        runImport(options);
     };
     connect(d->surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });

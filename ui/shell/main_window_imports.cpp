@@ -7,6 +7,7 @@
 #include "ui/shell/options_fenetre.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -19,6 +20,7 @@
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/service_tri.h"
+#include "ui/shell/surveillance_dossiers.h"
 #include "ui/shell/textes_import.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/passage.h"
@@ -198,6 +200,9 @@ void MainWindow::runImport(const ImportOptions& options) {
         return;
     }
     d->imports.serie.commencer();
+    d->imports.lotSurveillanceEnCours.clear();
+    if (!d->imports.lotSurveillanceDemande.isEmpty() && options.files == d->imports.lotSurveillanceDemande)
+        d->imports.lotSurveillanceEnCours = std::exchange(d->imports.lotSurveillanceDemande, {});
     d->imports.texteImport =
         options.depuisCarte
             ? ImportProgression::tr(
@@ -411,6 +416,7 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
     // keyword tree and its completion.
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->reloadAll();
     d->imports.texteImport = texteFinImport(importees, deja, fichiers, d->imports.importAnnule);
+    signalerFinLotSurveillance(importees, deja);
     if (d->pileTravaux != nullptr) {
         if (d->imports.importAnnule)
             d->pileTravaux->retirer(1);
@@ -447,6 +453,27 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
     d->imports.idsImportes.clear();
     d->imports.importAnnule = false;
     if (PrechargementVignettes* pre = PrechargementVignettes::pour(d->thumbLoader, d->libraryModel, {})) pre->relancer();
+}
+
+// The watched-folders service learns which files of its batch went in: all
+// of them when every file was imported or found in the catalogue, else those
+// the new photos of the run reference.
+void MainWindow::signalerFinLotSurveillance(int importees, int deja) {
+    const QStringList lot = std::exchange(d->imports.lotSurveillanceEnCours, {});
+    if (lot.isEmpty() || d->surveillanceDossiers == nullptr) return;
+    if (!d->imports.importAnnule && importees + deja >= lot.size()) {
+        d->surveillanceDossiers->importTermine(lot);
+        return;
+    }
+    QSet<QString> references;
+    if (d->catalog)
+        for (qint64 id : d->imports.idsImportes)
+            if (const auto photo = d->catalog->photoById(id))
+                references.insert(QString::fromStdString(photo->file_path.str()));
+    QStringList importes;
+    for (const QString& f : lot)
+        if (references.contains(f)) importes << f;
+    d->surveillanceDossiers->importTermine(importes);
 }
 
 void MainWindow::afficherBilanImport(int importees, int, int) {
