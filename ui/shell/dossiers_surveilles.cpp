@@ -3,9 +3,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +15,10 @@
 #include <QTimer>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "engine/decode/raw/raw_decoder.h"
 #include "import/develop_defaults.h"
@@ -109,6 +113,61 @@ bool DossiersSurveilles::estEligible(const QString& nom) {
     return formats::statutImageRendue(suffixe, formatsLecteur()) == 0;
 }
 
+namespace {
+
+// The eligibility of a name, by its lower-cased suffix for the common case
+// (the test asks the decoders and the image readers).
+class Eligibilite {
+public:
+    bool operator()(const QString& nom) {
+        const int point = nom.lastIndexOf('.');
+        if (point < 0 || nom.startsWith(QLatin1String("._"))) return DossiersSurveilles::estEligible(nom);
+        const QString suffixe = nom.mid(point + 1).toLower();
+        auto it = parSuffixe_.constFind(suffixe);
+        if (it == parSuffixe_.constEnd()) it = parSuffixe_.insert(suffixe, DossiersSurveilles::estEligible(nom));
+        return it.value();
+    }
+
+private:
+    QHash<QString, bool> parSuffixe_;
+};
+
+// Lists one directory: its regular files (links to files followed) and, for
+// a walk, its subdirectories (never through a link); hidden entries skipped.
+void listerRepertoire(const QString& dossier, Eligibilite& eligible, QVector<DossiersSurveilles::EmpreinteFichier>& sortie,
+                      QStringList* sousRepertoires, bool* tenuUnFichier) {
+    const QByteArray chemin = QFile::encodeName(dossier);
+    DIR* d = ::opendir(chemin.constData());
+    if (d == nullptr) return;
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st {};
+        const bool dossierSur = e->d_type == DT_DIR;
+        if (dossierSur) {
+            if (sousRepertoires) *sousRepertoires << dossier + '/' + QFile::decodeName(e->d_name);
+            continue;
+        }
+        if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            // A link to a folder is not followed; an unknown type is read.
+            struct stat l {};
+            if (sousRepertoires && ::fstatat(fd, e->d_name, &l, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(l.st_mode))
+                *sousRepertoires << dossier + '/' + QFile::decodeName(e->d_name);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
+        if (tenuUnFichier) *tenuUnFichier = true;
+        const QString nom = QFile::decodeName(e->d_name);
+        if (!eligible(nom)) continue;
+        const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        sortie.push_back({dossier + '/' + nom, qint64(st.st_size), mtime});
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 DossiersSurveilles::ResultatDossier DossiersSurveilles::balayerDossier(const QString& chemin, bool recursif) {
     ResultatDossier r;
     r.chemin = chemin;
@@ -117,23 +176,20 @@ DossiersSurveilles::ResultatDossier DossiersSurveilles::balayerDossier(const QSt
         r.introuvable = true;
         return r;
     }
-    auto ajouter = [&r](const QFileInfo& info) {
-        if (estEligible(info.fileName()))
-            r.empreintes.push_back({info.absoluteFilePath(), info.size(), info.lastModified().toMSecsSinceEpoch()});
-    };
-    if (recursif) {
-        QSet<QString> dossiers;
-        QDirIterator it(chemin, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            dossiers.insert(info.absolutePath());
-            ajouter(info);
-        }
-        r.sousDossiers = QVector<QString>(dossiers.begin(), dossiers.end());
-    } else {
-        const QFileInfoList entrees = QDir(chemin).entryInfoList(QDir::Files, QDir::Name);
-        for (const QFileInfo& info : entrees) ajouter(info);
+    const QString racine = QDir(chemin).absolutePath();
+    Eligibilite eligible;
+    if (!recursif) {
+        listerRepertoire(racine, eligible, r.empreintes, nullptr, nullptr);
+        std::sort(r.empreintes.begin(), r.empreintes.end(),
+                  [](const EmpreinteFichier& a, const EmpreinteFichier& b) { return a.chemin < b.chemin; });
+        return r;
+    }
+    QStringList aVisiter{racine};
+    while (!aVisiter.isEmpty()) {
+        const QString dossier = aVisiter.takeLast();
+        bool tenu = false;
+        listerRepertoire(dossier, eligible, r.empreintes, &aVisiter, &tenu);
+        if (tenu) r.sousDossiers.push_back(dossier);
     }
     return r;
 }

@@ -95,6 +95,33 @@ TEST(DossiersSurveilles, StabilityAndEligibility) {
         EXPECT_EQ(DS::estEligible(c.nom), c.eligible) << c.nom;
 }
 
+TEST(DossiersSurveilles, AScanListsEligibleFilesFlatOrThroughVisibleSubfolders) {
+    Banc b;
+    const QString w = b.dossier("racine");
+    ASSERT_TRUE(QDir(w).mkpath("sous/plus"));
+    ASSERT_TRUE(QDir(w).mkpath(".cache"));
+    for (const char* f : {"b.jpg", "a.jpg", ".cachee.jpg", "notes.txt", "sous/c.jpg", "sous/plus/d.txt", ".cache/e.jpg"})
+        ASSERT_TRUE(ecrire(w + "/" + f, "x"));
+    ASSERT_TRUE(QFile::link(w + "/sous", w + "/lien"));  // a link to a folder is not followed
+    const DS::ResultatDossier plat = DS::balayerDossier(w, false);
+    QStringList chemins;
+    for (const auto& e : plat.empreintes) chemins << e.chemin;
+    EXPECT_EQ(chemins, (QStringList{w + "/a.jpg", w + "/b.jpg"}));
+    EXPECT_TRUE(plat.sousDossiers.isEmpty());
+    EXPECT_EQ(plat.empreintes.front().taille, 1);
+    EXPECT_EQ(plat.empreintes.front().mtime, QFileInfo(w + "/a.jpg").lastModified().toMSecsSinceEpoch());
+
+    const DS::ResultatDossier tout = DS::balayerDossier(w, true);
+    chemins.clear();
+    for (const auto& e : tout.empreintes) chemins << e.chemin;
+    chemins.sort();
+    EXPECT_EQ(chemins, (QStringList{w + "/a.jpg", w + "/b.jpg", w + "/sous/c.jpg"}));
+    QStringList dossiers(tout.sousDossiers.begin(), tout.sousDossiers.end());
+    dossiers.sort();
+    EXPECT_EQ(dossiers, (QStringList{w, w + "/sous", w + "/sous/plus"}));
+    EXPECT_TRUE(DS::balayerDossier(w + "/absent", false).introuvable);
+}
+
 TEST(DossiersSurveilles, AFileWrittenInChunksIsHandedOverOnceWithTheFolderOptions) {
     Banc b;
     ASSERT_FALSE(jpeg().isEmpty());
