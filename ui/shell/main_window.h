@@ -333,6 +333,7 @@ public:
     // Replaces the watched-folders service by one for the adopted catalogue.
     void installerSurveillanceDossiers();
     void signalerFinLotSurveillance(int importees, int deja);
+    void ouvrirDossiersSurveilles();
 
     // The sort menu of the sort button (the snapshot shows it on demand).
     QMenu* menuTri() const;

@@ -5,6 +5,8 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/fichier_identite.h"
 #include "ui/shell/progression_annulable.h"
+#include "ui/shell/dossiers_surveilles.h"
+#include "ui/shell/dossiers_surveilles_dialog.h"
 #include "ui/shell/surveillance_dossiers.h"
 
 #include "catalog/backup_records.h"
@@ -237,6 +239,17 @@ void MainWindow::installerSurveillanceDossiers() {
     connect(d->surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
     d->surveillanceDossiers->demarrer();
+}
+
+// The settings of the catalogue's watched folders, in a modal dialog.
+void MainWindow::ouvrirDossiersSurveilles() {
+    auto* service = qobject_cast<DossiersSurveilles*>(d->surveillanceDossiers);
+    if (service == nullptr) {
+        QMessageBox::information(this, tr("Dossiers surveillés"), tr("Ouvrez d'abord un catalogue."));
+        return;
+    }
+    DossiersSurveillesDialog dialogue(service, this);
+    dialogue.exec();
 }
 
 // ---- payload cleanup
