@@ -19,6 +19,7 @@
 #include "ui/import/reconnect_dialog.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/sources_panel.h"
+#include "platform/volumes_amovibles.h"
 #include "ui/shell/service_tri.h"
 #include "ui/shell/surveillance_dossiers.h"
 #include "ui/shell/textes_import.h"
@@ -455,6 +456,27 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
     if (PrechargementVignettes* pre = PrechargementVignettes::pour(d->thumbLoader, d->libraryModel, {})) pre->relancer();
 }
 
+void MainWindow::ecouterCartes() {
+    connect(VolumesAmovibles::partage(), &VolumesAmovibles::carteArrivee, this, [this](const VolumeAmovible& carte) {
+        QList<ActionNotification> actions;
+        actions.push_back({ImportProgression::tr("Importer…"), [this] {
+                               if (d->coquille.importAction->isEnabled()) d->coquille.importAction->trigger();
+                           }});
+        if (d->services.volumes != nullptr)
+            actions.push_back({ImportProgression::tr("Éjecter"), [this, racine = carte.racine] { ejecterCarte(racine); }});
+        montrerConfirmation(ImportProgression::tr("Carte «\u00a0%1\u00a0» détectée, prête à l'import.").arg(carte.nom),
+                            actions, false);
+    });
+}
+
+void MainWindow::ejecterCarte(const QString& racine) {
+    ServiceVolumes* volumes = d->services.volumes.get();
+    if (volumes == nullptr || racine.isEmpty()) return;
+    volumes->ejecter(racine, [garde = QPointer<MainWindow>(this)](bool reussie, const QString& message) {
+        if (garde) garde->montrerConfirmation(message, {}, !reussie);
+    });
+}
+
 // The watched-folders service learns which files of its batch went in: all
 // of them when every file was imported or found in the catalogue, else those
 // the new photos of the run reference.
@@ -482,15 +504,7 @@ void MainWindow::afficherBilanImport(int importees, int, int) {
     if (d->imports.ejectionCarteProposee && !d->imports.carteImport.isEmpty() && d->services.volumes != nullptr) {
         d->imports.carteAEjecter = d->imports.carteImport;
         actions.push_back({ImportProgression::tr("Éjecter"), [this] {
-                               if (!d->imports.carteAEjecter.isEmpty())
-                                   if (ServiceVolumes* volumes = d->services.volumes.get())
-                                       volumes->ejecter(d->imports.carteAEjecter,
-                                                        [garde = QPointer<MainWindow>(this)](bool reussie,
-                                                                                             const QString& message) {
-                                                            if (garde)
-                                                                garde->updateStatus(message,
-                                                                                    reussie ? Ordinaire : Important);
-                                                        });
+                               if (!d->imports.carteAEjecter.isEmpty()) ejecterCarte(d->imports.carteAEjecter);
                            }});
     }
     const QString texte = texteBilanFinImport(importees, d->imports.importAnnule);
