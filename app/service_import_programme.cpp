@@ -6,6 +6,7 @@
 #include "import/develop_defaults.h"
 #include "import/import_worker.h"
 #include "platform/volumes_amovibles.h"
+#include "platform/volumes_systeme.h"
 #include "ui/import/import_dialog.h"
 #include "ui/shell/dossiers_surveilles.h"
 #include "ui/shell/service_import.h"
@@ -63,6 +64,7 @@ public:
 std::shared_ptr<ServiceImport> serviceImportProgramme() { return std::make_shared<ServiceImportProgramme>(); }
 
 std::shared_ptr<ServiceVolumes> serviceVolumesProgramme() {
+    if (VolumesAmovibles::dossierSimule().isEmpty() && !volumes_systeme::ejectionDisponible()) return nullptr;
     return std::make_shared<ServiceVolumesProgramme>();
 }
 

@@ -10,8 +10,9 @@ class ServiceImport;
 class ServiceVolumes;
 
 std::shared_ptr<ServiceImport> serviceImportProgramme();
-// The card ejection through the shared removable-volume list (UDisks2, or
-// the simulated card).
+// The card ejection through the shared removable-volume list; null when
+// neither UDisks2 nor a simulated card is there, so that the window offers
+// no "Éjecter".
 std::shared_ptr<ServiceVolumes> serviceVolumesProgramme();
 // The watched folders of every catalogue the windows adopt.
 void installerSurveillanceProgramme();

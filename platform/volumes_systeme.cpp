@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -102,6 +104,14 @@ QStringList racinesMontage() {
     const QString u = nomUtilisateur();
     if (u.isEmpty()) return {};
     return {QStringLiteral("/media/") + u + '/', QStringLiteral("/run/media/") + u + '/'};
+}
+
+bool ejectionDisponible() {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) return false;
+    if (bus.interface()->isServiceRegistered(kUdisks).value()) return true;
+    const QDBusReply<QStringList> activables = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activables.isValid() && activables.value().contains(kUdisks);
 }
 
 bool estAmovible(const QString& chemin) {

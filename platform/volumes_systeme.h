@@ -27,6 +27,9 @@ void retirerObservateur(Observateur* observateur);
 // *erreur. Blocks up to a minute; never on the interface thread.
 bool ejecter(const QString& chemin, QString* erreur = nullptr);
 
+// True when UDisks2 answers on the system bus (registered or activatable).
+bool ejectionDisponible();
+
 // The mount folders the listing keeps: "/media/<user>/" and
 // "/run/media/<user>/".
 QStringList racinesMontage();

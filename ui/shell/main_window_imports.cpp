@@ -473,7 +473,7 @@ void MainWindow::ejecterCarte(const QString& racine) {
     ServiceVolumes* volumes = d->services.volumes.get();
     if (volumes == nullptr || racine.isEmpty()) return;
     volumes->ejecter(racine, [garde = QPointer<MainWindow>(this)](bool reussie, const QString& message) {
-        if (garde) garde->montrerConfirmation(message, {}, !reussie);
+        if (garde) garde->montrerConfirmation(message, {}, true);
     });
 }
 
