@@ -1,15 +1,14 @@
 #include "app/service_import_programme.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
 
 #include "import/develop_defaults.h"
 #include "import/import_worker.h"
 #include "platform/volumes_amovibles.h"
+#include "platform/volumes_systeme.h"
 #include "ui/import/import_dialog.h"
+#include "ui/shell/dossiers_surveilles.h"
 #include "ui/shell/service_import.h"
 
 namespace vantorel {
@@ -43,22 +42,20 @@ public:
     }
 };
 
-// Ejects a card through UDisks2 off the interface thread; a failure is shown
-// once it is known.
+// Ejects a card through the shared volume list, off the interface thread;
+// the outcome comes through its `ejectionTerminee`.
 class ServiceVolumesProgramme : public ServiceVolumes {
 public:
-    void ejecter(const QString& carte) override {
-        QPointer<QObject> contexte(QCoreApplication::instance());
-        QThreadPool::globalInstance()->start([carte, contexte] {
-            QString erreur;
-            if (ejecterVolume(carte, &erreur) || contexte.isNull()) return;
-            QMetaObject::invokeMethod(contexte.data(), [carte, erreur] {
-                QMessageBox::warning(nullptr, QCoreApplication::translate("ServiceVolumes", "Éjecter"),
-                                     QCoreApplication::translate("ServiceVolumes", "La carte %1 n'a pas pu être "
-                                                                                   "éjectée :\n%2")
-                                         .arg(carte, erreur));
-            });
-        });
+    void ejecter(const QString& carte, std::function<void(bool, const QString&)> fin) override {
+        VolumesAmovibles* volumes = VolumesAmovibles::partage();
+        auto lien = std::make_shared<QMetaObject::Connection>();
+        *lien = QObject::connect(volumes, &VolumesAmovibles::ejectionTerminee, volumes,
+                                 [lien, carte, fin](const QString& racine, bool reussie, const QString& message) {
+                                     if (racine != carte) return;
+                                     QObject::disconnect(*lien);
+                                     if (fin) fin(reussie, message);
+                                 });
+        volumes->ejecter(carte);
     }
 };
 
@@ -67,8 +64,14 @@ public:
 std::shared_ptr<ServiceImport> serviceImportProgramme() { return std::make_shared<ServiceImportProgramme>(); }
 
 std::shared_ptr<ServiceVolumes> serviceVolumesProgramme() {
-    if (!ejectionDisponible()) return nullptr;
+    if (VolumesAmovibles::dossierSimule().isEmpty() && !volumes_systeme::ejectionDisponible()) return nullptr;
     return std::make_shared<ServiceVolumesProgramme>();
+}
+
+void installerSurveillanceProgramme() {
+    SurveillanceDossiers::definirFabrique([](const QString& cheminCatalogue, QObject* parent) -> SurveillanceDossiers* {
+        return new DossiersSurveilles(cheminCatalogue, parent);
+    });
 }
 
 }  // namespace vantorel

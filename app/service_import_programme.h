@@ -10,8 +10,11 @@ class ServiceImport;
 class ServiceVolumes;
 
 std::shared_ptr<ServiceImport> serviceImportProgramme();
-// The card ejection through UDisks2; null when the system has no UDisks2,
-// so that the window offers no "Éjecter".
+// The card ejection through the shared removable-volume list; null when
+// neither UDisks2 nor a simulated card is there, so that the window offers
+// no "Éjecter".
 std::shared_ptr<ServiceVolumes> serviceVolumesProgramme();
+// The watched folders of every catalogue the windows adopt.
+void installerSurveillanceProgramme();
 
 }  // namespace vantorel

@@ -300,6 +300,7 @@ Services servicesDuProgramme() {
     services.exportation = serviceExportDialogue();
     services.import = serviceImportProgramme();
     services.volumes = serviceVolumesProgramme();
+    installerSurveillanceProgramme();
     services.simulations = serviceSimulationsProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();

@@ -1,20 +1,24 @@
 #include "platform/volumes_amovibles.h"
 
+#include <QCollator>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QStorageInfo>
+#include <QThread>
 
-#include <pwd.h>
-#include <unistd.h>
+#include <algorithm>
+
+#include "platform/options_plateforme.h"
+#include "platform/volumes_systeme.h"
 
 namespace vantorel {
+
+struct VolumesAmovibles::FilEjection {
+    QThread* fil = nullptr;
+};
 
 namespace {
 
@@ -23,60 +27,161 @@ std::function<QList<VolumeAmovible>()>& sourceVolumes() {
     return source;
 }
 
-QString nomUtilisateur() {
-    const QString env = qEnvironmentVariable("USER");
-    if (!env.isEmpty()) return env;
-    if (const passwd* pw = getpwuid(getuid())) return QString::fromLocal8Bit(pw->pw_name);
-    return {};
+std::function<bool(const QString&)>& testAmovible() {
+    static std::function<bool(const QString&)> test;
+    return test;
 }
 
-const QString kUdisks = QStringLiteral("org.freedesktop.UDisks2");
+// Test executables never see the machine's volumes.
+bool sansVolumesSysteme() {
+    static const bool sans = [] {
+        if (QCoreApplication::instance() == nullptr) return false;
+        return QFileInfo(QCoreApplication::applicationFilePath()).fileName().endsWith(QLatin1String("_tests"));
+    }();
+    return sans;
+}
 
-// UDisks2 names a block device's object after its kernel name, every byte
-// outside [A-Za-z0-9] written "_" and two hexadecimal digits.
-QString objetBloc(const QByteArray& peripherique) {
-    QByteArray nom = peripherique.mid(peripherique.lastIndexOf('/') + 1);
-    QString echappe;
-    for (char c : nom) {
-        const bool simple = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        echappe += simple ? QString(QChar(c)) : QStringLiteral("_%1").arg(uchar(c), 2, 16, QChar('0'));
+QString cleVolume(const VolumeAmovible& v) { return v.racine + QLatin1Char('\n') + v.dcim; }
+
+QList<VolumeAmovible> volumesDuSysteme() {
+    QList<VolumeAmovible> liste;
+    const QStringList bases = volumes_systeme::racinesMontage();
+    const QString racineSysteme = QStorageInfo::root().rootPath();
+    for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
+        if (!s.isValid() || !s.isReady()) continue;
+        const QString racine = s.rootPath();
+        if (racine == racineSysteme) continue;
+        const bool sous = std::any_of(bases.begin(), bases.end(), [&racine](const QString& b) {
+            return racine.startsWith(b) && racine.size() > b.size();
+        });
+        if (!sous) continue;
+        // A mounted device stays what it is: asked once per mount.
+        static QHash<QString, bool> amovibles;
+        const QString cle = racine + QLatin1Char('\n') + QString::fromLocal8Bit(s.device());
+        auto it = amovibles.constFind(cle);
+        if (it == amovibles.constEnd())
+            it = amovibles.insert(cle, testAmovible() ? testAmovible()(racine) : volumes_systeme::estAmovible(racine));
+        if (!it.value()) continue;
+        VolumeAmovible v;
+        v.racine = racine;
+        v.nom = s.displayName().isEmpty() ? QFileInfo(racine).fileName() : s.displayName();
+        v.dcim = VolumesAmovibles::dcimDe(racine);
+        v.octetsTotal = s.bytesTotal();
+        liste << v;
     }
-    return QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + echappe;
-}
-
-bool echec(QString* erreur, const QString& texte) {
-    if (erreur) *erreur = texte;
-    return false;
+    return liste;
 }
 
 }  // namespace
 
 VolumesAmovibles::VolumesAmovibles(QObject* parent) : QObject(parent) {
-    connus_ = sourceVolumes() ? sourceVolumes()() : volumesDuSysteme();
-    minuterie_.setInterval(2000);
-    connect(&minuterie_, &QTimer::timeout, this, &VolumesAmovibles::actualiser);
-    minuterie_.start();
+    qRegisterMetaType<VolumeAmovible>();
+    volumes_ = lister();
+    minuteurSimulation_.setInterval(500);
+    connect(&minuteurSimulation_, &QTimer::timeout, this, &VolumesAmovibles::rafraichir);
+    if (!dossierSimule().isEmpty()) minuteurSimulation_.start();
+    if (!sansVolumesSysteme()) {
+        QPointer<VolumesAmovibles> garde(this);
+        observateur_ = volumes_systeme::installerObservateur([garde] {
+            if (garde) QMetaObject::invokeMethod(garde.data(), &VolumesAmovibles::rafraichir, Qt::QueuedConnection);
+        });
+    }
+}
+
+VolumesAmovibles::~VolumesAmovibles() {
+    volumes_systeme::retirerObservateur(observateur_);
+    if (filEjection_ != nullptr) {
+        filEjection_->fil->wait();
+        delete filEjection_->fil;
+        delete filEjection_;
+    }
 }
 
 VolumesAmovibles* VolumesAmovibles::partage() {
-    static VolumesAmovibles* instance = new VolumesAmovibles(QCoreApplication::instance());
-    return instance;
+    static QPointer<VolumesAmovibles> instance;
+    if (instance.isNull()) instance = new VolumesAmovibles(QCoreApplication::instance());
+    return instance.data();
 }
 
 void VolumesAmovibles::poserSourcePourTests(std::function<QList<VolumeAmovible>()> source) {
     sourceVolumes() = std::move(source);
-    partage()->actualiser();
+    partage()->rafraichir();
+}
+
+void VolumesAmovibles::poserTestAmovible(std::function<bool(const QString&)> test) {
+    testAmovible() = std::move(test);
+}
+
+QString VolumesAmovibles::dossierSimule() { return options_plateforme::carteSimulee(); }
+
+QString VolumesAmovibles::dcimDe(const QString& racine) {
+    if (racine.isEmpty()) return {};
+    QDirIterator it(racine, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().compare(QLatin1String("DCIM"), Qt::CaseInsensitive) == 0) return it.fileInfo().absoluteFilePath();
+    }
+    return {};
+}
+
+QList<VolumeAmovible> VolumesAmovibles::lister() const {
+    QList<VolumeAmovible> liste;
+    const QString simule = dossierSimule();
+    if (!simule.isEmpty()) {
+        const QFileInfo info(simule);
+        const QString racine = info.absoluteFilePath();
+        if (info.isDir() && !simuleesEjectees_.contains(racine)) {
+            VolumeAmovible v;
+            v.racine = racine;
+            v.nom = info.fileName();
+            v.dcim = dcimDe(racine);
+            v.octetsTotal = QStorageInfo(racine).bytesTotal();
+            v.simulee = true;
+            liste << v;
+        }
+    } else if (sourceVolumes()) {
+        liste = sourceVolumes()();
+    } else if (!sansVolumesSysteme()) {
+        liste = volumesDuSysteme();
+    }
+    QCollator ordre;
+    std::stable_sort(liste.begin(), liste.end(),
+                     [&ordre](const VolumeAmovible& a, const VolumeAmovible& b) { return ordre.compare(a.nom, b.nom) < 0; });
+    return liste;
+}
+
+void VolumesAmovibles::rafraichir() {
+    const bool simule = !dossierSimule().isEmpty();
+    if (simule && !minuteurSimulation_.isActive()) minuteurSimulation_.start();
+    if (!simule && minuteurSimulation_.isActive()) minuteurSimulation_.stop();
+
+    const QList<VolumeAmovible> anciens = std::exchange(volumes_, lister());
+    bool change = anciens.size() != volumes_.size();
+    QSet<QString> racinesNouvelles, clesAnciennes;
+    for (const VolumeAmovible& v : volumes_) racinesNouvelles.insert(v.racine);
+    for (const VolumeAmovible& v : anciens) clesAnciennes.insert(cleVolume(v));
+    for (const VolumeAmovible& v : anciens)
+        if (!racinesNouvelles.contains(v.racine)) {
+            emit volumeRetire(v.racine);
+            change = true;
+        }
+    for (const VolumeAmovible& v : volumes_)
+        if (!clesAnciennes.contains(cleVolume(v))) {
+            change = true;
+            if (!v.dcim.isEmpty()) emit carteArrivee(v);
+        }
+    if (change) emit volumesChanges();
 }
 
 QList<VolumeAmovible> VolumesAmovibles::cartes() const {
     QList<VolumeAmovible> liste;
-    for (const VolumeAmovible& v : connus_)
-        if (!v.dossierDcim.isEmpty()) liste << v;
+    for (const VolumeAmovible& v : volumes_)
+        if (!v.dcim.isEmpty()) liste << v;
     return liste;
 }
 
 VolumeAmovible VolumesAmovibles::volumePour(const QString& racine, bool* trouve) const {
-    for (const VolumeAmovible& v : connus_)
+    for (const VolumeAmovible& v : volumes_)
         if (v.racine == racine) {
             if (trouve) *trouve = true;
             return v;
@@ -85,83 +190,45 @@ VolumeAmovible VolumesAmovibles::volumePour(const QString& racine, bool* trouve)
     return {};
 }
 
-void VolumesAmovibles::actualiser() {
-    const QList<VolumeAmovible> nouveaux = sourceVolumes() ? sourceVolumes()() : volumesDuSysteme();
-    if (nouveaux == connus_) return;
-    QStringList retires;
-    for (const VolumeAmovible& v : connus_) {
-        bool reste = false;
-        for (const VolumeAmovible& n : nouveaux) reste = reste || n.racine == v.racine;
-        if (!reste) retires << v.racine;
+void VolumesAmovibles::ejecter(const QString& racine) {
+    if (filEjection_ != nullptr || racine.isEmpty()) return;
+    bool connu = false;
+    const VolumeAmovible v = volumePour(racine, &connu);
+    if (connu && v.simulee) {
+        simuleesEjectees_.insert(racine);
+        const QString message = tr("Carte simulée retirée de la liste, aucune éjection réelle.");
+        QMetaObject::invokeMethod(
+            this, [this, racine, message] { finEjection(racine, true, message); }, Qt::QueuedConnection);
+        return;
     }
-    connus_ = nouveaux;
-    for (const QString& r : retires) emit volumeRetire(r);
-    emit volumesChanges();
+    const QString nom = connu ? v.nom : QFileInfo(racine).fileName();
+    QPointer<VolumesAmovibles> garde(this);
+    const QString messageReussite = tr("La carte «\u00a0%1\u00a0» est éjectée, vous pouvez la retirer.").arg(nom);
+    const QString modeleEchec = tr("Éjection impossible de «\u00a0%1\u00a0»\u00a0: %2");
+    const QString raisonParDefaut = tr("un fichier est peut-être encore ouvert sur la carte");
+    QThread* fil = QThread::create([garde, racine, nom, messageReussite, modeleEchec, raisonParDefaut] {
+        QString erreur;
+        const bool reussie = volumes_systeme::ejecter(racine, &erreur);
+        const QString message =
+            reussie ? messageReussite : modeleEchec.arg(nom, erreur.isEmpty() ? raisonParDefaut : erreur);
+        if (garde)
+            QMetaObject::invokeMethod(
+                garde.data(), [garde, racine, reussie, message] {
+                    if (garde) garde->finEjection(racine, reussie, message);
+                },
+                Qt::QueuedConnection);
+    });
+    filEjection_ = new FilEjection{fil};
+    connect(fil, &QThread::finished, this, [this, fil] {
+        fil->deleteLater();
+        if (filEjection_ != nullptr && filEjection_->fil == fil) delete std::exchange(filEjection_, nullptr);
+    });
+    fil->start(QThread::InheritPriority);
 }
 
-QList<VolumeAmovible> VolumesAmovibles::volumesDuSysteme() {
-    const QString utilisateur = nomUtilisateur();
-    QList<VolumeAmovible> liste;
-    if (utilisateur.isEmpty()) return liste;
-    const QStringList bases{QStringLiteral("/media/") + utilisateur + '/',
-                            QStringLiteral("/run/media/") + utilisateur + '/'};
-    for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
-        if (!s.isValid() || !s.isReady()) continue;
-        const QString racine = s.rootPath();
-        bool sous = false;
-        for (const QString& b : bases) sous = sous || (racine.startsWith(b) && racine.size() > b.size());
-        if (!sous) continue;
-        VolumeAmovible v;
-        v.racine = racine;
-        v.nom = s.displayName().isEmpty() ? QFileInfo(racine).fileName() : s.displayName();
-        const QString dcim = QDir(racine).filePath(QStringLiteral("DCIM"));
-        if (QFileInfo(dcim).isDir()) v.dossierDcim = dcim;
-        v.capacite = s.bytesTotal();
-        liste << v;
-    }
-    return liste;
-}
-
-bool ejectionDisponible() {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || bus.interface() == nullptr) return false;
-    if (bus.interface()->isServiceRegistered(kUdisks).value()) return true;
-    const QDBusReply<QStringList> activables = bus.interface()->call(QStringLiteral("ListActivatableNames"));
-    return activables.isValid() && activables.value().contains(kUdisks);
-}
-
-bool ejecterVolume(const QString& racine, QString* erreur) {
-    const QStorageInfo stockage(racine);
-    if (!stockage.isValid() || QDir::cleanPath(stockage.rootPath()) != QDir::cleanPath(racine))
-        return echec(erreur, QCoreApplication::translate("VolumesAmovibles", "volume non monté\u00a0: %1").arg(racine));
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return echec(erreur, QCoreApplication::translate("VolumesAmovibles", "bus système injoignable"));
-    const QString bloc = objetBloc(stockage.device());
-    const QVariantMap sansOption;
-
-    QDBusMessage demontage = QDBusMessage::createMethodCall(kUdisks, bloc, kUdisks + QStringLiteral(".Filesystem"),
-                                                            QStringLiteral("Unmount"));
-    demontage << sansOption;
-    const QDBusMessage reponse = bus.call(demontage, QDBus::Block, 60000);
-    if (reponse.type() == QDBusMessage::ErrorMessage) return echec(erreur, reponse.errorMessage());
-
-    QDBusMessage propriete = QDBusMessage::createMethodCall(
-        kUdisks, bloc, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    propriete << kUdisks + QStringLiteral(".Block") << QStringLiteral("Drive");
-    const QDBusMessage lecteur = bus.call(propriete, QDBus::Block, 10000);
-    if (lecteur.type() == QDBusMessage::ErrorMessage || lecteur.arguments().isEmpty())
-        return echec(erreur, lecteur.errorMessage());
-    const QString chemin =
-        qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(lecteur.arguments().at(0)).variant()).path();
-    if (chemin.isEmpty() || chemin == QLatin1String("/")) return true;  // unmounted; nothing to power off
-
-    QDBusMessage extinction = QDBusMessage::createMethodCall(kUdisks, chemin, kUdisks + QStringLiteral(".Drive"),
-                                                             QStringLiteral("PowerOff"));
-    extinction << sansOption;
-    const QDBusMessage fin = bus.call(extinction, QDBus::Block, 30000);
-    if (fin.type() == QDBusMessage::ErrorMessage) return echec(erreur, fin.errorMessage());
-    return true;
+void VolumesAmovibles::finEjection(const QString& racine, bool reussie, const QString& message) {
+    emit ejectionTerminee(racine, reussie, message);
+    rafraichir();
 }
 
 }  // namespace vantorel

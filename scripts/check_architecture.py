@@ -235,6 +235,7 @@ SWITCH_READERS = {
     "ai/options_ia.cpp",
     "app/options_programme.cpp",
     "plugin/options_extensions.cpp",
+    "platform/options_plateforme.cpp",
 }
 
 
@@ -304,7 +305,6 @@ BACKGROUND_ALLOW = {
     'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
     'app/bench.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'app/service_import_programme.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'catalog/catalog_queries.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
@@ -314,6 +314,7 @@ BACKGROUND_ALLOW = {
     'import/lightroom/recovery_files.cpp': 'std::async, std::thread: not moved to ui/tasks/ yet',
     'metadata/remplissage_empreintes.cpp': 'QThread: not moved to ui/tasks/ yet',
     'metadata/remplissage_empreintes.h': 'QThread: not moved to ui/tasks/ yet',
+    'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
     'platform/clone_exclusive.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',

@@ -27,7 +27,7 @@ void ImportDialog::majRangeeCartes() {
         carteCombo->clear();
         for (const VolumeAmovible& v : cartes) {
             QString texte = v.nom;
-            if (v.capacite > 0) texte += QStringLiteral(" · ") + import_logic::formaterVolume(v.capacite, QLocale());
+            if (v.octetsTotal > 0) texte += QStringLiteral(" · ") + import_logic::formaterVolume(v.octetsTotal, QLocale());
             carteCombo->addItem(texte, v.racine);
         }
         const int i = carteCombo->findData(racineCarte);
@@ -39,7 +39,7 @@ void ImportDialog::majRangeeCartes() {
 bool ImportDialog::ouvrirSurCarte(const QString& racine) {
     bool trouve = false;
     const VolumeAmovible v = VolumesAmovibles::partage()->volumePour(racine, &trouve);
-    if (!trouve || v.dossierDcim.isEmpty()) return false;
+    if (!trouve || v.dcim.isEmpty()) return false;
     racineCarte = v.racine;
     nomCarte = v.nom;
     carteRetiree = false;
@@ -53,11 +53,11 @@ bool ImportDialog::ouvrirSurCarte(const QString& racine) {
     referenceRadio->setToolTip(tr("Les photos d'une carte doivent être copiées avant de la retirer."));
     if (renommageEdit->text().trimmed().isEmpty()) renommageEdit->setText(QStringLiteral("{date}-{seq}"));
     verifierCheck->show();
-    carteInfo->setText(tr("Carte «\u00a0%1\u00a0»\u00a0: dossier DCIM détecté (%2).").arg(v.nom, v.dossierDcim));
+    carteInfo->setText(tr("Carte «\u00a0%1\u00a0»\u00a0: dossier DCIM détecté (%2).").arg(v.nom, v.dcim));
     poserAideWidget(carteInfo, tr("Copie les photos vers la destination et les vérifie avant de les cataloguer."));
     carteInfo->show();
-    sourceEdit->setText(v.dossierDcim);
-    loadFolder(v.dossierDcim);
+    sourceEdit->setText(v.dcim);
+    loadFolder(v.dcim);
     onModeChanged();
     updateCounter();
     refreshRenamePreview();

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -34,6 +35,10 @@ struct EtatImports {
     // ---- the run's progress and outcome
     QString texteImport;
     QList<qint64> idsImportes;
+    // The watched-folders batch handed to runImport and not started yet, and
+    // the files of the running run when it is that batch.
+    QStringList lotSurveillanceDemande;
+    QStringList lotSurveillanceEnCours;
     QList<qint64> derniersImportes;
     int nouvellesImport = 0, doublonsImport = 0, problemesImport = 0;
     bool afficherPhotosApresImport = false;

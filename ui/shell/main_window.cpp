@@ -312,6 +312,7 @@ void MainWindow::construireBarreRetouche() {
     d->coquille.importAction->setEnabled(false);
     addAction(d->coquille.importAction);
     connect(d->coquille.importAction, &QAction::triggered, this, &MainWindow::importFolder);
+    ecouterCartes();
     d->coquille.importerSessionAction = new QAction(tr("Importer la session dans le catalogue maître…"), this);
     d->coquille.importerSessionAction->setEnabled(false);
 

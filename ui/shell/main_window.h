@@ -332,6 +332,11 @@ public:
     static QList<ToolCapsule::Tool> outilsCapsule();
     // Replaces the watched-folders service by one for the adopted catalogue.
     void installerSurveillanceDossiers();
+    void signalerFinLotSurveillance(int importees, int deja);
+    void ouvrirDossiersSurveilles();
+    // A memory card that arrives is announced with an import and an eject.
+    void ecouterCartes();
+    void ejecterCarte(const QString& racine);
 
     // The sort menu of the sort button (the snapshot shows it on demand).
     QMenu* menuTri() const;

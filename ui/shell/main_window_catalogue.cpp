@@ -5,11 +5,14 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/fichier_identite.h"
 #include "ui/shell/progression_annulable.h"
+#include "ui/shell/dossiers_surveilles.h"
+#include "ui/shell/dossiers_surveilles_dialog.h"
 #include "ui/shell/surveillance_dossiers.h"
 
 #include "catalog/backup_records.h"
 #include "catalog/catalog.h"
 #include "engine/model/cancel_token.h"
+#include "import/import_request.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/shell/widgets/pile_travaux.h"
 #include "ui/shell/widgets/theme.h"
@@ -229,9 +232,24 @@ void MainWindow::installerSurveillanceDossiers() {
         return d->imports.filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
                d->catalog->refuseIfReadOnly();
     };
+    d->surveillanceDossiers->lancerImport = [this](const ImportOptions& options) {
+        d->imports.lotSurveillanceDemande = options.files;
+        runImport(options);
+    };
     connect(d->surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
     d->surveillanceDossiers->demarrer();
+}
+
+// The settings of the catalogue's watched folders, in a modal dialog.
+void MainWindow::ouvrirDossiersSurveilles() {
+    auto* service = qobject_cast<DossiersSurveilles*>(d->surveillanceDossiers);
+    if (service == nullptr) {
+        QMessageBox::information(this, tr("Dossiers surveillés"), tr("Ouvrez d'abord un catalogue."));
+        return;
+    }
+    DossiersSurveillesDialog dialogue(service, this);
+    dialogue.exec();
 }
 
 // ---- payload cleanup

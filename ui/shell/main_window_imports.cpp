@@ -6,6 +6,9 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/options_fenetre.h"
 
+#include <QPointer>
+#include <QSet>
+
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
@@ -16,7 +19,9 @@
 #include "ui/import/reconnect_dialog.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/sources_panel.h"
+#include "platform/volumes_amovibles.h"
 #include "ui/shell/service_tri.h"
+#include "ui/shell/surveillance_dossiers.h"
 #include "ui/shell/textes_import.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/passage.h"
@@ -196,6 +201,9 @@ void MainWindow::runImport(const ImportOptions& options) {
         return;
     }
     d->imports.serie.commencer();
+    d->imports.lotSurveillanceEnCours.clear();
+    if (!d->imports.lotSurveillanceDemande.isEmpty() && options.files == d->imports.lotSurveillanceDemande)
+        d->imports.lotSurveillanceEnCours = std::exchange(d->imports.lotSurveillanceDemande, {});
     d->imports.texteImport =
         options.depuisCarte
             ? ImportProgression::tr(
@@ -409,6 +417,7 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
     // keyword tree and its completion.
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->reloadAll();
     d->imports.texteImport = texteFinImport(importees, deja, fichiers, d->imports.importAnnule);
+    signalerFinLotSurveillance(importees, deja);
     if (d->pileTravaux != nullptr) {
         if (d->imports.importAnnule)
             d->pileTravaux->retirer(1);
@@ -447,15 +456,55 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
     if (PrechargementVignettes* pre = PrechargementVignettes::pour(d->thumbLoader, d->libraryModel, {})) pre->relancer();
 }
 
+void MainWindow::ecouterCartes() {
+    connect(VolumesAmovibles::partage(), &VolumesAmovibles::carteArrivee, this, [this](const VolumeAmovible& carte) {
+        QList<ActionNotification> actions;
+        actions.push_back({ImportProgression::tr("Importer…"), [this] {
+                               if (d->coquille.importAction->isEnabled()) d->coquille.importAction->trigger();
+                           }});
+        if (d->services.volumes != nullptr)
+            actions.push_back({ImportProgression::tr("Éjecter"), [this, racine = carte.racine] { ejecterCarte(racine); }});
+        montrerConfirmation(ImportProgression::tr("Carte «\u00a0%1\u00a0» détectée, prête à l'import.").arg(carte.nom),
+                            actions, false);
+    });
+}
+
+void MainWindow::ejecterCarte(const QString& racine) {
+    ServiceVolumes* volumes = d->services.volumes.get();
+    if (volumes == nullptr || racine.isEmpty()) return;
+    volumes->ejecter(racine, [garde = QPointer<MainWindow>(this)](bool reussie, const QString& message) {
+        if (garde) garde->montrerConfirmation(message, {}, true);
+    });
+}
+
+// The watched-folders service learns which files of its batch went in: all
+// of them when every file was imported or found in the catalogue, else those
+// the new photos of the run reference.
+void MainWindow::signalerFinLotSurveillance(int importees, int deja) {
+    const QStringList lot = std::exchange(d->imports.lotSurveillanceEnCours, {});
+    if (lot.isEmpty() || d->surveillanceDossiers == nullptr) return;
+    if (!d->imports.importAnnule && importees + deja >= lot.size()) {
+        d->surveillanceDossiers->importTermine(lot);
+        return;
+    }
+    QSet<QString> references;
+    if (d->catalog)
+        for (qint64 id : d->imports.idsImportes)
+            if (const auto photo = d->catalog->photoById(id))
+                references.insert(QString::fromStdString(photo->file_path.str()));
+    QStringList importes;
+    for (const QString& f : lot)
+        if (references.contains(f)) importes << f;
+    d->surveillanceDossiers->importTermine(importes);
+}
+
 void MainWindow::afficherBilanImport(int importees, int, int) {
     d->imports.carteAEjecter.clear();
     QList<ActionNotification> actions;
     if (d->imports.ejectionCarteProposee && !d->imports.carteImport.isEmpty() && d->services.volumes != nullptr) {
         d->imports.carteAEjecter = d->imports.carteImport;
         actions.push_back({ImportProgression::tr("Éjecter"), [this] {
-                               if (!d->imports.carteAEjecter.isEmpty())
-                                   if (ServiceVolumes* volumes = d->services.volumes.get())
-                                       volumes->ejecter(d->imports.carteAEjecter);
+                               if (!d->imports.carteAEjecter.isEmpty()) ejecterCarte(d->imports.carteAEjecter);
                            }});
     }
     const QString texte = texteBilanFinImport(importees, d->imports.importAnnule);

@@ -121,7 +121,8 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     connect(d->coquille.importerSessionAction, &QAction::triggered, this, &MainWindow::importSessionIntoMaster);
     a = menu->addAction(tr("Dossiers surveillés…"));
     a->setToolTip(tr("Importe automatiquement les nouveaux fichiers des dossiers choisis."));
-    menusIndisponible(a);
+    a->setObjectName(QStringLiteral("fichier.dossiersSurveilles"));
+    connect(a, &QAction::triggered, this, &MainWindow::ouvrirDossiersSurveilles);
     menu->addSeparator();
 
     a = menu->addAction(tr("Synchroniser le catalogue…"));

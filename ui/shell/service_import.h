@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "import/bilan_carte.h"
@@ -39,11 +40,12 @@ public:
     virtual bool demander(QWidget* parent, const std::shared_ptr<Catalog>& catalogue, ImportRequest* demande) = 0;
 };
 
-// Ejects a memory card; the removable-volume service.
+// Ejects a memory card; the removable-volume service. `fin` is called on the
+// interface thread with the outcome and its sentence.
 class ServiceVolumes {
 public:
     virtual ~ServiceVolumes() = default;
-    virtual void ejecter(const QString& carte) = 0;
+    virtual void ejecter(const QString& carte, std::function<void(bool reussie, const QString& message)> fin) = 0;
 };
 
 }  // namespace vantorel

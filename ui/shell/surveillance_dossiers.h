@@ -5,10 +5,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 namespace vantorel {
+
+struct ImportOptions;
 
 class SurveillanceDossiers : public QObject {
     Q_OBJECT
@@ -26,9 +29,14 @@ public:
     // Consulted on the interface thread before a batch is handed over: true
     // postpones it.
     std::function<bool()> estOccupe;
+    // Starts (or queues) the import of one batch.
+    std::function<void(const ImportOptions&)> lancerImport;
 
     // Starts watching.
     virtual void demarrer() = 0;
+    // The import started for the batch handed over has ended; `importes`
+    // names the files it took in (imported or already in the catalogue).
+    virtual void importTermine(const QStringList& importes) = 0;
 
 signals:
     void messageBarreEtat(const QString& texte);

@@ -764,7 +764,9 @@ class SurveillanceEssai : public SurveillanceDossiers {
 public:
     SurveillanceEssai(const QString& c, QObject* parent) : SurveillanceDossiers(parent), chemin(c) {}
     void demarrer() override { demarre = true; }
+    void importTermine(const QStringList& importes) override { termines << importes; }
     QString chemin;
+    QList<QStringList> termines;
     bool demarre = false;
 };
 
@@ -786,6 +788,7 @@ TEST_F(CatalogueCommandesTest, EachAdoptionReplacesTheWatchedFoldersServiceAndIt
         EXPECT_EQ(faits[0]->chemin.toStdString(), f.catalogue()->catalogPath());
         EXPECT_TRUE(faits[0]->demarre);
         EXPECT_FALSE(faits[0]->estOccupe());
+        EXPECT_TRUE(bool(faits[0]->lancerImport));
         emit faits[0]->messageBarreEtat(QStringLiteral("3 fichiers ajoutés au dossier surveillé"));
         EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("3 fichiers ajoutés au dossier surveillé")));
 

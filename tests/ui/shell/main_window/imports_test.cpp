@@ -17,12 +17,14 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/service_import.h"
 #include "ui/shell/service_tri.h"
+#include "ui/shell/surveillance_dossiers.h"
 #include "ui/shell/textes_import.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -275,6 +277,53 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
 }
 
 // The keyword tree lists what an import brought, the first time it is opened.
+// Records what the window tells the watched-folders service.
+class SurveillanceTemoin : public SurveillanceDossiers {
+public:
+    using SurveillanceDossiers::SurveillanceDossiers;
+    void demarrer() override {}
+    void importTermine(const QStringList& importes) override { termines << importes; }
+    QList<QStringList> termines;
+};
+
+// A watched-folders batch started through the window hears which of its files
+// went in: all of them when every file was taken, else only those the new
+// photos reference (none of the scripted worker's).
+TEST_F(ImportsTest, AWatchedFolderBatchHearsWhichOfItsFilesWentIn) {
+    struct Cas {
+        int photos;
+        bool toutes;
+    };
+    for (const Cas& c : {Cas{4, true}, Cas{2, false}}) {
+        SCOPED_TRACE(c.photos);
+        QPointer<SurveillanceTemoin> temoin;
+        SurveillanceDossiers::definirFabrique([&temoin](const QString&, QObject* parent) {
+            auto* s = new SurveillanceTemoin(parent);
+            temoin = s;
+            return s;
+        });
+        ASSERT_TRUE(f->openCatalogPath(chemin));
+        SurveillanceDossiers::definirFabrique({});
+        ASSERT_FALSE(temoin.isNull());
+        ASSERT_TRUE(bool(temoin->lancerImport));
+        service.parRun = c.photos;
+        ImportOptions o;
+        o.sourceFolder = QStringLiteral("/surveille");
+        o.files = {"/surveille/1.jpg", "/surveille/2.jpg", "/surveille/3.jpg", "/surveille/4.jpg"};
+        temoin->lancerImport(o);
+        ASSERT_TRUE(IA::actif(*f));
+        service.ouverts = 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !temoin.isNull() && temoin->termines.size() == 1; }, 5000));
+        EXPECT_EQ(temoin->termines.front(), c.toutes ? o.files : QStringList{});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+        // A run that is not the service's tells it nothing.
+        f->runImport(dossierOptions("/cartes/a"));
+        service.ouverts = 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+        EXPECT_EQ(temoin->termines.size(), 1);
+    }
+}
+
 TEST_F(ImportsTest, KeywordsAnImportBroughtAreInTheKeywordTree) {
     auto* panneau = f->findChild<KeywordsPanel*>();
     ASSERT_NE(panneau, nullptr);
