@@ -75,7 +75,7 @@ QString diaporamaCheminProjet(const QString& dossier, const QString& nom) {
     return QDir(dossier).filePath(diaporamaFichierDuNom(nom));
 }
 
-bool diaporamaEnregistrer(const DiaporamaProjet& projet, const QString& chemin, QString* erreur) {
+QByteArray diaporamaTexte(const DiaporamaProjet& projet) {
     DiaporamaProjet p = projet;
     diaporamaNormaliser(p);
     QJsonObject o;
@@ -97,7 +97,10 @@ bool diaporamaEnregistrer(const DiaporamaProjet& projet, const QString& chemin, 
         entrees.append(j);
     }
     o.insert(QStringLiteral("entrees"), entrees);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
 
+bool diaporamaEnregistrer(const DiaporamaProjet& projet, const QString& chemin, QString* erreur) {
     const QString dossier = QFileInfo(chemin).absolutePath();
     if (!QDir().mkpath(dossier))
         return echecFichier(erreur, QStringLiteral("Dossier des diaporamas impossible à créer%1: %2").arg(kInsecableFichiers, dossier));
@@ -105,7 +108,7 @@ bool diaporamaEnregistrer(const DiaporamaProjet& projet, const QString& chemin, 
         QStringLiteral("Écriture du diaporama impossible (disque plein ou dossier protégé ?)%1: %2").arg(kInsecableFichiers, chemin);
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly)) return echecFichier(erreur, ecriture);
-    const QByteArray octets = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    const QByteArray octets = diaporamaTexte(projet);
     if (fichier.write(octets) != octets.size()) {
         fichier.cancelWriting();
         return echecFichier(erreur, ecriture);

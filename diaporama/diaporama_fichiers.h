@@ -4,6 +4,7 @@
 // bounded regular file, written through QSaveFile. Free functions on the
 // caller's thread, no shared state.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -23,6 +24,8 @@ QString diaporamasDirPourCatalogue(const QString& cheminCatalogue);
 QString diaporamaFichierDuNom(const QString& nom);
 QString diaporamaCheminProjet(const QString& dossier, const QString& nom);
 
+// The indented JSON text (UTF-8) of a normalised copy of the project.
+QByteArray diaporamaTexte(const DiaporamaProjet& projet);
 // Writes a normalised copy of the project; false with a French message (the
 // file previously at `chemin` kept).
 bool diaporamaEnregistrer(const DiaporamaProjet& projet, const QString& chemin, QString* erreur);
