@@ -144,7 +144,10 @@ DiaporamaResultatVideo diaporamaExporter(const QString& destination, const Diapo
         }
         if (!erreurRendu.isEmpty() || image.isNull()) {
             ecrivain.abandonner();
-            r.message = erreurRendu.isEmpty() ? QStringLiteral("Rendu impossible d'une photo.") : erreurRendu;
+            // A render stopped by the cancellation is the cancellation, not a render failure.
+            r.message = cancelRequested(annulation) ? QStringLiteral("Export annulé.")
+                        : erreurRendu.isEmpty()     ? QStringLiteral("Rendu impossible d'une photo.")
+                                                    : erreurRendu;
             return r;
         }
         if (!ecrivain.ecrireImage(image, &erreur)) {

@@ -257,6 +257,13 @@ TEST_F(DiaporamaExport, FailuresKeepThePreviousVideo) {
     } cas[] = {
         {"annulation", [&](int fait, int, const QString&) { if (fait == 40) jeton.cancel(); }, SourceCouleurs{}.source(), {},
          QStringLiteral("Export annulé.")},
+        {"annulation pendant un rendu", {},
+         [&](const PhotoRecord&, int, QString* e, const CancelToken*) {
+             jeton.cancel();
+             *e = QStringLiteral("Export annulé.");
+             return QImage();
+         },
+         {}, QStringLiteral("Export annulé.")},
         {"source", {},
          [](const PhotoRecord& r, int cote, QString* e, const CancelToken*) {
              if (r.id == 2) {
