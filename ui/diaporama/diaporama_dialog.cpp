@@ -1,4 +1,5 @@
 #include "ui/diaporama/diaporama_dialog.h"
+#include "ui/diaporama/diaporama_dialog_p.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
 
 #include "diaporama/diaporama_fichiers.h"
 #include "metadata/formulation_comptes.h"
@@ -75,11 +79,6 @@ QString filtreAudio() {
     return motifs.join(QLatin1Char(' '));
 }
 
-struct ApercuRendu {
-    QImage image;
-    bool stockable = false;
-};
-
 QImage texteSurNoir(QImage image, const QString& texte, const QFont& police, const QColor& couleur) {
     QPainter p(&image);
     p.setFont(police);
@@ -89,7 +88,7 @@ QImage texteSurNoir(QImage image, const QString& texte, const QFont& police, con
 }
 
 // One photo's framed preview; any thread (it reads nothing shared).
-ApercuRendu rendreUnApercu(const PhotoRecord& photo, const diaporama::SourceImages& source, const QFont& police,
+ApercuDiaporama rendreUnApercu(const PhotoRecord& photo, const diaporama::SourceImages& source, const QFont& police,
                            const QColor& erreur) {
     const QSize cadre(kLargeurApercu, kHauteurApercu);
     if (photo.id < 0)
@@ -117,23 +116,6 @@ QPixmap fondNoir() {
 }
 
 }  // namespace
-
-struct DiaporamaDialog::TravailExport {
-    CancelToken annule;
-};
-
-struct DiaporamaDialog::ResultatApercu {
-    std::uint64_t generation = 0;
-    PhotoRecord courante, suivante;
-    ApercuRendu imageCourante, imageSuivante;
-};
-
-struct DiaporamaDialog::EtapeExport {
-    bool fin = false;
-    int fait = 0, total = 0;
-    QString texte;
-    diaporama::DiaporamaResultatVideo resultat;
-};
 
 DiaporamaDialog::DiaporamaDialog(QWidget* parent)
     : QDialog(parent),
@@ -542,7 +524,7 @@ QImage DiaporamaDialog::rendreApercu(const PhotoRecord& photo) const {
     }
     QFont police = font();
     police.setPixelSize(10);
-    const ApercuRendu r = rendreUnApercu(photo, source_, police, couleurErreurDuTheme());
+    const ApercuDiaporama r = rendreUnApercu(photo, source_, police, couleurErreurDuTheme());
     if (r.stockable) stockerApercu(cleApercu(photo), r.image);
     return r.image;
 }

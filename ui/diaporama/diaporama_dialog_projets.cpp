@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include "diaporama/diaporama_fichiers.h"
 #include "ui/diaporama/diaporama_dialog.h"
+#include "ui/diaporama/diaporama_dialog_p.h"
 #include "ui/tasks/taches.h"
 
 namespace vantorel {
