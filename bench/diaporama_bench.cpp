@@ -4,7 +4,9 @@
 //     at 1920 × 1080 and 3840 × 2160, 30 frames/s (frames per second, peak
 //     resident memory);
 //   its parts apart: one 1080p cross-fade, one 1080p RGB-to-YUV conversion
-//     as the writer makes it (libswscale, bilinear, BT.709).
+//     as the writer makes it (libswscale, bilinear, BT.709);
+//   a fresh editor preview: the print render of a 22 MP camera JPEG at a
+//     480 px long edge, framed into 248 × 139.
 // bench/diaporama_peers.sh runs them beside ffmpeg encoding the same 330
 // frames from PNG files (libx264 High, no B-frames, -g 60) in the same run:
 //   taskset -c 0,1 build/bench/arl_bench_diaporama diaporama
@@ -18,6 +20,7 @@ extern "C" {
 }
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -25,6 +28,7 @@ extern "C" {
 #include <sys/resource.h>
 
 #include "diaporama/diaporama_export.h"
+#include "print/print_render.h"
 
 namespace {
 
@@ -112,7 +116,7 @@ void BM_ExportDiaporama(benchmark::State& state) {
             const QImage image = plan.precedente >= 0
                                      ? diaporama::diaporamaImageFondu(cadrees[plan.precedente], cadrees[plan.courante], plan.fondu)
                                      : cadrees[plan.courante];
-            image.save(QDir(d).filePath(QStringLiteral("frame%1.png").arg(f, 3, 10, QLatin1Char('0'))), "PNG", 1);
+            image.save(QDir(d).filePath(QStringLiteral("frame%1.png").arg(f, 3, 10, QLatin1Char('0'))), "PNG", 95);
         }
     }
 }
@@ -155,6 +159,25 @@ void BM_ConversionYuvDiaporama(benchmark::State& state) {
     sws_freeContext(sws);
 }
 BENCHMARK(BM_ConversionYuvDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_ApercuDiaporama(benchmark::State& state) {
+    diaporamaApplication();
+    const QFileInfo f(QStringLiteral(ARL_BENCH_TESTDATA "/jpeg/Canon_EOS5D-MIII__K6A7944.JPG"));
+    if (!f.exists()) return state.SkipWithError("photo de test absente");
+    PhotoRecord r;
+    r.id = 1;
+    r.file_path = f.absoluteFilePath().toStdString();
+    r.file_name = f.fileName().toStdString();
+    r.ext = "jpg";
+    r.file_size = f.size();
+    for (auto _ : state) {
+        QString erreur;
+        const QImage rendu = print::renderDevelopedFullRes(r, 480, &erreur, nullptr);
+        if (rendu.isNull()) return state.SkipWithError(erreur.toStdString().c_str());
+        benchmark::DoNotOptimize(diaporama::diaporamaImageCadree(rendu, QSize(248, 139)).constBits());
+    }
+}
+BENCHMARK(BM_ApercuDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
