@@ -337,7 +337,8 @@ TEST_F(DiaporamaDialogTest, ProjectsAreSavedWhereAskedAndReopeningEmptiesTheCach
     ASSERT_TRUE(d.ouvrirDepuis(c));
     EXPECT_EQ(enfant<QLineEdit>(&d, "diaporamaNom")->text(), QStringLiteral("Été"));
     EXPECT_EQ(d.projet().entrees.size(), 3);
-    EXPECT_LE(DiaporamaDialog::nombreApercusEnCache(), 0 + 2);  // emptied, then the new project's previews only
+    EXPECT_EQ(DiaporamaDialog::nombreApercusEnCache(), 0);  // rendered afresh, from the event loop on
+    ASSERT_TRUE(attendreQue([&] { return DiaporamaDialog::nombreApercusEnCache() == 2; }));
 
     const QString faux = chemin(QStringLiteral("faux.json"));
     {
