@@ -1,6 +1,7 @@
 #include "app/service_impression_programme.h"
 
 #include "print/contact_sheet.h"
+#include "ui/diaporama/diaporama_dialog.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -25,10 +26,10 @@ public:
         return {p.ok, p.path, p.error, p.pages};
     }
 
-    void ouvrirDiaporama(QWidget* parent, const QString&, const QList<PhotoRecord>&) override {
-        QMessageBox::information(parent, QCoreApplication::translate("ServiceImpression", "Diaporama"),
-                                 QCoreApplication::translate(
-                                     "ServiceImpression", "Le diaporama n'est pas encore disponible dans cette version."));
+    void ouvrirDiaporama(QWidget* parent, const QString& cheminCatalogue, const QList<PhotoRecord>& photos) override {
+        DiaporamaDialog dialogue(parent);
+        dialogue.setContexte(cheminCatalogue, photos);
+        dialogue.exec();
     }
 
     void ouvrirImpression(QWidget* parent, const QList<PhotoRecord>&, bool) override {
