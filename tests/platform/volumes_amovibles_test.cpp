@@ -10,6 +10,7 @@
 
 #include "platform/volumes_amovibles.h"
 #include "tests/platform/application_plateforme.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

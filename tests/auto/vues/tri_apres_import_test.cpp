@@ -17,6 +17,7 @@
 #include "auto/tri/magasin_tri.h"
 #include "people/indexation.h"
 #include "tests/auto/vues/tri_vues_support.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -25,6 +25,7 @@
 #include "people/indexation.h"
 #include "tests/auto/vues/tri_vues_support.h"
 #include "ui/shell/widgets/theme.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

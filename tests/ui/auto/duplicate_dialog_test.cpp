@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

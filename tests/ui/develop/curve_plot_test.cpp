@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

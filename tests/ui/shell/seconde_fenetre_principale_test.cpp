@@ -24,6 +24,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/seconde_fenetre.h"
 #include "ui/shell/services.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -39,6 +39,7 @@
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/libelle_bulle.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -16,6 +16,7 @@
 #include "ui/library/criteres_filtre.h"
 #include "ui/library/views/active_criteria_bar.h"
 #include "ui/library/views/pastilles_p.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "catalog/catalog.h"
 #include "tests/ui/library/views/vues_test_support.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <vector>
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -15,6 +15,7 @@
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/dossiers_surveilles.h"
 #include "ui/shell/dossiers_surveilles_dialog.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -23,6 +23,7 @@
 #include "import/import_request.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/dossiers_surveilles.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include "tests/support/attente_gtest.h"
 
 using arl_test::ApparenceTest;
 

@@ -20,6 +20,7 @@
 #include "tests/ai/runtime/clip_test_support.h"
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/views/filter_drawer.h"
+#include "tests/support/attente_gtest.h"
 
 namespace vantorel {
 namespace {
