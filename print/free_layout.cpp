@@ -17,15 +17,15 @@ namespace vantorel::print {
 
 namespace {
 
-const QString kNbsp = QStringLiteral("\u00a0");
+const QString kInsecableGabarit = QStringLiteral("\u00a0");
 
-FreeCell celluleVide(double x, double y, double w, double h) {
+FreeCell celluleGabarit(double x, double y, double w, double h) {
     FreeCell c;
     c.rect = QRectF(x, y, w, h);
     return c;
 }
 
-FreeTemplate gabaritA4(const QString& nom, QList<FreeCell> cellules) {
+FreeTemplate gabaritA4Integre(const QString& nom, QList<FreeCell> cellules) {
     FreeTemplate t;
     t.nom = nom;
     t.page_largeur_mm = 210;
@@ -46,14 +46,14 @@ bool presqueEgaux(double a, double b) {
 QList<FreeTemplate> builtInTemplates() {
     const double bande = (277.0 - 2 * 4) / 3;
     return {
-        gabaritA4(QStringLiteral("Une grande et deux petites"),
-                  {celluleVide(10, 10, 190, 170), celluleVide(10, 184, 93, 103), celluleVide(107, 184, 93, 103)}),
-        gabaritA4(QStringLiteral("Trois bandes"),
-                  {celluleVide(10, 10, 190, bande), celluleVide(10, 10 + bande + 4, 190, bande),
-                   celluleVide(10, 10 + 2 * (bande + 4), 190, bande)}),
-        gabaritA4(QStringLiteral("Mosaïque de cinq"),
-                  {celluleVide(10, 10, 93, 80), celluleVide(107, 10, 93, 80), celluleVide(10, 94, 190, 109),
-                   celluleVide(10, 207, 93, 80), celluleVide(107, 207, 93, 80)}),
+        gabaritA4Integre(QStringLiteral("Une grande et deux petites"),
+                  {celluleGabarit(10, 10, 190, 170), celluleGabarit(10, 184, 93, 103), celluleGabarit(107, 184, 93, 103)}),
+        gabaritA4Integre(QStringLiteral("Trois bandes"),
+                  {celluleGabarit(10, 10, 190, bande), celluleGabarit(10, 10 + bande + 4, 190, bande),
+                   celluleGabarit(10, 10 + 2 * (bande + 4), 190, bande)}),
+        gabaritA4Integre(QStringLiteral("Mosaïque de cinq"),
+                  {celluleGabarit(10, 10, 93, 80), celluleGabarit(107, 10, 93, 80), celluleGabarit(10, 94, 190, 109),
+                   celluleGabarit(10, 207, 93, 80), celluleGabarit(107, 207, 93, 80)}),
     };
 }
 
@@ -140,7 +140,7 @@ bool templateFromJson(const QJsonObject& obj, FreeTemplate* out, QString* error)
         const double w = o.value(QStringLiteral("largeur")).toDouble(0);
         const double h = o.value(QStringLiteral("hauteur")).toDouble(0);
         if (!(w > 0) || !(h > 0)) return refuser("Cellule de gabarit sans surface.");
-        FreeCell c = celluleVide(o.value(QStringLiteral("x")).toDouble(0), o.value(QStringLiteral("y")).toDouble(0), w, h);
+        FreeCell c = celluleGabarit(o.value(QStringLiteral("x")).toDouble(0), o.value(QStringLiteral("y")).toDouble(0), w, h);
         const QJsonValue ajustement = o.value(QStringLiteral("ajustement"));
         c.ajustement = ajustement.isString() && ajustement.toString() == QStringLiteral("adapter") ? Fit : Fill;
         t.cellules.append(c);
@@ -175,7 +175,7 @@ bool saveUserTemplate(const FreeTemplate& tpl, const QString& dir, QString* erro
         return false;
     }
     if (!QDir().mkpath(dir)) {
-        if (error != nullptr) *error = QStringLiteral("Dossier des gabarits impossible à créer%1: %2").arg(kNbsp, dir);
+        if (error != nullptr) *error = QStringLiteral("Dossier des gabarits impossible à créer%1: %2").arg(kInsecableGabarit, dir);
         return false;
     }
     const QString cible = QDir(dir).filePath(templateFileName(tpl.nom));
@@ -185,7 +185,7 @@ bool saveUserTemplate(const FreeTemplate& tpl, const QString& dir, QString* erro
         fichier.cancelWriting();
         if (error != nullptr)
             *error = QStringLiteral("Écriture du gabarit impossible (disque plein ou dossier protégé\u00a0?)%1: %2")
-                         .arg(kNbsp, cible);
+                         .arg(kInsecableGabarit, cible);
         return false;
     }
     return true;

@@ -33,7 +33,7 @@ void expectCells(const QList<FreeCell>& cells, const std::vector<Rect>& attendu)
     }
 }
 
-bool ecrire(const QString& chemin, const QByteArray& octets) {
+bool ecrireGabarit(const QString& chemin, const QByteArray& octets) {
     QFile f(chemin);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(octets) == octets.size();
 }
@@ -241,15 +241,15 @@ TEST(FreeTemplates, SaveLoadRemoveInAFolder) {
     // Two files that do not check, one that is not JSON and one over the
     // bound are counted; a folder and a FIFO named like templates are not
     // regular files, never listed (nor waited on).
-    ASSERT_TRUE(ecrire(dir + "/v2.json", R"({"version": 2, "nom": "x", "page_largeur_mm": 1, "page_hauteur_mm": 1,
+    ASSERT_TRUE(ecrireGabarit(dir + "/v2.json", R"({"version": 2, "nom": "x", "page_largeur_mm": 1, "page_hauteur_mm": 1,
                                             "cellules": [{"largeur": 1, "hauteur": 1}]})"));
-    ASSERT_TRUE(ecrire(dir + "/vide.json", R"({"version": 1, "nom": " ", "cellules": []})"));
+    ASSERT_TRUE(ecrireGabarit(dir + "/vide.json", R"({"version": 1, "nom": " ", "cellules": []})"));
     EXPECT_EQ((loadUserTemplates(dir, &refuses), refuses), 2);
-    ASSERT_TRUE(ecrire(dir + "/casse.json", "{\"version\": 1,"));
+    ASSERT_TRUE(ecrireGabarit(dir + "/casse.json", "{\"version\": 1,"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/tube.json").constData(), 0600), 0);
-    ASSERT_TRUE(ecrire(dir + "/gros.json", QByteArray(kTailleMaxGabarit + 1, ' ')));
+    ASSERT_TRUE(ecrireGabarit(dir + "/gros.json", QByteArray(kTailleMaxGabarit + 1, ' ')));
     ASSERT_TRUE(QDir().mkpath(dir + "/dossier.json"));
-    ASSERT_TRUE(ecrire(dir + "/autre.txt", "pas un gabarit"));
+    ASSERT_TRUE(ecrireGabarit(dir + "/autre.txt", "pas un gabarit"));
     lus = loadUserTemplates(dir, &refuses);
     EXPECT_EQ(lus.size(), 2);
     EXPECT_EQ(refuses, 4);
@@ -275,7 +275,7 @@ TEST(FreeTemplates, SaveRefusalsKeepThePreviousFile) {
     EXPECT_TRUE(QDir(racine.path()).isEmpty());
 
     // A folder that cannot be made: a file stands in its way.
-    ASSERT_TRUE(ecrire(racine.filePath("fichier"), "x"));
+    ASSERT_TRUE(ecrireGabarit(racine.filePath("fichier"), "x"));
     t = builtInTemplates()[1];
     EXPECT_FALSE(saveUserTemplate(t, racine.filePath("fichier/sous"), &erreur));
     EXPECT_EQ(erreur, QString::fromUtf8("Dossier des gabarits impossible à créer\u00a0: ") + racine.filePath("fichier/sous"));

@@ -5,7 +5,7 @@
 namespace vantorel::print {
 namespace {
 
-FreeCell cellule(double x, double y, double w, double h) {
+FreeCell celluleAimant(double x, double y, double w, double h) {
     FreeCell c;
     c.rect = QRectF(x, y, w, h);
     return c;
@@ -37,18 +37,18 @@ TEST(FreeSnap, CandidatesProbesAndTies) {
         // Nothing within the tolerance.
         {"loin", QRectF(30, 40, 20, 20), kDeplacement, {}, -1, 2, QRectF(30, 40, 20, 20), {}},
         // A tie: the margin before a cell edge.
-        {"marge d'abord", QRectF(11, 40, 20, 20), kDeplacement, {cellule(0, 200, 12, 5)}, 5, 1, QRectF(10, 40, 20, 20),
+        {"marge d'abord", QRectF(11, 40, 20, 20), kDeplacement, {celluleAimant(0, 200, 12, 5)}, 5, 1, QRectF(10, 40, 20, 20),
          {{Qt::Vertical, 10}}},
         // A tie between cells: the lower index first.
-        {"indice bas", QRectF(51, 40, 20, 20), kDeplacement, {cellule(0, 200, 52, 5), cellule(50, 250, 5, 5)}, -1, 1,
+        {"indice bas", QRectF(51, 40, 20, 20), kDeplacement, {celluleAimant(0, 200, 52, 5), celluleAimant(50, 250, 5, 5)}, -1, 1,
          QRectF(52, 40, 20, 20), {{Qt::Vertical, 52}}},
         // A tie between probes: the left-edge pair before the right-edge one.
-        {"bord gauche d'abord", QRectF(11, 40, 49, 20), kDeplacement, {cellule(61, 200, 5, 5)}, -1, 1,
+        {"bord gauche d'abord", QRectF(11, 40, 49, 20), kDeplacement, {celluleAimant(61, 200, 5, 5)}, -1, 1,
          QRectF(10, 40, 49, 20),
          {{Qt::Vertical, 10}}},
         // The excluded cell is no reference; -1 lets it be its own.
-        {"exclue", QRectF(30.5, 40, 20, 20), kDeplacement, {cellule(30, 40, 20, 20)}, 0, 1, QRectF(30.5, 40, 20, 20), {}},
-        {"pas exclue", QRectF(30.5, 40, 20, 20), kDeplacement, {cellule(30, 40, 20, 20)}, -1, 1, QRectF(30, 40, 20, 20),
+        {"exclue", QRectF(30.5, 40, 20, 20), kDeplacement, {celluleAimant(30, 40, 20, 20)}, 0, 1, QRectF(30.5, 40, 20, 20), {}},
+        {"pas exclue", QRectF(30.5, 40, 20, 20), kDeplacement, {celluleAimant(30, 40, 20, 20)}, -1, 1, QRectF(30, 40, 20, 20),
          {{Qt::Vertical, 30}, {Qt::Horizontal, 40}}},
         // Resizes: each edge on its own, the others stay.
         {"bord droit", QRectF(30, 40, 168.8, 20), kBordDroit, {}, -1, 2, QRectF(30, 40, 170, 20), {{Qt::Vertical, 200}}},
@@ -128,7 +128,7 @@ TEST(FreeAlign, AlignAndDistribute) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         FreePage page;
-        for (const QRectF& r : c.cellules) page.cells.append(cellule(r.x(), r.y(), r.width(), r.height()));
+        for (const QRectF& r : c.cellules) page.cells.append(celluleAimant(r.x(), r.y(), r.width(), r.height()));
         alignCells(page, c.indices, c.align, s);
         for (int i = 0; i < c.positions.size(); ++i) {
             EXPECT_DOUBLE_EQ(page.cells[i].rect.x(), c.positions[i].x()) << i;
@@ -141,10 +141,10 @@ TEST(FreeAlign, AlignAndDistribute) {
 TEST(FreeOverlaps, MoreThanAThousandthOnBothAxes) {
     FreeLayout l;
     l.pages.resize(3);
-    l.pages[0].cells = {cellule(0, 0, 100, 50), cellule(100, 0, 50, 50), cellule(99.998, 49.998, 10, 10),
-                        cellule(20, 20, 0, 0)};
-    l.pages[1].cells = {cellule(0, 0, 10, 10), cellule(9.9995, 0, 10, 10), cellule(0, 0, 10, 10)};
-    l.pages[2].cells = {cellule(0, 0, 10, 10)};
+    l.pages[0].cells = {celluleAimant(0, 0, 100, 50), celluleAimant(100, 0, 50, 50), celluleAimant(99.998, 49.998, 10, 10),
+                        celluleAimant(20, 20, 0, 0)};
+    l.pages[1].cells = {celluleAimant(0, 0, 10, 10), celluleAimant(9.9995, 0, 10, 10), celluleAimant(0, 0, 10, 10)};
+    l.pages[2].cells = {celluleAimant(0, 0, 10, 10)};
     const QList<CellOverlap> o = overlappingCells(l);
     ASSERT_EQ(o.size(), 3);
     EXPECT_EQ((std::tuple{o[0].page, o[0].cellA, o[0].cellB}), (std::tuple{0, 0, 2}));
