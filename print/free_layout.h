@@ -42,6 +42,11 @@ struct FreeTemplate {
     bool builtIn = false;         // never stored
 };
 
+// Below this a cell's photo prints too coarsely.
+inline constexpr int kPppMinimum = 150;
+// The caption band under a cell: one sixth of an inch.
+inline constexpr double kBandeLegendeMm = 4.233333333333333;
+
 // Files larger than this are refused as templates.
 inline constexpr qint64 kTailleMaxGabarit = 1 << 20;
 

@@ -22,11 +22,6 @@ class QPagedPaintDevice;
 
 namespace vantorel::print {
 
-// Below this a cell's photo prints too coarsely.
-inline constexpr int kPppMinimum = 150;
-// The caption band under a cell: one sixth of an inch.
-inline constexpr double kBandeLegendeMm = 4.233333333333333;
-
 struct LowResolutionCell {
     int page = 0;
     int cell = 0;
