@@ -230,11 +230,14 @@ void PrintLayoutPreview::dessinerVignette(QPainter& painter, QHash<int, Vignette
         v.image = image.scaled(taille, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         v.image.setDevicePixelRatio(dpr);
     }
+    // Drawn at its own size on whole pixels, a plain copy: no resampling, no
+    // antialiased clip.
     painter.save();
-    painter.setClipRect(zone, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setClipRect(zone.toRect(), Qt::IntersectClip);
     const QPointF coin = p.target.topLeft() - p.source.topLeft() * k;
-    // Drawn at its own size (whole pixels), not stretched again.
-    painter.drawImage(coin, v.image);
+    painter.drawImage(coin.toPoint(), v.image);
     painter.restore();
 }
 

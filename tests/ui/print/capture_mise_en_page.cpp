@@ -41,14 +41,19 @@ int main(int argc, char** argv) {
             vue.setPhotoThumbnails(vignettes);
             vue.show();
             if (!QTest::qWaitForWindowExposed(&vue)) return 1;
-            // Drags the last cell towards the page centre and holds it there.
+            // Drags the last cell until its centre is 2 px from the page's
+            // vertical centre line and its top 2 px below the first cell's
+            // bottom edge, and holds it there: it snaps to both, with guides.
             vue.setSelection({int(l.pages[0].cells.size()) - 1});
             const QRectF r = vue.toScreen(l.pages[0].cells.last().rect);
+            const QRectF premiere = vue.toScreen(l.pages[0].cells.first().rect);
             const QPoint depart = r.center().toPoint();
+            const QPoint arrivee(int(vue.pageRectOnScreen().center().x()) + 2,
+                                 depart.y() + int(premiere.bottom() + 2 - r.top()));
             QTest::mousePress(&vue, Qt::LeftButton, {}, depart);
-            for (int i = 1; i <= 10; ++i) QTest::mouseMove(&vue, depart + QPoint(-3 * i, -4 * i));
+            for (int i = 1; i <= 10; ++i) QTest::mouseMove(&vue, depart + (arrivee - depart) * i / 10);
             if (!vue.grab().save(sortie + QStringLiteral("/libre-%1-%2.png").arg(nom).arg(++n))) code = 1;
-            QTest::mouseRelease(&vue, Qt::LeftButton, {}, depart + QPoint(-30, -40));
+            QTest::mouseRelease(&vue, Qt::LeftButton, {}, arrivee);
         }
         PrintLayoutPreview grille;
         grille.resize(520, 700);
