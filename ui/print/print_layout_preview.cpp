@@ -215,7 +215,7 @@ QRectF PrintLayoutPreview::rectangleDeContrainte() const {
 
 print::LignesSupplementaires PrintLayoutPreview::lignesAimant() const { return {}; }
 
-void PrintLayoutPreview::dessinerVignette(QPainter& painter, QHash<int, VignetteMiseAEchelle>& cache, int index,
+void PrintLayoutPreview::dessinerVignette(QPainter& painter, QHash<quint64, VignetteMiseAEchelle>& cache, int index,
                                           const QImage& image, const QRectF& zone, print::FitMode fit) {
     const print::Placement p = print::computePlacement(QSizeF(image.size()), zone, fit);
     if (p.source.width() <= 0 || p.source.height() <= 0) return;
@@ -223,7 +223,12 @@ void PrintLayoutPreview::dessinerVignette(QPainter& painter, QHash<int, Vignette
     const double dpr = devicePixelRatioF();
     const QSize taille(std::max(1, int(std::lround(image.width() * k * dpr))),
                        std::max(1, int(std::lround(image.height() * k * dpr))));
-    VignetteMiseAEchelle& v = cache[index];
+    // One entry per image and size: two cells of one photo at two sizes keep
+    // both; the sizes a resize went through are dropped in one go.
+    const quint64 cle = (quint64(quint32(index)) << 40) | (quint64(std::min(taille.width(), 0xFFFFF)) << 20) |
+                        quint64(std::min(taille.height(), 0xFFFFF));
+    if (!cache.contains(cle) && cache.size() >= 256) cache.clear();
+    VignetteMiseAEchelle& v = cache[cle];
     if (v.source != image.cacheKey() || v.taille != taille || v.image.isNull()) {
         v.source = image.cacheKey();
         v.taille = taille;

@@ -95,11 +95,11 @@ private:
     void paintGrid(QPainter& painter);
     // The image scaled once for a placement and kept while the source and
     // the size stay (a paint draws it unscaled).
-    void dessinerVignette(QPainter& painter, QHash<int, VignetteMiseAEchelle>& cache, int index, const QImage& image,
+    void dessinerVignette(QPainter& painter, QHash<quint64, VignetteMiseAEchelle>& cache, int index, const QImage& image,
                           const QRectF& zone, print::FitMode fit);
 
-    QHash<int, VignetteMiseAEchelle> vignettesGrille_;
-    QHash<int, VignetteMiseAEchelle> vignettesPhotos_;
+    QHash<quint64, VignetteMiseAEchelle> vignettesGrille_;
+    QHash<quint64, VignetteMiseAEchelle> vignettesPhotos_;
 };
 
 }  // namespace vantorel

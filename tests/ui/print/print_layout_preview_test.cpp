@@ -320,6 +320,9 @@ TEST_F(PreviewTest, PaintsThemeColoursSelectionOverlapsAndThumbnails) {
         c.rect = QRectF(40, 40, 40, 40);
         c.photo = -1;
         l.pages[0].cells << c;
+        c.rect = QRectF(60, 100, 20, 30);  // the same photo at another size
+        c.photo = 0;
+        l.pages[0].cells << c;
         a.vue->setFreeLayout(l);
         QImage bleu(600, 600, QImage::Format_RGB32);
         bleu.fill(QColor(0, 0, 255));
@@ -329,6 +332,8 @@ TEST_F(PreviewTest, PaintsThemeColoursSelectionOverlapsAndThumbnails) {
         ASSERT_FALSE(vue.isNull());
         EXPECT_EQ(vue.pixelColor(2, 2), theme::detail::gJetons.fond);
         EXPECT_EQ(vue.pixelColor(a.ecran(30, 20)), QColor(0, 0, 255));              // the thumbnail
+        EXPECT_EQ(vue.pixelColor(a.ecran(70, 115)), QColor(0, 0, 255));             // twice
+        EXPECT_EQ(a.vue->grab().toImage(), vue);                                    // drawn again the same
         EXPECT_EQ(vue.pixelColor(a.ecran(95, 140)), QColor(Qt::white));             // bare paper
         const QColor vide = th == 0 ? QColor(238, 239, 241) : QColor(242, 242, 242);
         EXPECT_EQ(vue.pixelColor(a.ecran(70, 60)), vide);                           // the empty cell
