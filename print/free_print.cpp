@@ -11,6 +11,7 @@
 
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
+#include "print/impression_commune.h"
 #include "print/print_render.h"
 #include "print/ressources_impression.h"
 
@@ -22,15 +23,6 @@ const QString kInsecableControle = QStringLiteral("\u00a0");
 const char* const kLibreAnnulee = "Impression annulée.";
 
 QString nomLibre(const PhotoRecord& p) { return QString::fromStdString(p.file_name.str()); }
-
-// Ends the painter and fills the error unless a message is already there.
-PrintResult arretLibre(QPainter& painter, PrintResult r, const QString& message) {
-    if (painter.isActive()) painter.end();
-    if (r.error.isEmpty()) r.error = message;
-    r.ok = false;
-    r.pages = 0;
-    return r;
-}
 
 // The cell's height without its caption band, when it has one.
 double hauteurImageLibre(const FreeCell& c, const PrintSettings& s) {
@@ -124,38 +116,23 @@ PrintResult printFreeLayout(QPagedPaintDevice& device, const FreeLayout& layout,
         r.error = QString::fromUtf8(kLibreAnnulee);
         return r;
     }
-    const double marge = clampedMarginMm(settings.margin);
-    device.setPageSize(settings.paper);
-    device.setPageOrientation(settings.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    device.setPageMargins(QMarginsF(marge, marge, marge, marge), QPageLayout::Millimeter);
+    detail::poserPage(device, settings);
 
     QStringList notes;
     const FreePreflight controle = preflightFreeLayout(layout, photos, settings);
     if (!controle.vide()) notes << controle.message();
 
     QPainter painter;
-    if (!painter.begin(&device)) {
-        r.error = QStringLiteral(
-            "Impossible de démarrer l'impression : périphérique non disponible (imprimante déconnectée ou fichier "
-            "non accessible en écriture).");
-        return r;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!detail::commencerPeinture(painter, device, &r.error)) return r;
 
     const int dpi = std::max(device.logicalDpiX(), 1);
     const double s = dpi / 25.4;
     const QPointF origine = device.pageLayout().paintRectPixels(dpi).topLeft();
     const double px0 = origine.x(), py0 = origine.y();
 
-    ProfilImpression profil;
-    if (!settings.icc.isEmpty()) {
-        profil = lireProfilImpression(settings.icc, nullptr);
-        if (!profil.valide())
-            notes << QStringLiteral("Profil ICC ignoré (profil d'impression RGB attendu) : %1. Impression en sRGB.")
-                         .arg(QFileInfo(settings.icc).fileName());
-    }
+    QString noteProfil;
+    const ProfilImpression profil = detail::profilDesReglages(settings, &noteProfil);
+    if (!noteProfil.isEmpty()) notes << noteProfil;
     QFont policeLegende;
     policeLegende.setPointSize(9);
     int total = 0;
@@ -172,7 +149,7 @@ PrintResult printFreeLayout(QPagedPaintDevice& device, const FreeLayout& layout,
             const FreeCell& c = cells[j];
             if (c.photo < 0 || c.photo >= photos.size()) continue;
             if (cancelRequested(cancel) || !ressources.valider(&r.error))
-                return arretLibre(painter, r, QString::fromUtf8(kLibreAnnulee));
+                return detail::arreterImpression(painter, r, QString::fromUtf8(kLibreAnnulee));
             const PhotoRecord& photo = photos[c.photo];
             const bool legende = !c.caption.isEmpty() || settings.captions;
             const double h = hauteurImageLibre(c, settings);
@@ -183,15 +160,10 @@ PrintResult printFreeLayout(QPagedPaintDevice& device, const FreeLayout& layout,
             QImage img = image ? image(photo, n, &erreurRendu, cancel)
                                : renderDevelopedFullRes(photo, n, &erreurRendu, cancel);
             if (!ressources.valider(&r.error) || cancelRequested(cancel) || (photo.resources != nullptr && img.isNull()))
-                return arretLibre(painter, r, protegeIndisponible);
+                return detail::arreterImpression(painter, r, protegeIndisponible);
             if (img.isNull()) {
                 if (!erreurRendu.isEmpty()) notes << erreurRendu;
-                painter.save();
-                painter.setPen(QPen(QColor(150, 150, 150), 1));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(zone);
-                painter.drawText(zone, Qt::AlignCenter, QStringLiteral("aperçu indisponible"));
-                painter.restore();
+                detail::dessinerApercuIndisponible(painter, zone);
             } else {
                 if (std::max(img.width(), img.height()) < n) {
                     const int ppi = usefulPpi(img.size(), QSizeF(c.rect.width(), h), c.ajustement);
@@ -203,8 +175,7 @@ PrintResult printFreeLayout(QPagedPaintDevice& device, const FreeLayout& layout,
                         notes << seule.message();
                     }
                 }
-                if (settings.sharpen > 0) sharpenForPrint(img, settings.sharpen, dpi);
-                if (profil.valide()) convertirVersProfilImpression(img, profil);
+                detail::finirImage(img, settings, dpi, profil);
                 painter.save();
                 if (c.ajustement == Fill) {
                     paintFillCoveringArea(painter, img, zone);
