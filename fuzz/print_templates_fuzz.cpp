@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PrintSettings s;
         if (applyTemplate(t, s).cells.size() != t.cellules.size()) std::abort();
         QString erreur;
-        if (!saveUserTemplate(t, QString::fromStdString(ecrit.string()), &erreur)) std::abort();
+        if (!saveUserTemplate(t, QString::fromStdString(ecrit.string()), &erreur)) {
+            // Names too long for the file system are the only refusal here.
+            if (templateFileName(t.nom).toUtf8().size() <= 255) std::abort();
+            continue;
+        }
         int r2 = -1;
         const QList<FreeTemplate> relus = loadUserTemplates(QString::fromStdString(ecrit.string()), &r2);
         if (relus.size() != 1 || r2 != 0) std::abort();

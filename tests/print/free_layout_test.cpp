@@ -280,6 +280,11 @@ TEST(FreeTemplates, SaveRefusalsKeepThePreviousFile) {
     EXPECT_FALSE(saveUserTemplate(t, racine.filePath("fichier/sous"), &erreur));
     EXPECT_EQ(erreur, QString::fromUtf8("Dossier des gabarits impossible à créer\u00a0: ") + racine.filePath("fichier/sous"));
 
+    // A name too long for the file system: refused with the same message.
+    t.nom = QString(300, QLatin1Char('a'));
+    EXPECT_FALSE(saveUserTemplate(t, racine.filePath("long"), &erreur));
+    EXPECT_TRUE(erreur.startsWith(QString::fromUtf8("Écriture du gabarit impossible"))) << erreur.toStdString();
+
     // A folder standing at the file's name: the save cannot open.
     const QString dir = racine.filePath("ro");
     ASSERT_TRUE(QDir().mkpath(dir + "/Bandes.json"));
