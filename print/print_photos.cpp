@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "print/impression_commune.h"
 #include "print/print_render.h"
 #include "print/ressources_impression.h"
 
@@ -16,15 +17,6 @@ namespace vantorel::print {
 namespace {
 
 const char* const kImpressionAnnulee = "Impression annulée.";
-
-// Ends the painter and fills the error unless a message is already there.
-PrintResult grilleArret(QPainter& painter, PrintResult r, const QString& message) {
-    if (painter.isActive()) painter.end();
-    if (r.error.isEmpty()) r.error = message;
-    r.ok = false;
-    r.pages = 0;
-    return r;
-}
 
 }  // namespace
 
@@ -46,21 +38,9 @@ PrintResult printPhotos(QPagedPaintDevice& device, const QList<PhotoRecord>& pho
         return r;
     }
 
-    const double marge = clampedMarginMm(settings.margin);
-    device.setPageSize(settings.paper);
-    device.setPageOrientation(settings.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    device.setPageMargins(QMarginsF(marge, marge, marge, marge), QPageLayout::Millimeter);
-
+    detail::poserPage(device, settings);
     QPainter painter;
-    if (!painter.begin(&device)) {
-        r.error = QStringLiteral(
-            "Impossible de démarrer l'impression : périphérique non disponible (imprimante déconnectée ou fichier "
-            "non accessible en écriture).");
-        return r;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!detail::commencerPeinture(painter, device, &r.error)) return r;
 
     const int dpi = std::max(device.logicalDpiX(), 1);
     const int largeur = device.width(), hauteur = device.height();
@@ -77,13 +57,7 @@ PrintResult printPhotos(QPagedPaintDevice& device, const QList<PhotoRecord>& pho
     const int cw = largeur / c;
     const int ch = (hauteur - bandeTitre) / l;
 
-    ProfilImpression profil;
-    if (!settings.icc.isEmpty()) {
-        profil = lireProfilImpression(settings.icc, nullptr);
-        if (!profil.valide())
-            r.warning = QStringLiteral("Profil ICC ignoré (profil d'impression RGB attendu) : %1. Impression en sRGB.")
-                            .arg(QFileInfo(settings.icc).fileName());
-    }
+    const ProfilImpression profil = detail::profilDesReglages(settings, &r.warning);
 
     QFont policeTitre;
     policeTitre.setPointSize(14);
@@ -97,7 +71,7 @@ PrintResult printPhotos(QPagedPaintDevice& device, const QList<PhotoRecord>& pho
     for (int i = 0; i < photos.size(); ++i) {
         const PhotoRecord& photo = photos[i];
         if (cancelRequested(cancel) || !ressources.valider(&r.error))
-            return grilleArret(painter, r, QString::fromUtf8(kImpressionAnnulee));
+            return detail::arreterImpression(painter, r, QString::fromUtf8(kImpressionAnnulee));
         const int v = i % parPage;
         if (v == 0) {
             if (i != 0) device.newPage();
@@ -128,18 +102,10 @@ PrintResult printPhotos(QPagedPaintDevice& device, const QList<PhotoRecord>& pho
             }
             if (!ressources.valider(&r.error) || cancelRequested(cancel) ||
                 (photo.resources != nullptr && image.isNull()))
-                return grilleArret(painter, r, protegeIndisponible);
-            if (!image.isNull()) {
-                if (settings.sharpen > 0) sharpenForPrint(image, settings.sharpen, dpi);
-                if (profil.valide()) convertirVersProfilImpression(image, profil);
-            }
+                return detail::arreterImpression(painter, r, protegeIndisponible);
+            if (!image.isNull()) detail::finirImage(image, settings, dpi, profil);
             if (image.isNull()) {
-                painter.save();
-                painter.setPen(QPen(QColor(150, 150, 150), 1));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(zone);
-                painter.drawText(zone, Qt::AlignCenter, QStringLiteral("aperçu indisponible"));
-                painter.restore();
+                detail::dessinerApercuIndisponible(painter, QRectF(zone));
             } else {
                 const Placement p = computePlacement(QSizeF(image.size()), QRectF(zone), settings.fit);
                 if (settings.fit == Fit) {

@@ -3,6 +3,9 @@
 //   build/tests/print/arl_tirage_demo sortie.pdf photo1.jpg photo2.jpg ...
 // or as the window's contact sheet (5 x 6, titled, captioned, 12 mm):
 //   build/tests/print/arl_tirage_demo --planche dossier photo1.jpg ...
+// or as a free layout of the three built-in templates on three A4 pages,
+// photos in reading order, captioned:
+//   build/tests/print/arl_tirage_demo --libre sortie.pdf photo1.jpg ...
 // Then, to look at it: pdftoppm -r 40 -png sortie.pdf page
 
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include <cstdio>
 
 #include "print/contact_sheet.h"
+#include "print/free_print.h"
 #include "print/print_photos.h"
 #include "print/ressources_impression.h"
 
@@ -21,6 +25,8 @@ int main(int argc, char** argv) {
     QStringList arguments = app.arguments();
     const bool planche = arguments.size() > 1 && arguments[1] == QLatin1String("--planche");
     if (planche) arguments.removeAt(1);
+    const bool libre = arguments.size() > 1 && arguments[1] == QLatin1String("--libre");
+    if (libre) arguments.removeAt(1);
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: arl_tirage_demo sortie.pdf photo...\n");
         return 2;
@@ -43,10 +49,14 @@ int main(int argc, char** argv) {
         return r.ok ? 0 : 1;
     }
     vantorel::print::PrintSettings reglages;
-    reglages.layout = vantorel::print::TwoByTwo;
+    reglages.layout = libre ? vantorel::print::Free : vantorel::print::TwoByTwo;
     reglages.title = QStringLiteral("Tirage");
     reglages.captions = true;
     reglages.sharpen = 50;
+    vantorel::print::FreeLayout disposition;
+    for (const vantorel::print::FreeTemplate& t : vantorel::print::builtInTemplates())
+        disposition.pages << vantorel::print::applyTemplate(t, reglages);
+    vantorel::print::assignInOrder(disposition, int(photos.size()));
     vantorel::print::RessourcesImpression ressources;
     QString erreur;
     if (!ressources.preparer(photos, &erreur)) {
@@ -60,7 +70,9 @@ int main(int argc, char** argv) {
             QPdfWriter w(chemin);
             w.setResolution(reglages.dpi);
             w.setCreator(QStringLiteral("Ardelune Studio"));
-            const vantorel::print::PrintResult r = vantorel::print::printPhotos(w, photos, reglages, {}, nullptr);
+            const vantorel::print::PrintResult r =
+                libre ? vantorel::print::printFreeLayout(w, disposition, photos, reglages, {}, nullptr)
+                      : vantorel::print::printPhotos(w, photos, reglages, {}, nullptr);
             if (!r.ok) *e = r.error;
             if (!r.warning.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(r.warning));
             pages = r.pages;
