@@ -235,6 +235,7 @@ SWITCH_READERS = {
     "ai/options_ia.cpp",
     "app/options_programme.cpp",
     "plugin/options_extensions.cpp",
+    "ui/shell/preferences/options_preferences.cpp",
 }
 
 
