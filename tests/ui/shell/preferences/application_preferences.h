@@ -43,6 +43,8 @@ inline QApplication& application() {
     return *app;
 }
 
+inline QString u8(const char* t) { return QString::fromUtf8(t); }
+
 // The settings file of the test store.
 inline QString fichierReglages() { return QSettings().fileName(); }
 

@@ -20,11 +20,11 @@
 #include <string>
 
 using arl_preferences::PreferencesTest;
+using arl_preferences::u8;
 using vantorel::PreferencesDialog;
 
 namespace {
 
-QString u8(const char* t) { return QString::fromUtf8(t); }
 
 QByteArray contenuReglages() {
     QSettings().sync();
