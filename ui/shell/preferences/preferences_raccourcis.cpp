@@ -3,6 +3,7 @@
 
 #include "ui/shell/preferences/preferences_dialog.h"
 
+#include "ui/shell/commands/cle_raccourci.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
@@ -31,11 +32,7 @@ QString cleReglage(const QAction* action) {
 
 }  // namespace
 
-QString PreferencesDialog::cleRaccourci(const QAction* action) {
-    if (action == nullptr) return {};
-    if (!action->objectName().isEmpty()) return action->objectName();
-    return sansEsperluettes(action->text());
-}
+QString PreferencesDialog::cleRaccourci(const QAction* action) { return vantorel::cleRaccourci(action); }
 
 QWidget* PreferencesDialog::buildShortcutsPage() {
     auto* page = new QWidget(this);
