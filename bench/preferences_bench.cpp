@@ -80,7 +80,8 @@ void BM_Filtrer400Lignes(benchmark::State& state) {
     vantorel::PreferencesDialog d;
     d.setRaccourcisActions(liste(v));
     auto* recherche = d.findChild<QLineEdit*>(QStringLiteral("raccourcisRecherche"));
-    const QString textes[] = {QStringLiteral("c"), QStringLiteral("co"), QStringLiteral("com"), QStringLiteral("co")};
+    // Each key hides or shows part of the rows.
+    const QString textes[] = {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("1"), QStringLiteral("F1")};
     int i = 0;
     for (auto _ : state) recherche->setText(textes[i++ % 4]);
 }

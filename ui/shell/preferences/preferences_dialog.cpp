@@ -331,26 +331,21 @@ void PreferencesDialog::apply() {
         if (drapeauChange("bibliotheque/badgeFlou", false, badgeFlouCheck->isChecked()) || s != culling.sensibiliteFlou) {
             r.setValue(QStringLiteral("bibliotheque/badgeFlou"), badgeFlouCheck->isChecked());
             culling.sensibiliteFlou = s;
-            r.sync();
             ecrireReglagesModeAuto(QStringLiteral("culling"), culling.versJson());
-            r.sync();
             emit blurBadgePrefsChanged();
         }
     }
     if (drapeauChange("bibliotheque/vignettesLumineuses", true, vignettesLumineusesCheck->isChecked())) {
         r.setValue(QStringLiteral("bibliotheque/vignettesLumineuses"), vignettesLumineusesCheck->isChecked());
-        r.sync();
         relireVignettesLumineuses();
         emit vignettesLumineusesChanged(vignettesLumineusesCheck->isChecked());
     }
     if (utiliserFinCheck->isChecked() != preferences::lireDetourageFinPrefere()) {
         r.setValue(QStringLiteral("ia/detourageBirefnetComplet"), utiliserFinCheck->isChecked());
-        r.sync();
         ai::reglerDetourageFinPrefere(preferences::lireDetourageFinPrefere());
     }
     if (fondFlouRetoucheCheck->isChecked() != fondFlouRetoucheRegle()) {
         r.setValue(QStringLiteral("apparence/fondFlouRetouche"), fondFlouRetoucheCheck->isChecked());
-        r.sync();
         emit fondFlouRetoucheChanged(fondFlouRetoucheCheck->isChecked());
     }
     if (r.value(QStringLiteral("apercus/budgetMemoireMo"), 512).toInt() != memBudgetSpin->value()) {
@@ -375,7 +370,6 @@ void PreferencesDialog::apply() {
         if (r.value(QStringLiteral("rendu/dematricage"), QStringLiteral("menon")).toString() != d)
             r.setValue(QStringLiteral("rendu/dematricage"), d);
     }
-    r.sync();
     if (updatesCheck->isChecked() != UpdateManager::automaticChecksEnabled())
         UpdateManager::setAutomaticChecksEnabled(updatesCheck->isChecked());
     {
@@ -391,7 +385,6 @@ void PreferencesDialog::apply() {
             emit pilotageLocalChanged(autorise);
         }
     }
-    r.sync();
     r.setValue(QStringLiteral("catalogue/sauvegarde"), backupCombo->currentData().toString());
     if (backupSessionCombo->currentData().toInt() != SauvegardeCatalogue::sessionHeures())
         r.setValue(QStringLiteral("catalogue/sauvegardeSessionHeures"), backupSessionCombo->currentData().toInt());
@@ -418,7 +411,6 @@ void PreferencesDialog::apply() {
         r.setValue(QStringLiteral("filmsim/dossier"), filmSimEdit->text());
         emit filmSimDirChanged(filmSimEdit->text());
     }
-    r.sync();
     const bool epreuvageChange = appliquerEpreuvage();
     if (epreuvageChange) emit epreuvageChanged();
     r.sync();
@@ -480,12 +472,10 @@ void PreferencesDialog::restoreOpeningState() {
         if (c || controle::lectureSeule() != lectureAvant) emit pilotageLocalChanged(v);
     }
     if (const auto [c, v] = drapeau("bibliotheque/vignettesLumineuses", true); c) {
-        r.sync();
         relireVignettesLumineuses();
         emit vignettesLumineusesChanged(v);
     }
     if (drapeau("ia/detourageBirefnetComplet", false).first) {
-        r.sync();
         ai::reglerDetourageFinPrefere(preferences::lireDetourageFinPrefere());
     }
     bool importChange = texte("import/modeDefaut", QStringLiteral("reference")).first;
@@ -498,7 +488,6 @@ void PreferencesDialog::restoreOpeningState() {
     if (const auto [c, v] = texte("filmsim/dossier", QString()); c) emit filmSimDirChanged(v);
     if (const auto [c, v] = drapeau("rendu/gpu", true); c) engine::setComputeEnabled(v);
     restaurer(QStringLiteral("apparence/mode"), T::Texte, QString());
-    r.sync();
     theme::poserTheme(themeOuverture == QLatin1String("classique") ? 0 : themeOuverture == QLatin1String("jour") ? 2 : 1);
     theme::rafraichirApparence(livePlateforme());
     emit apparenceChanged();
@@ -509,11 +498,9 @@ void PreferencesDialog::restoreOpeningState() {
     entier("catalogue/sauvegardeSessionHeures", 2);
     entier("export/parallelisme", 2);
     {
-        r.sync();
         const QString cle = UpdateManager::automaticChecksSettingsKey();
         const bool avant = UpdateManager::automaticChecksEnabled();
         restaurer(cle, T::Drapeau, avant);
-        r.sync();
         const bool apres = UpdateManager::automaticChecksEnabled();
         if (apres != avant) {
             UpdateManager::setAutomaticChecksEnabled(apres);

@@ -243,7 +243,6 @@ bool PreferencesDialog::appliquerEpreuvage() {
         r.setValue(kCleFichier, fichierEpreuvage);
         change = true;
     }
-    r.sync();
     for (auto it = reglagesEnAttente.cbegin(); it != reglagesEnAttente.cend(); ++it) {
         if (it.value() == epreuvage::lireReglagesCible(it.key())) continue;
         const QString base = QStringLiteral("epreuvage/cibles/") + it.key();

@@ -59,6 +59,9 @@ QWidget* PreferencesDialog::buildShortcutsPage() {
     defilement->setWidgetResizable(true);
     formeRaccourcis = new QWidget(defilement);
     formeRaccourcisLayout = new QFormLayout(formeRaccourcis);
+    // The editors' clear buttons, styled once for every row.
+    formeRaccourcis->setStyleSheet(
+        QStringLiteral("QKeySequenceEdit QToolButton { min-height: 0; padding: 0; margin: 0; border: none; }"));
     defilement->setWidget(formeRaccourcis);
     const QString aide = tr("Cliquez un champ puis tapez la nouvelle combinaison. Vide = aucun raccourci. Les touches "
                             "d'outil de la vue Développement (R, K, H, Y, lettres de tri…) restent fixes pour "
@@ -84,7 +87,6 @@ void PreferencesDialog::setRaccourcisActions(const QList<QAction*>& actions) {
         if (libelle.isEmpty()) continue;
         auto* editeur = new QKeySequenceEdit(action->shortcut(), formeRaccourcis);
         editeur->setClearButtonEnabled(true);
-        editeur->setStyleSheet(QStringLiteral("QToolButton { min-height: 0; padding: 0; margin: 0; border: none; }"));
         // One combination at most: what follows the first is dropped.
         connect(editeur, &QKeySequenceEdit::keySequenceChanged, editeur, [editeur](const QKeySequence& s) {
             if (s.count() > 1) editeur->setKeySequence(QKeySequence(s[0]));
@@ -98,7 +100,7 @@ void PreferencesDialog::filtrerRaccourcis(const QString& texte) {
     for (const auto& [action, editeur] : std::as_const(editeursRaccourcis)) {
         const bool visible = texte.isEmpty() || action->text().contains(texte, Qt::CaseInsensitive) ||
                              editeur->keySequence().toString(QKeySequence::NativeText).contains(texte, Qt::CaseInsensitive);
-        formeRaccourcisLayout->setRowVisible(editeur, visible);
+        if (formeRaccourcisLayout->isRowVisible(editeur) != visible) formeRaccourcisLayout->setRowVisible(editeur, visible);
     }
 }
 
