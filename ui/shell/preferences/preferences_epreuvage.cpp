@@ -63,6 +63,11 @@ CollapsibleSection* PreferencesDialog::buildEpreuvageSection(QWidget* parent) {
     epreuvageIntention = new QComboBox(contenuEpreuvage);
     epreuvageIntention->setObjectName(QStringLiteral("epreuvageIntention"));
     epreuvageIntention->setMinimumHeight(28);
+    // Long intent and file names shrink with the form instead of clipping its labels.
+    for (QComboBox* c : {epreuvageProfil, epreuvageIntention}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     epreuvageIntention->addItem(trE("Perceptuelle"), 0);
     epreuvageIntention->addItem(trE("Colorimétrie relative, compensation du point noir"), 1);
     poserAideWidget(epreuvageIntention, tr("«%1Perceptuelle%1» comprime toutes les couleurs, «%1Colorimétrie "
