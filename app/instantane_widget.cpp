@@ -1,6 +1,7 @@
 #include "app/instantane_widget.h"
 
 #include "ui/shell/main_window.h"
+#include "ui/shell/preferences/preferences_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -251,6 +252,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("apropos")) return boiteAPropos();
     if (nom == QLatin1String("palette")) return std::unique_ptr<QWidget>(CommandPalette::demo());
     if (nom == QLatin1String("shortcuts")) return std::unique_ptr<QWidget>(ShortcutEditorDialog::demo());
+    if (nom == QLatin1String("preferences")) return std::make_unique<PreferencesDialog>();
     if (nom == QLatin1String("accueil")) return std::make_unique<MainWindow>();
     if (nom == QLatin1String("survey")) return vueSurvol();
     if (nom == QLatin1String("compare")) return vueComparaison();

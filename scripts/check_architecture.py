@@ -236,6 +236,7 @@ SWITCH_READERS = {
     "app/options_programme.cpp",
     "plugin/options_extensions.cpp",
     "platform/options_plateforme.cpp",
+    "ui/shell/preferences/options_preferences.cpp",
 }
 
 

@@ -45,4 +45,19 @@ ReglagesCulling ReglagesCulling::depuisJson(const QJsonObject& objet) {
     return r;
 }
 
+QJsonObject ReglagesCulling::versJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("flou"), flou);
+    o.insert(QStringLiteral("sensibiliteFlou"), sensibiliteFlou);
+    o.insert(QStringLiteral("yeux"), yeux);
+    o.insert(QStringLiteral("sensibiliteYeux"), sensibiliteYeux);
+    o.insert(QStringLiteral("exposition"), exposition);
+    o.insert(QStringLiteral("seuilSombre"), seuilSombre);
+    o.insert(QStringLiteral("seuilBrule"), seuilBrule);
+    o.insert(QStringLiteral("rafales"), rafales);
+    o.insert(QStringLiteral("ecartRafale"), ecartRafale);
+    o.insert(QStringLiteral("ressemblance"), ressemblance);
+    return o;
+}
+
 }  // namespace vantorel::autotri

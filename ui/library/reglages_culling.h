@@ -29,6 +29,8 @@ struct ReglagesCulling {
     // switches that are not booleans and for numbers that are not integers;
     // integers clamped to their ranges; other keys ignored.
     static ReglagesCulling depuisJson(const QJsonObject& objet);
+    // The ten fields under their names, unchanged (no clamping).
+    QJsonObject versJson() const;
 
     bool operator==(const ReglagesCulling&) const = default;
 };

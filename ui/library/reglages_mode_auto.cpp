@@ -20,4 +20,9 @@ QJsonObject reglagesCourantsModeAuto(const QString& mode) {
     return lireObjetJsonReglage(cleModeAuto(mode, QStringLiteral("courant")));
 }
 
+void ecrireReglagesModeAuto(const QString& mode, const QJsonObject& reglages) {
+    QSettings().setValue(cleModeAuto(mode, QStringLiteral("courant")),
+                         QJsonDocument(reglages).toJson(QJsonDocument::Compact));
+}
+
 }  // namespace vantorel

@@ -15,5 +15,7 @@ QString cleModeAuto(const QString& mode, const QString& nom);
 QJsonObject lireObjetJsonReglage(const QString& cle);
 // The current settings of an Auto mode (its "courant" object).
 QJsonObject reglagesCourantsModeAuto(const QString& mode);
+// Stores `reglages` as the mode's "courant" object, compact JSON bytes.
+void ecrireReglagesModeAuto(const QString& mode, const QJsonObject& reglages);
 
 }  // namespace vantorel

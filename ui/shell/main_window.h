@@ -545,6 +545,10 @@ public:
     void appliquerRaccourcisPersonnalises();
     // Shortcut-bearing actions sorted by text (UTF-16 order).
     QList<QAction*> actionsRaccourcis() const;
+    // After the preferences: the registry's overrides read again, the page's
+    // choices put back on the actions, and the registry's records given the
+    // shortcuts the actions now carry, so the palette and the editor agree.
+    void reprendreRaccourcisApresPreferences();
     // The four view actions' shortcuts to the grid toolbar's tooltips.
     void majRaccourcisVues();
     WorkspaceLayout captureLayout() const;
@@ -569,6 +573,10 @@ public slots:
     void annuler();
     void retablir();
     void openShortcutEditor();
+    // "Préférences…": the preferences dialog over the window's actions, run modally.
+    void openPreferences();
+    // "Réglages d’épreuvage…": the dialog reduced to soft proofing, for the develop view.
+    void ouvrirReglagesEpreuvage();
     // "Quitter": closes the window (asking what its close asks) and, when it
     // closed, ends the program.
     void quitter();

@@ -66,10 +66,10 @@ void MainWindow::construireMenus() {
         menuPreferences->addSeparator();
     }
     d->menus.preferencesAction = menuPreferences->addAction(tr("Préférences…"));
-    d->menus.preferencesAction->setShortcut(QKeySequence::Preferences);
+    d->menus.preferencesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     d->menus.preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
     d->menus.preferencesAction->setMenuRole(QAction::PreferencesRole);
-    menusIndisponible(d->menus.preferencesAction);
+    connect(d->menus.preferencesAction, &QAction::triggered, this, &MainWindow::openPreferences);
 
     d->menus.menuAide = barre->addMenu(tr("Aide"));
     construireMenuAide(d->menus.menuAide);
@@ -217,7 +217,7 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     // The proofing settings live in the preferences dialog.
     QAction* a = menu->addAction(tr("Réglages d’épreuvage…"));
     a->setObjectName(QStringLiteral("epreuvageReglagesAction"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::ouvrirReglagesEpreuvage);
     menu->addSeparator();
 
     d->menus.pleinEcranAction = menu->addAction(tr("Plein écran"));

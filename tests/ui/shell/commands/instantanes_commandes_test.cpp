@@ -3,6 +3,7 @@
 #include "app/instantane_widget.h"
 #include "ui/shell/commands/command_palette.h"
 #include "ui/shell/commands/shortcut_editor_dialog.h"
+#include "ui/shell/preferences/preferences_dialog.h"
 
 #include <QTreeWidget>
 
@@ -15,6 +16,7 @@ TEST(InstantanesCommandes, PaletteAndShortcutsAreWidgetSnapshots) {
     const std::unique_ptr<QWidget> raccourcis = vantorel::demarrage::construireWidgetInstantane("shortcuts");
     ASSERT_NE(qobject_cast<vantorel::ShortcutEditorDialog*>(raccourcis.get()), nullptr);
     EXPECT_EQ(raccourcis->findChild<QTreeWidget*>()->topLevelItemCount(), 13);
-    EXPECT_EQ(vantorel::demarrage::construireWidgetInstantane("preferences"), nullptr);
+    const std::unique_ptr<QWidget> preferences = vantorel::demarrage::construireWidgetInstantane("preferences");
+    EXPECT_NE(qobject_cast<vantorel::PreferencesDialog*>(preferences.get()), nullptr);
     EXPECT_EQ(vantorel::theme::kNbsp, QString(QChar(0x00A0)));
 }

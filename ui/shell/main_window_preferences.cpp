@@ -1,0 +1,59 @@
+// The preferences dialog opened from the window: the whole dialog from
+// "Préférences…", the soft-proofing form from the develop view's command.
+
+#include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/develop/develop_view.h"
+#include "ui/shell/commands/command_registry.h"
+#include "ui/shell/pilotage_local.h"
+#include "ui/shell/preferences/preferences_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPointer>
+
+namespace vantorel {
+
+void MainWindow::reprendreRaccourcisApresPreferences() {
+    if (d->commandRegistry != nullptr) d->commandRegistry->loadOverrides();
+    appliquerRaccourcisPersonnalises();
+    if (d->commandRegistry == nullptr) return;
+    for (const CommandRegistry::Command& c : d->commandRegistry->commands()) {
+        if (c.action == nullptr || c.action->shortcut() == c.shortcut) continue;
+        if (CommandRegistry::Command* m = d->commandRegistry->mutableFind(c.id)) m->shortcut = c.action->shortcut();
+    }
+}
+
+void MainWindow::openPreferences() {
+    PreferencesDialog dialogue(this);
+    dialogue.setRaccourcisActions(actionsRaccourcis());
+    QString langue;
+    connect(&dialogue, &PreferencesDialog::langueChangee, this, [&langue](const QString& code) { langue = code; });
+    connect(&dialogue, &PreferencesDialog::pilotageLocalChanged, this, [this](bool) {
+        if (d->pilotageLocal != nullptr) d->pilotageLocal->appliquerPreference();
+    });
+    connect(&dialogue, &PreferencesDialog::epreuvageChanged, this, [this] {
+        if (DevelopView* vue = vueDeveloppement()) vue->relireReglagesEpreuvage();
+    });
+    dialogue.exec();
+    reprendreRaccourcisApresPreferences();
+    if (!langue.isEmpty()) demanderLangue(langue);
+}
+
+void MainWindow::ouvrirReglagesEpreuvage() {
+    DevelopView* vue = vueDeveloppement();
+    if (vue == nullptr) return;
+    const bool avant = vue->epreuvageActif();
+    PreferencesDialog dialogue(this);
+    QCheckBox* activer = dialogue.afficherEpreuvageSeulement(avant);
+    QPointer<DevelopView> garde(vue);
+    connect(activer, &QCheckBox::toggled, this, [garde](bool on) {
+        if (garde) garde->activerEpreuvage(on);
+    });
+    connect(&dialogue, &PreferencesDialog::epreuvageChanged, this, [garde] {
+        if (garde) garde->relireReglagesEpreuvage();
+    });
+    if (dialogue.exec() != QDialog::Accepted && garde) garde->activerEpreuvage(avant);
+}
+
+}  // namespace vantorel
