@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,8 +30,6 @@
 namespace vantorel {
 
 namespace {
-
-std::atomic<int> gFilsPourTests{0};
 
 const char* const kMarqueRepli = "autoModes/repliModules-2026-10-28";
 
@@ -111,9 +108,6 @@ ModeEditing PanneauAuto::editingEnAttente() {
     return m;
 }
 
-void PanneauAuto::definirFilsPourTests(int n) { gFilsPourTests.store(std::max(n, 0), std::memory_order_release); }
-int PanneauAuto::filsPourTests() { return gFilsPourTests.load(std::memory_order_acquire); }
-
 PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     : QDockWidget(tr("Auto"), parent), contexte(std::move(ctx)), modeEditing(editingEnAttente()) {
     setObjectName(QStringLiteral("dockAuto"));
@@ -152,7 +146,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     groupeModes->setExclusive(true);
     const char* const nomsBoutons[3] = {"autoModeCulling", "autoModeEditing", "autoModeRetouching"};
     const QString aides[3] = {
-        tr("Trie la sélection : floues, yeux fermés, exposition ratée, doublons de rafale."),
+        tr("Trie la sélection : floues, yeux fermés, exposition ratée, doublons de rafale."),
         tr("Recadre la sélection d'un coup, au format et à la ligne des yeux choisis."),
         tr("Applique l'Auto de la Retouche à toute la sélection."),
     };
@@ -292,7 +286,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     boutonArreter->setObjectName(QStringLiteral("autoArreter"));
     boutonArreter->setProperty("arAnnuler", true);
     boutonArreter->setFixedHeight(24);
-    boutonArreter->setToolTip(tr("Arrête le passage ; les photos déjà traitées le restent."));
+    boutonArreter->setToolTip(tr("Arrête le passage ; les photos déjà traitées le restent."));
     connect(boutonArreter, &QPushButton::clicked, this, [this] {
         if (etatPassage) etatPassage->arret.store(true);
         majEtat();
@@ -345,11 +339,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
 }
 
 PanneauAuto::~PanneauAuto() {
-    if (fil != nullptr) {
-        if (etatPassage) etatPassage->arret.store(true);
-        fil->wait();
-        fil = nullptr;
-    }
+    if (etatPassage) etatPassage->arret.store(true);
 }
 
 void PanneauAuto::construireBarreRevue() {
@@ -408,7 +398,7 @@ void PanneauAuto::confirmerSuppression() {
     const QString nom = comboJeux->currentData(Qt::UserRole).toString();
     if (nom.isEmpty()) return;
     QMessageBox boite(QMessageBox::Warning, tr("Supprimer le jeu de réglages"),
-                      tr("Supprimer le jeu « %1 »%2? Cette action ne peut pas être annulée.").arg(nom, theme::kNbsp),
+                      tr("Supprimer le jeu « %1 »%2? Cette action ne peut pas être annulée.").arg(nom, theme::kNbsp),
                       QMessageBox::NoButton, this);
     boite.setObjectName(QStringLiteral("autoJeuSupprimerConfirmation"));
     QPushButton* supprimer = boite.addButton(tr("Supprimer"), QMessageBox::DestructiveRole);
@@ -487,8 +477,8 @@ void PanneauAuto::setRacineModeles(const QString& racine) {
     oublierLectures();
 }
 
-void PanneauAuto::setDetecteurVisagesPourTests(std::function<bool()> detecteur) {
-    detecteurVisagesPourTests = std::move(detecteur);
+void PanneauAuto::setDetecteurVisages(Detecteur detecteur) {
+    detecteurVisages = std::move(detecteur);
     oublierLectures();
 }
 

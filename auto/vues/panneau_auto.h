@@ -13,9 +13,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "auto/reference_auto.h"
+#include "auto/vues/panneau_auto_reglages.h"
 #include "auto/vues/contexte_panneau_auto.h"
 
 class QButtonGroup;
@@ -28,7 +31,6 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
-class QThread;
 class QToolButton;
 class QTreeWidget;
 
@@ -40,6 +42,10 @@ class ThumbnailLoader;
 struct PhotoRecord;
 namespace engine {
 struct DevelopParams;
+}
+namespace ai {
+struct PlanF32;
+struct Visage;
 }
 
 // The pluggable editing mode. An empty `calculer` means the mode is not
@@ -113,9 +119,6 @@ public:
     static QString nomMode(int m);
     static QString cleMode(int m);
     static ModeEditing editingEnAttente();
-    // At least 1 fixes the number of workers of a pass; 0 the automatic choice.
-    static void definirFilsPourTests(int n);
-    static int filsPourTests();
 
     void choisirMode(int m);
     void montrerPageRendu();
@@ -146,10 +149,11 @@ public:
     int dernierLotDuMode(int m) const;
     // After flags changed: the kept count of a review follows these photos.
     void drapeauxChanges(const QList<qint64>& ids);
-    // Empty: the model store's default root; a set detector counts as the
-    // eye models being present.
+    using Detecteur = std::function<bool(const ai::PlanF32&, std::vector<ai::Visage>*, std::string*)>;
+    // Empty: the model store's default root and its face models; a given
+    // detector counts as the eye models being present.
     void setRacineModeles(const QString& racine);
-    void setDetecteurVisagesPourTests(std::function<bool()> detecteur);
+    void setDetecteurVisages(Detecteur detecteur);
     bool triAnnulable(const Catalog& catalogue) const;
 
     Mode modeCourant() const { return mode; }
@@ -179,9 +183,6 @@ private:
         std::vector<std::pair<QString, QString>> presets;
         bool modelesYeux = false;
         bool triAnnulable = false;
-        // Current flag of each photo of the last pass, during a review.
-        QHash<qint64, int> drapeaux;
-        int retenues = 0;
     };
     const Lectures& lectures() const;
     void oublierLectures() { lectures_.valides = false; }
@@ -264,7 +265,7 @@ private:
     QJsonObject reglagesEditing;
     bool calageEnCours = false;
     quint64 generationCatalogue = 0;
-    QThread* fil = nullptr;
+    // Set exactly while a pass runs.
     std::shared_ptr<EtatPassage> etatPassage;
     QString libellePassage;
     QList<qint64> photosDernierPassage;
@@ -277,11 +278,10 @@ private:
     Mode modeDernierPassage = Culling;
     bool dernierPassageValide = false;
     QString racineModeles;
-    std::function<bool()> detecteurVisagesPourTests;
+    Detecteur detecteurVisages;
 
     mutable Lectures lectures_;
-
-    friend class PanneauAutoEssai;
+    mutable CompteRetenues retenues_;
 };
 
 // Makes the panel with `fenetre` as parent, on the right dock area, hidden.

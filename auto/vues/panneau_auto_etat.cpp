@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -60,7 +59,7 @@ const PanneauAuto::Lectures& PanneauAuto::lectures() const {
     l.generation = generationCatalogue;
     l.reference = ReferenceAuto::charger(chemin);
     l.presets = AutoEditWorker::presetsDuMagasin();
-    if (detecteurVisagesPourTests) {
+    if (detecteurVisages) {
         l.modelesYeux = true;
     } else {
         const ai::ModelStore magasin(racineModeles.isEmpty() ? ai::ModelStore::racineParDefaut()
@@ -72,32 +71,44 @@ const PanneauAuto::Lectures& PanneauAuto::lectures() const {
         memoire.charger(autotri::MagasinCulling::cheminPourCatalogue(chemin));
         l.triAnnulable = !memoire.dernierPassage.isEmpty();
     }
-    Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
-    if (revueActive && c != nullptr)
-        for (qint64 id : photosDernierPassage) {
-            const std::optional<PhotoRecord> p = c->photoById(id);
-            const int drapeau = p ? p->flag : 0;
-            l.drapeaux.insert(id, drapeau);
-            if (drapeau == 1) ++l.retenues;
-        }
+    if (revueActive)
+        retenues_.recharger(contexte.catalogue ? contexte.catalogue() : nullptr, photosDernierPassage);
+    else
+        retenues_.vider();
     lectures_ = std::move(l);
     return lectures_;
 }
 
-void PanneauAuto::drapeauxChanges(const QList<qint64>& ids) {
-    Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
-    if (!lectures_.valides || c == nullptr) {
-        majEtat();
-        return;
-    }
+void CompteRetenues::vider() {
+    drapeaux_.clear();
+    retenues_ = 0;
+}
+
+void CompteRetenues::recharger(Catalog* catalogue, const QList<qint64>& ids) {
+    vider();
     for (qint64 id : ids) {
-        auto it = lectures_.drapeaux.find(id);
-        if (it == lectures_.drapeaux.end()) continue;
-        const std::optional<PhotoRecord> p = c->photoById(id);
+        std::optional<PhotoRecord> p;
+        if (catalogue != nullptr) p = catalogue->photoById(id);
         const int drapeau = p ? p->flag : 0;
-        lectures_.retenues += (drapeau == 1) - (it.value() == 1);
+        drapeaux_.insert(id, drapeau);
+        retenues_ += drapeau == 1 ? 1 : 0;
+    }
+}
+
+void CompteRetenues::drapeauxChanges(Catalog* catalogue, const QList<qint64>& ids) {
+    for (qint64 id : ids) {
+        auto it = drapeaux_.find(id);
+        if (it == drapeaux_.end()) continue;
+        std::optional<PhotoRecord> p;
+        if (catalogue != nullptr) p = catalogue->photoById(id);
+        const int drapeau = p ? p->flag : 0;
+        retenues_ += (drapeau == 1 ? 1 : 0) - (it.value() == 1 ? 1 : 0);
         it.value() = drapeau;
     }
+}
+
+void PanneauAuto::drapeauxChanges(const QList<qint64>& ids) {
+    if (lectures_.valides) retenues_.drapeauxChanges(contexte.catalogue ? contexte.catalogue() : nullptr, ids);
     majEtat();
 }
 
@@ -108,12 +119,17 @@ bool PanneauAuto::triAnnulable(const Catalog& catalogue) const {
     return !memoire.dernierPassage.isEmpty();
 }
 
-int PanneauAuto::dernierLotDuMode(int m) const {
-    if (m == Culling) return -1;
+int dernierLotPour(int m, const QList<PassagePrecedent>& passages, const QList<EcritureAuto>& ecritures,
+                   int modeDernierPassage, bool dernierPassageValide) {
+    if (m == PanneauAuto::Culling) return -1;
     if (dernierPassageValide && modeDernierPassage == m && !ecritures.isEmpty()) return int(passages.size());
     for (int i = int(passages.size()) - 1; i >= 0; --i)
         if (passages[i].mode == m && !passages[i].ecritures.isEmpty()) return i;
     return -1;
+}
+
+int PanneauAuto::dernierLotDuMode(int m) const {
+    return dernierLotPour(m, passages, ecritures, modeDernierPassage, dernierPassageValide);
 }
 
 void PanneauAuto::afficherReference() {
@@ -132,26 +148,42 @@ void PanneauAuto::afficherReference() {
     majResumes();
 }
 
+QString aideProgression(bool passe, bool calage, const QString& libellePassage) {
+    return calage && !passe ? PanneauAuto::tr("Calage de l'Auto…") : libellePassage;
+}
+
 QString PanneauAuto::raisonInactif() const {
-    if (fil != nullptr) return {};
-    if (calageEnCours) return tr("Calage de l’Auto sur la référence en cours…");
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
-    if (c == nullptr) return tr("Auto%1: ouvrez d'abord un catalogue.").arg(theme::kNbsp);
-    if (c->refuseIfReadOnly()) return tr("Auto%1: le catalogue est en lecture seule.").arg(theme::kNbsp);
-    if (mode == Editing && !modeEditing.calculer)
-        return tr("Le recadrage automatique n'est pas disponible dans cette version.");
-    if (!idsPortee().isEmpty()) return {};
-    const int portee = comboPortee != nullptr ? comboPortee->currentIndex() : 0;
-    if (portee == 2) return tr("Aucune séance d'import récente%1: choisissez une autre portée.").arg(theme::kNbsp);
-    if (portee == 1) return tr("Aucune photo affichée dans la grille.");
-    return tr("Aucune photo sélectionnée%1: sélectionnez des photos dans la grille, ou choisissez la portée « Photos "
-              "affichées ».")
+    EntreesRaison e;
+    e.passe = etatPassage != nullptr;
+    e.calage = calageEnCours;
+    e.catalogue = c != nullptr;
+    e.ecritures = c != nullptr && !c->refuseIfReadOnly();
+    e.editingSansCalcul = mode == Editing && !modeEditing.calculer;
+    e.portee = comboPortee != nullptr ? comboPortee->currentIndex() : 0;
+    e.porteeVide = idsPortee().isEmpty();
+    return raisonInactifPour(e);
+}
+
+QString raisonInactifPour(const EntreesRaison& e) {
+    using P = PanneauAuto;
+    if (e.passe) return {};
+    if (e.calage) return P::tr("Calage de l’Auto sur la référence en cours…");
+    if (!e.catalogue) return P::tr("Auto%1: ouvrez d'abord un catalogue.").arg(theme::kNbsp);
+    if (!e.ecritures) return P::tr("Auto%1: le catalogue est en lecture seule.").arg(theme::kNbsp);
+    if (e.editingSansCalcul) return P::tr("Le recadrage automatique n'est pas disponible dans cette version.");
+    if (!e.porteeVide) return {};
+    const int portee = e.portee;
+    if (portee == 2) return P::tr("Aucune séance d'import récente%1: choisissez une autre portée.").arg(theme::kNbsp);
+    if (portee == 1) return P::tr("Aucune photo affichée dans la grille.");
+    return P::tr("Aucune photo sélectionnée%1: sélectionnez des photos dans la grille, ou choisissez la portée « Photos "
+              "affichées ».")
         .arg(theme::kNbsp);
 }
 
 void PanneauAuto::majEtat() {
     if (boutonAppliquer == nullptr) return;
-    const bool passe = fil != nullptr;
+    const bool passe = etatPassage != nullptr;
     const Lectures& lu = lectures();
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     const bool ecritures = c != nullptr && !c->refuseIfReadOnly();
@@ -176,7 +208,7 @@ void PanneauAuto::majEtat() {
     boutonRevoirResultats->setVisible(!photosDernierPassage.isEmpty());
     boutonRevoirResultats->setEnabled(!passe);
 
-    const int nombreApercu = revueActive ? lu.retenues : nombrePortee;
+    const int nombreApercu = revueActive ? retenues_.retenues() : nombrePortee;
     // The preview dialog is not part of this build: its buttons show by mode
     // and stay disabled.
     if (auto* b = findChild<QPushButton*>(QStringLiteral("autoApercuEditing"))) {
@@ -206,7 +238,7 @@ void PanneauAuto::majEtat() {
     if (calageEnCours && !passe) barreProgression->setRange(0, 0);
     boutonArreter->setVisible(passe);
     boutonArreter->setEnabled(passe && (!etatPassage || !etatPassage->arret.load()));
-    poserAideWidget(barreProgression, calageEnCours && !passe ? tr("Calage de l'Auto…") : libellePassage);
+    poserAideWidget(barreProgression, aideProgression(passe, calageEnCours, libellePassage));
     labelBilan->setText(libellePassage);
     labelBilan->setVisible(!libellePassage.isEmpty());
 
@@ -254,7 +286,7 @@ void PanneauAuto::majResumes() {
         sectionJeux->setSummary(comboJeux->currentText());
         sectionJeux->setHeaderToolTip(comboJeux->currentText());
         if (boutonSupprimerJeu != nullptr)
-            boutonSupprimerJeu->setEnabled(fil == nullptr && !comboJeux->currentData(Qt::UserRole).toString().isEmpty());
+            boutonSupprimerJeu->setEnabled(etatPassage == nullptr && !comboJeux->currentData(Qt::UserRole).toString().isEmpty());
     }
     if (CollapsibleSection* s = sectionsModes[Culling]) {
         const autotri::ReglagesCulling r =

@@ -98,14 +98,14 @@ QWidget* PanneauAuto::construirePageCulling() {
         return c;
     };
     caseFlou = caseCritere(tr("Photos floues"), "autoCritereFlou",
-                           tr("Écarte les photos entièrement floues : bougé ou mise au point ratée."));
+                           tr("Écarte les photos entièrement floues : bougé ou mise au point ratée."));
     curseurSensFlou = ajouterCurseur(d, page, tr("Sévérité sur le flou"), QStringLiteral("autoSensFlou"), 0, 100,
                                      texteSeverite,
-                                     tr("Indulgent : seulement le franchement flou. Strict : aussi le peu net."));
+                                     tr("Indulgent : seulement le franchement flou. Strict : aussi le peu net."));
     caseYeux = caseCritere(tr("Yeux fermés"), "autoCritereYeux",
                            tr("Écarte les photos où tous les visages ont les yeux fermés."));
     curseurSensYeux = ajouterCurseur(d, page, tr("Sévérité sur les yeux"), QStringLiteral("autoSensYeux"), 0, 100,
-                                     texteSeverite, tr("Strict : un œil mi-clos compte aussi comme fermé."));
+                                     texteSeverite, tr("Strict : un œil mi-clos compte aussi comme fermé."));
     labelNoteYeux = creerLibelleSecondaire(QString(), page, true);
     labelNoteYeux->setObjectName(QStringLiteral("autoNoteYeux"));
     d->addWidget(labelNoteYeux);
@@ -126,7 +126,7 @@ QWidget* PanneauAuto::construirePageCulling() {
     curseurRessemblance = ajouterCurseur(
         d, page, tr("Ressemblance"), QStringLiteral("autoRessemblance"), 0, 100,
         [](int v) { return v < 34 ? tr("quasi identiques") : v < 67 ? tr("proches") : tr("larges"); },
-        tr("Larges : des cadrages un peu différents comptent comme doublons."));
+        tr("Larges : des cadrages un peu différents comptent comme doublons."));
 
     for (QCheckBox* c : {caseFlou, caseYeux, caseExposition, caseRafales})
         connect(c, &QCheckBox::toggled, this, [this] { surChangementCulling(); });
@@ -298,7 +298,7 @@ QWidget* PanneauAuto::construirePageRetouching() {
     boutonRevenirDefaut->setIconSize(QSize(16, 16));
     boutonRevenirDefaut->setAccessibleName(tr("Revenir au défaut"));
     boutonRevenirDefaut->setToolTip(
-        tr("Oublie la photo de référence%1: l'Auto reprend le preset « %2 », le posemètre et la balance du boîtier.")
+        tr("Oublie la photo de référence%1: l'Auto reprend le preset « %2 », le posemètre et la balance du boîtier.")
             .arg(theme::kNbsp, presetDefaut));
     theme::attacherGesteApparence(boutonRevenirDefaut, [b = boutonRevenirDefaut] {
         b->setIcon(sf::iconeSf(QStringLiteral("arrow.uturn.backward"), 14, sf::Graisse::Regular,
@@ -359,7 +359,7 @@ QWidget* PanneauAuto::construirePageRetouching() {
     curseurChaleur = ajouterCurseur(
         dChaleur, ligneChaleur, tr("Chaleur"), QStringLiteral("autoRetoucheChaleur"), -30, 30,
         [](int v) { return v == 0 ? tr("boîtier") : libelleChaleur(v * 50); },
-        tr("0 = balance du boîtier%1; chaque pas réchauffe ou refroidit de 50 K, jusqu'à 1 500 K dans chaque sens. "
+        tr("0 = balance du boîtier%1; chaque pas réchauffe ou refroidit de 50 K, jusqu'à 1 500 K dans chaque sens. "
            "Sans balance boîtier mesurée dans le RAW, le décalage reste nul.")
             .arg(theme::kNbsp));
     curseurChaleur->setSingleStep(1);

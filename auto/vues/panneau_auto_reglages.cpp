@@ -202,7 +202,7 @@ bool PanneauAuto::revenirAuDefaut() {
     afficherReference();
     emit defautRetabli();
     if (contexte.message)
-        contexte.message(tr("Auto par défaut%1: preset « %2 », posemètre, balance du boîtier.")
+        contexte.message(tr("Auto par défaut%1: preset « %2 », posemètre, balance du boîtier.")
                              .arg(theme::kNbsp, libellePresetDefaut()));
     return true;
 }
@@ -218,7 +218,7 @@ bool PanneauAuto::enregistrerJeu(const QString& nom) {
     comboJeux->setCurrentIndex(std::max(index, 0));
     if (contexte.message) {
         const QAbstractButton* b = groupeModes->button(mode);
-        contexte.message(tr("Réglages %1 enregistrés sous « %2 »").arg(b != nullptr ? b->text() : nomMode(mode), propre));
+        contexte.message(tr("Réglages %1 enregistrés sous « %2 »").arg(b != nullptr ? b->text() : nomMode(mode), propre));
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The Auto panel's tests: settings in a private folder cleared before each
-// test, an empty Auto preset folder, a catalogue built in code, and access to
-// the state that later stages of a pass set.
+// test, an empty Auto preset folder and a context over a catalogue built in
+// code.
 
 #include <QApplication>
 #include <QSettings>
@@ -13,22 +13,6 @@
 #include "tests/auto/vues/tri_vues_support.h"
 
 namespace vantorel {
-
-class PanneauAutoEssai {
-public:
-    static void poserCalage(PanneauAuto& p, bool enCours) { p.calageEnCours = enCours; }
-    static void poserRevue(PanneauAuto& p, const QList<qint64>& ids) {
-        p.photosDernierPassage = ids;
-        p.revueActive = true;
-        p.revueDuTri = true;
-        p.oublierLectures();
-    }
-    static void poserEcritures(PanneauAuto& p, PanneauAuto::Mode m, const QList<EcritureAuto>& e) {
-        p.ecritures = e;
-        p.modeDernierPassage = m;
-        p.dernierPassageValide = true;
-    }
-};
 
 namespace essaispanneau {
 

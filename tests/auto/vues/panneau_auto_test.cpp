@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "ai/face_models.h"
+#include "ai/image_tools.h"
 #include "auto/edition_auto.h"
 #include "auto/vues/panneau_auto_reglages.h"
 #include "catalog/catalog.h"
@@ -113,11 +115,6 @@ TEST_F(PanneauAutoTest, ModeNamesAndWords) {
     EXPECT_EQ(PanneauAuto::cleMode(2), "retouching");
     EXPECT_TRUE(PanneauAuto::nomMode(3).isEmpty());
     EXPECT_TRUE(PanneauAuto::cleMode(-1).isEmpty());
-    PanneauAuto::definirFilsPourTests(-4);
-    EXPECT_EQ(PanneauAuto::filsPourTests(), 0);
-    PanneauAuto::definirFilsPourTests(3);
-    EXPECT_EQ(PanneauAuto::filsPourTests(), 3);
-    PanneauAuto::definirFilsPourTests(0);
 }
 
 // The label texts of the editing page's rows, in order.
@@ -271,7 +268,7 @@ TEST_F(PanneauAutoTest, SetNamesAreEncodedTrimmedListedBackAndReplaced) {
     EXPECT_TRUE(QSettings().contains("autoModes/culling/jeux/Mariage%20%2F%20%C3%A9t%C3%A9"));
     EXPECT_EQ(cleJeu("culling", nom), "autoModes/culling/jeux/Mariage%20%2F%20%C3%A9t%C3%A9");
     EXPECT_EQ(p->jeux(), QStringList({nom}));
-    EXPECT_EQ(c.messages.value(0), QString::fromUtf8("Réglages Tri enregistrés sous « Mariage / été »"));
+    EXPECT_EQ(c.messages.value(0), QString::fromUtf8("Réglages Tri enregistrés sous «\u00a0Mariage / été\u00a0»"));
 
     EXPECT_FALSE(p->enregistrerJeu("   "));
     EXPECT_EQ(p->jeux().size(), 1);
@@ -369,7 +366,7 @@ TEST_F(PanneauAutoTest, DeletingASetAsksFirstAndEscapeKeepsIt) {
                               QTest::keyClick(b, Qt::Key_Escape);
                           }));
     EXPECT_EQ(nom, "autoJeuSupprimerConfirmation");
-    EXPECT_EQ(texte, QString::fromUtf8("Supprimer le jeu « x »\u00a0? Cette action ne peut pas être annulée."));
+    EXPECT_EQ(texte, QString::fromUtf8("Supprimer le jeu «\u00a0x\u00a0»\u00a0? Cette action ne peut pas être annulée."));
     EXPECT_EQ(p->jeux(), QStringList({"x"}));
     EXPECT_TRUE(avecBoite([&] { supprimer->click(); },
                           [](QMessageBox* b) {
@@ -451,10 +448,10 @@ TEST_F(PanneauAutoTest, ReturningToTheDefaultsNeedsAWritableCatalogueAndNamesThe
     EXPECT_EQ(QSettings().value("auto/preset").toString(), kPresetAutoDefaut);
     EXPECT_EQ(QSettings().value("auto/balance").toInt(), 0);
     ASSERT_FALSE(ecriture.messages.isEmpty());
-    EXPECT_EQ(ecriture.messages.last(), "Auto par défaut" + kNbsp + ": preset « " + libellePresetDefaut() +
-                                            " », posemètre, balance du boîtier.");
+    EXPECT_EQ(ecriture.messages.last(), "Auto par défaut" + kNbsp + ": preset «" + kNbsp + libellePresetDefaut() +
+                                            kNbsp + "», posemètre, balance du boîtier.");
     EXPECT_TRUE(ecriture.messages.last().contains(kPresetAutoDefaut));
-    EXPECT_TRUE(enfant<QToolButton>(*p, "autoRevenirDefaut")->toolTip().contains("« " + libellePresetDefaut() + " »"));
+    EXPECT_TRUE(enfant<QToolButton>(*p, "autoRevenirDefaut")->toolTip().contains("«" + kNbsp + libellePresetDefaut() + kNbsp + "»"));
     EXPECT_TRUE(enfant<QToolButton>(*p, "autoSourcePreset")->toolTip().contains(libellePresetDefaut()));
     EXPECT_EQ(enfant<CollapsibleSection>(*p, "autoSection-retouching")->summary(),
               libellePresetDefaut() + " · Boîtier");
@@ -477,7 +474,8 @@ TEST_F(PanneauAutoTest, TheApplyButtonCountsTheScopeAndGivesItsReason) {
         {1, {}, {}, "Appliquer", "Aucune photo affichée dans la grille.", 0},
         {0, {}, {cat.ids[0]}, "Appliquer",
          "Aucune photo sélectionnée" + kNbsp +
-             ": sélectionnez des photos dans la grille, ou choisissez la portée « Photos affichées ».",
+             ": sélectionnez des photos dans la grille, ou choisissez la portée «" + kNbsp + "Photos affichées" +
+             kNbsp + "».",
          0},
         {2, {cat.ids[0]}, {}, "Appliquer", "Aucune séance d'import récente" + kNbsp + ": choisissez une autre portée.",
          0},
@@ -507,25 +505,50 @@ TEST_F(PanneauAutoTest, TheApplyButtonCountsTheScopeAndGivesItsReason) {
     EXPECT_EQ(p->raisonInactif(), "Le recadrage automatique n'est pas disponible dans cette version.");
 }
 
-TEST_F(PanneauAutoTest, ACalibrationShowsABusyBarAndItsTwoApostrophes) {
-    essaisvues::CatalogueEssai cat({"a.jpg"});
-    Contexte c;
-    c.catalogue = cat.catalogue;
-    c.selection = {cat.ids[0]};
-    auto p = panneau(&c);
-    PanneauAutoEssai::poserCalage(*p, true);
-    p->majEtat();
-    auto* barre = enfant<QProgressBar>(*p, "autoProgression");
-    EXPECT_FALSE(barre->isHidden());
-    EXPECT_EQ(barre->minimum(), 0);
-    EXPECT_EQ(barre->maximum(), 0);
-    EXPECT_EQ(barre->toolTip(), "Calage de l'Auto…");
-    EXPECT_EQ(enfant<QPushButton>(*p, "autoAppliquerLot")->toolTip(),
-              QString::fromUtf8("Calage de l\u2019Auto sur la référence en cours…"));
-    EXPECT_TRUE(enfant<QPushButton>(*p, "autoArreter")->isHidden());
-    PanneauAutoEssai::poserCalage(*p, false);
-    p->majEtat();
-    EXPECT_TRUE(barre->isHidden());
+TEST(PanneauAutoRaison, TheFirstMatchingConditionGivesTheReason) {
+    essaispanneau::preparer();
+    const QString lecture = "Auto" + kNbsp + ": le catalogue est en lecture seule.";
+    const QString calage = QString::fromUtf8("Calage de l\u2019Auto sur la référence en cours…");
+    const struct {
+        EntreesRaison e;
+        QString attendu;
+    } cas[] = {
+        {{true, true, false, false, true, 0, true}, ""},
+        {{false, true, false, false, true, 0, true}, calage},
+        {{false, false, false, false, false, 0, false}, "Auto" + kNbsp + ": ouvrez d'abord un catalogue."},
+        {{false, false, true, false, true, 0, false}, lecture},
+        {{false, false, true, true, true, 0, false}, "Le recadrage automatique n'est pas disponible dans cette version."},
+        {{false, false, true, true, false, 1, false}, ""},
+        {{false, false, true, true, false, 1, true}, "Aucune photo affichée dans la grille."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.attendu.toStdString());
+        EXPECT_EQ(raisonInactifPour(k.e), k.attendu);
+    }
+    // A calibration without a pass: the progress help keeps its straight apostrophe.
+    EXPECT_EQ(aideProgression(false, true, "Rendu 2/9"), "Calage de l'Auto…");
+    EXPECT_EQ(aideProgression(true, true, "Rendu 2/9"), "Rendu 2/9");
+    EXPECT_EQ(aideProgression(false, false, QString()), QString());
+}
+
+TEST(PanneauAutoAnnulation, TheUndoTargetIsTheTopRecordOfTheMode) {
+    const QList<EcritureAuto> une = {{1, "{}", "{\"v\":1}"}};
+    const QList<PassagePrecedent> passages = {{1, une}, {2, une}, {2, {}}};
+    const struct {
+        int mode;
+        QList<PassagePrecedent> passages;
+        QList<EcritureAuto> ecritures;
+        int modeDernier;
+        bool valide;
+        int attendu;
+    } cas[] = {
+        {0, passages, une, 0, true, -1}, {1, passages, une, 1, true, 3}, {2, passages, une, 1, true, 1},
+        {1, passages, une, 1, false, 0}, {1, passages, {}, 1, true, 0},  {2, {}, {}, 2, true, -1},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.attendu);
+        EXPECT_EQ(dernierLotPour(k.mode, k.passages, k.ecritures, k.modeDernier, k.valide), k.attendu);
+    }
 }
 
 TEST_F(PanneauAutoTest, NoCriterionTickedReadsAsSuch) {
@@ -548,7 +571,7 @@ TEST_F(PanneauAutoTest, TheEyesNoteFollowsTheModels) {
     p->majEtat();
     EXPECT_FALSE(enfant<QLabel>(*p, "autoNoteYeux")->isHidden());
     EXPECT_EQ(texteDe(*p, "autoNoteYeux"), tri::texteYeuxNonEvalues());
-    p->setDetecteurVisagesPourTests([] { return true; });
+    p->setDetecteurVisages([](const ai::PlanF32&, std::vector<ai::Visage>*, std::string*) { return true; });
     p->majEtat();
     EXPECT_TRUE(enfant<QLabel>(*p, "autoNoteYeux")->isHidden());
     EXPECT_TRUE(texteDe(*p, "autoNoteYeux").isEmpty());
@@ -572,10 +595,11 @@ TEST_F(PanneauAutoTest, TheUndoButtonFollowsTheMode) {
     EXPECT_EQ(annuler->text(), "Annuler le dernier recadrage");
     EXPECT_TRUE(annuler->isHidden());
     EXPECT_EQ(p->dernierLotDuMode(1), -1);
-    PanneauAutoEssai::poserEcritures(*p, PanneauAuto::Retouching, {{cat.ids[0], "{}", "{}"}});
     p->choisirMode(2);
     EXPECT_EQ(annuler->text(), "Annuler le dernier rendu");
-    EXPECT_EQ(p->dernierLotDuMode(2), 0);
+    EXPECT_TRUE(annuler->isHidden());
+    p->choisirMode(0);
+    EXPECT_EQ(annuler->text(), "Annuler le dernier tri");
     EXPECT_FALSE(annuler->isHidden());
 
     Contexte lecture;
@@ -588,34 +612,42 @@ TEST_F(PanneauAutoTest, TheUndoButtonFollowsTheMode) {
 }
 
 TEST_F(PanneauAutoTest, TheKeptCountOfAReviewFollowsFlagChangesAsAFreshReadWould) {
-    essaisvues::CatalogueEssai cat({"a.jpg", "b.jpg", "c.jpg"});
+    essaisvues::CatalogueEssai cat({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    const QList<qint64> ids(cat.ids.begin(), cat.ids.end());
+    CompteRetenues suivi;
+    suivi.recharger(cat.catalogue.get(), ids.mid(0, 3));
+    EXPECT_EQ(suivi.retenues(), 0);
+    const struct {
+        int photo, drapeau;
+    } gestes[] = {{0, 1}, {1, 1}, {0, -1}, {3, 1}, {1, 1}, {2, 1}, {1, 0}};
+    for (const auto& g : gestes) {
+        SCOPED_TRACE(g.photo * 10 + g.drapeau);
+        ASSERT_TRUE(cat.catalogue->setFlag(cat.ids[g.photo], g.drapeau));
+        suivi.drapeauxChanges(cat.catalogue.get(), {cat.ids[g.photo]});
+        CompteRetenues frais;
+        frais.recharger(cat.catalogue.get(), ids.mid(0, 3));
+        EXPECT_EQ(suivi.retenues(), frais.retenues());
+    }
+    EXPECT_EQ(suivi.retenues(), 1);
+    suivi.drapeauxChanges(nullptr, {cat.ids[2]});
+    EXPECT_EQ(suivi.retenues(), 0);
+    suivi.vider();
+    EXPECT_EQ(suivi.retenues(), 0);
+}
+
+TEST_F(PanneauAutoTest, ThePreviewOfRetouchingFollowsTheScopeOutsideAReview) {
+    essaisvues::CatalogueEssai cat({"a.jpg"});
     Contexte c;
     c.catalogue = cat.catalogue;
-    c.selection = {cat.ids[0]};
     QSettings().setValue("autoModes/mode", 2);
     auto p = panneau(&c);
     auto* apercu = enfant<QPushButton>(*p, "autoApercuRetouching");
     EXPECT_FALSE(apercu->isHidden());
-    EXPECT_TRUE(apercu->property("apercuPossible").toBool());
-    const QList<qint64> ids(cat.ids.begin(), cat.ids.end());
-    ASSERT_TRUE(cat.catalogue->setFlag(cat.ids[0], -1));
-    PanneauAutoEssai::poserRevue(*p, ids);
-    p->majEtat();
+    EXPECT_TRUE(enfant<QPushButton>(*p, "autoApercuEditing")->isHidden());
     EXPECT_FALSE(apercu->property("apercuPossible").toBool());
-    ASSERT_TRUE(cat.catalogue->setFlag(cat.ids[1], 1));
-    p->drapeauxChanges({cat.ids[1]});
+    c.selection = {cat.ids[0]};
+    p->majCompte();
     EXPECT_TRUE(apercu->property("apercuPossible").toBool());
-    ASSERT_TRUE(cat.catalogue->setFlag(cat.ids[1], 0));
-    p->drapeauxChanges({cat.ids[1]});
-    EXPECT_FALSE(apercu->property("apercuPossible").toBool());
-    // The same answer as a fresh read of every photo.
-    ASSERT_TRUE(cat.catalogue->setFlag(cat.ids[2], 1));
-    p->drapeauxChanges({cat.ids[2]});
-    const bool suivi = apercu->property("apercuPossible").toBool();
-    PanneauAutoEssai::poserRevue(*p, ids);
-    p->majEtat();
-    EXPECT_EQ(apercu->property("apercuPossible").toBool(), suivi);
-    EXPECT_TRUE(suivi);
 }
 
 TEST_F(PanneauAutoTest, TheServiceShapeDocksThePanelOnTheRightHiddenWithItsReviewBar) {
