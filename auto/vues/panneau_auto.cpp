@@ -423,7 +423,6 @@ void PanneauAuto::choisirMode(int m) {
     if (QAbstractButton* b = groupeModes->button(m)) b->setChecked(true);
     pages->setCurrentIndex(m);
     appliquerPolitiquesPages();
-    oublierLectures();
     lireReglagesDansLaPage(m);
     {
         const bool avant = comboJeux->blockSignals(true);
@@ -448,6 +447,7 @@ void PanneauAuto::montrerPageRendu() {
 
 void PanneauAuto::setModeEditing(ModeEditing m) {
     modeEditing = std::move(m);
+    ++generationModeEditing;
     reglagesEditing = reglagesCourantsModeAuto(QStringLiteral("editing"));
     if (reglagesEditing.isEmpty()) reglagesEditing = modeEditing.reglagesParDefaut;
     reconstruirePageEditing();
@@ -462,6 +462,8 @@ void PanneauAuto::reconstruirePageEditing() {
         pageEditing->deleteLater();
     }
     pageEditing = construirePageEditing();
+    generationPageEditing = generationModeEditing;
+    reglagesPageEditing = reglagesEditing;
     pages->insertWidget(index < 0 ? Editing : index, pageEditing);
     pages->setCurrentIndex(mode);
     appliquerPolitiquesPages();

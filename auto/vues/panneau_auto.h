@@ -263,6 +263,11 @@ private:
 
     bool chargementPage = false;
     QJsonObject reglagesEditing;
+    // What the editing page was last built from: the mode's generation (one
+    // more on every setModeEditing) and its settings.
+    quint64 generationModeEditing = 0;
+    quint64 generationPageEditing = ~quint64(0);
+    QJsonObject reglagesPageEditing;
     bool calageEnCours = false;
     quint64 generationCatalogue = 0;
     // Set exactly while a pass runs.

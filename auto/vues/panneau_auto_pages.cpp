@@ -200,7 +200,9 @@ QWidget* PanneauAuto::construirePageEditing() {
                 auto* rangee = new QWidget(page);
                 auto* ligne = new QHBoxLayout(rangee);
                 ligne->setContentsMargins(0, 0, 0, 0);
-                ligne->addWidget(creerLibelleSecondaire(libelle, rangee, true), 1);
+                QLabel* cle = creerLibelleSecondaire(libelle, rangee, true);
+                cle->setWordWrap(false);
+                ligne->addWidget(cle, 1);
                 auto* v = new QLabel(valeur, rangee);
                 v->setWordWrap(true);
                 v->setEnabled(bool(modeEditing.calculer));

@@ -161,7 +161,9 @@ void PanneauAuto::lireReglagesDansLaPage(int m) {
         ligneChaleur->setVisible(r.balance == 2);
         afficherReference();
     } else if (m == Editing) {
-        reconstruirePageEditing();
+        // A page built from these very settings is already what a rebuild gives.
+        if (generationPageEditing != generationModeEditing || reglagesPageEditing != reglagesEditing)
+            reconstruirePageEditing();
     } else if (m == Culling) {
         const autotri::ReglagesCulling r =
             autotri::ReglagesCulling::depuisJson(reglagesCourantsModeAuto(QStringLiteral("culling")));
