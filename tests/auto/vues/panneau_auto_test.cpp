@@ -675,3 +675,41 @@ TEST_F(PanneauAutoTest, TheServiceShapeDocksThePanelOnTheRightHiddenWithItsRevie
 
 }  // namespace
 }  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+TEST_F(PanneauAutoTest, TheStateReadsTheSideFilesOncePerChangeOfStateNotPerRecount) {
+    essaisvues::CatalogueEssai cat({"a.jpg", "b.jpg"});
+    Contexte c;
+    c.catalogue = cat.catalogue;
+    QSettings().setValue("autoModes/mode", 2);
+    QMainWindow fenetre;
+    PanneauAuto* p = creerPanneauAuto(&fenetre, c.fabriquer());
+    auto* section = enfant<CollapsibleSection>(*p, "autoSection-retouching");
+    EXPECT_EQ(section->summary(), libellePresetDefaut() + " · Boîtier");
+    ReferenceAuto ref;
+    ref.valide = true;
+    ref.photoId = cat.ids[1];
+    ref.nomFichier = "b.jpg";
+    ref.reglages = QString::fromStdString(engine::toJson(engine::DevelopParams{}));
+    ref.medianeNeutre = 0.5;
+    ASSERT_TRUE(ref.enregistrer(QString::fromStdString(cat.cheminCatalogue())));
+    // Selection changes recount without reading the reference file again.
+    for (int i = 0; i < 3; ++i) {
+        c.selection = {cat.ids[0]};
+        p->majCompte();
+        EXPECT_EQ(p->nombreDansLaPortee(), 1);
+        EXPECT_EQ(section->summary(), libellePresetDefaut() + " · Boîtier");
+    }
+    // Showing the dock is a change of state: the file is read again.
+    fenetre.show();
+    p->show();
+    const QDeadlineTimer limite(5000);
+    while (!p->isVisible() && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(section->summary(), "Référence" + kNbsp + ": b.jpg");
+    EXPECT_TRUE(p->referenceAuto().valide);
+}
+
+}  // namespace
+}  // namespace vantorel
