@@ -1,5 +1,6 @@
 #include "app/service_tri_programme.h"
 
+#include "auto/vues/panneau_auto.h"
 #include "auto/vues/tri_apres_import.h"
 #include "auto/vues/tri_assiste_dock.h"
 #include "ui/shell/service_docks_auto.h"
@@ -13,7 +14,20 @@ public:
     QDockWidget* creerDockTriAssiste(QMainWindow* fenetre, ContexteTriAssiste contexte) override {
         return vantorel::creerDockTriAssiste(fenetre, std::move(contexte));
     }
-    PanneauAutoCree creerPanneauAuto(QMainWindow*, ContextePanneauAuto, ReponsesPanneauAuto) override { return {}; }
+    PanneauAutoCree creerPanneauAuto(QMainWindow* fenetre, ContextePanneauAuto contexte,
+                                     ReponsesPanneauAuto reponses) override {
+        PanneauAuto* panneau = vantorel::creerPanneauAuto(fenetre, std::move(contexte));
+        auto relier = [panneau](auto signal, std::function<void()> reponse) {
+            if (reponse) QObject::connect(panneau, signal, panneau, std::move(reponse));
+        };
+        relier(&PanneauAuto::albumRejeteesActualise, std::move(reponses.albumRejeteesActualise));
+        relier(&PanneauAuto::revueDemandee, std::move(reponses.revueDemandee));
+        relier(&PanneauAuto::revueQuittee, std::move(reponses.revueQuittee));
+        relier(&PanneauAuto::referenceCalee, std::move(reponses.referenceCalee));
+        relier(&PanneauAuto::defautRetabli, std::move(reponses.defautRetabli));
+        relier(&PanneauAuto::sensibiliteCullingChanged, std::move(reponses.sensibiliteCullingChanged));
+        return {panneau, panneau->barreDeRevue()};
+    }
 };
 
 // The window's service over the sort: its signals pass on from the run's

@@ -1,7 +1,7 @@
 #pragma once
 // The program's assisted culling as the window reaches it: the "Tri assisté"
-// dock of the culling widgets, and the assisted sort of an import behind the
-// window's service.
+// dock of the culling widgets, the Auto panel, and the assisted sort of an
+// import behind the window's service.
 
 #include <memory>
 
@@ -11,7 +11,7 @@ namespace vantorel {
 
 class ServiceDocksAuto;
 
-// Makes the culling dock; the Auto panel is not part of this build.
+// Makes the culling dock and the Auto panel.
 std::shared_ptr<ServiceDocksAuto> serviceDocksAutoProgramme();
 FabriqueTriAssiste fabriqueTriAssisteProgramme();
 

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QDeadlineTimer>
 
+#include "auto/vues/panneau_auto.h"
+#include "tests/auto/vues/panneau_auto_support.h"
 #include "auto/vues/tri_assiste_dock.h"
 #include "tests/auto/vues/tri_vues_support.h"
 #include "ui/shell/service_docks_auto.h"
@@ -33,7 +36,32 @@ TEST(ServiceTriProgramme, TheWindowGetsTheCullingDockOnItsRight) {
     EXPECT_EQ(dock->toggleViewAction()->text(), QStringLiteral("Tri assisté"));
     EXPECT_FALSE(tri->lancerAnalyse());
     EXPECT_EQ(tri->texteEtat(), QStringLiteral("Sélectionnez des photos dans la grille, puis relancez l'analyse."));
-    EXPECT_EQ(service->creerPanneauAuto(&fenetre, {}, {}).dock, nullptr);
+}
+
+TEST(ServiceTriProgramme, TheWindowGetsTheAutoPanelWhoseSignalsReachItsAnswers) {
+    essaispanneau::preparer();
+    QMainWindow fenetre;
+    const std::shared_ptr<ServiceDocksAuto> service = serviceDocksAutoProgramme();
+    int defauts = 0, quittees = 0;
+    ReponsesPanneauAuto reponses;
+    reponses.defautRetabli = [&defauts] { ++defauts; };
+    reponses.revueQuittee = [&quittees] { ++quittees; };
+    const PanneauAutoCree cree = service->creerPanneauAuto(&fenetre, {}, std::move(reponses));
+    auto* panneau = qobject_cast<PanneauAuto*>(cree.dock);
+    ASSERT_NE(panneau, nullptr);
+    EXPECT_EQ(panneau->objectName(), QStringLiteral("dockAuto"));
+    EXPECT_EQ(fenetre.dockWidgetArea(panneau), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(panneau->isHidden());
+    ASSERT_NE(cree.barreRevue, nullptr);
+    EXPECT_EQ(cree.barreRevue->objectName(), QStringLiteral("autoRevueBibliotheque"));
+    emit panneau->defautRetabli();
+    auto* quitter = panneau->findChild<QPushButton*>(QStringLiteral("autoQuitterRevue"));
+    ASSERT_NE(quitter, nullptr);
+    quitter->click();
+    EXPECT_EQ(defauts, 1);
+    EXPECT_EQ(quittees, 1);
+    // Without a catalogue, the panel says so.
+    EXPECT_EQ(panneau->raisonInactif(), QStringLiteral("Auto\u00a0: ouvrez d'abord un catalogue."));
 }
 
 TEST(ServiceTriProgramme, TheSortOfAnImportReportsItsPhasesThenKeepsTheMeasuredPhotos) {

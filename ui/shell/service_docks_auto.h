@@ -12,6 +12,8 @@
 
 // What the culling dock reads of the window and tells it.
 #include "auto/vues/contexte_tri_assiste.h"
+// What the Auto panel reads of the window and tells it.
+#include "auto/vues/contexte_panneau_auto.h"
 
 class QDockWidget;
 class QMainWindow;
@@ -20,22 +22,6 @@ class QWidget;
 namespace vantorel {
 
 class Catalog;
-
-
-// What the Auto panel reads of the window and tells it; the last two are
-// left empty by the window.
-struct ContextePanneauAuto {
-    std::function<Catalog*()> catalogue;
-    std::function<QList<qint64>()> selection;
-    std::function<QList<qint64>()> photosListees;
-    std::function<void(const QList<qint64>&)> photosModifiees;
-    std::function<void(const QString&)> message;
-    std::function<void(const QList<qint64>&)> rejetsActualises;
-    std::function<QList<qint64>()> dernierImport;
-    std::function<void(const QList<qint64>&)> montrerPhotos;
-    std::function<void()> ouvrirReglages;
-    std::function<void()> ouvrirAide;
-};
 
 // The window's answers to the Auto panel's signals, which the panel's code
 // connects; an empty one is not called.

@@ -1,0 +1,295 @@
+#pragma once
+// The "Auto" dock of the main window: three modes (culling, editing through a
+// pluggable mode, retouching), their pages and settings, the named settings
+// sets of each mode, the footer with the apply and progress controls, and the
+// review bar that the window places above its pages. Interface thread only.
+
+#include <QDockWidget>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "auto/reference_auto.h"
+#include "auto/vues/panneau_auto_reglages.h"
+#include "auto/vues/contexte_panneau_auto.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QBoxLayout;
+class QLabel;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+
+namespace vantorel {
+
+class Catalog;
+class CollapsibleSection;
+class ThumbnailLoader;
+struct PhotoRecord;
+namespace engine {
+struct DevelopParams;
+}
+namespace ai {
+struct PlanF32;
+struct Visage;
+}
+
+// The pluggable editing mode. An empty `calculer` means the mode is not
+// available: its page is read-only and its apply and preview stay disabled.
+struct ModeEditing {
+    QJsonObject reglagesParDefaut;
+    std::function<QList<std::pair<QString, QString>>(const QJsonObject&)> resume;
+    std::function<QWidget*(QWidget* parent, const QJsonObject& reglages,
+                           std::function<void(const QJsonObject&)> surChangement)>
+        construirePage;
+    std::function<bool(const PhotoRecord&, const QJsonObject&, engine::DevelopParams*)> calculer;
+    std::function<bool(const PhotoRecord&, const QJsonObject&, engine::DevelopParams*, QList<QString>* notes)>
+        calculerAvecNotes;
+    QString titre;
+
+    ModeEditing() = default;
+    ModeEditing(ModeEditing&&) noexcept = default;
+    ModeEditing(const ModeEditing&) = default;
+    ModeEditing& operator=(const ModeEditing&) = default;
+    ModeEditing& operator=(ModeEditing&& autre) noexcept;
+};
+
+// One write of a batch pass: the settings before and what the pass wrote
+// (develop-settings JSON texts; `avant` may be empty or "{}").
+struct EcritureAuto {
+    qint64 id = 0;
+    QString avant;
+    QString ecrit;
+};
+
+// The writes of one earlier batch pass of mode 1 or 2.
+struct PassagePrecedent {
+    qint32 mode = 0;
+    QList<EcritureAuto> ecritures;
+};
+
+// The run state one pass shares with its workers.
+struct EtatPassage {
+    std::atomic<bool> arret{false};
+};
+
+// Saved settings sets, per mode word, under "autoModes/<word>/jeux/<encoded
+// name>": the trimmed name's UTF-8 bytes percent-encoded, so that no name
+// makes a settings group or reaches another key.
+QStringList jeuxDuMode(const QString& mot);
+// False, writing nothing, when the trimmed name is empty.
+bool ecrireJeu(const QString& mot, const QString& nom, const QJsonObject& objet);
+void effacerJeu(const QString& mot, const QString& nom);
+QString cleJeu(const QString& mot, const QString& nom);
+// One section of the preset combo: separator, bold header (neither enabled
+// nor selectable), then each (label, name) item. Nothing for an empty list.
+void ajouterGroupePresets(QComboBox* combo, const QString& titre, const QList<std::pair<QString, QString>>& presets);
+
+// A word-wrapped label; with `secondaire`, the property "role" = "secondaire".
+QLabel* creerLibelleSecondaire(const QString& texte, QWidget* parent, bool secondaire);
+// A labelled slider row added to `disposition`; the value label is named
+// `nom` + "Valeur" and shows `formater` of the value.
+QSlider* ajouterCurseur(QBoxLayout* disposition, QWidget* page, const QString& libelle, const QString& nom, int min,
+                        int max, std::function<QString(int)> formater, const QString& aide);
+// "indulgent" below 34, "modéré" below 67, else "strict".
+QString texteSeverite(int v);
+
+class PanneauAuto : public QDockWidget {
+    Q_OBJECT
+public:
+    enum Mode : int { Culling = 0, Editing = 1, Retouching = 2 };
+
+    PanneauAuto(ContextePanneauAuto contexte, QWidget* parent);
+    ~PanneauAuto() override;
+
+    static QString nomMode(int m);
+    static QString cleMode(int m);
+    static ModeEditing editingEnAttente();
+
+    void choisirMode(int m);
+    void montrerPageRendu();
+    void setModeEditing(ModeEditing m);
+    void reconstruirePageEditing();
+
+    // Settings of each mode and the saved sets.
+    QJsonObject reglages(int m) const;
+    void poserReglages(int m, const QJsonObject& objet);
+    void lireReglagesDansLaPage(int m);
+    bool revenirAuDefaut();
+    QStringList jeux() const;
+    bool enregistrerJeu(const QString& nom);
+    void majJeux();
+    bool choisirJeu(const QString& nom);
+    bool supprimerJeu(const QString& nom);
+    QList<qint64> cible() const;
+
+    // State display.
+    void majEtat();
+    void majResumes();
+    QString raisonInactif() const;
+
+    // The catalogue's reference photo (invalid without one), the catalogue path.
+    ReferenceAuto referenceAuto() const;
+    QString cheminCatalogue() const;
+    void afficherReference();
+    int dernierLotDuMode(int m) const;
+    // After flags changed: the kept count of a review follows these photos.
+    void drapeauxChanges(const QList<qint64>& ids);
+    using Detecteur = std::function<bool(const ai::PlanF32&, std::vector<ai::Visage>*, std::string*)>;
+    // Empty: the model store's default root and its face models; a given
+    // detector counts as the eye models being present.
+    void setRacineModeles(const QString& racine);
+    void setDetecteurVisages(Detecteur detecteur);
+    bool triAnnulable(const Catalog& catalogue) const;
+
+    Mode modeCourant() const { return mode; }
+    const QJsonObject& reglagesEditingCourants() const { return reglagesEditing; }
+    QWidget* barreDeRevue() const { return barreRevue; }
+    int nombreDansLaPortee() const { return nombrePortee; }
+
+signals:
+    void sensibiliteCullingChanged();
+    void referenceCalee();
+    void defautRetabli();
+    void revueDemandee();
+    void revueQuittee();
+    void albumRejeteesActualise();
+
+public slots:
+    void majCompte();
+
+private:
+    // What the state refresh reads of files, read again only when the state
+    // changes (catalogue, reference, presets, mode), never per selection.
+    struct Lectures {
+        bool valides = false;
+        QString catalogue;
+        quint64 generation = 0;
+        ReferenceAuto reference;
+        std::vector<std::pair<QString, QString>> presets;
+        bool modelesYeux = false;
+        bool triAnnulable = false;
+    };
+    const Lectures& lectures() const;
+    void oublierLectures() { lectures_.valides = false; }
+
+    QWidget* sectionDuMode(int m, QWidget* page);
+    QWidget* construirePageCulling();
+    QWidget* construirePageEditing();
+    QWidget* construirePageRetouching();
+    void surChangementCulling();
+    void surChangementRetouching();
+    void remplirComboPreset(const QString& presetCourant);
+    void appliquerPolitiquesPages();
+    void construireBarreRevue();
+    void confirmerSuppression();
+    bool accepteEcritures() const;
+    QList<qint64> idsPortee() const;
+    void chargerParcoursSiNecessaire() {}
+
+    QString cheminParcours;
+    ContextePanneauAuto contexte;
+    Mode mode = Culling;
+    ModeEditing modeEditing;
+    QButtonGroup* groupeModes = nullptr;
+    QButtonGroup* groupeSource = nullptr;
+    QStackedWidget* pages = nullptr;
+    CollapsibleSection* sectionPhotos = nullptr;
+    CollapsibleSection* sectionJeux = nullptr;
+    CollapsibleSection* sectionsModes[3] = {nullptr, nullptr, nullptr};
+    QWidget* reglagesPanneau = nullptr;
+    QLabel* labelResumePied = nullptr;
+    QLabel* labelProtectionPied = nullptr;
+    int nombrePortee = 0;
+    QComboBox* comboPortee = nullptr;
+    QCheckBox* caseProtegerRetouches = nullptr;
+    QComboBox* comboJeux = nullptr;
+    QPushButton* boutonEnregistrerJeu = nullptr;
+    QPushButton* boutonSupprimerJeu = nullptr;
+    QPushButton* boutonAppliquer = nullptr;
+    QProgressBar* barreProgression = nullptr;
+    QPushButton* boutonArreter = nullptr;
+    QPushButton* boutonRevoirResultats = nullptr;
+    QPushButton* boutonAnnulerPassage = nullptr;
+    QTreeWidget* arbreRaisons = nullptr;
+    QWidget* barreRevue = nullptr;
+    QLabel* labelBilan = nullptr;
+    QLabel* labelMotif = nullptr;
+    QComboBox* comboRelecture = nullptr;
+    QWidget* choixRevue = nullptr;
+    QPushButton* boutonComparer = nullptr;
+    QPushButton* boutonValiderTri = nullptr;
+    QWidget* pageEditing = nullptr;
+    // Culling page.
+    QCheckBox* caseFlou = nullptr;
+    QSlider* curseurSensFlou = nullptr;
+    QCheckBox* caseYeux = nullptr;
+    QSlider* curseurSensYeux = nullptr;
+    QLabel* labelNoteYeux = nullptr;
+    QCheckBox* caseExposition = nullptr;
+    QSlider* curseurSeuilSombre = nullptr;
+    QSlider* curseurSeuilBrule = nullptr;
+    QCheckBox* caseRafales = nullptr;
+    QSlider* curseurEcartRafale = nullptr;
+    QSlider* curseurRessemblance = nullptr;
+    // Retouching page.
+    QWidget* blocReference = nullptr;
+    QLabel* labelReferenceTitre = nullptr;
+    QWidget* ligneReference = nullptr;
+    QLabel* labelVignetteReference = nullptr;
+    QLabel* labelNomReference = nullptr;
+    QToolButton* boutonRevenirDefaut = nullptr;
+    QPushButton* boutonChoisirReference = nullptr;
+    QWidget* controlesPreset = nullptr;
+    QComboBox* comboPreset = nullptr;
+    QComboBox* comboBalance = nullptr;
+    QWidget* ligneChaleur = nullptr;
+    QSlider* curseurChaleur = nullptr;
+    ThumbnailLoader* chargeurVignettes = nullptr;
+
+    bool chargementPage = false;
+    QJsonObject reglagesEditing;
+    // What the editing page was last built from: the mode's generation (one
+    // more on every setModeEditing) and its settings.
+    quint64 generationModeEditing = 0;
+    quint64 generationPageEditing = ~quint64(0);
+    QJsonObject reglagesPageEditing;
+    bool calageEnCours = false;
+    quint64 generationCatalogue = 0;
+    // Set exactly while a pass runs.
+    std::shared_ptr<EtatPassage> etatPassage;
+    QString libellePassage;
+    QList<qint64> photosDernierPassage;
+    QList<qint64> modifiees;
+    bool revueDuTri = false;
+    bool revueActive = false;
+    qint64 idRevue = -1;
+    QList<EcritureAuto> ecritures;
+    QList<PassagePrecedent> passages;
+    Mode modeDernierPassage = Culling;
+    bool dernierPassageValide = false;
+    QString racineModeles;
+    Detecteur detecteurVisages;
+
+    mutable Lectures lectures_;
+    mutable CompteRetenues retenues_;
+};
+
+// Makes the panel with `fenetre` as parent, on the right dock area, hidden.
+PanneauAuto* creerPanneauAuto(QMainWindow* fenetre, ContextePanneauAuto contexte);
+
+}  // namespace vantorel
