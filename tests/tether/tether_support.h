@@ -1,0 +1,32 @@
+// The tether tests' application (offscreen, private settings) and helpers.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace arl_tether {
+
+inline int gArgc = 1;
+inline char gArg0[] = "vt_tether_tests";
+inline char* gArgv[2] = {gArg0, nullptr};
+
+inline QCoreApplication& application() {
+    static QCoreApplication* app = [] {
+        if (QCoreApplication::instance() != nullptr) return QCoreApplication::instance();
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QTemporaryDir reglages;
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+        QCoreApplication* a = new QGuiApplication(gArgc, gArgv);  // kept to the end, as test programs do
+        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
+        a->setApplicationName(QStringLiteral("tether"));
+        return a;
+    }();
+    return *app;
+}
+
+}  // namespace arl_tether
