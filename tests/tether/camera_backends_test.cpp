@@ -44,7 +44,7 @@ TEST(GphotoBackend, EngineWithoutCameraReportsOnceAndCanStartAgain) {
     QSignalSpy deconnectes(&engine, &TetherEngine::disconnected);
     for (int essai = 1; essai <= 2; ++essai) {
         engine.start();
-        ASSERT_TRUE(erreurs.count() >= essai || erreurs.wait(10000));
+        ASSERT_TRUE(arl_tether::auMoins(erreurs, essai, 10000));
         QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 10000);
         engine.stop();
         EXPECT_EQ(erreurs.count(), essai);
@@ -132,7 +132,7 @@ TEST(GphotoBackend, DirectoryDriverConnectsAndItsEventErrorEndsTheRunAfterTen) {
     QSignalSpy connectes(&engine, &TetherEngine::connected);
     QSignalSpy deconnectes(&engine, &TetherEngine::disconnected);
     engine.start();
-    ASSERT_TRUE(deconnectes.wait(20000));
+    ASSERT_TRUE(arl_tether::auMoins(deconnectes, 1, 20000));
     QTRY_VERIFY(!engine.isRunning());
     EXPECT_EQ(connectes.count(), 1);
     ASSERT_EQ(erreurs.count(), TetherEngine::kErreursAvantArret);
@@ -269,7 +269,7 @@ protected:
 
 TEST_F(EngineSimule, ThreeTriggersGiveNumberedFilesInOrder) {
     engine->start();
-    ASSERT_TRUE(connectes->wait(5000));
+    ASSERT_TRUE(arl_tether::auMoins(*connectes, 1, 5000));
     EXPECT_TRUE(connectes->at(0).at(1).toBool());
     for (int i = 1; i <= 3; ++i) {
         engine->requestTrigger();
@@ -296,7 +296,7 @@ TEST_F(EngineSimule, RequestsBeforeConnectingCountOnceAndNumberingGoesOn) {
     engine->stop();
     EXPECT_EQ(deconnectes.count(), 1);
     engine->start();
-    ASSERT_TRUE(connectes->count() == 2 || connectes->wait(5000));
+    ASSERT_TRUE(arl_tether::auMoins(*connectes, 2, 5000));
     engine->requestTrigger();
     QTRY_COMPARE_WITH_TIMEOUT(recus->count(), 3, 5000);
     EXPECT_EQ(nomRecu(2), QStringLiteral("capture_0003.jpg"));

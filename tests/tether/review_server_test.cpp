@@ -63,8 +63,10 @@ protected:
     }
     void demarrer() {
         QSignalSpy demarre(serveur.get(), &ReviewServer::started);
+        QSignalSpy erreurs(serveur.get(), &ReviewServer::errorOccurred);
         serveur->start(0);
-        ASSERT_TRUE(demarre.wait(5000));
+        ASSERT_TRUE(arl_tether::auMoins(demarre, 1, 5000)) << (erreurs.isEmpty() ? std::string("(sans erreur)")
+                                                              : erreurs.at(0).at(0).toString().toStdString());
         port = serveur->port();
         jeton = serveur->sessionToken().toLatin1();
         ASSERT_EQ(jeton.size(), 32);

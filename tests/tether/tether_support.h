@@ -2,6 +2,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -27,6 +31,14 @@ inline QCoreApplication& application() {
         return a;
     }();
     return *app;
+}
+
+// Waits until spy holds at least n signals (also those emitted before the
+// call, which QSignalSpy::wait would miss).
+inline bool auMoins(QSignalSpy& spy, int n, int ms) {
+    QDeadlineTimer limite(ms);
+    while (spy.count() < n && !limite.hasExpired()) spy.wait(static_cast<int>(std::max<qint64>(1, std::min<qint64>(50, limite.remainingTime()))));
+    return spy.count() >= n;
 }
 
 }  // namespace arl_tether
