@@ -45,11 +45,11 @@ TEST(GphotoBackend, EngineWithoutCameraReportsOnceAndCanStartAgain) {
     for (int essai = 1; essai <= 2; ++essai) {
         engine.start();
         ASSERT_TRUE(arl_tether::auMoins(erreurs, essai, 10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 10000);
+        ASSERT_TRUE(arl_tether::attendreQue([&] { return !engine.isRunning(); }, 10000));
         engine.stop();
         EXPECT_EQ(erreurs.count(), essai);
         EXPECT_EQ(erreurs.last().at(0).toString(), kAucun);
-        QTRY_COMPARE(detectes.count(), essai);
+        ASSERT_TRUE(arl_tether::attendreQue([&] { return (detectes.count()) == (essai); }, 5000));
         EXPECT_TRUE(detectes.last().at(0).toStringList().isEmpty());
     }
     EXPECT_EQ(connectes.count(), 0);
@@ -133,7 +133,7 @@ TEST(GphotoBackend, DirectoryDriverConnectsAndItsEventErrorEndsTheRunAfterTen) {
     QSignalSpy deconnectes(&engine, &TetherEngine::disconnected);
     engine.start();
     ASSERT_TRUE(arl_tether::auMoins(deconnectes, 1, 20000));
-    QTRY_VERIFY(!engine.isRunning());
+    ASSERT_TRUE(arl_tether::attendreQue([&] { return !engine.isRunning(); }, 5000));
     EXPECT_EQ(connectes.count(), 1);
     ASSERT_EQ(erreurs.count(), TetherEngine::kErreursAvantArret);
     EXPECT_EQ(erreurs.last().at(0).toString(),
@@ -273,7 +273,7 @@ TEST_F(EngineSimule, ThreeTriggersGiveNumberedFilesInOrder) {
     EXPECT_TRUE(connectes->at(0).at(1).toBool());
     for (int i = 1; i <= 3; ++i) {
         engine->requestTrigger();
-        QTRY_COMPARE_WITH_TIMEOUT(recus->count(), i, 5000);
+        ASSERT_TRUE(arl_tether::attendreQue([&] { return (recus->count()) == (i); }, 5000));
         EXPECT_EQ(recus->at(i - 1).at(1).toInt(), i);
     }
     EXPECT_EQ(nomRecu(0), QStringLiteral("capture_0001.jpg"));
@@ -288,17 +288,17 @@ TEST_F(EngineSimule, RequestsBeforeConnectingCountOnceAndNumberingGoesOn) {
     engine->requestTrigger();
     engine->requestTrigger();
     engine->start();
-    QTRY_COMPARE_WITH_TIMEOUT(recus->count(), 1, 5000);
+    ASSERT_TRUE(arl_tether::attendreQue([&] { return (recus->count()) == (1); }, 5000));
     // A later trigger gives the second shot: the two early requests made one.
     engine->requestTrigger();
-    QTRY_COMPARE_WITH_TIMEOUT(recus->count(), 2, 5000);
+    ASSERT_TRUE(arl_tether::attendreQue([&] { return (recus->count()) == (2); }, 5000));
     EXPECT_EQ(nomRecu(1), QStringLiteral("capture_0002.jpg"));
     engine->stop();
     EXPECT_EQ(deconnectes.count(), 1);
     engine->start();
     ASSERT_TRUE(arl_tether::auMoins(*connectes, 2, 5000));
     engine->requestTrigger();
-    QTRY_COMPARE_WITH_TIMEOUT(recus->count(), 3, 5000);
+    ASSERT_TRUE(arl_tether::attendreQue([&] { return (recus->count()) == (3); }, 5000));
     EXPECT_EQ(nomRecu(2), QStringLiteral("capture_0003.jpg"));
     EXPECT_EQ(engine->captureCount(), 3);
     engine->stop();
@@ -319,7 +319,7 @@ TEST_F(EngineSimule, PreviewFramesKeepTheInterval) {
                      [&] { arrivees << montre.elapsed(); });
     engine->setLiveViewEnabled(true);
     engine->start();
-    QTRY_VERIFY_WITH_TIMEOUT(trames.count() >= 3, 10000);
+    ASSERT_TRUE(arl_tether::attendreQue([&] { return trames.count() >= 3; }, 10000));
     engine->stop();
     for (int i = 1; i < arrivees.size(); ++i) EXPECT_GE(arrivees[i] - arrivees[i - 1], 450 - 60) << i;
     const QImage a = trames.at(0).at(0).value<QImage>();

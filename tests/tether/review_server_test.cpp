@@ -183,7 +183,7 @@ TEST_F(ServeurRevue, ARequestInPiecesIsAnsweredOnceComplete) {
     recu += s.readAll();
     EXPECT_EQ(ligneDe(recu), "HTTP/1.1 200 OK");
     EXPECT_EQ(corpsDe(recu), "{\"heart\":true,\"id\":" + QByteArray::number(photo) + ",\"ok\":true}");
-    QTRY_COMPARE(notes.count(), 1);
+    ASSERT_TRUE(arl_tether::attendreQue([&] { return (notes.count()) == (1); }, 5000));
     EXPECT_EQ(notes.at(0).at(1).toInt(), 1);
     EXPECT_EQ(catalogue->photoById(photo)->flag, 1);
 }

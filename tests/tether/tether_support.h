@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace arl_tether {
 
@@ -39,6 +40,19 @@ inline bool auMoins(QSignalSpy& spy, int n, int ms) {
     QDeadlineTimer limite(ms);
     while (spy.count() < n && !limite.hasExpired()) spy.wait(static_cast<int>(std::max<qint64>(1, std::min<qint64>(50, limite.remainingTime()))));
     return spy.count() >= n;
+}
+
+// Polls cond, handling events, until it holds or ms have passed. (QTRY_*
+// report to QTest, not to GoogleTest.)
+template <class F>
+bool attendreQue(F cond, int ms) {
+    QDeadlineTimer limite(ms);
+    while (!cond()) {
+        if (limite.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 }  // namespace arl_tether
