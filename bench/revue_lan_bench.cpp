@@ -1,7 +1,9 @@
 // The tethered review server on loopback as a phone reaches it: the health
 // check under 16 connections at once (requests a second), the list of 1,000
 // captures and a 640-pixel thumbnail (one request each); and the simulated
-// camera's trigger to its file on disk through the capture engine.
+// camera's trigger to its file on disk through the capture engine; the import
+// of a 25 MB RAW capture into a catalogue of 100,000 photos, beside `cp` then
+// `sha256sum` of the same file.
 #include <benchmark/benchmark.h>
 
 #include <QDeadlineTimer>
@@ -13,6 +15,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QFile>
+#include <QProcess>
+
+#include "catalog/catalog.h"
+#include "tests/support/catalog_generator.h"
 
 #include <memory>
 
@@ -141,6 +148,55 @@ void BM_DeclenchementSimuleAuFichier(benchmark::State& state) {
     engine.stop();
 }
 BENCHMARK(BM_DeclenchementSimuleAuFichier)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+// The test DNG padded to 25 MB (its data is reached by offsets, so trailing
+// bytes keep it a RAW file), made unique by its last bytes.
+QString rawUnique(const QString& dossier, int n) {
+    QFile src(QStringLiteral(ARL_BENCH_TESTDATA "/raw/colorchart.dng"));
+    if (!src.open(QIODevice::ReadOnly)) return {};
+    QByteArray octets = src.readAll();
+    octets.append(QByteArray(25 * 1024 * 1024 - octets.size() - 16, '\0'));
+    octets.append(QByteArray::number(n).rightJustified(16, '0'));
+    const QString chemin = dossier + QStringLiteral("/capture_%1.dng").arg(n, 4, 10, QLatin1Char('0'));
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size()) return {};
+    return chemin;
+}
+
+void BM_ImportCapture25MoSur100000(benchmark::State& state) {
+    application();
+    QTemporaryDir dir;
+    const std::string cat = dir.filePath(QStringLiteral("c.vtcat")).toStdString();
+    std::string erreur;
+    vantorel::testsupport::SyntheticLibrary forme;
+    if (!vantorel::testsupport::generateCatalog(cat, forme, &erreur)) {
+        state.SkipWithError(erreur.c_str());
+        return;
+    }
+    std::shared_ptr<vantorel::Catalog> c = vantorel::Catalog::open(cat, &erreur);
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    const QString recu = dir.filePath(QStringLiteral("Capture"));
+    int n = 0;
+    double pair = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString staged = rawUnique(dir.filePath(QStringLiteral("in")), ++n);
+        // The peer on the same file: cp, then sha256sum of the copy.
+        QElapsedTimer m;
+        m.start();
+        QProcess::execute(QStringLiteral("cp"), {staged, dir.filePath(QStringLiteral("pair.dng"))});
+        QProcess somme;
+        somme.start(QStringLiteral("sha256sum"), {dir.filePath(QStringLiteral("pair.dng"))});
+        somme.waitForFinished(-1);
+        pair += m.nsecsElapsed() / 1e6;
+        QFile::remove(dir.filePath(QStringLiteral("pair.dng")));
+        state.ResumeTiming();
+        const auto r = vantorel::importerCapture(c, staged, recu, QStringLiteral("PDV_{seq}"), QString());
+        if (!r.error.isEmpty()) state.SkipWithError(r.error.toUtf8().constData());
+    }
+    state.counters["cp_sha256sum_ms"] = pair / std::max(1, n);
+}
+BENCHMARK(BM_ImportCapture25MoSur100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
