@@ -42,6 +42,7 @@ public:
     void setReceiveFolder(const QString& folder);
     int receivedCount() const { return receivedCount_; }
     tether::ReviewServer* reviewServer() const { return server_.get(); }
+    const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
     tether::TetherEngine* engine() const { return engine_; }
     QString logText() const;
 

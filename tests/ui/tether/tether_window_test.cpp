@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,14 @@ TEST(TetherWindow, DemoImportsTheFirstShotAndOffersItToTheReview) {
     EXPECT_TRUE(QFileInfo(final).fileName().startsWith(QStringLiteral("PDV_"))) << final.toStdString();
     EXPECT_EQ(QFileInfo(final).absolutePath(), w->receiveFolder());
     EXPECT_TRUE(w->receiveFolder().endsWith(QStringLiteral("/Capture")));
+    ASSERT_NE(w->catalog(), nullptr);
+    const auto photo = w->catalog()->photoById(id);
+    ASSERT_TRUE(photo.has_value());
+    engine::DevelopParams lu;
+    std::string erreur;
+    ASSERT_TRUE(engine::fromCatalogJson(photo->develop_params.str(), &lu, &erreur)) << erreur;
+    EXPECT_DOUBLE_EQ(lu.exposure, 0.5);
+    EXPECT_EQ(QString::fromStdString(photo->file_path.str()), final);
     EXPECT_TRUE(QFileInfo::exists(w->stagingDir() + QStringLiteral("/capture_0001.jpg")));
     EXPECT_TRUE(w->logText().contains(QStringLiteral("Insere au catalogue (id %1) : %2").arg(id).arg(QFileInfo(final).fileName())))
         << w->logText().toStdString();
@@ -196,11 +205,17 @@ TEST(TetherWindow, OtherCatalogueNeedsAFolderAndConnectButtonWaits) {
     ASSERT_TRUE(arl_tether::attendreQue([&] { return enfant<QPushButton>(w, "tetherConnect")->isEnabled(); }, 5000));
     EXPECT_EQ(connecte.count(), 1);
     EXPECT_TRUE(QFileInfo(w.stagingDir()).isDir());
-    // The port changes only at the next start.
+    // The port changes only at the next start. A free port, not the default
+    // that the demonstration's test holds meanwhile.
+    {
+        QTcpServer libre;
+        ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+        enfant<QSpinBox>(w, "tetherPort")->setValue(libre.serverPort());
+    }
     w.onServerToggled();
     ASSERT_TRUE(arl_tether::attendreQue([&] { return w.reviewServer()->isRunning(); }, 5000));
     const quint16 port = w.reviewServer()->port();
-    enfant<QSpinBox>(w, "tetherPort")->setValue(enfant<QSpinBox>(w, "tetherPort")->value() == 9000 ? 9001 : 9000);
+    enfant<QSpinBox>(w, "tetherPort")->setValue(port == 65535 ? 65534 : port + 1);
     EXPECT_TRUE(w.logText().contains(QStringLiteral("Nouveau port pris en compte au prochain demarrage de la revue.")));
     EXPECT_EQ(w.reviewServer()->port(), port);
 }
