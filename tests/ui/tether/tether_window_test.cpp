@@ -18,7 +18,9 @@
 
 #include "catalog/catalog.h"
 #include "tests/tether/tether_support.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/model/develop_params.h"
 #include "tether/capture_import.h"
 #include "tether/review_server.h"
@@ -141,6 +143,26 @@ TEST(TetherWindow, DemoPhotoCarriesTheInheritedExposure) {
     const ResultatImportCapture doublon = importerCapture(c, source, recu, QStringLiteral("PDV_{seq}"), QString());
     EXPECT_EQ(doublon.photoId, -1);
     EXPECT_TRUE(doublon.error.startsWith(QStringLiteral("insertion au catalogue introuvable")));
+}
+
+TEST(TetherWindow, ARawThumbnailIsItsEmbeddedPreviewScaled) {
+    application();
+    const QDir dossier(QStringLiteral(ARL_TESTDATA_DIR "/raw"));
+    int vus = 0;
+    for (const QString& nom : dossier.entryList(QDir::Files)) {
+        const QString chemin = dossier.filePath(nom);
+        if (!RawDecoder::isRawFile(chemin.toStdString())) continue;
+        const ImageRgb apercu = embeddedPreviewToImageRgb(chemin.toStdString());
+        if (apercu.width <= 0 || apercu.height <= 0) continue;
+        ++vus;
+        QImage vignette;
+        const QByteArray jpeg = TetherWindow::makeThumb(chemin, &vignette, 640);
+        ASSERT_FALSE(jpeg.isEmpty()) << nom.toStdString();
+        EXPECT_EQ(vignette.size(), QSize(apercu.width, apercu.height).scaled(640, 640, Qt::KeepAspectRatio))
+            << nom.toStdString();
+        EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), vignette.size());
+    }
+    if (vus == 0) GTEST_SKIP() << "no RAW file with an embedded preview in " << ARL_TESTDATA_DIR;
 }
 
 TEST(TetherWindow, ARefusedCopyOffersNothingToTheReview) {
