@@ -287,6 +287,30 @@ TEST_F(ServeurRevue, ThirtyThirdConnectionGets503AndTimeOutCloses) {
     EXPECT_TRUE(lent.readAll().isEmpty());
 }
 
+// Without a bind address the server listens on the local network's address
+// and on 127.0.0.1, never on every interface: another loopback address is
+// refused.
+TEST(ServeurRevueAdresse, DefaultBindsTheChosenAddressAndLoopbackOnly) {
+    arl_tether::application();
+    ReviewServer::setDefaultBindAddress(QHostAddress());
+    ReviewServer s;
+    ReviewServer::setDefaultBindAddress(QHostAddress(QHostAddress::LocalHost));
+    QSignalSpy demarre(&s, &ReviewServer::started);
+    s.start(0);
+    ASSERT_TRUE(arl_tether::auMoins(demarre, 1, 5000));
+    EXPECT_EQ(ligneDe(echange(s.port(), "GET /health HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
+    QTcpSocket autre;
+    autre.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), s.port());
+    EXPECT_FALSE(autre.waitForConnected(5000));
+    const QString lan = ReviewServer::localIPv4();
+    if (!lan.isEmpty()) {
+        QTcpSocket reseau;
+        reseau.connectToHost(QHostAddress(lan), s.port());
+        EXPECT_TRUE(reseau.waitForConnected(5000)) << lan.toStdString();
+        EXPECT_EQ(s.lanUrl(), s.urlForHost(lan));
+    }
+}
+
 TEST(LectureRequete, PureReadingOfTheLimits) {
     EXPECT_EQ(lireRequete("GET / HTTP/1.1\r\n").etat, LectureRequete::Attendre);
     EXPECT_EQ(lireRequete(QByteArray(8192, 'a')).etat, LectureRequete::Attendre);
