@@ -35,6 +35,7 @@
 #include "app/service_doublons_programme.h"
 #include "app/service_simulations_programme.h"
 #include "app/service_impression_programme.h"
+#include "app/service_capture_programme.h"
 #include "app/service_synchro_programme.h"
 #include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
@@ -302,6 +303,7 @@ Services servicesDuProgramme() {
     services.volumes = serviceVolumesProgramme();
     installerSurveillanceProgramme();
     services.simulations = serviceSimulationsProgramme();
+    services.capture = serviceCaptureProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();
     services.hoteExtensions = creerHoteExtensionsPlugins;

@@ -16,6 +16,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/map_dialog.h"
+#include "ui/shell/service_capture.h"
 #include "ui/shell/service_envoi.h"
 #include "ui/shell/service_impression.h"
 #include "ui/shell/service_import_lightroom.h"
@@ -112,8 +113,21 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     else
         menusIndisponible(a);
     a = menu->addAction(tr("Capture connectée…"));
+    a->setObjectName(QStringLiteral("fichier.captureConnectee"));
     a->setToolTip(tr("Pilote un boîtier branché en USB, les photos arrivent directement au catalogue."));
-    menusIndisponible(a);
+    if (d->services.capture != nullptr)
+        connect(a, &QAction::triggered, this, [this] {
+            if (!d->catalog) {
+                QMessageBox::information(this, tr("Capture connectée"),
+                                         tr("Ouvrez d'abord un catalogue ou une session\u00a0: les captures y seront insérées."));
+                return;
+            }
+            QWidget* fenetre = d->services.capture->ouvrirFenetre(d->catalog, this);
+            fenetre->setAttribute(Qt::WA_DeleteOnClose);
+            fenetre->show();
+        });
+    else
+        menusIndisponible(a);
     // Created disabled; adoptCatalog enables it for a session opened writable.
     menu->addAction(d->coquille.importerSessionAction);
     d->coquille.importerSessionAction->setToolTip(

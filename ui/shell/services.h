@@ -24,6 +24,7 @@ class DevelopView;
 class HoteExtensions;
 class ImportTriAssiste;
 class ServiceAutoEdition;
+class ServiceCapture;
 class ServiceDocksAuto;
 class ServiceDoublons;
 class ServiceEnvoi;
@@ -56,6 +57,8 @@ struct Services {
     std::function<std::unique_ptr<HoteExtensions>()> hoteExtensions;
     std::shared_ptr<ServiceDoublons> doublons;
     std::shared_ptr<ServiceSimulations> simulations;
+    // The tethered-capture window.
+    std::shared_ptr<ServiceCapture> capture;
 
     // ---- automatic editing
     std::shared_ptr<ServiceAutoEdition> autoEdition;
