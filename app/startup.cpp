@@ -33,6 +33,7 @@
 #include "app/service_import_programme.h"
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
+#include "app/service_galeries_programme.h"
 #include "app/service_simulations_programme.h"
 #include "app/service_impression_programme.h"
 #include "app/service_synchro_programme.h"
@@ -303,6 +304,7 @@ Services servicesDuProgramme() {
     services.simulations = serviceSimulationsProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();
+    services.galeries = serviceGaleriesProgramme();
     services.hoteExtensions = creerHoteExtensionsPlugins;
     services.synchro = serviceSynchroProgramme();
     services.impression = serviceImpressionProgramme();
