@@ -35,6 +35,23 @@ bool albumsSousVerre() {
     return gVerre && gTheme == 1 && !verre::detail::gOpaque;
 }
 
+// The cover scaled to cover `zone` (aspect kept, smooth) and its centre
+// cut out, at the screen's pixel ratio.
+QImage couvertureAjustee(const QImage& image, QSize zone, qreal ratio) {
+    const QSize pixels = (QSizeF(zone) * ratio).toSize();
+    const QImage echelle = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage centre = echelle.copy((echelle.width() - pixels.width()) / 2, (echelle.height() - pixels.height()) / 2,
+                                 pixels.width(), pixels.height());
+    centre.setDevicePixelRatio(ratio);
+    return centre;
+}
+
+// The cover area of a 216 x 194 tile.
+constexpr QSize kZoneCouverture(207, 141);
+
+// The cover as painted, made once per delivery so that a repaint never scales.
+constexpr int kRoleCouverturePeinte = Qt::UserRole + 6;
+
 class AlbumDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -55,12 +72,12 @@ public:
         f.setPixelSize(std::max(1, j.fontbase));
         if (!image.isNull()) {
             const QSize zone = couverture.size().toSize();
-            const QImage echelle = image.scaled(zone, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            const QRect centre((echelle.width() - zone.width()) / 2, (echelle.height() - zone.height()) / 2,
-                               zone.width(), zone.height());
+            const qreal ratio = p->device() != nullptr ? p->device()->devicePixelRatioF() : 1.0;
+            QImage peinte = index.data(kRoleCouverturePeinte).value<QImage>();
+            if (peinte.size() != (QSizeF(zone) * ratio).toSize()) peinte = couvertureAjustee(image, zone, ratio);
             p->save();
             p->setClipPath(contour);
-            p->drawImage(couverture.topLeft(), echelle, centre);
+            p->drawImage(couverture.topLeft(), peinte);
             p->restore();
         } else {
             p->setFont(f);
@@ -246,14 +263,19 @@ void AlbumsPanel::refresh() {
 void AlbumsPanel::marquer(qint64 photoId, const QImage& image, int etat, const QString& infobulle) {
     const auto it = enAttente_.constFind(photoId);
     if (it == enAttente_.constEnd()) return;
+    const QImage peinte = image.isNull() ? QImage() : couvertureAjustee(image, kZoneCouverture, devicePixelRatioF());
     for (const QPersistentModelIndex& i : *it) {
         if (!i.isValid()) continue;
         QListWidgetItem* item = liste_->item(i.row());
         if (item == nullptr) continue;
         item->setData(RoleCouverture, image);
+        item->setData(kRoleCouverturePeinte, peinte);
         item->setData(RoleEtat, etat);
         item->setToolTip(infobulle);
     }
+    // A delivered cover repaints its own tiles (their data changed); a
+    // refusal repaints the whole viewport.
+    if (!image.isNull()) return;
     liste_->viewport()->update();
 }
 

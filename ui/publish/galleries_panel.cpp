@@ -208,10 +208,16 @@ void GalleriesPanel::refresh() {
     }
     const std::vector<Catalog::PublishedSetRecord> ensembles = catalog_->listPublishedSets();
     list_->setUpdatesEnabled(false);
-    for (const Catalog::PublishedSetRecord& e : ensembles) {
-        const QString nom = QString::fromStdString(e.name.empty() ? e.remotePath : e.name);
-        auto* item = new QListWidgetItem(nom);
-        item->setToolTip(nom);
+    // The rows go in at once, then take their data.
+    QStringList noms;
+    noms.reserve(qsizetype(ensembles.size()));
+    for (const Catalog::PublishedSetRecord& e : ensembles)
+        noms << QString::fromStdString(e.name.empty() ? e.remotePath : e.name);
+    list_->addItems(noms);
+    for (int rang = 0; rang < int(ensembles.size()); ++rang) {
+        const Catalog::PublishedSetRecord& e = ensembles[std::size_t(rang)];
+        QListWidgetItem* item = list_->item(rang);
+        item->setToolTip(noms[rang]);
         item->setData(kRoleId, qint64(e.id));
         QStringList parts;
         parts << compteEtNom(int(catalog_->publishedPhotos(e.id).size()), tr("photo"));
@@ -221,7 +227,6 @@ void GalleriesPanel::refresh() {
         parts << (publicLien ? tr("public") : tr("local"));
         item->setData(kRoleSousTitre, parts.join(QStringLiteral(" · ")));
         item->setData(kRolePublic, publicLien);
-        list_->addItem(item);
     }
     list_->setUpdatesEnabled(true);
     vide_->setText(tr("Aucune galerie publiée pour l'instant."));
