@@ -3,11 +3,10 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "metadata/formulation_comptes.h"
-#include "platform/fenetre_native.h"
 #include "ui/library/restriction_volet.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/publish/entete_espace.h"
 #include "ui/shell/widgets/apparence_vive.h"
-#include "ui/shell/widgets/bouton_retour_bibliotheque.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -29,11 +28,6 @@
 namespace vantorel {
 
 namespace {
-
-bool albumsSousVerre() {
-    using namespace theme::detail;
-    return gVerre && gTheme == 1 && !verre::detail::gOpaque;
-}
 
 // The cover scaled to cover `zone` (aspect kept, smooth) and its centre
 // cut out, at the screen's pixel ratio.
@@ -134,19 +128,12 @@ AlbumsPanel::AlbumsPanel(QWidget* parent) : QWidget(parent) {
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
 
-    auto* entete = new QWidget(this);
-    entete->setObjectName(QStringLiteral("espaceHeader"));
-    entete->setMinimumHeight(densiteInterface() == 2 ? 54 : 36);
-    entete->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    entete->setAttribute(Qt::WA_StyledBackground, true);
-    auto* ligne = new QHBoxLayout(entete);
-    ligne->setContentsMargins(12, 3, 12, 3);
+    QHBoxLayout* ligne = nullptr;
+    QWidget* entete = espace::creerEntete(this, &ligne);
     ligne->setSpacing(12);
     titre_ = new QLabel(tr("Albums"), entete);
     titre_->setObjectName(QStringLiteral("albums.titre"));
-    QFont ft = titre_->font();
-    ft.setWeight(QFont::Weight(650));
-    titre_->setFont(ft);
+    espace::styliserTitre(titre_);
     ligne->addWidget(titre_, 1);
     racine->addWidget(entete);
 
@@ -188,18 +175,9 @@ AlbumsPanel::AlbumsPanel(QWidget* parent) : QWidget(parent) {
         marquer(id, QImage(), 4, tr("Le profil Look doit être revérifié avant d'afficher le rendu courant."));
     });
 
-    theme::reappliquerApparence(entete, [] {
-        const theme::Jetons& j = theme::detail::gJetons;
-        if (albumsSousVerre()) return QStringLiteral("#espaceHeader{background:transparent;border:0;}");
-        return QStringLiteral("#espaceHeader{background:%1; border-bottom:1px solid %2;}")
-            .arg(j.island.name(QColor::HexArgb), j.bord.name(QColor::HexArgb));
-    });
-    theme::reappliquerApparence(titre_, [] {
-        return QStringLiteral("color:%1; font-size:%2px;").arg(theme::detail::gJetons.txt.name(QColor::HexArgb)).arg(29);
-    });
     theme::reappliquerApparence(liste_, [] {
         return QStringLiteral("QListWidget{background:%1;padding:%2px;}")
-            .arg(albumsSousVerre() ? QStringLiteral("transparent") : theme::detail::gJetons.deep.name(QColor::HexArgb))
+            .arg(espace::sousVerre() ? QStringLiteral("transparent") : theme::detail::gJetons.deep.name(QColor::HexArgb))
             .arg(2);
     });
     theme::reappliquerApparence(vide_, [] {

@@ -2,7 +2,7 @@
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
-#include "platform/fenetre_native.h"
+#include "ui/publish/entete_espace.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_retour_bibliotheque.h"
 #include "ui/shell/widgets/formulation.h"
@@ -27,18 +27,6 @@ namespace {
 constexpr int kRoleId = Qt::UserRole;
 constexpr int kRoleSousTitre = Qt::UserRole + 1;
 constexpr int kRolePublic = Qt::UserRole + 2;
-
-bool galeriesSousVerre() {
-    using namespace theme::detail;
-    return gVerre && gTheme == 1 && !verre::detail::gOpaque;
-}
-
-QString styleEnteteGaleries() {
-    const theme::Jetons& j = theme::detail::gJetons;
-    if (galeriesSousVerre()) return QStringLiteral("#espaceHeader{background:transparent;border:0;}");
-    return QStringLiteral("#espaceHeader{background:%1; border-bottom:1px solid %2;}")
-        .arg(j.island.name(QColor::HexArgb), j.bord.name(QColor::HexArgb));
-}
 
 }  // namespace
 
@@ -119,22 +107,15 @@ GalleriesPanel::GalleriesPanel(QWidget* parent) : QWidget(parent) {
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
 
-    auto* entete = new QWidget(this);
-    entete->setObjectName(QStringLiteral("espaceHeader"));
-    entete->setMinimumHeight(densiteInterface() == 2 ? 54 : 36);
-    entete->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    entete->setAttribute(Qt::WA_StyledBackground, true);
-    auto* ligne = new QHBoxLayout(entete);
-    ligne->setContentsMargins(12, 3, 12, 3);
+    QHBoxLayout* ligne = nullptr;
+    QWidget* entete = espace::creerEntete(this, &ligne);
     auto* retour = new BoutonRetourBibliotheque(QStringLiteral("galeries.retour"), entete);
     connect(retour, &QToolButton::clicked, this, &GalleriesPanel::retourDemande);
     ligne->addWidget(retour);
     ligne->addSpacing(6);
     auto* titre = new TitreCedant(tr("Galeries"), entete);
     titre->setObjectName(QStringLiteral("galeries.titre"));
-    QFont ft = titre->font();
-    ft.setWeight(QFont::Weight(650));
-    titre->setFont(ft);
+    espace::styliserTitre(titre);
     ligne->addWidget(titre);
     ligne->addStretch(1);
     importer_ = new QPushButton(tr("Importer une sélection…"), entete);
@@ -179,10 +160,6 @@ GalleriesPanel::GalleriesPanel(QWidget* parent) : QWidget(parent) {
     pile_->addWidget(vide_);
     racine->addWidget(zone, 1);
 
-    theme::reappliquerApparence(entete, styleEnteteGaleries);
-    theme::reappliquerApparence(titre, [] {
-        return QStringLiteral("color:%1; font-size:%2px;").arg(theme::detail::gJetons.txt.name(QColor::HexArgb)).arg(29);
-    });
     theme::reappliquerApparence(vide_, [] {
         const theme::Jetons& j = theme::detail::gJetons;
         return QStringLiteral("background:%1; color:%2; padding:24px;")

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -166,6 +168,43 @@ TEST_F(AlbumsPanneauTest, HauteurDeLEnteteSelonLaDensite) {
         EXPECT_EQ(entete->minimumHeight(), c.apresChangement);
     }
     QSettings().remove(QStringLiteral("interface/densite"));
+}
+
+// What a tile paints where it has no cover: "Vide" for an empty album,
+// nothing while a cover loads, the file state otherwise; the second line
+// tells a smart album from a manual one.
+TEST_F(AlbumsPanneauTest, PeintureDesTuilesSansCouverture) {
+    AlbumsPanel panneau;
+    QListWidget* l = panneau.list();
+    auto tuileDe = [&](qint64 compte, int genre, int etat) {
+        auto* item = new QListWidgetItem(QStringLiteral("Album"));
+        item->setData(Role::RoleCompte, compte);
+        item->setData(Role::RoleGenre, genre);
+        item->setData(Role::RoleEtat, etat);
+        l->addItem(item);
+        QImage image(216, 194, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(l);
+        option.rect = QRect(0, 0, 216, 194);
+        option.state = QStyle::State_Enabled;
+        l->itemDelegate()->paint(&p, option, l->model()->index(l->row(item), 0));
+        return image;
+    };
+    const QImage vide = tuileDe(0, kCollectionManual, 0);
+    const QImage enCours = tuileDe(3, kCollectionManual, 0);
+    const QImage introuvable = tuileDe(3, kCollectionManual, 1);
+    const QImage intelligent = tuileDe(0, kCollectionSmart, 0);
+    const QRect couverture(4, 4, 207, 141);
+    const QRect secondeLigne(6, 145 + 24, 204, 14);
+    EXPECT_NE(vide.copy(couverture), enCours.copy(couverture));
+    EXPECT_NE(introuvable.copy(couverture), enCours.copy(couverture));
+    EXPECT_NE(introuvable.copy(couverture), vide.copy(couverture));
+    // The same placeholder for any kind; another second line.
+    EXPECT_EQ(intelligent.copy(couverture), vide.copy(couverture));
+    EXPECT_NE(intelligent.copy(secondeLigne), vide.copy(secondeLigne));
+    EXPECT_NE(enCours.copy(secondeLigne), vide.copy(secondeLigne));  // "3 photos" against "0 photo"
 }
 
 }  // namespace
