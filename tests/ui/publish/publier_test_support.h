@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the gallery widgets' tests: one offscreen QApplication with its
-// settings in a temporary INI store, the classic theme before each test, and
-// a catalogue made in code in a temporary folder.
+// Shared by the gallery widgets' tests: the library views' offscreen
+// application, the classic theme before each test, and a catalogue made in
+// code in a temporary folder.
 
 #include <QApplication>
 #include <QFile>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "tests/ui/library/views/vues_test_support.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace arl_publier {
@@ -22,25 +23,8 @@ namespace arl_publier {
 // The no-break space of French texts.
 inline const QString kNb = QStringLiteral("\u00a0");
 
-inline int gArgc = 1;
-inline char gArg0[] = "vt_ui_publish_tests";
-inline char* gArgv[2] = {gArg0, nullptr};
-
-inline QApplication& application() {
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        static QTemporaryDir execution;
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execution.path()));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        auto* a = new QApplication(gArgc, gArgv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("publier"));
-        return a;
-    }();
-    return *app;
-}
+// The library views' offscreen application, settings in a temporary INI store.
+inline QApplication& application() { return arl_vues::application(); }
 
 class PublierTest : public ::testing::Test {
 protected:
