@@ -40,12 +40,6 @@ QImage couvertureAjustee(const QImage& image, QSize zone, qreal ratio) {
     return centre;
 }
 
-// The cover area of a 216 x 194 tile.
-constexpr QSize kZoneCouverture(207, 141);
-
-// The cover as painted, made once per delivery so that a repaint never scales.
-constexpr int kRoleCouverturePeinte = Qt::UserRole + 6;
-
 class AlbumDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -67,8 +61,14 @@ public:
         if (!image.isNull()) {
             const QSize zone = couverture.size().toSize();
             const qreal ratio = p->device() != nullptr ? p->device()->devicePixelRatioF() : 1.0;
-            QImage peinte = index.data(kRoleCouverturePeinte).value<QImage>();
-            if (peinte.size() != (QSizeF(zone) * ratio).toSize()) peinte = couvertureAjustee(image, zone, ratio);
+            // Scaled once, at its first paint: covers of tiles out of sight cost nothing.
+            const QSize pixels = (QSizeF(zone) * ratio).toSize();
+            auto it = ajustees_.find(image.cacheKey());
+            if (it == ajustees_.end() || it->size() != pixels) {
+                if (ajustees_.size() > 1000) ajustees_.clear();
+                it = ajustees_.insert(image.cacheKey(), couvertureAjustee(image, zone, ratio));
+            }
+            const QImage& peinte = *it;
             p->save();
             p->setClipPath(contour);
             p->drawImage(couverture.topLeft(), peinte);
@@ -119,6 +119,9 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {216, 194}; }
+
+private:
+    mutable QHash<qint64, QImage> ajustees_;  // by the delivered image's cache key
 };
 
 }  // namespace
@@ -241,13 +244,11 @@ void AlbumsPanel::refresh() {
 void AlbumsPanel::marquer(qint64 photoId, const QImage& image, int etat, const QString& infobulle) {
     const auto it = enAttente_.constFind(photoId);
     if (it == enAttente_.constEnd()) return;
-    const QImage peinte = image.isNull() ? QImage() : couvertureAjustee(image, kZoneCouverture, devicePixelRatioF());
     for (const QPersistentModelIndex& i : *it) {
         if (!i.isValid()) continue;
         QListWidgetItem* item = liste_->item(i.row());
         if (item == nullptr) continue;
         item->setData(RoleCouverture, image);
-        item->setData(kRoleCouverturePeinte, peinte);
         item->setData(RoleEtat, etat);
         item->setToolTip(infobulle);
     }
