@@ -33,6 +33,7 @@
 #include "app/service_import_programme.h"
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
+#include "app/service_galeries_programme.h"
 #include "app/service_simulations_programme.h"
 #include "app/service_impression_programme.h"
 #include "app/service_capture_programme.h"
@@ -306,6 +307,7 @@ Services servicesDuProgramme() {
     services.capture = serviceCaptureProgramme();
     services.importLightroom = serviceImportLightroomProgramme();
     services.doublons = serviceDoublonsProgramme();
+    services.galeries = serviceGaleriesProgramme();
     services.hoteExtensions = creerHoteExtensionsPlugins;
     services.synchro = serviceSynchroProgramme();
     services.impression = serviceImpressionProgramme();

@@ -525,7 +525,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_FALSE(services.volumes ||
                  services.autoEdition || services.fusions ||
                  services.livre || services.envoi || services.galerie ||
-                 services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
+                 services.galerieWeb || services.publication || services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
     // The export entries open the export dialog; Fichier › Importer un
@@ -537,6 +537,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.importLightroom);
     // Bibliothèque › Rechercher les doublons… runs the search and shows its groups.
     EXPECT_TRUE(services.doublons);
+    // Galeries › Importer une sélection… reads the client's file and applies it.
+    EXPECT_TRUE(services.galeries);
     // Fichier › Extensions… lists the plug-ins found on disk; exports call them.
     EXPECT_TRUE(services.hoteExtensions);
     // Fichier › Synchroniser le catalogue runs the sync through the shared folder.

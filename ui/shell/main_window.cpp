@@ -23,6 +23,8 @@
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/library/views/welcome_view.h"
+#include "ui/publish/albums_panel.h"
+#include "ui/publish/galleries_panel.h"
 #include "ui/shell/commands/boutons_cochables.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -564,12 +566,6 @@ void MainWindow::construireInfos() {
 
 void MainWindow::construirePages() {
     d->surveyView = new SurveyView(this);
-    // Pages whose views are not part of this build stay empty, in their place.
-    auto pageVide = [this](const char* nom) {
-        auto* page = new QWidget(this);
-        page->setObjectName(QString::fromLatin1(nom));
-        return page;
-    };
     d->welcomeView = new WelcomeView(this);
     d->welcomeView->setObjectName(QStringLiteral("welcomeView"));
     d->compareView = new CompareView(this);
@@ -585,8 +581,13 @@ void MainWindow::construirePages() {
     d->pageStack->addWidget(d->surveyView);
     d->pageStack->addWidget(d->compareView);
     d->pageStack->addWidget(d->detailView);
-    d->pageStack->addWidget(pageVide("albumsPanel"));
-    d->pageStack->addWidget(pageVide("galleriesPanel"));
+    d->albumsPanel = new AlbumsPanel(this);
+    d->albumsPanel->setObjectName(QStringLiteral("albumsPanel"));
+    d->galleriesPanel = new GalleriesPanel(this);
+    d->galleriesPanel->setObjectName(QStringLiteral("galleriesPanel"));
+    d->pageStack->addWidget(d->albumsPanel);
+    d->pageStack->addWidget(d->galleriesPanel);
+    brancherEspacesGaleries();
     d->pageStack->setCurrentIndex(PageAccueil);
     connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] { surPageChangee(); });
     brancherVuesRevue();

@@ -804,6 +804,12 @@ public:
     void importGallerySelection();
     // The same on a chosen file.
     void importerSelectionGalerie(const QString& chemin);
+    // The Albums and Galeries spaces' signals, and their refresh after a
+    // change of collections or published sets.
+    void brancherEspacesGaleries();
+    void rafraichirEspacesGaleries();
+    // Deletes a published set after the user's confirmation, on the catalogue's writer.
+    void supprimerEnsemblePublie(qint64 id);
     // Records a gallery published at `adresse` as a published set.
     void recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                             const QString& adresse);

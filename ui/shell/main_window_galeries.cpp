@@ -7,6 +7,10 @@
 #include "engine/model/file_access.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/publish/albums_panel.h"
+#include "ui/publish/galleries_panel.h"
+#include "ui/shell/service_galerie.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/service_galerie_web.h"
 #include "ui/shell/service_galeries.h"
@@ -144,6 +148,7 @@ void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<C
 
     enregistrerEnsemblePublie(catalogue, collection, options, photos, fin.adresse);
     if (const std::shared_ptr<ServiceGaleries> galeries = d->services.galeries) galeries->actualiserGaleries();
+    rafraichirEspacesGaleries();
 
     const QString dossier = fin.dossier;
     const QString adresse = fin.adresse;
@@ -211,6 +216,7 @@ void MainWindow::importerSelectionGalerie(const QString& chemin) {
     }
     const RapportSelection rapport = service->appliquerSelection(*d->catalog, selection);
     service->actualiserGaleries();
+    rafraichirEspacesGaleries();
     if (!rapport.erreur.isEmpty()) {
         QMessageBox::warning(this, titre, rapport.erreur);
         return;
@@ -240,6 +246,79 @@ void MainWindow::importerSelectionGalerie(const QString& chemin) {
     if (auto* informatif = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informatif->setTextFormat(Qt::PlainText);
     boite.exec();
+}
+
+void MainWindow::brancherEspacesGaleries() {
+    AlbumsPanel* albums = d->albumsPanel;
+    GalleriesPanel* galeries = d->galleriesPanel;
+    connect(albums, &AlbumsPanel::albumOpened, this, &MainWindow::surCollectionChoisie);
+    connect(albums, &AlbumsPanel::retourDemande, this, &MainWindow::showLibrarySpace);
+    connect(galeries, &GalleriesPanel::retourDemande, this, &MainWindow::showLibrarySpace);
+    connect(galeries, &GalleriesPanel::importSelectionRequested, this, &MainWindow::importGallerySelection);
+    connect(galeries, &GalleriesPanel::newGalleryRequested, this, &MainWindow::publishGallery);
+    connect(galeries, &GalleriesPanel::republishRequested, this, [this](qint64 id) {
+        if (!d->catalog) return;
+        if (!d->services.galerie) {
+            updateStatus(tr("Republication indisponible dans cette version"), Ordinaire);
+            return;
+        }
+        d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), id);
+        rafraichirEspacesGaleries();
+    });
+    connect(galeries, &GalleriesPanel::copyLinkRequested, this, [this](qint64 id) {
+        if (!d->catalog) return;
+        const std::optional<Catalog::PublishedSetRecord> e = d->catalog->publishedSetById(id);
+        if (!e || e->publicUrl.empty()) {
+            updateStatus(tr("Galerie introuvable dans le catalogue"), Ordinaire);
+            return;
+        }
+        const QString adresse = QString::fromStdString(e->publicUrl);
+        QApplication::clipboard()->setText(adresse);
+        updateStatus(tr("Lien copié%1: %2").arg(theme::kNbsp, adresse));
+    });
+    connect(galeries, &GalleriesPanel::deleteRequested, this, &MainWindow::supprimerEnsemblePublie);
+}
+
+void MainWindow::rafraichirEspacesGaleries() {
+    if (d->galleriesPanel != nullptr) d->galleriesPanel->refresh();
+    if (d->albumsPanel != nullptr) d->albumsPanel->refresh();
+    if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->refresh();
+}
+
+void MainWindow::supprimerEnsemblePublie(qint64 id) {
+    if (!d->catalog) return;
+    const std::optional<Catalog::PublishedSetRecord> e = d->catalog->publishedSetById(id);
+    if (!e) {
+        updateStatus(tr("Galerie introuvable dans le catalogue"), Ordinaire);
+        rafraichirEspacesGaleries();
+        return;
+    }
+    const QString nom = QString::fromStdString(e->name.empty() ? e->remotePath : e->name);
+    if (QMessageBox::question(this, tr("Supprimer la galerie"),
+                              tr("Supprimer «\u00a0%1\u00a0» des galeries publiées\u00a0? Les photos et le site "
+                                 "publié restent en place.")
+                                  .arg(nom),
+                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes)
+        return;
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
+    auto supprimer = [catalogue, id]() -> std::string {
+        std::string erreur;
+        if (!catalogue->deletePublishedSet(id, &erreur) && erreur.empty()) erreur = "suppression impossible";
+        return erreur;
+    };
+    auto fin = [this, catalogue, nom](const QString& refus) {
+        if (catalogue != d->catalog) return;
+        if (refus.isEmpty())
+            updateStatus(tr("Galerie supprimée%1: %2").arg(theme::kNbsp, nom), Ordinaire);
+        else
+            updateStatus(tr("Suppression de la galerie impossible%1: %2").arg(theme::kNbsp, refus), Ordinaire);
+        rafraichirEspacesGaleries();
+    };
+    if (d->ecrivain) {
+        d->ecrivain->ecrire(std::move(supprimer), this, std::move(fin));
+    } else {
+        fin(QString::fromStdString(supprimer()));
+    }
 }
 
 }  // namespace vantorel

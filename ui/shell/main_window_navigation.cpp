@@ -8,6 +8,8 @@
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/sources_panel.h"
+#include "ui/publish/albums_panel.h"
+#include "ui/publish/galleries_panel.h"
 
 #include "catalog/catalog.h"
 #include "catalog/text_search.h"
@@ -166,6 +168,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     majRejeteesParLeTri();
     if (d->bibliotheque.sourcesPanel != nullptr) d->bibliotheque.sourcesPanel->setCatalog(d->catalog, d->ecrivain);
     if (d->bibliotheque.foldersPanel != nullptr) d->bibliotheque.foldersPanel->setCatalog(d->catalog);
+    if (d->albumsPanel != nullptr) d->albumsPanel->setCatalog(d->catalog);
+    if (d->galleriesPanel != nullptr) d->galleriesPanel->setCatalog(d->catalog);
     if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setCatalog(d->catalog, d->ecrivain);
     // The summary of no photo, on the new catalogue: the panel lets the
     // previous one go even while its column is hidden.
@@ -732,11 +736,14 @@ void MainWindow::abandonnerRevueAuto() {
 
 void MainWindow::ouvrirAlbums() {
     abandonnerRevueAuto();
+    // Collections change from many places: the tiles are read again on entry.
+    if (d->albumsPanel != nullptr) d->albumsPanel->refresh();
     if (d->pageStack != nullptr) d->pageStack->setCurrentIndex(PageAlbums);
 }
 
 void MainWindow::ouvrirGaleries() {
     abandonnerRevueAuto();
+    if (d->galleriesPanel != nullptr) d->galleriesPanel->refresh();
     if (d->pageStack != nullptr) d->pageStack->setCurrentIndex(PageGaleries);
 }
 

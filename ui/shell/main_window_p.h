@@ -275,6 +275,8 @@ struct MainWindow::Private {
     fenetre::Possession<QPointer<FoldersPanel>> finDossiers{bibliotheque.foldersPanel};
     fenetre::Possession<SourcesPanel*> finSources{bibliotheque.sourcesPanel};
     fenetre::Lachage<LibraryModel> finModele{libraryModel};
+    fenetre::Lachage<AlbumsPanel> finAlbums{albumsPanel};
+    fenetre::Lachage<GalleriesPanel> finGaleries{galleriesPanel};
     fenetre::EtapeFin sauvegardeALaFermeture;
     // The writes still queued (those of the develop view's closing among
     // them) end before the backup and before the handle goes.

@@ -5,7 +5,14 @@
 #include "tests/ui/shell/main_window/fusions_acces.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
+#include "ui/publish/albums_panel.h"
+#include "ui/publish/galleries_panel.h"
 #include "ui/shell/service_galeries.h"
+
+#include <QClipboard>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
 
 #include <QFile>
 #include <QLabel>
@@ -27,10 +34,13 @@ public:
         contenuRecu = contenu;
         return lue;
     }
-    RapportSelection appliquerSelection(Catalog&, const SelectionGalerie&) override {
+    RapportSelection appliquerSelection(Catalog& catalogue, const SelectionGalerie&) override {
         ++appliquee;
+        if (ecrire) ecrire(catalogue);
         return rapport;
     }
+    // What the application writes into the catalogue, when set.
+    std::function<void(Catalog&)> ecrire;
     void actualiserGaleries() override { ++actualisee; }
 };
 
@@ -130,6 +140,67 @@ TEST_F(GaleriesTest, UnreadableUnparsableAndUnappliedSelectionsEndInAWarning) {
     EXPECT_EQ(vue.texte, double_->rapport.erreur);
     EXPECT_EQ(double_->appliquee, 1);
     EXPECT_EQ(double_->actualisee, 1);
+}
+
+// The Albums and Galeries pages are the two spaces, on the window's
+// catalogue; an import shows its new collection and sets at once.
+TEST_F(GaleriesTest, LesEspacesSuiventLeCatalogueEtLImport) {
+    ouvrir(3);
+    auto* albums = f->findChild<AlbumsPanel*>(QStringLiteral("albumsPanel"));
+    auto* galeries = f->findChild<GalleriesPanel*>(QStringLiteral("galleriesPanel"));
+    ASSERT_TRUE(albums && galeries);
+    EXPECT_EQ(prive(*f).pageStack->indexOf(albums), int(MainWindow::PageAlbums));
+    EXPECT_EQ(prive(*f).pageStack->indexOf(galeries), int(MainWindow::PageGaleries));
+    EXPECT_TRUE(galeries->importButton()->isEnabled());
+    EXPECT_EQ(galeries->list()->count(), 0);
+
+    std::int64_t ensemble = -1;
+    double_->ecrire = [&ensemble](Catalog& c) {
+        const std::optional<std::int64_t> col = c.createCollection("Client · Favoris", 0, -1, "");
+        ASSERT_TRUE(col);
+        ASSERT_TRUE(c.addToCollection(*col, 1));
+        Catalog::PublishedSetRecord e;
+        e.name = "Client";
+        e.remotePath = "client";
+        e.publicUrl = "https://exemple.fr/g/client/";
+        ensemble = c.createPublishedSet(e).value_or(-1);
+    };
+    double_->rapport.importees = 1;
+    importer(fichierSelection());
+    ASSERT_EQ(galeries->list()->count(), 1);
+    EXPECT_EQ(GalleriesPanel::idAt(galeries->list()->item(0)), ensemble);
+    ASSERT_EQ(albums->list()->count(), 1);
+    EXPECT_EQ(albums->list()->item(0)->text(), QStringLiteral("Client · Favoris"));
+
+    // The link of a public set goes to the clipboard.
+    emit galeries->copyLinkRequested(ensemble);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://exemple.fr/g/client/"));
+
+    // Deleting asks first, then the writer removes the set and the list follows.
+    {
+        RepondeurModal repondeur;
+        repondeur.reponses.push_back([](QWidget* w) {
+            auto* boite = qobject_cast<QMessageBox*>(w);
+            if (boite == nullptr) return false;
+            boite->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        emit galeries->deleteRequested(ensemble);
+        EXPECT_TRUE(repondeur.toutRepondu());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(galeries->list()->count(), 0, 10000);
+    EXPECT_FALSE(prive(*f).catalog->publishedSetById(ensemble));
+
+    // An album's click shows the library restricted to that collection.
+    emit albums->albumOpened(albums->list()->item(0)->data(AlbumsPanel::RoleId).toLongLong());
+    EXPECT_EQ(prive(*f).pageStack->currentIndex(), int(MainWindow::PageGrille));
+    QTRY_COMPARE_WITH_TIMEOUT(f->modele()->rowCount(), 1, 10000);
+
+    // Another catalogue: both spaces read it.
+    ouvrir(1, QStringLiteral("autre.vtcat"));
+    EXPECT_EQ(albums->list()->count(), 0);
+    EXPECT_EQ(galeries->list()->count(), 0);
+    EXPECT_TRUE(galeries->importButton()->isEnabled());
 }
 
 }  // namespace
