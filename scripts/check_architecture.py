@@ -227,7 +227,7 @@ def find_background(src: Source) -> List[Finding]:
 
 ENV_READ = re.compile(r"\b(secure_getenv|getenv|qgetenv|qEnvironmentVariable\w*)\s*\(\s*([^,)]*)")
 # The options readers: engine options, the window's, the develop view's, the
-# AI tools', the program's start-up.
+# AI tools', the program's start-up, the publishing library's.
 SWITCH_READERS = {
     "engine/compute/engine_options.cpp",
     "ui/shell/options_fenetre.cpp",
@@ -235,6 +235,7 @@ SWITCH_READERS = {
     "ai/options_ia.cpp",
     "app/options_programme.cpp",
     "plugin/options_extensions.cpp",
+    "publish/options_publication.cpp",
 }
 
 
