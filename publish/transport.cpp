@@ -135,7 +135,7 @@ int surveillerAnnulation(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_
 }
 
 struct Poignee {
-    CURL* h = curl_easy_init();
+    CURL* h = nullptr;
     ~Poignee() {
         if (h != nullptr) curl_easy_cleanup(h);
     }
@@ -149,6 +149,7 @@ struct ListeCommandes {
 // One listing of names only, with a fresh handle; the names on success.
 CURLcode lister(const Target& t, const QString& url, QByteArray* names, char* errorBuffer, long* reply) {
     Poignee p;
+    p.h = curl_easy_init();
     if (p.h == nullptr) return CURLE_FAILED_INIT;
     errorBuffer[0] = '\0';
     OptionsTexte s;
@@ -220,6 +221,16 @@ bool attendreSansAnnulation(int ms, const CancelToken* cancel) {
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(reste, std::chrono::milliseconds(100)));
     }
     return !cancelRequested(cancel);
+}
+
+// The start of an upload or a deletion: libcurl ready, SFTP available when
+// asked for, the easy handle made; false with the error set otherwise.
+bool ouvrir(const Target& target, const char* sansSftp, Poignee& p, QString* error) {
+    initialiserCurlUneFois();
+    if (target.kind == Target::Sftp && !sftpSupported()) return echouer(error, trTransport(sansSftp));
+    p.h = curl_easy_init();
+    if (p.h == nullptr) return echouer(error, trTransport("Initialisation de libcurl impossible"));
+    return true;
 }
 
 }  // namespace
@@ -303,11 +314,9 @@ bool testConnection(const Target& target, QString* error, QString* information) 
 
 bool uploadFiles(const Target& target, const QList<FileToUpload>& files, const TransferProgress& progress,
                  const CancelToken* cancel, QString* error, RetryPolicy policy) {
-    initialiserCurlUneFois();
-    if (target.kind == Target::Sftp && !sftpSupported())
-        return echouer(error, trTransport("SFTP indisponible : ce libcurl n'a pas SFTP (libssh2), publier en FTPS."));
     Poignee p;
-    if (p.h == nullptr) return echouer(error, trTransport("Initialisation de libcurl impossible"));
+    if (!ouvrir(target, QT_TRANSLATE_NOOP("Publication", "SFTP indisponible : ce libcurl n'a pas SFTP (libssh2), publier en FTPS."), p, error))
+        return false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const int total = static_cast<int>(files.size());
     for (int i = 0; i < total; ++i) {
@@ -378,11 +387,9 @@ DeleteOp buildDeleteOp(const Target& target, const QString& remotePath) {
 
 bool deleteFiles(const Target& target, const QList<QString>& remotePaths, const TransferProgress& progress,
                  const CancelToken* cancel, QString* error) {
-    initialiserCurlUneFois();
-    if (target.kind == Target::Sftp && !sftpSupported())
-        return echouer(error, trTransport("SFTP indisponible : ce libcurl n'a pas SFTP (libssh2), republier en FTPS."));
     Poignee p;
-    if (p.h == nullptr) return echouer(error, trTransport("Initialisation de libcurl impossible"));
+    if (!ouvrir(target, QT_TRANSLATE_NOOP("Publication", "SFTP indisponible : ce libcurl n'a pas SFTP (libssh2), republier en FTPS."), p, error))
+        return false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const int total = static_cast<int>(remotePaths.size());
     for (int i = 0; i < total; ++i) {

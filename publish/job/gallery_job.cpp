@@ -150,25 +150,22 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
         if (c.downloadMode == 2) large = reduitDans(large, o.largeEdge);
         const QImage vignette = reduitDans(large, 640);
         QString erreurMeta;
-        if (c.downloadMode == 2 || filigrane) {
-            const QString chemin = d + QStringLiteral("/large/") + name;
-            const QImage ecrite = filigrane ? gallery::applyWatermark(large, c) : large;
-            if (!ecrite.save(chemin, "JPEG", 90)) {
-                m << trJob("%1\u00a0: écriture de la taille web impossible").arg(name);
-                continue;
-            }
+        // Written watermarked when asked, then given the photo's metadata.
+        const auto ecrire = [&](const QImage& image, const QString& dossier, int qualite) {
+            const QString chemin = d + dossier + name;
+            const QImage ecrite = filigrane ? gallery::applyWatermark(image, c) : image;
+            if (!ecrite.save(chemin, "JPEG", qualite)) return false;
             const QString w = exporter::incrusterMetadonnees(photo, s, chemin, ecrite.width(), ecrite.height());
             if (!w.isEmpty()) erreurMeta = w;
+            return true;
+        };
+        if ((c.downloadMode == 2 || filigrane) && !ecrire(large, QStringLiteral("/large/"), 90)) {
+            m << trJob("%1\u00a0: écriture de la taille web impossible").arg(name);
+            continue;
         }
-        {
-            const QString chemin = d + QStringLiteral("/thumbs/") + name;
-            const QImage ecrite = filigrane ? gallery::applyWatermark(vignette, c) : vignette;
-            if (!ecrite.save(chemin, "JPEG", 82)) {
-                m << trJob("%1\u00a0: écriture de la vignette impossible").arg(name);
-                continue;
-            }
-            const QString w = exporter::incrusterMetadonnees(photo, s, chemin, ecrite.width(), ecrite.height());
-            if (!w.isEmpty()) erreurMeta = w;
+        if (!ecrire(vignette, QStringLiteral("/thumbs/"), 82)) {
+            m << trJob("%1\u00a0: écriture de la vignette impossible").arg(name);
+            continue;
         }
         if (!erreurMeta.isEmpty()) m << QStringLiteral("%1\u00a0: %2").arg(name, erreurMeta);
         gallery::GalleryPhoto g;

@@ -30,8 +30,9 @@ namespace vantorel::publish::testing_servers {
 // The certificate authority the FTPS server's certificate is signed with;
 // the transport reads its path once, from the test build's environment.
 inline QString caPath() {
+    static QTemporaryDir dir;  // removed at the program's end
     static const QString path = [] {
-        const QString p = QDir::tempPath() + QStringLiteral("/arl-publication-ca-%1.pem").arg(::getpid());
+        const QString p = dir.filePath(QStringLiteral("ca.pem"));
         qputenv("ARL_PUBLICATION_CA", QFile::encodeName(p));
         return p;
     }();

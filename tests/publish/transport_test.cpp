@@ -289,10 +289,10 @@ TEST_F(FtpsTransport, DeletesReachNamesWithSpacesAndMissingFilesCountAsDone) {
 TEST_F(FtpsTransport, CancelDuringATransferEndsIt) {
     const QString big = local.filePath(QStringLiteral("gros.bin"));
     {
+        // Sparse: only what reaches the server takes room.
         QFile f(big);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, 'z');
-        for (int i = 0; i < 512; ++i) f.write(block);
+        ASSERT_TRUE(f.resize(qint64(512) << 20));
     }
     CancelToken cancel;
     std::atomic<qint64> cancelledAt{-1};
