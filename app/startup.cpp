@@ -37,6 +37,7 @@
 #include "app/service_simulations_programme.h"
 #include "app/service_impression_programme.h"
 #include "app/service_capture_programme.h"
+#include "app/service_galerie_web_programme.h"
 #include "app/service_synchro_programme.h"
 #include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
@@ -311,6 +312,7 @@ Services servicesDuProgramme() {
     services.hoteExtensions = creerHoteExtensionsPlugins;
     services.synchro = serviceSynchroProgramme();
     services.impression = serviceImpressionProgramme();
+    services.galerieWeb = serviceGalerieWebProgramme();
     services.triAssiste = fabriqueTriAssisteProgramme();
     services.docksAuto = serviceDocksAutoProgramme();
     return services;

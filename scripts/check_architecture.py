@@ -227,7 +227,7 @@ def find_background(src: Source) -> List[Finding]:
 
 ENV_READ = re.compile(r"\b(secure_getenv|getenv|qgetenv|qEnvironmentVariable\w*)\s*\(\s*([^,)]*)")
 # The options readers: engine options, the window's, the develop view's, the
-# AI tools', the program's start-up.
+# AI tools', the program's start-up, the publishing library's.
 SWITCH_READERS = {
     "engine/compute/engine_options.cpp",
     "ui/shell/options_fenetre.cpp",
@@ -237,6 +237,7 @@ SWITCH_READERS = {
     "plugin/options_extensions.cpp",
     "platform/options_plateforme.cpp",
     "ui/shell/preferences/options_preferences.cpp",
+    "publish/options_publication.cpp",
 }
 
 

@@ -525,7 +525,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_FALSE(services.volumes ||
                  services.autoEdition || services.fusions ||
                  services.livre || services.envoi || services.galerie ||
-                 services.galerieWeb || services.publication || services.cibleDeveloppement ||
+                 services.publication || services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
     // The export entries open the export dialog; Fichier › Importer un
@@ -545,6 +545,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.synchro);
     // Planche-contact PDF… writes the sheet through the printing library.
     EXPECT_TRUE(services.impression);
+    // Galerie web… runs the gallery job (its options come with the wizard).
+    EXPECT_TRUE(services.galerieWeb);
     // A dropped .cube goes into the imported LUTs of the per-user data folder.
     ASSERT_TRUE(services.simulations);
     {

@@ -1,0 +1,74 @@
+#include "app/service_galerie_web_programme.h"
+
+#include "publish/job/gallery_job.h"
+
+#include <QCoreApplication>
+
+#include <mutex>
+
+namespace vantorel {
+
+namespace {
+
+class ServiceGalerieWebProgramme final : public ServiceGalerieWeb {
+public:
+    ServiceGalerieWebProgramme() {
+        // The job's signals come from its run's thread; the window takes the
+        // calls over to its own.
+        QObject::connect(&job_, &GalleryJob::progress, &job_, [this](const QString& etape, int fait, int total) {
+            const Progression p = rappels().first;
+            if (p) p(etape, fait, total);
+        }, Qt::DirectConnection);
+        QObject::connect(&job_, &GalleryJob::finished, &job_,
+                         [this](bool ok, const QString& dossier, const QString& adresse, const QList<QString>& messages) {
+                             const Fin f = rappels().second;
+                             if (f) f(FinGalerieWeb{ok, dossier, adresse, messages});
+                         },
+                         Qt::DirectConnection);
+    }
+
+    std::optional<OptionsGaleriePubliee> choisirOptions(const QList<PhotoRecord>&, QWidget*) override {
+        return std::nullopt;
+    }
+
+    void demarrer(const QList<PhotoRecord>& photos, const OptionsGaleriePubliee& options, Progression progression,
+                  Fin fin) override {
+        const GalleryJob::Options* o = std::any_cast<GalleryJob::Options>(&options.configuration);
+        if (o == nullptr) {
+            if (fin)
+                fin(FinGalerieWeb{false, QString(), QString(),
+                                  {QCoreApplication::translate("ServiceGalerieWeb",
+                                                               "Options de galerie incomplètes, rien n'a été créé")}});
+            return;
+        }
+        if (job_.running()) return;
+        {
+            const std::lock_guard<std::mutex> verrou(mutex_);
+            progression_ = std::move(progression);
+            fin_ = std::move(fin);
+        }
+        job_.start(photos, *o);
+    }
+
+    void annuler() override { job_.cancel(); }
+    bool enCours() const override { return job_.running(); }
+
+private:
+    std::pair<Progression, Fin> rappels() {
+        const std::lock_guard<std::mutex> verrou(mutex_);
+        return {progression_, fin_};
+    }
+
+    std::mutex mutex_;
+    Progression progression_;
+    Fin fin_;
+    GalleryJob job_;  // last: its destructor waits for the run, which calls the members above
+};
+
+}  // namespace
+
+std::shared_ptr<ServiceGalerieWeb> serviceGalerieWebProgramme() {
+    return std::make_shared<ServiceGalerieWebProgramme>();
+}
+
+}  // namespace vantorel
