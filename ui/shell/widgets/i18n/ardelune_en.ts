@@ -2087,19 +2087,6 @@
     </message>
 </context>
 <context>
-    <name>ServiceVolumes</name>
-    <message>
-        <source>Éjecter</source>
-        <translation>Eject</translation>
-    </message>
-    <message>
-        <source>La carte %1 n&apos;a pas pu être éjectée&#xa0;:
-%2</source>
-        <translation>The card %1 could not be ejected:
-%2</translation>
-    </message>
-</context>
-<context>
     <name>ThumbnailLoader</name>
     <message>
         <source>L&apos;original ne peut pas être décodé pour ce profil Look.</source>
@@ -2108,17 +2095,6 @@
     <message>
         <source>Réglages du profil Look illisibles</source>
         <translation>Unreadable Look profile settings</translation>
-    </message>
-</context>
-<context>
-    <name>VolumesAmovibles</name>
-    <message>
-        <source>volume non monté&#xa0;: %1</source>
-        <translation>volume not mounted: %1</translation>
-    </message>
-    <message>
-        <source>bus système injoignable</source>
-        <translation>system bus unreachable</translation>
     </message>
 </context>
 <context>
