@@ -5,6 +5,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
+#include "auto/vues/panneau_auto.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
@@ -75,6 +76,7 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
     };
     const PanneauAutoCree cree = service->creerPanneauAuto(this, std::move(contexte), std::move(reponses));
     d->modeAuto.dockPanneauAuto = cree.dock;
+    d->modeAuto.panneauAuto = qobject_cast<PanneauAuto*>(cree.dock);
     d->modeAuto.barreRevueAuto = cree.barreRevue;
 
     // The review bar sits directly above the pages.

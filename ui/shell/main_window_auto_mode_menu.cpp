@@ -3,6 +3,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
+#include "auto/vues/panneau_auto.h"
 #include "catalog/catalog.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/theme.h"
@@ -256,7 +257,12 @@ void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
 
 void MainWindow::ouvrirPanneauAuto() {
     // Without an Auto panel nothing happens; its entry is then disabled.
-    if (d->modeAuto.panneauAuto == nullptr) return;
+    PanneauAuto* panneau = d->modeAuto.panneauAuto;
+    if (panneau == nullptr) return;
+    panneau->choisirMode(int(panneau->modeCourant()));
+    panneau->majCompte();
+    panneau->show();
+    panneau->raise();
 }
 
 void MainWindow::calerAutoSurPhoto() {

@@ -3,6 +3,8 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
+#include "auto/vues/panneau_auto.h"
+
 #include "ui/develop/develop_view.h"
 
 #include "ui/library/restriction_volet.h"
@@ -310,7 +312,11 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
     actualiserEnteteBibliotheque();
 }
 
-void MainWindow::surSelectionGrille() { updateGridToolbarSelection(); }
+void MainWindow::surSelectionGrille() {
+    updateGridToolbarSelection();
+    // The panel counts its scope only while it is seen.
+    if (d->modeAuto.panneauAuto != nullptr && d->modeAuto.panneauAuto->isVisible()) d->modeAuto.panneauAuto->majCompte();
+}
 
 QItemSelection MainWindow::selectionDesIds(const QList<qint64>& ids) const {
     std::vector<int> lignes;

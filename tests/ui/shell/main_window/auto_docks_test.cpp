@@ -4,6 +4,7 @@
 // the library state and restores it, only once and only in its catalogue.
 #include "tests/ui/shell/main_window/fusions_acces.h"
 
+#include "auto/vues/panneau_auto.h"
 #include "ui/library/views/sources_panel.h"
 #include "tests/ui/shell/main_window/docks_auto_double.h"
 #include "ui/shell/widgets/bouton_auto.h"
@@ -14,8 +15,10 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace vantorel {
 namespace {
@@ -43,6 +46,30 @@ protected:
     }
     std::shared_ptr<DocksDouble> double_;
 };
+
+TEST_F(AutoDocksTest, TheProgramsPanelOpensFromTheAutoMenuAndRecountsOnSelection) {
+    double_->panneauReel = true;
+    ouvrir(5);
+    auto* panneau = f->findChild<PanneauAuto*>(QStringLiteral("dockAuto"));
+    ASSERT_NE(panneau, nullptr);
+    QAction* entree = f->menuAuto()->findChild<QAction*>(QStringLiteral("autoPanneau"));
+    ASSERT_NE(entree, nullptr);
+    EXPECT_TRUE(entree->isEnabled());
+    ASSERT_TRUE(panneau->isHidden());
+    entree->trigger();
+    EXPECT_FALSE(panneau->isHidden());
+    EXPECT_EQ(panneau->modeCourant(), PanneauAuto::Culling);
+    // Shown, it counts its scope again as the grid's selection changes.
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    ASSERT_TRUE(panneau->isVisible());
+    auto* appliquer = panneau->findChild<QPushButton*>(QStringLiteral("autoAppliquerLot"));
+    ASSERT_NE(appliquer, nullptr);
+    choisir({0, 1, 2});
+    EXPECT_TRUE(appliquer->text().contains(QStringLiteral("3"))) << appliquer->text().toStdString();
+    choisir({4});
+    EXPECT_TRUE(appliquer->text().contains(QStringLiteral("1"))) << appliquer->text().toStdString();
+}
 
 TEST_F(AutoDocksTest, ContextsAnswerFromTheWindowAndTheReviewBarSitsAboveThePages) {
     ouvrir(5);
