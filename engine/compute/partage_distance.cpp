@@ -61,7 +61,7 @@ ARL_SIMD_AVX2 std::size_t partagerAvx2(const std::array<float, 2>* p, std::size_
         const L4 candidat = (d2 <= vhaut) & ~pris;
         if (_mm256_movemask_pd(reinterpret_cast<__m256d>(candidat)) != 0)
             for (int j = 0; j < 4; ++j)
-                if (candidat[j]) candidats.emplace_back(d2[j], uint32_t(i + std::size_t(j)));
+                if (candidat[j]) candidats.push_back({double(d2[j]), uint32_t(i + std::size_t(j))});
     }
     for (int j = 0; j < 4; ++j) {
         s.x[j] = ax[j];
