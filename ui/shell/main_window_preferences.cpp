@@ -7,6 +7,7 @@
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/pilotage_local.h"
 #include "ui/shell/preferences/preferences_dialog.h"
+#include "upkeep/sauvegarde_catalogue.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +28,8 @@ void MainWindow::reprendreRaccourcisApresPreferences() {
 void MainWindow::openPreferences() {
     PreferencesDialog dialogue(this);
     dialogue.setRaccourcisActions(actionsRaccourcis());
+    if (d->catalog)
+        dialogue.setSauvegardeCatalogue(d->sauvegarde, QString::fromStdString(d->catalog->catalogPath()));
     QString langue;
     connect(&dialogue, &PreferencesDialog::langueChangee, this, [&langue](const QString& code) { langue = code; });
     connect(&dialogue, &PreferencesDialog::pilotageLocalChanged, this, [this](bool) {

@@ -11,6 +11,8 @@
 #include "ui/shell/preferences/options_preferences.h"
 #include "ui/shell/preferences/update_manager.h"
 #include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/attente_ronde.h"
+#include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/theme.h"
@@ -23,6 +25,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
@@ -141,10 +145,10 @@ void PreferencesDialog::buildUi() {
         QWidget* page;
     };
     QWidget* general = buildGeneralPage();
-    QWidget* apparence = buildApparencePage();
-    QWidget* rendu = buildRenduPage();
-    QWidget* exportPage = buildExportPage();
-    QWidget* metadonnees = buildMetadonneesPage();
+    QWidget* apparence = detacherGroupes(general, {tr("Apparence")});
+    QWidget* rendu = detacherGroupes(general, {tr("Rendu"), tr("Simulations de films")});
+    QWidget* exportPage = detacherGroupes(general, {tr("Export")});
+    QWidget* metadonnees = buildXmpPage();
     QWidget* bibliotheque = buildBibliothequePage();
     QWidget* apercus = buildApercusPage();
     QWidget* import = buildImportPage();
@@ -152,6 +156,17 @@ void PreferencesDialog::buildUi() {
     QWidget* raccourcis = buildShortcutsPage();
     QWidget* pilotage = buildPilotagePage();
     QWidget* modeles = buildModelesPage();
+    // The identity and printing groups go before their section's final stretch.
+    const auto accueillir = [](QWidget* conteneur, QWidget* cible) {
+        auto* colonne = static_cast<QVBoxLayout*>(cible->layout());
+        for (QGroupBox* g : conteneur->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+            conteneur->layout()->removeWidget(g);
+            colonne->insertWidget(colonne->count() - 1, g);
+        }
+        delete conteneur;
+    };
+    accueillir(buildIdentitePage(), metadonnees);
+    accueillir(buildPrintPage(), exportPage);
     const Section sections[] = {
         {"general", tr("Général"), general},
         {"bibliotheque", tr("Bibliothèque"), bibliotheque},
@@ -226,6 +241,70 @@ void PreferencesDialog::choisirMode(const QString& mode) {
     theme::rafraichirApparence(livePlateforme());
     emit apparenceChanged();
 }
+
+// ---- catalogue backups
+
+void PreferencesDialog::setSauvegardeCatalogue(SauvegardeCatalogue* service, const QString& chemin) {
+    if (sauvegarde != nullptr) disconnect(sauvegarde, nullptr, this, nullptr);
+    sauvegarde = service;
+    cheminCatalogue = service != nullptr ? chemin : QString();
+    if (sauvegarde != nullptr)
+        connect(sauvegarde, &SauvegardeCatalogue::etatChange, this, [this] { rafraichirEtatSauvegarde(); });
+    rafraichirEtatSauvegarde();
+}
+
+void PreferencesDialog::rafraichirEtatSauvegarde() {
+    const SauvegardeCatalogue::Etat etat = SauvegardeCatalogue::lireEtat();
+    backupReussiteLabel->setText(SauvegardeCatalogue::texteDerniereReussite(etat));
+    backupEchecLabel->setText(SauvegardeCatalogue::texteDernierEchec(etat));
+    const bool echec = etat.echecDate.isValid();
+    theme::reappliquerApparence(backupEchecLabel, [echec] {
+        using namespace theme::detail;
+        QColor c;
+        if (gTheme == 0)
+            c = echec ? gJetons.txt : gJetons.txtdim;
+        else if (gTheme == 2)
+            c = echec ? QColor(28, 28, 28) : QColor(90, 90, 90);
+        else
+            c = echec ? QColor(255, 255, 255) : QColor(153, 153, 153);
+        const QString texte = c.alpha() == 255 ? c.name() : theme::rgbaCss(c, c.alphaF());
+        return QStringLiteral("color:%1;").arg(texte);
+    });
+    const bool disponible = sauvegarde != nullptr && !cheminCatalogue.isEmpty();
+    const bool enCours = disponible && sauvegarde->enCours();
+    backupMaintenantBtn->setVisible(disponible);
+    backupMaintenantBtn->setEnabled(disponible && !enCours);
+    backupMaintenantBtn->setText(enCours ? tr("Sauvegarde en cours…") : tr("Sauvegarder maintenant"));
+    backupAttente->setVisible(enCours);
+}
+
+void PreferencesDialog::lancerSauvegardeManuelle() {
+    if (sauvegarde == nullptr || cheminCatalogue.isEmpty()) return;
+    if (sauvegarde->lancer(SauvegardeCatalogue::Manuelle, cheminCatalogue)) rafraichirEtatSauvegarde();
+}
+
+// ---- folder choosers
+
+namespace {
+
+// Starts in the field's folder (home when empty); a non-empty answer replaces it.
+void choisirDossier(QWidget* parent, QLineEdit* champ, const QString& titre) {
+    const QString depart = champ->text().isEmpty() ? QDir::homePath() : champ->text();
+    const QString choisi = QFileDialog::getExistingDirectory(parent, titre, depart, QFileDialog::ShowDirsOnly);
+    if (!choisi.isEmpty()) champ->setText(choisi);
+}
+
+}  // namespace
+
+void PreferencesDialog::chooseFilmSimDir() {
+    choisirDossier(this, filmSimEdit, tr("Dossier de simulations de films (HaldCLUT)"));
+}
+
+void PreferencesDialog::chooseImportDestination() {
+    choisirDossier(this, importDestEdit, tr("Destination de copie par défaut"));
+}
+
+void PreferencesDialog::choosePrintDir() { choisirDossier(this, printDirEdit, tr("Dossier des PDF d'impression")); }
 
 // ---- opening state
 

@@ -24,13 +24,16 @@ class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QWidget;
 
 namespace vantorel {
 
+class AttenteRonde;
 class CollapsibleSection;
+class SauvegardeCatalogue;
 
 // Reads "bibliotheque/vignettesLumineuses" into the brightened-thumbnail
 // switch and empties both brightened caches.
@@ -53,6 +56,17 @@ public:
     void memoriserCleOuverture(const QString& cle);
     void loadFromSettings();
     void restoreOpeningState();
+
+    // Binds the backup block to the open catalogue's service (null: none).
+    void setSauvegardeCatalogue(SauvegardeCatalogue* service, const QString& cheminCatalogue);
+    // The status lines, the run-now button and the waiting ring.
+    void rafraichirEtatSauvegarde();
+    // Folder choosers of the folder fields; nothing is stored before apply.
+    void chooseFilmSimDir();
+    void chooseImportDestination();
+    void choosePrintDir();
+    // The copyright field's placeholder from the name field.
+    void majIndicationCopyright();
 
     // The shortcuts page's rows, one per action with a text.
     void setRaccourcisActions(const QList<QAction*>& actions);
@@ -136,10 +150,11 @@ signals:
 private:
     void buildUi();
     QWidget* buildGeneralPage();
-    QWidget* buildApparencePage();
-    QWidget* buildRenduPage();
-    QWidget* buildExportPage();
-    QWidget* buildMetadonneesPage();
+    QWidget* detacherGroupes(QWidget* general, const QStringList& titres);
+    QWidget* buildXmpPage();
+    QWidget* buildIdentitePage();
+    QWidget* buildPrintPage();
+    void lancerSauvegardeManuelle();
     QWidget* buildBibliothequePage();
     QWidget* buildApercusPage();
     QWidget* buildImportPage();
@@ -168,6 +183,12 @@ private:
     QComboBox* backupCombo = nullptr;
     QComboBox* backupSessionCombo = nullptr;
     QCheckBox* updatesCheck = nullptr;
+    QLabel* backupReussiteLabel = nullptr;
+    QLabel* backupEchecLabel = nullptr;
+    QPushButton* backupMaintenantBtn = nullptr;
+    AttenteRonde* backupAttente = nullptr;
+    SauvegardeCatalogue* sauvegarde = nullptr;  // not owned
+    QString cheminCatalogue;
     // Appearance.
     QComboBox* themeCombo = nullptr;
     QCheckBox* fondFlouRetoucheCheck = nullptr;
