@@ -102,6 +102,8 @@ bool SuiviConstructions::visible(int64_t maintenant) const {
 
 PreviewPyramid::PreviewPyramid() : PreviewPyramid(Config{}) {}
 
+QString PreviewPyramid::dossierParDefaut() { return pyramideDossierChoisi(QString()); }
+
 PreviewPyramid::PreviewPyramid(const Config& config)
     : dossier_(pyramideDossierChoisi(config.cacheDir)),
       renderVersion_(config.renderVersion),

@@ -70,6 +70,9 @@ public:
     PreviewPyramid& operator=(const PreviewPyramid&) = delete;
 
     const QString& cacheDir() const { return dossier_; }
+    // The folder a pyramid made without one uses: ARL_CACHE_APERCUS, else the
+    // user cache folder + "/previews".
+    static QString dossierParDefaut();
     // The configured budget when 0 or more, else the setting (default 2048) in MiB.
     int64_t diskBudgetBytes() const;
 

@@ -149,8 +149,8 @@ void PreferencesDialog::buildUi() {
     QWidget* rendu = detacherGroupes(general, {tr("Rendu"), tr("Simulations de films")});
     QWidget* exportPage = detacherGroupes(general, {tr("Export")});
     QWidget* metadonnees = buildXmpPage();
-    QWidget* bibliotheque = buildBibliothequePage();
-    QWidget* apercus = buildApercusPage();
+    QWidget* bibliotheque = buildLibraryPage();
+    QWidget* apercus = buildPreviewsPage();
     QWidget* import = buildImportPage();
     QWidget* confidentialite = buildConfidentialitePage();
     QWidget* raccourcis = buildShortcutsPage();

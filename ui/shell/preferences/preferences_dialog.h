@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -33,6 +35,10 @@ namespace vantorel {
 
 class AttenteRonde;
 class CollapsibleSection;
+namespace taches {
+class DerniereTache;
+class GroupeTaches;
+}  // namespace taches
 class SauvegardeCatalogue;
 
 // Reads "bibliotheque/vignettesLumineuses" into the brightened-thumbnail
@@ -65,6 +71,17 @@ public:
     void chooseFilmSimDir();
     void chooseImportDestination();
     void choosePrintDir();
+    // The preview cache folder: the thumbnail loader's own.
+    QString previewsCacheDir() const;
+    // The usage line; off the interface thread past 1,000 files.
+    void refreshCacheInfo();
+    // Asks, then empties the cache's files on a worker.
+    void clearPreviewCache();
+    // "fichiers" above 1, else "fichier".
+    static QString accordFichiers(int n);
+    // True while a usage count or a clearing runs on a worker.
+    bool travailCacheEnCours() const;
+
     // The copyright field's placeholder from the name field.
     void majIndicationCopyright();
 
@@ -155,8 +172,8 @@ private:
     QWidget* buildIdentitePage();
     QWidget* buildPrintPage();
     void lancerSauvegardeManuelle();
-    QWidget* buildBibliothequePage();
-    QWidget* buildApercusPage();
+    QWidget* buildLibraryPage();
+    QWidget* buildPreviewsPage();
     QWidget* buildImportPage();
     QWidget* buildConfidentialitePage();
     QWidget* buildShortcutsPage();
@@ -196,11 +213,15 @@ private:
     QCheckBox* stackRawJpegCheck = nullptr;
     QCheckBox* avanceApresNotationCheck = nullptr;
     QCheckBox* badgeFlouCheck = nullptr;
-    QSpinBox* sensibiliteSpin = nullptr;
+    QDoubleSpinBox* sensibiliteSpin = nullptr;
     QCheckBox* vignettesLumineusesCheck = nullptr;
     // Previews.
     QSpinBox* memBudgetSpin = nullptr;
     QSpinBox* diskBudgetSpin = nullptr;
+    QLabel* usageCacheLabel = nullptr;
+    QPushButton* viderCacheBtn = nullptr;
+    std::unique_ptr<taches::DerniereTache> comptageCache;
+    std::unique_ptr<taches::GroupeTaches> vidageCache;
     // Metadata.
     QCheckBox* xmpCheck = nullptr;
     QLineEdit* identiteNom = nullptr;

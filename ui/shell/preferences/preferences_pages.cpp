@@ -380,34 +380,50 @@ QWidget* PreferencesDialog::buildPrintPage() {
     return page;
 }
 
-QWidget* PreferencesDialog::buildBibliothequePage() {
-    QWidget* page = nullptr;
-    QFormLayout* forme = nouvellePage(page, this);
-    stackRawJpegCheck = case_(tr("Empiler les paires RAW + JPEG"), page, forme);
-    avanceApresNotationCheck = case_(tr("Passer à la photo suivante après une note ou un drapeau"), page, forme);
-    badgeFlouCheck = case_(tr("Afficher le badge «%1flou probable%1» en grille").arg(theme::kNbsp), page, forme);
-    sensibiliteSpin = new QSpinBox(page);
+QWidget* PreferencesDialog::buildLibraryPage() {
+    auto* page = new QWidget(this);
+    auto* colonne = new QVBoxLayout(page);
+    auto* paires = groupe(tr("Paires RAW et JPEG"), page, colonne);
+    stackRawJpegCheck = new QCheckBox(tr("Empiler les paires RAW + JPEG"), paires);
+    stackRawJpegCheck->setToolTip(tr("Masque le JPEG boîtier quand son RAW est au catalogue (pastille +J sur le RAW)."));
+    paires->layout()->addWidget(stackRawJpegCheck);
+
+    auto* tri = groupe(tr("Aides au tri"), page, colonne);
+    auto* vertical = static_cast<QVBoxLayout*>(tri->layout());
+    avanceApresNotationCheck = new QCheckBox(tr("Passer à la photo suivante après une note ou un drapeau"), tri);
+    avanceApresNotationCheck->setToolTip(tr("En vue Détails, noter une photo passe à la suivante."));
+    vertical->addWidget(avanceApresNotationCheck);
+    badgeFlouCheck = new QCheckBox(tr("Afficher le badge «%1flou probable%1» en grille").arg(theme::kNbsp), tri);
+    badgeFlouCheck->setToolTip(tr("Utilise les mesures du Culling. Les photos non analysées ne portent pas de badge."));
+    vertical->addWidget(badgeFlouCheck);
+    auto* forme = new QFormLayout;
+    sensibiliteSpin = new QDoubleSpinBox(tri);
     sensibiliteSpin->setObjectName(QStringLiteral("prefs.sensibiliteCulling"));
     sensibiliteSpin->setRange(0, 100);
-    forme->addRow(deuxPoints(tr("Sensibilité au flou")), sensibiliteSpin);
-    vignettesLumineusesCheck = case_(tr("Vignettes plus lumineuses"), page, forme);
-    vignettesLumineusesCheck->setObjectName(QStringLiteral("vignettesLumineusesCheck"));
-    return page;
-}
+    sensibiliteSpin->setDecimals(0);
+    sensibiliteSpin->setSingleStep(5);
+    sensibiliteSpin->setMinimumHeight(28);
+    sensibiliteSpin->setToolTip(
+        tr("Sensibilité commune au badge et au Culling. Une valeur plus élevée signale davantage de photos."));
+    forme->addRow(deuxPoints(tr("Sensibilité du flou")), sensibiliteSpin);
+    vertical->addLayout(forme);
+    auto* analyser = new QPushButton(tr("Analyser les photos…"), tri);
+    analyser->setObjectName(QStringLiteral("prefs.analyserCulling"));
+    connect(analyser, &QPushButton::clicked, this, [this] {
+        // Closes without the apply step: a sensitivity typed meanwhile is not stored.
+        QDialog::accept();
+        emit analyseCullingRequested();
+    });
+    vertical->addWidget(analyser, 0, Qt::AlignLeft);
 
-QWidget* PreferencesDialog::buildApercusPage() {
-    QWidget* page = nullptr;
-    QFormLayout* forme = nouvellePage(page, this);
-    memBudgetSpin = new QSpinBox(page);
-    memBudgetSpin->setObjectName(QStringLiteral("memBudgetSpin"));
-    memBudgetSpin->setRange(64, 65536);
-    memBudgetSpin->setSuffix(QStringLiteral(" Mio"));
-    forme->addRow(deuxPoints(tr("Mémoire")), memBudgetSpin);
-    diskBudgetSpin = new QSpinBox(page);
-    diskBudgetSpin->setObjectName(QStringLiteral("diskBudgetSpin"));
-    diskBudgetSpin->setRange(64, 1048576);
-    diskBudgetSpin->setSuffix(QStringLiteral(" Mio"));
-    forme->addRow(deuxPoints(tr("Disque")), diskBudgetSpin);
+    auto* affichage = groupe(tr("Affichage"), page, colonne);
+    vignettesLumineusesCheck = new QCheckBox(tr("Vignettes plus lumineuses"), affichage);
+    vignettesLumineusesCheck->setObjectName(QStringLiteral("vignettesLumineusesCheck"));
+    vignettesLumineusesCheck->setToolTip(
+        tr("Éclaircit les vignettes de +0,3 IL dans la Bibliothèque et dans la bande de vignettes de la Retouche. "
+           "La photo en cours de retouche et l'export ne changent pas."));
+    affichage->layout()->addWidget(vignettesLumineusesCheck);
+    colonne->addStretch(1);
     return page;
 }
 

@@ -45,6 +45,14 @@ inline QApplication& application() {
 
 inline QString u8(const char* t) { return QString::fromUtf8(t); }
 
+// The child of that object name, a test failure when there is none.
+template <class T>
+T* enfantNomme(QObject& parent, const char* nom) {
+    T* w = parent.findChild<T*>(QString::fromUtf8(nom));
+    EXPECT_NE(w, nullptr) << nom;
+    return w;
+}
+
 // The settings file of the test store.
 inline QString fichierReglages() { return QSettings().fileName(); }
 

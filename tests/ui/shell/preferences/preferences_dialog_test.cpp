@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QSignalSpy>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include <map>
@@ -159,7 +160,7 @@ TEST_F(PreferencesTest, BlurSensitivityRewritesTheCullingSettings) {
     const QString cle = vantorel::cleModeAuto(QStringLiteral("culling"), QStringLiteral("courant"));
     QSettings().setValue(cle, QByteArray(R"({"seuilSombre":7,"sensibiliteFlou":40})"));
     PreferencesDialog d;
-    auto* spin = enfant<QSpinBox>(d, "prefs.sensibiliteCulling");
+    auto* spin = enfant<QDoubleSpinBox>(d, "prefs.sensibiliteCulling");
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(spin->value(), 40);
     Espions espions(&d);

@@ -30,18 +30,12 @@
 #include <memory>
 
 using arl_preferences::PreferencesTest;
+using arl_preferences::enfantNomme;
 using arl_preferences::u8;
 using vantorel::PreferencesDialog;
 using vantorel::SauvegardeCatalogue;
 
 namespace {
-
-template <class T>
-T* enfant(QObject& d, const char* nom) {
-    T* w = d.findChild<T*>(QString::fromUtf8(nom));
-    EXPECT_NE(w, nullptr) << nom;
-    return w;
-}
 
 // The page of a section row.
 QWidget* page(PreferencesDialog& d, int ligne) {
@@ -109,16 +103,16 @@ TEST_F(PreferencesTest, CarvedSectionsKeepTheirGroupsInOrder) {
         EXPECT_NE(p->layout()->itemAt(p->layout()->count() - 1)->spacerItem(), nullptr) << c.ligne;
     }
     // A moved group keeps its controls and their wiring.
-    auto* spin = enfant<QDoubleSpinBox>(d, "exposureImportsSpin");
+    auto* spin = enfantNomme<QDoubleSpinBox>(d, "exposureImportsSpin");
     EXPECT_TRUE(page(d, 5)->isAncestorOf(spin));
-    auto* theme = enfant<QComboBox>(d, "prefs.apparence");
+    auto* theme = enfantNomme<QComboBox>(d, "prefs.apparence");
     EXPECT_TRUE(page(d, 4)->isAncestorOf(theme));
     EXPECT_EQ(theme->width(), 200);
 }
 
 TEST_F(PreferencesTest, RenderingControlsAndTheirHelp) {
     PreferencesDialog d;
-    auto* spin = enfant<QDoubleSpinBox>(d, "exposureImportsSpin");
+    auto* spin = enfantNomme<QDoubleSpinBox>(d, "exposureImportsSpin");
     EXPECT_DOUBLE_EQ(spin->minimum(), -1.0);
     EXPECT_DOUBLE_EQ(spin->maximum(), 1.0);
     EXPECT_EQ(spin->decimals(), 2);
@@ -131,13 +125,13 @@ TEST_F(PreferencesTest, RenderingControlsAndTheirHelp) {
     spin->setValue(-7.0);
     EXPECT_DOUBLE_EQ(spin->value(), -1.0);
 
-    auto* films = enfant<QLineEdit>(d, "filmSimEdit");
+    auto* films = enfantNomme<QLineEdit>(d, "filmSimEdit");
     // The help text is the first tooltip, a space and the note, as tooltip and description.
     EXPECT_EQ(films->accessibleDescription(), films->toolTip());
     EXPECT_TRUE(films->toolTip().startsWith(u8("Indiquez un dossier d'images HaldCLUT à proposer comme simulations de "
                                                "films. Le pack complet")));
     EXPECT_TRUE(films->accessibleDescription().endsWith(u8("pointez ce réglage vers le dossier extrait.")));
-    auto* combo = enfant<QComboBox>(d, "demosaicCombo");
+    auto* combo = enfantNomme<QComboBox>(d, "demosaicCombo");
     EXPECT_EQ(combo->count(), 8);
     EXPECT_EQ(combo->itemData(0).toString(), QStringLiteral("menon"));
 }
@@ -158,11 +152,11 @@ TEST_F(Sauvegardes, WithoutACatalogueTheButtonHidesAndTheStoredStatusShows) {
     d.setSauvegardeCatalogue(nullptr, chemin());
     const SauvegardeCatalogue::Etat etat = SauvegardeCatalogue::lireEtat();
     ASSERT_TRUE(etat.echecDate.isValid());
-    EXPECT_EQ(enfant<QLabel>(d, "backupReussiteLabel")->text(), SauvegardeCatalogue::texteDerniereReussite(etat));
-    EXPECT_EQ(enfant<QLabel>(d, "backupEchecLabel")->text(), SauvegardeCatalogue::texteDernierEchec(etat));
-    EXPECT_TRUE(enfant<QLabel>(d, "backupEchecLabel")->text().contains(QStringLiteral("disque plein")));
-    EXPECT_TRUE(enfant<QPushButton>(d, "backupMaintenantBtn")->isHidden());
-    EXPECT_TRUE(enfant<vantorel::AttenteRonde>(d, "backupAttente")->isHidden());
+    EXPECT_EQ(enfantNomme<QLabel>(d, "backupReussiteLabel")->text(), SauvegardeCatalogue::texteDerniereReussite(etat));
+    EXPECT_EQ(enfantNomme<QLabel>(d, "backupEchecLabel")->text(), SauvegardeCatalogue::texteDernierEchec(etat));
+    EXPECT_TRUE(enfantNomme<QLabel>(d, "backupEchecLabel")->text().contains(QStringLiteral("disque plein")));
+    EXPECT_TRUE(enfantNomme<QPushButton>(d, "backupMaintenantBtn")->isHidden());
+    EXPECT_TRUE(enfantNomme<vantorel::AttenteRonde>(d, "backupAttente")->isHidden());
 }
 
 TEST_F(Sauvegardes, RunNowStartsAManualBackupAndTheRowKeepsItsHeight) {
@@ -173,9 +167,9 @@ TEST_F(Sauvegardes, RunNowStartsAManualBackupAndTheRowKeepsItsHeight) {
     d.setSauvegardeCatalogue(&service, chemin());
     d.selectSection(QStringLiteral("general"));
     d.show();
-    auto* bouton = enfant<QPushButton>(d, "backupMaintenantBtn");
-    auto* attente = enfant<vantorel::AttenteRonde>(d, "backupAttente");
-    auto* echec = enfant<QLabel>(d, "backupEchecLabel");
+    auto* bouton = enfantNomme<QPushButton>(d, "backupMaintenantBtn");
+    auto* attente = enfantNomme<vantorel::AttenteRonde>(d, "backupAttente");
+    auto* echec = enfantNomme<QLabel>(d, "backupEchecLabel");
     ASSERT_TRUE(bouton->isVisible());
     EXPECT_TRUE(bouton->isEnabled());
     EXPECT_EQ(bouton->text(), u8("Sauvegarder maintenant"));
@@ -206,7 +200,7 @@ TEST_F(Sauvegardes, RunNowStartsAManualBackupAndTheRowKeepsItsHeight) {
     EXPECT_EQ(bouton->text(), u8("Sauvegarder maintenant"));
     EXPECT_TRUE(bouton->isEnabled());
     EXPECT_TRUE(attente->isHidden());
-    EXPECT_EQ(enfant<QLabel>(d, "backupReussiteLabel")->text(),
+    EXPECT_EQ(enfantNomme<QLabel>(d, "backupReussiteLabel")->text(),
               SauvegardeCatalogue::texteDerniereReussite(SauvegardeCatalogue::lireEtat()));
     QCoreApplication::processEvents();
     EXPECT_EQ(bouton->geometry().top(), avant.top());
@@ -219,10 +213,10 @@ TEST_F(Sauvegardes, AFailedBackupColoursTheFailureLineAndFollowsTheTheme) {
     // The catalogue file does not exist: the copy starts and fails.
     d.setSauvegardeCatalogue(&service, chemin());
     QSignalSpy etats(&service, &SauvegardeCatalogue::etatChange);
-    enfant<QPushButton>(d, "backupMaintenantBtn")->click();
+    enfantNomme<QPushButton>(d, "backupMaintenantBtn")->click();
     ASSERT_TRUE(etats.wait(30000));
     EXPECT_FALSE(etats.at(0).at(0).value<SauvegardeCatalogue::Resultat>().reussie);
-    auto* echec = enfant<QLabel>(d, "backupEchecLabel");
+    auto* echec = enfantNomme<QLabel>(d, "backupEchecLabel");
     EXPECT_EQ(echec->text(), SauvegardeCatalogue::texteDernierEchec(SauvegardeCatalogue::lireEtat()));
     EXPECT_EQ(echec->styleSheet(), QStringLiteral("color:%1;").arg(vantorel::theme::detail::gJetons.txt.name()));
     // The light studio theme recolours it without a new refresh.
@@ -232,14 +226,14 @@ TEST_F(Sauvegardes, AFailedBackupColoursTheFailureLineAndFollowsTheTheme) {
 
     // Unbinding hides the button; the old service's signals no longer reach the dialog.
     d.setSauvegardeCatalogue(nullptr, chemin());
-    EXPECT_TRUE(enfant<QPushButton>(d, "backupMaintenantBtn")->isHidden());
+    EXPECT_TRUE(enfantNomme<QPushButton>(d, "backupMaintenantBtn")->isHidden());
     EXPECT_EQ(QObject::disconnect(&service, &SauvegardeCatalogue::etatChange, &d, nullptr), false);
 }
 
 TEST_F(PreferencesTest, TheCopyrightPlaceholderFollowsTheName) {
     PreferencesDialog d;
-    auto* nom = enfant<QLineEdit>(d, "prefs.identiteNom");
-    auto* copyright = enfant<QLineEdit>(d, "prefs.identiteCopyright");
+    auto* nom = enfantNomme<QLineEdit>(d, "prefs.identiteNom");
+    auto* copyright = enfantNomme<QLineEdit>(d, "prefs.identiteCopyright");
     const QString annee = QString::number(QDate::currentDate().year());
     const struct {
         const char* saisi;
@@ -263,7 +257,7 @@ TEST_F(PreferencesTest, ImportModeOpensAsReferenceUnlessCopyIsStored) {
     for (const auto& c : cas) {
         QSettings().setValue(QStringLiteral("import/modeDefaut"), u8(c.stocke));
         PreferencesDialog d;
-        auto* mode = enfant<QComboBox>(d, "importModeDefaut");
+        auto* mode = enfantNomme<QComboBox>(d, "importModeDefaut");
         EXPECT_EQ(mode->currentText(), u8(c.affiche)) << c.stocke;
         d.apply();
         EXPECT_EQ(QSettings().value(QStringLiteral("import/modeDefaut")).toString(), u8(c.applique)) << c.stocke;
@@ -272,7 +266,7 @@ TEST_F(PreferencesTest, ImportModeOpensAsReferenceUnlessCopyIsStored) {
 
 TEST_F(PreferencesTest, NothingStoredForPrintsShowsTheHomeFolder) {
     PreferencesDialog d;
-    EXPECT_EQ(enfant<QLineEdit>(d, "printDirEdit")->text(), QDir::homePath());
+    EXPECT_EQ(enfantNomme<QLineEdit>(d, "printDirEdit")->text(), QDir::homePath());
     EXPECT_EQ(d.printDir(), QDir::homePath());
 }
 
@@ -289,7 +283,7 @@ TEST_F(PreferencesTest, FolderChoosersReplaceOnAnswerOnly) {
     for (const auto& c : cas) {
         for (const bool accepter : {false, true}) {
             PreferencesDialog d;
-            auto* champ = enfant<QLineEdit>(d, c.champ);
+            auto* champ = enfantNomme<QLineEdit>(d, c.champ);
             champ->clear();
             QString titreVu;
             QTimer guetteur;
