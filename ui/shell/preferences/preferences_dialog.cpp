@@ -152,7 +152,7 @@ void PreferencesDialog::buildUi() {
     QWidget* bibliotheque = buildLibraryPage();
     QWidget* apercus = buildPreviewsPage();
     QWidget* import = buildImportPage();
-    QWidget* confidentialite = buildConfidentialitePage();
+    QWidget* confidentialite = buildPrivacyPage();
     QWidget* raccourcis = buildShortcutsPage();
     QWidget* pilotage = buildPilotagePage();
     QWidget* modeles = buildModelesPage();
@@ -364,8 +364,15 @@ void PreferencesDialog::loadFromSettings() {
         backupSessionCombo->setCurrentIndex(j >= 0 ? j : 1);
     }
     updatesCheck->setChecked(UpdateManager::automaticChecksEnabled());
-    pilotageLocal->setChecked(controle::pilotageAutorise());
-    pilotageLectureSeule->setChecked(controle::lectureSeule());
+    {
+        const bool autorise = controle::pilotageAutorise();
+        const bool lecture = controle::lectureSeule();
+        const QSignalBlocker bloque(pilotageLocal);
+        pilotageLocal->setChecked(autorise);
+        pilotageLectureSeule->setChecked(lecture);
+        pilotageLectureSeule->setEnabled(autorise);
+        pilotageMode->setCurrentIndex(!autorise ? 0 : lecture ? 1 : 2);
+    }
     parallelismeSpin->setValue(std::clamp(r.value(QStringLiteral("export/parallelisme"), 2).toInt(), 1, 4));
     chargerEpreuvage();
     const QString dernier = r.value(QStringLiteral("catalog/last")).toString();

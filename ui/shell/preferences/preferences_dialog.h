@@ -175,7 +175,7 @@ private:
     QWidget* buildLibraryPage();
     QWidget* buildPreviewsPage();
     QWidget* buildImportPage();
-    QWidget* buildConfidentialitePage();
+    QWidget* buildPrivacyPage();
     QWidget* buildShortcutsPage();
     QWidget* buildPilotagePage();
     QWidget* buildModelesPage();
@@ -242,6 +242,7 @@ private:
     // Local control.
     QCheckBox* pilotageLocal = nullptr;
     QCheckBox* pilotageLectureSeule = nullptr;
+    QComboBox* pilotageMode = nullptr;
     // AI models.
     QCheckBox* utiliserFinCheck = nullptr;
 

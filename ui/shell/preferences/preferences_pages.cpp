@@ -427,22 +427,65 @@ QWidget* PreferencesDialog::buildLibraryPage() {
     return page;
 }
 
-QWidget* PreferencesDialog::buildConfidentialitePage() {
-    QWidget* page = nullptr;
-    QFormLayout* forme = nouvellePage(page, this);
-    auto* note = new QLabel(tr("Les photos, les réglages et les analyses restent sur cette machine."), page);
-    note->setWordWrap(true);
-    forme->addRow(note);
+QWidget* PreferencesDialog::buildPrivacyPage() {
+    auto* page = new QWidget(this);
+    auto* colonne = new QVBoxLayout(page);
+    auto* groupeConfidentialite = groupe(tr("Confidentialité"), page, colonne);
+    auto* texte = new QLabel(
+        tr("<b>Traitements locaux</b><br>Le développement et les modèles d'IA intégrés calculent sur votre ordinateur. "
+           "Le catalogue, les réglages et les aperçus restent dans vos dossiers. Aucune télémétrie d'utilisation "
+           "n'est envoyée.<br><br><b>Connexions réseau</b><br>Les cartes, les téléchargements de modèles et la "
+           "vérification des mises à jour contactent leurs services. La vérification automatique se règle dans "
+           "Général.<br><br><b>Partages que vous déclenchez</b><br>La synchronisation, les galeries, les extensions "
+           "et le pilotage par un assistant suivent les destinations et les permissions que vous choisissez. Un "
+           "assistant distant peut recevoir les informations que vous lui demandez de lire."),
+        groupeConfidentialite);
+    texte->setObjectName(QStringLiteral("confidentialite.texte"));
+    texte->setTextFormat(Qt::RichText);
+    texte->setWordWrap(true);
+    groupeConfidentialite->layout()->addWidget(texte);
+    colonne->addStretch(1);
     return page;
 }
 
 QWidget* PreferencesDialog::buildPilotagePage() {
-    QWidget* page = nullptr;
-    QFormLayout* forme = nouvellePage(page, this);
-    pilotageLocal = case_(tr("Autoriser le pilotage local"), page, forme);
+    auto* page = new QWidget(this);
+    auto* colonne = new QVBoxLayout(page);
+    auto* assistant = groupe(tr("Pilotage par un assistant"), page, colonne);
+    auto* vertical = static_cast<QVBoxLayout*>(assistant->layout());
+    pilotageLocal = new QCheckBox(tr("Autoriser les assistants compatibles avec le pilotage local à piloter l'application"), assistant);
     pilotageLocal->setObjectName(QStringLiteral("pilotageLocal"));
-    pilotageLectureSeule = case_(tr("Lecture seule"), page, forme);
+    pilotageLocal->setMinimumHeight(28);
+    pilotageLocal->setToolTip(tr("Laisse un assistant de cette machine lire le catalogue et piloter l'application."));
+    pilotageLocal->hide();
+    vertical->addWidget(pilotageLocal);
+    pilotageLectureSeule = new QCheckBox(tr("Lecture seule"), assistant);
     pilotageLectureSeule->setObjectName(QStringLiteral("pilotageLectureSeule"));
+    pilotageLectureSeule->setMinimumHeight(28);
+    pilotageLectureSeule->setToolTip(tr("L'assistant lit et prévisualise, mais ne modifie ni réglage ni fichier."));
+    pilotageLectureSeule->hide();
+    vertical->addWidget(pilotageLectureSeule);
+    pilotageMode = new QComboBox(assistant);
+    pilotageMode->setObjectName(QStringLiteral("pilotageMode"));
+    pilotageMode->setMinimumHeight(28);
+    pilotageMode->addItems({tr("Désactivé"), tr("Lecture seule"), tr("Lecture et modification")});
+    vertical->addWidget(pilotageMode);
+    auto* note = new QLabel(tr("Chaque modification de l'assistant passe par l'historique et s'annule. La connexion à "
+                               "Ardelune est locale. Le service de votre assistant peut être distant."),
+                            assistant);
+    note->setWordWrap(true);
+    vertical->addWidget(note);
+    colonne->addStretch(1);
+    // The allowed box first: its own reaction checks read-only, which
+    // "Lecture et modification" then undoes.
+    connect(pilotageMode, &QComboBox::activated, this, [this](int i) {
+        pilotageLocal->setChecked(i != 0);
+        pilotageLectureSeule->setChecked(i != 2);
+    });
+    connect(pilotageLocal, &QCheckBox::toggled, this, [this](bool v) {
+        pilotageLectureSeule->setEnabled(v);
+        if (v) pilotageLectureSeule->setChecked(true);
+    });
     return page;
 }
 

@@ -4,6 +4,7 @@
 
 #include "application_preferences.h"
 
+#include "automation/control_protocol.h"
 #include "catalog/catalog.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -310,4 +311,73 @@ TEST_F(PreferencesTest, FolderChoosersReplaceOnAnswerOnly) {
                 EXPECT_TRUE(champ->text().isEmpty()) << c.champ;
         }
     }
+}
+
+TEST_F(PreferencesTest, PrivacyStatementIsRichText) {
+    PreferencesDialog d;
+    auto* texte = enfantNomme<QLabel>(d, "confidentialite.texte");
+    EXPECT_EQ(texte->textFormat(), Qt::RichText);
+    EXPECT_TRUE(texte->wordWrap());
+    EXPECT_TRUE(texte->text().startsWith(u8("<b>Traitements locaux</b><br>")));
+    EXPECT_TRUE(texte->text().contains(u8("<b>Connexions réseau</b>")));
+}
+
+// The three-way choice over the two stored switches.
+TEST_F(PreferencesTest, LocalControlModesMapOntoTheTwoSwitches) {
+    const struct {
+        bool autorise, lecture;
+        int ouverture;
+    } ouvertures[] = {{false, true, 0}, {false, false, 0}, {true, true, 1}, {true, false, 2}};
+    for (const auto& o : ouvertures) {
+        vantorel::controle::poserPilotageAutorise(o.autorise);
+        vantorel::controle::poserLectureSeule(o.lecture);
+        PreferencesDialog d;
+        auto* mode = enfantNomme<QComboBox>(d, "pilotageMode");
+        auto* lecture = enfantNomme<QCheckBox>(d, "pilotageLectureSeule");
+        EXPECT_EQ(mode->currentIndex(), o.ouverture) << o.autorise << o.lecture;
+        EXPECT_EQ(lecture->isEnabled(), o.autorise);
+        EXPECT_TRUE(enfantNomme<QCheckBox>(d, "pilotageLocal")->isHidden());
+        EXPECT_TRUE(lecture->isHidden());
+    }
+    // Every choice from every state lands on the table's two values.
+    const struct {
+        bool autorise, lecture;
+    } table[] = {{false, true}, {true, true}, {true, false}};
+    for (int depuis = 0; depuis < 3; ++depuis) {
+        for (int vers = 0; vers < 3; ++vers) {
+            vantorel::controle::poserPilotageAutorise(table[depuis].autorise);
+            vantorel::controle::poserLectureSeule(table[depuis].lecture);
+            PreferencesDialog d;
+            auto* mode = enfantNomme<QComboBox>(d, "pilotageMode");
+            auto* autorise = enfantNomme<QCheckBox>(d, "pilotageLocal");
+            auto* lecture = enfantNomme<QCheckBox>(d, "pilotageLectureSeule");
+            mode->setCurrentIndex(vers);
+            emit mode->activated(vers);
+            EXPECT_EQ(autorise->isChecked(), table[vers].autorise) << depuis << "->" << vers;
+            EXPECT_EQ(lecture->isChecked(), table[vers].lecture) << depuis << "->" << vers;
+            d.apply();
+            EXPECT_EQ(vantorel::controle::pilotageAutorise(), table[vers].autorise) << depuis << "->" << vers;
+            EXPECT_EQ(vantorel::controle::lectureSeule(), table[vers].lecture) << depuis << "->" << vers;
+        }
+    }
+}
+
+TEST_F(PreferencesTest, AllowingForcesReadOnlyAndTheCurrentItemReapplies) {
+    PreferencesDialog d;
+    auto* mode = enfantNomme<QComboBox>(d, "pilotageMode");
+    auto* autorise = enfantNomme<QCheckBox>(d, "pilotageLocal");
+    auto* lecture = enfantNomme<QCheckBox>(d, "pilotageLectureSeule");
+    lecture->setChecked(false);
+    autorise->setChecked(true);
+    EXPECT_TRUE(lecture->isChecked());
+    EXPECT_TRUE(lecture->isEnabled());
+    autorise->setChecked(false);
+    EXPECT_FALSE(lecture->isEnabled());
+    // The current item chosen again puts its two values back.
+    mode->setCurrentIndex(2);
+    emit mode->activated(2);
+    lecture->setChecked(true);
+    emit mode->activated(2);
+    EXPECT_TRUE(autorise->isChecked());
+    EXPECT_FALSE(lecture->isChecked());
 }
