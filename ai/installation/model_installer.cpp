@@ -1,5 +1,7 @@
 #include "ai/installation/model_installer.h"
 
+#include <QLocale>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
@@ -23,7 +25,7 @@ void installerTransportModeles(TransportModeles* transport) {
     gTransportModeles.store(transport, std::memory_order_release);
 }
 
-ModelInstaller::ModelInstaller(QObject* parent) : QObject(parent) {}
+ModelInstaller::ModelInstaller(QObject* parent, const QString& racine) : QObject(parent), racine_(racine) {}
 
 ModelInstaller::~ModelInstaller() = default;
 
@@ -53,7 +55,7 @@ bool ModelInstaller::lancer(ai::ModelId id) {
     enCours_ = true;
     modele_ = id;
     annulation_ = std::make_shared<std::atomic<bool>>(false);
-    if (!transport->installer(id, progression, fin)) {
+    if (!transport->installerDans(id, racine_, progression, fin)) {
         enCours_ = false;
         return false;
     }
@@ -159,6 +161,13 @@ bool ServiceInstallation::priseEnCharge(ai::ModelId id) const { return fileInsta
 
 bool ServiceInstallation::habiller(ai::ModelId id, QLabel*, QAbstractButton*, std::function<void()>) {
     return priseEnCharge(id);
+}
+
+QString ServiceInstallation::texteTaille(qint64 octets) {
+    if (octets < 1) return QString();
+    const qint64 mo = (octets + 500000) / 1000000;
+    if (mo < 1000) return QObject::tr("%1\u00A0Mo").arg(mo);
+    return QObject::tr("%1\u00A0Go").arg(QLocale().toString(double(octets) / 1e9, 'f', 1));
 }
 
 }  // namespace vantorel

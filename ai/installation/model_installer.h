@@ -44,6 +44,14 @@ public:
     // (success, error text; empty on cancellation) from any thread.
     virtual bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> progression,
                            std::function<void(bool, const QString&)> fin) = 0;
+    // The same into the store at `racine` (empty: the default store). A
+    // transport that knows only one store ignores it.
+    virtual bool installerDans(ai::ModelId id, const QString& racine,
+                               std::function<void(const QString&, qint64, qint64)> progression,
+                               std::function<void(bool, const QString&)> fin) {
+        (void)racine;
+        return installer(id, std::move(progression), std::move(fin));
+    }
 };
 
 // Installs the transport used from then on (not owned; null: none).
@@ -54,7 +62,8 @@ class ModelInstaller : public QObject {
     Q_OBJECT
 
 public:
-    explicit ModelInstaller(QObject* parent = nullptr);
+    // Installs into the store at `racine` (empty: the default store).
+    explicit ModelInstaller(QObject* parent = nullptr, const QString& racine = QString());
     ~ModelInstaller() override;
 
     // True when an installation of the model starts; false while one runs or
@@ -102,6 +111,7 @@ private:
     bool enCours_ = false;
     bool echec_ = false;
     ai::ModelId modele_ = -1;
+    QString racine_;
     std::shared_ptr<std::atomic<bool>> annulation_;
 };
 
@@ -113,6 +123,9 @@ public:
     static inline const QString kClePaquetsChoisis = QStringLiteral("installation/modelesSelectionnes");
 
     static ServiceInstallation* instance();
+    // A package size in words: empty below 1 byte, whole decimal megabytes
+    // below 1000 MB ("%1 Mo"), else decimal gigabytes with one decimal ("%1 Go").
+    static QString texteTaille(qint64 octets);
     // The packages chosen for automatic installation: the saved selection,
     // else every installable package.
     static QList<QString> paquetsChoisis();

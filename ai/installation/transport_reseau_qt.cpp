@@ -409,6 +409,14 @@ void TransportModelesReseau::attendre() {
 
 bool TransportModelesReseau::installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> progression,
                                        std::function<void(bool, const QString&)> fin) {
+    return installerDans(id, QString(), std::move(progression), std::move(fin));
+}
+
+bool TransportModelesReseau::installerDans(ai::ModelId id, const QString& racine,
+                                           std::function<void(const QString&, qint64, qint64)> progression,
+                                           std::function<void(bool, const QString&)> fin) {
+    const std::string magasin =
+        racine.isEmpty() ? ai::ModelStore::racineParDefaut() : std::string(QFile::encodeName(racine).constData());
     if (!ai::infoDuModele(id)) return false;
     std::lock_guard<std::mutex> l(m_);
     ramasser();
@@ -416,9 +424,9 @@ bool TransportModelesReseau::installer(ai::ModelId id, std::function<void(const 
     auto annulation = std::make_shared<std::atomic<bool>>(false);
     auto fini = std::make_shared<std::atomic<bool>>(false);
     enCours_.insert(id, annulation);
-    std::thread fil([this, id, annulation, fini, progression = std::move(progression), fin = std::move(fin)] {
+    std::thread fil([this, id, annulation, fini, magasin, progression = std::move(progression), fin = std::move(fin)] {
         TransportReseauQt reseau;
-        const ai::InstallateurModele installateur(ai::ModelStore(ai::ModelStore::racineParDefaut()), &reseau);
+        const ai::InstallateurModele installateur(ai::ModelStore(magasin), &reseau);
         const ai::RapportInstallation r = installateur.installer(
             id,
             [&](ai::PhaseInstallation phase, long long fait, long long total) {

@@ -86,6 +86,9 @@ public:
     void annuler(ai::ModelId id) override;
     bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> progression,
                    std::function<void(bool, const QString&)> fin) override;
+    bool installerDans(ai::ModelId id, const QString& racine,
+                       std::function<void(const QString&, qint64, qint64)> progression,
+                       std::function<void(bool, const QString&)> fin) override;
     // Waits for every installation started to end.
     void attendre();
     // Cancels every installation and waits for them.

@@ -16,6 +16,7 @@ OptionsPreferences lireOptionsPreferences(const std::function<const char*(const 
     OptionsPreferences o;
     if (const char* s = variable("ARL_PREFS_SECTION")) o.section = QString::fromLocal8Bit(s);
     o.demoRaccourcis = variable("ARL_PREFS_DEMO_RACCOURCIS") != nullptr;
+    if (const char* s = variable("ARL_DETOURAGE_MAGASIN")) o.magasinDetourage = QString::fromLocal8Bit(s);
     return o;
 }
 

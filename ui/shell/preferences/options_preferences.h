@@ -11,6 +11,7 @@ namespace vantorel {
 struct OptionsPreferences {
     QString section;              // ARL_PREFS_SECTION as given: the section shown at opening
     bool demoRaccourcis = false;  // ARL_PREFS_DEMO_RACCOURCIS set (any value): the demonstration actions
+    QString magasinDetourage;     // ARL_DETOURAGE_MAGASIN: the cut-out models' store; empty: the default one
 };
 
 // Builds the record from `variable` (std::getenv's contract). Pure.

@@ -155,7 +155,7 @@ void PreferencesDialog::buildUi() {
     QWidget* confidentialite = buildPrivacyPage();
     QWidget* raccourcis = buildShortcutsPage();
     QWidget* pilotage = buildPilotagePage();
-    QWidget* modeles = buildModelesPage();
+    QWidget* modeles = buildModelesIAPage();
     // The identity and printing groups go before their section's final stretch.
     const auto accueillir = [](QWidget* conteneur, QWidget* cible) {
         auto* colonne = static_cast<QVBoxLayout*>(cible->layout());

@@ -26,6 +26,7 @@ class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -35,6 +36,7 @@ namespace vantorel {
 
 class AttenteRonde;
 class CollapsibleSection;
+class ModelInstaller;
 namespace taches {
 class DerniereTache;
 class GroupeTaches;
@@ -81,6 +83,13 @@ public:
     static QString accordFichiers(int n);
     // True while a usage count or a clearing runs on a worker.
     bool travailCacheEnCours() const;
+
+    // The cut-out models' page: the active model line and the fine model's state.
+    void majModelesIA();
+    void telechargerDetourageFin();
+    void retirerDetourageFin();
+    // The store the page checks, downloads into and removes from.
+    QString racineMagasinDetourage() const;
 
     // The copyright field's placeholder from the name field.
     void majIndicationCopyright();
@@ -178,7 +187,7 @@ private:
     QWidget* buildPrivacyPage();
     QWidget* buildShortcutsPage();
     QWidget* buildPilotagePage();
-    QWidget* buildModelesPage();
+    QWidget* buildModelesIAPage();
     CollapsibleSection* buildEpreuvageSection(QWidget* parent);
     void appliquerRaccourcis();
     void filtrerRaccourcis(const QString& texte);
@@ -245,6 +254,11 @@ private:
     QComboBox* pilotageMode = nullptr;
     // AI models.
     QCheckBox* utiliserFinCheck = nullptr;
+    QLabel* detoureurActifLabel = nullptr;
+    QLabel* finEtatLabel = nullptr;
+    QPushButton* finBouton = nullptr;
+    QProgressBar* finAvancement = nullptr;
+    ModelInstaller* installateur = nullptr;
 
     // Shortcuts page.
     QList<QPair<QAction*, QKeySequenceEdit*>> editeursRaccourcis;

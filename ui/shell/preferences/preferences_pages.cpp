@@ -489,12 +489,4 @@ QWidget* PreferencesDialog::buildPilotagePage() {
     return page;
 }
 
-QWidget* PreferencesDialog::buildModelesPage() {
-    QWidget* page = nullptr;
-    QFormLayout* forme = nouvellePage(page, this);
-    utiliserFinCheck = case_(tr("Détourage fin (modèle complet)"), page, forme);
-    utiliserFinCheck->setObjectName(QStringLiteral("modelesIA.utiliserFin"));
-    return page;
-}
-
 }  // namespace vantorel
