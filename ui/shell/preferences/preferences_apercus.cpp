@@ -9,7 +9,6 @@
 #include "ui/tasks/taches.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,6 +20,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace vantorel {
@@ -30,9 +34,24 @@ namespace {
 // Past this many files the usage is counted on a worker.
 constexpr int kFichiersSurPlace = 1000;
 
-// The cache's files: regular files directly inside the folder; hidden
-// entries, sub-folders and links (to anything) are left out.
-constexpr QDir::Filters kFichiersCache = QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot;
+// The cache's files: regular files directly inside the folder, read without
+// following links (a link, to anything, is not the cache's); hidden entries
+// and sub-folders are left out. `chaque` gets the folder's descriptor, the
+// name and its size, and returns false to stop.
+template <typename F>
+void parcourir(const QString& dossier, F&& chaque) {
+    DIR* d = ::opendir(QFile::encodeName(dossier).constData());
+    if (d == nullptr) return;
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!chaque(fd, e->d_name, qint64(st.st_size))) break;
+    }
+    ::closedir(d);
+}
 
 struct Usage {
     int fichiers = 0;
@@ -42,35 +61,27 @@ struct Usage {
 
 Usage compter(const QString& dossier, int limite) {
     Usage u;
-    QDirIterator it(dossier, kFichiersCache);
-    while (it.hasNext()) {
-        it.next();
+    parcourir(dossier, [&](int, const char*, qint64 taille) {
         if (limite > 0 && u.fichiers >= limite) {
             u.complet = false;
-            return u;
+            return false;
         }
-        u.octets += it.fileInfo().size();
+        u.octets += taille;
         ++u.fichiers;
-    }
+        return true;
+    });
     return u;
 }
 
-// Removes the cache's files; returns how many could not be removed. A name
-// is checked again just before its removal, so that a link put in its place
-// meanwhile is left alone.
+// Removes the cache's files; returns how many could not be removed. Each
+// name is removed relative to the folder's descriptor, right after it was
+// checked a regular file, so nothing outside the folder is reached.
 int vider(const QString& dossier) {
-    QStringList noms;
-    {
-        QDirIterator it(dossier, kFichiersCache);
-        while (it.hasNext()) noms << it.nextFileInfo().fileName();
-    }
     int echecs = 0;
-    for (const QString& nom : noms) {
-        const QString chemin = dossier + QLatin1Char('/') + nom;
-        const QFileInfo info(chemin);
-        if (info.isSymLink() || !info.isFile()) continue;
-        if (!QFile::remove(chemin)) ++echecs;
-    }
+    parcourir(dossier, [&](int fd, const char* nom, qint64) {
+        if (::unlinkat(fd, nom, 0) != 0) ++echecs;
+        return true;
+    });
     return echecs;
 }
 
