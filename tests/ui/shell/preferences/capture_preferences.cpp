@@ -1,5 +1,5 @@
 // Screens of the preferences: the shortcuts page with a refused conflict and
-// the reduced soft-proofing dialog, written as PNG files into the folder
+// the reduced soft-proofing dialog and each filled section, written as PNG files into the folder
 // given as the first argument. Settings in a temporary INI store.
 
 #include "ui/shell/preferences/options_preferences.h"
@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QFormLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -45,6 +47,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     QTemporaryDir reglages;
+    // The engine's options are read once: the preview cache is named first.
+    QTemporaryDir magasins;
+    const QString cache = magasins.filePath(QStringLiteral("apercus"));
+    QDir().mkpath(cache);
+    for (int i = 0; i < 3; ++i) {
+        QFile f(cache + QStringLiteral("/%1.jpg").arg(i));
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(512, 'x'));
+    }
+    qputenv("ARL_CACHE_APERCUS", QFile::encodeName(cache));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
     QApplication app(argc, argv);
@@ -69,6 +80,18 @@ int main(int argc, char** argv) {
         vantorel::PreferencesDialog d;
         d.afficherEpreuvageSeulement(true);
         ok = ecrire(d, dossier + QStringLiteral("/epreuvage-reduit.png")) && ok;
+    }
+    // The filled sections, one screen each; the preview cache holds three
+    // files of 512 bytes and the cut-out store is empty.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    for (const char* section : {"general", "bibliotheque", "apercus", "metadonnees", "rendu", "import", "impression",
+                                "confidentialite", "pilotage", "modeles-ia"}) {
+        vantorel::OptionsPreferences o;
+        o.section = QString::fromLatin1(section);
+        o.magasinDetourage = magasins.filePath(QStringLiteral("modeles"));
+        vantorel::poserOptionsPreferences(o);
+        vantorel::PreferencesDialog d;
+        ok = ecrire(d, dossier + QStringLiteral("/page-%1.png").arg(QString::fromLatin1(section))) && ok;
     }
     return ok ? 0 : 1;
 }
