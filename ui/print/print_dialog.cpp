@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +38,7 @@
 #include "export/output_render.h"
 #include "metadata/formulation_comptes.h"
 #include "platform/fil_calcul.h"
+#include "print/print_photos.h"
 #include "print/print_render.h"
 #include "print/ressources_impression.h"
 #include "ui/print/options_impression.h"
@@ -128,6 +133,7 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Imprimer"));
     previewTask_ = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
     previewTask_->limiter(1);
+    printTask_ = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Exports);
     buildUi();
     loadFromSettings(QString());
     loadDemoOrCatalog();
@@ -136,7 +142,8 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
 
 PrintDialog::~PrintDialog() {
     if (cancelFlag) cancelFlag->cancel();
-    // Cancels the running preview job and waits for it; nothing is delivered.
+    // Each waits for its running work; nothing is delivered.
+    printTask_.reset();
     previewTask_.reset();
 }
 
@@ -346,6 +353,8 @@ void PrintDialog::buildUi() {
     connect(printerCombo, &QComboBox::currentIndexChanged, this, [this] { updatePrinterDependent(); });
     connect(iccBrowseButton, &QPushButton::clicked, this, [this] { chooseIccProfile(); });
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(printButton, &QPushButton::clicked, this, [this] { startPrint(false); });
+    connect(pdfButton, &QPushButton::clicked, this, [this] { startPrint(true); });
     connect(this, &PrintDialog::printProgress, this, [this](int done, int total, const QString& label) {
         if (progressDialog == nullptr || (cancelFlag && cancelFlag->cancelled())) return;
         progressDialog->setMaximum(total);
@@ -703,6 +712,179 @@ void PrintDialog::refreshPreview() {
             shownPhotos_ = r.photos;
             shownValid_ = true;
             preview->setThumbnails(r.images);
+        });
+}
+
+void PrintDialog::message(const QString& text, bool warning) {
+    if (showMessage) {
+        showMessage(text, warning);
+        return;
+    }
+    if (warning)
+        QMessageBox::warning(this, tr("Imprimer"), text);
+    else
+        QMessageBox::information(this, tr("Imprimer"), text);
+}
+
+namespace {
+
+struct TravailImpression {
+    print::RessourcesImpression ressources;
+    print::PrintResult resultat;
+    bool pdfPublie = false;  // a PDF job whose publication succeeded
+};
+
+}  // namespace
+
+void PrintDialog::startPrint(bool pdf) {
+    if (progressDialog != nullptr) return;
+    const print::PrintSettings s = currentSettings();
+    if (photos.isEmpty()) {
+        message(tr("Aucune photo à imprimer. Sélectionnez des photos puis relancez l'impression."), false);
+        return;
+    }
+    const bool libre = s.layout == print::Free;
+    print::FreeLayout disposition;
+    if (libre) {
+        disposition = preview->freeLayout;
+        int placees = 0;
+        for (const print::FreePage& page : disposition.pages)
+            for (const print::FreeCell& c : page.cells) placees += (c.photo >= 0 && c.photo < photos.size()) ? 1 : 0;
+        if (placees == 0) {
+            message(tr("Aucune photo n'est placée dans les cellules. Glissez des photos sur l'aperçu ou utilisez "
+                       "«\u00a0Photos dans l'ordre\u00a0»."),
+                    false);
+            return;
+        }
+        const print::FreePreflight f = freePreflight();
+        if (!f.vide()) {
+            const QString texte = tr("Contrôles avant impression%1:\n\n%2\n\nImprimer quand même%1?")
+                                      .arg(QChar(0x00a0))
+                                      .arg(f.message());
+            const bool oui = askPrintAnyway ? askPrintAnyway(texte)
+                                            : QMessageBox::warning(this, tr("Imprimer"), texte,
+                                                                   QMessageBox::Yes | QMessageBox::No,
+                                                                   QMessageBox::No) == QMessageBox::Yes;
+            if (!oui) return;
+        }
+    }
+    const QString imprimante = printerCombo->currentData().toString();
+    const bool travailPdf = pdf || imprimante.isEmpty();
+    QString chemin;
+    if (travailPdf) {
+        const QString propose =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("impression.pdf"));
+        chemin = askPdfPath ? askPdfPath(propose)
+                            : QFileDialog::getSaveFileName(this, tr("Enregistrer le PDF"), propose, tr("PDF (*.pdf)"));
+        if (chemin.isEmpty()) return;
+        if (!chemin.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) chemin += QStringLiteral(".pdf");
+    }
+    saveToSettings(QString());
+
+    cancelFlag = std::make_shared<CancelToken>();
+    progressDialog = new QProgressDialog(tr("Préparation de l'impression…"), QString(), 0, int(photos.size()), this);
+    QProgressDialog* progression = progressDialog;
+    progression->setWindowModality(Qt::WindowModal);
+    progression->setMinimumDuration(0);
+    progression->setValue(0);
+    auto* boutonAnnuler = new QPushButton(tr("Annuler"), progression);
+    boutonAnnuler->setProperty("arAnnuler", true);
+    progression->setCancelButton(boutonAnnuler);
+    progression->setAutoReset(false);
+    progression->setAutoClose(false);
+    disconnect(progression, &QProgressDialog::canceled, progression, &QProgressDialog::cancel);
+    const std::shared_ptr<CancelToken> annulation = cancelFlag;
+    connect(progression, &QProgressDialog::canceled, this, [progression, boutonAnnuler, annulation] {
+        annulation->cancel();
+        boutonAnnuler->setEnabled(false);
+        progression->setLabelText(tr("Annulation en cours…"));
+    });
+    const QPointer<QProgressDialog> garde(progression);
+    connect(progression, &QDialog::rejected, this, [garde, annulation] {
+        if (garde.isNull() || garde->property("arTermine").toBool()) return;
+        if (!annulation->cancelled()) emit garde->canceled();
+        garde->show();
+    });
+    printButton->setEnabled(false);
+    pdfButton->setEnabled(false);
+    const int g = ++printGeneration;
+    const int p = previewGeneration;
+
+    auto travail = std::make_shared<TravailImpression>();
+    const QList<PhotoRecord> liste = photos;
+    const QString createur = QStringLiteral("Ardelune Studio");
+    // Reports cross to the interface thread as queued calls; the dialog
+    // outlives the work (its destructor waits for it).
+    const print::ProgressionImpression progres = [this, g, p, travail](int fait, int total, const QString& libelle) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, g, p, travail, fait, total, libelle] {
+                if (printGeneration != g || previewGeneration != p || !travail->ressources.correspondA(photos, true))
+                    return;
+                emit printProgress(fait, total, libelle);
+            },
+            Qt::QueuedConnection);
+    };
+    printTask_->lancer(
+        [travail, liste, s, travailPdf, chemin, imprimante, createur, annulation, libre, disposition,
+         progres](const CancelToken&) {
+            reglages::marquerFilDeFond();
+            if (!travail->ressources.preparer(liste, &travail->resultat.error)) return;
+            auto imprimer = [&](QPagedPaintDevice& appareil) {
+                return libre ? print::printFreeLayout(appareil, disposition, liste, s, progres, annulation.get(), {})
+                             : print::printPhotos(appareil, liste, s, progres, annulation.get());
+            };
+            if (travailPdf) {
+                const print::EcrivainPdf ecrivain = [&](const QString& temporaire, QString* erreur) {
+                    QPdfWriter ecrit(temporaire);
+                    ecrit.setResolution(s.dpi);
+                    ecrit.setCreator(createur);
+                    ecrit.setTitle(createur);
+                    travail->resultat = imprimer(ecrit);
+                    if (erreur != nullptr && !travail->resultat.ok) *erreur = travail->resultat.error;
+                    return travail->resultat.ok;
+                };
+                QString erreur;
+                const bool ok = print::publierPdfProtege(chemin, travail->ressources, ecrivain, &erreur, annulation.get());
+                travail->resultat.ok = ok;
+                if (!ok) {
+                    travail->resultat.pages = 0;
+                    travail->resultat.error = erreur;
+                }
+                travail->pdfPublie = ok;
+            } else {
+                QPrinter imprimanteQt(QPrinterInfo::printerInfo(imprimante), QPrinter::HighResolution);
+                imprimanteQt.setResolution(s.dpi);
+                travail->resultat = imprimer(imprimanteQt);
+            }
+        },
+        [this, g, p, travail, travailPdf, chemin] {
+            if (progressDialog != nullptr) {
+                progressDialog->setProperty("arTermine", true);
+                progressDialog->reset();
+                progressDialog->deleteLater();
+                progressDialog = nullptr;
+            }
+            printButton->setEnabled(true);
+            pdfButton->setEnabled(true);
+            print::PrintResult r = travail->resultat;
+            // A published PDF is at its destination: its own result stands,
+            // whatever changed since its commit.
+            if (!travail->pdfPublie) {
+                if (printGeneration != g || previewGeneration != p || !travail->ressources.correspondA(photos, false))
+                    return;
+                if (!travailPdf && !travail->ressources.valider(&r.error)) r.ok = false;
+            }
+            if (!r.ok) {
+                message(r.error, true);
+                return;
+            }
+            const QString pages = compteEtNom(r.pages, tr("page"));
+            QString texte = travailPdf ? tr("PDF écrit\u00a0: %1.\n%2").arg(pages, QDir::toNativeSeparators(chemin))
+                                       : tr("Impression envoyée\u00a0: %1.").arg(pages);
+            if (!r.warning.isEmpty()) texte += QStringLiteral("\n\n") + r.warning;
+            message(texte, false);
+            accept();
         });
 }
 

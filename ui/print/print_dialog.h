@@ -37,6 +37,7 @@ class AttenteRonde;
 class PrintLayoutPreview;
 namespace taches {
 class DerniereTache;
+class GroupeTaches;
 }
 
 class PrintDialog : public QDialog {
@@ -103,6 +104,15 @@ public:
     // chosen as the printer profile (empty: cancelled). Unset: Qt's dialogs.
     std::function<bool(QString* name)> askTemplateName;
     std::function<QString(const QString& startDir)> askIccFile;
+    // The PDF path chosen from the proposed one (empty: cancelled), the
+    // answer to the preflight question, and the messages shown.
+    std::function<QString(const QString& proposed)> askPdfPath;
+    std::function<bool(const QString& text)> askPrintAnyway;
+    std::function<void(const QString& text, bool warning)> showMessage;
+
+    // Prints the photos on the chosen printer, or writes a PDF (`pdf`, or
+    // the "PDF (fichier)" item); returns at once, the job runs on a task.
+    void startPrint(bool pdf);
 
     // The payload of a photo dragged from the strip (null for no item).
     static QMimeData* stripMimeData(const QList<QListWidgetItem*>& items);
@@ -129,8 +139,10 @@ private:
     void loadDemoOrCatalog();
     void applySelectedTemplate();
     void settingChanged();
+    void message(const QString& text, bool warning);
 
     std::unique_ptr<taches::DerniereTache> previewTask_;
+    std::unique_ptr<taches::GroupeTaches> printTask_;
     // The photos and resolver size of the images shown, to skip a render
     // that would give the same images.
     QList<PhotoRecord> shownPhotos_;
