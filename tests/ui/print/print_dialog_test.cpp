@@ -16,12 +16,17 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include "tests/support/attente_gtest.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
@@ -601,6 +606,49 @@ TEST_F(DialogueImpression, CrochetDispositionLibreEtGabarit) {
     const int avant = d.freeTemplateCombo->currentIndex();
     d.applyTemplateNamed(QStringLiteral("inconnu"));
     EXPECT_EQ(d.freeTemplateCombo->currentIndex(), avant);
+}
+
+// While the margin turns 30 times in a second over real photos, a 5 ms
+// probe on the interface thread never waits long: rendering is elsewhere.
+TEST_F(DialogueImpression, LInterfaceNeBloquePasPendantLesRendus) {
+    const QString jpeg = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Nikon_D90_DSC_0010.JPG");
+    if (!QFileInfo::exists(jpeg)) GTEST_SKIP() << "photos de test absentes";
+    PrintDialog d;
+    QList<PhotoRecord> liste;
+    for (int i = 0; i < 8; ++i) {
+        PhotoRecord p;
+        p.id = i + 1;
+        p.file_path = SharedText(jpeg.toStdString());
+        p.file_name = SharedText("Nikon_D90_DSC_0010.JPG");
+        p.ext = SharedText("jpg");
+        liste.append(p);
+    }
+    d.selectLayoutMode(print::ContactSheet);
+    d.setPhotos(liste);
+    QElapsedTimer horloge;
+    horloge.start();
+    qint64 dernier = 0;
+    qint64 ecartMax = 0;
+    QTimer sonde;
+    sonde.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sonde, &QTimer::timeout, [&] {
+        const qint64 t = horloge.elapsed();
+        ecartMax = std::max(ecartMax, t - dernier);
+        dernier = t;
+    });
+    sonde.start(5);
+    int changements = 0;
+    QTimer marge;
+    QObject::connect(&marge, &QTimer::timeout, [&] {
+        if (changements < 30) d.marginSpin->setValue(2 + changements++);
+    });
+    marge.start(33);
+    QTRY_VERIFY_WITH_TIMEOUT(changements == 30 && d.previewWait->isHidden(), 60000);
+    std::printf("écart maximal de la sonde : %lld ms sur %lld ms\n", static_cast<long long>(ecartMax),
+                static_cast<long long>(horloge.elapsed()));
+    EXPECT_EQ(d.preview->thumbnails.size(), 8);
+    // Generous beside the 16 ms aimed at: the machine is shared.
+    EXPECT_LT(ecartMax, 100);
 }
 
 TEST(OptionsImpression, LuesDepuisLEnvironnement) {
