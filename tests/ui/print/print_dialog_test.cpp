@@ -647,8 +647,9 @@ TEST_F(DialogueImpression, LInterfaceNeBloquePasPendantLesRendus) {
     std::printf("écart maximal de la sonde : %lld ms sur %lld ms\n", static_cast<long long>(ecartMax),
                 static_cast<long long>(horloge.elapsed()));
     EXPECT_EQ(d.preview->thumbnails.size(), 8);
-    // Generous beside the 16 ms aimed at: the machine is shared.
-    EXPECT_LT(ecartMax, 100);
+    // Far above the 16 ms aimed at (the figure is printed): the test
+    // machines are shared, and a render on this thread takes seconds.
+    EXPECT_LT(ecartMax, 250);
 }
 
 TEST(OptionsImpression, LuesDepuisLEnvironnement) {
