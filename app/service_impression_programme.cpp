@@ -2,9 +2,7 @@
 
 #include "print/contact_sheet.h"
 #include "ui/diaporama/diaporama_dialog.h"
-
-#include <QCoreApplication>
-#include <QMessageBox>
+#include "ui/print/print_dialog.h"
 
 namespace vantorel {
 
@@ -32,11 +30,11 @@ public:
         dialogue.exec();
     }
 
-    void ouvrirImpression(QWidget* parent, const QList<PhotoRecord>&, bool) override {
-        QMessageBox::information(
-            parent, QCoreApplication::translate("ServiceImpression", "Imprimer"),
-            QCoreApplication::translate("ServiceImpression",
-                                        "L'impression n'est pas encore disponible dans cette version."));
+    void ouvrirImpression(QWidget* parent, const QList<PhotoRecord>& photos, bool libre) override {
+        PrintDialog dialogue(parent);
+        dialogue.setPhotos(photos);
+        if (libre) dialogue.selectLayoutMode(print::Free);
+        dialogue.exec();
     }
 };
 

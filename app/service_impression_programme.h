@@ -1,7 +1,6 @@
 #pragma once
 // The window's printing service: the contact sheet written by the printing
-// library. The print dialog and the slideshow editor are not in this build:
-// their entries say so.
+// library, the slideshow editor and the print dialog.
 
 #include "ui/shell/service_impression.h"
 

@@ -238,6 +238,7 @@ SWITCH_READERS = {
     "platform/options_plateforme.cpp",
     "ui/shell/preferences/options_preferences.cpp",
     "publish/options_publication.cpp",
+    "ui/print/options_impression.cpp",
 }
 
 

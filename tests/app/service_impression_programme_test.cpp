@@ -1,5 +1,5 @@
 // The program's printing service: Planche-contact PDF… of the camera JPEGs of
-// the test material through the printing library.
+// the test material through the printing library, and the print dialog.
 #include "app/service_impression_programme.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include "print/print_settings.h"
+#include "ui/print/print_dialog.h"
 
 using namespace vantorel;
 
@@ -51,5 +59,51 @@ TEST(ServiceImpressionProgramme, TheContactSheetOfTheCameraJpegsIsAOnePagePdf) {
     for (const PhotoRecord& p : photos) {
         const QString nom = QString::fromStdString(p.file_name.str());
         EXPECT_TRUE(lu.contains(nom.left(10)) && lu.contains(nom.right(8))) << p.file_name.str() << "\n" << lu.toStdString();
+    }
+}
+
+// The window's print command opens the print dialog on its photos, in the
+// free layout when asked.
+TEST(ServiceImpressionProgramme, TheWindowsPrintCommandOpensThePrintDialog) {
+    static int argc = 1;
+    static char nom[] = "vt_app_tests";
+    static char* argv[] = {nom, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) GTEST_SKIP() << "pas d'application à widgets";
+    QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    QList<PhotoRecord> photos;
+    for (int i = 0; i < 2; ++i) {
+        PhotoRecord p;
+        p.id = i + 1;
+        p.file_path = QStringLiteral("/nulle-part/%1.jpg").arg(i).toStdString();
+        photos << p;
+    }
+    for (const bool libre : {false, true}) {
+        bool vu = false;
+        int nPhotos = -1;
+        bool modeLibre = !libre;
+        QTimer sonde;
+        const QDeadlineTimer fin(20000);
+        // Polls for the modal dialog, then closes it.
+        QObject::connect(&sonde, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<PrintDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) {
+                QWidget* autre = QApplication::activeModalWidget();
+                if (fin.hasExpired() && autre != nullptr) autre->close();
+                return;
+            }
+            vu = true;
+            nPhotos = int(d->photos.size());
+            modeLibre = d->freeModeSelected();
+            d->reject();
+        });
+        sonde.start(5);
+        serviceImpressionProgramme()->ouvrirImpression(nullptr, photos, libre);
+        EXPECT_TRUE(vu);
+        EXPECT_EQ(nPhotos, 2);
+        EXPECT_EQ(modeLibre, libre);
     }
 }
