@@ -108,6 +108,20 @@ QSlider* ajouterCurseur(QBoxLayout* disposition, QWidget* page, const QString& l
 // "indulgent" below 34, "modéré" below 67, else "strict".
 QString texteSeverite(int v);
 
+// The computation a batch pass runs on one photo: reads the record, turns the
+// photo's current settings into the settings to write, may add notes (the
+// list may be null); false on failure. Owns copies of all it uses: several
+// workers run it at once.
+using CalculParPhoto = std::function<bool(const PhotoRecord&, engine::DevelopParams*, QList<QString>* notes)>;
+
+// The retouching computation over these photos of catalogue `c` (may be
+// null): with `proteger`, a photo edited by hand keeps its settings unless
+// they are its import baseline, defaults, or what an Auto retouching wrote
+// (the renders record, `passages` oldest first, then `courant` when given,
+// and a last history step "Auto"). Reads the catalogue here, once.
+CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& photos, bool proteger,
+                                const QList<PassagePrecedent>& passages, const PassagePrecedent* courant);
+
 class PanneauAuto : public QDockWidget {
     Q_OBJECT
 public:
@@ -155,6 +169,19 @@ public:
     void setRacineModeles(const QString& racine);
     void setDetecteurVisages(Detecteur detecteur);
     bool triAnnulable(const Catalog& catalogue) const;
+
+    // The per-photo computation of a pass of mode `m` over these photos (in
+    // pass order). For the retouching, the protection of hand-edited photos
+    // is decided from catalogue reads made here, once.
+    CalculParPhoto calculPhoto(int m, const std::vector<PhotoRecord>& photos) const;
+    // Default settings' text for "" and "{}", else the text read and written
+    // again; an unreadable text unchanged.
+    static QString jsonCanonique(const QString& json);
+    // The fingerprint of settings, with the render version at its default.
+    static QString empreinteReglages(const engine::DevelopParams& reglages);
+    // The fingerprints of a retouching pass's writes into `table` (id to
+    // fingerprint, replacing); nothing for another mode.
+    static void ajouterEmpreintesLot(QHash<qint64, QString>* table, int m, const QList<EcritureAuto>& ecritures);
 
     Mode modeCourant() const { return mode; }
     const QJsonObject& reglagesEditingCourants() const { return reglagesEditing; }
