@@ -43,6 +43,9 @@ struct PhotoRecord;
 namespace engine {
 struct DevelopParams;
 }
+namespace taches {
+class DerniereTache;
+}
 namespace ai {
 struct PlanF32;
 struct Visage;
@@ -82,10 +85,24 @@ struct PassagePrecedent {
     QList<EcritureAuto> ecritures;
 };
 
-// The run state one pass shares with its workers.
+// The run state one pass shares with its workers. The batch counters are
+// the interface thread's; the workers' three are final once the pass thread
+// ended.
 struct EtatPassage {
     std::atomic<bool> arret{false};
+    int ecrites = 0;          // written to the catalogue
+    int laissees = 0;         // photo gone, or its settings changed meanwhile
+    int nonEcrites = 0;       // write refused or failed
+    int suivisNonEcrits = 0;  // written, renders record not updated
+    unsigned total = 0;       // photos found when the pass started
+    unsigned recues = 0;      // results received
+    std::atomic<int> illisibles{0};   // unreadable settings or failed computation
+    std::atomic<int> dejaAuRendu{0};  // computed settings equal to the current ones
+    std::atomic<int> conservees{0};   // kept for their manual retouches
 };
+
+// Earlier batch passes the panel can still undo.
+inline constexpr int kPassagesGardes = 20;
 
 // Saved settings sets, per mode word, under "autoModes/<word>/jeux/<encoded
 // name>": the trimmed name's UTF-8 bytes percent-encoded, so that no name
@@ -169,6 +186,37 @@ public:
     void setRacineModeles(const QString& racine);
     void setDetecteurVisages(Detecteur detecteur);
     bool triAnnulable(const Catalog& catalogue) const;
+
+    // Batch passes. appliquer takes the scope of the combo; appliquerA starts
+    // the current mode on these ids (duplicates dropped, first kept), false
+    // when nothing started (with the reason through the context's message).
+    void appliquer();
+    bool appliquerA(const QList<qint64>& ids);
+    bool lancerLot(const QList<qint64>& ids, int m);
+    void recevoirReglages(quint64 generation, qint64 id, const QString& avant, const QString& apres,
+                          const QList<QString>& notes, bool ok);
+    void progression(int fait, int total);
+    void arreter();
+    // Stops a running pass and waits for its work.
+    void attendreFil();
+    // The end of the pass of that generation (another one's is ignored).
+    void finDuFil(quint64 generation);
+    // The window adopted another catalogue or is closing.
+    void catalogueChange();
+    // Batch workers: n from 1 on, 0 or negative for the automatic count.
+    static void imposerNombreFils(int n);
+    // The automatic count for h hardware threads: one per three, 1 to 4.
+    static int nombreFilsLot(unsigned h);
+
+    bool passageEnCours() const { return passeEnCours; }
+    std::shared_ptr<const EtatPassage> etatDuPassage() const { return etatPassage; }
+    const QList<qint64>& resultatsPassage() const { return resultats; }
+    const QList<qint64>& modifieesPassage() const { return modifiees; }
+    const QList<qint64>& echecsPassage() const { return echecs; }
+    const QList<qint64>& aVerifierPassage() const { return aVerifier; }
+    const QList<qint64>& photosDuDernierPassage() const { return photosDernierPassage; }
+    const QList<EcritureAuto>& ecrituresPassage() const { return ecritures; }
+    const QList<PassagePrecedent>& passagesPrecedents() const { return passages; }
 
     // The per-photo computation of a pass of mode `m` over these photos (in
     // pass order). For the retouching, the protection of hand-edited photos
@@ -297,8 +345,14 @@ private:
     QJsonObject reglagesPageEditing;
     bool calageEnCours = false;
     quint64 generationCatalogue = 0;
-    // Set exactly while a pass runs.
+    // The current or last pass; `passeEnCours` is set exactly while one runs.
     std::shared_ptr<EtatPassage> etatPassage;
+    bool passeEnCours = false;
+    std::unique_ptr<taches::DerniereTache> tacheLot;
+    quint64 generationPassage = 0;
+    Mode modePassage = Culling;
+    QString cataloguePassage;
+    QList<qint64> resultats, echecs, aVerifier;
     QString libellePassage;
     QList<qint64> photosDernierPassage;
     QList<qint64> modifiees;

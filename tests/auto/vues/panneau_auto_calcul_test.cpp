@@ -2,6 +2,7 @@
 // photos in a retouching pass, the editing mode's callables, and the text
 // forms of settings the passes compare.
 #include "tests/auto/vues/panneau_auto_support.h"
+#include "tests/auto/vues/ouvrier_auto_double.h"
 
 #include <gtest/gtest.h>
 
@@ -15,41 +16,11 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 
-namespace vantorel {
+namespace vantorel::essaiscalcul {
 
 namespace {
 
 using essaispanneau::Contexte;
-
-// Adds 0.5 EV and counts its calls; fails for a path ending in "echec".
-class OuvrierCompteur : public CalculsAuto {
-public:
-    std::atomic<int> appels{0};
-    bool modeAutoPourPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,
-                           autoedit::Suggestion*) override {
-        return false;
-    }
-    bool autoSurApercu(const ImageBuffer&, double, const ReglagesAuto&, engine::DevelopParams*,
-                       autoedit::ResultatAuto*, const QString&) override {
-        return false;
-    }
-    bool autoPourPhoto(const QString& chemin, double, const ReglagesAuto&, engine::DevelopParams* out,
-                       autoedit::ResultatAuto*) override {
-        ++appels;
-        if (chemin.endsWith(QLatin1String("echec"))) return false;
-        out->exposure += 0.5;
-        return true;
-    }
-    bool baseForPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,
-                      autoedit::Suggestion*) override {
-        return false;
-    }
-    QString raisonMesureImpossible(const QString&) override { return {}; }
-    std::optional<ReferenceAuto> referenceDepuis(const PhotoRecord&, const engine::DevelopParams&,
-                                                 const ImageBuffer*) override {
-        return std::nullopt;
-    }
-};
 
 std::string texte(double exposition, int version = 1, double contraste = 0) {
     engine::DevelopParams p;
@@ -70,7 +41,7 @@ class CalculPhotoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         essaispanneau::preparer();
-        ouvrier = std::make_shared<OuvrierCompteur>();
+        ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
         installerOuvrierAuto(ouvrier);
     }
     void TearDown() override { installerOuvrierAuto(nullptr); }
@@ -86,7 +57,7 @@ protected:
         }
     }
 
-    std::shared_ptr<OuvrierCompteur> ouvrier;
+    std::shared_ptr<essaispanneau::OuvrierDouble> ouvrier;
 };
 
 struct CasProtection {
@@ -274,4 +245,4 @@ TEST(TextesReglages, OnlyARetouchingPassesWritesEnterTheFingerprints) {
 }
 
 }  // namespace
-}  // namespace vantorel
+}  // namespace vantorel::essaiscalcul
