@@ -5,6 +5,7 @@
 // review bar that the window places above its pages. Interface thread only.
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -349,6 +350,11 @@ private:
     std::shared_ptr<EtatPassage> etatPassage;
     bool passeEnCours = false;
     std::unique_ptr<taches::DerniereTache> tacheLot;
+    // The renders record's entries of the pass's writes not saved yet: saved
+    // together at most once a second, and when the pass ends.
+    std::vector<std::pair<int64_t, std::string>> rendusEnAttente;
+    QElapsedTimer depuisRendus;
+    void noterRendus();
     quint64 generationPassage = 0;
     Mode modePassage = Culling;
     QString cataloguePassage;

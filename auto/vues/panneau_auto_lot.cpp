@@ -247,8 +247,10 @@ void PanneauAuto::recevoirReglages(quint64 generation, qint64 id, const QString&
         ajouterSiAbsent(&aVerifier, id);
         return;
     }
-    if (modePassage == Retouching && !RendusAuto::noterEcriture(cataloguePassage, id, apres.toStdString()))
-        ++e.suivisNonEcrits;
+    if (modePassage == Retouching) {
+        rendusEnAttente.emplace_back(id, apres.toStdString());
+        if (!depuisRendus.isValid() || depuisRendus.hasExpired(1000)) noterRendus();
+    }
     resultats.append(id);
     ecritures.append(EcritureAuto{id, avant, apres});
     modifiees.append(id);
@@ -273,16 +275,26 @@ void PanneauAuto::arreter() {
     }
 }
 
+void PanneauAuto::noterRendus() {
+    depuisRendus.start();
+    if (rendusEnAttente.empty()) return;
+    const std::vector<bool> issues = RendusAuto::noterEcritures(cataloguePassage, rendusEnAttente);
+    rendusEnAttente.clear();
+    if (etatPassage) etatPassage->suivisNonEcrits += int(std::count(issues.begin(), issues.end(), false));
+}
+
 void PanneauAuto::attendreFil() {
     if (!passeEnCours) return;
     if (etatPassage) etatPassage->arret.store(true);
     tacheLot->attendre();
     passeEnCours = false;
+    noterRendus();
 }
 
 void PanneauAuto::finDuFil(quint64 generation) {
     if (generation != generationPassage || !passeEnCours) return;
     passeEnCours = false;
+    noterRendus();
     majEtat();
 }
 
@@ -293,6 +305,7 @@ void PanneauAuto::catalogueChange() {
     if (barreRevue != nullptr) barreRevue->hide();
     emit revueQuittee();
     attendreFil();
+    noterRendus();
     cheminParcours.clear();
     cataloguePassage.clear();
     etatPassage.reset();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -344,6 +345,28 @@ TEST_F(PassageLotTest, TheUndoRecordsKeepTheTwentyLatestEarlierPasses) {
     ASSERT_TRUE(engine::fromJson(plusAncienne.ecrit.toStdString(), &ecrit, &erreur)) << erreur;
     EXPECT_DOUBLE_EQ(ecrit.exposure, 1.5);
     EXPECT_EQ(ce.catalogue->developHistory(ce.ids[0], -1).size(), std::size_t(kPassagesGardes + 3));
+}
+
+TEST_F(PassageLotTest, ADamagedRendersRecordLeavesTheWritesAndCountsThem) {
+    essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg", "c.jpg"});
+    ASSERT_TRUE(ce.catalogue);
+    const QString fichier = RendusAuto::cheminPourCatalogue(QString::fromStdString(ce.cheminCatalogue()));
+    {
+        QFile f(fichier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[1]");
+    }
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+    attendreFin(*p);
+    EXPECT_EQ(p->etatDuPassage()->ecrites, 3);
+    EXPECT_EQ(p->etatDuPassage()->suivisNonEcrits, 3);
+    for (qint64 id : ce.ids) EXPECT_DOUBLE_EQ(exposition(*ce.catalogue, id), 0.5);
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[1]"));
 }
 
 TEST(NombreFilsLot, OneWorkerPerThreeHardwareThreadsUpToFour) {
