@@ -113,6 +113,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     : QDockWidget(tr("Auto"), parent), contexte(std::move(ctx)), modeEditing(editingEnAttente()) {
     setObjectName(QStringLiteral("dockAuto"));
     tacheLot = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
+    tacheRendus = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
     replierSectionsAutoUneFois();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable);

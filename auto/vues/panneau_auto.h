@@ -41,11 +41,13 @@ class Catalog;
 class CollapsibleSection;
 class ThumbnailLoader;
 struct PhotoRecord;
+struct TravailLot;
 namespace engine {
 struct DevelopParams;
 }
 namespace taches {
 class DerniereTache;
+class GroupeTaches;
 }
 namespace ai {
 struct PlanF32;
@@ -354,7 +356,20 @@ private:
     // together at most once a second, and when the pass ends.
     std::vector<std::pair<int64_t, std::string>> rendusEnAttente;
     QElapsedTimer depuisRendus;
-    void noterRendus();
+    std::unique_ptr<taches::GroupeTaches> tacheRendus;
+    int rendusEnVol = 0;
+    bool finApresRendus = false;
+    // Saves them, on the writes' pool, or here and now with `ici`.
+    void noterRendus(bool ici = false);
+    // Results received and not written yet: written in batches of about the
+    // budget (negative: all), a turn of the event loop each; the pass ends
+    // once they are.
+    std::vector<EcritureAuto> aEcrire;
+    bool ecrituresProgrammees = false;
+    bool finEnAttente = false;
+    void ecrireEnAttente(qint64 budgetMicros);
+    std::shared_ptr<TravailLot> travailLot;
+    void recevoirResultats();
     quint64 generationPassage = 0;
     Mode modePassage = Culling;
     QString cataloguePassage;

@@ -7,10 +7,14 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -29,6 +33,12 @@ namespace {
 
 std::atomic<int> nombreFilsPourTests{0};
 
+// The catalogue writes of one turn of the event loop, about.
+constexpr qint64 kBudgetEcrituresMicros = 15000;
+constexpr std::size_t kParTour = 128;
+// The results taken in one turn of the event loop, about.
+constexpr qint64 kBudgetTourMs = 10;
+
 void ajouterSiAbsent(QList<qint64>* liste, qint64 id) {
     if (!liste->contains(id)) liste->append(id);
 }
@@ -45,6 +55,8 @@ QList<qint64> sansDoublons(const QList<qint64>& ids) {
     return uniques;
 }
 
+}  // namespace
+
 // One photo's result, or (with `fin`) the end of the pass.
 struct ResultatLot {
     bool fin = false;
@@ -54,16 +66,34 @@ struct ResultatLot {
     bool ok = false;
 };
 
-// What the workers of one batch pass share.
+// What the workers of one batch pass share. Results wait in `file`; the
+// interface thread is woken once each time it went empty, and takes them a
+// bounded share per turn of its event loop.
 struct TravailLot {
     std::shared_ptr<EtatPassage> etat;
     std::vector<PhotoRecord> photos;
     CalculParPhoto calcul;
     QString noteConservee;
     std::atomic<std::size_t> suivant{0};
+    std::mutex verrou;
+    std::deque<ResultatLot> file;
+    bool reveille = false;
+
+    void deposer(ResultatLot r, const taches::Envois<bool>& envois) {
+        bool reveiller = false;
+        {
+            std::lock_guard<std::mutex> v(verrou);
+            file.push_back(std::move(r));
+            reveiller = !reveille;
+            reveille = true;
+        }
+        if (reveiller) envois.envoyer(true);
+    }
 };
 
-void calculerPhotos(TravailLot& t, int fils, const taches::Envois<ResultatLot>& envois) {
+namespace {
+
+void calculerPhotos(TravailLot& t, int fils, const taches::Envois<bool>& envois) {
     std::optional<ThumbnailLoader::LimiteOpenMp> limite;
     if (fils > 1) limite.emplace(1);
     for (std::size_t i = t.suivant.fetch_add(1); i < t.photos.size(); i = t.suivant.fetch_add(1)) {
@@ -89,18 +119,18 @@ void calculerPhotos(TravailLot& t, int fils, const taches::Envois<ResultatLot>& 
         } else {
             ++t.etat->illisibles;
         }
-        envois.envoyer(std::move(res));
+        t.deposer(std::move(res), envois);
     }
 }
 
 // The pass's own thread is one worker; the others run on the same pool.
-void executerLot(TravailLot& t, const taches::Envois<ResultatLot>& envois) {
+void executerLot(TravailLot& t, const taches::Envois<bool>& envois) {
     const int demandes = nombreFilsPourTests.load();
     const int n = demandes >= 1 ? demandes : PanneauAuto::nombreFilsLot(std::thread::hardware_concurrency());
     taches::enParallele(taches::Pool::Vignettes, n, [&t, n, &envois](int) { calculerPhotos(t, n, envois); });
     ResultatLot fin;
     fin.fin = true;
-    envois.envoyer(std::move(fin));
+    t.deposer(std::move(fin), envois);
 }
 
 }  // namespace
@@ -184,16 +214,43 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     travail->photos = std::move(photos);
     travail->noteConservee = tr("Cette photo conserve ses retouches manuelles.");
     passeEnCours = true;
-    tacheLot->lancerParEtapes<ResultatLot>(
-        [travail](const CancelToken&, const taches::Envois<ResultatLot>& envois) { executerLot(*travail, envois); },
-        [this, g = generationPassage](ResultatLot r) {
-            if (r.fin)
-                finDuFil(g);
-            else
-                recevoirReglages(g, r.id, r.avant, r.apres, r.notes, r.ok);
+    travailLot = travail;
+    tacheLot->lancerParEtapes<bool>(
+        [travail](const CancelToken&, const taches::Envois<bool>& envois) { executerLot(*travail, envois); },
+        [this, travail](bool) {
+            if (travail == travailLot) recevoirResultats();
         });
     majEtat();
     return true;
+}
+
+void PanneauAuto::recevoirResultats() {
+    const std::shared_ptr<TravailLot> t = travailLot;
+    if (!t) return;
+    const quint64 g = generationPassage;
+    QElapsedTimer tour;
+    tour.start();
+    for (;;) {
+        ResultatLot r;
+        {
+            std::lock_guard<std::mutex> v(t->verrou);
+            if (t->file.empty()) {
+                t->reveille = false;
+                return;
+            }
+            if (tour.hasExpired(kBudgetTourMs)) break;
+            r = std::move(t->file.front());
+            t->file.pop_front();
+        }
+        if (r.fin)
+            finDuFil(g);
+        else
+            recevoirReglages(g, r.id, r.avant, r.apres, r.notes, r.ok);
+        if (travailLot != t) return;
+    }
+    QTimer::singleShot(0, this, [this, t] {
+        if (t == travailLot) recevoirResultats();
+    });
 }
 
 void PanneauAuto::recevoirReglages(quint64 generation, qint64 id, const QString& avant, const QString& apres,
@@ -226,36 +283,96 @@ void PanneauAuto::recevoirReglages(quint64 generation, qint64 id, const QString&
         resultats.append(id);
         return;
     }
-    if (c == nullptr || QString::fromStdString(c->catalogPath()) != cataloguePassage) return;
-    const std::optional<PhotoRecord> r = c->photoById(id);
-    if (!r) {
-        ++e.laissees;
+    aEcrire.push_back(EcritureAuto{id, avant, apres});
+    if (!ecrituresProgrammees) {
+        ecrituresProgrammees = true;
+        QTimer::singleShot(0, this, [this] {
+            ecrituresProgrammees = false;
+            ecrireEnAttente(kBudgetEcrituresMicros);
+        });
+    }
+}
+
+void PanneauAuto::ecrireEnAttente(qint64 budgetMicros) {
+    if (aEcrire.empty() || !etatPassage) {
+        aEcrire.clear();
         return;
     }
-    const std::string actuel = r->develop_params.str();
-    if (jsonCanonique(QString::fromStdString(actuel)) != jsonCanonique(avant)) {
-        ++e.laissees;
-        resultats.append(id);
+    EtatPassage& e = *etatPassage;
+    Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
+    // Results for another catalogue than the pass's are dropped uncounted.
+    if (c == nullptr || QString::fromStdString(c->catalogPath()) != cataloguePassage) {
+        aEcrire.clear();
         return;
+    }
+    // One turn takes a bounded share, so that comparing the settings stays
+    // within the turn too.
+    const std::size_t pris = budgetMicros < 0 ? aEcrire.size() : std::min<std::size_t>(aEcrire.size(), kParTour);
+    std::vector<std::int64_t> ids;
+    ids.reserve(pris);
+    for (std::size_t i = 0; i < pris; ++i) ids.push_back(aEcrire[i].id);
+    const std::vector<PhotoRecord> lus = c->photosByIds(ids);
+    QHash<qint64, std::string> actuels;
+    for (const PhotoRecord& r : lus) actuels.insert(r.id, r.develop_params.str());
+
+    // A photo that vanished or changed since its worker read it keeps its settings.
+    std::vector<Catalog::DevelopHistoryWrite> ecrits;
+    std::vector<const EcritureAuto*> sources;
+    QHash<qint64, std::string> vus;
+    for (std::size_t i = 0; i < pris; ++i) {
+        const EcritureAuto& w = aEcrire[i];
+        const auto it = actuels.constFind(w.id);
+        if (it == actuels.cend()) {
+            ++e.laissees;
+            continue;
+        }
+        if (vus.contains(w.id) || jsonCanonique(QString::fromStdString(*it)) != jsonCanonique(w.avant)) {
+            ++e.laissees;
+            resultats.append(w.id);
+            continue;
+        }
+        vus.insert(w.id, *it);
+        ecrits.push_back({w.id, w.ecrit.toStdString(), *it});
+        sources.push_back(&w);
     }
     const QString libelle = modePassage == Retouching      ? QStringLiteral("Auto")
                             : !modeEditing.titre.isEmpty() ? modeEditing.titre
                                                            : QStringLiteral("Recadrage auto");
-    if (!c->setDevelopParamsWithHistory(id, apres.toStdString(), libelle.toStdString(), actuel)) {
-        ++e.nonEcrites;
-        ajouterSiAbsent(&echecs, id);
-        ajouterSiAbsent(&aVerifier, id);
-        return;
+    std::vector<catalog_records::DevelopWriteOutcome> issues;
+    if (!ecrits.empty()) issues = c->setDevelopParamsWithHistoryBatch(ecrits, libelle.toStdString(), budgetMicros);
+    QList<qint64> ecrites;
+    for (std::size_t i = 0; i < issues.size(); ++i) {
+        const EcritureAuto& w = *sources[i];
+        if (issues[i] != catalog_records::DevelopWriteOutcome::Written) {
+            ++e.nonEcrites;
+            ajouterSiAbsent(&echecs, w.id);
+            ajouterSiAbsent(&aVerifier, w.id);
+            continue;
+        }
+        if (modePassage == Retouching) rendusEnAttente.emplace_back(w.id, ecrits[i].json);
+        resultats.append(w.id);
+        ecritures.append(w);
+        modifiees.append(w.id);
+        ecrites.append(w.id);
+        ++e.ecrites;
     }
-    if (modePassage == Retouching) {
-        rendusEnAttente.emplace_back(id, apres.toStdString());
-        if (!depuisRendus.isValid() || depuisRendus.hasExpired(1000)) noterRendus();
+    // What the catalogue did not try within the budget waits for the next turn.
+    std::vector<EcritureAuto> reste;
+    for (std::size_t i = issues.size(); i < sources.size(); ++i) reste.push_back(*sources[i]);
+    for (std::size_t i = pris; i < aEcrire.size(); ++i) reste.push_back(std::move(aEcrire[i]));
+    aEcrire = std::move(reste);
+    if (!rendusEnAttente.empty() && (!depuisRendus.isValid() || depuisRendus.hasExpired(1000))) noterRendus();
+    if (!ecrites.isEmpty() && contexte.photosModifiees) contexte.photosModifiees(ecrites);
+    if (!aEcrire.empty() && !ecrituresProgrammees) {
+        ecrituresProgrammees = true;
+        QTimer::singleShot(0, this, [this] {
+            ecrituresProgrammees = false;
+            ecrireEnAttente(kBudgetEcrituresMicros);
+        });
+    } else if (aEcrire.empty() && finEnAttente) {
+        finEnAttente = false;
+        finDuFil(generationPassage);
     }
-    resultats.append(id);
-    ecritures.append(EcritureAuto{id, avant, apres});
-    modifiees.append(id);
-    ++e.ecrites;
-    if (contexte.photosModifiees) contexte.photosModifiees({id});
 }
 
 void PanneauAuto::progression(int fait, int total) {
@@ -275,26 +392,71 @@ void PanneauAuto::arreter() {
     }
 }
 
-void PanneauAuto::noterRendus() {
+void PanneauAuto::noterRendus(bool ici) {
     depuisRendus.start();
     if (rendusEnAttente.empty()) return;
-    const std::vector<bool> issues = RendusAuto::noterEcritures(cataloguePassage, rendusEnAttente);
-    rendusEnAttente.clear();
-    if (etatPassage) etatPassage->suivisNonEcrits += int(std::count(issues.begin(), issues.end(), false));
+    std::vector<std::pair<int64_t, std::string>> lot;
+    lot.swap(rendusEnAttente);
+    const std::shared_ptr<EtatPassage> etat = etatPassage;
+    if (ici) {
+        tacheRendus->attendre();
+        const std::vector<bool> issues = RendusAuto::noterEcritures(cataloguePassage, lot);
+        if (etat) etat->suivisNonEcrits += int(std::count(issues.begin(), issues.end(), false));
+        return;
+    }
+    // The file is read and saved off the interface thread, one save at a time.
+    ++rendusEnVol;
+    tacheRendus->lancer(
+        [chemin = cataloguePassage, lot = std::move(lot)](const CancelToken&) {
+            const std::vector<bool> issues = RendusAuto::noterEcritures(chemin, lot);
+            return int(std::count(issues.begin(), issues.end(), false));
+        },
+        [this, etat](int refus) {
+            --rendusEnVol;
+            if (etat) etat->suivisNonEcrits += refus;
+            if (rendusEnVol == 0 && finApresRendus) {
+                finApresRendus = false;
+                passeEnCours = false;
+                majEtat();
+            }
+        });
 }
 
 void PanneauAuto::attendreFil() {
     if (!passeEnCours) return;
     if (etatPassage) etatPassage->arret.store(true);
     tacheLot->attendre();
+    // The results computed are written; the workers stopped at their photo.
+    if (travailLot) {
+        std::deque<ResultatLot> restants;
+        {
+            std::lock_guard<std::mutex> v(travailLot->verrou);
+            restants.swap(travailLot->file);
+        }
+        for (ResultatLot& r : restants)
+            if (!r.fin) recevoirReglages(generationPassage, r.id, r.avant, r.apres, r.notes, r.ok);
+    }
+    travailLot.reset();
+    finEnAttente = false;
+    while (!aEcrire.empty()) ecrireEnAttente(-1);
+    noterRendus(true);
+    tacheRendus->attendre();
+    finApresRendus = false;
     passeEnCours = false;
-    noterRendus();
 }
 
 void PanneauAuto::finDuFil(quint64 generation) {
     if (generation != generationPassage || !passeEnCours) return;
-    passeEnCours = false;
+    if (!aEcrire.empty()) {
+        finEnAttente = true;
+        return;
+    }
     noterRendus();
+    if (rendusEnVol > 0) {
+        finApresRendus = true;
+        return;
+    }
+    passeEnCours = false;
     majEtat();
 }
 
@@ -305,7 +467,10 @@ void PanneauAuto::catalogueChange() {
     if (barreRevue != nullptr) barreRevue->hide();
     emit revueQuittee();
     attendreFil();
-    noterRendus();
+    aEcrire.clear();
+    finEnAttente = false;
+    travailLot.reset();
+    noterRendus(true);
     cheminParcours.clear();
     cataloguePassage.clear();
     etatPassage.reset();
