@@ -43,6 +43,12 @@ double exposition(Catalog& c, qint64 id) {
     return p.exposure;
 }
 
+Contexte contexteDe(const essaisvues::CatalogueEssai& ce) {
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    return c;
+}
+
 class PassageLotTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,6 +68,12 @@ protected:
         return p;
     }
     static void attendreFin(const PanneauAuto& p) { QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 20000); }
+    // Starts a pass whose worker calls are held, once `enCours` of them wait.
+    void lancerRetenu(PanneauAuto& p, const QList<qint64>& ids, int enCours) {
+        ouvrier->retenir();
+        ASSERT_TRUE(p.appliquerA(ids));
+        QTRY_VERIFY(ouvrier->enCours == enCours);
+    }
 
     std::shared_ptr<OuvrierDouble> ouvrier;
 };
@@ -157,12 +169,9 @@ TEST_F(PassageLotTest, RefusedStartsSayWhyAndKeepThePreviousReview) {
 TEST_F(PassageLotTest, ASecondStartWhileAPassRunsIsRefused) {
     essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
     ASSERT_TRUE(ce.catalogue);
-    Contexte c;
-    c.catalogue = ce.catalogue;
+    Contexte c = contexteDe(ce);
     auto p = panneau(c);
-    ouvrier->retenir();
-    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
-    QTRY_VERIFY(ouvrier->enCours == 1);
+    ASSERT_NO_FATAL_FAILURE(lancerRetenu(*p, QList<qint64>{ce.ids[0]}, 1));
     EXPECT_FALSE(p->appliquerA({ce.ids[1]}));
     EXPECT_EQ(c.messages, QStringList{"Un passage Auto est déjà en cours."});
     ouvrier->lacher();
@@ -175,8 +184,7 @@ TEST_F(PassageLotTest, ASecondStartWhileAPassRunsIsRefused) {
 TEST_F(PassageLotTest, AnIdListedTwiceIsComputedOnce) {
     essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
     ASSERT_TRUE(ce.catalogue);
-    Contexte c;
-    c.catalogue = ce.catalogue;
+    Contexte c = contexteDe(ce);
     auto p = panneau(c);
     ASSERT_TRUE(p->appliquerA({ce.ids[1], ce.ids[0], ce.ids[1]}));
     attendreFin(*p);
@@ -194,8 +202,7 @@ TEST_F(PassageLotTest, UnchangedAndKeptPhotosAreCountedAndGetAReviewRow) {
     ASSERT_TRUE(ce.catalogue->recordImportDevelopBaseline(ce.ids[1], ce.catalogue->photoById(ce.ids[1])->develop_params.str()));
     ASSERT_TRUE(ce.catalogue->setDevelopParamsWithHistory(ce.ids[1], texte(1), "Exposition",
                                                           ce.catalogue->photoById(ce.ids[1])->develop_params.str()));
-    Contexte c;
-    c.catalogue = ce.catalogue;
+    Contexte c = contexteDe(ce);
     auto p = panneau(c);
     p->findChild<QCheckBox*>(QStringLiteral("autoProtegerRetouches"))->setChecked(true);
     ouvrier->pas = 0;
@@ -225,12 +232,9 @@ TEST_F(PassageLotTest, UnchangedAndKeptPhotosAreCountedAndGetAReviewRow) {
 TEST_F(PassageLotTest, APhotoEditedDuringItsComputationKeepsTheUsersSettings) {
     essaisvues::CatalogueEssai ce({"a.jpg"});
     ASSERT_TRUE(ce.catalogue);
-    Contexte c;
-    c.catalogue = ce.catalogue;
+    Contexte c = contexteDe(ce);
     auto p = panneau(c);
-    ouvrier->retenir();
-    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
-    QTRY_VERIFY(ouvrier->enCours == 1);
+    ASSERT_NO_FATAL_FAILURE(lancerRetenu(*p, QList<qint64>{ce.ids[0]}, 1));
     ASSERT_TRUE(ce.catalogue->setDevelopParams(ce.ids[0], texte(2)));
     ouvrier->lacher();
     attendreFin(*p);
@@ -245,12 +249,9 @@ TEST_F(PassageLotTest, AStopLetsThePhotoInHandFinishAndTakesNoOther) {
     PanneauAuto::imposerNombreFils(1);
     essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg", "c.jpg"});
     ASSERT_TRUE(ce.catalogue);
-    Contexte c;
-    c.catalogue = ce.catalogue;
+    Contexte c = contexteDe(ce);
     auto p = panneau(c);
-    ouvrier->retenir();
-    ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
-    QTRY_VERIFY(ouvrier->enCours == 1);
+    ASSERT_NO_FATAL_FAILURE(lancerRetenu(*p, QList<qint64>(ce.ids.begin(), ce.ids.end()), 1));
     auto* arreter = p->findChild<QPushButton*>(QStringLiteral("autoArreter"));
     ASSERT_NE(arreter, nullptr);
     EXPECT_TRUE(arreter->isEnabled());
@@ -273,9 +274,7 @@ TEST_F(PassageLotTest, ACatalogueSwitchDuringAPassWritesToNeither) {
     Contexte c;
     c.catalogue = premier.catalogue;
     auto p = panneau(c);
-    ouvrier->retenir();
-    ASSERT_TRUE(p->appliquerA(QList<qint64>(premier.ids.begin(), premier.ids.end())));
-    QTRY_VERIFY(ouvrier->enCours == 2);
+    ASSERT_NO_FATAL_FAILURE(lancerRetenu(*p, QList<qint64>(premier.ids.begin(), premier.ids.end()), 2));
     ouvrier->observer(p->etatDuPassage());
     c.catalogue = second.catalogue;
     p->catalogueChange();
@@ -329,8 +328,7 @@ TEST_F(PassageLotTest, HistoryStepsAreNamedByTheMode) {
 TEST_F(PassageLotTest, TheUndoRecordsKeepTheTwentyLatestEarlierPasses) {
     essaisvues::CatalogueEssai ce({"a.jpg"});
     ASSERT_TRUE(ce.catalogue);
-    Contexte c;
-    c.catalogue = ce.catalogue;
+    Contexte c = contexteDe(ce);
     auto p = panneau(c);
     for (int i = 1; i <= kPassagesGardes + 3; ++i) {
         ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
@@ -356,8 +354,7 @@ TEST_F(PassageLotTest, ADamagedRendersRecordLeavesTheWritesAndCountsThem) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[1]");
     }
-    Contexte c;
-    c.catalogue = ce.catalogue;
+    Contexte c = contexteDe(ce);
     auto p = panneau(c);
     ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
     attendreFin(*p);
