@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "auto/posemetre.h"
 
@@ -70,6 +72,11 @@ struct RendusAuto {
     // texteRendusIllisibles() once.
     static bool noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson,
                               bool* premierSignalement = nullptr);
+    // noterEcriture of many photos with one read and one save of the file,
+    // under the same lock; one outcome per entry, in order.
+    static std::vector<bool> noterEcritures(const QString& cheminCatalogue,
+                                            const std::vector<std::pair<int64_t, std::string>>& ecritures,
+                                            bool* premierSignalement = nullptr);
     static QString texteRendusIllisibles();
 };
 

@@ -248,10 +248,22 @@ QString RendusAuto::texteRendusIllisibles() {
 
 bool RendusAuto::noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson,
                                bool* premierSignalement) {
+    return noterEcritures(cheminCatalogue, {{idPhoto, developJson}}, premierSignalement).front();
+}
+
+std::vector<bool> RendusAuto::noterEcritures(const QString& cheminCatalogue,
+                                             const std::vector<std::pair<int64_t, std::string>>& ecritures,
+                                             bool* premierSignalement) {
     if (premierSignalement != nullptr) *premierSignalement = false;
-    if (idPhoto < 0 || cheminCatalogue.isEmpty()) return false;
-    const QString f = empreinte(developJson);
-    if (f.isEmpty()) return false;
+    std::vector<bool> issues(ecritures.size(), false);
+    std::vector<QString> empreintes(ecritures.size());
+    bool une = false;
+    for (std::size_t i = 0; i < ecritures.size(); ++i) {
+        if (ecritures[i].first < 0 || cheminCatalogue.isEmpty()) continue;
+        empreintes[i] = empreinte(ecritures[i].second);
+        une = une || !empreintes[i].isEmpty();
+    }
+    if (!une) return issues;
     static std::mutex verrou;
     const std::lock_guard<std::mutex> tenu(verrou);
     const QString chemin = cheminPourCatalogue(cheminCatalogue);
@@ -265,12 +277,15 @@ bool RendusAuto::noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, 
                 std::fprintf(stderr, "%s illisible, laissé tel quel\n", QFile::encodeName(chemin).constData());
                 if (premierSignalement != nullptr) *premierSignalement = true;
             }
-            return false;
+            return issues;
         }
     }
     RendusAuto r = charger(cheminCatalogue);
-    r.rendus.insert(idPhoto, f);
-    return r.enregistrer(cheminCatalogue);
+    for (std::size_t i = 0; i < ecritures.size(); ++i)
+        if (!empreintes[i].isEmpty()) r.rendus.insert(ecritures[i].first, empreintes[i]);
+    if (!r.enregistrer(cheminCatalogue)) return issues;
+    for (std::size_t i = 0; i < ecritures.size(); ++i) issues[i] = !empreintes[i].isEmpty();
+    return issues;
 }
 
 }  // namespace vantorel

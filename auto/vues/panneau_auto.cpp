@@ -26,6 +26,7 @@
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -111,6 +112,8 @@ ModeEditing PanneauAuto::editingEnAttente() {
 PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     : QDockWidget(tr("Auto"), parent), contexte(std::move(ctx)), modeEditing(editingEnAttente()) {
     setObjectName(QStringLiteral("dockAuto"));
+    tacheLot = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
+    tacheRendus = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
     replierSectionsAutoUneFois();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable);
@@ -271,6 +274,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     boutonAppliquer->setObjectName(QStringLiteral("autoAppliquerLot"));
     boutonAppliquer->setProperty("primaire", true);
     boutonAppliquer->setToolTip(tr("Applique ce mode aux photos de la portée choisie."));
+    connect(boutonAppliquer, &QPushButton::clicked, this, [this] { appliquer(); });
     dPied->addWidget(boutonAppliquer);
     auto* ligneProgression = new QWidget(pied);
     ligneProgression->setObjectName(QStringLiteral("autoLigneProgression"));
@@ -288,7 +292,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     boutonArreter->setFixedHeight(24);
     boutonArreter->setToolTip(tr("Arrête le passage ; les photos déjà traitées le restent."));
     connect(boutonArreter, &QPushButton::clicked, this, [this] {
-        if (etatPassage) etatPassage->arret.store(true);
+        arreter();
         majEtat();
     });
     for (QWidget* w : {static_cast<QWidget*>(barreProgression), static_cast<QWidget*>(boutonArreter)}) {
@@ -338,9 +342,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     choisirMode(std::clamp(QSettings().value(QStringLiteral("autoModes/mode"), 0).toInt(), 0, 2));
 }
 
-PanneauAuto::~PanneauAuto() {
-    if (etatPassage) etatPassage->arret.store(true);
-}
+PanneauAuto::~PanneauAuto() { attendreFil(); }
 
 void PanneauAuto::construireBarreRevue() {
     barreRevue = new QWidget(this);

@@ -5,6 +5,7 @@
 // review bar that the window places above its pages. Interface thread only.
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -40,8 +41,13 @@ class Catalog;
 class CollapsibleSection;
 class ThumbnailLoader;
 struct PhotoRecord;
+struct TravailLot;
 namespace engine {
 struct DevelopParams;
+}
+namespace taches {
+class DerniereTache;
+class GroupeTaches;
 }
 namespace ai {
 struct PlanF32;
@@ -82,10 +88,24 @@ struct PassagePrecedent {
     QList<EcritureAuto> ecritures;
 };
 
-// The run state one pass shares with its workers.
+// The run state one pass shares with its workers. The batch counters are
+// the interface thread's; the workers' three are final once the pass thread
+// ended.
 struct EtatPassage {
     std::atomic<bool> arret{false};
+    int ecrites = 0;          // written to the catalogue
+    int laissees = 0;         // photo gone, or its settings changed meanwhile
+    int nonEcrites = 0;       // write refused or failed
+    int suivisNonEcrits = 0;  // written, renders record not updated
+    unsigned total = 0;       // photos found when the pass started
+    unsigned recues = 0;      // results received
+    std::atomic<int> illisibles{0};   // unreadable settings or failed computation
+    std::atomic<int> dejaAuRendu{0};  // computed settings equal to the current ones
+    std::atomic<int> conservees{0};   // kept for their manual retouches
 };
+
+// Earlier batch passes the panel can still undo.
+inline constexpr int kPassagesGardes = 20;
 
 // Saved settings sets, per mode word, under "autoModes/<word>/jeux/<encoded
 // name>": the trimmed name's UTF-8 bytes percent-encoded, so that no name
@@ -107,6 +127,20 @@ QSlider* ajouterCurseur(QBoxLayout* disposition, QWidget* page, const QString& l
                         int max, std::function<QString(int)> formater, const QString& aide);
 // "indulgent" below 34, "modéré" below 67, else "strict".
 QString texteSeverite(int v);
+
+// The computation a batch pass runs on one photo: reads the record, turns the
+// photo's current settings into the settings to write, may add notes (the
+// list may be null); false on failure. Owns copies of all it uses: several
+// workers run it at once.
+using CalculParPhoto = std::function<bool(const PhotoRecord&, engine::DevelopParams*, QList<QString>* notes)>;
+
+// The retouching computation over these photos of catalogue `c` (may be
+// null): with `proteger`, a photo edited by hand keeps its settings unless
+// they are its import baseline, defaults, or what an Auto retouching wrote
+// (the renders record, `passages` oldest first, then `courant` when given,
+// and a last history step "Auto"). Reads the catalogue here, once.
+CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& photos, bool proteger,
+                                const QList<PassagePrecedent>& passages, const PassagePrecedent* courant);
 
 class PanneauAuto : public QDockWidget {
     Q_OBJECT
@@ -155,6 +189,50 @@ public:
     void setRacineModeles(const QString& racine);
     void setDetecteurVisages(Detecteur detecteur);
     bool triAnnulable(const Catalog& catalogue) const;
+
+    // Batch passes. appliquer takes the scope of the combo; appliquerA starts
+    // the current mode on these ids (duplicates dropped, first kept), false
+    // when nothing started (with the reason through the context's message).
+    void appliquer();
+    bool appliquerA(const QList<qint64>& ids);
+    bool lancerLot(const QList<qint64>& ids, int m);
+    void recevoirReglages(quint64 generation, qint64 id, const QString& avant, const QString& apres,
+                          const QList<QString>& notes, bool ok);
+    void progression(int fait, int total);
+    void arreter();
+    // Stops a running pass and waits for its work.
+    void attendreFil();
+    // The end of the pass of that generation (another one's is ignored).
+    void finDuFil(quint64 generation);
+    // The window adopted another catalogue or is closing.
+    void catalogueChange();
+    // Batch workers: n from 1 on, 0 or negative for the automatic count.
+    static void imposerNombreFils(int n);
+    // The automatic count for h hardware threads: one per three, 1 to 4.
+    static int nombreFilsLot(unsigned h);
+
+    bool passageEnCours() const { return passeEnCours; }
+    std::shared_ptr<const EtatPassage> etatDuPassage() const { return etatPassage; }
+    const QList<qint64>& resultatsPassage() const { return resultats; }
+    const QList<qint64>& modifieesPassage() const { return modifiees; }
+    const QList<qint64>& echecsPassage() const { return echecs; }
+    const QList<qint64>& aVerifierPassage() const { return aVerifier; }
+    const QList<qint64>& photosDuDernierPassage() const { return photosDernierPassage; }
+    const QList<EcritureAuto>& ecrituresPassage() const { return ecritures; }
+    const QList<PassagePrecedent>& passagesPrecedents() const { return passages; }
+
+    // The per-photo computation of a pass of mode `m` over these photos (in
+    // pass order). For the retouching, the protection of hand-edited photos
+    // is decided from catalogue reads made here, once.
+    CalculParPhoto calculPhoto(int m, const std::vector<PhotoRecord>& photos) const;
+    // Default settings' text for "" and "{}", else the text read and written
+    // again; an unreadable text unchanged.
+    static QString jsonCanonique(const QString& json);
+    // The fingerprint of settings, with the render version at its default.
+    static QString empreinteReglages(const engine::DevelopParams& reglages);
+    // The fingerprints of a retouching pass's writes into `table` (id to
+    // fingerprint, replacing); nothing for another mode.
+    static void ajouterEmpreintesLot(QHash<qint64, QString>* table, int m, const QList<EcritureAuto>& ecritures);
 
     Mode modeCourant() const { return mode; }
     const QJsonObject& reglagesEditingCourants() const { return reglagesEditing; }
@@ -270,8 +348,32 @@ private:
     QJsonObject reglagesPageEditing;
     bool calageEnCours = false;
     quint64 generationCatalogue = 0;
-    // Set exactly while a pass runs.
+    // The current or last pass; `passeEnCours` is set exactly while one runs.
     std::shared_ptr<EtatPassage> etatPassage;
+    bool passeEnCours = false;
+    std::unique_ptr<taches::DerniereTache> tacheLot;
+    // The renders record's entries of the pass's writes not saved yet: saved
+    // together at most once a second, and when the pass ends.
+    std::vector<std::pair<int64_t, std::string>> rendusEnAttente;
+    QElapsedTimer depuisRendus;
+    std::unique_ptr<taches::GroupeTaches> tacheRendus;
+    int rendusEnVol = 0;
+    bool finApresRendus = false;
+    // Saves them, on the writes' pool, or here and now with `ici`.
+    void noterRendus(bool ici = false);
+    // Results received and not written yet: written in batches of about the
+    // budget (negative: all), a turn of the event loop each; the pass ends
+    // once they are.
+    std::vector<EcritureAuto> aEcrire;
+    bool ecrituresProgrammees = false;
+    bool finEnAttente = false;
+    void ecrireEnAttente(qint64 budgetMicros);
+    std::shared_ptr<TravailLot> travailLot;
+    void recevoirResultats();
+    quint64 generationPassage = 0;
+    Mode modePassage = Culling;
+    QString cataloguePassage;
+    QList<qint64> resultats, echecs, aVerifier;
     QString libellePassage;
     QList<qint64> photosDernierPassage;
     QList<qint64> modifiees;

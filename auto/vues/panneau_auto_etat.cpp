@@ -155,7 +155,7 @@ QString aideProgression(bool passe, bool calage, const QString& libellePassage) 
 QString PanneauAuto::raisonInactif() const {
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     EntreesRaison e;
-    e.passe = etatPassage != nullptr;
+    e.passe = passeEnCours;
     e.calage = calageEnCours;
     e.catalogue = c != nullptr;
     e.ecritures = c != nullptr && !c->refuseIfReadOnly();
@@ -183,7 +183,7 @@ QString raisonInactifPour(const EntreesRaison& e) {
 
 void PanneauAuto::majEtat() {
     if (boutonAppliquer == nullptr) return;
-    const bool passe = etatPassage != nullptr;
+    const bool passe = passeEnCours;
     const Lectures& lu = lectures();
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     const bool ecritures = c != nullptr && !c->refuseIfReadOnly();
@@ -223,12 +223,12 @@ void PanneauAuto::majEtat() {
         b->setProperty("apercuPossible", !passe && !calageEnCours && nombreApercu > 0);
     }
 
-    // Passes are not part of this build: the button stays disabled, with the
-    // reason when there is one.
+    // The culling pass is not part of this build: in that mode the button
+    // stays disabled.
     const bool possible = !passe && nombrePortee >= 1 && ecritures && !calageEnCours &&
                           (mode != Editing || bool(modeEditing.calculer));
     boutonAppliquer->setProperty("applicationPossible", possible);
-    boutonAppliquer->setEnabled(false);
+    boutonAppliquer->setEnabled(possible && mode != Culling);
     const QString raison = raisonInactif();
     if (!raison.isEmpty()) boutonAppliquer->setToolTip(raison);
 
@@ -286,7 +286,7 @@ void PanneauAuto::majResumes() {
         sectionJeux->setSummary(comboJeux->currentText());
         sectionJeux->setHeaderToolTip(comboJeux->currentText());
         if (boutonSupprimerJeu != nullptr)
-            boutonSupprimerJeu->setEnabled(etatPassage == nullptr && !comboJeux->currentData(Qt::UserRole).toString().isEmpty());
+            boutonSupprimerJeu->setEnabled(!passeEnCours && !comboJeux->currentData(Qt::UserRole).toString().isEmpty());
     }
     if (CollapsibleSection* s = sectionsModes[Culling]) {
         const autotri::ReglagesCulling r =

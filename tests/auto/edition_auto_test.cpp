@@ -366,6 +366,26 @@ TEST_F(ReglagesAutoTest, WritesAreRecordedAndADamagedFileIsLeftAlone) {
     EXPECT_EQ(relu.keys(), (QStringList{"5", "6"}));
 }
 
+TEST_F(ReglagesAutoTest, ManyWritesAreRecordedTogetherWithOneOutcomeEach) {
+    engine::DevelopParams p;
+    p.exposure = 0.4;
+    const std::string json = engine::toJson(p);
+    const std::vector<std::pair<int64_t, std::string>> ecritures = {
+        {3, json}, {-2, json}, {4, "{pas du json"}, {5, "{}"}, {3, "{}"}};
+    EXPECT_EQ(RendusAuto::noterEcritures(QString(), ecritures), std::vector<bool>(5, false));
+    EXPECT_EQ(RendusAuto::noterEcritures(catalogue, ecritures), (std::vector<bool>{true, false, false, true, true}));
+    const RendusAuto r = RendusAuto::charger(catalogue);
+    EXPECT_EQ(r.rendus.size(), 2);
+    EXPECT_EQ(r.rendus.value(3), RendusAuto::empreinte("{}"));
+    EXPECT_EQ(r.rendus.value(5), RendusAuto::empreinte("{}"));
+    EXPECT_TRUE(RendusAuto::noterEcritures(catalogue, {}).empty());
+
+    const std::string fichier = RendusAuto::cheminPourCatalogue(catalogue).toStdString();
+    remplir(fichier, "{");
+    EXPECT_EQ(RendusAuto::noterEcritures(catalogue, ecritures), std::vector<bool>(5, false));
+    EXPECT_EQ(contenu(fichier), QByteArray("{"));
+}
+
 TEST_F(ReglagesAutoTest, ADamagedRendersFileIsReportedOnceAndKept) {
     const QString autre = QString::fromStdString(dossier.file("autre.vtcat"));
     const std::string fichier = RendusAuto::cheminPourCatalogue(autre).toStdString();

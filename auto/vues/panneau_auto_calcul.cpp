@@ -1,0 +1,118 @@
+// The per-photo computation of the Auto panel's batch passes, and the text
+// forms of develop settings that the passes compare.
+#include "auto/vues/panneau_auto.h"
+
+#include <QCheckBox>
+
+#include "auto/edition_auto.h"
+#include "auto/reference_auto.h"
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/setting_groups.h"
+
+namespace vantorel {
+
+namespace {
+
+bool lireReglages(const std::string& texte, engine::DevelopParams* sortie) {
+    std::string erreur;
+    return engine::fromJson(texte, sortie, &erreur);
+}
+
+// The fingerprint a write's text stands for; empty when it does not parse.
+QString empreinteEcrit(const QString& ecrit) {
+    engine::DevelopParams p;
+    if (ecrit.isEmpty() || ecrit == QLatin1String("{}")) return PanneauAuto::empreinteReglages(p);
+    if (!lireReglages(ecrit.toStdString(), &p)) return QString();
+    return PanneauAuto::empreinteReglages(p);
+}
+
+}  // namespace
+
+QString PanneauAuto::jsonCanonique(const QString& json) {
+    engine::DevelopParams p;
+    if (json.isEmpty() || json == QLatin1String("{}")) return QString::fromStdString(engine::toJson(p));
+    if (!lireReglages(json.toStdString(), &p)) return json;
+    return QString::fromStdString(engine::toJson(p));
+}
+
+QString PanneauAuto::empreinteReglages(const engine::DevelopParams& reglages) {
+    engine::DevelopParams copie = reglages;
+    copie.renderVersion = engine::DevelopParams().renderVersion;
+    return RendusAuto::empreinte(engine::toJson(copie));
+}
+
+void PanneauAuto::ajouterEmpreintesLot(QHash<qint64, QString>* table, int m, const QList<EcritureAuto>& ecritures) {
+    if (table == nullptr || m != Retouching || ecritures.isEmpty()) return;
+    for (const EcritureAuto& e : ecritures) table->insert(e.id, empreinteEcrit(e.ecrit));
+}
+
+CalculParPhoto PanneauAuto::calculPhoto(int m, const std::vector<PhotoRecord>& photos) const {
+    if (m == Editing) {
+        auto calculer = modeEditing.calculer;
+        auto avecNotes = modeEditing.calculerAvecNotes;
+        const QJsonObject objet = reglagesEditing;
+        return [calculer, avecNotes, objet](const PhotoRecord& r, engine::DevelopParams* p, QList<QString>* notes) {
+            if (avecNotes) return avecNotes(r, objet, p, notes);
+            if (calculer) return calculer(r, objet, p);
+            return false;
+        };
+    }
+
+    Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
+    const PassagePrecedent dernier{modeDernierPassage, ecritures};
+    return calculRetouching(c, photos, caseProtegerRetouches != nullptr && caseProtegerRetouches->isChecked(),
+                            passages, dernierPassageValide ? &dernier : nullptr);
+}
+
+CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& photos, bool proteger,
+                                const QList<PassagePrecedent>& passages, const PassagePrecedent* courant) {
+    const QString chemin = c != nullptr ? QString::fromStdString(c->catalogPath()) : QString();
+    QHash<qint64, QString> empreintes;
+    const RendusAuto rendus = RendusAuto::charger(chemin);
+    for (auto it = rendus.rendus.cbegin(); it != rendus.rendus.cend(); ++it) empreintes.insert(it.key(), it.value());
+    for (const PassagePrecedent& p : passages) PanneauAuto::ajouterEmpreintesLot(&empreintes, p.mode, p.ecritures);
+    if (courant != nullptr) PanneauAuto::ajouterEmpreintesLot(&empreintes, courant->mode, courant->ecritures);
+    const ReglagesAuto reglagesAuto = ReglagesAuto::lirePour(chemin);
+
+    QHash<qint64, std::string> bases;
+    if (c != nullptr && proteger) {
+        for (const PhotoRecord& r : photos) {
+            if (std::optional<std::string> base = c->importDevelopBaseline(r.id)) bases.insert(r.id, std::move(*base));
+            if (empreintes.contains(r.id)) continue;
+            const std::vector<Catalog::DevelopHistoryEntry> etapes = c->developHistory(r.id, 1);
+            if (etapes.empty() || etapes.front().label != "Auto") continue;
+            const QString deLEtape = RendusAuto::empreinte(etapes.front().params_json);
+            if (!deLEtape.isEmpty() && deLEtape == RendusAuto::empreinte(r.develop_params.str()))
+                empreintes.insert(r.id, deLEtape);
+        }
+    }
+
+    const std::shared_ptr<CalculsAuto> ouvrier = ouvrierAutoInstalle();
+    const QString noteConservee = PanneauAuto::tr("Cette photo conserve ses retouches manuelles.");
+    return [ouvrier, reglagesAuto, proteger, bases = std::move(bases), empreintes = std::move(empreintes),
+            noteConservee](const PhotoRecord& r, engine::DevelopParams* p, QList<QString>* notes) {
+        engine::DevelopParams courant = *p;
+        courant.renderVersion = engine::DevelopParams().renderVersion;
+        bool egalImport = false;
+        if (const auto it = bases.constFind(r.id); it != bases.cend()) {
+            engine::DevelopParams base;
+            if (lireReglages(*it, &base)) {
+                base.renderVersion = courant.renderVersion;
+                egalImport = engine::toJson(base) == engine::toJson(courant);
+            }
+        }
+        bool egalAuto = false;
+        if (const auto it = empreintes.constFind(r.id); it != empreintes.cend())
+            egalAuto = !it->isEmpty() && *it == PanneauAuto::empreinteReglages(courant);
+        if (!proteger || egalImport || egalAuto || engine::isDefaultParams(courant)) {
+            if (!ouvrier) return false;
+            return ouvrier->autoPourPhoto(QString::fromStdString(r.file_path.str()), double(r.iso), reglagesAuto, p,
+                                          nullptr);
+        }
+        if (notes != nullptr) notes->append(noteConservee);
+        return true;
+    };
+}
+
+}  // namespace vantorel

@@ -1,0 +1,82 @@
+#pragma once
+// A worker double for the Auto panel's passes: adds `pas` EV to the
+// exposure, fails for a path ending in "echec", counts its calls and, while
+// held, makes each call wait until it is let go or the observed pass is
+// stopped.
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "auto/edition_auto.h"
+#include "auto/vues/panneau_auto.h"
+#include "engine/model/develop_params.h"
+
+namespace vantorel::essaispanneau {
+
+class OuvrierDouble : public CalculsAuto {
+public:
+    std::atomic<int> appels{0};
+    std::atomic<int> enCours{0};
+    std::atomic<double> pas{0.5};
+
+    void retenir() {
+        std::lock_guard<std::mutex> v(m_);
+        retenu_ = true;
+    }
+    void lacher() {
+        {
+            std::lock_guard<std::mutex> v(m_);
+            retenu_ = false;
+        }
+        cv_.notify_all();
+    }
+    // A held call also ends once this pass is asked to stop.
+    void observer(std::shared_ptr<const EtatPassage> etat) {
+        std::lock_guard<std::mutex> v(m_);
+        etat_ = std::move(etat);
+    }
+
+    bool autoPourPhoto(const QString& chemin, double, const ReglagesAuto&, engine::DevelopParams* out,
+                       autoedit::ResultatAuto*) override {
+        ++appels;
+        ++enCours;
+        {
+            std::unique_lock<std::mutex> v(m_);
+            while (retenu_ && !(etat_ && etat_->arret.load())) cv_.wait_for(v, std::chrono::milliseconds(2));
+        }
+        --enCours;
+        if (chemin.endsWith(QLatin1String("echec"))) return false;
+        out->exposure += pas.load();
+        return true;
+    }
+    bool modeAutoPourPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,
+                           autoedit::Suggestion*) override {
+        return false;
+    }
+    bool autoSurApercu(const ImageBuffer&, double, const ReglagesAuto&, engine::DevelopParams*,
+                       autoedit::ResultatAuto*, const QString&) override {
+        return false;
+    }
+    bool baseForPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,
+                      autoedit::Suggestion*) override {
+        return false;
+    }
+    QString raisonMesureImpossible(const QString&) override { return {}; }
+    std::optional<ReferenceAuto> referenceDepuis(const PhotoRecord&, const engine::DevelopParams&,
+                                                 const ImageBuffer*) override {
+        return std::nullopt;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool retenu_ = false;
+    std::shared_ptr<const EtatPassage> etat_;
+};
+
+}  // namespace vantorel::essaispanneau

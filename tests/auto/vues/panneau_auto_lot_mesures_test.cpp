@@ -1,0 +1,86 @@
+// The Auto panel's batch pass on a ten-thousand-photo catalogue: the start's
+// catalogue reads, the interface thread's time per result and its longest
+// stall, the whole pass with an instant worker.
+#include "tests/auto/vues/panneau_auto_support.h"
+#include "tests/auto/vues/ouvrier_auto_double.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/support/attente_gtest.h"
+
+#include "catalog/catalog.h"
+#include "tests/support/catalog_generator.h"
+
+namespace vantorel::essaismesures {
+namespace {
+
+TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
+    essaispanneau::preparer();
+    auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
+    installerOuvrierAuto(ouvrier);
+    PanneauAuto::imposerNombreFils(2);
+    testsupport::TempDir dossier;
+    const std::string chemin = dossier.path().string() + "/dix-mille.vtcat";
+    testsupport::SyntheticLibrary forme;
+    forme.photos = 10000;
+    forme.maskPercent = 0;
+    forme.keywordLinks = 0;
+    forme.stacks = 0;
+    std::string erreur;
+    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    essaispanneau::Contexte c;
+    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin, &erreur));
+    ASSERT_TRUE(c.catalogue) << erreur;
+    QList<qint64> ids;
+    std::vector<std::int64_t> tous;
+    for (qint64 i = 1; i <= forme.photos; ++i) {
+        ids.append(i);
+        tous.push_back(i);
+    }
+    PanneauAuto p(c.fabriquer(), nullptr);
+    p.choisirMode(PanneauAuto::Retouching);
+    p.findChild<QCheckBox*>(QStringLiteral("autoProtegerRetouches"))->setChecked(true);
+
+    const std::vector<PhotoRecord> photos = c.catalogue->photosByIds(tous);
+    ASSERT_EQ(photos.size(), std::size_t(forme.photos));
+    QElapsedTimer horloge;
+    horloge.start();
+    const CalculParPhoto calcul = p.calculPhoto(PanneauAuto::Retouching, photos);
+    const qint64 preparation = horloge.elapsed();
+    ASSERT_TRUE(calcul);
+
+    // The longest stall of the interface thread: the gap between two turns
+    // of a timer that asks to run at every turn of the event loop.
+    qint64 plusLong = 0;
+    QElapsedTimer tour;
+    QTimer battement;
+    battement.setInterval(0);
+    QObject::connect(&battement, &QTimer::timeout, [&] {
+        if (tour.isValid()) plusLong = std::max(plusLong, tour.elapsed());
+        tour.start();
+    });
+    horloge.restart();
+    ASSERT_TRUE(p.appliquerA(ids));
+    battement.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 120000);
+    battement.stop();
+    const qint64 passage = horloge.elapsed();
+    const auto e = p.etatDuPassage();
+    std::printf("preparation %lld ms, pass %lld ms, longest stall %lld ms, written %d, kept %d\n",
+                static_cast<long long>(preparation), static_cast<long long>(passage),
+                static_cast<long long>(plusLong), e->ecrites, e->conservees.load());
+    EXPECT_EQ(e->recues, unsigned(forme.photos));
+    EXPECT_EQ(e->ecrites + e->conservees, forme.photos);
+    EXPECT_LE(preparation, 1000);
+    EXPECT_LE(passage, 60000);
+    installerOuvrierAuto(nullptr);
+    PanneauAuto::imposerNombreFils(0);
+}
+
+}  // namespace
+}  // namespace vantorel::essaismesures
