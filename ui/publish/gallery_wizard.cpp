@@ -15,14 +15,20 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
 #include <QSettings>
 #include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "metadata/formulation_comptes.h"
 #include "platform/trousseau.h"
+#include "publish/gallery_site.h"
 #include "publish/transport.h"
 #include "ui/shell/widgets/attente_ronde.h"
+#include "ui/shell/widgets/formulation.h"
 
 namespace vantorel {
 
@@ -65,33 +71,164 @@ QList<QPair<QString, QString>> dossiersNuage() {
 GalleryWizard::GalleryWizard(int photoCount, QWidget* parent, Catalog* catalog, long long publishedSetId)
     : QDialog(parent), catalog_(catalog), publishedSetId_(publishedSetId) {
     buildUi(photoCount);
+    loadSettings();
     reloadProfiles(QString());
     updateEnabled();
+    setWindowTitle(tr("Galerie web"));
 }
 
 GalleryWizard::~GalleryWizard() = default;
 
-void GalleryWizard::buildUi(int /*photoCount*/) {
+void GalleryWizard::buildUi(int photoCount) {
+    setMinimumWidth(680);
     auto* racine = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
+    auto* defilement = new QScrollArea(this);
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(defilement);
+    auto* form = new QFormLayout(page);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    racine->addLayout(form);
 
-    auto* titre = new QLabel(tr("Destination"), this);
-    QFont f = titre->font();
-    f.setBold(true);
-    titre->setFont(f);
-    form->addRow(titre);
+    auto section = [&](const QString& texte) {
+        auto* t = new QLabel(texte, page);
+        QFont f = t->font();
+        f.setWeight(QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+        if (f.pointSizeF() > 3)
+            f.setPointSizeF(f.pointSizeF() - 2);
+        t->setFont(f);
+        t->setContentsMargins(0, 14, 0, 2);
+        form->addRow(t);
+    };
+    auto nomme = [](QWidget* w, const char* nom) {
+        w->setObjectName(QLatin1String(nom));
+        return w;
+    };
 
-    destination_ = new QComboBox(this);
+    form->addRow(tr("Contenu :"), new QLabel(tr("%1 de la sélection").arg(compteEtNom(photoCount, tr("photo"))), page));
+
+    section(tr("Preset"));
+    preset_ = new QComboBox(page);
+    nomme(preset_, "galeriePreset");
+    preset_->addItem(tr("Personnalisé"), -1);
+    preset_->addItem(tr("Épreuves protégées"), gallery::ProtectedProofs);
+    preset_->addItem(tr("Livraison"), gallery::Delivery);
+    preset_->setToolTip(
+        tr("« Épreuves protégées » ajoute un filigrane et coupe le téléchargement. « Livraison » propose les originaux."));
+    form->addRow(tr("Preset :"), preset_);
+
+    section(tr("Apparence"));
+    title_ = new QLineEdit(page);
+    nomme(title_, "galerieTitre");
+    title_->setPlaceholderText(tr("Mariage de Léa et Hugo"));
+    form->addRow(tr("Titre :"), title_);
+    subtitle_ = new QLineEdit(page);
+    nomme(subtitle_, "galerieSousTitre");
+    subtitle_->setPlaceholderText(tr("Juin 2026, aperçu de la journée"));
+    form->addRow(tr("Sous-titre :"), subtitle_);
+    studio_ = new QLineEdit(page);
+    nomme(studio_, "galerieStudio");
+    form->addRow(tr("Nom du studio :"), studio_);
+    email_ = new QLineEdit(page);
+    nomme(email_, "galerieEmail");
+    email_->setPlaceholderText(tr("contact@studio.fr"));
+    email_->setToolTip(
+        tr("Cette adresse reçoit la sélection du client. Sans adresse, il peut seulement copier sa liste."));
+    form->addRow(tr("E-mail de réception :"), email_);
+    captions_ = new QCheckBox(tr("Afficher les légendes (IPTC)"), page);
+    nomme(captions_, "galerieLegendes");
+    form->addRow(QString(), captions_);
+    badge_ = new QCheckBox(tr("Pied de page « Créé avec %1 »").arg(QStringLiteral("Ardelune Studio")), page);
+    nomme(badge_, "galerieBadge");
+    badge_->setChecked(true);
+    form->addRow(QString(), badge_);
+    largeEdge_ = new QComboBox(page);
+    nomme(largeEdge_, "galerieTaille");
+    for (int px : {1600, 2048, 2560, 3200})
+        largeEdge_->addItem(tr("%1 px (bord long)").arg(px), px);
+    largeEdge_->setCurrentIndex(1);
+    form->addRow(tr("Taille d'affichage :"), largeEdge_);
+    download_ = new QComboBox(page);
+    nomme(download_, "galerieTelechargement");
+    download_->addItem(tr("Désactivé"), 0);
+    download_->addItem(tr("Taille web"), 1);
+    download_->addItem(tr("Pleine résolution"), 2);
+    download_->setToolTip(
+        tr("Ajoute un bouton de téléchargement à chaque photo. « Pleine résolution » alourdit la galerie."));
+    form->addRow(tr("Téléchargement :"), download_);
+    zip_ = new QCheckBox(tr("Bouton « Tout télécharger » (archive zip)"), page);
+    nomme(zip_, "galerieZip");
+    form->addRow(QString(), zip_);
+
+    section(tr("Filigrane"));
+    watermark_ = new QCheckBox(tr("Filigraner les images de la galerie"), page);
+    nomme(watermark_, "galerieFiligrane");
+    watermark_->setToolTip(tr("Le filigrane s'affiche sur les images et les vignettes de la galerie."));
+    form->addRow(QString(), watermark_);
+    wmText_ = new QLineEdit(page);
+    nomme(wmText_, "galerieFiligraneTexte");
+    wmText_->setPlaceholderText(tr("© Studio Lumière"));
+    form->addRow(tr("Texte :"), wmText_);
+    wmPosition_ = new QComboBox(page);
+    nomme(wmPosition_, "galerieFiligranePosition");
+    const QStringList positions{tr("En haut à gauche"), tr("En haut au centre"), tr("En haut à droite"),
+                                tr("À gauche"),         tr("Au centre"),         tr("À droite"),
+                                tr("En bas à gauche"),  tr("En bas au centre"),  tr("En bas à droite")};
+    for (int i = 0; i < positions.size(); ++i)
+        wmPosition_->addItem(positions.at(i), i);
+    wmPosition_->setCurrentIndex(8);
+    form->addRow(tr("Position :"), wmPosition_);
+    wmOpacity_ = new QSpinBox(page);
+    nomme(wmOpacity_, "galerieFiligraneOpacite");
+    wmOpacity_->setRange(0, 100);
+    wmOpacity_->setValue(45);
+    wmOpacity_->setSuffix(suffixePourcentage());
+    form->addRow(tr("Opacité :"), wmOpacity_);
+    wmSize_ = new QSpinBox(page);
+    nomme(wmSize_, "galerieFiligraneTaille");
+    wmSize_->setRange(0, 100);
+    wmSize_->setValue(28);
+    wmSize_->setToolTip(tr("Règle la taille du filigrane en proportion de la largeur de l'image."));
+    form->addRow(tr("Taille :"), wmSize_);
+
+    section(tr("Sélection du client"));
+    comments_ = new QCheckBox(tr("Commentaire par photo, joint à la sélection"), page);
+    nomme(comments_, "galerieCommentaires");
+    comments_->setChecked(true);
+    form->addRow(QString(), comments_);
+    reject_ = new QCheckBox(tr("Le client peut écarter des photos (choix privé, jamais transmis)"), page);
+    nomme(reject_, "galerieEcarter");
+    reject_->setChecked(true);
+    reject_->setToolTip(tr("Les photos écartées restent sur l'appareil du client et ne vous sont pas envoyées."));
+    form->addRow(QString(), reject_);
+
+    section(tr("Accès"));
+    password_ = new QCheckBox(tr("Protéger par mot de passe"), page);
+    nomme(password_, "galerieMotDePasse");
+    form->addRow(QString(), password_);
+    const QString aideAcces = tr("Protection Apache (.htaccess) : fonctionne sur les hébergements mutualisés type "
+                                 "cPanel. Nécessite le « chemin absolu serveur » du profil de destination.");
+    accessUser_ = new QLineEdit(QStringLiteral("client"), page);
+    nomme(accessUser_, "galerieAccesUtilisateur");
+    poserAideWidget(accessUser_, aideAcces);
+    form->addRow(tr("Utilisateur :"), accessUser_);
+    accessPassword_ = new QLineEdit(page);
+    nomme(accessPassword_, "galerieAccesMotDePasse");
+    accessPassword_->setEchoMode(QLineEdit::Password);
+    poserAideWidget(accessPassword_, aideAcces);
+    form->addRow(tr("Mot de passe :"), accessPassword_);
+
+    section(tr("Destination"));
+    destination_ = new QComboBox(page);
     destination_->setObjectName(QStringLiteral("galerieDestination"));
     form->addRow(tr("Publier vers :"), destination_);
 
     auto* boutons = new QHBoxLayout;
-    newProfile_ = new QPushButton(tr("Nouveau profil…"), this);
-    editProfileButton_ = new QPushButton(tr("Modifier…"), this);
-    removeProfileButton_ = new QPushButton(tr("Supprimer"), this);
-    testButton_ = new QPushButton(tr("Tester la connexion"), this);
+    newProfile_ = new QPushButton(tr("Nouveau profil…"), page);
+    editProfileButton_ = new QPushButton(tr("Modifier…"), page);
+    removeProfileButton_ = new QPushButton(tr("Supprimer"), page);
+    testButton_ = new QPushButton(tr("Tester la connexion"), page);
     newProfile_->setObjectName(QStringLiteral("galerieNouveauProfil"));
     editProfileButton_->setObjectName(QStringLiteral("galerieModifierProfil"));
     removeProfileButton_->setObjectName(QStringLiteral("galerieSupprimerProfil"));
@@ -103,7 +240,7 @@ void GalleryWizard::buildUi(int /*photoCount*/) {
     boutons->addStretch();
     form->addRow(QString(), boutons);
 
-    auto* etat = new QWidget(this);
+    auto* etat = new QWidget(page);
     auto* ligne = new QHBoxLayout(etat);
     ligne->setContentsMargins(0, 0, 0, 0);
     testWaiting_ = new AttenteRonde(tr("Test de la connexion en cours"), etat, 14);
@@ -122,6 +259,53 @@ void GalleryWizard::buildUi(int /*photoCount*/) {
     ligne->addWidget(testResult_, 1);
     ligne->addWidget(testClose_, 0, Qt::AlignVCenter);
     form->addRow(QString(), etat);
+
+    serverPathLabel_ = new QLabel(tr("Chemin serveur :"), page);
+    serverPath_ = new QLineEdit(page);
+    nomme(serverPath_, "galerieCheminServeur");
+    serverPath_->setPlaceholderText(QStringLiteral("/home/utilisateur/public_html/galeries"));
+    serverPath_->setToolTip(
+        tr("Indiquez le chemin absolu du dossier sur le serveur, utile seulement pour le mot de passe."));
+    form->addRow(serverPathLabel_, serverPath_);
+    auto* rangLocal = new QHBoxLayout;
+    localDir_ = new QLineEdit(page);
+    nomme(localDir_, "galerieDossierLocal");
+    localDirChoose_ = new QPushButton(tr("Choisir…"), page);
+    localDirChoose_->setAutoDefault(false);
+    rangLocal->addWidget(localDir_, 1);
+    rangLocal->addWidget(localDirChoose_);
+    form->addRow(tr("Dossier local :"), rangLocal);
+
+    defilement->setWidget(page);
+    const QScreen* ecran = QGuiApplication::primaryScreen();
+    defilement->setMinimumHeight(ecran ? std::min(int(ecran->availableGeometry().height() * 0.84),
+                                                  page->sizeHint().height() + 8)
+                                       : 760);
+    racine->addWidget(defilement, 1);
+
+    connect(preset_, &QComboBox::currentIndexChanged, this, &GalleryWizard::applyPresetToUi);
+    connect(download_, &QComboBox::currentIndexChanged, this, [this] {
+        updateEnabled();
+        markCustomPreset();
+    });
+    connect(password_, &QCheckBox::toggled, this, [this] {
+        updateEnabled();
+        markCustomPreset();
+    });
+    connect(watermark_, &QCheckBox::toggled, this, [this] {
+        markCustomPreset();
+        updateEnabled();
+    });
+    connect(zip_, &QCheckBox::toggled, this, &GalleryWizard::markCustomPreset);
+    connect(largeEdge_, &QComboBox::currentIndexChanged, this, &GalleryWizard::markCustomPreset);
+    connect(wmPosition_, &QComboBox::currentIndexChanged, this, &GalleryWizard::markCustomPreset);
+    connect(wmOpacity_, &QSpinBox::valueChanged, this, &GalleryWizard::markCustomPreset);
+    connect(wmSize_, &QSpinBox::valueChanged, this, &GalleryWizard::markCustomPreset);
+    connect(localDirChoose_, &QPushButton::clicked, this, [this] {
+        const QString d = QFileDialog::getExistingDirectory(this, tr("Dossier local des galeries"), localDir_->text());
+        if (!d.isEmpty())
+            localDir_->setText(d);
+    });
 
     connect(destination_, &QComboBox::currentIndexChanged, this, [this] {
         ++testGeneration_;
@@ -144,6 +328,87 @@ void GalleryWizard::buildUi(int /*photoCount*/) {
     });
 }
 
+namespace {
+
+void choisirDonnee(QComboBox* c, int donnee) {
+    const int i = c->findData(donnee);
+    if (i >= 0)
+        c->setCurrentIndex(i);
+}
+
+}  // namespace
+
+QString GalleryWizard::defaultGalleriesDir() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .filePath(QStringLiteral("Ardelune Galeries"));
+}
+
+void GalleryWizard::loadSettings() {
+    QSettings s;
+    studio_->setText(s.value(QStringLiteral("gallery/studio")).toString());
+    email_->setText(s.value(QStringLiteral("gallery/email")).toString());
+    localDir_->setText(s.value(QStringLiteral("gallery/localDir"), defaultGalleriesDir()).toString());
+    choisirDonnee(largeEdge_, s.value(QStringLiteral("gallery/largeEdge"), 2048).toInt());
+    badge_->setChecked(s.value(QStringLiteral("gallery/badge"), true).toBool());
+    wmText_->setText(s.value(QStringLiteral("gallery/wmText")).toString());
+    wmOpacity_->setValue(s.value(QStringLiteral("gallery/wmOpacity"), 45).toInt());
+    wmSize_->setValue(s.value(QStringLiteral("gallery/wmSize"), 28).toInt());
+    choisirDonnee(wmPosition_, s.value(QStringLiteral("gallery/wmPosition"), 8).toInt());
+    comments_->setChecked(s.value(QStringLiteral("gallery/comments"), true).toBool());
+    reject_->setChecked(s.value(QStringLiteral("gallery/reject"), true).toBool());
+}
+
+void GalleryWizard::saveSettings() const {
+    QSettings s;
+    s.setValue(QStringLiteral("gallery/studio"), studio_->text());
+    s.setValue(QStringLiteral("gallery/email"), email_->text());
+    s.setValue(QStringLiteral("gallery/localDir"), localDir_->text());
+    s.setValue(QStringLiteral("gallery/largeEdge"), largeEdge_->currentData().toInt());
+    s.setValue(QStringLiteral("gallery/badge"), badge_->isChecked());
+    s.setValue(QStringLiteral("gallery/lastProfile"), destination_->currentData().toString());
+    s.setValue(QStringLiteral("gallery/wmText"), wmText_->text());
+    s.setValue(QStringLiteral("gallery/wmOpacity"), wmOpacity_->value());
+    s.setValue(QStringLiteral("gallery/wmSize"), wmSize_->value());
+    s.setValue(QStringLiteral("gallery/wmPosition"), wmPosition_->currentData().toInt());
+    s.setValue(QStringLiteral("gallery/comments"), comments_->isChecked());
+    s.setValue(QStringLiteral("gallery/reject"), reject_->isChecked());
+}
+
+void GalleryWizard::applyPresetToUi(int index) {
+    if (applyingPreset_)
+        return;
+    const int preset = preset_->itemData(index).toInt();
+    if (preset < 0)
+        return;
+    gallery::GalleryConfig c;
+    c.downloadMode = download_->currentData().toInt();
+    c.zipAll = zip_->isChecked();
+    c.watermarkEnabled = watermark_->isChecked();
+    c.watermarkOpacity = wmOpacity_->value();
+    c.watermarkPosition = wmPosition_->currentData().toInt();
+    c.watermarkSize = wmSize_->value();
+    c.passwordEnabled = password_->isChecked();
+    gallery::applyPreset(preset, &c);
+    applyingPreset_ = true;
+    choisirDonnee(download_, c.downloadMode);
+    zip_->setChecked(c.zipAll);
+    watermark_->setChecked(c.watermarkEnabled);
+    wmOpacity_->setValue(c.watermarkOpacity);
+    choisirDonnee(wmPosition_, c.watermarkPosition);
+    wmSize_->setValue(c.watermarkSize);
+    password_->setChecked(c.passwordEnabled);
+    choisirDonnee(largeEdge_, gallery::presetLargeEdge(preset));
+    applyingPreset_ = false;
+    updateEnabled();
+}
+
+void GalleryWizard::markCustomPreset() {
+    if (applyingPreset_ || preset_->currentData().toInt() < 0)
+        return;
+    const QSignalBlocker garde(preset_);
+    preset_->setCurrentIndex(0);
+}
+
 bool GalleryWizard::localOnly() const {
     const QString d = destination_->currentData().toString();
     return d.isEmpty() || d.startsWith(kDrive);
@@ -155,6 +420,29 @@ QString GalleryWizard::driveBaseDir() const {
 }
 
 void GalleryWizard::updateEnabled() {
+    const QString drive = driveBaseDir();
+    if (!drive.isEmpty()) {
+        password_->setChecked(false);
+        password_->setEnabled(false);
+        password_->setToolTip(
+            tr("Le mot de passe exige un serveur web. Sur Google Drive, réglez le partage depuis Drive."));
+        localDir_->setText(drive + QStringLiteral("/Galeries Ardelune"));
+    } else {
+        password_->setEnabled(true);
+        password_->setToolTip(QString());
+    }
+    localDir_->setEnabled(drive.isEmpty());
+    localDirChoose_->setEnabled(drive.isEmpty());
+    accessUser_->setEnabled(password_->isChecked());
+    accessPassword_->setEnabled(password_->isChecked());
+    const bool chemin = password_->isChecked() && localOnly();
+    serverPathLabel_->setVisible(chemin);
+    serverPath_->setVisible(chemin);
+    if (download_->currentData().toInt() == 0)
+        zip_->setChecked(false);
+    zip_->setEnabled(download_->currentData().toInt() != 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{wmText_, wmPosition_, wmOpacity_, wmSize_})
+        w->setEnabled(watermark_->isChecked());
     const bool serveur = !localOnly();
     editProfileButton_->setEnabled(serveur);
     removeProfileButton_->setEnabled(serveur);

@@ -9,9 +9,12 @@
 
 #include "ui/publish/gallery_profiles.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace vantorel {
 
@@ -39,6 +42,13 @@ public:
     // The cloud-drive folder of the destination, else empty.
     QString driveBaseDir() const;
 
+    void loadSettings();
+    void saveSettings() const;
+    void applyPresetToUi(int index);
+    void markCustomPreset();
+    // "Ardelune Galeries" in the user's Pictures folder.
+    static QString defaultGalleriesDir();
+
     bool testRunning() const { return testRunning_; }
     qint64 testGeneration() const { return testGeneration_; }
 
@@ -52,6 +62,32 @@ private:
     bool testRunning_ = false;
     qint64 testGeneration_ = 0;
 
+    bool applyingPreset_ = false;
+
+    QComboBox* preset_ = nullptr;
+    QLineEdit* title_ = nullptr;
+    QLineEdit* subtitle_ = nullptr;
+    QLineEdit* studio_ = nullptr;
+    QLineEdit* email_ = nullptr;
+    QCheckBox* captions_ = nullptr;
+    QCheckBox* badge_ = nullptr;
+    QComboBox* largeEdge_ = nullptr;
+    QComboBox* download_ = nullptr;
+    QCheckBox* zip_ = nullptr;
+    QCheckBox* watermark_ = nullptr;
+    QLineEdit* wmText_ = nullptr;
+    QComboBox* wmPosition_ = nullptr;
+    QSpinBox* wmOpacity_ = nullptr;
+    QSpinBox* wmSize_ = nullptr;
+    QCheckBox* comments_ = nullptr;
+    QCheckBox* reject_ = nullptr;
+    QCheckBox* password_ = nullptr;
+    QLineEdit* accessUser_ = nullptr;
+    QLineEdit* accessPassword_ = nullptr;
+    QLabel* serverPathLabel_ = nullptr;
+    QLineEdit* serverPath_ = nullptr;
+    QLineEdit* localDir_ = nullptr;
+    QPushButton* localDirChoose_ = nullptr;
     QComboBox* destination_ = nullptr;
     QPushButton* newProfile_ = nullptr;
     QPushButton* editProfileButton_ = nullptr;
