@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -193,6 +194,35 @@ void GalleryWizard::buildUi(int photoCount) {
     form->addRow(tr("Taille :"), wmSize_);
 
     section(tr("Sélection du client"));
+    listsLabel_ = new QLabel(tr("Listes :"), page);
+    lists_ = new QListWidget(page);
+    nomme(lists_, "galerieListes");
+    lists_->setMaximumHeight(96);
+    poserAideWidget(lists_, tr("Le client répartit ses choix entre ces listes. Chaque quota sert de repère sans bloquer."));
+    form->addRow(listsLabel_, lists_);
+    auto* boutonsListes = new QHBoxLayout;
+    auto* listAdd = new QPushButton(tr("Ajouter une liste…"), page);
+    listEdit_ = new QPushButton(tr("Modifier…"), page);
+    listRemove_ = new QPushButton(tr("Supprimer"), page);
+    nomme(listAdd, "galerieListeAjouter");
+    nomme(listEdit_, "galerieListeModifier");
+    nomme(listRemove_, "galerieListeSupprimer");
+    for (QPushButton* b : {listAdd, listEdit_, listRemove_}) {
+        b->setAutoDefault(false);
+        boutonsListes->addWidget(b);
+    }
+    boutonsListes->addStretch();
+    form->addRow(QString(), boutonsListes);
+    listsHint_ = new QLabel(page);
+    nomme(listsHint_, "galerieListesAide");
+    listsHint_->setWordWrap(true);
+    listsHint_->setEnabled(false);
+    form->addRow(QString(), listsHint_);
+    connect(listAdd, &QPushButton::clicked, this, [this] { editSelectionList(true); });
+    connect(listEdit_, &QPushButton::clicked, this, [this] { editSelectionList(false); });
+    connect(lists_, &QListWidget::itemDoubleClicked, this, [this] { editSelectionList(false); });
+    connect(listRemove_, &QPushButton::clicked, this, &GalleryWizard::removeSelectionList);
+    connect(lists_, &QListWidget::currentRowChanged, this, &GalleryWizard::refreshSelectionLists);
     comments_ = new QCheckBox(tr("Commentaire par photo, joint à la sélection"), page);
     nomme(comments_, "galerieCommentaires");
     comments_->setChecked(true);
@@ -356,6 +386,77 @@ void GalleryWizard::loadSettings() {
     choisirDonnee(wmPosition_, s.value(QStringLiteral("gallery/wmPosition"), 8).toInt());
     comments_->setChecked(s.value(QStringLiteral("gallery/comments"), true).toBool());
     reject_->setChecked(s.value(QStringLiteral("gallery/reject"), true).toBool());
+    refreshSelectionLists();
+}
+
+void GalleryWizard::editSelectionList(bool isNew) {
+    QListWidgetItem* item = isNew ? nullptr : lists_->currentItem();
+    if (!isNew && !item)
+        return;
+    QDialog d(this);
+    d.setWindowTitle(isNew ? tr("Nouvelle liste") : tr("Modifier la liste"));
+    auto* racine = new QVBoxLayout(&d);
+    auto* form = new QFormLayout;
+    racine->addLayout(form);
+    auto* nom = new QLineEdit(item ? item->data(Qt::UserRole).toString() : QString(), &d);
+    nom->setObjectName(QStringLiteral("listeNom"));
+    nom->setPlaceholderText(tr("Album"));
+    form->addRow(tr("Nom :"), nom);
+    auto* quota = new QSpinBox(&d);
+    quota->setObjectName(QStringLiteral("listeQuota"));
+    quota->setRange(0, 9999);
+    quota->setSpecialValueText(tr("sans quota"));
+    quota->setValue(item ? item->data(Qt::UserRole + 1).toInt() : 0);
+    form->addRow(tr("Quota :"), quota);
+    auto* boite = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    racine->addWidget(boite);
+    connect(boite, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(boite, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    const QString n = nom->text().trimmed();
+    if (n.isEmpty()) {
+        QMessageBox::warning(this, tr("Liste"), tr("Une liste sans nom ne peut pas être proposée au client."));
+        return;
+    }
+    if (!item) {
+        item = new QListWidgetItem;
+        lists_->addItem(item);
+    }
+    item->setData(Qt::UserRole, n);
+    item->setData(Qt::UserRole + 1, quota->value());
+    item->setText(quota->value() == 0 ? tr("%1, sans quota").arg(n)
+                                      : tr("%1, %2").arg(n, compteEtNom(quota->value(), tr("photo"))));
+    lists_->setCurrentItem(item);
+    refreshSelectionLists();
+}
+
+void GalleryWizard::removeSelectionList() {
+    delete lists_->currentItem();
+    refreshSelectionLists();
+}
+
+void GalleryWizard::refreshSelectionLists() {
+    const bool aucune = lists_->count() == 0;
+    lists_->setVisible(!aucune);
+    listsLabel_->setVisible(!aucune);
+    listEdit_->setEnabled(lists_->currentItem() != nullptr);
+    listRemove_->setEnabled(lists_->currentItem() != nullptr);
+    listsHint_->setText(tr("Aucune liste : le client fait une sélection unique, sans quota."));
+    listsHint_->setVisible(aucune);
+}
+
+QList<gallery::SelectionList> GalleryWizard::selectionListsFromUi() const {
+    QList<gallery::SelectionList> out;
+    for (int i = 0; i < lists_->count(); ++i) {
+        const QListWidgetItem* it = lists_->item(i);
+        gallery::SelectionList l;
+        l.name = it->data(Qt::UserRole).toString();
+        l.quota = it->data(Qt::UserRole + 1).toInt();
+        if (!l.name.isEmpty())
+            out.append(l);
+    }
+    return out;
 }
 
 void GalleryWizard::saveSettings() const {

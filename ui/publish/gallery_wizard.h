@@ -7,12 +7,14 @@
 #include <QList>
 #include <QString>
 
+#include "publish/gallery_site.h"
 #include "ui/publish/gallery_profiles.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QSpinBox;
 
@@ -46,6 +48,11 @@ public:
     void saveSettings() const;
     void applyPresetToUi(int index);
     void markCustomPreset();
+    void editSelectionList(bool isNew);
+    void removeSelectionList();
+    void refreshSelectionLists();
+    // The client's lists in order, without nameless items.
+    QList<gallery::SelectionList> selectionListsFromUi() const;
     // "Ardelune Galeries" in the user's Pictures folder.
     static QString defaultGalleriesDir();
 
@@ -79,6 +86,11 @@ private:
     QComboBox* wmPosition_ = nullptr;
     QSpinBox* wmOpacity_ = nullptr;
     QSpinBox* wmSize_ = nullptr;
+    QLabel* listsLabel_ = nullptr;
+    QListWidget* lists_ = nullptr;
+    QPushButton* listEdit_ = nullptr;
+    QPushButton* listRemove_ = nullptr;
+    QLabel* listsHint_ = nullptr;
     QCheckBox* comments_ = nullptr;
     QCheckBox* reject_ = nullptr;
     QCheckBox* password_ = nullptr;

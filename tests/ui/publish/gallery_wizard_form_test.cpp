@@ -7,12 +7,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "tests/ui/publish/publier_test_support.h"
 #include "ui/publish/gallery_wizard.h"
@@ -207,6 +215,90 @@ TEST_F(WizardFormTest, OpensWithinItsBudget) {
     const qint64 ms = t.elapsed();
     std::printf("wizard opened in %lld ms\n", static_cast<long long>(ms));
     EXPECT_LE(ms, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Fills the next list dialog from the event loop its exec runs.
+void repondreListe(const QString& titre, const QString& nom, int quota, bool* vu) {
+    auto* sonde = new QTimer;
+    const QDeadlineTimer limite(10000);
+    sonde->setInterval(5);
+    QObject::connect(sonde, &QTimer::timeout, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (limite.hasExpired()) {
+            if (w) static_cast<QDialog*>(w)->reject();
+            sonde->deleteLater();
+            sonde->stop();
+            return;
+        }
+        if (!w || w->windowTitle() != titre) return;
+        sonde->stop();
+        sonde->deleteLater();
+        *vu = true;
+        if (auto* m = qobject_cast<QMessageBox*>(w)) return m->accept();
+        w->findChild<QLineEdit*>(QStringLiteral("listeNom"))->setText(nom);
+        w->findChild<QSpinBox*>(QStringLiteral("listeQuota"))->setValue(quota);
+        static_cast<QDialog*>(w)->accept();
+    });
+    sonde->start();
+}
+
+TEST_F(WizardFormTest, ClientListsAreEditedInPlaceAndReadInOrder) {
+    GalleryWizard w(12, nullptr, nullptr, -1);
+    w.show();
+    auto* listes = enfant<QListWidget>(w, "galerieListes");
+    auto* aide = enfant<QLabel>(w, "galerieListesAide");
+    auto* modifier = enfant<QPushButton>(w, "galerieListeModifier");
+    EXPECT_FALSE(listes->isVisible());
+    EXPECT_TRUE(aide->isVisible());
+    EXPECT_EQ(aide->text(), QStringLiteral("Aucune liste : le client fait une sélection unique, sans quota."));
+    EXPECT_FALSE(modifier->isEnabled());
+
+    struct Cas {
+        QString nom;
+        int quota;
+        QString texte;
+    } cas[] = {{QStringLiteral("  Album  "), 40, QStringLiteral("Album, 40 photos")},
+               {QStringLiteral("Tirages"), 0, QStringLiteral("Tirages, sans quota")}};
+    for (const Cas& c : cas) {
+        bool vu = false;
+        repondreListe(QStringLiteral("Nouvelle liste"), c.nom, c.quota, &vu);
+        w.editSelectionList(true);
+        ASSERT_TRUE(vu);
+        EXPECT_EQ(listes->currentItem()->text(), c.texte);
+    }
+    EXPECT_TRUE(listes->isVisible());
+    EXPECT_FALSE(aide->isVisible());
+    EXPECT_TRUE(modifier->isEnabled());
+
+    // A nameless list is refused and changes nothing.
+    bool vu = false;
+    bool avertie = false;
+    repondreListe(QStringLiteral("Modifier la liste"), QStringLiteral("   "), 3, &vu);
+    repondreListe(QStringLiteral("Liste"), QString(), 0, &avertie);
+    w.editSelectionList(false);
+    ASSERT_TRUE(vu);
+    ASSERT_TRUE(avertie);
+    EXPECT_EQ(listes->count(), 2);
+    EXPECT_EQ(listes->item(1)->text(), QStringLiteral("Tirages, sans quota"));
+
+    const QList<gallery::SelectionList> lues = w.selectionListsFromUi();
+    ASSERT_EQ(lues.size(), 2);
+    EXPECT_EQ(lues.at(0).name, QStringLiteral("Album"));
+    EXPECT_EQ(lues.at(0).quota, 40);
+    EXPECT_EQ(lues.at(1).name, QStringLiteral("Tirages"));
+    EXPECT_EQ(lues.at(1).quota, 0);
+
+    listes->setCurrentRow(0);
+    w.removeSelectionList();
+    w.removeSelectionList();
+    EXPECT_EQ(listes->count(), 0);
+    EXPECT_FALSE(listes->isVisible());
+    EXPECT_TRUE(aide->isVisible());
+    EXPECT_TRUE(w.selectionListsFromUi().isEmpty());
 }
 
 }  // namespace
