@@ -21,14 +21,16 @@
 #include <QStandardPaths>
 #include <QSettings>
 #include <QSpinBox>
-#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "metadata/formulation_comptes.h"
 #include "platform/trousseau.h"
 #include "publish/gallery_site.h"
 #include "publish/transport.h"
 #include "ui/shell/widgets/attente_ronde.h"
+#include "ui/tasks/fil_nomme.h"
 #include "ui/shell/widgets/formulation.h"
 
 namespace vantorel {
@@ -107,7 +109,7 @@ void GalleryWizard::buildUi(int photoCount) {
         return w;
     };
 
-    form->addRow(tr("Contenu :"), new QLabel(tr("%1 de la sélection").arg(compteEtNom(photoCount, tr("photo"))), page));
+    form->addRow(tr("Contenu\u00a0:"), new QLabel(tr("%1 de la sélection").arg(compteEtNom(photoCount, tr("photo"))), page));
 
     section(tr("Preset"));
     preset_ = new QComboBox(page);
@@ -116,31 +118,31 @@ void GalleryWizard::buildUi(int photoCount) {
     preset_->addItem(tr("Épreuves protégées"), gallery::ProtectedProofs);
     preset_->addItem(tr("Livraison"), gallery::Delivery);
     preset_->setToolTip(
-        tr("« Épreuves protégées » ajoute un filigrane et coupe le téléchargement. « Livraison » propose les originaux."));
-    form->addRow(tr("Preset :"), preset_);
+        tr("«\u00a0Épreuves protégées\u00a0» ajoute un filigrane et coupe le téléchargement. «\u00a0Livraison\u00a0» propose les originaux."));
+    form->addRow(tr("Preset\u00a0:"), preset_);
 
     section(tr("Apparence"));
     title_ = new QLineEdit(page);
     nomme(title_, "galerieTitre");
     title_->setPlaceholderText(tr("Mariage de Léa et Hugo"));
-    form->addRow(tr("Titre :"), title_);
+    form->addRow(tr("Titre\u00a0:"), title_);
     subtitle_ = new QLineEdit(page);
     nomme(subtitle_, "galerieSousTitre");
     subtitle_->setPlaceholderText(tr("Juin 2026, aperçu de la journée"));
-    form->addRow(tr("Sous-titre :"), subtitle_);
+    form->addRow(tr("Sous-titre\u00a0:"), subtitle_);
     studio_ = new QLineEdit(page);
     nomme(studio_, "galerieStudio");
-    form->addRow(tr("Nom du studio :"), studio_);
+    form->addRow(tr("Nom du studio\u00a0:"), studio_);
     email_ = new QLineEdit(page);
     nomme(email_, "galerieEmail");
     email_->setPlaceholderText(tr("contact@studio.fr"));
     email_->setToolTip(
         tr("Cette adresse reçoit la sélection du client. Sans adresse, il peut seulement copier sa liste."));
-    form->addRow(tr("E-mail de réception :"), email_);
+    form->addRow(tr("E-mail de réception\u00a0:"), email_);
     captions_ = new QCheckBox(tr("Afficher les légendes (IPTC)"), page);
     nomme(captions_, "galerieLegendes");
     form->addRow(QString(), captions_);
-    badge_ = new QCheckBox(tr("Pied de page « Créé avec %1 »").arg(QStringLiteral("Ardelune Studio")), page);
+    badge_ = new QCheckBox(tr("Pied de page «\u00a0" "Créé avec %1\u00a0»").arg(QStringLiteral("Ardelune Studio")), page);
     nomme(badge_, "galerieBadge");
     badge_->setChecked(true);
     form->addRow(QString(), badge_);
@@ -149,16 +151,16 @@ void GalleryWizard::buildUi(int photoCount) {
     for (int px : {1600, 2048, 2560, 3200})
         largeEdge_->addItem(tr("%1 px (bord long)").arg(px), px);
     largeEdge_->setCurrentIndex(1);
-    form->addRow(tr("Taille d'affichage :"), largeEdge_);
+    form->addRow(tr("Taille d'affichage\u00a0:"), largeEdge_);
     download_ = new QComboBox(page);
     nomme(download_, "galerieTelechargement");
     download_->addItem(tr("Désactivé"), 0);
     download_->addItem(tr("Taille web"), 1);
     download_->addItem(tr("Pleine résolution"), 2);
     download_->setToolTip(
-        tr("Ajoute un bouton de téléchargement à chaque photo. « Pleine résolution » alourdit la galerie."));
-    form->addRow(tr("Téléchargement :"), download_);
-    zip_ = new QCheckBox(tr("Bouton « Tout télécharger » (archive zip)"), page);
+        tr("Ajoute un bouton de téléchargement à chaque photo. «\u00a0Pleine résolution\u00a0» alourdit la galerie."));
+    form->addRow(tr("Téléchargement\u00a0:"), download_);
+    zip_ = new QCheckBox(tr("Bouton «\u00a0Tout télécharger\u00a0» (archive zip)"), page);
     nomme(zip_, "galerieZip");
     form->addRow(QString(), zip_);
 
@@ -170,7 +172,7 @@ void GalleryWizard::buildUi(int photoCount) {
     wmText_ = new QLineEdit(page);
     nomme(wmText_, "galerieFiligraneTexte");
     wmText_->setPlaceholderText(tr("© Studio Lumière"));
-    form->addRow(tr("Texte :"), wmText_);
+    form->addRow(tr("Texte\u00a0:"), wmText_);
     wmPosition_ = new QComboBox(page);
     nomme(wmPosition_, "galerieFiligranePosition");
     const QStringList positions{tr("En haut à gauche"), tr("En haut au centre"), tr("En haut à droite"),
@@ -179,22 +181,22 @@ void GalleryWizard::buildUi(int photoCount) {
     for (int i = 0; i < positions.size(); ++i)
         wmPosition_->addItem(positions.at(i), i);
     wmPosition_->setCurrentIndex(8);
-    form->addRow(tr("Position :"), wmPosition_);
+    form->addRow(tr("Position\u00a0:"), wmPosition_);
     wmOpacity_ = new QSpinBox(page);
     nomme(wmOpacity_, "galerieFiligraneOpacite");
     wmOpacity_->setRange(0, 100);
     wmOpacity_->setValue(45);
     wmOpacity_->setSuffix(suffixePourcentage());
-    form->addRow(tr("Opacité :"), wmOpacity_);
+    form->addRow(tr("Opacité\u00a0:"), wmOpacity_);
     wmSize_ = new QSpinBox(page);
     nomme(wmSize_, "galerieFiligraneTaille");
     wmSize_->setRange(0, 100);
     wmSize_->setValue(28);
     wmSize_->setToolTip(tr("Règle la taille du filigrane en proportion de la largeur de l'image."));
-    form->addRow(tr("Taille :"), wmSize_);
+    form->addRow(tr("Taille\u00a0:"), wmSize_);
 
     section(tr("Sélection du client"));
-    listsLabel_ = new QLabel(tr("Listes :"), page);
+    listsLabel_ = new QLabel(tr("Listes\u00a0:"), page);
     lists_ = new QListWidget(page);
     nomme(lists_, "galerieListes");
     lists_->setMaximumHeight(96);
@@ -237,22 +239,22 @@ void GalleryWizard::buildUi(int photoCount) {
     password_ = new QCheckBox(tr("Protéger par mot de passe"), page);
     nomme(password_, "galerieMotDePasse");
     form->addRow(QString(), password_);
-    const QString aideAcces = tr("Protection Apache (.htaccess) : fonctionne sur les hébergements mutualisés type "
-                                 "cPanel. Nécessite le « chemin absolu serveur » du profil de destination.");
+    const QString aideAcces = tr("Protection Apache (.htaccess)\u00a0: fonctionne sur les hébergements mutualisés type "
+                                 "cPanel. Nécessite le «\u00a0" "chemin absolu serveur\u00a0» du profil de destination.");
     accessUser_ = new QLineEdit(QStringLiteral("client"), page);
     nomme(accessUser_, "galerieAccesUtilisateur");
     poserAideWidget(accessUser_, aideAcces);
-    form->addRow(tr("Utilisateur :"), accessUser_);
+    form->addRow(tr("Utilisateur\u00a0:"), accessUser_);
     accessPassword_ = new QLineEdit(page);
     nomme(accessPassword_, "galerieAccesMotDePasse");
     accessPassword_->setEchoMode(QLineEdit::Password);
     poserAideWidget(accessPassword_, aideAcces);
-    form->addRow(tr("Mot de passe :"), accessPassword_);
+    form->addRow(tr("Mot de passe\u00a0:"), accessPassword_);
 
     section(tr("Destination"));
     destination_ = new QComboBox(page);
     destination_->setObjectName(QStringLiteral("galerieDestination"));
-    form->addRow(tr("Publier vers :"), destination_);
+    form->addRow(tr("Publier vers\u00a0:"), destination_);
 
     auto* boutons = new QHBoxLayout;
     newProfile_ = new QPushButton(tr("Nouveau profil…"), page);
@@ -290,7 +292,7 @@ void GalleryWizard::buildUi(int photoCount) {
     ligne->addWidget(testClose_, 0, Qt::AlignVCenter);
     form->addRow(QString(), etat);
 
-    serverPathLabel_ = new QLabel(tr("Chemin serveur :"), page);
+    serverPathLabel_ = new QLabel(tr("Chemin serveur\u00a0:"), page);
     serverPath_ = new QLineEdit(page);
     nomme(serverPath_, "galerieCheminServeur");
     serverPath_->setPlaceholderText(QStringLiteral("/home/utilisateur/public_html/galeries"));
@@ -304,7 +306,7 @@ void GalleryWizard::buildUi(int photoCount) {
     localDirChoose_->setAutoDefault(false);
     rangLocal->addWidget(localDir_, 1);
     rangLocal->addWidget(localDirChoose_);
-    form->addRow(tr("Dossier local :"), rangLocal);
+    form->addRow(tr("Dossier local\u00a0:"), rangLocal);
 
     defilement->setWidget(page);
     const QScreen* ecran = QGuiApplication::primaryScreen();
@@ -401,13 +403,13 @@ void GalleryWizard::editSelectionList(bool isNew) {
     auto* nom = new QLineEdit(item ? item->data(Qt::UserRole).toString() : QString(), &d);
     nom->setObjectName(QStringLiteral("listeNom"));
     nom->setPlaceholderText(tr("Album"));
-    form->addRow(tr("Nom :"), nom);
+    form->addRow(tr("Nom\u00a0:"), nom);
     auto* quota = new QSpinBox(&d);
     quota->setObjectName(QStringLiteral("listeQuota"));
     quota->setRange(0, 9999);
     quota->setSpecialValueText(tr("sans quota"));
     quota->setValue(item ? item->data(Qt::UserRole + 1).toInt() : 0);
-    form->addRow(tr("Quota :"), quota);
+    form->addRow(tr("Quota\u00a0:"), quota);
     auto* boite = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     racine->addWidget(boite);
     connect(boite, &QDialogButtonBox::accepted, &d, &QDialog::accept);
@@ -442,7 +444,7 @@ void GalleryWizard::refreshSelectionLists() {
     listsLabel_->setVisible(!aucune);
     listEdit_->setEnabled(lists_->currentItem() != nullptr);
     listRemove_->setEnabled(lists_->currentItem() != nullptr);
-    listsHint_->setText(tr("Aucune liste : le client fait une sélection unique, sans quota."));
+    listsHint_->setText(tr("Aucune liste\u00a0: le client fait une sélection unique, sans quota."));
     listsHint_->setVisible(aucune);
 }
 
@@ -602,7 +604,7 @@ void GalleryWizard::editProfile(bool create) {
     };
     QLineEdit* nom = ligne("profilNom", p.name);
     nom->setPlaceholderText(tr("Hébergeur, galerie.exemple.fr"));
-    form->addRow(tr("Nom du profil :"), nom);
+    form->addRow(tr("Nom du profil\u00a0:"), nom);
     auto* protocole = new QComboBox(&editeur);
     protocole->setObjectName(QStringLiteral("profilProtocole"));
     protocole->addItem(tr("FTPS (mutualisé cPanel, recommandé)"), 0);
@@ -610,22 +612,22 @@ void GalleryWizard::editProfile(bool create) {
     if (!publish::sftpSupported())
         protocole->setItemData(1, tr("SFTP indisponible dans le libcurl embarqué"), Qt::ToolTipRole);
     protocole->setCurrentIndex(p.protocol == 1 ? 1 : 0);
-    form->addRow(tr("Protocole :"), protocole);
+    form->addRow(tr("Protocole\u00a0:"), protocole);
     QLineEdit* serveur = ligne("profilServeur", p.host);
     serveur->setPlaceholderText(tr("ftp.exemple.fr"));
-    form->addRow(tr("Serveur :"), serveur);
+    form->addRow(tr("Serveur\u00a0:"), serveur);
     auto* port = new QSpinBox(&editeur);
     port->setObjectName(QStringLiteral("profilPort"));
     port->setRange(0, 65535);
     port->setSpecialValueText(tr("Automatique"));
     port->setValue(p.port);
-    form->addRow(tr("Port :"), port);
+    form->addRow(tr("Port\u00a0:"), port);
     QLineEdit* utilisateur = ligne("profilUtilisateur", p.user);
-    form->addRow(tr("Utilisateur :"), utilisateur);
+    form->addRow(tr("Utilisateur\u00a0:"), utilisateur);
     QLineEdit* motDePasse = ligne("profilMotDePasse", QString());
     motDePasse->setEchoMode(QLineEdit::Password);
     motDePasse->setPlaceholderText(tr("Inchangé si vide"));
-    form->addRow(tr("Mot de passe :"), motDePasse);
+    form->addRow(tr("Mot de passe\u00a0:"), motDePasse);
     auto* memoriser = new QCheckBox(tr("Mémoriser dans le trousseau"), &editeur);
     memoriser->setObjectName(QStringLiteral("profilMemoriser"));
     memoriser->setChecked(p.rememberPassword);
@@ -637,20 +639,20 @@ void GalleryWizard::editProfile(bool create) {
     choisir->setAutoDefault(false);
     rangCle->addWidget(cle, 1);
     rangCle->addWidget(choisir);
-    form->addRow(tr("Clé privée :"), rangCle);
+    form->addRow(tr("Clé privée\u00a0:"), rangCle);
     QLineEdit* dossier = ligne("profilDossier", p.remoteDir);
     dossier->setPlaceholderText(QStringLiteral("public_html/galeries"));
     dossier->setToolTip(tr("Chaque galerie crée son sous-dossier ici. Le chemin part de la racine du compte."));
-    form->addRow(tr("Dossier distant :"), dossier);
+    form->addRow(tr("Dossier distant\u00a0:"), dossier);
     QLineEdit* chemin = ligne("profilChemin", p.serverAbsPath);
     chemin->setPlaceholderText(QStringLiteral("/home/utilisateur/public_html/galeries"));
     chemin->setToolTip(
         tr("Indiquez le chemin absolu du dossier distant, requis seulement pour protéger par mot de passe."));
-    form->addRow(tr("Chemin absolu serveur :"), chemin);
+    form->addRow(tr("Chemin absolu serveur\u00a0:"), chemin);
     QLineEdit* url = ligne("profilUrl", p.publicBaseUrl);
     url->setPlaceholderText(QStringLiteral("https://galerie.exemple.fr/galeries"));
     url->setToolTip(tr("Cette adresse publique du dossier distant sert à composer le lien du client."));
-    form->addRow(tr("URL publique :"), url);
+    form->addRow(tr("URL publique\u00a0:"), url);
     auto* boite = new QDialogButtonBox(&editeur);
     boite->addButton(tr("Enregistrer"), QDialogButtonBox::AcceptRole);
     boite->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
@@ -712,7 +714,7 @@ void GalleryWizard::removeProfile() {
     if (p.id.isEmpty())
         return;
     QMessageBox question(QMessageBox::Question, tr("Supprimer le profil"),
-                         tr("Supprimer le profil « %1 » ? Son mot de passe sera retiré du trousseau.").arg(p.name),
+                         tr("Supprimer le profil «\u00a0%1\u00a0»\u00a0? Son mot de passe sera retiré du trousseau.").arg(p.name),
                          QMessageBox::NoButton, this);
     question.setObjectName(QStringLiteral("questionSupprimerProfil"));
     QPushButton* oui = question.addButton(tr("Supprimer"), QMessageBox::AcceptRole);
@@ -744,7 +746,7 @@ void GalleryWizard::testProfile() {
             QInputDialog invite(this);
             invite.setObjectName(QStringLiteral("inviteMotDePasse"));
             invite.setWindowTitle(tr("Mot de passe"));
-            invite.setLabelText(tr("Mot de passe pour %1@%2 :").arg(p.user, p.host));
+            invite.setLabelText(tr("Mot de passe pour %1@%2\u00a0:").arg(p.user, p.host));
             invite.setTextEchoMode(QLineEdit::Password);
             if (invite.exec() != QDialog::Accepted)
                 return;
@@ -761,21 +763,23 @@ void GalleryWizard::testProfile() {
     testWaiting_->show();
     testClose_->show();
 
+    // The thread is let go on the interface thread once its outcome is
+    // there: closing the wizard never waits for a server.
     QPointer<GalleryWizard> garde(this);
-    QThread* fil = QThread::create([garde, cible, generation] {
+    auto porte = std::make_shared<taches::FilNomme*>(nullptr);
+    *porte = new taches::FilNomme(QStringLiteral("Test de connexion"), [garde, cible, generation, porte] {
         QString erreur;
         QString information;
         const bool ok = publish::testConnection(cible, &erreur, &information);
         QMetaObject::invokeMethod(
             qApp,
-            [garde, ok, erreur, information, generation] {
+            [garde, ok, erreur, information, generation, porte] {
+                delete *porte;
                 if (garde)
                     garde->showTestOutcome(ok, erreur, information, generation);
             },
             Qt::QueuedConnection);
     });
-    connect(fil, &QThread::finished, fil, &QObject::deleteLater);
-    fil->start();
 }
 
 void GalleryWizard::showTestOutcome(bool ok, const QString& error, const QString& information,

@@ -254,7 +254,7 @@ TEST_F(WizardFormTest, ClientListsAreEditedInPlaceAndReadInOrder) {
     auto* modifier = enfant<QPushButton>(w, "galerieListeModifier");
     EXPECT_FALSE(listes->isVisible());
     EXPECT_TRUE(aide->isVisible());
-    EXPECT_EQ(aide->text(), QStringLiteral("Aucune liste : le client fait une sélection unique, sans quota."));
+    EXPECT_EQ(aide->text(), QStringLiteral("Aucune liste\u00a0: le client fait une sélection unique, sans quota."));
     EXPECT_FALSE(modifier->isEnabled());
 
     struct Cas {

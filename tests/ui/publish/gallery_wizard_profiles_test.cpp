@@ -233,7 +233,7 @@ TEST_F(WizardProfilesTest, EditorKeepsPasswordsInTheKeyringOnly) {
     });
     w.removeProfile();
     ASSERT_TRUE(supprime.vu());
-    EXPECT_EQ(supprime.texte(), QStringLiteral("Supprimer le profil « Mon hébergeur » ? Son mot de passe sera "
+    EXPECT_EQ(supprime.texte(), QStringLiteral("Supprimer le profil «\u00a0Mon hébergeur\u00a0»\u00a0? Son mot de passe sera "
                                                "retiré du trousseau."));
     EXPECT_TRUE(gallery_profiles::load().isEmpty());
     EXPECT_FALSE(keychain::load(service, id, nullptr));
@@ -367,7 +367,7 @@ TEST_F(WizardProfilesTest, OutcomeOfAnEarlierDestinationLeavesTheResultEmpty) {
     // Nothing stored: the password is asked, for this test only.
     Modal invite(QStringLiteral("Mot de passe"), [](QWidget* d) {
         auto* i = static_cast<QInputDialog*>(d);
-        EXPECT_EQ(i->labelText(), QStringLiteral("Mot de passe pour marie@127.0.0.1 :"));
+        EXPECT_EQ(i->labelText(), QStringLiteral("Mot de passe pour marie@127.0.0.1\u00a0:"));
         i->setTextValue(QStringLiteral("tape-une-fois"));
         i->accept();
     });
