@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -336,6 +337,7 @@ TEST_F(WizardProfilesTest, ConnectionTestRunsOffTheInterfaceThreadAndKeepsItsPas
     QTRY_VERIFY_WITH_TIMEOUT(!muet.clients.isEmpty() && tops >= 60, 10000);
     sonde.stop();
     EXPECT_TRUE(w.testRunning());
+    std::printf("widest gap of the 5 ms probe during the test: %lld ms over %d ticks\n", static_cast<long long>(pire), tops);
     EXPECT_LE(pire, 16) << "the interface thread stalled " << pire << " ms";
 
     muet.fermer();
