@@ -398,3 +398,71 @@ TEST_F(WizardProfilesTest, OutcomeOfAnEarlierDestinationLeavesTheResultEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WizardProfilesTest, DuplicateIdsAreEditedAndRemovedTogether) {
+    PublishProfile a;
+    a.id = QStringLiteral("dddd0001");
+    a.name = QStringLiteral("Double");
+    a.host = QStringLiteral("h");
+    a.user = QStringLiteral("u");
+    PublishProfile autre;
+    autre.id = QStringLiteral("eeee0002");
+    autre.name = QStringLiteral("Autre");
+    gallery_profiles::save({a, autre, a});
+    QSettings().setValue(QStringLiteral("gallery/lastProfile"), a.id);
+    GalleryWizard w(12, nullptr, nullptr, -1);
+    ASSERT_EQ(w.currentProfile().id, a.id);
+
+    Modal renomme(QStringLiteral("Modifier le profil"), [](QWidget* e) {
+        remplir(e, "profilNom", QStringLiteral("Renommé"));
+        enregistrer(e);
+    });
+    w.editProfile(false);
+    ASSERT_TRUE(renomme.vu());
+    const QList<PublishProfile> lus = gallery_profiles::load();
+    ASSERT_EQ(lus.size(), 3);
+    EXPECT_EQ(lus.at(0).name, QStringLiteral("Renommé"));
+    EXPECT_EQ(lus.at(1).name, QStringLiteral("Autre"));
+    EXPECT_EQ(lus.at(2).name, QStringLiteral("Renommé"));
+
+    // Removing the remembered profile leaves the local folder current.
+    Modal supprime(QStringLiteral("Supprimer le profil"), [](QWidget* q) {
+        for (QAbstractButton* b : static_cast<QMessageBox*>(q)->buttons())
+            if (b->text() == QStringLiteral("Supprimer")) return b->click();
+    });
+    w.removeProfile();
+    ASSERT_TRUE(supprime.vu());
+    ASSERT_EQ(gallery_profiles::load().size(), 1);
+    EXPECT_EQ(gallery_profiles::load().at(0).id, autre.id);
+    EXPECT_TRUE(w.localOnly());
+    EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("galerieDestination"))->currentIndex(), 0);
+}
+
+TEST_F(WizardProfilesTest, KeyFileTestNeitherReadsTheKeyringNorAsks) {
+    ServeurMuet muet;
+    ASSERT_TRUE(muet.serveur.isListening());
+    PublishProfile p;
+    p.id = QStringLiteral("cafe0003");
+    p.name = QStringLiteral("Clé");
+    p.protocol = 1;
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = muet.serveur.serverPort();
+    p.user = QStringLiteral("marie");
+    p.keyFile = maison.filePath(QStringLiteral("id_test"));
+    gallery_profiles::save({p});
+    QSettings().setValue(QStringLiteral("gallery/lastProfile"), p.id);
+    GalleryWizard w(12, nullptr, nullptr, -1);
+    ASSERT_EQ(w.currentProfile().id, p.id);
+    Modal invite(QStringLiteral("Mot de passe"), [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+    w.testProfile();
+    EXPECT_TRUE(w.testRunning());  // started without a prompt
+    QTRY_VERIFY_WITH_TIMEOUT(!w.testRunning() || !muet.clients.isEmpty(), 10000);
+    muet.fermer();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.testRunning(), 20000);
+    EXPECT_FALSE(invite.vu());
+    EXPECT_FALSE(w.findChild<QLabel*>(QStringLiteral("galerieTestResultat"))->text().isEmpty());
+}
+
+}  // namespace
