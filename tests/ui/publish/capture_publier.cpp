@@ -1,12 +1,14 @@
 // The Albums space (its demonstration), the Galeries space over a catalogue
 // with published sets and client comments, and the report box of an imported
-// selection, in one theme, for the Xvfb proofs:
+// selection, and the gallery wizard with its profile editor, in one theme,
+// for the Xvfb proofs:
 //   arl_capture_publier <classique|nuit> <folder>
 #include "platform/apparence_systeme.h"
 #include "publish/selection_file.h"
 #include "tests/support/capture_support.h"
 #include "ui/publish/albums_panel.h"
 #include "ui/publish/galleries_panel.h"
+#include "ui/publish/gallery_wizard.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/style_demarrage.h"
 #include "ui/shell/widgets/theme.h"
@@ -18,8 +20,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
@@ -132,5 +136,34 @@ int main(int argc, char** argv) {
     QMessageBox commentaires(QMessageBox::Information, QStringLiteral("Commentaires du client"), texte, QMessageBox::Ok);
     commentaires.setInformativeText(lignes.join(QLatin1Char('\n')));
     ok &= enregistrer(commentaires, sortie + QStringLiteral("/commentaires-%1.png").arg(nomTheme));
+
+    // The wizard on the protected-proofs preset, a server profile chosen.
+    PublishProfile profil;
+    profil.id = QStringLiteral("5ca1ab1e");
+    profil.name = QStringLiteral("Hébergeur, galerie");
+    profil.host = QStringLiteral("ftp.exemple.fr");
+    profil.user = QStringLiteral("marie");
+    profil.remoteDir = QStringLiteral("public_html/galeries");
+    gallery_profiles::save({profil});
+    QSettings().setValue(QStringLiteral("gallery/lastProfile"), profil.id);
+    GalleryWizard assistant(12, nullptr, nullptr, -1);
+    assistant.findChild<QComboBox*>(QStringLiteral("galeriePreset"))->setCurrentIndex(1);
+    assistant.resize(720, 900);
+    ok &= enregistrer(assistant, sortie + QStringLiteral("/assistant-%1.png").arg(nomTheme));
+    // The profile editor, grabbed from the event loop that its exec runs.
+    bool editeurVu = false;
+    QTimer sonde;
+    sonde.setInterval(10);
+    QObject::connect(&sonde, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        sonde.stop();
+        editeurVu = true;
+        ok &= enregistrer(*d, sortie + QStringLiteral("/editeur-profil-%1.png").arg(nomTheme));
+        d->reject();
+    });
+    sonde.start();
+    assistant.editProfile(false);
+    ok &= editeurVu;
     return ok ? 0 : 1;
 }
