@@ -162,11 +162,35 @@ TEST_F(PageHistorique, TheTimelineShowsTheNewest200Steps) {
     EXPECT_EQ(t->steps().size(), 200);
 }
 
-TEST_F(PageHistorique, RowsShowTheLocalTimeThenTheName) {
-    const char* avant = std::getenv("TZ");
-    const std::string ancien = avant ? avant : "";
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
+// The zone is set before the fixture starts the view's threads and put back
+// after they are gone: setenv while another thread reads the environment
+// can crash it.
+class PageHistoriqueParis : public PageHistorique {
+protected:
+    void SetUp() override {
+        const char* avant = std::getenv("TZ");
+        avait_ = avant != nullptr;
+        ancien_ = avant ? avant : "";
+        setenv("TZ", "Europe/Paris", 1);
+        tzset();
+        PageHistorique::SetUp();
+    }
+    void TearDown() override {
+        PageHistorique::TearDown();
+        vue.reset();  // its work ends with it
+        if (avait_)
+            setenv("TZ", ancien_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool avait_ = false;
+    std::string ancien_;
+};
+
+TEST_F(PageHistoriqueParis, RowsShowTheLocalTimeThenTheName) {
     instantaneBrut("Matin", "{}", "2024-01-01T08:05:00");
     instantaneBrut("Été", "{}", "2024-07-01 08:05:00");
     instantaneBrut("Brouillé", "{}", "2024-01-01 xx:42:00");
@@ -176,11 +200,6 @@ TEST_F(PageHistorique, RowsShowTheLocalTimeThenTheName) {
     EXPECT_EQ(pg().listeInstantanes->item(0)->toolTip(), QStringLiteral("Cliquer restaure cet instantané"));
     vue->clearPhoto();
     EXPECT_EQ(pg().listeInstantanes->count(), 0);
-    if (avant)
-        setenv("TZ", ancien.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 }  // namespace
