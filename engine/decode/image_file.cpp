@@ -819,11 +819,12 @@ inline void imageFileSource(int o, int w, int h, int x, int y, int* sx, int* sy)
     }
 }
 
-// Pixels of C samples copied as whole values; the turns that read the
-// source by columns go by tiles of 64 x 64 so that the lines they read stay
-// in cache.
+// Pixels of C samples (ch when C is 0) copied as whole values; the turns
+// that read the source by columns go by tiles of 64 x 64 so that the lines
+// they read stay in cache.
 template <typename T, int C>
-void imageFileOrienterPixels(const T* v, T* out, int w, int h, int o) {
+void imageFileOrienterPixels(const T* v, T* out, int w, int h, int o, int ch) {
+    const size_t n = C > 0 ? size_t(C) : size_t(ch);
     const bool echange = o >= 5;
     const int nw = echange ? h : w;
     const int nh = echange ? w : h;
@@ -835,8 +836,8 @@ void imageFileOrienterPixels(const T* v, T* out, int w, int h, int o) {
                 for (int x = tx; x < std::min(nw, tx + tuile); ++x) {
                     int sx = 0, sy = 0;
                     imageFileSource(o, w, h, x, y, &sx, &sy);
-                    std::memcpy(out + (size_t(y) * size_t(nw) + size_t(x)) * C,
-                                v + (size_t(sy) * size_t(w) + size_t(sx)) * C, sizeof(T) * C);
+                    std::memcpy(out + (size_t(y) * size_t(nw) + size_t(x)) * n,
+                                v + (size_t(sy) * size_t(w) + size_t(sx)) * n, sizeof(T) * n);
                 }
 }
 
@@ -844,22 +845,10 @@ template <typename T>
 void imageFileOrienter(std::vector<T>& v, int w, int h, int ch, int o) {
     std::vector<T> out(v.size());
     switch (ch) {
-        case 1: imageFileOrienterPixels<T, 1>(v.data(), out.data(), w, h, o); break;
-        case 2: imageFileOrienterPixels<T, 2>(v.data(), out.data(), w, h, o); break;
-        case 3: imageFileOrienterPixels<T, 3>(v.data(), out.data(), w, h, o); break;
-        case 4: imageFileOrienterPixels<T, 4>(v.data(), out.data(), w, h, o); break;
-        default: {
-            const bool echange = o >= 5;
-            const int nw = echange ? h : w;
-            const int nh = echange ? w : h;
-            for (int y = 0; y < nh; ++y)
-                for (int x = 0; x < nw; ++x) {
-                    int sx = 0, sy = 0;
-                    imageFileSource(o, w, h, x, y, &sx, &sy);
-                    const T* s = v.data() + (size_t(sy) * w + sx) * ch;
-                    std::copy(s, s + ch, out.data() + (size_t(y) * nw + x) * ch);
-                }
-        }
+        case 1: imageFileOrienterPixels<T, 1>(v.data(), out.data(), w, h, o, ch); break;
+        case 3: imageFileOrienterPixels<T, 3>(v.data(), out.data(), w, h, o, ch); break;
+        case 4: imageFileOrienterPixels<T, 4>(v.data(), out.data(), w, h, o, ch); break;
+        default: imageFileOrienterPixels<T, 0>(v.data(), out.data(), w, h, o, ch); break;
     }
     v.swap(out);
 }
