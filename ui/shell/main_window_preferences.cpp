@@ -3,12 +3,18 @@
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "auto/vues/panneau_auto.h"
 #include "ui/develop/develop_view.h"
+#include "ui/library/views/compare_view.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/survey_view.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/pilotage_local.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 #include "upkeep/sauvegarde_catalogue.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
 #include <QPointer>
@@ -37,6 +43,38 @@ void MainWindow::openPreferences() {
     });
     connect(&dialogue, &PreferencesDialog::epreuvageChanged, this, [this] {
         if (DevelopView* vue = vueDeveloppement()) vue->relireReglagesEpreuvage();
+    });
+    connect(&dialogue, &PreferencesDialog::apparenceChanged, this, &MainWindow::appliquerApparence);
+    connect(&dialogue, &PreferencesDialog::fondFlouRetoucheChanged, this, [this](bool actif) {
+        if (DevelopView* vue = vueDeveloppement()) vue->setFondFlouActif(actif);
+    });
+    connect(&dialogue, &PreferencesDialog::stackRawJpegChanged, this, [this](bool empiler) {
+        if (d->coquille.empilerRawJpegAction != nullptr) d->coquille.empilerRawJpegAction->setChecked(empiler);
+    });
+    connect(&dialogue, &PreferencesDialog::previewCacheCleared, this,
+            [this] { updateStatus(tr("Cache d'aperçus vidé"), Ordinaire); });
+    connect(&dialogue, &PreferencesDialog::blurBadgePrefsChanged, this, [this] {
+        if (d->libraryModel != nullptr) d->libraryModel->refreshBlurBadgePrefs(false);
+        if (PanneauAuto* panneau = d->modeAuto.panneauAuto) panneau->choisirMode(int(panneau->modeCourant()));
+    });
+    connect(&dialogue, &PreferencesDialog::analyseCullingRequested, this, [this] {
+        PanneauAuto* panneau = d->modeAuto.panneauAuto;
+        if (panneau == nullptr) return;
+        panneau->choisirMode(0);
+        ouvrirPanneauAuto();
+    });
+    connect(&dialogue, &PreferencesDialog::vignettesLumineusesChanged, this, [this](bool) {
+        if (PanneauAuto* panneau = d->modeAuto.panneauAuto) panneau->afficherReference();
+        if (QWidget* grille = d->bibliotheque.grid) {
+            grille->update();
+            if (auto* vue = qobject_cast<QAbstractScrollArea*>(grille)) vue->viewport()->update();
+        }
+        if (d->surveyView != nullptr) d->surveyView->update();
+        if (d->compareView != nullptr) d->compareView->update();
+    });
+    connect(&dialogue, &PreferencesDialog::filmSimDirChanged, this, [this](const QString&) {
+        if (DevelopView* vue = vueDeveloppement()) vue->reloadFilmSims();
+        updateStatus(tr("Bibliothèque de simulations rechargée"), Ordinaire);
     });
     dialogue.exec();
     reprendreRaccourcisApresPreferences();

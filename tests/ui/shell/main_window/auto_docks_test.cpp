@@ -6,10 +6,13 @@
 
 #include "auto/vues/panneau_auto.h"
 #include "ui/library/views/sources_panel.h"
+#include "tests/ui/shell/main_window/commandes_acces.h"
 #include "tests/ui/shell/main_window/docks_auto_double.h"
+#include "ui/shell/preferences/preferences_dialog.h"
 #include "ui/shell/widgets/bouton_auto.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QDockWidget>
@@ -19,6 +22,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace vantorel {
 namespace {
@@ -69,6 +73,46 @@ TEST_F(AutoDocksTest, TheProgramsPanelOpensFromTheAutoMenuAndRecountsOnSelection
     EXPECT_TRUE(appliquer->text().contains(QStringLiteral("3"))) << appliquer->text().toStdString();
     choisir({4});
     EXPECT_TRUE(appliquer->text().contains(QStringLiteral("1"))) << appliquer->text().toStdString();
+}
+
+// The preferences' requests reach the window: the library page's analyse
+// button turns the Auto panel to culling and opens it; clearing the preview
+// cache and the RAW + JPEG stacking switch show in the window.
+TEST_F(AutoDocksTest, ThePreferencesRequestsReachThePanelAndTheWindow) {
+    double_->panneauReel = true;
+    ouvrir(5);
+    auto* panneau = f->findChild<PanneauAuto*>(QStringLiteral("dockAuto"));
+    ASSERT_NE(panneau, nullptr);
+    panneau->choisirMode(PanneauAuto::Retouching);
+    ASSERT_TRUE(panneau->isHidden());
+    QAction* empiler = prive(*f).coquille.empilerRawJpegAction;
+    ASSERT_NE(empiler, nullptr);
+    const bool empileAvant = empiler->isChecked();
+    QString etatApresVidage;
+    bool vu = false;
+    QTimer sonde;
+    sonde.setInterval(10);
+    QObject::connect(&sonde, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        sonde.stop();
+        vu = true;
+        emit d->previewCacheCleared();
+        etatApresVidage = CommandesTestAccess::etat(*f);
+        emit d->stackRawJpegChanged(!empileAvant);
+        QPushButton* analyser = nullptr;
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8("Analyser les photos…")) analyser = b;
+        if (analyser != nullptr) analyser->click();
+        else d->reject();
+    });
+    sonde.start();
+    f->openPreferences();
+    ASSERT_TRUE(vu);
+    EXPECT_TRUE(etatApresVidage.contains(QString::fromUtf8("Cache d'aperçus vidé"))) << etatApresVidage.toStdString();
+    EXPECT_EQ(empiler->isChecked(), !empileAvant);
+    EXPECT_FALSE(panneau->isHidden());
+    EXPECT_EQ(panneau->modeCourant(), PanneauAuto::Culling);
 }
 
 TEST_F(AutoDocksTest, ContextsAnswerFromTheWindowAndTheReviewBarSitsAboveThePages) {
