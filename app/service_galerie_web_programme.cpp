@@ -1,8 +1,12 @@
 #include "app/service_galerie_web_programme.h"
 
 #include "publish/job/gallery_job.h"
+#include "publish/republish.h"
+#include "ui/publish/gallery_profiles.h"
+#include "ui/publish/gallery_wizard.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 
 #include <mutex>
 
@@ -27,8 +31,18 @@ public:
                          Qt::DirectConnection);
     }
 
-    std::optional<OptionsGaleriePubliee> choisirOptions(const QList<PhotoRecord>&, QWidget*) override {
-        return std::nullopt;
+    std::optional<OptionsGaleriePubliee> choisirOptions(const QList<PhotoRecord>& photos, Catalog* catalogue,
+                                                        QWidget* parent) override {
+        GalleryWizard assistant(int(photos.size()), parent, catalogue, -1);
+        if (assistant.exec() != QDialog::Accepted) return std::nullopt;
+        const GalleryJob::Options& o = assistant.resultOptions();
+        OptionsGaleriePubliee options;
+        options.titre = o.config.title;
+        options.slug = o.config.slug;
+        options.grandCote = o.largeEdge;
+        options.basePubliqueCible = o.publicBaseUrl;
+        options.configuration = o;
+        return options;
     }
 
     void demarrer(const QList<PhotoRecord>& photos, const OptionsGaleriePubliee& options, Progression progression,
@@ -65,7 +79,35 @@ private:
     GalleryJob job_;  // last: its destructor waits for the run, which calls the members above
 };
 
+class ServicePublicationProgramme final : public ServicePublication {
+public:
+    QString optionsEnsemble(const OptionsGaleriePubliee& options) override {
+        if (const GalleryJob::Options* o = std::any_cast<GalleryJob::Options>(&options.configuration))
+            return GalleryWizard::packSetOptions(o->config, o->largeEdge);
+        gallery::GalleryConfig c;
+        c.title = options.titre;
+        c.slug = options.slug;
+        return GalleryWizard::packSetOptions(c, options.grandCote > 0 ? options.grandCote : 2048);
+    }
+    std::any profilRendu(const QString& optionsEnsemble) override {
+        return publish::renderProfileFromJson(optionsEnsemble);
+    }
+    QString empreinte(const std::any& profilRendu, const PhotoRecord& photo) override {
+        const auto* profil = std::any_cast<publish::RenderProfile>(&profilRendu);
+        return publish::fingerprint(profil != nullptr ? *profil : publish::RenderProfile(), publish::photoStateOf(photo));
+    }
+    QList<ProfilGalerie> profils() override {
+        QList<ProfilGalerie> out;
+        for (const PublishProfile& p : gallery_profiles::load()) out.append({p.id, p.publicBaseUrl});
+        return out;
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<ServicePublication> servicePublicationProgramme() {
+    return std::make_shared<ServicePublicationProgramme>();
+}
 
 std::shared_ptr<ServiceGalerieWeb> serviceGalerieWebProgramme() {
     return std::make_shared<ServiceGalerieWebProgramme>();

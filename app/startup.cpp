@@ -313,6 +313,7 @@ Services servicesDuProgramme() {
     services.synchro = serviceSynchroProgramme();
     services.impression = serviceImpressionProgramme();
     services.galerieWeb = serviceGalerieWebProgramme();
+    services.publication = servicePublicationProgramme();
     services.triAssiste = fabriqueTriAssisteProgramme();
     services.docksAuto = serviceDocksAutoProgramme();
     return services;

@@ -28,6 +28,7 @@
 #include "tests/engine/decode/decode_test_support.h"
 #include "catalog/catalog.h"
 #include "ui/shell/service_import.h"
+#include "ui/shell/service_publication.h"
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/theme.h"
@@ -525,7 +526,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_FALSE(services.volumes ||
                  services.autoEdition || services.fusions ||
                  services.livre || services.envoi || services.galerie ||
-                 services.publication || services.cibleDeveloppement ||
+                 services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
     // The export entries open the export dialog; Fichier › Importer un
@@ -545,8 +546,22 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.synchro);
     // Planche-contact PDF… writes the sheet through the printing library.
     EXPECT_TRUE(services.impression);
-    // Galerie web… runs the gallery job (its options come with the wizard).
+    // Galerie web… opens the wizard, runs the gallery job, and the published
+    // set is recorded with its options and fingerprints.
     EXPECT_TRUE(services.galerieWeb);
+    ASSERT_TRUE(services.publication);
+    {
+        OptionsGaleriePubliee options;
+        options.titre = QStringLiteral("Mariage");
+        options.grandCote = 1600;
+        const QString texte = services.publication->optionsEnsemble(options);
+        EXPECT_TRUE(texte.contains(QStringLiteral("\"largeEdge\":1600"))) << texte.toStdString();
+        PhotoRecord photo;
+        photo.id = 7;
+        const QString empreinte = services.publication->empreinte(services.publication->profilRendu(texte), photo);
+        EXPECT_TRUE(empreinte.startsWith(QStringLiteral("1:"))) << empreinte.toStdString();
+        EXPECT_EQ(empreinte, services.publication->empreinte(services.publication->profilRendu(texte), photo));
+    }
     // A dropped .cube goes into the imported LUTs of the per-user data folder.
     ASSERT_TRUE(services.simulations);
     {

@@ -77,7 +77,7 @@ GalleryWizard::GalleryWizard(int photoCount, QWidget* parent, Catalog* catalog, 
     loadSettings();
     reloadProfiles(QString());
     updateEnabled();
-    setWindowTitle(tr("Galerie web"));
+    applyMode();
 }
 
 GalleryWizard::~GalleryWizard() = default;
@@ -314,6 +314,17 @@ void GalleryWizard::buildUi(int photoCount) {
                                                   page->sizeHint().height() + 8)
                                        : 760);
     racine->addWidget(defilement, 1);
+
+    buttons_ = new QDialogButtonBox(this);
+    QPushButton* creer = buttons_->addButton(tr("Créer la galerie"), QDialogButtonBox::AcceptRole);
+    creer->setObjectName(QStringLiteral("galerieCreer"));
+    creer->setDefault(true);
+    QPushButton* annuler = buttons_->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
+    annuler->setObjectName(QStringLiteral("galerieAnnuler"));
+    annuler->setAutoDefault(false);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &GalleryWizard::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &GalleryWizard::reject);
+    racine->addWidget(buttons_);
 
     connect(preset_, &QComboBox::currentIndexChanged, this, &GalleryWizard::applyPresetToUi);
     connect(download_, &QComboBox::currentIndexChanged, this, [this] {

@@ -7,10 +7,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 #include "publish/gallery_site.h"
+#include "publish/job/gallery_job.h"
 #include "ui/publish/gallery_profiles.h"
 
 class QCheckBox;
+class QDialogButtonBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -56,16 +61,46 @@ public:
     // "Ardelune Galeries" in the user's Pictures folder.
     static QString defaultGalleriesDir();
 
+    // A demonstration or a catalogue's published set (id 0 or more).
+    bool publishedSetMode() const;
+    void applyMode();
+
+    // The set-options JSON of a published set (compact, keys in a fixed
+    // order; never a password nor the server path).
+    static QString packSetOptions(const gallery::GalleryConfig& config, int largeEdge);
+    // Fills whichever pointer is not null; missing keys take their defaults.
+    static void unpackSetOptions(const QString& json, gallery::GalleryConfig* config, int* largeEdge);
+    // The title's slug, or "<slug>-N" from 2 up: the first that no published
+    // set, no entry of `folder` and no proof numbering of the catalogue uses.
+    static QString slugDisponible(const QString& title, const QString& folder, Catalog* catalog);
+    // The gallery's output folder: the local field, a cloud drive's
+    // "Galeries Ardelune", else the default folder.
+    QString outputDir() const;
+
+    // Validates the form and fills resultOptions(); a refusal keeps the
+    // dialog open with its warning.
+    void accept() override;
+    const GalleryJob::Options& resultOptions() const { return result_; }
+
+    // Where the server password is asked (nothing when cancelled); the
+    // default asks with a password input dialog.
+    using DemandeMotDePasse = std::function<std::optional<QString>(QWidget*, const QString& title, const QString& label)>;
+    void setDemandeMotDePasse(DemandeMotDePasse demande) { demandeMotDePasse_ = std::move(demande); }
+
     bool testRunning() const { return testRunning_; }
     qint64 testGeneration() const { return testGeneration_; }
 
 private:
     void buildUi(int photoCount);
+    std::optional<QString> demanderMotDePasseServeur(const PublishProfile& profil);
     void showTestOutcome(bool ok, const QString& error, const QString& information, qint64 generation);
 
     Catalog* catalog_ = nullptr;
     long long publishedSetId_ = -1;
     QList<PublishProfile> profiles_;
+    GalleryJob::Options result_;
+    DemandeMotDePasse demandeMotDePasse_;
+    QDialogButtonBox* buttons_ = nullptr;
     bool testRunning_ = false;
     qint64 testGeneration_ = 0;
 

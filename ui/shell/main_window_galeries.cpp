@@ -50,7 +50,7 @@ void MainWindow::publishGallery() {
         updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
         return;
     }
-    const std::optional<OptionsGaleriePubliee> options = service->choisirOptions(photos, this);
+    const std::optional<OptionsGaleriePubliee> options = service->choisirOptions(photos, d->catalog.get(), this);
     if (!options || !d->catalog) return;
 
     // The published set goes into the catalogue the run started on.

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace vantorel {
 
+class Catalog;
+
 // How a gallery run ended.
 struct FinGalerieWeb {
     bool ok = false;
@@ -30,8 +32,10 @@ public:
     using Fin = std::function<void(const FinGalerieWeb& fin)>;
 
     virtual ~ServiceGalerieWeb() = default;
-    // The gallery wizard on the photos, modal; nothing when cancelled.
-    virtual std::optional<OptionsGaleriePubliee> choisirOptions(const QList<PhotoRecord>& photos, QWidget* parent) = 0;
+    // The gallery wizard on the photos of the catalogue, modal; nothing when
+    // cancelled.
+    virtual std::optional<OptionsGaleriePubliee> choisirOptions(const QList<PhotoRecord>& photos, Catalog* catalogue,
+                                                                QWidget* parent) = 0;
     // Starts a run on the job's own thread. `progression` (a total below 1:
     // a phase without a count) and then `fin`, once, are called from that
     // thread.

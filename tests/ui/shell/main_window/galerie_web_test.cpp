@@ -64,7 +64,7 @@ public:
     Progression progression;
     Fin fin;
 
-    std::optional<OptionsGaleriePubliee> choisirOptions(const QList<PhotoRecord>&, QWidget*) override {
+    std::optional<OptionsGaleriePubliee> choisirOptions(const QList<PhotoRecord>&, Catalog*, QWidget*) override {
         if (annulerAssistant) return std::nullopt;
         OptionsGaleriePubliee o;
         o.titre = QStringLiteral("Mariage");
