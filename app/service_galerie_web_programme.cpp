@@ -103,7 +103,18 @@ public:
     }
 };
 
+class ServiceGalerieProgramme final : public ServiceGalerie {
+public:
+    void rouvrirEnsemble(QWidget* parent, Catalog* catalogue, qint64 idEnsemble) override {
+        if (catalogue == nullptr || idEnsemble < 0) return;
+        GalleryWizard assistant(0, parent, catalogue, idEnsemble);
+        assistant.exec();
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<ServiceGalerie> serviceGalerieProgramme() { return std::make_shared<ServiceGalerieProgramme>(); }
 
 std::shared_ptr<ServicePublication> servicePublicationProgramme() {
     return std::make_shared<ServicePublicationProgramme>();

@@ -4,6 +4,7 @@
 // wizard fills; and the publication service that records a published set
 // (its options text, render profile, fingerprints and saved profiles).
 
+#include "ui/shell/service_galerie.h"
 #include "ui/shell/service_galerie_web.h"
 #include "ui/shell/service_publication.h"
 
@@ -13,5 +14,7 @@ namespace vantorel {
 
 std::shared_ptr<ServiceGalerieWeb> serviceGalerieWebProgramme();
 std::shared_ptr<ServicePublication> servicePublicationProgramme();
+// The wizard on a published set: its state panel and the republication.
+std::shared_ptr<ServiceGalerie> serviceGalerieProgramme();
 
 }  // namespace vantorel

@@ -314,6 +314,7 @@ Services servicesDuProgramme() {
     services.impression = serviceImpressionProgramme();
     services.galerieWeb = serviceGalerieWebProgramme();
     services.publication = servicePublicationProgramme();
+    services.galerie = serviceGalerieProgramme();
     services.triAssiste = fabriqueTriAssisteProgramme();
     services.docksAuto = serviceDocksAutoProgramme();
     return services;

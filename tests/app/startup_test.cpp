@@ -525,7 +525,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     langue::installer("fr");
     EXPECT_FALSE(services.volumes ||
                  services.autoEdition || services.fusions ||
-                 services.livre || services.envoi || services.galerie ||
+                 services.livre || services.envoi ||
                  services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
@@ -550,6 +550,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     // set is recorded with its options and fingerprints.
     EXPECT_TRUE(services.galerieWeb);
     ASSERT_TRUE(services.publication);
+    // A published set in the Galeries space reopens the wizard on it.
+    EXPECT_TRUE(services.galerie);
     {
         OptionsGaleriePubliee options;
         options.titre = QStringLiteral("Mariage");

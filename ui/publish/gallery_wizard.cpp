@@ -1,4 +1,5 @@
 #include "ui/publish/gallery_wizard.h"
+#include "ui/publish/options_publier.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -73,11 +75,13 @@ QList<QPair<QString, QString>> dossiersNuage() {
 
 GalleryWizard::GalleryWizard(int photoCount, QWidget* parent, Catalog* catalog, long long publishedSetId)
     : QDialog(parent), catalog_(catalog), publishedSetId_(publishedSetId) {
+    demo_ = catalog == nullptr && publishedSetId < 0 && optionsPublier().ensembleDemo;
     buildUi(photoCount);
     loadSettings();
     reloadProfiles(QString());
     updateEnabled();
     applyMode();
+    if (publishedSetMode()) refreshState();
 }
 
 GalleryWizard::~GalleryWizard() = default;
@@ -313,6 +317,8 @@ void GalleryWizard::buildUi(int photoCount) {
     defilement->setMinimumHeight(ecran ? std::min(int(ecran->availableGeometry().height() * 0.84),
                                                   page->sizeHint().height() + 8)
                                        : 760);
+    buildStatePanel();
+    racine->addWidget(statePanel_);
     racine->addWidget(defilement, 1);
 
     buttons_ = new QDialogButtonBox(this);

@@ -12,10 +12,12 @@
 
 #include "publish/gallery_site.h"
 #include "publish/job/gallery_job.h"
+#include "publish/republish.h"
 #include "ui/publish/gallery_profiles.h"
 
 class QCheckBox;
 class QDialogButtonBox;
+class QGroupBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -77,6 +79,14 @@ public:
     // "Galeries Ardelune", else the default folder.
     QString outputDir() const;
 
+    // The published set's state panel: counts, changes since the last
+    // publication, history, and the republication of the changes only.
+    void buildStatePanel();
+    void refreshState();
+    void doRepublish();
+    bool demo() const { return demo_; }
+    GalleryJob* republishJob() const { return republishJob_; }
+
     // Validates the form and fills resultOptions(); a refusal keeps the
     // dialog open with its warning.
     void accept() override;
@@ -93,12 +103,26 @@ public:
 private:
     void buildUi(int photoCount);
     std::optional<QString> demanderMotDePasseServeur(const PublishProfile& profil);
+    // Republished photos as the job was handed them: their fingerprints are
+    // recorded from these records, so an edit during the run shows later.
+    void finRepublication(bool ok, const QList<QString>& messages, const QList<PhotoRecord>& envoyees,
+                          const QList<qint64>& retirees, const publish::RenderProfile& profil);
     void showTestOutcome(bool ok, const QString& error, const QString& information, qint64 generation);
 
     Catalog* catalog_ = nullptr;
     long long publishedSetId_ = -1;
     QList<PublishProfile> profiles_;
     GalleryJob::Options result_;
+    bool demo_ = false;
+    GalleryJob* republishJob_ = nullptr;
+    QGroupBox* statePanel_ = nullptr;
+    QLabel* stateName_ = nullptr;
+    QLabel* stateCounts_ = nullptr;
+    QListWidget* stateChanges_ = nullptr;
+    QPushButton* republish_ = nullptr;
+    AttenteRonde* republishWaiting_ = nullptr;
+    QLabel* stateNote_ = nullptr;
+    QListWidget* stateHistory_ = nullptr;
     DemandeMotDePasse demandeMotDePasse_;
     QDialogButtonBox* buttons_ = nullptr;
     bool testRunning_ = false;

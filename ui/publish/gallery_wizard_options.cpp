@@ -4,20 +4,24 @@
 #include "ui/publish/gallery_wizard.h"
 
 #include "catalog/catalog.h"
+#include "catalog/photo_filter.h"
 #include "platform/trousseau.h"
 #include "publish/gallery_watermark.h"
+#include "ui/shell/widgets/attente_ronde.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
@@ -53,11 +57,12 @@ publish::Target cibleDuProfil(const PublishProfile& p) {
 
 }  // namespace
 
-bool GalleryWizard::publishedSetMode() const { return catalog_ != nullptr && publishedSetId_ >= 0; }
+bool GalleryWizard::publishedSetMode() const { return demo_ || (catalog_ != nullptr && publishedSetId_ >= 0); }
 
 void GalleryWizard::applyMode() {
     const bool ensemble = publishedSetMode();
     setWindowTitle(ensemble ? tr("Ensemble publié") : tr("Galerie web"));
+    if (statePanel_ != nullptr) statePanel_->setVisible(ensemble);
     if (buttons_ == nullptr) return;
     for (QAbstractButton* b : buttons_->buttons()) {
         if (buttons_->buttonRole(b) == QDialogButtonBox::AcceptRole) b->setVisible(!ensemble);
@@ -248,6 +253,94 @@ void GalleryWizard::accept() {
     result_ = o;
     saveSettings();
     QDialog::accept();
+}
+
+void GalleryWizard::doRepublish() {
+    if (catalog_ == nullptr || publishedSetId_ < 0) return;
+    const std::optional<Catalog::PublishedSetRecord> ensemble = catalog_->publishedSetById(publishedSetId_);
+    if (!ensemble) return;
+    const QString texteOptions = QString::fromStdString(ensemble->options);
+    const publish::RenderProfile profil = publish::renderProfileFromJson(texteOptions);
+    gallery::GalleryConfig config;
+    int bord = profil.largeEdge;
+    unpackSetOptions(texteOptions, &config, &bord);
+
+    QList<PhotoRecord> photos;
+    QList<publish::PhotoState> etats;
+    if (ensemble->sourceCollectionId >= 0) {
+        PhotoFilter filtre;
+        filtre.collectionId = ensemble->sourceCollectionId;
+        for (PhotoRecord& r : catalog_->listPhotos(filtre)) {
+            etats.append(publish::photoStateOf(r));
+            photos.append(std::move(r));
+        }
+    }
+    QList<publish::PublishedPhoto> publiees;
+    for (const Catalog::PublishedPhotoRecord& p : catalog_->publishedPhotos(publishedSetId_))
+        publiees.append({p.photoId, QString::fromStdString(p.remoteName), QString::fromStdString(p.fingerprint)});
+    const QString distant = QString::fromStdString(ensemble->remotePath);
+    const publish::Diff diff = publish::computeDiff(profil, etats, publiees);
+    const publish::RepublishPlan plan = publish::buildRepublishPlan(diff, profil.downloadMode, distant);
+    if (plan.uploadIds.isEmpty() && plan.removedIds.isEmpty()) {
+        QMessageBox::information(this, tr("Republication"), tr("Rien à republier : tout est à jour."));
+        return;
+    }
+    PublishProfile profilServeur;
+    bool trouve = false;
+    const QString idProfil = QString::fromStdString(ensemble->profileId);
+    for (const PublishProfile& p : gallery_profiles::load())
+        if (p.id == idProfil) {
+            profilServeur = p;
+            trouve = true;
+        }
+    if (!trouve || profilServeur.id.isEmpty() || profilServeur.name.isEmpty() || profilServeur.host.isEmpty() ||
+        profilServeur.user.isEmpty()) {
+        QMessageBox::warning(this, tr("Republication"),
+                             tr("L'ensemble n'a pas de profil de connexion valide : republication distante "
+                                "impossible."));
+        return;
+    }
+    GalleryJob::Options o;
+    o.config = config;
+    o.config.slug = distant;
+    o.config.badgeLabel = QStringLiteral("Ardelune Studio");
+    o.largeEdge = bord;
+    o.localDir = outputDir();
+    o.publishRemote = true;
+    o.target = cibleDuProfil(profilServeur);
+    o.publicBaseUrl = profilServeur.publicBaseUrl;
+    o.republish = true;
+    o.uploadPhotoIds = QSet<qint64>(plan.uploadIds.begin(), plan.uploadIds.end());
+    o.deletePaths = plan.deletePaths;
+    o.remoteFolder = distant;
+    o.catalog = catalog_;
+    if (o.target.keyFile.isEmpty()) {
+        QString motDePasse;
+        if (!keychain::load(gallery_profiles::keychainService(), profilServeur.id, &motDePasse)) {
+            const std::optional<QString> saisi = demanderMotDePasseServeur(profilServeur);
+            if (!saisi) return;
+            motDePasse = *saisi;
+        }
+        o.target.password = motDePasse;
+    }
+    if (republishJob_ == nullptr) republishJob_ = new GalleryJob(this);
+    if (republishJob_->running()) return;
+
+    // The records handed to the job: what the server receives.
+    QList<PhotoRecord> envoyees;
+    for (const PhotoRecord& r : photos)
+        if (o.uploadPhotoIds.contains(r.id)) envoyees.append(r);
+    republish_->setEnabled(false);
+    republish_->setText(tr("Republication en cours…"));
+    republishWaiting_->show();
+    disconnect(republishJob_, &GalleryJob::finished, nullptr, nullptr);
+    QPointer<GalleryWizard> garde(this);
+    const QList<qint64> retirees = plan.removedIds;
+    connect(republishJob_, &GalleryJob::finished, this,
+            [garde, envoyees, retirees, profil](bool ok, const QString&, const QString&, const QList<QString>& messages) {
+                if (garde) garde->finRepublication(ok, messages, envoyees, retirees, profil);
+            });
+    republishJob_->start(photos, o);
 }
 
 std::optional<QString> GalleryWizard::demanderMotDePasseServeur(const PublishProfile& profil) {

@@ -1,0 +1,315 @@
+// The gallery wizard on a published set: the state panel's counts, changes
+// and history, the demonstration, and a republication of the changes only
+// to a real SFTP server on the loopback.
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "catalog/catalog.h"
+#include "publish/republish.h"
+#include "tests/publish/loopback_servers.h"
+#include "tests/support/attente_gtest.h"
+#include "tests/ui/publish/publier_test_support.h"
+#include "ui/publish/gallery_profiles.h"
+#include "ui/publish/gallery_wizard.h"
+#include "ui/publish/options_publier.h"
+
+using namespace vantorel;
+
+namespace {
+
+QStringList lignes(const QListWidget* l) {
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+}
+
+class WizardStateTest : public arl_publier::PublierTest {
+protected:
+    void SetUp() override {
+        PublierTest::SetUp();
+        QSettings().clear();
+        poserOptionsPublier({});
+    }
+    void TearDown() override {
+        poserOptionsPublier({});
+        QSettings().clear();
+    }
+    template <class T>
+    static T* enfant(const GalleryWizard& w, const char* nom) {
+        T* t = w.findChild<T*>(QLatin1String(nom));
+        EXPECT_TRUE(t) << nom;
+        return t;
+    }
+    // A set over a collection of `n` photos, each published as it is now.
+    qint64 ensemblePublie(int n, QList<std::int64_t>* ids, std::int64_t* collection, const QString& profil = {}) {
+        *collection = catalogue->createCollection("Mariage", 0, -1, "").value_or(-1);
+        EXPECT_GE(*collection, 0);
+        gallery::GalleryConfig c;
+        c.title = QStringLiteral("Mariage");
+        const QString options = GalleryWizard::packSetOptions(c, 800);
+        Catalog::PublishedSetRecord e;
+        e.name = "Mariage de Léa";
+        e.remotePath = "mariage";
+        e.profileId = profil.toStdString();
+        e.sourceCollectionId = *collection;
+        e.options = options.toStdString();
+        const qint64 id = catalogue->createPublishedSet(e).value_or(-1);
+        EXPECT_GE(id, 0);
+        const publish::RenderProfile rendu = publish::renderProfileFromJson(options);
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t p = photoDe(i);
+            ids->append(p);
+            EXPECT_TRUE(catalogue->addToCollection(*collection, p));
+            const std::optional<PhotoRecord> r = catalogue->photoById(p);
+            catalogue->setPublishedPhoto(id, p, r->file_name,
+                                         publish::fingerprint(rendu, publish::photoStateOf(*r)).toStdString());
+        }
+        catalogue->appendPublishedLog(id, "Publication initiale : 4 photos");
+        return id;
+    }
+    virtual std::int64_t photoDe(int i) { return photo(QStringLiteral("p%1.jpg").arg(i)); }
+};
+
+TEST_F(WizardStateTest, TheDemonstrationShowsItsTable) {
+    poserOptionsPublier({true});
+    GalleryWizard w(12, nullptr, nullptr, -1);
+    w.show();
+    EXPECT_TRUE(w.demo());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Ensemble publié"));
+    EXPECT_TRUE(enfant<QWidget>(w, "galerieEtatEnsemble")->isVisible());
+    EXPECT_EQ(enfant<QLabel>(w, "galerieEtatNom")->text(), QStringLiteral("Galerie mariage (démonstration)"));
+    const QString nb = arl_publier::kNb;
+    EXPECT_EQ(enfant<QLabel>(w, "galerieEtatComptes")->text(),
+              QStringLiteral("À jour") + nb + QStringLiteral(": <b>194</b> &nbsp;·&nbsp; Modifiées") + nb +
+                  QStringLiteral(": <b>3</b> &nbsp;·&nbsp; Nouvelles") + nb +
+                  QStringLiteral(": <b>2</b> &nbsp;·&nbsp; Retirées") + nb + QStringLiteral(": <b>1</b>"));
+    EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
+              (QStringList{QStringLiteral("Nouvelle, DSC00981.jpg"), QStringLiteral("Nouvelle, DSC00982.jpg"),
+                           QStringLiteral("Modifiée, DSC00312.jpg (recadrage)"),
+                           QStringLiteral("Modifiée, DSC00318.jpg (exposition)"),
+                           QStringLiteral("Modifiée, DSC00344.jpg (courbe)"), QStringLiteral("Retirée, DSC00777.jpg")}));
+    const QStringList historique = lignes(enfant<QListWidget>(w, "galerieEtatHistorique"));
+    ASSERT_EQ(historique.size(), 2);
+    EXPECT_TRUE(historique.at(0).endsWith(QStringLiteral(", Publication initiale") + nb + QStringLiteral(": 200 photos")));
+    EXPECT_TRUE(historique.at(1).endsWith(QStringLiteral(", Republication") + nb + QStringLiteral(": 1 modifiée")));
+    auto* bouton = enfant<QPushButton>(w, "galerieRepublier");
+    EXPECT_FALSE(bouton->isEnabled());
+    EXPECT_EQ(bouton->text(), QStringLiteral("Republier les modifications"));
+    auto* note = enfant<QLabel>(w, "galerieEtatNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Aperçu de démonstration")));
+    // Without the switch, a wizard without catalogue is a new gallery.
+    poserOptionsPublier({});
+    GalleryWizard nouvelle(12, nullptr, nullptr, -1);
+    EXPECT_FALSE(nouvelle.publishedSetMode());
+}
+
+TEST_F(WizardStateTest, CountsAndChangesFollowTheCatalogue) {
+    QList<std::int64_t> ids;
+    std::int64_t collection = -1;
+    const qint64 id = ensemblePublie(4, &ids, &collection);
+    {
+        GalleryWizard w(0, nullptr, catalogue.get(), id);
+        w.show();
+        EXPECT_EQ(enfant<QLabel>(w, "galerieEtatNom")->text(), QStringLiteral("Mariage de Léa"));
+        EXPECT_TRUE(enfant<QLabel>(w, "galerieEtatComptes")->text().contains(QStringLiteral("<b>4</b>")));
+        EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
+                  QStringList{QStringLiteral("Aucun changement depuis la dernière publication.")});
+        auto* bouton = enfant<QPushButton>(w, "galerieRepublier");
+        EXPECT_FALSE(bouton->isEnabled());
+        EXPECT_EQ(bouton->text(), QStringLiteral("Tout est à jour"));
+        EXPECT_FALSE(enfant<QLabel>(w, "galerieEtatNote")->isVisible());
+        const QStringList historique = lignes(enfant<QListWidget>(w, "galerieEtatHistorique"));
+        ASSERT_EQ(historique.size(), 1);
+        EXPECT_TRUE(historique.at(0).endsWith(QStringLiteral(", Publication initiale : 4 photos")));
+        // One history line still takes two rows; three changes three rows.
+        auto* histo = enfant<QListWidget>(w, "galerieEtatHistorique");
+        EXPECT_EQ(histo->height(), histo->sizeHintForRow(0) * 2 + 2 * histo->frameWidth());
+    }
+    // A photo edited, one removed from the collection, one added.
+    ASSERT_TRUE(catalogue->setDevelopParams(ids.at(1), "{\"exposure\":1}"));
+    ASSERT_TRUE(catalogue->removeFromCollection(collection, ids.at(3)));
+    ASSERT_TRUE(catalogue->addToCollection(collection, photo(QStringLiteral("nouvelle.jpg"))));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(catalogue->addToCollection(collection, photo(QStringLiteral("n%1.jpg").arg(i))));
+    GalleryWizard w(0, nullptr, catalogue.get(), id);
+    w.show();
+    const QString nb = arl_publier::kNb;
+    EXPECT_EQ(enfant<QLabel>(w, "galerieEtatComptes")->text(),
+              QStringLiteral("À jour") + nb + QStringLiteral(": <b>2</b> &nbsp;·&nbsp; Modifiées") + nb +
+                  QStringLiteral(": <b>1</b> &nbsp;·&nbsp; Nouvelles") + nb +
+                  QStringLiteral(": <b>9</b> &nbsp;·&nbsp; Retirées") + nb + QStringLiteral(": <b>1</b>"));
+    const QStringList changements = lignes(enfant<QListWidget>(w, "galerieEtatChangements"));
+    ASSERT_EQ(changements.size(), 11);
+    EXPECT_TRUE(changements.mid(0, 9).contains(QStringLiteral("Nouvelle, nouvelle.jpg")));
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(changements.at(i).startsWith(QStringLiteral("Nouvelle, "))) << i;
+    EXPECT_EQ(changements.at(9), QStringLiteral("Modifiée, p1.jpg"));
+    EXPECT_EQ(changements.at(10), QStringLiteral("Retirée, p3.jpg"));
+    auto* liste = enfant<QListWidget>(w, "galerieEtatChangements");
+    EXPECT_EQ(liste->height(), liste->sizeHintForRow(0) * 6 + 2 * liste->frameWidth());
+    EXPECT_TRUE(enfant<QPushButton>(w, "galerieRepublier")->isEnabled());
+}
+
+TEST_F(WizardStateTest, ASetWithoutCollectionShowsEveryPhotoRemovedAndAMissingProfileRefuses) {
+    QList<std::int64_t> ids;
+    std::int64_t collection = -1;
+    const qint64 id = ensemblePublie(2, &ids, &collection);
+    Catalog::PublishedSetRecord e = *catalogue->publishedSetById(id);
+    ASSERT_TRUE(catalogue->deleteCollection(collection));
+    GalleryWizard w(0, nullptr, catalogue.get(), id);
+    w.show();
+    EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
+              (QStringList{QStringLiteral("Retirée, p0.jpg"), QStringLiteral("Retirée, p1.jpg")}));
+    auto* bouton = enfant<QPushButton>(w, "galerieRepublier");
+    ASSERT_TRUE(bouton->isEnabled());
+    QString titre, texte;
+    bool vu = false;
+    QTimer sonde;
+    sonde.setInterval(5);
+    QObject::connect(&sonde, &QTimer::timeout, [&] {
+        auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (m == nullptr) return;
+        sonde.stop();
+        vu = true;
+        titre = m->windowTitle();
+        texte = m->text();
+        m->accept();
+    });
+    sonde.start();
+    bouton->click();
+    ASSERT_TRUE(vu);
+    EXPECT_EQ(titre, QStringLiteral("Republication"));
+    EXPECT_EQ(texte, QStringLiteral("L'ensemble n'a pas de profil de connexion valide") + arl_publier::kNb +
+                         QStringLiteral(": republication distante impossible."));
+    EXPECT_EQ(w.republishJob(), nullptr);
+}
+
+// Real photos, published to a real SFTP server.
+class WizardRepublishTest : public WizardStateTest {
+protected:
+    void SetUp() override {
+        WizardStateTest::SetUp();
+        for (const QFileInfo& f : QDir(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"))
+                                      .entryInfoList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name))
+            if (fichiers.size() < 4) fichiers << f.absoluteFilePath();
+        if (fichiers.size() < 4) GTEST_SKIP() << "the camera JPEGs of the test data are missing";
+        // The program's own known hosts, fresh for this server's new key; set
+        // before any run's thread starts.
+        ancienneDonnees = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(donnees.path()));
+    }
+    void TearDown() override {
+        if (ancienneDonnees.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", ancienneDonnees);
+        WizardStateTest::TearDown();
+    }
+    QTemporaryDir donnees;
+    QByteArray ancienneDonnees;
+    std::int64_t photoDe(int i) override {
+        PhotoRecord r;
+        r.file_path = QFile::encodeName(fichiers.at(i)).toStdString();
+        r.file_name = QFileInfo(fichiers.at(i)).fileName().toStdString();
+        r.ext = "jpg";
+        r.develop_params = "{}";
+        return catalogue->addPhoto(r).value_or(-1);
+    }
+    QStringList fichiers;
+};
+
+TEST_F(WizardRepublishTest, OnlyTheChangesGoAndAnEditDuringTheRunShowsAfterIt) {
+    publish::testing_servers::SftpServer serveur;
+    if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
+    const publish::Target cible = serveur.target(QStringLiteral("pub"));
+    PublishProfile p;
+    p.id = QStringLiteral("5e5e5e5e");
+    p.name = QStringLiteral("Boucle");
+    p.protocol = 1;
+    p.host = cible.host;
+    p.port = cible.port;
+    p.user = cible.user;
+    p.keyFile = cible.keyFile;
+    p.remoteDir = cible.remoteDir;
+    gallery_profiles::save({p});
+    QList<std::int64_t> ids;
+    std::int64_t collection = -1;
+    const qint64 id = ensemblePublie(4, &ids, &collection, p.id);
+    ASSERT_TRUE(catalogue->setDevelopParams(ids.at(1), R"({"tone":{"exposure":0.5},"v":1})"));
+    ASSERT_TRUE(catalogue->removeFromCollection(collection, ids.at(3)));
+
+    // The removed photo's published images, on the server.
+    const QString retire = QFileInfo(fichiers.at(3)).completeBaseName() + QStringLiteral(".jpg");
+    for (const char* dossier : {"/mariage/thumbs", "/mariage/large"}) {
+        ASSERT_TRUE(QDir().mkpath(cible.remoteDir + QLatin1String(dossier)));
+        QFile f(cible.remoteDir + QLatin1String(dossier) + QLatin1Char('/') + retire);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("jpeg");
+    }
+    GalleryWizard w(0, nullptr, catalogue.get(), id);
+    w.show();
+    auto* bouton = enfant<QPushButton>(w, "galerieRepublier");
+    ASSERT_TRUE(bouton->isEnabled());
+    // A failed run's warning is closed and kept.
+    QString echec;
+    QTimer sonde;
+    sonde.setInterval(20);
+    QObject::connect(&sonde, &QTimer::timeout, [&] {
+        if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            echec = m->text();
+            m->accept();
+        }
+    });
+    sonde.start();
+    QTemporaryDir sortie;
+    enfant<QLineEdit>(w, "galerieDossierLocal")->setText(sortie.path());
+    bouton->click();
+    ASSERT_NE(w.republishJob(), nullptr);
+    QList<QString> messagesJob;
+    QObject::connect(w.republishJob(), &GalleryJob::finished, &w,
+                     [&messagesJob](bool, const QString&, const QString&, const QList<QString>& m) { messagesJob = m; });
+    EXPECT_FALSE(bouton->isEnabled());
+    EXPECT_EQ(bouton->text(), QStringLiteral("Republication en cours…"));
+    EXPECT_TRUE(enfant<QWidget>(w, "galerieRepublierAttente")->isVisible());
+    // Edited again while the job runs on the records it was handed.
+    ASSERT_TRUE(catalogue->setDevelopParams(ids.at(1), R"({"tone":{"exposure":0.7},"v":1})"));
+    auto* note = enfant<QLabel>(w, "galerieEtatNote");
+    QTRY_VERIFY_WITH_TIMEOUT(!echec.isEmpty() || (note->isVisible() && note->text().startsWith(QStringLiteral("Republication terminée"))),
+                                300000);
+    ASSERT_TRUE(echec.isEmpty()) << qPrintable(echec);
+    EXPECT_EQ(note->text(), QStringLiteral("Republication terminée") + arl_publier::kNb +
+                                QStringLiteral(": 1 téléversée, 1 retirée."));
+    const std::vector<Catalog::PublishedLogEntry> journal = catalogue->publishedLog(id, 1);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(journal.front().summary),
+              QStringLiteral("Republication") + arl_publier::kNb + QStringLiteral(": 1 téléversée, 1 retirée"));
+    const std::vector<Catalog::PublishedPhotoRecord> rangs = catalogue->publishedPhotos(id);
+    ASSERT_EQ(rangs.size(), 3u);
+    for (const Catalog::PublishedPhotoRecord& r : rangs) EXPECT_NE(r.photoId, ids.at(3));
+    EXPECT_FALSE(QFile::exists(cible.remoteDir + QStringLiteral("/mariage/large/") + retire));
+    EXPECT_FALSE(QFile::exists(cible.remoteDir + QStringLiteral("/mariage/thumbs/") + retire));
+    const QString envoye = QFileInfo(fichiers.at(1)).completeBaseName() + QStringLiteral(".jpg");
+    QStringList arbre;
+    QDirIterator it(cible.remoteDir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) arbre << it.next().mid(cible.remoteDir.size());
+    arbre << QStringList(messagesJob);
+    EXPECT_TRUE(QFile::exists(cible.remoteDir + QStringLiteral("/mariage/large/") + envoye)) << qPrintable(arbre.join(QLatin1Char(',')));
+    // The photo edited during the run is still to be republished.
+    EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
+              QStringList{QStringLiteral("Modifiée, ") + QFileInfo(fichiers.at(1)).fileName()});
+    EXPECT_TRUE(bouton->isEnabled());
+}
+
+}  // namespace
