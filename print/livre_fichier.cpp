@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -49,11 +50,10 @@ int livreEntier(const QJsonObject& o, const char* cle, int defaut) {
     return n == std::numeric_limits<qint64>::min() ? defaut : int(n);
 }
 
-// A number truncated toward zero, saturated at the ends of the 64-bit range.
+// Truncated toward zero; a number beyond 64 bits gives 0.
 qint64 livreEntier64(const QJsonObject& o, const char* cle) {
-    const double d = livreNombre(o, cle, 0);
-    if (d >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
-    if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    const double d = std::trunc(livreNombre(o, cle, 0));
+    if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return 0;
     return qint64(d);
 }
 

@@ -122,7 +122,7 @@ TEST(LivreFichiers, ReadingDefaultsAndKinds) {
              EXPECT_EQ(p.photos[0].empreinte, 12);
              EXPECT_EQ(p.photos[0].chemin, "/a.jpg");
              EXPECT_EQ(p.photos[1].id, -3);
-             EXPECT_EQ(p.photos[2].id, std::numeric_limits<qint64>::max());
+             EXPECT_EQ(p.photos[2].id, 0);  // beyond 64 bits
          }},
         {"cellules",
          R"({"version": 1, "photos": [{}], "couverture": {"cellules": [{"x": 2, "ajustement": "Adapter", "photo": 0},
