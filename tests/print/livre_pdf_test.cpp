@@ -249,6 +249,10 @@ TEST_F(LivrePdf, FailuresKeepTheEarlierFile) {
         {"pendant le rendu", 0, true, QStringLiteral("Rendu protégé indisponible ou annulé.")},
         {"avant le début", -1, false, QStringLiteral("Export annulé.")},
     };
+    // Nothing appears at a new path either.
+    CancelToken leve(true);
+    EXPECT_EQ(livreExporterPdf(dir.filePath("neuf.pdf"), p, photos, {}, &leve, {}).message, "Export annulé.");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("neuf.pdf")));
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         CancelToken jeton(c.annulerApres < 0);
@@ -271,6 +275,32 @@ TEST_F(LivrePdf, FailuresKeepTheEarlierFile) {
         EXPECT_EQ(lireOctets(chemin), "ancien contenu");
         EXPECT_TRUE(fichiersCaches(dir.path()).isEmpty());
     }
+}
+
+TEST_F(LivrePdf, CatalogueResourcesGuardTheExport) {
+    ASSERT_TRUE(ecrireOctets(chemin, "ancien contenu"));
+    Ressources ressources(std::filesystem::path(dir.filePath("ressources").toStdString()));
+    ASSERT_TRUE(ressources.liaison);
+    QList<PhotoRecord> photos;
+    const LivreProjet p = livreAvecPhotos(&photos);
+    for (PhotoRecord& ph : photos) ph.resources = ressources.liaison;
+    SourceUnie unie;
+    // A bound photo that renders to nothing stops the export.
+    const SourceImageImpression vide = [](const PhotoRecord&, int, QString*, const CancelToken*) { return QImage(); };
+    LivreResultatPdf r = livreExporterPdf(chemin, p, photos, {}, nullptr, vide);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("Rendu protégé indisponible ou annulé."));
+    // Resources changed while the pages are drawn: their own message wins.
+    r = livreExporterPdf(
+        chemin, p, photos, [&](int fait, int, const QString&) {
+            if (fait == 1) ressources.avancer();
+        },
+        nullptr, unie.fonction());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("Ressource restaurée modifiée, nouvelle préparation requise"));
+    EXPECT_EQ(r.pages, 0);
+    EXPECT_EQ(lireOctets(chemin), "ancien contenu");
+    EXPECT_TRUE(fichiersCaches(dir.path()).isEmpty());
 }
 
 TEST_F(LivrePdf, NarrowSpinePageIsRefused) {
@@ -333,6 +363,35 @@ TEST_F(LivrePdf, TextsWithoutPhotosAndMissingPhotos) {
     const LivreResultatPdf w = livreExporterPdf(chemin, p, {photoLivre(5, "x.jpg")}, {}, nullptr, echec);
     ASSERT_TRUE(w.ok) << w.message.toStdString();
     EXPECT_EQ(w.avertissements, "Fichier introuvable.");
+}
+
+TEST_F(LivrePdf, TextSizesAreClamped) {
+    if (outil("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils absent";
+    LivreProjet p = livreNouveau(QStringLiteral("x"), QStringLiteral("carre-20"), 2);
+    const double tailles[] = {100, 72, 40, 8, 4};
+    for (int i = 0; i < 5; ++i) {
+        LivreTexte t;
+        t.texte = QStringLiteral("Mot%1").arg(i);
+        t.taille_pt = tailles[i];
+        t.rect = QRectF(5, 5 + 38 * i, 190, 36);
+        p.pages[0].textes.append(t);
+    }
+    p.pages[0].textes.append(LivreTexte{});  // empty: nothing printed
+    ASSERT_TRUE(livreExporterPdf(chemin, p, {}, {}, nullptr, {}).ok);
+    const QString html = QString::fromUtf8(
+        lancer(outil("pdftotext"), {"-bbox", "-f", "2", "-l", "2", chemin, "-"}).sortie);
+    static const QRegularExpression mot(
+        QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">Mot(\\d)<"));
+    QList<double> hauteurs(5, -1);
+    for (auto it = mot.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        hauteurs[m.captured(3).toInt()] = m.captured(2).toDouble() - m.captured(1).toDouble();
+    }
+    for (double h : hauteurs) ASSERT_GT(h, 0);
+    EXPECT_NEAR(hauteurs[0], hauteurs[1], 0.5);  // 100 pt prints at 72
+    EXPECT_NEAR(hauteurs[3], hauteurs[4], 0.5);  // 4 pt prints at 8
+    EXPECT_GT(hauteurs[1], hauteurs[2] * 1.5);
+    EXPECT_GT(hauteurs[2], hauteurs[3] * 4);
 }
 
 // The whole-file reading the chunked one replaces: the same patterns over
