@@ -77,6 +77,12 @@ TEST(LivreFichiers, SaveThenOpenGivesTheNormalisedProject) {
     attendu.pages[0].textes[0].couleur = QColor(18, 52, 86);  // the alpha is not stored
     EXPECT_EQ(lu, attendu);
     EXPECT_EQ(lu.pages[0].textes[0].couleur.alpha(), 255);
+
+    // Ids travel as doubles: past 2^53 the low bits are lost.
+    p.photos[0].id = (qint64(1) << 53) + 1;
+    ASSERT_TRUE(livreEnregistrer(p, chemin, &erreur));
+    ASSERT_TRUE(livreOuvrir(chemin, &lu, &erreur));
+    EXPECT_EQ(lu.photos[0].id, qint64(1) << 53);
 }
 
 TEST(LivreFichiers, ReadingDefaultsAndKinds) {
@@ -201,7 +207,7 @@ TEST(LivreFichiers, RefusalsLeaveTheProject) {
     EXPECT_EQ(p, avant);
 }
 
-TEST(LivreFichiers, FailedSavesKeepTheEarlierFile) {
+TEST(LivreFichiers, FailedSavesGiveTheirReason) {
     QTemporaryDir dir;
     const LivreProjet p = livreNouveau(QStringLiteral("x"), QStringLiteral("carre-20"), 2);
     // A file where the folder should be.
@@ -217,7 +223,12 @@ TEST(LivreFichiers, FailedSavesKeepTheEarlierFile) {
                           dossierCible);
     EXPECT_TRUE(QFileInfo(dossierCible + "/dedans").isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bloque"});
-    // A read-only folder keeps the earlier file as it was.
+}
+
+TEST(LivreFichiers, ReadOnlyFolderKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const LivreProjet p = livreNouveau(QStringLiteral("x"), QStringLiteral("carre-20"), 2);
+    QString erreur;
     const QString protege = dir.filePath("protege");
     ASSERT_TRUE(QDir().mkpath(protege));
     const QString chemin = protege + "/l.json";
