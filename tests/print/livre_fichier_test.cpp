@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace vantorel::print {
 namespace {
 
