@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "catalog/catalog.h"
 #include "publish/republish.h"
@@ -194,6 +199,65 @@ TEST_F(WizardStateTest, ASetWithoutCollectionShowsEveryPhotoRemovedAndAMissingPr
     EXPECT_EQ(texte, QStringLiteral("L'ensemble n'a pas de profil de connexion valide") + arl_publier::kNb +
                          QStringLiteral(": republication distante impossible."));
     EXPECT_EQ(w.republishJob(), nullptr);
+}
+
+// The panel of a 5,000-photo set with 2 KB develop texts, 100 changed: one
+// collection listing, one published-photo listing and the fingerprints.
+TEST_F(WizardStateTest, TheStateOfFiveThousandPhotosIsReadWithinItsBudget) {
+    const std::int64_t collection = catalogue->createCollection("Grand", 0, -1, "").value_or(-1);
+    ASSERT_GE(collection, 0);
+    const std::string reglages = R"({"tone":{"exposure":0.25},"v":1,"note":")" + std::string(2000, 'x') + "\"}";
+    std::vector<PhotoRecord> records;
+    for (int i = 0; i < 5000; ++i) {
+        PhotoRecord r;
+        r.file_path = QFile::encodeName(dossier.filePath(QStringLiteral("g/%1.jpg").arg(i))).toStdString();
+        r.file_name = QStringLiteral("%1.jpg").arg(i).toStdString();
+        r.ext = "jpg";
+        r.develop_params = reglages;
+        records.push_back(r);
+    }
+    const Catalog::BatchInsertResult ajout = catalogue->addPhotosBatch(records);
+    ASSERT_TRUE(ajout.ok);
+    std::vector<std::int64_t> ids;
+    for (const auto& item : ajout.items) ids.push_back(item.id);
+    ASSERT_TRUE(catalogue->addToCollectionBatch(collection, ids));
+    Catalog::PublishedSetRecord e;
+    e.name = "Grand";
+    e.remotePath = "grand";
+    e.sourceCollectionId = collection;
+    e.options = GalleryWizard::packSetOptions({}, 2048).toStdString();
+    const qint64 id = catalogue->createPublishedSet(e).value_or(-1);
+    ASSERT_GE(id, 0);
+    const publish::RenderProfile rendu = publish::renderProfileFromJson(QString::fromStdString(e.options));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        records[i].id = ids[i];
+        // One photo in 50 published with another text: changed now.
+        PhotoRecord publie = records[i];
+        if (i % 50 == 0) publie.develop_params = "{}";
+        ASSERT_TRUE(catalogue->setPublishedPhoto(id, ids[i], publie.file_name,
+                                                 publish::fingerprint(rendu, publish::photoStateOf(publie)).toStdString()));
+    }
+    GalleryWizard w(0, nullptr, catalogue.get(), id);
+    auto* comptes = enfant<QLabel>(w, "galerieEtatComptes");
+    ASSERT_TRUE(comptes->text().contains(QStringLiteral("<b>100</b>"))) << comptes->text().toStdString();
+    // The interface thread's own time (the machine's other load aside).
+    const auto tempsFil = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    double meilleur = 1e9, mur = 1e9;
+    for (int essai = 0; essai < 3; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        const double avant = tempsFil();
+        w.refreshState();
+        meilleur = std::min(meilleur, tempsFil() - avant);
+        mur = std::min(mur, t.nsecsElapsed() / 1e6);
+    }
+    std::printf("[figure] refreshState de 5 000 photos (textes de 2 Ko, 100 modifiées) : %.1f ms du fil, %.1f ms au mur\n",
+                meilleur, mur);
+    EXPECT_LE(meilleur, 150.0);
 }
 
 // Real photos, published to a real SFTP server.
