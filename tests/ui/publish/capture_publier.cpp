@@ -1,6 +1,7 @@
 // The Albums space (its demonstration), the Galeries space over a catalogue
 // with published sets and client comments, and the report box of an imported
-// selection, and the gallery wizard with its profile editor, in one theme,
+// selection, and the gallery wizard with its profile editor, a published set's
+// state panel and the demonstration set, in one theme,
 // for the Xvfb proofs:
 //   arl_capture_publier <classique|nuit> <folder>
 #include "platform/apparence_systeme.h"
@@ -9,6 +10,7 @@
 #include "ui/publish/albums_panel.h"
 #include "ui/publish/galleries_panel.h"
 #include "ui/publish/gallery_wizard.h"
+#include "ui/publish/options_publier.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/style_demarrage.h"
 #include "ui/shell/widgets/theme.h"
@@ -165,5 +167,16 @@ int main(int argc, char** argv) {
     sonde.start();
     assistant.editProfile(false);
     ok &= editeurVu;
+
+    // The first published set reopened: its photos' recorded fingerprints
+    // differ from their state, so the panel lists them as changed.
+    const std::int64_t premier = catalogue->listPublishedSets().front().id;
+    GalleryWizard ensemble(0, nullptr, catalogue.get(), premier);
+    ensemble.resize(720, 900);
+    ok &= enregistrer(ensemble, sortie + QStringLiteral("/ensemble-publie-%1.png").arg(nomTheme));
+    poserOptionsPublier({true});
+    GalleryWizard demo(12, nullptr, nullptr, -1);
+    demo.resize(720, 900);
+    ok &= enregistrer(demo, sortie + QStringLiteral("/ensemble-demo-%1.png").arg(nomTheme));
     return ok ? 0 : 1;
 }

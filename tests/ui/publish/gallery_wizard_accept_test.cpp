@@ -264,6 +264,46 @@ TEST_F(WizardAcceptTest, RefusalsKeepTheDialogOpenWithTheirTexts) {
     }
 }
 
+TEST_F(WizardAcceptTest, ServerProfilesWithoutPathOrHostAreRefused) {
+    PublishProfile sansChemin;
+    sansChemin.id = QStringLiteral("aaaa0001");
+    sansChemin.name = QStringLiteral("Sans chemin");
+    sansChemin.host = QStringLiteral("127.0.0.1");
+    sansChemin.user = QStringLiteral("u");
+    sansChemin.keyFile = QStringLiteral("/cle");
+    PublishProfile sansHote = sansChemin;
+    sansHote.id = QStringLiteral("aaaa0002");
+    sansHote.name = QStringLiteral("Sans hôte");
+    sansHote.host.clear();
+    gallery_profiles::save({sansChemin, sansHote});
+    const auto nb = arl_publier::kNb;
+    struct Cas {
+        QString profil;
+        bool motDePasse;
+        QString titre;
+        QString texte;
+    } cas[] = {{sansChemin.id, true, QStringLiteral("Chemin serveur requis"),
+                QStringLiteral("Le profil «") + nb + QStringLiteral("Sans chemin") + nb + QStringLiteral("» n'a pas de «") +
+                    nb + QStringLiteral("chemin absolu serveur") + nb +
+                    QStringLiteral("». Le renseigner (Modifier…) pour protéger la galerie par mot de passe.")},
+               {sansHote.id, false, QStringLiteral("Profil invalide"), QStringLiteral("Le profil de publication est incomplet.")}};
+    for (const Cas& k : cas) {
+        GalleryWizard w(3, nullptr, nullptr, -1);
+        w.show();
+        w.reloadProfiles(k.profil);
+        ASSERT_FALSE(w.localOnly()) << k.titre.toStdString();
+        enfant<QCheckBox>(w, "galerieFiligrane")->setChecked(false);
+        enfant<QCheckBox>(w, "galerieMotDePasse")->setChecked(k.motDePasse);
+        enfant<QLineEdit>(w, "galerieAccesMotDePasse")->setText(QStringLiteral("p"));
+        Avertissement lu;
+        releverAvertissement(&lu);
+        w.accept();
+        EXPECT_EQ(lu.titre, k.titre);
+        EXPECT_EQ(lu.texte, k.texte);
+        EXPECT_NE(w.result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(WizardAcceptTest, APasswordGetsASaltAndAServerProfileItsTarget) {
     PublishProfile p;
     p.id = QStringLiteral("0a1b2c3d");
