@@ -42,6 +42,7 @@
 #include "print/print_render.h"
 #include "print/ressources_impression.h"
 #include "ui/print/options_impression.h"
+#include "ui/print/print_dialog_p.h"
 #include "ui/print/print_layout_preview.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -107,19 +108,9 @@ int selectData(QComboBox* combo, const QVariant& value) {
     return i;
 }
 
-bool demoActive() { return optionsImpression().demo; }
 
-// Same photos, same order, same develop text and resources.
-bool memesPhotos(const QList<PhotoRecord>& a, const QList<PhotoRecord>& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id != b[i].id || a[i].file_path.str() != b[i].file_path.str() ||
-            a[i].develop_params.str() != b[i].develop_params.str() || a[i].iso != b[i].iso ||
-            a[i].resources != b[i].resources)
-            return false;
-    }
-    return true;
-}
+using impression_detail::demoActive;
+using impression_detail::memesPhotos;
 
 struct ResultatApercu {
     QList<QImage> images;
@@ -132,6 +123,7 @@ struct ResultatApercu {
 PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Imprimer"));
     previewTask_ = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
+    thumbnailTask_ = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
     previewTask_->limiter(1);
     printTask_ = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Exports);
     buildUi();
@@ -145,6 +137,7 @@ PrintDialog::~PrintDialog() {
     // Each waits for its running work; nothing is delivered.
     printTask_.reset();
     previewTask_.reset();
+    thumbnailTask_.reset();
 }
 
 QMimeData* PrintDialog::stripMimeData(const QList<QListWidgetItem*>& items) {
@@ -153,6 +146,19 @@ QMimeData* PrintDialog::stripMimeData(const QList<QListWidgetItem*>& items) {
     donnees->setData(QStringLiteral("application/x-ardelune-photo-index"),
                      QByteArray::number(items.first()->data(Qt::UserRole).toInt()));
     return donnees;
+}
+
+bool impression_detail::demoActive() { return optionsImpression().demo; }
+
+bool impression_detail::memesPhotos(const QList<PhotoRecord>& a, const QList<PhotoRecord>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id || a[i].file_path.str() != b[i].file_path.str() ||
+            a[i].develop_params.str() != b[i].develop_params.str() || a[i].iso != b[i].iso ||
+            a[i].resources != b[i].resources)
+            return false;
+    }
+    return true;
 }
 
 print::ResolveurApercu PrintDialog::resolveurApercuFidele() {
@@ -276,21 +282,7 @@ void PrintDialog::buildUi() {
     preview->installEventFilter(centreur);
     centreur->centrer(preview);
 
-    // The free layout's template choice.
-    freePanel = new QWidget(this);
-    auto* hLibre = new QHBoxLayout(freePanel);
-    hLibre->setContentsMargins(0, 0, 0, 0);
-    freeTemplateCombo = new QComboBox(freePanel);
-    freeTemplates = print::builtInTemplates();
-    int illisibles = 0;
-    freeTemplates += print::loadUserTemplates(templatesDir, &illisibles);
-    for (const print::FreeTemplate& t : freeTemplates) freeTemplateCombo->addItem(t.nom);
-    auto* appliquer = new QPushButton(tr("Appliquer"), freePanel);
-    hLibre->addWidget(new QLabel(tr("Gabarit\u00a0:"), freePanel));
-    hLibre->addWidget(freeTemplateCombo, 1);
-    hLibre->addWidget(appliquer);
-    connect(appliquer, &QPushButton::clicked, this, [this] { applySelectedTemplate(); });
-
+    freePanel = buildFreePanel();
     auto* gauche = new QVBoxLayout;
     gauche->addLayout(form);
     gauche->addWidget(freePanel);
@@ -573,18 +565,6 @@ void PrintDialog::applyTemplateNamed(const QString& name) {
     }
 }
 
-void PrintDialog::applySelectedTemplate() {
-    const int i = freeTemplateCombo->currentIndex();
-    if (i < 0 || i >= freeTemplates.size() || preview == nullptr) return;
-    print::FreeLayout libre = preview->freeLayout;
-    const int page = std::clamp(preview->currentPage, 0, int(libre.pages.size()) - 1);
-    if (page < 0) return;
-    libre.pages[page] = print::applyTemplate(freeTemplates[i], currentSettings());
-    print::assignInOrder(libre, freePhotoCount());
-    preview->setFreeLayout(libre);
-    preview->setCurrentPage(page);
-}
-
 void PrintDialog::loadDemoOrCatalog() {
     const OptionsImpression& options = optionsImpression();
     const QString& catalogue = options.catalogue;
@@ -660,7 +640,8 @@ void PrintDialog::refreshPreview() {
     } else if (s.layout == print::ContactSheet) {
         n = std::clamp(s.cols, 1, 12) * std::clamp(s.rows, 1, 12);
     } else if (s.layout == print::Free) {
-        // The free cells' thumbnails are not loaded in this build.
+        updateFreeStatus();
+        if (!thumbnailsLoaded) loadFreeThumbnails();
         return;
     }
     n = std::min(n, kCellulesMax);

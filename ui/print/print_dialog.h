@@ -22,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -92,6 +93,12 @@ public:
     bool loading = false;  // while loadFromSettings fills the controls
     QWidget* freePanel = nullptr;
     QComboBox* freeTemplateCombo = nullptr;
+    QPushButton* deleteFreeTemplateButton = nullptr;
+    QLabel* freePageLabel = nullptr;
+    QPushButton* previousPageButton = nullptr;
+    QPushButton* nextPageButton = nullptr;
+    QPushButton* removePageButton = nullptr;
+    QLineEdit* captionEdit = nullptr;
     QLabel* freeChecks = nullptr;
     QListWidget* freeStrip = nullptr;
     QList<print::FreeTemplate> freeTemplates;
@@ -108,6 +115,10 @@ public:
     // answer to the preflight question, and the messages shown.
     std::function<QString(const QString& proposed)> askPdfPath;
     std::function<bool(const QString& text)> askPrintAnyway;
+    // The free template's name asked of the user (false: cancelled), and the
+    // answer to a question (title, text; true: Yes).
+    std::function<bool(QString* name)> askFreeTemplateName;
+    std::function<bool(const QString& title, const QString& text)> askYesNo;
     std::function<void(const QString& text, bool warning)> showMessage;
 
     // Prints the photos on the chosen printer, or writes a PDF (`pdf`, or
@@ -128,6 +139,19 @@ public:
     void updateModeVisibility();
     void fillPhotoStrip(const QList<QImage>& images);
     void refreshPreview();
+
+    // The free layout's side panel: templates, pages, cells, alignment and
+    // the selected cell's caption; the check text under the preview; the
+    // strip's and the cells' thumbnails, loaded on a background task.
+    QGroupBox* buildFreePanel();
+    void refreshFreeTemplates(const QString& select);
+    void applySelectedTemplate();
+    void saveFreeTemplate();
+    void deleteFreeTemplate();
+    void addFreePage();
+    void removeFreePage();
+    void updateFreeStatus();
+    void loadFreeThumbnails();
     // The name a named setting is stored under: trimmed, "/" and "\" as "-".
     static QString namedSettingKey(const QString& typed);
 
@@ -137,11 +161,11 @@ signals:
 private:
     void buildUi();
     void loadDemoOrCatalog();
-    void applySelectedTemplate();
     void settingChanged();
     void message(const QString& text, bool warning);
 
     std::unique_ptr<taches::DerniereTache> previewTask_;
+    std::unique_ptr<taches::DerniereTache> thumbnailTask_;
     std::unique_ptr<taches::GroupeTaches> printTask_;
     // The photos and resolver size of the images shown, to skip a render
     // that would give the same images.

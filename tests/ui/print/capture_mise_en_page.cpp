@@ -1,11 +1,13 @@
 // The page preview with each built-in template applied to A4, a cell being
-// dragged (its snap guides shown) and the grid mode, saved as PNG in each
+// dragged (its snap guides shown) the grid mode and the print dialog's free layout panel, saved as PNG in each
 // appearance: arl_capture_mise_en_page <out folder>.
 
 #include <QApplication>
 #include <QTest>
 
 #include "print/free_layout.h"
+#include "ui/print/options_impression.h"
+#include "ui/print/print_dialog.h"
 #include "ui/print/print_layout_preview.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -68,6 +70,20 @@ int main(int argc, char** argv) {
         grille.show();
         if (!QTest::qWaitForWindowExposed(&grille)) return 1;
         if (!grille.grab().save(sortie + QStringLiteral("/grille-%1.png").arg(nom))) code = 1;
+
+        // The print dialog on its free layout, demonstration photos placed.
+        OptionsImpression demo;
+        demo.demo = true;
+        poserOptionsImpression(demo);
+        PrintDialog dialogue;
+        dialogue.selectLayoutMode(print::Free);
+        dialogue.applyTemplateNamed(QStringLiteral("Une grande et deux petites"));
+        dialogue.preview->setSelection({1});
+        dialogue.resize(1100, 820);
+        dialogue.show();
+        if (!QTest::qWaitForWindowExposed(&dialogue)) return 1;
+        if (!dialogue.grab().save(sortie + QStringLiteral("/dialogue-libre-%1.png").arg(nom))) code = 1;
+        poserOptionsImpression({});
     }
     return code;
 }
