@@ -9,6 +9,7 @@
 #include "ui/shell/service_simulations.h"
 
 #include "catalog/catalog.h"
+#include "maj/update_manager.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
@@ -577,15 +578,14 @@ void MainWindow::supprimerCoordonneesGpsSelection() {
 // ---- Aide
 
 void MainWindow::construireMenuAide(QMenu* menu) {
-    // No updater on this platform: the system's packages bring new versions.
+    // The updater module tells the outcome itself; a check that cannot start
+    // says why.
     QAction* a = menu->addAction(tr("Rechercher les mises à jour…"));
     a->setMenuRole(QAction::ApplicationSpecificRole);
     connect(a, &QAction::triggered, this, [this] {
-        QMessageBox::information(this, tr("Mises à jour"),
-                                 tr("Ardelune Studio est mis à jour avec les paquets du système%1: utilisez le "
-                                    "gestionnaire de paquets de votre distribution.")
-                                     .arg(theme::kNbsp),
-                                 QMessageBox::Ok);
+        UpdateManager* maj = UpdateManager::instance();
+        if (maj->checkForUpdates()) return;
+        QMessageBox::information(this, tr("Mises à jour"), maj->blockingReason(), QMessageBox::Ok);
     });
     // Crash reports are not part of this build.
     menusIndisponible(menu->addAction(tr("Rapports de diagnostic…")));
