@@ -20,16 +20,6 @@ using namespace vantorel::retour;
 
 namespace {
 
-QCoreApplication& application() {
-    static QCoreApplication* app = [] {
-        static int argc = 1;
-        static char arg0[] = "vt_retour_tests";
-        static char* argv[] = {arg0, nullptr};
-        return new QCoreApplication(argc, argv);
-    }();
-    return *app;
-}
-
 QString nbsp(QString t) { return t.replace(QStringLiteral("~"), QString(QChar(0xA0))); }
 
 // A file of `taille` bytes of a repeating pattern.
@@ -70,7 +60,7 @@ struct Course {
     }
 };
 
-EnvoiArdelune envoi(const QString& chemin) {
+EnvoiArdelune description(const QString& chemin) {
     EnvoiArdelune e;
     e.cheminFichier = chemin;
     e.reglages = QStringLiteral("{\"exposure\":0.5}");
@@ -88,7 +78,7 @@ EnvoiArdelune envoi(const QString& chemin) {
 
 class EnvoiEtapesTest : public ::testing::Test {
 protected:
-    void SetUp() override { application(); }
+    void SetUp() override { applicationRetour(); }
     QTemporaryDir dossier;
 };
 
@@ -178,7 +168,7 @@ TEST_F(EnvoiEtapesTest, FreshUploadSendsEveryChunkInOrderAndFinalises) {
         ServeurRetour serveur(script(4096));
         Course run(serveur.adresse());
         const QString chemin = fichier(dossier, taille);
-        const ResultatEnvoi r = run.executer(envoi(chemin));
+        const ResultatEnvoi r = run.executer(description(chemin));
         EXPECT_EQ(r.code, 0) << r.message.toStdString();
         const QList<QJsonObject> requetes = serveur.requetes();
         const qint64 nombre = (taille + 4095) / 4096;
@@ -224,13 +214,13 @@ TEST_F(EnvoiEtapesTest, LocalFailuresSendNothing) {
     ServeurRetour serveur(script(4096));
     {
         Course run(serveur.adresse());
-        const ResultatEnvoi r = run.executer(envoi(fichier(dossier, 0, "vide.dng")));
+        const ResultatEnvoi r = run.executer(description(fichier(dossier, 0, "vide.dng")));
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.message, QStringLiteral("Le fichier original est vide."));
     }
     {
         Course run(serveur.adresse());
-        const ResultatEnvoi r = run.executer(envoi(dossier.filePath(QStringLiteral("absent.dng"))));
+        const ResultatEnvoi r = run.executer(description(dossier.filePath(QStringLiteral("absent.dng"))));
         EXPECT_EQ(r.message, nbsp(QString::fromUtf8(
                                  "Impossible de lire le fichier original (disque débranché ou fichier déplacé~?).")));
         EXPECT_FALSE(r.numeroUtile);
@@ -248,7 +238,7 @@ TEST_F(EnvoiEtapesTest, UnexpectedOpenReplies) {
     for (const QJsonObject& c : corps) {
         ServeurRetour serveur(script(4096, {regle("ouvrir", {{"statut", 201}, {"corps", c}})}));
         Course run(serveur.adresse());
-        const ResultatEnvoi r = run.executer(envoi(fichier(dossier, 10240)));
+        const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.message, QString::fromUtf8("Réponse inattendue du serveur."));
         EXPECT_FALSE(r.reprenable || r.numeroUtile);
@@ -310,7 +300,7 @@ TEST_F(EnvoiEtapesTest, ScriptedReplies) {
         SCOPED_TRACE(c.nom);
         ServeurRetour serveur(script(4096, c.regles));
         Course run(serveur.adresse());
-        const ResultatEnvoi r = run.executer(envoi(fichier(dossier, 10240)));
+        const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
         EXPECT_EQ(r.code, c.code) << r.message.toStdString();
         if (*c.message == '\0')
             EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
@@ -354,7 +344,7 @@ TEST_F(EnvoiEtapesTest, ResumeSendsOnlyTheMissingChunks) {
     QString jeton, empreinte;
     {
         Course run(serveur.adresse());
-        const ResultatEnvoi r = run.executer(envoi(chemin));
+        const ResultatEnvoi r = run.executer(description(chemin));
         ASSERT_EQ(r.code, 1);
         EXPECT_TRUE(r.reprenable);
         EXPECT_TRUE(r.numeroUtile);
@@ -362,7 +352,7 @@ TEST_F(EnvoiEtapesTest, ResumeSendsOnlyTheMissingChunks) {
         empreinte = run.empreinteOuverte;
     }
     Course run(serveur.adresse());
-    const ResultatEnvoi r = run.executer(envoi(chemin), jeton, empreinte);
+    const ResultatEnvoi r = run.executer(description(chemin), jeton, empreinte);
     EXPECT_EQ(r.code, 0) << r.message.toStdString();
     EXPECT_EQ(serveur.etapes().mid(5), (QStringList{"etat", "morceau:1", "morceau:2", "terminer"}));
     ASSERT_FALSE(run.progressions.isEmpty());
@@ -374,10 +364,10 @@ TEST_F(EnvoiEtapesTest, FileChangedBeforeResume) {
     ServeurRetour serveur(script(4096, {regle("morceau", {{"numeros", QJsonArray{2, 3, 4}}, {"statut", 503}})}));
     const QString chemin = fichier(dossier, 10240);
     Course premier(serveur.adresse());
-    ASSERT_EQ(premier.executer(envoi(chemin)).code, 1);
+    ASSERT_EQ(premier.executer(description(chemin)).code, 1);
     fichier(dossier, 10240, "photo.dng", 'b');
     Course run(serveur.adresse());
-    const ResultatEnvoi r = run.executer(envoi(chemin), premier.jetonOuvert, premier.empreinteOuverte);
+    const ResultatEnvoi r = run.executer(description(chemin), premier.jetonOuvert, premier.empreinteOuverte);
     EXPECT_EQ(r.message, QStringLiteral("Le fichier a changé depuis le début de l'envoi. Recommencez l'envoi."));
     EXPECT_FALSE(r.reprenable);
     EXPECT_TRUE(r.numeroUtile);
@@ -437,7 +427,7 @@ TEST_F(EnvoiEtapesTest, CancellationReport) {
         run.avancement.jeton = c.jeton;
         run.avancement.ouvertureEnvoyee = c.ouverture;
         run.avancement.finalisationEnvoyee = c.finalisation;
-        const ResultatEnvoi r = rapportAnnulation(envoi(QString()), run.session, run.rappels, run.avancement);
+        const ResultatEnvoi r = rapportAnnulation(description(QString()), run.session, run.rappels, run.avancement);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.reprenable, c.drapeaux);
@@ -453,8 +443,8 @@ TEST_F(EnvoiEtapesTest, CancelBeforeTheOpenRequestSendsNothing) {
     run.rappels.etape = [&](const QString& t) {
         if (t == QString::fromUtf8("Préparation du fichier")) run.annulation->store(true);
     };
-    EXPECT_EQ(run.executer(envoi(fichier(dossier, 10240))).code, 2);
-    EXPECT_EQ(rapportAnnulation(envoi(QString()), run.session, run.rappels, run.avancement).message,
+    EXPECT_EQ(run.executer(description(fichier(dossier, 10240))).code, 2);
+    EXPECT_EQ(rapportAnnulation(description(QString()), run.session, run.rappels, run.avancement).message,
               QString::fromUtf8("Envoi annulé. Rien n'est parti."));
     EXPECT_TRUE(serveur.requetes().isEmpty());
 }
@@ -469,7 +459,7 @@ TEST_F(EnvoiEtapesTest, CancelDuringARequestIsHonouredWithin100Ms) {
             horloge.start();
         }
     };
-    const ResultatEnvoi r = run.executer(envoi(fichier(dossier, 10240)));
+    const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
     EXPECT_EQ(r.code, 2);
     EXPECT_LT(horloge.elapsed(), 100);
 }
@@ -480,8 +470,8 @@ TEST_F(EnvoiEtapesTest, CancelAfterTheLastChunkTellsTheWholeFileIsThere) {
     run.rappels.progression = [&](qint64 envoyes, qint64 total) {
         if (envoyes == total) run.annulation->store(true);
     };
-    EXPECT_EQ(run.executer(envoi(fichier(dossier, 10240))).code, 2);
-    const ResultatEnvoi r = rapportAnnulation(envoi(QString()), run.session, run.rappels, run.avancement);
+    EXPECT_EQ(run.executer(description(fichier(dossier, 10240))).code, 2);
+    const ResultatEnvoi r = rapportAnnulation(description(QString()), run.session, run.rappels, run.avancement);
     EXPECT_TRUE(r.message.startsWith(QString::fromUtf8("L'annulation est arrivée après le dernier morceau")))
         << r.message.toStdString();
     EXPECT_FALSE(run.avancement.finalisationEnvoyee);

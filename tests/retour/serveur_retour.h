@@ -13,6 +13,17 @@
 
 #include <gtest/gtest.h>
 
+// The tests' one application object.
+inline QCoreApplication& applicationRetour() {
+    static QCoreApplication* app = [] {
+        static int argc = 1;
+        static char arg0[] = "vt_retour_tests";
+        static char* argv[] = {arg0, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    return *app;
+}
+
 class ServeurRetour {
 public:
     explicit ServeurRetour(const QJsonObject& script) {
