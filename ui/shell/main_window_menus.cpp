@@ -18,7 +18,6 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/map_dialog.h"
 #include "ui/shell/service_capture.h"
-#include "ui/shell/service_envoi.h"
 #include "ui/shell/service_impression.h"
 #include "ui/shell/service_import_lightroom.h"
 #include "ui/shell/service_synchro.h"
@@ -457,16 +456,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::removeSelectionFromCatalog);
     menu->addSeparator();
 
-    // The feedback upload service is not part of this build.
     const QString marque = QStringLiteral("Ardelune");
     d->menus.envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
     d->menus.envoiArdeluneAction->setToolTip(
         tr("Envoie l'original, ses réglages et un commentaire à %1, après votre accord").arg(marque));
-    // Enabled when the menu opens on a selection, once the service exists.
+    // Enabled when the menu opens on a selection.
     d->menus.envoiArdeluneAction->setEnabled(false);
     connect(d->menus.envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        d->menus.envoiArdeluneAction->setEnabled(d->services.envoi != nullptr && d->catalog &&
+        d->menus.envoiArdeluneAction->setEnabled(d->catalog &&
                                                  d->libraryModel != nullptr && !targetRows().isEmpty());
     });
 }
