@@ -96,6 +96,8 @@ def traiter(champs):
 
 class Gestion(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave at once: no 40 ms stall on the client's delayed ACK.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
