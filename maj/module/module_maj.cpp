@@ -155,7 +155,8 @@ private:
         libelle->setTextFormat(Qt::PlainText);
         libelle->setWordWrap(true);
         colonne->addWidget(libelle);
-        auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close, dialogue);
+        auto* boutons = new QDialogButtonBox(dialogue);
+        boutons->addButton(QStringLiteral("Fermer"), QDialogButtonBox::RejectRole);
         if (entree != nullptr) {
             if (!entree->notes.isEmpty()) {
                 auto* notes = new QPlainTextEdit(dialogue);
