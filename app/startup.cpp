@@ -41,6 +41,7 @@
 #include "app/service_synchro_programme.h"
 #include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
+#include "maj/update_manager.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
@@ -384,6 +385,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         startupEcrire(err, QStringLiteral("--detail-first ignore (catalogue vide ?)\n"));
     fenetre->show();
     if (!instantane) QTimer::singleShot(0, fenetre.get(), [f = fenetre.get()] { f->proposerAccueil(); });
+    if (!instantane) UpdateManager::instance()->startIfEnabled();
     if (!explicite && !catalogueDonne) fenetre->ouvrirCatalogueDeDemarrage(true);
     int code = 0;
     if (instantane) {

@@ -9,6 +9,7 @@
 #include "ui/shell/service_simulations.h"
 
 #include "catalog/catalog.h"
+#include "maj/update_manager.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
@@ -17,7 +18,6 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/map_dialog.h"
 #include "ui/shell/service_capture.h"
-#include "ui/shell/service_envoi.h"
 #include "ui/shell/service_impression.h"
 #include "ui/shell/service_import_lightroom.h"
 #include "ui/shell/service_synchro.h"
@@ -456,16 +456,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::removeSelectionFromCatalog);
     menu->addSeparator();
 
-    // The feedback upload service is not part of this build.
     const QString marque = QStringLiteral("Ardelune");
     d->menus.envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
     d->menus.envoiArdeluneAction->setToolTip(
         tr("Envoie l'original, ses réglages et un commentaire à %1, après votre accord").arg(marque));
-    // Enabled when the menu opens on a selection, once the service exists.
+    // Enabled when the menu opens on a selection.
     d->menus.envoiArdeluneAction->setEnabled(false);
     connect(d->menus.envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        d->menus.envoiArdeluneAction->setEnabled(d->services.envoi != nullptr && d->catalog &&
+        d->menus.envoiArdeluneAction->setEnabled(d->catalog &&
                                                  d->libraryModel != nullptr && !targetRows().isEmpty());
     });
 }
@@ -577,15 +576,14 @@ void MainWindow::supprimerCoordonneesGpsSelection() {
 // ---- Aide
 
 void MainWindow::construireMenuAide(QMenu* menu) {
-    // No updater on this platform: the system's packages bring new versions.
+    // The updater module tells the outcome itself; a check that cannot start
+    // says why.
     QAction* a = menu->addAction(tr("Rechercher les mises à jour…"));
     a->setMenuRole(QAction::ApplicationSpecificRole);
     connect(a, &QAction::triggered, this, [this] {
-        QMessageBox::information(this, tr("Mises à jour"),
-                                 tr("Ardelune Studio est mis à jour avec les paquets du système%1: utilisez le "
-                                    "gestionnaire de paquets de votre distribution.")
-                                     .arg(theme::kNbsp),
-                                 QMessageBox::Ok);
+        UpdateManager* maj = UpdateManager::instance();
+        if (maj->checkForUpdates()) return;
+        QMessageBox::information(this, tr("Mises à jour"), maj->blockingReason(), QMessageBox::Ok);
     });
     // Crash reports are not part of this build.
     menusIndisponible(menu->addAction(tr("Rapports de diagnostic…")));

@@ -4,7 +4,8 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
-#include "ui/shell/service_envoi.h"
+#include "retour/envoi_ardelune.h"
+#include "ui/retour/envoi_dialogue.h"
 #include "ui/shell/service_impression.h"
 
 #include "catalog/catalog.h"
@@ -154,8 +155,7 @@ void MainWindow::ouvrirImpression(bool libre) {
 }
 
 void MainWindow::declencherEnvoiArdelune() {
-    ServiceEnvoi* service = d->services.envoi.get();
-    if (!d->catalog || d->libraryModel == nullptr || service == nullptr) return;
+    if (!d->catalog || d->libraryModel == nullptr) return;
     const QList<PhotoRecord> choisies = selectedRecords();
     if (choisies.isEmpty()) {
         updateStatus(tr("Envoi à %1%2: aucune photo sélectionnée").arg(QStringLiteral("Ardelune"), theme::kNbsp));
@@ -170,17 +170,22 @@ void MainWindow::declencherEnvoiArdelune() {
         return;
     }
     EnvoiArdelune demande;
-    demande.cheminOriginal = chemin;
+    demande.cheminFichier = chemin;
     const std::string texte = photo->develop_params.str();
     const bool sansReglages = texte.empty() || texte == "{}";
     engine::DevelopParams reglages;
-    demande.reglagesJson = QString::fromStdString(sansReglages ? engine::toJson(engine::DevelopParams{}) : texte);
+    demande.reglages = QString::fromStdString(sansReglages ? engine::toJson(engine::DevelopParams{}) : texte);
     demande.versionRendu = !sansReglages && engine::fromJson(texte, &reglages, nullptr) ? reglages.renderVersion : 1;
-    demande.marque = QString::fromStdString(photo->camera_make.str());
-    demande.modele = QString::fromStdString(photo->camera_model.str());
+    demande.boitierMarque = QString::fromStdString(photo->camera_make.str());
+    demande.boitierModele = QString::fromStdString(photo->camera_model.str());
     demande.versionApplication = QCoreApplication::applicationVersion();
     if (d->services.ligneBuild) demande.versionApplication += QStringLiteral(" (%1)").arg(d->services.ligneBuild());
-    service->envoyer(this, demande);
+    if (d->services.envoi) {
+        d->services.envoi(this, demande);
+        return;
+    }
+    EnvoiArdeluneDialog dialogue(demande, this);
+    dialogue.exec();
 }
 
 } // namespace vantorel

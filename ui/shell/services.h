@@ -15,11 +15,13 @@
 #include <memory>
 
 class QObject;
+class QWidget;
 
 namespace vantorel {
 
 class AutoDeveloppement;
 class CibleDeveloppement;
+struct EnvoiArdelune;
 class DevelopView;
 class HoteExtensions;
 class ImportTriAssiste;
@@ -27,7 +29,6 @@ class ServiceAutoEdition;
 class ServiceCapture;
 class ServiceDocksAuto;
 class ServiceDoublons;
-class ServiceEnvoi;
 class ServiceExport;
 class ServiceFusions;
 class ServiceGalerie;
@@ -70,7 +71,9 @@ struct Services {
     std::shared_ptr<ServiceFusions> fusions;
     std::shared_ptr<ServiceLivrePhoto> livre;
     std::shared_ptr<ServiceImpression> impression;
-    std::shared_ptr<ServiceEnvoi> envoi;
+    // Runs the render-feedback dialog on one photo; empty: the window runs
+    // EnvoiArdeluneDialog itself.
+    std::function<void(QWidget* parent, const EnvoiArdelune& demande)> envoi;
     std::shared_ptr<ServiceGalerie> galerie;
     std::shared_ptr<ServiceGalerieWeb> galerieWeb;
     // Recording published galleries and importing a client's selection.

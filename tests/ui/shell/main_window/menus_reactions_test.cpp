@@ -8,6 +8,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "maj/update_manager.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
 #include "tests/support/catalog_generator.h"
@@ -462,9 +463,6 @@ TEST_F(MenusReactionsTest, HelpBoxes) {
          "les retenues, puis Rendu applique le style. Les réglages restent modifiables dans Retouche. Comparez avec "
          "Avant/Après (B).\n\n4. Relisez les photos, puis exportez une copie au format souhaité. Les originaux "
          "restent conservés."},
-        {"Rechercher les mises à jour…",
-         "Mises à jour / Ardelune Studio est mis à jour avec les paquets du système\u00a0: utilisez le gestionnaire "
-         "de paquets de votre distribution."},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.entree);
@@ -476,6 +474,20 @@ TEST_F(MenusReactionsTest, HelpBoxes) {
         ASSERT_EQ(u.vus.size(), 1);
         EXPECT_EQ(u.vus.first(), reactionsTexte(c.vu));
         EXPECT_EQ(boutons, QStringList{QStringLiteral("OK")});
+    }
+    {
+        // A plain build: the module beside the program, the feed a placeholder.
+        SCOPED_TRACE("mises à jour");
+        UpdateManager* maj = UpdateManager::instance();
+        ASSERT_TRUE(maj->frameworkAvailable());
+        ASSERT_FALSE(maj->canCheck());
+        ReactionsUtilisateur u;
+        u.boite(QStringLiteral("OK"));
+        reactionsEntree(f, {"Aide", "Rechercher les mises à jour…"})->trigger();
+        attendre(u);
+        ASSERT_EQ(u.vus.size(), 1);
+        EXPECT_EQ(u.vus.first(), reactionsTexte("Mises à jour / ") + maj->blockingReason());
+        EXPECT_TRUE(maj->blockingReason().startsWith(reactionsTexte("Aucune adresse de mise à jour")));
     }
     ReactionsUtilisateur u;
     u.boite(QString());

@@ -6,7 +6,7 @@
 
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
-#include "ui/shell/service_envoi.h"
+#include "retour/envoi_ardelune.h"
 #include "ui/shell/service_impression.h"
 
 #include <QCoreApplication>
@@ -254,15 +254,10 @@ TEST_F(SortiesFenetreTest, AnEmptyGridIsSaidByEachCommandAndEntriesNeedTheirServ
         EXPECT_FALSE(testsservices::entree(sans.f, texte(libelle))->isEnabled()) << libelle;
 }
 
-struct EnvoiDouble : ServiceEnvoi {
-    QList<EnvoiArdelune> demandes;
-    void envoyer(QWidget*, const EnvoiArdelune& d) override { demandes << d; }
-};
-
 TEST_F(SortiesFenetreTest, UploadRequestCarriesTheStoredOrDefaultSettings) {
-    EnvoiDouble envoi;
+    QList<EnvoiArdelune> demandes;
     Services avecEnvoi = services();
-    avecEnvoi.envoi = testsfenetre::prete(envoi);
+    avecEnvoi.envoi = [&demandes](QWidget*, const EnvoiArdelune& d) { demandes << d; };
     avecEnvoi.ligneBuild = [] { return QStringLiteral("Build abc du 2026-12-17, branche essai"); };
     for (const char* nom : {"brut.jpg", "retouche.jpg"}) {
         QFile f(dossier.filePath(QString::fromLatin1(nom)));
@@ -291,7 +286,7 @@ TEST_F(SortiesFenetreTest, UploadRequestCarriesTheStoredOrDefaultSettings) {
     entree->trigger();
     EXPECT_TRUE(testsservices::etat(w.f).contains(
         texte("Envoi impossible\u00a0: fichier original introuvable (perdu.jpg)")));
-    EXPECT_TRUE(envoi.demandes.isEmpty());
+    EXPECT_TRUE(demandes.isEmpty());
 
     engine::DevelopParams lus;
     ASSERT_TRUE(engine::fromJson(retouche, &lus, nullptr));
@@ -304,18 +299,18 @@ TEST_F(SortiesFenetreTest, UploadRequestCarriesTheStoredOrDefaultSettings) {
         SCOPED_TRACE(c.nom);
         w.choisir({QString::fromLatin1(c.nom)});
         entree->trigger();
-        ASSERT_FALSE(envoi.demandes.isEmpty());
-        const EnvoiArdelune& d = envoi.demandes.last();
-        EXPECT_EQ(d.cheminOriginal, dossier.filePath(QString::fromLatin1(c.nom)));
-        EXPECT_EQ(d.reglagesJson.toStdString(), c.reglages);
+        ASSERT_FALSE(demandes.isEmpty());
+        const EnvoiArdelune& d = demandes.last();
+        EXPECT_EQ(d.cheminFichier, dossier.filePath(QString::fromLatin1(c.nom)));
+        EXPECT_EQ(d.reglages.toStdString(), c.reglages);
         EXPECT_EQ(d.versionRendu, c.version);
         const PhotoRecord p = w.photo(c.nom);
-        EXPECT_EQ(d.marque.toStdString(), p.camera_make.str());
-        EXPECT_EQ(d.modele.toStdString(), p.camera_model.str());
+        EXPECT_EQ(d.boitierMarque.toStdString(), p.camera_make.str());
+        EXPECT_EQ(d.boitierModele.toStdString(), p.camera_model.str());
         EXPECT_EQ(d.versionApplication, QCoreApplication::applicationVersion() +
                                             QStringLiteral(" (Build abc du 2026-12-17, branche essai)"));
     }
-    EXPECT_EQ(envoi.demandes.size(), 2);
+    EXPECT_EQ(demandes.size(), 2);
 }
 
 } // namespace

@@ -6725,10 +6725,6 @@ Continue?</translation>
         <translation>Updates</translation>
     </message>
     <message>
-        <source>Ardelune Studio est mis à jour avec les paquets du système%1: utilisez le gestionnaire de paquets de votre distribution.</source>
-        <translation>Ardelune Studio is updated with the system packages:%1use your distribution&apos;s package manager.</translation>
-    </message>
-    <message>
         <source>Rapports de diagnostic…</source>
         <translation>Diagnostic Reports…</translation>
     </message>

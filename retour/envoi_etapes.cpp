@@ -1,0 +1,503 @@
+#include "retour/envoi_etapes.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
+#include <chrono>
+#include <thread>
+#include <QTimer>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+
+#ifndef ARL_VERSION_PROGRAMME
+#define ARL_VERSION_PROGRAMME "1.0.16"
+#endif
+
+namespace vantorel {
+
+QString formaterDuree(qint64 s) {
+    const QString nbsp(QChar(0x00A0));
+    if (s >= 90) return QStringLiteral("%1%2min").arg((s + 59) / 60).arg(nbsp);
+    return QStringLiteral("%1%2s").arg(std::max<qint64>(s, 1)).arg(nbsp);
+}
+
+QString formaterTaille(qint64 n) {
+    const QLocale fr(QLocale::French, QLocale::France);
+    const QString nbsp(QChar(0x00A0));
+    if (n > 1048575) return QStringLiteral("%1%2Mo").arg(fr.toString(double(n) / 1048576.0, 'f', 1), nbsp);
+    return QStringLiteral("%1%2Ko").arg(fr.toString(qRound64(double(n) / 1024.0)), nbsp);
+}
+
+namespace retour {
+
+namespace {
+
+const QString kNbsp(QChar(0x00A0));
+
+bool leve(const Drapeau& d) { return d && d->load(); }
+
+QByteArray hex(const unsigned char* octets, unsigned int n) {
+    return QByteArray(reinterpret_cast<const char*>(octets), int(n)).toHex();
+}
+
+QByteArray sha256(const QByteArray& donnees) {
+    unsigned char sortie[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(donnees.constData(), size_t(donnees.size()), sortie, &n, EVP_sha256(), nullptr);
+    return hex(sortie, n);
+}
+
+qint64 entier(const QJsonObject& o, const char* cle) {
+    const QJsonValue v = o.value(QLatin1String(cle));
+    return v.isDouble() ? qint64(v.toDouble()) : 0;
+}
+
+QString texte(const QJsonObject& o, const char* cle) { return o.value(QLatin1String(cle)).toString(); }
+
+QList<qint64> entiers(const QJsonObject& o, const char* cle) {
+    QList<qint64> out;
+    for (const QJsonValue& v : o.value(QLatin1String(cle)).toArray())
+        if (v.isDouble()) out.append(qint64(v.toDouble()));
+    return out;
+}
+
+ResultatEnvoi echec(const QString& message, bool reprenable, bool numero) {
+    return ResultatEnvoi{1, message, reprenable, numero, false};
+}
+ResultatEnvoi fait() { return ResultatEnvoi{}; }
+ResultatEnvoi annule() { return ResultatEnvoi{2, {}, false, false, false}; }
+
+// 20 steps of 50 ms, ending early on cancel.
+void attenteCourte(const Session& session) {
+    for (int i = 0; i < 20; ++i) {
+        if (leve(session.drapeauAnnulation)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+qint64 longueurMorceau(qint64 taille, qint64 index, qint64 tailleMorceau) {
+    return std::min(taille - index * tailleMorceau, tailleMorceau);
+}
+
+const QRegularExpression& motifJeton() {
+    static const QRegularExpression re(QStringLiteral("^[a-f0-9]{32}$"));
+    return re;
+}
+
+Reponse etat(Session& session, const QString& jeton, const std::atomic<bool>& interruption, int delai) {
+    return envoyerRequete(session, {{"etape", "etat"}, {"jeton", jeton.toLatin1()}}, nullptr, {}, interruption,
+                          delai);
+}
+
+}  // namespace
+
+QUrl adresseRequete(const QString& adresse) {
+    return QUrl(adresse + QStringLiteral("/retour.php"), QUrl::TolerantMode);
+}
+
+QByteArray empreinteFichier(QFile& fichier, const std::atomic<bool>& annulation, bool* estAnnule) {
+    if (estAnnule != nullptr) *estAnnule = false;
+    if (!fichier.seek(0)) return {};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+    QByteArray bloc(kBlocEmpreinte, Qt::Uninitialized);
+    const qint64 taille = fichier.size();
+    qint64 lus = 0;
+    while (lus < taille) {
+        if (annulation.load()) {
+            if (estAnnule != nullptr) *estAnnule = true;
+            return {};
+        }
+        const qint64 n = fichier.read(bloc.data(), std::min<qint64>(kBlocEmpreinte, taille - lus));
+        if (n <= 0) return {};
+        EVP_DigestUpdate(ctx.get(), bloc.constData(), size_t(n));
+        lus += n;
+    }
+    if (annulation.load()) {
+        if (estAnnule != nullptr) *estAnnule = true;
+        return {};
+    }
+    unsigned char sortie[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx.get(), sortie, &n);
+    return hex(sortie, n);
+}
+
+Reponse envoyerRequete(Session& session, const Champs& champs, const QByteArray* morceau,
+                       const std::function<void(qint64)>& surEnvoi, const std::atomic<bool>& interruption,
+                       int delaiMs) {
+    Reponse r;
+    const auto arret = [&] { return interruption.load() || leve(session.drapeauDetruit); };
+    if (arret()) {
+        r.interrompue = true;
+        return r;
+    }
+    auto* corps = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [nom, valeur] : champs) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + nom + "\"");
+        part.setBody(valeur);
+        corps->append(part);
+    }
+    if (morceau != nullptr) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"donnees\"; filename=\"morceau.bin\"");
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBody(*morceau);
+        corps->append(part);
+    }
+    QNetworkRequest requete(session.url);
+    requete.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("%1/%2").arg(QStringLiteral("Ardelune Studio"), QStringLiteral(ARL_VERSION_PROGRAMME)));
+    requete.setTransferTimeout(delaiMs);
+    QNetworkReply* reponse = session.reseau->post(requete, corps);
+    corps->setParent(reponse);
+    r.envoyee = true;
+
+    QEventLoop boucle;
+    QTimer veille;
+    veille.setInterval(50);
+    QObject::connect(&veille, &QTimer::timeout, &boucle, [&] {
+        if (arret() && !r.interrompue && !reponse->isFinished()) {
+            r.interrompue = true;
+            reponse->abort();
+        }
+    });
+    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
+    const qint64 longueur = morceau != nullptr ? morceau->size() : 0;
+    if (surEnvoi)
+        QObject::connect(reponse, &QNetworkReply::uploadProgress, &boucle, [&](qint64 envoyes, qint64 total) {
+            if (total <= 0) return;
+            surEnvoi(std::clamp<qint64>(longueur + envoyes - total, 0, longueur));
+        });
+    veille.start();
+    if (!reponse->isFinished()) boucle.exec();
+    veille.stop();
+
+    r.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray apres = reponse->rawHeader("Retry-After").trimmed();
+    if (!apres.isEmpty()) {
+        bool ok = false;
+        const qint64 v = apres.toLongLong(&ok);
+        if (ok) {
+            r.attente = v < 0 ? -1 : int(std::min<qint64>(v, 1 << 30));
+        } else {
+            // HTTP dates name their zone "GMT"; Qt's reader wants an offset.
+            QString texteDate = QString::fromLatin1(apres);
+            if (texteDate.endsWith(QLatin1String(" GMT")) || texteDate.endsWith(QLatin1String(" UTC")))
+                texteDate = texteDate.left(texteDate.size() - 4) + QStringLiteral(" +0000");
+            const QDateTime date = QDateTime::fromString(texteDate, Qt::RFC2822Date);
+            if (date.isValid())
+                r.attente = int(std::clamp<qint64>(QDateTime::currentDateTimeUtc().secsTo(date), 0, 1 << 30));
+        }
+    }
+    if (reponse->isOpen()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(reponse->readAll());
+        if (doc.isObject()) r.corps = doc.object();
+    }
+    if (r.statut == 0 && reponse->error() != QNetworkReply::NoError) {
+        r.erreurReseau = true;
+        r.texteErreur = reponse->errorString();
+    }
+    if (arret()) r.interrompue = true;
+    reponse->deleteLater();
+    return r;
+}
+
+bool respecterPause(const Reponse& reponse, const Session& session, const Rappels& rappels) {
+    if (reponse.statut != 429 || reponse.attente < 0 || reponse.attente > 120) return false;
+    if (rappels.etape) rappels.etape(QStringLiteral("Le serveur demande une pause de %1.").arg(formaterDuree(reponse.attente)));
+    const int pas = std::max(reponse.attente, 1) * 20;
+    for (int i = 0; i < pas && !leve(session.drapeauAnnulation); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !leve(session.drapeauAnnulation);
+}
+
+ResultatEnvoi interpreterEchec(const Reponse& r, const ContexteEchec& c) {
+    const bool m = c.sessionOuverte;
+    if (r.interrompue) return annule();
+    if (r.erreurReseau)
+        return echec(QStringLiteral("La connexion au serveur a été interrompue (%1).").arg(r.texteErreur), m, m);
+    const QString erreur = texte(r.corps, "erreur");
+    if (r.statut == 413 && !c.etapeOuverture && c.tailleMorceau > 0) {
+        if (erreur == QLatin1String("requete_trop_grosse") || erreur == QLatin1String("morceau_trop_gros"))
+            return echec(QStringLiteral("Le serveur refuse les morceaux de %1 qu'il avait lui-même annoncés%2: ses "
+                                        "limites ont baissé pendant l'envoi. Recommencez l'envoi, le serveur annoncera "
+                                        "une taille de morceau qui passe.")
+                             .arg(formaterTaille(c.tailleMorceau), kNbsp),
+                         false, m);
+        return echec(QStringLiteral("Un intermédiaire du réseau (proxy ou pare-feu) refuse les morceaux de %1 que le "
+                                    "serveur a annoncés. Recommencer ne changera rien sur cette connexion%2: réessayez "
+                                    "depuis un autre réseau.")
+                         .arg(formaterTaille(c.tailleMorceau), kNbsp),
+                     false, m);
+    }
+    if (r.statut == 429) {
+        if (c.etapeOuverture) {
+            if (r.attente < 0)
+                return echec(QStringLiteral("Trop d'envois depuis cette connexion. Réessayez plus tard."), false, false);
+            return echec(QStringLiteral("Trop d'envois depuis cette connexion. Réessayez dans %1.").arg(formaterDuree(r.attente)),
+                         false, false);
+        }
+        if (r.attente < 0)
+            return echec(QStringLiteral("Le serveur reçoit trop de requêtes de cette connexion. Sa limite se compte par "
+                                        "minute%1: attendez une minute avant de reprendre.")
+                             .arg(kNbsp),
+                         m, m);
+        return echec(QStringLiteral("Le serveur reçoit trop de requêtes de cette connexion et demande d'attendre %1 "
+                                    "avant de reprendre.")
+                         .arg(formaterDuree(r.attente)),
+                     m, m);
+    }
+    if (r.statut < 500) {
+        if (erreur == QLatin1String("envoi_clos"))
+            return echec(QStringLiteral("Cet envoi n'est plus ouvert sur le serveur. Recommencez l'envoi."), false, false);
+        if (erreur == QLatin1String("nom_refuse"))
+            return echec(QStringLiteral("Le nom de ce fichier n'est pas accepté par le serveur. Renommez-le puis réessayez."),
+                         false, false);
+        if (erreur == QLatin1String("envoi_inconnu"))
+            return echec(QStringLiteral("Cet envoi n'est plus sur le serveur, qui efface les envois inachevés au bout "
+                                        "d'un délai. Recommencez l'envoi."),
+                         false, false);
+        if (erreur == QLatin1String("taille_depassee"))
+            return echec(QStringLiteral("Ce fichier dépasse la taille admise (256%1Mo).").arg(kNbsp), false, false);
+        if (erreur == QLatin1String("empreinte_fausse"))
+            return echec(QStringLiteral("Le fichier reçu ne correspond pas à l'original. Rien n'a été conservé, vous "
+                                        "pouvez recommencer."),
+                         false, false);
+        if (erreur == QLatin1String("extension_refusee"))
+            return echec(QStringLiteral("Ce type de fichier n'est pas accepté. Seuls les RAW, DNG, JPEG et TIFF le sont."),
+                         false, false);
+        if (erreur == QLatin1String("morceau_corrompu") || erreur == QLatin1String("morceaux_manquants"))
+            return echec(QStringLiteral("Une partie du fichier n'est pas arrivée intacte."), m, m);
+        return echec(QStringLiteral("Le serveur a refusé l'envoi (code %1).").arg(r.statut), false, m);
+    }
+    if (erreur == QLatin1String("depot_plein"))
+        return echec(QStringLiteral("Le dépôt de %1 est plein pour le moment. Réessayez plus tard.").arg(QStringLiteral("Ardelune")),
+                     m, m);
+    return echec(QStringLiteral("Le serveur est indisponible (code %1). Réessayez plus tard.").arg(r.statut), m, m);
+}
+
+bool verifierLimites(const QJsonObject& corps, qint64 tailleFichier, ContexteEchec* contexte, qint64* nombre) {
+    const qint64 tailleMorceau = entier(corps, "taille_morceau");
+    const qint64 n = entier(corps, "nombre_morceaux");
+    if (contexte != nullptr) contexte->tailleMorceau = tailleMorceau;
+    if (nombre != nullptr) *nombre = n;
+    return tailleMorceau >= 1 && n == (tailleFichier + tailleMorceau - 1) / tailleMorceau;
+}
+
+ResultatEnvoi executerEtapes(const EnvoiArdelune& envoi, const QString& jetonRepris, const QString& empreinteReprise,
+                             Session& session, const std::atomic<bool>& annulation, const Rappels& rappels,
+                             Avancement& avancement) {
+    avancement.jeton = jetonRepris;
+    const bool repris = !jetonRepris.isEmpty();
+    const auto etape = [&](const QString& t) {
+        if (rappels.etape) rappels.etape(t);
+    };
+    const auto progression = [&](qint64 a, qint64 b) {
+        if (rappels.progression) rappels.progression(a, b);
+    };
+    QFile fichier(envoi.cheminFichier);
+    if (!QFileInfo(envoi.cheminFichier).isFile() || !fichier.open(QIODevice::ReadOnly))
+        return echec(QStringLiteral("Impossible de lire le fichier original (disque débranché ou fichier déplacé%1?).")
+                         .arg(kNbsp),
+                     false, repris);
+    const qint64 taille = fichier.size();
+    if (taille < 1) return echec(QStringLiteral("Le fichier original est vide."), false, false);
+
+    etape(QStringLiteral("Préparation du fichier"));
+    bool estAnnule = false;
+    const QByteArray empreinte = empreinteFichier(fichier, annulation, &estAnnule);
+    if (estAnnule || annulation.load()) return annule();
+    if (empreinte.isEmpty()) return echec(QStringLiteral("Lecture du fichier original interrompue."), repris, repris);
+    if (!empreinteReprise.isEmpty() && empreinteReprise.toLatin1() != empreinte)
+        return echec(QStringLiteral("Le fichier a changé depuis le début de l'envoi. Recommencez l'envoi."), false, true);
+
+    ContexteEchec contexte{false, repris, 0};
+    QSet<qint64> recus;
+    qint64 nombre = 0;
+    if (repris) {
+        Reponse r;
+        for (int essai = 0; essai < 3; ++essai) {
+            r = etat(session, avancement.jeton, annulation, kDelaiRequeteMs);
+            if (!respecterPause(r, session, rappels)) break;
+        }
+        if (r.statut == 200 && texte(r.corps, "etat") == QLatin1String("en_cours")) {
+            if (!verifierLimites(r.corps, taille, &contexte, &nombre))
+                return echec(QStringLiteral("Réponse inattendue du serveur."), false, true);
+            for (qint64 i : entiers(r.corps, "recus")) recus.insert(i);
+        } else if (r.statut == 200 && texte(r.corps, "etat") == QLatin1String("complet")) {
+            return fait();
+        } else if (r.statut == 200) {
+            return echec(QStringLiteral("Cet envoi n'est plus ouvert sur le serveur. Recommencez l'envoi."), false, false);
+        } else {
+            return interpreterEchec(r, contexte);
+        }
+    } else {
+        const Champs champs{{"etape", "ouvrir"},
+                            {"nom_fichier", QFileInfo(envoi.cheminFichier).fileName().toUtf8()},
+                            {"taille", QByteArray::number(taille)},
+                            {"empreinte", empreinte},
+                            {"reglages", envoi.reglages.toUtf8()},
+                            {"boitier_marque", envoi.boitierMarque.toUtf8()},
+                            {"boitier_modele", envoi.boitierModele.toUtf8()},
+                            {"version_rendu", QByteArray::number(envoi.versionRendu)},
+                            {"version_application", envoi.versionApplication.toUtf8()},
+                            {"commentaire", envoi.commentaire.toUtf8()},
+                            {"email", envoi.email.trimmed().toUtf8()},
+                            {"consentement", envoi.consentement ? "1" : "0"}};
+        const Reponse r = envoyerRequete(session, champs, nullptr, {}, annulation, kDelaiRequeteMs);
+        avancement.ouvertureEnvoyee = r.envoyee;
+        if (r.statut != 201) {
+            ContexteEchec ouverture = contexte;
+            ouverture.etapeOuverture = true;
+            ouverture.sessionOuverte = false;
+            return interpreterEchec(r, ouverture);
+        }
+        const QString jeton = texte(r.corps, "jeton");
+        if (!motifJeton().match(jeton).hasMatch() || !verifierLimites(r.corps, taille, &contexte, &nombre))
+            return echec(QStringLiteral("Réponse inattendue du serveur."), false, false);
+        avancement.jeton = jeton;
+        contexte.sessionOuverte = true;
+        if (rappels.ouvert) rappels.ouvert(jeton, QString::fromLatin1(empreinte));
+    }
+
+    const qint64 tailleMorceau = contexte.tailleMorceau;
+    bool manquantsTraites = false;
+    for (;;) {
+        // Chunks.
+        qint64 dejaEnvoyes = 0;
+        for (qint64 i : std::as_const(recus))
+            if (i >= 0 && i < nombre) dejaEnvoyes += longueurMorceau(taille, i, tailleMorceau);
+        etape(QStringLiteral("Envoi"));
+        progression(dejaEnvoyes, taille);
+        for (qint64 index = 0; index < nombre; ++index) {
+            if (recus.contains(index)) continue;
+            if (annulation.load()) return annule();
+            const qint64 longueur = longueurMorceau(taille, index, tailleMorceau);
+            QByteArray morceau;
+            if (fichier.seek(index * tailleMorceau)) morceau = fichier.read(longueur);
+            if (morceau.size() != longueur)
+                return echec(QStringLiteral("Lecture du fichier original interrompue."), true, true);
+            const Champs champs{{"etape", "morceau"},
+                                {"jeton", avancement.jeton.toLatin1()},
+                                {"index", QByteArray::number(index)},
+                                {"empreinte_morceau", sha256(morceau)}};
+            Reponse r;
+            for (int essai = 0; essai < 3; ++essai) {
+                r = envoyerRequete(
+                    session, champs, &morceau, [&](qint64 partis) { progression(dejaEnvoyes + partis, taille); },
+                    annulation, kDelaiRequeteMs);
+                if (r.interrompue || r.statut == 200) break;
+                if (respecterPause(r, session, rappels)) continue;
+                if (!r.erreurReseau && r.statut < 500) break;
+                attenteCourte(session);
+            }
+            if (r.statut == 409 && texte(r.corps, "erreur") == QLatin1String("envoi_termine")) return fait();
+            if (r.statut != 200) {
+                if (annulation.load()) return annule();
+                return interpreterEchec(r, contexte);
+            }
+            recus.insert(index);
+            dejaEnvoyes += longueur;
+            progression(dejaEnvoyes, taille);
+        }
+
+        // Finalisation.
+        if (annulation.load()) return annule();
+        etape(QStringLiteral("Finalisation"));
+        const Champs champs{{"etape", "terminer"}, {"jeton", avancement.jeton.toLatin1()}};
+        Reponse r;
+        for (int essai = 0; essai < 3; ++essai) {
+            r = envoyerRequete(session, champs, nullptr, {}, annulation, kDelaiRequeteMs);
+            if (r.envoyee) avancement.finalisationEnvoyee = true;
+            if (r.interrompue || r.statut == 200) break;
+            if (respecterPause(r, session, rappels)) continue;
+            if (!r.erreurReseau && r.statut < 500) break;
+            attenteCourte(session);
+            if (annulation.load()) return annule();
+            const Reponse e = etat(session, avancement.jeton, annulation, kDelaiRequeteMs);
+            if (e.interrompue) return annule();
+            if (e.statut == 200 && texte(e.corps, "etat") == QLatin1String("complet")) return fait();
+        }
+        if (r.statut == 200) return fait();
+        if (annulation.load()) return annule();
+        if (r.statut == 409 && texte(r.corps, "erreur") == QLatin1String("morceaux_manquants") && !manquantsTraites) {
+            manquantsTraites = true;
+            for (qint64 i : entiers(r.corps, "manquants")) recus.remove(i);
+            continue;
+        }
+        return interpreterEchec(r, contexte);
+    }
+}
+
+ResultatEnvoi rapportAnnulation(const EnvoiArdelune&, Session& session, const Rappels& rappels, Avancement& avancement) {
+    const QString suffixe = QStringLiteral("Le numéro ci-dessous suffit à en demander la suppression sans attendre.");
+    const auto annulation = [](const QString& m, bool drapeaux) { return ResultatEnvoi{2, m, drapeaux, drapeaux, false}; };
+    if (avancement.jeton.isEmpty())
+        return annulation(avancement.ouvertureEnvoyee
+                              ? QStringLiteral("Envoi annulé avant la réponse du serveur. Aucune partie du fichier n'est partie.")
+                              : QStringLiteral("Envoi annulé. Rien n'est parti."),
+                          false);
+    if (rappels.etape) rappels.etape(QStringLiteral("Vérification de ce que le serveur a reçu"));
+    const std::atomic<bool> jamais{false};
+    const Reponse r = etat(session, avancement.jeton, jamais, kDelaiEtatAnnulationMs);
+    const QString etatServeur = texte(r.corps, "etat");
+    if (r.statut == 404 || (r.statut == 200 && etatServeur != QLatin1String("complet") &&
+                            etatServeur != QLatin1String("en_cours")))
+        return annulation(QStringLiteral("Envoi annulé. Le serveur ne garde rien de cet envoi."), false);
+    if (r.statut == 200 && etatServeur == QLatin1String("complet")) {
+        ResultatEnvoi f = fait();
+        f.annulationTardive = true;
+        return f;
+    }
+    if (r.statut == 200) {
+        const qint64 taille = entier(r.corps, "taille");
+        const qint64 tailleMorceau = entier(r.corps, "taille_morceau");
+        const qint64 nombre = entier(r.corps, "nombre_morceaux");
+        const QList<qint64> liste = entiers(r.corps, "recus");
+        qint64 recus = 0;
+        if (tailleMorceau > 0)
+            for (qint64 i : liste)
+                if (i >= 0 && i < nombre) recus += longueurMorceau(taille, i, tailleMorceau);
+        if (nombre < 1 || liste.size() < nombre) {
+            if (liste.isEmpty())
+                return annulation(QStringLiteral("Envoi annulé. Aucune partie du fichier n'est partie, mais la description "
+                                                 "de l'envoi est sur le serveur jusqu'à la purge des envois inachevés. %1")
+                                      .arg(suffixe),
+                                  true);
+            return annulation(QStringLiteral("Envoi annulé. %1 sur %2 du fichier étaient déjà sur le serveur%3; ils y "
+                                             "restent, avec la description de l'envoi, jusqu'à la purge des envois "
+                                             "inachevés. %4")
+                                  .arg(formaterTaille(recus), formaterTaille(taille), kNbsp, suffixe),
+                              true);
+        }
+        if (avancement.finalisationEnvoyee)
+            return annulation(QStringLiteral("L'annulation est arrivée pendant la finalisation%1: le fichier entier est "
+                                             "sur le serveur, qui peut l'avoir conservé. %2")
+                                  .arg(kNbsp, suffixe),
+                              true);
+        return annulation(QStringLiteral("L'annulation est arrivée après le dernier morceau%1: le fichier entier est sur "
+                                         "le serveur. Il y reste, inachevé, jusqu'à la purge des envois inachevés. %2")
+                              .arg(kNbsp, suffixe),
+                          true);
+    }
+    return annulation(QStringLiteral("Envoi annulé. Le serveur n'a pas pu dire ce qu'il a reçu%1: ce qui était déjà "
+                                     "parti y reste jusqu'à la purge des envois inachevés. %2")
+                          .arg(kNbsp, suffixe),
+                      true);
+}
+
+}  // namespace retour
+}  // namespace vantorel
