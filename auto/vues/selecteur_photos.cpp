@@ -88,7 +88,7 @@ void AutoSelecteurPhotos::construire() {
     QString aide;
     if (mode == Retoucher) {
         aide = tr("Cochez les photos à retoucher. Les photos déjà retouchées sont protégées, sauf si l'option avancée "
-                  "« Remplacer aussi les réglages des photos déjà retouchées » est cochée.");
+                  "« Remplacer aussi les réglages des photos déjà retouchées » est cochée.");
         etiquetteNote->setText(tr("Les photos déjà retouchées sont protégées."));
     } else {
         aide = tr("Cochez des photos déjà retouchées, dans Ardelune ou ailleurs. %1 références pour un profil "
