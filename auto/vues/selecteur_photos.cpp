@@ -415,18 +415,14 @@ void AutoSelecteurPhotos::choisirAlbum() {
     filtrer(recherche->text());
 }
 
-void AutoSelecteurPhotos::toutCocher() {
-    const bool bloque = liste->blockSignals(true);
-    for (const LigneSelecteur& l : lignes)
-        if (!l.item->isHidden()) l.item->setCheckState(Qt::Checked);
-    liste->blockSignals(bloque);
-    mettreAJourCompte();
-}
+void AutoSelecteurPhotos::toutCocher() { cocherMontrees(true); }
 
-void AutoSelecteurPhotos::toutDecocher() {
+void AutoSelecteurPhotos::toutDecocher() { cocherMontrees(false); }
+
+void AutoSelecteurPhotos::cocherMontrees(bool coche) {
     const bool bloque = liste->blockSignals(true);
     for (const LigneSelecteur& l : lignes)
-        if (!l.item->isHidden()) l.item->setCheckState(Qt::Unchecked);
+        if (!l.item->isHidden()) l.item->setCheckState(coche ? Qt::Checked : Qt::Unchecked);
     liste->blockSignals(bloque);
     mettreAJourCompte();
 }

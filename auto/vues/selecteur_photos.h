@@ -84,6 +84,8 @@ private:
     void filtrer(const QString& texte);
     void toutCocher();
     void toutDecocher();
+    // Every shown row; hidden rows keep their state.
+    void cocherMontrees(bool coche);
     void ajouterFichiersParDialogue();
     QListWidgetItem* ajouterLigne(const QString& texte, const QString& chemin, bool coche);
     void demanderVignettesVisibles();
