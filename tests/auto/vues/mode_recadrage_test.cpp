@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -230,6 +232,27 @@ TEST_F(ModeRecadrageTest, TwoPanelPassesOnTwoWorkersMakeNoNewDetector) {
         EXPECT_EQ(comptes->maxEnsemble, 2);
         EXPECT_EQ(comptes->crees.load(), 2);
     }
+}
+
+// Lending a detector, reading the settings and filling the notes cost far
+// less than a millisecond a photo: timed here with a crop that fails at once
+// (its own cost included), so the mode's share is below that.
+TEST_F(ModeRecadrageTest, TheModeAddsLessThanAMillisecondAPhoto) {
+    auto comptes = std::make_shared<Comptes>();
+    const ModeEditing m = modeEditingRecadrage(std::string(), fabrique(comptes));
+    const PhotoRecord absente = enregistrement(QStringLiteral("/absent/photo.jpg"));
+    constexpr int kPhotos = 2000;
+    QElapsedTimer chrono;
+    chrono.start();
+    for (int i = 0; i < kPhotos; ++i) {
+        engine::DevelopParams p;
+        QList<QString> notes;
+        EXPECT_FALSE(m.calculerAvecNotes(absente, carre(), &p, &notes));
+    }
+    const double usParPhoto = double(chrono.nsecsElapsed()) / 1000.0 / kPhotos;
+    std::cout << "[ mesure  ] calculerAvecNotes sans recadrage: " << usParPhoto << " us par photo\n";
+    EXPECT_LT(usParPhoto, 1000.0);
+    EXPECT_EQ(comptes->crees.load(), 1);
 }
 
 TEST_F(ModeRecadrageTest, SeedingTwiceAddsNothingAndKeepsTheUsersSets) {
