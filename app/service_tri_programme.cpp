@@ -1,5 +1,6 @@
 #include "app/service_tri_programme.h"
 
+#include "auto/vues/mode_recadrage.h"
 #include "auto/vues/panneau_auto.h"
 #include "auto/vues/tri_apres_import.h"
 #include "auto/vues/tri_assiste_dock.h"
@@ -26,6 +27,8 @@ public:
         relier(&PanneauAuto::referenceCalee, std::move(reponses.referenceCalee));
         relier(&PanneauAuto::defautRetabli, std::move(reponses.defautRetabli));
         relier(&PanneauAuto::sensibiliteCullingChanged, std::move(reponses.sensibiliteCullingChanged));
+        semerJeuxRecadrage();
+        panneau->setModeEditing(modeEditingRecadrage(std::string()));
         return {panneau, panneau->barreDeRevue()};
     }
 };

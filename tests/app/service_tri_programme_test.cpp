@@ -64,6 +64,19 @@ TEST(ServiceTriProgramme, TheWindowGetsTheAutoPanelWhoseSignalsReachItsAnswers) 
     EXPECT_EQ(panneau->raisonInactif(), QStringLiteral("Auto\u00a0: ouvrez d'abord un catalogue."));
 }
 
+TEST(ServiceTriProgramme, TheAutoPanelCropsWithTheCropSettingsAndItsSeededSets) {
+    essaispanneau::preparer();
+    QMainWindow fenetre;
+    const PanneauAutoCree cree = serviceDocksAutoProgramme()->creerPanneauAuto(&fenetre, {}, {});
+    auto* panneau = qobject_cast<PanneauAuto*>(cree.dock);
+    ASSERT_NE(panneau, nullptr);
+    panneau->choisirMode(PanneauAuto::Editing);
+    EXPECT_NE(panneau->findChild<QWidget*>(QStringLiteral("recadrageAutoReglages")), nullptr);
+    const QStringList jeux = jeuxDuMode(PanneauAuto::cleMode(PanneauAuto::Editing));
+    EXPECT_TRUE(jeux.contains(QStringLiteral("Carré 1/1")));
+    EXPECT_TRUE(jeux.contains(QStringLiteral("Story 9/16")));
+}
+
 TEST(ServiceTriProgramme, TheSortOfAnImportReportsItsPhasesThenKeepsTheMeasuredPhotos) {
     essaisvues::application();
     const QDir source(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
