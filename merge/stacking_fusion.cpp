@@ -1,0 +1,367 @@
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/compute/box_filter.h"
+#include "engine/compute/row_pool.h"
+#include "merge/stacking.h"
+
+namespace vantorel::stacking {
+
+namespace {
+
+// A float buffer with channels, interleaved, row by row.
+struct Tampon {
+    int largeur = 0;
+    int hauteur = 0;
+    int canaux = 1;
+    std::vector<float> valeurs;
+};
+
+Tampon tamponVide(int w, int h, int c) {
+    Tampon t;
+    t.largeur = w;
+    t.hauteur = h;
+    t.canaux = c;
+    t.valeurs.assign(std::size_t(w) * h * c, 0.0f);
+    return t;
+}
+
+void lignesParalleles(int n, const std::function<void(int, int)>& f) {
+    if (n > 1) engine::parallelForRows(n, [&](int a, int b) { f(a, b); });
+    else if (n == 1) f(0, 1);
+}
+
+// Mean over the (2r + 1)² window clipped to the plane.
+Plan boite(const Plan& p, int r) {
+    Plan o;
+    o.largeur = p.largeur;
+    o.hauteur = p.hauteur;
+    o.valeurs.resize(p.valeurs.size());
+    engine::boite::moyenneReduite(p.valeurs.data(), o.valeurs.data(), p.largeur, p.hauteur, r);
+    return o;
+}
+
+// [1 4 6 4 1] / 16 then every second sample, horizontally then vertically.
+Tampon reduire(const Tampon& t) {
+    const int W = t.largeur, H = t.hauteur, C = t.canaux;
+    const int w = (W + 1) / 2, h = (H + 1) / 2;
+    Tampon hz = tamponVide(w, H, C);
+    lignesParalleles(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* s = t.valeurs.data() + std::size_t(y) * W * C;
+            float* d = hz.valeurs.data() + std::size_t(y) * w * C;
+            for (int j = 0; j < w; ++j) {
+                const int i0 = std::clamp(2 * j - 2, 0, W - 1), i1 = std::clamp(2 * j - 1, 0, W - 1),
+                          i2 = std::min(2 * j, W - 1), i3 = std::min(2 * j + 1, W - 1), i4 = std::min(2 * j + 2, W - 1);
+                for (int c = 0; c < C; ++c)
+                    d[j * C + c] = 0.0625f * s[i0 * C + c] + 0.25f * s[i1 * C + c] + 0.375f * s[i2 * C + c] +
+                                   0.25f * s[i3 * C + c] + 0.0625f * s[i4 * C + c];
+            }
+        }
+    });
+    Tampon o = tamponVide(w, h, C);
+    const std::size_t ligne = std::size_t(w) * C;
+    lignesParalleles(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* r0 = hz.valeurs.data() + std::size_t(std::clamp(2 * y - 2, 0, H - 1)) * ligne;
+            const float* r1 = hz.valeurs.data() + std::size_t(std::clamp(2 * y - 1, 0, H - 1)) * ligne;
+            const float* r2 = hz.valeurs.data() + std::size_t(std::min(2 * y, H - 1)) * ligne;
+            const float* r3 = hz.valeurs.data() + std::size_t(std::min(2 * y + 1, H - 1)) * ligne;
+            const float* r4 = hz.valeurs.data() + std::size_t(std::min(2 * y + 2, H - 1)) * ligne;
+            float* d = o.valeurs.data() + std::size_t(y) * ligne;
+            for (std::size_t i = 0; i < ligne; ++i)
+                d[i] = 0.0625f * r0[i] + 0.25f * r1[i] + 0.375f * r2[i] + 0.25f * r3[i] + 0.0625f * r4[i];
+        }
+    });
+    return o;
+}
+
+// Back to W' × H': odd positions halfway between two samples, even ones
+// [1 6 1] / 8 around their sample.
+Tampon etendre(const Tampon& t, int W2, int H2) {
+    const int W = t.largeur, H = t.hauteur, C = t.canaux;
+    Tampon hz = tamponVide(W2, H, C);
+    lignesParalleles(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* s = t.valeurs.data() + std::size_t(y) * W * C;
+            float* d = hz.valeurs.data() + std::size_t(y) * W2 * C;
+            for (int i = 0; i < W2; ++i) {
+                const int hh = i / 2;
+                const int a = std::min(hh, W - 1), b = std::min(hh + 1, W - 1), m = std::clamp(hh - 1, 0, W - 1);
+                for (int c = 0; c < C; ++c)
+                    d[i * C + c] = (i & 1) ? 0.5f * s[a * C + c] + 0.5f * s[b * C + c]
+                                           : 0.75f * s[a * C + c] + 0.125f * s[m * C + c] + 0.125f * s[b * C + c];
+            }
+        }
+    });
+    Tampon o = tamponVide(W2, H2, C);
+    const std::size_t ligne = std::size_t(W2) * C;
+    lignesParalleles(H2, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int hh = y / 2;
+            const float* a = hz.valeurs.data() + std::size_t(std::min(hh, H - 1)) * ligne;
+            const float* b = hz.valeurs.data() + std::size_t(std::min(hh + 1, H - 1)) * ligne;
+            const float* m = hz.valeurs.data() + std::size_t(std::clamp(hh - 1, 0, H - 1)) * ligne;
+            float* d = o.valeurs.data() + std::size_t(y) * ligne;
+            if (y & 1)
+                for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.5f * a[i] + 0.5f * b[i];
+            else
+                for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.75f * a[i] + 0.125f * m[i] + 0.125f * b[i];
+        }
+    });
+    return o;
+}
+
+inline float lumLineaire(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+
+}  // namespace
+
+Plan carteNettete(const Plan& P, int echelles, const std::vector<uint8_t>* masque) {
+    const int W = P.largeur, H = P.hauteur;
+    Plan out;
+    out.largeur = W;
+    out.hauteur = H;
+    out.valeurs.assign(std::size_t(W) * H, 0.0f);
+    if (W < 1 || H < 1) return out;
+    Tampon T;
+    T.largeur = W;
+    T.hauteur = H;
+    T.valeurs = P.valeurs;
+    for (int i = 0; i < std::max(1, echelles); ++i) {
+        if (i > 0) {
+            if (T.largeur < 4 || T.hauteur < 4) break;
+            T = reduire(T);
+        }
+        const int w = T.largeur, h = T.hauteur;
+        Plan lap;
+        lap.largeur = w;
+        lap.hauteur = h;
+        lap.valeurs.resize(std::size_t(w) * h);
+        lignesParalleles(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float* c = T.valeurs.data() + std::size_t(y) * w;
+                const float* u = T.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
+                const float* d = T.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
+                float* o = lap.valeurs.data() + std::size_t(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    const float l = c[std::max(x - 1, 0)] + c[std::min(x + 1, w - 1)] + u[x] + d[x] - 4.0f * c[x];
+                    o[x] = l * l;
+                }
+            }
+        });
+        const Plan E = boite(lap, 2);
+        lap = {};
+        const float k = 1.0f / float(1 << i);
+        lignesParalleles(H, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                float* o = out.valeurs.data() + std::size_t(y) * W;
+                if (w < 2 || h < 2) {
+                    for (int x = 0; x < W; ++x) o[x] += E.valeurs[0];
+                    continue;
+                }
+                const float sy = std::clamp((y + 0.5f) * k - 0.5f, 0.0f, float(h - 1));
+                const int y0c = std::min(h - 2, int(sy));
+                const float fy = sy - y0c;
+                const float* r0 = E.valeurs.data() + std::size_t(y0c) * w;
+                const float* r1 = r0 + w;
+                for (int x = 0; x < W; ++x) {
+                    const float sx = std::clamp((x + 0.5f) * k - 0.5f, 0.0f, float(w - 1));
+                    const int x0 = std::min(w - 2, int(sx));
+                    const float fx = sx - x0;
+                    o[x] += (1 - fy) * ((1 - fx) * r0[x0] + fx * r0[x0 + 1]) + fy * ((1 - fx) * r1[x0] + fx * r1[x0 + 1]);
+                }
+            }
+        });
+    }
+    if (masque)
+        for (std::size_t i = 0; i < out.valeurs.size(); ++i)
+            if ((*masque)[i] == 0) out.valeurs[i] = -1.0f;
+    return out;
+}
+
+Plan filtreGuide(const Plan& I, const Plan& p, int r, float eps) {
+    const std::size_t n = I.valeurs.size();
+    Plan ip = I, ii = I;
+    for (std::size_t k = 0; k < n; ++k) {
+        ip.valeurs[k] = I.valeurs[k] * p.valeurs[k];
+        ii.valeurs[k] = I.valeurs[k] * I.valeurs[k];
+    }
+    const Plan mI = boite(I, r), mp = boite(p, r);
+    Plan cIp = boite(ip, r), cII = boite(ii, r);
+    // a into cIp, b into cII.
+    for (std::size_t k = 0; k < n; ++k) {
+        const float a = (cIp.valeurs[k] - mI.valeurs[k] * mp.valeurs[k]) / (eps + cII.valeurs[k] - mI.valeurs[k] * mI.valeurs[k]);
+        cIp.valeurs[k] = a;
+        cII.valeurs[k] = mp.valeurs[k] - a * mI.valeurs[k];
+    }
+    const Plan ma = boite(cIp, r), mb = boite(cII, r);
+    Plan o = I;
+    for (std::size_t k = 0; k < n; ++k) o.valeurs[k] = ma.valeurs[k] * I.valeurs[k] + mb.valeurs[k];
+    return o;
+}
+
+double netteteRegion(const merge::MergeImage& image, int x0, int y0, int x1, int y1) {
+    const int W = image.width, H = image.height;
+    double s = 0;
+    long n = 0;
+    const auto L = [&](int x, int y) { return double(lumLineaire(image.pixels.data() + (std::size_t(y) * W + x) * 3)); };
+    for (int y = std::max(1, y0); y < std::min(H - 1, y1); ++y)
+        for (int x = std::max(1, x0); x < std::min(W - 1, x1); ++x) {
+            const double l = L(x - 1, y) + L(x + 1, y) + L(x, y - 1) + L(x, y + 1) - 4 * L(x, y);
+            s += l * l;
+            ++n;
+        }
+    return n > 0 ? s / double(n) : 0.0;
+}
+
+int rayonAutomatique(int largeur, int hauteur, const OptionsFusion& options) {
+    if (options.rayon > 0) return options.rayon;
+    const int m = std::min(largeur, hauteur);
+    return m >= 1200 ? m / 400 : 2;
+}
+
+GeometrieBandes geometrieBandes(int W, int H, const OptionsFusion& options, int rayonEffectif) {
+    GeometrieBandes g;
+    int n = std::max(1, options.niveaux);
+    // One level is always possible: the depth stops there, whatever the size.
+    if (options.niveaux > 1)
+        while (n > 1 && (std::min(W, H) >> n) <= 3) --n;
+    const int t = 1 << n;
+    g.niveaux = n;
+    g.marge = t * ((5 * t + 2 * rayonEffectif + 3) / t);
+    g.hauteur = t * ((std::max(options.hauteurBande, g.marge) + t - 1) / t);
+    g.bandes = H > 0 ? (H + g.hauteur - 1) / g.hauteur : 0;
+    return g;
+}
+
+void Accumulateur::initialiser(merge::MergeImage reference, const OptionsFusion& o) {
+    options = o;
+    image = std::move(reference);
+    rayonEffectif = rayonAutomatique(image.width, image.height, options);
+    nettete = carteNettete(luminance(image), options.niveauxNettete, nullptr);
+}
+
+bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8_t>* masque,
+                           const CancelToken* annuler, const std::function<void(int, int)>& bande) {
+    const int W = image.width, H = image.height;
+    if (!merge::isValid(vue) || vue.width != W || vue.height != H || cancelRequested(annuler)) return false;
+    if (masque && masque->size() != std::size_t(W) * H) return false;
+    try {
+        const engine::ScopedRowCancel arret(annuler);
+        Plan N = carteNettete(luminance(vue), options.niveauxNettete, masque);
+        if (cancelRequested(annuler)) return false;
+        const GeometrieBandes g = geometrieBandes(W, H, options, rayonEffectif);
+        const int n = g.niveaux;
+        const std::size_t ligne = std::size_t(W) * 3;
+        std::vector<float> enAttente;  // the previous band's result rows
+        int attenteDebut = 0;
+        for (int F = 0; F < g.bandes; ++F) {
+            if (cancelRequested(annuler)) return false;
+            const int debut = F * g.hauteur, fin = std::min(H, debut + g.hauteur);
+            const int e0 = std::max(0, debut - g.marge), e1 = std::min(H, fin + g.marge);
+            const int h = e1 - e0;
+            const std::size_t np = std::size_t(W) * h;
+            Tampon A = tamponVide(W, h, 3), B = tamponVide(W, h, 3);
+            std::copy(image.pixels.begin() + std::ptrdiff_t(e0 * ligne), image.pixels.begin() + std::ptrdiff_t(e1 * ligne),
+                      A.valeurs.begin());
+            std::copy(vue.pixels.begin() + std::ptrdiff_t(e0 * ligne), vue.pixels.begin() + std::ptrdiff_t(e1 * ligne),
+                      B.valeurs.begin());
+            if (!enAttente.empty()) {
+                std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
+                enAttente.clear();
+            }
+            std::vector<uint8_t> V(np, 1);
+            Plan poids, guide;
+            poids.largeur = guide.largeur = W;
+            poids.hauteur = guide.hauteur = h;
+            poids.valeurs.resize(np);
+            guide.valeurs.resize(np);
+            lignesParalleles(h, [&](int y0, int y1) {
+                for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k) {
+                    const std::size_t gk = std::size_t(e0) * W + k;
+                    float* b = B.valeurs.data() + 3 * k;
+                    const float* a = A.valeurs.data() + 3 * k;
+                    if (masque && (*masque)[gk] == 0) {
+                        b[0] = a[0];
+                        b[1] = a[1];
+                        b[2] = a[2];
+                        V[k] = 0;
+                        poids.valeurs[k] = 0;
+                    } else {
+                        poids.valeurs[k] = N.valeurs[gk] > nettete.valeurs[gk] ? 1.0f : 0.0f;
+                    }
+                    guide.valeurs[k] = 0.5f * (std::sqrt(std::max(0.0f, lumLineaire(a))) + std::sqrt(std::max(0.0f, lumLineaire(b))));
+                }
+            });
+            Plan wf = filtreGuide(guide, poids, rayonEffectif, options.epsilon);
+            guide = {};
+            poids = {};
+            for (std::size_t k = 0; k < np; ++k) wf.valeurs[k] = V[k] ? std::clamp(wf.valeurs[k], 0.0f, 1.0f) : 0.0f;
+            std::vector<Tampon> pa, pb, pw(1);
+            pa.push_back(std::move(A));
+            pb.push_back(std::move(B));
+            pw[0].largeur = W;
+            pw[0].hauteur = h;
+            pw[0].canaux = 1;
+            pw[0].valeurs = std::move(wf.valeurs);
+            for (int j = 1; j <= n; ++j) {
+                pa.push_back(reduire(pa.back()));
+                pb.push_back(reduire(pb.back()));
+                pw.push_back(reduire(pw.back()));
+            }
+            if (cancelRequested(annuler)) return false;
+            Tampon R = pa[std::size_t(n)];
+            {
+                const Tampon& a = pa[std::size_t(n)];
+                const Tampon& b = pb[std::size_t(n)];
+                const Tampon& w = pw[std::size_t(n)];
+                for (std::size_t k = 0; k < w.valeurs.size(); ++k) {
+                    const float p = w.valeurs[k];
+                    for (int c = 0; c < 3; ++c) R.valeurs[3 * k + c] = (1 - p) * a.valeurs[3 * k + c] + p * b.valeurs[3 * k + c];
+                }
+            }
+            for (int j = n; j >= 1; --j) {
+                const Tampon& a0 = pa[std::size_t(j - 1)];
+                const Tampon& b0 = pb[std::size_t(j - 1)];
+                const Tampon& w0 = pw[std::size_t(j - 1)];
+                const Tampon ea = etendre(pa[std::size_t(j)], a0.largeur, a0.hauteur);
+                const Tampon eb = etendre(pb[std::size_t(j)], a0.largeur, a0.hauteur);
+                Tampon er = etendre(R, a0.largeur, a0.hauteur);
+                const std::size_t m = w0.valeurs.size();
+                lignesParalleles(a0.hauteur, [&](int y0, int y1) {
+                    for (std::size_t k = std::size_t(y0) * a0.largeur; k < std::size_t(y1) * a0.largeur && k < m; ++k) {
+                        const float p = w0.valeurs[k];
+                        for (int c = 0; c < 3; ++c) {
+                            const std::size_t q = 3 * k + c;
+                            er.valeurs[q] += (1 - p) * (a0.valeurs[q] - ea.valeurs[q]) + p * (b0.valeurs[q] - eb.valeurs[q]);
+                        }
+                    }
+                });
+                R = std::move(er);
+                // Levels below j are no longer needed.
+                pa[std::size_t(j)] = {};
+                pb[std::size_t(j)] = {};
+                pw[std::size_t(j)] = {};
+            }
+            const Tampon& a0 = pa[0];
+            const Tampon& b0 = pb[0];
+            for (std::size_t q = 0; q < R.valeurs.size(); ++q) {
+                const float lo = std::min(a0.valeurs[q], b0.valeurs[q]), hi = std::max(a0.valeurs[q], b0.valeurs[q]);
+                R.valeurs[q] = std::clamp(R.valeurs[q], lo, hi);
+            }
+            enAttente.assign(R.valeurs.begin() + std::ptrdiff_t((debut - e0) * ligne),
+                             R.valeurs.begin() + std::ptrdiff_t((fin - e0) * ligne));
+            attenteDebut = debut;
+            if (bande) bande(F + 1, g.bandes);
+        }
+        if (!enAttente.empty())
+            std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
+        for (std::size_t k = 0; k < N.valeurs.size(); ++k) nettete.valeurs[k] = std::max(nettete.valeurs[k], N.valeurs[k]);
+        return true;
+    } catch (const engine::RowsCancelled&) {
+        return false;
+    }
+}
+
+}  // namespace vantorel::stacking
