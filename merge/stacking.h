@@ -155,6 +155,14 @@ merge::DngOptions optionsDng(const ResultatEmpilement& resultat);
 bool ecrireDng(const std::string& chemin, const ResultatEmpilement& resultat, std::string* erreur);
 // The same into a file the caller created exclusively; emptied on failure.
 bool ecrireDng(int fd, const ResultatEmpilement& resultat, std::string* erreur);
+// The whole focus merge of a dialog: reserves *sortie exclusively (the next
+// free "-MiseAuPoint" name of the first source when it was taken meanwhile,
+// written back to *sortie), stacks the files and writes the DNG into the
+// reserved file. On failure or stop the reserved file is removed and
+// nothing else is touched; *annule (may be null) tells a stop.
+bool empilerVersDng(const std::vector<std::string>& chemins, std::string* sortie, const OptionsEmpilement& options,
+                    const ProgressionEmpilement& progression, const CancelToken* annuler, std::string* erreur,
+                    bool* annule);
 // "<stem>-MiseAuPoint.dng" next to the source, or "-MiseAuPoint-k.dng"
 // (k = 2, 3...) past every taken name; a path whose status cannot be read
 // counts as taken. Creates nothing.
