@@ -18,13 +18,19 @@ struct Tampon {
     std::vector<float> valeurs;
 };
 
-Tampon tamponVide(int w, int h, int c) {
-    Tampon t;
+// Sizes a buffer whose every value the caller writes: no zeroing, and its
+// memory kept from one band to the next.
+void dimensionner(Tampon& t, int w, int h, int c) {
     t.largeur = w;
     t.hauteur = h;
     t.canaux = c;
-    t.valeurs.assign(std::size_t(w) * h * c, 0.0f);
-    return t;
+    t.valeurs.resize(std::size_t(w) * h * c);
+}
+
+void dimensionner(Plan& p, int w, int h) {
+    p.largeur = w;
+    p.hauteur = h;
+    p.valeurs.resize(std::size_t(w) * h);
 }
 
 void lignesParalleles(int n, const std::function<void(int, int)>& f) {
@@ -32,21 +38,50 @@ void lignesParalleles(int n, const std::function<void(int, int)>& f) {
     else if (n == 1) f(0, 1);
 }
 
-// Mean over the (2r + 1)² window clipped to the plane.
+// Mean over the (2r + 1)² window clipped to the plane: the engine's running
+// box with zeros past the ends, each pass scaled back to the count of values
+// inside (n / inside along that line).
+void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
+    using Regle = engine::boite::Regle<engine::boite::Cumul::Double, engine::boite::Arrondi::Produit,
+                                       engine::boite::Bord::Zero>;
+    const int w = p.largeur, h = p.hauteur;
+    dimensionner(o, w, h);
+    if (w < 1 || h < 1) return;
+    const engine::boite::Fenetre f(r);
+    const float n = float(2 * r + 1);
+    const auto facteurs = [&](int longueur) {
+        std::vector<float> k(static_cast<std::size_t>(longueur));
+        for (int i = 0; i < longueur; ++i) k[std::size_t(i)] = n / float(std::min(longueur - 1, i + r) - std::max(0, i - r) + 1);
+        return k;
+    };
+    const std::vector<float> kx = facteurs(w), ky = facteurs(h);
+    tmp.resize(p.valeurs.size());
+    engine::boite::passeLignes<Regle>(p.valeurs.data(), tmp.data(), w, h, f);
+    lignesParalleles(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* l = tmp.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) l[x] *= kx[std::size_t(x)];
+        }
+    });
+    engine::boite::passeColonnes<Regle>(tmp.data(), w, h, f, [&](int y, int x0, int m, const float* moy) {
+        float* d = o.valeurs.data() + std::size_t(y) * w + x0;
+        const float k = ky[std::size_t(y)];
+        for (int i = 0; i < m; ++i) d[i] = moy[i] * k;
+    });
+}
+
 Plan boite(const Plan& p, int r) {
     Plan o;
-    o.largeur = p.largeur;
-    o.hauteur = p.hauteur;
-    o.valeurs.resize(p.valeurs.size());
-    engine::boite::moyenneReduite(p.valeurs.data(), o.valeurs.data(), p.largeur, p.hauteur, r);
+    std::vector<float> tmp;
+    boiteDans(p, r, o, tmp);
     return o;
 }
 
 // [1 4 6 4 1] / 16 then every second sample, horizontally then vertically.
-Tampon reduire(const Tampon& t) {
+void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
     const int W = t.largeur, H = t.hauteur, C = t.canaux;
     const int w = (W + 1) / 2, h = (H + 1) / 2;
-    Tampon hz = tamponVide(w, H, C);
+    dimensionner(hz, w, H, C);
     lignesParalleles(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* s = t.valeurs.data() + std::size_t(y) * W * C;
@@ -60,7 +95,7 @@ Tampon reduire(const Tampon& t) {
             }
         }
     });
-    Tampon o = tamponVide(w, h, C);
+    dimensionner(o, w, h, C);
     const std::size_t ligne = std::size_t(w) * C;
     lignesParalleles(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -74,14 +109,19 @@ Tampon reduire(const Tampon& t) {
                 d[i] = 0.0625f * r0[i] + 0.25f * r1[i] + 0.375f * r2[i] + 0.25f * r3[i] + 0.0625f * r4[i];
         }
     });
+}
+
+Tampon reduire(const Tampon& t) {
+    Tampon hz, o;
+    reduireDans(t, hz, o);
     return o;
 }
 
 // Back to W' × H': odd positions halfway between two samples, even ones
 // [1 6 1] / 8 around their sample.
-Tampon etendre(const Tampon& t, int W2, int H2) {
+void etendreDans(const Tampon& t, int W2, int H2, Tampon& hz, Tampon& o) {
     const int W = t.largeur, H = t.hauteur, C = t.canaux;
-    Tampon hz = tamponVide(W2, H, C);
+    dimensionner(hz, W2, H, C);
     lignesParalleles(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* s = t.valeurs.data() + std::size_t(y) * W * C;
@@ -95,7 +135,7 @@ Tampon etendre(const Tampon& t, int W2, int H2) {
             }
         }
     });
-    Tampon o = tamponVide(W2, H2, C);
+    dimensionner(o, W2, H2, C);
     const std::size_t ligne = std::size_t(W2) * C;
     lignesParalleles(H2, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -110,7 +150,6 @@ Tampon etendre(const Tampon& t, int W2, int H2) {
                 for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.75f * a[i] + 0.125f * m[i] + 0.125f * b[i];
         }
     });
-    return o;
 }
 
 inline float lumLineaire(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
@@ -153,22 +192,38 @@ Plan carteNettete(const Plan& P, int echelles, const std::vector<uint8_t>* masqu
         const Plan E = boite(lap, 2);
         lap = {};
         const float k = 1.0f / float(1 << i);
+        if (w < 2 || h < 2) {
+            for (float& v : out.valeurs) v += E.valeurs[0];
+            continue;
+        }
+        // The bilinear sampling positions, once per column and per row.
+        const auto positions = [k](int n, int taille, std::vector<int>& i0, std::vector<float>& f) {
+            i0.resize(std::size_t(n));
+            f.resize(std::size_t(n));
+            for (int x = 0; x < n; ++x) {
+                const float sx = std::clamp((x + 0.5f) * k - 0.5f, 0.0f, float(taille - 1));
+                i0[std::size_t(x)] = std::min(taille - 2, int(sx));
+                f[std::size_t(x)] = sx - float(i0[std::size_t(x)]);
+            }
+        };
+        std::vector<int> xs, ys;
+        std::vector<float> fxs, fys;
+        positions(W, w, xs, fxs);
+        positions(H, h, ys, fys);
         lignesParalleles(H, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* o = out.valeurs.data() + std::size_t(y) * W;
-                if (w < 2 || h < 2) {
-                    for (int x = 0; x < W; ++x) o[x] += E.valeurs[0];
+                const float fy = fys[std::size_t(y)];
+                const float* r0 = E.valeurs.data() + std::size_t(ys[std::size_t(y)]) * w;
+                const float* r1 = r0 + w;
+                if (i == 0) {  // the plane's own grid
+                    const float* e = E.valeurs.data() + std::size_t(y) * w;
+                    for (int x = 0; x < W; ++x) o[x] += e[x];
                     continue;
                 }
-                const float sy = std::clamp((y + 0.5f) * k - 0.5f, 0.0f, float(h - 1));
-                const int y0c = std::min(h - 2, int(sy));
-                const float fy = sy - y0c;
-                const float* r0 = E.valeurs.data() + std::size_t(y0c) * w;
-                const float* r1 = r0 + w;
                 for (int x = 0; x < W; ++x) {
-                    const float sx = std::clamp((x + 0.5f) * k - 0.5f, 0.0f, float(w - 1));
-                    const int x0 = std::min(w - 2, int(sx));
-                    const float fx = sx - x0;
+                    const int x0 = xs[std::size_t(x)];
+                    const float fx = fxs[std::size_t(x)];
                     o[x] += (1 - fy) * ((1 - fx) * r0[x0] + fx * r0[x0 + 1]) + fy * ((1 - fx) * r1[x0] + fx * r1[x0 + 1]);
                 }
             }
@@ -180,24 +235,50 @@ Plan carteNettete(const Plan& P, int echelles, const std::vector<uint8_t>* masqu
     return out;
 }
 
-Plan filtreGuide(const Plan& I, const Plan& p, int r, float eps) {
-    const std::size_t n = I.valeurs.size();
-    Plan ip = I, ii = I;
-    for (std::size_t k = 0; k < n; ++k) {
-        ip.valeurs[k] = I.valeurs[k] * p.valeurs[k];
-        ii.valeurs[k] = I.valeurs[k] * I.valeurs[k];
-    }
-    const Plan mI = boite(I, r), mp = boite(p, r);
-    Plan cIp = boite(ip, r), cII = boite(ii, r);
+namespace {
+
+// The planes of one guided filter, kept from band to band.
+struct EspaceGuide {
+    Plan ip, ii, mI, mp, cIp, cII, ma, mb;
+    std::vector<float> tmp;
+};
+
+void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide& e, Plan& o) {
+    const int w = I.largeur, h = I.hauteur;
+    const auto pixels = [&](auto&& f) {
+        lignesParalleles(h, [&](int y0, int y1) {
+            for (std::size_t k = std::size_t(y0) * w; k < std::size_t(y1) * w; ++k) f(k);
+        });
+    };
+    dimensionner(e.ip, w, h);
+    dimensionner(e.ii, w, h);
+    pixels([&](std::size_t k) {
+        e.ip.valeurs[k] = I.valeurs[k] * p.valeurs[k];
+        e.ii.valeurs[k] = I.valeurs[k] * I.valeurs[k];
+    });
+    boiteDans(I, r, e.mI, e.tmp);
+    boiteDans(p, r, e.mp, e.tmp);
+    boiteDans(e.ip, r, e.cIp, e.tmp);
+    boiteDans(e.ii, r, e.cII, e.tmp);
     // a into cIp, b into cII.
-    for (std::size_t k = 0; k < n; ++k) {
-        const float a = (cIp.valeurs[k] - mI.valeurs[k] * mp.valeurs[k]) / (eps + cII.valeurs[k] - mI.valeurs[k] * mI.valeurs[k]);
-        cIp.valeurs[k] = a;
-        cII.valeurs[k] = mp.valeurs[k] - a * mI.valeurs[k];
-    }
-    const Plan ma = boite(cIp, r), mb = boite(cII, r);
-    Plan o = I;
-    for (std::size_t k = 0; k < n; ++k) o.valeurs[k] = ma.valeurs[k] * I.valeurs[k] + mb.valeurs[k];
+    pixels([&](std::size_t k) {
+        const float a = (e.cIp.valeurs[k] - e.mI.valeurs[k] * e.mp.valeurs[k]) /
+                        (eps + e.cII.valeurs[k] - e.mI.valeurs[k] * e.mI.valeurs[k]);
+        e.cIp.valeurs[k] = a;
+        e.cII.valeurs[k] = e.mp.valeurs[k] - a * e.mI.valeurs[k];
+    });
+    boiteDans(e.cIp, r, e.ma, e.tmp);
+    boiteDans(e.cII, r, e.mb, e.tmp);
+    dimensionner(o, w, h);
+    pixels([&](std::size_t k) { o.valeurs[k] = e.ma.valeurs[k] * I.valeurs[k] + e.mb.valeurs[k]; });
+}
+
+}  // namespace
+
+Plan filtreGuide(const Plan& I, const Plan& p, int r, float eps) {
+    EspaceGuide e;
+    Plan o;
+    filtreGuideDans(I, p, r, eps, e, o);
     return o;
 }
 
@@ -256,13 +337,22 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         const std::size_t ligne = std::size_t(W) * 3;
         std::vector<float> enAttente;  // the previous band's result rows
         int attenteDebut = 0;
+        // The band's buffers, sized by the first band and reused by the next.
+        std::vector<Tampon> pa(std::size_t(n) + 1), pb(std::size_t(n) + 1), pw(std::size_t(n) + 1);
+        Tampon hz, ea, eb, er, R;
+        std::vector<uint8_t> V;
+        Plan poids, guide, wf;
+        EspaceGuide espace;
         for (int F = 0; F < g.bandes; ++F) {
             if (cancelRequested(annuler)) return false;
             const int debut = F * g.hauteur, fin = std::min(H, debut + g.hauteur);
             const int e0 = std::max(0, debut - g.marge), e1 = std::min(H, fin + g.marge);
             const int h = e1 - e0;
             const std::size_t np = std::size_t(W) * h;
-            Tampon A = tamponVide(W, h, 3), B = tamponVide(W, h, 3);
+            Tampon& A = pa[0];
+            Tampon& B = pb[0];
+            dimensionner(A, W, h, 3);
+            dimensionner(B, W, h, 3);
             std::copy(image.pixels.begin() + std::ptrdiff_t(e0 * ligne), image.pixels.begin() + std::ptrdiff_t(e1 * ligne),
                       A.valeurs.begin());
             std::copy(vue.pixels.begin() + std::ptrdiff_t(e0 * ligne), vue.pixels.begin() + std::ptrdiff_t(e1 * ligne),
@@ -271,12 +361,9 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
                 enAttente.clear();
             }
-            std::vector<uint8_t> V(np, 1);
-            Plan poids, guide;
-            poids.largeur = guide.largeur = W;
-            poids.hauteur = guide.hauteur = h;
-            poids.valeurs.resize(np);
-            guide.valeurs.resize(np);
+            V.assign(np, 1);
+            dimensionner(poids, W, h);
+            dimensionner(guide, W, h);
             lignesParalleles(h, [&](int y0, int y1) {
                 for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k) {
                     const std::size_t gk = std::size_t(e0) * W + k;
@@ -294,28 +381,23 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                     guide.valeurs[k] = 0.5f * (std::sqrt(std::max(0.0f, lumLineaire(a))) + std::sqrt(std::max(0.0f, lumLineaire(b))));
                 }
             });
-            Plan wf = filtreGuide(guide, poids, rayonEffectif, options.epsilon);
-            guide = {};
-            poids = {};
-            for (std::size_t k = 0; k < np; ++k) wf.valeurs[k] = V[k] ? std::clamp(wf.valeurs[k], 0.0f, 1.0f) : 0.0f;
-            std::vector<Tampon> pa, pb, pw(1);
-            pa.push_back(std::move(A));
-            pb.push_back(std::move(B));
-            pw[0].largeur = W;
-            pw[0].hauteur = h;
-            pw[0].canaux = 1;
-            pw[0].valeurs = std::move(wf.valeurs);
+            filtreGuideDans(guide, poids, rayonEffectif, options.epsilon, espace, wf);
+            dimensionner(pw[0], W, h, 1);
+            lignesParalleles(h, [&](int y0, int y1) {
+                for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
+                    pw[0].valeurs[k] = V[k] ? std::clamp(wf.valeurs[k], 0.0f, 1.0f) : 0.0f;
+            });
             for (int j = 1; j <= n; ++j) {
-                pa.push_back(reduire(pa.back()));
-                pb.push_back(reduire(pb.back()));
-                pw.push_back(reduire(pw.back()));
+                reduireDans(pa[std::size_t(j - 1)], hz, pa[std::size_t(j)]);
+                reduireDans(pb[std::size_t(j - 1)], hz, pb[std::size_t(j)]);
+                reduireDans(pw[std::size_t(j - 1)], hz, pw[std::size_t(j)]);
             }
             if (cancelRequested(annuler)) return false;
-            Tampon R = pa[std::size_t(n)];
             {
                 const Tampon& a = pa[std::size_t(n)];
                 const Tampon& b = pb[std::size_t(n)];
                 const Tampon& w = pw[std::size_t(n)];
+                dimensionner(R, a.largeur, a.hauteur, 3);
                 for (std::size_t k = 0; k < w.valeurs.size(); ++k) {
                     const float p = w.valeurs[k];
                     for (int c = 0; c < 3; ++c) R.valeurs[3 * k + c] = (1 - p) * a.valeurs[3 * k + c] + p * b.valeurs[3 * k + c];
@@ -325,9 +407,9 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 const Tampon& a0 = pa[std::size_t(j - 1)];
                 const Tampon& b0 = pb[std::size_t(j - 1)];
                 const Tampon& w0 = pw[std::size_t(j - 1)];
-                const Tampon ea = etendre(pa[std::size_t(j)], a0.largeur, a0.hauteur);
-                const Tampon eb = etendre(pb[std::size_t(j)], a0.largeur, a0.hauteur);
-                Tampon er = etendre(R, a0.largeur, a0.hauteur);
+                etendreDans(pa[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
+                etendreDans(pb[std::size_t(j)], a0.largeur, a0.hauteur, hz, eb);
+                etendreDans(R, a0.largeur, a0.hauteur, hz, er);
                 const std::size_t m = w0.valeurs.size();
                 lignesParalleles(a0.hauteur, [&](int y0, int y1) {
                     for (std::size_t k = std::size_t(y0) * a0.largeur; k < std::size_t(y1) * a0.largeur && k < m; ++k) {
@@ -338,18 +420,14 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                         }
                     }
                 });
-                R = std::move(er);
-                // Levels below j are no longer needed.
-                pa[std::size_t(j)] = {};
-                pb[std::size_t(j)] = {};
-                pw[std::size_t(j)] = {};
+                std::swap(R, er);
             }
-            const Tampon& a0 = pa[0];
-            const Tampon& b0 = pb[0];
-            for (std::size_t q = 0; q < R.valeurs.size(); ++q) {
-                const float lo = std::min(a0.valeurs[q], b0.valeurs[q]), hi = std::max(a0.valeurs[q], b0.valeurs[q]);
-                R.valeurs[q] = std::clamp(R.valeurs[q], lo, hi);
-            }
+            lignesParalleles(h, [&](int y0, int y1) {
+                for (std::size_t q = std::size_t(y0) * ligne; q < std::size_t(y1) * ligne; ++q) {
+                    const float lo = std::min(A.valeurs[q], B.valeurs[q]), hi = std::max(A.valeurs[q], B.valeurs[q]);
+                    R.valeurs[q] = std::clamp(R.valeurs[q], lo, hi);
+                }
+            });
             enAttente.assign(R.valeurs.begin() + std::ptrdiff_t((debut - e0) * ligne),
                              R.valeurs.begin() + std::ptrdiff_t((fin - e0) * ligne));
             attenteDebut = debut;
@@ -357,7 +435,10 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         }
         if (!enAttente.empty())
             std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
-        for (std::size_t k = 0; k < N.valeurs.size(); ++k) nettete.valeurs[k] = std::max(nettete.valeurs[k], N.valeurs[k]);
+        lignesParalleles(H, [&](int y0, int y1) {
+            for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
+                nettete.valeurs[k] = std::max(nettete.valeurs[k], N.valeurs[k]);
+        });
         return true;
     } catch (const engine::RowsCancelled&) {
         return false;
