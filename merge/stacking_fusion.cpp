@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
@@ -82,17 +83,36 @@ void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
     const int W = t.largeur, H = t.hauteur, C = t.canaux;
     const int w = (W + 1) / 2, h = (H + 1) / 2;
     dimensionner(hz, w, H, C);
+    const auto ligneH = [&](auto canaux, const float* s, float* d) {
+        constexpr int K = decltype(canaux)::value;
+        const auto point = [&](int j, int i0, int i1, int i2, int i3, int i4) {
+            for (int c = 0; c < K; ++c)
+                d[j * K + c] = 0.0625f * s[i0 * K + c] + 0.25f * s[i1 * K + c] + 0.375f * s[i2 * K + c] +
+                               0.25f * s[i3 * K + c] + 0.0625f * s[i4 * K + c];
+        };
+        const auto bord = [&](int j) {
+            point(j, std::clamp(2 * j - 2, 0, W - 1), std::clamp(2 * j - 1, 0, W - 1), std::min(2 * j, W - 1),
+                  std::min(2 * j + 1, W - 1), std::min(2 * j + 2, W - 1));
+        };
+        int j = 0;
+        for (; j < w && 2 * j - 2 < 0; ++j) bord(j);
+        for (; j < w && 2 * j + 2 <= W - 1; ++j) point(j, 2 * j - 2, 2 * j - 1, 2 * j, 2 * j + 1, 2 * j + 2);
+        for (; j < w; ++j) bord(j);
+    };
     lignesParalleles(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* s = t.valeurs.data() + std::size_t(y) * W * C;
             float* d = hz.valeurs.data() + std::size_t(y) * w * C;
-            for (int j = 0; j < w; ++j) {
-                const int i0 = std::clamp(2 * j - 2, 0, W - 1), i1 = std::clamp(2 * j - 1, 0, W - 1),
-                          i2 = std::min(2 * j, W - 1), i3 = std::min(2 * j + 1, W - 1), i4 = std::min(2 * j + 2, W - 1);
-                for (int c = 0; c < C; ++c)
-                    d[j * C + c] = 0.0625f * s[i0 * C + c] + 0.25f * s[i1 * C + c] + 0.375f * s[i2 * C + c] +
-                                   0.25f * s[i3 * C + c] + 0.0625f * s[i4 * C + c];
-            }
+            if (C == 3) ligneH(std::integral_constant<int, 3>{}, s, d);
+            else if (C == 1) ligneH(std::integral_constant<int, 1>{}, s, d);
+            else
+                for (int j = 0; j < w; ++j) {
+                    const int i0 = std::clamp(2 * j - 2, 0, W - 1), i1 = std::clamp(2 * j - 1, 0, W - 1),
+                              i2 = std::min(2 * j, W - 1), i3 = std::min(2 * j + 1, W - 1), i4 = std::min(2 * j + 2, W - 1);
+                    for (int c = 0; c < C; ++c)
+                        d[j * C + c] = 0.0625f * s[i0 * C + c] + 0.25f * s[i1 * C + c] + 0.375f * s[i2 * C + c] +
+                                       0.25f * s[i3 * C + c] + 0.0625f * s[i4 * C + c];
+                }
         }
     });
     dimensionner(o, w, h, C);
