@@ -176,7 +176,11 @@ inline float lumLineaire(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1
 
 }  // namespace
 
-Plan carteNettete(const Plan& P, int echelles, const std::vector<uint8_t>* masque) {
+namespace {
+
+// The sharpness map of a plane the caller hands over: its samples become
+// the first scale, never copied (a full-size plane less at the peak).
+Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
     const int W = P.largeur, H = P.hauteur;
     Plan out;
     out.largeur = W;
@@ -186,7 +190,7 @@ Plan carteNettete(const Plan& P, int echelles, const std::vector<uint8_t>* masqu
     Tampon T;
     T.largeur = W;
     T.hauteur = H;
-    T.valeurs = P.valeurs;
+    T.valeurs = std::move(P.valeurs);
     for (int i = 0; i < std::max(1, echelles); ++i) {
         if (i > 0) {
             if (T.largeur < 4 || T.hauteur < 4) break;
@@ -253,6 +257,12 @@ Plan carteNettete(const Plan& P, int echelles, const std::vector<uint8_t>* masqu
         for (std::size_t i = 0; i < out.valeurs.size(); ++i)
             if ((*masque)[i] == 0) out.valeurs[i] = -1.0f;
     return out;
+}
+
+}  // namespace
+
+Plan carteNettete(const Plan& P, int echelles, const std::vector<uint8_t>* masque) {
+    return carteNetteteDe(P, echelles, masque);
 }
 
 namespace {
@@ -340,7 +350,7 @@ void Accumulateur::initialiser(merge::MergeImage reference, const OptionsFusion&
     options = o;
     image = std::move(reference);
     rayonEffectif = rayonAutomatique(image.width, image.height, options);
-    nettete = carteNettete(luminance(image), options.niveauxNettete, nullptr);
+    nettete = carteNetteteDe(luminance(image), options.niveauxNettete, nullptr);
 }
 
 bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8_t>* masque,
@@ -350,7 +360,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
     if (masque && masque->size() != std::size_t(W) * H) return false;
     try {
         const engine::ScopedRowCancel arret(annuler);
-        Plan N = carteNettete(luminance(vue), options.niveauxNettete, masque);
+        Plan N = carteNetteteDe(luminance(vue), options.niveauxNettete, masque);
         if (cancelRequested(annuler)) return false;
         const GeometrieBandes g = geometrieBandes(W, H, options, rayonEffectif);
         const int n = g.niveaux;
