@@ -20,18 +20,7 @@ public:
         merge::MergeRequest demande;
         demande.mode = static_cast<merge::MergeMode>(static_cast<int>(mode));
         if (mode == ModeFusion::HdrPanorama) {
-            std::vector<merge::CandidatSerie> candidats;
-            for (const PhotoRecord& p : photos) {
-                merge::CandidatSerie c;
-                c.id = p.id;
-                c.chemin = p.file_path.str();
-                c.dateCapture = p.captured_at.str();
-                c.boitier = p.camera_make.str() + " " + p.camera_model.str();
-                c.vitesse = p.shutter;
-                c.ouverture = p.aperture;
-                c.iso = p.iso;
-                candidats.push_back(std::move(c));
-            }
+            const std::vector<merge::CandidatSerie> candidats = candidatsSerie(photos);
             for (const std::vector<int>& serie : merge::detecterSeriesHdr(candidats, 2.0)) {
                 std::vector<std::string> groupe;
                 for (int i : serie) groupe.push_back(candidats[std::size_t(i)].chemin);

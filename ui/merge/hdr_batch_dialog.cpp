@@ -37,10 +37,7 @@ QString nomAffichePhoto(const PhotoRecord& p) {
     return QFileInfo(QString::fromStdString(p.file_path.str())).fileName();
 }
 
-HdrBatchDialog::HdrBatchDialog(const QList<PhotoRecord>& selection, QWidget* parent)
-    : QDialog(parent), arret_(std::make_shared<CancelToken>()) {
-    tache_ = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
-    photos_ = int(selection.size());
+std::vector<merge::CandidatSerie> candidatsSerie(const QList<PhotoRecord>& selection) {
     std::vector<merge::CandidatSerie> candidats;
     candidats.reserve(std::size_t(selection.size()));
     for (const PhotoRecord& p : selection) {
@@ -54,6 +51,14 @@ HdrBatchDialog::HdrBatchDialog(const QList<PhotoRecord>& selection, QWidget* par
         c.iso = p.iso;
         candidats.push_back(std::move(c));
     }
+    return candidats;
+}
+
+HdrBatchDialog::HdrBatchDialog(const QList<PhotoRecord>& selection, QWidget* parent)
+    : QDialog(parent), arret_(std::make_shared<CancelToken>()) {
+    tache_ = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
+    photos_ = int(selection.size());
+    const std::vector<merge::CandidatSerie> candidats = candidatsSerie(selection);
     std::vector<std::string> reserves;
     for (const std::vector<int>& serie : merge::detecterSeriesHdr(candidats, 2.0)) {
         QList<PhotoRecord> photos;

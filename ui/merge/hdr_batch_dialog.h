@@ -76,6 +76,9 @@ private:
     std::unique_ptr<taches::DerniereTache> tache_;
 };
 
+// The series-detection candidates of a selection, in its order.
+std::vector<merge::CandidatSerie> candidatsSerie(const QList<PhotoRecord>& selection);
+
 // The name a photo is shown by: its file name, else its path's last part.
 QString nomAffichePhoto(const PhotoRecord& photo);
 
