@@ -383,14 +383,17 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
             Tampon& B = pb[0];
             dimensionner(A, W, h, 3);
             dimensionner(B, W, h, 3);
-            std::copy(image.pixels.begin() + std::ptrdiff_t(e0 * ligne), image.pixels.begin() + std::ptrdiff_t(e1 * ligne),
-                      A.valeurs.begin());
-            std::copy(vue.pixels.begin() + std::ptrdiff_t(e0 * ligne), vue.pixels.begin() + std::ptrdiff_t(e1 * ligne),
-                      B.valeurs.begin());
+            // Row copies on the pool, so that a stop is seen within them too.
+            lignesParalleles(h, [&](int y0, int y1) {
+                const std::ptrdiff_t a = std::ptrdiff_t((e0 + y0) * ligne), b = std::ptrdiff_t((e0 + y1) * ligne);
+                std::copy(image.pixels.begin() + a, image.pixels.begin() + b, A.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
+                std::copy(vue.pixels.begin() + a, vue.pixels.begin() + b, B.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
+            });
             if (!enAttente.empty()) {
                 std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
                 enAttente.clear();
             }
+            if (cancelRequested(annuler)) return false;
             V.assign(np, 1);
             dimensionner(poids, W, h);
             dimensionner(guide, W, h);
@@ -412,6 +415,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 }
             });
             filtreGuideDans(guide, poids, rayonEffectif, options.epsilon, espace, wf);
+            if (cancelRequested(annuler)) return false;
             dimensionner(pw[0], W, h, 1);
             lignesParalleles(h, [&](int y0, int y1) {
                 for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
