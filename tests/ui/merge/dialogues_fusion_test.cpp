@@ -168,11 +168,11 @@ std::vector<merge::DecodedExposure> crochets(int w, int h) {
     return v;
 }
 
-// The run is a real HDR fusion of 24 MP brackets; the destructor raises the
+// The run is a real HDR fusion of 12 MP brackets; the destructor raises the
 // stop that its row bands poll, and returns well before the fusion's end.
 TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
     application();
-    auto images = std::make_shared<std::vector<merge::DecodedExposure>>(crochets(6000, 4000));
+    auto images = std::make_shared<std::vector<merge::DecodedExposure>>(crochets(4000, 3000));
     auto dedans = std::make_shared<std::atomic<bool>>(false);
     auto d = std::make_unique<HdrBatchDialog>(deuxSeries());
     QSignalSpy fusionnees(d.get(), &HdrBatchDialog::serieFusionnee);
@@ -317,7 +317,7 @@ TEST(FocusStackDialog, ARealStackWritesItsDngAndAnnouncesIt) {
 
 TEST(FocusStackDialog, ClosingDuringAStackReturnsQuickly) {
     application();
-    auto image = std::make_shared<merge::MergeImage>(bruitDialogue(6000, 4000, 3));
+    auto image = std::make_shared<merge::MergeImage>(bruitDialogue(4000, 3000, 3));
     auto dedans = std::make_shared<std::atomic<bool>>(false);
     auto d = std::make_unique<FocusStackDialog>(
         QList<PhotoRecord>{vue("/p", "A.NEF", "2024-05-01T10:00:00", 1), vue("/p", "B.NEF", "2024-05-01T10:00:01", 1)});
