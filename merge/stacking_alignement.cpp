@@ -450,21 +450,29 @@ merge::MergeImage recaler(const merge::MergeImage& vue, const Similitude& S, int
                     cols[k] = std::clamp(x0 - 1 + k, 0, Ws - 1);
                     rows[k] = std::clamp(yy0 - 1 + k, 0, Hs - 1);
                 }
-                for (int c = 0; c < 3; ++c) {
-                    float acc = 0;
-                    for (int j = 0; j < 4; ++j) {
-                        const float* r = src + std::size_t(rows[j]) * Ws * 3;
-                        float l = 0;
-                        for (int i = 0; i < 4; ++i) l += wx[i] * r[std::size_t(cols[i]) * 3 + c];
-                        acc += wy[j] * l;
+                // The 4 × 4 taps for the three channels at once.
+                float acc[3] = {0, 0, 0};
+                for (int j = 0; j < 4; ++j) {
+                    const float* r = src + std::size_t(rows[j]) * Ws * 3;
+                    float l[3] = {0, 0, 0};
+                    for (int i = 0; i < 4; ++i) {
+                        const float* q = r + std::size_t(cols[i]) * 3;
+                        l[0] += wx[i] * q[0];
+                        l[1] += wx[i] * q[1];
+                        l[2] += wx[i] * q[2];
                     }
-                    const float p00 = src[(std::size_t(rows[1]) * Ws + cols[1]) * 3 + c];
-                    const float p10 = src[(std::size_t(rows[1]) * Ws + cols[2]) * 3 + c];
-                    const float p01 = src[(std::size_t(rows[2]) * Ws + cols[1]) * 3 + c];
-                    const float p11 = src[(std::size_t(rows[2]) * Ws + cols[2]) * 3 + c];
-                    const float lo = std::min(std::min(p00, p10), std::min(p01, p11));
-                    const float hi = std::max(std::max(p00, p10), std::max(p01, p11));
-                    o[3 * x + c] = std::clamp(acc, lo, hi);
+                    acc[0] += wy[j] * l[0];
+                    acc[1] += wy[j] * l[1];
+                    acc[2] += wy[j] * l[2];
+                }
+                const float* p00 = src + (std::size_t(rows[1]) * Ws + cols[1]) * 3;
+                const float* p10 = src + (std::size_t(rows[1]) * Ws + cols[2]) * 3;
+                const float* p01 = src + (std::size_t(rows[2]) * Ws + cols[1]) * 3;
+                const float* p11 = src + (std::size_t(rows[2]) * Ws + cols[2]) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    const float lo = std::min(std::min(p00[c], p10[c]), std::min(p01[c], p11[c]));
+                    const float hi = std::max(std::max(p00[c], p10[c]), std::max(p01[c], p11[c]));
+                    o[3 * x + c] = std::clamp(acc[c], lo, hi);
                 }
             }
         }

@@ -269,7 +269,7 @@ namespace {
 
 // The planes of one guided filter, kept from band to band.
 struct EspaceGuide {
-    Plan ip, ii, mI, mp, cIp, cII, ma, mb;
+    Plan ip, ii, mI, mp, cIp, cII;
     std::vector<float> tmp;
 };
 
@@ -297,10 +297,11 @@ void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide
         e.cIp.valeurs[k] = a;
         e.cII.valeurs[k] = e.mp.valeurs[k] - a * e.mI.valeurs[k];
     });
-    boiteDans(e.cIp, r, e.ma, e.tmp);
-    boiteDans(e.cII, r, e.mb, e.tmp);
+    // The products are no longer read: their planes take the last means.
+    boiteDans(e.cIp, r, e.ip, e.tmp);
+    boiteDans(e.cII, r, e.ii, e.tmp);
     dimensionner(o, w, h);
-    pixels([&](std::size_t k) { o.valeurs[k] = e.ma.valeurs[k] * I.valeurs[k] + e.mb.valeurs[k]; });
+    pixels([&](std::size_t k) { o.valeurs[k] = e.ip.valeurs[k] * I.valeurs[k] + e.ii.valeurs[k]; });
 }
 
 }  // namespace
@@ -369,7 +370,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         int attenteDebut = 0;
         // The band's buffers, sized by the first band and reused by the next.
         std::vector<Tampon> pa(std::size_t(n) + 1), pb(std::size_t(n) + 1), pw(std::size_t(n) + 1);
-        Tampon hz, ea, eb, er, R;
+        Tampon hz, ea, er, R;
         std::vector<uint8_t> V;
         Plan poids, guide, wf;
         EspaceGuide espace;
@@ -441,19 +442,25 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 const Tampon& a0 = pa[std::size_t(j - 1)];
                 const Tampon& b0 = pb[std::size_t(j - 1)];
                 const Tampon& w0 = pw[std::size_t(j - 1)];
-                etendreDans(pa[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
-                etendreDans(pb[std::size_t(j)], a0.largeur, a0.hauteur, hz, eb);
+                // er = E(R_j) + (1 − w)(A − E(A_j)) + w (B − E(B_j)), with
+                // one buffer for the two expansions in turn.
                 etendreDans(R, a0.largeur, a0.hauteur, hz, er);
                 const std::size_t m = w0.valeurs.size();
-                lignesParalleles(a0.hauteur, [&](int y0, int y1) {
-                    for (std::size_t k = std::size_t(y0) * a0.largeur; k < std::size_t(y1) * a0.largeur && k < m; ++k) {
-                        const float p = w0.valeurs[k];
-                        for (int c = 0; c < 3; ++c) {
-                            const std::size_t q = 3 * k + c;
-                            er.valeurs[q] += (1 - p) * (a0.valeurs[q] - ea.valeurs[q]) + p * (b0.valeurs[q] - eb.valeurs[q]);
+                const auto plier = [&](const Tampon& niveau, const Tampon& e, bool deA) {
+                    lignesParalleles(a0.hauteur, [&](int y0, int y1) {
+                        for (std::size_t k = std::size_t(y0) * a0.largeur; k < std::size_t(y1) * a0.largeur && k < m; ++k) {
+                            const float p = deA ? 1 - w0.valeurs[k] : w0.valeurs[k];
+                            for (int c = 0; c < 3; ++c) {
+                                const std::size_t q = 3 * k + c;
+                                er.valeurs[q] += p * (niveau.valeurs[q] - e.valeurs[q]);
+                            }
                         }
-                    }
-                });
+                    });
+                };
+                etendreDans(pa[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
+                plier(a0, ea, true);
+                etendreDans(pb[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
+                plier(b0, ea, false);
                 std::swap(R, er);
             }
             lignesParalleles(h, [&](int y0, int y1) {
