@@ -112,7 +112,7 @@ std::string cheminSortieHdr(const std::string& source, const std::vector<std::st
         return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
     };
     std::string candidat = base.string() + ".dng";
-    for (int n = 2; pris(candidat) && n < 100000; ++n) candidat = base.string() + "-" + std::to_string(n) + ".dng";
+    for (int n = 2; pris(candidat) && n < 10000; ++n) candidat = base.string() + "-" + std::to_string(n) + ".dng";
     return candidat;
 }
 

@@ -173,7 +173,7 @@ std::string cheminSortie(const std::string& source) {
     fs::path candidat = dossier / (tige + "-MiseAuPoint.dng");
     // Bounded: a folder whose every name is unreadable gives up; creating
     // the file then fails with its own reason.
-    for (int k = 2; !libre(candidat) && k < 100000; ++k) candidat = dossier / (tige + "-MiseAuPoint-" + std::to_string(k) + ".dng");
+    for (int k = 2; !libre(candidat) && k < 10000; ++k) candidat = dossier / (tige + "-MiseAuPoint-" + std::to_string(k) + ".dng");
     return candidat.string();
 }
 

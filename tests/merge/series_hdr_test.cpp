@@ -122,6 +122,15 @@ TEST(SeriesHdr, OutputNameSkipsTakenAndReservedNames) {
               cheminSortieHdr(source, {(d.chemin / "IMG_1-HDR-2.dng").string()}));
 }
 
+// A name whose status cannot be read (a folder that links to itself) is
+// never offered as free.
+TEST(SeriesHdr, AnUnreadableStatusCountsAsTaken) {
+    DossierSeries d;
+    fs::create_symlink(d.chemin / "boucle", d.chemin / "boucle");
+    const std::string source = (d.chemin / "boucle" / "IMG_1.CR3").string();
+    EXPECT_NE((d.chemin / "boucle" / "IMG_1-HDR.dng").string(), cheminSortieHdr(source, {}));
+}
+
 TEST(SeriesHdr, APreRaisedStopReportsEveryTaskWithOneProgressCall) {
     const std::vector<TacheHdr> taches{{{"a", "b"}, "x.dng"}, {{"c", "d"}, "y.dng"}, {{"e", "f"}, "z.dng"}};
     CancelToken arret(true);

@@ -184,6 +184,10 @@ TEST(StackingDriver, OutputNamesSkipTakenOnes) {
     fs::create_directory(d.chemin / "IMG_1-MiseAuPoint-2.dng");
     EXPECT_EQ((d.chemin / "IMG_1-MiseAuPoint-3.dng").string(), cheminSortie(source));
     EXPECT_EQ("IMG_1-MiseAuPoint.dng", cheminSortie("IMG_1.NEF"));
+    // A status that cannot be read (a folder linking to itself) is taken.
+    fs::create_symlink(d.chemin / "boucle", d.chemin / "boucle");
+    EXPECT_NE((d.chemin / "boucle" / "IMG_1-MiseAuPoint.dng").string(),
+              cheminSortie((d.chemin / "boucle" / "IMG_1.NEF").string()));
 }
 
 // A name the dialog chose and someone took before the write: the stack goes
