@@ -168,15 +168,16 @@ std::vector<merge::DecodedExposure> crochets(int w, int h) {
     return v;
 }
 
-// The run is a real HDR fusion of 12 MP brackets; the destructor raises the
+// The run is a real HDR fusion of 6 MP brackets; the destructor raises the
 // stop that its row bands poll, and returns well before the fusion's end.
 TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
     application();
-    auto images = std::make_shared<std::vector<merge::DecodedExposure>>(crochets(4000, 3000));
+    auto images = std::make_shared<std::vector<merge::DecodedExposure>>(crochets(3000, 2000));
     auto dedans = std::make_shared<std::atomic<bool>>(false);
+    auto fin = std::make_shared<std::string>();
     auto d = std::make_unique<HdrBatchDialog>(deuxSeries());
     QSignalSpy fusionnees(d.get(), &HdrBatchDialog::serieFusionnee);
-    d->etapeFusion = [images, dedans](const merge::TacheHdr&, std::string* e, const CancelToken* arret) {
+    d->etapeFusion = [images, dedans, fin](const merge::TacheHdr&, std::string* e, const CancelToken* arret) {
         merge::HdrOptions o;
         o.align = false;
         const merge::HdrMergeResult r = merge::mergeHdr(*images, o, [&](const std::string& l, int, int) {
@@ -184,6 +185,7 @@ TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
         }, arret);
         *dedans = true;
         if (!r.ok) *e = r.error;
+        *fin = r.ok ? "ok" : r.error;
         return r.ok;
     };
     d->lancer();
@@ -192,6 +194,7 @@ TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
     chrono.start();
     d.reset();
     EXPECT_LT(chrono.elapsed(), 300);
+    EXPECT_EQ(merge::kAnnule, *fin);  // stopped inside the fusion, not after it
     QCoreApplication::processEvents();
     EXPECT_EQ(0, fusionnees.size());
 }
@@ -317,12 +320,13 @@ TEST(FocusStackDialog, ARealStackWritesItsDngAndAnnouncesIt) {
 
 TEST(FocusStackDialog, ClosingDuringAStackReturnsQuickly) {
     application();
-    auto image = std::make_shared<merge::MergeImage>(bruitDialogue(4000, 3000, 3));
+    auto image = std::make_shared<merge::MergeImage>(bruitDialogue(3000, 2000, 3));
     auto dedans = std::make_shared<std::atomic<bool>>(false);
+    auto annule = std::make_shared<std::atomic<bool>>(false);
     auto d = std::make_unique<FocusStackDialog>(
         QList<PhotoRecord>{vue("/p", "A.NEF", "2024-05-01T10:00:00", 1), vue("/p", "B.NEF", "2024-05-01T10:00:01", 1)});
     QSignalSpy pile(d.get(), &FocusStackDialog::pileFusionnee);
-    d->etapeFusion = [image, dedans](const std::vector<std::string>&, std::string*, bool aligner,
+    d->etapeFusion = [image, dedans, annule](const std::vector<std::string>&, std::string*, bool aligner,
                                      const stacking::ProgressionEmpilement&, const CancelToken* arret, std::string*) {
         stacking::OptionsEmpilement o;
         o.aligner = aligner;
@@ -339,6 +343,7 @@ TEST(FocusStackDialog, ClosingDuringAStackReturnsQuickly) {
             },
             arret);
         *dedans = true;
+        *annule = r.annule;
         return r.ok;
     };
     enfant<QCheckBox>(d.get(), "mapAligner")->setChecked(false);
@@ -348,6 +353,7 @@ TEST(FocusStackDialog, ClosingDuringAStackReturnsQuickly) {
     chrono.start();
     d.reset();
     EXPECT_LT(chrono.elapsed(), 300);
+    EXPECT_TRUE(annule->load());  // stopped inside the fusion
     QCoreApplication::processEvents();
     EXPECT_EQ(0, pile.size());
 }
