@@ -33,6 +33,7 @@
 #include "app/service_import_programme.h"
 #include "app/service_import_lightroom_programme.h"
 #include "app/service_doublons_programme.h"
+#include "app/service_fusions_programme.h"
 #include "app/service_galeries_programme.h"
 #include "app/service_simulations_programme.h"
 #include "app/service_impression_programme.h"
@@ -316,6 +317,7 @@ Services servicesDuProgramme() {
     services.galerieWeb = serviceGalerieWebProgramme();
     services.publication = servicePublicationProgramme();
     services.galerie = serviceGalerieProgramme();
+    services.fusions = serviceFusionsProgramme();
     services.triAssiste = fabriqueTriAssisteProgramme();
     services.docksAuto = serviceDocksAutoProgramme();
     return services;
