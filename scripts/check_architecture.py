@@ -239,6 +239,7 @@ SWITCH_READERS = {
     "ui/shell/preferences/options_preferences.cpp",
     "publish/options_publication.cpp",
     "ui/print/options_impression.cpp",
+    "diag/options_sentinelle.cpp",
 }
 
 
