@@ -41,6 +41,9 @@
 #include "app/service_synchro_programme.h"
 #include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
+#include "diag/passage.h"
+#include "diag/plantage.h"
+#include "diag/sentinelle_fil_ui.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/preuves_fenetre.h"
@@ -332,6 +335,16 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
     const Services services = servicesDuProgramme();
     auto fenetre = std::make_unique<MainWindow>(services);
+    if (!reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"))) {
+        // The previous run's marker is read before this run writes its own.
+        const std::string dossierJournaux = plantage::dossierParDefaut();
+        const bool finBrutale = plantage::sessionPrecedenteBrutale(dossierJournaux).has_value();
+        plantage::ouvrirSession(dossierJournaux, ARL_VERSION);
+        if (finBrutale)
+            QTimer::singleShot(1500, fenetre.get(), [f = fenetre.get(), d = QString::fromStdString(dossierJournaux)] {
+                f->signalerFermetureBrutale(d);
+            });
+    }
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
         QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
                            [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
@@ -413,12 +426,15 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         boucle = QApplication::exec();
     }
     fenetre.reset();  // before the session marker closes
+    plantage::fermerSession();
     // The background work left by the windows ends while statics still live.
     taches::attendreTout();
     return code != 0 ? code : boucle;
 }
 
 int lancer(int argc, char** argv) {
+    // Crash reports first, so that every mode and the preparation child have them.
+    plantage::installer(plantage::dossierParDefaut(), ARL_VERSION);
     // The engine's switches, read from the environment now, before any other
     // thread starts; the engine reads them nowhere else.
     engine::engineOptions();
@@ -545,6 +561,8 @@ int lancer(int argc, char** argv) {
     DevelopView::adopterOrdreLightroom();
     const ChoixTheme choix = choisirTheme(parseur.isSet(QStringLiteral("theme")), parseur.value(QStringLiteral("theme")));
     theme::appliquerStyleApplication(&application, choix.theme, choix.hanken);
+    SentinelleFilUi::creerSiDemandee(&application);
+    diag::noterPassage("démarrage\u00a0: application prête");
 
     if (parseur.isSet(QStringLiteral("snapshot-widget")))
         return executerInstantaneWidget(parseur.value(QStringLiteral("snapshot-widget")),

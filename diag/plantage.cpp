@@ -124,7 +124,9 @@ void ecrireRapport(int signal, const siginfo_t* info, const char* exception) {
             ecrireDecimal(fd, info->si_code);
         }
         ecrireTexte(fd, "\n");
-        if (info && (signal == SIGBUS || signal == SIGSEGV)) {
+        // si_addr means something only for a fault the kernel raised: for a
+        // signal sent by kill or raise that word holds the sender's pid.
+        if (info && info->si_code > 0 && (signal == SIGBUS || signal == SIGSEGV)) {
             ecrireTexte(fd, "adresse fautive\u00a0: ");
             ecrireHexa(fd, reinterpret_cast<std::uintptr_t>(info->si_addr));
             ecrireTexte(fd, "\n");

@@ -39,6 +39,8 @@ TEST(Plantage, EachFatalEndLeavesOneWholeReport) {
         {"runtime_error", SIGABRT, {"cause" + nbsp + ": terminate", "exception" + nbsp + ": x"}, {"cause" + nbsp + ": signal"}},
         {"int", SIGABRT, {"cause" + nbsp + ": terminate", "exception" + nbsp + ": (exception qui ne dérive pas de std::exception)"}, {"cause" + nbsp + ": signal"}},
         {"segv", SIGSEGV, {"cause" + nbsp + ": signal SIGSEGV (11), si_code 1", "adresse fautive" + nbsp + ": 0x10"}, {}},
+        // Sent, not raised by a fault: no address to tell.
+        {"segv-envoye", SIGSEGV, {"cause" + nbsp + ": signal SIGSEGV (11), si_code -6"}, {"adresse fautive"}},
         {"fpe", SIGFPE, {"cause" + nbsp + ": signal SIGFPE (8), si_code "}, {"adresse fautive"}},
         {"abort", SIGABRT, {"cause" + nbsp + ": signal SIGABRT (6), si_code "}, {"adresse fautive", "terminate"}},
     };

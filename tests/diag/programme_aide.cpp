@@ -1,6 +1,6 @@
 // The child program of the diagnostics tests: it crashes, freezes its UI
 // thread or reports passages as asked, so that the test runner never does.
-//   plantage <dossier> <cas>        cas: runtime_error, int, segv, fpe, abort, deux, aucun
+//   plantage <dossier> <cas>        cas: runtime_error, int, segv, segv-envoye, fpe, abort, deux, aucun
 //   gel <journal> <ms> [seuil pile]  blocks the UI thread for ms under a watchdog
 //   passage                          prints the marker before, while disarmed and armed
 #include "diag/passage.h"
@@ -64,6 +64,7 @@ int planter(const std::string& dossier, const std::string& cas) {
     if (cas == "segv") fauteALAdresse0x10();
     if (cas == "fpe") return diviserParZero();
     if (cas == "abort") std::raise(SIGABRT);
+    if (cas == "segv-envoye") std::raise(SIGSEGV);
     if (cas == "deux") {
         // Several threads fault at the same moment.
         std::atomic<int> prets{0};
