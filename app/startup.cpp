@@ -50,7 +50,9 @@
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
 #include "ai/installateur_modele.h"
+#include "ai/installation/service_preparation.h"
 #include "ai/installation/transport_reseau_qt.h"
+#include "app/socle_preparation.h"
 #include "ai/runtime/outil_generatif.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
@@ -435,6 +437,10 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
 int lancer(int argc, char** argv) {
     // Crash reports first, so that every mode and the preparation child have them.
     plantage::installer(plantage::dossierParDefaut(), ARL_VERSION);
+    installerSocleDuProgramme();
+    // The isolated preparation child, before any GUI application object.
+    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model") == 0)
+        return ServicePreparation::executerProcessusIsole(argc, argv);
     // The engine's switches, read from the environment now, before any other
     // thread starts; the engine reads them nowhere else.
     engine::engineOptions();

@@ -240,6 +240,7 @@ SWITCH_READERS = {
     "publish/options_publication.cpp",
     "ui/print/options_impression.cpp",
     "diag/options_sentinelle.cpp",
+    "ai/installation/options_preparation.cpp",
 }
 
 
