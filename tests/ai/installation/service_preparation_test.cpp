@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/ai/installation/preparation_retenue.h"
 #include "tests/support/attente_gtest.h"
 
 #include <gtest/gtest.h>
@@ -85,40 +86,6 @@ TEST(ServicePreparation, NothingIsLockedBeforeTheFirstEvaluation) {
     EXPECT_FALSE(s->enCours());
     EXPECT_EQ(s->progression(), 1.0);
 }
-
-// A preparation whose run waits until the test lets it go; it counts the runs.
-struct Barriere {
-    std::mutex m;
-    std::condition_variable cv;
-    bool libre = false;
-    int runs = 0;
-};
-
-class PreparationRetenue final : public PreparationPilotee {
-public:
-    explicit PreparationRetenue(Barriere* b) : b_(b) {}
-    void evaluer() override { evalue_ = true; }
-    void executer(const std::atomic<bool>* annulation) override {
-        std::unique_lock v(b_->m);
-        ++b_->runs;
-        // The cancel flag is polled, as the isolated preparer polls it.
-        while (!b_->libre && !(annulation && annulation->load())) b_->cv.wait_for(v, std::chrono::milliseconds(10));
-        fini_ = true;
-    }
-    int etat(ai::OutilIA) const override { return fini_ ? 4 : 2; }
-    bool evalue() const override { return evalue_; }
-    bool aFaire() const override { return !fini_; }
-    int prets() const override { return fini_ ? 1 : 0; }
-    int aPreparer() const override { return 1; }
-    double progression() const override { return fini_ ? 1.0 : 0.0; }
-    double secondesAvantPret(ai::OutilIA) const override { return fini_ ? 0 : 61; }
-    double secondesRestantes() const override { return fini_ ? 0 : 61; }
-    void prioriser(ai::OutilIA) override {}
-
-private:
-    Barriere* b_;
-    std::atomic<bool> evalue_{false}, fini_{false};
-};
 
 void installerRetenue(Barriere* b) {
     SoclePreparation s;
