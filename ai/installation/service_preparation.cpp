@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -93,20 +94,28 @@ std::uint64_t memoirePhysique() {
 }
 
 std::uint64_t empreintePhysique() {
-    std::ifstream f("/proc/self/status");
-    if (!f) return 0;
-    std::string ligne;
-    std::uint64_t ko = 0;
-    bool rss = false;
-    while (std::getline(f, ligne)) {
-        unsigned long long v = 0;
-        if (std::sscanf(ligne.c_str(), "VmRSS: %llu kB", &v) == 1) {
-            ko += v;
-            rss = true;
-        } else if (std::sscanf(ligne.c_str(), "VmSwap: %llu kB", &v) == 1) {
-            ko += v;
-        }
+    // One read into a stack buffer: the guard calls this ten times a second.
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char tampon[4096];
+    std::size_t n = 0;
+    for (;;) {
+        const ssize_t k = ::read(fd, tampon + n, sizeof tampon - 1 - n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        n += std::size_t(k);
+        if (n == sizeof tampon - 1) break;
     }
+    ::close(fd);
+    tampon[n] = '\0';
+    auto champ = [&](const char* nom, bool* trouve) -> std::uint64_t {
+        const char* p = std::strstr(tampon, nom);
+        if (!p) return 0;
+        *trouve = true;
+        return std::strtoull(p + std::strlen(nom), nullptr, 10);
+    };
+    bool rss = false, swap = false;
+    const std::uint64_t ko = champ("\nVmRSS:", &rss) + champ("\nVmSwap:", &swap);
     return rss ? ko * 1024 : 0;
 }
 

@@ -3,6 +3,7 @@
 //   plantage <dossier> <cas>        cas: runtime_error, int, segv, segv-envoye, fpe, abort, deux, aucun
 //   gel <journal> <ms> [seuil pile]  blocks the UI thread for ms under a watchdog
 //   passage                          prints the marker before, while disarmed and armed
+//   repos|repos-sans <ms> <journal>  an idle application's processor time, with or without the watchdog
 #include "diag/passage.h"
 #include "diag/plantage.h"
 #include "diag/sentinelle_fil_ui.h"
@@ -103,6 +104,19 @@ int geler(int argc, char** argv) {
     return app.exec();
 }
 
+// The processor time of an idle application over `ms`, with or without the watchdog.
+int repos(int argc, char** argv, bool avecSentinelle) {
+    QCoreApplication app(argc, argv);
+    if (avecSentinelle) new vantorel::SentinelleFilUi(QString::fromLocal8Bit(argv[3]), 500, 0, 0, &app);
+    QTimer::singleShot(std::atoi(argv[2]), &app, &QCoreApplication::quit);
+    app.exec();
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    const double ms = (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+    std::printf("cpu_ms=%.1f\n", ms);
+    return 0;
+}
+
 int passages() {
     std::printf("%s\n", vantorel::diag::dernierPassage());
     vantorel::diag::noterPassage("essai\u00a0: désarmé");
@@ -121,6 +135,8 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "plantage") == 0) return planter(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "gel") == 0) return geler(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "passage") == 0) return passages();
+    if (argc >= 4 && std::strcmp(argv[1], "repos") == 0) return repos(argc, argv, true);
+    if (argc >= 4 && std::strcmp(argv[1], "repos-sans") == 0) return repos(argc, argv, false);
     std::fprintf(stderr, "usage : plantage|gel|passage ...\n");
     return 2;
 }
