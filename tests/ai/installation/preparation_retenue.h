@@ -5,12 +5,25 @@
 
 #include "ai/installation/service_preparation.h"
 
+#include <QApplication>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
 namespace vantorel {
+
+// The tests' one application object (widgets, offscreen under ctest).
+inline QApplication& applicationPreparation() {
+    static int argc = 1;
+    static char nom[] = "vt_ai_installation_tests";
+    static char* argv[] = {nom, nullptr};
+    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
+}
 
 // A preparation whose run waits until the test lets it go; it counts the runs.
 struct Barriere {

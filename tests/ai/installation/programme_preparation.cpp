@@ -23,12 +23,15 @@
 
 namespace {
 
-std::vector<char*> sansSuffixe(int argc, char** argv) {
+// The child entry with `preparateur`, argv[1] read as "--prepare-ai-model".
+int enfantAvec(vantorel::SoclePreparation s, vantorel::PreparateurOutil preparateur, int argc, char** argv) {
     static char mode[] = "--prepare-ai-model";
+    s.preparateurEnfant = std::move(preparateur);
+    vantorel::installerSoclePreparation(std::move(s));
     std::vector<char*> a(argv, argv + argc);
     a[1] = mode;
     a.push_back(nullptr);
-    return a;
+    return vantorel::ServicePreparation::executerProcessusIsole(argc, a.data());
 }
 
 }  // namespace
@@ -38,8 +41,8 @@ int main(int argc, char** argv) {
     SoclePreparation s;
     s.ordre = ai::ordreDePreparation();
     s.cle = ai::cleDeLOutil;
-    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model-gourmand") == 0) {
-        s.preparateurEnfant = [](ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*) {
+    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model-gourmand") == 0)
+        return enfantAvec(s, [](ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*) {
             // Touched pages count in the footprint; the guard ends the process.
             std::vector<std::vector<char>*> blocs;
             for (;;) {
@@ -48,29 +51,17 @@ int main(int argc, char** argv) {
                 blocs.push_back(b);
             }
             return true;
-        };
-        installerSoclePreparation(s);
-        std::vector<char*> a = sansSuffixe(argc, argv);
-        return ServicePreparation::executerProcessusIsole(argc, a.data());
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model-vide") == 0) {
-        s.preparateurEnfant = [](ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*) {
+        }, argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model-vide") == 0)
+        return enfantAvec(s, [](ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*) {
             return true;
-        };
-        installerSoclePreparation(s);
-        std::vector<char*> a = sansSuffixe(argc, argv);
-        return ServicePreparation::executerProcessusIsole(argc, a.data());
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model-attente") == 0) {
-        s.preparateurEnfant = [](ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*) {
+        }, argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model-attente") == 0)
+        return enfantAvec(s, [](ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*) {
             // Until the guard ends the process.
             for (;;) pause();
             return true;
-        };
-        installerSoclePreparation(s);
-        std::vector<char*> a = sansSuffixe(argc, argv);
-        return ServicePreparation::executerProcessusIsole(argc, a.data());
-    }
+        }, argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model") == 0) {
         s.preparateurEnfant = [](ai::OutilIA outil, const ai::ModelStore& magasin, const std::atomic<bool>* annulation,
                                  std::string* erreur) {

@@ -15,18 +15,8 @@
 namespace vantorel {
 namespace {
 
-QApplication& applicationBouton() {
-    static int argc = 1;
-    static char nom[] = "vt_ai_installation_tests";
-    static char* argv[] = {nom, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
-
 TEST(VerrouBouton, ALockedButtonSwallowsClicksAndKeysUntilItsToolIsReady) {
-    applicationBouton();
+    applicationPreparation();
     qputenv("ARL_PREPARATION", "1");
     Barriere b;
     b.libreDes = ai::OutilIA::Profondeur;

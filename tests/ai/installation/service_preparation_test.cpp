@@ -24,18 +24,8 @@
 namespace vantorel {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char nom[] = "vt_ai_installation_tests";
-    static char* argv[] = {nom, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
-
 TEST(ServicePreparation, TheSwitchAllowsOnlyOne) {
-    application();
+    applicationPreparation();
     ASSERT_TRUE(QGuiApplication::platformName().contains("offscreen"));
     const struct {
         const char* valeur;  // null: unset
@@ -68,7 +58,7 @@ TEST(ServicePreparation, BudgetsFromTheMachinesMemory) {
 }
 
 TEST(ServicePreparation, WaitingAndRemainingTexts) {
-    application();
+    applicationPreparation();
     EXPECT_EQ(ServicePreparation::texteAttente(59), QStringLiteral("Prêt dans moins d'une minute"));
     EXPECT_EQ(ServicePreparation::texteAttente(60), QStringLiteral("Prêt dans 1 min"));
     EXPECT_EQ(ServicePreparation::texteAttente(61), QStringLiteral("Prêt dans 2 min"));
@@ -77,7 +67,7 @@ TEST(ServicePreparation, WaitingAndRemainingTexts) {
 }
 
 TEST(ServicePreparation, NothingIsLockedBeforeTheFirstEvaluation) {
-    application();
+    applicationPreparation();
     ServicePreparation* s = ServicePreparation::instance();
     for (int o = 0; o <= 10; ++o) {
         EXPECT_EQ(s->etat(ai::OutilIA(o)), 4);
@@ -97,15 +87,24 @@ void installerRetenue(Barriere* b) {
     installerSoclePreparation(std::move(s));
 }
 
-TEST(ServicePreparation, TwoRestartsDuringARunGiveOneMoreRun) {
-    application();
-    qputenv("ARL_PREPARATION", "1");
+// A supervisor allowed to run, whose first run is held.
+class SuperviseurRetenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        applicationPreparation();
+        qputenv("ARL_PREPARATION", "1");
+        installerRetenue(&b);
+        fins = std::make_unique<QSignalSpy>(s, &ServicePreparation::terminee);
+        s->demarrer(QString());
+        QTRY_VERIFY([&] { std::lock_guard v(b.m); return b.runs == 1; }());
+    }
+    void TearDown() override { qunsetenv("ARL_PREPARATION"); }
     Barriere b;
-    installerRetenue(&b);
     ServicePreparation* s = ServicePreparation::instance();
-    QSignalSpy fins(s, &ServicePreparation::terminee);
-    s->demarrer(QString());
-    QTRY_VERIFY([&] { std::lock_guard v(b.m); return b.runs == 1; }());
+    std::unique_ptr<QSignalSpy> fins;
+};
+
+TEST_F(SuperviseurRetenu, TwoRestartsDuringARunGiveOneMoreRun) {
     EXPECT_TRUE(s->enCours());
     EXPECT_TRUE(s->bloque(ai::OutilIA::Visage));
     s->relancer();
@@ -115,34 +114,24 @@ TEST(ServicePreparation, TwoRestartsDuringARunGiveOneMoreRun) {
         b.libre = true;
     }
     b.cv.notify_all();
-    QTRY_COMPARE(fins.count(), 2);
+    QTRY_COMPARE(fins->count(), 2);
     EXPECT_EQ(b.runs, 2);
     EXPECT_FALSE(s->bloque(ai::OutilIA::Visage));
-    // No third run comes.
+    // Idle, a restart runs at once.
     s->relancer();
-    QTRY_COMPARE(fins.count(), 3);
+    QTRY_COMPARE(fins->count(), 3);
     EXPECT_EQ(b.runs, 3);
     s->arreter();
-    qunsetenv("ARL_PREPARATION");
 }
 
-TEST(ServicePreparation, AfterStopNothingStarts) {
-    application();
-    qputenv("ARL_PREPARATION", "1");
-    Barriere b;
-    installerRetenue(&b);
-    ServicePreparation* s = ServicePreparation::instance();
-    QSignalSpy fins(s, &ServicePreparation::terminee);
-    s->demarrer(QString());
-    QTRY_VERIFY([&] { std::lock_guard v(b.m); return b.runs == 1; }());
+TEST_F(SuperviseurRetenu, AfterStopNothingStarts) {
     s->arreter();  // cancels the held run
-    QTRY_COMPARE(fins.count(), 1);
+    QTRY_COMPARE(fins->count(), 1);
     s->relancer();
     s->demarrer(QString());
     s->demarrerAvec(std::make_unique<PreparationRetenue>(&b));
     EXPECT_FALSE(s->enCours());
     EXPECT_EQ(b.runs, 1);
-    qunsetenv("ARL_PREPARATION");
 }
 
 // ---- The child
@@ -208,7 +197,7 @@ TEST(ServicePreparation, PastItsBudgetTheChildEnds) {
 }
 
 TEST(ServicePreparation, AChildWhoseParentIsKilledEndsSoon) {
-    application();
+    applicationPreparation();
     // Orphans come back to this process, so their end can be waited for.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     QTemporaryDir d;
