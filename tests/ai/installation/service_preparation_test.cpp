@@ -1,5 +1,7 @@
 #include "ai/installation/service_preparation.h"
 
+#include "ai/model_catalogue.h"
+
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -238,6 +241,32 @@ TEST(ServicePreparation, AParentIdOfOneIsAccepted) {
     const QList<QByteArray> lignes = p.readAllStandardOutput().trimmed().split('\n');
     ASSERT_EQ(lignes.size(), 2) << p.readAllStandardError().toStdString();
     EXPECT_EQ(lignes[1].trimmed(), "0");
+}
+
+// The real preparation, in the child, on a graph the build writes as the
+// denoise model; a tool whose graphs are missing fails with the child's words.
+TEST(ServicePreparation, TheIsolatedPreparerPreparesARealGraphInTheChild) {
+    applicationPreparation();
+    SoclePreparation socleEssai;
+    socleEssai.cle = [](ai::OutilIA o) { return o == ai::OutilIA::Debruitage ? "debruitage" : "visage"; };
+    installerSoclePreparation(socleEssai);
+    QTemporaryDir d;
+    const ai::ModelStore magasin(d.filePath("modeles").toStdString());
+    const std::filesystem::path cible = magasin.cheminAmont(ai::kModeleDebruitage);
+    std::filesystem::create_directories(cible.parent_path());
+    std::filesystem::copy_file(std::string(ARL_GRAPHES_ONNX_DIR) + "/plus_un_64.onnx", cible);
+    const PreparateurOutil preparer = preparateurIsole(QStringLiteral(ARL_ENFANT_PREPARATION));
+    std::atomic<bool> annulation{false};
+    std::string erreur;
+    EXPECT_TRUE(preparer(ai::OutilIA::Debruitage, magasin, &annulation, &erreur)) << erreur;
+    erreur.clear();
+    EXPECT_FALSE(preparer(ai::OutilIA::Visage, magasin, &annulation, &erreur));
+    EXPECT_EQ(erreur.rfind("processus de préparation en échec\u00a0: ", 0), 0u) << erreur;
+    // Cancelled before it starts: no child, no message.
+    annulation = true;
+    erreur.clear();
+    EXPECT_FALSE(preparer(ai::OutilIA::Debruitage, magasin, &annulation, &erreur));
+    EXPECT_TRUE(erreur.empty());
 }
 
 }  // namespace
