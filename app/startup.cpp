@@ -42,6 +42,9 @@
 #include "app/service_synchro_programme.h"
 #include "app/service_tri_programme.h"
 #include "catalog/catalog.h"
+#include "diag/passage.h"
+#include "diag/plantage.h"
+#include "diag/sentinelle_fil_ui.h"
 #include "maj/update_manager.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
@@ -49,7 +52,9 @@
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
 #include "ai/installateur_modele.h"
+#include "ai/installation/service_preparation.h"
 #include "ai/installation/transport_reseau_qt.h"
+#include "app/socle_preparation.h"
 #include "ai/runtime/outil_generatif.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
@@ -337,6 +342,16 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
     const Services services = servicesDuProgramme();
     auto fenetre = std::make_unique<MainWindow>(services);
+    if (!reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"))) {
+        // The previous run's marker is read before this run writes its own.
+        const std::string dossierJournaux = plantage::dossierParDefaut();
+        const bool finBrutale = plantage::sessionPrecedenteBrutale(dossierJournaux).has_value();
+        plantage::ouvrirSession(dossierJournaux, ARL_VERSION);
+        if (finBrutale)
+            QTimer::singleShot(1500, fenetre.get(), [f = fenetre.get(), d = QString::fromStdString(dossierJournaux)] {
+                f->signalerFermetureBrutale(d);
+            });
+    }
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
         QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
                            [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
@@ -419,12 +434,19 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         boucle = QApplication::exec();
     }
     fenetre.reset();  // before the session marker closes
+    plantage::fermerSession();
     // The background work left by the windows ends while statics still live.
     taches::attendreTout();
     return code != 0 ? code : boucle;
 }
 
 int lancer(int argc, char** argv) {
+    // Crash reports first, so that every mode and the preparation child have them.
+    plantage::installer(plantage::dossierParDefaut(), ARL_VERSION);
+    installerSocleDuProgramme();
+    // The isolated preparation child, before any GUI application object.
+    if (argc >= 2 && std::strcmp(argv[1], "--prepare-ai-model") == 0)
+        return ServicePreparation::executerProcessusIsole(argc, argv);
     // The engine's switches, read from the environment now, before any other
     // thread starts; the engine reads them nowhere else.
     engine::engineOptions();
@@ -551,6 +573,8 @@ int lancer(int argc, char** argv) {
     DevelopView::adopterOrdreLightroom();
     const ChoixTheme choix = choisirTheme(parseur.isSet(QStringLiteral("theme")), parseur.value(QStringLiteral("theme")));
     theme::appliquerStyleApplication(&application, choix.theme, choix.hanken);
+    SentinelleFilUi::creerSiDemandee(&application);
+    diag::noterPassage("démarrage\u00a0: application prête");
 
     if (parseur.isSet(QStringLiteral("snapshot-widget")))
         return executerInstantaneWidget(parseur.value(QStringLiteral("snapshot-widget")),

@@ -240,6 +240,8 @@ SWITCH_READERS = {
     "publish/options_publication.cpp",
     "ui/print/options_impression.cpp",
     "ui/publish/options_publier.cpp",
+    "diag/options_sentinelle.cpp",
+    "ai/installation/options_preparation.cpp",
 }
 
 

@@ -30,7 +30,7 @@
 #include "platform/fil_calcul.h"
 #include "ui/import/import_dialog.h"
 #include "ui/import/import_dialog_p.h"
-#include "ui/shell/widgets/passage.h"
+#include "diag/passage.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/symboles_sf.h"
 #include "ui/shell/widgets/theme.h"
@@ -236,7 +236,7 @@ void ImportDialog::addSourceFiles(const QList<QString>& fichiers) {
 }
 
 void ImportDialog::loadFolder(const QString& dossier) {
-    diag::noterPassage(QStringLiteral("import\u00a0: demande de scan du dossier source (fil UI)"));
+    diag::noterPassage("import\u00a0: demande de scan du dossier source (fil UI)");
     reinitialiserGrille();
     sousDossiersVerrouilles = false;
     dossierSource = dossier;
@@ -371,7 +371,7 @@ void ImportDialog::onScanTermine(int gen, bool, const QString&) {
 
 int ImportDialog::ajouterEntrees(const QList<EntreeSource>& entrees) {
     using namespace roles_import;
-    diag::noterPassage(QStringLiteral("import\u00a0: construction des items (fil UI)"));
+    diag::noterPassage("import\u00a0: construction des items (fil UI)");
     const QSignalBlocker bloque(grid);
     const int debut = int(items.size());
     const QIcon attenteIcone = iconeDe(vignetteAttente);
@@ -406,7 +406,7 @@ int ImportDialog::ajouterEntrees(const QList<EntreeSource>& entrees) {
 }
 
 void ImportDialog::requestPreview(int row) {
-    diag::noterPassage(QStringLiteral("import\u00a0: aperçu demandé"));
+    diag::noterPassage("import\u00a0: aperçu demandé");
     if (row < 0 || row >= items.size()) return;
     DemandeApercu d;
     d.dialogue = this;

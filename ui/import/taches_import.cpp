@@ -22,7 +22,7 @@
 #include "metadata/formulation_comptes.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/thumbnail_loader.h"
-#include "ui/shell/widgets/passage.h"
+#include "diag/passage.h"
 
 namespace vantorel {
 
@@ -83,7 +83,7 @@ void poserFormatsLecteurScanPourTests(const QList<QByteArray>& formats) { format
 
 void executerScan(const DemandeScan& d) {
     if (d.annulation->load()) return;
-    diag::noterPassage(QStringLiteral("import\u00a0: scan du dossier source (hors fil UI)"));
+    diag::noterPassage("import\u00a0: scan du dossier source (hors fil UI)");
     EtatScan e{d, {}, {}, {}, {}, formatsImposes().isEmpty() ? formats::formatsLecteurImport() : formatsImposes()};
     e.chrono.start();
     bool sourceLisible = true;
@@ -175,7 +175,7 @@ Apercu lireApercu(const QString& chemin, int taille, const std::function<bool()>
         a.surLeNuage = true;
         return a;
     }
-    diag::noterPassage(QStringLiteral("import\u00a0: lecture d'un fichier pour l'aperçu (hors fil UI)"));
+    diag::noterPassage("import\u00a0: lecture d'un fichier pour l'aperçu (hors fil UI)");
     const std::string natif = chemin.toStdString();
     if (RawDecoder::isRawFile(natif)) {
         std::string erreur;

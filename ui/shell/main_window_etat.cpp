@@ -1,9 +1,11 @@
 // The status surfaces of the main window: the bubble, the discreet line and
 // the job rows, and the one entry point every feature reports through.
+#include "ui/shell/indicateur_preparation.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
+#include "ai/installation/service_preparation.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
 #include "ui/library/preview_pyramid.h"
@@ -16,6 +18,7 @@
 #include "ui/shell/widgets/theme.h"
 
 #include <QEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -237,6 +240,28 @@ void MainWindow::construireZoneEtat() {
         detail.ininterruptible = true;
         return detail;
     });
+
+    // Job 0: the background model preparation.
+    d->indicateurPreparation = new IndicateurPreparation(this);
+    d->pileTravaux->ajouter(0, d->indicateurPreparation, [this] {
+        DetailTravail detail;
+        detail.titre = d->indicateurPreparation->titre();
+        detail.etat = d->indicateurPreparation->attente();
+        detail.ininterruptible = true;
+        return detail;
+    });
+    if (d->indicateurPreparation->actif()) d->pileTravaux->montrer(0);
+    connect(d->indicateurPreparation, &IndicateurPreparation::etatChange, this, [this] {
+        if (d->indicateurPreparation->actif()) d->pileTravaux->montrer(0);
+        else if (d->pileTravaux->present(0)) d->pileTravaux->retirerApresSucces(0);
+        d->pileTravaux->rafraichir();
+    });
+    connect(d->indicateurPreparation, &IndicateurPreparation::detailDemande, this,
+            [this] { d->pileTravaux->ouvrirInterne(0, true); });
+    // The supervisor starts 3 s after the window is built and stops with the
+    // application.
+    QTimer::singleShot(3000, this, [] { ServicePreparation::instance()->demarrer(QString()); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { ServicePreparation::instance()->arreter(); });
 
     d->etat.minuterieRetourConstruction = new QTimer(this);
     d->etat.minuterieRetourConstruction->setInterval(400);

@@ -24,7 +24,7 @@
 #include "ui/shell/surveillance_dossiers.h"
 #include "ui/shell/textes_import.h"
 #include "ui/shell/widgets/barre_chargement.h"
-#include "ui/shell/widgets/passage.h"
+#include "diag/passage.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
 #include <QCoreApplication>
@@ -299,7 +299,7 @@ void MainWindow::onImportProgress(int fait, int total) {
 }
 
 void MainWindow::onImportBatchCommitted(int) {
-    diag::noterPassage(QStringLiteral("import\u00a0: lot écrit au catalogue"));
+    diag::noterPassage("import\u00a0: lot écrit au catalogue");
     if (d->bibliotheque.foldersPanel != nullptr &&
         (!d->imports.chronoDossiersImport.isValid() || d->imports.chronoDossiersImport.elapsed() >= 1000)) {
         d->bibliotheque.foldersPanel->refresh();

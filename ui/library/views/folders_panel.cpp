@@ -3,7 +3,7 @@
 #include "catalog/catalog.h"
 #include "ui/library/arbre_dossiers.h"
 #include "ui/library/views/sidebar_item_delegate.h"
-#include "ui/shell/widgets/passage.h"
+#include "diag/passage.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -70,11 +70,11 @@ void FoldersPanel::setCatalog(std::shared_ptr<Catalog> catalog) {
 }
 
 void FoldersPanel::refresh() {
-    diag::noterPassage(QStringLiteral("dossiers\u00a0: demande de relecture"));
+    diag::noterPassage("dossiers\u00a0: demande de relecture");
     if (catalog_) {
         // One load at a time: a refresh during a load gives one more load,
         // after it.
-        if (chargementEnVol_) diag::noterPassage(QStringLiteral("dossiers\u00a0: relecture coalescée"));
+        if (chargementEnVol_) diag::noterPassage("dossiers\u00a0: relecture coalescée");
         lancerChargement();
         return;
     }
@@ -88,10 +88,10 @@ void FoldersPanel::lancerChargement() {
     chargementEnVol_ = true;
     chargement_.lancer(
         [catalog = catalog_, sonde = sonde_](const CancelToken&) {
-            diag::noterPassage(QStringLiteral("dossiers\u00a0: requête du catalogue (hors fil UI)"));
+            diag::noterPassage("dossiers\u00a0: requête du catalogue (hors fil UI)");
             LoadResult result;
             result.folders = catalog->listFolders();
-            diag::noterPassage(QStringLiteral("dossiers\u00a0: stat par dossier (hors fil UI)"));
+            diag::noterPassage("dossiers\u00a0: stat par dossier (hors fil UI)");
             result.missing.reserve(result.folders.size());
             for (const auto& f : result.folders) {
                 // Session catalogues store paths below their root: test the real place.
@@ -99,7 +99,7 @@ void FoldersPanel::lancerChargement() {
                 result.missing.push_back(sonde ? !sonde(chemin) : !QFileInfo::exists(chemin));
             }
             preparerArbre(result);
-            diag::noterPassage(QStringLiteral("dossiers\u00a0: résultat posté au fil UI"));
+            diag::noterPassage("dossiers\u00a0: résultat posté au fil UI");
             return result;
         },
         [this, generation](LoadResult result) {
@@ -150,7 +150,7 @@ void FoldersPanel::preparerArbre(LoadResult& result) {
 }
 
 void FoldersPanel::rebuildTree(const LoadResult& result) {
-    diag::noterPassage(QStringLiteral("dossiers\u00a0: reconstruction de l'arbre (fil UI)"));
+    diag::noterPassage("dossiers\u00a0: reconstruction de l'arbre (fil UI)");
     tree_->clear();
     dossiersIntrouvables_.clear();
     for (std::size_t i = 0; i < result.folders.size() && i < result.missing.size(); ++i)

@@ -11,7 +11,7 @@
 #include "tests/ui/library/views/volets_test_support.h"
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/views/sidebar_item_delegate.h"
-#include "ui/shell/widgets/passage.h"
+#include "diag/passage.h"
 
 namespace vantorel {
 namespace {
@@ -44,6 +44,15 @@ QStringList dossiersCles(const QTreeWidget* arbre) {
 
 class FoldersPanelTest : public VuesTest {
 protected:
+    // Passages are kept only while the marker is armed (the watchdog arms it).
+    void SetUp() override {
+        VuesTest::SetUp();
+        diag::armerSentinelle(true);
+    }
+    void TearDown() override {
+        diag::armerSentinelle(false);
+        VuesTest::TearDown();
+    }
     testsupport::TempDir dir;
 };
 
@@ -82,7 +91,7 @@ TEST_F(FoldersPanelTest, TreeOfARealCatalogueWithAMissingFolder) {
     emit arbre->itemClicked(tous, 0);
     ASSERT_EQ(choix.count(), 1);
     EXPECT_EQ(choix.at(0).at(0).toString(), "");
-    EXPECT_EQ(diag::dernierPassage().texte, "dossiers\u00a0: reconstruction de l'arbre (fil UI)");
+    EXPECT_STREQ(diag::dernierPassage(), "dossiers\u00a0: reconstruction de l'arbre (fil UI)");
 
     // No catalogue: nothing at all, not even "Tous les dossiers".
     panneau.setCatalog(nullptr);
@@ -145,7 +154,7 @@ TEST_F(FoldersPanelTest, RefreshesDuringALoadGiveOneMoreLoad) {
     panneau.refresh();
     panneau.refresh();
     panneau.refresh();
-    EXPECT_EQ(diag::dernierPassage().texte, "dossiers\u00a0: relecture coalescée");
+    EXPECT_STREQ(diag::dernierPassage(), "dossiers\u00a0: relecture coalescée");
     sonde.lacher();
     ASSERT_TRUE(attendre([&] { return !panneau.chargementEnCours() && *sonde.appels == 2; }));
     ASSERT_TRUE(attendre([&] { return !panneau.chargementEnCours(); }));
