@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "ai/installation/options_installation.h"
 #include "ai/installation/transport_reseau_qt.h"
 #include "ai/model_catalogue.h"
 
@@ -55,7 +56,7 @@ ModelInstaller::ModelInstaller(QObject* parent, const QString& racine) : QObject
 
 ModelInstaller::~ModelInstaller() {
     if (annulation_) annulation_->store(true, std::memory_order_release);
-    if (fil_ && fil_->isRunning()) fil_->wait();
+    if (auto* fil = qobject_cast<QThread*>(fil_.data()); fil && fil->isRunning()) fil->wait();
 }
 
 bool ModelInstaller::lancer(ai::ModelId id) { return lancerSelection({id}); }
@@ -199,7 +200,7 @@ QList<ai::ModelId> ModelInstaller::modelesPourCles(const QStringList& cles) {
 }
 
 bool ModelInstaller::installationAutomatiqueAutorisee() {
-    const QByteArray valeur = qgetenv("ARL_INSTALLATION_MODELES");
+    const QByteArray valeur = lireOptionsInstallation().installationModeles;
     if (!valeur.isEmpty()) return valeur == "1";
     return !QGuiApplication::platformName().contains(QStringLiteral("offscreen"), Qt::CaseSensitive);
 }

@@ -18,7 +18,6 @@
 #include "ai/model_store.h"
 
 class QAbstractButton;
-class QThread;
 
 namespace vantorel {
 
@@ -102,7 +101,7 @@ signals:
     void termine(bool reussi, const QString& message);
 
 private:
-    QPointer<QThread> fil_;
+    QPointer<QObject> fil_;  // the worker thread of the current installation
     std::shared_ptr<std::atomic<bool>> annulation_;
     bool enCours_ = false;
     bool echec_ = false;

@@ -148,7 +148,7 @@ void ServiceInstallation::demarrerSansGarde(const QString& racine, const QString
     annulation = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<std::atomic<bool>> drapeau = annulation;
     const Installation installation = installateur;
-    fil = QThread::create([this, magasin, liste, drapeau, installation] {
+    QThread* travail = QThread::create([this, magasin, liste, drapeau, installation] {
         // Downloads and unpacking yield the processors and the disk to everything else.
         reglages::marquerFilInactif();
         const ai::ModelStore store(magasin);
@@ -161,9 +161,7 @@ void ServiceInstallation::demarrerSansGarde(const QString& racine, const QString
             plan.push_back({c.cle, std::vector<ai::ModelId>(c.modeles.begin(), c.modeles.end()),
                             qint64(ai::tailleAnnonceeDuPaquet(c.cle.toStdString()))});
         }
-        std::stable_sort(plan.begin(), plan.end(), [](const Paquet& a, const Paquet& b) {
-            return a.taille > 0 && (b.taille <= 0 || a.taille < b.taille);
-        });
+        trierParTaille(plan);
         poster([this, plan] { poserPlan(plan); });
         for (const Paquet& p : plan) {
             if (drapeau->load(std::memory_order_acquire)) break;
@@ -188,18 +186,32 @@ void ServiceInstallation::demarrerSansGarde(const QString& racine, const QString
             if (statut == 1) break;
         }
     });
-    connect(fil, &QThread::finished, this, &ServiceInstallation::finDuFil);
-    connect(fil, &QThread::finished, fil, &QObject::deleteLater);
-    fil->start(QThread::LowPriority);
+    fil = travail;
+    dernierFil = travail;
+    connect(travail, &QThread::finished, this, &ServiceInstallation::finDuFil);
+    connect(travail, &QThread::finished, travail, &QObject::deleteLater);
+    travail->start(QThread::LowPriority);
     minuterie->start();
     emit avancement();
+}
+
+void ServiceInstallation::trierParTaille(std::vector<Paquet>& plan) {
+    std::stable_sort(plan.begin(), plan.end(), [](const Paquet& a, const Paquet& b) {
+        return a.taille > 0 && (b.taille <= 0 || a.taille < b.taille);
+    });
+}
+
+bool ServiceInstallation::filTermine() const {
+    const auto* travail = qobject_cast<const QThread*>(dernierFil.data());
+    return travail == nullptr || travail->isFinished();
 }
 
 void ServiceInstallation::arreter() {
     arrete = true;
     if (annulation) annulation->store(true, std::memory_order_release);
-    if (fil == nullptr) return;
-    if (!fil->wait(3000)) {
+    auto* travail = qobject_cast<QThread*>(fil);
+    if (travail == nullptr) return;
+    if (!travail->wait(3000)) {
         // The thread object stays alive (never destroyed while it runs);
         // the partial file is resumed at the next start.
         ecrireSurErreur(QStringLiteral("[installation] transfert encore en cours à la fermeture ; reprise au prochain "
@@ -379,14 +391,14 @@ QString ServiceInstallation::nomDuModele(const QString& paquet) {
     };
     for (const auto& n : kNoms)
         if (paquet == QLatin1String(n.fichier)) return tr(n.nom);
-    return tr("Modèle « %1%2»").arg(sansExtensionPaquet(paquet), insecableFile());
+    return tr("Modèle «%2%1%2»").arg(sansExtensionPaquet(paquet), insecableFile());
 }
 
 QString ServiceInstallation::texteTaille(qint64 octets) {
     if (octets < 1) return QString();
     const double x = double(octets) / 1e6;
-    if (x >= 1000.0) return tr("%1 Go").arg(QLocale().toString(x / 1000.0, 'f', 1));
-    return tr("%1 Mo").arg(qint64(x + 0.5));
+    if (x >= 1000.0) return tr("%1\u00a0Go").arg(QLocale().toString(x / 1000.0, 'f', 1));
+    return tr("%1\u00a0Mo").arg(qint64(x + 0.5));
 }
 
 QString ServiceInstallation::texteMoDecimal(qint64 octets) {
@@ -421,7 +433,7 @@ QString ServiceInstallation::ligneEtat(ai::ModelId id) const {
             .arg(3)
             .arg(s.motif);
     case EchecRepete:
-        return tr("%1%2%3: le téléchargement automatique a échoué %4 fois. Motif%3: %5 Cliquez sur « Réessayer%3»."
+        return tr("%1%2%3: le téléchargement automatique a échoué %4 fois. Motif%3: %5 Cliquez sur «%3Réessayer%3»."
                   )
             .arg(nom, taille, insecableFile())
             .arg(s.echecs)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -21,7 +22,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QThread;
 
 namespace vantorel {
 
@@ -84,8 +84,13 @@ public:
     // nothing, when the queue does not handle the model.
     bool habiller(ai::ModelId id, QLabel* label, QAbstractButton* bouton, std::function<void()> reaction);
 
-    // Calls the worker posted to this object, all runs together (test hook).
+    // Calls the worker posted to this object, all runs together, and whether
+    // the worker of the last run has ended (test hooks).
     qint64 envoisDuFil() const { return envois_.load(std::memory_order_relaxed); }
+    bool filTermine() const;
+
+    // Known sizes first, smallest first; unknown ones last; ties keep their order.
+    static void trierParTaille(std::vector<Paquet>& plan);
 
     // The worker's steps, queued to the UI thread.
     void poserPlan(const std::vector<Paquet>& plan);
@@ -110,7 +115,8 @@ private:
     QStringList file;
     Installation installateur;
     std::shared_ptr<std::atomic<bool>> annulation;
-    QThread* fil = nullptr;
+    QObject* fil = nullptr;         // the worker thread of the current run
+    QPointer<QObject> dernierFil;   // that of the last run, until it is deleted
     QTimer* minuterie = nullptr;
     bool enMarche = false;
     bool arrete = false;
