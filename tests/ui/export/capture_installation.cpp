@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     theme::mac::releverSysteme();
     theme::appliquerStyleApplication(&app, 0, false);
 
-    // A 96 MB package, like the real one in size.
-    std::string graphe(48 << 20, '\0');
+    // A 48 MB package, within the size the catalogue announces.
+    std::string graphe(24 << 20, '\0');
     std::mt19937 g(3);
     for (char& c : graphe) c = static_cast<char>(g());
     const std::string paquet = arl_test::zipStocke(
