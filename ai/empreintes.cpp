@@ -171,6 +171,10 @@ bool nomDePaquetUtilisable(const std::string& p) {
 }  // namespace
 
 std::string sha256DuFichier(const std::string& chemin, std::string* erreur) {
+    return sha256DuFichier(chemin, erreur, {});
+}
+
+std::string sha256DuFichier(const std::string& chemin, std::string* erreur, const std::function<bool()>& arreter) {
     std::FILE* f = std::fopen(chemin.c_str(), "rb");
     if (f == nullptr) {
         empreintesErreur(erreur, "fichier illisible : " + chemin);
@@ -180,13 +184,22 @@ std::string sha256DuFichier(const std::string& chemin, std::string* erreur) {
     if (!tampon) tampon.reset(new unsigned char[kBloc]);
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+    bool arrete = false;
     while (ok) {
+        if (arreter && arreter()) {
+            arrete = true;
+            break;
+        }
         const std::size_t n = std::fread(tampon.get(), 1, kBloc, f);
         if (n > 0) ok = EVP_DigestUpdate(ctx.get(), tampon.get(), n) == 1;
         if (n < kBloc) break;
     }
     const bool erreurLecture = std::ferror(f) != 0;
     std::fclose(f);
+    if (arrete) {
+        empreintesErreur(erreur, "lecture interrompue : " + chemin);
+        return {};
+    }
     unsigned char octets[EVP_MAX_MD_SIZE];
     unsigned n = 0;
     if (!ok || erreurLecture || EVP_DigestFinal_ex(ctx.get(), octets, &n) != 1 || n != 32) {

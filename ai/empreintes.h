@@ -4,6 +4,7 @@
 // packages of its "modeles" resource folder and the model folders of its
 // "models" resource folder with their manifest "EMPREINTES.txt". Any thread.
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,6 +22,9 @@ std::string dossierCacheModeles();
 // 64 lower-case hex digits, or empty with "fichier illisible : " or "erreur
 // de lecture : " + path.
 std::string sha256DuFichier(const std::string& chemin, std::string* erreur = nullptr);
+// The same, asking `arreter` between blocks of 1 MiB: empty, with "lecture
+// interrompue", once it answers true.
+std::string sha256DuFichier(const std::string& chemin, std::string* erreur, const std::function<bool()>& arreter);
 // The same digest, memoised by path, size and modification time; files of
 // 1 MiB or more are also remembered across processes.
 std::string empreinteMemorisee(const std::string& chemin, std::string* erreur = nullptr);

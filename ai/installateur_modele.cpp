@@ -312,7 +312,9 @@ RapportInstallation InstallateurModele::installerInterne(const ModelInfo& info,
     // 15: a partial file that is already whole.
     if (!parEmbarque && fichierRegulierNonVide(partiel)) {
         signaler(PhaseInstallation::Verification, 0, 0);
-        if (sha256DuFichier(partiel.string()) == info.empreintePaquet) {
+        const std::string calcule = sha256DuFichier(partiel.string(), nullptr, annule);
+        if (annule()) return echec(E::Annule, {}, 0);
+        if (calcule == info.empreintePaquet) {
             std::error_code ec;
             fs::rename(partiel, temporaire, ec);
             if (ec)
@@ -347,7 +349,8 @@ RapportInstallation InstallateurModele::installerInterne(const ModelInfo& info,
                 if (res.etat == EtatTransfert::Termine) {
                     signaler(PhaseInstallation::Verification, 0, 0);
                     std::string erreurEmpreinte;
-                    const std::string calcule = sha256DuFichier(partiel.string(), &erreurEmpreinte);
+                    const std::string calcule = sha256DuFichier(partiel.string(), &erreurEmpreinte, arreter);
+                    if (annule()) return echec(E::Annule, {}, essais);
                     if (!calcule.empty() && calcule == info.empreintePaquet) {
                         std::error_code ec;
                         fs::rename(partiel, temporaire, ec);

@@ -52,6 +52,7 @@
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
 #include "ai/installateur_modele.h"
+#include "ai/installation/service_installation.h"
 #include "ai/installation/service_preparation.h"
 #include "ai/installation/transport_reseau_qt.h"
 #include "app/socle_preparation.h"
@@ -480,16 +481,11 @@ int lancer(int argc, char** argv) {
             return ai::preparerSessionsGeneratif(ai::ModelStore(ai::ModelStore::racineParDefaut()), &erreur,
                                                  annulation);
         });
-    // The store extracts provided packages through the package installer;
-    // the screens' installers download over HTTP. Installations still
-    // running when the program quits are cancelled and waited for.
+    // The store extracts provided packages through the package installer.
+    // The background installation queue stops when the program quits.
     ai::installerExtracteurPaquetEmbarque(ai::extraireAvecInstallateur);
-    static TransportModelesReseau transportModeles;
-    installerTransportModeles(&transportModeles);
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-        installerTransportModeles(nullptr);
-        transportModeles.arreter();
-    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { ServiceInstallation::instance()->arreter(); });
     if (!ai::socleDisponible())
         startupEcrire(std::cerr, QStringLiteral("IA : ONNX Runtime %1 sans son API C 29 : aucun modele ne sera charge\n")
                                      .arg(QString::fromStdString(ai::versionOrt())));

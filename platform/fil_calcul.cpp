@@ -31,4 +31,17 @@ void marquerFilDeFond() {
 #endif
 }
 
+void marquerFilInactif() {
+#if defined(__linux__)
+    sched_param parametre{};
+    parametre.sched_priority = 0;
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &parametre) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+    // ioprio_set(IOPRIO_WHO_PROCESS, this thread, IOPRIO_CLASS_IDLE << 13).
+    constexpr int kQuiProcessus = 1;
+    constexpr int kClasseInactive = 3;
+    ::syscall(SYS_ioprio_set, kQuiProcessus, 0, kClasseInactive << 13);
+#endif
+}
+
 }  // namespace vantorel::reglages

@@ -18,4 +18,9 @@ void marquerFilDeCalcul();
 inline constexpr int kGentillesseFond = 5;
 void marquerFilDeFond();
 
+// For work nobody waits on, such as background downloads and unpacking:
+// SCHED_IDLE (niceness 19 where the system refuses it) and the idle I/O
+// class for the thread's disk writes. Call it from the worker thread itself.
+void marquerFilInactif();
+
 }  // namespace vantorel::reglages

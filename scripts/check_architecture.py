@@ -233,6 +233,7 @@ SWITCH_READERS = {
     "ui/shell/options_fenetre.cpp",
     "ui/develop/options_developpement.cpp",
     "ai/options_ia.cpp",
+    "ai/installation/options_installation.cpp",
     "app/options_programme.cpp",
     "plugin/options_extensions.cpp",
     "platform/options_plateforme.cpp",
@@ -306,8 +307,8 @@ def find_drivers(src: Source) -> List[Finding]:
 
 VECTOR_ALLOW = {}
 BACKGROUND_ALLOW = {
-    'ai/installation/transport_reseau_qt.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'ai/installation/transport_reseau_qt.h': 'std::thread: not moved to ui/tasks/ yet',
+    'ai/installation/model_installer.cpp': 'QThread: the screen installer worker, one per installation, behind the class',
+    'ai/installation/service_installation.cpp': 'QThread: the queue background worker, one per run, behind the class',
     'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
     'app/bench.cpp': 'std::thread: not moved to ui/tasks/ yet',
@@ -375,8 +376,8 @@ BACKGROUND_ALLOW = {
     'ui/library/library_model.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/library_model_vignettes.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/thumbnail_loader.cpp': 'QThread: not moved to ui/tasks/ yet',
-    'ui/presets/film_sim_installer.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'ui/presets/film_sim_installer.h': 'std::thread: not moved to ui/tasks/ yet',
+    'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
+    'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
     'ui/shell/etat_imports.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/shell/main_window.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/shell/main_window_auto_mode.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',

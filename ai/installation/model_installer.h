@@ -1,152 +1,114 @@
 #pragma once
-// Installing AI models as the panels ask for it: a per-screen installer that
-// downloads and unpacks one model package on a worker, and the program's
-// automatic installation queue.
-//
-// The package transport (download, check, unpacking) is installed by the
-// program (installerTransportModeles; the network one is in
-// transport_reseau_qt.h). Without one an installer starts nothing and the
-// queue handles no model.
+// Installing AI models as the screens ask for it: the installable package
+// choices, and a per-screen installer that downloads and unpacks the
+// packages of a selection on a worker thread of its own. The automatic
+// queue is service_installation.h.
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
+#include "ai/installateur_modele.h"
 #include "ai/model_store.h"
 
 class QAbstractButton;
-class QLabel;
 
 namespace vantorel {
 
-// One installable model package.
-struct ChoixInstallation {
-    QString cle;          // package file name
-    QString libelle;
-    QList<int> entrees;   // model catalogue entries it holds
-};
+// Installs the package holding a model into a store: the model, the store,
+// progress (phase, bytes done, bytes expected) and a cancel predicate.
+using FonctionInstallation = std::function<ai::RapportInstallation(
+    ai::ModelId, const ai::ModelStore&, const ai::ProgressionInstallation&, const std::function<bool()>&)>;
 
-// What downloads and installs model packages. Safe for calls from any thread.
-class TransportModeles {
-public:
-    virtual ~TransportModeles() = default;
-    // The packages it can install, in catalogue order.
-    virtual QList<ChoixInstallation> paquets() const { return {}; }
-    // Asks the running installation of the model to stop; it then ends
-    // through `fin` (a cancelled end carries an empty text).
-    virtual void annuler(ai::ModelId) {}
-    // Starts installing the model; false when it does not start. Reports
-    // progress (label, bytes done, total below 1 when unknown) and the end
-    // (success, error text; empty on cancellation) from any thread.
-    virtual bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> progression,
-                           std::function<void(bool, const QString&)> fin) = 0;
-    // The same into the store at `racine` (empty: the default store). A
-    // transport that knows only one store ignores it.
-    virtual bool installerDans(ai::ModelId id, const QString& racine,
-                               std::function<void(const QString&, qint64, qint64)> progression,
-                               std::function<void(bool, const QString&)> fin) {
-        (void)racine;
-        return installer(id, std::move(progression), std::move(fin));
-    }
-};
-
-// Installs the transport used from then on (not owned; null: none).
-void installerTransportModeles(TransportModeles* transport);
+// The network installation: a transport made for the call, the package
+// installer over it.
+ai::RapportInstallation installerParReseau(ai::ModelId id, const ai::ModelStore& magasin,
+                                           const ai::ProgressionInstallation& progression,
+                                           const std::function<bool()>& annuler);
 
 // One screen's installer: at most one installation at a time. UI thread.
 class ModelInstaller : public QObject {
     Q_OBJECT
 
 public:
+    // One installable package.
+    struct Choix {
+        QString cle;                  // package file name
+        QString libelle;              // the catalogue title of its first model
+        QList<ai::ModelId> modeles;   // its models, in catalogue order
+    };
+
     // Installs into the store at `racine` (empty: the default store).
     explicit ModelInstaller(QObject* parent = nullptr, const QString& racine = QString());
+    // Cancels and waits for the worker.
     ~ModelInstaller() override;
 
-    // True when an installation of the model starts; false while one runs or
-    // when none can start (no transport, unknown model).
     bool lancer(ai::ModelId id);
-    // True from the start of an installation to its end.
-    bool enCours() const { return enCours_; }
-    // The last installation ended without success.
-    bool dernierEchec() const { return echec_; }
-    // Raises the cancel flag of the running installation and asks the
-    // transport to stop it; nothing before the first start.
+    // False, emitting nothing, while one runs, for an empty list or a model
+    // the catalogue does not know.
+    bool lancerSelection(const QList<ai::ModelId>& modeles);
     void demanderAnnulation();
-    // The cancel flag of the last start (false before any start).
+    // Closes an installation: the queue hears of a success, a failure with a
+    // message arms the retry texts; emits termine.
+    void terminer(bool reussi, const QString& message);
+
+    bool enCours() const { return enCours_; }
+    bool dernierEchec() const { return echec_; }
     bool annulationDemandee() const { return annulation_ && annulation_->load(std::memory_order_acquire); }
-    // The help of model-installation buttons.
+
+    // One model per package to install, packages in the order they first
+    // appear; a package whose members all pass estPresent is left out.
+    static QList<ai::ModelId> planifierInstallation(const QList<ai::ModelId>& modeles,
+                                                    const std::function<bool(ai::ModelId)>& estPresent);
+
     static QString aideParDefaut();
-    // The installable packages (those of the installed transport; none
-    // without one), and their keys in the same order.
-    static QList<ChoixInstallation> choixInstallation();
-    static QList<QString> clesInstallation();
-    // The install button's text and help for the installer's state (null:
-    // none yet): "Réessayer" and its help after a failed installation, else
-    // the given texts.
-    static QString libelleInstallation(const ModelInstaller* installer, const QString& libelle);
-    static QString aideInstallation(const ModelInstaller* installer, const QString& aide);
-    // Dresses an install button: the label ("Réessayer" when the installer's
-    // last installation failed) and the help as tooltip and description.
-    static void habiller(const ModelInstaller* installer, QAbstractButton* bouton, const QString& libelle,
+    // "Réessayer" and its help after a failed installation, else the given texts.
+    static QString libelleInstallation(const ModelInstaller* installeur, const QString& defaut);
+    static QString aideInstallation(const ModelInstaller* installeur, const QString& defaut);
+    static void habiller(const ModelInstaller* installeur, QAbstractButton* bouton, const QString& libelle,
                          const QString& aide);
-    // True when the model can be installed: a transport is installed and
-    // the model's package has a known reference digest (without one the
-    // package would be refused after its download).
+
+    // The catalogue grouped by package, in catalogue order, without the
+    // models installed only on their own request. Any thread.
+    static QList<Choix> choixInstallation();
+    static QStringList clesInstallation();
+    // The models of the choices named, in choice order.
+    static QList<ai::ModelId> modelesPourCles(const QStringList& cles);
+    // ARL_INSTALLATION_MODELES when set and not empty ("1" allows), else
+    // allowed unless the Qt platform is the offscreen one.
+    static bool installationAutomatiqueAutorisee();
+
+    // True when the model's package has a known reference digest (without
+    // one it would be refused after its download).
     static bool installable(ai::ModelId id);
-    // Why a model cannot be installed, in plain words.
     static QString texteNonInstallable();
     // When the model cannot be installed: the button disabled, with that
-    // text as its help; true then. Call after the panel set its own state.
+    // text as its help; true then.
     static bool retenirSiNonInstallable(ai::ModelId id, QAbstractButton* bouton);
+
+    // Replaces the installation of the installers started from then on
+    // (empty: the network one back). For tests and proofs.
+    static void remplacerInstallateur(FonctionInstallation installation);
 
 signals:
     void progression(const QString& libelle, qint64 fait, qint64 total);
-    void termine(bool ok, const QString& erreur);
+    void termine(bool reussi, const QString& message);
 
 private:
+    QPointer<QObject> fil_;  // the worker thread of the current installation
+    std::shared_ptr<std::atomic<bool>> annulation_;
     bool enCours_ = false;
     bool echec_ = false;
     ai::ModelId modele_ = -1;
     QString racine_;
-    std::shared_ptr<std::atomic<bool>> annulation_;
-};
-
-// The program's automatic installation queue.
-class ServiceInstallation : public QObject {
-    Q_OBJECT
-
-public:
-    static inline const QString kClePaquetsChoisis = QStringLiteral("installation/modelesSelectionnes");
-
-    static ServiceInstallation* instance();
-    // A package size in words: empty below 1 byte, whole decimal megabytes
-    // below 1000 MB ("%1 Mo"), else decimal gigabytes with one decimal ("%1 Go").
-    static QString texteTaille(qint64 octets);
-    // The packages chosen for automatic installation: the saved selection,
-    // else every installable package.
-    static QList<QString> paquetsChoisis();
-    // Starts installing the chosen packages in the background (cle and cles
-    // empty: the saved choice); announced by demarrageDemande.
-    void demarrer(const QString& cle, const QList<QString>& cles);
-    // True when the queue installs that model by itself: the answer of the
-    // queue installed with installerFile (none in this build: never).
-    bool priseEnCharge(ai::ModelId id) const;
-    // Installs the background queue's answer to priseEnCharge (empty: none).
-    static void installerFile(std::function<bool(ai::ModelId)> prendEnCharge);
-    // When the queue handles the model, keeps the label and the button in
-    // step with its installation and calls fait once it is installed; false,
-    // doing nothing, otherwise.
-    bool habiller(ai::ModelId id, QLabel* libelle, QAbstractButton* bouton, std::function<void()> fait);
-
-signals:
-    void demarrageDemande(const QList<QString>& paquets);
-
-private:
-    ServiceInstallation() = default;
 };
 
 }  // namespace vantorel
+
+#include "ai/installation/service_installation.h"

@@ -3,8 +3,7 @@
 // worker thread, resuming with a byte range, with progress, a cancel poll, an
 // inactivity time-out and a minimum rate, a body bounded by the package's
 // announced size and the free space, redirects checked, and every failure
-// classed as a cut (worth retrying) or a refusal (final for that source). And the model-installation transport
-// of the program's installers, which runs the package installer over it.
+// classed as a cut (worth retrying) or a refusal (final for that source).
 
 #include <QHash>
 #include <QList>
@@ -18,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "ai/installation/model_installer.h"
 #include "ai/transport_paquet.h"
 
 namespace vantorel {
@@ -75,35 +73,5 @@ QString texteErreurReseau(int erreur, const QString& texte);
 
 // A new network transport, owned by the caller.
 std::unique_ptr<ai::TransportPaquet> creerTransportReseau();
-
-// Installs model packages into the default store over the network
-// transport, each on a thread of its own.
-class TransportModelesReseau final : public TransportModeles {
-public:
-    TransportModelesReseau();
-    ~TransportModelesReseau() override;
-    QList<ChoixInstallation> paquets() const override;
-    void annuler(ai::ModelId id) override;
-    bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> progression,
-                   std::function<void(bool, const QString&)> fin) override;
-    bool installerDans(ai::ModelId id, const QString& racine,
-                       std::function<void(const QString&, qint64, qint64)> progression,
-                       std::function<void(bool, const QString&)> fin) override;
-    // Waits for every installation started to end.
-    void attendre();
-    // Cancels every installation and waits for them.
-    void arreter();
-
-private:
-    struct Travail {
-        std::shared_ptr<std::atomic<bool>> annulation;
-        std::thread fil;
-        std::shared_ptr<std::atomic<bool>> fini;
-    };
-    void ramasser();
-    mutable std::mutex m_;
-    QHash<ai::ModelId, std::shared_ptr<std::atomic<bool>>> enCours_;
-    std::vector<Travail> travaux_;
-};
 
 }  // namespace vantorel

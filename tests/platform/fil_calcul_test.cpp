@@ -70,3 +70,26 @@ TEST(FilCalcul, ABackgroundWorkerIsNicerThanItsCaller) {
     GTEST_SKIP() << "Linux only";
 #endif
 }
+
+// A thread for work nobody waits on runs idle (or at niceness 19 where idle
+// is refused) with idle disk priority; its caller keeps its own.
+TEST(FilCalcul, AnIdleWorkerYieldsTheProcessorsAndTheDisk) {
+#if defined(__linux__)
+    int politique = -1, gentillesse = 0;
+    long classeEs = -1, classeAppelant = -1;
+    std::thread fil([&] {
+        reglages::marquerFilInactif();
+        sched_param p{};
+        pthread_getschedparam(pthread_self(), &politique, &p);
+        gentillesse = getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+        classeEs = ::syscall(SYS_ioprio_get, 1, 0) >> 13;
+    });
+    fil.join();
+    classeAppelant = ::syscall(SYS_ioprio_get, 1, 0) >> 13;
+    EXPECT_TRUE(politique == SCHED_IDLE || gentillesse == 19) << politique << " " << gentillesse;
+    EXPECT_EQ(classeEs, 3) << "idle I/O class";
+    EXPECT_NE(classeAppelant, 3);
+#else
+    GTEST_SKIP() << "Linux only";
+#endif
+}

@@ -1,80 +1,111 @@
 #include "ui/presets/film_sim_installer.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QFile>
 #include <QMetaObject>
-#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
-#include <atomic>
+#include "ai/installation/transport_reseau_qt.h"
 
 namespace vantorel {
 
 namespace {
-std::atomic<SourceCollectionFilms*> gSourceFilms{nullptr};
 
-QString libellePhase(int phase) {
-    switch (phase) {
-    case 0: return QObject::tr("Téléchargement");
-    case 1: return QObject::tr("Vérification");
-    case 2: return QObject::tr("Installation");
-    default: return QString();
-    }
+std::atomic<const std::vector<simulations::CollectionInfo>*> gCatalogueFilms{nullptr};
+
+const std::vector<simulations::CollectionInfo>& catalogueFilms() {
+    const std::vector<simulations::CollectionInfo>* c = gCatalogueFilms.load(std::memory_order_acquire);
+    return c ? *c : simulations::catalogue();
 }
+
+QString motsDeLaPhase(simulations::PhaseInstallation phase) {
+    switch (phase) {
+    case simulations::PhaseInstallation::Telechargement: return QObject::tr("Téléchargement");
+    case simulations::PhaseInstallation::Verification: return QObject::tr("Vérification");
+    case simulations::PhaseInstallation::Installation: return QObject::tr("Installation");
+    }
+    return QString();
+}
+
 }  // namespace
 
 FilmSimInstaller::FilmSimInstaller(QObject* parent) : QObject(parent) {}
 
 FilmSimInstaller::~FilmSimInstaller() {
-    if (annule_ != nullptr) annule_->cancel();
-    if (fil_.joinable()) fil_.join();
+    if (annulation_) annulation_->store(true, std::memory_order_release);
+    // The thread object deletes itself once finished, even after this one.
+    if (fil_ && fil_->isRunning()) fil_->wait(kAttenteDestructionMs);
 }
 
-void FilmSimInstaller::installerSource(SourceCollectionFilms* source) { gSourceFilms.store(source); }
+void FilmSimInstaller::remplacerCatalogue(const std::vector<simulations::CollectionInfo>* catalogue) {
+    gCatalogueFilms.store(catalogue, std::memory_order_release);
+}
+
+const simulations::CollectionInfo* FilmSimInstaller::collectionProposee() {
+    const std::vector<simulations::CollectionInfo>& c = catalogueFilms();
+    return c.empty() ? nullptr : &c.front();
+}
 
 qint64 FilmSimInstaller::tailleAnnoncee() {
-    SourceCollectionFilms* source = gSourceFilms.load();
-    return source != nullptr ? std::max<qint64>(source->taille(), 0) : 0;
+    const simulations::CollectionInfo* c = collectionProposee();
+    return c ? qint64(c->tailleAnnoncee) : 0;
+}
+
+QString FilmSimInstaller::racineDesSimulations() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/filmsim");
 }
 
 bool FilmSimInstaller::lancer() {
-    SourceCollectionFilms* source = gSourceFilms.load();
-    if (enCours_ || source == nullptr || source->taille() <= 0) return false;
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty()) return false;
-    const QString dossier = base + QStringLiteral("/filmsim");
-    if (fil_.joinable()) fil_.join();
+    const simulations::CollectionInfo* collection = collectionProposee();
+    const QString racine = racineDesSimulations();
+    if (enCours_ || collection == nullptr || racine.isEmpty()) return false;
     enCours_ = true;
-    annule_ = std::make_shared<CancelToken>();
-    const std::shared_ptr<CancelToken> annule = annule_;
+    annulation_ = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> annulation = annulation_;
+    const simulations::CollectionInfo info = *collection;
+    const std::string dossier = QFile::encodeName(racine).toStdString();
+    // Reports go through the application object and reach this one only
+    // while it lives: a worker may outlive it.
     const QPointer<FilmSimInstaller> moi(this);
-    fil_ = std::thread([this, moi, source, dossier, annule] {
-        QDir().mkpath(dossier);
-        QString message;
-        const bool ok = source->installer(
-            dossier,
-            [this, moi](int phase, qint64 fait, qint64 total) {
-                const QString libelle = libellePhase(phase);
+    QThread* fil = QThread::create([moi, info, dossier, annulation] {
+        TransportReseauQt transport;
+        const simulations::InstallateurSimulations installateur(simulations::MagasinSimulations(dossier), &transport);
+        const simulations::RapportInstallation r = installateur.installerCollection(
+            info,
+            [moi](simulations::PhaseInstallation phase, long long fait, long long total) {
+                const QString mots = motsDeLaPhase(phase);
                 QMetaObject::invokeMethod(
-                    this, [moi, libelle, fait, total] {
-                        if (moi != nullptr) emit moi->progression(libelle, fait, total);
+                    QCoreApplication::instance(),
+                    [moi, mots, fait, total] {
+                        if (moi) emit moi->progression(mots, fait, total);
                     },
                     Qt::QueuedConnection);
             },
-            *annule, &message);
-        const bool reussi = ok && !annule->cancelled();
+            [annulation] { return annulation->load(std::memory_order_acquire); });
+        const bool reussi = r.etat == simulations::EtatInstallation::Installe;
+        const QString message = QString::fromStdString(r.message);
         QMetaObject::invokeMethod(
-            this, [moi, reussi, message] {
-                if (moi == nullptr) return;
-                moi->enCours_ = false;
-                emit moi->termine(reussi, message);
+            QCoreApplication::instance(),
+            [moi, reussi, message] {
+                if (moi) moi->terminer(reussi, message);
             },
             Qt::QueuedConnection);
     });
+    connect(fil, &QThread::finished, fil, &QObject::deleteLater);
+    fil_ = fil;
+    fil->start(QThread::InheritPriority);
     return true;
 }
 
 void FilmSimInstaller::demanderAnnulation() {
-    if (annule_ != nullptr) annule_->cancel();
+    if (annulation_) annulation_->store(true, std::memory_order_release);
+}
+
+void FilmSimInstaller::terminer(bool reussi, const QString& message) {
+    enCours_ = false;
+    emit termine(reussi, message);
 }
 
 }  // namespace vantorel

@@ -1,60 +1,60 @@
 #pragma once
-// The downloadable film-simulation collection: installed by a collection
-// source into the per-user film-simulation folder on a thread of its own.
-// This build offers no collection: without a source installed, the announced
-// size is 0 and nothing starts. Interface thread, except the source's work.
+// The downloadable film-simulation collection, installed on a worker thread
+// into the per-user film-simulation folder over the HTTP package transport.
+// Interface thread, except the worker.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <functional>
+#include <atomic>
 #include <memory>
-#include <thread>
+#include <vector>
 
-#include "engine/model/cancel_token.h"
+#include "ai/simulations.h"
+
+class QThread;
 
 namespace vantorel {
-
-// What downloads, checks and unpacks the collection. Its install runs on the
-// installer's thread and reports through the two callbacks.
-class SourceCollectionFilms {
-public:
-    virtual ~SourceCollectionFilms() = default;
-    // Announced download size in bytes; 0 when nothing is offered.
-    virtual qint64 taille() const = 0;
-    // Installs into `dossier`; progress is (phase: 0 download, 1 check,
-    // 2 unpacking, other none; done; total, <= 0 unknown). Returns success
-    // and a French message; stops soon after `annule` is raised.
-    virtual bool installer(const QString& dossier, const std::function<void(int, qint64, qint64)>& progression,
-                           const CancelToken& annule, QString* message) = 0;
-};
 
 class FilmSimInstaller : public QObject {
     Q_OBJECT
 
 public:
     explicit FilmSimInstaller(QObject* parent = nullptr);
-    // Requests cancellation and waits for the thread.
+    // Cancels; waits a bounded time for the worker, which the transport's
+    // cancel poll ends within it. A worker still running then ends on its
+    // own, reporting to nobody.
     ~FilmSimInstaller() override;
 
-    // Installs the source used from then on (not owned; null: none).
-    static void installerSource(SourceCollectionFilms* source);
+    // The first collection of the catalogue, or null.
+    static const simulations::CollectionInfo* collectionProposee();
+    // Its announced download size in bytes; 0 without one.
     static qint64 tailleAnnoncee();
+    // The application-data folder followed by "/filmsim".
+    static QString racineDesSimulations();
+    // Replaces the collection catalogue (not owned; null: the built-in one).
+    // For tests and proofs.
+    static void remplacerCatalogue(const std::vector<simulations::CollectionInfo>* catalogue);
 
-    // False when running, when nothing is offered or without a target folder.
+    // False when running, without a collection or without a target folder.
     bool lancer();
     void demanderAnnulation();
+    void terminer(bool reussi, const QString& message);
     bool enCours() const { return enCours_; }
-    bool annulationDemandee() const { return annule_ != nullptr && annule_->cancelled(); }
+    bool annulationDemandee() const { return annulation_ && annulation_->load(std::memory_order_acquire); }
+
+    // How long the destructor waits for the worker.
+    static constexpr int kAttenteDestructionMs = 250;
 
 signals:
-    void progression(QString phase, qint64 fait, qint64 total);
-    void termine(bool ok, QString message);
+    void progression(const QString& phase, qint64 fait, qint64 total);
+    void termine(bool reussi, const QString& message);
 
 private:
+    QPointer<QThread> fil_;
+    std::shared_ptr<std::atomic<bool>> annulation_;
     bool enCours_ = false;
-    std::shared_ptr<CancelToken> annule_;
-    std::thread fil_;
 };
 
 }  // namespace vantorel

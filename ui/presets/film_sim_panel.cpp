@@ -32,7 +32,16 @@ bool sourceValide(const SourceApercuFilms& s) { return s.image != nullptr && Vig
 
 }  // namespace
 
-FilmSimPanel::FilmSimPanel(QWidget* parent) : QWidget(parent), tailleAnnoncee_(FilmSimInstaller::tailleAnnoncee()) {
+namespace {
+// The collection's size when this build can install it: without a reference
+// digest the installer would refuse it after nothing is downloaded.
+qint64 tailleInstallable() {
+    const simulations::CollectionInfo* c = FilmSimInstaller::collectionProposee();
+    return c != nullptr && !c->empreinteSha256.empty() ? FilmSimInstaller::tailleAnnoncee() : 0;
+}
+}  // namespace
+
+FilmSimPanel::FilmSimPanel(QWidget* parent) : QWidget(parent), tailleAnnoncee_(tailleInstallable()) {
     const QString nbsp = theme::kNbsp;
     auto* mise = new QVBoxLayout(this);
     mise->setContentsMargins(0, 0, 0, 0);
@@ -293,7 +302,7 @@ void FilmSimPanel::surProgression(const QString& phase, qint64 fait, qint64 tota
 void FilmSimPanel::surTermine(bool ok, const QString& message) {
     if (!ok) {
         majEtatInstallation();
-        if (!message.isEmpty()) info_->setText(message);
+        info_->setText(message.isEmpty() ? tr("Installation annulée.") : message);
         return;
     }
     FilmSimStore::invalidateEngineCache();

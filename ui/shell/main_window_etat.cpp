@@ -5,6 +5,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
+#include "ai/installation/service_installation.h"
 #include "ai/installation/service_preparation.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
@@ -262,6 +263,9 @@ void MainWindow::construireZoneEtat() {
     // application.
     QTimer::singleShot(3000, this, [] { ServicePreparation::instance()->demarrer(QString()); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { ServicePreparation::instance()->arreter(); });
+    // A newly installed model is prepared in its turn.
+    connect(ServiceInstallation::instance(), &ServiceInstallation::modeleInstalle, this,
+            [] { ServicePreparation::instance()->relancer(); });
 
     d->etat.minuterieRetourConstruction = new QTimer(this);
     d->etat.minuterieRetourConstruction->setInterval(400);

@@ -5,6 +5,7 @@
 
 #include <QItemSelectionModel>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "ai/installation/model_installer.h"
 #include "catalog/catalog.h"
@@ -165,7 +166,8 @@ void MainWindow::proposerAccueil() {
         accueil.exec();
         return;
     }
-    ServiceInstallation::instance()->demarrer(QString(), {});
+    // The chosen models install in the background once the window has settled.
+    QTimer::singleShot(2000, this, [] { ServiceInstallation::instance()->demarrer(QString(), {}); });
 }
 
 }  // namespace vantorel

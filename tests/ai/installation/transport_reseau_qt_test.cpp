@@ -4,6 +4,7 @@
 // installer over it.
 
 #include "ai/installation/transport_reseau_qt.h"
+#include "ai/installation/model_installer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -27,6 +28,7 @@
 
 #include "ai/empreintes.h"
 #include "ai/model_catalogue.h"
+#include "tests/ai/installation/application_essai.h"
 #include "tests/ai/installation/serveur_http.h"
 #include "tests/support/zip_ecriture.h"
 
@@ -37,9 +39,6 @@ namespace fs = std::filesystem;
 using ai::EtatTransfert;
 using ::testing::HasSubstr;
 
-int gArgc = 1;
-char gNom[] = "transport";
-char* gArgv[] = {gNom, nullptr};
 
 std::string lire(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -57,7 +56,7 @@ std::string corpsDeTest() {
 class Transport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) new QCoreApplication(gArgc, gArgv);  // kept, as test programs do
+        arl_test::applicationEssai();
     }
     void SetUp() override {
         d_ = fs::temp_directory_path() /
@@ -433,8 +432,6 @@ TEST_F(Transport, TheScreenInstallerInstallsFromTheServer) {
     ::setenv("ARL_MODELES_EMBARQUES", "", 1);
     ::setenv("ARL_SOURCE_MODELES", serveur.url("/paquets/").c_str(), 1);
     {
-        TransportModelesReseau transport;
-        installerTransportModeles(&transport);
         ModelInstaller installateur;
         QSignalSpy fin(&installateur, &ModelInstaller::termine);
         QSignalSpy progression(&installateur, &ModelInstaller::progression);
@@ -443,13 +440,13 @@ TEST_F(Transport, TheScreenInstallerInstallsFromTheServer) {
         ASSERT_EQ(fin.count(), 1);
         EXPECT_TRUE(fin.at(0).at(0).toBool()) << fin.at(0).at(1).toString().toStdString();
         ASSERT_GT(progression.count(), 2);
-        EXPECT_EQ(progression.at(0).at(0).toString(), QString::fromUtf8("Téléchargement"));
+        const QString telechargement = QString::fromUtf8("Agrandissement 2x · Téléchargement");
+        EXPECT_EQ(progression.at(0).at(0).toString(), telechargement);
         bool octets = false;
         for (const QList<QVariant>& p : progression)
-            octets = octets || (p.at(0).toString() == QString::fromUtf8("Téléchargement") &&
+            octets = octets || (p.at(0).toString() == telechargement &&
                                 p.at(1).toLongLong() == qint64(paquet.size()) && p.at(2).toLongLong() == qint64(paquet.size()));
         EXPECT_TRUE(octets);
-        installerTransportModeles(nullptr);
     }
     const ai::ModelStore m(ai::ModelStore::racineParDefaut());
     EXPECT_EQ(lire(m.cheminAmont(ai::kModeleAgrandissement2x)), "graphe x2");

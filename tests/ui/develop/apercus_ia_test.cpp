@@ -333,22 +333,10 @@ TEST_F(ApercusIa, TheCompareButtonFollowsTheBeforeAfterState) {
     EXPECT_TRUE(vue->avantApres().actif());
 }
 
-// An installer that starts nothing: with the packages' digests known, the
-// models count as installable.
-class TransportSansEffetApercus final : public TransportModeles {
-public:
-    bool installer(ai::ModelId, std::function<void(const QString&, qint64, qint64)>,
-                   std::function<void(bool, const QString&)>) override {
-        return false;
-    }
-};
-
 TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
     coureur.modeles = false;
-    TransportSansEffetApercus transport;
     for (const bool sources : {true, false}) {
         SCOPED_TRACE(sources);
-        installerTransportModeles(sources ? &transport : nullptr);
         ASSERT_TRUE(ai::poserEmpreintesDeReference(
             sources ? std::map<std::string, std::string>{{"denoise-nafnet.dtmodel", std::string(64, 'a')},
                                                          {"deflou-nafnet-gopro.dtmodel", std::string(64, 'a')}}
@@ -377,7 +365,6 @@ TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
         EXPECT_FALSE(vue->etatApercusIa().deflouEnCours());
         EXPECT_EQ(coureur.appels.load(), 0);
     }
-    installerTransportModeles(nullptr);
 }
 
 TEST(ApercuDeflou, QuickPassSideAndReduction) {

@@ -4,6 +4,7 @@
 // another photo, the pointing and designation roads, the object brush's
 // refusals, the installer and the demonstration scenario.
 
+#include "tests/support/installation_pilotee.h"
 #include "tests/ui/develop/core_support.h"
 
 #include <QComboBox>
@@ -122,21 +123,6 @@ public:
     }
 };
 
-// Installs nothing but hands its callbacks to the test.
-class TransportSection final : public TransportModeles {
-public:
-    std::function<void(const QString&, qint64, qint64)> progression;
-    std::function<void(bool, const QString&)> fin;
-    int demandes = 0;
-    bool installer(ai::ModelId, std::function<void(const QString&, qint64, qint64)> p,
-                   std::function<void(bool, const QString&)> f) override {
-        ++demandes;
-        progression = std::move(p);
-        fin = std::move(f);
-        return true;
-    }
-};
-
 class Detourage : public arl_dev::DevTest {
 protected:
     // A build that knows the model's source: a transport and its digest.
@@ -145,7 +131,7 @@ protected:
         ai::ReserveModeles::instance()->liberer();
         ai::installerFabriqueOutilsIA(&fabrique);
         qputenv("ARL_DETOURAGE_MAGASIN", QByteArray::fromStdString(dossier.file("magasin")));
-        installerTransportModeles(&parDefaut);
+        ModelInstaller::remplacerInstallateur(parDefaut.fonction());
         ASSERT_TRUE(ai::poserEmpreintesDeReference({{"detourage-isnet-general.dtmodel", std::string(64, 'a')}}));
     }
     void TearDown() override {
@@ -156,7 +142,7 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         vue.reset();
-        installerTransportModeles(nullptr);
+        ModelInstaller::remplacerInstallateur({});
         ai::poserEmpreintesDeReference({});
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -220,7 +206,7 @@ protected:
     std::shared_ptr<Catalog> c;
     PhotoRecord r, r2;
     std::unique_ptr<DevelopView> vue;
-    TransportSection parDefaut;
+    arl_test::InstallationPilotee parDefaut;
 };
 
 TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
@@ -266,7 +252,8 @@ TEST_F(Detourage, WithoutAVerifiedSourceTheInstallButtonSaysWhy) {
     EXPECT_EQ(w("detourageInstaller")->toolTip(), ModelInstaller::texteNonInstallable());
     EXPECT_EQ(info(), ModelInstaller::texteNonInstallable());
     w<QPushButton>("detourageInstaller")->click();
-    EXPECT_EQ(parDefaut.demandes, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(parDefaut.modeles().empty());
 }
 
 TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) {
@@ -542,20 +529,21 @@ TEST_F(Detourage, ObjectBrushRefusalsInOrderAndItsToggle) {
 }
 
 TEST_F(Detourage, TheInstallerReportsItsProgressAndEnd) {
-    TransportSection transport;
-    installerTransportModeles(&transport);
+    arl_test::InstallationPilotee& transport = parDefaut;
     ouvrir();
     carte();
     w<QPushButton>("detourageInstaller")->click();
-    ASSERT_EQ(transport.demandes, 1);
+    ASSERT_TRUE(transport.attendreAppels(1));
     EXPECT_EQ(info(), "Téléchargement…");
     EXPECT_FALSE(w("detourageInstaller")->isEnabled());
     w<QPushButton>("detourageInstaller")->click();  // busy: nothing more
-    EXPECT_EQ(transport.demandes, 1);
-    transport.progression(QStringLiteral("Téléchargement"), 86000000, 172000000);
-    ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Téléchargement" + nb + ": 82 Mo sur 164"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(transport.modeles().size(), 1u);
+    transport.progression(ai::PhaseInstallation::Telechargement, 86000000, 172000000);
+    const QString libelle = QString::fromStdString(ai::infoDuModele(ai::kModeleDetourageIsnet)->titre) + " · Téléchargement";
+    ASSERT_TRUE(arl_dev::attendre([&] { return info() == libelle + nb + ": 82 Mo sur 164"; })) << info().toStdString();
     fabrique.presents = {15};
-    transport.fin(true, QString());
+    transport.finir(ai::EtatInstallation::Installe);
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Modèle installé. Détourez le sujet."; }));
     EXPECT_FALSE(montre("detourageInstaller"));
     EXPECT_FALSE(vue->masquesIA().installationDetourage);

@@ -3,6 +3,7 @@
 // late cancel, the lens-blur section's states, focus pick and brush, the
 // canvas point, the depth view with its held D, and the installer texts.
 
+#include "tests/support/installation_pilotee.h"
 #include "tests/ui/develop/core_support.h"
 
 #include <QCheckBox>
@@ -77,19 +78,6 @@ public:
         return estimateur;
     }
     bool present(const ai::ModelStore&, ai::ModelId id) const override { return id == 14; }
-};
-
-// A package transport that keeps the callbacks for the test to call.
-class TransportDouble final : public TransportModeles {
-public:
-    std::function<void(const QString&, qint64, qint64)> progression;
-    std::function<void(bool, const QString&)> fin;
-    bool installer(ai::ModelId, std::function<void(const QString&, qint64, qint64)> p,
-                   std::function<void(bool, const QString&)> f) override {
-        progression = std::move(p);
-        fin = std::move(f);
-        return true;
-    }
 };
 
 class Profondeur : public DevTest {
@@ -642,32 +630,35 @@ TEST_F(Profondeur, BusyIndicatorSitsAfterItsButtonAndRepeatsTheLabel) {
 // ---- Installation
 
 TEST_F(Profondeur, InstallerTextsFollowProgressAndOutcome) {
-    TransportDouble transport;
-    installerTransportModeles(&transport);
+    arl_test::InstallationPilotee transport;
+    ModelInstaller::remplacerInstallateur(transport.fonction());
     vue->installerModeleProfondeur();
     EXPECT_EQ(e().message, QStringLiteral("Téléchargement…"));
-    ASSERT_TRUE(transport.progression);
+    ASSERT_TRUE(transport.attendreAppels(1));
+    const QString libelle = QString::fromStdString(ai::infoDuModele(14)->titre) + QString::fromUtf8(" · Téléchargement");
     struct Cas {
         qint64 fait, total;
         QString texte;
-    } const cas[] = {{5, 0, QStringLiteral("Paquet…")},
-                     {10 << 20, 92 << 20, QStringLiteral("Paquet\u00a0: 10 Mo sur 92")},
-                     {1048575, 92 << 20, QStringLiteral("Paquet\u00a0: 0 Mo sur 92")}};
+    } const cas[] = {{5, 0, libelle + QStringLiteral("…")},
+                     {10 << 20, 92 << 20, libelle + QStringLiteral("\u00a0: 10 Mo sur 92")},
+                     {1048575, 92 << 20, libelle + QStringLiteral("\u00a0: 0 Mo sur 92")}};
     for (const Cas& k : cas) {
-        transport.progression(QStringLiteral("Paquet"), k.fait, k.total);
+        transport.progression(ai::PhaseInstallation::Telechargement, k.fait, k.total);
         ASSERT_TRUE(attendre([&] { return e().message == k.texte; }, 2000)) << e().message.toStdString();
     }
     vue->installerModeleProfondeur();  // busy: ignored
     EXPECT_EQ(e().message, cas[2].texte);
-    transport.fin(false, QString());
-    ASSERT_TRUE(attendre([&] { return e().message == QStringLiteral("Installation abandonnée."); }, 2000));
+    transport.finir(ai::EtatInstallation::SourceIndisponible, "source muette");
+    const QString echec = QString::fromStdString(ai::infoDuModele(14)->titre) + QStringLiteral("\u00a0: source muette");
+    ASSERT_TRUE(attendre([&] { return e().message == echec; }, 2000)) << e().message.toStdString();
     EXPECT_EQ(e().installer->text(), QStringLiteral("Réessayer"));
     EXPECT_EQ(ModelInstaller::libelleInstallation(nullptr, QStringLiteral("x")), QStringLiteral("x"));
     vue->installerModeleProfondeur();
-    transport.fin(true, QString());
+    ASSERT_TRUE(transport.attendreAppels(2));
+    transport.finir(ai::EtatInstallation::Installe);
     ASSERT_TRUE(attendre(
         [&] { return e().message == QStringLiteral("Modèle installé. Estimez la profondeur de la photo."); }, 2000));
-    installerTransportModeles(nullptr);
+    ModelInstaller::remplacerInstallateur({});
 }
 
 }  // namespace

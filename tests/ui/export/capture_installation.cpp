@@ -18,7 +18,7 @@
 #include <random>
 
 #include "ai/empreintes.h"
-#include "ai/installation/transport_reseau_qt.h"
+#include "ai/installation/model_installer.h"
 #include "ai/model_catalogue.h"
 #include "tests/ai/installation/serveur_http.h"
 #include "tests/support/zip_ecriture.h"
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     theme::mac::releverSysteme();
     theme::appliquerStyleApplication(&app, 0, false);
 
-    // A 96 MB package, like the real one in size.
-    std::string graphe(48 << 20, '\0');
+    // A 48 MB package, within the size the catalogue announces.
+    std::string graphe(24 << 20, '\0');
     std::mt19937 g(3);
     for (char& c : graphe) c = static_cast<char>(g());
     const std::string paquet = arl_test::zipStocke(
@@ -75,8 +75,6 @@ int main(int argc, char** argv) {
     const bool complet = etat == QLatin1String("installe");
     ::setenv("ARL_SOURCE_MODELES", serveur.url(complet ? "/paquets" : "/moitie").c_str(), 1);
     ::setenv("ARL_DELAI_INACTIVITE_MS", "600000", 1);
-    static TransportModelesReseau transport;
-    installerTransportModeles(&transport);
 
     ExportDialog::poserHauteurEcranPourTest(1000);
     ExportDialog d(2, nullptr);
@@ -99,8 +97,6 @@ int main(int argc, char** argv) {
     }
     attendre([] { return false; }, 400);
     const QImage capture = d.grab().toImage();
-    installerTransportModeles(nullptr);
-    transport.arreter();
     if (capture.isNull() || !capture.save(args[2])) {
         std::fprintf(stderr, "capture impossible : %s\n", qPrintable(args[2]));
         return 1;

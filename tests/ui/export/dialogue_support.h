@@ -109,15 +109,15 @@ private:
     QPointer<QWidget> traite_;
 };
 
-// A transport that starts nothing: the upscale model, whose package has a
-// reference digest here, counts as installable.
-class TransportSansEffet : public vantorel::TransportModeles {
-public:
-    bool installer(vantorel::ai::ModelId, std::function<void(const QString&, qint64, qint64)>,
-                   std::function<void(bool, const QString&)>) override {
-        return false;
-    }
-};
+// An installation that ends at once without a source: nothing is fetched.
+inline vantorel::ai::RapportInstallation installationSansSource(vantorel::ai::ModelId, const vantorel::ai::ModelStore&,
+                                                                const vantorel::ai::ProgressionInstallation&,
+                                                                const std::function<bool()>&) {
+    vantorel::ai::RapportInstallation r;
+    r.etat = vantorel::ai::EtatInstallation::SourceIndisponible;
+    r.message = "aucune source dans ce test";
+    return r;
+}
 
 class DialogueTest : public ::testing::Test {
 protected:
@@ -127,16 +127,15 @@ protected:
         vantorel::CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
         vantorel::ExportDialog::poserHauteurEcranPourTest(0);
         vantorel::identite::demandeurCourant() = nullptr;
-        vantorel::installerTransportModeles(&sansEffet_);
+        vantorel::ModelInstaller::remplacerInstallateur(installationSansSource);
         ASSERT_TRUE(vantorel::ai::poserEmpreintesDeReference({{"upscale-realplksr.dtmodel", std::string(64, 'a')}}));
     }
     void TearDown() override {
         vantorel::ExportDialog::poserHauteurEcranPourTest(0);
         vantorel::identite::demandeurCourant() = nullptr;
-        vantorel::installerTransportModeles(nullptr);
+        vantorel::ModelInstaller::remplacerInstallateur({});
         vantorel::ai::poserEmpreintesDeReference({});
     }
-    TransportSansEffet sansEffet_;
     template <typename T>
     static T* enfant(QWidget& w, const char* nom) {
         T* t = w.findChild<T*>(QString::fromLatin1(nom));

@@ -13,6 +13,7 @@
 #include "ai/installation/model_installer.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "tests/ai/presence_executeur.h"
+#include "tests/support/installation_pilotee.h"
 
 namespace vantorel {
 namespace {
@@ -20,24 +21,6 @@ namespace {
 using arl_export::choisir;
 using arl_export::DialogueTest;
 using arl_export::kNb;
-
-class TransportDouble final : public TransportModeles {
-public:
-    bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> p,
-                   std::function<void(bool, const QString&)> f) override {
-        ++demarrages;
-        modele = id;
-        progression = std::move(p);
-        fin = std::move(f);
-        return true;
-    }
-    void annuler(ai::ModelId id) override { annule = id; }
-    int demarrages = 0;
-    ai::ModelId modele = -1;
-    ai::ModelId annule = -1;
-    std::function<void(const QString&, qint64, qint64)> progression;
-    std::function<void(bool, const QString&)> fin;
-};
 
 // A model runner that holds the model once the test says it is installed.
 class ExecuteurDouble final : public ai::ExecuteurModeles {
@@ -55,15 +38,16 @@ class InstallationTest : public DialogueTest {
 protected:
     void SetUp() override {
         DialogueTest::SetUp();
-        installerTransportModeles(&transport);
+        transport.finSurAnnulation = false;
+        ModelInstaller::remplacerInstallateur(transport.fonction());
         arl_test::installerExecuteurEtPresence(&executeur);
     }
     void TearDown() override {
-        installerTransportModeles(nullptr);
+        ModelInstaller::remplacerInstallateur({});
         arl_test::installerExecuteurEtPresence(nullptr);
         DialogueTest::TearDown();
     }
-    TransportDouble transport;
+    arl_test::InstallationPilotee transport;
     ExecuteurDouble executeur;
 };
 
@@ -83,7 +67,8 @@ TEST_F(InstallationTest, WithoutAVerifiedSourceTheButtonSaysWhyAndStartsNothing)
     EXPECT_TRUE(ModelInstaller::texteNonInstallable().startsWith(
         QString::fromUtf8("Cette version ne connaît pas de source vérifiée pour ce modèle")));
     bouton->click();
-    EXPECT_EQ(transport.demarrages, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(transport.modeles().empty());
 }
 
 TEST_F(InstallationTest, ProgressCancelFailureAndSuccessMoveTheControls) {
@@ -100,26 +85,28 @@ TEST_F(InstallationTest, ProgressCancelFailureAndSuccessMoveTheControls) {
     ASSERT_TRUE(visible(bouton));
     EXPECT_FALSE(visible(barre) || visible(annuler));
     bouton->click();
-    EXPECT_EQ(transport.demarrages, 1);
-    EXPECT_EQ(transport.modele, 1);
+    ASSERT_TRUE(transport.attendreAppels(1));
+    EXPECT_EQ(transport.modeles(), std::vector<ai::ModelId>{1});
     EXPECT_FALSE(visible(bouton));
     EXPECT_TRUE(visible(barre) && visible(annuler) && annuler->isEnabled());
     EXPECT_EQ(note->text(), QString::fromUtf8("Téléchargement…"));
     bouton->click();  // a second request while one runs starts nothing
     d.installerModeleAgrandissement();
-    EXPECT_EQ(transport.demarrages, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(transport.modeles().size(), 1u);
 
+    const QString titre = QString::fromStdString(ai::infoDuModele(1)->titre) + QString::fromUtf8(" · ");
     struct Cas {
-        QString phase;
+        ai::PhaseInstallation phase;
         qint64 fait, total;
         QString note;
         int maximum, valeur;
     };
     const Cas cas[] = {
-        {QString::fromUtf8("Téléchargement"), 2500000, 0, QString::fromUtf8("Téléchargement%1: 2.5%1Mo reçus").arg(kNb), 0, -1},
-        {QString::fromUtf8("Téléchargement"), 5000000, 20000000,
+        {ai::PhaseInstallation::Telechargement, 2500000, 0, QString::fromUtf8("Téléchargement%1: 2.5%1Mo reçus").arg(kNb), 0, -1},
+        {ai::PhaseInstallation::Telechargement, 5000000, 20000000,
          QString::fromUtf8("Téléchargement%1: 5.0%1Mo sur 20.0%1Mo").arg(kNb), 1000, 250},
-        {QString::fromUtf8("Vérification"), 0, 0, QString::fromUtf8("Vérification…"), 0, -1},
+        {ai::PhaseInstallation::Verification, 0, 0, titre + QString::fromUtf8("Vérification…"), 0, -1},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.note.toStdString());
@@ -132,16 +119,16 @@ TEST_F(InstallationTest, ProgressCancelFailureAndSuccessMoveTheControls) {
     }
 
     annuler->click();
-    EXPECT_EQ(transport.annule, 1);
     EXPECT_FALSE(annuler->isEnabled());
     EXPECT_EQ(note->text(), QString::fromUtf8("Annulation en cours…"));
-    transport.progression(QString::fromUtf8("Téléchargement"), 9000000, 20000000);  // ignored now
+    transport.progression(ai::PhaseInstallation::Telechargement, 9000000, 20000000);  // ignored now
     QCoreApplication::processEvents();
     EXPECT_EQ(note->text(), QString::fromUtf8("Annulation en cours…"));
 
     // A failure brings the button back with the retry wording.
-    transport.fin(false, QStringLiteral("serveur injoignable"));
-    ASSERT_TRUE(arl_export::attendre([&] { return note->text() == QStringLiteral("serveur injoignable"); }, 3000));
+    transport.finir(ai::EtatInstallation::SourceIndisponible, "serveur injoignable");
+    const QString echec = QString::fromStdString(ai::infoDuModele(1)->titre) + kNb + QStringLiteral(": serveur injoignable");
+    ASSERT_TRUE(arl_export::attendre([&] { return note->text() == echec; }, 3000)) << note->text().toStdString();
     EXPECT_TRUE(visible(bouton));
     EXPECT_EQ(bouton->text(), QString::fromUtf8("Réessayer"));
     EXPECT_FALSE(visible(barre) || visible(annuler));
@@ -149,10 +136,10 @@ TEST_F(InstallationTest, ProgressCancelFailureAndSuccessMoveTheControls) {
 
     // Installed: the combo opens, the note says so and the bar goes.
     bouton->click();
-    EXPECT_EQ(transport.demarrages, 2);
+    ASSERT_TRUE(transport.attendreAppels(2));
     EXPECT_TRUE(annuler->isEnabled());
     executeur.installe = true;
-    transport.fin(true, QString());
+    transport.finir(ai::EtatInstallation::Installe);
     ASSERT_TRUE(arl_export::attendre([&] { return note->text() == QString::fromUtf8("Modèle installé."); }, 3000));
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_FALSE(visible(bouton) || visible(annuler));

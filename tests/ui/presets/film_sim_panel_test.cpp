@@ -1,6 +1,7 @@
 #include "ui/presets/film_sim_panel.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -14,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "ai/empreintes.h"
 #include "engine/ops/effects/film_sim.h"
+#include "tests/ai/installation/serveur_http.h"
+#include "tests/support/zip_ecriture.h"
 #include "ui/presets/film_sim_installer.h"
 #include "ui/presets/grille_films.h"
 #include "ui/shell/widgets/barre_chargement.h"
@@ -38,25 +44,25 @@ QApplication& application() {
     return *app;
 }
 
-// A collection source the test drives: it reports the phases it is told and
-// ends when released.
-class SourceDouble : public SourceCollectionFilms {
-public:
-    qint64 taille() const override { return octets; }
-    bool installer(const QString& dossier, const std::function<void(int, qint64, qint64)>& progression,
-                   const CancelToken& annule, QString* message) override {
-        progression(0, 2500000, 10000000);
-        while (!libere.load() && !annule.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (annule.cancelled()) {
-            *message = QStringLiteral("Installation annulée.");
-            return false;
-        }
-        QFile::copy(kHald + QStringLiteral("/CrispWarm.png"), dossier + QStringLiteral("/CrispWarm.png"));
-        return true;
-    }
-    qint64 octets = 52428800;
-    std::atomic<bool> libere{false};
-};
+// The served collection: every curated table (one picture under each name).
+std::string archiveCollection() {
+    QFile f(kHald + QStringLiteral("/Fuji_Provia_100_Generic.png"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray png = f.readAll();
+    std::vector<std::pair<std::string, std::string>> membres;
+    for (const auto& [membre, destination] : simulations::curation()) membres.emplace_back(membre, png.toStdString());
+    return arl_test::zipStocke(membres);
+}
+
+simulations::CollectionInfo collectionEssai(const std::string& adresse, const std::string& archive) {
+    simulations::CollectionInfo c;
+    c.cle = "essai";
+    c.adresse = adresse;
+    c.titre = "Collection d'essai";
+    c.empreinteSha256 = ai::sha256DuFichier(archive);
+    c.tailleAnnoncee = 52428800;
+    return c;
+}
 
 class FilmSimPanelTest : public ::testing::Test {
 protected:
@@ -74,7 +80,7 @@ protected:
         FilmSimStore::registerEngineLoader();
     }
     void TearDown() override {
-        FilmSimInstaller::installerSource(nullptr);
+        FilmSimInstaller::remplacerCatalogue(nullptr);
         engine::filmsim::setLoader({});
         QSettings().clear();
     }
@@ -96,6 +102,8 @@ protected:
 };
 
 TEST_F(FilmSimPanelTest, WithoutSimulationsOnlyTheInstallationIsOffered) {
+    const std::vector<simulations::CollectionInfo> aucune;
+    FilmSimInstaller::remplacerCatalogue(&aucune);
     FilmSimPanel p;
     p.show();
     EXPECT_FALSE(p.grille()->isVisible());
@@ -106,6 +114,7 @@ TEST_F(FilmSimPanelTest, WithoutSimulationsOnlyTheInstallationIsOffered) {
     EXPECT_TRUE(p.info()->toolTip().startsWith(QStringLiteral("Installez la collection")));
     // No collection offered: the button is shown disabled and says why.
     EXPECT_EQ(FilmSimInstaller::tailleAnnoncee(), 0);
+    EXPECT_EQ(FilmSimInstaller::collectionProposee(), nullptr);
     EXPECT_FALSE(p.boutonInstaller()->isEnabled());
     EXPECT_TRUE(p.boutonInstaller()->toolTip().startsWith(
         QStringLiteral("Cette version ne propose aucune collection à télécharger.")))
@@ -219,8 +228,13 @@ TEST_F(FilmSimPanelTest, ThumbnailsArriveForTheShownPanelAndANewPhotoClearsThem)
 }
 
 TEST_F(FilmSimPanelTest, InstallationShowsProgressCancelsAndEnds) {
-    SourceDouble source;
-    FilmSimInstaller::installerSource(&source);
+    const std::string archive = archiveCollection();
+    const std::string fichier = (maison_.path() + QStringLiteral("/collection.zip")).toStdString();
+    std::ofstream(fichier, std::ios::binary) << archive;
+    arl_test::ServeurHttp serveur(archive);
+    // First a server that stops halfway, then one that sends everything.
+    std::vector<simulations::CollectionInfo> catalogue{collectionEssai(serveur.url("/moitie/collection.zip"), fichier)};
+    FilmSimInstaller::remplacerCatalogue(&catalogue);
     FilmSimPanel p;
     p.show();
     EXPECT_TRUE(p.boutonInstaller()->toolTip().contains(QStringLiteral("environ 50 Mo")));
@@ -233,13 +247,18 @@ TEST_F(FilmSimPanelTest, InstallationShowsProgressCancelsAndEnds) {
     EXPECT_TRUE(p.boutonAnnuler()->isEnabled());
     EXPECT_FALSE(p.installateur()->lancer());  // already running
     QSignalSpy progres(p.installateur(), &FilmSimInstaller::progression);
-    ASSERT_TRUE(progres.wait(10000));
-    QCoreApplication::processEvents();
+    const qint64 moitie = qint64(archive.size() / 2);
+    const QDeadlineTimer limite(10000);
+    while ((progres.isEmpty() || progres.last().at(1).toLongLong() < moitie) && !limite.hasExpired()) progres.wait(100);
+    ASSERT_FALSE(progres.isEmpty());
+    ASSERT_EQ(progres.last().at(1).toLongLong(), moitie);
+    const qint64 total = progres.last().at(2).toLongLong();
+    EXPECT_EQ(total, qint64(archive.size()));
     const QLocale locale;
     EXPECT_EQ(p.info()->text(), QStringLiteral("Téléchargement") + theme::kNbsp + QStringLiteral(": ") +
-                                    locale.toString(2.5, 'f', 1) + theme::kNbsp + QStringLiteral("Mo sur ") +
-                                    locale.toString(10.0, 'f', 1) + theme::kNbsp + QStringLiteral("Mo"));
-    EXPECT_EQ(p.barre()->value(), 250);
+                                    locale.toString(moitie / 1e6, 'f', 1) + theme::kNbsp + QStringLiteral("Mo sur ") +
+                                    locale.toString(total / 1e6, 'f', 1) + theme::kNbsp + QStringLiteral("Mo"));
+    EXPECT_EQ(p.barre()->value(), int(moitie * 1000 / total));
     QTest::mouseClick(p.boutonAnnuler(), Qt::LeftButton);
     EXPECT_FALSE(p.boutonAnnuler()->isEnabled());
     EXPECT_EQ(p.info()->text(), QStringLiteral("Annulation en cours…"));
@@ -249,12 +268,12 @@ TEST_F(FilmSimPanelTest, InstallationShowsProgressCancelsAndEnds) {
     EXPECT_EQ(p.info()->text(), QStringLiteral("Installation annulée."));
     EXPECT_TRUE(p.boutonInstaller()->isVisible());
     // A second run that completes lists the installed film.
-    source.libere = true;
+    catalogue.front().adresse = serveur.url("/f");
     p.lancerInstallation();
     ASSERT_TRUE(fin.wait(10000));
-    EXPECT_TRUE(fin[1][0].toBool());
+    EXPECT_TRUE(fin[1][0].toBool()) << fin[1][1].toString().toStdString();
     EXPECT_EQ(p.info()->text(), QStringLiteral("Simulations installées."));
-    EXPECT_EQ(p.entrees().size(), 1);
+    EXPECT_EQ(p.entrees().size(), int(simulations::curation().size()));
     EXPECT_FALSE(p.boutonInstaller()->isVisible());
 }
 

@@ -206,14 +206,11 @@ EcranAccueil::EcranAccueil(QWidget* parent) : QDialog(parent) {
     // Only what the background queue installs, from a verified source, is
     // offered; otherwise the card says what happens instead.
     bool unModeleInstallable = false;
-    QList<ChoixInstallation> choix;
-    for (const ChoixInstallation& c : ModelInstaller::choixInstallation()) {
-        bool installable = !c.entrees.isEmpty();
-        bool enFile = false;
-        for (int id : c.entrees) {
-            installable = installable && ModelInstaller::installable(id);
-            enFile = enFile || ServiceInstallation::instance()->priseEnCharge(id);
-        }
+    QList<ModelInstaller::Choix> choix;
+    const bool enFile = ServiceInstallation::autorisee();
+    for (const ModelInstaller::Choix& c : ModelInstaller::choixInstallation()) {
+        bool installable = !c.modeles.isEmpty();
+        for (ai::ModelId id : c.modeles) installable = installable && ModelInstaller::installable(id);
         unModeleInstallable = unModeleInstallable || installable;
         if (installable && enFile) choix << c;
     }
@@ -389,7 +386,7 @@ void EcranAccueil::mettreAJourChoixGlobal() {
 
 QList<QString> EcranAccueil::lireChoixModeles() const {
     QList<QString> cles;
-    for (const ChoixInstallation& c : ModelInstaller::choixInstallation()) {
+    for (const ModelInstaller::Choix& c : ModelInstaller::choixInstallation()) {
         const QCheckBox* caseModele = casesModeles_.value(c.cle);
         if (caseModele != nullptr && caseModele->isChecked()) cles.append(c.cle);
     }

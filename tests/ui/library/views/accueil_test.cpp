@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -23,46 +24,45 @@ namespace {
 
 using namespace arl_vues;
 
-// Offers three packages and installs nothing.
-class TransportTroisPaquets : public TransportModeles {
-public:
-    QList<ChoixInstallation> paquets() const override {
-        return {{QStringLiteral("denoise-nafnet.dtmodel"), QStringLiteral("NAFNet"), {0}},
-                {QStringLiteral("upscale-realplksr.dtmodel"), QStringLiteral("RealPLKSR"), {1, 2}},
-                {QStringLiteral("inconnu.dtmodel"), QStringLiteral("?"), {9}}};
-    }
-    bool installer(ai::ModelId, std::function<void(const QString&, qint64, qint64)>,
-                   std::function<void(bool, const QString&)>) override {
-        return false;
-    }
-};
-
-// The three packages come from a verified source and the background queue
-// takes them, unless a test says otherwise.
+// Three packages come from a verified source and the background queue may
+// run, unless a test says otherwise.
 class AccueilTest : public VuesTest {
 protected:
     void SetUp() override {
         VuesTest::SetUp();
         QSettings().clear();
-        installerTransportModeles(&transport);
+        qputenv("ARL_INSTALLATION_MODELES", "1");
+        // The queue the screen starts installs nothing here.
+        ServiceInstallation::instance()->remplacerInstallateur(
+            [](ai::ModelId, const ai::ModelStore&, const ai::ProgressionInstallation&, const std::function<bool()>&) {
+                ai::RapportInstallation r;
+                r.etat = ai::EtatInstallation::SourceIndisponible;
+                r.message = "aucune source dans ce test";
+                return r;
+            });
+        ASSERT_TRUE(attendreFileAuRepos());
         const std::string empreinte(64, 'a');
         ASSERT_TRUE(ai::poserEmpreintesDeReference({{"denoise-nafnet.dtmodel", empreinte},
                                                     {"upscale-realplksr.dtmodel", empreinte},
                                                     {"face-landmarks-mediapipe.dtmodel", empreinte}}));
-        ServiceInstallation::installerFile([](ai::ModelId) { return true; });
     }
     void TearDown() override {
-        ServiceInstallation::installerFile({});
+        EXPECT_TRUE(attendreFileAuRepos());
+        qunsetenv("ARL_INSTALLATION_MODELES");
         ai::poserEmpreintesDeReference({});
-        installerTransportModeles(nullptr);
         qunsetenv("ARL_ACCUEIL");
         VuesTest::TearDown();
+    }
+    static bool attendreFileAuRepos() {
+        const QDeadlineTimer fin(10000);
+        while (ServiceInstallation::instance()->enCours() && !fin.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !ServiceInstallation::instance()->enCours();
     }
     QString descriptionModeles(const EcranAccueil& accueil) {
         const QList<QLabel*> libelles = accueil.findChildren<QLabel*>(QStringLiteral("accueilCarteDescription"));
         return libelles.isEmpty() ? QString() : libelles.last()->text();
     }
-    TransportTroisPaquets transport;
 };
 
 // The models card offers only what will be installed: without a background
@@ -91,8 +91,7 @@ TEST_F(AccueilTest, TheModelsCardPromisesOnlyWhatThisBuildDoes) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        ServiceInstallation::installerFile(c.file ? std::function<bool(ai::ModelId)>([](ai::ModelId) { return true; })
-                                                  : std::function<bool(ai::ModelId)>());
+        qputenv("ARL_INSTALLATION_MODELES", c.file ? "1" : "0");
         if (!c.sources) ASSERT_TRUE(ai::poserEmpreintesDeReference({}));
         EcranAccueil accueil;
         EXPECT_TRUE(accueil.casesModeles().isEmpty());
@@ -128,8 +127,8 @@ TEST_F(AccueilTest, TheGlobalBoxFollowsTheModelsAndNeverClicksToPartial) {
     ASSERT_EQ(accueil.casesModeles().size(), 3);
     EXPECT_EQ(accueil.casesModeles().value(QStringLiteral("upscale-realplksr.dtmodel"))->text(),
               QStringLiteral("Upscaling"));
-    EXPECT_EQ(accueil.casesModeles().value(QStringLiteral("inconnu.dtmodel"))->text(),
-              QStringLiteral("inconnu.dtmodel"));
+    EXPECT_EQ(accueil.casesModeles().value(QStringLiteral("face-landmarks-mediapipe.dtmodel"))->text(),
+              QStringLiteral("Face masks"));
     EXPECT_EQ(accueil.caseTous()->checkState(), Qt::Checked) << "every package by default";
     accueil.casesModeles().value(QStringLiteral("denoise-nafnet.dtmodel"))->setChecked(false);
     EXPECT_EQ(accueil.caseTous()->checkState(), Qt::PartiallyChecked);
@@ -141,7 +140,7 @@ TEST_F(AccueilTest, TheGlobalBoxFollowsTheModelsAndNeverClicksToPartial) {
 }
 
 TEST_F(AccueilTest, EscapeStoresTheChoicesMarksSeenAndStartsTheInstallation) {
-    QSignalSpy demarrages(ServiceInstallation::instance(), &ServiceInstallation::demarrageDemande);
+    QSignalSpy fins(ServiceInstallation::instance(), &ServiceInstallation::terminee);
     EcranAccueil accueil;
     accueil.caseTous()->click();  // all off
     accueil.show();
@@ -153,12 +152,14 @@ TEST_F(AccueilTest, EscapeStoresTheChoicesMarksSeenAndStartsTheInstallation) {
     EXPECT_EQ(reglages.value(QStringLiteral("interface/mode")).toString(), QStringLiteral("expert"));
     EXPECT_TRUE(reglages.contains(ServiceInstallation::kClePaquetsChoisis));
     EXPECT_TRUE(reglages.value(ServiceInstallation::kClePaquetsChoisis).toStringList().isEmpty());
-    EXPECT_EQ(demarrages.size(), 1);
+    // The queue started on the saved empty choice: nothing planned, the run ends at once.
+    ASSERT_TRUE(fins.wait(5000));
+    EXPECT_EQ(ServiceInstallation::instance()->aInstaller(), 0);
     // Kept in the installer's order, unknown keys dropped.
-    EcranAccueil::poserModelesSelectionnes({QStringLiteral("inconnu.dtmodel"), QStringLiteral("zzz"),
+    EcranAccueil::poserModelesSelectionnes({QStringLiteral("face-embedding-sface.dtmodel"), QStringLiteral("zzz"),
                                             QStringLiteral("denoise-nafnet.dtmodel")});
     EXPECT_EQ(EcranAccueil::modelesSelectionnes(),
-              (QList<QString>{QStringLiteral("denoise-nafnet.dtmodel"), QStringLiteral("inconnu.dtmodel")}));
+              (QList<QString>{QStringLiteral("denoise-nafnet.dtmodel"), QStringLiteral("face-embedding-sface.dtmodel")}));
 }
 
 TEST_F(AccueilTest, TheDialogNeverOutgrowsTheScreen) {

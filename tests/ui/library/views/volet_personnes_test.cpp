@@ -2,6 +2,7 @@
 // quality switch, the model's message and download progress, the analysis
 // run (result, cancel, a result of another catalogue), the thumbnails, and
 // the editing commands.
+#include "tests/support/installation_pilotee.h"
 #include "tests/ui/library/views/personnes_test_support.h"
 
 #include <QCheckBox>
@@ -107,21 +108,8 @@ TEST_F(VoletPersonnesTest, ListOrderHeaderThresholdAndTheSwitchWrittenOnce) {
 }
 
 TEST_F(VoletPersonnesTest, ModelMessageAndDownloadProgressInFrench) {
-    struct Transport final : TransportModeles {
-        bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> p,
-                       std::function<void(bool, const QString&)> f) override {
-            modeles.push_back(id);
-            progression = std::move(p);
-            fin = std::move(f);
-            return true;
-        }
-        void annuler(ai::ModelId) override { ++annulations; }
-        std::vector<ai::ModelId> modeles;
-        int annulations = 0;
-        std::function<void(const QString&, qint64, qint64)> progression;
-        std::function<void(bool, const QString&)> fin;
-    } transport;
-    installerTransportModeles(&transport);
+    arl_test::InstallationPilotee transport;
+    ModelInstaller::remplacerInstallateur(transport.fonction());
     const QLocale avant;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     ouvrirPage();
@@ -134,37 +122,39 @@ TEST_F(VoletPersonnesTest, ModelMessageAndDownloadProgressInFrench) {
     EXPECT_FALSE(enfant<QPushButton>("personnes.analyser")->isEnabled());
 
     enfant<QPushButton>("personnes.installer")->click();
-    ASSERT_EQ(transport.modeles, (std::vector<ai::ModelId>{8}));
+    ASSERT_TRUE(transport.attendreAppels(1));
+    ASSERT_EQ(transport.modeles(), (std::vector<ai::ModelId>{8}));
     EXPECT_EQ(texte("personnes.etatAnalyse"), "Téléchargement…");
     EXPECT_TRUE(visible("personnes.progression"));
     EXPECT_FALSE(enfant<QPushButton>("personnes.installer")->isEnabled());
     volet->installerModele();  // nothing while one runs
-    EXPECT_EQ(transport.modeles.size(), 1u);
+    EXPECT_EQ(transport.modeles().size(), 1u);
 
     auto* barre = enfant<BarreChargement>("personnes.progression");
-    transport.progression(QStringLiteral("Téléchargement"), 12300000, 45000000);
+    transport.progression(ai::PhaseInstallation::Telechargement, 12300000, 45000000);
     ASSERT_TRUE(arl_volets::attendre(
         [&] { return texte("personnes.etatAnalyse") == "Téléchargement" + kNb + ": 12,3" + kNb + "Mo sur 45,0" + kNb + "Mo"; },
         5000))
         << texte("personnes.etatAnalyse").toStdString();
     EXPECT_EQ(barre->maximum(), 1000);
     EXPECT_EQ(barre->value(), 273);
-    transport.progression(QStringLiteral("Vérification"), 0, 0);
-    ASSERT_TRUE(arl_volets::attendre([&] { return texte("personnes.etatAnalyse") == "Vérification…"; }, 5000));
+    transport.progression(ai::PhaseInstallation::Verification, 0, 0);
+    const QString titre = QString::fromStdString(ai::infoDuModele(8)->titre);
+    ASSERT_TRUE(arl_volets::attendre([&] { return texte("personnes.etatAnalyse") == titre + " · Vérification…"; }, 5000))
+        << texte("personnes.etatAnalyse").toStdString();
     EXPECT_EQ(barre->maximum(), 0);
 
     // Cancelled: later reports are ignored.
     enfant<QPushButton>("personnes.arreter")->click();
     EXPECT_EQ(texte("personnes.etatAnalyse"), "Annulation en cours…");
-    transport.progression(QStringLiteral("Téléchargement"), 1, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(texte("personnes.etatAnalyse"), "Annulation en cours…");
-    transport.fin(false, QString());
     ASSERT_TRUE(arl_volets::attendre([&] { return texte("personnes.etatAnalyse") == "Installation annulée."; }, 5000));
     EXPECT_TRUE(enfant<QPushButton>("personnes.installer")->isEnabled());
 
+    EXPECT_TRUE(transport.annulationVue());
     QLocale::setDefault(avant);
-    installerTransportModeles(nullptr);
+    ModelInstaller::remplacerInstallateur({});
 }
 
 TEST_F(VoletPersonnesTest, AnalysisResultThenNothingLeftToExamine) {

@@ -1,4 +1,4 @@
-// The local AI models page over a transport of the test: the fine cut-out
+// The local AI models page over an installation of the test: the fine cut-out
 // model's states, its download into the page's store, its cancellation and
 // its removal to the freedesktop Trash.
 
@@ -7,6 +7,7 @@
 #include "ai/installation/model_installer.h"
 #include "ai/model_catalogue.h"
 #include "ai/model_store.h"
+#include "tests/support/installation_pilotee.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 
 #include <QFile>
@@ -29,35 +30,6 @@ using vantorel::ServiceInstallation;
 
 namespace {
 
-// Records what it is asked and lets the test report progress and the end.
-class TransportEssai : public vantorel::TransportModeles {
-public:
-    bool installer(vantorel::ai::ModelId id, std::function<void(const QString&, qint64, qint64)> p,
-                   std::function<void(bool, const QString&)> f) override {
-        return installerDans(id, QString(), std::move(p), std::move(f));
-    }
-    bool installerDans(vantorel::ai::ModelId id, const QString& r,
-                       std::function<void(const QString&, qint64, qint64)> p,
-                       std::function<void(bool, const QString&)> f) override {
-        std::lock_guard<std::mutex> l(m);
-        modele = id;
-        racine = r;
-        progression = std::move(p);
-        fin = std::move(f);
-        return true;
-    }
-    void annuler(vantorel::ai::ModelId id) override {
-        std::lock_guard<std::mutex> l(m);
-        annules << id;
-    }
-    std::mutex m;
-    vantorel::ai::ModelId modele = -1;
-    QString racine;
-    QList<vantorel::ai::ModelId> annules;
-    std::function<void(const QString&, qint64, qint64)> progression;
-    std::function<void(bool, const QString&)> fin;
-};
-
 const vantorel::ai::ModelInfo& modeleFin() {
     const vantorel::ai::ModelInfo* info = vantorel::ai::infoParCle("detourage-birefnet-complet");
     EXPECT_NE(info, nullptr);
@@ -68,7 +40,7 @@ class Modeles : public PreferencesTest {
 protected:
     QTemporaryDir racine;
     QString magasin;
-    TransportEssai transport;
+    arl_test::InstallationPilotee transport;
 
     void SetUp() override {
         PreferencesTest::SetUp();
@@ -78,10 +50,11 @@ protected:
         vantorel::OptionsPreferences o;
         o.magasinDetourage = magasin;
         vantorel::poserOptionsPreferences(o);
-        vantorel::installerTransportModeles(&transport);
+        transport.finSurAnnulation = false;
+        ModelInstaller::remplacerInstallateur(transport.fonction());
     }
     void TearDown() override {
-        vantorel::installerTransportModeles(nullptr);
+        ModelInstaller::remplacerInstallateur({});
         QLocale::setDefault(QLocale::c());
         PreferencesTest::TearDown();
     }
@@ -126,8 +99,10 @@ TEST_F(Modeles, AnEmptyStoreOffersTheDownloadWithItsAnnouncedSize) {
 TEST_F(Modeles, TheDownloadGoesIntoThePagesStoreAndEndsInstalled) {
     PreferencesDialog d;
     bouton(d)->click();
-    EXPECT_EQ(transport.modele, modeleFin().id);
-    EXPECT_EQ(transport.racine, magasin) << "the installer's root is the page's store";
+    ASSERT_TRUE(transport.attendreAppels(1));
+    EXPECT_EQ(transport.modeles(), std::vector<vantorel::ai::ModelId>{modeleFin().id});
+    EXPECT_EQ(transport.racines(), std::vector<std::string>{magasin.toStdString()})
+        << "the installer's root is the page's store";
     auto* barre = enfantNomme<QProgressBar>(d, "modelesIA.fin.avancement");
     EXPECT_EQ(etat(d), u8("Téléchargement…"));
     EXPECT_EQ(bouton(d)->text(), u8("Annuler"));
@@ -138,23 +113,23 @@ TEST_F(Modeles, TheDownloadGoesIntoThePagesStoreAndEndsInstalled) {
     QSignalSpy avance(installateur, &ModelInstaller::progression);
     QSignalSpy fini(installateur, &ModelInstaller::termine);
 
-    transport.progression(u8("Téléchargement"), 0, 0);
+    transport.progression(vantorel::ai::PhaseInstallation::Telechargement, 0, 0);
     ASSERT_TRUE(avance.wait(10000));
     EXPECT_EQ(barre->minimum(), 0);
     EXPECT_EQ(barre->maximum(), 0);
-    transport.progression(u8("Téléchargement"), 500, 1000);
+    transport.progression(vantorel::ai::PhaseInstallation::Telechargement, 500, 1000);
     ASSERT_TRUE(avance.wait(10000));
     EXPECT_EQ(barre->maximum(), 1000);
     EXPECT_EQ(barre->value(), 500);
-    EXPECT_EQ(barre->format(), u8("Téléchargement %p %"));
+    EXPECT_EQ(barre->format(), QString::fromStdString(modeleFin().titre) + u8(" · Téléchargement %p %"));
 
-    // Cancelling asks the transport; the state waits for the end.
+    // Cancelling raises the flag; the state waits for the end.
     bouton(d)->click();
-    EXPECT_EQ(transport.annules, QList<vantorel::ai::ModelId>{modeleFin().id});
+    EXPECT_TRUE(installateur->annulationDemandee());
     EXPECT_EQ(etat(d), u8("Téléchargement…"));
 
     installerFin();
-    transport.fin(true, QString());
+    transport.finir(vantorel::ai::EtatInstallation::Installe);
     ASSERT_TRUE(fini.wait(10000));
     EXPECT_EQ(etat(d), u8("Installé"));
     EXPECT_EQ(bouton(d)->text(), u8("Retirer"));
@@ -167,9 +142,9 @@ TEST_F(Modeles, AFailedDownloadShowsItsMessage) {
     auto* installateur = d.findChild<ModelInstaller*>();
     ASSERT_NE(installateur, nullptr);
     QSignalSpy fini(installateur, &ModelInstaller::termine);
-    transport.fin(false, u8("authenticité invérifiable"));
+    transport.finir(vantorel::ai::EtatInstallation::AuthenticiteInverifiable, "authenticité invérifiable");
     ASSERT_TRUE(fini.wait(10000));
-    EXPECT_EQ(etat(d), u8("authenticité invérifiable"));
+    EXPECT_EQ(etat(d), QString::fromStdString(modeleFin().titre) + u8("\u00A0: authenticité invérifiable"));
     EXPECT_EQ(bouton(d)->text(), u8("Télécharger"));
 }
 

@@ -1,0 +1,96 @@
+// The film-simulation collection installer on its own: refused starts, the
+// folder, and a destruction during a stalled download that returns at once.
+
+#include "ui/presets/film_sim_installer.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tests/ai/installation/serveur_http.h"
+
+namespace vantorel::installateur_films_test {
+namespace {
+
+void application() {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char nom[] = "vt_ui_presets_tests";
+    static char* argv[] = {nom, nullptr};
+    new QApplication(argc, argv);
+}
+
+class InstallateurFilms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        ASSERT_TRUE(maison_.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(maison_.path()));
+    }
+    void TearDown() override { FilmSimInstaller::remplacerCatalogue(nullptr); }
+    QTemporaryDir maison_;
+};
+
+TEST_F(InstallateurFilms, TheFolderAndTheCollectionOffered) {
+    EXPECT_EQ(FilmSimInstaller::racineDesSimulations(),
+              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/filmsim"));
+    ASSERT_NE(FilmSimInstaller::collectionProposee(), nullptr);
+    EXPECT_EQ(FilmSimInstaller::collectionProposee(), &simulations::catalogue().front());
+    EXPECT_EQ(FilmSimInstaller::tailleAnnoncee(), simulations::catalogue().front().tailleAnnoncee);
+    const std::vector<simulations::CollectionInfo> aucune;
+    FilmSimInstaller::remplacerCatalogue(&aucune);
+    EXPECT_EQ(FilmSimInstaller::collectionProposee(), nullptr);
+    EXPECT_EQ(FilmSimInstaller::tailleAnnoncee(), 0);
+    FilmSimInstaller installateur;
+    QSignalSpy fin(&installateur, &FilmSimInstaller::termine);
+    installateur.demanderAnnulation();  // nothing before a start
+    EXPECT_FALSE(installateur.annulationDemandee());
+    EXPECT_FALSE(installateur.lancer());
+    EXPECT_FALSE(installateur.enCours());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fin.isEmpty());
+}
+
+// The panel goes during a download from a server gone silent: the destructor
+// returns within 300 ms and nothing reaches the destroyed installer.
+TEST_F(InstallateurFilms, DestroyedDuringAStalledDownloadItReturnsAtOnce) {
+    arl_test::ServeurHttp serveur(std::string(4 << 20, 'h'));
+    simulations::CollectionInfo c;
+    c.cle = "essai";
+    c.adresse = serveur.url("/moitie/collection.zip");
+    c.titre = "Collection d'essai";
+    c.empreinteSha256 = std::string(64, 'a');
+    c.tailleAnnoncee = 4 << 20;
+    const std::vector<simulations::CollectionInfo> catalogue{c};
+    FilmSimInstaller::remplacerCatalogue(&catalogue);
+    QObject panneau;
+    auto* installateur = new FilmSimInstaller(&panneau);
+    QSignalSpy progres(installateur, &FilmSimInstaller::progression);
+    bool fini = false;
+    QObject::connect(installateur, &FilmSimInstaller::termine, [&fini] { fini = true; });
+    ASSERT_TRUE(installateur->lancer());
+    EXPECT_FALSE(installateur->lancer()) << "one at a time";
+    const QDeadlineTimer limite(10000);
+    while ((progres.isEmpty() || progres.last().at(1).toLongLong() < (2 << 20)) && !limite.hasExpired())
+        progres.wait(50);
+    ASSERT_EQ(progres.last().at(1).toLongLong(), 2 << 20) << "stalled halfway";
+    EXPECT_EQ(progres.last().at(0).toString(), QString::fromUtf8("Téléchargement"));
+    QElapsedTimer t;
+    t.start();
+    delete installateur;
+    const qint64 duree = t.elapsed();
+    std::printf("[figure] film installer destroyed during a stalled download: %lld ms\n",
+                static_cast<long long>(duree));
+    EXPECT_LT(duree, 300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fini);
+}
+
+}  // namespace
+}  // namespace vantorel::installateur_films_test
