@@ -342,7 +342,11 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     choisirMode(std::clamp(QSettings().value(QStringLiteral("autoModes/mode"), 0).toInt(), 0, 2));
 }
 
-PanneauAuto::~PanneauAuto() { attendreFil(); }
+PanneauAuto::~PanneauAuto() {
+    const bool enCours = passeEnCours;
+    attendreFil();
+    if (enCours) sauverParcours(true);
+}
 
 void PanneauAuto::construireBarreRevue() {
     barreRevue = new QWidget(this);
@@ -354,8 +358,10 @@ void PanneauAuto::construireBarreRevue() {
     labelBilan = new QLabel(barreRevue);
     labelBilan->setObjectName(QStringLiteral("autoBilan"));
     labelBilan->setWordWrap(true);
+    labelBilan->setTextFormat(Qt::PlainText);
     labelMotif = creerLibelleSecondaire(QString(), barreRevue, true);
     labelMotif->setObjectName(QStringLiteral("autoMotifSelection"));
+    labelMotif->setTextFormat(Qt::PlainText);
     comboRelecture = new QComboBox(barreRevue);
     comboRelecture->setObjectName(QStringLiteral("autoRelecture"));
     choixRevue = new QWidget(barreRevue);

@@ -4,11 +4,13 @@
 // sets of each mode, the footer with the apply and progress controls, and the
 // review bar that the window places above its pages. Interface thread only.
 
+#include <QDateTime>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "auto/reference_auto.h"
+#include "auto/tri/culling.h"
 #include "auto/vues/panneau_auto_reglages.h"
 #include "auto/vues/contexte_panneau_auto.h"
 
@@ -34,6 +37,7 @@ class QSlider;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vantorel {
 
@@ -102,6 +106,14 @@ struct EtatPassage {
     std::atomic<int> illisibles{0};   // unreadable settings or failed computation
     std::atomic<int> dejaAuRendu{0};  // computed settings equal to the current ones
     std::atomic<int> conservees{0};   // kept for their manual retouches
+    // A culling pass: the photos found, their measures (default until
+    // received) at the same index, each photo's flag at the start, the
+    // settings of the pass. Interface thread only.
+    QList<autotri::PhotoCulling> photosCulling;
+    QList<autotri::MesureCulling> mesures;
+    QHash<qint64, int> drapeauxAvant;
+    autotri::ReglagesCulling reglagesCulling;
+    int mesurees = 0;
 };
 
 // Earlier batch passes the panel can still undo.
@@ -141,6 +153,10 @@ using CalculParPhoto = std::function<bool(const PhotoRecord&, engine::DevelopPar
 // and a last history step "Auto"). Reads the catalogue here, once.
 CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& photos, bool proteger,
                                 const QList<PassagePrecedent>& passages, const PassagePrecedent* courant);
+
+// A stored capture time: ISO 8601 with milliseconds, without, then
+// "yyyy-MM-dd HH:mm:ss"; null when empty.
+QDateTime datePriseStockee(const QString& stockee);
 
 class PanneauAuto : public QDockWidget {
     Q_OBJECT
@@ -189,6 +205,11 @@ public:
     void setRacineModeles(const QString& racine);
     void setDetecteurVisages(Detecteur detecteur);
     bool triAnnulable(const Catalog& catalogue) const;
+    // Replaces the culling pass's image loader (empty: the culling library's).
+    using ChargeurImages = std::function<QImage(const tri::PhotoATrier&, QString* source, QString* erreur)>;
+    void setChargeurImages(ChargeurImages chargeur);
+    // The preview cache handed to the culling loader; empty for the default.
+    void setDossierApercus(const QString& dossier);
 
     // Batch passes. appliquer takes the scope of the combo; appliquerA starts
     // the current mode on these ids (duplicates dropped, first kept), false
@@ -210,6 +231,24 @@ public:
     static void imposerNombreFils(int n);
     // The automatic count for h hardware threads: one per three, 1 to 4.
     static int nombreFilsLot(unsigned h);
+    // The culling pass's workers for m ideal threads: 1 below 4, else m / 2
+    // up to 4.
+    static int nombreFilsCulling(int m);
+
+    // The culling pass: false when no id is in the catalogue.
+    bool lancerCulling(const QList<qint64>& ids);
+    void recevoirMesure(quint64 generation, int index, const autotri::MesureCulling& mesure);
+    // The ends of a pass of that generation (another one's is ignored): the
+    // culling decisions applied, or the batch pass's summary.
+    void finCulling(quint64 generation, bool arrete, bool visagesDisponibles);
+    void finLot(quint64 generation, bool arrete, int illisibles, int dejaAuRendu, int conservees);
+    // The row's text: file name, "  ·  " and verdict, the reasons below.
+    static void composerLigneRaison(QTreeWidgetItem* ligne);
+
+    // The run journal beside the catalogue: written whole, read once per
+    // catalogue (refused while a pass runs).
+    bool sauverParcours(bool interrompu);
+    void chargerParcoursSiNecessaire();
 
     bool passageEnCours() const { return passeEnCours; }
     std::shared_ptr<const EtatPassage> etatDuPassage() const { return etatPassage; }
@@ -220,6 +259,15 @@ public:
     const QList<qint64>& photosDuDernierPassage() const { return photosDernierPassage; }
     const QList<EcritureAuto>& ecrituresPassage() const { return ecritures; }
     const QList<PassagePrecedent>& passagesPrecedents() const { return passages; }
+    const QString& libelleDuPassage() const { return libellePassage; }
+    const QMap<qint32, QList<qint64>>& groupesRafalesPassage() const { return groupesRafales; }
+    const QMap<qint64, qint32>& drapeauxPosesPassage() const { return drapeauxPoses; }
+    bool revueEnAttente() const { return revueActive; }
+    quint64 generationDuPassage() const { return generationPassage; }
+    bool revueIssueDuTri() const { return revueDuTri; }
+    int modeDuPassage() const { return modePassage; }
+    int modeDuDernierLot() const { return modeDernierPassage; }
+    bool dernierEstUnLot() const { return dernierPassageValide; }
 
     // The per-photo computation of a pass of mode `m` over these photos (in
     // pass order). For the retouching, the protection of hand-edited photos
@@ -277,7 +325,12 @@ private:
     void confirmerSuppression();
     bool accepteEcritures() const;
     QList<qint64> idsPortee() const;
-    void chargerParcoursSiNecessaire() {}
+    // The count imposerNombreFils set, 0 for the automatic one.
+    static int nombreFilsImposes();
+    // The batch pass's end once its writes and renders record are done.
+    void terminerLot();
+    // The journal's periodic save while a batch pass writes.
+    void sauverParcoursEnCours();
 
     QString cheminParcours;
     ContextePanneauAuto contexte;
@@ -384,8 +437,15 @@ private:
     QList<PassagePrecedent> passages;
     Mode modeDernierPassage = Culling;
     bool dernierPassageValide = false;
+    // Earlier passes this pass's start let go past the kept ones.
+    int passagesOublies = 0;
     QString racineModeles;
     Detecteur detecteurVisages;
+    ChargeurImages chargeurImages;
+    QString dossierApercus;
+    QMap<qint32, QList<qint64>> groupesRafales;
+    QMap<qint64, qint32> drapeauxPoses;
+    QElapsedTimer depuisParcours;
 
     mutable Lectures lectures_;
     mutable CompteRetenues retenues_;

@@ -137,6 +137,8 @@ void executerLot(TravailLot& t, const taches::Envois<bool>& envois) {
 
 void PanneauAuto::imposerNombreFils(int n) { nombreFilsPourTests.store(std::max(n, 0)); }
 
+int PanneauAuto::nombreFilsImposes() { return nombreFilsPourTests.load(); }
+
 int PanneauAuto::nombreFilsLot(unsigned h) { return h < 3 ? 1 : int(std::min(h / 3, 4u)); }
 
 void PanneauAuto::appliquer() {
@@ -164,8 +166,11 @@ bool PanneauAuto::appliquerA(const QList<qint64>& demandes) {
         dire(tr("Auto%1: aucune des photos visées n'est dans le catalogue.").arg(theme::kNbsp));
         return false;
     }
-    // The culling pass is not part of this build.
-    if (c != nullptr && !c->refuseIfReadOnly() && !ids.isEmpty() && mode == Culling) return false;
+    if (c != nullptr && !c->refuseIfReadOnly() && !ids.isEmpty() && mode == Culling) {
+        if (lancerCulling(ids)) return true;
+        dire(tr("Auto%1: aucune des photos visées n'est dans le catalogue.").arg(theme::kNbsp));
+        return false;
+    }
     QString raison = raisonInactif();
     if (raison.isEmpty()) raison = tr("Auto%1: aucune photo visée.").arg(theme::kNbsp);
     dire(raison);
@@ -195,9 +200,10 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     ++generationPassage;
     modePassage = Mode(m);
     cataloguePassage = QString::fromStdString(c->catalogPath());
+    passagesOublies = 0;
     if (dernierPassageValide && !ecritures.isEmpty()) {
         passages.append(PassagePrecedent{modeDernierPassage, ecritures});
-        while (passages.size() > kPassagesGardes) passages.removeFirst();
+        for (; passages.size() > kPassagesGardes; ++passagesOublies) passages.removeFirst();
     }
     ecritures.clear();
     dernierPassageValide = true;
@@ -215,6 +221,8 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     travail->noteConservee = tr("Cette photo conserve ses retouches manuelles.");
     passeEnCours = true;
     travailLot = travail;
+    sauverParcours(true);
+    depuisParcours.start();
     tacheLot->lancerParEtapes<bool>(
         [travail](const CancelToken&, const taches::Envois<bool>& envois) { executerLot(*travail, envois); },
         [this, travail](bool) {
@@ -363,6 +371,7 @@ void PanneauAuto::ecrireEnAttente(qint64 budgetMicros) {
     aEcrire = std::move(reste);
     if (!rendusEnAttente.empty() && (!depuisRendus.isValid() || depuisRendus.hasExpired(1000))) noterRendus();
     if (!ecrites.isEmpty() && contexte.photosModifiees) contexte.photosModifiees(ecrites);
+    if (!ecrites.isEmpty()) sauverParcoursEnCours();
     if (!aEcrire.empty() && !ecrituresProgrammees) {
         ecrituresProgrammees = true;
         QTimer::singleShot(0, this, [this] {
@@ -416,8 +425,7 @@ void PanneauAuto::noterRendus(bool ici) {
             if (etat) etat->suivisNonEcrits += refus;
             if (rendusEnVol == 0 && finApresRendus) {
                 finApresRendus = false;
-                passeEnCours = false;
-                majEtat();
+                terminerLot();
             }
         });
 }
@@ -456,8 +464,24 @@ void PanneauAuto::finDuFil(quint64 generation) {
         finApresRendus = true;
         return;
     }
+    terminerLot();
+}
+
+void PanneauAuto::terminerLot() {
     passeEnCours = false;
+    if (etatPassage) {
+        const EtatPassage& e = *etatPassage;
+        finLot(generationPassage, e.arret.load(), e.illisibles.load(), e.dejaAuRendu.load(), e.conservees.load());
+    }
+    sauverParcours(false);
     majEtat();
+}
+
+void PanneauAuto::sauverParcoursEnCours() {
+    // At most every two seconds: a crash loses at most that much of the undo records.
+    if (depuisParcours.isValid() && !depuisParcours.hasExpired(2000)) return;
+    sauverParcours(true);
+    depuisParcours.start();
 }
 
 void PanneauAuto::catalogueChange() {
@@ -466,7 +490,9 @@ void PanneauAuto::catalogueChange() {
     if (chargeurVignettes != nullptr) chargeurVignettes->jeterDemandesEnAttente();
     if (barreRevue != nullptr) barreRevue->hide();
     emit revueQuittee();
+    const bool enCours = passeEnCours;
     attendreFil();
+    sauverParcours(enCours);
     aEcrire.clear();
     finEnAttente = false;
     travailLot.reset();
@@ -485,6 +511,12 @@ void PanneauAuto::catalogueChange() {
     aVerifier.clear();
     revueActive = false;
     libellePassage.clear();
+    groupesRafales.clear();
+    drapeauxPoses.clear();
+    if (arbreRaisons != nullptr) arbreRaisons->clear();
+    dernierPassageValide = false;
+    modeDernierPassage = Culling;
+    idRevue = -1;
     majEtat();
 }
 

@@ -143,6 +143,8 @@ TEST_F(PassageLotTest, RefusedStartsSayWhyAndKeepThePreviousReview) {
     ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
     attendreFin(*p);
     ASSERT_EQ(p->ecrituresPassage().size(), 1);
+    EXPECT_EQ(c.messages.value(0), "Rendu" + kNbsp + ": 1 photo réglée.");
+    c.messages.clear();
 
     // Ids none of which is in the catalogue: the last pass's review stays.
     EXPECT_FALSE(p->appliquerA({ce.ids[0] + 100, ce.ids[0] + 101}));
