@@ -38,6 +38,7 @@ class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 
 namespace vantorel {
 
@@ -445,7 +446,7 @@ private:
     QString dossierApercus;
     QMap<qint32, QList<qint64>> groupesRafales;
     QMap<qint64, qint32> drapeauxPoses;
-    QElapsedTimer depuisParcours;
+    QTimer* minuterieParcours = nullptr;
 
     mutable Lectures lectures_;
     mutable CompteRetenues retenues_;

@@ -38,6 +38,8 @@ constexpr qint64 kBudgetEcrituresMicros = 15000;
 constexpr std::size_t kParTour = 128;
 // The results taken in one turn of the event loop, about.
 constexpr qint64 kBudgetTourMs = 10;
+// The journal's save while a batch pass writes, after its first write not saved.
+constexpr int kParcoursEnCoursMs = 2000;
 
 void ajouterSiAbsent(QList<qint64>* liste, qint64 id) {
     if (!liste->contains(id)) liste->append(id);
@@ -222,7 +224,6 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     passeEnCours = true;
     travailLot = travail;
     sauverParcours(true);
-    depuisParcours.start();
     tacheLot->lancerParEtapes<bool>(
         [travail](const CancelToken&, const taches::Envois<bool>& envois) { executerLot(*travail, envois); },
         [this, travail](bool) {
@@ -283,6 +284,7 @@ void PanneauAuto::recevoirReglages(quint64 generation, qint64 id, const QString&
                 ligne->setText(2, notes.join(QStringLiteral(", ")));
                 ligne->setData(0, Qt::UserRole, id);
                 ligne->setData(0, Qt::UserRole + 2, nom);
+                composerLigneRaison(ligne);
             }
         }
     }
@@ -469,6 +471,7 @@ void PanneauAuto::finDuFil(quint64 generation) {
 
 void PanneauAuto::terminerLot() {
     passeEnCours = false;
+    if (minuterieParcours != nullptr) minuterieParcours->stop();
     if (etatPassage) {
         const EtatPassage& e = *etatPassage;
         finLot(generationPassage, e.arret.load(), e.illisibles.load(), e.dejaAuRendu.load(), e.conservees.load());
@@ -478,10 +481,17 @@ void PanneauAuto::terminerLot() {
 }
 
 void PanneauAuto::sauverParcoursEnCours() {
-    // At most every two seconds: a crash loses at most that much of the undo records.
-    if (depuisParcours.isValid() && !depuisParcours.hasExpired(2000)) return;
-    sauverParcours(true);
-    depuisParcours.start();
+    // Two seconds after the first write not saved: a crash loses at most
+    // that much of the undo records, and the journal is never saved per photo.
+    if (minuterieParcours == nullptr) {
+        minuterieParcours = new QTimer(this);
+        minuterieParcours->setSingleShot(true);
+        minuterieParcours->setInterval(kParcoursEnCoursMs);
+        connect(minuterieParcours, &QTimer::timeout, this, [this] {
+            if (passeEnCours) sauverParcours(true);
+        });
+    }
+    if (!minuterieParcours->isActive()) minuterieParcours->start();
 }
 
 void PanneauAuto::catalogueChange() {
@@ -492,6 +502,7 @@ void PanneauAuto::catalogueChange() {
     emit revueQuittee();
     const bool enCours = passeEnCours;
     attendreFil();
+    if (minuterieParcours != nullptr) minuterieParcours->stop();
     sauverParcours(enCours);
     aEcrire.clear();
     finEnAttente = false;

@@ -28,10 +28,16 @@ public:
         std::lock_guard<std::mutex> v(m_);
         retenu_ = true;
     }
+    // The first n calls go through, the others are held.
+    void retenirApres(int n) {
+        std::lock_guard<std::mutex> v(m_);
+        libres_ = n;
+    }
     void lacher() {
         {
             std::lock_guard<std::mutex> v(m_);
             retenu_ = false;
+            libres_ = -1;
         }
         cv_.notify_all();
     }
@@ -43,11 +49,12 @@ public:
 
     bool autoPourPhoto(const QString& chemin, double, const ReglagesAuto&, engine::DevelopParams* out,
                        autoedit::ResultatAuto*) override {
-        ++appels;
+        const int rang = ++appels;
         ++enCours;
         {
             std::unique_lock<std::mutex> v(m_);
-            while (retenu_ && !(etat_ && etat_->arret.load())) cv_.wait_for(v, std::chrono::milliseconds(2));
+            while ((retenu_ || (libres_ >= 0 && rang > libres_)) && !(etat_ && etat_->arret.load()))
+                cv_.wait_for(v, std::chrono::milliseconds(2));
         }
         --enCours;
         if (chemin.endsWith(QLatin1String("echec"))) return false;
@@ -76,6 +83,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     bool retenu_ = false;
+    int libres_ = -1;
     std::shared_ptr<const EtatPassage> etat_;
 };
 

@@ -23,8 +23,6 @@
 #include "catalog/catalog.h"
 #include "ui/library/magasin_culling.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
-
 namespace vantorel::essaisculling {
 namespace {
 

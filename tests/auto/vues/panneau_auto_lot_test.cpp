@@ -225,7 +225,8 @@ TEST_F(PassageLotTest, UnchangedAndKeptPhotosAreCountedAndGetAReviewRow) {
     ASSERT_NE(arbre, nullptr);
     ASSERT_EQ(arbre->topLevelItemCount(), 1);
     const QTreeWidgetItem* ligne = arbre->topLevelItem(0);
-    EXPECT_EQ(ligne->text(0), "b.jpg");
+    EXPECT_EQ(ligne->text(0), "b.jpg  \u00b7  Rendu à vérifier\nCette photo conserve ses retouches manuelles.");
+    EXPECT_EQ(ligne->data(0, Qt::UserRole + 2).toString(), "b.jpg");
     EXPECT_EQ(ligne->text(1), "Rendu à vérifier");
     EXPECT_EQ(ligne->text(2), "Cette photo conserve ses retouches manuelles.");
     EXPECT_EQ(ligne->data(0, Qt::UserRole).toLongLong(), ce.ids[1]);
@@ -337,6 +338,8 @@ TEST_F(PassageLotTest, TheUndoRecordsKeepTheTwentyLatestEarlierPasses) {
         attendreFin(*p);
         ASSERT_EQ(p->ecrituresPassage().size(), 1);
         EXPECT_EQ(p->passagesPrecedents().size(), std::min(i - 1, kPassagesGardes));
+        // The pass that lets an earlier one go says so.
+        EXPECT_EQ(p->libelleDuPassage().contains("ne s’annulent plus ici"), i > kPassagesGardes + 1) << i;
     }
     // The oldest kept earlier pass wrote the photo's third exposure.
     const EcritureAuto& plusAncienne = p->passagesPrecedents().front().ecritures.front();

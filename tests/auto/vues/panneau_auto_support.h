@@ -12,6 +12,11 @@
 #include "auto/vues/panneau_auto.h"
 #include "tests/auto/vues/tri_vues_support.h"
 
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
 namespace vantorel {
 
 namespace essaispanneau {
