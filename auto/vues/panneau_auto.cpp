@@ -114,6 +114,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     setObjectName(QStringLiteral("dockAuto"));
     tacheLot = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
     tacheRendus = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
+    tacheParcours = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
     replierSectionsAutoUneFois();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable);
@@ -346,6 +347,7 @@ PanneauAuto::~PanneauAuto() {
     const bool enCours = passeEnCours;
     attendreFil();
     if (enCours) sauverParcours(true);
+    attendreParcours();
 }
 
 void PanneauAuto::construireBarreRevue() {

@@ -47,6 +47,7 @@ class CollapsibleSection;
 class ThumbnailLoader;
 struct PhotoRecord;
 struct TravailLot;
+struct InstantaneParcours;
 namespace engine {
 struct DevelopParams;
 }
@@ -250,6 +251,8 @@ public:
     // catalogue (refused while a pass runs).
     bool sauverParcours(bool interrompu);
     void chargerParcoursSiNecessaire();
+    // Waits for the journal's saves made in the background.
+    void attendreParcours();
 
     bool passageEnCours() const { return passeEnCours; }
     std::shared_ptr<const EtatPassage> etatDuPassage() const { return etatPassage; }
@@ -332,6 +335,11 @@ private:
     void terminerLot();
     // The journal's periodic save while a batch pass writes.
     void sauverParcoursEnCours();
+    // The run state to save, or null when no save may be made.
+    std::shared_ptr<InstantaneParcours> instantaneParcours(bool interrompu);
+    // The state is taken here, the file written on the writes' pool.
+    void sauverParcoursEnFond(bool interrompu);
+    void noterEchecParcours();
 
     QString cheminParcours;
     ContextePanneauAuto contexte;
@@ -447,6 +455,10 @@ private:
     QMap<qint32, QList<qint64>> groupesRafales;
     QMap<qint64, qint32> drapeauxPoses;
     QTimer* minuterieParcours = nullptr;
+    std::unique_ptr<taches::GroupeTaches> tacheParcours;
+    // The file path of each photo of the run and its undo records, as read
+    // when its pass started: the journal's identities.
+    QHash<qint64, QString> cheminsPassage;
 
     mutable Lectures lectures_;
     mutable CompteRetenues retenues_;

@@ -135,6 +135,7 @@ bool PanneauAuto::lancerCulling(const QList<qint64>& ids) {
         p.reglages = r->develop_params.str();
         p.dateCapture = QString::fromStdString(r->captured_at.str());
         aCharger.push_back(p);
+        cheminsPassage.insert(id, p.chemin);
         etat->drapeauxAvant.insert(id, r->flag);
         autotri::PhotoCulling pc;
         pc.id = id;
@@ -176,7 +177,7 @@ bool PanneauAuto::lancerCulling(const QList<qint64>& ids) {
     t.chargeur = chargeurImages;
     t.detecteur = detecteurVisages;
     passeEnCours = true;
-    sauverParcours(true);
+    sauverParcoursEnFond(true);
     tacheLot->lancerParEtapes<MessageCulling>(
         [t = std::move(t)](const CancelToken&, const taches::Envois<MessageCulling>& envois) {
             executerCulling(t, envois);

@@ -202,6 +202,7 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     ++generationPassage;
     modePassage = Mode(m);
     cataloguePassage = QString::fromStdString(c->catalogPath());
+    for (const PhotoRecord& r : photos) cheminsPassage.insert(r.id, QString::fromStdString(r.file_path.str()));
     passagesOublies = 0;
     if (dernierPassageValide && !ecritures.isEmpty()) {
         passages.append(PassagePrecedent{modeDernierPassage, ecritures});
@@ -223,7 +224,7 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     travail->noteConservee = tr("Cette photo conserve ses retouches manuelles.");
     passeEnCours = true;
     travailLot = travail;
-    sauverParcours(true);
+    sauverParcoursEnFond(true);
     tacheLot->lancerParEtapes<bool>(
         [travail](const CancelToken&, const taches::Envois<bool>& envois) { executerLot(*travail, envois); },
         [this, travail](bool) {
@@ -336,7 +337,10 @@ void PanneauAuto::ecrireEnAttente(qint64 budgetMicros) {
             ++e.laissees;
             continue;
         }
-        if (vus.contains(w.id) || jsonCanonique(QString::fromStdString(*it)) != jsonCanonique(w.avant)) {
+        // The same text needs no reading; another one is compared by its settings.
+        const bool inchange =
+            w.avant.toStdString() == *it || jsonCanonique(QString::fromStdString(*it)) == jsonCanonique(w.avant);
+        if (vus.contains(w.id) || !inchange) {
             ++e.laissees;
             resultats.append(w.id);
             continue;
@@ -476,7 +480,7 @@ void PanneauAuto::terminerLot() {
         const EtatPassage& e = *etatPassage;
         finLot(generationPassage, e.arret.load(), e.illisibles.load(), e.dejaAuRendu.load(), e.conservees.load());
     }
-    sauverParcours(false);
+    sauverParcoursEnFond(false);
     majEtat();
 }
 
@@ -488,7 +492,7 @@ void PanneauAuto::sauverParcoursEnCours() {
         minuterieParcours->setSingleShot(true);
         minuterieParcours->setInterval(kParcoursEnCoursMs);
         connect(minuterieParcours, &QTimer::timeout, this, [this] {
-            if (passeEnCours) sauverParcours(true);
+            if (passeEnCours) sauverParcoursEnFond(true);
         });
     }
     if (!minuterieParcours->isActive()) minuterieParcours->start();
@@ -510,6 +514,7 @@ void PanneauAuto::catalogueChange() {
     noterRendus(true);
     cheminParcours.clear();
     cataloguePassage.clear();
+    cheminsPassage.clear();
     etatPassage.reset();
     ++generationPassage;
     ecritures.clear();

@@ -10,9 +10,15 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
+#include <QHash>
+#include <QMap>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "ui/tasks/taches.h"
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -25,21 +31,76 @@ const QString kSuffixeParcours = QStringLiteral(".auto-parcours.json");
 // A journal larger than this is refused unread.
 constexpr qint64 kTailleMaxParcours = qint64(512) * 1024 * 1024;
 
-QJsonArray idsEnJson(const QList<qint64>& ids) {
-    QJsonArray a;
-    for (qint64 id : ids) a.append(QString::number(id));
-    return a;
+// A compact JSON writer: the journal holds thousands of settings texts, which
+// this writes in one pass where building a document would copy each twice.
+class EcrivainJson {
+public:
+    QByteArray texte;
+
+    void brut(const char* b) { texte.append(b); }
+    void virgule(bool* premier) {
+        if (!*premier) texte.append(',');
+        *premier = false;
+    }
+    void chaine(const QString& s) {
+        const QByteArray u = s.toUtf8();
+        texte.append('"');
+        const char* debut = u.constData();
+        const char* const fin = debut + u.size();
+        for (const char* p = debut; p != fin; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c != '"' && c != '\\' && c >= 0x20) continue;
+            texte.append(debut, p - debut);
+            if (c == '"' || c == '\\') {
+                const char echappe[] = {'\\', *p, 0};
+                texte.append(echappe);
+            } else {
+                static const char kHex[] = "0123456789abcdef";
+                const char echappe[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15], 0};
+                texte.append(echappe);
+            }
+            debut = p + 1;
+        }
+        texte.append(debut, fin - debut);
+        texte.append('"');
+    }
+    void cle(const char* nom, bool* premier) {
+        virgule(premier);
+        texte.append('"');
+        texte.append(nom);
+        texte.append("\":");
+    }
+    void nombre(qint64 n) { texte.append(QByteArray::number(n)); }
+    void booleen(bool b) { texte.append(b ? "true" : "false"); }
+};
+
+void idsEnJson(EcrivainJson* j, const QList<qint64>& ids) {
+    j->brut("[");
+    bool premier = true;
+    for (qint64 id : ids) {
+        j->virgule(&premier);
+        j->texte.append('"');
+        j->nombre(id);
+        j->texte.append('"');
+    }
+    j->brut("]");
 }
 
-QJsonArray ecrituresEnJson(QSet<qint64>* vus, const QList<EcritureAuto>& ecritures) {
-    QJsonArray a;
+void ecrituresEnJson(EcrivainJson* j, QSet<qint64>* vus, const QList<EcritureAuto>& ecritures) {
+    j->brut("[");
+    bool premier = true;
     for (const EcritureAuto& w : ecritures) {
         vus->insert(w.id);
-        a.append(QJsonObject{{QStringLiteral("id"), QString::number(w.id)},
-                             {QStringLiteral("avant"), w.avant},
-                             {QStringLiteral("ecrit"), w.ecrit}});
+        j->virgule(&premier);
+        j->brut("{\"id\":\"");
+        j->nombre(w.id);
+        j->brut("\",\"avant\":");
+        j->chaine(w.avant);
+        j->brut(",\"ecrit\":");
+        j->chaine(w.ecrit);
+        j->brut("}");
     }
-    return a;
+    j->brut("]");
 }
 
 // A decimal id string; false for anything else.
@@ -86,81 +147,235 @@ int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
 
 }  // namespace
 
-bool PanneauAuto::sauverParcours(bool interrompu) {
+// What a save writes: copies of the run state (shared, not deep), so that
+// the text can be made on another thread.
+struct InstantaneParcours {
+    struct Ligne {
+        qint64 id = 0;
+        int groupe = 0;
+        QString photo, avis, motif;
+    };
+    QString fichier;
+    QString catalogue;
+    bool interrompu = false;
+    QString bilan;
+    bool validationTri = false, issuTri = false, dernierEstLot = false;
+    int mode = 0, dernierMode = 0, modePassage = 0;
+    QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
+    QList<EcritureAuto> ecritures;
+    QList<PassagePrecedent> precedents;
+    QHash<qint64, QString> chemins;
+    QMap<qint32, QList<qint64>> groupes;
+    QMap<qint64, qint32> drapeaux;
+    std::vector<Ligne> raisons;
+};
+
+namespace {
+
+QByteArray texteParcours(const InstantaneParcours& e) {
+    EcrivainJson j;
+    j.texte.reserve(1 << 16);
+    bool premier = true;
+    j.brut("{");
+    j.cle("version", &premier);
+    j.nombre(1);
+    j.cle("catalogue", &premier);
+    j.chaine(e.catalogue);
+    j.cle("interrompu", &premier);
+    j.booleen(e.interrompu);
+    j.cle("bilan", &premier);
+    j.chaine(e.bilan);
+    j.cle("validationTri", &premier);
+    j.booleen(e.validationTri);
+    j.cle("issuTri", &premier);
+    j.booleen(e.issuTri);
+    j.cle("mode", &premier);
+    j.nombre(e.mode);
+    j.cle("dernierMode", &premier);
+    j.nombre(e.dernierMode);
+    j.cle("dernierEstLot", &premier);
+    j.booleen(e.dernierEstLot);
+    const std::pair<const char*, const QList<qint64>*> listes[] = {
+        {"photos", &e.photos}, {"resultats", &e.resultats}, {"modifiees", &e.modifiees}};
+    for (const auto& [nom, liste] : listes) {
+        j.cle(nom, &premier);
+        idsEnJson(&j, *liste);
+    }
+    j.cle("modePassage", &premier);
+    j.nombre(e.modePassage);
+    j.cle("echecs", &premier);
+    idsEnJson(&j, e.echecs);
+    j.cle("aVerifier", &premier);
+    idsEnJson(&j, e.aVerifier);
+    QSet<qint64> nommes(e.photos.cbegin(), e.photos.cend());
+    j.cle("ecritures", &premier);
+    ecrituresEnJson(&j, &nommes, e.ecritures);
+    j.cle("precedents", &premier);
+    j.brut("[");
+    bool premierPassage = true;
+    for (const PassagePrecedent& p : e.precedents) {
+        j.virgule(&premierPassage);
+        j.brut("{\"mode\":");
+        j.nombre(p.mode);
+        j.brut(",\"ecritures\":");
+        ecrituresEnJson(&j, &nommes, p.ecritures);
+        j.brut("}");
+    }
+    j.brut("]");
+    j.cle("identites", &premier);
+    j.brut("[");
+    bool premiereIdentite = true;
+    for (qint64 id : std::as_const(nommes)) {
+        const auto it = e.chemins.constFind(id);
+        if (it == e.chemins.cend()) continue;
+        j.virgule(&premiereIdentite);
+        j.brut("{\"id\":\"");
+        j.nombre(id);
+        j.brut("\",\"chemin\":");
+        j.chaine(*it);
+        j.brut("}");
+    }
+    j.brut("]");
+    j.cle("groupes", &premier);
+    j.brut("{");
+    bool premierGroupe = true;
+    for (auto it = e.groupes.cbegin(); it != e.groupes.cend(); ++it) {
+        j.virgule(&premierGroupe);
+        j.chaine(QString::number(it.key()));
+        j.brut(":");
+        idsEnJson(&j, it.value());
+    }
+    j.brut("}");
+    j.cle("drapeaux", &premier);
+    j.brut("{");
+    bool premierDrapeau = true;
+    for (auto it = e.drapeaux.cbegin(); it != e.drapeaux.cend(); ++it) {
+        j.virgule(&premierDrapeau);
+        j.chaine(QString::number(it.key()));
+        j.brut(":");
+        j.nombre(it.value());
+    }
+    j.brut("}");
+    j.cle("raisons", &premier);
+    j.brut("[");
+    bool premiereLigne = true;
+    for (const InstantaneParcours::Ligne& l : e.raisons) {
+        j.virgule(&premiereLigne);
+        j.brut("{\"id\":\"");
+        j.nombre(l.id);
+        j.brut("\",\"groupe\":");
+        j.nombre(l.groupe);
+        j.brut(",\"photo\":");
+        j.chaine(l.photo);
+        j.brut(",\"avis\":");
+        j.chaine(l.avis);
+        j.brut(",\"motif\":");
+        j.chaine(l.motif);
+        j.brut("}");
+    }
+    j.brut("]}");
+    return std::move(j.texte);
+}
+
+// Replaces the file only once the whole text is written.
+bool ecrireFichierParcours(const InstantaneParcours& e) {
+    const QByteArray texte = texteParcours(e);
+    QSaveFile fichier(e.fichier);
+    if (fichier.open(QIODevice::WriteOnly) && fichier.write(texte) == texte.size() && fichier.commit()) return true;
+    fichier.cancelWriting();
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interrompu) {
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (cataloguePassage.isEmpty() || c == nullptr || c->isReadOnly() ||
         QString::fromStdString(c->catalogPath()) != cataloguePassage)
-        return false;
-    QJsonObject o;
-    o.insert(QStringLiteral("version"), 1);
-    o.insert(QStringLiteral("catalogue"), cataloguePassage);
-    o.insert(QStringLiteral("interrompu"), interrompu);
-    QString bilan = libellePassage;
+        return nullptr;
+    auto e = std::make_shared<InstantaneParcours>();
+    e->fichier = cataloguePassage + kSuffixeParcours;
+    e->catalogue = cataloguePassage;
+    e->interrompu = interrompu;
+    e->bilan = libellePassage;
     const QString tetes[] = {tr("Tri à relire. Validez vos choix."), tr("Parcours Auto repris.")};
-    const qsizetype saut = bilan.indexOf(QLatin1Char('\n'));
+    const qsizetype saut = e->bilan.indexOf(QLatin1Char('\n'));
     for (const QString& tete : tetes)
-        if (saut >= 0 && bilan.startsWith(tete)) {
-            bilan = bilan.mid(saut + 1);
+        if (saut >= 0 && e->bilan.startsWith(tete)) {
+            e->bilan = e->bilan.mid(saut + 1);
             break;
         }
-    o.insert(QStringLiteral("bilan"), bilan);
-    o.insert(QStringLiteral("validationTri"), revueActive);
-    o.insert(QStringLiteral("issuTri"), revueDuTri);
-    o.insert(QStringLiteral("mode"), int(mode));
-    o.insert(QStringLiteral("dernierMode"), int(modeDernierPassage));
-    o.insert(QStringLiteral("dernierEstLot"), dernierPassageValide);
-    o.insert(QStringLiteral("photos"), idsEnJson(photosDernierPassage));
-    o.insert(QStringLiteral("resultats"), idsEnJson(resultats));
-    o.insert(QStringLiteral("modifiees"), idsEnJson(modifiees));
-    o.insert(QStringLiteral("modePassage"), int(modePassage));
-    o.insert(QStringLiteral("echecs"), idsEnJson(echecs));
-    o.insert(QStringLiteral("aVerifier"), idsEnJson(aVerifier));
-    QSet<qint64> nommes(photosDernierPassage.cbegin(), photosDernierPassage.cend());
-    o.insert(QStringLiteral("ecritures"), ecrituresEnJson(&nommes, ecritures));
-    QJsonArray precedents;
+    e->validationTri = revueActive;
+    e->issuTri = revueDuTri;
+    e->mode = int(mode);
+    e->dernierMode = int(modeDernierPassage);
+    e->dernierEstLot = dernierPassageValide;
+    e->modePassage = int(modePassage);
+    e->photos = photosDernierPassage;
+    e->resultats = resultats;
+    e->modifiees = modifiees;
+    e->echecs = echecs;
+    e->aVerifier = aVerifier;
+    e->ecritures = ecritures;
+    e->precedents = passages;
+    // Each photo with its path: what a load checks the photos against. The
+    // paths the run already read are taken as they were; the others in one query.
+    std::vector<std::int64_t> inconnus;
+    auto noter = [&](qint64 id) {
+        if (!cheminsPassage.contains(id)) inconnus.push_back(id);
+    };
+    for (qint64 id : std::as_const(photosDernierPassage)) noter(id);
+    for (const EcritureAuto& w : std::as_const(ecritures)) noter(w.id);
     for (const PassagePrecedent& p : std::as_const(passages))
-        precedents.append(QJsonObject{{QStringLiteral("mode"), p.mode},
-                                      {QStringLiteral("ecritures"), ecrituresEnJson(&nommes, p.ecritures)}});
-    o.insert(QStringLiteral("precedents"), precedents);
-    // Each photo with its path, in one query: what a load checks the photos against.
-    std::vector<std::int64_t> demandes(nommes.cbegin(), nommes.cend());
-    std::sort(demandes.begin(), demandes.end());
-    QJsonArray identites;
-    for (const PhotoRecord& r : c->photosByIds(demandes))
-        identites.append(QJsonObject{{QStringLiteral("id"), QString::number(r.id)},
-                                     {QStringLiteral("chemin"), QString::fromStdString(r.file_path.str())}});
-    o.insert(QStringLiteral("identites"), identites);
-    QJsonObject groupes;
-    for (auto it = groupesRafales.cbegin(); it != groupesRafales.cend(); ++it)
-        groupes.insert(QString::number(it.key()), idsEnJson(it.value()));
-    o.insert(QStringLiteral("groupes"), groupes);
-    QJsonObject drapeaux;
-    for (auto it = drapeauxPoses.cbegin(); it != drapeauxPoses.cend(); ++it)
-        drapeaux.insert(QString::number(it.key()), it.value());
-    o.insert(QStringLiteral("drapeaux"), drapeaux);
-    QJsonArray raisons;
+        for (const EcritureAuto& w : p.ecritures) noter(w.id);
+    if (!inconnus.empty()) {
+        std::sort(inconnus.begin(), inconnus.end());
+        inconnus.erase(std::unique(inconnus.begin(), inconnus.end()), inconnus.end());
+        for (const PhotoRecord& r : c->photosByIds(inconnus))
+            cheminsPassage.insert(r.id, QString::fromStdString(r.file_path.str()));
+    }
+    e->chemins = cheminsPassage;
+    e->groupes = groupesRafales;
+    e->drapeaux = drapeauxPoses;
     for (int i = 0; arbreRaisons != nullptr && i < arbreRaisons->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* l = arbreRaisons->topLevelItem(i);
-        raisons.append(QJsonObject{{QStringLiteral("id"), QString::number(l->data(0, Qt::UserRole).toLongLong())},
-                                   {QStringLiteral("groupe"), l->data(0, Qt::UserRole + 1).toInt()},
-                                   {QStringLiteral("photo"), l->data(0, Qt::UserRole + 2).toString()},
-                                   {QStringLiteral("avis"), l->text(1)},
-                                   {QStringLiteral("motif"), l->text(2)}});
+        e->raisons.push_back({l->data(0, Qt::UserRole).toLongLong(), l->data(0, Qt::UserRole + 1).toInt(),
+                              l->data(0, Qt::UserRole + 2).toString(), l->text(1), l->text(2)});
     }
-    o.insert(QStringLiteral("raisons"), raisons);
+    return e;
+}
 
-    const QByteArray texte = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    QSaveFile fichier(cataloguePassage + kSuffixeParcours);
-    const bool ecrit = fichier.open(QIODevice::WriteOnly) && fichier.write(texte) == texte.size() && fichier.commit();
-    if (ecrit) return true;
-    fichier.cancelWriting();
+void PanneauAuto::noterEchecParcours() {
     const QString echec =
         tr("Le suivi Auto n’a pas pu être enregistré. Gardez ce catalogue ouvert pour conserver son annulation.");
-    if (!libellePassage.contains(echec)) {
-        if (!libellePassage.isEmpty()) libellePassage += QLatin1Char('\n');
-        libellePassage += echec;
-    }
+    if (libellePassage.contains(echec)) return;
+    if (!libellePassage.isEmpty()) libellePassage += QLatin1Char('\n');
+    libellePassage += echec;
+}
+
+bool PanneauAuto::sauverParcours(bool interrompu) {
+    attendreParcours();
+    const std::shared_ptr<InstantaneParcours> e = instantaneParcours(interrompu);
+    if (!e) return false;
+    if (ecrireFichierParcours(*e)) return true;
+    noterEchecParcours();
     return false;
+}
+
+void PanneauAuto::sauverParcoursEnFond(bool interrompu) {
+    const std::shared_ptr<InstantaneParcours> e = instantaneParcours(interrompu);
+    if (!e) return;
+    // One save at a time, in order, on the writes' pool.
+    tacheParcours->lancer([e](const CancelToken&) { return ecrireFichierParcours(*e); },
+                          [this](bool ecrit) {
+                              if (ecrit) return;
+                              noterEchecParcours();
+                              majEtat();
+                          });
+}
+
+void PanneauAuto::attendreParcours() {
+    if (tacheParcours) tacheParcours->attendre();
 }
 
 void PanneauAuto::chargerParcoursSiNecessaire() {
@@ -204,9 +419,13 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
     QHash<qint64, PhotoRecord> lus;
     for (PhotoRecord& r : c->photosByIds(demandes)) lus.insert(r.id, std::move(r));
     QSet<qint64> valides;
+    cheminsPassage.clear();
     for (const auto& [id, cheminPhoto] : std::as_const(annonces)) {
         const auto it = lus.constFind(id);
-        if (it != lus.cend() && QString::fromStdString(it->file_path.str()) == cheminPhoto) valides.insert(id);
+        if (it != lus.cend() && QString::fromStdString(it->file_path.str()) == cheminPhoto) {
+            valides.insert(id);
+            cheminsPassage.insert(id, cheminPhoto);
+        }
     }
 
     cataloguePassage = chemin;

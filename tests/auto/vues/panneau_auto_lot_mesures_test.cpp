@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +75,23 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     std::printf("preparation %lld ms, pass %lld ms, longest stall %lld ms, written %d, kept %d\n",
                 static_cast<long long>(preparation), static_cast<long long>(passage),
                 static_cast<long long>(plusLong), e->ecrites, e->conservees.load());
+    p.attendreParcours();
+    horloge.restart();
+    EXPECT_TRUE(p.sauverParcours(false));
+    const qint64 sauvegarde = horloge.elapsed();
+    const QFileInfo journal(QString::fromStdString(chemin) + ".auto-parcours.json");
+    // Read back by another panel, each photo checked against the catalogue.
+    essaispanneau::Contexte c2;
+    c2.catalogue = c.catalogue;
+    horloge.restart();
+    PanneauAuto relu(c2.fabriquer(), nullptr);
+    relu.chargerParcoursSiNecessaire();
+    const qint64 lecture = horloge.elapsed();
+    std::printf("journal save %lld ms, load %lld ms, %lld bytes, %lld writes\n", static_cast<long long>(sauvegarde),
+                static_cast<long long>(lecture), static_cast<long long>(journal.size()),
+                static_cast<long long>(relu.ecrituresPassage().size()));
+    EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
+    EXPECT_LE(plusLong, 50);
     EXPECT_EQ(e->recues, unsigned(forme.photos));
     EXPECT_EQ(e->ecrites + e->conservees, forme.photos);
     EXPECT_LE(preparation, 1000);

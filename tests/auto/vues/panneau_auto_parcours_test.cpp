@@ -145,6 +145,7 @@ TEST_F(ParcoursTest, ABatchPassAndItsUndoRecordsComeBack) {
         attendreFin(*p);
     }
     ASSERT_EQ(p->passagesPrecedents().size(), 1);
+    p->attendreParcours();
     Contexte c2;
     c2.catalogue = ce.catalogue;
     auto q = relire(c2);
