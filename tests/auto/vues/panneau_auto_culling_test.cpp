@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QJsonObject>
@@ -377,6 +379,117 @@ TEST(LigneRaison, NameVerdictAndReasons) {
         EXPECT_EQ(l.toolTip(0), k.motifs);
     }
     PanneauAuto::composerLigneRaison(nullptr);
+}
+
+}  // namespace
+}  // namespace vantorel::essaisculling
+
+namespace vantorel::essaisculling {
+namespace {
+
+// The real loader over the camera files of the test data: every photo gets
+// a decision, the flags set are those the culling memory read back records.
+TEST(PassageCullingFichiers, CameraFilesGetFlagsAndAMemoryTheLibraryReads) {
+    const QDir donnees(QStringLiteral(ARL_TESTDATA_DIR));
+    QStringList fichiers;
+    for (const QString& nom : QDir(donnees.filePath("jpeg")).entryList({"*.JPG", "*.jpg", "*.HEIC"}, QDir::Files, QDir::Name))
+        fichiers << donnees.filePath("jpeg/" + nom);
+    if (QFileInfo::exists(donnees.filePath("raw/colorchart.dng"))) fichiers << donnees.filePath("raw/colorchart.dng");
+    if (fichiers.size() < 2) GTEST_SKIP() << "no test data in " << ARL_TESTDATA_DIR;
+    essaispanneau::preparer();
+    testsupport::TempDir dossier;
+    std::string erreur;
+    Contexte c;
+    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(dossier.path().string() + "/reel.vtcat", &erreur));
+    ASSERT_TRUE(c.catalogue) << erreur;
+    QList<qint64> ids;
+    for (const QString& f : fichiers) {
+        PhotoRecord r;
+        r.file_path = SharedText(f.toStdString());
+        r.file_name = SharedText(QFileInfo(f).fileName().toStdString());
+        const std::optional<std::int64_t> id = c.catalogue->addPhoto(r, &erreur);
+        ASSERT_TRUE(id) << erreur;
+        ids << *id;
+    }
+    QTemporaryDir apercus, sansModeles;
+    PanneauAuto p(c.fabriquer(), nullptr);
+    p.choisirMode(PanneauAuto::Culling);
+    p.setRacineModeles(sansModeles.path());
+    p.setDossierApercus(apercus.path());
+    ASSERT_TRUE(p.appliquerA(ids));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 240000);
+    EXPECT_TRUE(p.libelleDuPassage().startsWith("Culling\u00a0: ")) << p.libelleDuPassage().toStdString();
+    EXPECT_TRUE(p.revueEnAttente());
+    const auto e = p.etatDuPassage();
+    ASSERT_TRUE(e);
+    int mesurees = 0;
+    for (const autotri::MesureCulling& m : e->mesures) mesurees += m.valide ? 1 : 0;
+    EXPECT_GE(mesurees, 2);
+    EXPECT_FALSE(p.drapeauxPosesPassage().isEmpty());
+
+    autotri::MagasinCulling memoire;
+    ASSERT_TRUE(memoire.charger(autotri::MagasinCulling::cheminPourCatalogue(QString::fromStdString(c.catalogue->catalogPath()))));
+    ASSERT_EQ(memoire.dernierPassage.size(), p.drapeauxPosesPassage().size());
+    for (const autotri::MagasinCulling::Entree& entree : memoire.dernierPassage) {
+        EXPECT_EQ(p.drapeauxPosesPassage().value(entree.id), entree.pose) << entree.id;
+        EXPECT_EQ(c.catalogue->photoById(entree.id)->flag, entree.pose) << entree.id;
+        EXPECT_EQ(entree.avant, 0);
+        EXPECT_EQ(memoire.raisons.contains(entree.id), entree.pose == -1) << entree.id;
+    }
+    EXPECT_EQ(memoire.nettetes.size(), mesurees);
+}
+
+}  // namespace
+}  // namespace vantorel::essaisculling
+
+namespace vantorel::essaisculling {
+namespace {
+
+// The culling pass over copies of the test data's JPEG files (ARL_COPIES_TRI
+// links to each, 25 by default), for its wall time beside vipsthumbnail's.
+TEST(PassageCullingMesures, DISABLED_CopiesOfTheJpegFiles) {
+    const QDir donnees(QStringLiteral(ARL_TESTDATA_DIR) + "/jpeg");
+    const QStringList noms = donnees.entryList({"*.JPG"}, QDir::Files, QDir::Name);
+    if (noms.isEmpty()) GTEST_SKIP() << "no test data";
+    const int copies = qEnvironmentVariableIntValue("ARL_COPIES_TRI") > 0 ? qEnvironmentVariableIntValue("ARL_COPIES_TRI") : 25;
+    essaispanneau::preparer();
+    testsupport::TempDir dossier;
+    const QString liens = QString::fromStdString(dossier.path().string()) + "/copies";
+    ASSERT_TRUE(QDir().mkpath(liens));
+    std::string erreur;
+    Contexte c;
+    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(dossier.path().string() + "/copies.vtcat", &erreur));
+    ASSERT_TRUE(c.catalogue) << erreur;
+    QList<qint64> ids;
+    for (int k = 0; k < copies; ++k)
+        for (const QString& nom : noms) {
+            const QString lien = liens + "/" + QString::number(k) + "-" + nom;
+            ASSERT_TRUE(QFile::link(donnees.filePath(nom), lien));
+            PhotoRecord r;
+            r.file_path = SharedText(lien.toStdString());
+            r.file_name = SharedText(QFileInfo(lien).fileName().toStdString());
+            ids << *c.catalogue->addPhoto(r, &erreur);
+        }
+    QTemporaryDir apercus, sansModeles;
+    PanneauAuto p(c.fabriquer(), nullptr);
+    p.choisirMode(PanneauAuto::Culling);
+    p.setRacineModeles(sansModeles.path());
+    p.setDossierApercus(apercus.path());
+    QElapsedTimer horloge;
+    horloge.start();
+    ASSERT_TRUE(p.appliquerA(ids));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 600000);
+    std::printf("culling %lld photos: %lld ms (%s)\n", static_cast<long long>(ids.size()),
+                static_cast<long long>(horloge.elapsed()), p.libelleDuPassage().toUtf8().constData());
+    // The peer on the same files, cores and run.
+    QStringList arguments{"--size", "1024", "-o", QString::fromStdString(dossier.path().string()) + "/vips-%s.jpg"};
+    for (const QString& nom : QDir(liens).entryList(QDir::Files | QDir::System)) arguments << liens + "/" + nom;
+    QProcess vips;
+    horloge.restart();
+    vips.start("vipsthumbnail", arguments);
+    if (!vips.waitForStarted()) GTEST_SKIP() << "no vipsthumbnail";
+    ASSERT_TRUE(vips.waitForFinished(600000));
+    std::printf("vipsthumbnail --size 1024: %lld ms, exit %d\n", static_cast<long long>(horloge.elapsed()), vips.exitCode());
 }
 
 }  // namespace
