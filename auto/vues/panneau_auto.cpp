@@ -317,6 +317,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     ligneLiens->addStretch();
     ligneLiens->addWidget(boutonRevoirResultats);
     ligneLiens->addWidget(boutonAnnulerPassage);
+    connect(boutonAnnulerPassage, &QPushButton::clicked, this, [this] { annulerDernierPassage(); });
     ligneLiens->addStretch();
     dPied->addLayout(ligneLiens);
 

@@ -247,6 +247,10 @@ public:
     // The row's text: file name, "  ·  " and verdict, the reasons below.
     static void composerLigneRaison(QTreeWidgetItem* ligne);
 
+    // Puts back the last pass of the current mode where the photos still hold
+    // what it set; false when nothing was done. The report is the status text.
+    bool annulerDernierPassage();
+
     // The run journal beside the catalogue: written whole, read once per
     // catalogue (refused while a pass runs).
     bool sauverParcours(bool interrompu);
