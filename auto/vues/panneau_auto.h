@@ -335,6 +335,10 @@ private:
     QList<qint64> idsPortee() const;
     // The count imposerNombreFils set, 0 for the automatic one.
     static int nombreFilsImposes();
+    // A starting pass's review: its targets, every result list emptied.
+    void preparerRevue(const QList<qint64>& ids, bool duTri);
+    // "s" from 2 on, unless the interface is English.
+    static QString pluriel(int n);
     // The batch pass's end once its writes and renders record are done.
     void terminerLot();
     // The journal's periodic save while a batch pass writes.

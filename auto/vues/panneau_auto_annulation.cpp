@@ -14,16 +14,6 @@
 
 namespace vantorel {
 
-namespace {
-
-QString plurielAnnulation(int n) {
-    const QCoreApplication* a = QCoreApplication::instance();
-    const bool anglais = a != nullptr && a->property("arlLangueInterface").toString() == QLatin1String("en");
-    return n >= 2 && !anglais ? QStringLiteral("s") : QString();
-}
-
-}  // namespace
-
 bool PanneauAuto::annulerDernierPassage() {
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (passeEnCours || c == nullptr || c->refuseIfReadOnly()) return false;
@@ -142,7 +132,7 @@ bool PanneauAuto::annulerDernierPassage() {
     QString texte = (echouees != 0 ? tr("Annulation incomplète%1: %2 %3") : tr("Dernier passage annulé%1: %2 %3"))
                         .arg(theme::kNbsp, compteEtNom(restaurees, tr("photo")), accorderAdjectif(restaurees, tr("rendue")));
     if (echouees != 0) texte += tr(", %1 non restaurées, vous pouvez réessayer").arg(echouees);
-    if (laissees != 0) texte += tr(", %1 modifiée%2 depuis, laissée%2").arg(laissees).arg(plurielAnnulation(laissees));
+    if (laissees != 0) texte += tr(", %1 modifiée%2 depuis, laissée%2").arg(laissees).arg(pluriel(laissees));
     texte += QLatin1Char('.');
     if (!memoireEnregistree)
         texte += QLatin1Char('\n') + tr("Le suivi Auto n’a pas pu être enregistré. Gardez ce catalogue ouvert pour "

@@ -145,14 +145,7 @@ bool PanneauAuto::lancerCulling(const QList<qint64>& ids) {
     }
     if (aCharger.empty()) return false;
 
-    photosDernierPassage = ids;
-    resultats.clear();
-    modifiees.clear();
-    echecs.clear();
-    aVerifier.clear();
-    if (arbreRaisons != nullptr) arbreRaisons->clear();
-    revueDuTri = true;
-    revueActive = false;
+    preparerRevue(ids, true);
     etat->mesures = QList<autotri::MesureCulling>(qsizetype(aCharger.size()));
     etat->reglagesCulling = autotri::ReglagesCulling::depuisJson(reglages(Culling));
     etat->total = unsigned(aCharger.size());

@@ -17,14 +17,13 @@ namespace {
 
 const QString kSeparateurLigne = QStringLiteral("  \u00b7  ");
 
-// "s" from 2 on, unless the interface is English.
-QString pluriel(int n) {
+}  // namespace
+
+QString PanneauAuto::pluriel(int n) {
     const QCoreApplication* a = QCoreApplication::instance();
     const bool anglais = a != nullptr && a->property("arlLangueInterface").toString() == QLatin1String("en");
     return n >= 2 && !anglais ? QStringLiteral("s") : QString();
 }
-
-}  // namespace
 
 void PanneauAuto::composerLigneRaison(QTreeWidgetItem* ligne) {
     if (ligne == nullptr) return;

@@ -137,6 +137,17 @@ void executerLot(TravailLot& t, const taches::Envois<bool>& envois) {
 
 }  // namespace
 
+void PanneauAuto::preparerRevue(const QList<qint64>& ids, bool duTri) {
+    photosDernierPassage = ids;
+    resultats.clear();
+    modifiees.clear();
+    echecs.clear();
+    aVerifier.clear();
+    if (arbreRaisons != nullptr) arbreRaisons->clear();
+    revueDuTri = duTri;
+    revueActive = false;
+}
+
 void PanneauAuto::imposerNombreFils(int n) { nombreFilsPourTests.store(std::max(n, 0)); }
 
 int PanneauAuto::nombreFilsImposes() { return nombreFilsPourTests.load(); }
@@ -188,14 +199,7 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     if (photos.empty()) return false;
 
     // The review of the previous pass is given up only now that this one starts.
-    photosDernierPassage = ids;
-    resultats.clear();
-    modifiees.clear();
-    echecs.clear();
-    aVerifier.clear();
-    if (arbreRaisons != nullptr) arbreRaisons->clear();
-    revueDuTri = false;
-    revueActive = false;
+    preparerRevue(ids, false);
 
     etatPassage = std::make_shared<EtatPassage>();
     etatPassage->total = unsigned(photos.size());

@@ -15,6 +15,10 @@
 #include "auto/edition_auto.h"
 #include "auto/vues/panneau_auto.h"
 #include "engine/model/develop_params.h"
+#include "tests/auto/vues/panneau_auto_support.h"
+#include "tests/support/attente_gtest.h"
+
+#include <gtest/gtest.h>
 
 namespace vantorel::essaispanneau {
 
@@ -85,6 +89,30 @@ private:
     bool retenu_ = false;
     int libres_ = -1;
     std::shared_ptr<const EtatPassage> etat_;
+};
+
+// A worker double installed for each test, two batch workers.
+class AvecOuvrierDouble : public ::testing::Test {
+protected:
+    void SetUp() override {
+        preparer();
+        ouvrier = std::make_shared<OuvrierDouble>();
+        installerOuvrierAuto(ouvrier);
+        PanneauAuto::imposerNombreFils(2);
+    }
+    void TearDown() override {
+        ouvrier->lacher();
+        installerOuvrierAuto(nullptr);
+        PanneauAuto::imposerNombreFils(0);
+    }
+    std::unique_ptr<PanneauAuto> panneau(Contexte& c, int mode = PanneauAuto::Retouching) {
+        auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
+        p->choisirMode(mode);
+        return p;
+    }
+    static void attendreFin(const PanneauAuto& p) { QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 20000); }
+
+    std::shared_ptr<OuvrierDouble> ouvrier;
 };
 
 }  // namespace vantorel::essaispanneau

@@ -31,18 +31,8 @@ double exposition(Catalog& c, qint64 id) {
     return engine::fromCatalogJson(r->develop_params.str(), &p, &erreur) ? p.exposure : -100;
 }
 
-class AnnulationTest : public ::testing::Test {
+class AnnulationTest : public essaispanneau::AvecOuvrierDouble {
 protected:
-    void SetUp() override {
-        essaispanneau::preparer();
-        ouvrier = std::make_shared<OuvrierDouble>();
-        installerOuvrierAuto(ouvrier);
-        PanneauAuto::imposerNombreFils(2);
-    }
-    void TearDown() override {
-        installerOuvrierAuto(nullptr);
-        PanneauAuto::imposerNombreFils(0);
-    }
     static void passer(PanneauAuto& p, int mode, const QList<qint64>& ids) {
         p.choisirMode(mode);
         ASSERT_TRUE(p.appliquerA(ids));
@@ -56,7 +46,6 @@ protected:
         };
         return m;
     }
-    std::shared_ptr<OuvrierDouble> ouvrier;
 };
 
 TEST_F(AnnulationTest, ACropPassComesBackExceptThePhotoEditedSince) {

@@ -49,33 +49,14 @@ Contexte contexteDe(const essaisvues::CatalogueEssai& ce) {
     return c;
 }
 
-class PassageLotTest : public ::testing::Test {
+class PassageLotTest : public essaispanneau::AvecOuvrierDouble {
 protected:
-    void SetUp() override {
-        essaispanneau::preparer();
-        ouvrier = std::make_shared<OuvrierDouble>();
-        installerOuvrierAuto(ouvrier);
-        PanneauAuto::imposerNombreFils(2);
-    }
-    void TearDown() override {
-        ouvrier->lacher();
-        installerOuvrierAuto(nullptr);
-        PanneauAuto::imposerNombreFils(0);
-    }
-    std::unique_ptr<PanneauAuto> panneau(Contexte& c, int mode = PanneauAuto::Retouching) {
-        auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
-        p->choisirMode(mode);
-        return p;
-    }
-    static void attendreFin(const PanneauAuto& p) { QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 20000); }
     // Starts a pass whose worker calls are held, once `enCours` of them wait.
     void lancerRetenu(PanneauAuto& p, const QList<qint64>& ids, int enCours) {
         ouvrier->retenir();
         ASSERT_TRUE(p.appliquerA(ids));
         QTRY_VERIFY(ouvrier->enCours == enCours);
     }
-
-    std::shared_ptr<OuvrierDouble> ouvrier;
 };
 
 TEST_F(PassageLotTest, ARetouchingPassWritesEachPhotoWithAnAutoStep) {

@@ -49,31 +49,14 @@ void ecrireParcours(const std::string& catalogue, const QByteArray& texte) {
     f.write(texte);
 }
 
-class ParcoursTest : public ::testing::Test {
+class ParcoursTest : public essaispanneau::AvecOuvrierDouble {
 protected:
-    void SetUp() override {
-        essaispanneau::preparer();
-        ouvrier = std::make_shared<OuvrierDouble>();
-        installerOuvrierAuto(ouvrier);
-        PanneauAuto::imposerNombreFils(2);
-    }
-    void TearDown() override {
-        ouvrier->lacher();
-        installerOuvrierAuto(nullptr);
-        PanneauAuto::imposerNombreFils(0);
-    }
-    std::unique_ptr<PanneauAuto> panneau(Contexte& c, int mode = PanneauAuto::Retouching) {
-        auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
-        p->choisirMode(mode);
-        return p;
-    }
     // A new panel on the context's catalogue, which reads its journal.
     static std::unique_ptr<PanneauAuto> relire(Contexte& c) {
         auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
         p->chargerParcoursSiNecessaire();
         return p;
     }
-    static void attendreFin(const PanneauAuto& p) { QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 20000); }
     // A culling pass whose photo "flou" is blurred, the others sharp.
     void passerTri(PanneauAuto& p, const essaisvues::CatalogueEssai& ce) {
         p.choisirMode(PanneauAuto::Culling);
@@ -83,7 +66,6 @@ protected:
         attendreFin(p);
     }
 
-    std::shared_ptr<OuvrierDouble> ouvrier;
     QTemporaryDir sansModeles;
 };
 
