@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +97,69 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     EXPECT_EQ(e->ecrites + e->conservees, forme.photos);
     EXPECT_LE(preparation, 1000);
     EXPECT_LE(passage, 60000);
+    installerOuvrierAuto(nullptr);
+    PanneauAuto::imposerNombreFils(0);
+}
+
+}  // namespace
+}  // namespace vantorel::essaismesures
+
+namespace vantorel::essaismesures {
+namespace {
+
+// Undo of a thousand-photo retouching pass beside the same thousand
+// single-row updates, one transaction each, by the sqlite3 shell on a copy.
+TEST(PassageLotMesures, UndoOfAThousandPhotos) {
+    essaispanneau::preparer();
+    auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
+    installerOuvrierAuto(ouvrier);
+    PanneauAuto::imposerNombreFils(2);
+    testsupport::TempDir dossier;
+    const std::string chemin = dossier.path().string() + "/mille.vtcat";
+    testsupport::SyntheticLibrary forme;
+    forme.photos = 1000;
+    forme.maskPercent = 0;
+    forme.keywordLinks = 0;
+    forme.stacks = 0;
+    std::string erreur;
+    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    essaispanneau::Contexte c;
+    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin, &erreur));
+    ASSERT_TRUE(c.catalogue) << erreur;
+    QList<qint64> ids;
+    for (qint64 i = 1; i <= forme.photos; ++i) ids.append(i);
+    PanneauAuto p(c.fabriquer(), nullptr);
+    p.choisirMode(PanneauAuto::Retouching);
+    ASSERT_TRUE(p.appliquerA(ids));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 120000);
+    ASSERT_EQ(p.ecrituresPassage().size(), forme.photos);
+    p.attendreParcours();
+
+    const QString copie = QString::fromStdString(dossier.path().string()) + "/copie.vtcat";
+    QProcess sauvegarde;
+    sauvegarde.start("sqlite3", {QString::fromStdString(chemin), ".backup '" + copie + "'"});
+    if (!sauvegarde.waitForStarted()) GTEST_SKIP() << "no sqlite3";
+    ASSERT_TRUE(sauvegarde.waitForFinished(60000));
+
+    QElapsedTimer horloge;
+    horloge.start();
+    ASSERT_TRUE(p.annulerDernierPassage());
+    const qint64 annulation = horloge.elapsed();
+    EXPECT_TRUE(p.libelleDuPassage().contains("1000 photos rendues")) << p.libelleDuPassage().toStdString();
+
+    QByteArray script;
+    for (qint64 id : ids) script += "UPDATE photos SET develop_params='{}' WHERE id=" + QByteArray::number(id) + ";\n";
+    QProcess shell;
+    horloge.restart();
+    shell.start("sqlite3", {copie});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write(script);
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(120000));
+    const qint64 pair = horloge.elapsed();
+    std::printf("undo of 1000 photos %lld ms; sqlite3 shell, 1000 single-row transactions %lld ms\n",
+                static_cast<long long>(annulation), static_cast<long long>(pair));
+    EXPECT_LE(annulation, 2000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
 }
