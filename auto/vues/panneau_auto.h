@@ -335,6 +335,8 @@ private:
     QList<qint64> idsPortee() const;
     // The count imposerNombreFils set, 0 for the automatic one.
     static int nombreFilsImposes();
+    // The review rows become these (owned by the tree, or deleted without one).
+    void remplacerLignes(QList<QTreeWidgetItem*>* lignes);
     // A starting pass's review: its targets, every result list emptied.
     void preparerRevue(const QList<qint64>& ids, bool duTri);
     // "s" from 2 on, unless the interface is English.

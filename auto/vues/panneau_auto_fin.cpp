@@ -25,6 +25,16 @@ QString PanneauAuto::pluriel(int n) {
     return n >= 2 && !anglais ? QStringLiteral("s") : QString();
 }
 
+void PanneauAuto::remplacerLignes(QList<QTreeWidgetItem*>* lignes) {
+    if (arbreRaisons != nullptr) {
+        arbreRaisons->clear();
+        arbreRaisons->addTopLevelItems(*lignes);
+        return;
+    }
+    qDeleteAll(*lignes);
+    lignes->clear();
+}
+
 void PanneauAuto::composerLigneRaison(QTreeWidgetItem* ligne) {
     if (ligne == nullptr) return;
     const QString nom = ligne->data(0, Qt::UserRole + 2).toString();
@@ -140,13 +150,7 @@ void PanneauAuto::finCulling(quint64 generation, bool arrete, bool visagesDispon
     groupesRafales = groupes;
     drapeauxPoses.clear();
     aVerifier = verifier;
-    if (arbreRaisons != nullptr) {
-        arbreRaisons->clear();
-        arbreRaisons->addTopLevelItems(lignes);
-    } else {
-        qDeleteAll(lignes);
-        lignes.clear();
-    }
+    remplacerLignes(&lignes);
     QList<qint64> enregistrees;
     int retenuesN = 0, rejetees = 0, floues = 0, yeux = 0, sombres = 0, brulees = 0, doublons = 0;
     for (const Pose& p : posees) {

@@ -485,13 +485,7 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         l->setToolTip(2, l->text(2));
         lignes.append(l);
     }
-    if (arbreRaisons != nullptr) {
-        arbreRaisons->clear();
-        arbreRaisons->addTopLevelItems(lignes);
-    } else {
-        qDeleteAll(lignes);
-        lignes.clear();
-    }
+    remplacerLignes(&lignes);
 
     const QString bilan = o.value(QStringLiteral("bilan")).toString();
     if (o.value(QStringLiteral("interrompu")).toBool(false)) {

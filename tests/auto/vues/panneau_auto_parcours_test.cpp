@@ -397,13 +397,8 @@ TEST(ParcoursEnfant, DISABLED_PassageTue) {
 TEST_F(ParcoursTest, APassKilledWhileWritingLeavesItsWritesUndoable) {
     testsupport::TempDir dossier;
     const std::string chemin = dossier.path().string() + "/tue.vtcat";
-    testsupport::SyntheticLibrary forme;
-    forme.photos = 400;
-    forme.maskPercent = 0;
-    forme.keywordLinks = 0;
-    forme.stacks = 0;
     std::string erreur;
-    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, 400, &erreur)) << erreur;
 
     QProcess enfant;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -60,5 +60,16 @@ struct Contexte {
     }
 };
 
+// A generated catalogue of n photos without masks, keywords or stacks
+// (ids 1 to n); false with the reason otherwise.
+inline bool genererCatalogue(const std::string& chemin, int n, std::string* erreur) {
+    testsupport::SyntheticLibrary forme;
+    forme.photos = n;
+    forme.maskPercent = 0;
+    forme.keywordLinks = 0;
+    forme.stacks = 0;
+    return testsupport::generateCatalog(chemin, forme, erreur);
+}
+
 }  // namespace essaispanneau
 }  // namespace vantorel
