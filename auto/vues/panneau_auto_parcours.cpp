@@ -10,11 +10,13 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
 #include <QHash>
 #include <QMap>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -136,11 +138,34 @@ QList<EcritureAuto> ecrituresDepuisJson(const QSet<qint64>& valides, const QJson
         if (!idDepuisTexte(o.value(QStringLiteral("id")), &w.id) || !valides.contains(w.id)) continue;
         w.avant = o.value(QStringLiteral("avant")).toString();
         w.ecrit = o.value(QStringLiteral("ecrit")).toString();
-        if (!reglagesLisibles(w.ecrit)) continue;
-        if (!w.avant.isEmpty() && w.avant != QLatin1String("{}") && !reglagesLisibles(w.avant)) continue;
         ecritures.append(w);
     }
     return ecritures;
+}
+
+// Keeps the writes whose texts read as develop settings ("avant" may also be
+// empty or "{}"), in order; the texts are read on a few threads at once.
+void garderLisibles(const std::vector<QList<EcritureAuto>*>& listes) {
+    std::vector<const EcritureAuto*> toutes;
+    for (const QList<EcritureAuto>* l : listes)
+        for (const EcritureAuto& w : *l) toutes.push_back(&w);
+    std::vector<char> lisibles(toutes.size(), 0);
+    std::atomic<std::size_t> suivant{0};
+    const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
+    taches::enParallele(taches::Pool::Requetes, fils, [&](int) {
+        for (std::size_t i = suivant.fetch_add(1); i < toutes.size(); i = suivant.fetch_add(1)) {
+            const EcritureAuto& w = *toutes[i];
+            lisibles[i] = reglagesLisibles(w.ecrit) &&
+                          (w.avant.isEmpty() || w.avant == QLatin1String("{}") || reglagesLisibles(w.avant));
+        }
+    });
+    std::size_t i = 0;
+    for (QList<EcritureAuto>* l : listes) {
+        QList<EcritureAuto> gardees;
+        for (const EcritureAuto& w : std::as_const(*l))
+            if (lisibles[i++] != 0) gardees.append(w);
+        *l = std::move(gardees);
+    }
 }
 
 int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
@@ -446,6 +471,9 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         if (m == Editing || m == Retouching)
             passages.append(PassagePrecedent{m, ecrituresDepuisJson(valides, p.value(QStringLiteral("ecritures")))});
     }
+    std::vector<QList<EcritureAuto>*> listes{&ecritures};
+    for (PassagePrecedent& p : passages) listes.push_back(&p.ecritures);
+    garderLisibles(listes);
     const bool dernierLot = dernierBrut == Editing || dernierBrut == Retouching;
     modeDernierPassage = dernierLot ? Mode(dernierBrut) : Culling;
     dernierPassageValide = dernierLot && o.value(QStringLiteral("dernierEstLot")).toBool(false);
