@@ -114,6 +114,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     setObjectName(QStringLiteral("dockAuto"));
     tacheLot = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
     tacheRendus = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
+    tacheParcours = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
     replierSectionsAutoUneFois();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable);
@@ -316,6 +317,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     ligneLiens->addStretch();
     ligneLiens->addWidget(boutonRevoirResultats);
     ligneLiens->addWidget(boutonAnnulerPassage);
+    connect(boutonAnnulerPassage, &QPushButton::clicked, this, [this] { annulerDernierPassage(); });
     ligneLiens->addStretch();
     dPied->addLayout(ligneLiens);
 
@@ -342,7 +344,12 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     choisirMode(std::clamp(QSettings().value(QStringLiteral("autoModes/mode"), 0).toInt(), 0, 2));
 }
 
-PanneauAuto::~PanneauAuto() { attendreFil(); }
+PanneauAuto::~PanneauAuto() {
+    const bool enCours = passeEnCours;
+    attendreFil();
+    if (enCours) sauverParcours(true);
+    attendreParcours();
+}
 
 void PanneauAuto::construireBarreRevue() {
     barreRevue = new QWidget(this);
@@ -354,8 +361,10 @@ void PanneauAuto::construireBarreRevue() {
     labelBilan = new QLabel(barreRevue);
     labelBilan->setObjectName(QStringLiteral("autoBilan"));
     labelBilan->setWordWrap(true);
+    labelBilan->setTextFormat(Qt::PlainText);
     labelMotif = creerLibelleSecondaire(QString(), barreRevue, true);
     labelMotif->setObjectName(QStringLiteral("autoMotifSelection"));
+    labelMotif->setTextFormat(Qt::PlainText);
     comboRelecture = new QComboBox(barreRevue);
     comboRelecture->setObjectName(QStringLiteral("autoRelecture"));
     choixRevue = new QWidget(barreRevue);

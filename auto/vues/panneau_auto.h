@@ -4,11 +4,13 @@
 // sets of each mode, the footer with the apply and progress controls, and the
 // review bar that the window places above its pages. Interface thread only.
 
+#include <QDateTime>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "auto/reference_auto.h"
+#include "auto/tri/culling.h"
 #include "auto/vues/panneau_auto_reglages.h"
 #include "auto/vues/contexte_panneau_auto.h"
 
@@ -34,6 +37,8 @@ class QSlider;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QTimer;
 
 namespace vantorel {
 
@@ -42,6 +47,7 @@ class CollapsibleSection;
 class ThumbnailLoader;
 struct PhotoRecord;
 struct TravailLot;
+struct InstantaneParcours;
 namespace engine {
 struct DevelopParams;
 }
@@ -102,6 +108,14 @@ struct EtatPassage {
     std::atomic<int> illisibles{0};   // unreadable settings or failed computation
     std::atomic<int> dejaAuRendu{0};  // computed settings equal to the current ones
     std::atomic<int> conservees{0};   // kept for their manual retouches
+    // A culling pass: the photos found, their measures (default until
+    // received) at the same index, each photo's flag at the start, the
+    // settings of the pass. Interface thread only.
+    QList<autotri::PhotoCulling> photosCulling;
+    QList<autotri::MesureCulling> mesures;
+    QHash<qint64, int> drapeauxAvant;
+    autotri::ReglagesCulling reglagesCulling;
+    int mesurees = 0;
 };
 
 // Earlier batch passes the panel can still undo.
@@ -141,6 +155,10 @@ using CalculParPhoto = std::function<bool(const PhotoRecord&, engine::DevelopPar
 // and a last history step "Auto"). Reads the catalogue here, once.
 CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& photos, bool proteger,
                                 const QList<PassagePrecedent>& passages, const PassagePrecedent* courant);
+
+// A stored capture time: ISO 8601 with milliseconds, without, then
+// "yyyy-MM-dd HH:mm:ss"; null when empty.
+QDateTime datePriseStockee(const QString& stockee);
 
 class PanneauAuto : public QDockWidget {
     Q_OBJECT
@@ -189,6 +207,11 @@ public:
     void setRacineModeles(const QString& racine);
     void setDetecteurVisages(Detecteur detecteur);
     bool triAnnulable(const Catalog& catalogue) const;
+    // Replaces the culling pass's image loader (empty: the culling library's).
+    using ChargeurImages = std::function<QImage(const tri::PhotoATrier&, QString* source, QString* erreur)>;
+    void setChargeurImages(ChargeurImages chargeur);
+    // The preview cache handed to the culling loader; empty for the default.
+    void setDossierApercus(const QString& dossier);
 
     // Batch passes. appliquer takes the scope of the combo; appliquerA starts
     // the current mode on these ids (duplicates dropped, first kept), false
@@ -210,6 +233,30 @@ public:
     static void imposerNombreFils(int n);
     // The automatic count for h hardware threads: one per three, 1 to 4.
     static int nombreFilsLot(unsigned h);
+    // The culling pass's workers for m ideal threads: 1 below 4, else m / 2
+    // up to 4.
+    static int nombreFilsCulling(int m);
+
+    // The culling pass: false when no id is in the catalogue.
+    bool lancerCulling(const QList<qint64>& ids);
+    void recevoirMesure(quint64 generation, int index, const autotri::MesureCulling& mesure);
+    // The ends of a pass of that generation (another one's is ignored): the
+    // culling decisions applied, or the batch pass's summary.
+    void finCulling(quint64 generation, bool arrete, bool visagesDisponibles);
+    void finLot(quint64 generation, bool arrete, int illisibles, int dejaAuRendu, int conservees);
+    // The row's text: file name, "  ·  " and verdict, the reasons below.
+    static void composerLigneRaison(QTreeWidgetItem* ligne);
+
+    // Puts back the last pass of the current mode where the photos still hold
+    // what it set; false when nothing was done. The report is the status text.
+    bool annulerDernierPassage();
+
+    // The run journal beside the catalogue: written whole, read once per
+    // catalogue (refused while a pass runs).
+    bool sauverParcours(bool interrompu);
+    void chargerParcoursSiNecessaire();
+    // Waits for the journal's saves made in the background.
+    void attendreParcours();
 
     bool passageEnCours() const { return passeEnCours; }
     std::shared_ptr<const EtatPassage> etatDuPassage() const { return etatPassage; }
@@ -220,6 +267,15 @@ public:
     const QList<qint64>& photosDuDernierPassage() const { return photosDernierPassage; }
     const QList<EcritureAuto>& ecrituresPassage() const { return ecritures; }
     const QList<PassagePrecedent>& passagesPrecedents() const { return passages; }
+    const QString& libelleDuPassage() const { return libellePassage; }
+    const QMap<qint32, QList<qint64>>& groupesRafalesPassage() const { return groupesRafales; }
+    const QMap<qint64, qint32>& drapeauxPosesPassage() const { return drapeauxPoses; }
+    bool revueEnAttente() const { return revueActive; }
+    quint64 generationDuPassage() const { return generationPassage; }
+    bool revueIssueDuTri() const { return revueDuTri; }
+    int modeDuPassage() const { return modePassage; }
+    int modeDuDernierLot() const { return modeDernierPassage; }
+    bool dernierEstUnLot() const { return dernierPassageValide; }
 
     // The per-photo computation of a pass of mode `m` over these photos (in
     // pass order). For the retouching, the protection of hand-edited photos
@@ -277,7 +333,23 @@ private:
     void confirmerSuppression();
     bool accepteEcritures() const;
     QList<qint64> idsPortee() const;
-    void chargerParcoursSiNecessaire() {}
+    // The count imposerNombreFils set, 0 for the automatic one.
+    static int nombreFilsImposes();
+    // The review rows become these (owned by the tree, or deleted without one).
+    void remplacerLignes(QList<QTreeWidgetItem*>* lignes);
+    // A starting pass's review: its targets, every result list emptied.
+    void preparerRevue(const QList<qint64>& ids, bool duTri);
+    // "s" from 2 on, unless the interface is English.
+    static QString pluriel(int n);
+    // The batch pass's end once its writes and renders record are done.
+    void terminerLot();
+    // The journal's periodic save while a batch pass writes.
+    void sauverParcoursEnCours();
+    // The run state to save, or null when no save may be made.
+    std::shared_ptr<InstantaneParcours> instantaneParcours(bool interrompu);
+    // The state is taken here, the file written on the writes' pool.
+    void sauverParcoursEnFond(bool interrompu);
+    void noterEchecParcours();
 
     QString cheminParcours;
     ContextePanneauAuto contexte;
@@ -384,8 +456,19 @@ private:
     QList<PassagePrecedent> passages;
     Mode modeDernierPassage = Culling;
     bool dernierPassageValide = false;
+    // Earlier passes this pass's start let go past the kept ones.
+    int passagesOublies = 0;
     QString racineModeles;
     Detecteur detecteurVisages;
+    ChargeurImages chargeurImages;
+    QString dossierApercus;
+    QMap<qint32, QList<qint64>> groupesRafales;
+    QMap<qint64, qint32> drapeauxPoses;
+    QTimer* minuterieParcours = nullptr;
+    std::unique_ptr<taches::GroupeTaches> tacheParcours;
+    // The file path of each photo of the run and its undo records, as read
+    // when its pass started: the journal's identities.
+    QHash<qint64, QString> cheminsPassage;
 
     mutable Lectures lectures_;
     mutable CompteRetenues retenues_;

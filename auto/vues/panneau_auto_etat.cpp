@@ -223,12 +223,10 @@ void PanneauAuto::majEtat() {
         b->setProperty("apercuPossible", !passe && !calageEnCours && nombreApercu > 0);
     }
 
-    // The culling pass is not part of this build: in that mode the button
-    // stays disabled.
     const bool possible = !passe && nombrePortee >= 1 && ecritures && !calageEnCours &&
                           (mode != Editing || bool(modeEditing.calculer));
     boutonAppliquer->setProperty("applicationPossible", possible);
-    boutonAppliquer->setEnabled(possible && mode != Culling);
+    boutonAppliquer->setEnabled(possible);
     const QString raison = raisonInactif();
     if (!raison.isEmpty()) boutonAppliquer->setToolTip(raison);
 

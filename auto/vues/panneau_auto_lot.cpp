@@ -38,6 +38,8 @@ constexpr qint64 kBudgetEcrituresMicros = 15000;
 constexpr std::size_t kParTour = 128;
 // The results taken in one turn of the event loop, about.
 constexpr qint64 kBudgetTourMs = 10;
+// The journal's save while a batch pass writes, after its first write not saved.
+constexpr int kParcoursEnCoursMs = 2000;
 
 void ajouterSiAbsent(QList<qint64>* liste, qint64 id) {
     if (!liste->contains(id)) liste->append(id);
@@ -135,7 +137,20 @@ void executerLot(TravailLot& t, const taches::Envois<bool>& envois) {
 
 }  // namespace
 
+void PanneauAuto::preparerRevue(const QList<qint64>& ids, bool duTri) {
+    photosDernierPassage = ids;
+    resultats.clear();
+    modifiees.clear();
+    echecs.clear();
+    aVerifier.clear();
+    if (arbreRaisons != nullptr) arbreRaisons->clear();
+    revueDuTri = duTri;
+    revueActive = false;
+}
+
 void PanneauAuto::imposerNombreFils(int n) { nombreFilsPourTests.store(std::max(n, 0)); }
+
+int PanneauAuto::nombreFilsImposes() { return nombreFilsPourTests.load(); }
 
 int PanneauAuto::nombreFilsLot(unsigned h) { return h < 3 ? 1 : int(std::min(h / 3, 4u)); }
 
@@ -164,8 +179,11 @@ bool PanneauAuto::appliquerA(const QList<qint64>& demandes) {
         dire(tr("Auto%1: aucune des photos visées n'est dans le catalogue.").arg(theme::kNbsp));
         return false;
     }
-    // The culling pass is not part of this build.
-    if (c != nullptr && !c->refuseIfReadOnly() && !ids.isEmpty() && mode == Culling) return false;
+    if (c != nullptr && !c->refuseIfReadOnly() && !ids.isEmpty() && mode == Culling) {
+        if (lancerCulling(ids)) return true;
+        dire(tr("Auto%1: aucune des photos visées n'est dans le catalogue.").arg(theme::kNbsp));
+        return false;
+    }
     QString raison = raisonInactif();
     if (raison.isEmpty()) raison = tr("Auto%1: aucune photo visée.").arg(theme::kNbsp);
     dire(raison);
@@ -181,23 +199,18 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     if (photos.empty()) return false;
 
     // The review of the previous pass is given up only now that this one starts.
-    photosDernierPassage = ids;
-    resultats.clear();
-    modifiees.clear();
-    echecs.clear();
-    aVerifier.clear();
-    if (arbreRaisons != nullptr) arbreRaisons->clear();
-    revueDuTri = false;
-    revueActive = false;
+    preparerRevue(ids, false);
 
     etatPassage = std::make_shared<EtatPassage>();
     etatPassage->total = unsigned(photos.size());
     ++generationPassage;
     modePassage = Mode(m);
     cataloguePassage = QString::fromStdString(c->catalogPath());
+    for (const PhotoRecord& r : photos) cheminsPassage.insert(r.id, QString::fromStdString(r.file_path.str()));
+    passagesOublies = 0;
     if (dernierPassageValide && !ecritures.isEmpty()) {
         passages.append(PassagePrecedent{modeDernierPassage, ecritures});
-        while (passages.size() > kPassagesGardes) passages.removeFirst();
+        for (; passages.size() > kPassagesGardes; ++passagesOublies) passages.removeFirst();
     }
     ecritures.clear();
     dernierPassageValide = true;
@@ -215,6 +228,7 @@ bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
     travail->noteConservee = tr("Cette photo conserve ses retouches manuelles.");
     passeEnCours = true;
     travailLot = travail;
+    sauverParcoursEnFond(true);
     tacheLot->lancerParEtapes<bool>(
         [travail](const CancelToken&, const taches::Envois<bool>& envois) { executerLot(*travail, envois); },
         [this, travail](bool) {
@@ -275,6 +289,7 @@ void PanneauAuto::recevoirReglages(quint64 generation, qint64 id, const QString&
                 ligne->setText(2, notes.join(QStringLiteral(", ")));
                 ligne->setData(0, Qt::UserRole, id);
                 ligne->setData(0, Qt::UserRole + 2, nom);
+                composerLigneRaison(ligne);
             }
         }
     }
@@ -326,7 +341,10 @@ void PanneauAuto::ecrireEnAttente(qint64 budgetMicros) {
             ++e.laissees;
             continue;
         }
-        if (vus.contains(w.id) || jsonCanonique(QString::fromStdString(*it)) != jsonCanonique(w.avant)) {
+        // The same text needs no reading; another one is compared by its settings.
+        const bool inchange =
+            w.avant.toStdString() == *it || jsonCanonique(QString::fromStdString(*it)) == jsonCanonique(w.avant);
+        if (vus.contains(w.id) || !inchange) {
             ++e.laissees;
             resultats.append(w.id);
             continue;
@@ -363,6 +381,7 @@ void PanneauAuto::ecrireEnAttente(qint64 budgetMicros) {
     aEcrire = std::move(reste);
     if (!rendusEnAttente.empty() && (!depuisRendus.isValid() || depuisRendus.hasExpired(1000))) noterRendus();
     if (!ecrites.isEmpty() && contexte.photosModifiees) contexte.photosModifiees(ecrites);
+    if (!ecrites.isEmpty()) sauverParcoursEnCours();
     if (!aEcrire.empty() && !ecrituresProgrammees) {
         ecrituresProgrammees = true;
         QTimer::singleShot(0, this, [this] {
@@ -416,8 +435,7 @@ void PanneauAuto::noterRendus(bool ici) {
             if (etat) etat->suivisNonEcrits += refus;
             if (rendusEnVol == 0 && finApresRendus) {
                 finApresRendus = false;
-                passeEnCours = false;
-                majEtat();
+                terminerLot();
             }
         });
 }
@@ -456,8 +474,32 @@ void PanneauAuto::finDuFil(quint64 generation) {
         finApresRendus = true;
         return;
     }
+    terminerLot();
+}
+
+void PanneauAuto::terminerLot() {
     passeEnCours = false;
+    if (minuterieParcours != nullptr) minuterieParcours->stop();
+    if (etatPassage) {
+        const EtatPassage& e = *etatPassage;
+        finLot(generationPassage, e.arret.load(), e.illisibles.load(), e.dejaAuRendu.load(), e.conservees.load());
+    }
+    sauverParcoursEnFond(false);
     majEtat();
+}
+
+void PanneauAuto::sauverParcoursEnCours() {
+    // Two seconds after the first write not saved: a crash loses at most
+    // that much of the undo records, and the journal is never saved per photo.
+    if (minuterieParcours == nullptr) {
+        minuterieParcours = new QTimer(this);
+        minuterieParcours->setSingleShot(true);
+        minuterieParcours->setInterval(kParcoursEnCoursMs);
+        connect(minuterieParcours, &QTimer::timeout, this, [this] {
+            if (passeEnCours) sauverParcoursEnFond(true);
+        });
+    }
+    if (!minuterieParcours->isActive()) minuterieParcours->start();
 }
 
 void PanneauAuto::catalogueChange() {
@@ -466,13 +508,17 @@ void PanneauAuto::catalogueChange() {
     if (chargeurVignettes != nullptr) chargeurVignettes->jeterDemandesEnAttente();
     if (barreRevue != nullptr) barreRevue->hide();
     emit revueQuittee();
+    const bool enCours = passeEnCours;
     attendreFil();
+    if (minuterieParcours != nullptr) minuterieParcours->stop();
+    sauverParcours(enCours);
     aEcrire.clear();
     finEnAttente = false;
     travailLot.reset();
     noterRendus(true);
     cheminParcours.clear();
     cataloguePassage.clear();
+    cheminsPassage.clear();
     etatPassage.reset();
     ++generationPassage;
     ecritures.clear();
@@ -485,6 +531,12 @@ void PanneauAuto::catalogueChange() {
     aVerifier.clear();
     revueActive = false;
     libellePassage.clear();
+    groupesRafales.clear();
+    drapeauxPoses.clear();
+    if (arbreRaisons != nullptr) arbreRaisons->clear();
+    dernierPassageValide = false;
+    modeDernierPassage = Culling;
+    idRevue = -1;
     majEtat();
 }
 

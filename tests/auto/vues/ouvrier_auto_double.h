@@ -15,6 +15,10 @@
 #include "auto/edition_auto.h"
 #include "auto/vues/panneau_auto.h"
 #include "engine/model/develop_params.h"
+#include "tests/auto/vues/panneau_auto_support.h"
+#include "tests/support/attente_gtest.h"
+
+#include <gtest/gtest.h>
 
 namespace vantorel::essaispanneau {
 
@@ -28,10 +32,16 @@ public:
         std::lock_guard<std::mutex> v(m_);
         retenu_ = true;
     }
+    // The first n calls go through, the others are held.
+    void retenirApres(int n) {
+        std::lock_guard<std::mutex> v(m_);
+        libres_ = n;
+    }
     void lacher() {
         {
             std::lock_guard<std::mutex> v(m_);
             retenu_ = false;
+            libres_ = -1;
         }
         cv_.notify_all();
     }
@@ -43,11 +53,12 @@ public:
 
     bool autoPourPhoto(const QString& chemin, double, const ReglagesAuto&, engine::DevelopParams* out,
                        autoedit::ResultatAuto*) override {
-        ++appels;
+        const int rang = ++appels;
         ++enCours;
         {
             std::unique_lock<std::mutex> v(m_);
-            while (retenu_ && !(etat_ && etat_->arret.load())) cv_.wait_for(v, std::chrono::milliseconds(2));
+            while ((retenu_ || (libres_ >= 0 && rang > libres_)) && !(etat_ && etat_->arret.load()))
+                cv_.wait_for(v, std::chrono::milliseconds(2));
         }
         --enCours;
         if (chemin.endsWith(QLatin1String("echec"))) return false;
@@ -76,7 +87,32 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     bool retenu_ = false;
+    int libres_ = -1;
     std::shared_ptr<const EtatPassage> etat_;
+};
+
+// A worker double installed for each test, two batch workers.
+class AvecOuvrierDouble : public ::testing::Test {
+protected:
+    void SetUp() override {
+        preparer();
+        ouvrier = std::make_shared<OuvrierDouble>();
+        installerOuvrierAuto(ouvrier);
+        PanneauAuto::imposerNombreFils(2);
+    }
+    void TearDown() override {
+        ouvrier->lacher();
+        installerOuvrierAuto(nullptr);
+        PanneauAuto::imposerNombreFils(0);
+    }
+    std::unique_ptr<PanneauAuto> panneau(Contexte& c, int mode = PanneauAuto::Retouching) {
+        auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
+        p->choisirMode(mode);
+        return p;
+    }
+    static void attendreFin(const PanneauAuto& p) { QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 20000); }
+
+    std::shared_ptr<OuvrierDouble> ouvrier;
 };
 
 }  // namespace vantorel::essaispanneau

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -20,25 +22,21 @@ namespace vantorel::essaismesures {
 namespace {
 
 TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
+    constexpr int kPhotos = 10000;
     essaispanneau::preparer();
     auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
     installerOuvrierAuto(ouvrier);
     PanneauAuto::imposerNombreFils(2);
     testsupport::TempDir dossier;
     const std::string chemin = dossier.path().string() + "/dix-mille.vtcat";
-    testsupport::SyntheticLibrary forme;
-    forme.photos = 10000;
-    forme.maskPercent = 0;
-    forme.keywordLinks = 0;
-    forme.stacks = 0;
     std::string erreur;
-    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, kPhotos, &erreur)) << erreur;
     essaispanneau::Contexte c;
     c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin, &erreur));
     ASSERT_TRUE(c.catalogue) << erreur;
     QList<qint64> ids;
     std::vector<std::int64_t> tous;
-    for (qint64 i = 1; i <= forme.photos; ++i) {
+    for (qint64 i = 1; i <= kPhotos; ++i) {
         ids.append(i);
         tous.push_back(i);
     }
@@ -47,7 +45,7 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     p.findChild<QCheckBox*>(QStringLiteral("autoProtegerRetouches"))->setChecked(true);
 
     const std::vector<PhotoRecord> photos = c.catalogue->photosByIds(tous);
-    ASSERT_EQ(photos.size(), std::size_t(forme.photos));
+    ASSERT_EQ(photos.size(), std::size_t(kPhotos));
     QElapsedTimer horloge;
     horloge.start();
     const CalculParPhoto calcul = p.calculPhoto(PanneauAuto::Retouching, photos);
@@ -74,10 +72,88 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     std::printf("preparation %lld ms, pass %lld ms, longest stall %lld ms, written %d, kept %d\n",
                 static_cast<long long>(preparation), static_cast<long long>(passage),
                 static_cast<long long>(plusLong), e->ecrites, e->conservees.load());
-    EXPECT_EQ(e->recues, unsigned(forme.photos));
-    EXPECT_EQ(e->ecrites + e->conservees, forme.photos);
+    p.attendreParcours();
+    horloge.restart();
+    EXPECT_TRUE(p.sauverParcours(false));
+    const qint64 sauvegarde = horloge.elapsed();
+    const QFileInfo journal(QString::fromStdString(chemin) + ".auto-parcours.json");
+    // Read back by another panel, each photo checked against the catalogue.
+    essaispanneau::Contexte c2;
+    c2.catalogue = c.catalogue;
+    horloge.restart();
+    PanneauAuto relu(c2.fabriquer(), nullptr);
+    relu.chargerParcoursSiNecessaire();
+    const qint64 lecture = horloge.elapsed();
+    std::printf("journal save %lld ms, load %lld ms, %lld bytes, %lld writes\n", static_cast<long long>(sauvegarde),
+                static_cast<long long>(lecture), static_cast<long long>(journal.size()),
+                static_cast<long long>(relu.ecrituresPassage().size()));
+    EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
+    // The budget is 50 ms on two quiet cores; the guard leaves room for a
+    // loaded machine, where preemption alone adds tens of milliseconds.
+    EXPECT_LE(plusLong, 100);
+    EXPECT_EQ(e->recues, unsigned(kPhotos));
+    EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
     EXPECT_LE(preparation, 1000);
     EXPECT_LE(passage, 60000);
+    installerOuvrierAuto(nullptr);
+    PanneauAuto::imposerNombreFils(0);
+}
+
+}  // namespace
+}  // namespace vantorel::essaismesures
+
+namespace vantorel::essaismesures {
+namespace {
+
+// Undo of a thousand-photo retouching pass beside the same thousand
+// single-row updates, one transaction each, by the sqlite3 shell on a copy.
+TEST(PassageLotMesures, UndoOfAThousandPhotos) {
+    constexpr int kPhotos = 1000;
+    essaispanneau::preparer();
+    auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
+    installerOuvrierAuto(ouvrier);
+    PanneauAuto::imposerNombreFils(2);
+    testsupport::TempDir dossier;
+    const std::string chemin = dossier.path().string() + "/mille.vtcat";
+    std::string erreur;
+    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, kPhotos, &erreur)) << erreur;
+    essaispanneau::Contexte c;
+    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin, &erreur));
+    ASSERT_TRUE(c.catalogue) << erreur;
+    QList<qint64> ids;
+    for (qint64 i = 1; i <= kPhotos; ++i) ids.append(i);
+    PanneauAuto p(c.fabriquer(), nullptr);
+    p.choisirMode(PanneauAuto::Retouching);
+    ASSERT_TRUE(p.appliquerA(ids));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 120000);
+    ASSERT_EQ(p.ecrituresPassage().size(), kPhotos);
+    p.attendreParcours();
+
+    const QString copie = QString::fromStdString(dossier.path().string()) + "/copie.vtcat";
+    QProcess sauvegarde;
+    sauvegarde.start("sqlite3", {QString::fromStdString(chemin), ".backup '" + copie + "'"});
+    if (!sauvegarde.waitForStarted()) GTEST_SKIP() << "no sqlite3";
+    ASSERT_TRUE(sauvegarde.waitForFinished(60000));
+
+    QElapsedTimer horloge;
+    horloge.start();
+    ASSERT_TRUE(p.annulerDernierPassage());
+    const qint64 annulation = horloge.elapsed();
+    EXPECT_TRUE(p.libelleDuPassage().contains("1000 photos rendues")) << p.libelleDuPassage().toStdString();
+
+    QByteArray script;
+    for (qint64 id : ids) script += "UPDATE photos SET develop_params='{}' WHERE id=" + QByteArray::number(id) + ";\n";
+    QProcess shell;
+    horloge.restart();
+    shell.start("sqlite3", {copie});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write(script);
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(120000));
+    const qint64 pair = horloge.elapsed();
+    std::printf("undo of 1000 photos %lld ms; sqlite3 shell, 1000 single-row transactions %lld ms\n",
+                static_cast<long long>(annulation), static_cast<long long>(pair));
+    EXPECT_LE(annulation, 2000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
 }

@@ -49,33 +49,14 @@ Contexte contexteDe(const essaisvues::CatalogueEssai& ce) {
     return c;
 }
 
-class PassageLotTest : public ::testing::Test {
+class PassageLotTest : public essaispanneau::AvecOuvrierDouble {
 protected:
-    void SetUp() override {
-        essaispanneau::preparer();
-        ouvrier = std::make_shared<OuvrierDouble>();
-        installerOuvrierAuto(ouvrier);
-        PanneauAuto::imposerNombreFils(2);
-    }
-    void TearDown() override {
-        ouvrier->lacher();
-        installerOuvrierAuto(nullptr);
-        PanneauAuto::imposerNombreFils(0);
-    }
-    std::unique_ptr<PanneauAuto> panneau(Contexte& c, int mode = PanneauAuto::Retouching) {
-        auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
-        p->choisirMode(mode);
-        return p;
-    }
-    static void attendreFin(const PanneauAuto& p) { QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 20000); }
     // Starts a pass whose worker calls are held, once `enCours` of them wait.
     void lancerRetenu(PanneauAuto& p, const QList<qint64>& ids, int enCours) {
         ouvrier->retenir();
         ASSERT_TRUE(p.appliquerA(ids));
         QTRY_VERIFY(ouvrier->enCours == enCours);
     }
-
-    std::shared_ptr<OuvrierDouble> ouvrier;
 };
 
 TEST_F(PassageLotTest, ARetouchingPassWritesEachPhotoWithAnAutoStep) {
@@ -143,6 +124,8 @@ TEST_F(PassageLotTest, RefusedStartsSayWhyAndKeepThePreviousReview) {
     ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
     attendreFin(*p);
     ASSERT_EQ(p->ecrituresPassage().size(), 1);
+    EXPECT_EQ(c.messages.value(0), "Rendu" + kNbsp + ": 1 photo réglée.");
+    c.messages.clear();
 
     // Ids none of which is in the catalogue: the last pass's review stays.
     EXPECT_FALSE(p->appliquerA({ce.ids[0] + 100, ce.ids[0] + 101}));
@@ -223,7 +206,8 @@ TEST_F(PassageLotTest, UnchangedAndKeptPhotosAreCountedAndGetAReviewRow) {
     ASSERT_NE(arbre, nullptr);
     ASSERT_EQ(arbre->topLevelItemCount(), 1);
     const QTreeWidgetItem* ligne = arbre->topLevelItem(0);
-    EXPECT_EQ(ligne->text(0), "b.jpg");
+    EXPECT_EQ(ligne->text(0), "b.jpg  \u00b7  Rendu à vérifier\nCette photo conserve ses retouches manuelles.");
+    EXPECT_EQ(ligne->data(0, Qt::UserRole + 2).toString(), "b.jpg");
     EXPECT_EQ(ligne->text(1), "Rendu à vérifier");
     EXPECT_EQ(ligne->text(2), "Cette photo conserve ses retouches manuelles.");
     EXPECT_EQ(ligne->data(0, Qt::UserRole).toLongLong(), ce.ids[1]);
@@ -335,6 +319,8 @@ TEST_F(PassageLotTest, TheUndoRecordsKeepTheTwentyLatestEarlierPasses) {
         attendreFin(*p);
         ASSERT_EQ(p->ecrituresPassage().size(), 1);
         EXPECT_EQ(p->passagesPrecedents().size(), std::min(i - 1, kPassagesGardes));
+        // The pass that lets an earlier one go says so.
+        EXPECT_EQ(p->libelleDuPassage().contains("ne s’annulent plus ici"), i > kPassagesGardes + 1) << i;
     }
     // The oldest kept earlier pass wrote the photo's third exposure.
     const EcritureAuto& plusAncienne = p->passagesPrecedents().front().ecritures.front();

@@ -12,6 +12,11 @@
 #include "auto/vues/panneau_auto.h"
 #include "tests/auto/vues/tri_vues_support.h"
 
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
 namespace vantorel {
 
 namespace essaispanneau {
@@ -54,6 +59,17 @@ struct Contexte {
         return c;
     }
 };
+
+// A generated catalogue of n photos without masks, keywords or stacks
+// (ids 1 to n); false with the reason otherwise.
+inline bool genererCatalogue(const std::string& chemin, int n, std::string* erreur) {
+    testsupport::SyntheticLibrary forme;
+    forme.photos = n;
+    forme.maskPercent = 0;
+    forme.keywordLinks = 0;
+    forme.stacks = 0;
+    return testsupport::generateCatalog(chemin, forme, erreur);
+}
 
 }  // namespace essaispanneau
 }  // namespace vantorel

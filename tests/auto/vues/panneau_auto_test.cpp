@@ -490,7 +490,8 @@ TEST_F(PanneauAutoTest, TheApplyButtonCountsTheScopeAndGivesItsReason) {
         p->majCompte();
         EXPECT_EQ(appliquer->text(), k.texte);
         EXPECT_EQ(p->raisonInactif(), k.raison);
-        EXPECT_FALSE(appliquer->isEnabled());
+        // Culling mode: the button is usable exactly when there is no reason.
+        EXPECT_EQ(appliquer->isEnabled(), k.raison.isEmpty());
         EXPECT_EQ(appliquer->toolTip(), k.raison.isEmpty() ? "Applique le mode à la portée indiquée ci-dessus." : k.raison);
         EXPECT_EQ(appliquer->property("applicationPossible").toBool(), k.raison.isEmpty());
         EXPECT_EQ(p->cible().size(), k.cible);

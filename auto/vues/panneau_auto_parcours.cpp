@@ -1,0 +1,537 @@
+// The Auto panel's run journal: the run state of the last pass as one compact
+// JSON file beside the catalogue, written whole through a save file and read
+// back once per catalogue, each photo checked against the catalogue.
+#include "auto/vues/panneau_auto.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+#include <QThread>
+#include <QHash>
+#include <QMap>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "ui/tasks/taches.h"
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+
+namespace vantorel {
+
+namespace {
+
+const QString kSuffixeParcours = QStringLiteral(".auto-parcours.json");
+// A journal larger than this is refused unread.
+constexpr qint64 kTailleMaxParcours = qint64(512) * 1024 * 1024;
+
+// A compact JSON writer: the journal holds thousands of settings texts, which
+// this writes in one pass where building a document would copy each twice.
+class EcrivainJson {
+public:
+    QByteArray texte;
+
+    void brut(const char* b) { texte.append(b); }
+    void virgule(bool* premier) {
+        if (!*premier) texte.append(',');
+        *premier = false;
+    }
+    void chaine(const QString& s) {
+        const QByteArray u = s.toUtf8();
+        texte.append('"');
+        const char* debut = u.constData();
+        const char* const fin = debut + u.size();
+        for (const char* p = debut; p != fin; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c != '"' && c != '\\' && c >= 0x20) continue;
+            texte.append(debut, p - debut);
+            if (c == '"' || c == '\\') {
+                const char echappe[] = {'\\', *p, 0};
+                texte.append(echappe);
+            } else {
+                static const char kHex[] = "0123456789abcdef";
+                const char echappe[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15], 0};
+                texte.append(echappe);
+            }
+            debut = p + 1;
+        }
+        texte.append(debut, fin - debut);
+        texte.append('"');
+    }
+    void cle(const char* nom, bool* premier) {
+        virgule(premier);
+        texte.append('"');
+        texte.append(nom);
+        texte.append("\":");
+    }
+    void nombre(qint64 n) { texte.append(QByteArray::number(n)); }
+    void booleen(bool b) { texte.append(b ? "true" : "false"); }
+};
+
+void idsEnJson(EcrivainJson* j, const QList<qint64>& ids) {
+    j->brut("[");
+    bool premier = true;
+    for (qint64 id : ids) {
+        j->virgule(&premier);
+        j->texte.append('"');
+        j->nombre(id);
+        j->texte.append('"');
+    }
+    j->brut("]");
+}
+
+void ecrituresEnJson(EcrivainJson* j, QSet<qint64>* vus, const QList<EcritureAuto>& ecritures) {
+    j->brut("[");
+    bool premier = true;
+    for (const EcritureAuto& w : ecritures) {
+        vus->insert(w.id);
+        j->virgule(&premier);
+        j->brut("{\"id\":\"");
+        j->nombre(w.id);
+        j->brut("\",\"avant\":");
+        j->chaine(w.avant);
+        j->brut(",\"ecrit\":");
+        j->chaine(w.ecrit);
+        j->brut("}");
+    }
+    j->brut("]");
+}
+
+// A decimal id string; false for anything else.
+bool idDepuisTexte(const QJsonValue& v, qint64* id) {
+    bool ok = false;
+    *id = v.toString().toLongLong(&ok, 10);
+    return ok;
+}
+
+QList<qint64> idsDepuisJson(const QJsonValue& valeur, const QSet<qint64>& valides) {
+    QList<qint64> ids;
+    QSet<qint64> vus;
+    for (const QJsonValue& v : valeur.toArray()) {
+        qint64 id = 0;
+        if (!idDepuisTexte(v, &id) || !valides.contains(id) || vus.contains(id)) continue;
+        vus.insert(id);
+        ids.append(id);
+    }
+    return ids;
+}
+
+bool reglagesLisibles(const QString& texte) {
+    engine::DevelopParams p;
+    std::string erreur;
+    return engine::fromJson(texte.toStdString(), &p, &erreur);
+}
+
+QList<EcritureAuto> ecrituresDepuisJson(const QSet<qint64>& valides, const QJsonValue& valeur) {
+    QList<EcritureAuto> ecritures;
+    for (const QJsonValue& v : valeur.toArray()) {
+        const QJsonObject o = v.toObject();
+        EcritureAuto w;
+        if (!idDepuisTexte(o.value(QStringLiteral("id")), &w.id) || !valides.contains(w.id)) continue;
+        w.avant = o.value(QStringLiteral("avant")).toString();
+        w.ecrit = o.value(QStringLiteral("ecrit")).toString();
+        ecritures.append(w);
+    }
+    return ecritures;
+}
+
+// Keeps the writes whose texts read as develop settings ("avant" may also be
+// empty or "{}"), in order; the texts are read on a few threads at once.
+void garderLisibles(const std::vector<QList<EcritureAuto>*>& listes) {
+    std::vector<const EcritureAuto*> toutes;
+    for (const QList<EcritureAuto>* l : listes)
+        for (const EcritureAuto& w : *l) toutes.push_back(&w);
+    std::vector<char> lisibles(toutes.size(), 0);
+    std::atomic<std::size_t> suivant{0};
+    const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
+    taches::enParallele(taches::Pool::Requetes, fils, [&](int) {
+        for (std::size_t i = suivant.fetch_add(1); i < toutes.size(); i = suivant.fetch_add(1)) {
+            const EcritureAuto& w = *toutes[i];
+            lisibles[i] = reglagesLisibles(w.ecrit) &&
+                          (w.avant.isEmpty() || w.avant == QLatin1String("{}") || reglagesLisibles(w.avant));
+        }
+    });
+    std::size_t i = 0;
+    for (QList<EcritureAuto>* l : listes) {
+        QList<EcritureAuto> gardees;
+        for (const EcritureAuto& w : std::as_const(*l))
+            if (lisibles[i++] != 0) gardees.append(w);
+        *l = std::move(gardees);
+    }
+}
+
+int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
+
+}  // namespace
+
+// What a save writes: copies of the run state (shared, not deep), so that
+// the text can be made on another thread.
+struct InstantaneParcours {
+    struct Ligne {
+        qint64 id = 0;
+        int groupe = 0;
+        QString photo, avis, motif;
+    };
+    QString fichier;
+    QString catalogue;
+    bool interrompu = false;
+    QString bilan;
+    bool validationTri = false, issuTri = false, dernierEstLot = false;
+    int mode = 0, dernierMode = 0, modePassage = 0;
+    QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
+    QList<EcritureAuto> ecritures;
+    QList<PassagePrecedent> precedents;
+    QHash<qint64, QString> chemins;
+    QMap<qint32, QList<qint64>> groupes;
+    QMap<qint64, qint32> drapeaux;
+    std::vector<Ligne> raisons;
+};
+
+namespace {
+
+QByteArray texteParcours(const InstantaneParcours& e) {
+    EcrivainJson j;
+    j.texte.reserve(1 << 16);
+    bool premier = true;
+    j.brut("{");
+    j.cle("version", &premier);
+    j.nombre(1);
+    j.cle("catalogue", &premier);
+    j.chaine(e.catalogue);
+    j.cle("interrompu", &premier);
+    j.booleen(e.interrompu);
+    j.cle("bilan", &premier);
+    j.chaine(e.bilan);
+    j.cle("validationTri", &premier);
+    j.booleen(e.validationTri);
+    j.cle("issuTri", &premier);
+    j.booleen(e.issuTri);
+    j.cle("mode", &premier);
+    j.nombre(e.mode);
+    j.cle("dernierMode", &premier);
+    j.nombre(e.dernierMode);
+    j.cle("dernierEstLot", &premier);
+    j.booleen(e.dernierEstLot);
+    const std::pair<const char*, const QList<qint64>*> listes[] = {
+        {"photos", &e.photos}, {"resultats", &e.resultats}, {"modifiees", &e.modifiees}};
+    for (const auto& [nom, liste] : listes) {
+        j.cle(nom, &premier);
+        idsEnJson(&j, *liste);
+    }
+    j.cle("modePassage", &premier);
+    j.nombre(e.modePassage);
+    j.cle("echecs", &premier);
+    idsEnJson(&j, e.echecs);
+    j.cle("aVerifier", &premier);
+    idsEnJson(&j, e.aVerifier);
+    QSet<qint64> nommes(e.photos.cbegin(), e.photos.cend());
+    j.cle("ecritures", &premier);
+    ecrituresEnJson(&j, &nommes, e.ecritures);
+    j.cle("precedents", &premier);
+    j.brut("[");
+    bool premierPassage = true;
+    for (const PassagePrecedent& p : e.precedents) {
+        j.virgule(&premierPassage);
+        j.brut("{\"mode\":");
+        j.nombre(p.mode);
+        j.brut(",\"ecritures\":");
+        ecrituresEnJson(&j, &nommes, p.ecritures);
+        j.brut("}");
+    }
+    j.brut("]");
+    j.cle("identites", &premier);
+    j.brut("[");
+    bool premiereIdentite = true;
+    for (qint64 id : std::as_const(nommes)) {
+        const auto it = e.chemins.constFind(id);
+        if (it == e.chemins.cend()) continue;
+        j.virgule(&premiereIdentite);
+        j.brut("{\"id\":\"");
+        j.nombre(id);
+        j.brut("\",\"chemin\":");
+        j.chaine(*it);
+        j.brut("}");
+    }
+    j.brut("]");
+    j.cle("groupes", &premier);
+    j.brut("{");
+    bool premierGroupe = true;
+    for (auto it = e.groupes.cbegin(); it != e.groupes.cend(); ++it) {
+        j.virgule(&premierGroupe);
+        j.chaine(QString::number(it.key()));
+        j.brut(":");
+        idsEnJson(&j, it.value());
+    }
+    j.brut("}");
+    j.cle("drapeaux", &premier);
+    j.brut("{");
+    bool premierDrapeau = true;
+    for (auto it = e.drapeaux.cbegin(); it != e.drapeaux.cend(); ++it) {
+        j.virgule(&premierDrapeau);
+        j.chaine(QString::number(it.key()));
+        j.brut(":");
+        j.nombre(it.value());
+    }
+    j.brut("}");
+    j.cle("raisons", &premier);
+    j.brut("[");
+    bool premiereLigne = true;
+    for (const InstantaneParcours::Ligne& l : e.raisons) {
+        j.virgule(&premiereLigne);
+        j.brut("{\"id\":\"");
+        j.nombre(l.id);
+        j.brut("\",\"groupe\":");
+        j.nombre(l.groupe);
+        j.brut(",\"photo\":");
+        j.chaine(l.photo);
+        j.brut(",\"avis\":");
+        j.chaine(l.avis);
+        j.brut(",\"motif\":");
+        j.chaine(l.motif);
+        j.brut("}");
+    }
+    j.brut("]}");
+    return std::move(j.texte);
+}
+
+// Replaces the file only once the whole text is written.
+bool ecrireFichierParcours(const InstantaneParcours& e) {
+    const QByteArray texte = texteParcours(e);
+    QSaveFile fichier(e.fichier);
+    if (fichier.open(QIODevice::WriteOnly) && fichier.write(texte) == texte.size() && fichier.commit()) return true;
+    fichier.cancelWriting();
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interrompu) {
+    Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
+    if (cataloguePassage.isEmpty() || c == nullptr || c->isReadOnly() ||
+        QString::fromStdString(c->catalogPath()) != cataloguePassage)
+        return nullptr;
+    auto e = std::make_shared<InstantaneParcours>();
+    e->fichier = cataloguePassage + kSuffixeParcours;
+    e->catalogue = cataloguePassage;
+    e->interrompu = interrompu;
+    e->bilan = libellePassage;
+    const QString tetes[] = {tr("Tri à relire. Validez vos choix."), tr("Parcours Auto repris.")};
+    const qsizetype saut = e->bilan.indexOf(QLatin1Char('\n'));
+    for (const QString& tete : tetes)
+        if (saut >= 0 && e->bilan.startsWith(tete)) {
+            e->bilan = e->bilan.mid(saut + 1);
+            break;
+        }
+    e->validationTri = revueActive;
+    e->issuTri = revueDuTri;
+    e->mode = int(mode);
+    e->dernierMode = int(modeDernierPassage);
+    e->dernierEstLot = dernierPassageValide;
+    e->modePassage = int(modePassage);
+    e->photos = photosDernierPassage;
+    e->resultats = resultats;
+    e->modifiees = modifiees;
+    e->echecs = echecs;
+    e->aVerifier = aVerifier;
+    e->ecritures = ecritures;
+    e->precedents = passages;
+    // Each photo with its path: what a load checks the photos against. The
+    // paths the run already read are taken as they were; the others in one query.
+    std::vector<std::int64_t> inconnus;
+    auto noter = [&](qint64 id) {
+        if (!cheminsPassage.contains(id)) inconnus.push_back(id);
+    };
+    for (qint64 id : std::as_const(photosDernierPassage)) noter(id);
+    for (const EcritureAuto& w : std::as_const(ecritures)) noter(w.id);
+    for (const PassagePrecedent& p : std::as_const(passages))
+        for (const EcritureAuto& w : p.ecritures) noter(w.id);
+    if (!inconnus.empty()) {
+        std::sort(inconnus.begin(), inconnus.end());
+        inconnus.erase(std::unique(inconnus.begin(), inconnus.end()), inconnus.end());
+        for (const PhotoRecord& r : c->photosByIds(inconnus))
+            cheminsPassage.insert(r.id, QString::fromStdString(r.file_path.str()));
+    }
+    e->chemins = cheminsPassage;
+    e->groupes = groupesRafales;
+    e->drapeaux = drapeauxPoses;
+    for (int i = 0; arbreRaisons != nullptr && i < arbreRaisons->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* l = arbreRaisons->topLevelItem(i);
+        e->raisons.push_back({l->data(0, Qt::UserRole).toLongLong(), l->data(0, Qt::UserRole + 1).toInt(),
+                              l->data(0, Qt::UserRole + 2).toString(), l->text(1), l->text(2)});
+    }
+    return e;
+}
+
+void PanneauAuto::noterEchecParcours() {
+    const QString echec =
+        tr("Le suivi Auto n’a pas pu être enregistré. Gardez ce catalogue ouvert pour conserver son annulation.");
+    if (libellePassage.contains(echec)) return;
+    if (!libellePassage.isEmpty()) libellePassage += QLatin1Char('\n');
+    libellePassage += echec;
+}
+
+bool PanneauAuto::sauverParcours(bool interrompu) {
+    attendreParcours();
+    const std::shared_ptr<InstantaneParcours> e = instantaneParcours(interrompu);
+    if (!e) return false;
+    if (ecrireFichierParcours(*e)) return true;
+    noterEchecParcours();
+    return false;
+}
+
+void PanneauAuto::sauverParcoursEnFond(bool interrompu) {
+    const std::shared_ptr<InstantaneParcours> e = instantaneParcours(interrompu);
+    if (!e) return;
+    // One save at a time, in order, on the writes' pool.
+    tacheParcours->lancer([e](const CancelToken&) { return ecrireFichierParcours(*e); },
+                          [this](bool ecrit) {
+                              if (ecrit) return;
+                              noterEchecParcours();
+                              majEtat();
+                          });
+}
+
+void PanneauAuto::attendreParcours() {
+    if (tacheParcours) tacheParcours->attendre();
+}
+
+void PanneauAuto::chargerParcoursSiNecessaire() {
+    Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
+    if (c == nullptr || passeEnCours) return;
+    const QString chemin = QString::fromStdString(c->catalogPath());
+    if (chemin == cheminParcours) return;
+    cheminParcours = chemin;
+    QFile fichier(chemin + kSuffixeParcours);
+    if (!fichier.exists()) return;
+    const QString illisible = tr("Le suivi Auto ne peut pas être relu. Les photos restent inchangées.");
+    auto refuser = [this, &illisible] {
+        libellePassage = illisible;
+        majEtat();
+    };
+    // A regular file only, never waiting on a pipe, of a bounded size.
+    const QFileInfo info(fichier);
+    if (!info.isFile() || info.size() > kTailleMaxParcours ||
+        !fichier.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        refuser();
+        return;
+    }
+    QJsonParseError erreur{};
+    const QJsonDocument doc = QJsonDocument::fromJson(fichier.read(kTailleMaxParcours), &erreur);
+    const QJsonObject o = doc.object();
+    if (erreur.error != QJsonParseError::NoError || !doc.isObject() ||
+        o.value(QStringLiteral("version")).toInt(0) != 1 || o.value(QStringLiteral("catalogue")).toString() != chemin) {
+        refuser();
+        return;
+    }
+
+    QList<std::pair<qint64, QString>> annonces;
+    std::vector<std::int64_t> demandes;
+    for (const QJsonValue& v : o.value(QStringLiteral("identites")).toArray()) {
+        const QJsonObject e = v.toObject();
+        qint64 id = 0;
+        if (!idDepuisTexte(e.value(QStringLiteral("id")), &id)) continue;
+        annonces.append({id, e.value(QStringLiteral("chemin")).toString()});
+        demandes.push_back(id);
+    }
+    QHash<qint64, PhotoRecord> lus;
+    for (PhotoRecord& r : c->photosByIds(demandes)) lus.insert(r.id, std::move(r));
+    QSet<qint64> valides;
+    cheminsPassage.clear();
+    for (const auto& [id, cheminPhoto] : std::as_const(annonces)) {
+        const auto it = lus.constFind(id);
+        if (it != lus.cend() && QString::fromStdString(it->file_path.str()) == cheminPhoto) {
+            valides.insert(id);
+            cheminsPassage.insert(id, cheminPhoto);
+        }
+    }
+
+    cataloguePassage = chemin;
+    photosDernierPassage = idsDepuisJson(o.value(QStringLiteral("photos")), valides);
+    resultats = idsDepuisJson(o.value(QStringLiteral("resultats")), valides);
+    modifiees = idsDepuisJson(o.value(QStringLiteral("modifiees")), valides);
+    echecs = idsDepuisJson(o.value(QStringLiteral("echecs")), valides);
+    aVerifier = idsDepuisJson(o.value(QStringLiteral("aVerifier")), valides);
+    const int dernierBrut = o.value(QStringLiteral("dernierMode")).toInt(0);
+    const int modeBrut = o.contains(QStringLiteral("modePassage")) ? o.value(QStringLiteral("modePassage")).toInt(0)
+                                                                   : dernierBrut;
+    modePassage = Mode(borne(modeBrut, 0, 2));
+    ecritures = ecrituresDepuisJson(valides, o.value(QStringLiteral("ecritures")));
+    passages.clear();
+    for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
+        const QJsonObject p = v.toObject();
+        const int m = p.value(QStringLiteral("mode")).toInt(0);
+        if (m == Editing || m == Retouching)
+            passages.append(PassagePrecedent{m, ecrituresDepuisJson(valides, p.value(QStringLiteral("ecritures")))});
+    }
+    std::vector<QList<EcritureAuto>*> listes{&ecritures};
+    for (PassagePrecedent& p : passages) listes.push_back(&p.ecritures);
+    garderLisibles(listes);
+    const bool dernierLot = dernierBrut == Editing || dernierBrut == Retouching;
+    modeDernierPassage = dernierLot ? Mode(dernierBrut) : Culling;
+    dernierPassageValide = dernierLot && o.value(QStringLiteral("dernierEstLot")).toBool(false);
+    revueActive = o.value(QStringLiteral("validationTri")).toBool(false) && !photosDernierPassage.isEmpty();
+    revueDuTri = o.value(QStringLiteral("issuTri")).toBool(false);
+
+    groupesRafales.clear();
+    const QJsonObject groupes = o.value(QStringLiteral("groupes")).toObject();
+    for (auto it = groupes.begin(); it != groupes.end(); ++it) {
+        bool ok = false;
+        const qint32 numero = it.key().toInt(&ok, 10);
+        groupesRafales.insert(ok ? numero : 0, idsDepuisJson(it.value(), valides));
+    }
+    drapeauxPoses.clear();
+    const QJsonObject drapeaux = o.value(QStringLiteral("drapeaux")).toObject();
+    for (auto it = drapeaux.begin(); it != drapeaux.end(); ++it) {
+        bool ok = false;
+        const qint64 id = it.key().toLongLong(&ok, 10);
+        if (ok && valides.contains(id)) drapeauxPoses.insert(id, it.value().toInt(0));
+    }
+    QList<QTreeWidgetItem*> lignes;
+    for (const QJsonValue& v : o.value(QStringLiteral("raisons")).toArray()) {
+        const QJsonObject r = v.toObject();
+        qint64 id = 0;
+        if (!idDepuisTexte(r.value(QStringLiteral("id")), &id) || !valides.contains(id)) continue;
+        const QString photo = r.value(QStringLiteral("photo")).toString();
+        auto* l = new QTreeWidgetItem;
+        l->setText(0, photo);
+        l->setText(1, r.value(QStringLiteral("avis")).toString());
+        l->setText(2, r.value(QStringLiteral("motif")).toString());
+        l->setData(0, Qt::UserRole, id);
+        l->setData(0, Qt::UserRole + 1, r.value(QStringLiteral("groupe")).toInt(0));
+        const auto it = lus.constFind(id);
+        l->setData(0, Qt::UserRole + 2,
+                   it != lus.cend() ? QString::fromStdString(it->file_name.str()) : photo.section(QLatin1Char('\n'), 0, 0));
+        composerLigneRaison(l);
+        l->setToolTip(2, l->text(2));
+        lignes.append(l);
+    }
+    remplacerLignes(&lignes);
+
+    const QString bilan = o.value(QStringLiteral("bilan")).toString();
+    if (o.value(QStringLiteral("interrompu")).toBool(false)) {
+        libellePassage = tr("Passage interrompu. Relisez les résultats avant de relancer Auto.");
+    } else {
+        libellePassage = revueActive ? tr("Tri à relire. Validez vos choix.") : tr("Parcours Auto repris.");
+        if (!bilan.isEmpty()) libellePassage += QLatin1Char('\n') + bilan;
+    }
+    choisirMode(borne(o.value(QStringLiteral("mode")).toInt(0), 0, 2));
+    if (arbreRaisons != nullptr)
+        for (QTreeWidgetItem* l : std::as_const(lignes)) {
+            const int groupe = l->data(0, Qt::UserRole + 1).toInt();
+            if (groupesRafales.value(groupe).size() >= 2) {
+                arbreRaisons->setCurrentItem(l);
+                break;
+            }
+        }
+    majEtat();
+}
+
+}  // namespace vantorel

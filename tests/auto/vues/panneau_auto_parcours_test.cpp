@@ -1,0 +1,436 @@
+// The Auto panel's run journal and the batch pass's summary: a review and its
+// undo records written beside the catalogue and read back by another panel,
+// the journals refused or partly dropped, failed saves, and a pass killed
+// while it writes.
+#include "tests/auto/vues/panneau_auto_support.h"
+#include "tests/auto/vues/ouvrier_auto_double.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTreeWidget>
+
+#include "tests/support/attente_gtest.h"
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "tests/support/catalog_generator.h"
+
+namespace vantorel::essaisparcours {
+namespace {
+
+using essaispanneau::Contexte;
+using essaispanneau::OuvrierDouble;
+
+const QString kNbsp = QStringLiteral("\u00a0");
+const QString kIllisible = "Le suivi Auto ne peut pas être relu. Les photos restent inchangées.";
+const QString kInterrompu = "Passage interrompu. Relisez les résultats avant de relancer Auto.";
+const QString kEchec =
+    "Le suivi Auto n’a pas pu être enregistré. Gardez ce catalogue ouvert pour conserver son annulation.";
+
+QString fichierParcours(const std::string& catalogue) {
+    return QString::fromStdString(catalogue) + ".auto-parcours.json";
+}
+
+QJsonObject lireParcours(const std::string& catalogue) {
+    QFile f(fichierParcours(catalogue));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void ecrireParcours(const std::string& catalogue, const QByteArray& texte) {
+    QFile f(fichierParcours(catalogue));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texte);
+}
+
+class ParcoursTest : public essaispanneau::AvecOuvrierDouble {
+protected:
+    // A new panel on the context's catalogue, which reads its journal.
+    static std::unique_ptr<PanneauAuto> relire(Contexte& c) {
+        auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
+        p->chargerParcoursSiNecessaire();
+        return p;
+    }
+    // A culling pass whose photo "flou" is blurred, the others sharp.
+    void passerTri(PanneauAuto& p, const essaisvues::CatalogueEssai& ce) {
+        p.choisirMode(PanneauAuto::Culling);
+        p.setRacineModeles(sansModeles.path());
+        p.setChargeurImages(essaisvues::chargeurNettetes({{"flou.jpg", 0.01}, {"flou-2.jpg", 0.01}}));
+        ASSERT_TRUE(p.appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+        attendreFin(p);
+    }
+
+    QTemporaryDir sansModeles;
+};
+
+TEST_F(ParcoursTest, ACullingReviewComesBackInAnotherPanel) {
+    essaisvues::CatalogueEssai ce({"net-a.jpg", "flou.jpg", "flou-2.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    ASSERT_NO_FATAL_FAILURE(passerTri(*p, ce));
+    ASSERT_TRUE(p->revueEnAttente());
+    ASSERT_FALSE(p->groupesRafalesPassage().isEmpty());
+
+    // Compact, of version 1, ids as strings.
+    QFile f(fichierParcours(ce.cheminCatalogue()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray texte = f.readAll();
+    EXPECT_FALSE(texte.contains('\n'));
+    const QJsonObject o = QJsonDocument::fromJson(texte).object();
+    EXPECT_EQ(o.value("version").toInt(), 1);
+    EXPECT_FALSE(o.value("interrompu").toBool(true));
+    EXPECT_EQ(o.value("photos").toArray().first().toString(), QString::number(ce.ids[0]));
+    EXPECT_EQ(o.value("identites").toArray().size(), 3);
+    EXPECT_EQ(o.value("bilan").toString(), p->libelleDuPassage());
+
+    Contexte c2;
+    c2.catalogue = ce.catalogue;
+    auto q = relire(c2);
+    EXPECT_EQ(q->modeCourant(), PanneauAuto::Culling);
+    EXPECT_TRUE(q->revueEnAttente());
+    EXPECT_TRUE(q->revueIssueDuTri());
+    EXPECT_EQ(q->photosDuDernierPassage(), p->photosDuDernierPassage());
+    EXPECT_EQ(q->aVerifierPassage(), p->aVerifierPassage());
+    EXPECT_EQ(q->groupesRafalesPassage(), p->groupesRafalesPassage());
+    EXPECT_EQ(q->drapeauxPosesPassage(), p->drapeauxPosesPassage());
+    EXPECT_EQ(q->libelleDuPassage(), "Tri à relire. Validez vos choix.\n" + p->libelleDuPassage());
+    auto* a = p->findChild<QTreeWidget*>("autoRaisons");
+    auto* b = q->findChild<QTreeWidget*>("autoRaisons");
+    ASSERT_EQ(b->topLevelItemCount(), a->topLevelItemCount());
+    for (int i = 0; i < a->topLevelItemCount(); ++i) {
+        EXPECT_EQ(b->topLevelItem(i)->text(0), a->topLevelItem(i)->text(0)) << i;
+        EXPECT_EQ(b->topLevelItem(i)->text(1), a->topLevelItem(i)->text(1)) << i;
+        EXPECT_EQ(b->topLevelItem(i)->data(0, Qt::UserRole + 1), a->topLevelItem(i)->data(0, Qt::UserRole + 1)) << i;
+    }
+    ASSERT_NE(b->currentItem(), nullptr);
+    EXPECT_GE(q->groupesRafalesPassage().value(b->currentItem()->data(0, Qt::UserRole + 1).toInt()).size(), 2);
+
+    // Saved again, the header is left out of the status kept.
+    ASSERT_TRUE(q->sauverParcours(false));
+    EXPECT_EQ(lireParcours(ce.cheminCatalogue()).value("bilan").toString(), p->libelleDuPassage());
+}
+
+TEST_F(ParcoursTest, ABatchPassAndItsUndoRecordsComeBack) {
+    essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+        attendreFin(*p);
+    }
+    ASSERT_EQ(p->passagesPrecedents().size(), 1);
+    p->attendreParcours();
+    Contexte c2;
+    c2.catalogue = ce.catalogue;
+    auto q = relire(c2);
+    EXPECT_EQ(q->modeCourant(), PanneauAuto::Retouching);
+    EXPECT_EQ(q->libelleDuPassage(), "Parcours Auto repris.\nRendu" + kNbsp + ": 2 photos réglées.");
+    EXPECT_EQ(q->modifieesPassage(), p->modifieesPassage());
+    EXPECT_EQ(q->resultatsPassage(), p->resultatsPassage());
+    ASSERT_EQ(q->ecrituresPassage().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(q->ecrituresPassage()[i].id, p->ecrituresPassage()[i].id);
+        EXPECT_EQ(q->ecrituresPassage()[i].avant, p->ecrituresPassage()[i].avant);
+        EXPECT_EQ(q->ecrituresPassage()[i].ecrit, p->ecrituresPassage()[i].ecrit);
+    }
+    ASSERT_EQ(q->passagesPrecedents().size(), 1);
+    EXPECT_EQ(q->passagesPrecedents()[0].ecritures.size(), 2);
+    EXPECT_EQ(q->modeDuDernierLot(), PanneauAuto::Retouching);
+    EXPECT_TRUE(q->dernierEstUnLot());
+    EXPECT_EQ(q->dernierLotDuMode(PanneauAuto::Retouching), 1);
+    // Read once per catalogue: a changed file is not read again.
+    ecrireParcours(ce.cheminCatalogue(), "pas du json");
+    q->majCompte();
+    EXPECT_EQ(q->ecrituresPassage().size(), 2);
+}
+
+TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    {
+        auto p = panneau(c);
+        ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+        attendreFin(*p);
+    }
+    const QJsonObject bon = lireParcours(ce.cheminCatalogue());
+    ASSERT_FALSE(bon.isEmpty());
+    QJsonObject version2 = bon, ailleurs = bon, sansVersion = bon;
+    version2["version"] = 2;
+    ailleurs["catalogue"] = bon.value("catalogue").toString() + "x";
+    sansVersion.remove("version");
+    const QByteArray cas[] = {QJsonDocument(version2).toJson(), QJsonDocument(ailleurs).toJson(),
+                              QJsonDocument(sansVersion).toJson(), "{\"version\": 1,", "[1, 2]"};
+    for (const QByteArray& texte : cas) {
+        SCOPED_TRACE(texte.left(40).toStdString());
+        ecrireParcours(ce.cheminCatalogue(), texte);
+        auto q = panneau(c, PanneauAuto::Culling);
+        q->majCompte();
+        EXPECT_EQ(q->libelleDuPassage(), kIllisible);
+        EXPECT_TRUE(q->photosDuDernierPassage().isEmpty());
+        EXPECT_TRUE(q->ecrituresPassage().isEmpty());
+        EXPECT_EQ(q->modeCourant(), PanneauAuto::Culling);
+    }
+    // A folder at the journal's name is refused too; no journal at all says nothing.
+    QFile::remove(fichierParcours(ce.cheminCatalogue()));
+    {
+        auto q = panneau(c, PanneauAuto::Culling);
+        q->majCompte();
+        EXPECT_TRUE(q->libelleDuPassage().isEmpty());
+        EXPECT_TRUE(c.messages.filter(kIllisible).isEmpty());
+    }
+    ASSERT_TRUE(QDir().mkpath(fichierParcours(ce.cheminCatalogue())));
+    auto q = panneau(c, PanneauAuto::Culling);
+    q->majCompte();
+    EXPECT_EQ(q->libelleDuPassage(), kIllisible);
+}
+
+TEST_F(ParcoursTest, EntriesThatNoLongerMatchAreDroppedAndTheRestRestored) {
+    essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg", "c.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    {
+        auto p = panneau(c);
+        ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+        attendreFin(*p);
+    }
+    const QJsonObject bon = lireParcours(ce.cheminCatalogue());
+    const QString a = QString::number(ce.ids[0]), b = QString::number(ce.ids[1]), cc = QString::number(ce.ids[2]);
+    struct Cas {
+        const char* nom;
+        std::function<void(QJsonObject&)> changer;
+        std::function<void(PanneauAuto&)> verifier;
+    };
+    const Cas cas[] = {
+        {"a photo whose path changed",
+         [&](QJsonObject& o) {
+             QJsonArray ids;
+             for (const QJsonValue& v : o["identites"].toArray()) {
+                 QJsonObject e = v.toObject();
+                 if (e["id"].toString() == b) e["chemin"] = e["chemin"].toString() + ".deplacee";
+                 ids.append(e);
+             }
+             o["identites"] = ids;
+         },
+         [&](PanneauAuto& p) {
+             EXPECT_EQ(p.photosDuDernierPassage(), (QList<qint64>{ce.ids[0], ce.ids[2]}));
+             EXPECT_FALSE(p.modifieesPassage().contains(ce.ids[1]));
+             EXPECT_EQ(p.ecrituresPassage().size(), 2);
+             for (const EcritureAuto& w : p.ecrituresPassage()) EXPECT_NE(w.id, ce.ids[1]);
+         }},
+        {"ids as numbers, an id twice",
+         [&](QJsonObject& o) { o["photos"] = QJsonArray{ce.ids[0], cc, a, cc, "x"}; },
+         [&](PanneauAuto& p) { EXPECT_EQ(p.photosDuDernierPassage(), (QList<qint64>{ce.ids[2], ce.ids[0]})); }},
+        {"mode 7", [](QJsonObject& o) { o["mode"] = 7; },
+         [](PanneauAuto& p) { EXPECT_EQ(p.modeCourant(), PanneauAuto::Retouching); }},
+        {"mode -1", [](QJsonObject& o) { o["mode"] = -1; },
+         [](PanneauAuto& p) { EXPECT_EQ(p.modeCourant(), PanneauAuto::Culling); }},
+        {"last mode 3",
+         [](QJsonObject& o) { o["dernierMode"] = 3; },
+         [](PanneauAuto& p) {
+             EXPECT_EQ(p.modeDuDernierLot(), 0);
+             EXPECT_FALSE(p.dernierEstUnLot());
+         }},
+        {"no pass mode",
+         [](QJsonObject& o) {
+             o.remove("modePassage");
+             o["dernierMode"] = 1;
+         },
+         [](PanneauAuto& p) { EXPECT_EQ(p.modeDuPassage(), PanneauAuto::Editing); }},
+        {"culling awaiting validation without photos",
+         [](QJsonObject& o) {
+             o["validationTri"] = true;
+             o["photos"] = QJsonArray();
+             o["bilan"] = "";
+         },
+         [](PanneauAuto& p) {
+             EXPECT_FALSE(p.revueEnAttente());
+             EXPECT_EQ(p.libelleDuPassage(), "Parcours Auto repris.");
+         }},
+        {"interrupted with a status",
+         [](QJsonObject& o) { o["interrompu"] = true; },
+         [](PanneauAuto& p) { EXPECT_EQ(p.libelleDuPassage(), kInterrompu); }},
+        {"writes from {} kept, unreadable ones dropped",
+         [&](QJsonObject& o) {
+             QJsonArray w = o["ecritures"].toArray();
+             QJsonObject premier = w[0].toObject(), second = w[1].toObject();
+             premier["avant"] = "{}";
+             second["ecrit"] = "pas des réglages";
+             w[0] = premier;
+             w[1] = second;
+             o["ecritures"] = w;
+         },
+         [](PanneauAuto& p) {
+             ASSERT_EQ(p.ecrituresPassage().size(), 2);
+             EXPECT_EQ(p.ecrituresPassage()[0].avant, "{}");
+         }},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        QJsonObject o = bon;
+        k.changer(o);
+        ecrireParcours(ce.cheminCatalogue(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+        Contexte c2;
+        c2.catalogue = ce.catalogue;
+        auto q = relire(c2);
+        EXPECT_NE(q->libelleDuPassage(), kIllisible);
+        k.verifier(*q);
+    }
+}
+
+TEST_F(ParcoursTest, FailedSavesSayItOnceAndOtherCataloguesAreNotWritten) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    EXPECT_FALSE(p->sauverParcours(false));  // no run yet
+    ASSERT_TRUE(QDir().mkpath(fichierParcours(ce.cheminCatalogue())));
+    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+    attendreFin(*p);
+    EXPECT_FALSE(p->sauverParcours(false));
+    EXPECT_FALSE(p->sauverParcours(false));
+    EXPECT_EQ(p->libelleDuPassage(), "Rendu" + kNbsp + ": 1 photo réglée.\n" + kEchec);
+
+    c.catalogue = autre.catalogue;
+    EXPECT_FALSE(p->sauverParcours(false));
+    EXPECT_FALSE(QFile::exists(fichierParcours(autre.cheminCatalogue())));
+}
+
+TEST_F(ParcoursTest, TheBatchSummaryCountsWhatHappened) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+    attendreFin(*p);
+    const QString debut = "Rendu" + kNbsp + ": 1 photo réglée";
+    const QString refaire = "décochez «" + kNbsp + "Préserver les photos déjà retouchées" + kNbsp + "» dans Photos.";
+    const struct {
+        QString langue;
+        bool arrete;
+        int illisibles, deja, conservees;
+        QString suite;
+    } cas[] = {
+        {"fr", false, 0, 0, 0, "."},
+        {"fr", false, 3, 0, 0, ", 3 illisibles."},
+        {"en", false, 3, 0, 0, ", 3 illisible."},
+        {"fr", false, 0, 2, 0, ", 2 déjà au rendu Auto."},
+        {"fr", false, 0, 0, 1, ", 1 conservée" + kNbsp + ": retouches manuelles. Pour la refaire, " + refaire},
+        {"fr", false, 0, 0, 2, ", 2 conservées" + kNbsp + ": retouches manuelles. Pour les refaire, " + refaire},
+        {"fr", true, 1, 0, 0, ", 1 illisible, arrêté avant la fin (0 non traitées)."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.suite.toStdString());
+        qApp->setProperty("arlLangueInterface", k.langue);
+        p->finLot(p->generationDuPassage(), k.arrete, k.illisibles, k.deja, k.conservees);
+        EXPECT_EQ(p->libelleDuPassage(), debut + k.suite);
+    }
+    qApp->setProperty("arlLangueInterface", QVariant());
+    // Another generation's end does nothing.
+    p->finLot(p->generationDuPassage() + 1, false, 9, 0, 0);
+    EXPECT_EQ(p->libelleDuPassage(), debut + ", 1 illisible, arrêté avant la fin (0 non traitées).");
+}
+
+TEST_F(ParcoursTest, ABatchPassThatWritesNothingGivesBackThePreviousUndo) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c, PanneauAuto::Editing);
+    ModeEditing m;
+    m.calculer = [](const PhotoRecord&, const QJsonObject&, engine::DevelopParams* d) {
+        d->exposure += 0.25;
+        return true;
+    };
+    p->setModeEditing(m);
+    p->choisirMode(PanneauAuto::Editing);
+    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+    attendreFin(*p);
+    ASSERT_EQ(p->ecrituresPassage().size(), 1);
+    const EcritureAuto recadrage = p->ecrituresPassage()[0];
+
+    // A retouching pass that finds the photo already as it would make it.
+    ouvrier->pas = 0;
+    p->choisirMode(PanneauAuto::Retouching);
+    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+    attendreFin(*p);
+    EXPECT_EQ(p->etatDuPassage()->dejaAuRendu, 1);
+    ASSERT_EQ(p->ecrituresPassage().size(), 1);
+    EXPECT_EQ(p->ecrituresPassage()[0].ecrit, recadrage.ecrit);
+    EXPECT_EQ(p->modeDuDernierLot(), PanneauAuto::Editing);
+    EXPECT_TRUE(p->passagesPrecedents().isEmpty());
+    EXPECT_EQ(p->dernierLotDuMode(PanneauAuto::Editing), 0);
+}
+
+// The child's side of the crash test: a long retouching pass on the
+// catalogue named by the environment, whose photos past the first 40 are
+// held until the process is killed.
+TEST(ParcoursEnfant, DISABLED_PassageTue) {
+    const QString chemin = qEnvironmentVariable("ARL_PARCOURS_ENFANT");
+    ASSERT_FALSE(chemin.isEmpty());
+    essaispanneau::preparer();
+    auto ouvrier = std::make_shared<OuvrierDouble>();
+    ouvrier->retenirApres(40);
+    installerOuvrierAuto(ouvrier);
+    std::string erreur;
+    Contexte c;
+    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin.toStdString(), &erreur));
+    ASSERT_TRUE(c.catalogue) << erreur;
+    QList<qint64> ids;
+    for (qint64 i = 1; i <= 400; ++i) ids.append(i);
+    PanneauAuto p(c.fabriquer(), nullptr);
+    p.choisirMode(PanneauAuto::Retouching);
+    ASSERT_TRUE(p.appliquerA(ids));
+    std::printf("passage en cours\n");
+    std::fflush(stdout);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 120000);
+}
+
+TEST_F(ParcoursTest, APassKilledWhileWritingLeavesItsWritesUndoable) {
+    testsupport::TempDir dossier;
+    const std::string chemin = dossier.path().string() + "/tue.vtcat";
+    std::string erreur;
+    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, 400, &erreur)) << erreur;
+
+    QProcess enfant;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ARL_PARCOURS_ENFANT", QString::fromStdString(chemin));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    enfant.setProcessEnvironment(env);
+    enfant.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ParcoursEnfant.DISABLED_PassageTue"});
+    ASSERT_TRUE(enfant.waitForStarted());
+    // The journal saved during the pass holds the forty writes.
+    QTRY_VERIFY_WITH_TIMEOUT(lireParcours(chemin).value("ecritures").toArray().size() == 40, 60000);
+    EXPECT_TRUE(lireParcours(chemin).value("interrompu").toBool());
+    enfant.kill();
+    ASSERT_TRUE(enfant.waitForFinished());
+    EXPECT_EQ(enfant.exitStatus(), QProcess::CrashExit);
+
+    Contexte c;
+    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin, &erreur));
+    ASSERT_TRUE(c.catalogue) << erreur;
+    auto p = panneau(c, PanneauAuto::Culling);
+    p->chargerParcoursSiNecessaire();
+    EXPECT_EQ(p->libelleDuPassage(), kInterrompu);
+    EXPECT_EQ(p->photosDuDernierPassage().size(), 400);
+    ASSERT_EQ(p->ecrituresPassage().size(), 40);
+    for (const EcritureAuto& w : p->ecrituresPassage()) {
+        const std::optional<PhotoRecord> r = c.catalogue->photoById(w.id);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(PanneauAuto::jsonCanonique(QString::fromStdString(r->develop_params.str())),
+                  PanneauAuto::jsonCanonique(w.ecrit));
+    }
+    EXPECT_EQ(p->dernierLotDuMode(PanneauAuto::Retouching), 0);
+}
+
+}  // namespace
+}  // namespace vantorel::essaisparcours
