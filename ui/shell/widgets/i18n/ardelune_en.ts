@@ -1436,14 +1436,6 @@
         <translation>square</translation>
     </message>
     <message>
-        <source>Réessayer</source>
-        <translation>Retry</translation>
-    </message>
-    <message>
-        <source>Relance le téléchargement là où il s&apos;est arrêté.</source>
-        <translation>Resumes the download where it stopped.</translation>
-    </message>
-    <message>
         <source>Téléchargement</source>
         <translation>Download</translation>
     </message>
@@ -1454,10 +1446,6 @@
     <message>
         <source>Téléchargement%1: %2%1Mo sur %3%1Mo</source>
         <translation>Download:%1 %2%1MB of %3%1MB</translation>
-    </message>
-    <message>
-        <source>Télécharge le modèle une seule fois%1; ensuite, tout fonctionne hors connexion.</source>
-        <translation>Downloads the model only once;%1 then everything works offline.</translation>
     </message>
     <message>
         <source>Vérification</source>
@@ -9809,6 +9797,28 @@ Sub-collections and memberships are removed; the photos and originals are not to
     <message>
         <source>%1 %2.</source>
         <translation>%1 %2.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ModelInstaller</name>
+    <message>
+        <source>Réessayer</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Relance le téléchargement là où il s&apos;est arrêté.</source>
+        <translation>Resumes the download where it stopped.</translation>
+    </message>
+    <message>
+        <source>Télécharge le modèle une seule fois%1; ensuite, tout fonctionne hors connexion.</source>
+        <translation>Downloads the model only once;%1 then everything works offline.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ServiceInstallation</name>
+    <message>
+        <source>Réessayer</source>
+        <translation>Retry</translation>
     </message>
 </context>
 </TS>
