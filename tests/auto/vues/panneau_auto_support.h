@@ -14,8 +14,7 @@
 
 #include <ostream>
 
-// Texts in failure messages as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+#include "tests/support/texte_qt_gtest.h"
 
 namespace vantorel {
 

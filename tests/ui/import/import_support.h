@@ -158,5 +158,4 @@ inline bool scanFini(vantorel::ImportDialog& d, int attendus) {
 
 }  // namespace arl_import
 
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/texte_qt_gtest.h"
