@@ -15,6 +15,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/widgets/theme.h"
+#include "auto/vues/panneau_auto.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -167,6 +168,21 @@ QString libelleClient(const Requete& requete) {
 }
 
 QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue) {
+    return resumePhoto(photo, catalogue != nullptr && catalogue->aHistoriqueDeveloppement(photo.id));
+}
+
+std::set<std::int64_t> idsEdites(Catalog& catalogue, const std::vector<std::int64_t>& ids) {
+    std::set<std::int64_t> edites;
+    if (ids.empty()) return edites;
+    PhotoFilter filtre;
+    filtre.restrictToIds = true;
+    filtre.photoIds = ids;
+    filtre.edited = 1;
+    for (const PhotoRecord& r : catalogue.listPhotos(filtre)) edites.insert(r.id);
+    return edites;
+}
+
+QJsonObject resumePhoto(const PhotoRecord& photo, bool edite) {
     QString drapeau = QStringLiteral("unflagged");
     if (photo.flag > 0) drapeau = QStringLiteral("picked");
     if (photo.flag < 0) drapeau = QStringLiteral("rejected");
@@ -179,7 +195,7 @@ QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue) {
         {QStringLiteral("color_label"), QString::fromStdString(photo.color_label.str())},
         {QStringLiteral("captured_at"), QString::fromStdString(photo.captured_at.str())},
         {QStringLiteral("camera"), QString::fromStdString(photo.camera_model.str())},
-        {QStringLiteral("edited"), catalogue != nullptr && catalogue->aHistoriqueDeveloppement(photo.id)},
+        {QStringLiteral("edited"), edite},
     };
 }
 
@@ -384,6 +400,8 @@ bool PilotageLocal::traiterOutil(const Requete& requete, Reponse& reponse) {
         exportCancel(requete, std::move(rep));
     } else if (c == QLatin1String("render_preview")) {
         renderPreview(requete, std::move(rep));
+    } else if (c == QLatin1String("run_auto")) {
+        runAuto(requete, std::move(rep));
     } else {
         rep(false, indisponible(c));
     }
@@ -516,7 +534,8 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
             entrees.append(EcriturePassage{e.first, lot.at(e.first)->expectedJson, it->second});
             etat->apres.erase(it);
         }
-        if (!entrees.isEmpty()) empiler(Passage{libelle, client, false, entrees});
+        if (!entrees.isEmpty())
+            empiler(Passage{libelle, client, false, entrees, QString::fromStdString(cat->catalogPath()), {}});
         QList<qint64> lignes;
         for (const EcriturePassage& e : entrees) lignes << e.photo;
         const int ecrites = int(entrees.size());
@@ -581,11 +600,11 @@ void PilotageLocal::getStatus(Reponse reponse) {
     o.insert(QStringLiteral("selection"), selection);
     const std::optional<qint64> affichee = p.developView ? p.developView->idPhotoAffichee() : std::nullopt;
     o.insert(QStringLiteral("displayed_photo"), affichee ? QJsonValue(*affichee) : QJsonValue(QJsonValue::Null));
-    // The Auto panel has no editing mode in this build and runs no pass.
-    o.insert(QStringLiteral("auto_modes"), QJsonObject{{QStringLiteral("culling"), true},
-                                                       {QStringLiteral("editing"), false},
-                                                       {QStringLiteral("retouching"), true}});
-    o.insert(QStringLiteral("auto_running"), false);
+    const PanneauAuto* panneau = panneauAuto();
+    o.insert(QStringLiteral("auto_modes"), QJsonObject{{QStringLiteral("culling"), panneau != nullptr},
+                                                       {QStringLiteral("editing"), editingPropose(panneau)},
+                                                       {QStringLiteral("retouching"), panneau != nullptr}});
+    o.insert(QStringLiteral("auto_running"), panneau != nullptr && panneau->passageEnCours());
     o.insert(QStringLiteral("undo_available"), int(passages_.size()));
     int enCours = 0;
     QJsonArray taches;
@@ -672,12 +691,19 @@ void PilotageLocal::listPhotos(const Requete& requete, Reponse reponse) {
 
     const std::vector<PhotoRecord> photos = c->listPhotos(filtre);
     qint64 total = 0;
-    QJsonArray page;
+    std::vector<const PhotoRecord*> retenues;
     for (const PhotoRecord& photo : photos) {
         if (photo.rating > noteMax || (sansDrapeau && photo.flag != 0)) continue;
-        if (total >= decalage && total < decalage + limite) page.append(resumePhoto(photo, c));
+        if (total >= decalage && total < decalage + limite) retenues.push_back(&photo);
         ++total;
     }
+    // The page's history flags in one query.
+    std::vector<std::int64_t> idsPage;
+    idsPage.reserve(retenues.size());
+    for (const PhotoRecord* r : retenues) idsPage.push_back(r->id);
+    const std::set<std::int64_t> edites = idsEdites(*c, idsPage);
+    QJsonArray page;
+    for (const PhotoRecord* r : retenues) page.append(resumePhoto(*r, edites.count(r->id) > 0));
     reponse(true, QJsonObject{{QStringLiteral("total"), total},
                               {QStringLiteral("offset"), decalage},
                               {QStringLiteral("returned"), int(page.size())},
@@ -689,9 +715,13 @@ void PilotageLocal::getSelection(Reponse reponse) {
     const QList<PhotoRecord> records = fenetre_->selectedRecords();
     QJsonArray ids;
     QJsonArray photos;
+    std::vector<std::int64_t> premiers;
+    for (const PhotoRecord& r : records)
+        if (premiers.size() < 200) premiers.push_back(r.id);
+    const std::set<std::int64_t> edites = c != nullptr ? idsEdites(*c, premiers) : std::set<std::int64_t>{};
     for (const PhotoRecord& r : records) {
         ids.append(qint64(r.id));
-        if (photos.size() < 200) photos.append(resumePhoto(r, c));
+        if (photos.size() < 200) photos.append(resumePhoto(r, edites.count(r.id) > 0));
     }
     reponse(true, QJsonObject{{QStringLiteral("count"), int(records.size())},
                               {QStringLiteral("ids"), ids},
@@ -1082,9 +1112,9 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
         return;
     }
     const Passage passage = passages_.takeLast();
+    const bool memeCatalogue = passage.catalogue == QString::fromStdString(cat->catalogPath());
     if (passage.autoPasse) {
-        // No Auto panel in this build can take its pass back.
-        reponse(false, QStringLiteral("Le dernier passage Auto ne peut plus être annulé."));
+        annulerPassageAuto(passage, memeCatalogue, libelleClient(requete), std::move(reponse));
         return;
     }
     const QString libelle = QCoreApplication::translate("vantorel::MainWindow", "Annuler%1: %2").arg(theme::kNbsp, passage.libelle);
@@ -1102,6 +1132,11 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
     };
     QList<EcriturePassage> autres;
     for (const EcriturePassage& e : passage.ecritures) {
+        // Ids of another catalogue name other photos here.
+        if (!memeCatalogue) {
+            bilan->gardees.fetch_add(1);
+            continue;
+        }
         if (!(idVue && e.photo == *idVue)) {
             autres.append(e);
             continue;

@@ -13,13 +13,16 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "automation/control_protocol.h"
@@ -33,6 +36,7 @@ namespace vantorel {
 
 class Catalog;
 class MainWindow;
+class PanneauAuto;
 struct PhotoRecord;
 
 // The version "get_status" and "etat" report.
@@ -44,6 +48,13 @@ QString libelleClient(const controle::Requete& requete);
 // The summary of a photo that the read tools list; "edited" is false without
 // a catalogue.
 QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue);
+// The same with "edited" already known.
+QJsonObject resumePhoto(const PhotoRecord& photo, bool edite);
+// The ids among these whose photo has develop history, in one query.
+std::set<std::int64_t> idsEdites(Catalog& catalogue, const std::vector<std::int64_t>& ids);
+
+// Whether the panel offers its editing mode (automatic crop).
+bool editingPropose(const PanneauAuto* panneau);
 
 // The canonical text of develop settings: read over the defaults, the
 // defaults when empty or unreadable, written back. Key order, spacing and
@@ -67,7 +78,28 @@ public:
         QString client;
         bool autoPasse = false;
         QList<EcriturePassage> ecritures;
+        // The catalogue file the pass wrote to: another one restores nothing.
+        QString catalogue;
+        // An Auto pass: the panel's record of it, which it replaces with
+        // the next pass's.
+        std::weak_ptr<const void> passeAuto;
     };
+    // What the end of an Auto run watches: the panel (or a stand-in), whether
+    // its pass still runs, its summary and its record of the pass.
+    struct SuiviAuto {
+        QPointer<QObject> panneau;
+        std::function<bool()> enCours;
+        std::function<QString()> resume;
+        std::function<std::shared_ptr<const void>()> passe;
+        QString mode;
+        QString client;
+        int photos = 0;
+    };
+    // Ticks every 100 ms until the pass ends or the panel is gone, then
+    // pushes the Auto pass and replies once.
+    void suivreAuto(SuiviAuto suivi, Reponse reponse);
+    // The ticks the last watched run took (test hook).
+    int derniersToursAuto() const { return toursAuto_; }
     // One file of an export task, or one photo's error.
     struct ResultatTache {
         bool ok = false;
@@ -176,6 +208,10 @@ private:
     void exportStatus(const controle::Requete& requete, Reponse reponse);
     void exportCancel(const controle::Requete& requete, Reponse reponse);
     void renderPreview(const controle::Requete& requete, Reponse reponse);
+    void runAuto(const controle::Requete& requete, Reponse reponse);
+    PanneauAuto* panneauAuto() const;
+    void annulerPassageAuto(const Passage& passage, bool memeCatalogue, const QString& client, Reponse reponse);
+    QString cheminCatalogue() const;
     std::shared_ptr<TacheExport> tacheParId(const QString& id) const;
     // French commands
     void etat(Reponse reponse);
@@ -192,6 +228,7 @@ private:
     QList<std::shared_ptr<TacheExport>> tachesExport_;
     qint32 compteurExports_ = 0;
     int derniereAttente_ = -1;
+    int toursAuto_ = 0;
     Exporteur exporteur_;
 };
 

@@ -3,6 +3,10 @@
 // the path rule, the server's preference, target photos, the read tools,
 // the settings tools, the French inspection commands and the handler's end.
 #include "tests/ui/shell/main_window/application_fenetre.h"
+#include "tests/support/attente_gtest.h"
+#include "tests/ui/shell/main_window/docks_auto_double.h"
+#include "ui/shell/services.h"
+#include "auto/vues/panneau_auto.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/pilotage_local.h"
@@ -50,6 +54,7 @@ class PilotageTestAccess {
 public:
     static PilotageLocal& pilote(MainWindow& f) { return *prive(f).pilotageLocal; }
     static QString ligneEtat(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
+    static PanneauAuto* panneau(MainWindow& f) { return prive(f).modeAuto.panneauAuto; }
 };
 
 namespace testpilotage {
@@ -174,7 +179,7 @@ protected:
         ouvrir();
     }
     void ouvrir() {
-        f = std::make_unique<MainWindow>();
+        f = std::make_unique<MainWindow>(services);
         f->resize(1000, 700);
         f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
@@ -206,8 +211,20 @@ protected:
     QLocale localeAvant;
     std::vector<qint64> ids;
     int reels = 0;
+    Services services;
     std::unique_ptr<MainWindow> f;
 };
+
+// The window again, with the program's Auto panel.
+#define AVEC_PANNEAU_AUTO()                                   \
+    do {                                                      \
+        f.reset();                                            \
+        auto docks = std::make_shared<testsfenetre::DocksDouble>(); \
+        docks->panneauReel = true;                            \
+        services.docksAuto = docks;                           \
+        ouvrir();                                             \
+        if (HasFatalFailure()) return;                        \
+    } while (false)
 
 // The window on the test catalogue; the test ends when it cannot be built.
 #define CONSTRUIRE(...)                          \
@@ -1213,6 +1230,175 @@ TEST_F(PilotageTest, PreviewInAClosedFolderPrunedToFifty) {
     EXPECT_TRUE(restants.contains("garder"));
     EXPECT_FALSE(restants.contains("20000101-000000-000-1-abcdef"));
     EXPECT_TRUE(restants.contains(QFileInfo(fichier).dir().dirName()));
+}
+
+
+// ---- photo summaries
+
+TEST_F(PilotageTest, EditedComesFromHistoryReadOnceForThePage) {
+    CONSTRUIRE();
+    Catalog& cat = *f->catalogue();
+    ASSERT_TRUE(cat.appendDevelopHistory(ids[1], exposition(1), "Main"));
+    // Settings without any history step: not edited.
+    ASSERT_TRUE(cat.setDevelopParams(ids[2], exposition(1)));
+    EXPECT_EQ(idsEdites(cat, {ids[0], ids[1], ids[2]}), std::set<std::int64_t>{ids[1]});
+    EXPECT_TRUE(idsEdites(cat, {}).empty());
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = resultatDe(c.envoyer("list_photos", {{"limit", 1000}}));
+    const QJsonArray photos = r.value("photos").toArray();
+    ASSERT_EQ(photos.size(), qsizetype(ids.size()));
+    for (const QJsonValue& v : photos) {
+        const qint64 id = v.toObject().value("id").toInteger();
+        EXPECT_EQ(v.toObject().value("edited").toBool(), id == ids[1]) << id;
+    }
+    ASSERT_TRUE(c.envoyer("set_selection", {{"photo_ids", idsJson({ids[1], ids[2]})}}).value("ok").toBool());
+    const QJsonArray choisies = resultatDe(c.envoyer("get_selection")).value("photos").toArray();
+    ASSERT_EQ(choisies.size(), 2);
+    for (const QJsonValue& v : choisies)
+        EXPECT_EQ(v.toObject().value("edited").toBool(), v.toObject().value("id").toInteger() == ids[1]);
+    // Without a catalogue nothing is edited.
+    PhotoRecord r0 = *cat.photoById(ids[1]);
+    EXPECT_FALSE(resumePhoto(r0, static_cast<Catalog*>(nullptr)).value("edited").toBool());
+    EXPECT_TRUE(resumePhoto(r0, &cat).value("edited").toBool());
+}
+
+// ---- Auto runs
+
+TEST_F(PilotageTest, RunAutoRefusals) {
+    CONSTRUIRE();
+    AVEC_PANNEAU_AUTO();
+    controle::poserLectureSeule(false);
+    PanneauAuto* panneau = PA::panneau(*f);
+    ASSERT_NE(panneau, nullptr);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonArray une = idsJson({ids[0]});
+    struct Cas {
+        QJsonObject arguments;
+        QString erreur;
+    };
+    const Cas cas[] = {
+        {{{"mode", "Culling"}, {"photo_ids", une}}, QStringLiteral("« mode » vaut culling, editing ou retouching.")},
+        {{{"photo_ids", une}}, QStringLiteral("« mode » vaut culling, editing ou retouching.")},
+        {{{"mode", "editing"}, {"photo_ids", une}},
+         QStringLiteral("Le mode editing (recadrage automatique) n'est pas présent dans cette version : utilisez culling ou "
+                        "retouching.")},
+        {{{"mode", "retouching"}, {"photo_ids", idsJson({987654})}},
+         QStringLiteral("Photo inconnue au catalogue : 987654 (voir list_photos).")},
+        {{{"mode", "retouching"}, {"preset", "Inconnu"}, {"photo_ids", une}},
+         QStringLiteral("Jeu de préférences inconnu pour retouching : « Inconnu ». Connus : aucun.")},
+    };
+    panneau->choisirMode(PanneauAuto::Culling);
+    for (const Cas& k : cas) EXPECT_EQ(erreurDe(c.envoyer("run_auto", k.arguments)), k.erreur);
+    // The refused set left the panel on the mode asked, with nothing started.
+    EXPECT_EQ(panneau->modeCourant(), PanneauAuto::Retouching);
+    EXPECT_FALSE(panneau->passageEnCours());
+    EXPECT_TRUE(pilote().passages().isEmpty());
+    {
+        const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
+        EXPECT_EQ(erreurDe(c.envoyer("run_auto", {{"mode", "retouching"}, {"photo_ids", une}})),
+                  QStringLiteral("Catalogue en lecture seule : l'Auto ne peut rien écrire."));
+    }
+}
+
+TEST_F(PilotageTest, RunAutoAnswersWhenThePassEndsAndOnlyItsOwnPassIsUndone) {
+    CONSTRUIRE();
+    AVEC_PANNEAU_AUTO();
+    controle::poserLectureSeule(false);
+    PanneauAuto* panneau = PA::panneau(*f);
+    ASSERT_NE(panneau, nullptr);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r =
+        c.envoyer("run_auto", {{"mode", "retouching"}, {"photo_ids", idsJson({ids[0], ids[1]})}}, false, "Robot");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    // The answer comes once the pass is over.
+    EXPECT_FALSE(panneau->passageEnCours());
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(e.value("mode").toString(), "retouching");
+    EXPECT_EQ(e.value("photos").toInt(), 2);
+    const QString resume = e.value("summary").toString();
+    EXPECT_TRUE(resume.endsWith(QStringLiteral(" sur 2."))) << resume.toStdString();
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: ") + resume);
+    ASSERT_EQ(pilote().passages().size(), 1);
+    const PilotageLocal::Passage& passe = pilote().passages().first();
+    EXPECT_TRUE(passe.autoPasse);
+    EXPECT_EQ(passe.libelle, "Auto retouching");
+    EXPECT_EQ(passe.catalogue, chemin);
+    EXPECT_EQ(passe.passeAuto.lock(), std::shared_ptr<const void>(panneau->etatDuPassage()));
+
+    // A pass run by hand since is the panel's last: the client's cannot be undone.
+    ASSERT_TRUE(panneau->appliquerA({ids[2]}));
+    QTRY_VERIFY_WITH_TIMEOUT(!panneau->passageEnCours(), 20000);
+    EXPECT_NE(pilote().passages().first().passeAuto.lock(), std::shared_ptr<const void>(panneau->etatDuPassage()));
+    EXPECT_EQ(erreurDe(c.envoyer("undo_last")), QStringLiteral("Le dernier passage Auto ne peut plus être annulé."));
+    EXPECT_TRUE(pilote().passages().isEmpty());
+}
+
+TEST_F(PilotageTest, TheAutoWatchAnswersAtTheFirstTickOrWhenThePanelGoes) {
+    sansCatalogue();
+    auto* panneau = new QObject;
+    struct Recu {
+        int fois = 0;
+        bool ok = false;
+        QJsonValue valeur;
+    };
+    auto recu = std::make_shared<Recu>();
+    auto reponse = [recu](bool ok, const QJsonValue& v) {
+        ++recu->fois;
+        recu->ok = ok;
+        recu->valeur = v;
+    };
+    PilotageLocal::SuiviAuto suivi;
+    suivi.panneau = panneau;
+    suivi.enCours = [] { return false; };
+    suivi.resume = [] { return QStringLiteral("Fini"); };
+    suivi.mode = "retouching";
+    suivi.client = "C";
+    suivi.photos = 3;
+    pilote().suivreAuto(suivi, reponse);
+    QTRY_VERIFY(recu->fois == 1);
+    EXPECT_EQ(pilote().derniersToursAuto(), 1);
+    EXPECT_TRUE(recu->ok);
+    EXPECT_EQ(recu->valeur.toObject(), (QJsonObject{{"mode", "retouching"}, {"photos", 3}, {"summary", "Fini"}}));
+    ASSERT_EQ(pilote().passages().size(), 1);
+    EXPECT_TRUE(pilote().passages().first().autoPasse);
+
+    // Still running, then the panel is gone: the error, and nothing pushed.
+    suivi.enCours = [] { return true; };
+    pilote().suivreAuto(suivi, reponse);
+    QTRY_VERIFY(pilote().derniersToursAuto() >= 2);
+    EXPECT_EQ(recu->fois, 1);
+    delete panneau;
+    QTRY_VERIFY(recu->fois == 2);
+    EXPECT_FALSE(recu->ok);
+    EXPECT_EQ(recu->valeur.toString(), QStringLiteral("Le panneau Auto a disparu pendant le passage."));
+    EXPECT_EQ(pilote().passages().size(), 1);
+}
+
+TEST_F(PilotageTest, UndoInAnotherCatalogueRestoresNothing) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    // A second catalogue holding the same photo ids.
+    f.reset();
+    const QString copie = racine.path() + "/cat/copie.vtcat";
+    ASSERT_TRUE(QFile::copy(chemin, copie));
+    ouvrir();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 0.5}}},
+                                                     {"photo_ids", idsJson({ids[0], ids[1]})}});
+    ASSERT_EQ(resultatDe(r).value("written").toInt(), 2);
+    ASSERT_TRUE(f->openCatalogPath(copie));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromStdString(f->catalogue()->catalogPath()) == copie; }, 10000));
+    const std::string avant0 = texte(ids[0]);
+    const QJsonObject u = c.envoyer("undo_last");
+    ASSERT_TRUE(u.value("ok").toBool()) << erreurDe(u).toStdString();
+    EXPECT_EQ(resultatDe(u).value("restored").toInt(), 0);
+    EXPECT_EQ(resultatDe(u).value("kept_changed_since").toInt(), 2);
+    EXPECT_EQ(texte(ids[0]), avant0);
+    EXPECT_EQ(pas(ids[0]), 0u);
 }
 
 }  // namespace testpilotage
