@@ -355,15 +355,17 @@ void PilotageLocal::traiter(const Requete& requete, Reponse reponse) {
     } else if (c == QLatin1String("executer")) {
         executer(requete, std::move(reponse));
     } else if (c == QLatin1String("exporter")) {
-        reponse(false, indisponible(c));
+        exporterPhoto(requete, std::move(reponse));
     } else if (c == QLatin1String("ouvrir_photo")) {
         ouvrirPhoto(requete, std::move(reponse));
     } else if (c == QLatin1String("capture_ecran")) {
         capture(requete, std::move(reponse));
     } else if (c == QLatin1String("lister_commandes")) {
         listerCommandes(std::move(reponse));
-    } else if (c == QLatin1String("appliquer_preset") || c == QLatin1String("appliquer_reglages")) {
-        reponse(false, indisponible(c));
+    } else if (c == QLatin1String("appliquer_preset")) {
+        appliquerPreset(requete, std::move(reponse));
+    } else if (c == QLatin1String("appliquer_reglages")) {
+        appliquerReglages(requete, std::move(reponse));
     } else {
         reponse(false, QStringLiteral("Commande inconnue : « %1 ». Connues : lister_commandes, executer, ouvrir_photo, "
                                       "appliquer_preset, appliquer_reglages, exporter, etat, capture_ecran, et les "
@@ -402,6 +404,14 @@ bool PilotageLocal::traiterOutil(const Requete& requete, Reponse& reponse) {
         renderPreview(requete, std::move(rep));
     } else if (c == QLatin1String("run_auto")) {
         runAuto(requete, std::move(rep));
+    } else if (c == QLatin1String("list_presets")) {
+        listPresets(std::move(rep));
+    } else if (c == QLatin1String("apply_preset")) {
+        applyPreset(requete, std::move(rep));
+    } else if (c == QLatin1String("list_profiles")) {
+        listProfiles(std::move(rep));
+    } else if (c == QLatin1String("apply_profile")) {
+        applyProfile(requete, std::move(rep));
     } else {
         rep(false, indisponible(c));
     }

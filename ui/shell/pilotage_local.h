@@ -209,6 +209,13 @@ private:
     void exportCancel(const controle::Requete& requete, Reponse reponse);
     void renderPreview(const controle::Requete& requete, Reponse reponse);
     void runAuto(const controle::Requete& requete, Reponse reponse);
+    void listPresets(Reponse reponse);
+    void applyPreset(const controle::Requete& requete, Reponse reponse);
+    void listProfiles(Reponse reponse);
+    void applyProfile(const controle::Requete& requete, Reponse reponse);
+    void appliquerPreset(const controle::Requete& requete, Reponse reponse);
+    void appliquerReglages(const controle::Requete& requete, Reponse reponse);
+    void exporterPhoto(const controle::Requete& requete, Reponse reponse);
     PanneauAuto* panneauAuto() const;
     void annulerPassageAuto(const Passage& passage, bool memeCatalogue, const QString& client, Reponse reponse);
     QString cheminCatalogue() const;

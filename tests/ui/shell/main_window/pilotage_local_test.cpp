@@ -6,6 +6,8 @@
 #include "tests/support/attente_gtest.h"
 #include "tests/ui/shell/main_window/docks_auto_double.h"
 #include "ui/shell/services.h"
+#include "presets/preset_store.h"
+#include "ui/presets/preset_panel.h"
 #include "auto/vues/panneau_auto.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
@@ -1399,6 +1401,195 @@ TEST_F(PilotageTest, UndoInAnotherCatalogueRestoresNothing) {
     EXPECT_EQ(resultatDe(u).value("kept_changed_since").toInt(), 2);
     EXPECT_EQ(texte(ids[0]), avant0);
     EXPECT_EQ(pas(ids[0]), 0u);
+}
+
+
+// ---- presets and profiles
+
+// A preset file beside the photos: exposure 0.7 and a film profile of its own.
+QString fichierPreset(const QString& chemin) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(R"({"params": {"v": 1, "tone": {"exposure": 0.7}, "filmSim": {"clut": "Autre/Look.png", "strength": 80}}})");
+    return chemin;
+}
+
+double expositionDe(const std::string& texte) {
+    engine::DevelopParams d;
+    engine::fromJson(texte, &d, nullptr);
+    return d.exposure;
+}
+
+std::string clutDe(const std::string& texte) {
+    engine::DevelopParams d;
+    engine::fromJson(texte, &d, nullptr);
+    return d.filmSim.clut;
+}
+
+TEST_F(PilotageTest, ApplyPresetEmptiesTheProfileAndUndoRestoresWhatIsUnchanged) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    engine::DevelopParams avecFilm;
+    avecFilm.filmSim.clut = "Fuji/Velvia.png";
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[0], engine::toJson(avecFilm)));
+    const QString preset = fichierPreset(dossierPhotos("a_b") + "/Mon look.final.JSON");
+    ASSERT_FALSE(preset.isEmpty());
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonArray trois = idsJson({ids[0], ids[1], ids[2]});
+    struct Cas {
+        QJsonObject arguments;
+        bool confirmer;
+        QString debut;
+    };
+    const Cas refus[] = {
+        {{{"photo_ids", trois}}, false, QStringLiteral("« name » manquant (voir list_presets).")},
+        {{{"name", "relatif.JSON"}, {"photo_ids", trois}}, false, QStringLiteral("Chemin absolu attendu : « relatif.JSON ».")},
+        {{{"name", racine.path() + "/dehors.json"}, {"photo_ids", trois}}, false,
+         QStringLiteral("Chemin hors des dossiers du catalogue : ")},
+        {{{"name", racine.path() + "/dehors.json"}, {"photo_ids", trois}}, true, QStringLiteral("Preset illisible\u00a0: ")},
+        {{{"name", "Absent du magasin"}, {"photo_ids", trois}}, false, QStringLiteral("Preset introuvable : « Absent du magasin »")},
+        {{{"name", preset}, {"photo_ids", idsJson({987654})}}, false,
+         QStringLiteral("Photo inconnue au catalogue : 987654 (voir list_photos).")},
+    };
+    for (const Cas& k : refus) {
+        const QString e = erreurDe(c.envoyer("apply_preset", k.arguments, k.confirmer));
+        EXPECT_TRUE(e.startsWith(k.debut)) << e.toStdString();
+    }
+    EXPECT_TRUE(pilote().passages().isEmpty());
+
+    const std::string avant1 = texte(ids[1]);
+    QJsonObject r = c.envoyer("apply_preset", {{"name", preset}, {"photo_ids", trois}}, false, "Robot");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("preset").toString(), "Mon look.final");
+    EXPECT_EQ(resultatDe(r).value("written").toInt(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(expositionDe(texte(ids[size_t(i)])), 0.7, 1e-6);
+        EXPECT_EQ(clutDe(texte(ids[size_t(i)])), "");
+        EXPECT_EQ(f->catalogue()->developHistory(ids[size_t(i)], 1)[0].label, "Preset\u00a0: Mon look.final");
+    }
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: preset «\u00a0Mon look.final\u00a0» sur 3 photos."));
+    r = c.envoyer("undo_last");
+    EXPECT_EQ(resultatDe(r).value("restored").toInt(), 3) << erreurDe(r).toStdString();
+    EXPECT_EQ(clutDe(texte(ids[0])), "Fuji/Velvia.png");
+    EXPECT_EQ(normaliserReglages(texte(ids[1])), normaliserReglages(avant1));
+
+    // Again, with the second photo edited by hand in between.
+    ASSERT_EQ(resultatDe(c.envoyer("apply_preset", {{"name", preset}, {"photo_ids", trois}})).value("written").toInt(), 3);
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[1], exposition(-1)));
+    r = resultatDe(c.envoyer("undo_last"));
+    EXPECT_EQ(r.value("restored").toInt(), 2);
+    EXPECT_EQ(r.value("kept_changed_since").toInt(), 1);
+    EXPECT_EQ(texte(ids[1]), exposition(-1));
+}
+
+TEST_F(PilotageTest, ListPresetsNamesTheStoreAndItsPresets) {
+    sansCatalogue();
+    presets::LightroomPreset p;
+    p.name = "Essai pilotage " + std::to_string(QCoreApplication::applicationPid());
+    p.group = "Pilotage";
+    const presets::PresetStore magasin(QFile::encodeName(PresetPanel::storeDir()).toStdString());
+    std::string erreur;
+    ASSERT_TRUE(magasin.save(p, &erreur)) << erreur;
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = resultatDe(c.envoyer("list_presets"));
+    EXPECT_EQ(r.value("store").toString(), PresetPanel::storeDir());
+    bool vu = false;
+    for (const QJsonValue& v : r.value("presets").toArray())
+        vu = vu || (v.toObject().value("name").toString() == QString::fromStdString(p.name) &&
+                    v.toObject().value("group").toString() == "Pilotage");
+    EXPECT_TRUE(vu);
+    QDir(PresetPanel::storeDir() + "/Pilotage").removeRecursively();
+}
+
+TEST_F(PilotageTest, ProfilesAreListedAndAppliedByIdOrNameAndNoneClearsThem) {
+    const QString films = racine.path() + "/films";
+    for (const char* nom : {"Fuji/Velvia 50.png", "Kodak/Portra 400.png"}) {
+        QDir().mkpath(QFileInfo(films + "/" + nom).absolutePath());
+        QImage hald(64, 64, QImage::Format_RGB32);
+        hald.fill(Qt::gray);
+        ASSERT_TRUE(hald.save(films + "/" + nom));
+    }
+    CONSTRUIRE();
+    QSettings().setValue("filmsim/dossier", films);
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject liste = resultatDe(c.envoyer("list_profiles"));
+    const int n = liste.value("count").toInt();
+    ASSERT_EQ(n, liste.value("profiles").toArray().size());
+    QJsonObject velvia;
+    for (const QJsonValue& v : liste.value("profiles").toArray())
+        if (v.toObject().value("id").toString() == "Fuji/Velvia 50.png") velvia = v.toObject();
+    EXPECT_EQ(velvia.value("name").toString(), "Velvia 50");
+    EXPECT_EQ(velvia.value("brand").toString(), "Fuji");
+    EXPECT_FALSE(velvia.value("imported_lut").toBool());
+
+    const QJsonArray deux = idsJson({ids[0], ids[1]});
+    // The strength is judged before the profile is looked up.
+    EXPECT_EQ(erreurDe(c.envoyer("apply_profile", {{"profile", "Inconnu"}, {"strength", 100.5}, {"photo_ids", deux}})),
+              QStringLiteral("« strength » va de 0 à 100."));
+    EXPECT_EQ(erreurDe(c.envoyer("apply_profile", {{"profile", " Inconnu "}, {"photo_ids", deux}})),
+              QStringLiteral("Profil introuvable : « Inconnu » (voir list_profiles, %1 profils).").arg(n));
+    QJsonObject r = c.envoyer("apply_profile", {{"profile", "velvia 50"}, {"strength", 0}, {"photo_ids", deux}}, false, "Robot");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r), (QJsonObject{{"profile", "Fuji/Velvia 50.png"}, {"strength", 0}, {"written", 2}}));
+    EXPECT_EQ(clutDe(texte(ids[1])), "Fuji/Velvia 50.png");
+    EXPECT_EQ(f->catalogue()->developHistory(ids[1], 1)[0].label, "Profil\u00a0: Velvia 50");
+    r = c.envoyer("apply_profile", {{"profile", "NONE"}, {"strength", 30}, {"photo_ids", deux}});
+    EXPECT_EQ(resultatDe(r), (QJsonObject{{"profile", ""}, {"strength", 100}, {"written", 2}}));
+    EXPECT_EQ(clutDe(texte(ids[0])), "");
+    EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "Profil\u00a0: aucun profil");
+    // One target that cannot be read: none is written.
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[1], "{pas du json"));
+    const std::string avant0 = texte(ids[0]);
+    EXPECT_FALSE(c.envoyer("apply_profile", {{"profile", "Fuji/Velvia 50.png"}, {"photo_ids", deux}}).value("ok").toBool());
+    EXPECT_EQ(texte(ids[0]), avant0);
+    EXPECT_EQ(pilote().passages().size(), 2);
+}
+
+// ---- French editing commands on the shown photo
+
+TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QString aucune = QStringLiteral("Aucune photo ouverte : appelez ouvrir_photo d'abord.");
+    EXPECT_EQ(erreurDe(c.envoyer("appliquer_reglages", {{"reglages", QJsonObject{}}})), aucune);
+    EXPECT_EQ(erreurDe(c.envoyer("appliquer_preset", {{"nom", "x"}})), aucune);
+    EXPECT_EQ(erreurDe(c.envoyer("exporter", {{"sortie", dossierPhotos("a_b")}})), aucune);
+    EXPECT_EQ(erreurDe(c.envoyer("appliquer_reglages", {{"reglages", QJsonArray{}}})),
+              QStringLiteral("« reglages » doit être un objet JSON (DevelopParams partiel)."));
+
+    f->showDetailForRow(f->modele()->rowForId(ids[0]));
+    ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[0]));
+    QJsonObject r = c.envoyer("appliquer_reglages", {{"reglages", QJsonObject{{"tone", QJsonObject{{"exposure", 0.4}}}}}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("photo").toInteger(), ids[0]);
+    EXPECT_NEAR(resultatDe(r).value("reglages").toObject().value("tone").toObject().value("exposure").toDouble(), 0.4, 1e-6);
+    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.4, 1e-6);
+    EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "Pilotage local");
+    // The French commands push nothing to undo.
+    EXPECT_TRUE(pilote().passages().isEmpty());
+
+    const QString preset = fichierPreset(dossierPhotos("a_b") + "/Doux.json");
+    r = c.envoyer("appliquer_preset", {{"nom", preset}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r), (QJsonObject{{"preset", preset}, {"photo", ids[0]}}));
+    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.7, 1e-6);
+
+    EXPECT_EQ(erreurDe(c.envoyer("exporter", {})), QStringLiteral("Chemin absolu attendu : «  »."));
+    EXPECT_TRUE(erreurDe(c.envoyer("exporter", {{"sortie", dossierPhotos("a_b") + "/fr"}, {"recette", "Inconnue"}}))
+                    .startsWith(QStringLiteral("Recette introuvable : « Inconnue »")));
+    r = c.envoyer("exporter", {{"sortie", dossierPhotos("a_b") + "/fr"}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonArray fichiers = resultatDe(r).value("fichiers").toArray();
+    ASSERT_EQ(fichiers.size(), 1);
+    EXPECT_TRUE(QFileInfo(fichiers[0].toString()).isFile());
+    EXPECT_FALSE(resultatDe(r).value("recette").toString().isEmpty());
 }
 
 }  // namespace testpilotage
