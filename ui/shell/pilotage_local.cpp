@@ -162,7 +162,7 @@ QString cheminOuvert(int fd) {
 
 }  // namespace
 
-QString libelleClient(const Requete& requete) {
+QString nomClient(const Requete& requete) {
     const QString client = requete.client.trimmed();
     return client.isEmpty() ? QStringLiteral("un assistant") : client;
 }
@@ -458,7 +458,7 @@ void PilotageLocal::annoncer(const QString& client, const QString& message) {
     fenetre_->updateStatus(tr("Piloté par %1%2: %3").arg(client, theme::kNbsp, message), MainWindow::Ordinaire);
 }
 
-void PilotageLocal::empiler(Passage passage) {
+void PilotageLocal::empiler(PassageAnnulable passage) {
     passages_.append(std::move(passage));
     while (passages_.size() > kPassagesMax) passages_.removeFirst();
 }
@@ -528,7 +528,7 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
     auto terminer = [this, cat, etat, vue, ordre = ecritures, libelle, client, fin = std::move(fin)](const QString&) {
         std::unordered_map<std::int64_t, const Catalog::DevelopHistoryWrite*> lot;
         for (const Catalog::DevelopHistoryWrite& w : etat->lot) lot.emplace(w.photoId, &w);
-        QList<EcriturePassage> entrees;
+        QList<EcriturePhoto> entrees;
         bool vueFaite = false;
         for (const auto& e : ordre) {
             if (vue && e.first == vue->id) {
@@ -536,18 +536,18 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
                 vueFaite = true;
                 const std::optional<PhotoRecord> relu = cat->photoById(vue->id);
                 const std::string apres = relu ? relu->develop_params.str() : vue->attendu;
-                if (apres == vue->attendu) entrees.append(EcriturePassage{vue->id, vue->avant, apres});
+                if (apres == vue->attendu) entrees.append(EcriturePhoto{vue->id, vue->avant, apres});
                 continue;
             }
             const auto it = etat->apres.find(e.first);
             if (it == etat->apres.end()) continue;
-            entrees.append(EcriturePassage{e.first, lot.at(e.first)->expectedJson, it->second});
+            entrees.append(EcriturePhoto{e.first, lot.at(e.first)->expectedJson, it->second});
             etat->apres.erase(it);
         }
         if (!entrees.isEmpty())
-            empiler(Passage{libelle, client, false, entrees, QString::fromStdString(cat->catalogPath()), {}});
+            empiler(PassageAnnulable{libelle, client, false, entrees, QString::fromStdString(cat->catalogPath()), {}});
         QList<qint64> lignes;
-        for (const EcriturePassage& e : entrees) lignes << e.photo;
+        for (const EcriturePhoto& e : entrees) lignes << e.photo;
         const int ecrites = int(entrees.size());
         rafraichirLignes(std::move(lignes), [fin, ecrites] { fin(ecrites); });
     };
@@ -849,7 +849,7 @@ void PilotageLocal::setSettings(const Requete& requete, Reponse reponse) {
     }
     const bool relatif = boolArg(requete.arguments, "relative", false);
     const std::shared_ptr<Catalog> cat = prive(*fenetre_).catalog;
-    const QString client = libelleClient(requete);
+    const QString client = nomClient(requete);
     struct Preparation {
         QString erreur;
         QList<std::pair<qint64, std::string>> ecritures;
@@ -1121,10 +1121,10 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
         reponse(false, QStringLiteral("Aucun catalogue modifiable ouvert."));
         return;
     }
-    const Passage passage = passages_.takeLast();
+    const PassageAnnulable passage = passages_.takeLast();
     const bool memeCatalogue = passage.catalogue == QString::fromStdString(cat->catalogPath());
     if (passage.autoPasse) {
-        annulerPassageAuto(passage, memeCatalogue, libelleClient(requete), std::move(reponse));
+        annulerPassageAuto(passage, memeCatalogue, nomClient(requete), std::move(reponse));
         return;
     }
     const QString libelle = QCoreApplication::translate("vantorel::MainWindow", "Annuler%1: %2").arg(theme::kNbsp, passage.libelle);
@@ -1140,8 +1140,8 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
     const auto inchangee = [](const std::optional<PhotoRecord>& r, const std::string& apres) {
         return r && normaliserReglages(r->develop_params.str()) == normaliserReglages(apres);
     };
-    QList<EcriturePassage> autres;
-    for (const EcriturePassage& e : passage.ecritures) {
+    QList<EcriturePhoto> autres;
+    for (const EcriturePhoto& e : passage.ecritures) {
         // Ids of another catalogue name other photos here.
         if (!memeCatalogue) {
             bilan->gardees.fetch_add(1);
@@ -1162,7 +1162,7 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
         }
     }
     auto travail = [cat, autres, bilan, inchangee, libelle = libelle.toStdString()]() -> std::string {
-        for (const EcriturePassage& e : autres) {
+        for (const EcriturePhoto& e : autres) {
             const std::string cible = e.avant.empty() ? std::string("{}") : e.avant;
             if (!inchangee(cat->photoById(e.photo), e.apres) || !cat->setDevelopParams(e.photo, cible)) {
                 bilan->gardees.fetch_add(1);
@@ -1173,11 +1173,11 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
         }
         return {};
     };
-    auto terminer = [this, bilan, autres, libelleCourt = passage.libelle, client = libelleClient(requete),
+    auto terminer = [this, bilan, autres, libelleCourt = passage.libelle, client = nomClient(requete),
                      reponse](const QString&) {
         // Rows in the pass's order: the view's photo, then the others restored.
         QList<qint64> lignes = bilan->lignes;
-        for (const EcriturePassage& e : autres) lignes << e.photo;
+        for (const EcriturePhoto& e : autres) lignes << e.photo;
         const int restaurees = bilan->restaurees.load();
         const int gardees = bilan->gardees.load();
         rafraichirLignes(std::move(lignes), [this, client, libelleCourt, restaurees, gardees, reponse] {

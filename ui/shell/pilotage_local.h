@@ -43,7 +43,7 @@ struct PhotoRecord;
 inline constexpr char kVersionPilotage[] = "1.0.16";
 
 // The request's client, trimmed; "un assistant" when blank.
-QString libelleClient(const controle::Requete& requete);
+QString nomClient(const controle::Requete& requete);
 
 // The summary of a photo that the read tools list; "edited" is false without
 // a catalogue.
@@ -67,17 +67,17 @@ public:
     using Reponse = controle::ServeurControle::Reponse;
 
     // One photo of a settings passage: its stored text before and after.
-    struct EcriturePassage {
+    struct EcriturePhoto {
         qint64 photo = -1;
         std::string avant;
         std::string apres;
     };
     // What "undo_last" can take back.
-    struct Passage {
+    struct PassageAnnulable {
         QString libelle;
         QString client;
         bool autoPasse = false;
-        QList<EcriturePassage> ecritures;
+        QList<EcriturePhoto> ecritures;
         // The catalogue file the pass wrote to: another one restores nothing.
         QString catalogue;
         // An Auto pass: the panel's record of it, which it replaces with
@@ -172,7 +172,7 @@ public:
     // token, which the destructor raises before it waits for them all.
     taches::GroupeTaches& travaux() { return *travaux_; }
 
-    const QList<Passage>& passages() const { return passages_; }
+    const QList<PassageAnnulable>& passages() const { return passages_; }
     // The state object of a task ("running", "cancelling", "cancelled",
     // "done" or "failed").
     QJsonObject etatTache(const TacheExport& tache) const;
@@ -191,7 +191,7 @@ public:
 
 private:
     Catalog* catalogue() const;
-    void empiler(Passage passage);
+    void empiler(PassageAnnulable passage);
     // The grid rows of the photos read again, a few each turn, then the
     // toolbar's selection state; then puis.
     void rafraichirLignes(QList<qint64> photos, std::function<void()> puis);
@@ -217,7 +217,7 @@ private:
     void appliquerReglages(const controle::Requete& requete, Reponse reponse);
     void exporterPhoto(const controle::Requete& requete, Reponse reponse);
     PanneauAuto* panneauAuto() const;
-    void annulerPassageAuto(const Passage& passage, bool memeCatalogue, const QString& client, Reponse reponse);
+    void annulerPassageAuto(const PassageAnnulable& passage, bool memeCatalogue, const QString& client, Reponse reponse);
     QString cheminCatalogue() const;
     std::shared_ptr<TacheExport> tacheParId(const QString& id) const;
     // French commands
@@ -227,7 +227,7 @@ private:
     void capture(const controle::Requete& requete, Reponse reponse);
     void listerCommandes(Reponse reponse);
 
-    QList<Passage> passages_;  // oldest first, at most kPassagesMax
+    QList<PassageAnnulable> passages_;  // oldest first, at most kPassagesMax
     MainWindow* fenetre_ = nullptr;
     controle::ServeurControle* serveur_ = nullptr;
     QString erreurDemarrage_;

@@ -103,7 +103,7 @@ void PilotageLocal::runAuto(const Requete& requete, Reponse reponse) {
         reponse(false, QStringLiteral("Le passage Auto n'a pas pu démarrer."));
         return;
     }
-    const QString client = libelleClient(requete);
+    const QString client = nomClient(requete);
     annoncer(client, tr("Auto %1 sur %2…").arg(mode, compteEtNom(int(ids.size()), tr("photo"))));
     SuiviAuto suivi;
     suivi.panneau = panneau;
@@ -130,7 +130,7 @@ void PilotageLocal::suivreAuto(SuiviAuto suivi, Reponse reponse) {
             reponse(false, QStringLiteral("Le panneau Auto a disparu pendant le passage."));
             return;
         }
-        Passage passage;
+        PassageAnnulable passage;
         passage.libelle = tr("Auto %1").arg(suivi.mode);
         passage.client = suivi.client;
         passage.autoPasse = true;
@@ -146,7 +146,7 @@ void PilotageLocal::suivreAuto(SuiviAuto suivi, Reponse reponse) {
     minuterie->start();
 }
 
-void PilotageLocal::annulerPassageAuto(const Passage& passage, bool memeCatalogue, const QString& client,
+void PilotageLocal::annulerPassageAuto(const PassageAnnulable& passage, bool memeCatalogue, const QString& client,
                                        Reponse reponse) {
     PanneauAuto* panneau = panneauAuto();
     // Only while the panel's last pass is still the one the client ran, in

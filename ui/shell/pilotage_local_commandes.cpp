@@ -206,7 +206,7 @@ void PilotageLocal::applyPreset(const Requete& requete, Reponse reponse) {
         resultat.filmSim.clut.clear();
         ecritures.append({id, engine::toJson(resultat)});
     }
-    const QString client = libelleClient(requete);
+    const QString client = nomClient(requete);
     ecrireReglages(std::move(ecritures), tr("Preset%1: %2").arg(QChar(0x00a0), libelle), client,
                    [this, client, libelle, reponse](int ecrites) {
                        annoncer(client, tr("preset «\u00a0%1\u00a0» sur %2.").arg(libelle, compteEtNom(ecrites, tr("photo"))));
@@ -274,7 +274,7 @@ void PilotageLocal::applyProfile(const Requete& requete, Reponse reponse) {
         ecritures.append({id, engine::toJson(fusion)});
     }
     const QString libelle = choisi.isEmpty() ? tr("aucun profil") : QFileInfo(choisi).completeBaseName();
-    const QString client = libelleClient(requete);
+    const QString client = nomClient(requete);
     ecrireReglages(std::move(ecritures), tr("Profil%1: %2").arg(QChar(0x00a0), libelle), client,
                    [this, client, libelle, choisi, s, reponse](int ecrites) {
                        annoncer(client, tr("profil «\u00a0%1\u00a0» sur %2.").arg(libelle, compteEtNom(ecrites, tr("photo"))));

@@ -187,7 +187,7 @@ void PilotageLocal::exportPhotos(const Requete& requete, Reponse reponse) {
 
     auto tache = std::make_shared<TacheExport>();
     tache->id = QStringLiteral("export-%1").arg(++compteurExports_);
-    tache->client = libelleClient(requete);
+    tache->client = nomClient(requete);
     tache->recette = recette.name;
     tache->dossierSortie = sortie;
     tache->total = int(photos.size());

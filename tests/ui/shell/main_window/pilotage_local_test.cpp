@@ -42,6 +42,8 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -1324,7 +1326,7 @@ TEST_F(PilotageTest, RunAutoAnswersWhenThePassEndsAndOnlyItsOwnPassIsUndone) {
     EXPECT_TRUE(resume.endsWith(QStringLiteral(" sur 2."))) << resume.toStdString();
     EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: ") + resume);
     ASSERT_EQ(pilote().passages().size(), 1);
-    const PilotageLocal::Passage& passe = pilote().passages().first();
+    const PilotageLocal::PassageAnnulable& passe = pilote().passages().first();
     EXPECT_TRUE(passe.autoPasse);
     EXPECT_EQ(passe.libelle, "Auto retouching");
     EXPECT_EQ(passe.catalogue, chemin);
@@ -1590,6 +1592,81 @@ TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
     ASSERT_EQ(fichiers.size(), 1);
     EXPECT_TRUE(QFileInfo(fichiers[0].toString()).isFile());
     EXPECT_FALSE(resultatDe(r).value("recette").toString().isEmpty());
+}
+
+
+// ---- a client of another language
+
+// A Python client: it reads the token file, sends one request and prints
+// the one reply line.
+const char* kClientPython = R"(
+import json, socket, sys
+requete = json.loads(sys.argv[3])
+requete["jeton"] = open(sys.argv[2]).read().strip()
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+s.sendall((json.dumps(requete) + "\n").encode())
+tampon = b""
+while not tampon.endswith(b"\n"):
+    morceau = s.recv(65536)
+    if not morceau:
+        break
+    tampon += morceau
+sys.stdout.write(tampon.decode())
+)";
+
+TEST_F(PilotageTest, APythonClientExportsThreePhotos) {
+    if (QStandardPaths::findExecutable("python3").isEmpty()) GTEST_SKIP() << "no python3";
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    ASSERT_FALSE(controle::jetonLocal().isEmpty());
+    const QString sortie = dossierPhotos("a_b") + "/python";
+    const QJsonObject requete{{"id", 7},
+                              {"commande", "export"},
+                              {"client", "Python"},
+                              {"arguments", QJsonObject{{"output_dir", sortie},
+                                                        {"photo_ids", idsJson({ids[0], ids[1], ids[2]})},
+                                                        {"wait_seconds", 60}}}};
+    QProcess p;
+    p.start("python3", {"-c", QString::fromUtf8(kClientPython), controle::cheminSocket(), controle::cheminJeton(),
+                        QString::fromUtf8(QJsonDocument(requete).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The window answers from this thread's event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 90000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject r = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_EQ(r.value("id").toInt(), 7);
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(e.value("state").toString(), "done");
+    const QJsonArray fichiers = e.value("files").toArray();
+    ASSERT_EQ(fichiers.size(), 3);
+    for (const QJsonValue& v : fichiers) EXPECT_TRUE(QFileInfo(v.toString()).isFile()) << v.toString().toStdString();
+}
+
+// ---- previews, bounds
+
+TEST_F(PilotageTest, PreviewSizeBoundsAndSettingsOutOfBounds) {
+    CONSTRUIRE();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    for (int taille : {127, 2049})
+        EXPECT_EQ(erreurDe(c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", taille}})),
+                  QStringLiteral("« size » va de 128 à 2048 pixels."));
+    const QString apercus = PilotageLocal::dossierApercus();
+    const auto dossiers = [&] { return QDir(apercus).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype avant = dossiers();
+    const QJsonObject refus = c.envoyer("render_preview", {{"photo_id", ids[0]}, {"settings", QJsonObject{{"exposure", 99}}}});
+    EXPECT_FALSE(refus.value("ok").toBool());
+    EXPECT_FALSE(erreurDe(refus).isEmpty());
+    EXPECT_EQ(dossiers(), avant);
+    const QJsonObject r = c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", 512}, {"settings", QJsonArray{}}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(std::max(e.value("width").toInt(), e.value("height").toInt()), 512);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(e.value("path").toString()).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 }  // namespace testpilotage
