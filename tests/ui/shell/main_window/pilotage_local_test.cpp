@@ -1669,5 +1669,30 @@ TEST_F(PilotageTest, PreviewSizeBoundsAndSettingsOutOfBounds) {
     EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
+
+TEST_F(PilotageTest, FinishedTasksArePrunedToTwentyBehindAnUnfinishedOldest) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject a{{"output_dir", dossierPhotos("a_b") + "/taches"}, {"photo_ids", idsJson({ids[0]})}};
+    // The oldest one held until it is cancelled.
+    std::atomic<int> enCours{0};
+    pilote().remplacerExporteur(exporteurRetenu(&enCours));
+    ASSERT_EQ(resultatDe(c.envoyer("export", a)).value("state").toString(), "running");
+    pilote().remplacerExporteur([](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString& d, bool,
+                                   const CancelToken*) { return Resultats{reussi(d + "/f.jpg")}; });
+    QJsonObject attendre = a;
+    attendre.insert("wait_seconds", 60);
+    for (int i = 0; i < 21; ++i) ASSERT_EQ(resultatDe(c.envoyer("export", attendre)).value("state").toString(), "done");
+    EXPECT_EQ(pilote().tachesExport().size(), 22);
+    EXPECT_EQ(pilote().tachesExport().first()->id, "export-1");
+    ASSERT_EQ(resultatDe(c.envoyer("export_cancel", {{"task_id", "export-1"}})).value("state").toString(), "cancelled");
+    ASSERT_EQ(resultatDe(c.envoyer("export", attendre)).value("state").toString(), "done");
+    ASSERT_EQ(pilote().tachesExport().size(), 20);
+    EXPECT_EQ(pilote().tachesExport().first()->id, "export-4");
+    EXPECT_EQ(pilote().tachesExport().last()->id, "export-23");
+}
+
 }  // namespace testpilotage
 }  // namespace vantorel
