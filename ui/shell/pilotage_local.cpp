@@ -1161,15 +1161,28 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
             bilan->gardees.fetch_add(1);
         }
     }
-    auto travail = [cat, autres, bilan, inchangee, libelle = libelle.toStdString()]() -> std::string {
+    auto travail = [cat, autres, bilan, libelle = libelle.toStdString()]() -> std::string {
+        // One read of the photos, one transaction for the restores: a photo
+        // changed between the read and the write is kept as well.
+        std::vector<std::int64_t> ids;
+        for (const EcriturePhoto& e : autres) ids.push_back(e.photo);
+        std::unordered_map<std::int64_t, std::string> actuels;
+        for (const PhotoRecord& r : cat->photosByIds(ids)) actuels.emplace(r.id, r.develop_params.str());
+        std::vector<Catalog::DevelopHistoryWrite> lot;
         for (const EcriturePhoto& e : autres) {
-            const std::string cible = e.avant.empty() ? std::string("{}") : e.avant;
-            if (!inchangee(cat->photoById(e.photo), e.apres) || !cat->setDevelopParams(e.photo, cible)) {
+            const auto it = actuels.find(e.photo);
+            if (it == actuels.end() || normaliserReglages(it->second) != normaliserReglages(e.apres)) {
                 bilan->gardees.fetch_add(1);
                 continue;
             }
-            cat->appendDevelopHistory(e.photo, cible, libelle);
-            bilan->restaurees.fetch_add(1);
+            lot.push_back(Catalog::DevelopHistoryWrite{e.photo, e.avant.empty() ? std::string("{}") : e.avant, it->second});
+        }
+        const std::vector<Catalog::DevelopWriteOutcome> issues = cat->setDevelopParamsWithHistoryBatch(lot, libelle);
+        for (size_t i = 0; i < lot.size(); ++i) {
+            if (i < issues.size() && issues[i] == Catalog::DevelopWriteOutcome::Written)
+                bilan->restaurees.fetch_add(1);
+            else
+                bilan->gardees.fetch_add(1);
         }
         return {};
     };
