@@ -183,6 +183,8 @@ public:
     int derniereAttenteExport() const { return derniereAttente_; }
     // Where previews are rendered: "<support folder>/apercus".
     static QString dossierApercus();
+    // A preview's recipe: PNG, 8 bits, quality 90, long edge `taille`.
+    static exporter::ExportRecipe recetteApercu(int taille);
     static constexpr int kApercusGardes = 50;
     // The export tool's exporter (the real one unless a test replaces it).
     void remplacerExporteur(Exporteur exporteur) { exporteur_ = std::move(exporteur); }

@@ -40,6 +40,14 @@ QString libellePreset(const QString& nom) {
     return controle::estCheminJson(nom) ? QFileInfo(nom).completeBaseName() : nom;
 }
 
+// The stored settings of the photos, in one read.
+std::unordered_map<std::int64_t, std::string> textesReglages(Catalog& c, const QList<qint64>& ids) {
+    std::unordered_map<std::int64_t, std::string> textes;
+    for (const PhotoRecord& r : c.photosByIds(std::vector<std::int64_t>(ids.begin(), ids.end())))
+        textes.emplace(r.id, r.develop_params.str());
+    return textes;
+}
+
 }  // namespace
 
 // ---- French commands on the shown photo
@@ -192,10 +200,7 @@ void PilotageLocal::applyPreset(const Requete& requete, Reponse reponse) {
         return;
     }
     const QString libelle = libellePreset(nom);
-    Catalog* c = catalogue();
-    std::unordered_map<std::int64_t, std::string> textes;
-    for (const PhotoRecord& r : c->photosByIds(std::vector<std::int64_t>(ids.begin(), ids.end())))
-        textes.emplace(r.id, r.develop_params.str());
+    const std::unordered_map<std::int64_t, std::string> textes = textesReglages(*catalogue(), ids);
     QList<std::pair<qint64, std::string>> ecritures;
     for (qint64 id : ids) {
         engine::DevelopParams base;
@@ -258,10 +263,7 @@ void PilotageLocal::applyProfile(const Requete& requete, Reponse reponse) {
     const double s = choisi.isEmpty() ? 100.0 : force;
     const QJsonObject partiel{
         {QStringLiteral("filmSim"), QJsonObject{{QStringLiteral("clut"), choisi}, {QStringLiteral("strength"), s}}}};
-    Catalog* c = catalogue();
-    std::unordered_map<std::int64_t, std::string> textes;
-    for (const PhotoRecord& r : c->photosByIds(std::vector<std::int64_t>(ids.begin(), ids.end())))
-        textes.emplace(r.id, r.develop_params.str());
+    const std::unordered_map<std::int64_t, std::string> textes = textesReglages(*catalogue(), ids);
     QList<std::pair<qint64, std::string>> ecritures;
     for (qint64 id : ids) {
         const auto it = textes.find(id);

@@ -6,6 +6,7 @@
 // The figures are printed; the bounds are loose enough for a loaded machine.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/pilotage_local.h"
 
 #include "automation/control_protocol.h"
 #include "automation/preset_resolution.h"
@@ -13,6 +14,7 @@
 #include "export/recipes_export.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/support/dng_make_dng.h"
+#include "tests/ui/shell/main_window/client_pilotage.h"
 #include "ui/library/library_model.h"
 
 #include <QCoreApplication>
@@ -38,33 +40,7 @@
 namespace vantorel {
 namespace figurespilotage {
 
-class ClientFigures {
-public:
-    ClientFigures() {
-        s_.connectToServer(controle::cheminSocket());
-        connecte_ = s_.waitForConnected(3000);
-        jeton_ = controle::jetonLocal();
-    }
-    bool connecte() const { return connecte_; }
-    QJsonObject envoyer(const QString& commande, const QJsonObject& arguments = {}) {
-        const QJsonObject r{{"id", 1}, {"commande", commande}, {"arguments", arguments}, {"jeton", jeton_}};
-        s_.write(QJsonDocument(r).toJson(QJsonDocument::Compact) + '\n');
-        s_.flush();
-        // A tight poll with a deadline: a coarser wait would be what is measured.
-        QElapsedTimer attente;
-        attente.start();
-        while (!s_.canReadLine()) {
-            if (attente.elapsed() > 300000) return {};
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-        return QJsonDocument::fromJson(s_.readLine()).object();
-    }
-
-private:
-    QLocalSocket s_;
-    bool connecte_ = false;
-    QString jeton_;
-};
+using ClientFigures = testspilotage::ClientChronometre;
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -119,14 +95,7 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     // render_preview at 1024 beside the exporter alone with the same recipe,
     // in turns, so that the window's first thumbnails weigh on neither alone.
     const PhotoRecord dngRecord = *f->catalogue()->photoById(ids[0]);
-    exporter::ExportRecipe recette;
-    recette.name = QStringLiteral("Aperçu du pilotage");
-    recette.enabled = true;
-    recette.settings.format = exporter::ExportSettings::Png;
-    recette.settings.quality = 90;
-    recette.settings.depth = 8;
-    recette.settings.resizeMode = 1;
-    recette.settings.resizeEdge = 1024;
+    const exporter::ExportRecipe recette = PilotageLocal::recetteApercu(1024);
     const QString seul = racine.path() + "/seul";
     QDir().mkpath(seul);
     double apercu = 1e12;

@@ -9,6 +9,7 @@
 
 #include "automation/control_protocol.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/ui/shell/main_window/client_pilotage.h"
 #include "ui/library/library_model.h"
 
 #include <QCoreApplication>
@@ -69,33 +70,7 @@ long piqueKo() {
     return u.ru_maxrss;
 }
 
-class ClientMesure {
-public:
-    ClientMesure() {
-        s_.connectToServer(controle::cheminSocket());
-        connecte_ = s_.waitForConnected(3000);
-        jeton_ = controle::jetonLocal();
-    }
-    bool connecte() const { return connecte_; }
-    QJsonObject envoyer(const QString& commande, const QJsonObject& arguments = {}) {
-        const QJsonObject r{{"id", 1}, {"commande", commande}, {"arguments", arguments}, {"jeton", jeton_}};
-        s_.write(QJsonDocument(r).toJson(QJsonDocument::Compact) + '\n');
-        s_.flush();
-        // A tight poll with a deadline: a coarser wait would be what is measured.
-        QElapsedTimer attente;
-        attente.start();
-        while (!s_.canReadLine()) {
-            if (attente.elapsed() > 60000) return {};
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-        return QJsonDocument::fromJson(s_.readLine()).object();
-    }
-
-private:
-    QLocalSocket s_;
-    bool connecte_ = false;
-    QString jeton_;
-};
+using ClientMesure = testspilotage::ClientChronometre;
 
 TEST(PilotageMesures, HundredThousandPhotos) {
     testsfenetre::application();
