@@ -1576,6 +1576,13 @@ TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
     EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "Pilotage local");
     // The French commands push nothing to undo.
     EXPECT_TRUE(pilote().passages().isEmpty());
+    {
+        // A refused write is not reported as applied.
+        const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
+        r = c.envoyer("appliquer_reglages", {{"reglages", QJsonObject{{"tone", QJsonObject{{"exposure", 1.5}}}}}});
+        EXPECT_EQ(erreurDe(r), QStringLiteral("Catalogue en lecture seule : réglages non enregistrés."));
+    }
+    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.4, 1e-6);
 
     const QString preset = fichierPreset(dossierPhotos("a_b") + "/Doux.json");
     r = c.envoyer("appliquer_preset", {{"nom", preset}});
