@@ -1701,5 +1701,33 @@ TEST_F(PilotageTest, FinishedTasksArePrunedToTwentyBehindAnUnfinishedOldest) {
     EXPECT_EQ(pilote().tachesExport().last()->id, "export-23");
 }
 
+
+TEST_F(PilotageTest, ClosingTheWindowDuringAnExportOfThirtyPhotosReturnsQuickly) {
+    CONSTRUIRE(30);
+    controle::poserLectureSeule(false);
+    // The synthetic photos get a real file: thirty photos to export.
+    QDir().mkpath(dossierPhotos("lot"));
+    const QString premier = QString::fromStdString(f->catalogue()->photoById(ids[0])->file_path.str());
+    QJsonArray trente;
+    for (int i = 0; i < 30; ++i) {
+        const qint64 id = ids[size_t(reels + 3 + i)];
+        ASSERT_TRUE(QFile::copy(premier, QString::fromStdString(f->catalogue()->photoById(id)->file_path.str())));
+        trente.append(id);
+    }
+    ASSERT_EQ(trente.size(), 30);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = c.envoyer("export", {{"output_dir", dossierPhotos("a_b") + "/trente"}, {"photo_ids", trente},
+                                              {"recipe", "TIFF 16 bits (archive)"}});
+    ASSERT_EQ(resultatDe(r).value("state").toString(), "running") << erreurDe(r).toStdString();
+    // Once the worker is inside the photos.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pilote().tachesExport().first()->faits.load() >= 1; }, 60000));
+    ASSERT_LT(pilote().tachesExport().first()->faits.load(), 30);
+    QElapsedTimer montre;
+    montre.start();
+    f.reset();
+    EXPECT_LT(montre.elapsed(), 2000);
+}
+
 }  // namespace testpilotage
 }  // namespace vantorel
