@@ -15,6 +15,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/widgets/theme.h"
+#include "auto/vues/panneau_auto.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -161,12 +162,27 @@ QString cheminOuvert(int fd) {
 
 }  // namespace
 
-QString libelleClient(const Requete& requete) {
+QString nomClient(const Requete& requete) {
     const QString client = requete.client.trimmed();
     return client.isEmpty() ? QStringLiteral("un assistant") : client;
 }
 
 QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue) {
+    return resumePhoto(photo, catalogue != nullptr && catalogue->aHistoriqueDeveloppement(photo.id));
+}
+
+std::set<std::int64_t> idsEdites(Catalog& catalogue, const std::vector<std::int64_t>& ids) {
+    std::set<std::int64_t> edites;
+    if (ids.empty()) return edites;
+    PhotoFilter filtre;
+    filtre.restrictToIds = true;
+    filtre.photoIds = ids;
+    filtre.edited = 1;
+    for (const PhotoRecord& r : catalogue.listPhotos(filtre)) edites.insert(r.id);
+    return edites;
+}
+
+QJsonObject resumePhoto(const PhotoRecord& photo, bool edite) {
     QString drapeau = QStringLiteral("unflagged");
     if (photo.flag > 0) drapeau = QStringLiteral("picked");
     if (photo.flag < 0) drapeau = QStringLiteral("rejected");
@@ -179,7 +195,7 @@ QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue) {
         {QStringLiteral("color_label"), QString::fromStdString(photo.color_label.str())},
         {QStringLiteral("captured_at"), QString::fromStdString(photo.captured_at.str())},
         {QStringLiteral("camera"), QString::fromStdString(photo.camera_model.str())},
-        {QStringLiteral("edited"), catalogue != nullptr && catalogue->aHistoriqueDeveloppement(photo.id)},
+        {QStringLiteral("edited"), edite},
     };
 }
 
@@ -339,15 +355,17 @@ void PilotageLocal::traiter(const Requete& requete, Reponse reponse) {
     } else if (c == QLatin1String("executer")) {
         executer(requete, std::move(reponse));
     } else if (c == QLatin1String("exporter")) {
-        reponse(false, indisponible(c));
+        exporterPhoto(requete, std::move(reponse));
     } else if (c == QLatin1String("ouvrir_photo")) {
         ouvrirPhoto(requete, std::move(reponse));
     } else if (c == QLatin1String("capture_ecran")) {
         capture(requete, std::move(reponse));
     } else if (c == QLatin1String("lister_commandes")) {
         listerCommandes(std::move(reponse));
-    } else if (c == QLatin1String("appliquer_preset") || c == QLatin1String("appliquer_reglages")) {
-        reponse(false, indisponible(c));
+    } else if (c == QLatin1String("appliquer_preset")) {
+        appliquerPreset(requete, std::move(reponse));
+    } else if (c == QLatin1String("appliquer_reglages")) {
+        appliquerReglages(requete, std::move(reponse));
     } else {
         reponse(false, QStringLiteral("Commande inconnue : « %1 ». Connues : lister_commandes, executer, ouvrir_photo, "
                                       "appliquer_preset, appliquer_reglages, exporter, etat, capture_ecran, et les "
@@ -384,6 +402,16 @@ bool PilotageLocal::traiterOutil(const Requete& requete, Reponse& reponse) {
         exportCancel(requete, std::move(rep));
     } else if (c == QLatin1String("render_preview")) {
         renderPreview(requete, std::move(rep));
+    } else if (c == QLatin1String("run_auto")) {
+        runAuto(requete, std::move(rep));
+    } else if (c == QLatin1String("list_presets")) {
+        listPresets(std::move(rep));
+    } else if (c == QLatin1String("apply_preset")) {
+        applyPreset(requete, std::move(rep));
+    } else if (c == QLatin1String("list_profiles")) {
+        listProfiles(std::move(rep));
+    } else if (c == QLatin1String("apply_profile")) {
+        applyProfile(requete, std::move(rep));
     } else {
         rep(false, indisponible(c));
     }
@@ -430,7 +458,7 @@ void PilotageLocal::annoncer(const QString& client, const QString& message) {
     fenetre_->updateStatus(tr("Piloté par %1%2: %3").arg(client, theme::kNbsp, message), MainWindow::Ordinaire);
 }
 
-void PilotageLocal::empiler(Passage passage) {
+void PilotageLocal::empiler(PassageAnnulable passage) {
     passages_.append(std::move(passage));
     while (passages_.size() > kPassagesMax) passages_.removeFirst();
 }
@@ -500,7 +528,7 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
     auto terminer = [this, cat, etat, vue, ordre = ecritures, libelle, client, fin = std::move(fin)](const QString&) {
         std::unordered_map<std::int64_t, const Catalog::DevelopHistoryWrite*> lot;
         for (const Catalog::DevelopHistoryWrite& w : etat->lot) lot.emplace(w.photoId, &w);
-        QList<EcriturePassage> entrees;
+        QList<EcriturePhoto> entrees;
         bool vueFaite = false;
         for (const auto& e : ordre) {
             if (vue && e.first == vue->id) {
@@ -508,17 +536,18 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
                 vueFaite = true;
                 const std::optional<PhotoRecord> relu = cat->photoById(vue->id);
                 const std::string apres = relu ? relu->develop_params.str() : vue->attendu;
-                if (apres == vue->attendu) entrees.append(EcriturePassage{vue->id, vue->avant, apres});
+                if (apres == vue->attendu) entrees.append(EcriturePhoto{vue->id, vue->avant, apres});
                 continue;
             }
             const auto it = etat->apres.find(e.first);
             if (it == etat->apres.end()) continue;
-            entrees.append(EcriturePassage{e.first, lot.at(e.first)->expectedJson, it->second});
+            entrees.append(EcriturePhoto{e.first, lot.at(e.first)->expectedJson, it->second});
             etat->apres.erase(it);
         }
-        if (!entrees.isEmpty()) empiler(Passage{libelle, client, false, entrees});
+        if (!entrees.isEmpty())
+            empiler(PassageAnnulable{libelle, client, false, entrees, QString::fromStdString(cat->catalogPath()), {}});
         QList<qint64> lignes;
-        for (const EcriturePassage& e : entrees) lignes << e.photo;
+        for (const EcriturePhoto& e : entrees) lignes << e.photo;
         const int ecrites = int(entrees.size());
         rafraichirLignes(std::move(lignes), [fin, ecrites] { fin(ecrites); });
     };
@@ -581,11 +610,11 @@ void PilotageLocal::getStatus(Reponse reponse) {
     o.insert(QStringLiteral("selection"), selection);
     const std::optional<qint64> affichee = p.developView ? p.developView->idPhotoAffichee() : std::nullopt;
     o.insert(QStringLiteral("displayed_photo"), affichee ? QJsonValue(*affichee) : QJsonValue(QJsonValue::Null));
-    // The Auto panel has no editing mode in this build and runs no pass.
-    o.insert(QStringLiteral("auto_modes"), QJsonObject{{QStringLiteral("culling"), true},
-                                                       {QStringLiteral("editing"), false},
-                                                       {QStringLiteral("retouching"), true}});
-    o.insert(QStringLiteral("auto_running"), false);
+    const PanneauAuto* panneau = panneauAuto();
+    o.insert(QStringLiteral("auto_modes"), QJsonObject{{QStringLiteral("culling"), panneau != nullptr},
+                                                       {QStringLiteral("editing"), editingPropose(panneau)},
+                                                       {QStringLiteral("retouching"), panneau != nullptr}});
+    o.insert(QStringLiteral("auto_running"), panneau != nullptr && panneau->passageEnCours());
     o.insert(QStringLiteral("undo_available"), int(passages_.size()));
     int enCours = 0;
     QJsonArray taches;
@@ -672,12 +701,19 @@ void PilotageLocal::listPhotos(const Requete& requete, Reponse reponse) {
 
     const std::vector<PhotoRecord> photos = c->listPhotos(filtre);
     qint64 total = 0;
-    QJsonArray page;
+    std::vector<const PhotoRecord*> retenues;
     for (const PhotoRecord& photo : photos) {
         if (photo.rating > noteMax || (sansDrapeau && photo.flag != 0)) continue;
-        if (total >= decalage && total < decalage + limite) page.append(resumePhoto(photo, c));
+        if (total >= decalage && total < decalage + limite) retenues.push_back(&photo);
         ++total;
     }
+    // The page's history flags in one query.
+    std::vector<std::int64_t> idsPage;
+    idsPage.reserve(retenues.size());
+    for (const PhotoRecord* r : retenues) idsPage.push_back(r->id);
+    const std::set<std::int64_t> edites = idsEdites(*c, idsPage);
+    QJsonArray page;
+    for (const PhotoRecord* r : retenues) page.append(resumePhoto(*r, edites.count(r->id) > 0));
     reponse(true, QJsonObject{{QStringLiteral("total"), total},
                               {QStringLiteral("offset"), decalage},
                               {QStringLiteral("returned"), int(page.size())},
@@ -689,9 +725,13 @@ void PilotageLocal::getSelection(Reponse reponse) {
     const QList<PhotoRecord> records = fenetre_->selectedRecords();
     QJsonArray ids;
     QJsonArray photos;
+    std::vector<std::int64_t> premiers;
+    for (const PhotoRecord& r : records)
+        if (premiers.size() < 200) premiers.push_back(r.id);
+    const std::set<std::int64_t> edites = c != nullptr ? idsEdites(*c, premiers) : std::set<std::int64_t>{};
     for (const PhotoRecord& r : records) {
         ids.append(qint64(r.id));
-        if (photos.size() < 200) photos.append(resumePhoto(r, c));
+        if (photos.size() < 200) photos.append(resumePhoto(r, edites.count(r.id) > 0));
     }
     reponse(true, QJsonObject{{QStringLiteral("count"), int(records.size())},
                               {QStringLiteral("ids"), ids},
@@ -809,7 +849,7 @@ void PilotageLocal::setSettings(const Requete& requete, Reponse reponse) {
     }
     const bool relatif = boolArg(requete.arguments, "relative", false);
     const std::shared_ptr<Catalog> cat = prive(*fenetre_).catalog;
-    const QString client = libelleClient(requete);
+    const QString client = nomClient(requete);
     struct Preparation {
         QString erreur;
         QList<std::pair<qint64, std::string>> ecritures;
@@ -1081,10 +1121,10 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
         reponse(false, QStringLiteral("Aucun catalogue modifiable ouvert."));
         return;
     }
-    const Passage passage = passages_.takeLast();
+    const PassageAnnulable passage = passages_.takeLast();
+    const bool memeCatalogue = passage.catalogue == QString::fromStdString(cat->catalogPath());
     if (passage.autoPasse) {
-        // No Auto panel in this build can take its pass back.
-        reponse(false, QStringLiteral("Le dernier passage Auto ne peut plus être annulé."));
+        annulerPassageAuto(passage, memeCatalogue, nomClient(requete), std::move(reponse));
         return;
     }
     const QString libelle = QCoreApplication::translate("vantorel::MainWindow", "Annuler%1: %2").arg(theme::kNbsp, passage.libelle);
@@ -1100,8 +1140,13 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
     const auto inchangee = [](const std::optional<PhotoRecord>& r, const std::string& apres) {
         return r && normaliserReglages(r->develop_params.str()) == normaliserReglages(apres);
     };
-    QList<EcriturePassage> autres;
-    for (const EcriturePassage& e : passage.ecritures) {
+    QList<EcriturePhoto> autres;
+    for (const EcriturePhoto& e : passage.ecritures) {
+        // Ids of another catalogue name other photos here.
+        if (!memeCatalogue) {
+            bilan->gardees.fetch_add(1);
+            continue;
+        }
         if (!(idVue && e.photo == *idVue)) {
             autres.append(e);
             continue;
@@ -1116,23 +1161,36 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
             bilan->gardees.fetch_add(1);
         }
     }
-    auto travail = [cat, autres, bilan, inchangee, libelle = libelle.toStdString()]() -> std::string {
-        for (const EcriturePassage& e : autres) {
-            const std::string cible = e.avant.empty() ? std::string("{}") : e.avant;
-            if (!inchangee(cat->photoById(e.photo), e.apres) || !cat->setDevelopParams(e.photo, cible)) {
+    auto travail = [cat, autres, bilan, libelle = libelle.toStdString()]() -> std::string {
+        // One read of the photos, one transaction for the restores: a photo
+        // changed between the read and the write is kept as well.
+        std::vector<std::int64_t> ids;
+        for (const EcriturePhoto& e : autres) ids.push_back(e.photo);
+        std::unordered_map<std::int64_t, std::string> actuels;
+        for (const PhotoRecord& r : cat->photosByIds(ids)) actuels.emplace(r.id, r.develop_params.str());
+        std::vector<Catalog::DevelopHistoryWrite> lot;
+        for (const EcriturePhoto& e : autres) {
+            const auto it = actuels.find(e.photo);
+            if (it == actuels.end() || normaliserReglages(it->second) != normaliserReglages(e.apres)) {
                 bilan->gardees.fetch_add(1);
                 continue;
             }
-            cat->appendDevelopHistory(e.photo, cible, libelle);
-            bilan->restaurees.fetch_add(1);
+            lot.push_back(Catalog::DevelopHistoryWrite{e.photo, e.avant.empty() ? std::string("{}") : e.avant, it->second});
+        }
+        const std::vector<Catalog::DevelopWriteOutcome> issues = cat->setDevelopParamsWithHistoryBatch(lot, libelle);
+        for (size_t i = 0; i < lot.size(); ++i) {
+            if (i < issues.size() && issues[i] == Catalog::DevelopWriteOutcome::Written)
+                bilan->restaurees.fetch_add(1);
+            else
+                bilan->gardees.fetch_add(1);
         }
         return {};
     };
-    auto terminer = [this, bilan, autres, libelleCourt = passage.libelle, client = libelleClient(requete),
+    auto terminer = [this, bilan, autres, libelleCourt = passage.libelle, client = nomClient(requete),
                      reponse](const QString&) {
         // Rows in the pass's order: the view's photo, then the others restored.
         QList<qint64> lignes = bilan->lignes;
-        for (const EcriturePassage& e : autres) lignes << e.photo;
+        for (const EcriturePhoto& e : autres) lignes << e.photo;
         const int restaurees = bilan->restaurees.load();
         const int gardees = bilan->gardees.load();
         rafraichirLignes(std::move(lignes), [this, client, libelleCourt, restaurees, gardees, reponse] {

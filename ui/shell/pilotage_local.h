@@ -13,13 +13,16 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "automation/control_protocol.h"
@@ -33,17 +36,25 @@ namespace vantorel {
 
 class Catalog;
 class MainWindow;
+class PanneauAuto;
 struct PhotoRecord;
 
 // The version "get_status" and "etat" report.
 inline constexpr char kVersionPilotage[] = "1.0.16";
 
 // The request's client, trimmed; "un assistant" when blank.
-QString libelleClient(const controle::Requete& requete);
+QString nomClient(const controle::Requete& requete);
 
 // The summary of a photo that the read tools list; "edited" is false without
 // a catalogue.
 QJsonObject resumePhoto(const PhotoRecord& photo, Catalog* catalogue);
+// The same with "edited" already known.
+QJsonObject resumePhoto(const PhotoRecord& photo, bool edite);
+// The ids among these whose photo has develop history, in one query.
+std::set<std::int64_t> idsEdites(Catalog& catalogue, const std::vector<std::int64_t>& ids);
+
+// Whether the panel offers its editing mode (automatic crop).
+bool editingPropose(const PanneauAuto* panneau);
 
 // The canonical text of develop settings: read over the defaults, the
 // defaults when empty or unreadable, written back. Key order, spacing and
@@ -56,18 +67,39 @@ public:
     using Reponse = controle::ServeurControle::Reponse;
 
     // One photo of a settings passage: its stored text before and after.
-    struct EcriturePassage {
+    struct EcriturePhoto {
         qint64 photo = -1;
         std::string avant;
         std::string apres;
     };
     // What "undo_last" can take back.
-    struct Passage {
+    struct PassageAnnulable {
         QString libelle;
         QString client;
         bool autoPasse = false;
-        QList<EcriturePassage> ecritures;
+        QList<EcriturePhoto> ecritures;
+        // The catalogue file the pass wrote to: another one restores nothing.
+        QString catalogue;
+        // An Auto pass: the panel's record of it, which it replaces with
+        // the next pass's.
+        std::weak_ptr<const void> passeAuto;
     };
+    // What the end of an Auto run watches: the panel (or a stand-in), whether
+    // its pass still runs, its summary and its record of the pass.
+    struct SuiviAuto {
+        QPointer<QObject> panneau;
+        std::function<bool()> enCours;
+        std::function<QString()> resume;
+        std::function<std::shared_ptr<const void>()> passe;
+        QString mode;
+        QString client;
+        int photos = 0;
+    };
+    // Ticks every 100 ms until the pass ends or the panel is gone, then
+    // pushes the Auto pass and replies once.
+    void suivreAuto(SuiviAuto suivi, Reponse reponse);
+    // The ticks the last watched run took (test hook).
+    int derniersToursAuto() const { return toursAuto_; }
     // One file of an export task, or one photo's error.
     struct ResultatTache {
         bool ok = false;
@@ -140,7 +172,7 @@ public:
     // token, which the destructor raises before it waits for them all.
     taches::GroupeTaches& travaux() { return *travaux_; }
 
-    const QList<Passage>& passages() const { return passages_; }
+    const QList<PassageAnnulable>& passages() const { return passages_; }
     // The state object of a task ("running", "cancelling", "cancelled",
     // "done" or "failed").
     QJsonObject etatTache(const TacheExport& tache) const;
@@ -151,6 +183,8 @@ public:
     int derniereAttenteExport() const { return derniereAttente_; }
     // Where previews are rendered: "<support folder>/apercus".
     static QString dossierApercus();
+    // A preview's recipe: PNG, 8 bits, quality 90, long edge `taille`.
+    static exporter::ExportRecipe recetteApercu(int taille);
     static constexpr int kApercusGardes = 50;
     // The export tool's exporter (the real one unless a test replaces it).
     void remplacerExporteur(Exporteur exporteur) { exporteur_ = std::move(exporteur); }
@@ -159,7 +193,7 @@ public:
 
 private:
     Catalog* catalogue() const;
-    void empiler(Passage passage);
+    void empiler(PassageAnnulable passage);
     // The grid rows of the photos read again, a few each turn, then the
     // toolbar's selection state; then puis.
     void rafraichirLignes(QList<qint64> photos, std::function<void()> puis);
@@ -176,6 +210,17 @@ private:
     void exportStatus(const controle::Requete& requete, Reponse reponse);
     void exportCancel(const controle::Requete& requete, Reponse reponse);
     void renderPreview(const controle::Requete& requete, Reponse reponse);
+    void runAuto(const controle::Requete& requete, Reponse reponse);
+    void listPresets(Reponse reponse);
+    void applyPreset(const controle::Requete& requete, Reponse reponse);
+    void listProfiles(Reponse reponse);
+    void applyProfile(const controle::Requete& requete, Reponse reponse);
+    void appliquerPreset(const controle::Requete& requete, Reponse reponse);
+    void appliquerReglages(const controle::Requete& requete, Reponse reponse);
+    void exporterPhoto(const controle::Requete& requete, Reponse reponse);
+    PanneauAuto* panneauAuto() const;
+    void annulerPassageAuto(const PassageAnnulable& passage, bool memeCatalogue, const QString& client, Reponse reponse);
+    QString cheminCatalogue() const;
     std::shared_ptr<TacheExport> tacheParId(const QString& id) const;
     // French commands
     void etat(Reponse reponse);
@@ -184,7 +229,7 @@ private:
     void capture(const controle::Requete& requete, Reponse reponse);
     void listerCommandes(Reponse reponse);
 
-    QList<Passage> passages_;  // oldest first, at most kPassagesMax
+    QList<PassageAnnulable> passages_;  // oldest first, at most kPassagesMax
     MainWindow* fenetre_ = nullptr;
     controle::ServeurControle* serveur_ = nullptr;
     QString erreurDemarrage_;
@@ -192,6 +237,7 @@ private:
     QList<std::shared_ptr<TacheExport>> tachesExport_;
     qint32 compteurExports_ = 0;
     int derniereAttente_ = -1;
+    int toursAuto_ = 0;
     Exporteur exporteur_;
 };
 

@@ -187,7 +187,7 @@ void PilotageLocal::exportPhotos(const Requete& requete, Reponse reponse) {
 
     auto tache = std::make_shared<TacheExport>();
     tache->id = QStringLiteral("export-%1").arg(++compteurExports_);
-    tache->client = libelleClient(requete);
+    tache->client = nomClient(requete);
     tache->recette = recette.name;
     tache->dossierSortie = sortie;
     tache->total = int(photos.size());
@@ -287,6 +287,18 @@ void PilotageLocal::exportCancel(const Requete& requete, Reponse reponse) {
 
 // ---- preview renders
 
+exporter::ExportRecipe PilotageLocal::recetteApercu(int taille) {
+    exporter::ExportRecipe recette;
+    recette.name = QStringLiteral("Aperçu du pilotage");
+    recette.enabled = true;
+    recette.settings.format = exporter::ExportSettings::Png;
+    recette.settings.quality = 90;
+    recette.settings.depth = 8;
+    recette.settings.resizeMode = 1;
+    recette.settings.resizeEdge = taille;
+    return recette;
+}
+
 QString PilotageLocal::dossierApercus() { return controle::dossierSupport() + QStringLiteral("/apercus"); }
 
 namespace {
@@ -367,14 +379,7 @@ void PilotageLocal::renderPreview(const Requete& requete, Reponse reponse) {
         }
         photo->develop_params = engine::toJson(fusion);
     }
-    exporter::ExportRecipe recette;
-    recette.name = QStringLiteral("Aperçu du pilotage");
-    recette.enabled = true;
-    recette.settings.format = exporter::ExportSettings::Png;
-    recette.settings.quality = 90;
-    recette.settings.depth = 8;
-    recette.settings.resizeMode = 1;
-    recette.settings.resizeEdge = int(taille);
+    const exporter::ExportRecipe recette = recetteApercu(int(taille));
     // One folder of its own per preview, made by mkdtemp in our closed folder.
     const QString parent = dossierApercus();
     QByteArray modele = QFile::encodeName(parent + QLatin1Char('/') +

@@ -3,6 +3,12 @@
 // the path rule, the server's preference, target photos, the read tools,
 // the settings tools, the French inspection commands and the handler's end.
 #include "tests/ui/shell/main_window/application_fenetre.h"
+#include "tests/support/attente_gtest.h"
+#include "tests/ui/shell/main_window/docks_auto_double.h"
+#include "ui/shell/services.h"
+#include "presets/preset_store.h"
+#include "ui/presets/preset_panel.h"
+#include "auto/vues/panneau_auto.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/pilotage_local.h"
@@ -36,6 +42,8 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -50,6 +58,7 @@ class PilotageTestAccess {
 public:
     static PilotageLocal& pilote(MainWindow& f) { return *prive(f).pilotageLocal; }
     static QString ligneEtat(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
+    static PanneauAuto* panneau(MainWindow& f) { return prive(f).modeAuto.panneauAuto; }
 };
 
 namespace testpilotage {
@@ -174,7 +183,7 @@ protected:
         ouvrir();
     }
     void ouvrir() {
-        f = std::make_unique<MainWindow>();
+        f = std::make_unique<MainWindow>(services);
         f->resize(1000, 700);
         f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
@@ -206,8 +215,20 @@ protected:
     QLocale localeAvant;
     std::vector<qint64> ids;
     int reels = 0;
+    Services services;
     std::unique_ptr<MainWindow> f;
 };
+
+// The window again, with the program's Auto panel.
+#define AVEC_PANNEAU_AUTO()                                   \
+    do {                                                      \
+        f.reset();                                            \
+        auto docks = std::make_shared<testsfenetre::DocksDouble>(); \
+        docks->panneauReel = true;                            \
+        services.docksAuto = docks;                           \
+        ouvrir();                                             \
+        if (HasFatalFailure()) return;                        \
+    } while (false)
 
 // The window on the test catalogue; the test ends when it cannot be built.
 #define CONSTRUIRE(...)                          \
@@ -1213,6 +1234,499 @@ TEST_F(PilotageTest, PreviewInAClosedFolderPrunedToFifty) {
     EXPECT_TRUE(restants.contains("garder"));
     EXPECT_FALSE(restants.contains("20000101-000000-000-1-abcdef"));
     EXPECT_TRUE(restants.contains(QFileInfo(fichier).dir().dirName()));
+}
+
+
+// ---- photo summaries
+
+TEST_F(PilotageTest, EditedComesFromHistoryReadOnceForThePage) {
+    CONSTRUIRE();
+    Catalog& cat = *f->catalogue();
+    ASSERT_TRUE(cat.appendDevelopHistory(ids[1], exposition(1), "Main"));
+    // Settings without any history step: not edited.
+    ASSERT_TRUE(cat.setDevelopParams(ids[2], exposition(1)));
+    EXPECT_EQ(idsEdites(cat, {ids[0], ids[1], ids[2]}), std::set<std::int64_t>{ids[1]});
+    EXPECT_TRUE(idsEdites(cat, {}).empty());
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = resultatDe(c.envoyer("list_photos", {{"limit", 1000}}));
+    const QJsonArray photos = r.value("photos").toArray();
+    ASSERT_EQ(photos.size(), qsizetype(ids.size()));
+    for (const QJsonValue& v : photos) {
+        const qint64 id = v.toObject().value("id").toInteger();
+        EXPECT_EQ(v.toObject().value("edited").toBool(), id == ids[1]) << id;
+    }
+    ASSERT_TRUE(c.envoyer("set_selection", {{"photo_ids", idsJson({ids[1], ids[2]})}}).value("ok").toBool());
+    const QJsonArray choisies = resultatDe(c.envoyer("get_selection")).value("photos").toArray();
+    ASSERT_EQ(choisies.size(), 2);
+    for (const QJsonValue& v : choisies)
+        EXPECT_EQ(v.toObject().value("edited").toBool(), v.toObject().value("id").toInteger() == ids[1]);
+    // Without a catalogue nothing is edited.
+    PhotoRecord r0 = *cat.photoById(ids[1]);
+    EXPECT_FALSE(resumePhoto(r0, static_cast<Catalog*>(nullptr)).value("edited").toBool());
+    EXPECT_TRUE(resumePhoto(r0, &cat).value("edited").toBool());
+}
+
+// ---- Auto runs
+
+TEST_F(PilotageTest, RunAutoRefusals) {
+    CONSTRUIRE();
+    AVEC_PANNEAU_AUTO();
+    controle::poserLectureSeule(false);
+    PanneauAuto* panneau = PA::panneau(*f);
+    ASSERT_NE(panneau, nullptr);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonArray une = idsJson({ids[0]});
+    struct Cas {
+        QJsonObject arguments;
+        QString erreur;
+    };
+    const Cas cas[] = {
+        {{{"mode", "Culling"}, {"photo_ids", une}}, QStringLiteral("« mode » vaut culling, editing ou retouching.")},
+        {{{"photo_ids", une}}, QStringLiteral("« mode » vaut culling, editing ou retouching.")},
+        {{{"mode", "editing"}, {"photo_ids", une}},
+         QStringLiteral("Le mode editing (recadrage automatique) n'est pas présent dans cette version : utilisez culling ou "
+                        "retouching.")},
+        {{{"mode", "retouching"}, {"photo_ids", idsJson({987654})}},
+         QStringLiteral("Photo inconnue au catalogue : 987654 (voir list_photos).")},
+        {{{"mode", "retouching"}, {"preset", "Inconnu"}, {"photo_ids", une}},
+         QStringLiteral("Jeu de préférences inconnu pour retouching : « Inconnu ». Connus : aucun.")},
+    };
+    panneau->choisirMode(PanneauAuto::Culling);
+    for (const Cas& k : cas) EXPECT_EQ(erreurDe(c.envoyer("run_auto", k.arguments)), k.erreur);
+    // The refused set left the panel on the mode asked, with nothing started.
+    EXPECT_EQ(panneau->modeCourant(), PanneauAuto::Retouching);
+    EXPECT_FALSE(panneau->passageEnCours());
+    EXPECT_TRUE(pilote().passages().isEmpty());
+    {
+        const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
+        EXPECT_EQ(erreurDe(c.envoyer("run_auto", {{"mode", "retouching"}, {"photo_ids", une}})),
+                  QStringLiteral("Catalogue en lecture seule : l'Auto ne peut rien écrire."));
+    }
+}
+
+TEST_F(PilotageTest, RunAutoAnswersWhenThePassEndsAndOnlyItsOwnPassIsUndone) {
+    CONSTRUIRE();
+    AVEC_PANNEAU_AUTO();
+    controle::poserLectureSeule(false);
+    PanneauAuto* panneau = PA::panneau(*f);
+    ASSERT_NE(panneau, nullptr);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r =
+        c.envoyer("run_auto", {{"mode", "retouching"}, {"photo_ids", idsJson({ids[0], ids[1]})}}, false, "Robot");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    // The answer comes once the pass is over.
+    EXPECT_FALSE(panneau->passageEnCours());
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(e.value("mode").toString(), "retouching");
+    EXPECT_EQ(e.value("photos").toInt(), 2);
+    const QString resume = e.value("summary").toString();
+    EXPECT_TRUE(resume.endsWith(QStringLiteral(" sur 2."))) << resume.toStdString();
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: ") + resume);
+    ASSERT_EQ(pilote().passages().size(), 1);
+    const PilotageLocal::PassageAnnulable& passe = pilote().passages().first();
+    EXPECT_TRUE(passe.autoPasse);
+    EXPECT_EQ(passe.libelle, "Auto retouching");
+    EXPECT_EQ(passe.catalogue, chemin);
+    EXPECT_EQ(passe.passeAuto.lock(), std::shared_ptr<const void>(panneau->etatDuPassage()));
+
+    // A pass run by hand since is the panel's last: the client's cannot be undone.
+    ASSERT_TRUE(panneau->appliquerA({ids[2]}));
+    QTRY_VERIFY_WITH_TIMEOUT(!panneau->passageEnCours(), 20000);
+    EXPECT_NE(pilote().passages().first().passeAuto.lock(), std::shared_ptr<const void>(panneau->etatDuPassage()));
+    EXPECT_EQ(erreurDe(c.envoyer("undo_last")), QStringLiteral("Le dernier passage Auto ne peut plus être annulé."));
+    EXPECT_TRUE(pilote().passages().isEmpty());
+}
+
+TEST_F(PilotageTest, TheAutoWatchAnswersAtTheFirstTickOrWhenThePanelGoes) {
+    sansCatalogue();
+    auto* panneau = new QObject;
+    struct Recu {
+        int fois = 0;
+        bool ok = false;
+        QJsonValue valeur;
+    };
+    auto recu = std::make_shared<Recu>();
+    auto reponse = [recu](bool ok, const QJsonValue& v) {
+        ++recu->fois;
+        recu->ok = ok;
+        recu->valeur = v;
+    };
+    PilotageLocal::SuiviAuto suivi;
+    suivi.panneau = panneau;
+    suivi.enCours = [] { return false; };
+    suivi.resume = [] { return QStringLiteral("Fini"); };
+    suivi.mode = "retouching";
+    suivi.client = "C";
+    suivi.photos = 3;
+    pilote().suivreAuto(suivi, reponse);
+    QTRY_VERIFY(recu->fois == 1);
+    EXPECT_EQ(pilote().derniersToursAuto(), 1);
+    EXPECT_TRUE(recu->ok);
+    EXPECT_EQ(recu->valeur.toObject(), (QJsonObject{{"mode", "retouching"}, {"photos", 3}, {"summary", "Fini"}}));
+    ASSERT_EQ(pilote().passages().size(), 1);
+    EXPECT_TRUE(pilote().passages().first().autoPasse);
+
+    // Still running, then the panel is gone: the error, and nothing pushed.
+    suivi.enCours = [] { return true; };
+    pilote().suivreAuto(suivi, reponse);
+    QTRY_VERIFY(pilote().derniersToursAuto() >= 2);
+    EXPECT_EQ(recu->fois, 1);
+    delete panneau;
+    QTRY_VERIFY(recu->fois == 2);
+    EXPECT_FALSE(recu->ok);
+    EXPECT_EQ(recu->valeur.toString(), QStringLiteral("Le panneau Auto a disparu pendant le passage."));
+    EXPECT_EQ(pilote().passages().size(), 1);
+}
+
+TEST_F(PilotageTest, UndoInAnotherCatalogueRestoresNothing) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    // A second catalogue holding the same photo ids.
+    f.reset();
+    const QString copie = racine.path() + "/cat/copie.vtcat";
+    ASSERT_TRUE(QFile::copy(chemin, copie));
+    ouvrir();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 0.5}}},
+                                                     {"photo_ids", idsJson({ids[0], ids[1]})}});
+    ASSERT_EQ(resultatDe(r).value("written").toInt(), 2);
+    ASSERT_TRUE(f->openCatalogPath(copie));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromStdString(f->catalogue()->catalogPath()) == copie; }, 10000));
+    const std::string avant0 = texte(ids[0]);
+    const QJsonObject u = c.envoyer("undo_last");
+    ASSERT_TRUE(u.value("ok").toBool()) << erreurDe(u).toStdString();
+    EXPECT_EQ(resultatDe(u).value("restored").toInt(), 0);
+    EXPECT_EQ(resultatDe(u).value("kept_changed_since").toInt(), 2);
+    EXPECT_EQ(texte(ids[0]), avant0);
+    EXPECT_EQ(pas(ids[0]), 0u);
+}
+
+
+// ---- presets and profiles
+
+// A preset file beside the photos: exposure 0.7 and a film profile of its own.
+QString fichierPreset(const QString& chemin) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(R"({"params": {"v": 1, "tone": {"exposure": 0.7}, "filmSim": {"clut": "Autre/Look.png", "strength": 80}}})");
+    return chemin;
+}
+
+double expositionDe(const std::string& texte) {
+    engine::DevelopParams d;
+    engine::fromJson(texte, &d, nullptr);
+    return d.exposure;
+}
+
+std::string clutDe(const std::string& texte) {
+    engine::DevelopParams d;
+    engine::fromJson(texte, &d, nullptr);
+    return d.filmSim.clut;
+}
+
+TEST_F(PilotageTest, ApplyPresetEmptiesTheProfileAndUndoRestoresWhatIsUnchanged) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    engine::DevelopParams avecFilm;
+    avecFilm.filmSim.clut = "Fuji/Velvia.png";
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[0], engine::toJson(avecFilm)));
+    const QString preset = fichierPreset(dossierPhotos("a_b") + "/Mon look.final.JSON");
+    ASSERT_FALSE(preset.isEmpty());
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonArray trois = idsJson({ids[0], ids[1], ids[2]});
+    struct Cas {
+        QJsonObject arguments;
+        bool confirmer;
+        QString debut;
+    };
+    const Cas refus[] = {
+        {{{"photo_ids", trois}}, false, QStringLiteral("« name » manquant (voir list_presets).")},
+        {{{"name", "relatif.JSON"}, {"photo_ids", trois}}, false, QStringLiteral("Chemin absolu attendu : « relatif.JSON ».")},
+        {{{"name", racine.path() + "/dehors.json"}, {"photo_ids", trois}}, false,
+         QStringLiteral("Chemin hors des dossiers du catalogue : ")},
+        {{{"name", racine.path() + "/dehors.json"}, {"photo_ids", trois}}, true, QStringLiteral("Preset illisible\u00a0: ")},
+        {{{"name", "Absent du magasin"}, {"photo_ids", trois}}, false, QStringLiteral("Preset introuvable : « Absent du magasin »")},
+        {{{"name", preset}, {"photo_ids", idsJson({987654})}}, false,
+         QStringLiteral("Photo inconnue au catalogue : 987654 (voir list_photos).")},
+    };
+    for (const Cas& k : refus) {
+        const QString e = erreurDe(c.envoyer("apply_preset", k.arguments, k.confirmer));
+        EXPECT_TRUE(e.startsWith(k.debut)) << e.toStdString();
+    }
+    EXPECT_TRUE(pilote().passages().isEmpty());
+
+    const std::string avant1 = texte(ids[1]);
+    QJsonObject r = c.envoyer("apply_preset", {{"name", preset}, {"photo_ids", trois}}, false, "Robot");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("preset").toString(), "Mon look.final");
+    EXPECT_EQ(resultatDe(r).value("written").toInt(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(expositionDe(texte(ids[size_t(i)])), 0.7, 1e-6);
+        EXPECT_EQ(clutDe(texte(ids[size_t(i)])), "");
+        EXPECT_EQ(f->catalogue()->developHistory(ids[size_t(i)], 1)[0].label, "Preset\u00a0: Mon look.final");
+    }
+    EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par Robot\u00a0: preset «\u00a0Mon look.final\u00a0» sur 3 photos."));
+    r = c.envoyer("undo_last");
+    EXPECT_EQ(resultatDe(r).value("restored").toInt(), 3) << erreurDe(r).toStdString();
+    EXPECT_EQ(clutDe(texte(ids[0])), "Fuji/Velvia.png");
+    EXPECT_EQ(normaliserReglages(texte(ids[1])), normaliserReglages(avant1));
+
+    // Again, with the second photo edited by hand in between.
+    ASSERT_EQ(resultatDe(c.envoyer("apply_preset", {{"name", preset}, {"photo_ids", trois}})).value("written").toInt(), 3);
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[1], exposition(-1)));
+    r = resultatDe(c.envoyer("undo_last"));
+    EXPECT_EQ(r.value("restored").toInt(), 2);
+    EXPECT_EQ(r.value("kept_changed_since").toInt(), 1);
+    EXPECT_EQ(texte(ids[1]), exposition(-1));
+}
+
+TEST_F(PilotageTest, ListPresetsNamesTheStoreAndItsPresets) {
+    sansCatalogue();
+    presets::LightroomPreset p;
+    p.name = "Essai pilotage " + std::to_string(QCoreApplication::applicationPid());
+    p.group = "Pilotage";
+    const presets::PresetStore magasin(QFile::encodeName(PresetPanel::storeDir()).toStdString());
+    std::string erreur;
+    ASSERT_TRUE(magasin.save(p, &erreur)) << erreur;
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = resultatDe(c.envoyer("list_presets"));
+    EXPECT_EQ(r.value("store").toString(), PresetPanel::storeDir());
+    bool vu = false;
+    for (const QJsonValue& v : r.value("presets").toArray())
+        vu = vu || (v.toObject().value("name").toString() == QString::fromStdString(p.name) &&
+                    v.toObject().value("group").toString() == "Pilotage");
+    EXPECT_TRUE(vu);
+    QDir(PresetPanel::storeDir() + "/Pilotage").removeRecursively();
+}
+
+TEST_F(PilotageTest, ProfilesAreListedAndAppliedByIdOrNameAndNoneClearsThem) {
+    const QString films = racine.path() + "/films";
+    for (const char* nom : {"Fuji/Velvia 50.png", "Kodak/Portra 400.png"}) {
+        QDir().mkpath(QFileInfo(films + "/" + nom).absolutePath());
+        QImage hald(64, 64, QImage::Format_RGB32);
+        hald.fill(Qt::gray);
+        ASSERT_TRUE(hald.save(films + "/" + nom));
+    }
+    CONSTRUIRE();
+    QSettings().setValue("filmsim/dossier", films);
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject liste = resultatDe(c.envoyer("list_profiles"));
+    const int n = liste.value("count").toInt();
+    ASSERT_EQ(n, liste.value("profiles").toArray().size());
+    QJsonObject velvia;
+    for (const QJsonValue& v : liste.value("profiles").toArray())
+        if (v.toObject().value("id").toString() == "Fuji/Velvia 50.png") velvia = v.toObject();
+    EXPECT_EQ(velvia.value("name").toString(), "Velvia 50");
+    EXPECT_EQ(velvia.value("brand").toString(), "Fuji");
+    EXPECT_FALSE(velvia.value("imported_lut").toBool());
+
+    const QJsonArray deux = idsJson({ids[0], ids[1]});
+    // The strength is judged before the profile is looked up.
+    EXPECT_EQ(erreurDe(c.envoyer("apply_profile", {{"profile", "Inconnu"}, {"strength", 100.5}, {"photo_ids", deux}})),
+              QStringLiteral("« strength » va de 0 à 100."));
+    EXPECT_EQ(erreurDe(c.envoyer("apply_profile", {{"profile", " Inconnu "}, {"photo_ids", deux}})),
+              QStringLiteral("Profil introuvable : « Inconnu » (voir list_profiles, %1 profils).").arg(n));
+    QJsonObject r = c.envoyer("apply_profile", {{"profile", "velvia 50"}, {"strength", 0}, {"photo_ids", deux}}, false, "Robot");
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r), (QJsonObject{{"profile", "Fuji/Velvia 50.png"}, {"strength", 0}, {"written", 2}}));
+    EXPECT_EQ(clutDe(texte(ids[1])), "Fuji/Velvia 50.png");
+    EXPECT_EQ(f->catalogue()->developHistory(ids[1], 1)[0].label, "Profil\u00a0: Velvia 50");
+    r = c.envoyer("apply_profile", {{"profile", "NONE"}, {"strength", 30}, {"photo_ids", deux}});
+    EXPECT_EQ(resultatDe(r), (QJsonObject{{"profile", ""}, {"strength", 100}, {"written", 2}}));
+    EXPECT_EQ(clutDe(texte(ids[0])), "");
+    EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "Profil\u00a0: aucun profil");
+    // One target that cannot be read: none is written.
+    ASSERT_TRUE(f->catalogue()->setDevelopParams(ids[1], "{pas du json"));
+    const std::string avant0 = texte(ids[0]);
+    EXPECT_FALSE(c.envoyer("apply_profile", {{"profile", "Fuji/Velvia 50.png"}, {"photo_ids", deux}}).value("ok").toBool());
+    EXPECT_EQ(texte(ids[0]), avant0);
+    EXPECT_EQ(pilote().passages().size(), 2);
+}
+
+// ---- French editing commands on the shown photo
+
+TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QString aucune = QStringLiteral("Aucune photo ouverte : appelez ouvrir_photo d'abord.");
+    EXPECT_EQ(erreurDe(c.envoyer("appliquer_reglages", {{"reglages", QJsonObject{}}})), aucune);
+    EXPECT_EQ(erreurDe(c.envoyer("appliquer_preset", {{"nom", "x"}})), aucune);
+    EXPECT_EQ(erreurDe(c.envoyer("exporter", {{"sortie", dossierPhotos("a_b")}})), aucune);
+    EXPECT_EQ(erreurDe(c.envoyer("appliquer_reglages", {{"reglages", QJsonArray{}}})),
+              QStringLiteral("« reglages » doit être un objet JSON (DevelopParams partiel)."));
+
+    f->showDetailForRow(f->modele()->rowForId(ids[0]));
+    ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[0]));
+    QJsonObject r = c.envoyer("appliquer_reglages", {{"reglages", QJsonObject{{"tone", QJsonObject{{"exposure", 0.4}}}}}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r).value("photo").toInteger(), ids[0]);
+    EXPECT_NEAR(resultatDe(r).value("reglages").toObject().value("tone").toObject().value("exposure").toDouble(), 0.4, 1e-6);
+    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.4, 1e-6);
+    EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "Pilotage local");
+    // The French commands push nothing to undo.
+    EXPECT_TRUE(pilote().passages().isEmpty());
+    {
+        // A refused write is not reported as applied.
+        const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
+        r = c.envoyer("appliquer_reglages", {{"reglages", QJsonObject{{"tone", QJsonObject{{"exposure", 1.5}}}}}});
+        EXPECT_EQ(erreurDe(r), QStringLiteral("Catalogue en lecture seule : réglages non enregistrés."));
+    }
+    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.4, 1e-6);
+
+    const QString preset = fichierPreset(dossierPhotos("a_b") + "/Doux.json");
+    r = c.envoyer("appliquer_preset", {{"nom", preset}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    EXPECT_EQ(resultatDe(r), (QJsonObject{{"preset", preset}, {"photo", ids[0]}}));
+    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.7, 1e-6);
+
+    EXPECT_EQ(erreurDe(c.envoyer("exporter", {})), QStringLiteral("Chemin absolu attendu : «  »."));
+    EXPECT_TRUE(erreurDe(c.envoyer("exporter", {{"sortie", dossierPhotos("a_b") + "/fr"}, {"recette", "Inconnue"}}))
+                    .startsWith(QStringLiteral("Recette introuvable : « Inconnue »")));
+    r = c.envoyer("exporter", {{"sortie", dossierPhotos("a_b") + "/fr"}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonArray fichiers = resultatDe(r).value("fichiers").toArray();
+    ASSERT_EQ(fichiers.size(), 1);
+    EXPECT_TRUE(QFileInfo(fichiers[0].toString()).isFile());
+    EXPECT_FALSE(resultatDe(r).value("recette").toString().isEmpty());
+}
+
+
+// ---- a client of another language
+
+// A Python client: it reads the token file, sends one request and prints
+// the one reply line.
+const char* kClientPython = R"(
+import json, socket, sys
+requete = json.loads(sys.argv[3])
+requete["jeton"] = open(sys.argv[2]).read().strip()
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+s.sendall((json.dumps(requete) + "\n").encode())
+tampon = b""
+while not tampon.endswith(b"\n"):
+    morceau = s.recv(65536)
+    if not morceau:
+        break
+    tampon += morceau
+sys.stdout.write(tampon.decode())
+)";
+
+TEST_F(PilotageTest, APythonClientExportsThreePhotos) {
+    if (QStandardPaths::findExecutable("python3").isEmpty()) GTEST_SKIP() << "no python3";
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    ASSERT_FALSE(controle::jetonLocal().isEmpty());
+    const QString sortie = dossierPhotos("a_b") + "/python";
+    const QJsonObject requete{{"id", 7},
+                              {"commande", "export"},
+                              {"client", "Python"},
+                              {"arguments", QJsonObject{{"output_dir", sortie},
+                                                        {"photo_ids", idsJson({ids[0], ids[1], ids[2]})},
+                                                        {"wait_seconds", 60}}}};
+    QProcess p;
+    p.start("python3", {"-c", QString::fromUtf8(kClientPython), controle::cheminSocket(), controle::cheminJeton(),
+                        QString::fromUtf8(QJsonDocument(requete).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The window answers from this thread's event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 90000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject r = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_EQ(r.value("id").toInt(), 7);
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(e.value("state").toString(), "done");
+    const QJsonArray fichiers = e.value("files").toArray();
+    ASSERT_EQ(fichiers.size(), 3);
+    for (const QJsonValue& v : fichiers) EXPECT_TRUE(QFileInfo(v.toString()).isFile()) << v.toString().toStdString();
+}
+
+// ---- previews, bounds
+
+TEST_F(PilotageTest, PreviewSizeBoundsAndSettingsOutOfBounds) {
+    CONSTRUIRE();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    for (int taille : {127, 2049})
+        EXPECT_EQ(erreurDe(c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", taille}})),
+                  QStringLiteral("« size » va de 128 à 2048 pixels."));
+    const QString apercus = PilotageLocal::dossierApercus();
+    const auto dossiers = [&] { return QDir(apercus).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype avant = dossiers();
+    const QJsonObject refus = c.envoyer("render_preview", {{"photo_id", ids[0]}, {"settings", QJsonObject{{"exposure", 99}}}});
+    EXPECT_FALSE(refus.value("ok").toBool());
+    EXPECT_FALSE(erreurDe(refus).isEmpty());
+    EXPECT_EQ(dossiers(), avant);
+    const QJsonObject r = c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", 512}, {"settings", QJsonArray{}}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(std::max(e.value("width").toInt(), e.value("height").toInt()), 512);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(e.value("path").toString()).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+
+TEST_F(PilotageTest, FinishedTasksArePrunedToTwentyBehindAnUnfinishedOldest) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject a{{"output_dir", dossierPhotos("a_b") + "/taches"}, {"photo_ids", idsJson({ids[0]})}};
+    // The oldest one held until it is cancelled.
+    std::atomic<int> enCours{0};
+    pilote().remplacerExporteur(exporteurRetenu(&enCours));
+    ASSERT_EQ(resultatDe(c.envoyer("export", a)).value("state").toString(), "running");
+    pilote().remplacerExporteur([](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString& d, bool,
+                                   const CancelToken*) { return Resultats{reussi(d + "/f.jpg")}; });
+    QJsonObject attendre = a;
+    attendre.insert("wait_seconds", 60);
+    for (int i = 0; i < 21; ++i) ASSERT_EQ(resultatDe(c.envoyer("export", attendre)).value("state").toString(), "done");
+    EXPECT_EQ(pilote().tachesExport().size(), 22);
+    EXPECT_EQ(pilote().tachesExport().first()->id, "export-1");
+    ASSERT_EQ(resultatDe(c.envoyer("export_cancel", {{"task_id", "export-1"}})).value("state").toString(), "cancelled");
+    ASSERT_EQ(resultatDe(c.envoyer("export", attendre)).value("state").toString(), "done");
+    ASSERT_EQ(pilote().tachesExport().size(), 20);
+    EXPECT_EQ(pilote().tachesExport().first()->id, "export-4");
+    EXPECT_EQ(pilote().tachesExport().last()->id, "export-23");
+}
+
+
+TEST_F(PilotageTest, ClosingTheWindowDuringAnExportOfThirtyPhotosReturnsQuickly) {
+    CONSTRUIRE(30);
+    controle::poserLectureSeule(false);
+    // The synthetic photos get a real file: thirty photos to export.
+    QDir().mkpath(dossierPhotos("lot"));
+    const QString premier = QString::fromStdString(f->catalogue()->photoById(ids[0])->file_path.str());
+    QJsonArray trente;
+    for (int i = 0; i < 30; ++i) {
+        const qint64 id = ids[size_t(reels + 3 + i)];
+        ASSERT_TRUE(QFile::copy(premier, QString::fromStdString(f->catalogue()->photoById(id)->file_path.str())));
+        trente.append(id);
+    }
+    ASSERT_EQ(trente.size(), 30);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QJsonObject r = c.envoyer("export", {{"output_dir", dossierPhotos("a_b") + "/trente"}, {"photo_ids", trente},
+                                              {"recipe", "TIFF 16 bits (archive)"}});
+    ASSERT_EQ(resultatDe(r).value("state").toString(), "running") << erreurDe(r).toStdString();
+    // Once the worker is inside the photos.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pilote().tachesExport().first()->faits.load() >= 1; }, 60000));
+    ASSERT_LT(pilote().tachesExport().first()->faits.load(), 30);
+    QElapsedTimer montre;
+    montre.start();
+    f.reset();
+    EXPECT_LT(montre.elapsed(), 2000);
 }
 
 }  // namespace testpilotage

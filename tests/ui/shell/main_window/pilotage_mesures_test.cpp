@@ -9,6 +9,7 @@
 
 #include "automation/control_protocol.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/ui/shell/main_window/client_pilotage.h"
 #include "ui/library/library_model.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,33 +63,14 @@ private:
     qint64 pire_ = 0;
 };
 
-class ClientMesure {
-public:
-    ClientMesure() {
-        s_.connectToServer(controle::cheminSocket());
-        connecte_ = s_.waitForConnected(3000);
-        jeton_ = controle::jetonLocal();
-    }
-    bool connecte() const { return connecte_; }
-    QJsonObject envoyer(const QString& commande, const QJsonObject& arguments = {}) {
-        const QJsonObject r{{"id", 1}, {"commande", commande}, {"arguments", arguments}, {"jeton", jeton_}};
-        s_.write(QJsonDocument(r).toJson(QJsonDocument::Compact) + '\n');
-        s_.flush();
-        // A tight poll with a deadline: a coarser wait would be what is measured.
-        QElapsedTimer attente;
-        attente.start();
-        while (!s_.canReadLine()) {
-            if (attente.elapsed() > 60000) return {};
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-        return QJsonDocument::fromJson(s_.readLine()).object();
-    }
+// The peak resident size of the process so far, in kB.
+long piqueKo() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
 
-private:
-    QLocalSocket s_;
-    bool connecte_ = false;
-    QString jeton_;
-};
+using ClientMesure = testspilotage::ClientChronometre;
 
 TEST(PilotageMesures, HundredThousandPhotos) {
     testsfenetre::application();
@@ -160,6 +144,33 @@ TEST(PilotageMesures, HundredThousandPhotos) {
     }
     EXPECT_EQ(total, lignesCoquille);
 
+    // The whole catalogue, a page of 1000, beside the shell's full query; the
+    // growth of the peak resident size across the call.
+    double tout = 1e9;
+    long croissanceKo = 0;
+    int totalTout = 0;
+    for (int essai = 0; essai < 3; ++essai) {
+        const long avantKo = piqueKo();
+        t.restart();
+        const QJsonObject r = c.envoyer("list_photos", {{"limit", 1000}});
+        tout = std::min(tout, double(t.nsecsElapsed()) / 1e6);
+        croissanceKo = std::max(croissanceKo, piqueKo() - avantKo);
+        ASSERT_TRUE(r.value("ok").toBool());
+        totalTout = r.value("resultat").toObject().value("total").toInt();
+    }
+    const QString requeteTout = QStringLiteral(
+        "SELECT id, file_path, file_name, rating, flag, color_label, captured_at, camera_model, "
+        "EXISTS(SELECT 1 FROM develop_history h WHERE h.photo_id = p.id) FROM photos p ORDER BY captured_at, id;");
+    double coquilleTout = 1e9;
+    for (int essai = 0; essai < 3; ++essai) {
+        QProcess p;
+        t.restart();
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), chemin, requeteTout});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        p.readAllStandardOutput();
+        coquilleTout = std::min(coquilleTout, double(t.nsecsElapsed()) / 1e6);
+    }
+
     // A settings write on 200 photos.
     QJsonArray cibles;
     for (int row = 0; row < 200; ++row) cibles.append(qint64(f->modele()->recordAt(row)->id));
@@ -176,10 +187,15 @@ TEST(PilotageMesures, HundredThousandPhotos) {
                 pireStatut);
     std::printf("[pilotage] list_photos (%d photos): %.1f ms; sqlite3 shell: %.1f ms (%.2fx)\n", total, liste, coquille,
                 liste / coquille);
+    std::printf("[pilotage] list_photos, whole catalogue (%d photos, page of 1000): %.1f ms, peak grew %.1f MB; sqlite3 "
+                "shell, every row: %.1f ms (%.2fx)\n",
+                totalTout, tout, double(croissanceKo) / 1024.0, coquilleTout, tout / coquilleTout);
     std::printf("[pilotage] set_settings on 200 photos: %.1f ms, longest stall %.1f ms\n", reglages, pireReglages);
     EXPECT_LE(mediane, 20.0);
     EXPECT_GE(parSeconde, 125.0);
     EXPECT_LE(reglages, 4000.0);
+    EXPECT_LE(tout, 2000.0);
+    EXPECT_LE(croissanceKo, 300L * 1024L);
     // Wall-time stalls: a loaded machine (tests side by side) stretches them,
     // so the bounds catch a frozen interface, not a slow tick.
     EXPECT_LE(pireStatut, 1000.0);
