@@ -80,6 +80,8 @@ public:
     // Context photo `indexContexte` as an index of the book's photos (its
     // photo found by id, else appended); -1 for an index outside the context.
     int indexLivrePourContexte(int indexContexte);
+    // The preview's images by book photo, from the strip's by context photo.
+    void fournirVignettesApercu();
 
     // Texts, templates and format.
     void rechargerPanneauTextes();
@@ -165,7 +167,6 @@ private:
     void rafraichirVignettePage();
     void relireControlesTexte();
     void choisirCouleur();
-    void fournirVignettesApercu();
     void resoudrePhotos();
     void message(const QString& texte, bool critique);
     QString fichier(bool enregistrer, const QString& titre, const QString& chemin, const QString& filtre);
