@@ -177,7 +177,7 @@ void LivreDialog::construireInterface() {
     colPages->addLayout(rang1);
     auto* rang2 = new QHBoxLayout;
     auto* ajouter = new QPushButton(tr("Ajouter une feuille"), boitePages);
-    ajouter->setToolTip(tr("Ajoute deux pages vides : un livre a toujours un nombre pair de pages"));
+    ajouter->setToolTip(tr("Ajoute deux pages vides\u00a0: un livre a toujours un nombre pair de pages"));
     auto* supprimer = new QPushButton(tr("Supprimer la page"), boitePages);
     rang2->addWidget(ajouter);
     rang2->addWidget(supprimer);
@@ -598,11 +598,11 @@ void LivreDialog::ajouterFeuille() {
 
 void LivreDialog::supprimerPageCourante() {
     if (indexPage == 0) {
-        labelStatut->setText(tr("La couverture fait partie du livre : elle ne se supprime pas."));
+        labelStatut->setText(tr("La couverture fait partie du livre\u00a0: elle ne se supprime pas."));
         return;
     }
     if (projet.pages.size() <= 2) {
-        labelStatut->setText(tr("Un livre garde au moins deux pages : ajoutez-en plutôt d'autres."));
+        labelStatut->setText(tr("Un livre garde au moins deux pages\u00a0: ajoutez-en plutôt d'autres."));
         return;
     }
     if (indexPage > projet.pages.size()) return;
@@ -900,7 +900,7 @@ void LivreDialog::rechargerControles() {
     for (int v : ppp)
         if (v >= 1 && (plusBasse == 0 || v < plusBasse)) plusBasse = v;
     labelStatut->setText(plusBasse == 0 ? tr("Aucun avertissement.")
-                                        : tr("Aucun avertissement. Résolution utile la plus basse de la page : %1 ppp.")
+                                        : tr("Aucun avertissement. Résolution utile la plus basse de la page\u00a0: %1 ppp.")
                                               .arg(plusBasse));
 }
 
@@ -984,7 +984,7 @@ void LivreDialog::enregistrer() {
     const QString chemin = print::livreCheminProjet(dossierProjets(), projet.nom);
     // Two names may give one file name: another book is replaced only when asked.
     if (QFileInfo::exists(chemin) && !memeDossierFichier(chemin, cheminProjet) &&
-        !question(tr("Un autre livre porte ce nom de fichier : le remplacer ?")))
+        !question(tr("Un autre livre porte ce nom de fichier\u00a0: le remplacer\u00a0?")))
         return;
     if (enregistrerVers(chemin))
         labelStatut->setText(tr("Projet enregistré dans%1: %2").arg(kInsecable, chemin));
@@ -1030,7 +1030,7 @@ bool LivreDialog::ouvrirDepuis(const QString& chemin) {
     return true;
 }
 
-void LivreDialog::setSourcePourTests(const print::SourceImageImpression& source) { sourcePourTests = source; }
+void LivreDialog::setSourceImages(const print::SourceImageImpression& source) { sourceImages = source; }
 
 void LivreDialog::exporter() {
     if (exportEnCours_) return;
@@ -1098,7 +1098,7 @@ void LivreDialog::lancerExportPdf(const QString& chemin) {
             },
             Qt::QueuedConnection);
     };
-    const print::SourceImageImpression source = sourcePourTests;
+    const print::SourceImageImpression source = sourceImages;
     tacheExport->lancer(
         [travail, copie, photos, chemin, progres, source](const CancelToken&) {
             reglages::marquerFilDeFond();
@@ -1148,7 +1148,7 @@ bool LivreDialog::exporterPdfVers(const QString& chemin) {
         exportEnCours_ = false;
         return false;
     }
-    dernierExport_ = print::livrePublierPdf(chemin, copie, photos, {}, nullptr, sourcePourTests, ressources);
+    dernierExport_ = print::livrePublierPdf(chemin, copie, photos, {}, nullptr, sourceImages, ressources);
     exportEnCours_ = false;
     return dernierExport_.ok;
 }

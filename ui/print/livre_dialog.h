@@ -103,7 +103,9 @@ public:
     QString dossierProjets() const;
     bool enregistrerVers(const QString& chemin);
     bool ouvrirDepuis(const QString& chemin);
-    void setSourcePourTests(const print::SourceImageImpression& source);
+    // The images both exports place, instead of the full-resolution
+    // development (empty: the development); called on the export's thread.
+    void setSourceImages(const print::SourceImageImpression& source);
     bool exporterPdfVers(const QString& chemin);
     void lancerExportPdf(const QString& chemin);
     void conclureExportPdf(const QString& chemin, bool annule);
@@ -173,7 +175,7 @@ private:
     bool question(const QString& texte);
     QList<QWidget*> controlesTexte() const;
 
-    print::SourceImageImpression sourcePourTests;
+    print::SourceImageImpression sourceImages;
     print::LivreResultatPdf dernierExport_;
     bool exportEnCours_ = false;
     std::shared_ptr<TravailExport> travailExport;

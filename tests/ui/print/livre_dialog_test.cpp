@@ -200,7 +200,7 @@ TEST_F(LivreDialogTest, DeletingPagesKeepsTheCountAndTheCover) {
     d.choisirPage(0);
     const print::LivrePage couverture = d.projet.couverture;
     d.supprimerPageCourante();
-    EXPECT_EQ(d.labelStatut->text(), QStringLiteral("La couverture fait partie du livre : elle ne se supprime pas."));
+    EXPECT_EQ(d.labelStatut->text(), QStringLiteral("La couverture fait partie du livre\u00a0: elle ne se supprime pas."));
     EXPECT_EQ(d.projet.pages.size(), 20);
     EXPECT_TRUE(d.projet.couverture == couverture);
     d.choisirPage(1);
@@ -498,7 +498,7 @@ TEST_F(LivreDialogTest, SavingUnderANameOfTheSameFileAsksFirst) {
     reponse = false;
     e.enregistrer();
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions[0], QStringLiteral("Un autre livre porte ce nom de fichier : le remplacer ?"));
+    EXPECT_EQ(questions[0], QStringLiteral("Un autre livre porte ce nom de fichier\u00a0: le remplacer\u00a0?"));
     print::LivreProjet lu;
     ASSERT_TRUE(print::livreOuvrir(fichier, &lu, nullptr));
     EXPECT_EQ(lu.nom, QStringLiteral("a/b"));
@@ -522,7 +522,7 @@ TEST_F(LivreDialogTest, SynchronousPdfExportOfTwentyOnePages) {
     brancher(d);
     d.setContexte(QString(), {});
     d.projet.couverture.cellules[0].photo = 0;
-    d.setSourcePourTests(sourceUnie());
+    d.setSourceImages(sourceUnie());
     const QString pdf = chemin(QStringLiteral("livre.pdf"));
     ASSERT_TRUE(d.exporterPdfVers(pdf)) << d.dernierExport().message.toStdString();
     EXPECT_EQ(d.dernierExport().pages, 21);
@@ -535,7 +535,7 @@ TEST_F(LivreDialogTest, CancelledBackgroundExportLeavesNoFile) {
     d.setContexte(QString(), {});
     d.projet.couverture.cellules[0].photo = 0;
     std::atomic<bool> demandee{false};
-    d.setSourcePourTests([&demandee](const PhotoRecord&, int, QString*, const CancelToken* jeton) {
+    d.setSourceImages([&demandee](const PhotoRecord&, int, QString*, const CancelToken* jeton) {
         demandee = true;
         // Holds the export until it is cancelled (bounded, so a fault fails the test).
         QDeadlineTimer fin(20000);
@@ -572,7 +572,7 @@ TEST_F(LivreDialogTest, BackgroundExportReportsItsPages) {
     LivreDialog d;
     brancher(d);
     d.setContexte(QString(), {});
-    d.setSourcePourTests(sourceUnie());
+    d.setSourceImages(sourceUnie());
     const QString pdf = chemin(QStringLiteral("fond.pdf"));
     d.lancerExportPdf(pdf);
     QTRY_VERIFY_WITH_TIMEOUT(!d.exportEnCours(), 30000);
@@ -588,7 +588,7 @@ TEST_F(LivreDialogTest, ClosingDuringAnExportCancelsAndWaits) {
     d->setContexte(QString(), {});
     d->projet.couverture.cellules[0].photo = 0;
     auto vu = std::make_shared<std::atomic<bool>>(false);
-    d->setSourcePourTests([vu](const PhotoRecord&, int, QString*, const CancelToken* jeton) {
+    d->setSourceImages([vu](const PhotoRecord&, int, QString*, const CancelToken* jeton) {
         *vu = true;
         QDeadlineTimer fin(20000);
         while (!cancelRequested(jeton) && !fin.hasExpired()) QThread::yieldCurrentThread();
