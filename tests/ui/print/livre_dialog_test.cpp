@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/support/attente_gtest.h"
 
@@ -603,6 +604,128 @@ TEST_F(LivreDialogTest, ClosingDuringAnExportCancelsAndWaits) {
     delete d;
     EXPECT_LT(montre.elapsed(), 15000);
     EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+}  // namespace
+}  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+qint64 medianeUs(QList<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Figures (printed); the bounds are three times the targets, for a shared machine.
+TEST_F(LivreDialogTest, FiguresPreviewRepaintThumbnailsAndStrip) {
+    LivreApercu vue;
+    vue.resize(1200, 780);
+    print::LivreProjet projet = print::livreNouveau(QStringLiteral("Livre"), QStringLiteral("carre-20"), 20);
+    print::PrintSettings s;
+    s.paper = QPageSize(QSizeF(200, 200), QPageSize::Millimeter, QStringLiteral("livre"), QPageSize::ExactMatch);
+    s.margin = 5;
+    s.layout = print::Free;
+    vue.setSettings(s);
+    print::LivrePage page;
+    QList<QImage> images;
+    QList<int> ppp;
+    for (int i = 0; i < 20; ++i) {
+        page.cellules.append(
+            print::FreeCell{QRectF(5 + (i % 5) * 38, 5 + (i / 5) * 48, 36, 46), i, print::Fill, QString()});
+        QImage im(600, 400, QImage::Format_RGB32);
+        im.fill(QColor::fromHsv(i * 17, 200, 200));
+        images.append(im);
+        ppp.append(120 + i * 5);
+    }
+    print::FreeLayout l;
+    l.pages.append(print::FreePage{page.cellules});
+    vue.setFreeLayout(l);
+    vue.setPhotoThumbnails(images);
+    vue.setPageLivre(projet, false, page);
+    vue.setMesures(ppp, QList<bool>(20, true), QList<QString>(20, QStringLiteral("p.jpg")));
+    QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
+    vue.render(&cible);  // scales the thumbnails once
+    QList<qint64> repeints;
+    for (int k = 0; k < 15; ++k) {
+        QElapsedTimer t;
+        t.start();
+        vue.render(&cible);
+        repeints.append(t.nsecsElapsed() / 1000);
+    }
+    const qint64 repeint = medianeUs(repeints);
+
+    LivreDialog d;
+    d.setContexte(QString(), {});
+    for (int k = 1; k <= 20; ++k) {
+        d.choisirPage(k);
+        d.appliquerGabaritNomme(QStringLiteral("Mosaïque de cinq"));
+    }
+    QList<qint64> listes;
+    for (int k = 0; k < 7; ++k) {
+        QElapsedTimer t;
+        t.start();
+        d.reconstruireListePages();
+        listes.append(t.nsecsElapsed() / 1000);
+    }
+    const qint64 liste = medianeUs(listes);
+
+    QList<PhotoRecord> photos;
+    for (int i = 0; i < 60; ++i)
+        photos.append(jpegUni(chemin(QStringLiteral("b%1.jpg").arg(i)), 100 + i, QColor::fromHsv(i * 6, 200, 200)));
+    LivreDialog bande;
+    bande.setContexte(QString(), photos);  // fills the faithful-preview cache
+    QTRY_VERIFY_WITH_TIMEOUT(!bande.bandePhotos->item(59)->icon().isNull(), 120000);
+    QElapsedTimer sonde;
+    qint64 ecartMax = 0, dernier = 0;
+    QTimer minuterie;
+    minuterie.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        const qint64 m = sonde.elapsed();
+        ecartMax = std::max(ecartMax, m - dernier);
+        dernier = m;
+    });
+    sonde.start();
+    minuterie.start(5);
+    bande.rechargerBande();
+    EXPECT_TRUE(bande.bandePhotos->item(0)->icon().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!bande.bandePhotos->item(59)->icon().isNull(), 30000);
+    const qint64 chargement = sonde.elapsed();
+    minuterie.stop();
+
+    std::printf("repaint of 20 cells at 1200 x 780: %.2f ms; 21 page thumbnails and list: %.2f ms; "
+                "strip of 60 cached photos: %lld ms, longest interface gap %lld ms\n",
+                repeint / 1000.0, liste / 1000.0, static_cast<long long>(chargement),
+                static_cast<long long>(ecartMax));
+    EXPECT_LT(repeint, 30000);
+    EXPECT_LT(liste, 60000);
+    EXPECT_LT(chargement, 9000);
+    EXPECT_LT(ecartMax, 48);
+}
+
+TEST_F(LivreDialogTest, ExportAsksFirstWhenTheCheckFindsSomething) {
+    LivreDialog d;
+    brancher(d);
+    d.setContexte(QString(), photosLivre(1));
+    d.projet.photos.append(print::LivrePhoto{77, 5, QStringLiteral("/ailleurs/x.jpg"), QStringLiteral("x.jpg")});
+    d.projet.couverture.cellules[0].photo = 1;  // a photo gone from the catalogue
+    d.photosResolues = print::livreResoudrePhotos(d.projet, d.photosContexte);
+    QStringList fichiers;
+    d.choisirFichier = [&](bool, const QString&, const QString& propose, const QString&) {
+        fichiers << propose;
+        return QString();
+    };
+    reponse = false;
+    d.exporter();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Contrôles avant export\u00a0:\n\n")));
+    EXPECT_TRUE(questions[0].endsWith(QStringLiteral("\n\nExporter quand même\u00a0?")));
+    EXPECT_TRUE(fichiers.isEmpty());
+    reponse = true;
+    d.exporter();
+    ASSERT_EQ(fichiers.size(), 1);
+    EXPECT_TRUE(fichiers[0].endsWith(QStringLiteral("/Livre sans titre.pdf")));
+    EXPECT_FALSE(d.exportEnCours());
 }
 
 }  // namespace
