@@ -51,7 +51,8 @@ public:
         print::LivreResultatPdf resultat;
     };
 
-    explicit LivreDialog(QWidget* parent = nullptr);
+    // Constructible by type (no parent, no context): the untitled book without photos.
+    Q_INVOKABLE explicit LivreDialog(QWidget* parent = nullptr);
     ~LivreDialog() override;
 
     // Starts a new untitled book on these photos (demonstration photos

@@ -730,3 +730,53 @@ TEST_F(LivreDialogTest, ExportAsksFirstWhenTheCheckFindsSomething) {
 
 }  // namespace
 }  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+TEST_F(LivreDialogTest, ConstructedByTypeShowsTheUntitledBookWithoutPhotos) {
+    std::unique_ptr<QObject> objet(LivreDialog::staticMetaObject.newInstance(Q_ARG(QWidget*, nullptr)));
+    auto* d = qobject_cast<LivreDialog*>(objet.get());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->editNom->text(), QStringLiteral("Livre sans titre"));
+    EXPECT_TRUE(d->photosContexte.isEmpty());
+    EXPECT_EQ(d->bandePhotos->count(), 0);
+    EXPECT_EQ(d->listePages->count(), 21);
+}
+
+TEST_F(LivreDialogTest, OpeningThroughTheFileChooser) {
+    const QString fichier = chemin(QStringLiteral("o.json"));
+    {
+        LivreDialog d;
+        d.setContexte(QString(), photosLivre(1));
+        d.editNom->setText(QStringLiteral("Ouvert"));
+        ASSERT_TRUE(d.enregistrerVers(fichier));
+    }
+    LivreDialog d;
+    brancher(d);
+    d.setContexte(QString(), photosLivre(1));
+    QString reponseFichier;
+    QStringList demandes;
+    d.choisirFichier = [&](bool enregistrer, const QString& titre, const QString& dossierPropose, const QString& filtre) {
+        EXPECT_FALSE(enregistrer);
+        demandes << titre << dossierPropose << filtre;
+        return reponseFichier;
+    };
+    d.ouvrir();  // cancelled
+    EXPECT_EQ(d.editNom->text(), QStringLiteral("Livre sans titre"));
+    ASSERT_EQ(demandes.size(), 3);
+    EXPECT_EQ(demandes[0], QStringLiteral("Ouvrir un projet de livre"));
+    EXPECT_TRUE(demandes[1].endsWith(QStringLiteral("/livres")));
+    EXPECT_EQ(demandes[2], QStringLiteral("Livres Ardelune (*.json)"));
+    reponseFichier = fichier;
+    d.ouvrir();
+    EXPECT_EQ(d.editNom->text(), QStringLiteral("Ouvert"));
+    reponseFichier = chemin(QStringLiteral("absent.json"));
+    d.ouvrir();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].second);
+    EXPECT_EQ(d.editNom->text(), QStringLiteral("Ouvert"));
+}
+
+}  // namespace
+}  // namespace vantorel
