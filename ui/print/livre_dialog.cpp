@@ -1067,7 +1067,9 @@ void LivreDialog::lancerExportPdf(const QString& chemin) {
     auto* annuler = new QPushButton(tr("Annuler"), progression);
     annuler->setProperty("arAnnuler", true);
     progression->setCancelButton(annuler);
-    disconnect(progression, &QProgressDialog::canceled, progression, &QProgressDialog::cancel);
+    // Its own reset-and-hide on cancel, whichever form Qt connected it in
+    // (the member-pointer form alone misses it): the dialog stays until the end.
+    disconnect(progression, &QProgressDialog::canceled, progression, nullptr);
     const QPointer<QProgressDialog> garde(progression);
     connect(progression, &QProgressDialog::canceled, this, [travail, garde, annuler] {
         travail->annule.cancel();

@@ -560,8 +560,11 @@ TEST_F(LivreDialogTest, CancelledBackgroundExportLeavesNoFile) {
     ASSERT_NE(annuler, nullptr);
     EXPECT_EQ(annuler->text(), QStringLiteral("Annuler"));
     d.lancerExportPdf(pdf);  // while one runs: nothing
-    QTest::mouseClick(annuler, Qt::LeftButton);
+    EXPECT_TRUE(progression->isVisible());
+    annuler->click();  // no event processed before the checks below
     EXPECT_FALSE(annuler->isEnabled());
+    EXPECT_EQ(progression->labelText(), QStringLiteral("Annulation en cours…"));
+    EXPECT_TRUE(progression->isVisible());  // up until the export ends
     QTRY_VERIFY_WITH_TIMEOUT(!d.exportEnCours(), 20000);
     EXPECT_EQ(d.labelStatut->text(), QStringLiteral("Export annulé."));
     EXPECT_FALSE(d.dernierExport().ok);
@@ -776,6 +779,70 @@ TEST_F(LivreDialogTest, OpeningThroughTheFileChooser) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].second);
     EXPECT_EQ(d.editNom->text(), QStringLiteral("Ouvert"));
+}
+
+}  // namespace
+}  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+TEST_F(LivreDialogTest, ProgressAfterTheBookChangedCancelsTheExport) {
+    LivreDialog d;
+    brancher(d);
+    d.setContexte(QString(), {});
+    d.projet.couverture.cellules[0].photo = 0;
+    d.projet.couverture.cellules[1].photo = 1;
+    // The first photo comes at once (its report follows); the second waits to be cancelled.
+    auto appels = std::make_shared<std::atomic<int>>(0);
+    d.setSourceImages([appels](const PhotoRecord&, int, QString*, const CancelToken* jeton) {
+        if ((*appels)++ == 0) {
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            return image;
+        }
+        QDeadlineTimer fin(20000);
+        while (!cancelRequested(jeton) && !fin.hasExpired()) QThread::yieldCurrentThread();
+        return QImage();
+    });
+    const QString pdf = chemin(QStringLiteral("perime.pdf"));
+    d.lancerExportPdf(pdf);
+    d.rechargerApercu();  // the book changed before any report arrived
+    QTRY_VERIFY_WITH_TIMEOUT(!d.exportEnCours(), 20000);
+    EXPECT_EQ(d.labelStatut->text(), QStringLiteral("Export annulé."));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+TEST_F(LivreDialogTest, EscapeInTheProgressDialogCancelsLikeTheButton) {
+    LivreDialog d;
+    brancher(d);
+    d.setContexte(QString(), {});
+    d.projet.couverture.cellules[0].photo = 0;
+    auto demandee = std::make_shared<std::atomic<bool>>(false);
+    d.setSourceImages([demandee](const PhotoRecord&, int, QString*, const CancelToken* jeton) {
+        *demandee = true;
+        QDeadlineTimer fin(20000);
+        while (!cancelRequested(jeton) && !fin.hasExpired()) QThread::yieldCurrentThread();
+        return QImage();
+    });
+    const QString pdf = chemin(QStringLiteral("echap.pdf"));
+    d.lancerExportPdf(pdf);
+    auto* progression = d.findChild<QProgressDialog*>(QStringLiteral("livreProgressionExport"));
+    ASSERT_NE(progression, nullptr);
+    QTRY_VERIFY(demandee->load());
+    progression->reject();  // what Escape and the close button do
+    EXPECT_TRUE(progression->isVisible());
+    EXPECT_EQ(progression->labelText(), QStringLiteral("Annulation en cours…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!d.exportEnCours(), 20000);
+    EXPECT_EQ(d.labelStatut->text(), QStringLiteral("Export annulé."));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 }  // namespace
