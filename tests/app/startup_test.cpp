@@ -525,7 +525,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     langue::installer("fr");
     EXPECT_FALSE(services.volumes ||
                  services.autoEdition || services.fusions ||
-                 services.livre || services.envoi ||
+                 services.envoi ||
                  services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
@@ -538,6 +538,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.importLightroom);
     // Bibliothèque › Rechercher les doublons… runs the search and shows its groups.
     EXPECT_TRUE(services.doublons);
+    // The book command opens the book editor.
+    EXPECT_TRUE(services.livre);
     // Galeries › Importer une sélection… reads the client's file and applies it.
     EXPECT_TRUE(services.galeries);
     // Fichier › Extensions… lists the plug-ins found on disk; exports call them.
