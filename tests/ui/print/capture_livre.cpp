@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QLocale>
+#include <QScrollArea>
+#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const QString sortie = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(sortie);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const QDir jpeg(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
     QList<PhotoRecord> photos;
     qint64 id = 1;
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
         d.ajouterTexte(print::Legende);
         d.editTexte->setPlainText(QStringLiteral("Le long de la côte"));
         code |= d.grab().save(sortie + QStringLiteral("/livre-page-%1.png").arg(nom)) ? 0 : 1;
+        d.findChild<QScrollArea*>()->ensureWidgetVisible(d.spinHauteur);
+        code |= d.grab().save(sortie + QStringLiteral("/livre-textes-%1.png").arg(nom)) ? 0 : 1;
     }
     return code;
 }
