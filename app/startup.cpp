@@ -37,6 +37,7 @@
 #include "app/service_galeries_programme.h"
 #include "app/service_simulations_programme.h"
 #include "app/service_impression_programme.h"
+#include "app/service_livre_programme.h"
 #include "app/service_capture_programme.h"
 #include "app/service_galerie_web_programme.h"
 #include "app/service_synchro_programme.h"
@@ -320,6 +321,7 @@ Services servicesDuProgramme() {
     services.hoteExtensions = creerHoteExtensionsPlugins;
     services.synchro = serviceSynchroProgramme();
     services.impression = serviceImpressionProgramme();
+    services.livre = serviceLivrePhotoProgramme();
     services.galerieWeb = serviceGalerieWebProgramme();
     services.publication = servicePublicationProgramme();
     services.galerie = serviceGalerieProgramme();

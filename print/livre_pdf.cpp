@@ -322,9 +322,16 @@ LivreResultatPdf ecrireLivrePdf(const QString& fichier, const LivreProjet& proje
 LivreResultatPdf livreExporterPdf(const QString& chemin, const LivreProjet& p, const QList<PhotoRecord>& photos,
                                   const ProgressionImpression& progression, const CancelToken* annuler,
                                   const SourceImageImpression& source) {
-    LivreResultatPdf r;
     RessourcesImpression ressources;
+    LivreResultatPdf r;
     if (!ressources.preparer(photos, &r.message)) return r;
+    return livrePublierPdf(chemin, p, photos, progression, annuler, source, ressources);
+}
+
+LivreResultatPdf livrePublierPdf(const QString& chemin, const LivreProjet& p, const QList<PhotoRecord>& photos,
+                                 const ProgressionImpression& progression, const CancelToken* annuler,
+                                 const SourceImageImpression& source, const RessourcesImpression& ressources) {
+    LivreResultatPdf r;
     QString message;
     const bool ok = publierPdfProtege(
         chemin, ressources,

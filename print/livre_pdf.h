@@ -58,6 +58,12 @@ LivreResultatPdf ecrireLivrePdf(const QString& fichier, const LivreProjet& p, co
                                 const ProgressionImpression& progression, const CancelToken* annuler,
                                 const SourceImageImpression& source, const RessourcesImpression& ressources);
 
+// The writing inside the protected publication, on resources prepared by
+// the caller (on the same worker). On failure the file at `chemin` is as it was.
+LivreResultatPdf livrePublierPdf(const QString& chemin, const LivreProjet& p, const QList<PhotoRecord>& photos,
+                                 const ProgressionImpression& progression, const CancelToken* annuler,
+                                 const SourceImageImpression& source, const RessourcesImpression& ressources);
+
 // The whole export to `chemin`: resources prepared, then the writing inside
 // the protected publication. On failure the file at `chemin` is as it was.
 LivreResultatPdf livreExporterPdf(const QString& chemin, const LivreProjet& p, const QList<PhotoRecord>& photos,

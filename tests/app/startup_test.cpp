@@ -525,7 +525,7 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     langue::installer("fr");
     EXPECT_FALSE(services.volumes ||
                  services.autoEdition ||
-                 services.livre || services.envoi ||
+                 services.envoi ||
                  services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
                  services.ligneBuild);
@@ -540,6 +540,8 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     EXPECT_TRUE(services.doublons);
     // Photo › Séries HDR… and the focus stacking open their dialogs.
     EXPECT_TRUE(services.fusions);
+    // The book command opens the book editor.
+    EXPECT_TRUE(services.livre);
     // Galeries › Importer une sélection… reads the client's file and applies it.
     EXPECT_TRUE(services.galeries);
     // Fichier › Extensions… lists the plug-ins found on disk; exports call them.

@@ -25,6 +25,7 @@ OptionsImpression lireOptionsImpression(const std::function<const char*(const ch
     o.demo = demo != nullptr && std::strcmp(demo, "1") == 0;
     o.disposition = texte("ARL_PRINT_DISPOSITION");
     o.gabarit = texte("ARL_PRINT_GABARIT");
+    o.livreDemo = variable("ARL_LIVRE_DEMO") != nullptr;
     return o;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The print dialog's switches (the ARL_* environment variables of its
+// The print dialog's and the book editor's switches (the ARL_* environment variables of its
 // demonstration and proof hooks), read once per process into one record: the
 // dialog reads the environment nowhere else.
 
@@ -14,6 +14,7 @@ struct OptionsImpression {
     bool demo = false;    // ARL_PRINT_DEMO on at 1: numbered demonstration images without photos
     QString disposition;  // ARL_PRINT_DISPOSITION: "libre" opens on the free layout
     QString gabarit;      // ARL_PRINT_GABARIT: the free template applied then
+    bool livreDemo = false;  // ARL_LIVRE_DEMO set (any value): the book editor on demonstration photos
 };
 
 // Builds the record from `variable`, which gives the text of a variable by
