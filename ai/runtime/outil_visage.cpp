@@ -401,10 +401,10 @@ void ligneMaillage(const CropMaillage& c, const float* ox, const float* oy, int 
 
 // Two four-float loads as the low and high halves of eight lanes.
 ARL_SIMD_AVX2_INLINE F8 deux(const float* bas, const float* haut) {
-    alignas(32) float t[8];
-    std::memcpy(t, bas, 4 * sizeof(float));
-    std::memcpy(t + 4, haut, 4 * sizeof(float));
-    return simd::chargerVoies<F8>(t);
+    F8 v;
+    std::memcpy(&v, bas, 4 * sizeof(float));
+    std::memcpy(reinterpret_cast<float*>(&v) + 4, haut, 4 * sizeof(float));
+    return v;
 }
 
 // The same row with the sub-sample positions, pixel offsets and fractions

@@ -33,8 +33,8 @@ void primairesEntreeReste(float* p, std::size_t n, const float* m) {
 ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE simd::F8 primairesEntreeCanal(const float* m, simd::F8 r, simd::F8 g, simd::F8 b) {
     using simd::F8;
     const F8 v = simd::fmaAvx2(F8{} + m[2], b, simd::fmaAvx2(F8{} + m[1], g, m[0] * r));
-    const F8 bas = simd::select<F8>(v < 0.0f, F8{}, v);      // std::max(v, 0)
-    return simd::select<F8>(1.0f < bas, F8{} + 1.0f, bas);  // std::min(., 1)
+    const F8 bas = simd::choixSigne(v < 0.0f, F8{}, v);      // std::max(v, 0)
+    return simd::choixSigne(1.0f < bas, F8{} + 1.0f, bas);  // std::min(., 1)
 }
 
 ARL_SIMD_AVX2_FMA std::size_t primairesEntreeHuit(float* p, std::size_t n, const float* m) {

@@ -773,7 +773,9 @@ void PrintDialog::startPrint(bool pdf) {
     progression->setCancelButton(boutonAnnuler);
     progression->setAutoReset(false);
     progression->setAutoClose(false);
-    disconnect(progression, &QProgressDialog::canceled, progression, &QProgressDialog::cancel);
+    // Every handler the dialog itself put on `canceled` (its own hides it at
+    // once): the dialog stays until the work has ended.
+    disconnect(progression, &QProgressDialog::canceled, progression, nullptr);
     const std::shared_ptr<CancelToken> annulation = cancelFlag;
     connect(progression, &QProgressDialog::canceled, this, [progression, boutonAnnuler, annulation] {
         annulation->cancel();

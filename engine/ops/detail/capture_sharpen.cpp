@@ -142,7 +142,7 @@ ARL_SIMD_AVX2 std::size_t captureLumaHuit(const float* rgb, float* Y, std::size_
 // std::clamp(v, 0, ceiling) on lanes.
 ARL_SIMD_AVX2_INLINE simd::F8 captureSerrer(simd::F8 v, float ceiling) {
     using simd::F8;
-    return simd::select<F8>(v < 0.0f, F8{}, simd::select<F8>(ceiling < v, F8{} + ceiling, v));
+    return simd::choixSigne(v < 0.0f, F8{}, simd::choixSigne(ceiling < v, F8{} + ceiling, v));
 }
 
 ARL_SIMD_AVX2 std::size_t captureAppliquerHuit(float* rgb, const float* Y, const float* Yb, std::size_t n, float a,

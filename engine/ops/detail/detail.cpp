@@ -84,6 +84,12 @@ ARL_SIMD_INLINE V detailBorner(V v) {
 }
 
 #if ARL_SIMD_X86
+// The same on eight lanes, for AVX2 functions.
+ARL_SIMD_AVX2_INLINE simd::F8 detailBorner(simd::F8 v) {
+    using simd::F8;
+    return simd::choixSigne(v < 0.0f, F8{}, simd::choixSigne(1.0f < v, F8{} + 1.0f, v));
+}
+
 // lumaFma on eight pixels.
 ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE simd::F8 detailLumaHuit(simd::F8 r, simd::F8 g, simd::F8 b) {
     using simd::F8;

@@ -53,9 +53,9 @@ ARL_KERNEL_CLONES void presenceAppliquerReste(float* rgb, std::size_t n, const f
 
 #if ARL_SIMD_X86
 // std::clamp(v, lo, hi) on lanes.
-ARL_SIMD_INLINE simd::F8 presenceSerrer(simd::F8 v, float lo, float hi) {
+ARL_SIMD_AVX2_INLINE simd::F8 presenceSerrer(simd::F8 v, float lo, float hi) {
     using simd::F8;
-    return simd::select<F8>(v < lo, F8{} + lo, simd::select<F8>(hi < v, F8{} + hi, v));
+    return simd::choixSigne(v < lo, F8{} + lo, simd::choixSigne(hi < v, F8{} + hi, v));
 }
 
 // presenceAppliquerReste on eight pixels at a time, the same operations:

@@ -52,7 +52,7 @@ ARL_SIMD_AVX2 void exposureShoulderAvx2(float* p, std::size_t n, float gain) {
             const int k = __builtin_ctz(m);
             v[k] = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v[k] - 0.85f)));
         }
-        v = simd::select<F8>(v < 0.0f, F8{}, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v));
+        v = simd::choixSigne(v < 0.0f, F8{}, simd::choixSigne(v > 1.0f, F8{} + 1.0f, v));
         std::memcpy(p + i, &v, sizeof v);
     }
     exposureShoulderScalaire(p + i, n - i, gain);

@@ -181,6 +181,24 @@ TEST_F(TravailImpression, EchapAnnuleSansFichier) {
     EXPECT_NE(d->result(), QDialog::Accepted);
 }
 
+TEST_F(TravailImpression, LeBoutonAnnulerGardeLaProgressionJusquALaFin) {
+    d->setPhotos(vraiesPhotos(3));
+    reponsePdf = dossier.filePath(QStringLiteral("bouton.pdf"));
+    d->pdfButton->click();
+    QProgressDialog* progression = d->progressDialog;
+    ASSERT_NE(progression, nullptr);
+    QPushButton* annuler = nullptr;
+    for (QPushButton* b : progression->findChildren<QPushButton*>())
+        if (b->property("arAnnuler").toBool()) annuler = b;
+    ASSERT_NE(annuler, nullptr);
+    annuler->click();
+    EXPECT_TRUE(progression->isVisible()) << "the progress stays until the work ends";
+    EXPECT_FALSE(annuler->isEnabled());
+    EXPECT_EQ(progression->labelText(), QStringLiteral("Annulation en cours…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 60000);
+    EXPECT_FALSE(QFileInfo::exists(reponsePdf));
+}
+
 // A PDF committed at its destination is reported written even when the
 // photos change before the interface hears of its end.
 TEST_F(TravailImpression, PdfPublieRapporteMalgreUnChangementApres) {
