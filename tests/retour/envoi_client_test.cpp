@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -148,8 +149,16 @@ TEST_F(EnvoiClientTest, LateCancellationEndsAsDone) {
                                                            {"apres_traitement", true}, {"statut", 200}})}));
     EnvoiArdeluneClient client(serveur.adresse(), nullptr);
     Journal j(client);
+    // Cancelled once the server holds the finalisation it has carried out.
+    QTimer sonde;
+    sonde.setInterval(5);
+    QObject::connect(&sonde, &QTimer::timeout, [&] {
+        if (!serveur.retenues().contains(QStringLiteral("terminer"))) return;
+        sonde.stop();
+        client.annuler();
+    });
     QObject::connect(&client, &EnvoiArdeluneClient::etape, [&](const QString& t) {
-        if (t == QLatin1String("Finalisation")) client.annuler();
+        if (t == QLatin1String("Finalisation")) sonde.start();
     });
     ASSERT_TRUE(client.envoyer(demande(ecrire(dossier, 5000))));
     ASSERT_TRUE(attendreFin(client, j));

@@ -53,6 +53,13 @@ public:
             if (!ligne.trimmed().isEmpty()) out.append(QJsonDocument::fromJson(ligne).object());
         return out;
     }
+    // The steps whose answer the server is holding back (a rule's "delai"),
+    // in the order they arrived.
+    QStringList retenues() const {
+        QFile f(journal() + QStringLiteral(".attente"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     QStringList etapes() const {
         QStringList out;
         for (const QJsonObject& o : requetes()) {

@@ -125,6 +125,9 @@ class Gestion(BaseHTTPRequestHandler):
         if regle is not None:
             ligne["regle"] = True
             if regle.get("delai"):
+                # The request is held: a test may act while it waits.
+                with open(sys.argv[2] + ".attente", "a") as attente:
+                    attente.write(etape + "\n")
                 time.sleep(regle["delai"])
             if regle.get("couper"):
                 journal.write(json.dumps(ligne) + "\n")

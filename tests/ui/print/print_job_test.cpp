@@ -191,7 +191,9 @@ TEST_F(TravailImpression, LeBoutonAnnulerGardeLaProgressionJusquALaFin) {
     for (QPushButton* b : progression->findChildren<QPushButton*>())
         if (b->property("arAnnuler").toBool()) annuler = b;
     ASSERT_NE(annuler, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(progression->isVisible(), 10000);
     annuler->click();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(progression->isVisible()) << "the progress stays until the work ends";
     EXPECT_FALSE(annuler->isEnabled());
     EXPECT_EQ(progression->labelText(), QStringLiteral("Annulation en cours…"));
