@@ -52,23 +52,15 @@ class WizardAcceptTest : public arl_publier::PublierTest {
 protected:
     void SetUp() override {
         PublierTest::SetUp();
-        QSettings().clear();
-        ASSERT_TRUE(maison.isValid());
-        ancienneMaison = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(maison.path()));
+        maison = std::make_unique<arl_publier::MaisonTemporaire>();
+        ASSERT_TRUE(maison->isValid());
     }
-    void TearDown() override {
-        qputenv("HOME", ancienneMaison);
-        QSettings().clear();
-    }
+    void TearDown() override { maison.reset(); }
     template <class T>
     static T* enfant(const GalleryWizard& w, const char* nom) {
-        T* t = w.findChild<T*>(QLatin1String(nom));
-        EXPECT_TRUE(t) << nom;
-        return t;
+        return arl_publier::enfantNomme<T>(w, nom);
     }
-    QTemporaryDir maison;
-    QByteArray ancienneMaison;
+    std::unique_ptr<arl_publier::MaisonTemporaire> maison;
 };
 
 TEST(WizardSetOptions, PackWritesOnlyWhatDiffersAndUnpackRestoresTheDefaults) {
@@ -204,13 +196,13 @@ TEST_F(WizardAcceptTest, ACloudDriveOrNoFolderChoosesTheOutputFolder) {
         enfant<QLineEdit>(w, "galerieDossierLocal")->setText(QString());
         EXPECT_EQ(w.outputDir(), GalleryWizard::defaultGalleriesDir());
     }
-    ASSERT_TRUE(QDir(maison.path()).mkdir(QStringLiteral("Google Drive")));
+    ASSERT_TRUE(QDir(maison->path()).mkdir(QStringLiteral("Google Drive")));
     GalleryWizard w(1, nullptr, nullptr, -1);
     auto* destination = enfant<QComboBox>(w, "galerieDestination");
     const int i = destination->findText(QStringLiteral("Google Drive"), Qt::MatchContains);
     ASSERT_GE(i, 0);
     destination->setCurrentIndex(i);
-    EXPECT_EQ(w.outputDir(), QDir(maison.path()).filePath(QStringLiteral("Google Drive")) +
+    EXPECT_EQ(w.outputDir(), QDir(maison->path()).filePath(QStringLiteral("Google Drive")) +
                                  QStringLiteral("/Galeries Ardelune"));
 }
 

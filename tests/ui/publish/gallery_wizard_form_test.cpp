@@ -33,23 +33,15 @@ class WizardFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         arl_publier::application();
-        QSettings().clear();
-        ASSERT_TRUE(maison.isValid());
-        ancienneMaison = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(maison.path()));
+        maison = std::make_unique<arl_publier::MaisonTemporaire>();
+        ASSERT_TRUE(maison->isValid());
     }
-    void TearDown() override {
-        qputenv("HOME", ancienneMaison);
-        QSettings().clear();
-    }
+    void TearDown() override { maison.reset(); }
     template <class T>
     static T* enfant(const GalleryWizard& w, const char* nom) {
-        T* t = w.findChild<T*>(QLatin1String(nom));
-        EXPECT_TRUE(t) << nom;
-        return t;
+        return arl_publier::enfantNomme<T>(w, nom);
     }
-    QTemporaryDir maison;
-    QByteArray ancienneMaison;
+    std::unique_ptr<arl_publier::MaisonTemporaire> maison;
 };
 
 TEST_F(WizardFormTest, PresetsWriteTheirValuesAndAnyChangeTurnsToCustom) {
@@ -116,7 +108,7 @@ TEST_F(WizardFormTest, PresetsWriteTheirValuesAndAnyChangeTurnsToCustom) {
 }
 
 TEST_F(WizardFormTest, DriveDestinationTurnsThePasswordOffAndFillsTheLocalFolder) {
-    ASSERT_TRUE(QDir(maison.path()).mkpath(QStringLiteral("Google Drive")));
+    ASSERT_TRUE(QDir(maison->path()).mkpath(QStringLiteral("Google Drive")));
     GalleryWizard w(12, nullptr, nullptr, -1);
     w.show();
     auto* preset = enfant<QComboBox>(w, "galeriePreset");
@@ -135,7 +127,7 @@ TEST_F(WizardFormTest, DriveDestinationTurnsThePasswordOffAndFillsTheLocalFolder
     EXPECT_FALSE(motDePasse->isEnabled());
     EXPECT_EQ(motDePasse->toolTip(),
               QStringLiteral("Le mot de passe exige un serveur web. Sur Google Drive, réglez le partage depuis Drive."));
-    EXPECT_EQ(local->text(), maison.path() + QStringLiteral("/Google Drive/Galeries Ardelune"));
+    EXPECT_EQ(local->text(), maison->path() + QStringLiteral("/Google Drive/Galeries Ardelune"));
     EXPECT_FALSE(local->isEnabled());
     EXPECT_FALSE(chemin->isVisible());
     EXPECT_EQ(preset->currentText(), QStringLiteral("Personnalisé"));

@@ -54,9 +54,7 @@ protected:
     }
     template <class T>
     static T* enfant(const GalleryWizard& w, const char* nom) {
-        T* t = w.findChild<T*>(QLatin1String(nom));
-        EXPECT_TRUE(t) << nom;
-        return t;
+        return arl_publier::enfantNomme<T>(w, nom);
     }
     // A set over a collection of `n` photos, each published as it is now.
     qint64 ensemblePublie(int n, QList<std::int64_t>* ids, std::int64_t* collection, const QString& profil = {}) {

@@ -52,4 +52,32 @@ protected:
     std::shared_ptr<vantorel::Catalog> catalogue;
 };
 
+// HOME in a temporary folder for its lifetime (the wizard looks for cloud
+// drives there), the settings cleared on both ends.
+class MaisonTemporaire {
+public:
+    MaisonTemporaire() : avant_(qgetenv("HOME")) {
+        QSettings().clear();
+        qputenv("HOME", QFile::encodeName(dossier_.path()));
+    }
+    ~MaisonTemporaire() {
+        qputenv("HOME", avant_);
+        QSettings().clear();
+    }
+    bool isValid() const { return dossier_.isValid(); }
+    QString path() const { return dossier_.path(); }
+
+private:
+    QTemporaryDir dossier_;
+    QByteArray avant_;
+};
+
+// The child of that object name; a failure when there is none.
+template <class T>
+T* enfantNomme(const QObject& parent, const char* nom) {
+    T* t = parent.findChild<T*>(QLatin1String(nom));
+    EXPECT_TRUE(t) << nom;
+    return t;
+}
+
 }  // namespace arl_publier
