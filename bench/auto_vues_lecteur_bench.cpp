@@ -11,14 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 #include "auto/vues/autovignettes.h"
 #include "engine/preview/faithful_preview.h"
+#include "vipsthumbnail_pair.h"
 
 namespace {
 
@@ -79,19 +78,15 @@ void BM_LecteurVignettes(benchmark::State& state) {
 BENCHMARK(BM_LecteurVignettes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_VipsThumbnail(benchmark::State& state) {
-    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    const QString vips = arlbench::vipsthumbnail();
     if (vips.isEmpty()) {
         state.SkipWithError("vipsthumbnail absent");
         return;
     }
     QTemporaryDir sortie;
-    for (auto _ : state) {
-        QProcess p;
-        p.start(vips, QStringList{QStringLiteral("--size"), QStringLiteral("128"), QStringLiteral("-o"),
-                                  sortie.filePath(QStringLiteral("%s.png"))} +
-                          gBanc->fichiers);
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) state.SkipWithError("vipsthumbnail a échoué");
-    }
+    for (auto _ : state)
+        if (!arlbench::lancerVipsthumbnail(vips, 128, sortie.filePath(QStringLiteral("%s.png")), gBanc->fichiers))
+            state.SkipWithError("vipsthumbnail a échoué");
     state.SetItemsProcessed(state.iterations() * kVignettes);
 }
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
