@@ -221,9 +221,10 @@ TEST_F(MesuresImpression, SixtyCachedThumbnailsLoadWithTheInterfaceFree) {
     EXPECT_EQ(manques.load(), 0);
     ASSERT_EQ(d.preview->photoThumbnails.size(), 60);
     for (const QImage& image : d.preview->photoThumbnails) EXPECT_FALSE(image.isNull());
-    // 2 s and 16 ms are the aims (the figures are printed).
+    // 2 s and 16 ms are the aims (the figures are printed). Reducing the 60
+    // strip pictures on the interface thread alone held it 50 to 80 ms.
     EXPECT_LT(duree, 6000);
-    EXPECT_LT(sonde.ecartMax, 100);
+    EXPECT_LT(sonde.ecartMax, 40);
 }
 
 TEST_F(MesuresImpression, ATwentyPagePdfJobReportsEachPhoto) {
