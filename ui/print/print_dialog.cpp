@@ -596,13 +596,16 @@ void PrintDialog::loadDemoOrCatalog() {
     }
 }
 
-void PrintDialog::fillPhotoStrip(const QList<QImage>& images) {
+QImage PrintDialog::stripIcon(const QImage& image) {
+    return image.isNull() ? QImage() : image.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void PrintDialog::fillPhotoStrip(const QList<QImage>& images, const QList<QImage>& icons) {
     freeStrip->clear();
     for (qsizetype i = 0; i < images.size(); ++i) {
         auto* item = new QListWidgetItem(freeStrip);
-        if (!images[i].isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(
-                images[i].scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        const QImage icone = i < icons.size() && !icons[i].isNull() ? icons[i] : stripIcon(images[i]);
+        if (!icone.isNull()) item->setIcon(QIcon(QPixmap::fromImage(icone)));
         item->setData(Qt::UserRole, int(i));
         item->setToolTip(i < photos.size() ? QString::fromStdString(photos[i].file_name.str())
                                           : tr("Photo de démonstration %1").arg(i + 1));

@@ -137,7 +137,10 @@ public:
     void chooseIccProfile();
     void updatePrinterDependent();
     void updateModeVisibility();
-    void fillPhotoStrip(const QList<QImage>& images);
+    // The strip's items and the preview's photo thumbnails; `icons`, when
+    // given, are the items' pictures already reduced (else made here).
+    void fillPhotoStrip(const QList<QImage>& images, const QList<QImage>& icons = {});
+    static QImage stripIcon(const QImage& image);
     void refreshPreview();
 
     // The free layout's side panel: templates, pages, cells, alignment and

@@ -61,6 +61,7 @@ int premierePhotoLibre(const QList<print::FreePage>& pages) {
 
 struct ResultatVignettes {
     QList<QImage> images;
+    QList<QImage> icones;  // the strip's pictures, reduced here off the interface thread
     QList<PhotoRecord> photos;
     bool valide = false;
 };
@@ -365,6 +366,7 @@ void PrintDialog::loadFreeThumbnails() {
                 QImage image = print::apercuFidelePlanche(photo, kVignetteCote, resolveur, &jeton);
                 if (!image.isNull() && std::max(image.width(), image.height()) > kVignetteCote)
                     image = image.scaled(kVignetteCote, kVignetteCote, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                r.icones.append(stripIcon(image));
                 r.images.append(image);
             }
             r.valide = !jeton.cancelled() && ressources.valider(nullptr) && ressources.correspondA(serie, true);
@@ -373,7 +375,7 @@ void PrintDialog::loadFreeThumbnails() {
         [this, generation](const ResultatVignettes& r) {
             if (!r.valide || thumbnailGeneration != generation) return;
             if (!impression_detail::memesPhotos(photos.mid(0, r.photos.size()), r.photos)) return;
-            fillPhotoStrip(r.images);
+            fillPhotoStrip(r.images, r.icones);
         });
 }
 

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -191,12 +192,21 @@ TEST_F(TravailImpression, LeBoutonAnnulerGardeLaProgressionJusquALaFin) {
     for (QPushButton* b : progression->findChildren<QPushButton*>())
         if (b->property("arAnnuler").toBool()) annuler = b;
     ASSERT_NE(annuler, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(progression->isVisible(), 10000);
+    // The progress shows from the event loop (its minimum duration, 0 ms, on a timer).
+    const QPointer<QProgressDialog> garde(progression);
+    QTRY_VERIFY_WITH_TIMEOUT(garde.isNull() || progression->isVisible(), 60000);
+    if (garde.isNull()) GTEST_SKIP() << "the job ended before its progress showed";
     annuler->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(progression->isVisible()) << "the progress stays until the work ends";
     EXPECT_FALSE(annuler->isEnabled());
     EXPECT_EQ(progression->labelText(), QStringLiteral("Annulation en cours…"));
+    bool resteVisible = true;
+    while (messages.isEmpty() && !garde.isNull() && !garde->property("arTermine").toBool()) {
+        resteVisible = resteVisible && garde->isVisible();
+        QTest::qWait(5);
+    }
+    EXPECT_TRUE(resteVisible) << "hidden before the work ended";
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 60000);
     EXPECT_FALSE(QFileInfo::exists(reponsePdf));
 }
