@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -390,27 +391,35 @@ void PilotageLocal::renderPreview(const Requete& requete, Reponse reponse) {
         return;
     }
     const QString dossier = QFile::decodeName(modele);
-    auto resultats = std::make_shared<QList<exporter::ExportResult>>();
+    // The render, the picture's size from its PNG header and the pruning of
+    // older previews all run on the worker: the interface thread only replies.
+    struct Rendu {
+        QList<exporter::ExportResult> resultats;
+        QSize taille;
+    };
+    auto rendu = std::make_shared<Rendu>();
     const qint64 id = photo->id;
     travaux_->lancer(
-        [resultats, record = *photo, recette, dossier](const CancelToken& jeton) {
-            *resultats = exporter::exportPhotoRecipes(record, QList<exporter::ExportRecipe>{recette}, dossier, true, false,
-                                                      &jeton, nullptr);
+        [rendu, record = *photo, recette, dossier, parent](const CancelToken& jeton) {
+            rendu->resultats = exporter::exportPhotoRecipes(record, QList<exporter::ExportRecipe>{recette}, dossier, true,
+                                                            false, &jeton, nullptr);
+            if (!rendu->resultats.isEmpty() && rendu->resultats.first().ok)
+                rendu->taille = QImageReader(rendu->resultats.first().outputPath).size();
+            elaguerApercus(parent, kApercusGardes);
         },
-        [resultats, reponse, id, parent] {
-            if (!resultats->isEmpty() && resultats->first().ok) {
-                const QString chemin = resultats->first().outputPath;
-                const QImage image(chemin);
+        [rendu, reponse, id] {
+            const QList<exporter::ExportResult>& resultats = rendu->resultats;
+            if (!resultats.isEmpty() && resultats.first().ok) {
+                const QSize taille = rendu->taille.isValid() ? rendu->taille : QSize(0, 0);
                 reponse(true, QJsonObject{{QStringLiteral("photo_id"), id},
-                                          {QStringLiteral("path"), chemin},
-                                          {QStringLiteral("width"), image.width()},
-                                          {QStringLiteral("height"), image.height()}});
+                                          {QStringLiteral("path"), resultats.first().outputPath},
+                                          {QStringLiteral("width"), taille.width()},
+                                          {QStringLiteral("height"), taille.height()}});
             } else {
                 reponse(false, QStringLiteral("Rendu impossible%1: %2")
-                                   .arg(theme::kNbsp, resultats->isEmpty() ? QStringLiteral("aucun résultat.")
-                                                                           : resultats->first().error));
+                                   .arg(theme::kNbsp, resultats.isEmpty() ? QStringLiteral("aucun résultat.")
+                                                                          : resultats.first().error));
             }
-            elaguerApercus(parent, kApercusGardes);
         });
 }
 
