@@ -6,6 +6,7 @@
 #include "automation/preset_resolution.h"
 #include "export/recipes_export.h"
 #include "catalog/catalog.h"
+#include "engine/compute/row_pool.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
@@ -39,6 +40,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +61,37 @@ namespace vantorel {
 using namespace pilotage_arguments;
 
 // ---- export tasks
+
+namespace {
+
+// An assistant's export yields the processor to the interface thread, which
+// answers its status requests meanwhile: the worker thread runs at nice 10
+// (a tenth of the interface's weight; the thread's own setting on Linux), and
+// so do the row workers it spreads its rows over, its own, which start with
+// its setting. An unprivileged thread cannot lower its nice value again: the
+// pool's thread keeps it until the pool retires it, idle.
+class ExportEnRetrait {
+public:
+    ExportEnRetrait() {
+        constexpr int kGentillesse = 10;
+        const id_t fil = id_t(::gettid());
+        errno = 0;
+        const int actuelle = ::getpriority(PRIO_PROCESS, fil);
+        if (errno == 0 && actuelle < kGentillesse) ::setpriority(PRIO_PROCESS, fil, kGentillesse);
+        try {
+            lignes_.emplace(std::max(engine::processeursDisponibles(), 2) - 1);
+            portee_.emplace(*lignes_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the process's row pool.
+        }
+    }
+
+private:
+    std::optional<engine::RowPool> lignes_;
+    std::optional<engine::ScopedRowPool> portee_;
+};
+
+}  // namespace
 
 void PilotageLocal::executerTache(TacheExport& tache, const std::vector<PhotoRecord>& photos,
                                   const exporter::ExportRecipe& recette, bool ecraser, const Exporteur& exporteur) {
@@ -214,6 +248,7 @@ void PilotageLocal::exportPhotos(const Requete& requete, Reponse reponse) {
         };
     travaux_->lancer(
         [tache, photos = std::move(photos), recette, ecraser, exporteur](const CancelToken&) {
+            const ExportEnRetrait retrait;
             executerTache(*tache, photos, recette, ecraser, exporteur);
         },
         [this, tache] { terminerTache(tache); });
