@@ -6,6 +6,7 @@
 #include "automation/preset_resolution.h"
 #include "export/recipes_export.h"
 #include "catalog/catalog.h"
+#include "engine/compute/row_pool.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -38,6 +40,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +51,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +61,37 @@ namespace vantorel {
 using namespace pilotage_arguments;
 
 // ---- export tasks
+
+namespace {
+
+// An assistant's export yields the processor to the interface thread, which
+// answers its status requests meanwhile: the worker thread runs at nice 10
+// (a tenth of the interface's weight; the thread's own setting on Linux), and
+// so do the row workers it spreads its rows over, its own, which start with
+// its setting. An unprivileged thread cannot lower its nice value again: the
+// pool's thread keeps it until the pool retires it, idle.
+class ExportEnRetrait {
+public:
+    ExportEnRetrait() {
+        constexpr int kGentillesse = 10;
+        const id_t fil = id_t(::gettid());
+        errno = 0;
+        const int actuelle = ::getpriority(PRIO_PROCESS, fil);
+        if (errno == 0 && actuelle < kGentillesse) ::setpriority(PRIO_PROCESS, fil, kGentillesse);
+        try {
+            lignes_.emplace(std::max(engine::processeursDisponibles(), 2) - 1);
+            portee_.emplace(*lignes_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the process's row pool.
+        }
+    }
+
+private:
+    std::optional<engine::RowPool> lignes_;
+    std::optional<engine::ScopedRowPool> portee_;
+};
+
+}  // namespace
 
 void PilotageLocal::executerTache(TacheExport& tache, const std::vector<PhotoRecord>& photos,
                                   const exporter::ExportRecipe& recette, bool ecraser, const Exporteur& exporteur) {
@@ -213,6 +248,7 @@ void PilotageLocal::exportPhotos(const Requete& requete, Reponse reponse) {
         };
     travaux_->lancer(
         [tache, photos = std::move(photos), recette, ecraser, exporteur](const CancelToken&) {
+            const ExportEnRetrait retrait;
             executerTache(*tache, photos, recette, ecraser, exporteur);
         },
         [this, tache] { terminerTache(tache); });
@@ -390,27 +426,35 @@ void PilotageLocal::renderPreview(const Requete& requete, Reponse reponse) {
         return;
     }
     const QString dossier = QFile::decodeName(modele);
-    auto resultats = std::make_shared<QList<exporter::ExportResult>>();
+    // The render, the picture's size from its PNG header and the pruning of
+    // older previews all run on the worker: the interface thread only replies.
+    struct Rendu {
+        QList<exporter::ExportResult> resultats;
+        QSize taille;
+    };
+    auto rendu = std::make_shared<Rendu>();
     const qint64 id = photo->id;
     travaux_->lancer(
-        [resultats, record = *photo, recette, dossier](const CancelToken& jeton) {
-            *resultats = exporter::exportPhotoRecipes(record, QList<exporter::ExportRecipe>{recette}, dossier, true, false,
-                                                      &jeton, nullptr);
+        [rendu, record = *photo, recette, dossier, parent](const CancelToken& jeton) {
+            rendu->resultats = exporter::exportPhotoRecipes(record, QList<exporter::ExportRecipe>{recette}, dossier, true,
+                                                            false, &jeton, nullptr);
+            if (!rendu->resultats.isEmpty() && rendu->resultats.first().ok)
+                rendu->taille = QImageReader(rendu->resultats.first().outputPath).size();
+            elaguerApercus(parent, kApercusGardes);
         },
-        [resultats, reponse, id, parent] {
-            if (!resultats->isEmpty() && resultats->first().ok) {
-                const QString chemin = resultats->first().outputPath;
-                const QImage image(chemin);
+        [rendu, reponse, id] {
+            const QList<exporter::ExportResult>& resultats = rendu->resultats;
+            if (!resultats.isEmpty() && resultats.first().ok) {
+                const QSize taille = rendu->taille.isValid() ? rendu->taille : QSize(0, 0);
                 reponse(true, QJsonObject{{QStringLiteral("photo_id"), id},
-                                          {QStringLiteral("path"), chemin},
-                                          {QStringLiteral("width"), image.width()},
-                                          {QStringLiteral("height"), image.height()}});
+                                          {QStringLiteral("path"), resultats.first().outputPath},
+                                          {QStringLiteral("width"), taille.width()},
+                                          {QStringLiteral("height"), taille.height()}});
             } else {
                 reponse(false, QStringLiteral("Rendu impossible%1: %2")
-                                   .arg(theme::kNbsp, resultats->isEmpty() ? QStringLiteral("aucun résultat.")
-                                                                           : resultats->first().error));
+                                   .arg(theme::kNbsp, resultats.isEmpty() ? QStringLiteral("aucun résultat.")
+                                                                          : resultats.first().error));
             }
-            elaguerApercus(parent, kApercusGardes);
         });
 }
 

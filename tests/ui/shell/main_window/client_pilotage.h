@@ -1,10 +1,14 @@
 #pragma once
 // A client of the window's control socket for the figures: one request at a
-// time, its reply polled tightly (a coarser wait would be what is measured).
+// time, its reply awaited in an event loop woken by the socket, so that the
+// client takes no processor from the window it measures (a loop polling
+// without sleeping holds one of two cores).
 
 #include "automation/control_protocol.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,8 +32,13 @@ public:
         QElapsedTimer attente;
         attente.start();
         while (!s_.canReadLine()) {
-            if (attente.elapsed() > 300000) return {};
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const qint64 reste = 300000 - attente.elapsed();
+            if (reste <= 0 || s_.state() != QLocalSocket::ConnectedState) return {};
+            QEventLoop boucle;
+            QObject::connect(&s_, &QLocalSocket::readyRead, &boucle, &QEventLoop::quit);
+            QObject::connect(&s_, &QLocalSocket::disconnected, &boucle, &QEventLoop::quit);
+            QTimer::singleShot(int(reste), &boucle, &QEventLoop::quit);
+            if (!s_.canReadLine()) boucle.exec();
         }
         return QJsonDocument::fromJson(s_.readLine()).object();
     }

@@ -16,6 +16,7 @@
 #include "automation/control_protocol.h"
 #include "automation/develop_vocabulary.h"
 #include "catalog/catalog.h"
+#include "engine/compute/row_pool.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "export/export_result.h"
@@ -39,6 +40,7 @@
 #include <QLocalSocket>
 #include <QLocale>
 #include <QMap>
+#include <QMutex>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -47,8 +49,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -1699,6 +1707,45 @@ TEST_F(PilotageTest, FinishedTasksArePrunedToTwentyBehindAnUnfinishedOldest) {
     ASSERT_EQ(pilote().tachesExport().size(), 20);
     EXPECT_EQ(pilote().tachesExport().first()->id, "export-4");
     EXPECT_EQ(pilote().tachesExport().last()->id, "export-23");
+}
+
+
+// The nice value of the calling thread, -100 when it cannot be read.
+int gentillesseDuFil() {
+    errno = 0;
+    const int n = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+    return errno == 0 ? n : -100;
+}
+
+TEST_F(PilotageTest, AnExportTaskAndItsRowWorkersYieldToTheInterfaceThread) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const int interface = gentillesseDuFil();
+    // The exporter spreads rows as the real one does; every thread that ran
+    // some of them reports its nice value.
+    QMutex verrou;
+    std::map<std::thread::id, int> fils;
+    pilote().remplacerExporteur([&](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString& d, bool,
+                                    const CancelToken*) {
+        engine::parallelForRows(4096, [&](int y0, int y1) {
+            volatile double somme = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < 2000; ++x) somme = somme + double(x ^ y);
+            QMutexLocker garde(&verrou);
+            fils[std::this_thread::get_id()] = gentillesseDuFil();
+        });
+        return Resultats{reussi(d + "/f.jpg")};
+    });
+    const QJsonObject r = c.envoyer("export", {{"output_dir", dossierPhotos("a_b") + "/retrait"},
+                                               {"photo_ids", idsJson({ids[0]})}, {"wait_seconds", 60}});
+    ASSERT_EQ(resultatDe(r).value("state").toString(), "done");
+    QMutexLocker garde(&verrou);
+    ASSERT_FALSE(fils.empty());
+    for (const auto& [fil, gentillesse] : fils) EXPECT_GE(gentillesse, 10);
+    // The interface thread keeps its own.
+    EXPECT_EQ(gentillesseDuFil(), interface);
 }
 
 
