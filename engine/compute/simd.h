@@ -188,6 +188,18 @@ ARL_SIMD_INLINE unsigned bitsVoies(I4 m) {
 }
 
 #if ARL_SIMD_X86
+// chargerVoies and rangerVoies for the eight-lane types, in AVX2 functions.
+template <class V, class T>
+ARL_SIMD_AVX2_INLINE V chargerVoiesAvx2(const T* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V, class T>
+ARL_SIMD_AVX2_INLINE void rangerVoiesAvx2(T* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 // racine on eight lanes in one instruction, in AVX2 functions.
 ARL_SIMD_AVX2_INLINE F8 racineAvx2(F8 v) { return reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v))); }
 

@@ -271,14 +271,14 @@ ARL_SIMD_AVX2 void echantillonnerLigneAvx2(const std::uint32_t* __restrict pixel
     const I8 maxX = I8{} + (iw - 1), maxY = I8{} + (ih - 1);
     size_t x = 0;
     for (; x + 8 <= n; x += 8) {
-        const F8 tt = simd::chargerVoies<F8>(t + x);
-        const F8 rx = simd::chargerVoies<F8>(ax + x) + simd::chargerVoies<F8>(dx + x) * tt;
-        const F8 ry = simd::chargerVoies<F8>(ay + x) + simd::chargerVoies<F8>(dy + x) * tt;
+        const F8 tt = simd::chargerVoiesAvx2<F8>(t + x);
+        const F8 rx = simd::chargerVoiesAvx2<F8>(ax + x) + simd::chargerVoiesAvx2<F8>(dx + x) * tt;
+        const F8 ry = simd::chargerVoiesAvx2<F8>(ay + x) + simd::chargerVoiesAvx2<F8>(dy + x) * tt;
         const I8 sur = (rx >= 0.0f) & (rx < 1.0f) & (ry >= 0.0f) & (ry < 1.0f);
         const I8 px = simd::minAvx2(__builtin_convertvector(F8(I8(rx) & sur) * fw, I8), maxX);
         const I8 py = simd::minAvx2(__builtin_convertvector(F8(I8(ry) & sur) * fh, I8), maxY);
         const I8 v = simd::rassemblerSous(reinterpret_cast<const std::int32_t*>(pixels), py * pas + px, sur);
-        simd::rangerVoies(ligne + x, I8(v & 0xFFFFFF));
+        simd::rangerVoiesAvx2(ligne + x, I8(v & 0xFFFFFF));
         const std::uint64_t octets = kOctetsMasque[simd::bitsVoies(sur)];
         std::memcpy(dedans + x, &octets, 8);
     }

@@ -87,9 +87,10 @@ QWidget* DevelopView::construireEnteteOnglets(QWidget* parent) {
         a->setObjectName(QLatin1String(nom));
         a->setShortcut(touche);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, [this, effets] {
+        const bool ongletEffets = effets;  // a structured binding is not captured by every compiler
+        connect(a, &QAction::triggered, this, [this, ongletEffets] {
             if (moduleActif() != QLatin1String("edit")) onToolRailSelected(QStringLiteral("edit"));
-            choisirOngletEdition(effets);
+            choisirOngletEdition(ongletEffets);
         });
         addAction(a);
         pe.*membre = a;

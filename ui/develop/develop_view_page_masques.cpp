@@ -709,8 +709,10 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         lSel->addWidget(section);
         return std::pair{section, l};
     };
-    auto [lumiere, lLumiere] =
-        creerSectionMasque("masque-reglages", tr("Lumière"), "maskLightSection");
+    // Plain names: a structured binding is not captured by every compiler.
+    const auto sectionLumiere = creerSectionMasque("masque-reglages", tr("Lumière"), "maskLightSection");
+    auto* const lumiere = sectionLumiere.first;
+    auto* const lLumiere = sectionLumiere.second;
     lumiere->setHeaderToolTip(tr("Réglages appliqués à travers le masque sélectionné"));
     const auto creerLigneReglageMasque = [this, lumiere, commitMasqueLibelle](const QString& libelle, double min,
                                                                              double max, double defaut, double pas) {
