@@ -489,18 +489,18 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
     std::vector<QList<EcritureAuto>*> listes{&ecrituresLues};
     for (PassagePrecedent& p : passagesLus) listes.push_back(&p.ecritures);
     TextesAVerifier textes(listes);
-    QHash<qint64, PhotoRecord> lus;
+    QHash<qint64, Catalog::PhotoPath> lus;
     const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
     taches::enParallele(taches::Pool::Requetes, fils, [&](int morceau) {
         if (morceau == 0)
-            for (PhotoRecord& r : c->photosByIds(demandes)) lus.insert(r.id, std::move(r));
+            for (Catalog::PhotoPath& r : c->photoPathsByIds(demandes)) lus.insert(r.id, std::move(r));
         textes.verifier();
     });
     QSet<qint64> valides;
     cheminsPassage.clear();
     for (const auto& [id, cheminPhoto] : std::as_const(annonces)) {
         const auto it = lus.constFind(id);
-        if (it != lus.cend() && QString::fromStdString(it->file_path.str()) == cheminPhoto) {
+        if (it != lus.cend() && QString::fromStdString(it->file_path) == cheminPhoto) {
             valides.insert(id);
             cheminsPassage.insert(id, cheminPhoto);
         }
@@ -553,7 +553,7 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         l->setData(0, Qt::UserRole + 1, r.value(QStringLiteral("groupe")).toInt(0));
         const auto it = lus.constFind(id);
         l->setData(0, Qt::UserRole + 2,
-                   it != lus.cend() ? QString::fromStdString(it->file_name.str()) : photo.section(QLatin1Char('\n'), 0, 0));
+                   it != lus.cend() ? QString::fromStdString(it->file_name) : photo.section(QLatin1Char('\n'), 0, 0));
         composerLigneRaison(l);
         l->setToolTip(2, l->text(2));
         lignes.append(l);
