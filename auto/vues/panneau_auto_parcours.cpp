@@ -2,6 +2,7 @@
 // JSON file beside the catalogue, written whole through a save file and read
 // back once per catalogue, each photo checked against the catalogue.
 #include "auto/vues/panneau_auto.h"
+#include "auto/vues/json_par_morceaux.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -122,12 +123,6 @@ QList<qint64> idsDepuisJson(const QJsonValue& valeur, const QSet<qint64>& valide
         ids.append(id);
     }
     return ids;
-}
-
-bool reglagesLisibles(const QString& texte) {
-    engine::DevelopParams p;
-    std::string erreur;
-    return engine::fromJson(texte.toStdString(), &p, &erreur);
 }
 
 // Every write whose id reads as a decimal string, in file order; which of
@@ -459,7 +454,7 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         return;
     }
     QJsonParseError erreur{};
-    const QJsonDocument doc = QJsonDocument::fromJson(fichier.read(kTailleMaxParcours), &erreur);
+    const QJsonDocument doc = lireJsonParMorceaux(fichier.read(kTailleMaxParcours), &erreur);
     const QJsonObject o = doc.object();
     if (erreur.error != QJsonParseError::NoError || !doc.isObject() ||
         o.value(QStringLiteral("version")).toInt(0) != 1 || o.value(QStringLiteral("catalogue")).toString() != chemin) {

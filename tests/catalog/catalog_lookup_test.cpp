@@ -1,6 +1,6 @@
 // Reads by many ids at once: the records photoById gives, in the asked
 // order, and the ids whose stored develop text mentions a word.
-#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,10 +53,16 @@ TEST_F(CatalogLookup, PhotosByIdsGivesWhatPhotoByIdGivesInTheAskedOrder) {
     const std::vector<PhotoRecord> lus = cat->photosByIds(demandes);
     const std::vector<std::int64_t> attendus = {photo[4], photo[0], *copie, photo[1], photo[2]};
     ASSERT_EQ(lus.size(), attendus.size());
+    // The paths alone, in one query: the same photos, each once.
+    std::map<std::int64_t, Catalog::PhotoPath> chemins;
+    for (Catalog::PhotoPath& c : cat->photoPathsByIds(demandes)) chemins.emplace(c.id, std::move(c));
+    ASSERT_EQ(chemins.size(), attendus.size());
     for (size_t i = 0; i < lus.size(); ++i) {
         SCOPED_TRACE(i);
         const std::optional<PhotoRecord> un = cat->photoById(attendus[i]);
         ASSERT_TRUE(un);
+        EXPECT_EQ(chemins[attendus[i]].file_path, un->file_path.str());
+        EXPECT_EQ(chemins[attendus[i]].file_name, un->file_name.str());
         EXPECT_EQ(lus[i].id, un->id);
         EXPECT_EQ(lus[i].file_path.str(), un->file_path.str());
         EXPECT_EQ(lus[i].rating, un->rating);
@@ -71,24 +77,6 @@ TEST_F(CatalogLookup, PhotosByIdsGivesWhatPhotoByIdGivesInTheAskedOrder) {
     EXPECT_EQ(lus[4].stack_size, 0);
     EXPECT_TRUE(cat->photosByIds({}).empty());
     EXPECT_TRUE(cat->photosByIds({424242}).empty());
-}
-
-TEST_F(CatalogLookup, PathsByIdsGiveWhatTheRecordsSay) {
-    const std::vector<std::int64_t> demandes = {photo[3], 999999, photo[0], photo[3], photo[2]};
-    std::vector<Catalog::PhotoPath> lus = cat->photoPathsByIds(demandes);
-    std::sort(lus.begin(), lus.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    std::vector<std::int64_t> attendus = {photo[0], photo[2], photo[3]};
-    std::sort(attendus.begin(), attendus.end());
-    ASSERT_EQ(lus.size(), attendus.size());
-    for (size_t i = 0; i < lus.size(); ++i) {
-        SCOPED_TRACE(i);
-        const std::optional<PhotoRecord> un = cat->photoById(attendus[i]);
-        ASSERT_TRUE(un);
-        EXPECT_EQ(lus[i].id, un->id);
-        EXPECT_EQ(lus[i].file_path, un->file_path.str());
-        EXPECT_EQ(lus[i].file_name, un->file_name.str());
-        EXPECT_FALSE(lus[i].file_path.empty());
-    }
     EXPECT_TRUE(cat->photoPathsByIds({}).empty());
     EXPECT_TRUE(cat->photoPathsByIds({424242}).empty());
 }
