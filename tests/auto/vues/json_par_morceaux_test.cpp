@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <random>
 #include <string>
 
 #include "tests/auto/vues/panneau_auto_support.h"
@@ -57,6 +58,27 @@ TEST(JsonParMorceaux, PiecesReadAsTheWholeText) {
         "",
     };
     for (const QByteArray& texte : cas) comparer(texte, 64);
+}
+
+// One byte changed, dropped or added at a thousand places of a valid text,
+// among the bytes the scan follows: each text reads as it reads whole.
+TEST(JsonParMorceaux, OneByteFaultsReadAsTheWholeText) {
+    essaispanneau::preparer();
+    const QByteArray valide = "{\"a\":" + grandTableau(40) + ",\"b\":[\"x\",[1,{}]],\"c\":\"\\\\\"}";
+    ASSERT_FALSE(QJsonDocument::fromJson(valide).isNull());
+    const char octets[] = {'[', ']', '{', '}', ',', '"', '\\', ':', ' ', '1'};
+    std::mt19937 hasard(147);
+    for (int k = 0; k < 1000; ++k) {
+        QByteArray texte = valide;
+        const auto i = qsizetype(hasard() % std::uint32_t(texte.size()));
+        const char c = octets[hasard() % sizeof(octets)];
+        switch (k % 3) {
+            case 0: texte[i] = c; break;
+            case 1: texte.remove(i, 1); break;
+            default: texte.insert(i, c); break;
+        }
+        comparer(texte, 64);
+    }
 }
 
 }  // namespace
