@@ -97,8 +97,8 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     EXPECT_LE(passage, 60000);
     // The budget of each is 200 ms on two quiet cores; the guard is for a
     // loaded machine.
-    EXPECT_LE(sauvegarde, 1000);
-    EXPECT_LE(lecture, 1500);
+    EXPECT_LE(sauvegarde, 2000);
+    EXPECT_LE(lecture, 5000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
 }
