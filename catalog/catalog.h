@@ -190,6 +190,14 @@ public:
     // photoById for many ids in one query: the records in the order of ids,
     // unknown ids skipped, each id once. Empty on failure.
     std::vector<PhotoRecord> photosByIds(const std::vector<std::int64_t>& ids);
+    // The resolved file path and the file name of each photo of `ids`, in one
+    // query that reads no other column: unknown ids skipped, each id once, in
+    // no particular order. Empty on failure.
+    struct PhotoPath {
+        std::int64_t id = 0;
+        std::string file_path, file_name;
+    };
+    std::vector<PhotoPath> photoPathsByIds(const std::vector<std::int64_t>& ids);
     // The ids among `ids` (ascending, each once) whose stored develop text
     // holds one of the needles. Payloads kept in param_blobs are not searched.
     // Nothing on failure; an empty list for no needle.

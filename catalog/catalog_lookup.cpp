@@ -59,6 +59,24 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
     return records;
 }
 
+std::vector<Catalog::PhotoPath> Catalog::photoPathsByIds(const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return {};
+    std::lock_guard lock(mutex);
+    sqlite::Statement st(db, "SELECT id, file_path, file_name FROM photos WHERE id IN (SELECT value FROM json_each(?1));");
+    if (!st.ok()) return {};
+    st.bindText(1, sqlite::idsJson(ids));
+    std::vector<PhotoPath> chemins;
+    chemins.reserve(ids.size());
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        PhotoPath p{st.columnInt64(0), st.columnText(1), st.columnText(2)};
+        if (sessionMode || resources) p.file_path = toResolvedPath(p.file_path);
+        chemins.push_back(std::move(p));
+    }
+    if (rc != SQLITE_DONE) return {};
+    return chemins;
+}
+
 std::optional<IptcCommon> Catalog::commonIptcOfPhotos(const std::vector<std::int64_t>& ids) {
     // A field is shared when its smallest and largest values, compared as
     // text, are the same bytes (with no photo, both are NULL: empty).

@@ -2,6 +2,7 @@
 // JSON file beside the catalogue, written whole through a save file and read
 // back once per catalogue, each photo checked against the catalogue.
 #include "auto/vues/panneau_auto.h"
+#include "auto/vues/json_par_morceaux.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,48 +125,77 @@ QList<qint64> idsDepuisJson(const QJsonValue& valeur, const QSet<qint64>& valide
     return ids;
 }
 
-bool reglagesLisibles(const QString& texte) {
-    engine::DevelopParams p;
-    std::string erreur;
-    return engine::fromJson(texte.toStdString(), &p, &erreur);
-}
-
-QList<EcritureAuto> ecrituresDepuisJson(const QSet<qint64>& valides, const QJsonValue& valeur) {
+// Every write whose id reads as a decimal string, in file order; which of
+// them are kept is decided once the ids and texts are checked.
+QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur) {
     QList<EcritureAuto> ecritures;
-    for (const QJsonValue& v : valeur.toArray()) {
+    const QJsonArray tableau = valeur.toArray();
+    ecritures.reserve(tableau.size());
+    for (const QJsonValue& v : tableau) {
         const QJsonObject o = v.toObject();
         EcritureAuto w;
-        if (!idDepuisTexte(o.value(QStringLiteral("id")), &w.id) || !valides.contains(w.id)) continue;
+        if (!idDepuisTexte(o.value(QStringLiteral("id")), &w.id)) continue;
         w.avant = o.value(QStringLiteral("avant")).toString();
         w.ecrit = o.value(QStringLiteral("ecrit")).toString();
-        ecritures.append(w);
+        ecritures.append(std::move(w));
     }
     return ecritures;
 }
 
-// Keeps the writes whose texts read as develop settings ("avant" may also be
-// empty or "{}"), in order; the texts are read on a few threads at once.
-void garderLisibles(const std::vector<QList<EcritureAuto>*>& listes) {
-    std::vector<const EcritureAuto*> toutes;
-    for (const QList<EcritureAuto>* l : listes)
-        for (const EcritureAuto& w : *l) toutes.push_back(&w);
-    std::vector<char> lisibles(toutes.size(), 0);
-    std::atomic<std::size_t> suivant{0};
-    const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
-    taches::enParallele(taches::Pool::Requetes, fils, [&](int) {
-        for (std::size_t i = suivant.fetch_add(1); i < toutes.size(); i = suivant.fetch_add(1)) {
-            const EcritureAuto& w = *toutes[i];
-            lisibles[i] = reglagesLisibles(w.ecrit) &&
-                          (w.avant.isEmpty() || w.avant == QLatin1String("{}") || reglagesLisibles(w.avant));
-        }
-    });
-    std::size_t i = 0;
-    for (QList<EcritureAuto>* l : listes) {
-        QList<EcritureAuto> gardees;
-        for (const EcritureAuto& w : std::as_const(*l))
-            if (lisibles[i++] != 0) gardees.append(w);
-        *l = std::move(gardees);
+// The distinct settings texts of some writes, each to be read once: many
+// writes of a pass share their texts.
+class TextesAVerifier {
+public:
+    explicit TextesAVerifier(const std::vector<QList<EcritureAuto>*>& listes) {
+        for (const QList<EcritureAuto>* l : listes)
+            for (const EcritureAuto& w : *l) {
+                noter(w.ecrit);
+                if (!avantSansReglages(w.avant)) noter(w.avant);
+            }
+        lisibles_ = std::vector<char>(textes_.size(), 0);
     }
+
+    // Reads the texts not taken yet; any thread, several at once.
+    void verifier() {
+        for (std::size_t i = suivant_.fetch_add(1); i < textes_.size(); i = suivant_.fetch_add(1)) {
+            engine::DevelopParams p;
+            std::string erreur;
+            lisibles_[i] = engine::fromJson(textes_[i].toStdString(), &p, &erreur) ? 1 : 0;
+        }
+    }
+
+    // Once every text is read: "ecrit" reads as develop settings, and
+    // "avant" is empty, "{}" or reads as develop settings too.
+    bool garder(const EcritureAuto& w) const {
+        return lisible(w.ecrit) && (avantSansReglages(w.avant) || lisible(w.avant));
+    }
+
+private:
+    static bool avantSansReglages(const QString& avant) {
+        return avant.isEmpty() || avant == QLatin1String("{}");
+    }
+    void noter(const QString& texte) {
+        const auto it = index_.constFind(texte);
+        if (it != index_.cend()) return;
+        index_.insert(texte, textes_.size());
+        textes_.push_back(texte);
+    }
+    bool lisible(const QString& texte) const {
+        const auto it = index_.constFind(texte);
+        return it != index_.cend() && lisibles_[*it] != 0;
+    }
+
+    QHash<QString, std::size_t> index_;
+    std::vector<QString> textes_;
+    std::vector<char> lisibles_;
+    std::atomic<std::size_t> suivant_{0};
+};
+
+// Keeps the writes of valid photos whose texts read as develop settings, in order.
+void garderLisibles(const std::vector<QList<EcritureAuto>*>& listes, const QSet<qint64>& valides,
+                    const TextesAVerifier& textes) {
+    for (QList<EcritureAuto>* l : listes)
+        l->removeIf([&](const EcritureAuto& w) { return !valides.contains(w.id) || !textes.garder(w); });
 }
 
 int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
@@ -424,7 +454,7 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         return;
     }
     QJsonParseError erreur{};
-    const QJsonDocument doc = QJsonDocument::fromJson(fichier.read(kTailleMaxParcours), &erreur);
+    const QJsonDocument doc = lireJsonParMorceaux(fichier.read(kTailleMaxParcours), &erreur);
     const QJsonObject o = doc.object();
     if (erreur.error != QJsonParseError::NoError || !doc.isObject() ||
         o.value(QStringLiteral("version")).toInt(0) != 1 || o.value(QStringLiteral("catalogue")).toString() != chemin) {
@@ -441,13 +471,31 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         annonces.append({id, e.value(QStringLiteral("chemin")).toString()});
         demandes.push_back(id);
     }
-    QHash<qint64, PhotoRecord> lus;
-    for (PhotoRecord& r : c->photosByIds(demandes)) lus.insert(r.id, std::move(r));
+    // The writes' texts are read on the pool while this thread reads the
+    // announced photos from the catalogue in one query.
+    QList<EcritureAuto> ecrituresLues = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")));
+    QList<PassagePrecedent> passagesLus;
+    for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
+        const QJsonObject p = v.toObject();
+        const int m = p.value(QStringLiteral("mode")).toInt(0);
+        if (m == Editing || m == Retouching)
+            passagesLus.append(PassagePrecedent{m, ecrituresDepuisJson(p.value(QStringLiteral("ecritures")))});
+    }
+    std::vector<QList<EcritureAuto>*> listes{&ecrituresLues};
+    for (PassagePrecedent& p : passagesLus) listes.push_back(&p.ecritures);
+    TextesAVerifier textes(listes);
+    QHash<qint64, Catalog::PhotoPath> lus;
+    const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
+    taches::enParallele(taches::Pool::Requetes, fils, [&](int morceau) {
+        if (morceau == 0)
+            for (Catalog::PhotoPath& r : c->photoPathsByIds(demandes)) lus.insert(r.id, std::move(r));
+        textes.verifier();
+    });
     QSet<qint64> valides;
     cheminsPassage.clear();
     for (const auto& [id, cheminPhoto] : std::as_const(annonces)) {
         const auto it = lus.constFind(id);
-        if (it != lus.cend() && QString::fromStdString(it->file_path.str()) == cheminPhoto) {
+        if (it != lus.cend() && QString::fromStdString(it->file_path) == cheminPhoto) {
             valides.insert(id);
             cheminsPassage.insert(id, cheminPhoto);
         }
@@ -463,17 +511,9 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
     const int modeBrut = o.contains(QStringLiteral("modePassage")) ? o.value(QStringLiteral("modePassage")).toInt(0)
                                                                    : dernierBrut;
     modePassage = Mode(borne(modeBrut, 0, 2));
-    ecritures = ecrituresDepuisJson(valides, o.value(QStringLiteral("ecritures")));
-    passages.clear();
-    for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
-        const QJsonObject p = v.toObject();
-        const int m = p.value(QStringLiteral("mode")).toInt(0);
-        if (m == Editing || m == Retouching)
-            passages.append(PassagePrecedent{m, ecrituresDepuisJson(valides, p.value(QStringLiteral("ecritures")))});
-    }
-    std::vector<QList<EcritureAuto>*> listes{&ecritures};
-    for (PassagePrecedent& p : passages) listes.push_back(&p.ecritures);
-    garderLisibles(listes);
+    garderLisibles(listes, valides, textes);
+    ecritures = std::move(ecrituresLues);
+    passages = std::move(passagesLus);
     const bool dernierLot = dernierBrut == Editing || dernierBrut == Retouching;
     modeDernierPassage = dernierLot ? Mode(dernierBrut) : Culling;
     dernierPassageValide = dernierLot && o.value(QStringLiteral("dernierEstLot")).toBool(false);
@@ -508,7 +548,7 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         l->setData(0, Qt::UserRole + 1, r.value(QStringLiteral("groupe")).toInt(0));
         const auto it = lus.constFind(id);
         l->setData(0, Qt::UserRole + 2,
-                   it != lus.cend() ? QString::fromStdString(it->file_name.str()) : photo.section(QLatin1Char('\n'), 0, 0));
+                   it != lus.cend() ? QString::fromStdString(it->file_name) : photo.section(QLatin1Char('\n'), 0, 0));
         composerLigneRaison(l);
         l->setToolTip(2, l->text(2));
         lignes.append(l);

@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QUrl>
 #include <QButtonGroup>
+#include <QPushButton>
 #include <QAbstractButton>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Reads by many ids at once: the records photoById gives, in the asked
 // order, and the ids whose stored develop text mentions a word.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,10 +53,16 @@ TEST_F(CatalogLookup, PhotosByIdsGivesWhatPhotoByIdGivesInTheAskedOrder) {
     const std::vector<PhotoRecord> lus = cat->photosByIds(demandes);
     const std::vector<std::int64_t> attendus = {photo[4], photo[0], *copie, photo[1], photo[2]};
     ASSERT_EQ(lus.size(), attendus.size());
+    // The paths alone, in one query: the same photos, each once.
+    std::map<std::int64_t, Catalog::PhotoPath> chemins;
+    for (Catalog::PhotoPath& c : cat->photoPathsByIds(demandes)) chemins.emplace(c.id, std::move(c));
+    ASSERT_EQ(chemins.size(), attendus.size());
     for (size_t i = 0; i < lus.size(); ++i) {
         SCOPED_TRACE(i);
         const std::optional<PhotoRecord> un = cat->photoById(attendus[i]);
         ASSERT_TRUE(un);
+        EXPECT_EQ(chemins[attendus[i]].file_path, un->file_path.str());
+        EXPECT_EQ(chemins[attendus[i]].file_name, un->file_name.str());
         EXPECT_EQ(lus[i].id, un->id);
         EXPECT_EQ(lus[i].file_path.str(), un->file_path.str());
         EXPECT_EQ(lus[i].rating, un->rating);
@@ -70,6 +77,8 @@ TEST_F(CatalogLookup, PhotosByIdsGivesWhatPhotoByIdGivesInTheAskedOrder) {
     EXPECT_EQ(lus[4].stack_size, 0);
     EXPECT_TRUE(cat->photosByIds({}).empty());
     EXPECT_TRUE(cat->photosByIds({424242}).empty());
+    EXPECT_TRUE(cat->photoPathsByIds({}).empty());
+    EXPECT_TRUE(cat->photoPathsByIds({424242}).empty());
 }
 
 TEST_F(CatalogLookup, CommonIptcGivesEachFieldSharedByTheAskedPhotosOnly) {

@@ -84,9 +84,9 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     PanneauAuto relu(c2.fabriquer(), nullptr);
     relu.chargerParcoursSiNecessaire();
     const qint64 lecture = horloge.elapsed();
-    std::printf("journal save %lld ms, load %lld ms, %lld bytes, %lld writes\n", static_cast<long long>(sauvegarde),
-                static_cast<long long>(lecture), static_cast<long long>(journal.size()),
-                static_cast<long long>(relu.ecrituresPassage().size()));
+    std::printf("journal save %lld ms, load %lld ms (the panel built and its journal read), %lld bytes, %lld writes\n",
+                static_cast<long long>(sauvegarde), static_cast<long long>(lecture),
+                static_cast<long long>(journal.size()), static_cast<long long>(relu.ecrituresPassage().size()));
     EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
     // The budget is 50 ms on two quiet cores; the guard leaves room for a
     // loaded machine, where preemption alone adds tens of milliseconds.
@@ -95,6 +95,10 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
     EXPECT_LE(preparation, 1000);
     EXPECT_LE(passage, 60000);
+    // The budget of each is 200 ms on two quiet cores; the guard is for a
+    // loaded machine.
+    EXPECT_LE(sauvegarde, 2000);
+    EXPECT_LE(lecture, 5000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
 }
