@@ -245,9 +245,17 @@ Sommes accumuler(const Plan& R, const Plan& F, const Gradients& G, const Paramet
     const int morceaux = std::max(1, std::min(64, int(lignes.size())));
     std::vector<Sommes> partiels(static_cast<std::size_t>(morceaux));
     const double cxr = (Wr - 1) * 0.5, cyr = (Hr - 1) * 0.5, cxf = (Wf - 1) * 0.5, cyf = (Hf - 1) * 0.5;
+    // Locals only in the sample loop: sums kept in registers, parameters
+    // and planes never reloaded after a store.
+    const double pa = p.a, pb = p.b, ptx = p.tx, pty = p.ty, pg = p.g, po = p.o;
+    const float* const fv = F.valeurs.data();
+    const float* const gxv = G.gx.valeurs.data();
+    const float* const gyv = G.gy.valeurs.data();
+    const float* const rv = R.valeurs.data();
     engine::parallelForRows(morceaux, [&](int m0, int m1) {
         for (int m = m0; m < m1; ++m) {
-            Sommes& S = partiels[std::size_t(m)];
+            double H[21] = {}, c[6] = {}, r2 = 0;
+            long k = 0;
             const std::size_t l0 = lignes.size() * std::size_t(m) / std::size_t(morceaux);
             const std::size_t l1 = lignes.size() * std::size_t(m + 1) / std::size_t(morceaux);
             for (std::size_t li = l0; li < l1; ++li) {
@@ -255,31 +263,40 @@ Sommes accumuler(const Plan& R, const Plan& F, const Gradients& G, const Paramet
                 const double Y = y - cyr;
                 for (int x = 1; x < Wr - 1; x += pas) {
                     const double X = x - cxr;
-                    const double u = cxf + p.tx + p.a * X - p.b * Y;
-                    const double v = cyf + p.ty + p.b * X + p.a * Y;
+                    const double u = cxf + ptx + pa * X - pb * Y;
+                    const double v = cyf + pty + pb * X + pa * Y;
                     if (!(u >= 0 && u <= Wf - 1.001 && v >= 0 && v <= Hf - 1.001)) continue;
-                    const int x0 = std::min(Wf - 2, int(std::floor(u)));
-                    const int y0 = std::min(Hf - 2, int(std::floor(v)));
+                    // u and v are not negative: truncation is the floor.
+                    const int x0 = std::min(Wf - 2, int(u));
+                    const int y0 = std::min(Hf - 2, int(v));
                     const double fx = u - x0, fy = v - y0;
                     const std::size_t i00 = std::size_t(y0) * Wf + x0;
-                    const auto bil = [&](const std::vector<float>& t) {
+                    const auto bil = [&](const float* t) {
                         return (1 - fy) * ((1 - fx) * t[i00] + fx * t[i00 + 1]) +
                                fy * ((1 - fx) * t[i00 + Wf] + fx * t[i00 + Wf + 1]);
                     };
-                    const double Fv = bil(F.valeurs), gx = bil(G.gx.valeurs), gy = bil(G.gy.valeurs);
-                    const double r = p.g * Fv + p.o - R.valeurs[std::size_t(y) * Wr + x];
+                    const double Fv = bil(fv), gx = bil(gxv), gy = bil(gyv);
+                    const double r = pg * Fv + po - rv[std::size_t(y) * Wr + x];
                     const double w = std::abs(r) <= delta ? 1.0 : delta / std::abs(r);
-                    const double J[6] = {p.g * (gx * X + gy * Y) / s, p.g * (gy * X - gx * Y) / s, p.g * gx, p.g * gy,
-                                         Fv, 1.0};
+                    const double J[6] = {pg * (gx * X + gy * Y) / s, pg * (gy * X - gx * Y) / s, pg * gx, pg * gy, Fv,
+                                         1.0};
+                    int q = 0;
                     for (int i = 0; i < 6; ++i) {
                         const double wj = w * J[i];
-                        for (int j = i; j < 6; ++j) S.H[i * 6 + j] += wj * J[j];
-                        S.c[i] += wj * r;
+                        for (int j = i; j < 6; ++j) H[q++] += wj * J[j];
+                        c[i] += wj * r;
                     }
-                    S.r2 += r * r;
-                    ++S.k;
+                    r2 += r * r;
+                    ++k;
                 }
             }
+            Sommes& S = partiels[std::size_t(m)];
+            int q = 0;
+            for (int i = 0; i < 6; ++i)
+                for (int j = i; j < 6; ++j) S.H[std::size_t(i * 6 + j)] = H[q++];
+            for (int i = 0; i < 6; ++i) S.c[std::size_t(i)] = c[i];
+            S.r2 = r2;
+            S.k = k;
         }
     });
     Sommes total;
