@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/compute/produits_scalaires.h"
+#include "engine/compute/reponse_harris.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::merge {
@@ -51,22 +52,7 @@ std::vector<FeaturePoint> detectHarris(const MergeImage& image, const FeatureOpt
     });
     const float k = options.harrisK;
     engine::parallelForRows(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            for (int x = 0; x < w; ++x) {
-                float sxx = 0, syy = 0, sxy = 0;
-                for (int dy = -2; dy <= 2; ++dy) {
-                    const std::size_t r = std::size_t(std::clamp(y + dy, 0, h - 1)) * w;
-                    for (int dx = -2; dx <= 2; ++dx) {
-                        const std::size_t i = r + std::clamp(x + dx, 0, w - 1);
-                        sxx += ix[i] * ix[i];
-                        syy += iy[i] * iy[i];
-                        sxy += ix[i] * iy[i];
-                    }
-                }
-                const float tr = sxx + syy;
-                resp[std::size_t(y) * w + x] = sxx * syy - sxy * sxy - k * tr * tr;
-            }
-        }
+        engine::reponsesHarris5(ix.data(), iy.data(), w, h, k, y0, y1, resp.data());
     });
     ix = {};
     iy = {};
