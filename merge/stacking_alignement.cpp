@@ -20,6 +20,13 @@ void Similitude::appliquer(double x, double y, double* ox, double* oy) const {
 
 namespace {
 
+// Rows [0, n) through the pool, or directly for one row.
+template <class F>
+void parLignes(int n, const F& f) {
+    if (n > 1) engine::parallelForRows(n, f);
+    else if (n == 1) f(0, 1);
+}
+
 Plan planVide(int w, int h) {
     Plan p;
     p.largeur = w;
@@ -92,7 +99,11 @@ merge::MergeImage commeImage(const Plan& p) {
     m.width = p.largeur;
     m.height = p.hauteur;
     m.pixels.resize(p.valeurs.size() * 3);
-    for (std::size_t i = 0; i < p.valeurs.size(); ++i) m.pixels[3 * i] = m.pixels[3 * i + 1] = m.pixels[3 * i + 2] = p.valeurs[i];
+    const std::size_t w = std::size_t(p.largeur);
+    parLignes(p.hauteur, [&](int y0, int y1) {
+        for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i)
+            m.pixels[3 * i] = m.pixels[3 * i + 1] = m.pixels[3 * i + 2] = p.valeurs[i];
+    });
     return m;
 }
 
@@ -100,38 +111,45 @@ merge::MergeImage commeImage(const Plan& p) {
 Plan lisser121(const Plan& p) {
     const int w = p.largeur, h = p.hauteur;
     Plan t = planVide(w, h), o = planVide(w, h);
-    for (int y = 0; y < h; ++y) {
-        const float* s = p.valeurs.data() + std::size_t(y) * w;
-        float* d = t.valeurs.data() + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) d[x] = 0.25f * s[std::max(x - 1, 0)] + 0.5f * s[x] + 0.25f * s[std::min(x + 1, w - 1)];
-    }
-    for (int y = 0; y < h; ++y) {
-        const float* u = t.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
-        const float* c = t.valeurs.data() + std::size_t(y) * w;
-        const float* b = t.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
-        float* d = o.valeurs.data() + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) d[x] = 0.25f * u[x] + 0.5f * c[x] + 0.25f * b[x];
-    }
+    parLignes(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* s = p.valeurs.data() + std::size_t(y) * w;
+            float* d = t.valeurs.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                d[x] = 0.25f * s[std::max(x - 1, 0)] + 0.5f * s[x] + 0.25f * s[std::min(x + 1, w - 1)];
+        }
+    });
+    parLignes(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* u = t.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
+            const float* c = t.valeurs.data() + std::size_t(y) * w;
+            const float* b = t.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
+            float* d = o.valeurs.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) d[x] = 0.25f * u[x] + 0.5f * c[x] + 0.25f * b[x];
+        }
+    });
     return o;
 }
 
 Plan moitie(const Plan& p) {
     const int w = p.largeur, h = p.hauteur;
     Plan o = planVide(std::max(1, w / 2), std::max(1, h / 2));
-    for (int y = 0; y < o.hauteur; ++y)
-        for (int x = 0; x < o.largeur; ++x) {
-            float s = 0;
-            int n = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int sx = 2 * x + dx, sy = 2 * y + dy;
-                    if (sx < w && sy < h) {
-                        s += p.valeurs[std::size_t(sy) * w + sx];
-                        ++n;
+    parLignes(o.hauteur, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < o.largeur; ++x) {
+                float s = 0;
+                int n = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int sx = 2 * x + dx, sy = 2 * y + dy;
+                        if (sx < w && sy < h) {
+                            s += p.valeurs[std::size_t(sy) * w + sx];
+                            ++n;
+                        }
                     }
-                }
-            o.valeurs[std::size_t(y) * o.largeur + x] = s / float(n);
-        }
+                o.valeurs[std::size_t(y) * o.largeur + x] = s / float(n);
+            }
+    });
     return o;
 }
 
@@ -203,17 +221,19 @@ struct Gradients {
 Gradients gradients(const Plan& p) {
     const int w = p.largeur, h = p.hauteur;
     Gradients g{planVide(w, h), planVide(w, h)};
-    for (int y = 0; y < h; ++y) {
-        const float* c = p.valeurs.data() + std::size_t(y) * w;
-        const float* u = p.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
-        const float* d = p.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
-        float* ox = g.gx.valeurs.data() + std::size_t(y) * w;
-        float* oy = g.gy.valeurs.data() + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            ox[x] = (c[std::min(x + 1, w - 1)] - c[std::max(x - 1, 0)]) * 0.5f;
-            oy[x] = (d[x] - u[x]) * 0.5f;
+    parLignes(h, [&](int ya, int yb) {
+        for (int y = ya; y < yb; ++y) {
+            const float* c = p.valeurs.data() + std::size_t(y) * w;
+            const float* u = p.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
+            const float* d = p.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
+            float* ox = g.gx.valeurs.data() + std::size_t(y) * w;
+            float* oy = g.gy.valeurs.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                ox[x] = (c[std::min(x + 1, w - 1)] - c[std::max(x - 1, 0)]) * 0.5f;
+                oy[x] = (d[x] - u[x]) * 0.5f;
+            }
         }
-    }
+    });
     return g;
 }
 
