@@ -142,17 +142,41 @@ Tampon reduire(const Tampon& t) {
 void etendreDans(const Tampon& t, int W2, int H2, Tampon& hz, Tampon& o) {
     const int W = t.largeur, H = t.hauteur, C = t.canaux;
     dimensionner(hz, W2, H, C);
+    // Columns 0 and 1 and those past the source's last pair clamp their
+    // indexes; the pairs between read their three samples directly.
+    const auto ligneH = [&](auto canaux, const float* s, float* d) {
+        constexpr int K = decltype(canaux)::value;
+        const auto pair = [&](int i, int hh) {
+            for (int c = 0; c < K; ++c)
+                d[i * K + c] = 0.75f * s[hh * K + c] + 0.125f * s[(hh - 1) * K + c] + 0.125f * s[(hh + 1) * K + c];
+            for (int c = 0; c < K; ++c) d[(i + 1) * K + c] = 0.5f * s[hh * K + c] + 0.5f * s[(hh + 1) * K + c];
+        };
+        const auto bord = [&](int i) {
+            const int hh = i / 2;
+            const int a = std::min(hh, W - 1), b = std::min(hh + 1, W - 1), m = std::clamp(hh - 1, 0, W - 1);
+            for (int c = 0; c < K; ++c)
+                d[i * K + c] = (i & 1) ? 0.5f * s[a * K + c] + 0.5f * s[b * K + c]
+                                       : 0.75f * s[a * K + c] + 0.125f * s[m * K + c] + 0.125f * s[b * K + c];
+        };
+        int i = 0;
+        for (; i < W2 && i < 2; ++i) bord(i);
+        for (; i + 1 < W2 && i / 2 + 1 <= W - 1; i += 2) pair(i, i / 2);
+        for (; i < W2; ++i) bord(i);
+    };
     lignesParalleles(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* s = t.valeurs.data() + std::size_t(y) * W * C;
             float* d = hz.valeurs.data() + std::size_t(y) * W2 * C;
-            for (int i = 0; i < W2; ++i) {
-                const int hh = i / 2;
-                const int a = std::min(hh, W - 1), b = std::min(hh + 1, W - 1), m = std::clamp(hh - 1, 0, W - 1);
-                for (int c = 0; c < C; ++c)
-                    d[i * C + c] = (i & 1) ? 0.5f * s[a * C + c] + 0.5f * s[b * C + c]
-                                           : 0.75f * s[a * C + c] + 0.125f * s[m * C + c] + 0.125f * s[b * C + c];
-            }
+            if (C == 3) ligneH(std::integral_constant<int, 3>{}, s, d);
+            else if (C == 1) ligneH(std::integral_constant<int, 1>{}, s, d);
+            else
+                for (int i = 0; i < W2; ++i) {
+                    const int hh = i / 2;
+                    const int a = std::min(hh, W - 1), b = std::min(hh + 1, W - 1), m = std::clamp(hh - 1, 0, W - 1);
+                    for (int c = 0; c < C; ++c)
+                        d[i * C + c] = (i & 1) ? 0.5f * s[a * C + c] + 0.5f * s[b * C + c]
+                                               : 0.75f * s[a * C + c] + 0.125f * s[m * C + c] + 0.125f * s[b * C + c];
+                }
         }
     });
     dimensionner(o, W2, H2, C);
@@ -370,7 +394,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         int attenteDebut = 0;
         // The band's buffers, sized by the first band and reused by the next.
         std::vector<Tampon> pa(std::size_t(n) + 1), pb(std::size_t(n) + 1), pw(std::size_t(n) + 1);
-        Tampon hz, ea, er, R;
+        Tampon hz, ea, eb, er, R;
         std::vector<uint8_t> V;
         Plan poids, guide, wf;
         EspaceGuide espace;
@@ -442,25 +466,23 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 const Tampon& a0 = pa[std::size_t(j - 1)];
                 const Tampon& b0 = pb[std::size_t(j - 1)];
                 const Tampon& w0 = pw[std::size_t(j - 1)];
-                // er = E(R_j) + (1 − w)(A − E(A_j)) + w (B − E(B_j)), with
-                // one buffer for the two expansions in turn.
+                // er = E(R_j) + (1 − w)(A − E(A_j)) + w (B − E(B_j)).
                 etendreDans(R, a0.largeur, a0.hauteur, hz, er);
                 const std::size_t m = w0.valeurs.size();
-                const auto plier = [&](const Tampon& niveau, const Tampon& e, bool deA) {
-                    lignesParalleles(a0.hauteur, [&](int y0, int y1) {
-                        for (std::size_t k = std::size_t(y0) * a0.largeur; k < std::size_t(y1) * a0.largeur && k < m; ++k) {
-                            const float p = deA ? 1 - w0.valeurs[k] : w0.valeurs[k];
-                            for (int c = 0; c < 3; ++c) {
-                                const std::size_t q = 3 * k + c;
-                                er.valeurs[q] += p * (niveau.valeurs[q] - e.valeurs[q]);
-                            }
-                        }
-                    });
-                };
                 etendreDans(pa[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
-                plier(a0, ea, true);
-                etendreDans(pb[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
-                plier(b0, ea, false);
+                etendreDans(pb[std::size_t(j)], a0.largeur, a0.hauteur, hz, eb);
+                // A's detail then B's, added in that order to each value.
+                lignesParalleles(a0.hauteur, [&](int y0, int y1) {
+                    const std::size_t k1 = std::min(m, std::size_t(y1) * a0.largeur);
+                    for (std::size_t k = std::size_t(y0) * a0.largeur; k < k1; ++k) {
+                        const float pB = w0.valeurs[k], pA = 1 - pB;
+                        for (int c = 0; c < 3; ++c) {
+                            const std::size_t q = 3 * k + c;
+                            er.valeurs[q] = er.valeurs[q] + pA * (a0.valeurs[q] - ea.valeurs[q]) +
+                                            pB * (b0.valeurs[q] - eb.valeurs[q]);
+                        }
+                    }
+                });
                 std::swap(R, er);
             }
             lignesParalleles(h, [&](int y0, int y1) {
