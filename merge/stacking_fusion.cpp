@@ -209,12 +209,12 @@ Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
     Plan out;
     out.largeur = W;
     out.hauteur = H;
-    out.valeurs.assign(std::size_t(W) * H, 0.0f);
     if (W < 1 || H < 1) return out;
     Tampon T;
     T.largeur = W;
     T.hauteur = H;
     T.valeurs = std::move(P.valeurs);
+    std::vector<float> tmp;
     for (int i = 0; i < std::max(1, echelles); ++i) {
         if (i > 0) {
             if (T.largeur < 4 || T.hauteur < 4) break;
@@ -237,9 +237,17 @@ Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
                 }
             }
         });
-        const Plan E = boite(lap, 2);
-        lap = {};
+        // The mean goes into the Laplacian's own plane: the horizontal pass
+        // has read it whole before the vertical one writes.
+        Plan& E = lap;
+        boiteDans(lap, 2, E, tmp);
         const float k = 1.0f / float(1 << i);
+        if (i == 0) {
+            // 0 + e is e: the first scale's means are the sums so far.
+            if (w < 2 || h < 2) out.valeurs.assign(std::size_t(W) * H, E.valeurs[0]);
+            else out.valeurs = std::move(E.valeurs);
+            continue;
+        }
         if (w < 2 || h < 2) {
             for (float& v : out.valeurs) v += E.valeurs[0];
             continue;
@@ -264,11 +272,6 @@ Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
                 const float fy = fys[std::size_t(y)];
                 const float* r0 = E.valeurs.data() + std::size_t(ys[std::size_t(y)]) * w;
                 const float* r1 = r0 + w;
-                if (i == 0) {  // the plane's own grid
-                    const float* e = E.valeurs.data() + std::size_t(y) * w;
-                    for (int x = 0; x < W; ++x) o[x] += e[x];
-                    continue;
-                }
                 for (int x = 0; x < W; ++x) {
                     const int x0 = xs[std::size_t(x)];
                     const float fx = fxs[std::size_t(x)];
@@ -419,7 +422,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 enAttente.clear();
             }
             if (cancelRequested(annuler)) return false;
-            V.assign(np, 1);
+            if (masque) V.assign(np, 1);  // without a mask every pixel is valid
             dimensionner(poids, W, h);
             dimensionner(guide, W, h);
             lignesParalleles(h, [&](int y0, int y1) {
@@ -444,7 +447,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
             dimensionner(pw[0], W, h, 1);
             lignesParalleles(h, [&](int y0, int y1) {
                 for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
-                    pw[0].valeurs[k] = V[k] ? std::clamp(wf.valeurs[k], 0.0f, 1.0f) : 0.0f;
+                    pw[0].valeurs[k] = !masque || V[k] ? std::clamp(wf.valeurs[k], 0.0f, 1.0f) : 0.0f;
             });
             for (int j = 1; j <= n; ++j) {
                 reduireDans(pa[std::size_t(j - 1)], hz, pa[std::size_t(j)]);
