@@ -138,8 +138,9 @@ Tampon reduire(const Tampon& t) {
 }
 
 // Back to W' × H': odd positions halfway between two samples, even ones
-// [1 6 1] / 8 around their sample.
-void etendreDans(const Tampon& t, int W2, int H2, Tampon& hz, Tampon& o) {
+// [1 6 1] / 8 around their sample. The horizontal half into hz (W' × H),
+// then the rows one by one (etendreLigne), folded by their caller.
+void etendreLignes(const Tampon& t, int W2, Tampon& hz) {
     const int W = t.largeur, H = t.hauteur, C = t.canaux;
     dimensionner(hz, W2, H, C);
     // Columns 0 and 1 and those past the source's last pair clamp their
@@ -179,21 +180,19 @@ void etendreDans(const Tampon& t, int W2, int H2, Tampon& hz, Tampon& o) {
                 }
         }
     });
-    dimensionner(o, W2, H2, C);
-    const std::size_t ligne = std::size_t(W2) * C;
-    lignesParalleles(H2, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const int hh = y / 2;
-            const float* a = hz.valeurs.data() + std::size_t(std::min(hh, H - 1)) * ligne;
-            const float* b = hz.valeurs.data() + std::size_t(std::min(hh + 1, H - 1)) * ligne;
-            const float* m = hz.valeurs.data() + std::size_t(std::clamp(hh - 1, 0, H - 1)) * ligne;
-            float* d = o.valeurs.data() + std::size_t(y) * ligne;
-            if (y & 1)
-                for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.5f * a[i] + 0.5f * b[i];
-            else
-                for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.75f * a[i] + 0.125f * m[i] + 0.125f * b[i];
-        }
-    });
+}
+
+// Row y of the vertical half: from the H rows of hz (each `ligne` floats).
+inline void etendreLigne(const Tampon& hz, int H, int y, float* d) {
+    const std::size_t ligne = std::size_t(hz.largeur) * hz.canaux;
+    const int hh = y / 2;
+    const float* a = hz.valeurs.data() + std::size_t(std::min(hh, H - 1)) * ligne;
+    const float* b = hz.valeurs.data() + std::size_t(std::min(hh + 1, H - 1)) * ligne;
+    const float* m = hz.valeurs.data() + std::size_t(std::clamp(hh - 1, 0, H - 1)) * ligne;
+    if (y & 1)
+        for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.5f * a[i] + 0.5f * b[i];
+    else
+        for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.75f * a[i] + 0.125f * m[i] + 0.125f * b[i];
 }
 
 inline float lumLineaire(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
@@ -397,7 +396,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         int attenteDebut = 0;
         // The band's buffers, sized by the first band and reused by the next.
         std::vector<Tampon> pa(std::size_t(n) + 1), pb(std::size_t(n) + 1), pw(std::size_t(n) + 1);
-        Tampon hz, ea, eb, er, R;
+        Tampon hz, hzR, hzA, hzB, er, R;
         std::vector<uint8_t> V;
         Plan poids, guide, wf;
         EspaceGuide espace;
@@ -469,31 +468,38 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 const Tampon& a0 = pa[std::size_t(j - 1)];
                 const Tampon& b0 = pb[std::size_t(j - 1)];
                 const Tampon& w0 = pw[std::size_t(j - 1)];
-                // er = E(R_j) + (1 − w)(A − E(A_j)) + w (B − E(B_j)).
-                etendreDans(R, a0.largeur, a0.hauteur, hz, er);
-                const std::size_t m = w0.valeurs.size();
-                etendreDans(pa[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
-                etendreDans(pb[std::size_t(j)], a0.largeur, a0.hauteur, hz, eb);
-                // A's detail then B's, added in that order to each value.
-                lignesParalleles(a0.hauteur, [&](int y0, int y1) {
-                    const std::size_t k1 = std::min(m, std::size_t(y1) * a0.largeur);
-                    for (std::size_t k = std::size_t(y0) * a0.largeur; k < k1; ++k) {
-                        const float pB = w0.valeurs[k], pA = 1 - pB;
-                        for (int c = 0; c < 3; ++c) {
-                            const std::size_t q = 3 * k + c;
-                            er.valeurs[q] = er.valeurs[q] + pA * (a0.valeurs[q] - ea.valeurs[q]) +
-                                            pB * (b0.valeurs[q] - eb.valeurs[q]);
+                const int W0 = a0.largeur, H0 = a0.hauteur, Hj = pa[std::size_t(j)].hauteur;
+                // er = E(R_j) + (1 − w)(A − E(A_j)) + w (B − E(B_j)), row by
+                // row from the three horizontal halves; at level 0 clamped to
+                // the range of A and B.
+                etendreLignes(R, W0, hzR);
+                etendreLignes(pa[std::size_t(j)], W0, hzA);
+                etendreLignes(pb[std::size_t(j)], W0, hzB);
+                dimensionner(er, W0, H0, 3);
+                const std::size_t l0 = std::size_t(W0) * 3;
+                lignesParalleles(H0, [&](int y0, int y1) {
+                    std::vector<float> lr(l0), la(l0), lb(l0);
+                    for (int y = y0; y < y1; ++y) {
+                        etendreLigne(hzR, Hj, y, lr.data());
+                        etendreLigne(hzA, Hj, y, la.data());
+                        etendreLigne(hzB, Hj, y, lb.data());
+                        const std::size_t base = std::size_t(y) * l0;
+                        const float* wl = w0.valeurs.data() + std::size_t(y) * W0;
+                        const float* av = a0.valeurs.data() + base;
+                        const float* bv = b0.valeurs.data() + base;
+                        float* d = er.valeurs.data() + base;
+                        for (int x = 0; x < W0; ++x) {
+                            const float pB = wl[x], pA = 1 - pB;
+                            for (int c = 0; c < 3; ++c) {
+                                const std::size_t q = 3 * std::size_t(x) + c;
+                                const float v = lr[q] + pA * (av[q] - la[q]) + pB * (bv[q] - lb[q]);
+                                d[q] = j == 1 ? std::clamp(v, std::min(av[q], bv[q]), std::max(av[q], bv[q])) : v;
+                            }
                         }
                     }
                 });
                 std::swap(R, er);
             }
-            lignesParalleles(h, [&](int y0, int y1) {
-                for (std::size_t q = std::size_t(y0) * ligne; q < std::size_t(y1) * ligne; ++q) {
-                    const float lo = std::min(A.valeurs[q], B.valeurs[q]), hi = std::max(A.valeurs[q], B.valeurs[q]);
-                    R.valeurs[q] = std::clamp(R.valeurs[q], lo, hi);
-                }
-            });
             enAttente.assign(R.valeurs.begin() + std::ptrdiff_t((debut - e0) * ligne),
                              R.valeurs.begin() + std::ptrdiff_t((fin - e0) * ligne));
             attenteDebut = debut;
