@@ -57,11 +57,20 @@ void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
     };
     const std::vector<float> kx = facteurs(w), ky = facteurs(h);
     tmp.resize(p.valeurs.size());
-    engine::boite::passeLignes<Regle>(p.valeurs.data(), tmp.data(), w, h, f);
-    lignesParalleles(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* l = tmp.data() + std::size_t(y) * w;
-            for (int x = 0; x < w; ++x) l[x] *= kx[std::size_t(x)];
+    // The row pass eight rows at a time, each group scaled while in cache.
+    engine::parallelForRows(h, [&](int y0, int y1) {
+        constexpr int G = 8;
+        const float* src[G];
+        float* dst[G];
+        for (int y = y0; y < y1; y += G) {
+            const int g = std::min(G, y1 - y);
+            for (int j = 0; j < g; ++j) {
+                src[j] = p.valeurs.data() + std::size_t(y + j) * w;
+                dst[j] = tmp.data() + std::size_t(y + j) * w;
+            }
+            engine::boite::lignes<Regle>(src, dst, g, w, f);
+            for (int j = 0; j < g; ++j)
+                for (int x = 0; x < w; ++x) dst[j][x] *= kx[std::size_t(x)];
         }
     });
     engine::boite::passeColonnes<Regle>(tmp.data(), w, h, f, [&](int y, int x0, int m, const float* moy) {
