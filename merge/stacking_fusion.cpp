@@ -87,9 +87,9 @@ Plan boite(const Plan& p, int r) {
     return o;
 }
 
-// [1 4 6 4 1] / 16 then every second sample, horizontally then vertically.
-void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
-    const int W = t.largeur, H = t.hauteur, C = t.canaux;
+// [1 4 6 4 1] / 16 then every second sample, horizontally then vertically,
+// of the W × H samples of C channels at src.
+void reduireDans(const float* src, int W, int H, int C, Tampon& hz, Tampon& o) {
     const int w = (W + 1) / 2, h = (H + 1) / 2;
     dimensionner(hz, w, H, C);
     const auto ligneH = [&](auto canaux, const float* s, float* d) {
@@ -110,7 +110,7 @@ void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
     };
     lignesParalleles(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const float* s = t.valeurs.data() + std::size_t(y) * W * C;
+            const float* s = src + std::size_t(y) * W * C;
             float* d = hz.valeurs.data() + std::size_t(y) * w * C;
             if (C == 3) ligneH(std::integral_constant<int, 3>{}, s, d);
             else if (C == 1) ligneH(std::integral_constant<int, 1>{}, s, d);
@@ -138,6 +138,10 @@ void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
                 d[i] = 0.0625f * r0[i] + 0.25f * r1[i] + 0.375f * r2[i] + 0.25f * r3[i] + 0.0625f * r4[i];
         }
     });
+}
+
+void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
+    reduireDans(t.valeurs.data(), t.largeur, t.hauteur, t.canaux, hz, o);
 }
 
 Tampon reduire(const Tampon& t) {
@@ -418,12 +422,17 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
             Tampon& A = pa[0];
             Tampon& B = pb[0];
             dimensionner(A, W, h, 3);
-            dimensionner(B, W, h, 3);
+            // Without a mask the frame's rows are read in place: only a mask
+            // changes B.
+            if (masque) dimensionner(B, W, h, 3);
+            float* const Bd = masque ? B.valeurs.data() : nullptr;
+            const float* const Bl = masque ? Bd : vue.pixels.data() + std::size_t(e0) * ligne;
             // Row copies on the pool, so that a stop is seen within them too.
             lignesParalleles(h, [&](int y0, int y1) {
                 const std::ptrdiff_t a = std::ptrdiff_t((e0 + y0) * ligne), b = std::ptrdiff_t((e0 + y1) * ligne);
                 std::copy(image.pixels.begin() + a, image.pixels.begin() + b, A.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
-                std::copy(vue.pixels.begin() + a, vue.pixels.begin() + b, B.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
+                if (masque)
+                    std::copy(vue.pixels.begin() + a, vue.pixels.begin() + b, B.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
             });
             if (!enAttente.empty()) {
                 std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
@@ -436,12 +445,12 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
             lignesParalleles(h, [&](int y0, int y1) {
                 for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k) {
                     const std::size_t gk = std::size_t(e0) * W + k;
-                    float* b = B.valeurs.data() + 3 * k;
+                    const float* b = Bl + 3 * k;
                     const float* a = A.valeurs.data() + 3 * k;
                     if (masque && (*masque)[gk] == 0) {
-                        b[0] = a[0];
-                        b[1] = a[1];
-                        b[2] = a[2];
+                        Bd[3 * k] = a[0];
+                        Bd[3 * k + 1] = a[1];
+                        Bd[3 * k + 2] = a[2];
                         V[k] = 0;
                         poids.valeurs[k] = 0;
                     } else {
@@ -459,7 +468,8 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
             });
             for (int j = 1; j <= n; ++j) {
                 reduireDans(pa[std::size_t(j - 1)], hz, pa[std::size_t(j)]);
-                reduireDans(pb[std::size_t(j - 1)], hz, pb[std::size_t(j)]);
+                if (j == 1) reduireDans(Bl, W, h, 3, hz, pb[1]);
+                else reduireDans(pb[std::size_t(j - 1)], hz, pb[std::size_t(j)]);
                 reduireDans(pw[std::size_t(j - 1)], hz, pw[std::size_t(j)]);
             }
             if (cancelRequested(annuler)) return false;
@@ -495,7 +505,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                         const std::size_t base = std::size_t(y) * l0;
                         const float* wl = w0.valeurs.data() + std::size_t(y) * W0;
                         const float* av = a0.valeurs.data() + base;
-                        const float* bv = b0.valeurs.data() + base;
+                        const float* bv = (j == 1 ? Bl : b0.valeurs.data()) + base;
                         float* d = er.valeurs.data() + base;
                         for (int x = 0; x < W0; ++x) {
                             const float pB = wl[x], pA = 1 - pB;
