@@ -330,7 +330,10 @@ Sommes accumuler(const Plan& R, const Plan& F, const Gradients& G, const Paramet
 
 Plan luminance(const merge::MergeImage& image) {
     const int w = image.width, h = image.height;
-    Plan p = planVide(w, h);
+    Plan p;  // every sample written below
+    p.largeur = w;
+    p.hauteur = h;
+    p.valeurs.resize(std::size_t(w) * std::size_t(h));
     const auto lignes = [&](int y0, int y1) {
         for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i)
             p.valeurs[i] = racineLuminance(image.pixels.data() + 3 * i);

@@ -405,8 +405,16 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         const GeometrieBandes g = geometrieBandes(W, H, options, rayonEffectif);
         const int n = g.niveaux;
         const std::size_t ligne = std::size_t(W) * 3;
-        std::vector<float> enAttente;  // the previous band's result rows
+        // The previous band's result: its whole buffer, kept by a swap, with
+        // the span of its band's own rows.
+        Tampon enAttente;
+        std::size_t attenteSource = 0, attenteTaille = 0;
         int attenteDebut = 0;
+        const auto ecrireAttente = [&] {
+            const auto s0 = enAttente.valeurs.begin() + std::ptrdiff_t(attenteSource);
+            std::copy(s0, s0 + std::ptrdiff_t(attenteTaille), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
+            attenteTaille = 0;
+        };
         // The band's buffers, sized by the first band and reused by the next.
         std::vector<Tampon> pa(std::size_t(n) + 1), pb(std::size_t(n) + 1), pw(std::size_t(n) + 1);
         Tampon hz, hzR, hzA, hzB, er, R;
@@ -434,10 +442,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 if (masque)
                     std::copy(vue.pixels.begin() + a, vue.pixels.begin() + b, B.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
             });
-            if (!enAttente.empty()) {
-                std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
-                enAttente.clear();
-            }
+            if (attenteTaille > 0) ecrireAttente();
             if (cancelRequested(annuler)) return false;
             if (masque) V.assign(np, 1);  // without a mask every pixel is valid
             dimensionner(poids, W, h);
@@ -519,13 +524,13 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 });
                 std::swap(R, er);
             }
-            enAttente.assign(R.valeurs.begin() + std::ptrdiff_t((debut - e0) * ligne),
-                             R.valeurs.begin() + std::ptrdiff_t((fin - e0) * ligne));
+            attenteSource = std::size_t(debut - e0) * ligne;
+            attenteTaille = std::size_t(fin - debut) * ligne;
+            std::swap(enAttente, R);
             attenteDebut = debut;
             if (bande) bande(F + 1, g.bandes);
         }
-        if (!enAttente.empty())
-            std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
+        if (attenteTaille > 0) ecrireAttente();
         lignesParalleles(H, [&](int y0, int y1) {
             for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
                 nettete.valeurs[k] = std::max(nettete.valeurs[k], N.valeurs[k]);
