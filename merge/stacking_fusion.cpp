@@ -312,7 +312,10 @@ struct EspaceGuide {
     std::vector<float> tmp;
 };
 
-void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide& e, Plan& o) {
+// The output into o (w × h floats); with `borner`, clamped to [0, 1], and 0
+// where `valides` (when given) holds 0.
+void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide& e, float* o, bool borner,
+                     const uint8_t* valides) {
     const int w = I.largeur, h = I.hauteur;
     const auto pixels = [&](auto&& f) {
         lignesParalleles(h, [&](int y0, int y1) {
@@ -339,8 +342,10 @@ void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide
     // The products are no longer read: their planes take the last means.
     boiteDans(e.cIp, r, e.ip, e.tmp);
     boiteDans(e.cII, r, e.ii, e.tmp);
-    dimensionner(o, w, h);
-    pixels([&](std::size_t k) { o.valeurs[k] = e.ip.valeurs[k] * I.valeurs[k] + e.ii.valeurs[k]; });
+    pixels([&](std::size_t k) {
+        const float v = e.ip.valeurs[k] * I.valeurs[k] + e.ii.valeurs[k];
+        o[k] = !borner ? v : valides && !valides[k] ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    });
 }
 
 }  // namespace
@@ -348,7 +353,8 @@ void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide
 Plan filtreGuide(const Plan& I, const Plan& p, int r, float eps) {
     EspaceGuide e;
     Plan o;
-    filtreGuideDans(I, p, r, eps, e, o);
+    dimensionner(o, I.largeur, I.hauteur);
+    filtreGuideDans(I, p, r, eps, e, o.valeurs.data(), false, nullptr);
     return o;
 }
 
@@ -419,7 +425,7 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         std::vector<Tampon> pa(std::size_t(n) + 1), pb(std::size_t(n) + 1), pw(std::size_t(n) + 1);
         Tampon hz, hzR, hzA, hzB, er, R;
         std::vector<uint8_t> V;
-        Plan poids, guide, wf;
+        Plan poids, guide;
         EspaceGuide espace;
         for (int F = 0; F < g.bandes; ++F) {
             if (cancelRequested(annuler)) return false;
@@ -464,13 +470,10 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                     guide.valeurs[k] = 0.5f * (std::sqrt(std::max(0.0f, lumLineaire(a))) + std::sqrt(std::max(0.0f, lumLineaire(b))));
                 }
             });
-            filtreGuideDans(guide, poids, rayonEffectif, options.epsilon, espace, wf);
-            if (cancelRequested(annuler)) return false;
             dimensionner(pw[0], W, h, 1);
-            lignesParalleles(h, [&](int y0, int y1) {
-                for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
-                    pw[0].valeurs[k] = !masque || V[k] ? std::clamp(wf.valeurs[k], 0.0f, 1.0f) : 0.0f;
-            });
+            filtreGuideDans(guide, poids, rayonEffectif, options.epsilon, espace, pw[0].valeurs.data(), true,
+                            masque ? V.data() : nullptr);
+            if (cancelRequested(annuler)) return false;
             for (int j = 1; j <= n; ++j) {
                 reduireDans(pa[std::size_t(j - 1)], hz, pa[std::size_t(j)]);
                 if (j == 1) reduireDans(Bl, W, h, 3, hz, pb[1]);
