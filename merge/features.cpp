@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "engine/compute/produits_scalaires.h"
+#include "engine/compute/reponse_harris.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::merge {
@@ -50,22 +52,7 @@ std::vector<FeaturePoint> detectHarris(const MergeImage& image, const FeatureOpt
     });
     const float k = options.harrisK;
     engine::parallelForRows(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            for (int x = 0; x < w; ++x) {
-                float sxx = 0, syy = 0, sxy = 0;
-                for (int dy = -2; dy <= 2; ++dy) {
-                    const std::size_t r = std::size_t(std::clamp(y + dy, 0, h - 1)) * w;
-                    for (int dx = -2; dx <= 2; ++dx) {
-                        const std::size_t i = r + std::clamp(x + dx, 0, w - 1);
-                        sxx += ix[i] * ix[i];
-                        syy += iy[i] * iy[i];
-                        sxy += ix[i] * iy[i];
-                    }
-                }
-                const float tr = sxx + syy;
-                resp[std::size_t(y) * w + x] = sxx * syy - sxy * sxy - k * tr * tr;
-            }
-        }
+        engine::reponsesHarris5(ix.data(), iy.data(), w, h, k, y0, y1, resp.data());
     });
     ix = {};
     iy = {};
@@ -115,58 +102,68 @@ std::vector<FeaturePoint> detectHarris(const MergeImage& image, const FeatureOpt
     return points;
 }
 
-namespace {
-
-double dot(const std::vector<float>& a, const std::vector<float>& b) {
-    double s = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) s += double(a[i]) * double(b[i]);
-    return s;
-}
-
-}  // namespace
-
 std::vector<FeatureMatch> matchFeatures(const std::vector<FeaturePoint>& a, const std::vector<FeaturePoint>& b,
                                         float ratio) {
     if (a.empty() || b.empty()) return {};
     const std::size_t len = a.front().descriptor.size();
+    // The descriptors of the expected length, in order, with their indices.
+    const auto valides = [len](const std::vector<FeaturePoint>& p, std::vector<const float*>& d, std::vector<int>& idx) {
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (p[i].descriptor.size() == len) {
+                d.push_back(p[i].descriptor.data());
+                idx.push_back(int(i));
+            }
+    };
+    std::vector<const float*> da, db;
+    std::vector<int> ia, ib;
+    valides(a, da, ia);
+    valides(b, db, ib);
     std::vector<int> forward(a.size(), -1);
     std::vector<float> scores(a.size(), 0);
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].descriptor.size() != len) continue;
-        double best = -2, second = -2;
-        int bestJ = -1;
-        for (std::size_t j = 0; j < b.size(); ++j) {
-            if (b[j].descriptor.size() != len) continue;
-            const double d = dot(a[i].descriptor, b[j].descriptor);
-            if (d > best) {
-                second = best;
-                best = d;
-                bestJ = int(j);
-            } else if (d > second) {
-                second = d;
+    engine::parallelForRows(int(da.size()), [&](int k0, int k1) {
+        std::vector<double> d(db.size());
+        for (int k = k0; k < k1; ++k) {
+            engine::produitsScalairesDoubles(da[std::size_t(k)], len, db.data(), db.size(), d.data());
+            double best = -2, second = -2;
+            int bestJ = -1;
+            for (std::size_t j = 0; j < db.size(); ++j) {
+                if (d[j] > best) {
+                    second = best;
+                    best = d[j];
+                    bestJ = ib[j];
+                } else if (d[j] > second) {
+                    second = d[j];
+                }
+            }
+            if (bestJ >= 0 && best > 0.6 && (second < 0 || (1 - best) < (1 - second) * ratio)) {
+                forward[std::size_t(ia[std::size_t(k)])] = bestJ;
+                scores[std::size_t(ia[std::size_t(k)])] = static_cast<float>(best);
             }
         }
-        if (bestJ >= 0 && best > 0.6 && (second < 0 || (1 - best) < (1 - second) * ratio)) {
-            forward[i] = bestJ;
-            scores[i] = static_cast<float>(best);
+    });
+    // Mutual: the best first-list descriptor for each matched second one
+    // (a product of two floats is exact in double, so either order gives
+    // the same sums).
+    std::vector<char> mutuel(a.size(), 0);
+    engine::parallelForRows(int(a.size()), [&](int i0, int i1) {
+        std::vector<double> d(da.size());
+        for (int i = i0; i < i1; ++i) {
+            const int j = forward[std::size_t(i)];
+            if (j < 0) continue;
+            engine::produitsScalairesDoubles(b[std::size_t(j)].descriptor.data(), len, da.data(), da.size(), d.data());
+            double best = 0;
+            int bestI = -1;
+            for (std::size_t k = 0; k < da.size(); ++k)
+                if (bestI < 0 || d[k] > best) {
+                    best = d[k];
+                    bestI = ia[k];
+                }
+            mutuel[std::size_t(i)] = bestI == i;
         }
-    }
+    });
     std::vector<FeatureMatch> out;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const int j = forward[i];
-        if (j < 0) continue;
-        double best = 0;
-        int bestI = -1;
-        for (std::size_t ii = 0; ii < a.size(); ++ii) {
-            if (a[ii].descriptor.size() != len) continue;
-            const double d = dot(a[ii].descriptor, b[std::size_t(j)].descriptor);
-            if (bestI < 0 || d > best) {
-                best = d;
-                bestI = int(ii);
-            }
-        }
-        if (bestI == int(i)) out.push_back(FeatureMatch{int32_t(i), int32_t(j), scores[i]});
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (mutuel[i]) out.push_back(FeatureMatch{int32_t(i), forward[i], scores[i]});
     return out;
 }
 

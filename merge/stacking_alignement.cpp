@@ -20,6 +20,13 @@ void Similitude::appliquer(double x, double y, double* ox, double* oy) const {
 
 namespace {
 
+// Rows [0, n) through the pool, or directly for one row.
+template <class F>
+void parLignes(int n, const F& f) {
+    if (n > 1) engine::parallelForRows(n, f);
+    else if (n == 1) f(0, 1);
+}
+
 Plan planVide(int w, int h) {
     Plan p;
     p.largeur = w;
@@ -92,7 +99,11 @@ merge::MergeImage commeImage(const Plan& p) {
     m.width = p.largeur;
     m.height = p.hauteur;
     m.pixels.resize(p.valeurs.size() * 3);
-    for (std::size_t i = 0; i < p.valeurs.size(); ++i) m.pixels[3 * i] = m.pixels[3 * i + 1] = m.pixels[3 * i + 2] = p.valeurs[i];
+    const std::size_t w = std::size_t(p.largeur);
+    parLignes(p.hauteur, [&](int y0, int y1) {
+        for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i)
+            m.pixels[3 * i] = m.pixels[3 * i + 1] = m.pixels[3 * i + 2] = p.valeurs[i];
+    });
     return m;
 }
 
@@ -100,38 +111,45 @@ merge::MergeImage commeImage(const Plan& p) {
 Plan lisser121(const Plan& p) {
     const int w = p.largeur, h = p.hauteur;
     Plan t = planVide(w, h), o = planVide(w, h);
-    for (int y = 0; y < h; ++y) {
-        const float* s = p.valeurs.data() + std::size_t(y) * w;
-        float* d = t.valeurs.data() + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) d[x] = 0.25f * s[std::max(x - 1, 0)] + 0.5f * s[x] + 0.25f * s[std::min(x + 1, w - 1)];
-    }
-    for (int y = 0; y < h; ++y) {
-        const float* u = t.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
-        const float* c = t.valeurs.data() + std::size_t(y) * w;
-        const float* b = t.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
-        float* d = o.valeurs.data() + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) d[x] = 0.25f * u[x] + 0.5f * c[x] + 0.25f * b[x];
-    }
+    parLignes(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* s = p.valeurs.data() + std::size_t(y) * w;
+            float* d = t.valeurs.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                d[x] = 0.25f * s[std::max(x - 1, 0)] + 0.5f * s[x] + 0.25f * s[std::min(x + 1, w - 1)];
+        }
+    });
+    parLignes(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* u = t.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
+            const float* c = t.valeurs.data() + std::size_t(y) * w;
+            const float* b = t.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
+            float* d = o.valeurs.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) d[x] = 0.25f * u[x] + 0.5f * c[x] + 0.25f * b[x];
+        }
+    });
     return o;
 }
 
 Plan moitie(const Plan& p) {
     const int w = p.largeur, h = p.hauteur;
     Plan o = planVide(std::max(1, w / 2), std::max(1, h / 2));
-    for (int y = 0; y < o.hauteur; ++y)
-        for (int x = 0; x < o.largeur; ++x) {
-            float s = 0;
-            int n = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int sx = 2 * x + dx, sy = 2 * y + dy;
-                    if (sx < w && sy < h) {
-                        s += p.valeurs[std::size_t(sy) * w + sx];
-                        ++n;
+    parLignes(o.hauteur, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < o.largeur; ++x) {
+                float s = 0;
+                int n = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int sx = 2 * x + dx, sy = 2 * y + dy;
+                        if (sx < w && sy < h) {
+                            s += p.valeurs[std::size_t(sy) * w + sx];
+                            ++n;
+                        }
                     }
-                }
-            o.valeurs[std::size_t(y) * o.largeur + x] = s / float(n);
-        }
+                o.valeurs[std::size_t(y) * o.largeur + x] = s / float(n);
+            }
+    });
     return o;
 }
 
@@ -203,17 +221,19 @@ struct Gradients {
 Gradients gradients(const Plan& p) {
     const int w = p.largeur, h = p.hauteur;
     Gradients g{planVide(w, h), planVide(w, h)};
-    for (int y = 0; y < h; ++y) {
-        const float* c = p.valeurs.data() + std::size_t(y) * w;
-        const float* u = p.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
-        const float* d = p.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
-        float* ox = g.gx.valeurs.data() + std::size_t(y) * w;
-        float* oy = g.gy.valeurs.data() + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            ox[x] = (c[std::min(x + 1, w - 1)] - c[std::max(x - 1, 0)]) * 0.5f;
-            oy[x] = (d[x] - u[x]) * 0.5f;
+    parLignes(h, [&](int ya, int yb) {
+        for (int y = ya; y < yb; ++y) {
+            const float* c = p.valeurs.data() + std::size_t(y) * w;
+            const float* u = p.valeurs.data() + std::size_t(std::max(y - 1, 0)) * w;
+            const float* d = p.valeurs.data() + std::size_t(std::min(y + 1, h - 1)) * w;
+            float* ox = g.gx.valeurs.data() + std::size_t(y) * w;
+            float* oy = g.gy.valeurs.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                ox[x] = (c[std::min(x + 1, w - 1)] - c[std::max(x - 1, 0)]) * 0.5f;
+                oy[x] = (d[x] - u[x]) * 0.5f;
+            }
         }
-    }
+    });
     return g;
 }
 
@@ -245,9 +265,17 @@ Sommes accumuler(const Plan& R, const Plan& F, const Gradients& G, const Paramet
     const int morceaux = std::max(1, std::min(64, int(lignes.size())));
     std::vector<Sommes> partiels(static_cast<std::size_t>(morceaux));
     const double cxr = (Wr - 1) * 0.5, cyr = (Hr - 1) * 0.5, cxf = (Wf - 1) * 0.5, cyf = (Hf - 1) * 0.5;
+    // Locals only in the sample loop: sums kept in registers, parameters
+    // and planes never reloaded after a store.
+    const double pa = p.a, pb = p.b, ptx = p.tx, pty = p.ty, pg = p.g, po = p.o;
+    const float* const fv = F.valeurs.data();
+    const float* const gxv = G.gx.valeurs.data();
+    const float* const gyv = G.gy.valeurs.data();
+    const float* const rv = R.valeurs.data();
     engine::parallelForRows(morceaux, [&](int m0, int m1) {
         for (int m = m0; m < m1; ++m) {
-            Sommes& S = partiels[std::size_t(m)];
+            double H[21] = {}, c[6] = {}, r2 = 0;
+            long k = 0;
             const std::size_t l0 = lignes.size() * std::size_t(m) / std::size_t(morceaux);
             const std::size_t l1 = lignes.size() * std::size_t(m + 1) / std::size_t(morceaux);
             for (std::size_t li = l0; li < l1; ++li) {
@@ -255,31 +283,40 @@ Sommes accumuler(const Plan& R, const Plan& F, const Gradients& G, const Paramet
                 const double Y = y - cyr;
                 for (int x = 1; x < Wr - 1; x += pas) {
                     const double X = x - cxr;
-                    const double u = cxf + p.tx + p.a * X - p.b * Y;
-                    const double v = cyf + p.ty + p.b * X + p.a * Y;
+                    const double u = cxf + ptx + pa * X - pb * Y;
+                    const double v = cyf + pty + pb * X + pa * Y;
                     if (!(u >= 0 && u <= Wf - 1.001 && v >= 0 && v <= Hf - 1.001)) continue;
-                    const int x0 = std::min(Wf - 2, int(std::floor(u)));
-                    const int y0 = std::min(Hf - 2, int(std::floor(v)));
+                    // u and v are not negative: truncation is the floor.
+                    const int x0 = std::min(Wf - 2, int(u));
+                    const int y0 = std::min(Hf - 2, int(v));
                     const double fx = u - x0, fy = v - y0;
                     const std::size_t i00 = std::size_t(y0) * Wf + x0;
-                    const auto bil = [&](const std::vector<float>& t) {
+                    const auto bil = [&](const float* t) {
                         return (1 - fy) * ((1 - fx) * t[i00] + fx * t[i00 + 1]) +
                                fy * ((1 - fx) * t[i00 + Wf] + fx * t[i00 + Wf + 1]);
                     };
-                    const double Fv = bil(F.valeurs), gx = bil(G.gx.valeurs), gy = bil(G.gy.valeurs);
-                    const double r = p.g * Fv + p.o - R.valeurs[std::size_t(y) * Wr + x];
+                    const double Fv = bil(fv), gx = bil(gxv), gy = bil(gyv);
+                    const double r = pg * Fv + po - rv[std::size_t(y) * Wr + x];
                     const double w = std::abs(r) <= delta ? 1.0 : delta / std::abs(r);
-                    const double J[6] = {p.g * (gx * X + gy * Y) / s, p.g * (gy * X - gx * Y) / s, p.g * gx, p.g * gy,
-                                         Fv, 1.0};
+                    const double J[6] = {pg * (gx * X + gy * Y) / s, pg * (gy * X - gx * Y) / s, pg * gx, pg * gy, Fv,
+                                         1.0};
+                    int q = 0;
                     for (int i = 0; i < 6; ++i) {
                         const double wj = w * J[i];
-                        for (int j = i; j < 6; ++j) S.H[i * 6 + j] += wj * J[j];
-                        S.c[i] += wj * r;
+                        for (int j = i; j < 6; ++j) H[q++] += wj * J[j];
+                        c[i] += wj * r;
                     }
-                    S.r2 += r * r;
-                    ++S.k;
+                    r2 += r * r;
+                    ++k;
                 }
             }
+            Sommes& S = partiels[std::size_t(m)];
+            int q = 0;
+            for (int i = 0; i < 6; ++i)
+                for (int j = i; j < 6; ++j) S.H[std::size_t(i * 6 + j)] = H[q++];
+            for (int i = 0; i < 6; ++i) S.c[std::size_t(i)] = c[i];
+            S.r2 = r2;
+            S.k = k;
         }
     });
     Sommes total;
@@ -293,7 +330,10 @@ Sommes accumuler(const Plan& R, const Plan& F, const Gradients& G, const Paramet
 
 Plan luminance(const merge::MergeImage& image) {
     const int w = image.width, h = image.height;
-    Plan p = planVide(w, h);
+    Plan p;  // every sample written below
+    p.largeur = w;
+    p.hauteur = h;
+    p.valeurs.resize(std::size_t(w) * std::size_t(h));
     const auto lignes = [&](int y0, int y1) {
         for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i)
             p.valeurs[i] = racineLuminance(image.pixels.data() + 3 * i);

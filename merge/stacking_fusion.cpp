@@ -57,11 +57,20 @@ void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
     };
     const std::vector<float> kx = facteurs(w), ky = facteurs(h);
     tmp.resize(p.valeurs.size());
-    engine::boite::passeLignes<Regle>(p.valeurs.data(), tmp.data(), w, h, f);
-    lignesParalleles(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* l = tmp.data() + std::size_t(y) * w;
-            for (int x = 0; x < w; ++x) l[x] *= kx[std::size_t(x)];
+    // The row pass eight rows at a time, each group scaled while in cache.
+    engine::parallelForRows(h, [&](int y0, int y1) {
+        constexpr int G = 8;
+        const float* src[G];
+        float* dst[G];
+        for (int y = y0; y < y1; y += G) {
+            const int g = std::min(G, y1 - y);
+            for (int j = 0; j < g; ++j) {
+                src[j] = p.valeurs.data() + std::size_t(y + j) * w;
+                dst[j] = tmp.data() + std::size_t(y + j) * w;
+            }
+            engine::boite::lignes<Regle>(src, dst, g, w, f);
+            for (int j = 0; j < g; ++j)
+                for (int x = 0; x < w; ++x) dst[j][x] *= kx[std::size_t(x)];
         }
     });
     engine::boite::passeColonnes<Regle>(tmp.data(), w, h, f, [&](int y, int x0, int m, const float* moy) {
@@ -78,9 +87,9 @@ Plan boite(const Plan& p, int r) {
     return o;
 }
 
-// [1 4 6 4 1] / 16 then every second sample, horizontally then vertically.
-void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
-    const int W = t.largeur, H = t.hauteur, C = t.canaux;
+// [1 4 6 4 1] / 16 then every second sample, horizontally then vertically,
+// of the W × H samples of C channels at src.
+void reduireDans(const float* src, int W, int H, int C, Tampon& hz, Tampon& o) {
     const int w = (W + 1) / 2, h = (H + 1) / 2;
     dimensionner(hz, w, H, C);
     const auto ligneH = [&](auto canaux, const float* s, float* d) {
@@ -101,7 +110,7 @@ void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
     };
     lignesParalleles(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const float* s = t.valeurs.data() + std::size_t(y) * W * C;
+            const float* s = src + std::size_t(y) * W * C;
             float* d = hz.valeurs.data() + std::size_t(y) * w * C;
             if (C == 3) ligneH(std::integral_constant<int, 3>{}, s, d);
             else if (C == 1) ligneH(std::integral_constant<int, 1>{}, s, d);
@@ -131,6 +140,10 @@ void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
     });
 }
 
+void reduireDans(const Tampon& t, Tampon& hz, Tampon& o) {
+    reduireDans(t.valeurs.data(), t.largeur, t.hauteur, t.canaux, hz, o);
+}
+
 Tampon reduire(const Tampon& t) {
     Tampon hz, o;
     reduireDans(t, hz, o);
@@ -138,38 +151,61 @@ Tampon reduire(const Tampon& t) {
 }
 
 // Back to W' × H': odd positions halfway between two samples, even ones
-// [1 6 1] / 8 around their sample.
-void etendreDans(const Tampon& t, int W2, int H2, Tampon& hz, Tampon& o) {
+// [1 6 1] / 8 around their sample. The horizontal half into hz (W' × H),
+// then the rows one by one (etendreLigne), folded by their caller.
+void etendreLignes(const Tampon& t, int W2, Tampon& hz) {
     const int W = t.largeur, H = t.hauteur, C = t.canaux;
     dimensionner(hz, W2, H, C);
+    // Columns 0 and 1 and those past the source's last pair clamp their
+    // indexes; the pairs between read their three samples directly.
+    const auto ligneH = [&](auto canaux, const float* s, float* d) {
+        constexpr int K = decltype(canaux)::value;
+        const auto pair = [&](int i, int hh) {
+            for (int c = 0; c < K; ++c)
+                d[i * K + c] = 0.75f * s[hh * K + c] + 0.125f * s[(hh - 1) * K + c] + 0.125f * s[(hh + 1) * K + c];
+            for (int c = 0; c < K; ++c) d[(i + 1) * K + c] = 0.5f * s[hh * K + c] + 0.5f * s[(hh + 1) * K + c];
+        };
+        const auto bord = [&](int i) {
+            const int hh = i / 2;
+            const int a = std::min(hh, W - 1), b = std::min(hh + 1, W - 1), m = std::clamp(hh - 1, 0, W - 1);
+            for (int c = 0; c < K; ++c)
+                d[i * K + c] = (i & 1) ? 0.5f * s[a * K + c] + 0.5f * s[b * K + c]
+                                       : 0.75f * s[a * K + c] + 0.125f * s[m * K + c] + 0.125f * s[b * K + c];
+        };
+        int i = 0;
+        for (; i < W2 && i < 2; ++i) bord(i);
+        for (; i + 1 < W2 && i / 2 + 1 <= W - 1; i += 2) pair(i, i / 2);
+        for (; i < W2; ++i) bord(i);
+    };
     lignesParalleles(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* s = t.valeurs.data() + std::size_t(y) * W * C;
             float* d = hz.valeurs.data() + std::size_t(y) * W2 * C;
-            for (int i = 0; i < W2; ++i) {
-                const int hh = i / 2;
-                const int a = std::min(hh, W - 1), b = std::min(hh + 1, W - 1), m = std::clamp(hh - 1, 0, W - 1);
-                for (int c = 0; c < C; ++c)
-                    d[i * C + c] = (i & 1) ? 0.5f * s[a * C + c] + 0.5f * s[b * C + c]
-                                           : 0.75f * s[a * C + c] + 0.125f * s[m * C + c] + 0.125f * s[b * C + c];
-            }
-        }
-    });
-    dimensionner(o, W2, H2, C);
-    const std::size_t ligne = std::size_t(W2) * C;
-    lignesParalleles(H2, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const int hh = y / 2;
-            const float* a = hz.valeurs.data() + std::size_t(std::min(hh, H - 1)) * ligne;
-            const float* b = hz.valeurs.data() + std::size_t(std::min(hh + 1, H - 1)) * ligne;
-            const float* m = hz.valeurs.data() + std::size_t(std::clamp(hh - 1, 0, H - 1)) * ligne;
-            float* d = o.valeurs.data() + std::size_t(y) * ligne;
-            if (y & 1)
-                for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.5f * a[i] + 0.5f * b[i];
+            if (C == 3) ligneH(std::integral_constant<int, 3>{}, s, d);
+            else if (C == 1) ligneH(std::integral_constant<int, 1>{}, s, d);
             else
-                for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.75f * a[i] + 0.125f * m[i] + 0.125f * b[i];
+                for (int i = 0; i < W2; ++i) {
+                    const int hh = i / 2;
+                    const int a = std::min(hh, W - 1), b = std::min(hh + 1, W - 1), m = std::clamp(hh - 1, 0, W - 1);
+                    for (int c = 0; c < C; ++c)
+                        d[i * C + c] = (i & 1) ? 0.5f * s[a * C + c] + 0.5f * s[b * C + c]
+                                               : 0.75f * s[a * C + c] + 0.125f * s[m * C + c] + 0.125f * s[b * C + c];
+                }
         }
     });
+}
+
+// Row y of the vertical half: from the H rows of hz (each `ligne` floats).
+inline void etendreLigne(const Tampon& hz, int H, int y, float* d) {
+    const std::size_t ligne = std::size_t(hz.largeur) * hz.canaux;
+    const int hh = y / 2;
+    const float* a = hz.valeurs.data() + std::size_t(std::min(hh, H - 1)) * ligne;
+    const float* b = hz.valeurs.data() + std::size_t(std::min(hh + 1, H - 1)) * ligne;
+    const float* m = hz.valeurs.data() + std::size_t(std::clamp(hh - 1, 0, H - 1)) * ligne;
+    if (y & 1)
+        for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.5f * a[i] + 0.5f * b[i];
+    else
+        for (std::size_t i = 0; i < ligne; ++i) d[i] = 0.75f * a[i] + 0.125f * m[i] + 0.125f * b[i];
 }
 
 inline float lumLineaire(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
@@ -185,12 +221,12 @@ Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
     Plan out;
     out.largeur = W;
     out.hauteur = H;
-    out.valeurs.assign(std::size_t(W) * H, 0.0f);
     if (W < 1 || H < 1) return out;
     Tampon T;
     T.largeur = W;
     T.hauteur = H;
     T.valeurs = std::move(P.valeurs);
+    std::vector<float> tmp;
     for (int i = 0; i < std::max(1, echelles); ++i) {
         if (i > 0) {
             if (T.largeur < 4 || T.hauteur < 4) break;
@@ -213,9 +249,17 @@ Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
                 }
             }
         });
-        const Plan E = boite(lap, 2);
-        lap = {};
+        // The mean goes into the Laplacian's own plane: the horizontal pass
+        // has read it whole before the vertical one writes.
+        Plan& E = lap;
+        boiteDans(lap, 2, E, tmp);
         const float k = 1.0f / float(1 << i);
+        if (i == 0) {
+            // 0 + e is e: the first scale's means are the sums so far.
+            if (w < 2 || h < 2) out.valeurs.assign(std::size_t(W) * H, E.valeurs[0]);
+            else out.valeurs = std::move(E.valeurs);
+            continue;
+        }
         if (w < 2 || h < 2) {
             for (float& v : out.valeurs) v += E.valeurs[0];
             continue;
@@ -240,11 +284,6 @@ Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
                 const float fy = fys[std::size_t(y)];
                 const float* r0 = E.valeurs.data() + std::size_t(ys[std::size_t(y)]) * w;
                 const float* r1 = r0 + w;
-                if (i == 0) {  // the plane's own grid
-                    const float* e = E.valeurs.data() + std::size_t(y) * w;
-                    for (int x = 0; x < W; ++x) o[x] += e[x];
-                    continue;
-                }
                 for (int x = 0; x < W; ++x) {
                     const int x0 = xs[std::size_t(x)];
                     const float fx = fxs[std::size_t(x)];
@@ -273,7 +312,10 @@ struct EspaceGuide {
     std::vector<float> tmp;
 };
 
-void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide& e, Plan& o) {
+// The output into o (w × h floats); with `borner`, clamped to [0, 1], and 0
+// where `valides` (when given) holds 0.
+void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide& e, float* o, bool borner,
+                     const uint8_t* valides) {
     const int w = I.largeur, h = I.hauteur;
     const auto pixels = [&](auto&& f) {
         lignesParalleles(h, [&](int y0, int y1) {
@@ -300,8 +342,10 @@ void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide
     // The products are no longer read: their planes take the last means.
     boiteDans(e.cIp, r, e.ip, e.tmp);
     boiteDans(e.cII, r, e.ii, e.tmp);
-    dimensionner(o, w, h);
-    pixels([&](std::size_t k) { o.valeurs[k] = e.ip.valeurs[k] * I.valeurs[k] + e.ii.valeurs[k]; });
+    pixels([&](std::size_t k) {
+        const float v = e.ip.valeurs[k] * I.valeurs[k] + e.ii.valeurs[k];
+        o[k] = !borner ? v : valides && !valides[k] ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    });
 }
 
 }  // namespace
@@ -309,7 +353,8 @@ void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide
 Plan filtreGuide(const Plan& I, const Plan& p, int r, float eps) {
     EspaceGuide e;
     Plan o;
-    filtreGuideDans(I, p, r, eps, e, o);
+    dimensionner(o, I.largeur, I.hauteur);
+    filtreGuideDans(I, p, r, eps, e, o.valeurs.data(), false, nullptr);
     return o;
 }
 
@@ -366,13 +411,21 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
         const GeometrieBandes g = geometrieBandes(W, H, options, rayonEffectif);
         const int n = g.niveaux;
         const std::size_t ligne = std::size_t(W) * 3;
-        std::vector<float> enAttente;  // the previous band's result rows
+        // The previous band's result: its whole buffer, kept by a swap, with
+        // the span of its band's own rows.
+        Tampon enAttente;
+        std::size_t attenteSource = 0, attenteTaille = 0;
         int attenteDebut = 0;
+        const auto ecrireAttente = [&] {
+            const auto s0 = enAttente.valeurs.begin() + std::ptrdiff_t(attenteSource);
+            std::copy(s0, s0 + std::ptrdiff_t(attenteTaille), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
+            attenteTaille = 0;
+        };
         // The band's buffers, sized by the first band and reused by the next.
         std::vector<Tampon> pa(std::size_t(n) + 1), pb(std::size_t(n) + 1), pw(std::size_t(n) + 1);
-        Tampon hz, ea, er, R;
+        Tampon hz, hzR, hzA, hzB, er, R;
         std::vector<uint8_t> V;
-        Plan poids, guide, wf;
+        Plan poids, guide;
         EspaceGuide espace;
         for (int F = 0; F < g.bandes; ++F) {
             if (cancelRequested(annuler)) return false;
@@ -383,30 +436,32 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
             Tampon& A = pa[0];
             Tampon& B = pb[0];
             dimensionner(A, W, h, 3);
-            dimensionner(B, W, h, 3);
+            // Without a mask the frame's rows are read in place: only a mask
+            // changes B.
+            if (masque) dimensionner(B, W, h, 3);
+            float* const Bd = masque ? B.valeurs.data() : nullptr;
+            const float* const Bl = masque ? Bd : vue.pixels.data() + std::size_t(e0) * ligne;
             // Row copies on the pool, so that a stop is seen within them too.
             lignesParalleles(h, [&](int y0, int y1) {
                 const std::ptrdiff_t a = std::ptrdiff_t((e0 + y0) * ligne), b = std::ptrdiff_t((e0 + y1) * ligne);
                 std::copy(image.pixels.begin() + a, image.pixels.begin() + b, A.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
-                std::copy(vue.pixels.begin() + a, vue.pixels.begin() + b, B.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
+                if (masque)
+                    std::copy(vue.pixels.begin() + a, vue.pixels.begin() + b, B.valeurs.begin() + std::ptrdiff_t(y0 * ligne));
             });
-            if (!enAttente.empty()) {
-                std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
-                enAttente.clear();
-            }
+            if (attenteTaille > 0) ecrireAttente();
             if (cancelRequested(annuler)) return false;
-            V.assign(np, 1);
+            if (masque) V.assign(np, 1);  // without a mask every pixel is valid
             dimensionner(poids, W, h);
             dimensionner(guide, W, h);
             lignesParalleles(h, [&](int y0, int y1) {
                 for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k) {
                     const std::size_t gk = std::size_t(e0) * W + k;
-                    float* b = B.valeurs.data() + 3 * k;
+                    const float* b = Bl + 3 * k;
                     const float* a = A.valeurs.data() + 3 * k;
                     if (masque && (*masque)[gk] == 0) {
-                        b[0] = a[0];
-                        b[1] = a[1];
-                        b[2] = a[2];
+                        Bd[3 * k] = a[0];
+                        Bd[3 * k + 1] = a[1];
+                        Bd[3 * k + 2] = a[2];
                         V[k] = 0;
                         poids.valeurs[k] = 0;
                     } else {
@@ -415,16 +470,14 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                     guide.valeurs[k] = 0.5f * (std::sqrt(std::max(0.0f, lumLineaire(a))) + std::sqrt(std::max(0.0f, lumLineaire(b))));
                 }
             });
-            filtreGuideDans(guide, poids, rayonEffectif, options.epsilon, espace, wf);
-            if (cancelRequested(annuler)) return false;
             dimensionner(pw[0], W, h, 1);
-            lignesParalleles(h, [&](int y0, int y1) {
-                for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
-                    pw[0].valeurs[k] = V[k] ? std::clamp(wf.valeurs[k], 0.0f, 1.0f) : 0.0f;
-            });
+            filtreGuideDans(guide, poids, rayonEffectif, options.epsilon, espace, pw[0].valeurs.data(), true,
+                            masque ? V.data() : nullptr);
+            if (cancelRequested(annuler)) return false;
             for (int j = 1; j <= n; ++j) {
                 reduireDans(pa[std::size_t(j - 1)], hz, pa[std::size_t(j)]);
-                reduireDans(pb[std::size_t(j - 1)], hz, pb[std::size_t(j)]);
+                if (j == 1) reduireDans(Bl, W, h, 3, hz, pb[1]);
+                else reduireDans(pb[std::size_t(j - 1)], hz, pb[std::size_t(j)]);
                 reduireDans(pw[std::size_t(j - 1)], hz, pw[std::size_t(j)]);
             }
             if (cancelRequested(annuler)) return false;
@@ -442,40 +495,45 @@ bool Accumulateur::ajouter(const merge::MergeImage& vue, const std::vector<uint8
                 const Tampon& a0 = pa[std::size_t(j - 1)];
                 const Tampon& b0 = pb[std::size_t(j - 1)];
                 const Tampon& w0 = pw[std::size_t(j - 1)];
-                // er = E(R_j) + (1 − w)(A − E(A_j)) + w (B − E(B_j)), with
-                // one buffer for the two expansions in turn.
-                etendreDans(R, a0.largeur, a0.hauteur, hz, er);
-                const std::size_t m = w0.valeurs.size();
-                const auto plier = [&](const Tampon& niveau, const Tampon& e, bool deA) {
-                    lignesParalleles(a0.hauteur, [&](int y0, int y1) {
-                        for (std::size_t k = std::size_t(y0) * a0.largeur; k < std::size_t(y1) * a0.largeur && k < m; ++k) {
-                            const float p = deA ? 1 - w0.valeurs[k] : w0.valeurs[k];
+                const int W0 = a0.largeur, H0 = a0.hauteur, Hj = pa[std::size_t(j)].hauteur;
+                // er = E(R_j) + (1 − w)(A − E(A_j)) + w (B − E(B_j)), row by
+                // row from the three horizontal halves; at level 0 clamped to
+                // the range of A and B.
+                etendreLignes(R, W0, hzR);
+                etendreLignes(pa[std::size_t(j)], W0, hzA);
+                etendreLignes(pb[std::size_t(j)], W0, hzB);
+                dimensionner(er, W0, H0, 3);
+                const std::size_t l0 = std::size_t(W0) * 3;
+                lignesParalleles(H0, [&](int y0, int y1) {
+                    std::vector<float> lr(l0), la(l0), lb(l0);
+                    for (int y = y0; y < y1; ++y) {
+                        etendreLigne(hzR, Hj, y, lr.data());
+                        etendreLigne(hzA, Hj, y, la.data());
+                        etendreLigne(hzB, Hj, y, lb.data());
+                        const std::size_t base = std::size_t(y) * l0;
+                        const float* wl = w0.valeurs.data() + std::size_t(y) * W0;
+                        const float* av = a0.valeurs.data() + base;
+                        const float* bv = (j == 1 ? Bl : b0.valeurs.data()) + base;
+                        float* d = er.valeurs.data() + base;
+                        for (int x = 0; x < W0; ++x) {
+                            const float pB = wl[x], pA = 1 - pB;
                             for (int c = 0; c < 3; ++c) {
-                                const std::size_t q = 3 * k + c;
-                                er.valeurs[q] += p * (niveau.valeurs[q] - e.valeurs[q]);
+                                const std::size_t q = 3 * std::size_t(x) + c;
+                                const float v = lr[q] + pA * (av[q] - la[q]) + pB * (bv[q] - lb[q]);
+                                d[q] = j == 1 ? std::clamp(v, std::min(av[q], bv[q]), std::max(av[q], bv[q])) : v;
                             }
                         }
-                    });
-                };
-                etendreDans(pa[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
-                plier(a0, ea, true);
-                etendreDans(pb[std::size_t(j)], a0.largeur, a0.hauteur, hz, ea);
-                plier(b0, ea, false);
+                    }
+                });
                 std::swap(R, er);
             }
-            lignesParalleles(h, [&](int y0, int y1) {
-                for (std::size_t q = std::size_t(y0) * ligne; q < std::size_t(y1) * ligne; ++q) {
-                    const float lo = std::min(A.valeurs[q], B.valeurs[q]), hi = std::max(A.valeurs[q], B.valeurs[q]);
-                    R.valeurs[q] = std::clamp(R.valeurs[q], lo, hi);
-                }
-            });
-            enAttente.assign(R.valeurs.begin() + std::ptrdiff_t((debut - e0) * ligne),
-                             R.valeurs.begin() + std::ptrdiff_t((fin - e0) * ligne));
+            attenteSource = std::size_t(debut - e0) * ligne;
+            attenteTaille = std::size_t(fin - debut) * ligne;
+            std::swap(enAttente, R);
             attenteDebut = debut;
             if (bande) bande(F + 1, g.bandes);
         }
-        if (!enAttente.empty())
-            std::copy(enAttente.begin(), enAttente.end(), image.pixels.begin() + std::ptrdiff_t(attenteDebut * ligne));
+        if (attenteTaille > 0) ecrireAttente();
         lignesParalleles(H, [&](int y0, int y1) {
             for (std::size_t k = std::size_t(y0) * W; k < std::size_t(y1) * W; ++k)
                 nettete.valeurs[k] = std::max(nettete.valeurs[k], N.valeurs[k]);
