@@ -80,13 +80,6 @@ void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
     });
 }
 
-Plan boite(const Plan& p, int r) {
-    Plan o;
-    std::vector<float> tmp;
-    boiteDans(p, r, o, tmp);
-    return o;
-}
-
 // [1 4 6 4 1] / 16 then every second sample, horizontally then vertically,
 // of the W × H samples of C channels at src.
 void reduireDans(const float* src, int W, int H, int C, Tampon& hz, Tampon& o) {
