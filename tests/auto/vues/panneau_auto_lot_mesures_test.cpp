@@ -93,7 +93,8 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     EXPECT_LE(plusLong, 100);
     EXPECT_EQ(e->recues, unsigned(kPhotos));
     EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
-    EXPECT_LE(preparation, 1000);
+    // Its budget is 1 s on two quiet cores; 1.6 s was seen with every core busy.
+    EXPECT_LE(preparation, 3000);
     EXPECT_LE(passage, 60000);
     // The budget of each is 200 ms on two quiet cores; the guard is for a
     // loaded machine.
