@@ -1202,7 +1202,9 @@ TEST_F(PilotageTest, ClosingTheWindowDuringABigExportReturnsQuickly) {
     QElapsedTimer montre;
     montre.start();
     f.reset();
-    EXPECT_LT(montre.elapsed(), 1000);
+    // Under a second on a quiet machine; the guard leaves room for a loaded
+    // one (an export run to its end takes many seconds).
+    EXPECT_LT(montre.elapsed(), 2500);
 }
 
 // ---- previews
