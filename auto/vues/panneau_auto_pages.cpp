@@ -143,7 +143,7 @@ QWidget* PanneauAuto::construirePageCulling() {
     for (int i = 0; i < d->count();) {
         QWidget* w = d->itemAt(i)->widget();
         if (w != nullptr && qobject_cast<QCheckBox*>(w) == nullptr && w != labelNoteYeux) {
-            d->takeAt(i);
+            delete d->takeAt(i);  // the layout's item, not the widget
             dContenu->addWidget(w);
         } else {
             ++i;
