@@ -9,6 +9,7 @@
 
 #include "tests/support/attente_gtest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -209,7 +210,12 @@ TEST_F(AutoVignettesTest, FiveReadsRunTwoAtATimeInTheOrderAsked) {
     ASSERT_TRUE(autovignettes::attendreFin(20000));
     QTRY_COMPARE(livrees.size(), size_t(5));
     EXPECT_EQ(p.maxEnsemble, 2);
-    EXPECT_EQ(p.ordre, (std::vector<int>{0, 1, 2, 3, 4}));
+    // The first two leave together on two threads and may record either
+    // way round; every later one starts only when a lane frees, in turn.
+    ASSERT_EQ(p.ordre.size(), 5u);
+    std::vector<int> ordre = p.ordre;
+    std::sort(ordre.begin(), ordre.begin() + 2);
+    EXPECT_EQ(ordre, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(autovignettes::attendreFin(0));
 }
 
