@@ -70,6 +70,7 @@ void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options)
         std::unique_lock<std::mutex> lock(mutex_);
         ended_.wait(lock, [this] { return active_ == 0; });
         active_ = 1;
+        rendered_.clear();
     }
     cancel_.reset();
     taches::lancer(taches::Pool::Exports, [this, photos, options] {
@@ -81,6 +82,11 @@ void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options)
 }
 
 void GalleryJob::cancel() { cancel_.cancel(); }
+
+QList<qint64> GalleryJob::renderedPhotoIds() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return rendered_;
+}
 
 void GalleryJob::finish(bool ok, const QString& dir, const QString& url, const QList<QString>& messages) {
     running_.store(false);
@@ -178,6 +184,10 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
         g.photoId = photo.id;
         rendues << g;
         ids << photo.id;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        rendered_ = ids;
     }
     if (cancel_.cancelled() || rendues.isEmpty()) {
         m << (cancel_.cancelled() ? trJob("Création de la galerie annulée") : trJob("Aucune photo n'a pu être rendue"));

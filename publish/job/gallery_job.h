@@ -50,6 +50,9 @@ public:
     // Any thread: the run stops at its next check.
     void cancel();
     bool running() const { return running_.load(); }
+    // The photos the last run rendered into its gallery, in order: a photo
+    // that failed to render is missing although the run may end "ok".
+    QList<qint64> renderedPhotoIds() const;
 
 signals:
     // step: "Rendu", "Archive", "Écriture", "Publication" or "Suppression";
@@ -65,9 +68,10 @@ private:
     std::atomic<bool> running_{false};
     // Runs handed to the pool and not returned yet (a run returns just
     // after its `finished`).
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable ended_;
     int active_ = 0;
+    QList<qint64> rendered_;  // under mutex_
     CancelToken cancel_;
 };
 

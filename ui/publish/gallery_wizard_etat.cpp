@@ -213,7 +213,10 @@ void GalleryWizard::finRepublication(bool ok, const QList<QString>& messages, co
                             .arg(nEnvoyees)
                             .arg(accorderAdjectif(nEnvoyees, tr("téléversée")))
                             .arg(nRetirees)
-                            .arg(accorderAdjectif(nRetirees, tr("retirée"))));
+                            .arg(accorderAdjectif(nRetirees, tr("retirée")))
+                        // What went wrong for some photos, the run ending well.
+                        + (messages.isEmpty() ? QString()
+                                              : QLatin1Char('\n') + QStringList(messages.mid(0, 5)).join(QLatin1Char('\n'))));
     stateNote_->show();
 }
 

@@ -338,7 +338,14 @@ void GalleryWizard::doRepublish() {
     const QList<qint64> retirees = plan.removedIds;
     connect(republishJob_, &GalleryJob::finished, this,
             [garde, envoyees, retirees, profil](bool ok, const QString&, const QString&, const QList<QString>& messages) {
-                if (garde) garde->finRepublication(ok, messages, envoyees, retirees, profil);
+                if (!garde) return;
+                // A photo that failed to render did not go up: it stays a change.
+                const QList<qint64> rendues = garde->republishJob_->renderedPhotoIds();
+                const QSet<qint64> faites(rendues.begin(), rendues.end());
+                QList<PhotoRecord> parties;
+                for (const PhotoRecord& r : envoyees)
+                    if (faites.contains(r.id)) parties.append(r);
+                garde->finRepublication(ok, messages, parties, retirees, profil);
             });
     republishJob_->start(photos, o);
 }

@@ -26,6 +26,7 @@
 #include "publish/republish.h"
 #include "tests/publish/loopback_servers.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/texte_qt_gtest.h"
 #include "tests/ui/publish/publier_test_support.h"
 #include "ui/publish/gallery_profiles.h"
 #include "ui/publish/gallery_wizard.h"
@@ -371,6 +372,72 @@ TEST_F(WizardRepublishTest, OnlyTheChangesGoAndAnEditDuringTheRunShowsAfterIt) {
     // The photo edited during the run is still to be republished.
     EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
               QStringList{QStringLiteral("Modifiée, ") + QFileInfo(fichiers.at(1)).fileName()});
+    EXPECT_TRUE(bouton->isEnabled());
+}
+
+// A photo whose render fails does not go up, so it is not recorded as
+// published: it stays a change, and the note says what failed.
+TEST_F(WizardRepublishTest, APhotoThatFailsToRenderStaysToRepublish) {
+    publish::testing_servers::SftpServer serveur;
+    if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
+    const publish::Target cible = serveur.target(QStringLiteral("pub"));
+    PublishProfile p;
+    p.id = QStringLiteral("6f6f6f6f");
+    p.name = QStringLiteral("Boucle");
+    p.protocol = 1;
+    p.host = cible.host;
+    p.port = cible.port;
+    p.user = cible.user;
+    p.keyFile = cible.keyFile;
+    p.remoteDir = cible.remoteDir;
+    gallery_profiles::save({p});
+    // The third photo is a copy that goes away before the run.
+    QTemporaryDir copies;
+    const QString copie = copies.filePath(QFileInfo(fichiers.at(2)).fileName());
+    ASSERT_TRUE(QFile::copy(fichiers.at(2), copie));
+    fichiers[2] = copie;
+    QList<std::int64_t> ids;
+    std::int64_t collection = -1;
+    const qint64 id = ensemblePublie(3, &ids, &collection, p.id);
+    const std::vector<Catalog::PublishedPhotoRecord> avant = catalogue->publishedPhotos(id);
+    ASSERT_TRUE(catalogue->setDevelopParams(ids.at(1), R"({"tone":{"exposure":0.5},"v":1})"));
+    ASSERT_TRUE(catalogue->setDevelopParams(ids.at(2), R"({"tone":{"exposure":0.5},"v":1})"));
+    ASSERT_TRUE(QFile::remove(copie));
+
+    GalleryWizard w(0, nullptr, catalogue.get(), id);
+    w.show();
+    auto* bouton = enfant<QPushButton>(w, "galerieRepublier");
+    ASSERT_TRUE(bouton->isEnabled());
+    QString echec;
+    QTimer sonde;
+    sonde.setInterval(20);
+    QObject::connect(&sonde, &QTimer::timeout, [&] {
+        if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            echec = m->text();
+            m->accept();
+        }
+    });
+    sonde.start();
+    QTemporaryDir sortie;
+    enfant<QLineEdit>(w, "galerieDossierLocal")->setText(sortie.path());
+    bouton->click();
+    auto* note = enfant<QLabel>(w, "galerieEtatNote");
+    QTRY_VERIFY_WITH_TIMEOUT(!echec.isEmpty() || (note->isVisible() && note->text().startsWith(QStringLiteral("Republication terminée"))),
+                             300000);
+    ASSERT_TRUE(echec.isEmpty()) << qPrintable(echec);
+    const QStringList texte = note->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(texte.value(0), QStringLiteral("Republication terminée") + arl_publier::kNb +
+                                  QStringLiteral(": 1 téléversée, 0 retirée."));
+    ASSERT_GE(texte.size(), 2);
+    EXPECT_TRUE(texte.at(1).startsWith(QFileInfo(copie).fileName())) << qPrintable(note->text());
+    // The failed photo keeps the fingerprint of its last real publication.
+    for (const Catalog::PublishedPhotoRecord& r : catalogue->publishedPhotos(id)) {
+        if (r.photoId != ids.at(2)) continue;
+        for (const Catalog::PublishedPhotoRecord& a : avant)
+            if (a.photoId == r.photoId) EXPECT_EQ(r.fingerprint, a.fingerprint);
+    }
+    EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
+              QStringList{QStringLiteral("Modifiée, ") + QFileInfo(copie).fileName()});
     EXPECT_TRUE(bouton->isEnabled());
 }
 
