@@ -62,7 +62,10 @@ TEST(Sentinelle, AThreeSecondFreezeGivesOneLineAndItsRecovery) {
     EXPECT_GE(enCours, 2.0);
     EXPECT_LE(enCours, 3.0);
     const double reprise = secondesDe(journal, R"(  reprise  gel=(\d+\.\d{3}) s  passage="essai\x{a0}: avant le blocage")");
-    EXPECT_GE(reprise, 3.0);
+    // Measured from the last round that saw progress: one period's
+    // granularity either way (the heartbeat posted just before the block
+    // may still run), plus a loaded machine's late wake-ups.
+    EXPECT_GE(reprise, 2.3);
     EXPECT_LE(reprise, 4.1);
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}  gel en cours)").match(journal).hasMatch());
 }

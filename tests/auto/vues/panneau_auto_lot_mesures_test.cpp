@@ -89,8 +89,9 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
                 static_cast<long long>(journal.size()), static_cast<long long>(relu.ecrituresPassage().size()));
     EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
     // The budget is 50 ms on two quiet cores; the guard leaves room for a
-    // loaded machine, where preemption alone adds tens of milliseconds.
-    EXPECT_LE(plusLong, 100);
+    // loaded machine, where preemption alone adds tens of milliseconds
+    // (168 ms was seen with 24 jobs on 15 cores).
+    EXPECT_LE(plusLong, 250);
     EXPECT_EQ(e->recues, unsigned(kPhotos));
     EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
     // Its budget is 1 s on two quiet cores; 1.6 s was seen with every core busy.
