@@ -47,8 +47,8 @@ bool applicationWidgets() {
     return true;
 }
 
-#define REVUE_APPLICATION()                                                          \
-    do {                                                                             \
+#define REVUE_APPLICATION()                                                       \
+    do {                                                                          \
         if (!applicationWidgets()) GTEST_SKIP() << "pas d'application à widgets"; \
     } while (false)
 
@@ -56,7 +56,8 @@ QStringList absente(const QString& titre, const QString& raison) {
     return {QString(), QStringLiteral("## ") + titre + kNb + QStringLiteral(": preuve absente"), raison};
 }
 
-const QString kNonVisible = QStringLiteral("Widget réel non visible") + kNb + QStringLiteral("; état non conforme à la recette.");
+const QString kNonVisible =
+    QStringLiteral("Widget réel non visible") + kNb + QStringLiteral("; état non conforme à la recette.");
 
 // A shown top-level window with nothing inside.
 std::unique_ptr<QWidget> fenetreMontree(int largeur = 200, int hauteur = 120) {
@@ -71,11 +72,18 @@ QString lire(const QString& chemin) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-}  // namespace revue_ecrans_etat_test
+// One control in a scope and the entries the scan gives for it.
+struct CasControle {
+    const char* nom;
+    std::function<void(QWidget* portee)> construire;
+    QList<EntreeInventaire> attendu;  // in row order
+};
 
-namespace {
-
-using namespace revue_ecrans_etat_test;
+QString joindre(int n) {
+    QStringList t;
+    for (int i = 0; i < n; ++i) t << QStringLiteral("photo %1").arg(i);
+    return t.join(QStringLiteral(" / "));
+}
 
 TEST(RevueEcransEtat, TheCellRuleDropsAmpersandsAndKeepsTableRowsWhole) {
     struct Cas {
@@ -172,7 +180,10 @@ TEST(RevueEcransEtat, AWidgetNullHiddenTinyOrGoneIsAMissingProofWithoutANumber) 
         std::function<std::pair<QWidget*, QWidget*>(std::unique_ptr<QWidget>& garde)> preparer;
     };
     const Cas cas[] = {
-        {"nul", [](std::unique_ptr<QWidget>&) { return std::pair<QWidget*, QWidget*>{nullptr, nullptr}; }},
+        {"nul",
+         [](std::unique_ptr<QWidget>&) {
+             return std::pair<QWidget*, QWidget*>{nullptr, nullptr};
+         }},
         {"cache",
          [](std::unique_ptr<QWidget>& garde) {
              garde = std::make_unique<QWidget>();
@@ -227,19 +238,6 @@ TEST(RevueEcransEtat, AWidgetNullHiddenTinyOrGoneIsAMissingProofWithoutANumber) 
     }
 }
 
-// One control in a scope and the entries the scan gives for it.
-struct CasControle {
-    const char* nom;
-    std::function<void(QWidget* portee)> construire;
-    QList<EntreeInventaire> attendu;  // positions checked apart
-};
-
-QString joindre(int n) {
-    QStringList t;
-    for (int i = 0; i < n; ++i) t << QStringLiteral("photo %1").arg(i);
-    return t.join(QStringLiteral(" / "));
-}
-
 TEST(RevueEcransEtat, TheScanListsEachKindOfControlWithWhatTheUserSees) {
     REVUE_APPLICATION();
     const QString tiret = QStringLiteral("-");
@@ -258,7 +256,8 @@ TEST(RevueEcransEtat, TheScanListsEachKindOfControlWithWhatTheUserSees) {
              c->addItems({QStringLiteral("a"), QStringLiteral("&b"), QStringLiteral("c | d")});
              c->setCurrentIndex(0);
          },
-         {{0, 0, QStringLiteral("menu déroulant"), QStringLiteral("a (choix") + QStringLiteral("\u00a0: a / b / c / d)"), tiret}}},
+         {{0, 0, QStringLiteral("menu déroulant"),
+           QStringLiteral("a (choix") + QStringLiteral("\u00a0: a / b / c / d)"), tiret}}},
         {"menu déroulant modifiable sans son champ",
          [](QWidget* p) {
              auto* c = new QComboBox(p);
@@ -354,8 +353,9 @@ TEST(RevueEcransEtat, TheScanListsEachKindOfControlWithWhatTheUserSees) {
         {"rail d'outils",
          [](QWidget* p) {
              auto* rail = new ToolRail(p);
-             rail->setTools({{QStringLiteral("e"), QStringLiteral("Édition & réglages"), QStringLiteral("E"), ToolRail::Edit},
-                             {QStringLiteral("r"), QStringLiteral("Recadrer"), QString(), ToolRail::Crop}});
+             rail->setTools(
+                 {{QStringLiteral("e"), QStringLiteral("Édition & réglages"), QStringLiteral("E"), ToolRail::Edit},
+                  {QStringLiteral("r"), QStringLiteral("Recadrer"), QString(), ToolRail::Crop}});
              rail->resize(37, 100);
              rail->move(10, 20);
          },
@@ -419,7 +419,8 @@ TEST(RevueEcransEtat, TheRowOrderIsAFixedStableMergeSort) {
         SCOPED_TRACE(c.nom);
         QList<EntreeInventaire> entrees;
         for (qsizetype i = 0; i < c.entree.size(); ++i)
-            entrees.append({c.entree[i].y(), c.entree[i].x(), QStringLiteral("texte"), QString::number(i), QStringLiteral("-")});
+            entrees.append(
+                {c.entree[i].y(), c.entree[i].x(), QStringLiteral("texte"), QString::number(i), QStringLiteral("-")});
         trierParRangees(entrees);
         QList<int> ordre;
         for (const EntreeInventaire& e : entrees) ordre << e.libelle.toInt();
@@ -478,7 +479,8 @@ TEST(RevueEcransEtat, MenuLinesShowShortcutsStatesAndDifferingHelp) {
     sous->addAction(QStringLiteral("a.jpg"));
     sous->addMenu(QStringLiteral("Plus"))->addAction(QStringLiteral("b.jpg"));
     const QStringList attendu{
-        QStringLiteral("- Ouvrir (") + QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText) + QStringLiteral(")"),
+        QStringLiteral("- Ouvrir (") + QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText) +
+            QStringLiteral(")"),
         QStringLiteral("- Grille [case]"),
         QStringLiteral("- Infos [cochée] [grisée]"),
         QStringLiteral("- ---"),
@@ -492,7 +494,7 @@ TEST(RevueEcransEtat, MenuLinesShowShortcutsStatesAndDifferingHelp) {
     EXPECT_EQ(lignesMenu(&menu, 0), attendu);
     EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText), QStringLiteral("Ctrl+O"));
     EXPECT_EQ(lignesMenu(sous, 2), (QStringList{QStringLiteral("    - a.jpg"), QStringLiteral("    - Plus"),
-                                               QStringLiteral("      - b.jpg")}));
+                                                QStringLiteral("      - b.jpg")}));
 }
 
 TEST(RevueEcransEtat, AMenuAlreadySeenIsNeitherOpenedNorClosedNorWritten) {
@@ -557,5 +559,5 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
     EXPECT_FALSE(recents->isVisible());
 }
 
-}  // namespace
+}  // namespace revue_ecrans_etat_test
 }  // namespace vantorel
