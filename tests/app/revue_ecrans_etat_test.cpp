@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -99,6 +100,35 @@ TEST(RevueEcransEtat, TheCellRuleDropsAmpersandsAndKeepsTableRowsWhole) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.entree.toStdString());
         EXPECT_EQ(texteNettoye(c.entree), c.attendu);
+    }
+}
+
+TEST(RevueEcransEtat, TheWaitEndsWhenTheStateHoldsOrAtItsDelay) {
+    REVUE_APPLICATION();
+    struct Cas {
+        const char* nom;
+        int devientVraiApres;  // ms, -1: never
+        int delai;
+        bool attendu;
+    };
+    const Cas cas[] = {
+        {"déjà vrai", 0, 5000, true},
+        {"vrai pendant l'attente", 150, 20000, true},
+        {"jamais vrai", -1, 400, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        bool etat = c.devientVraiApres == 0;
+        QObject contexte;
+        if (c.devientVraiApres > 0) QTimer::singleShot(c.devientVraiApres, &contexte, [&etat] { etat = true; });
+        QElapsedTimer duree;
+        duree.start();
+        EXPECT_EQ(attendreQue([&etat] { return etat; }, c.delai), c.attendu);
+        // Returns at the state, long before the delay; or not before it.
+        if (c.attendu)
+            EXPECT_LT(duree.elapsed(), c.delai / 2);
+        else
+            EXPECT_GE(duree.elapsed(), c.delai);
     }
 }
 
@@ -526,6 +556,8 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
     QMenu* cache = menu.addMenu(QStringLiteral("Caché"));
     cache->addAction(QStringLiteral("rien"));
     cache->menuAction()->setVisible(false);
+    // Shown but never wider than 0 px: no entry, no number.
+    menu.addMenu(QStringLiteral("Vide"));
     QMenu* recents = menu.addMenu(QStringLiteral("&Récents | tous"));
     recents->addAction(QStringLiteral("a.jpg"));
     QTemporaryDir dossier;
@@ -541,6 +573,7 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
                               QString(),
                               QStringLiteral("(aucune commande ni texte)"),
                               QStringLiteral("- Ouvrir"),
+                              QStringLiteral("- Vide"),
                               QStringLiteral("- Récents / tous"),
                               QStringLiteral("  - a.jpg"),
                               QString(),
@@ -554,9 +587,24 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
     EXPECT_EQ(etat.numero, 2);
     EXPECT_FALSE(QImage(dossier.filePath(QStringLiteral("01-menu-fichier.png"))).isNull());
     EXPECT_FALSE(QImage(dossier.filePath(QStringLiteral("02-menu-fichier-sous-1.png"))).isNull());
-    EXPECT_EQ(vus, (QSet<QMenu*>{&menu, recents}));
+    EXPECT_EQ(vus, (QSet<QMenu*>{&menu, recents}));  // the empty one never showed
     EXPECT_FALSE(menu.isVisible());
     EXPECT_FALSE(recents->isVisible());
+}
+
+TEST(RevueEcransEtat, AMenuThatNeverShowsIsAMissingProofAndIsClosed) {
+    REVUE_APPLICATION();
+    const auto fenetre = fenetreMontree();
+    QMenu vide;  // pops up 0 px wide
+    QTemporaryDir dossier;
+    EtatTour etat;
+    etat.fenetre = fenetre.get();
+    etat.dossier = dossier.path();
+    etat.menuTexte(&vide, QStringLiteral("m"), QStringLiteral("Menu vide"));
+    EXPECT_EQ(etat.lignes, absente(QStringLiteral("Menu vide"), QStringLiteral("Menu réel non visible.")));
+    EXPECT_EQ(etat.numero, 0);
+    EXPECT_FALSE(vide.isVisible());
+    EXPECT_TRUE(QDir(dossier.path()).isEmpty());
 }
 
 }  // namespace revue_ecrans_etat_test
