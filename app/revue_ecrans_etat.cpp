@@ -294,13 +294,14 @@ void EtatTour::menuTexte(QMenu* menuDonne, const QString& identifiant, const QSt
         lignes << lignesPreuveAbsente(titre, QStringLiteral("Menu réel non visible."));
     } else {
         capturer(menu, identifiant, titre, nullptr);
-        if (menu != nullptr) lignes << lignesMenu(menu, 0);
+        // A refused picture stops the recording here, as it stops every later call.
+        if (menu != nullptr && !arrete) lignes << lignesMenu(menu, 0);
         int k = 0;
         QList<QPointer<QAction>> actions;
-        if (menu != nullptr)
+        if (menu != nullptr && !arrete)
             for (QAction* a : menu->actions()) actions << QPointer<QAction>(a);
         for (const QPointer<QAction>& action : actions) {
-            if (menu == nullptr) break;
+            if (menu == nullptr || arrete) break;
             if (action == nullptr || !action->isVisible()) continue;
             const QPointer<QMenu> sous(action->menu<QMenu*>());
             if (sous == nullptr) continue;

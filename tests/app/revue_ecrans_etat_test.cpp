@@ -592,6 +592,32 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
     EXPECT_FALSE(recents->isVisible());
 }
 
+TEST(RevueEcransEtat, AMenuWhosePictureIsRefusedListsNothingAfterTheRefusal) {
+    REVUE_APPLICATION();
+    const auto fenetre = fenetreMontree();
+    QTemporaryDir dossier;
+    {
+        QFile existante(dossier.filePath(QStringLiteral("01-m.png")));
+        ASSERT_TRUE(existante.open(QIODevice::WriteOnly));
+    }
+    QMenu menu;
+    menu.addAction(QStringLiteral("Ouvrir"));
+    QMenu* sous = menu.addMenu(QStringLiteral("Récents"));
+    sous->addAction(QStringLiteral("a.jpg"));
+    int sousOuvertures = 0;
+    QObject::connect(sous, &QMenu::aboutToShow, sous, [&sousOuvertures] { ++sousOuvertures; });
+    EtatTour etat;
+    etat.fenetre = fenetre.get();
+    etat.dossier = dossier.path();
+    testing::internal::CaptureStderr();
+    etat.menuTexte(&menu, QStringLiteral("m"), QStringLiteral("Menu"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(etat.arrete);
+    EXPECT_EQ(etat.lignes, absente(QStringLiteral("Menu"), QStringLiteral("Écriture PNG refusée.")));
+    EXPECT_EQ(sousOuvertures, 0);
+    EXPECT_FALSE(menu.isVisible());
+}
+
 TEST(RevueEcransEtat, AMenuThatNeverShowsIsAMissingProofAndIsClosed) {
     REVUE_APPLICATION();
     const auto fenetre = fenetreMontree();
