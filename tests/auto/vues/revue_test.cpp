@@ -403,24 +403,39 @@ TEST_F(RevueTest, ValidationNeedsTheCatalogueOfThePassAndEndsTheChoices) {
     EXPECT_TRUE(p->triAnnulable(*ce.catalogue));
 }
 
-TEST_F(RevueTest, ACompleteUndoClosesTheBar) {
-    essaisvues::CatalogueEssai ce(kPhotos);
-    ContexteRevue c;
-    c.catalogue = ce.catalogue;
-    auto p = panneauRevue(c);
-    ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
-    p->montrerRapport();
-    p->selectionRevue(ce.ids[2]);
-    ASSERT_FALSE(p->barreDeRevue()->isHidden());
-    QSignalSpy quittee(p.get(), &PanneauAuto::revueQuittee);
-    ASSERT_TRUE(p->annulerDernierPassage());
-    EXPECT_TRUE(p->barreDeRevue()->isHidden());
-    EXPECT_EQ(quittee.count(), 1);
-    EXPECT_EQ(p->idDeRevue(), -1);
-    EXPECT_TRUE(enfant<QLabel>(*p, "autoMotifSelection")->text().isEmpty());
-    QSignalSpy demandee(p.get(), &PanneauAuto::revueDemandee);
-    p->montrerRapport();
-    EXPECT_EQ(demandee.count(), 0);
+TEST_F(RevueTest, ACompleteUndoClosesTheBarAndAnIncompleteOneFiltersAgain) {
+    for (const bool refusee : {false, true}) {
+        SCOPED_TRACE(refusee);
+        essaisvues::CatalogueEssai ce(kPhotos);
+        ContexteRevue c;
+        c.catalogue = ce.catalogue;
+        auto p = panneauRevue(c);
+        ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
+        p->montrerRapport();
+        enfant<QComboBox>(*p, "autoRelecture")->setCurrentIndex(1);
+        p->selectionRevue(ce.ids[2]);
+        ASSERT_FALSE(p->barreDeRevue()->isHidden());
+        if (refusee) ASSERT_TRUE(refuserLesDrapeaux(ce.cheminCatalogue()));
+        const qsizetype vues = c.relectures.size();
+        QSignalSpy quittee(p.get(), &PanneauAuto::revueQuittee);
+        ASSERT_TRUE(p->annulerDernierPassage());
+        EXPECT_EQ(p->idDeRevue(), -1);
+        EXPECT_TRUE(enfant<QLabel>(*p, "autoMotifSelection")->text().isEmpty());
+        if (refusee) {
+            EXPECT_TRUE(p->libelleDuPassage().startsWith("Annulation incomplète"));
+            EXPECT_FALSE(p->barreDeRevue()->isHidden());
+            EXPECT_EQ(quittee.count(), 0);
+            ASSERT_EQ(c.relectures.size(), vues + 1);
+            EXPECT_EQ(c.relectures.last(), (QList<qint64>{ce.ids[0], ce.ids[1]}));
+        } else {
+            EXPECT_TRUE(p->barreDeRevue()->isHidden());
+            EXPECT_EQ(quittee.count(), 1);
+            EXPECT_EQ(c.relectures.size(), vues);
+            QSignalSpy demandee(p.get(), &PanneauAuto::revueDemandee);
+            p->montrerRapport();
+            EXPECT_EQ(demandee.count(), 0);
+        }
+    }
 }
 
 TEST_F(RevueTest, NamesAndReasonsShowAsPlainText) {
