@@ -55,6 +55,16 @@ struct ContexteRevue : Contexte {
     }
 };
 
+// net-a and net-b kept, flou rejected, illisible to check.
+const std::vector<std::string> kPhotos{"net-a.jpg", "net-b.jpg", "flou.jpg", "illisible.jpg"};
+
+// A culling pass over kPhotos, its review awaiting validation.
+struct PassageTrie {
+    essaisvues::CatalogueEssai ce{kPhotos};
+    ContexteRevue c;
+    std::unique_ptr<PanneauAuto> p;
+};
+
 class RevueTest : public essaispanneau::AvecOuvrierDouble {
 protected:
     std::unique_ptr<PanneauAuto> panneauRevue(ContexteRevue& c) {
@@ -72,6 +82,11 @@ protected:
         ASSERT_TRUE(p.appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
         attendreFin(p);
         ASSERT_TRUE(p.revueEnAttente());
+    }
+    void preparerTri(PassageTrie& t) {
+        t.c.catalogue = t.ce.catalogue;
+        t.p = panneauRevue(t.c);
+        ASSERT_NO_FATAL_FAILURE(trier(*t.p, t.ce));
     }
     static int drapeau(Catalog& c, qint64 id) {
         const std::optional<PhotoRecord> r = c.photoById(id);
@@ -96,15 +111,10 @@ protected:
     QTemporaryDir sansModeles;
 };
 
-// net-a and net-b kept, flou rejected, illisible to check.
-const std::vector<std::string> kPhotos{"net-a.jpg", "net-b.jpg", "flou.jpg", "illisible.jpg"};
-
 TEST_F(RevueTest, TheCullingFiltersReadTheFlagsAsTheyAreNow) {
-    essaisvues::CatalogueEssai ce(kPhotos);
-    ContexteRevue c;
-    c.catalogue = ce.catalogue;
-    auto p = panneauRevue(c);
-    ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
+    PassageTrie t;
+    ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+    auto& [ce, c, p] = t;
     const auto& id = ce.ids;
     ASSERT_EQ(p->aVerifierPassage(), QList<qint64>{id[3]});
     QSignalSpy demandee(p.get(), &PanneauAuto::revueDemandee);
@@ -234,11 +244,9 @@ TEST_F(RevueTest, TheDetailShowsThePhotosOfThePassOnly) {
 }
 
 TEST_F(RevueTest, CorrectionsSetTheFlagTheMemoryAndTheRows) {
-    essaisvues::CatalogueEssai ce(kPhotos);
-    ContexteRevue c;
-    c.catalogue = ce.catalogue;
-    auto p = panneauRevue(c);
-    ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
+    PassageTrie t;
+    ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+    auto& [ce, c, p] = t;
     const auto& id = ce.ids;
     p->montrerRapport();
 
@@ -277,11 +285,9 @@ TEST_F(RevueTest, CorrectionsSetTheFlagTheMemoryAndTheRows) {
 }
 
 TEST_F(RevueTest, FlagsSetElsewhereMoveTheRowsButNeverAddAPhotoToCheck) {
-    essaisvues::CatalogueEssai ce(kPhotos);
-    ContexteRevue c;
-    c.catalogue = ce.catalogue;
-    auto p = panneauRevue(c);
-    ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
+    PassageTrie t;
+    ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+    auto& [ce, c, p] = t;
     const auto& id = ce.ids;
     QSignalSpy album(p.get(), &PanneauAuto::albumRejeteesActualise);
 
@@ -336,11 +342,9 @@ TEST_F(RevueTest, ACorrectionTheCatalogueRefusesSaysSoAndChangesNothing) {
     } cas[] = {{"opened read-only", true}, {"write refused", false}};
     for (const auto& k : cas) {
         SCOPED_TRACE(k.nom);
-        essaisvues::CatalogueEssai ce(kPhotos);
-        ContexteRevue c;
-        c.catalogue = ce.catalogue;
-        auto p = panneauRevue(c);
-        ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
+        PassageTrie t;
+        ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+        auto& [ce, c, p] = t;
         p->montrerRapport();
         p->selectionRevue(ce.ids[0]);
         const QString avantTexte = ligneDe(*p, ce.ids[0])->text(0);
@@ -363,12 +367,10 @@ TEST_F(RevueTest, ACorrectionTheCatalogueRefusesSaysSoAndChangesNothing) {
 }
 
 TEST_F(RevueTest, ValidationNeedsTheCatalogueOfThePassAndEndsTheChoices) {
-    essaisvues::CatalogueEssai ce(kPhotos);
     essaisvues::CatalogueEssai autre({"x.jpg"}, "autre.vtcat");
-    ContexteRevue c;
-    c.catalogue = ce.catalogue;
-    auto p = panneauRevue(c);
-    ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
+    PassageTrie t;
+    ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+    auto& [ce, c, p] = t;
     p->montrerRapport();
     const QString bilan = p->libelleDuPassage();
 
@@ -406,11 +408,9 @@ TEST_F(RevueTest, ValidationNeedsTheCatalogueOfThePassAndEndsTheChoices) {
 TEST_F(RevueTest, ACompleteUndoClosesTheBarAndAnIncompleteOneFiltersAgain) {
     for (const bool refusee : {false, true}) {
         SCOPED_TRACE(refusee);
-        essaisvues::CatalogueEssai ce(kPhotos);
-        ContexteRevue c;
-        c.catalogue = ce.catalogue;
-        auto p = panneauRevue(c);
-        ASSERT_NO_FATAL_FAILURE(trier(*p, ce));
+        PassageTrie t;
+        ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+        auto& [ce, c, p] = t;
         p->montrerRapport();
         enfant<QComboBox>(*p, "autoRelecture")->setCurrentIndex(1);
         p->selectionRevue(ce.ids[2]);
