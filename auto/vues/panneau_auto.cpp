@@ -403,6 +403,7 @@ void PanneauAuto::construireBarreRevue() {
     d->addWidget(quitter);
     theme::reappliquerApparence(barreRevue, [] { return feuilleRevueAuto(); });
     barreRevue->hide();
+    brancherBarreRevue();
 }
 
 void PanneauAuto::confirmerSuppression() {

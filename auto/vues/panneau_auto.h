@@ -295,6 +295,28 @@ public:
     QWidget* barreDeRevue() const { return barreRevue; }
     int nombreDansLaPortee() const { return nombrePortee; }
 
+    // Review of the last pass
+    // Opens the review bar on the last pass's photos; nothing without any.
+    void montrerRapport();
+    // Shows the library the pass's photos that filter 0..3 keeps, the culling
+    // ones by their flags read now, in pass order.
+    void montrerRelecture(int filtre);
+    // The photo the review details: an id of the last pass, else none (-1).
+    void selectionRevue(qint64 id);
+    // The user's verdict on the reviewed photo: 1 keep, -1 reject, 0 to check.
+    void corrigerChoixRevue(int choix);
+    // The rows follow the flags set elsewhere (culling review only).
+    void actualiserChoixRevue();
+    // Ends a culling review awaiting validation; false when refused.
+    bool validerTriEtPoursuivre();
+    qint64 idDeRevue() const { return idRevue; }
+    // A tooltip shown as the plain text it holds, markup included.
+    static QString bulleEnTexte(const QString& texte);
+
+private:
+    void brancherBarreRevue();
+
+public:
 signals:
     void sensibiliteCullingChanged();
     void referenceCalee();

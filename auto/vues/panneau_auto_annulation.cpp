@@ -150,8 +150,10 @@ bool PanneauAuto::annulerDernierPassage() {
             if (arbreRaisons != nullptr) arbreRaisons->clear();
             if (barreRevue != nullptr) barreRevue->hide();
             emit revueQuittee();
+        } else if (barreRevue != nullptr && !barreRevue->isHidden()) {
+            montrerRelecture(comboRelecture->currentIndex());
         }
-        idRevue = -1;
+        selectionRevue(-1);
     }
     sauverParcours(false);
     if (contexte.message) contexte.message(libellePassage);

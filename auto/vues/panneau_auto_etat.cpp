@@ -236,7 +236,7 @@ void PanneauAuto::majEtat() {
     if (calageEnCours && !passe) barreProgression->setRange(0, 0);
     boutonArreter->setVisible(passe);
     boutonArreter->setEnabled(passe && (!etatPassage || !etatPassage->arret.load()));
-    poserAideWidget(barreProgression, aideProgression(passe, calageEnCours, libellePassage));
+    poserAideWidget(barreProgression, bulleEnTexte(aideProgression(passe, calageEnCours, libellePassage)));
     labelBilan->setText(libellePassage);
     labelBilan->setVisible(!libellePassage.isEmpty());
 

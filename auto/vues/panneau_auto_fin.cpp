@@ -47,7 +47,7 @@ void PanneauAuto::composerLigneRaison(QTreeWidgetItem* ligne) {
     }
     if (!motifs.isEmpty()) texte += QLatin1Char('\n') + motifs;
     ligne->setText(0, texte);
-    ligne->setToolTip(0, motifs);
+    ligne->setToolTip(0, bulleEnTexte(motifs));
 }
 
 void PanneauAuto::finCulling(quint64 generation, bool arrete, bool visagesDisponibles) {
@@ -93,7 +93,7 @@ void PanneauAuto::finCulling(quint64 generation, bool arrete, bool visagesDispon
         auto* ligne = new QTreeWidgetItem;
         ligne->setText(1, d.verdict == 1 ? tr("Retenue") : d.verdict == -1 ? tr("Rejetée") : tr("À vérifier"));
         ligne->setText(2, motifs);
-        ligne->setToolTip(2, motifs);
+        ligne->setToolTip(2, bulleEnTexte(motifs));
         ligne->setData(0, Qt::UserRole, d.id);
         ligne->setData(0, Qt::UserRole + 1, d.rafale);
         ligne->setData(0, Qt::UserRole + 2, nom);

@@ -550,7 +550,7 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         l->setData(0, Qt::UserRole + 2,
                    it != lus.cend() ? QString::fromStdString(it->file_name) : photo.section(QLatin1Char('\n'), 0, 0));
         composerLigneRaison(l);
-        l->setToolTip(2, l->text(2));
+        l->setToolTip(2, bulleEnTexte(l->text(2)));
         lignes.append(l);
     }
     remplacerLignes(&lignes);

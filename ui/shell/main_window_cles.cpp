@@ -8,6 +8,7 @@
 #include "ui/develop/develop_view.h"
 
 #include "auto/lot.h"
+#include "auto/vues/panneau_auto.h"
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
@@ -233,7 +234,12 @@ void MainWindow::ecrireMarque(GenreLot genre, const QString& libelle, const std:
         },
         [this, genre, numero, montres, echec, enAttente](const QString& refus) {
             lacherMarques(enAttente);
-            if (refus.isEmpty()) return;
+            if (refus.isEmpty()) {
+                // The Auto review's rows follow the flags once stored.
+                if (genre == GenreLot::Drapeau && d->modeAuto.panneauAuto != nullptr)
+                    d->modeAuto.panneauAuto->actualiserChoixRevue();
+                return;
+            }
             // Nothing was stored: the rows still showing the change get their
             // value back, and the step leaves the undo list.
             if (numero != 0) d->lots.memoire.retirer(numero);
@@ -344,6 +350,8 @@ void MainWindow::restaurerMarques(LotEnregistre lot, bool annulerLot) {
             lacherMarques(enAttente);
             for (const auto& [id, valeur] : issue->stockees) afficherMarque(restaure->genre, id, valeur);
             apresMarques(restaure->genre);
+            if (restaure->genre == GenreLot::Drapeau && !issue->ecrits.empty() && d->modeAuto.panneauAuto != nullptr)
+                d->modeAuto.panneauAuto->actualiserChoixRevue();
             if (issue->ecrits.empty() && !issue->echec) {
                 updateStatus(tr("%1, rien à faire%2: photos modifiées depuis").arg(tete, theme::kNbsp), Ordinaire);
                 return;

@@ -314,6 +314,11 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
 
 void MainWindow::surSelectionGrille() {
     updateGridToolbarSelection();
+    // The Auto review details the only selected photo.
+    if (d->modeAuto.panneauAuto != nullptr) {
+        const QList<qint64> ids = selectedIds();
+        d->modeAuto.panneauAuto->selectionRevue(ids.size() == 1 ? ids.first() : -1);
+    }
     // The panel counts its scope only while it is seen.
     if (d->modeAuto.panneauAuto != nullptr && d->modeAuto.panneauAuto->isVisible()) d->modeAuto.panneauAuto->majCompte();
 }
@@ -598,6 +603,9 @@ void MainWindow::showDetailForRow(int row) {
     const PhotoRecord* r = d->libraryModel != nullptr ? d->libraryModel->recordAt(row) : nullptr;
     if (!d->catalog || r == nullptr) return;
     d->developpement.photo.montrer(row, r->id);
+    if (PanneauAuto* panneau = d->modeAuto.panneauAuto)
+        if (d->modeAuto.barreRevueAuto != nullptr && !d->modeAuto.barreRevueAuto->isHidden())
+            panneau->selectionRevue(r->id);
     setGridShortcutsEnabled(true);
     assurerVueDeveloppement();
     if (d->developView != nullptr) {
@@ -616,6 +624,9 @@ void MainWindow::navigateDetail(int delta) {
     const PhotoRecord* r = d->libraryModel->recordAt(suivante);
     if (r == nullptr) return;
     d->developpement.photo.montrer(suivante, r->id);
+    if (PanneauAuto* panneau = d->modeAuto.panneauAuto)
+        if (d->modeAuto.barreRevueAuto != nullptr && !d->modeAuto.barreRevueAuto->isHidden())
+            panneau->selectionRevue(r->id);
     d->bibliotheque.grid->setCurrentIndex(d->libraryModel->index(suivante));
     if (d->developView != nullptr) {
         d->developView->setPhoto(*r);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ai/installation/model_installer.h"
+#include "auto/vues/panneau_auto.h"
 #include "catalog/catalog.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/compare_view.h"
@@ -131,6 +132,8 @@ void MainWindow::marquerDansRevue(GenreLot genre, qint64 photoId, const std::str
             lacherMarques(enAttente);
             if (!refus.isEmpty()) updateStatus(echec, Important);
             if (!*stockee) return;
+            if (genre == GenreLot::Drapeau && refus.isEmpty() && d->modeAuto.panneauAuto != nullptr)
+                d->modeAuto.panneauAuto->actualiserChoixRevue();
             const PhotoRecord& r = **stockee;
             afficherMarque(genre, photoId, genre == GenreLot::Note ? std::to_string(r.rating) : std::to_string(r.flag));
             d->surveyView->updatePhoto(r);
