@@ -119,9 +119,7 @@ autoedit::StyleProfile profilAppris() {
 
 QString texteProfil(const autoedit::StyleProfile& p) { return QString::fromStdString(autoedit::toJson(p)); }
 
-}  // namespace auto_edit_dialog_test
 
-using namespace auto_edit_dialog_test;
 
 TEST(AutoEditDialog, FactoryProfileForEmptyOrUnreadableText) {
     application();
@@ -372,7 +370,6 @@ TEST(AutoEditDialog, FlagLabelItems) {
 
 // ---- Worker threads
 
-namespace auto_edit_dialog_test {
 
 // A thread whose first event blocks until released.
 struct FilBloque {
@@ -397,7 +394,6 @@ struct FilBloque {
     }
 };
 
-}  // namespace auto_edit_dialog_test
 
 TEST(AutoEditDialog, StopsAnIdleWorkerAtOnce) {
     application();
@@ -452,7 +448,6 @@ TEST(AutoEditDialog, DetachesABusyWorkerAndFreesItWhenItsThreadEnds) {
 
 // ---- Construction time
 
-namespace auto_edit_dialog_test {
 
 struct Peinture : QObject {
     qint64 premiere = -1;
@@ -463,7 +458,6 @@ struct Peinture : QObject {
     }
 };
 
-}  // namespace auto_edit_dialog_test
 
 TEST(AutoEditDialog, ConstructionWithALearnedProfileAndHundredPresets) {
     application();
@@ -501,4 +495,5 @@ TEST(AutoEditDialog, ConstructionWithALearnedProfileAndHundredPresets) {
     QDir(magasin).removeRecursively();
 }
 
+}  // namespace auto_edit_dialog_test
 }  // namespace vantorel
