@@ -33,7 +33,7 @@ struct AutoEditDialogAcces {
     ARL_ACCES(contexteTravaux)
     ARL_ACCES(menuPresets)
 #undef ARL_ACCES
-    static void arreterFil(AutoEditDialog& d, QThread*& fil, AutoEditWorker*& travailleur) {
+    static void arreterFil(AutoEditDialog& d, taches::FilOuvrier*& fil, AutoEditWorker*& travailleur) {
         d.arreterFil(fil, travailleur);
     }
     static void majEtats(AutoEditDialog& d) { d.majEtats(); }
