@@ -12,6 +12,7 @@
 #include "presets/preset_store.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/auto/auto_edit_dialog_acces.h"
+#include "ui/develop/develop_view.h"
 #include "ui/presets/preset_panel.h"
 #include "ui/tasks/fil_ouvrier.h"
 
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -353,6 +355,24 @@ TEST(AutoEditDialog, FlagLabelItems) {
         EXPECT_EQ(d.flagLabel(), attendus[i]);
     }
     EXPECT_FALSE(d.profilModifie());
+}
+
+TEST(AutoEditDialog, FromTheDevelopView) {
+    application();
+    Catalogue cat(1, 1);
+    DevelopView vue;
+    AutoEditDialog d(cat.catalogue, QString(), 1, &vue);
+    d.show();
+    for (const std::vector<int64_t>& ids : {std::vector<int64_t>{cat.ids[0]}, std::vector<int64_t>{}, cat.ids}) {
+        d.setLotIds(ids);
+        EXPECT_EQ(texte(d, "autoEditAppliquerEtat"), QStringLiteral("La photo ouverte en Développement"));
+        EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("autoEditChangerPhotos"))->isVisible());
+    }
+    EXPECT_TRUE(AutoEditDialogAcces::aideRetour(d).startsWith(QStringLiteral("Pour revenir en arrière") + nbsp +
+                                                               QStringLiteral(": un seul point d'annulation, ") +
+                                                               QKeySequence(QKeySequence::Undo).toString(
+                                                                   QKeySequence::NativeText)));
+    EXPECT_TRUE(AutoEditDialogAcces::aideRetour(d).contains(QStringLiteral("Ctrl+Z")));
 }
 
 // ---- The photo picker
