@@ -102,9 +102,9 @@ void installerOuvrierAuto(std::shared_ptr<CalculsAuto> ouvrier);
 
 // The settings dialog of the learned style, for the photos it is given.
 // Interface thread.
-class AutoEditDialog {
+class PorteDialogueAuto {
 public:
-    virtual ~AutoEditDialog() = default;
+    virtual ~PorteDialogueAuto() = default;
     virtual void setLotIds(const std::vector<int64_t>& ids) = 0;
     // Runs the dialog modally; true when accepted.
     virtual bool exec() = 0;
@@ -117,7 +117,7 @@ public:
 
 // Makes the dialog over a catalogue, a profile text and a mode, under a
 // parent widget. The program installs it; none: no dialog is offered.
-using FabriqueDialogueAuto = std::function<std::unique_ptr<AutoEditDialog>(
+using FabriqueDialogueAuto = std::function<std::unique_ptr<PorteDialogueAuto>(
     std::shared_ptr<Catalog> catalogue, const QString& profilJson, int mode, QObject* parent)>;
 FabriqueDialogueAuto fabriqueDialogueAuto();
 void installerFabriqueDialogueAuto(FabriqueDialogueAuto fabrique);

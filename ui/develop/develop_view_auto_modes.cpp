@@ -331,7 +331,7 @@ void DevelopView::reglagesDeLaBase() {
             engine::LectureFichier::ok)
             texte = QString::fromUtf8(octets.data(), qsizetype(octets.size()));
     }
-    std::unique_ptr<AutoEditDialog> dialogue = fabrique(catalogue, texte, 1, this);
+    std::unique_ptr<PorteDialogueAuto> dialogue = fabrique(catalogue, texte, 1, this);
     if (!dialogue) return;
     dialogue->setLotIds({session_.photo()->id});
     const bool accepte = dialogue->exec();

@@ -122,7 +122,7 @@ private:
     std::condition_variable cv_;
 };
 
-class DialogueDouble : public AutoEditDialog {
+class DialogueDouble : public PorteDialogueAuto {
 public:
     struct Vu {
         QString profil;

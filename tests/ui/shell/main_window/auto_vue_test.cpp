@@ -106,7 +106,7 @@ TEST(AutoVue, TheWindowsAutoCommandsReachTheOpenPhoto) {
             EXPECT_EQ(catalogue.get(), &w.cat());
             EXPECT_EQ(mode, 1);
             ++ouvert;
-            return std::unique_ptr<AutoEditDialog>();
+            return std::unique_ptr<PorteDialogueAuto>();
         });
         entree(menu, "autoAncienReglagesBase")->trigger();
         EXPECT_EQ(ouvert, 1);
