@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 
 #include <algorithm>
@@ -119,6 +120,9 @@ void AutoEditDialog::lancerApprentissage(bool depuisReferences, const std::vecto
     auto* annuler = new QPushButton(tr("Annuler"), fenetre);
     annuler->setProperty("arAnnuler", true);
     fenetre->setCancelButton(annuler);
+    // Each cancel button the window was given left an Escape shortcut; two
+    // of them make Escape ambiguous, so Escape goes through rejected below.
+    for (QShortcut* raccourci : fenetre->findChildren<QShortcut*>()) raccourci->setEnabled(false);
     // The window's own link from canceled to cancel would close it at once.
     QObject::disconnect(fenetre, &QProgressDialog::canceled, fenetre, nullptr);
     fenetreApprentissage = fenetre;
