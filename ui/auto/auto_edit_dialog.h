@@ -262,6 +262,11 @@ private:
                          int illisibles, const QStringList& chemins, const QStringList& proposes,
                          const QStringList& actuels, const QStringList& isos);
     QPointer<QProgressDialog> fenetreApprentissage;
+    // The first photos' files, decoded for their after pictures while the
+    // worker measures.
+    struct DecodagesApercu;
+    std::shared_ptr<DecodagesApercu> decodagesApercu;
+    void decoderEnAvance();
 };
 
 }  // namespace vantorel

@@ -17,7 +17,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "auto/auto_edit_worker.h"
 #include "auto/suggestion.h"
@@ -26,6 +31,7 @@
 #include "catalog/resources/catalog_resources.h"
 #include "engine/model/develop_json.h"
 #include "engine/proxy/develop_loading.h"
+#include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
 #include "ui/develop/develop_view_bandeau.h"
 #include "ui/library/views/survey_view.h"
@@ -38,6 +44,7 @@ namespace vantorel {
 namespace apercu_auto {
 
 constexpr int kTailleLectureAvant = 296;
+constexpr int kPhotosMesurees = 3;
 constexpr int kCoteAffiche = 148;
 const QSize kCaseMinimum(148, 98);
 
@@ -66,6 +73,15 @@ void viderRangee(QWidget* rangee) {
     }
 }
 
+// A file as its after picture starts: the fast decode, reduced to the size
+// the before picture is read at (it is shown at most 148 px wide).
+std::optional<ImageBuffer> decoderPourApres(const QString& chemin, std::string* erreur) {
+    std::optional<ImageBuffer> image =
+        loadLinearForDevelop(chemin.toStdString(), true, erreur, DecodeOptions::Auto, false, nullptr);
+    if (image) image = engine::reduireAuGrandCote(*image, kTailleLectureAvant);
+    return image;
+}
+
 void montrerErreur(QLabel* cellule, const QString& message) {
     cellule->setPixmap(QPixmap());
     cellule->setText(AutoEditDialog::tr("Rendu indisponible"));
@@ -73,6 +89,72 @@ void montrerErreur(QLabel* cellule, const QString& message) {
 }
 
 }  // namespace apercu_auto
+
+// Decodes started ahead, by file; an after picture takes its file's decode
+// (waiting for it when it runs) or, when it has not started, decodes itself.
+struct AutoEditDialog::DecodagesApercu {
+    enum class Etat { EnAttente, EnCours, Fini, Repris };
+    struct Entree {
+        Etat etat = Etat::EnAttente;
+        std::optional<ImageBuffer> image;
+        std::string erreur;
+    };
+    std::mutex verrou;
+    std::condition_variable fin;
+    std::map<QString, Entree> entrees;
+
+    void decoder(const QString& chemin) {
+        {
+            std::lock_guard<std::mutex> l(verrou);
+            auto it = entrees.find(chemin);
+            if (it == entrees.end() || it->second.etat != Etat::EnAttente) return;
+            it->second.etat = Etat::EnCours;
+        }
+        std::string erreur;
+        std::optional<ImageBuffer> image = apercu_auto::decoderPourApres(chemin, &erreur);
+        std::lock_guard<std::mutex> l(verrou);
+        Entree& e = entrees[chemin];
+        e.image = std::move(image);
+        e.erreur = std::move(erreur);
+        e.etat = Etat::Fini;
+        fin.notify_all();
+    }
+    bool prendre(const QString& chemin, std::optional<ImageBuffer>* image, std::string* erreur) {
+        std::unique_lock<std::mutex> l(verrou);
+        auto it = entrees.find(chemin);
+        if (it == entrees.end()) return false;
+        Entree& e = it->second;
+        if (e.etat == Etat::EnAttente || e.etat == Etat::Repris) {
+            e.etat = Etat::Repris;
+            return false;
+        }
+        fin.wait(l, [&e] { return e.etat == Etat::Fini; });
+        *image = e.image;
+        *erreur = e.erreur;
+        return true;
+    }
+};
+
+void AutoEditDialog::decoderEnAvance() {
+    decodagesApercu = std::make_shared<DecodagesApercu>();
+    if (catalog == nullptr) return;
+    int lances = 0;
+    for (const int64_t id : photosAAppliquer) {
+        if (lances >= apercu_auto::kPhotosMesurees) break;
+        const std::optional<PhotoRecord> photo = catalog->photoById(id);
+        if (!photo) continue;
+        const QString chemin = QString::fromStdString(photo->file_path.str());
+        if (!decodagesApercu->entrees.emplace(chemin, DecodagesApercu::Entree{}).second) continue;
+        ++lances;
+        autovignettes::lancer(
+            QPointer<QObject>(this),
+            [decodages = decodagesApercu, chemin] {
+                decodages->decoder(chemin);
+                return QImage();
+            },
+            {});
+    }
+}
 
 void AutoEditDialog::invalidatePreview() {
     ++generationApercu;
@@ -115,6 +197,7 @@ void AutoEditDialog::startPreview() {
         boutonAnnulerApercu->show();
     }
 
+    decoderEnAvance();
     auto* fil = new QThread(this);
     auto* travailleur = new AutoEditWorker(catalogue_);
     travailleur->profileJson = profileJson();
@@ -290,10 +373,11 @@ void AutoEditDialog::startPreviewImages(const QStringList& chemins, const QStrin
         const float iso = isoLu ? float(isoValeur) : 0.0f;
         autovignettes::lancer(
             QPointer<QObject>(this),
-            [erreur, chemin, propose, iso, ressources, id]() -> QImage {
+            [erreur, chemin, propose, iso, ressources, id, decodages = decodagesApercu]() -> QImage {
                 std::string message;
-                const std::optional<ImageBuffer> image =
-                    loadLinearForDevelop(chemin.toStdString(), true, &message, DecodeOptions::Auto, false, nullptr);
+                std::optional<ImageBuffer> image;
+                if (!decodages || !decodages->prendre(chemin, &image, &message))
+                    image = apercu_auto::decoderPourApres(chemin, &message);
                 if (!image) {
                     *erreur = QString::fromStdString(message);
                     return QImage();
