@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -38,6 +37,7 @@
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/fil_ouvrier.h"
 
 namespace vantorel {
 
@@ -67,8 +67,10 @@ void viderRangee(QWidget* rangee) {
     for (QWidget* enfant : enfants) delete enfant;
     if (QLayout* disposition = rangee->layout()) {
         while (QLayoutItem* element = disposition->takeAt(0)) {
-            if (QLayout* sous = element->layout()) delete sous;
-            else delete element;
+            if (QLayout* sous = element->layout())
+                delete sous;
+            else
+                delete element;
         }
     }
 }
@@ -146,13 +148,12 @@ void AutoEditDialog::decoderEnAvance() {
         const QString chemin = QString::fromStdString(photo->file_path.str());
         if (!decodagesApercu->entrees.emplace(chemin, DecodagesApercu::Entree{}).second) continue;
         ++lances;
-        autovignettes::lancer(
-            QPointer<QObject>(this),
-            [decodages = decodagesApercu, chemin] {
-                decodages->decoder(chemin);
-                return QImage();
-            },
-            {});
+        autovignettes::lancer(QPointer<QObject>(this),
+                              [decodages = decodagesApercu, chemin] {
+                                  decodages->decoder(chemin);
+                                  return QImage();
+                              },
+                              {});
     }
 }
 
@@ -198,16 +199,14 @@ void AutoEditDialog::startPreview() {
     }
 
     decoderEnAvance();
-    auto* fil = new QThread(this);
     auto* travailleur = new AutoEditWorker(catalogue_);
     travailleur->profileJson = profileJson();
     travailleur->ids = photosAAppliquer;
     travailleur->baseOnly = baseOnly();
-    travailleur->moveToThread(fil);
+    auto* fil = new taches::FilOuvrier(travailleur, QStringLiteral("Aperçu auto"));
     filApercu = fil;
     travailleurApercu = travailleur;
 
-    connect(fil, &QThread::started, travailleur, &AutoEditWorker::runPreview);
     const quint64 generation = generationApercu;
     connect(travailleur, &AutoEditWorker::previewFinished, contexte,
             [this, generation](const QStringList& noms, const QStringList& details, int tailleLot, int illisibles,
@@ -215,20 +214,21 @@ void AutoEditDialog::startPreview() {
                                const QStringList& isos) {
                 surApercuMesure(generation, noms, details, tailleLot, illisibles, chemins, proposes, actuels, isos);
             });
-    // Direct: the thread ends even while the interface thread waits for it.
-    connect(travailleur, &AutoEditWorker::previewFinished, fil, &QThread::quit, Qt::DirectConnection);
-    connect(fil, &QThread::finished, contexte, [this, fil, travailleur] {
+    // The job has reported: its thread's loop may end.
+    connect(travailleur, &AutoEditWorker::previewFinished, contexte, [this, fil] {
+        if (filApercu == fil) fil->quitter();
+    });
+    fil->quandFini(contexte, [this, fil] {
         if (filApercu != fil) return;  // let go by arreterFil
-        fil->deleteLater();
-        delete travailleur;
         filApercu = nullptr;
         travailleurApercu = nullptr;
+        delete fil;  // the worker with it
         if (attenteApercu != nullptr) attenteApercu->hide();
         if (boutonAnnulerApercu != nullptr) boutonAnnulerApercu->hide();
         if (!apercuAffiche) boutonBase->setText(tr("Aperçu avant / après"));
         boutonBase->setEnabled(profil.palier != 0);
     });
-    fil->start(QThread::InheritPriority);
+    fil->demarrer([travailleur] { travailleur->runPreview(); });
 }
 
 void AutoEditDialog::annulerApercu() {
@@ -240,8 +240,7 @@ void AutoEditDialog::annulerApercu() {
 
 void AutoEditDialog::surApercuMesure(quint64 generation, const QStringList& noms, const QStringList& details,
                                      int tailleLot, int illisibles, const QStringList& chemins,
-                                     const QStringList& proposes, const QStringList& actuels,
-                                     const QStringList& isos) {
+                                     const QStringList& proposes, const QStringList& actuels, const QStringList& isos) {
     if (generation != generationApercu) {
         boutonBase->setText(tr("Aperçu avant / après"));
         return;
@@ -249,7 +248,8 @@ void AutoEditDialog::surApercuMesure(quint64 generation, const QStringList& noms
     fillPreviewWithoutPhotos();
     startPreviewImages(chemins, proposes, actuels, isos);
     for (int i = 0; i < noms.size(); ++i)
-        listeApercu->insertItem(i, tr("%1%2: %3").arg(noms[i], theme::kNbsp, i < details.size() ? details[i] : QString()));
+        listeApercu->insertItem(i,
+                                tr("%1%2: %3").arg(noms[i], theme::kNbsp, i < details.size() ? details[i] : QString()));
     QString note;
     if (!noms.isEmpty())
         note = tr("Valeurs mesurées sur %1 du lot%2; les %3 photos visées suivront la même règle.")
@@ -270,20 +270,20 @@ void AutoEditDialog::fillPreviewWithoutPhotos() {
     listeApercu->clear();
     const bool avecPreset = !profil.reglagesBase.prereglageParams.empty();
     if (avecPreset)
-        listeApercu->addItem(tr("Preset « %1 »%2: posé en premier, puis la correction par-dessus")
+        listeApercu->addItem(tr("Preset «\u00a0%1\u00a0»%2: posé en premier, puis la correction par-dessus")
                                  .arg(QString::fromStdString(profil.reglagesBase.prereglageNom), nb));
     listeApercu->addItem(tr("Température et teinte%3: dominante mesurée neutralisée à %1%2%")
                              .arg(apercu_auto::pourcent(b.wbTempPoids), nb, nb));
-    listeApercu->addItem(tr("Exposition%4: médiane de luminance amenée à %1%2% (plafond ±%3%2IL)")
-                             .arg(QString::number(std::pow(2.0, b.cibleP50Log) * 100.0, 'f', 0), nb,
-                                  QString::number(2), nb));
-    listeApercu->addItem(tr("Hautes lumières et blancs%3: p95 laissé à %1%2%")
-                             .arg(QString::number(b.cibleV95 * 100.0, 'f', 0), nb, nb));
+    listeApercu->addItem(
+        tr("Exposition%4: médiane de luminance amenée à %1%2% (plafond ±%3%2IL)")
+            .arg(QString::number(std::pow(2.0, b.cibleP50Log) * 100.0, 'f', 0), nb, QString::number(2), nb));
+    listeApercu->addItem(
+        tr("Hautes lumières et blancs%3: p95 laissé à %1%2%").arg(QString::number(b.cibleV95 * 100.0, 'f', 0), nb, nb));
     listeApercu->addItem(
         tr("Ombres et noirs%3: p5 posé à %1%2%").arg(QString::number(b.cibleV5 * 100.0, 'f', 0), nb, nb));
-    poserAideWidget(boiteApercu, avecPreset
-                                     ? tr("Votre preset s'applique, puis sept curseurs de correction sont recalculés.")
-                                     : tr("Seuls sept curseurs de correction sont recalculés, depuis le rendu neutre."));
+    poserAideWidget(boiteApercu,
+                    avecPreset ? tr("Votre preset s'applique, puis sept curseurs de correction sont recalculés.")
+                               : tr("Seuls sept curseurs de correction sont recalculés, depuis le rendu neutre."));
     noteApercu->clear();
     boiteApercu->show();
     apercuAffiche = true;
@@ -317,7 +317,7 @@ void AutoEditDialog::startPreviewImages(const QStringList& chemins, const QStrin
 
     // The picture, or its placeholder, in a cell that is still current.
     auto poserResultat = [dialogue, g, ressources, r](const QPointer<QLabel>& cellule, const QImage& image,
-                                                       const QString& placeholder) {
+                                                      const QString& placeholder) {
         if (dialogue.isNull() || cellule.isNull() || dialogue->generationVignettes != g) return;
         if (ressources && ressources->generation() != r) {
             apercu_auto::montrerErreur(cellule, tr("Ressource restaurée modifiée, nouvelle préparation requise"));
@@ -327,9 +327,8 @@ void AutoEditDialog::startPreviewImages(const QStringList& chemins, const QStrin
             cellule->setText(placeholder);
             return;
         }
-        cellule->setPixmap(QPixmap::fromImage(
-            image.scaled(apercu_auto::kCoteAffiche, apercu_auto::kCoteAffiche, Qt::KeepAspectRatio,
-                         Qt::SmoothTransformation)));
+        cellule->setPixmap(QPixmap::fromImage(image.scaled(apercu_auto::kCoteAffiche, apercu_auto::kCoteAffiche,
+                                                           Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     };
 
     for (int i = 0; i < chemins.size(); ++i) {

@@ -12,7 +12,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "catalog/catalog.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/fil_ouvrier.h"
 
 namespace vantorel {
 
@@ -88,8 +88,8 @@ void AutoEditDialog::ajouterVignetteReference(const QString& chemin, const std::
         QPointer<QObject>(vignette), chemin, reglages, kTailleLectureReference,
         [garde](const QImage& image) {
             if (garde.isNull() || image.isNull()) return;
-            garde->setPixmap(QPixmap::fromImage(image.scaled(kCaseReference, Qt::KeepAspectRatio,
-                                                             Qt::SmoothTransformation)));
+            garde->setPixmap(
+                QPixmap::fromImage(image.scaled(kCaseReference, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         },
         ressources, id,
         [garde](const QString& message) {
@@ -131,20 +131,15 @@ void AutoEditDialog::lancerApprentissage(bool depuisReferences, const std::vecto
     if (boutonScan != nullptr) boutonScan->setEnabled(false);
     if (boutonNourrir != nullptr) boutonNourrir->setEnabled(false);
 
-    auto* fil = new QThread(this);
     auto* travailleur = new AutoEditWorker(catalogue_);
     if (depuisReferences) {
         travailleur->referenceIds = ids;
         travailleur->referencePaths = fichiers;
     }
-    travailleur->moveToThread(fil);
+    auto* fil = new taches::FilOuvrier(travailleur, QStringLiteral("Apprentissage auto"));
     filApprentissage = fil;
     travailleurApprentissage = travailleur;
 
-    if (depuisReferences)
-        connect(fil, &QThread::started, travailleur, &AutoEditWorker::runLearnFromReferences);
-    else
-        connect(fil, &QThread::started, travailleur, &AutoEditWorker::runLearn);
     const QPointer<QProgressDialog> garde(fenetre);
     connect(travailleur, &AutoEditWorker::progress, contexte, [garde, annulationDemandee](int fait, int total) {
         if (*annulationDemandee || garde.isNull()) return;
@@ -173,14 +168,15 @@ void AutoEditDialog::lancerApprentissage(bool depuisReferences, const std::vecto
             [this, depuisReferences](bool ok, const QString& message, const QString& profilJson) {
                 finApprentissage(depuisReferences, ok, message, profilJson);
             });
-    // Direct: the thread ends even while the interface thread waits for it.
-    connect(travailleur, &AutoEditWorker::learnFinished, fil, &QThread::quit, Qt::DirectConnection);
-    connect(fil, &QThread::finished, contexte, [this, fil, travailleur] {
+    // The job has reported: its thread's loop may end.
+    connect(travailleur, &AutoEditWorker::learnFinished, contexte, [this, fil] {
+        if (filApprentissage == fil) fil->quitter();
+    });
+    fil->quandFini(contexte, [this, fil] {
         if (filApprentissage != fil) return;  // let go by arreterFil
-        fil->deleteLater();
-        delete travailleur;
         filApprentissage = nullptr;
         travailleurApprentissage = nullptr;
+        delete fil;  // the worker with it
         // A worker that ended without its final signal still frees the window.
         if (!fenetreApprentissage.isNull()) {
             fenetreApprentissage->setProperty("arTermine", true);
@@ -191,7 +187,10 @@ void AutoEditDialog::lancerApprentissage(bool depuisReferences, const std::vecto
         majEtats();
     });
     fenetre->show();
-    fil->start(QThread::InheritPriority);
+    if (depuisReferences)
+        fil->demarrer([travailleur] { travailleur->runLearnFromReferences(); });
+    else
+        fil->demarrer([travailleur] { travailleur->runLearn(); });
 }
 
 void AutoEditDialog::finApprentissage(bool depuisReferences, bool ok, const QString& message,
@@ -218,9 +217,10 @@ void AutoEditDialog::finApprentissage(bool depuisReferences, bool ok, const QStr
     QString texte = message;
     if (ok && !pris) texte = tr("Profil illisible%1: le profil précédent est conservé.").arg(theme::kNbsp);
     if (pris && profil.reglagesBase.ciblesManuelles)
-        texte += tr(" Vos cibles posées à la main restent prioritaires%1: décochez « Mes cibles » pour utiliser "
-                    "celles qui viennent d'être apprises.")
-                     .arg(theme::kNbsp);
+        texte +=
+            tr(" Vos cibles posées à la main restent prioritaires%1: décochez «\u00a0Mes cibles\u00a0» pour utiliser "
+               "celles qui viennent d'être apprises.")
+                .arg(theme::kNbsp);
     if (libelleStatut != nullptr) {
         libelleStatut->setText(texte);
         poserAideWidget(libelleStatut, QString());

@@ -216,7 +216,9 @@ TEST_F(ApercuDialogue, SansCatalogueLesLignesDeRegleTouteDeSuite) {
     const Cas tableau[] = {
         {"usine", std::string(), usine},
         {"avec preset", profilAvecPreset(),
-         QStringList{QStringLiteral("Preset « Doux »\u00a0: posé en premier, puis la correction par-dessus")} + usine},
+         QStringList{
+             QStringLiteral("Preset «\u00a0Doux\u00a0»\u00a0: posé en premier, puis la correction par-dessus")} +
+             usine},
     };
     for (const Cas& cas : tableau) {
         SCOPED_TRACE(cas.nom);
@@ -297,9 +299,8 @@ TEST_F(ApercuDialogue, AvecPhotosTroisLignesMesureesEtLesImages) {
     }
     for (int i = 0; i < 6; i += 2) QTRY_VERIFY(cellules[i]->text() != QStringLiteral("Chargement…"));
     const QList<QLabel*> legendes = rangee->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    EXPECT_TRUE(std::any_of(legendes.begin(), legendes.end(), [](QLabel* l) {
-        return l->text() == QStringLiteral("avant / après\u00a0: p2.jpg");
-    }));
+    EXPECT_TRUE(std::any_of(legendes.begin(), legendes.end(),
+                            [](QLabel* l) { return l->text() == QStringLiteral("avant / après\u00a0: p2.jpg"); }));
     EXPECT_EQ(banc.versionDonnees(lecteur), version);
 
     // A second click accepts the page.

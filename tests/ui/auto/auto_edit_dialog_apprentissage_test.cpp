@@ -67,8 +67,9 @@ void ecrireJpeg(const std::string& chemin, int k) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const int v = (x * 255) / image.width();
-            image.setPixel(x, y, qRgb(std::min(255, v + (k * 13) % 60), std::min(255, (v * 3) / 4 + y / 3),
-                                      std::min(255, v / 2 + (k * 7) % 40)));
+            image.setPixel(x, y,
+                           qRgb(std::min(255, v + (k * 13) % 60), std::min(255, (v * 3) / 4 + y / 3),
+                                std::min(255, v / 2 + (k * 7) % 40)));
         }
     QPainter p(&image);
     p.fillRect(20 + k % 30, 30, 30, 30, QColor(250, 248, 240));
@@ -176,7 +177,8 @@ TEST_F(ApprentissageDialogue, UnEchecFermeLaFenetreEtGardeLeProfil) {
         const char* nom;
         bool references;
     };
-    for (const Cas& cas : {Cas{"références illisibles, sans catalogue", true}, Cas{"trop peu de photos retouchées", false}}) {
+    for (const Cas& cas :
+         {Cas{"références illisibles, sans catalogue", true}, Cas{"trop peu de photos retouchées", false}}) {
         SCOPED_TRACE(cas.nom);
         Banc banc;
         if (!cas.references) banc.cataloguer(3);
@@ -291,8 +293,9 @@ TEST_F(ApprentissageDialogue, LeProfilApprisGardeLaBaseEtLIntensite) {
     EXPECT_EQ(relu.apprisLe, appris.apprisLe);
 
     const QString statut = label(*d, "autoEditStatusLabel")->text();
-    EXPECT_TRUE(statut.endsWith(QStringLiteral(" Vos cibles posées à la main restent prioritaires\u00a0: décochez "
-                                               "« Mes cibles » pour utiliser celles qui viennent d'être apprises.")))
+    EXPECT_TRUE(
+        statut.endsWith(QStringLiteral(" Vos cibles posées à la main restent prioritaires\u00a0: décochez "
+                                       "«\u00a0Mes cibles\u00a0» pour utiliser celles qui viennent d'être apprises.")))
         << statut.toStdString();
     QLabel* resultat = label(*d, "autoEditNourrirResultat");
     EXPECT_TRUE(resultat->isVisibleTo(d.get()));
