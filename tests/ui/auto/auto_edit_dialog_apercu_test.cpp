@@ -10,6 +10,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/ui/auto/banc_mode_auto.h"
 #include "ui/shell/widgets/slider_row.h"
 
 #include <QApplication>
@@ -53,33 +54,9 @@ struct AccesApercuAuto {
 namespace auto_edit_dialog_apercu_test {
 
 using Acces = AccesApercuAuto;
-
-void application() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_auto_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
-
-// A scene of its own per k, at the given size.
-void ecrireJpeg(const std::string& chemin, int k, int largeur = 160, int hauteur = 120) {
-    QImage image(largeur, hauteur, QImage::Format_RGB888);
-    for (int y = 0; y < hauteur; ++y) {
-        uchar* ligne = image.scanLine(y);
-        for (int x = 0; x < largeur; ++x) {
-            const int v = (x * 255) / largeur;
-            ligne[3 * x] = uchar(std::min(255, v + (k * 13) % 60));
-            ligne[3 * x + 1] = uchar(std::min(255, (v * 3) / 4 + (y * 80) / hauteur));
-            ligne[3 * x + 2] = uchar(std::min(255, v / 2 + (k * 7) % 40 + ((x ^ y) & 15)));
-        }
-    }
-    QPainter p(&image);
-    p.fillRect(largeur / 8 + k % 30, hauteur / 4, largeur / 5, hauteur / 4, QColor(250, 248, 240));
-    p.end();
-    ASSERT_TRUE(image.save(QString::fromStdString(chemin), "JPG", 90));
-}
+using banc_mode_auto::application;
+using banc_mode_auto::Barriere;
+using banc_mode_auto::ecrireJpeg;
 
 // A catalogue of photos over generated JPEGs; `absentes` photos first whose
 // files do not exist.
@@ -122,36 +99,6 @@ struct Banc {
     // The catalogue file's change counter, read on a connection of our own:
     // it moves whenever another connection commits a write.
     std::int64_t versionDonnees(testsupport::RawDb& lecteur) { return lecteur.integer("PRAGMA data_version"); }
-};
-
-// Holds the worker's file reads until released (at most 20 s).
-struct Barriere {
-    std::mutex verrou;
-    std::condition_variable reveil;
-    int entrees = 0;
-    bool libre = false;
-
-    Barriere() {
-        AutoEditWorker::definirAttenteAvantLecture([this](const QString&) {
-            std::unique_lock<std::mutex> l(verrou);
-            ++entrees;
-            reveil.notify_all();
-            reveil.wait_for(l, std::chrono::seconds(20), [this] { return libre; });
-        });
-    }
-    ~Barriere() {
-        liberer();
-        AutoEditWorker::definirAttenteAvantLecture({});
-    }
-    int lues() {
-        std::lock_guard<std::mutex> l(verrou);
-        return entrees;
-    }
-    void liberer() {
-        std::lock_guard<std::mutex> l(verrou);
-        libre = true;
-        reveil.notify_all();
-    }
 };
 
 QPushButton* bouton(AutoEditDialog& d, const char* nom) { return d.findChild<QPushButton*>(QString::fromLatin1(nom)); }

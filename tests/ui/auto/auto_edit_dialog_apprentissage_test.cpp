@@ -9,9 +9,11 @@
 #include "auto/auto_edit_worker.h"
 #include "auto/style_learning.h"
 #include "auto/vues/autovignettes.h"
+#include "auto/vues/selecteur_photos.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/ui/auto/banc_mode_auto.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,31 +54,9 @@ struct AccesApprentissageAuto {
 namespace auto_edit_dialog_apprentissage_test {
 
 using Acces = AccesApprentissageAuto;
-
-void application() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_auto_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
-
-// A scene of its own per k: a gradient, a bright patch and a tint.
-void ecrireJpeg(const std::string& chemin, int k) {
-    QImage image(160, 120, QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const int v = (x * 255) / image.width();
-            image.setPixel(x, y,
-                           qRgb(std::min(255, v + (k * 13) % 60), std::min(255, (v * 3) / 4 + y / 3),
-                                std::min(255, v / 2 + (k * 7) % 40)));
-        }
-    QPainter p(&image);
-    p.fillRect(20 + k % 30, 30, 30, 30, QColor(250, 248, 240));
-    p.end();
-    ASSERT_TRUE(image.save(QString::fromStdString(chemin), "JPG", 90));
-}
+using banc_mode_auto::application;
+using banc_mode_auto::Barriere;
+using banc_mode_auto::ecrireJpeg;
 
 // A folder of JPEGs and, on demand, a catalogue of unedited photos over some.
 struct Banc {
@@ -111,36 +92,6 @@ struct Banc {
         auto d = std::make_unique<AutoEditDialog>(catalogue, QString::fromStdString(profil), 3);
         d->setPresetStoreDir(QString::fromStdString(dossier.file("presets")));
         return d;
-    }
-};
-
-// Holds the worker's file reads until released (at most 20 s).
-struct Barriere {
-    std::mutex verrou;
-    std::condition_variable reveil;
-    int entrees = 0;
-    bool libre = false;
-
-    Barriere() {
-        AutoEditWorker::definirAttenteAvantLecture([this](const QString&) {
-            std::unique_lock<std::mutex> l(verrou);
-            ++entrees;
-            reveil.notify_all();
-            reveil.wait_for(l, std::chrono::seconds(20), [this] { return libre; });
-        });
-    }
-    ~Barriere() {
-        liberer();
-        AutoEditWorker::definirAttenteAvantLecture({});
-    }
-    int lues() {
-        std::lock_guard<std::mutex> l(verrou);
-        return entrees;
-    }
-    void liberer() {
-        std::lock_guard<std::mutex> l(verrou);
-        libre = true;
-        reveil.notify_all();
     }
 };
 
@@ -341,6 +292,37 @@ TEST_F(ApprentissageDialogue, HuitReferencesSixVignettes) {
     QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 1, 30000);
     QTRY_VERIFY(!Acces::enCours(*d));
     autovignettes::remplacerLecteur({});
+}
+
+// "Nourrir le mode auto" opens the references picker with the page's photos
+// checked; validating it starts a references run on them.
+TEST_F(ApprentissageDialogue, NourrirPasseParLeSelecteurDesReferences) {
+    Banc banc;
+    banc.cataloguer(3);
+    auto d = banc.dialogue();
+    d->setLotIds(banc.ids);
+    QSignalSpy fin(d.get(), &AutoEditDialog::apprentissageTermine);
+    bool vu = false;
+    QTimer guetteur;
+    guetteur.setInterval(5);
+    QObject::connect(&guetteur, &QTimer::timeout, [&] {
+        auto* selecteur = qobject_cast<AutoSelecteurPhotos*>(QApplication::activeModalWidget());
+        if (selecteur == nullptr) return;
+        guetteur.stop();
+        vu = true;
+        EXPECT_EQ(selecteur->photosCochees(), std::vector<long long>(banc.ids.begin(), banc.ids.end()));
+        selecteur->accept();
+    });
+    guetteur.start();
+    // The picker runs modally: a page that never shows it fails here, not forever.
+    QTimer::singleShot(20000, [] {
+        if (QWidget* modale = QApplication::activeModalWidget()) modale->close();
+    });
+    d->findChild<QPushButton*>(QStringLiteral("autoEditNourrirButton"))->click();
+    ASSERT_TRUE(vu);
+    EXPECT_EQ(Acces::rangeeReferences(*d)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 1, 30000);
+    QTRY_VERIFY(!Acces::enCours(*d));
 }
 
 // The page goes within about 250 ms while its worker reads; the worker then
