@@ -54,7 +54,6 @@ struct AccesApercuAuto {
 namespace auto_edit_dialog_apercu_test {
 
 using Acces = AccesApercuAuto;
-using banc_mode_auto::application;
 using banc_mode_auto::Barriere;
 using banc_mode_auto::ecrireJpeg;
 
@@ -139,10 +138,7 @@ bool toutesRendues(const QList<QLabel*>& cellules) {
     return !cellules.isEmpty();
 }
 
-class ApercuDialogue : public ::testing::Test {
-protected:
-    void SetUp() override { application(); }
-};
+class ApercuDialogue : public banc_mode_auto::EssaiPage {};
 
 const QString kRegles[] = {
     QStringLiteral("Température et teinte\u00a0: dominante mesurée neutralisée à 100\u00a0%"),

@@ -54,7 +54,6 @@ struct AccesApprentissageAuto {
 namespace auto_edit_dialog_apprentissage_test {
 
 using Acces = AccesApprentissageAuto;
-using banc_mode_auto::application;
 using banc_mode_auto::Barriere;
 using banc_mode_auto::ecrireJpeg;
 
@@ -115,10 +114,7 @@ std::string profilAvecBase() {
 
 QLabel* label(AutoEditDialog& d, const char* nom) { return d.findChild<QLabel*>(QString::fromLatin1(nom)); }
 
-class ApprentissageDialogue : public ::testing::Test {
-protected:
-    void SetUp() override { application(); }
-};
+class ApprentissageDialogue : public banc_mode_auto::EssaiPage {};
 
 // Every failing run ends with its window closed ("arTermine" set when the
 // end is reported), the profile untouched and the worker's message shown;

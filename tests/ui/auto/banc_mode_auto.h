@@ -38,6 +38,12 @@ inline void application() {
     }
 }
 
+// The tests of the page: the application first.
+class EssaiPage : public ::testing::Test {
+protected:
+    void SetUp() override { application(); }
+};
+
 // A scene of its own per k at the given size: a gradient with a fine
 // texture, a bright patch and a tint.
 inline void ecrireJpeg(const std::string& chemin, int k, int largeur = 160, int hauteur = 120) {
