@@ -1,19 +1,16 @@
 #pragma once
-// What the learning and preview tests of the "Mode auto" page share: the
-// offscreen application with settings in a temporary folder, generated
-// JPEGs, and a hold on the worker's file reads.
+// What the learning and preview tests of the "Mode auto" page share: their
+// fixture, generated JPEGs, and a hold on the worker's file reads.
 #include "auto/auto_edit_worker.h"
+#include "tests/ui/auto/auto_edit_dialog_acces.h"
 
-#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,27 +18,10 @@
 
 namespace vantorel::banc_mode_auto {
 
-inline void application() {
-    static bool fait = false;
-    if (fait) return;
-    fait = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        static int argc = 1;
-        static char nom[] = "vt_ui_auto_tests";
-        static char* argv[] = {nom, nullptr};
-        new QApplication(argc, argv);
-    }
-}
-
 // The tests of the page: the application first.
 class EssaiPage : public ::testing::Test {
 protected:
-    void SetUp() override { application(); }
+    void SetUp() override { essais_mode_auto::application(); }
 };
 
 // A scene of its own per k at the given size: a gradient with a fine
