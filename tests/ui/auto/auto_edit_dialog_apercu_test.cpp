@@ -49,6 +49,10 @@ struct AccesApercuAuto {
     static QListWidget* liste(AutoEditDialog& d) { return d.listeApercu; }
     static QLabel* note(AutoEditDialog& d) { return d.noteApercu; }
     static QGroupBox* boite(AutoEditDialog& d) { return d.boiteApercu; }
+    static void images(AutoEditDialog& d, const QStringList& chemins, const QStringList& proposes,
+                       const QStringList& actuels, const QStringList& isos) {
+        d.startPreviewImages(chemins, proposes, actuels, isos);
+    }
 };
 
 namespace auto_edit_dialog_apercu_test {
@@ -283,6 +287,40 @@ TEST_F(ApercuDialogue, UnResultatPerimeEstEcarte) {
         EXPECT_TRUE(base->isEnabled());
         EXPECT_TRUE(bouton(*d, "autoEditApercuAnnuler")->isHidden());
     }
+}
+
+// Each after picture says why it is missing: a file that cannot be decoded
+// and settings that cannot be read give "Rendu indisponible" with the reason;
+// a before picture the cache does not have reads "Pas encore rendue".
+TEST_F(ApercuDialogue, LesImagesDisentPourquoiEllesManquent) {
+    Banc banc;
+    const std::string lisible = banc.dossier.file("lisible.jpg");
+    ecrireJpeg(lisible, 3);
+    auto d = banc.dialogue(std::string(), 12);
+    const QString bon = QString::fromStdString(engine::toJson(engine::DevelopParams()));
+    Acces::images(*d,
+                  {QString::fromStdString(banc.dossier.file("absente.jpg")), QString::fromStdString(lisible),
+                   QString::fromStdString(lisible)},
+                  {bon, QStringLiteral("{ pas du json"), bon}, {}, {QStringLiteral("100")});
+    const QList<QLabel*> cellules = cases(*d);
+    ASSERT_EQ(cellules.size(), 6);
+    EXPECT_EQ(cellules[0]->text(), QStringLiteral("Chargement…"));
+    EXPECT_EQ(cellules[1]->text(), QStringLiteral("Rendu en cours…"));
+    QTRY_VERIFY_WITH_TIMEOUT(toutesRendues(cellules), 30000);
+    struct Attendu {
+        int cellule;
+        bool image;
+    };
+    for (const Attendu& a : {Attendu{1, false}, Attendu{3, false}, Attendu{5, true}}) {
+        SCOPED_TRACE(a.cellule);
+        QLabel* c = cellules[a.cellule];
+        EXPECT_EQ(!c->pixmap().isNull(), a.image);
+        if (!a.image) {
+            EXPECT_EQ(c->text(), QStringLiteral("Rendu indisponible"));
+            EXPECT_FALSE(c->toolTip().isEmpty());
+        }
+    }
+    for (int i = 0; i < 6; i += 2) QTRY_COMPARE(cellules[i]->text(), QStringLiteral("Pas encore rendue"));
 }
 
 // The page goes within about 250 ms while its measuring worker reads; the
