@@ -340,10 +340,9 @@ std::pair<int, bool> AutoEditDialog::countEditedPhotos(Catalog* catalogue) {
 void AutoEditDialog::compterProtegees() {
     nbProtegees = 0;
     if (catalog == nullptr) return;
-    for (int64_t id : photosAAppliquer) {
-        const std::optional<PhotoRecord> photo = catalog->photoById(id);
-        if (photo && estRetouchee(*photo)) ++nbProtegees;
-    }
+    // One query for the whole list (each id once).
+    for (const PhotoRecord& photo : catalog->photosByIds(photosAAppliquer))
+        if (estRetouchee(photo)) ++nbProtegees;
 }
 
 void AutoEditDialog::refreshScan() {

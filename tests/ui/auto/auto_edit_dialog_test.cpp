@@ -6,11 +6,13 @@
 
 #include "auto/auto_edit_worker.h"
 #include "auto/style_learning.h"
+#include "auto/vues/selecteur_photos.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "presets/preset_store.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/auto/auto_edit_dialog_acces.h"
+#include "ui/develop/develop_view.h"
 #include "ui/presets/preset_panel.h"
 #include "ui/tasks/fil_ouvrier.h"
 
@@ -24,7 +26,9 @@
 #include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +355,88 @@ TEST(AutoEditDialog, FlagLabelItems) {
         EXPECT_EQ(d.flagLabel(), attendus[i]);
     }
     EXPECT_FALSE(d.profilModifie());
+}
+
+TEST(AutoEditDialog, FromTheDevelopView) {
+    application();
+    Catalogue cat(1, 1);
+    DevelopView vue;
+    AutoEditDialog d(cat.catalogue, QString(), 1, &vue);
+    d.show();
+    for (const std::vector<int64_t>& ids : {std::vector<int64_t>{cat.ids[0]}, std::vector<int64_t>{}, cat.ids}) {
+        d.setLotIds(ids);
+        EXPECT_EQ(texte(d, "autoEditAppliquerEtat"), QStringLiteral("La photo ouverte en Développement"));
+        EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("autoEditChangerPhotos"))->isVisible());
+    }
+    EXPECT_TRUE(AutoEditDialogAcces::aideRetour(d).startsWith(QStringLiteral("Pour revenir en arrière") + nbsp +
+                                                               QStringLiteral(": un seul point d'annulation, ") +
+                                                               QKeySequence(QKeySequence::Undo).toString(
+                                                                   QKeySequence::NativeText)));
+    EXPECT_TRUE(AutoEditDialogAcces::aideRetour(d).contains(QStringLiteral("Ctrl+Z")));
+}
+
+// ---- The photo picker
+
+// Answers the next photo picker once its list holds `attendues` rows: notes
+// the pre-checked count and the validate text, checks every photo and
+// validates. Gives up (rejects) after 5 s.
+struct ReponsePicker {
+    int attendues = 0;
+    int precochees = -1;
+    QString valider;
+    QTimer minuteur;
+    QElapsedTimer depuis;
+    explicit ReponsePicker(int n) : attendues(n) {
+        depuis.start();
+        QObject::connect(&minuteur, &QTimer::timeout, [this] {
+            auto* s = qobject_cast<AutoSelecteurPhotos*>(QApplication::activeModalWidget());
+            if (s == nullptr) return;
+            auto* liste = s->findChild<QListWidget*>(QStringLiteral("autoSelecteurListe"));
+            if (depuis.elapsed() > 5000) {
+                minuteur.stop();
+                s->reject();
+                return;
+            }
+            if (liste == nullptr || liste->count() < attendues) return;
+            minuteur.stop();
+            precochees = s->compteCoches();
+            s->findChild<QPushButton*>(QStringLiteral("autoSelecteurToutCocher"))->click();
+            auto* bouton = s->findChild<QPushButton*>(QStringLiteral("autoSelecteurValider"));
+            valider = bouton->text();
+            bouton->click();
+        });
+        minuteur.start(5);
+    }
+};
+
+TEST(AutoEditDialog, PickersReplaceThePhotosToEdit) {
+    application();
+    Catalogue cat(2, 3);
+    AutoEditDialog d(cat.catalogue, QString(), 2, nullptr);
+    d.show();
+    d.setLotIds({cat.ids[3], cat.ids[4]});
+    {
+        // "Choisir d'autres photos…": kept without accepting the page.
+        ReponsePicker reponse(5);
+        d.findChild<QPushButton*>(QStringLiteral("autoEditChangerPhotos"))->click();
+        EXPECT_EQ(reponse.precochees, 2);
+        EXPECT_EQ(reponse.valider, QStringLiteral("Retenir 5 photos"));
+        EXPECT_EQ(d.photosAAppliquer.size(), 5u);
+        EXPECT_FALSE(d.lotDepuisSelection());
+        EXPECT_EQ(d.result(), int(QDialog::Rejected));
+        EXPECT_EQ(texte(d, "autoEditAppliquerEtat"), QStringLiteral("5 photos choisies, dont 2 déjà retouchées (protégées)"));
+        EXPECT_TRUE(d.isVisible());
+    }
+    d.setLotIds({cat.ids[0]});
+    {
+        // "Sélectionner": accepted once photos are checked.
+        ReponsePicker reponse(5);
+        d.findChild<QPushButton*>(QStringLiteral("autoEditAppliquerButton"))->click();
+        EXPECT_EQ(reponse.precochees, 1);
+        EXPECT_EQ(reponse.valider, QStringLiteral("Retoucher 5 photos"));
+        EXPECT_EQ(d.photosAAppliquer.size(), 5u);
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    }
 }
 
 // ---- Worker threads
