@@ -102,7 +102,9 @@ public:
                                       QWidget* parent, const QStringList& fichiers, const QStringList& reglages,
                                       std::function<void()> retour, const std::vector<PhotoRecord>& photos,
                                       const QString& etiquetteHistorique = QString());
-    // Filled variants without data, owned by the caller.
+    // Filled variants without data, owned by the caller: demo and
+    // demoSelecteur here, demoBase with the preview, demoReport with the
+    // report.
     static AutoEditDialog* demo();
     static AutoEditDialog* demoBase();
     static QDialog* demoReport();
@@ -168,7 +170,8 @@ private:
     void startLearn();
     void lancerApprentissage(bool depuisReferences, const std::vector<int64_t>& ids, const QStringList& fichiers);
 
-    // Before/after preview (auto_edit_dialog_apercu.cpp).
+    // Before/after preview (auto_edit_dialog_apercu.cpp): the base button's
+    // click, the preview's "Annuler" and the measuring run's end too.
     void clickBase();
     void invalidatePreview();
     void startPreview();
