@@ -35,6 +35,7 @@
 #include "ui/develop/develop_view_bandeau.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/attente_ronde.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/tasks/fil_ouvrier.h"
@@ -408,6 +409,13 @@ void AutoEditDialog::startPreviewImages(const QStringList& chemins, const QStrin
             });
     }
     rangeeVignettesApercu->show();
+}
+
+AutoEditDialog* AutoEditDialog::demoBase() {
+    auto* d = new AutoEditDialog(nullptr, QString(), 24);
+    if (d->sectionAvancees != nullptr) d->sectionAvancees->setExpandedSansPersister(true);
+    d->clickBase();
+    return d;
 }
 
 }  // namespace vantorel

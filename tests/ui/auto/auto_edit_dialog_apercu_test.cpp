@@ -11,6 +11,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/auto/banc_mode_auto.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
 #include <QApplication>
@@ -185,6 +186,15 @@ TEST_F(ApercuDialogue, SansCatalogueLesLignesDeRegleTouteDeSuite) {
         ASSERT_EQ(fin.count(), 1);
         EXPECT_EQ(fin.at(0).at(0).toInt(), int(QDialog::Accepted));
     }
+}
+
+// The sample page: "Options avancées" open on the rule-only preview.
+TEST_F(ApercuDialogue, LaDemonstrationMontreLesRegles) {
+    std::unique_ptr<AutoEditDialog> d(AutoEditDialog::demoBase());
+    EXPECT_TRUE(d->findChild<CollapsibleSection*>(QStringLiteral("autoEditAvancees"))->isExpanded());
+    EXPECT_TRUE(Acces::affiche(*d));
+    EXPECT_EQ(lignes(Acces::liste(*d)), QStringList(std::begin(kRegles), std::end(kRegles)));
+    EXPECT_EQ(bouton(*d, "autoEditBaseButton")->text(), QStringLiteral("Appliquer à la sélection"));
 }
 
 // Any change of the profile or of the photos hides a shown preview.
