@@ -157,7 +157,7 @@ void AutoEditDialog::construireInterface() {
     boutonNourrir->setToolTip(
         tr("Choisissez des photos retouchées%1: le mode auto apprend votre goût%1; %2 donnent un profil complet.")
             .arg(theme::kNbsp, QString::number(kPhotosPourApprendre)));
-    // learning: nourrir() on boutonNourrir's click
+    connect(boutonNourrir, &QPushButton::clicked, this, &AutoEditDialog::nourrir);
     ajouterEtape(dCarte, 1, tr("Tes références"), etatNourrir, boutonNourrir);
 
     rangeeReferences = new QWidget(carte);
@@ -288,7 +288,7 @@ void AutoEditDialog::setLotIds(const std::vector<int64_t>& ids) {
     photosAAppliquer = ids;
     suitLaSelection = true;
     compterProtegees();
-    // preview: invalidatePreview()
+    invalidatePreview();
     majEtats();
 }
 
@@ -296,7 +296,7 @@ void AutoEditDialog::choisirPhotosAAppliquer(const std::vector<int64_t>& ids) {
     photosAAppliquer = ids;
     suitLaSelection = false;
     compterProtegees();
-    // preview: invalidatePreview()
+    invalidatePreview();
     majEtats();
 }
 
@@ -473,7 +473,7 @@ void AutoEditDialog::prendrePhotosChoisies(const std::vector<int64_t>& ids) {
     photosAAppliquer = ids;
     suitLaSelection = false;
     compterProtegees();
-    // preview: invalidatePreview()
+    invalidatePreview();
     majEtats();
 }
 

@@ -39,6 +39,7 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QResizeEvent;
 class QScrollArea;
@@ -256,6 +257,27 @@ private:
     QLabel* etatProfil = nullptr;
     QLabel* libelleScan = nullptr;
     QPushButton* boutonScan = nullptr;
+
+    // Learning and preview
+    friend struct AccesApprentissageAuto;
+    friend struct AccesApercuAuto;
+    // One reference thumbnail of the row under step 1.
+    void ajouterVignetteReference(const QString& chemin, const std::string& reglages,
+                                  const std::shared_ptr<const resources::CatalogResources>& ressources, long long id);
+    // The end of a learning run: its window closed, its profile taken or not.
+    void finApprentissage(bool depuisReferences, bool ok, const QString& message, const QString& profilJson);
+    // "Annuler" beside the base button.
+    void annulerApercu();
+    // The measuring result, dropped unless `generation` is still current.
+    void surApercuMesure(quint64 generation, const QStringList& noms, const QStringList& details, int tailleLot,
+                         int illisibles, const QStringList& chemins, const QStringList& proposes,
+                         const QStringList& actuels, const QStringList& isos);
+    QPointer<QProgressDialog> fenetreApprentissage;
+    // The first photos' files, decoded for their after pictures while the
+    // worker measures.
+    struct DecodagesApercu;
+    std::shared_ptr<DecodagesApercu> decodagesApercu;
+    void decoderEnAvance();
 };
 
 }  // namespace vantorel

@@ -128,7 +128,7 @@ void AutoEditDialog::construireAvancees(QVBoxLayout* dCarte) {
     boutonBase = new QPushButton(tr("Aperçu avant / après"), contenu);
     boutonBase->setObjectName(QStringLiteral("autoEditBaseButton"));
     boutonBase->setAutoDefault(false);
-    // preview: clickBase() on boutonBase's click
+    connect(boutonBase, &QPushButton::clicked, this, &AutoEditDialog::clickBase);
     rangeeBase->addWidget(boutonBase, 1);
     attenteApercu = new AttenteRonde(tr("Mesure des premières photos"), contenu, 14);
     attenteApercu->setObjectName(QStringLiteral("autoEditApercuAttente"));
@@ -141,6 +141,7 @@ void AutoEditDialog::construireAvancees(QVBoxLayout* dCarte) {
     boutonAnnulerApercu->setToolTip(
         tr("Arrête la mesure après la photo en cours%1; rien n'est appliqué.").arg(theme::kNbsp));
     boutonAnnulerApercu->hide();
+    connect(boutonAnnulerApercu, &QPushButton::clicked, this, &AutoEditDialog::annulerApercu);
     rangeeBase->addWidget(boutonAnnulerApercu, 0, Qt::AlignVCenter);
     v->addLayout(rangeeBase);
 
@@ -237,7 +238,7 @@ void AutoEditDialog::construireAvancees(QVBoxLayout* dCarte) {
     boutonScan = new QPushButton(tr("Apprendre de toutes les photos retouchées du catalogue"), contenuApprentissage);
     boutonScan->setObjectName(QStringLiteral("autoEditScanButton"));
     boutonScan->setAutoDefault(false);
-    // learning: startLearn() on boutonScan's click
+    connect(boutonScan, &QPushButton::clicked, this, &AutoEditDialog::startLearn);
     vApprentissage->addWidget(boutonScan);
     sectionApprentissage->setContent(contenuApprentissage);
     v->addWidget(sectionApprentissage);
@@ -344,7 +345,7 @@ void AutoEditDialog::commitManualTargets() {
     majEnCours = true;
     caseCiblesManuelles->setChecked(true);
     majEnCours = false;
-    // preview: invalidatePreview()
+    invalidatePreview();
 }
 
 void AutoEditDialog::surCiblesManuelles(bool coche) {
@@ -358,7 +359,7 @@ void AutoEditDialog::surCiblesManuelles(bool coche) {
     base.ciblesManuelles = coche;
     profilModifie_ = true;
     refreshFromProfile();
-    // preview: invalidatePreview()
+    invalidatePreview();
 }
 
 void AutoEditDialog::surValeurStyle() {
@@ -372,20 +373,20 @@ void AutoEditDialog::surValeurStyle() {
     profil.medianes[8] = vibrance->value();
     profil.grainQuantite = grain->value();
     profilModifie_ = true;
-    // preview: invalidatePreview()
+    invalidatePreview();
 }
 
 void AutoEditDialog::surIntensite(double valeur) {
     if (majEnCours) return;
     profil.fidelite = valeur;
     profilModifie_ = true;
-    // preview: invalidatePreview()
+    invalidatePreview();
 }
 
 void AutoEditDialog::surBaseSeule() {
     if (majEnCours) return;
     updateApplyButton();
-    // preview: invalidatePreview()
+    invalidatePreview();
 }
 
 void AutoEditDialog::surPresetChoisi(int index) {
@@ -404,7 +405,7 @@ void AutoEditDialog::surPresetChoisi(int index) {
     }
     profilModifie_ = true;
     refreshFromProfile();
-    // preview: invalidatePreview()
+    invalidatePreview();
 }
 
 // ---- Presets
