@@ -142,7 +142,7 @@ QDialog* AutoEditDialog::buildReportDialog(int regles, int dejaRetouchees, int i
         // The label the batch wrote, when the caller knows it.
         const QString note =
             etiquetteHistorique.isEmpty()
-                ? tr("Pour revenir en arrière photo par photo%1: chaque photo réglée porte un point «\u00a0Base "
+                ? tr("Pour revenir en arrière photo par photo%1: chaque photo réglée porte un point «\u00a0" "Base "
                      "automatique\u00a0» ou «\u00a0Retouche auto\u00a0» dans son historique de Développement, "
                      "l'état d'avant juste en dessous.")
                       .arg(theme::kNbsp)
