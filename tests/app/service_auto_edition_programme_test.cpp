@@ -16,6 +16,7 @@
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 #include "ui/auto/auto_edit_dialog.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_auto_edition.h"
 #include "ui/shell/services.h"
@@ -337,6 +338,134 @@ TEST(ServiceAutoEditionProgramme, SettingsPresetsStageAndLabelsComeFromTheAutoAn
     EXPECT_TRUE(service->effacerReference(cat.chemin));
     EXPECT_FALSE(service->referenceExiste(cat.chemin));
     EXPECT_FALSE(service->lirePour(cat.chemin).avecReference);
+}
+
+// The window over the program's service, on a catalogue of real photos.
+struct FenetreAuto {
+    bool prete = (testsfenetre::application(), true);
+    CatalogueJpeg photos;
+    std::unique_ptr<MainWindow> f;
+
+    explicit FenetreAuto(int n) : photos(n) {
+        // The window opens the catalogue file with a handle of its own.
+        photos.catalogue.reset();
+        Services services;
+        services.autoEdition = serviceAutoEditionProgramme();
+        f = std::make_unique<MainWindow>(std::move(services));
+        f->resize(1000, 700);
+        f->show();
+        EXPECT_TRUE(f->openCatalogPath(photos.chemin));
+        EXPECT_TRUE(attendre([&] { return f->modele()->rowCount() == n; }));
+    }
+    Catalog& cat() { return *f->catalogue(); }
+    void choisir(const std::vector<int>& lignes) {
+        QItemSelectionModel* sel = f->grille()->selectionModel();
+        sel->clearSelection();
+        for (int l : lignes) sel->select(f->modele()->index(l), QItemSelectionModel::Select);
+    }
+    int64_t idLigne(int l) { return f->modele()->recordAt(l)->id; }
+    std::string stocke(int64_t id) {
+        const auto r = cat().photoById(id);
+        return r ? r->develop_params.str() : std::string("<absente>");
+    }
+};
+
+// The window's "Mode auto" page is the real dialog: opened on the selection,
+// the selection handed over again while it follows it, and on acceptance
+// the batch runs with the real worker and the report names the label the
+// photos' history carries.
+TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIsReported) {
+    testsfenetre::RepondeurModal repondeur;
+    FenetreAuto w(3);
+    const int64_t a = w.idLigne(0), b = w.idLigne(1), c = w.idLigne(2);
+    const std::string avant = w.stocke(a);
+
+    w.choisir({0, 2});
+    w.f->autoEditSelection();
+    auto* page = qobject_cast<AutoEditDialog*>(w.f->pageModeAuto());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), "autoPage");
+    EXPECT_EQ(w.f->pileDePages()->currentWidget(), page);
+    EXPECT_FALSE(page->isModal());
+    EXPECT_EQ(page->lotIds(), (std::vector<int64_t>{a, c}));
+    EXPECT_TRUE(page->lotDepuisSelection());
+    EXPECT_NE(page->palier(), 0) << "the factory profile when none is stored";
+
+    // Back in the library, another selection replaces the list.
+    w.f->showLibrarySpace();
+    w.choisir({1});
+    w.f->autoEditSelection();
+    EXPECT_EQ(w.f->pageModeAuto(), page) << "one page at a time";
+    EXPECT_EQ(page->lotIds(), (std::vector<int64_t>{b}));
+    w.f->showLibrarySpace();
+    w.choisir({0, 2});
+    w.f->autoEditSelection();
+    EXPECT_EQ(page->lotIds(), (std::vector<int64_t>{a, c}));
+
+    QString resume, note;
+    bool vu = false;
+    repondeur.reponses.push_back([&](QWidget* m) {
+        if (m->objectName() != QLatin1String("autoEditRapport")) return false;
+        const QList<QLabel*> libelles = m->findChildren<QLabel*>();
+        resume = libelles.isEmpty() ? QString() : libelles.front()->text();
+        if (auto* n = m->findChild<QLabel*>(QStringLiteral("autoEditRapportRetour"))) note = n->text();
+        vu = true;
+        qobject_cast<QDialog*>(m)->accept();
+        return true;
+    });
+    page->appliquer();
+    ASSERT_TRUE(attendre([&] { return vu && !w.f->modeAutoEnCours(); }, 60000));
+    EXPECT_EQ(w.f->pageModeAuto(), nullptr);
+    EXPECT_EQ(resume, "2 photos réglées.");
+    for (int64_t id : {a, c}) EXPECT_NE(w.stocke(id), avant);
+    EXPECT_EQ(w.stocke(b), avant);
+    const auto pas = w.cat().developHistory(a, 1);
+    ASSERT_FALSE(pas.empty());
+    EXPECT_TRUE(note.contains("«" + kEsp + QString::fromStdString(pas.front().label) + kEsp + "»"))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral(" ou "))) << note.toStdString();
+
+    // Closed without acceptance: no batch.
+    w.choisir({1});
+    w.f->autoEditSelection();
+    page = qobject_cast<AutoEditDialog*>(w.f->pageModeAuto());
+    ASSERT_NE(page, nullptr);
+    page->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.f->pageModeAuto(), nullptr);
+    EXPECT_FALSE(w.f->modeAutoEnCours());
+    EXPECT_EQ(w.stocke(b), avant);
+}
+
+// "Réglages de la base…" of the develop view gets the real dialog, run modally.
+TEST(ServiceAutoEditionProgramme, TheDevelopViewsBaseDialogIsTheRealDialog) {
+    testsfenetre::RepondeurModal repondeur;
+    CatalogueJpeg cat(1);
+    installerDialogueAutoProgramme();
+    const FabriqueDialogueAuto fabrique = fabriqueDialogueAuto();
+    ASSERT_TRUE(fabrique);
+    QWidget parent;
+    std::unique_ptr<PorteDialogueAuto> porte = fabrique(cat.catalogue, QString(), 1, &parent);
+    ASSERT_NE(porte, nullptr);
+    auto* dialogue = parent.findChild<AutoEditDialog*>();
+    ASSERT_NE(dialogue, nullptr);
+    porte->setLotIds({cat.ids[0]});
+    EXPECT_EQ(dialogue->lotIds(), (std::vector<int64_t>{cat.ids[0]}));
+    EXPECT_NE(porte->palier(), 0);
+    EXPECT_FALSE(porte->profilModifie());
+    EXPECT_EQ(porte->profileJson(), dialogue->profileJson());
+    bool vu = false;
+    repondeur.reponses.push_back([&](QWidget* m) {
+        if (m != dialogue) return false;
+        vu = true;
+        dialogue->reject();
+        return true;
+    });
+    EXPECT_FALSE(porte->exec());
+    EXPECT_TRUE(vu);
+    const QPointer<AutoEditDialog> garde(dialogue);
+    porte.reset();
+    EXPECT_TRUE(garde.isNull()) << "the port owns its dialog";
 }
 
 }  // namespace
