@@ -67,7 +67,9 @@ public:
 
     // PageModeAuto.
     void setLotIds(const std::vector<int64_t>& ids) override;
-    std::vector<int64_t> lotIds() const override { return lotIds_; }
+    // The photos the batch edits: the ids last handed over while the page
+    // follows the selection, else those picked in the page.
+    std::vector<int64_t> lotIds() const override { return photosAAppliquer; }
     bool lotDepuisSelection() const override { return suitLaSelection; }
     // Empty with palier 0; otherwise the profile with baseSeule as baseOnly().
     QString profileJson() const override;
