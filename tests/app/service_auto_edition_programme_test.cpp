@@ -425,16 +425,43 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIs
         << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral(" ou "))) << note.toStdString();
 
+    // Photos picked in the page: the batch runs on them, not on the
+    // selection the page opened with.
+    const std::string ecritA = w.stocke(a);
+    w.choisir({0, 2});
+    w.f->autoEditSelection();
+    page = qobject_cast<AutoEditDialog*>(w.f->pageModeAuto());
+    ASSERT_NE(page, nullptr);
+    page->choisirPhotosAAppliquer({b});
+    EXPECT_FALSE(page->lotDepuisSelection());
+    w.f->showLibrarySpace();
+    w.choisir({2});
+    w.f->autoEditSelection();
+    EXPECT_EQ(page->lotIds(), (std::vector<int64_t>{b})) << "a picked list is never replaced";
+    vu = false;
+    repondeur.reponses.push_back([&](QWidget* m) {
+        if (m->objectName() != QLatin1String("autoEditRapport")) return false;
+        vu = true;
+        qobject_cast<QDialog*>(m)->accept();
+        return true;
+    });
+    page->appliquer();
+    ASSERT_TRUE(attendre([&] { return vu && !w.f->modeAutoEnCours(); }, 60000));
+    EXPECT_NE(w.stocke(b), avant);
+    EXPECT_EQ(w.stocke(a), ecritA) << "already edited, left";
+
     // Closed without acceptance: no batch.
+    const std::string ecritB = w.stocke(b);
     w.choisir({1});
     w.f->autoEditSelection();
     page = qobject_cast<AutoEditDialog*>(w.f->pageModeAuto());
     ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->includeEdited() == false);
     page->reject();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.f->pageModeAuto(), nullptr);
     EXPECT_FALSE(w.f->modeAutoEnCours());
-    EXPECT_EQ(w.stocke(b), avant);
+    EXPECT_EQ(w.stocke(b), ecritB);
 }
 
 // "Réglages de la base…" of the develop view gets the real dialog, run modally.
