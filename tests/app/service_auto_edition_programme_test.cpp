@@ -38,6 +38,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -249,6 +253,53 @@ TEST(ServiceAutoEditionProgramme, ACancelSetBeforeTheStartReachesTheWorker) {
     EXPECT_TRUE(fin.annule);
     EXPECT_EQ(fin.appliquees, 0);
     for (int64_t id : cat.ids) EXPECT_EQ(cat.stocke(id), avant);
+}
+
+// A cancel asked while the batch runs reaches the worker at its next
+// progress report: the batch ends cancelled, the later photos untouched.
+TEST(ServiceAutoEditionProgramme, ACancelDuringTheBatchStopsItBeforeTheLastPhotos) {
+    testsfenetre::application();
+    const std::shared_ptr<ServiceAutoEdition> service = serviceAutoEditionProgramme();
+    CatalogueJpeg cat(16);
+    const std::string avant = cat.stocke(cat.ids[0]);
+    std::mutex verrou;
+    std::condition_variable cv;
+    bool bloquee = false, relachee = false;
+    AutoEditWorker::definirAttenteAvantLecture([&](const QString&) {
+        std::unique_lock<std::mutex> l(verrou);
+        bloquee = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return relachee; });
+    });
+    std::unique_ptr<OuvrierModeAuto> ouvrier(service->creerOuvrier(cat.catalogue));
+    ouvrier->application.ids = cat.ids;
+    ouvrier->application.reglages = ReglagesAuto();
+    std::atomic<bool> annuleLot{false};
+    std::atomic<int> appliquees{-1};
+    QObject::connect(ouvrier.get(), &OuvrierModeAuto::applyFinished, ouvrier.get(),
+                     [&](int ap, int, int, const QList<qlonglong>&, const QList<QString>&, const QList<QString>&,
+                         bool an) {
+                         appliquees = ap;
+                         annuleLot = an;
+                     }, Qt::DirectConnection);
+    QThread fil;
+    ouvrier->moveToThread(&fil);
+    QObject::connect(&fil, &QThread::started, ouvrier.get(), &OuvrierModeAuto::runApply);
+    QObject::connect(ouvrier.get(), &OuvrierModeAuto::applyFinished, &fil, &QThread::quit, Qt::DirectConnection);
+    fil.start();
+    {
+        std::unique_lock<std::mutex> l(verrou);
+        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return bloquee; }));
+        ouvrier->annule.store(true);
+        relachee = true;
+    }
+    cv.notify_all();
+    const bool fini = fil.wait(QDeadlineTimer(60000));
+    AutoEditWorker::definirAttenteAvantLecture({});
+    ASSERT_TRUE(fini);
+    EXPECT_TRUE(annuleLot.load());
+    EXPECT_LT(appliquees.load(), 16);
+    EXPECT_EQ(cat.stocke(cat.ids.back()), avant);
 }
 
 // The report made from what the window gathered at the end of a batch.
