@@ -26,6 +26,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -52,17 +53,17 @@ namespace {
 
 const QString kEsp(QChar(0x00a0));
 
-// A small gradient JPEG with a bright patch, different for each k.
+// A small JPEG scene: a sky-to-ground gradient, a bright patch and a dark
+// one placed by k, so that each photo meters on its own.
 void ecrireJpeg(const QString& chemin, int k) {
-    QImage image(160, 120, QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const int v = (x * 255) / image.width();
-            image.setPixel(x, y, qRgb(std::min(255, v + (k * 13) % 60), std::min(255, (v * 3) / 4 + y / 3),
-                                      std::min(255, v / 2 + (k * 7) % 40)));
-        }
+    QImage image(160, 120, QImage::Format_RGB32);
     QPainter p(&image);
-    p.fillRect(20 + k % 30, 30, 30, 30, QColor(250, 248, 240));
+    QLinearGradient degrade(0, 0, 0, image.height());
+    degrade.setColorAt(0, QColor(120 + 10 * (k % 5), 160, 210));
+    degrade.setColorAt(1, QColor(60, 70 + 8 * (k % 4), 40));
+    p.fillRect(image.rect(), degrade);
+    p.fillRect(QRect(10 + 7 * (k % 9), 20, 28, 24), QColor(245, 240, 230));
+    p.fillRect(QRect(100 - 5 * (k % 7), 80, 30, 20), QColor(15, 12, 10));
     p.end();
     ASSERT_TRUE(image.save(chemin, "JPG", 90));
 }
