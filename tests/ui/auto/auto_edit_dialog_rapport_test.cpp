@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -363,4 +364,20 @@ TEST_F(RapportAutoTest, TheDemonstrationReport) {
 }
 
 }  // namespace
+}  // namespace vantorel::essaisrapportauto
+
+namespace vantorel::essaisrapportauto {
+
+// The demonstration report as the user sees it (a picture to look at).
+TEST(RapportAutoCaptures, TheDemonstrationReport) {
+    const QString sortie = qEnvironmentVariable("ARL_CAPTURES");
+    if (sortie.isEmpty()) GTEST_SKIP() << "ARL_CAPTURES not set";
+    application();
+    std::unique_ptr<QDialog> d(AutoEditDialog::demoReport());
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QDir().mkpath(sortie);
+    EXPECT_TRUE(d->grab().save(QDir(sortie).filePath(QStringLiteral("mode-auto-rapport.png"))));
+}
+
 }  // namespace vantorel::essaisrapportauto
