@@ -15,6 +15,7 @@
 #include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/fil_ouvrier.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -503,28 +503,10 @@ void AutoEditDialog::choisirAutresPhotos() {
 
 // ---- Worker threads
 
-void AutoEditDialog::arreterFil(QThread*& fil, AutoEditWorker*& travailleur) {
+void AutoEditDialog::arreterFil(taches::FilOuvrier*& fil, AutoEditWorker*& travailleur) {
     if (fil == nullptr) return;
     if (travailleur != nullptr) travailleur->lacherCatalogue();
-    fil->quit();
-    if (fil->wait(250)) {
-        delete travailleur;
-        delete fil;
-    } else {
-        // Left running, freed once its thread ends.
-        fil->setParent(nullptr);
-        auto fait = std::make_shared<bool>(false);
-        AutoEditWorker* w = travailleur;
-        QThread* t = fil;
-        auto liberer = [fait, w, t] {
-            if (*fait) return;
-            *fait = true;
-            delete w;
-            t->deleteLater();
-        };
-        QObject::connect(t, &QThread::finished, t, liberer, Qt::QueuedConnection);
-        if (t->isFinished()) liberer();
-    }
+    taches::FilOuvrier::arreter(std::unique_ptr<taches::FilOuvrier>(fil), 250);
     fil = nullptr;
     travailleur = nullptr;
 }

@@ -4,7 +4,8 @@
 // first photos and launch the batch. Works on an in-memory style profile that
 // the caller hands over as JSON and reads back with profileJson(); the dialog
 // writes no file and no photo. Learning and preview measuring run on
-// AutoEditWorker objects moved to threads the dialog owns. Interface thread.
+// AutoEditWorker objects, each on a thread the dialog owns
+// (taches::FilOuvrier). Interface thread.
 //
 // Members by file: auto_edit_dialog.cpp (construction, layout, selection,
 // step states, status texts, worker stop), auto_edit_dialog_cibles.cpp
@@ -41,7 +42,6 @@ class QMenu;
 class QPushButton;
 class QResizeEvent;
 class QScrollArea;
-class QThread;
 class QVBoxLayout;
 class QWidget;
 
@@ -52,6 +52,9 @@ class AutoEditWorker;
 class Catalog;
 class CollapsibleSection;
 class SliderRow;
+namespace taches {
+class FilOuvrier;
+}
 
 class AutoEditDialog : public PageModeAuto {
     Q_OBJECT
@@ -138,7 +141,9 @@ private:
     void selectionner();
     void choisirAutresPhotos();
     void prendrePhotosChoisies(const std::vector<int64_t>& ids);
-    void arreterFil(QThread*& fil, AutoEditWorker*& travailleur);
+    // Lets the worker go of the catalogue and stops its thread within 250 ms,
+    // else leaves it to end alone; both pointers are null afterwards.
+    void arreterFil(taches::FilOuvrier*& fil, AutoEditWorker*& travailleur);
 
     // Targets, style values and presets (auto_edit_dialog_cibles.cpp).
     void refreshFromProfile();
@@ -189,9 +194,10 @@ private:
     QString aideRetour;
     quint64 generationApercu = 0;
     quint64 generationVignettes = 0;
-    QThread* filApprentissage = nullptr;
+    // Each run's thread owns its worker; both pointers are null when none runs.
+    taches::FilOuvrier* filApprentissage = nullptr;
     AutoEditWorker* travailleurApprentissage = nullptr;
-    QThread* filApercu = nullptr;
+    taches::FilOuvrier* filApercu = nullptr;
     AutoEditWorker* travailleurApercu = nullptr;
     // Context of the workers' queued connections, owned by the dialog.
     QObject* contexteTravaux = nullptr;

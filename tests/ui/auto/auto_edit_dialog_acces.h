@@ -2,7 +2,15 @@
 // The tests' way into the private state of the "Mode auto" page: one
 // accessor per member, by the member's name. Include it from any test of
 // the page; define nothing else under this name.
+#include "auto/style_profile.h"
 #include "ui/auto/auto_edit_dialog.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace vantorel {
 
@@ -33,7 +41,7 @@ struct AutoEditDialogAcces {
     ARL_ACCES(contexteTravaux)
     ARL_ACCES(menuPresets)
 #undef ARL_ACCES
-    static void arreterFil(AutoEditDialog& d, QThread*& fil, AutoEditWorker*& travailleur) {
+    static void arreterFil(AutoEditDialog& d, taches::FilOuvrier*& fil, AutoEditWorker*& travailleur) {
         d.arreterFil(fil, travailleur);
     }
     static void majEtats(AutoEditDialog& d) { d.majEtats(); }
@@ -42,5 +50,33 @@ struct AutoEditDialogAcces {
         return AutoEditDialog::indexPreset(liste, nom);
     }
 };
+
+// Shared by the page's tests.
+namespace essais_mode_auto {
+
+// The application, once, with its settings in a private folder.
+inline void application() {
+    static bool fait = false;
+    if (fait) return;
+    fait = true;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    static QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        static int argc = 1;
+        static char nom[] = "vt_ui_auto_tests";
+        static char* argv[] = {nom, nullptr};
+        new QApplication(argc, argv);
+    }
+    QCoreApplication::setOrganizationName(QStringLiteral("ArdeluneEssais"));
+    QCoreApplication::setApplicationName(QStringLiteral("mode-auto"));
+}
+
+inline QJsonObject json(const QString& texte) { return QJsonDocument::fromJson(texte.toUtf8()).object(); }
+inline QString texteProfil(const autoedit::StyleProfile& p) { return QString::fromStdString(autoedit::toJson(p)); }
+
+}  // namespace essais_mode_auto
 
 }  // namespace vantorel

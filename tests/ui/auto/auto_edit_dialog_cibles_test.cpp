@@ -37,28 +37,12 @@
 namespace vantorel {
 namespace auto_edit_dialog_cibles_test {
 
-void application() {
-    static bool fait = false;
-    if (fait) return;
-    fait = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        static int argc = 1;
-        static char nom[] = "vt_ui_auto_tests";
-        static char* argv[] = {nom, nullptr};
-        new QApplication(argc, argv);
-    }
-    QCoreApplication::setOrganizationName(QStringLiteral("ArdeluneEssais"));
-    QCoreApplication::setApplicationName(QStringLiteral("mode-auto"));
-}
+using essais_mode_auto::application;
+using essais_mode_auto::json;
+using essais_mode_auto::texteProfil;
 
 const QString nbsp = QStringLiteral("\u00a0");
 
-QJsonObject json(const QString& t) { return QJsonDocument::fromJson(t.toUtf8()).object(); }
 QJsonObject base(const AutoEditDialog& d) {
     return json(d.profileJson()).value(QStringLiteral("reglagesBase")).toObject();
 }
@@ -75,7 +59,6 @@ autoedit::StyleProfile appris() {
     return p;
 }
 
-QString texteProfil(const autoedit::StyleProfile& p) { return QString::fromStdString(autoedit::toJson(p)); }
 
 QDoubleSpinBox* boite(QWidget& d, const char* nom) { return d.findChild<QDoubleSpinBox*>(QLatin1String(nom)); }
 

@@ -12,6 +12,7 @@
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/auto/auto_edit_dialog_acces.h"
 #include "ui/presets/preset_panel.h"
+#include "ui/tasks/fil_ouvrier.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,24 +46,9 @@
 namespace vantorel {
 namespace auto_edit_dialog_test {
 
-void application() {
-    static bool fait = false;
-    if (fait) return;
-    fait = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        static int argc = 1;
-        static char nom[] = "vt_ui_auto_tests";
-        static char* argv[] = {nom, nullptr};
-        new QApplication(argc, argv);
-    }
-    QCoreApplication::setOrganizationName(QStringLiteral("ArdeluneEssais"));
-    QCoreApplication::setApplicationName(QStringLiteral("mode-auto"));
-}
+using essais_mode_auto::application;
+using essais_mode_auto::json;
+using essais_mode_auto::texteProfil;
 
 const QString nbsp = QStringLiteral("\u00a0");
 
@@ -71,7 +57,6 @@ QString texte(QWidget& d, const char* nom) {
     return l != nullptr ? l->text() : QStringLiteral("<absent>");
 }
 
-QJsonObject json(const QString& t) { return QJsonDocument::fromJson(t.toUtf8()).object(); }
 
 std::string editee() {
     engine::DevelopParams p;
@@ -117,7 +102,6 @@ autoedit::StyleProfile profilAppris() {
     return p;
 }
 
-QString texteProfil(const autoedit::StyleProfile& p) { return QString::fromStdString(autoedit::toJson(p)); }
 
 
 
@@ -398,14 +382,13 @@ struct FilBloque {
 TEST(AutoEditDialog, StopsAnIdleWorkerAtOnce) {
     application();
     auto d = std::make_unique<AutoEditDialog>(nullptr, QString(), 1, nullptr);
-    QThread*& fil = AutoEditDialogAcces::filApercu(*d);
+    taches::FilOuvrier*& fil = AutoEditDialogAcces::filApercu(*d);
     AutoEditWorker*& travailleur = AutoEditDialogAcces::travailleurApercu(*d);
-    fil = new QThread(d.get());
     travailleur = new AutoEditWorker(nullptr);
-    travailleur->moveToThread(fil);
-    fil->start();
+    fil = new taches::FilOuvrier(travailleur);
+    fil->demarrer({});
     QPointer<AutoEditWorker> garde(travailleur);
-    QPointer<QThread> gardeFil(fil);
+    QPointer<QThread> gardeFil(travailleur->thread());
     AutoEditDialogAcces::arreterFil(*d, fil, travailleur);
     EXPECT_EQ(fil, nullptr);
     EXPECT_EQ(travailleur, nullptr);
@@ -422,18 +405,17 @@ TEST(AutoEditDialog, DetachesABusyWorkerAndFreesItWhenItsThreadEnds) {
     {
         Catalogue cat(1, 0);
         auto d = std::make_unique<AutoEditDialog>(cat.catalogue, QString(), 1, nullptr);
-        QThread*& fil = AutoEditDialogAcces::filApprentissage(*d);
+        taches::FilOuvrier*& fil = AutoEditDialogAcces::filApprentissage(*d);
         AutoEditWorker*& travailleur = AutoEditDialogAcces::travailleurApprentissage(*d);
-        fil = new QThread(d.get());
         travailleur = new AutoEditWorker(cat.catalogue);
-        travailleur->moveToThread(fil);
-        QObject::connect(fil, &QThread::started, travailleur, [&blocage] { blocage.bloquer(); }, Qt::DirectConnection);
-        fil->start();
+        fil = new taches::FilOuvrier(travailleur);
+        fil->demarrer([&blocage] { blocage.bloquer(); });
         garde = travailleur;
-        gardeFil = fil;
+        gardeFil = travailleur->thread();
         QTRY_VERIFY(blocage.estEntre());
         d.reset();  // waits 250 ms, then leaves the thread running on its own
         ASSERT_FALSE(garde.isNull());
+        ASSERT_FALSE(gardeFil.isNull());
         EXPECT_TRUE(garde->annule.load());
         EXPECT_EQ(gardeFil->parent(), nullptr);
         // The worker let go of the catalogue: the catalogue closes with its owner.
