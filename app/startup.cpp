@@ -42,6 +42,7 @@
 #include "app/service_galerie_web_programme.h"
 #include "app/service_synchro_programme.h"
 #include "app/service_tri_programme.h"
+#include "app/service_auto_edition_programme.h"
 #include "catalog/catalog.h"
 #include "diag/passage.h"
 #include "diag/plantage.h"
@@ -328,6 +329,9 @@ Services servicesDuProgramme() {
     services.fusions = serviceFusionsProgramme();
     services.triAssiste = fabriqueTriAssisteProgramme();
     services.docksAuto = serviceDocksAutoProgramme();
+    // The "Mode auto" page, its batches and report; "Réglages de la base…".
+    services.autoEdition = serviceAutoEditionProgramme();
+    installerDialogueAutoProgramme();
     return services;
 }
 

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "auto/edition_auto.h"
 #include "presets/film_sim_store.h"
 #include "ui/shell/service_simulations.h"
 
@@ -524,7 +525,6 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     }
     langue::installer("fr");
     EXPECT_FALSE(services.volumes ||
-                 services.autoEdition ||
                  services.envoi ||
                  services.cibleDeveloppement ||
                  services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
@@ -532,6 +532,10 @@ TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
     // The export entries open the export dialog; Fichier › Importer un
     // catalogue Lightroom… its import dialog.
     EXPECT_TRUE(services.exportation);
+    // The "Mode auto" page with its batches, and the develop view's
+    // "Réglages de la base…" dialog.
+    EXPECT_TRUE(services.autoEdition);
+    EXPECT_TRUE(fabriqueDialogueAuto());
     // The culling dock in Photo › Auto, and the assisted sort of imports.
     EXPECT_TRUE(services.docksAuto);
     EXPECT_TRUE(services.triAssiste);
