@@ -70,16 +70,10 @@ public:
 
 private:
     void brancher(AutoEditWorker& travailleur) {
-        if (annule.load()) travailleur.annule.store(true);
-        AutoEditWorker* t = &travailleur;
-        connect(t, &AutoEditWorker::progress, this, [this, t](int fait, int total) {
-            if (annule.load()) t->annule.store(true);
-            emit progress(fait, total);
-        }, Qt::DirectConnection);
-        connect(t, &AutoEditWorker::phase, this, [this, t](const QString& libelle) {
-            if (annule.load()) t->annule.store(true);
-            emit phase(libelle);
-        }, Qt::DirectConnection);
+        // The window's cancel is read before each photo, as the worker's own.
+        travailleur.annuleAussi = &annule;
+        connect(&travailleur, &AutoEditWorker::progress, this, &OuvrierModeAuto::progress, Qt::DirectConnection);
+        connect(&travailleur, &AutoEditWorker::phase, this, &OuvrierModeAuto::phase, Qt::DirectConnection);
     }
 
     // The label of the newest history step of a written photo: what the

@@ -145,7 +145,7 @@ void AutoEditWorker::runLearn() {
     const int n = int(photos.size());
     std::vector<std::pair<const PhotoRecord*, engine::DevelopParams>> gardees;
     for (int i = 1; i <= n; ++i) {
-        if (annule.load(std::memory_order_acquire)) {
+        if (arrete()) {
             emit learnFinished(false, tr("Apprentissage annulé."), QString());
             return;
         }
@@ -159,7 +159,7 @@ void AutoEditWorker::runLearn() {
     std::vector<autoedit::TrainingExample> exemples;
     exemples.reserve(size_t(k));
     for (int m = 1; m <= k; ++m) {
-        if (annule.load(std::memory_order_acquire)) {
+        if (arrete()) {
             emit learnFinished(false, tr("Apprentissage annulé."), QString());
             return;
         }
@@ -197,7 +197,7 @@ void AutoEditWorker::runLearnFromReferences() {
             return;
         }
         for (int64_t id : referenceIds) {
-            if (annule.load(std::memory_order_acquire)) break;
+            if (arrete()) break;
             const std::optional<PhotoRecord> p = catalogue->photoById(id);
             if (!p) {
                 ++illisibles;
@@ -223,7 +223,7 @@ void AutoEditWorker::runLearnFromReferences() {
     std::vector<autoedit::TrainingExample> exemples;
     std::vector<autoedit::ReferenceRendue> rendues;
     for (int i = 1; i <= t; ++i) {
-        if (annule.load(std::memory_order_acquire)) break;
+        if (arrete()) break;
         const ElementReference& e = elements[size_t(i - 1)];
         if (e.retouchee) {
             const autoedit::ImageStats stats = statsOf(previewForStats(e.chemin));
@@ -243,7 +243,7 @@ void AutoEditWorker::runLearnFromReferences() {
         }
         if (i == t || i % 4 == 0) emit progress(i, t);
     }
-    if (annule.load(std::memory_order_acquire)) {
+    if (arrete()) {
         emit learnFinished(false, tr("Analyse annulée%1: %2").arg(kInsecable, garde), QString());
         return;
     }
@@ -326,7 +326,7 @@ void AutoEditWorker::runApply() {
         int enAttente = 0;
         for (const EnVol& e : enVol) enAttente += e.aCalculer && !e.calcul ? 1 : 0;
         while (!arret && enAttente < kPhotosParPassage && lus < n) {
-            if (annule.load(std::memory_order_acquire)) {
+            if (arrete()) {
                 arret = true;
                 return;
             }
@@ -369,12 +369,12 @@ void AutoEditWorker::runApply() {
             // a slower one of another half.
             std::atomic<int> suivante{0};
             engine::parallelForRows(kPhotosEnVol, [&](int, int) {
-                for (int k = suivante++; k < int(lot.size()) && !annule.load(std::memory_order_acquire);
+                for (int k = suivante++; k < int(lot.size()) && !arrete();
                      k = suivante++)
                     calculer(*lot[size_t(k)]);
             }, options);
             // A cancel during the pass: the photos computed are not written.
-            if (annule.load(std::memory_order_acquire)) {
+            if (arrete()) {
                 arret = true;
                 break;
             }
@@ -472,7 +472,7 @@ void AutoEditWorker::runRestore() {
         std::vector<Catalog::DevelopHistoryWrite> ecritures;
         const int debut = i;
         for (; i < n && i - debut < kRetoursParTransaction; ++i) {
-            if (annule.load(std::memory_order_acquire)) {
+            if (arrete()) {
                 arret = true;
                 break;
             }
@@ -536,7 +536,7 @@ void AutoEditWorker::runPreview() {
     QStringList noms, details, chemins, proposes, actuels, isos;
     int illisibles = 0;
     for (const PhotoRecord& p : gardees) {
-        if (noms.size() >= kPhotosApercu || annule.load(std::memory_order_acquire)) break;
+        if (noms.size() >= kPhotosApercu || arrete()) break;
         engine::DevelopParams propose;
         propose.renderVersion = reglagesDuRecord(p).renderVersion;
         const QString chemin = texte(p.file_path);

@@ -258,7 +258,7 @@ TEST(ServiceAutoEditionProgramme, ACancelSetBeforeTheStartReachesTheWorker) {
 
 // A cancel asked while the batch runs reaches the worker at its next
 // progress report: the batch ends cancelled, the later photos untouched.
-TEST(ServiceAutoEditionProgramme, ACancelDuringTheBatchStopsItBeforeTheLastPhotos) {
+TEST(ServiceAutoEditionProgramme, ACancelDuringTheBatchStopsItAtTheNextPhoto) {
     testsfenetre::application();
     const std::shared_ptr<ServiceAutoEdition> service = serviceAutoEditionProgramme();
     CatalogueJpeg cat(16);
@@ -299,7 +299,7 @@ TEST(ServiceAutoEditionProgramme, ACancelDuringTheBatchStopsItBeforeTheLastPhoto
     AutoEditWorker::definirAttenteAvantLecture({});
     ASSERT_TRUE(fini);
     EXPECT_TRUE(annuleLot.load());
-    EXPECT_LT(appliquees.load(), 16);
+    EXPECT_LE(appliquees.load(), 1) << "photos written after the cancel";
     EXPECT_EQ(cat.stocke(cat.ids.back()), avant);
 }
 
