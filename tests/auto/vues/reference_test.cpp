@@ -2,6 +2,7 @@
 // the calibration pool, late results, read-only refusals, the preview
 // dialog's description and the window closing during a calibration.
 #include "tests/auto/vues/panneau_auto_support.h"
+#include "tests/auto/vues/ouvrier_auto_double.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -318,6 +319,53 @@ TEST_F(ReferenceTest, ClosingDuringACalibrationOfABigRawIsQuick) {
     p.reset();
     EXPECT_LE(chrono.elapsed(), 500);
     EXPECT_FALSE(QFile::exists(ReferenceAuto::cheminPourCatalogue(chemin())));
+}
+
+double luminance(const QImage& image) {
+    const QImage i = image.convertToFormat(QImage::Format_Grayscale8);
+    double somme = 0;
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x) somme += i.constScanLine(y)[x];
+    return somme / std::max(1.0, double(i.width()) * i.height());
+}
+
+class ComparaisonTest : public essaispanneau::AvecOuvrierDouble {};
+
+TEST_F(ComparaisonTest, TheLastBatchPassIsComparedBeforeAndAfter) {
+    essaisvues::CatalogueEssai ce({"a.tif", "b.tif"});
+    ASSERT_TRUE(ce.catalogue);
+    for (qint64 id : ce.ids) ecrireTiff(ce.catalogue->photoById(id)->file_path.str());
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    // Nothing changed yet: no dialog.
+    p->comparerResultats();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ouvrier->pas = 1.0;
+    ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+    attendreFin(*p);
+    ASSERT_EQ(p->modifieesPassage().size(), 2);
+    QString description, titre, nom, etat;
+    double avant = 0, apres = 0;
+    QTimer::singleShot(0, p.get(), [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* d = qobject_cast<ApercuAutoDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(d->property("apercuTermine").toBool(), 30000);
+        description = d->findChild<QLabel*>("autoApercuDescription")->text();
+        nom = d->findChild<QLabel*>("autoApercuNom")->text();
+        etat = d->findChild<QLabel*>("autoApercuEtat")->text();
+        titre = d->windowTitle();
+        avant = luminance(d->resultat().avant);
+        apres = luminance(d->resultat().apres);
+        d->reject();
+    });
+    p->comparerResultats();
+    EXPECT_EQ(description, QStringLiteral("Résultats du dernier passage"));
+    EXPECT_EQ(titre, QStringLiteral("Aperçu du rendu"));
+    EXPECT_TRUE(nom.endsWith(QStringLiteral(".tif (1/2)"))) << nom.toStdString();
+    EXPECT_EQ(etat, QStringLiteral("Aperçu prêt."));
+    EXPECT_GT(apres, avant + 5.0);
 }
 
 }  // namespace
