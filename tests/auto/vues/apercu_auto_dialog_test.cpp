@@ -26,6 +26,7 @@
 #include "export/tiff_writer.h"
 #include "tests/auto/vues/tri_vues_support.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/dng_make_dng.h"
 #include "tests/support/texte_qt_gtest.h"
 
 namespace vantorel {
@@ -319,6 +320,36 @@ TEST_F(ApercuAutoDialogTest, ClosingDuringAComputationNeitherBlocksNorRendersFur
     EXPECT_EQ(ApercuAutoDialog::calculsActifs(), 1);
     verrou->lacher();
     EXPECT_TRUE(ApercuAutoDialog::attendreCalculs(30000));
+}
+
+TEST_F(ApercuAutoDialogTest, ClosingWhileABigRawIsPreviewedReturnsAtOnceAndTheWorkStops) {
+    const std::filesystem::path source = std::filesystem::path(ARL_TESTDATA_DIR) / "jpeg/Nikon_D3100_DSC_0007.JPG";
+    static const std::filesystem::path dng = testsupport::ecrireDngMakeDng(source, "6000x4000", "apercu-24mpx");
+    if (dng.empty()) GTEST_SKIP() << "make-dng absent";
+    auto verrou = std::make_shared<Verrou>();
+    verrou->retenu = false;
+    QElapsedTimer chrono;
+    qint64 fermeture = -1;
+    {
+        ApercuAutoDialog d({photoFichier(dng, 1)},
+                           [verrou](const PhotoRecord& r, engine::DevelopParams* p, QList<QString>* n) {
+                               verrou->attendreLacher();
+                               return exposer(r, p, n);
+                           },
+                           false, QString(), nullptr);
+        QTimer::singleShot(0, &d, [&] {
+            QTRY_VERIFY(verrou->entreesVues() == 1);
+            chrono.start();
+            d.reject();
+        });
+        d.exec();
+    }
+    fermeture = chrono.elapsed();
+    EXPECT_LT(fermeture, 200);
+    // The work notices the cancellation (before, during or after the decode) and ends soon after.
+    EXPECT_TRUE(ApercuAutoDialog::attendreCalculs(2000));
+    RecordProperty("fermeture_ms", int(fermeture));
+    RecordProperty("fin_du_calcul_ms", int(chrono.elapsed()));
 }
 
 TEST(RenderOutputToQImage, KeepsThePixelsAndRefusesFailedRenders) {

@@ -317,8 +317,17 @@ TEST_F(ReferenceTest, ClosingDuringACalibrationOfABigRawIsQuick) {
     QElapsedTimer chrono;
     chrono.start();
     p.reset();
-    EXPECT_LE(chrono.elapsed(), 500);
+    const qint64 fermeture = chrono.elapsed();
+    EXPECT_LE(fermeture, 500);
     EXPECT_FALSE(QFile::exists(ReferenceAuto::cheminPourCatalogue(chemin())));
+    // The same calibration left to its end, for comparison.
+    auto entier = panneau();
+    QSignalSpy calee(entier.get(), &PanneauAuto::referenceCalee);
+    chrono.restart();
+    ASSERT_TRUE(entier->choisirReference());
+    ASSERT_TRUE(calee.wait(60000));
+    RecordProperty("fermeture_ms", int(fermeture));
+    RecordProperty("calage_entier_ms", int(chrono.elapsed()));
 }
 
 double luminance(const QImage& image) {
