@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -375,6 +377,46 @@ TEST_F(ComparaisonTest, TheLastBatchPassIsComparedBeforeAndAfter) {
     EXPECT_TRUE(nom.endsWith(QStringLiteral(".tif (1/2)"))) << nom.toStdString();
     EXPECT_EQ(etat, QStringLiteral("Aperçu prêt."));
     EXPECT_GT(apres, avant + 5.0);
+}
+
+TEST_F(ReferenceTest, WhileACullingReviewWaitsThePreviewTakesItsPickedPhotosOnly) {
+    essaisvues::CatalogueEssai culling({"net-a.tif", "flou.tif", "net-b.tif"}, "tri.vtcat");
+    ASSERT_TRUE(culling.catalogue);
+    for (qint64 id : culling.ids) ecrireTiff(culling.catalogue->photoById(id)->file_path.str());
+    contexte.catalogue = culling.catalogue;
+    contexte.selection = {culling.ids[1]};
+    QTemporaryDir sansModeles;
+    PanneauAuto::imposerNombreFils(2);
+    auto p = std::make_unique<PanneauAuto>(contexte.fabriquer(), nullptr);
+    p->choisirMode(PanneauAuto::Culling);
+    p->setRacineModeles(sansModeles.path());
+    p->setChargeurImages([](const tri::PhotoATrier& photo, QString*, QString*) {
+        const bool flou = QFileInfo(photo.chemin).completeBaseName().startsWith(QLatin1String("flou"));
+        return tri::ramenerPourAnalyse(essaisvues::damierContraste(flou ? 0.01 : 1.0));
+    });
+    QJsonObject r = autotri::ReglagesCulling{}.versJson();
+    r.insert(QStringLiteral("rafales"), false);
+    p->poserReglages(PanneauAuto::Culling, r);
+    ASSERT_TRUE(p->appliquerA(QList<qint64>(culling.ids.begin(), culling.ids.end())));
+    QTRY_VERIFY_WITH_TIMEOUT(!p->passageEnCours(), 20000);
+    PanneauAuto::imposerNombreFils(0);
+    ASSERT_TRUE(p->revueEnAttente());
+    ASSERT_EQ(culling.catalogue->photoById(culling.ids[1])->flag, -1);
+    p->choisirMode(PanneauAuto::Retouching);
+    QStringList noms;
+    QTimer::singleShot(0, p.get(), [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* d = qobject_cast<ApercuAutoDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        QTRY_VERIFY(d->property("apercuTermine").toBool());
+        noms << d->findChild<QLabel*>("autoApercuNom")->text();
+        d->afficherPhoto(1);
+        QTRY_VERIFY(d->property("apercuTermine").toBool());
+        noms << d->findChild<QLabel*>("autoApercuNom")->text();
+        d->reject();
+    });
+    p->previsualiser(PanneauAuto::Retouching);
+    EXPECT_EQ(noms, (QStringList{"net-a.tif (1/2)", "net-b.tif (2/2)"}));
 }
 
 }  // namespace
