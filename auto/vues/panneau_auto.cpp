@@ -331,6 +331,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     arbreRaisons->hide();
 
     construireBarreRevue();
+    brancherApercuEtReference();
 
     setWidget(panneau);
     setMinimumWidth(338);

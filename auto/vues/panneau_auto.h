@@ -247,6 +247,25 @@ public:
     // The row's text: file name, "  ·  " and verdict, the reasons below.
     static void composerLigneRaison(QTreeWidgetItem* ligne);
 
+    // Preview and reference
+    // The choose button's and the source buttons' state and tooltips.
+    void majChoisirReference();
+    // Measures the one photo selected in the grid on the calibration pool;
+    // false, with the reason on the status line, when nothing started.
+    bool choisirReference();
+    // The calibration's result (the reference's JSON form, empty when it
+    // could not be measured), stored unless the catalogue or the reference
+    // changed since it started.
+    void onCalageReady(const QJsonObject& resultat);
+    // A non-empty text to the status line.
+    void signalerRefus(const QString& texte);
+    // The preview dialog of mode 1 or 2 over the photos of the scope (the
+    // picked ones of a culling review awaiting validation).
+    void previsualiser(Mode m);
+    // The last batch pass's changed photos before and after, modal.
+    void comparerResultats();
+    bool calageEnCoursPanneau() const { return calageEnCours; }
+
     // Puts back the last pass of the current mode where the photos still hold
     // what it set; false when nothing was done. The report is the status text.
     bool annulerDernierPassage();
@@ -442,6 +461,12 @@ private:
     QJsonObject reglagesPageEditing;
     bool calageEnCours = false;
     quint64 generationCatalogue = 0;
+    // Preview and reference: the catalogue and generation a running
+    // calibration started with, and its task on the calibration pool.
+    QString cheminCalage;
+    quint64 generationCalage = 0;
+    std::unique_ptr<taches::GroupeTaches> tacheCalage;
+    void brancherApercuEtReference();
     // The current or last pass; `passeEnCours` is set exactly while one runs.
     std::shared_ptr<EtatPassage> etatPassage;
     bool passeEnCours = false;

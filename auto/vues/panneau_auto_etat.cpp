@@ -132,22 +132,6 @@ int PanneauAuto::dernierLotDuMode(int m) const {
     return dernierLotPour(m, passages, ecritures, modeDernierPassage, dernierPassageValide);
 }
 
-void PanneauAuto::afficherReference() {
-    if (blocReference == nullptr) return;
-    const ReferenceAuto& r = lectures().reference;
-    if (QAbstractButton* b = groupeSource != nullptr ? groupeSource->button(r.valide ? 1 : 0) : nullptr)
-        b->setChecked(true);
-    ligneReference->setVisible(r.valide);
-    labelReferenceTitre->setVisible(r.valide);
-    controlesPreset->setVisible(!r.valide);
-    labelNomReference->setText(r.valide ? r.nomFichier : QString());
-    if (r.valide && chargeurVignettes != nullptr)
-        chargeurVignettes->request(r.photoId, r.chemin, 160, r.reglages, nullptr);
-    else
-        labelVignetteReference->clear();
-    majResumes();
-}
-
 QString aideProgression(bool passe, bool calage, const QString& libellePassage) {
     return calage && !passe ? PanneauAuto::tr("Calage de l'Auto…") : libellePassage;
 }
@@ -209,18 +193,16 @@ void PanneauAuto::majEtat() {
     boutonRevoirResultats->setEnabled(!passe);
 
     const int nombreApercu = revueActive ? retenues_.retenues() : nombrePortee;
-    // The preview dialog is not part of this build: its buttons show by mode
-    // and stay disabled.
     if (auto* b = findChild<QPushButton*>(QStringLiteral("autoApercuEditing"))) {
         b->setVisible(mode == Editing);
-        b->setEnabled(false);
         b->setProperty("apercuPossible",
                       !passe && !calageEnCours && nombreApercu >= 1 && bool(modeEditing.calculer));
+        b->setEnabled(b->property("apercuPossible").toBool());
     }
     if (auto* b = findChild<QPushButton*>(QStringLiteral("autoApercuRetouching"))) {
         b->setVisible(mode == Retouching);
-        b->setEnabled(false);
         b->setProperty("apercuPossible", !passe && !calageEnCours && nombreApercu > 0);
+        b->setEnabled(b->property("apercuPossible").toBool());
     }
 
     const bool possible = !passe && nombrePortee >= 1 && ecritures && !calageEnCours &&
@@ -230,7 +212,7 @@ void PanneauAuto::majEtat() {
     const QString raison = raisonInactif();
     if (!raison.isEmpty()) boutonAppliquer->setToolTip(raison);
 
-    if (boutonChoisirReference != nullptr) boutonChoisirReference->setEnabled(!passe && !calageEnCours && ecritures);
+    majChoisirReference();
 
     barreProgression->setVisible(passe || calageEnCours);
     if (calageEnCours && !passe) barreProgression->setRange(0, 0);

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -265,8 +266,8 @@ QWidget* PanneauAuto::construirePageRetouching() {
     }
     connect(groupeSource, &QButtonGroup::idClicked, this, [this](int id) {
         const bool avecReference = referenceAuto().valide;
+        if (id == 1 && !avecReference) choisirReference();
         if (id == 0 && avecReference) revenirAuDefaut();
-        // Choosing a photo to imitate comes with the reference picker.
         afficherReference();
     });
     d->addWidget(source);

@@ -19,7 +19,7 @@ namespace vantorel::taches {
 namespace {
 
 struct Pools {
-    std::array<QThreadPool*, 7> pools{};
+    std::array<QThreadPool*, 8> pools{};
     std::mutex verrou;
 };
 
@@ -50,6 +50,8 @@ int tailleDe(Pool nom) {
         return 1;
     case Pool::Exports:
         return 4;
+    case Pool::Calages:
+        return 1;
     }
     return 1;
 }
@@ -70,6 +72,8 @@ const char* nomDe(Pool nom) {
         return "ecritures apercus";
     case Pool::Exports:
         return "exports";
+    case Pool::Calages:
+        return "calages";
     }
     return "taches";
 }
@@ -203,7 +207,7 @@ bool attendreTout(int ms) {
     QDeadlineTimer limite(ms);
     bool tout = true;
     for (Pool nom : {Pool::RendusInteractifs, Pool::Vignettes, Pool::Requetes, Pool::Ecritures, Pool::Decodages,
-                     Pool::EcrituresApercus, Pool::Exports}) {
+                     Pool::EcrituresApercus, Pool::Exports, Pool::Calages}) {
         QThreadPool* p = nullptr;
         {
             Pools& ps = pools();

@@ -52,6 +52,9 @@ enum class Pool {
     // The export queue's tasks, four at most, apart from the interactive
     // renders.
     Exports,
+    // The Auto's calibrations on a reference photo, one at a time in the
+    // whole program.
+    Calages,
 };
 
 // The pool of that name, created on first use. Any thread.
