@@ -26,6 +26,7 @@
 #include "app/migrations.h"
 #include "app/poser_rendu_boitier.h"
 #include "app/render_headless.h"
+#include "app/revue_ecrans.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_remplissage.h"
 #include "ui/presets/preset_panel.h"
@@ -238,7 +239,8 @@ QStringList argumentsValeursFacultatives(const QStringList& arguments) {
     QStringList resultat;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         resultat << arguments[i];
-        if (i == 0 || arguments[i] != QLatin1String("--develop-first")) continue;
+        if (i == 0 || (arguments[i] != QLatin1String("--develop-first") && arguments[i] != QLatin1String("--snapshot")))
+            continue;
         if (i + 1 == arguments.size() || arguments[i + 1].startsWith(QLatin1Char('-'))) resultat << QString();
     }
     return resultat;
@@ -408,7 +410,13 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     if (!instantane) UpdateManager::instance()->startIfEnabled();
     if (!explicite && !catalogueDonne) fenetre->ouvrirCatalogueDeDemarrage(true);
     int code = 0;
-    if (instantane) {
+    // The screen review, only over isolated settings: the screens it closes
+    // store what they store on closing.
+    const bool revue = instantane && qEnvironmentVariableIsSet("ARL_REVUE_ECRANS") &&
+                       QSettings::defaultFormat() == QSettings::IniFormat;
+    if (revue) {
+        RevueEcrans::lancer(fenetre.get(), qEnvironmentVariable("ARL_REVUE_ECRANS"));
+    } else if (instantane) {
         const QString png = parseur.value(QStringLiteral("snapshot"));
         const bool menuTri = qEnvironmentVariable("ARL_SNAP_SORTMENU") == QLatin1String("1");
         const bool actif = qEnvironmentVariable("ARL_SNAPSHOT_ACTIVE") == QLatin1String("1");

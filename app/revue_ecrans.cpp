@@ -1,0 +1,581 @@
+#include "app/revue_ecrans.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <iostream>
+
+#include "app/revue_ecrans_etat.h"
+#include "auto/vues/panneau_auto.h"
+#include "catalog/catalog.h"
+#include "catalog/photo_record.h"
+#include "ui/diaporama/diaporama_dialog.h"
+#include "ui/export/export_dialog.h"
+#include "ui/import/import_dialog.h"
+#include "ui/import/lrcat_import_dialog.h"
+#include "ui/import/reconnect_dialog.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/ecran_accueil.h"
+#include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/merge/focus_stack_dialog.h"
+#include "ui/merge/hdr_batch_dialog.h"
+#include "ui/print/livre_dialog.h"
+#include "ui/print/print_dialog.h"
+#include "ui/publish/gallery_wizard.h"
+#include "ui/shell/commands/command_palette.h"
+#include "ui/shell/commands/shortcut_editor_dialog.h"
+#include "ui/shell/dossiers_surveilles_dialog.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/preferences/preferences_dialog.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/tether/tether_window.h"
+
+namespace vantorel {
+
+namespace revue_ecrans {
+
+const QString kNbsp = QStringLiteral("\u00a0");
+
+void ecrireErreur(const char* texte) {
+    std::cerr << texte;
+    std::cerr.flush();
+}
+
+// One tour: the recorder, the window and whether the extended steps run.
+struct Tour {
+    EtatTour& etat;
+    MainWindow* fenetre;
+    bool l7;
+};
+
+// The three lines of an entry the tour writes itself.
+void entreeTour(EtatTour& etat, const QString& titre, const QString& explication) {
+    etat.lignes << QString() << QStringLiteral("## ") + titre + kNbsp + QStringLiteral(": preuve absente")
+                << explication;
+}
+
+void ecranAbsent(EtatTour& etat, const QString& titre) {
+    entreeTour(etat, titre, QStringLiteral("Écran absent de cette version."));
+}
+
+// Up to three records of the library's first rows.
+QList<PhotoRecord> corpus(MainWindow* fenetre) {
+    QList<PhotoRecord> photos;
+    const LibraryModel* modele = fenetre->modelePourRevue();
+    if (modele == nullptr) return photos;
+    for (int ligne = 0; ligne < 3 && modele->rowCount() > ligne; ++ligne)
+        if (const PhotoRecord* r = modele->recordAt(ligne)) photos.append(*r);
+    return photos;
+}
+
+// Shows the dialog, waits, pictures it, rejects and deletes it.
+void ecranDialogue(Tour& t, QDialog* dialogue, const QString& identifiant, const QString& titre, int attente = 0) {
+    QPointer<QDialog> d(dialogue);
+    if (d == nullptr) return;
+    d->show();
+    if (attente > 0) patienter(attente);
+    t.etat.capturer(d, identifiant, titre);
+    if (d) d->reject();
+    delete d.data();
+}
+
+// Opens the list of every combo of `racine` visible to `reference` that
+// holds an item, one picture each; returns the last number used.
+int marcheCombos(Tour& t, QWidget* racine, QWidget* reference, int n,
+                 const std::function<QString(int)>& identifiant, const std::function<QString(int)>& titre) {
+    if (racine == nullptr) return n;
+    QList<QPointer<QComboBox>> combos;
+    for (QComboBox* c : racine->findChildren<QComboBox*>()) combos.append(c);
+    for (const QPointer<QComboBox>& c : combos) {
+        if (c == nullptr || !c->isVisibleTo(reference) || c->count() < 1) continue;
+        c->showPopup();
+        ++n;
+        t.etat.capturer(c->view() != nullptr ? c->view()->window() : nullptr, identifiant(n), titre(n));
+        if (c) c->hidePopup();
+    }
+    return n;
+}
+
+void deplierSections(QWidget* racine, QWidget* reference) {
+    if (racine == nullptr) return;
+    for (CollapsibleSection* s : racine->findChildren<CollapsibleSection*>())
+        if (reference == nullptr || s->isVisibleTo(reference)) s->setExpandedSansPersister(true);
+}
+
+// Step 3: every visible menu of the menu bar.
+void menusDeLaBarre(Tour& t) {
+    for (QAction* action : t.fenetre->menuBar()->actions()) {
+        QMenu* menu = action->menu<QMenu*>();
+        if (menu == nullptr || !action->isVisible()) continue;
+        const QString texte = texteNettoye(action->text());
+        QString slug = texte.toLower();
+        slug.replace(QLatin1Char(' '), QLatin1Char('-'));
+        t.etat.menuTexte(menu, QStringLiteral("menu-") + slug, QStringLiteral("Menu « %1 »").arg(texte));
+    }
+}
+
+// Steps 4 to 12: the library's menus, pop-ups and side pages.
+void bibliothequeEtendue(Tour& t) {
+    QSet<QMenu*> vus;
+    t.fenetre->ouvrirSelecteurTheme();
+    t.etat.menuTexte(t.fenetre->menuApparencePourRevue(), QStringLiteral("l7-theme"),
+                     QStringLiteral("Sélecteur de thème"), &vus);
+    t.etat.menuTexte(t.fenetre->menuAuto(), QStringLiteral("l7-auto"), QStringLiteral("Menu Auto"), &vus);
+    t.etat.menuTexte(t.fenetre->menuTriPourRevue(), QStringLiteral("l7-tri"), QStringLiteral("Tri de la bibliothèque"),
+                     &vus);
+    if (SourcesPanel* sources = t.fenetre->panneauSourcesPourRevue()) {
+        QList<QPointer<QToolButton>> boutons;
+        for (QToolButton* b : sources->findChildren<QToolButton*>()) boutons.append(b);
+        for (const QPointer<QToolButton>& b : boutons) {
+            if (b == nullptr || !b->isVisibleTo(t.fenetre) || b->menu() == nullptr) continue;
+            t.etat.menuTexte(b->menu(), QStringLiteral("l7-sources-") + texteNettoye(b->objectName()),
+                             QStringLiteral("Sources / ") + texteNettoye(b->toolTip()), &vus);
+        }
+    }
+
+    t.fenetre->showFilterPopup();
+    QWidget* popup = t.fenetre->popupFiltresPourRevue();
+    t.etat.capturer(popup, QStringLiteral("l7-filtres"), QStringLiteral("Popover des filtres"),
+                    t.fenetre->tiroirFiltresPourRevue());
+    marcheCombos(t, t.fenetre->tiroirFiltresPourRevue(), popup, 0,
+                 [](int n) { return QStringLiteral("l7-filtres-choix-%1").arg(n); },
+                 [](int n) { return QStringLiteral("Filtres, choix %1").arg(n); });
+    t.fenetre->hideFilterPopup();
+
+    if (auto* tri = t.fenetre->findChild<QToolButton*>(QStringLiteral("gridtoolbar.tri"))) {
+        tri->click();
+        QPointer<QWidget> palette = t.fenetre->findChild<QWidget*>(QStringLiteral("gridtoolbar.paletteTri"));
+        t.etat.capturer(palette, QStringLiteral("l7-palette-tri"), QStringLiteral("Palette de tri de la grille"));
+        if (palette) palette->hide();
+    }
+
+    t.fenetre->setInfosOpen(true);
+    if (QWidget* infos = t.fenetre->voletInfosPourRevue()) {
+        for (CollapsibleSection* s : infos->findChildren<CollapsibleSection*>()) s->setExpandedSansPersister(true);
+        t.etat.capturer(infos, QStringLiteral("l7-infos-mots-cles-iptc"), QStringLiteral("Volet Mots-clés et métadonnées"));
+    } else {
+        t.etat.capturer(nullptr, QStringLiteral("l7-infos-mots-cles-iptc"),
+                        QStringLiteral("Volet Mots-clés et métadonnées"));
+    }
+    t.fenetre->setInfosOpen(false);
+
+    t.fenetre->ouvrirAlbums();
+    t.etat.capturer(t.fenetre->pageAlbumsPourRevue(), QStringLiteral("l7-albums"), QStringLiteral("Page Albums"));
+    t.fenetre->allerALaBibliotheque();
+}
+
+// Step 13 for k photos: the grid's context menu, run modally by the window
+// and recorded by a timer while it shows.
+void clicDroit(Tour& t, int k) {
+    const QString libelle = QString::number(k);
+    const LibraryModel* modele = t.fenetre->modelePourRevue();
+    if (t.fenetre->grillePourRevue() == nullptr || modele == nullptr || modele->rowCount() < k) {
+        t.etat.lignes << QString() << QStringLiteral("## ") + libelle + kNbsp + QStringLiteral(": preuve absente")
+                      << QStringLiteral("Corpus") + kNbsp + QStringLiteral(": au moins %1 photos requises.").arg(k);
+        return;
+    }
+    viderSelection(t.fenetre);
+    selectionnerLignes(t.fenetre, k);
+    bool vu = false;
+    QTimer releve, secours;
+    releve.setSingleShot(true);
+    secours.setSingleShot(true);
+    QObject::connect(&releve, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            if (menu == nullptr || !menu->isVisible()) continue;
+            vu = true;
+            QPointer<QMenu> tenu(menu);
+            t.etat.menuTexte(menu, QStringLiteral("l7-clic-droit-") + libelle,
+                             k == 1 ? QStringLiteral("Clic droit, 1 photo")
+                                    : QStringLiteral("Clic droit, %1 photos").arg(libelle));
+            if (tenu) tenu->close();
+            return;
+        }
+    });
+    QObject::connect(&secours, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w)) menu->close();
+    });
+    releve.start(350);
+    secours.start(30000);
+    t.fenetre->showGridContextMenu(QPoint(-1, -1), nullptr);
+    releve.stop();
+    secours.stop();
+    if (!vu)
+        t.etat.lignes << QString()
+                      << QStringLiteral("## Clic droit %1").arg(libelle) + kNbsp + QStringLiteral(": preuve absente")
+                      << QStringLiteral("Menu réel non visible sur cette sélection.");
+    viderSelection(t.fenetre);
+}
+
+// Step 14: the Auto panel in its three modes.
+void panneauAuto(Tour& t) {
+    PanneauAuto* panneau = t.fenetre->panneauAutoPourRevue();
+    if (panneau == nullptr) return;
+    t.fenetre->ouvrirPanneauAuto();
+    static const char* const kMots[] = {"culling", "editing", "retouching"};
+    QPointer<PanneauAuto> tenu(panneau);
+    for (int mode = 0; mode < 3 && tenu; ++mode) {
+        tenu->choisirMode(mode);
+        patienter(500);
+        const QString mot = QString::fromLatin1(kMots[mode]);
+        t.etat.capturer(t.fenetre, QStringLiteral("panneau-auto-") + mot, QStringLiteral("Panneau Auto, mode ") + mot,
+                        tenu);
+    }
+    if (tenu) tenu->hide();
+}
+
+// Steps 15 to 20: the import and export dialogs.
+void importEtExport(Tour& t) {
+    {
+        QPointer<ImportDialog> import = new ImportDialog(t.fenetre);
+        import->resize(1100, 760);
+        import->show();
+        patienter(1500);
+        t.etat.capturer(import, QStringLiteral("importer"), QStringLiteral("Importer des photos"));
+        if (t.l7 && import)
+            marcheCombos(t, import, import, 0, [](int n) { return QStringLiteral("l7-import-choix-%1").arg(n); },
+                         [](int n) { return QStringLiteral("Importer, choix %1").arg(n); });
+        if (import) import->reject();
+        delete import.data();
+    }
+    const LibraryModel* modele = t.fenetre->modelePourRevue();
+    if (t.fenetre->grillePourRevue() == nullptr || modele == nullptr) return;
+    selectionnerLignes(t.fenetre, modele->rowCount());
+    QPointer<ExportDialog> exp = new ExportDialog(modele->rowCount(), t.fenetre);
+    exp->show();
+    patienter(1500);
+    t.etat.capturer(exp, QStringLiteral("export"), QStringLiteral("Export"));
+    if (t.l7 && exp) {
+        deplierSections(exp, nullptr);
+        patienter(300);
+        t.etat.capturer(exp, QStringLiteral("l7-export-deplie"), QStringLiteral("Export, sections ouvertes sans persistance"));
+        int n = 0;
+        QList<QPointer<QMenu>> menus;
+        if (exp) {
+            for (QToolButton* b : exp->findChildren<QToolButton*>())
+                if (b->isVisibleTo(exp) && b->menu() != nullptr) menus.append(b->menu());
+            for (QPushButton* b : exp->findChildren<QPushButton*>())
+                if (b->isVisibleTo(exp) && b->menu() != nullptr) menus.append(b->menu());
+        }
+        for (const QPointer<QMenu>& m : menus) {
+            if (m == nullptr) continue;
+            ++n;
+            t.etat.menuTexte(m, QStringLiteral("l7-export-menu-%1").arg(n), QStringLiteral("Export, menu %1").arg(n));
+        }
+        if (exp)
+            marcheCombos(t, exp, exp, n, [](int i) { return QStringLiteral("l7-export-choix-%1").arg(i); },
+                         [](int i) { return QStringLiteral("Export, choix %1").arg(i); });
+    }
+    if (exp) exp->reject();
+    delete exp.data();
+    viderSelection(t.fenetre);
+}
+
+// Step 25: the automatic-editing page of the window's service, with its menus.
+void pageAuto(Tour& t, int photos) {
+    const QString titre = QStringLiteral("Dialogue Auto en lot, base d'usine");
+    QPointer<QDialog> page = t.fenetre->creerPageAutoPourRevue(photos);
+    if (page == nullptr) {
+        ecranAbsent(t.etat, titre);
+        return;
+    }
+    page->show();
+    t.etat.capturer(page, QStringLiteral("l7-lot-auto-base"), titre);
+    QList<QPointer<QMenu>> menus;
+    if (page)
+        for (QMenu* m : page->findChildren<QMenu*>()) menus.append(m);
+    int n = 0;
+    for (const QPointer<QMenu>& m : menus) {
+        if (m == nullptr) continue;
+        t.etat.menuTexte(m, QStringLiteral("l7-lot-auto-presets-%1").arg(++n), QStringLiteral("Auto en lot, presets"));
+    }
+    if (page) page->reject();
+    delete page.data();
+}
+
+// Step 31: the modal extensions dialog, pictured and rejected by a timer.
+void extensions(Tour& t) {
+    const QString titre = MainWindow::tr("Extensions");
+    bool traite = false;
+    QTimer releve, secours;
+    releve.setSingleShot(true);
+    secours.setSingleShot(true);
+    QObject::connect(&releve, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialogue = qobject_cast<QDialog*>(w);
+            if (traite || dialogue == nullptr || !dialogue->isVisible() || dialogue->windowTitle() != titre) continue;
+            traite = true;
+            QPointer<QDialog> tenu(dialogue);
+            t.etat.capturer(dialogue, QStringLiteral("l7-extensions"), QStringLiteral("Extensions, permissions non modifiées"));
+            if (tenu) tenu->reject();
+            return;
+        }
+    });
+    QObject::connect(&secours, &QTimer::timeout, [titre] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialogue = qobject_cast<QDialog*>(w))
+                if (dialogue->isVisible() && dialogue->windowTitle() == titre) dialogue->reject();
+    });
+    releve.start(500);
+    secours.start(30000);
+    t.fenetre->openPluginsDialog();
+    releve.stop();
+    secours.stop();
+}
+
+// Steps 21 to 32: the extended tour's dialogs.
+void dialoguesEtendus(Tour& t) {
+    QDialog* session = MainWindow::buildNewSessionDialog(t.fenetre);
+    {
+        QPointer<QDialog> tenu(session);
+        session->show();
+        t.etat.capturer(tenu, QStringLiteral("l7-nouvelle-session"), QStringLiteral("Nouvelle session"));
+        if (tenu) tenu->reject();
+        if (tenu) tenu->deleteLater();
+    }
+    ecranDialogue(t, new LrcatImportDialog(t.fenetre, nullptr), QStringLiteral("l7-import-lightroom"),
+                  QStringLiteral("Importer un catalogue Lightroom"));
+    // The quick develop for many photos has no window of its own yet.
+    ecranAbsent(t.etat, QStringLiteral("Développement rapide en lot"));
+
+    const QList<PhotoRecord> a = corpus(t.fenetre);
+    if (a.size() >= 2) {
+        ecranDialogue(t, new HdrBatchDialog(a, t.fenetre), QStringLiteral("l7-lot-hdr"),
+                      QStringLiteral("Dialogue de lot HDR"));
+        ecranDialogue(t, new FocusStackDialog(a, t.fenetre), QStringLiteral("l7-lot-mise-au-point"),
+                      QStringLiteral("Dialogue de fusion de mise au point"));
+    } else {
+        entreeTour(t.etat, QStringLiteral("Dialogues HDR et mise au point"),
+                   QStringLiteral("Corpus") + kNbsp + QStringLiteral(": au moins deux photos requises."));
+    }
+    pageAuto(t, int(a.size()));
+    if (!a.isEmpty()) {
+        auto* agrandir = new ExportDialog(1, t.fenetre);
+        agrandir->ouvrirAgrandissement();
+        ecranDialogue(t, agrandir, QStringLiteral("l7-export-agrandissement"), QStringLiteral("Export, agrandissement IA"));
+    } else {
+        entreeTour(t.etat, QStringLiteral("Export, agrandissement IA"),
+                   QStringLiteral("Corpus") + kNbsp + QStringLiteral(": une photo requise."));
+    }
+    ecranDialogue(t, new ShortcutEditorDialog(t.fenetre->registreCommandesPourRevue(), t.fenetre),
+                  QStringLiteral("l7-raccourcis"), QStringLiteral("Éditeur de raccourcis"));
+    ecranDialogue(t, new ReconnectDialog(t.fenetre->catalogue(), t.fenetre), QStringLiteral("l7-reconnexion"),
+                  QStringLiteral("Reconnecter, état réel de la copie"));
+    if (DossiersSurveilles* service = t.fenetre->dossiersSurveillesPourRevue())
+        ecranDialogue(t, new DossiersSurveillesDialog(service, t.fenetre), QStringLiteral("l7-dossiers-surveilles"),
+                      QStringLiteral("Dossiers surveillés, sans modification"));
+    ecranDialogue(t, new TetherWindow(t.fenetre->catalogue(), t.fenetre), QStringLiteral("l7-capture-connectee"),
+                  QStringLiteral("Capture connectée, sans connexion ni capture"));
+    extensions(t);
+
+    const QList<PhotoRecord> b = corpus(t.fenetre);
+    if (b.isEmpty()) return;
+    const QString chemin =
+        t.fenetre->cataloguePourRevue() != nullptr
+            ? QString::fromUtf8(t.fenetre->cataloguePourRevue()->catalogPath().c_str())
+            : QString();
+    auto* impression = new PrintDialog(t.fenetre);
+    impression->setPhotos(b);
+    ecranDialogue(t, impression, QStringLiteral("l7-impression"), QStringLiteral("Impression de la copie, sans imprimer"));
+    auto* livre = new LivreDialog(t.fenetre);
+    livre->setContexte(chemin, b);
+    ecranDialogue(t, livre, QStringLiteral("l7-livre"), QStringLiteral("Livre de la copie, sans enregistrer"));
+    auto* diaporama = new DiaporamaDialog(t.fenetre);
+    diaporama->setContexte(chemin, b);
+    ecranDialogue(t, diaporama, QStringLiteral("l7-diaporama"), QStringLiteral("Diaporama de la copie, sans lecture ni son"));
+    ecranDialogue(t, new GalleryWizard(int(b.size()), t.fenetre, nullptr, -1), QStringLiteral("l7-galerie"),
+                  QStringLiteral("Galerie, sans publier"));
+}
+
+// Step 33: one picture per preference page (and, extended, its sections
+// open and its choices).
+void preferences(Tour& t) {
+    QPointer<PreferencesDialog> dialogue = new PreferencesDialog(t.fenetre);
+    dialogue->setRaccourcisActions(t.fenetre->actionsRaccourcis());
+    dialogue->show();
+    patienter(800);
+    QPointer<QListWidget> pages = dialogue ? dialogue->findChild<QListWidget*>() : nullptr;
+    for (int r = 0; pages && dialogue && r < pages->count(); ++r) {
+        const int p = r + 1;
+        const QString nom = texteNettoye(pages->item(r)->text());
+        pages->setCurrentRow(r);
+        patienter(400);
+        t.etat.capturer(dialogue, QStringLiteral("reglages-%1").arg(p), QStringLiteral("Réglages, page « %1 »").arg(nom));
+        if (!t.l7 || !dialogue) continue;
+        deplierSections(dialogue, dialogue);
+        t.etat.capturer(dialogue, QStringLiteral("l7-reglages-%1-deplie").arg(p),
+                        QStringLiteral("Réglages, page dépliée « %1 »").arg(nom));
+        if (dialogue)
+            marcheCombos(t, dialogue, dialogue, 0,
+                         [p](int m) { return QStringLiteral("l7-reglages-%1-choix-%2").arg(p).arg(m); },
+                         [nom](int) { return QStringLiteral("Réglages, choix de la page « %1 »").arg(nom); });
+    }
+    if (dialogue) dialogue->reject();
+    delete dialogue.data();
+}
+
+// Step 37: the menus the window owns directly that have no name.
+void menusSecondaires(Tour& t) {
+    QList<QPointer<QMenu>> menus;
+    for (QMenu* m : t.fenetre->findChildren<QMenu*>())
+        if (m->parent() == t.fenetre && m->objectName().isEmpty()) menus.append(m);
+    int n = 0;
+    for (const QPointer<QMenu>& m : menus) {
+        ++n;
+        if (m == nullptr) continue;
+        QString libelle = texteNettoye(m->title());
+        if (m->title().isEmpty() && !m->actions().isEmpty()) libelle = texteNettoye(m->actions().constFirst()->text());
+        t.etat.menuTexte(m, QStringLiteral("l7-menu-secondaire-%1").arg(n), QStringLiteral("Menu secondaire / %1").arg(libelle));
+    }
+}
+
+// Writes the inventory; false when it could not be written whole.
+bool ecrireInventaire(const EtatTour& etat) {
+    QFile fichier(etat.dossier + QStringLiteral("/INVENTAIRE.md"));
+    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray texte = (etat.lignes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return fichier.write(texte) == texte.size() && fichier.flush();
+}
+
+}  // namespace revue_ecrans
+
+void revue_ecrans::attendreBibliotheque(MainWindow* fenetre) {
+    attendreQue(
+        [fenetre] { return fenetre->modelePourRevue() != nullptr && fenetre->modelePourRevue()->rowCount() > 0; },
+        120000);
+    attendreQue([fenetre] { return !fenetre->importEnCours(); }, 120000);
+    patienter(4000);
+}
+
+void revue_ecrans::viderSelection(MainWindow* fenetre) {
+    if (QItemSelectionModel* s = fenetre->selectionGrillePourRevue()) s->clearSelection();
+}
+
+void revue_ecrans::selectionnerLignes(MainWindow* fenetre, int nombre) {
+    QItemSelectionModel* s = fenetre->selectionGrillePourRevue();
+    const LibraryModel* modele = fenetre->modelePourRevue();
+    if (s == nullptr || modele == nullptr) return;
+    for (int ligne = 0; ligne < nombre; ++ligne) s->select(modele->index(ligne, 0), QItemSelectionModel::Select);
+}
+
+int RevueEcrans::verifierDepart(MainWindow* fenetre, const QString& dossier) {
+    const QFileInfo info(dossier);
+    bool sortieOk = !dossier.trimmed().isEmpty();
+    if (sortieOk && info.exists())
+        sortieOk = info.isDir() && QDir(dossier).isReadable() &&
+                   QDir(dossier).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    else if (sortieOk)
+        sortieOk = QDir().mkpath(dossier);
+    if (!sortieOk) {
+        revue_ecrans::ecrireErreur("ARL_REVUE_ECRANS\u00a0: dossier de sortie absent, non vide ou inaccessible\n");
+        return 2;
+    }
+    if (!qEnvironmentVariableIsSet("ARL_REVUE_L7")) return 0;
+    QString copies;
+    if (qEnvironmentVariableIsSet("ARL_REVUE_COPIES")) {
+        const QString valeur = qEnvironmentVariable("ARL_REVUE_COPIES");
+        if (!valeur.isEmpty()) copies = QDir(valeur).canonicalPath();
+    }
+    QString catalogue;
+    if (fenetre != nullptr && fenetre->cataloguePourRevue() != nullptr)
+        catalogue = QFileInfo(QString::fromUtf8(fenetre->cataloguePourRevue()->catalogPath().c_str())).canonicalFilePath();
+    const bool copie = !copies.isEmpty() && !catalogue.isEmpty() && catalogue.startsWith(copies + QLatin1Char('/'));
+    if (!copie || QSettings::defaultFormat() != QSettings::IniFormat) {
+        revue_ecrans::ecrireErreur(
+            "ARL_REVUE_L7\u00a0: catalogue hors du dossier de copies ou préférences non isolées\n");
+        return 2;
+    }
+    return 0;
+}
+
+void RevueEcrans::lancer(MainWindow* fenetre, const QString& dossier) {
+    const QString copie = dossier;
+    QTimer::singleShot(1000, fenetre, [fenetre, copie] {
+        if (verifierDepart(fenetre, copie) != 0) {
+            QCoreApplication::exit(2);
+            return;
+        }
+        if (qEnvironmentVariableIsSet("ARL_REVUE_PLANCHE"))
+            executerPlanche(fenetre, copie);
+        else
+            executer(fenetre, copie);
+    });
+}
+
+void RevueEcrans::executer(MainWindow* fenetre, const QString& dossier) {
+    using namespace revue_ecrans;
+    EtatTour etat;
+    etat.fenetre = fenetre;
+    etat.dossier = dossier;
+    Tour t{etat, fenetre, qEnvironmentVariableIsSet("ARL_REVUE_L7")};
+    QDir().mkpath(dossier);
+    fenetre->resize(1600, 1000);
+    etat.lignes << QStringLiteral("# Inventaire des écrans de la V1") << QString()
+                << QStringLiteral("Application compilée, langue %1, catalogue de vérification.")
+                       .arg(qApp->property("arlLangueInterface").toString());
+    attendreBibliotheque(fenetre);
+
+    fenetre->afficherGrille(false);
+    patienter(2500);
+    etat.capturer(fenetre, QStringLiteral("bibliotheque-mosaique"), QStringLiteral("Bibliothèque, mosaïque"));
+    fenetre->afficherGrille(true);
+    patienter(2500);
+    etat.capturer(fenetre, QStringLiteral("bibliotheque-grille"), QStringLiteral("Bibliothèque, grille carrée"));
+    fenetre->afficherGrille(false);
+    menusDeLaBarre(t);
+    if (t.l7) {
+        bibliothequeEtendue(t);
+        clicDroit(t, 1);
+        clicDroit(t, 3);
+    }
+    panneauAuto(t);
+    importEtExport(t);
+    if (t.l7) dialoguesEtendus(t);
+    preferences(t);
+    {
+        QPointer<CommandPalette> palette =
+            new CommandPalette(fenetre->collectCommands(), fenetre->registreCommandesPourRevue(), fenetre);
+        palette->ajouterEntrees(CommandPalette::entriesReglages());
+        ecranDialogue(t, palette, QStringLiteral("palette"), QStringLiteral("Palette de commandes"), 800);
+    }
+    {
+        QPointer<EcranAccueil> accueil = new EcranAccueil(nullptr);
+        accueil->show();
+        patienter(800);
+        etat.capturer(accueil, QStringLiteral("premier-lancement"), QStringLiteral("Écran de premier lancement"));
+        if (accueil) accueil->close();
+        delete accueil.data();
+    }
+    if (t.l7) menusSecondaires(t);
+
+    int code = 2;
+    if (!etat.arrete) {
+        if (ecrireInventaire(etat))
+            code = 0;
+        else
+            ecrireErreur("ARL_REVUE_ECRANS\u00a0: écriture de l'inventaire refusée\n");
+    }
+    QCoreApplication::exit(code);
+}
+
+}  // namespace vantorel
