@@ -460,10 +460,14 @@ bool ecrireInventaire(const EtatTour& etat) {
 }  // namespace revue_ecrans
 
 void revue_ecrans::attendreBibliotheque(MainWindow* fenetre) {
+    // ARL_REVUE_DELAI_PRET (ms) shortens the two waits for the tests.
+    bool ok = false;
+    const int lu = qEnvironmentVariable("ARL_REVUE_DELAI_PRET").toInt(&ok);
+    const int delai = ok && lu >= 0 && lu < 120000 ? lu : 120000;
     attendreQue(
         [fenetre] { return fenetre->modelePourRevue() != nullptr && fenetre->modelePourRevue()->rowCount() > 0; },
-        120000);
-    attendreQue([fenetre] { return !fenetre->importEnCours(); }, 120000);
+        delai);
+    attendreQue([fenetre] { return !fenetre->importEnCours(); }, delai);
     patienter(4000);
 }
 
@@ -487,7 +491,7 @@ int RevueEcrans::verifierDepart(MainWindow* fenetre, const QString& dossier) {
     else if (sortieOk)
         sortieOk = QDir().mkpath(dossier);
     if (!sortieOk) {
-        revue_ecrans::ecrireErreur("ARL_REVUE_ECRANS\u00a0: dossier de sortie absent, non vide ou inaccessible\n");
+        revue_ecrans::ecrireErreur("ARL_REVUE_ECRANS : dossier de sortie absent, non vide ou inaccessible\n");
         return 2;
     }
     if (!qEnvironmentVariableIsSet("ARL_REVUE_L7")) return 0;
@@ -502,7 +506,7 @@ int RevueEcrans::verifierDepart(MainWindow* fenetre, const QString& dossier) {
     const bool copie = !copies.isEmpty() && !catalogue.isEmpty() && catalogue.startsWith(copies + QLatin1Char('/'));
     if (!copie || QSettings::defaultFormat() != QSettings::IniFormat) {
         revue_ecrans::ecrireErreur(
-            "ARL_REVUE_L7\u00a0: catalogue hors du dossier de copies ou préférences non isolées\n");
+            "ARL_REVUE_L7 : catalogue hors du dossier de copies ou préférences non isolées\n");
         return 2;
     }
     return 0;
@@ -573,7 +577,7 @@ void RevueEcrans::executer(MainWindow* fenetre, const QString& dossier) {
         if (ecrireInventaire(etat))
             code = 0;
         else
-            ecrireErreur("ARL_REVUE_ECRANS\u00a0: écriture de l'inventaire refusée\n");
+            ecrireErreur("ARL_REVUE_ECRANS : écriture de l'inventaire refusée\n");
     }
     QCoreApplication::exit(code);
 }
