@@ -1,5 +1,6 @@
 #include "app/revue_ecrans.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -22,10 +23,13 @@
 #include <functional>
 #include <iostream>
 
+#include "app/options_programme.h"
 #include "app/revue_ecrans_etat.h"
 #include "auto/vues/panneau_auto.h"
 #include "catalog/catalog.h"
 #include "catalog/photo_record.h"
+#include "engine/model/develop_params.h"
+#include "ui/develop/develop_view.h"
 #include "ui/diaporama/diaporama_dialog.h"
 #include "ui/export/export_dialog.h"
 #include "ui/import/import_dialog.h"
@@ -46,6 +50,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/tool_rail.h"
 #include "ui/tether/tether_window.h"
 
 namespace vantorel {
@@ -434,6 +439,154 @@ void preferences(Tour& t) {
     delete dialogue.data();
 }
 
+// The develop view's mask count, read afresh.
+int nombreMasques(DevelopView* vue) { return vue != nullptr ? int(vue->reglagesEnCours().masks.size()) : -1; }
+
+void outil(DevelopView* vue, const char* cle) {
+    if (ToolRail* rail = vue != nullptr ? vue->findChild<ToolRail*>() : nullptr)
+        emit rail->toolSelected(QString::fromLatin1(cle));
+}
+
+void cliquer(DevelopView* vue, const char* nom) {
+    if (auto* b = vue != nullptr ? vue->findChild<QAbstractButton*>(QString::fromLatin1(nom)) : nullptr) b->click();
+}
+
+// The demonstration mask route: one radial mask on the copy, pictured with its
+// settings and menus, then undone. False when the tour stopped.
+bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
+    const int depart = nombreMasques(vue);
+    QAbstractButton* radial = nullptr;
+    if (vue)
+        for (QAbstractButton* b : vue->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(vue) && b->accessibleName() == DevelopView::tr("Dégradé radial")) radial = b;
+    if (radial != nullptr) {
+        radial->click();
+        if (vue) vue->tracerDegradePourTest(QPointF(0.5, 0.5), QPointF(0.8, 0.8), true);
+    }
+    patienter(800);
+    if (!vue || nombreMasques(vue) != depart + 1) {
+        entreeTour(t.etat, QStringLiteral("Parcours du masque sélectionné"),
+                   QStringLiteral("Le bouton radial réel n'a pas créé le masque attendu."));
+        return true;
+    }
+    t.etat.capturer(t.fenetre, QStringLiteral("l7-masque-radial-selectionne"),
+                    QStringLiteral("Masque radial de démonstration, sélectionné sur copie"), vue);
+    QPointer<CollapsibleSection> lumiere = vue ? vue->findChild<CollapsibleSection*>(QStringLiteral("maskLightSection")) : nullptr;
+    QPointer<QWidget> panneau = lumiere ? lumiere->parentWidget() : nullptr;
+    if (!lumiere || !panneau) {
+        ecrireErreur("ARL_REVUE_L7 : panneau des réglages de masque absent\n");
+        QCoreApplication::exit(2);
+        return false;
+    }
+    QList<QPair<QPointer<CollapsibleSection>, bool>> etats;
+    for (CollapsibleSection* s : panneau->findChildren<CollapsibleSection*>()) etats.append({s, s->isExpanded()});
+    for (const auto& [s, ouverte] : etats)
+        if (s && s->isVisibleTo(panneau)) s->setExpandedSansPersister(true);
+    patienter(400);
+    t.etat.capturer(panneau, QStringLiteral("l7-masque-reglages-deplies"),
+                    QStringLiteral("Réglages du masque radial, toutes les sections ouvertes sur copie"));
+    for (const auto& [s, ouverte] : etats)
+        if (s) s->setExpandedSansPersister(ouverte);
+    patienter(400);
+    for (const char* nom : {"maskAddCompBtn", "maskSubCompBtn"})
+        if (auto* b = vue ? vue->findChild<QPushButton*>(QString::fromLatin1(nom)) : nullptr)
+            t.etat.menuTexte(b->menu(), QStringLiteral("l7-") + QString::fromLatin1(nom),
+                             QStringLiteral("Masque sélectionné / ") + texteNettoye(b->text()));
+    if (auto* b = vue ? vue->findChild<QPushButton*>(QStringLiteral("maskCreateNewBtn")) : nullptr) {
+        b->click();
+        t.etat.capturer(t.fenetre, QStringLiteral("l7-masque-creation-avec-pile"),
+                        QStringLiteral("Nouveau masque, pile existante sur copie"), vue);
+    }
+    if (vue) vue->undo();
+    patienter(400);
+    if (!vue || nombreMasques(vue) != depart) {
+        ecrireErreur("ARL_REVUE_L7 : annulation du masque de démonstration refusée\n");
+        QCoreApplication::exit(2);
+        return false;
+    }
+    return true;
+}
+
+// Step 36: the develop view on the first photo, its tabs and tool pages.
+// False when the tour stopped. The AI tab's group and card walk is not run:
+// the tab has no group title buttons to start from.
+bool parcoursDeveloppement(Tour& t) {
+    if (!t.fenetre->openDetailOnFirstPhoto() || t.fenetre->vueDeveloppement() == nullptr) return true;
+    const QPointer<DevelopView> vue = t.fenetre->vueDeveloppement();
+    patienter(6000);
+    outil(vue, "edit");
+    patienter(1500);
+    cliquer(vue, "ongletEditionStandard");
+    patienter(500);
+    if (QPointer<QWidget> page = vue ? vue->findChild<QWidget*>(QStringLiteral("ongletStandard")) : nullptr) {
+        deplierSections(page, nullptr);
+        patienter(1200);
+        t.etat.capturer(t.fenetre, QStringLiteral("retouche-standard-fenetre"),
+                        QStringLiteral("Retouche, onglet Standard (fenêtre)"), vue);
+        t.etat.capturer(page, QStringLiteral("retouche-standard-sections-ouvertes"),
+                        QStringLiteral("Retouche, onglet Standard, toutes les sections ouvertes (panneau entier)"));
+        if (demarrage::optionsProgramme().revueSections && page) {
+            QList<QPointer<CollapsibleSection>> sections;
+            for (CollapsibleSection* s : page->findChildren<CollapsibleSection*>()) sections.append(s);
+            for (const QPointer<CollapsibleSection>& s : sections) {
+                if (!s) continue;
+                // The panel names its sections "section-" + key.
+                QString nom = s->objectName();
+                if (nom.startsWith(QLatin1String("section-"))) nom = nom.mid(8);
+                if (nom == QLatin1String("edition-couleur-ciblee") && !(vue && s->isVisibleTo(vue))) {
+                    t.etat.lignes << QString()
+                                  << QStringLiteral("## Couleur ciblée") + kNbsp + QStringLiteral(": rubrique retirée")
+                                  << QStringLiteral("Cette rubrique a été retirée du panneau. La pipette reste dans "
+                                                    "le Mélangeur") + kNbsp +
+                                         QStringLiteral("; aucune capture de rubrique masquée n'est attendue.");
+                    continue;
+                }
+                if (nom.isEmpty()) continue;
+                t.etat.capturer(s, QStringLiteral("section-") + nom, nom);
+            }
+        }
+    }
+    if (vue && vue->findChild<QAbstractButton*>(QStringLiteral("ongletEditionIA")) != nullptr) {
+        cliquer(vue, "ongletEditionIA");
+        patienter(800);
+        t.etat.capturer(t.fenetre, QStringLiteral("retouche-ia-fenetre"),
+                        QStringLiteral("Retouche, onglet IA, rangées fermées"), vue);
+    }
+    outil(vue, "crop");
+    patienter(1500);
+    t.etat.capturer(t.fenetre, QStringLiteral("recadrage"), QStringLiteral("Recadrage"), vue);
+    outil(vue, "masks");
+    patienter(1500);
+    t.etat.capturer(t.fenetre, QStringLiteral("masques"), QStringLiteral("Masques"), vue);
+    if (t.l7 && vue) {
+        QList<QPointer<QPushButton>> boutons;
+        for (QPushButton* b : vue->findChildren<QPushButton*>())
+            if (b->isVisibleTo(vue) && b->menu() != nullptr) boutons.append(b);
+        for (const QPointer<QPushButton>& b : boutons)
+            if (b && b->menu() != nullptr)
+                t.etat.menuTexte(b->menu(), QStringLiteral("l7-masques-") + texteNettoye(b->objectName()),
+                                 QStringLiteral("Masques / ") + texteNettoye(b->text()));
+        const std::pair<const char*, const char*> menus[] = {{"l7-masque-visage", "Masque, régions du visage"},
+                                                             {"l7-masque-paysage", "Masque, paysage"},
+                                                             {"l7-masque-personne", "Masque, personne"}};
+        for (int i = 0; i < 3 && vue; ++i) {
+            QMenu* menu = i == 0   ? vue->construireMenuVisage()
+                          : i == 1 ? vue->construireMenuPaysage()
+                                   : vue->construireMenuPersonne(QPointF(0.5, 0.5));
+            QPointer<QMenu> tenu(menu);
+            t.etat.menuTexte(menu, QString::fromLatin1(menus[i].first), QString::fromUtf8(menus[i].second));
+            delete tenu.data();
+        }
+        if (demarrage::optionsProgramme().revueParcoursMasques && !parcoursMasque(t, vue)) return false;
+    }
+    outil(vue, "presets");
+    patienter(1500);
+    t.etat.capturer(t.fenetre, QStringLiteral("presets"), QStringLiteral("Colonne des presets"), vue);
+    outil(vue, "edit");
+    patienter(1500);
+    return true;
+}
+
 // Step 37: the menus the window owns directly that have no name.
 void menusSecondaires(Tour& t) {
     QList<QPointer<QMenu>> menus;
@@ -460,10 +613,9 @@ bool ecrireInventaire(const EtatTour& etat) {
 }  // namespace revue_ecrans
 
 void revue_ecrans::attendreBibliotheque(MainWindow* fenetre) {
-    // ARL_REVUE_DELAI_PRET (ms) shortens the two waits for the tests.
-    bool ok = false;
-    const int lu = qEnvironmentVariable("ARL_REVUE_DELAI_PRET").toInt(&ok);
-    const int delai = ok && lu >= 0 && lu < 120000 ? lu : 120000;
+    // The tests shorten the two waits.
+    const int lu = demarrage::optionsProgramme().delaiPretRevue;
+    const int delai = lu >= 0 ? lu : 120000;
     attendreQue(
         [fenetre] { return fenetre->modelePourRevue() != nullptr && fenetre->modelePourRevue()->rowCount() > 0; },
         delai);
@@ -494,12 +646,10 @@ int RevueEcrans::verifierDepart(MainWindow* fenetre, const QString& dossier) {
         revue_ecrans::ecrireErreur("ARL_REVUE_ECRANS : dossier de sortie absent, non vide ou inaccessible\n");
         return 2;
     }
-    if (!qEnvironmentVariableIsSet("ARL_REVUE_L7")) return 0;
+    if (!demarrage::optionsProgramme().revueEtendue) return 0;
     QString copies;
-    if (qEnvironmentVariableIsSet("ARL_REVUE_COPIES")) {
-        const QString valeur = qEnvironmentVariable("ARL_REVUE_COPIES");
-        if (!valeur.isEmpty()) copies = QDir(valeur).canonicalPath();
-    }
+    if (const QString& valeur = demarrage::optionsProgramme().dossierCopiesRevue; !valeur.isEmpty())
+        copies = QDir(valeur).canonicalPath();
     QString catalogue;
     if (fenetre != nullptr && fenetre->cataloguePourRevue() != nullptr)
         catalogue = QFileInfo(QString::fromUtf8(fenetre->cataloguePourRevue()->catalogPath().c_str())).canonicalFilePath();
@@ -519,7 +669,7 @@ void RevueEcrans::lancer(MainWindow* fenetre, const QString& dossier) {
             QCoreApplication::exit(2);
             return;
         }
-        if (qEnvironmentVariableIsSet("ARL_REVUE_PLANCHE"))
+        if (demarrage::optionsProgramme().revuePlanche)
             executerPlanche(fenetre, copie);
         else
             executer(fenetre, copie);
@@ -531,7 +681,7 @@ void RevueEcrans::executer(MainWindow* fenetre, const QString& dossier) {
     EtatTour etat;
     etat.fenetre = fenetre;
     etat.dossier = dossier;
-    Tour t{etat, fenetre, qEnvironmentVariableIsSet("ARL_REVUE_L7")};
+    Tour t{etat, fenetre, demarrage::optionsProgramme().revueEtendue};
     QDir().mkpath(dossier);
     fenetre->resize(1600, 1000);
     etat.lignes << QStringLiteral("# Inventaire des écrans de la V1") << QString()
@@ -570,6 +720,7 @@ void RevueEcrans::executer(MainWindow* fenetre, const QString& dossier) {
         if (accueil) accueil->close();
         delete accueil.data();
     }
+    if (!parcoursDeveloppement(t)) return;
     if (t.l7) menusSecondaires(t);
 
     int code = 2;

@@ -24,6 +24,7 @@
 #include "app/instantane_widget.h"
 #include "app/importer_profils.h"
 #include "app/migrations.h"
+#include "app/options_programme.h"
 #include "app/poser_rendu_boitier.h"
 #include "app/render_headless.h"
 #include "app/revue_ecrans.h"
@@ -412,10 +413,10 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     int code = 0;
     // The screen review, only over isolated settings: the screens it closes
     // store what they store on closing.
-    const bool revue = instantane && qEnvironmentVariableIsSet("ARL_REVUE_ECRANS") &&
+    const bool revue = instantane && optionsProgramme().revueEcrans &&
                        QSettings::defaultFormat() == QSettings::IniFormat;
     if (revue) {
-        RevueEcrans::lancer(fenetre.get(), qEnvironmentVariable("ARL_REVUE_ECRANS"));
+        RevueEcrans::lancer(fenetre.get(), optionsProgramme().dossierRevue);
     } else if (instantane) {
         const QString png = parseur.value(QStringLiteral("snapshot"));
         const bool menuTri = qEnvironmentVariable("ARL_SNAP_SORTMENU") == QLatin1String("1");

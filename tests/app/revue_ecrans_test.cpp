@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -15,6 +18,8 @@
 #include <fstream>
 #include <string>
 
+#include "catalog/catalog.h"
+#include "catalog/photo_filter.h"
 #include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
@@ -128,7 +133,8 @@ int rangDuGroupe(const QString& id) {
     static const QList<QPair<QString, int>> kGroupes = {
         {"bibliotheque-mosaique", 0}, {"bibliotheque-grille", 1}, {"menu-", 2},      {"panneau-auto-", 3},
         {"importer", 4},              {"export", 5},              {"reglages-", 6},  {"palette", 7},
-        {"premier-lancement", 8}};
+        {"premier-lancement", 8},     {"retouche-", 9},           {"recadrage", 10}, {"masques", 11},
+        {"presets", 12}};
     for (const auto& [prefixe, rang] : kGroupes)
         if (id == prefixe || (prefixe.endsWith('-') && id.startsWith(prefixe))) return rang;
     return -1;
@@ -188,14 +194,13 @@ TEST(RevueEcrans, DefaultTourOnThreePhotos) {
     std::ofstream(reglages) << "[fenetre]\ninfosOuvertes=false\n[bibliotheque]\ntriCle=0\n";
     const auto dateReglages = fs::last_write_time(reglages);
     const fs::path sortie = dir.path() / "absent" / "sous" / "r";
-    const Execution r = lancer(dir, catalogue, {"ARL_REVUE_ECRANS=" + texte(sortie)});
+    const Execution r = lancer(dir, catalogue, {"ARL_REVUE_ECRANS=" + texte(sortie), "ARL_LANGUE=fr"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lignes = lignesInventaire(sortie);
     ASSERT_GE(lignes.size(), 3);
     EXPECT_EQ(lignes[0], "# Inventaire des écrans de la V1");
     EXPECT_EQ(lignes[1], "");
-    EXPECT_TRUE(QRegularExpression("^Application compilée, langue (fr|en), catalogue de vérification\\.$")
-                    .match(lignes[2]).hasMatch()) << lignes[2].toStdString();
+    EXPECT_EQ(lignes[2], "Application compilée, langue fr, catalogue de vérification.");
     const QStringList ids = identifiantsNumerotes(sortie, lignes);
     EXPECT_EQ(ids.size(), pngs(sortie).size());
     ASSERT_GE(ids.size(), 6);
@@ -208,25 +213,48 @@ TEST(RevueEcrans, DefaultTourOnThreePhotos) {
         EXPECT_GE(r2, rang) << id.toStdString() << " out of order";
         rang = std::max(rang, r2);
     }
-    for (const char* attendu : {"menu-fichier", "importer", "export", "reglages-1", "palette", "premier-lancement"})
+    for (const char* attendu : {"menu-fichier", "importer", "export", "reglages-1", "palette", "premier-lancement",
+                                "retouche-standard-fenetre", "recadrage", "masques", "presets"})
         EXPECT_TRUE(ids.contains(attendu)) << attendu;
     EXPECT_TRUE(lignes.contains("## 1. Bibliothèque, mosaïque"));
     EXPECT_TRUE(lignes.contains("![Bibliothèque, mosaïque](01-bibliotheque-mosaique.png)"));
+    EXPECT_TRUE(lignes.contains("## 3. Menu « Fichier »")) << "the first menu of the bar";
     EXPECT_EQ(lireOctets(reglages), "[fenetre]\ninfosOuvertes=false\n[bibliotheque]\ntriCle=0\n");
     EXPECT_EQ(fs::last_write_time(reglages), dateReglages);
 }
 
+// The local masks stored for the catalogue's photos.
+int masquesStockes(const fs::path& catalogue) {
+    std::string erreur;
+    std::unique_ptr<Catalog> c = Catalog::open(catalogue.string(), &erreur);
+    EXPECT_TRUE(c) << erreur;
+    if (!c) return -1;
+    int n = 0;
+    for (const PhotoRecord& p : c->listPhotos(PhotoFilter{})) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(p.develop_params.str())).object();
+        n += int(o.value("masks").toArray().size());
+    }
+    return n;
+}
+
 // The extended tour on one photo: the right-click for one photo, the refusals
-// for three photos and for the HDR dialogs, the enlargement dialog pictured.
+// for three photos and for the HDR dialogs, the enlargement dialog pictured;
+// the demonstration mask made and taken back, the user's settings untouched.
 TEST(RevueEcrans, ExtendedTourOnOnePhoto) {
     ARL_REQUIRE_TESTDATA();
     TempFolder dir;
     const fs::path catalogue = catalogueDe(dir.path() / "copies", 1);
+    const int masquesAvant = masquesStockes(catalogue);
+    const fs::path reglages = dir.path() / ".config/Ardelune/Ardelune Studio.conf";
+    fs::create_directories(reglages.parent_path());
+    std::ofstream(reglages) << "[export]\nformat=0\n";
     const fs::path sortie = dir.path() / "r";
     const Execution r = lancer(dir, catalogue,
-                               {"ARL_REVUE_ECRANS=" + texte(sortie), "ARL_REVUE_L7=1",
+                               {"ARL_REVUE_ECRANS=" + texte(sortie), "ARL_REVUE_L7=1", "ARL_REVUE_PARCOURS_MASQUES=1",
                                 "ARL_REVUE_COPIES=" + texte(dir.path() / "copies")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(lireOctets(reglages), "[export]\nformat=0\n");
+    EXPECT_EQ(masquesStockes(catalogue), masquesAvant);
     const QStringList lignes = lignesInventaire(sortie);
     const QStringList ids = identifiantsNumerotes(sortie, lignes);
     EXPECT_TRUE(ids.contains("l7-clic-droit-1"));
@@ -242,6 +270,8 @@ TEST(RevueEcrans, ExtendedTourOnOnePhoto) {
     EXPECT_TRUE(ids.contains("l7-export-agrandissement"));
     EXPECT_FALSE(lignes.contains("## Export, agrandissement IA" + absente));
     EXPECT_TRUE(ids.contains("l7-impression"));
+    EXPECT_TRUE(ids.contains("l7-masque-radial-selectionne"));
+    EXPECT_TRUE(ids.contains("masques"));
 }
 
 // An empty library: both grid pictures, the export dialog for 0 photos, no
@@ -257,7 +287,7 @@ TEST(RevueEcrans, EmptyLibraryStillPicturesTheScreens) {
     EXPECT_EQ(ids[0], "bibliotheque-mosaique");
     EXPECT_EQ(ids[1], "bibliotheque-grille");
     EXPECT_TRUE(ids.contains("export"));
-    EXPECT_EQ(ids.constLast(), "premier-lancement");
+    EXPECT_EQ(ids.constLast(), "premier-lancement") << "no develop view without a first photo";
 }
 
 // A picture that cannot be written mid-tour: the pictures before it stay,
