@@ -125,6 +125,22 @@ void deplierSections(QWidget* racine, QWidget* reference) {
         if (reference == nullptr || s->isVisibleTo(reference)) s->setExpandedSansPersister(true);
 }
 
+// Runs a modal call under two single-shot timers: `releve` after `delai` ms,
+// `secours` after 30 s so that the call returns; both stop when it returns.
+void sousMinuteurs(int delai, const std::function<void()>& releve, const std::function<void()>& secours,
+                   const std::function<void()>& appel) {
+    QTimer premier, dernier;
+    premier.setSingleShot(true);
+    dernier.setSingleShot(true);
+    QObject::connect(&premier, &QTimer::timeout, releve);
+    QObject::connect(&dernier, &QTimer::timeout, secours);
+    premier.start(delai);
+    dernier.start(30000);
+    appel();
+    premier.stop();
+    dernier.stop();
+}
+
 // Step 3: every visible menu of the menu bar.
 void menusDeLaBarre(Tour& t) {
     for (QAction* action : t.fenetre->menuBar()->actions()) {
@@ -200,31 +216,26 @@ void clicDroit(Tour& t, int k) {
     viderSelection(t.fenetre);
     selectionnerLignes(t.fenetre, k);
     bool vu = false;
-    QTimer releve, secours;
-    releve.setSingleShot(true);
-    secours.setSingleShot(true);
-    QObject::connect(&releve, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* menu = qobject_cast<QMenu*>(w);
-            if (menu == nullptr || !menu->isVisible()) continue;
-            vu = true;
-            QPointer<QMenu> tenu(menu);
-            t.etat.menuTexte(menu, QStringLiteral("l7-clic-droit-") + libelle,
-                             k == 1 ? QStringLiteral("Clic droit, 1 photo")
-                                    : QStringLiteral("Clic droit, %1 photos").arg(libelle));
-            if (tenu) tenu->close();
-            return;
-        }
-    });
-    QObject::connect(&secours, &QTimer::timeout, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(w)) menu->close();
-    });
-    releve.start(350);
-    secours.start(30000);
-    t.fenetre->showGridContextMenu(QPoint(-1, -1), nullptr);
-    releve.stop();
-    secours.stop();
+    sousMinuteurs(
+        350,
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* menu = qobject_cast<QMenu*>(w);
+                if (menu == nullptr || !menu->isVisible()) continue;
+                vu = true;
+                QPointer<QMenu> tenu(menu);
+                t.etat.menuTexte(menu, QStringLiteral("l7-clic-droit-") + libelle,
+                                 k == 1 ? QStringLiteral("Clic droit, 1 photo")
+                                        : QStringLiteral("Clic droit, %1 photos").arg(libelle));
+                if (tenu) tenu->close();
+                return;
+            }
+        },
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(w)) menu->close();
+        },
+        [&] { t.fenetre->showGridContextMenu(QPoint(-1, -1), nullptr); });
     if (!vu)
         t.etat.lignes << QString()
                       << QStringLiteral("## Clic droit %1").arg(libelle) + kNbsp + QStringLiteral(": preuve absente")
@@ -322,30 +333,27 @@ void pageAuto(Tour& t, int photos) {
 void extensions(Tour& t) {
     const QString titre = MainWindow::tr("Extensions");
     bool traite = false;
-    QTimer releve, secours;
-    releve.setSingleShot(true);
-    secours.setSingleShot(true);
-    QObject::connect(&releve, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialogue = qobject_cast<QDialog*>(w);
-            if (traite || dialogue == nullptr || !dialogue->isVisible() || dialogue->windowTitle() != titre) continue;
-            traite = true;
-            QPointer<QDialog> tenu(dialogue);
-            t.etat.capturer(dialogue, QStringLiteral("l7-extensions"), QStringLiteral("Extensions, permissions non modifiées"));
-            if (tenu) tenu->reject();
-            return;
-        }
-    });
-    QObject::connect(&secours, &QTimer::timeout, [titre] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialogue = qobject_cast<QDialog*>(w))
-                if (dialogue->isVisible() && dialogue->windowTitle() == titre) dialogue->reject();
-    });
-    releve.start(500);
-    secours.start(30000);
-    t.fenetre->openPluginsDialog();
-    releve.stop();
-    secours.stop();
+    sousMinuteurs(
+        500,
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialogue = qobject_cast<QDialog*>(w);
+                if (traite || dialogue == nullptr || !dialogue->isVisible() || dialogue->windowTitle() != titre)
+                    continue;
+                traite = true;
+                QPointer<QDialog> tenu(dialogue);
+                t.etat.capturer(dialogue, QStringLiteral("l7-extensions"),
+                                QStringLiteral("Extensions, permissions non modifiées"));
+                if (tenu) tenu->reject();
+                return;
+            }
+        },
+        [titre] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialogue = qobject_cast<QDialog*>(w))
+                    if (dialogue->isVisible() && dialogue->windowTitle() == titre) dialogue->reject();
+        },
+        [&] { t.fenetre->openPluginsDialog(); });
 }
 
 // Steps 21 to 32: the extended tour's dialogs.
