@@ -141,7 +141,7 @@ void sousMinuteurs(int delai, const std::function<void()>& releve, const std::fu
     dernier.stop();
 }
 
-// Step 3: every visible menu of the menu bar.
+// Every visible menu of the menu bar.
 void menusDeLaBarre(Tour& t) {
     for (QAction* action : t.fenetre->menuBar()->actions()) {
         QMenu* menu = action->menu<QMenu*>();
@@ -153,7 +153,7 @@ void menusDeLaBarre(Tour& t) {
     }
 }
 
-// Steps 4 to 12: the library's menus, pop-ups and side pages.
+// Extended: the library's menus, pop-ups and side pages.
 void bibliothequeEtendue(Tour& t) {
     QSet<QMenu*> vus;
     t.fenetre->ouvrirSelecteurTheme();
@@ -203,7 +203,7 @@ void bibliothequeEtendue(Tour& t) {
     t.fenetre->allerALaBibliotheque();
 }
 
-// Step 13 for k photos: the grid's context menu, run modally by the window
+// Extended, for k photos: the grid's context menu, run modally by the window
 // and recorded by a timer while it shows.
 void clicDroit(Tour& t, int k) {
     const QString libelle = QString::number(k);
@@ -243,7 +243,7 @@ void clicDroit(Tour& t, int k) {
     viderSelection(t.fenetre);
 }
 
-// Step 14: the Auto panel in its three modes.
+// The Auto panel in its three modes.
 void panneauAuto(Tour& t) {
     PanneauAuto* panneau = t.fenetre->panneauAutoPourRevue();
     if (panneau == nullptr) return;
@@ -260,7 +260,7 @@ void panneauAuto(Tour& t) {
     if (tenu) tenu->hide();
 }
 
-// Steps 15 to 20: the import and export dialogs.
+// The import and export dialogs (extended: their choices, menus and sections).
 void importEtExport(Tour& t) {
     {
         QPointer<ImportDialog> import = new ImportDialog(t.fenetre);
@@ -307,7 +307,7 @@ void importEtExport(Tour& t) {
     viderSelection(t.fenetre);
 }
 
-// Step 25: the automatic-editing page of the window's service, with its menus.
+// Extended: the automatic-editing page of the window's service, with its menus.
 void pageAuto(Tour& t, int photos) {
     const QString titre = QStringLiteral("Dialogue Auto en lot, base d'usine");
     QPointer<QDialog> page = t.fenetre->creerPageAutoPourRevue(photos);
@@ -329,7 +329,7 @@ void pageAuto(Tour& t, int photos) {
     delete page.data();
 }
 
-// Step 31: the modal extensions dialog, pictured and rejected by a timer.
+// Extended: the modal extensions dialog, pictured and rejected by a timer.
 void extensions(Tour& t) {
     const QString titre = MainWindow::tr("Extensions");
     bool traite = false;
@@ -356,7 +356,7 @@ void extensions(Tour& t) {
         [&] { t.fenetre->openPluginsDialog(); });
 }
 
-// Steps 21 to 32: the extended tour's dialogs.
+// Extended: the batch, catalogue, capture, plug-in and output dialogs.
 void dialoguesEtendus(Tour& t) {
     QDialog* session = MainWindow::buildNewSessionDialog(t.fenetre);
     {
@@ -420,7 +420,7 @@ void dialoguesEtendus(Tour& t) {
                   QStringLiteral("Galerie, sans publier"));
 }
 
-// Step 33: one picture per preference page (and, extended, its sections
+// One picture per preference page (and, extended, its sections
 // open and its choices).
 void preferences(Tour& t) {
     QPointer<PreferencesDialog> dialogue = new PreferencesDialog(t.fenetre);
@@ -515,7 +515,7 @@ bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
     return true;
 }
 
-// Step 36: the develop view on the first photo, its tabs and tool pages.
+// The develop view on the first photo, its tabs and tool pages.
 // False when the tour stopped. The AI tab's group and card walk is not run:
 // the tab has no group title buttons to start from.
 bool parcoursDeveloppement(Tour& t) {
@@ -595,7 +595,7 @@ bool parcoursDeveloppement(Tour& t) {
     return true;
 }
 
-// Step 37: the menus the window owns directly that have no name.
+// Extended: the menus the window owns directly that have no name.
 void menusSecondaires(Tour& t) {
     QList<QPointer<QMenu>> menus;
     for (QMenu* m : t.fenetre->findChildren<QMenu*>())
