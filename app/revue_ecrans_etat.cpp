@@ -27,13 +27,13 @@
 #include <cstdio>
 
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 
 namespace vantorel {
 
-namespace {
-
-const QString kInsecable = QStringLiteral("\u00a0");
+// Named after the file: the program's sources are compiled in batches.
+namespace revue_ecrans_etat {
 
 // Markup tags of labels and tooltips.
 QString sansBalises(QString texte) {
@@ -83,7 +83,8 @@ void ajouterEntrees(const QWidget* w, const QWidget* portee, QList<EntreeInventa
     if (const auto* rangee = qobject_cast<const SliderRow*>(w)) {
         ajouter(QStringLiteral("curseur"), texteNettoye(rangee->displayedLabel()));
     } else if (const auto* c = qobject_cast<const QCheckBox*>(w)) {
-        ajouter(QStringLiteral("case"), texteNettoye(c->text()) + (c->isChecked() ? QStringLiteral(" [cochée]") : QString()));
+        ajouter(QStringLiteral("case"),
+                texteNettoye(c->text()) + (c->isChecked() ? QStringLiteral(" [cochée]") : QString()));
     } else if (const auto* o = qobject_cast<const QRadioButton*>(w)) {
         ajouter(QStringLiteral("option"), texteNettoye(o->text()));
     } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
@@ -92,8 +93,8 @@ void ajouterEntrees(const QWidget* w, const QWidget* portee, QList<EntreeInventa
         QStringList choix;
         for (int i = 0; i < combo->count(); ++i) choix << texteNettoye(combo->itemText(i));
         ajouter(QStringLiteral("menu déroulant"), texteNettoye(combo->currentText()) + QStringLiteral(" (choix") +
-                                                       kInsecable + QStringLiteral(": ") + choix.join(QStringLiteral(" / ")) +
-                                                       QStringLiteral(")"));
+                                                      theme::kNbsp + QStringLiteral(": ") +
+                                                      choix.join(QStringLiteral(" / ")) + QStringLiteral(")"));
     } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
         ajouter(QStringLiteral("champ numérique"), texteNettoye(spin->text()));
     } else if (const auto* champ = qobject_cast<const QLineEdit*>(w)) {
@@ -112,7 +113,8 @@ void ajouterEntrees(const QWidget* w, const QWidget* portee, QList<EntreeInventa
         ajouter(QStringLiteral("liste"), textes.join(QStringLiteral(" / ")));
     } else if (const auto* rail = qobject_cast<const ToolRail*>(w)) {
         for (const ToolRail::Tool& outil : rail->tools())
-            entrees.append(EntreeInventaire{pos.y(), pos.x(), QStringLiteral("outil du rail"), texteNettoye(outil.label),
+            entrees.append(EntreeInventaire{pos.y(), pos.x(), QStringLiteral("outil du rail"),
+                                            texteNettoye(outil.label),
                                             outil.shortcut.isEmpty() ? QStringLiteral("-") : outil.shortcut});
     } else if (const auto* texte = qobject_cast<const QLabel*>(w)) {
         QString t = texte->text();
@@ -139,7 +141,11 @@ void ecrireErreur(const QString& message) {
     std::fflush(stderr);
 }
 
-}  // namespace
+}  // namespace revue_ecrans_etat
+
+QStringList lignesPreuveAbsente(const QString& titre, const QString& raison) {
+    return {QString(), QStringLiteral("## ") + titre + theme::kNbsp + QStringLiteral(": preuve absente"), raison};
+}
 
 QString texteNettoye(const QString& texte) {
     QString t = texte;
@@ -177,11 +183,13 @@ QStringList lignesMenu(const QMenu* menu, int profondeur) {
             const QString texte = texteNettoye(action->text());
             QString ligne = retrait + QStringLiteral("- ") + texte;
             if (!action->shortcut().isEmpty())
-                ligne += QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(")");
-            if (action->isCheckable()) ligne += action->isChecked() ? QStringLiteral(" [cochée]") : QStringLiteral(" [case]");
+                ligne +=
+                    QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(")");
+            if (action->isCheckable())
+                ligne += action->isChecked() ? QStringLiteral(" [cochée]") : QStringLiteral(" [case]");
             if (!action->isEnabled()) ligne += QStringLiteral(" [grisée]");
             const QString aide = texteNettoye(action->toolTip());
-            if (!aide.isEmpty() && aide != texte) ligne += kInsecable + QStringLiteral(": ") + aide;
+            if (!aide.isEmpty() && aide != texte) ligne += theme::kNbsp + QStringLiteral(": ") + aide;
             lignes << ligne;
         }
         if (const auto* sous = action->menu<QMenu*>()) lignes << lignesMenu(sous, profondeur + 1);
@@ -204,7 +212,8 @@ void trierParRangees(QList<EntreeInventaire>& entrees) {
             const qsizetype milieu = std::min(debut + largeur, n);
             const qsizetype fin = std::min(debut + 2 * largeur, n);
             qsizetype i = debut, j = milieu, k = debut;
-            while (i < milieu && j < fin) tampon[k++] = avantParRangee(entrees[j], entrees[i]) ? entrees[j++] : entrees[i++];
+            while (i < milieu && j < fin)
+                tampon[k++] = avantParRangee(entrees[j], entrees[i]) ? entrees[j++] : entrees[i++];
             while (i < milieu) tampon[k++] = entrees[i++];
             while (j < fin) tampon[k++] = entrees[j++];
         }
@@ -214,13 +223,14 @@ void trierParRangees(QList<EntreeInventaire>& entrees) {
 
 QList<EntreeInventaire> inventaireControles(const QWidget* portee) {
     QList<EntreeInventaire> entrees;
-    if (portee != nullptr) parcourir(portee, portee, entrees);
+    if (portee != nullptr) revue_ecrans_etat::parcourir(portee, portee, entrees);
     return entrees;
 }
 
 QStringList tableInventaire(const QList<EntreeInventaire>& entrees) {
     if (entrees.isEmpty()) return {QStringLiteral("(aucune commande ni texte)")};
-    QStringList lignes{QStringLiteral("| Type | Libellé tel qu'affiché | Aide au survol |"), QStringLiteral("|---|---|---|")};
+    QStringList lignes{QStringLiteral("| Type | Libellé tel qu'affiché | Aide au survol |"),
+                       QStringLiteral("|---|---|---|")};
     for (const EntreeInventaire& e : entrees)
         lignes << QStringLiteral("| %1 | %2 | %3 |").arg(e.type, e.libelle, e.aide);
     return lignes;
@@ -232,8 +242,8 @@ void EtatTour::capturer(QWidget* cibleDonnee, const QString& identifiant, const 
     const QPointer<QWidget> cible(cibleDonnee);
     const QPointer<QWidget> portee(porteeDonnee);
     const auto absente = [&] {
-        lignes << QString() << QStringLiteral("## ") + titre + kInsecable + QStringLiteral(": preuve absente")
-               << QStringLiteral("Widget réel non visible") + kInsecable + QStringLiteral("; état non conforme à la recette.");
+        lignes << lignesPreuveAbsente(titre, QStringLiteral("Widget réel non visible") + theme::kNbsp +
+                                                 QStringLiteral("; état non conforme à la recette."));
     };
     const auto visible = [&cible] {
         return cible != nullptr && cible->isVisible() && cible->width() >= 2 && cible->height() >= 2;
@@ -256,9 +266,9 @@ void EtatTour::capturer(QWidget* cibleDonnee, const QString& identifiant, const 
     if (ecrit) ecrit = cible->grab().save(&fichier, "PNG") && fichier.flush();
     if (!ecrit) {
         arrete = true;
-        ecrireErreur(QStringLiteral("ARL_REVUE_ECRANS : écriture PNG refusée, arrêt des écritures\n"));
-        lignes << QString() << QStringLiteral("## ") + titre + kInsecable + QStringLiteral(": preuve absente")
-               << QStringLiteral("Écriture PNG refusée.");
+        revue_ecrans_etat::ecrireErreur(
+            QStringLiteral("ARL_REVUE_ECRANS : écriture PNG refusée, arrêt des écritures\n"));
+        lignes << lignesPreuveAbsente(titre, QStringLiteral("Écriture PNG refusée."));
         return;
     }
     fichier.close();
@@ -278,19 +288,20 @@ void EtatTour::menuTexte(QMenu* menuDonne, const QString& identifiant, const QSt
     }
     const QPointer<QMenu> menu(menuDonne);
     if (!menu->isVisible()) menu->popup(fenetre != nullptr ? fenetre->mapToGlobal(QPoint(40, 30)) : QPoint(40, 30));
-    const bool montre = attendreQue([&menu] { return menu != nullptr && menu->isVisible() && menu->width() >= 2; }, 3000);
+    const bool montre =
+        attendreQue([&menu] { return menu != nullptr && menu->isVisible() && menu->width() >= 2; }, 3000);
     if (!montre) {
-        lignes << QString() << QStringLiteral("## ") + titre + kInsecable + QStringLiteral(": preuve absente")
-               << QStringLiteral("Menu réel non visible.");
+        lignes << lignesPreuveAbsente(titre, QStringLiteral("Menu réel non visible."));
     } else {
         capturer(menu, identifiant, titre, nullptr);
-        if (menu != nullptr) lignes << lignesMenu(menu, 0);
+        // A refused picture stops the recording here, as it stops every later call.
+        if (menu != nullptr && !arrete) lignes << lignesMenu(menu, 0);
         int k = 0;
         QList<QPointer<QAction>> actions;
-        if (menu != nullptr)
+        if (menu != nullptr && !arrete)
             for (QAction* a : menu->actions()) actions << QPointer<QAction>(a);
         for (const QPointer<QAction>& action : actions) {
-            if (menu == nullptr) break;
+            if (menu == nullptr || arrete) break;
             if (action == nullptr || !action->isVisible()) continue;
             const QPointer<QMenu> sous(action->menu<QMenu*>());
             if (sous == nullptr) continue;
@@ -300,8 +311,8 @@ void EtatTour::menuTexte(QMenu* menuDonne, const QString& identifiant, const QSt
             if (attendreQue([&sous] { return sous != nullptr && sous->isVisible() && sous->width() >= 2; }, 3000)) {
                 ++k;
                 const QString texte = action != nullptr ? texteNettoye(action->text()) : QString();
-                menuTexte(sous, identifiant + QStringLiteral("-sous-") + QString::number(k), titre + QStringLiteral(" / ") + texte,
-                          vus);
+                menuTexte(sous, identifiant + QStringLiteral("-sous-") + QString::number(k),
+                          titre + QStringLiteral(" / ") + texte, vus);
             }
             if (sous != nullptr) sous->close();
         }

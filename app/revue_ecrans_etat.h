@@ -31,6 +31,10 @@ struct EntreeInventaire {
 // simplifies the white space.
 QString texteNettoye(const QString& texte);
 
+// The three lines of a screen without its proof: an empty line,
+// "## titre : preuve absente" (no-break space before the colon) and `raison`.
+QStringList lignesPreuveAbsente(const QString& titre, const QString& raison);
+
 // Runs a local event loop for `ms` milliseconds.
 void patienter(int ms);
 // Runs the event loop in steps of 100 ms until `condition` holds (true) or

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -47,8 +48,8 @@ bool applicationWidgets() {
     return true;
 }
 
-#define REVUE_APPLICATION()                                                          \
-    do {                                                                             \
+#define REVUE_APPLICATION()                                                       \
+    do {                                                                          \
         if (!applicationWidgets()) GTEST_SKIP() << "pas d'application à widgets"; \
     } while (false)
 
@@ -56,7 +57,8 @@ QStringList absente(const QString& titre, const QString& raison) {
     return {QString(), QStringLiteral("## ") + titre + kNb + QStringLiteral(": preuve absente"), raison};
 }
 
-const QString kNonVisible = QStringLiteral("Widget réel non visible") + kNb + QStringLiteral("; état non conforme à la recette.");
+const QString kNonVisible =
+    QStringLiteral("Widget réel non visible") + kNb + QStringLiteral("; état non conforme à la recette.");
 
 // A shown top-level window with nothing inside.
 std::unique_ptr<QWidget> fenetreMontree(int largeur = 200, int hauteur = 120) {
@@ -71,11 +73,18 @@ QString lire(const QString& chemin) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-}  // namespace revue_ecrans_etat_test
+// One control in a scope and the entries the scan gives for it.
+struct CasControle {
+    const char* nom;
+    std::function<void(QWidget* portee)> construire;
+    QList<EntreeInventaire> attendu;  // in row order
+};
 
-namespace {
-
-using namespace revue_ecrans_etat_test;
+QString joindre(int n) {
+    QStringList t;
+    for (int i = 0; i < n; ++i) t << QStringLiteral("photo %1").arg(i);
+    return t.join(QStringLiteral(" / "));
+}
 
 TEST(RevueEcransEtat, TheCellRuleDropsAmpersandsAndKeepsTableRowsWhole) {
     struct Cas {
@@ -91,6 +100,35 @@ TEST(RevueEcransEtat, TheCellRuleDropsAmpersandsAndKeepsTableRowsWhole) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.entree.toStdString());
         EXPECT_EQ(texteNettoye(c.entree), c.attendu);
+    }
+}
+
+TEST(RevueEcransEtat, TheWaitEndsWhenTheStateHoldsOrAtItsDelay) {
+    REVUE_APPLICATION();
+    struct Cas {
+        const char* nom;
+        int devientVraiApres;  // ms, -1: never
+        int delai;
+        bool attendu;
+    };
+    const Cas cas[] = {
+        {"déjà vrai", 0, 5000, true},
+        {"vrai pendant l'attente", 150, 20000, true},
+        {"jamais vrai", -1, 400, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        bool etat = c.devientVraiApres == 0;
+        QObject contexte;
+        if (c.devientVraiApres > 0) QTimer::singleShot(c.devientVraiApres, &contexte, [&etat] { etat = true; });
+        QElapsedTimer duree;
+        duree.start();
+        EXPECT_EQ(attendreQue([&etat] { return etat; }, c.delai), c.attendu);
+        // Returns at the state, long before the delay; or not before it.
+        if (c.attendu)
+            EXPECT_LT(duree.elapsed(), c.delai / 2);
+        else
+            EXPECT_GE(duree.elapsed(), c.delai);
     }
 }
 
@@ -172,7 +210,10 @@ TEST(RevueEcransEtat, AWidgetNullHiddenTinyOrGoneIsAMissingProofWithoutANumber) 
         std::function<std::pair<QWidget*, QWidget*>(std::unique_ptr<QWidget>& garde)> preparer;
     };
     const Cas cas[] = {
-        {"nul", [](std::unique_ptr<QWidget>&) { return std::pair<QWidget*, QWidget*>{nullptr, nullptr}; }},
+        {"nul",
+         [](std::unique_ptr<QWidget>&) {
+             return std::pair<QWidget*, QWidget*>{nullptr, nullptr};
+         }},
         {"cache",
          [](std::unique_ptr<QWidget>& garde) {
              garde = std::make_unique<QWidget>();
@@ -227,19 +268,6 @@ TEST(RevueEcransEtat, AWidgetNullHiddenTinyOrGoneIsAMissingProofWithoutANumber) 
     }
 }
 
-// One control in a scope and the entries the scan gives for it.
-struct CasControle {
-    const char* nom;
-    std::function<void(QWidget* portee)> construire;
-    QList<EntreeInventaire> attendu;  // positions checked apart
-};
-
-QString joindre(int n) {
-    QStringList t;
-    for (int i = 0; i < n; ++i) t << QStringLiteral("photo %1").arg(i);
-    return t.join(QStringLiteral(" / "));
-}
-
 TEST(RevueEcransEtat, TheScanListsEachKindOfControlWithWhatTheUserSees) {
     REVUE_APPLICATION();
     const QString tiret = QStringLiteral("-");
@@ -258,7 +286,8 @@ TEST(RevueEcransEtat, TheScanListsEachKindOfControlWithWhatTheUserSees) {
              c->addItems({QStringLiteral("a"), QStringLiteral("&b"), QStringLiteral("c | d")});
              c->setCurrentIndex(0);
          },
-         {{0, 0, QStringLiteral("menu déroulant"), QStringLiteral("a (choix") + QStringLiteral("\u00a0: a / b / c / d)"), tiret}}},
+         {{0, 0, QStringLiteral("menu déroulant"),
+           QStringLiteral("a (choix") + QStringLiteral("\u00a0: a / b / c / d)"), tiret}}},
         {"menu déroulant modifiable sans son champ",
          [](QWidget* p) {
              auto* c = new QComboBox(p);
@@ -354,8 +383,9 @@ TEST(RevueEcransEtat, TheScanListsEachKindOfControlWithWhatTheUserSees) {
         {"rail d'outils",
          [](QWidget* p) {
              auto* rail = new ToolRail(p);
-             rail->setTools({{QStringLiteral("e"), QStringLiteral("Édition & réglages"), QStringLiteral("E"), ToolRail::Edit},
-                             {QStringLiteral("r"), QStringLiteral("Recadrer"), QString(), ToolRail::Crop}});
+             rail->setTools(
+                 {{QStringLiteral("e"), QStringLiteral("Édition & réglages"), QStringLiteral("E"), ToolRail::Edit},
+                  {QStringLiteral("r"), QStringLiteral("Recadrer"), QString(), ToolRail::Crop}});
              rail->resize(37, 100);
              rail->move(10, 20);
          },
@@ -419,7 +449,8 @@ TEST(RevueEcransEtat, TheRowOrderIsAFixedStableMergeSort) {
         SCOPED_TRACE(c.nom);
         QList<EntreeInventaire> entrees;
         for (qsizetype i = 0; i < c.entree.size(); ++i)
-            entrees.append({c.entree[i].y(), c.entree[i].x(), QStringLiteral("texte"), QString::number(i), QStringLiteral("-")});
+            entrees.append(
+                {c.entree[i].y(), c.entree[i].x(), QStringLiteral("texte"), QString::number(i), QStringLiteral("-")});
         trierParRangees(entrees);
         QList<int> ordre;
         for (const EntreeInventaire& e : entrees) ordre << e.libelle.toInt();
@@ -478,7 +509,8 @@ TEST(RevueEcransEtat, MenuLinesShowShortcutsStatesAndDifferingHelp) {
     sous->addAction(QStringLiteral("a.jpg"));
     sous->addMenu(QStringLiteral("Plus"))->addAction(QStringLiteral("b.jpg"));
     const QStringList attendu{
-        QStringLiteral("- Ouvrir (") + QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText) + QStringLiteral(")"),
+        QStringLiteral("- Ouvrir (") + QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText) +
+            QStringLiteral(")"),
         QStringLiteral("- Grille [case]"),
         QStringLiteral("- Infos [cochée] [grisée]"),
         QStringLiteral("- ---"),
@@ -492,7 +524,7 @@ TEST(RevueEcransEtat, MenuLinesShowShortcutsStatesAndDifferingHelp) {
     EXPECT_EQ(lignesMenu(&menu, 0), attendu);
     EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText), QStringLiteral("Ctrl+O"));
     EXPECT_EQ(lignesMenu(sous, 2), (QStringList{QStringLiteral("    - a.jpg"), QStringLiteral("    - Plus"),
-                                               QStringLiteral("      - b.jpg")}));
+                                                QStringLiteral("      - b.jpg")}));
 }
 
 TEST(RevueEcransEtat, AMenuAlreadySeenIsNeitherOpenedNorClosedNorWritten) {
@@ -524,6 +556,8 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
     QMenu* cache = menu.addMenu(QStringLiteral("Caché"));
     cache->addAction(QStringLiteral("rien"));
     cache->menuAction()->setVisible(false);
+    // Shown but never wider than 0 px: no entry, no number.
+    menu.addMenu(QStringLiteral("Vide"));
     QMenu* recents = menu.addMenu(QStringLiteral("&Récents | tous"));
     recents->addAction(QStringLiteral("a.jpg"));
     QTemporaryDir dossier;
@@ -539,6 +573,7 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
                               QString(),
                               QStringLiteral("(aucune commande ni texte)"),
                               QStringLiteral("- Ouvrir"),
+                              QStringLiteral("- Vide"),
                               QStringLiteral("- Récents / tous"),
                               QStringLiteral("  - a.jpg"),
                               QString(),
@@ -552,10 +587,51 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
     EXPECT_EQ(etat.numero, 2);
     EXPECT_FALSE(QImage(dossier.filePath(QStringLiteral("01-menu-fichier.png"))).isNull());
     EXPECT_FALSE(QImage(dossier.filePath(QStringLiteral("02-menu-fichier-sous-1.png"))).isNull());
-    EXPECT_EQ(vus, (QSet<QMenu*>{&menu, recents}));
+    EXPECT_EQ(vus, (QSet<QMenu*>{&menu, recents}));  // the empty one never showed
     EXPECT_FALSE(menu.isVisible());
     EXPECT_FALSE(recents->isVisible());
 }
 
-}  // namespace
+TEST(RevueEcransEtat, AMenuWhosePictureIsRefusedListsNothingAfterTheRefusal) {
+    REVUE_APPLICATION();
+    const auto fenetre = fenetreMontree();
+    QTemporaryDir dossier;
+    {
+        QFile existante(dossier.filePath(QStringLiteral("01-m.png")));
+        ASSERT_TRUE(existante.open(QIODevice::WriteOnly));
+    }
+    QMenu menu;
+    menu.addAction(QStringLiteral("Ouvrir"));
+    QMenu* sous = menu.addMenu(QStringLiteral("Récents"));
+    sous->addAction(QStringLiteral("a.jpg"));
+    int sousOuvertures = 0;
+    QObject::connect(sous, &QMenu::aboutToShow, sous, [&sousOuvertures] { ++sousOuvertures; });
+    EtatTour etat;
+    etat.fenetre = fenetre.get();
+    etat.dossier = dossier.path();
+    testing::internal::CaptureStderr();
+    etat.menuTexte(&menu, QStringLiteral("m"), QStringLiteral("Menu"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(etat.arrete);
+    EXPECT_EQ(etat.lignes, absente(QStringLiteral("Menu"), QStringLiteral("Écriture PNG refusée.")));
+    EXPECT_EQ(sousOuvertures, 0);
+    EXPECT_FALSE(menu.isVisible());
+}
+
+TEST(RevueEcransEtat, AMenuThatNeverShowsIsAMissingProofAndIsClosed) {
+    REVUE_APPLICATION();
+    const auto fenetre = fenetreMontree();
+    QMenu vide;  // pops up 0 px wide
+    QTemporaryDir dossier;
+    EtatTour etat;
+    etat.fenetre = fenetre.get();
+    etat.dossier = dossier.path();
+    etat.menuTexte(&vide, QStringLiteral("m"), QStringLiteral("Menu vide"));
+    EXPECT_EQ(etat.lignes, absente(QStringLiteral("Menu vide"), QStringLiteral("Menu réel non visible.")));
+    EXPECT_EQ(etat.numero, 0);
+    EXPECT_FALSE(vide.isVisible());
+    EXPECT_TRUE(QDir(dossier.path()).isEmpty());
+}
+
+}  // namespace revue_ecrans_etat_test
 }  // namespace vantorel
