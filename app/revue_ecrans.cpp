@@ -71,10 +71,8 @@ struct Tour {
     bool l7;
 };
 
-// The three lines of an entry the tour writes itself.
 void entreeTour(EtatTour& etat, const QString& titre, const QString& explication) {
-    etat.lignes << QString() << QStringLiteral("## ") + titre + kNbsp + QStringLiteral(": preuve absente")
-                << explication;
+    etat.lignes << lignesPreuveAbsente(titre, explication);
 }
 
 void ecranAbsent(EtatTour& etat, const QString& titre) {
@@ -209,8 +207,7 @@ void clicDroit(Tour& t, int k) {
     const QString libelle = QString::number(k);
     const LibraryModel* modele = t.fenetre->modelePourRevue();
     if (t.fenetre->grillePourRevue() == nullptr || modele == nullptr || modele->rowCount() < k) {
-        t.etat.lignes << QString() << QStringLiteral("## ") + libelle + kNbsp + QStringLiteral(": preuve absente")
-                      << QStringLiteral("Corpus") + kNbsp + QStringLiteral(": au moins %1 photos requises.").arg(k);
+        entreeTour(t.etat, libelle, QStringLiteral("Corpus") + kNbsp + QStringLiteral(": au moins %1 photos requises.").arg(k));
         return;
     }
     viderSelection(t.fenetre);
@@ -237,9 +234,8 @@ void clicDroit(Tour& t, int k) {
         },
         [&] { t.fenetre->showGridContextMenu(QPoint(-1, -1), nullptr); });
     if (!vu)
-        t.etat.lignes << QString()
-                      << QStringLiteral("## Clic droit %1").arg(libelle) + kNbsp + QStringLiteral(": preuve absente")
-                      << QStringLiteral("Menu réel non visible sur cette sélection.");
+        entreeTour(t.etat, QStringLiteral("Clic droit %1").arg(libelle),
+                   QStringLiteral("Menu réel non visible sur cette sélection."));
     viderSelection(t.fenetre);
 }
 
