@@ -9,6 +9,16 @@ const OptionsProgramme& optionsProgramme() {
         OptionsProgramme o;
         o.sansSoupcon = qEnvironmentVariableIsSet("ARL_SANS_SOUPCON");
         o.verifierSortiesCouleurs = qEnvironmentVariableIsSet("ARL_VERIFIER_SORTIES_COULEURS");
+        o.revueEcrans = qEnvironmentVariableIsSet("ARL_REVUE_ECRANS");
+        o.dossierRevue = qEnvironmentVariable("ARL_REVUE_ECRANS");
+        o.revuePlanche = qEnvironmentVariableIsSet("ARL_REVUE_PLANCHE");
+        o.revueEtendue = qEnvironmentVariableIsSet("ARL_REVUE_L7");
+        o.dossierCopiesRevue = qEnvironmentVariable("ARL_REVUE_COPIES");
+        o.revueSections = qEnvironmentVariableIsSet("ARL_REVUE_SECTIONS");
+        o.revueParcoursMasques = qEnvironmentVariableIsSet("ARL_REVUE_PARCOURS_MASQUES");
+        bool ok = false;
+        const int delai = qEnvironmentVariable("ARL_REVUE_DELAI_PRET").toInt(&ok);
+        o.delaiPretRevue = ok && delai >= 0 && delai < 120000 ? delai : -1;
         return o;
     }();
     return options;

@@ -2,6 +2,8 @@
 // The program's own switches from the environment, read once, at the first
 // call, on the calling thread; nothing else in app/ reads them.
 
+#include <QString>
+
 namespace vantorel::demarrage {
 
 struct OptionsProgramme {
@@ -11,6 +13,19 @@ struct OptionsProgramme {
     // ARL_VERIFIER_SORTIES_COULEURS set (any value): the headless render
     // compares its 16- and 8-bit renders in the four output primaries.
     bool verifierSortiesCouleurs = false;
+    // The screen review: ARL_REVUE_ECRANS set (its value the output
+    // folder), ARL_REVUE_PLANCHE, ARL_REVUE_L7, ARL_REVUE_SECTIONS and
+    // ARL_REVUE_PARCOURS_MASQUES set, ARL_REVUE_COPIES (its value the copies
+    // folder); ARL_REVUE_DELAI_PRET (ms, below 120000) shortens the
+    // waits for a listed library, -1 when unset or unusable.
+    bool revueEcrans = false;
+    QString dossierRevue;
+    bool revuePlanche = false;
+    bool revueEtendue = false;
+    QString dossierCopiesRevue;
+    bool revueSections = false;
+    bool revueParcoursMasques = false;
+    int delaiPretRevue = -1;
 };
 
 const OptionsProgramme& optionsProgramme();

@@ -24,8 +24,10 @@
 #include "app/instantane_widget.h"
 #include "app/importer_profils.h"
 #include "app/migrations.h"
+#include "app/options_programme.h"
 #include "app/poser_rendu_boitier.h"
 #include "app/render_headless.h"
+#include "app/revue_ecrans.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_remplissage.h"
 #include "ui/presets/preset_panel.h"
@@ -239,7 +241,8 @@ QStringList argumentsValeursFacultatives(const QStringList& arguments) {
     QStringList resultat;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         resultat << arguments[i];
-        if (i == 0 || arguments[i] != QLatin1String("--develop-first")) continue;
+        if (i == 0 || (arguments[i] != QLatin1String("--develop-first") && arguments[i] != QLatin1String("--snapshot")))
+            continue;
         if (i + 1 == arguments.size() || arguments[i + 1].startsWith(QLatin1Char('-'))) resultat << QString();
     }
     return resultat;
@@ -412,7 +415,13 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     if (!instantane) UpdateManager::instance()->startIfEnabled();
     if (!explicite && !catalogueDonne) fenetre->ouvrirCatalogueDeDemarrage(true);
     int code = 0;
-    if (instantane) {
+    // The screen review, only over isolated settings: the screens it closes
+    // store what they store on closing.
+    const bool revue = instantane && optionsProgramme().revueEcrans &&
+                       QSettings::defaultFormat() == QSettings::IniFormat;
+    if (revue) {
+        RevueEcrans::lancer(fenetre.get(), optionsProgramme().dossierRevue);
+    } else if (instantane) {
         const QString png = parseur.value(QStringLiteral("snapshot"));
         const bool menuTri = qEnvironmentVariable("ARL_SNAP_SORTMENU") == QLatin1String("1");
         const bool actif = qEnvironmentVariable("ARL_SNAPSHOT_ACTIVE") == QLatin1String("1");

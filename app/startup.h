@@ -90,8 +90,9 @@ long long nombrePhotosBancCatalogue(const QString& valeur);
 // The parser of the command line: description, help, the 24 options in
 // their order, the positional argument.
 void configurerParseur(QCommandLineParser& parseur);
-// The arguments with an empty value given to a "--develop-first" that has
-// none (last, or followed by another option): its preset name is optional.
+// The arguments with an empty value given to a "--develop-first" or a
+// "--snapshot" that has none (last, or followed by another option): the
+// preset name is optional, and the screen review's snapshot takes none.
 QStringList argumentsValeursFacultatives(const QStringList& arguments);
 
 // The services this build hands its main window, built once per window

@@ -40,6 +40,7 @@ class QPoint;
 class QRect;
 class QAction;
 class QItemSelection;
+class QItemSelectionModel;
 class QActionGroup;
 class QComboBox;
 class QDockWidget;
@@ -92,6 +93,7 @@ class Catalog;
 class CommandRegistry;
 class CompareView;
 class DevelopView;
+class DossiersSurveilles;
 class FilterDrawer;
 class FoldersPanel;
 class FondVerre;
@@ -1099,6 +1101,27 @@ private:
     void enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,
                                    const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                    const QString& adresse);
+
+    // Screen review: the parts the tour reaches, each null when the window
+    // has none; for the tour only.
+public:
+    Catalog* cataloguePourRevue() const;
+    QMenu* menuApparencePourRevue() const;  // made by the first ouvrirSelecteurTheme
+    QMenu* menuTriPourRevue() const;
+    SourcesPanel* panneauSourcesPourRevue() const;
+    QWidget* popupFiltresPourRevue() const;
+    FilterDrawer* tiroirFiltresPourRevue() const;
+    QWidget* voletInfosPourRevue() const;
+    QWidget* pageAlbumsPourRevue() const;
+    PanneauAuto* panneauAutoPourRevue() const;
+    JustifiedGridView* grillePourRevue() const;
+    QItemSelectionModel* selectionGrillePourRevue() const;
+    LibraryModel* modelePourRevue() const;
+    CommandRegistry* registreCommandesPourRevue() const;
+    DossiersSurveilles* dossiersSurveillesPourRevue() const;
+    // The automatic-editing page for `photos` photos of the open catalogue
+    // (parent: the window, not shown); null without the service or a catalogue.
+    QDialog* creerPageAutoPourRevue(int photos);
 
 public:
     // The window's state (main_window_p.h): each space's widgets, actions,
