@@ -18,8 +18,18 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
 #include <algorithm>
 #include <memory>
+
+#include "ui/tasks/fil_nomme.h"
 
 #ifndef ARL_VERSION_PROGRAMME
 #define ARL_VERSION_PROGRAMME "1.0.16"
@@ -107,28 +117,125 @@ QUrl adresseRequete(const QString& adresse) {
     return QUrl(adresse + QStringLiteral("/retour.php"), QUrl::TolerantMode);
 }
 
+namespace {
+
+// The blocks read ahead of the hash: one being hashed, two being filled.
+constexpr int kBlocsEnAvance = 3;
+
+// Anonymous pages given back to the system at the end, whatever malloc's
+// thresholds have become.
+struct Pages {
+    void* debut = MAP_FAILED;
+    size_t taille = 0;
+    explicit Pages(size_t n) : debut(mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)),
+                               taille(n) {}
+    ~Pages() {
+        if (debut != MAP_FAILED) munmap(debut, taille);
+    }
+    unsigned char* bloc(int i) const { return static_cast<unsigned char*>(debut) + size_t(i) * kBlocEmpreinte; }
+};
+
+// The blocks a reader thread fills (pread on the descriptor, so the QFile's
+// position is left alone) while the calling thread hashes the one before.
+struct LectureEnAvance {
+    std::mutex verrou;
+    std::condition_variable change;
+    qint64 lus = 0;      // blocks filled
+    qint64 hache = 0;    // blocks hashed
+    qint64 longueurs[kBlocsEnAvance] = {};
+    bool arret = false;
+    bool erreur = false;
+};
+
+}  // namespace
+
 QByteArray empreinteFichier(QFile& fichier, const std::atomic<bool>& annulation, bool* estAnnule) {
     if (estAnnule != nullptr) *estAnnule = false;
     if (!fichier.seek(0)) return {};
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-    QByteArray bloc(kBlocEmpreinte, Qt::Uninitialized);
     const qint64 taille = fichier.size();
-    qint64 lus = 0;
-    while (lus < taille) {
-        if (annulation.load()) {
-            if (estAnnule != nullptr) *estAnnule = true;
-            return {};
-        }
-        const qint64 n = fichier.read(bloc.data(), std::min<qint64>(kBlocEmpreinte, taille - lus));
-        if (n <= 0) return {};
-        EVP_DigestUpdate(ctx.get(), bloc.constData(), size_t(n));
-        lus += n;
-    }
-    if (annulation.load()) {
+    const int fd = fichier.handle();
+    const qint64 blocs = (taille + kBlocEmpreinte - 1) / kBlocEmpreinte;
+    Pages pages(size_t(kBlocEmpreinte) * kBlocsEnAvance);
+    if (pages.debut == MAP_FAILED) return {};
+    const auto annuler = [&] {
         if (estAnnule != nullptr) *estAnnule = true;
-        return {};
+        return QByteArray();
+    };
+
+    if (fd < 0 || blocs < 2) {
+        // One block, or a file without a descriptor: read in place.
+        for (qint64 lus = 0; lus < taille;) {
+            if (annulation.load()) return annuler();
+            const qint64 n = fichier.read(reinterpret_cast<char*>(pages.bloc(0)),
+                                          std::min<qint64>(kBlocEmpreinte, taille - lus));
+            if (n <= 0) return {};
+            EVP_DigestUpdate(ctx.get(), pages.bloc(0), size_t(n));
+            lus += n;
+        }
+    } else {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        LectureEnAvance etat;
+        const auto lire = [&] {
+            for (qint64 i = 0; i < blocs; ++i) {
+                {
+                    std::unique_lock<std::mutex> l(etat.verrou);
+                    etat.change.wait(l, [&] { return etat.arret || i - etat.hache < kBlocsEnAvance; });
+                    if (etat.arret) return;
+                }
+                const qint64 voulu = std::min<qint64>(kBlocEmpreinte, taille - i * kBlocEmpreinte);
+                unsigned char* bloc = pages.bloc(int(i % kBlocsEnAvance));
+                qint64 n = 0;
+                while (n < voulu) {
+                    const ssize_t r = pread(fd, bloc + n, size_t(voulu - n), off_t(i * kBlocEmpreinte + n));
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r <= 0) break;
+                    n += r;
+                }
+                {
+                    std::lock_guard<std::mutex> l(etat.verrou);
+                    etat.longueurs[i % kBlocsEnAvance] = n;
+                    etat.erreur = n != voulu;
+                    etat.lus = i + 1;
+                }
+                etat.change.notify_all();
+                if (n != voulu) return;
+            }
+        };
+        const auto arreter = [&] {
+            {
+                std::lock_guard<std::mutex> l(etat.verrou);
+                etat.arret = true;
+            }
+            etat.change.notify_all();
+        };
+        taches::FilNomme lecteur(QStringLiteral("empreinte-envoi"), lire);
+        for (qint64 i = 0; i < blocs; ++i) {
+            qint64 n = 0;
+            {
+                std::unique_lock<std::mutex> l(etat.verrou);
+                etat.change.wait(l, [&] { return etat.lus > i; });
+                n = etat.longueurs[i % kBlocsEnAvance];
+            }
+            if (annulation.load()) {
+                arreter();
+                return annuler();
+            }
+            if (n != std::min<qint64>(kBlocEmpreinte, taille - i * kBlocEmpreinte)) {
+                arreter();
+                return {};
+            }
+            EVP_DigestUpdate(ctx.get(), pages.bloc(int(i % kBlocsEnAvance)), size_t(n));
+            {
+                std::lock_guard<std::mutex> l(etat.verrou);
+                etat.hache = i + 1;
+            }
+            etat.change.notify_all();
+        }
+        arreter();
     }
+    if (annulation.load()) return annuler();
     unsigned char sortie[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_DigestFinal_ex(ctx.get(), sortie, &n);

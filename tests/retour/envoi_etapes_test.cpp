@@ -161,6 +161,31 @@ TEST(InterpreterEchecTest, EveryRowOfTheWording) {
     }
 }
 
+TEST_F(EnvoiEtapesTest, FileDigestAtTheBlockEdges) {
+    // Within one block, at and around the 4 MiB edges, and past three blocks
+    // (the read-ahead ring wraps), each against a digest of the whole file.
+    const std::atomic<bool> jamais{false};
+    for (const qint64 taille : {qint64(1), kBlocEmpreinte - 1, kBlocEmpreinte, kBlocEmpreinte + 1,
+                                2 * kBlocEmpreinte, 3 * kBlocEmpreinte + 7, 7 * kBlocEmpreinte - 3}) {
+        SCOPED_TRACE(taille);
+        QFile f(fichier(dossier, taille, "bloc.dng", char('a' + taille % 7)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray attendu = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+        ASSERT_TRUE(f.seek(5));
+        bool annule = true;
+        EXPECT_EQ(empreinteFichier(f, jamais, &annule), attendu);
+        EXPECT_FALSE(annule);
+        EXPECT_EQ(empreinteFichier(f, jamais, nullptr), attendu) << "hashed twice from the same handle";
+    }
+    // A raised flag: nothing, and said so.
+    QFile f(fichier(dossier, 3 * kBlocEmpreinte, "bloc.dng"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::atomic<bool> leve{true};
+    bool annule = false;
+    EXPECT_TRUE(empreinteFichier(f, leve, &annule).isEmpty());
+    EXPECT_TRUE(annule);
+}
+
 TEST_F(EnvoiEtapesTest, FreshUploadSendsEveryChunkInOrderAndFinalises) {
     // Exactly one chunk, then one byte more (two chunks, the second of one byte), then two and a half.
     for (const qint64 taille : {qint64(4096), qint64(4097), qint64(10240)}) {
