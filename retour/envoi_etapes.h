@@ -27,12 +27,19 @@ namespace vantorel::retour {
 
 using Drapeau = std::shared_ptr<std::atomic<bool>>;
 
-// The run's network context; the manager is made on the run's thread.
+// The connection the chunks go through, kept from one chunk to the next.
+struct CanalMorceaux;
+
+// The run's network context; the manager is made on the run's thread. The
+// chunks go through libcurl (which sends each request's last bytes without
+// waiting for the previous ones to be acknowledged), on `canal`, made on the
+// first chunk and let go with the session on the same thread.
 struct Session {
     QNetworkAccessManager* reseau = nullptr;
     QUrl url;
     Drapeau drapeauAnnulation;
     Drapeau drapeauDetruit;
+    std::shared_ptr<CanalMorceaux> canal = {};
 };
 
 // Called from the run's thread.
