@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,35 @@ TEST_F(EnvoiEtapesTest, FileDigestAtTheBlockEdges) {
     bool annule = false;
     EXPECT_TRUE(empreinteFichier(f, leve, &annule).isEmpty());
     EXPECT_TRUE(annule);
+}
+
+// The chunks check the server's certificate against the system's
+// authorities: a self-signed server that the test makes Qt trust for the
+// open request still gets no chunk.
+TEST_F(EnvoiEtapesTest, ChunksRefuseAServerWhoseCertificateIsNotTrusted) {
+    const QString cle = dossier.filePath(QStringLiteral("cle.pem"));
+    const QString certificat = dossier.filePath(QStringLiteral("certificat.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1", "-keyout", cle, "-out", certificat});
+    if (!openssl.waitForStarted()) GTEST_SKIP() << "no openssl";
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    QJsonObject s = script(4096);
+    s.insert(QStringLiteral("tls"), QJsonObject{{"certificat", certificat}, {"cle", cle}});
+    ServeurRetour serveur(s);
+    const QSslConfiguration avant = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration confiance = avant;
+    confiance.addCaCertificates(certificat);
+    QSslConfiguration::setDefaultConfiguration(confiance);
+    Course run(serveur.adresseTls());
+    const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
+    QSslConfiguration::setDefaultConfiguration(avant);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("La connexion au serveur a été interrompue ("))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("certificate"))) << r.message.toStdString();
+    EXPECT_EQ(serveur.etapes(), QStringList{"ouvrir"});
 }
 
 TEST_F(EnvoiEtapesTest, FreshUploadSendsEveryChunkInOrderAndFinalises) {
