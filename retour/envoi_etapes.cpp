@@ -1,20 +1,15 @@
 #include "retour/envoi_etapes.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
 #include <chrono>
 #include <thread>
-#include <QTimer>
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -262,7 +257,7 @@ QByteArray empreinteFichier(QFile& fichier, const std::atomic<bool>& annulation,
 }
 
 struct CanalMorceaux {
-    CURLM* multi = curl_multi_init();  // keeps the connection between chunks
+    CURLM* multi = curl_multi_init();  // keeps the connection between requests
     CURL* facile = curl_easy_init();
     ~CanalMorceaux() {
         if (facile != nullptr) curl_easy_cleanup(facile);
@@ -319,10 +314,10 @@ int surveillerMorceau(void* u, curl_off_t, curl_off_t, curl_off_t total, curl_of
     return 0;
 }
 
-// One chunk request through libcurl: the fields in order, then the chunk as
-// the part "donnees"; TLS verified; no proxy and no redirect, as the
-// other requests; `delaiMs` without a byte moving ends it.
-Reponse envoyerMorceau(Session& session, const Champs& champs, const QByteArray& morceau,
+// One request through libcurl: the fields in order, then the chunk as the
+// part "donnees" when given; TLS verified; no proxy and no redirect;
+// `delaiMs` without a byte moving ends it.
+Reponse envoyerCurl(Session& session, const Champs& champs, const QByteArray* morceau,
                        const std::function<void(qint64)>& surEnvoi, const std::function<bool()>& arret,
                        int delaiMs) {
     Reponse r;
@@ -342,16 +337,18 @@ Reponse envoyerMorceau(Session& session, const Champs& champs, const QByteArray&
         curl_mime_name(part, nom.constData());
         curl_mime_data(part, valeur.constData(), size_t(valeur.size()));
     }
-    curl_mimepart* part = curl_mime_addpart(corps.get());
-    curl_mime_name(part, "donnees");
-    curl_mime_filename(part, "morceau.bin");
-    curl_mime_type(part, "application/octet-stream");
-    curl_mime_data(part, morceau.constData(), size_t(morceau.size()));
+    if (morceau != nullptr) {
+        curl_mimepart* part = curl_mime_addpart(corps.get());
+        curl_mime_name(part, "donnees");
+        curl_mime_filename(part, "morceau.bin");
+        curl_mime_type(part, "application/octet-stream");
+        curl_mime_data(part, morceau->constData(), size_t(morceau->size()));
+    }
 
     EchangeMorceau echange;
     echange.arret = &arret;
     echange.surEnvoi = &surEnvoi;
-    echange.longueur = morceau.size();
+    echange.longueur = morceau != nullptr ? morceau->size() : 0;
     char erreur[CURL_ERROR_SIZE] = {};
     const QByteArray url = session.url.toString(QUrl::FullyEncoded).toUtf8();
     const QByteArray agent = QStringLiteral("%1/%2")
@@ -430,55 +427,13 @@ Reponse envoyerMorceau(Session& session, const Champs& champs, const QByteArray&
 Reponse envoyerRequete(Session& session, const Champs& champs, const QByteArray* morceau,
                        const std::function<void(qint64)>& surEnvoi, const std::atomic<bool>& interruption,
                        int delaiMs) {
-    Reponse r;
-    const auto arret = [&] { return interruption.load() || leve(session.drapeauDetruit); };
+    const std::function<bool()> arret = [&] { return interruption.load() || leve(session.drapeauDetruit); };
     if (arret()) {
+        Reponse r;
         r.interrompue = true;
         return r;
     }
-    if (morceau != nullptr) return envoyerMorceau(session, champs, *morceau, surEnvoi, arret, delaiMs);
-    auto* corps = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& [nom, valeur] : champs) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + nom + "\"");
-        part.setBody(valeur);
-        corps->append(part);
-    }
-    QNetworkRequest requete(session.url);
-    requete.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("%1/%2").arg(QStringLiteral("Ardelune Studio"), QStringLiteral(ARL_VERSION_PROGRAMME)));
-    requete.setTransferTimeout(delaiMs);
-    QNetworkReply* reponse = session.reseau->post(requete, corps);
-    corps->setParent(reponse);
-    r.envoyee = true;
-
-    QEventLoop boucle;
-    QTimer veille;
-    veille.setInterval(50);
-    QObject::connect(&veille, &QTimer::timeout, &boucle, [&] {
-        if (arret() && !r.interrompue && !reponse->isFinished()) {
-            r.interrompue = true;
-            reponse->abort();
-        }
-    });
-    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    veille.start();
-    if (!reponse->isFinished()) boucle.exec();
-    veille.stop();
-
-    r.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.attente = lireRetryAfter(reponse->rawHeader("Retry-After"));
-    if (reponse->isOpen()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(reponse->readAll());
-        if (doc.isObject()) r.corps = doc.object();
-    }
-    if (r.statut == 0 && reponse->error() != QNetworkReply::NoError) {
-        r.erreurReseau = true;
-        r.texteErreur = reponse->errorString();
-    }
-    if (arret()) r.interrompue = true;
-    reponse->deleteLater();
-    return r;
+    return envoyerCurl(session, champs, morceau, surEnvoi, arret, delaiMs);
 }
 
 bool respecterPause(const Reponse& reponse, const Session& session, const Rappels& rappels) {

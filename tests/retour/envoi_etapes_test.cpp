@@ -7,9 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QProcess>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,7 +34,6 @@ QString fichier(QTemporaryDir& dossier, qint64 taille, const char* nom = "photo.
 }
 
 struct Course {
-    QNetworkAccessManager reseau;
     Session session;
     Drapeau annulation = std::make_shared<std::atomic<bool>>(false);
     Rappels rappels;
@@ -46,7 +43,6 @@ struct Course {
     QString jetonOuvert, empreinteOuverte;
 
     explicit Course(const QString& adresse) {
-        session.reseau = &reseau;
         session.url = adresseRequete(adresse);
         session.drapeauAnnulation = annulation;
         session.drapeauDetruit = std::make_shared<std::atomic<bool>>(false);
@@ -188,10 +184,9 @@ TEST_F(EnvoiEtapesTest, FileDigestAtTheBlockEdges) {
     EXPECT_TRUE(annule);
 }
 
-// The chunks check the server's certificate against the system's
-// authorities: a self-signed server that the test makes Qt trust for the
-// open request still gets no chunk.
-TEST_F(EnvoiEtapesTest, ChunksRefuseAServerWhoseCertificateIsNotTrusted) {
+// The requests check the server's certificate against the system's
+// authorities: a self-signed server gets nothing.
+TEST_F(EnvoiEtapesTest, AServerWhoseCertificateIsNotTrustedGetsNothing) {
     const QString cle = dossier.filePath(QStringLiteral("cle.pem"));
     const QString certificat = dossier.filePath(QStringLiteral("certificat.pem"));
     QProcess openssl;
@@ -204,17 +199,13 @@ TEST_F(EnvoiEtapesTest, ChunksRefuseAServerWhoseCertificateIsNotTrusted) {
     QJsonObject s = script(4096);
     s.insert(QStringLiteral("tls"), QJsonObject{{"certificat", certificat}, {"cle", cle}});
     ServeurRetour serveur(s);
-    const QSslConfiguration avant = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration confiance = avant;
-    confiance.addCaCertificates(certificat);
-    QSslConfiguration::setDefaultConfiguration(confiance);
     Course run(serveur.adresseTls());
     const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
-    QSslConfiguration::setDefaultConfiguration(avant);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("La connexion au serveur a été interrompue ("))) << r.message.toStdString();
     EXPECT_TRUE(r.message.contains(QStringLiteral("certificate"))) << r.message.toStdString();
-    EXPECT_EQ(serveur.etapes(), QStringList{"ouvrir"});
+    EXPECT_FALSE(r.reprenable || r.numeroUtile);
+    EXPECT_TRUE(serveur.etapes().isEmpty());
 }
 
 TEST_F(EnvoiEtapesTest, FreshUploadSendsEveryChunkInOrderAndFinalises) {
