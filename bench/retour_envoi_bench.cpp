@@ -10,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -103,8 +102,7 @@ void BM_Envoi100Mo(benchmark::State& state) {
     Serveur serveur;
     qint64 croissance = 0;
     for (auto _ : state) {
-        QNetworkAccessManager reseau;
-        vantorel::retour::Session session{&reseau, vantorel::retour::adresseRequete(serveur.adresse()),
+        vantorel::retour::Session session{vantorel::retour::adresseRequete(serveur.adresse()),
                                           std::make_shared<std::atomic<bool>>(false),
                                           std::make_shared<std::atomic<bool>>(false)};
         vantorel::retour::Avancement avancement;

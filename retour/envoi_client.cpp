@@ -5,7 +5,6 @@
 #include "ui/tasks/fil_nomme.h"
 
 #include <QMetaObject>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #ifndef ARL_ADRESSE_RETOUR
@@ -74,8 +73,7 @@ void EnvoiArdeluneClient::lancer(bool reprise) {
             if (detruit->load() || client.isNull()) return;
             QMetaObject::invokeMethod(client.data(), std::move(appel), Qt::QueuedConnection);
         };
-        QNetworkAccessManager reseau;
-        retour::Session session{&reseau, url, annulation, detruit};
+        retour::Session session{url, annulation, detruit};
         retour::Rappels rappels;
         rappels.etape = [&](const QString& t) { poster([client, t] { if (client) emit client->etape(t); }); };
         rappels.progression = [&](qint64 a, qint64 b) {

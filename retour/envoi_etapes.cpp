@@ -1,25 +1,32 @@
 #include "retour/envoi_etapes.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
 #include <chrono>
 #include <thread>
-#include <QTimer>
 
+#include <curl/curl.h>
 #include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 
 #include <algorithm>
 #include <memory>
+
+#include "ui/tasks/fil_nomme.h"
 
 #ifndef ARL_VERSION_PROGRAMME
 #define ARL_VERSION_PROGRAMME "1.0.16"
@@ -101,119 +108,332 @@ Reponse etat(Session& session, const QString& jeton, const std::atomic<bool>& in
                           delai);
 }
 
+// Retry-After in seconds: a count, or an HTTP date from now; -1 when absent
+// or unreadable.
+int lireRetryAfter(const QByteArray& entete) {
+    const QByteArray apres = entete.trimmed();
+    if (apres.isEmpty()) return -1;
+    bool ok = false;
+    const qint64 v = apres.toLongLong(&ok);
+    if (ok) return v < 0 ? -1 : int(std::min<qint64>(v, 1 << 30));
+    // HTTP dates name their zone "GMT"; Qt's reader wants an offset.
+    QString texteDate = QString::fromLatin1(apres);
+    if (texteDate.endsWith(QLatin1String(" GMT")) || texteDate.endsWith(QLatin1String(" UTC")))
+        texteDate = texteDate.left(texteDate.size() - 4) + QStringLiteral(" +0000");
+    const QDateTime date = QDateTime::fromString(texteDate, Qt::RFC2822Date);
+    if (!date.isValid()) return -1;
+    return int(std::clamp<qint64>(QDateTime::currentDateTimeUtc().secsTo(date), 0, 1 << 30));
+}
+
 }  // namespace
 
 QUrl adresseRequete(const QString& adresse) {
     return QUrl(adresse + QStringLiteral("/retour.php"), QUrl::TolerantMode);
 }
 
+namespace {
+
+// The blocks read ahead of the hash: one being hashed, two being filled.
+constexpr int kBlocsEnAvance = 3;
+
+// Anonymous pages given back to the system at the end, whatever malloc's
+// thresholds have become.
+struct Pages {
+    void* debut = MAP_FAILED;
+    size_t taille = 0;
+    explicit Pages(size_t n) : debut(mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)),
+                               taille(n) {}
+    ~Pages() {
+        if (debut != MAP_FAILED) munmap(debut, taille);
+    }
+    unsigned char* bloc(int i) const { return static_cast<unsigned char*>(debut) + size_t(i) * kBlocEmpreinte; }
+};
+
+// The blocks a reader thread fills (pread on the descriptor, so the QFile's
+// position is left alone) while the calling thread hashes the one before.
+struct LectureEnAvance {
+    std::mutex verrou;
+    std::condition_variable change;
+    qint64 lus = 0;      // blocks filled
+    qint64 hache = 0;    // blocks hashed
+    qint64 longueurs[kBlocsEnAvance] = {};
+    bool arret = false;
+    bool erreur = false;
+};
+
+}  // namespace
+
 QByteArray empreinteFichier(QFile& fichier, const std::atomic<bool>& annulation, bool* estAnnule) {
     if (estAnnule != nullptr) *estAnnule = false;
     if (!fichier.seek(0)) return {};
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-    QByteArray bloc(kBlocEmpreinte, Qt::Uninitialized);
     const qint64 taille = fichier.size();
-    qint64 lus = 0;
-    while (lus < taille) {
-        if (annulation.load()) {
-            if (estAnnule != nullptr) *estAnnule = true;
-            return {};
-        }
-        const qint64 n = fichier.read(bloc.data(), std::min<qint64>(kBlocEmpreinte, taille - lus));
-        if (n <= 0) return {};
-        EVP_DigestUpdate(ctx.get(), bloc.constData(), size_t(n));
-        lus += n;
-    }
-    if (annulation.load()) {
+    const int fd = fichier.handle();
+    const qint64 blocs = (taille + kBlocEmpreinte - 1) / kBlocEmpreinte;
+    Pages pages(size_t(kBlocEmpreinte) * kBlocsEnAvance);
+    if (pages.debut == MAP_FAILED) return {};
+    const auto annuler = [&] {
         if (estAnnule != nullptr) *estAnnule = true;
-        return {};
+        return QByteArray();
+    };
+
+    if (fd < 0 || blocs < 2) {
+        // One block, or a file without a descriptor: read in place.
+        for (qint64 lus = 0; lus < taille;) {
+            if (annulation.load()) return annuler();
+            const qint64 n = fichier.read(reinterpret_cast<char*>(pages.bloc(0)),
+                                          std::min<qint64>(kBlocEmpreinte, taille - lus));
+            if (n <= 0) return {};
+            EVP_DigestUpdate(ctx.get(), pages.bloc(0), size_t(n));
+            lus += n;
+        }
+    } else {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        LectureEnAvance etat;
+        const auto lire = [&] {
+            for (qint64 i = 0; i < blocs; ++i) {
+                {
+                    std::unique_lock<std::mutex> l(etat.verrou);
+                    etat.change.wait(l, [&] { return etat.arret || i - etat.hache < kBlocsEnAvance; });
+                    if (etat.arret) return;
+                }
+                const qint64 voulu = std::min<qint64>(kBlocEmpreinte, taille - i * kBlocEmpreinte);
+                unsigned char* bloc = pages.bloc(int(i % kBlocsEnAvance));
+                qint64 n = 0;
+                while (n < voulu) {
+                    const ssize_t r = pread(fd, bloc + n, size_t(voulu - n), off_t(i * kBlocEmpreinte + n));
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r <= 0) break;
+                    n += r;
+                }
+                {
+                    std::lock_guard<std::mutex> l(etat.verrou);
+                    etat.longueurs[i % kBlocsEnAvance] = n;
+                    etat.erreur = n != voulu;
+                    etat.lus = i + 1;
+                }
+                etat.change.notify_all();
+                if (n != voulu) return;
+            }
+        };
+        const auto arreter = [&] {
+            {
+                std::lock_guard<std::mutex> l(etat.verrou);
+                etat.arret = true;
+            }
+            etat.change.notify_all();
+        };
+        taches::FilNomme lecteur(QStringLiteral("empreinte-envoi"), lire);
+        for (qint64 i = 0; i < blocs; ++i) {
+            qint64 n = 0;
+            {
+                std::unique_lock<std::mutex> l(etat.verrou);
+                etat.change.wait(l, [&] { return etat.lus > i; });
+                n = etat.longueurs[i % kBlocsEnAvance];
+            }
+            if (annulation.load()) {
+                arreter();
+                return annuler();
+            }
+            if (n != std::min<qint64>(kBlocEmpreinte, taille - i * kBlocEmpreinte)) {
+                arreter();
+                return {};
+            }
+            EVP_DigestUpdate(ctx.get(), pages.bloc(int(i % kBlocsEnAvance)), size_t(n));
+            {
+                std::lock_guard<std::mutex> l(etat.verrou);
+                etat.hache = i + 1;
+            }
+            etat.change.notify_all();
+        }
+        arreter();
     }
+    if (annulation.load()) return annuler();
     unsigned char sortie[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_DigestFinal_ex(ctx.get(), sortie, &n);
     return hex(sortie, n);
 }
 
+struct CanalMorceaux {
+    CURLM* multi = curl_multi_init();  // keeps the connection between requests
+    CURL* facile = curl_easy_init();
+    ~CanalMorceaux() {
+        if (facile != nullptr) curl_easy_cleanup(facile);
+        if (multi != nullptr) curl_multi_cleanup(multi);
+    }
+};
+
+namespace {
+
+constexpr size_t kReponseMax = 1 << 20;
+
+void initialiserCurl() {
+    static std::once_flag fois;
+    std::call_once(fois, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+// What one chunk request hears back, filled by libcurl's callbacks.
+struct EchangeMorceau {
+    QByteArray corps;
+    QByteArray retryAfter;
+    bool tropLong = false;
+    const std::function<bool()>* arret = nullptr;
+    const std::function<void(qint64)>* surEnvoi = nullptr;
+    qint64 longueur = 0;
+};
+
+size_t recevoirCorps(char* donnees, size_t taille, size_t n, void* u) {
+    auto* e = static_cast<EchangeMorceau*>(u);
+    const size_t octets = taille * n;
+    if (size_t(e->corps.size()) + octets > kReponseMax) {
+        e->tropLong = true;
+        return 0;
+    }
+    e->corps.append(donnees, qsizetype(octets));
+    return octets;
+}
+
+size_t recevoirEntete(char* donnees, size_t taille, size_t n, void* u) {
+    auto* e = static_cast<EchangeMorceau*>(u);
+    const size_t octets = taille * n;
+    const QByteArray ligne(donnees, qsizetype(octets));
+    if (ligne.startsWith("HTTP/")) e->retryAfter.clear();  // a new reply (after a 100 Continue)
+    const qsizetype deuxPoints = ligne.indexOf(':');
+    if (deuxPoints > 0 && ligne.left(deuxPoints).trimmed().toLower() == "retry-after")
+        e->retryAfter = ligne.mid(deuxPoints + 1).trimmed();
+    return octets;
+}
+
+int surveillerMorceau(void* u, curl_off_t, curl_off_t, curl_off_t total, curl_off_t envoyes) {
+    auto* e = static_cast<EchangeMorceau*>(u);
+    if ((*e->arret)()) return 1;
+    if (*e->surEnvoi && total > 0)
+        (*e->surEnvoi)(std::clamp<qint64>(e->longueur + qint64(envoyes) - qint64(total), 0, e->longueur));
+    return 0;
+}
+
+// One request through libcurl: the fields in order, then the chunk as the
+// part "donnees" when given; TLS verified; no proxy and no redirect;
+// `delaiMs` without a byte moving ends it.
+Reponse envoyerCurl(Session& session, const Champs& champs, const QByteArray* morceau,
+                       const std::function<void(qint64)>& surEnvoi, const std::function<bool()>& arret,
+                       int delaiMs) {
+    Reponse r;
+    initialiserCurl();
+    if (!session.canal) session.canal = std::make_shared<CanalMorceaux>();
+    CanalMorceaux& canal = *session.canal;
+    if (canal.multi == nullptr || canal.facile == nullptr) {
+        r.erreurReseau = true;
+        r.texteErreur = QStringLiteral("libcurl indisponible");
+        return r;
+    }
+    CURL* h = canal.facile;
+    curl_easy_reset(h);
+    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> corps(curl_mime_init(h), &curl_mime_free);
+    for (const auto& [nom, valeur] : champs) {
+        curl_mimepart* part = curl_mime_addpart(corps.get());
+        curl_mime_name(part, nom.constData());
+        curl_mime_data(part, valeur.constData(), size_t(valeur.size()));
+    }
+    if (morceau != nullptr) {
+        curl_mimepart* part = curl_mime_addpart(corps.get());
+        curl_mime_name(part, "donnees");
+        curl_mime_filename(part, "morceau.bin");
+        curl_mime_type(part, "application/octet-stream");
+        curl_mime_data(part, morceau->constData(), size_t(morceau->size()));
+    }
+
+    EchangeMorceau echange;
+    echange.arret = &arret;
+    echange.surEnvoi = &surEnvoi;
+    echange.longueur = morceau != nullptr ? morceau->size() : 0;
+    char erreur[CURL_ERROR_SIZE] = {};
+    const QByteArray url = session.url.toString(QUrl::FullyEncoded).toUtf8();
+    const QByteArray agent = QStringLiteral("%1/%2")
+                                 .arg(QStringLiteral("Ardelune Studio"), QStringLiteral(ARL_VERSION_PROGRAMME))
+                                 .toUtf8();
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> entetes(curl_slist_append(nullptr, "Expect:"),
+                                                                        &curl_slist_free_all);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, entetes.get());
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, corps.get());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(delaiMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (delaiMs + 999) / 1000)));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erreur);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &recevoirCorps);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &echange);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &recevoirEntete);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &echange);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &surveillerMorceau);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &echange);
+
+    if (curl_multi_add_handle(canal.multi, h) != CURLM_OK) {
+        r.erreurReseau = true;
+        r.texteErreur = QStringLiteral("libcurl indisponible");
+        return r;
+    }
+    r.envoyee = true;
+    CURLcode resultat = CURLE_OK;
+    bool fini = false;
+    // Polled at most 50 ms apart, so that a cancel is seen during a silent wait too.
+    for (;;) {
+        int actifs = 0;
+        if (curl_multi_perform(canal.multi, &actifs) != CURLM_OK) break;
+        int restants = 0;
+        while (CURLMsg* m = curl_multi_info_read(canal.multi, &restants))
+            if (m->msg == CURLMSG_DONE && m->easy_handle == h) {
+                resultat = m->data.result;
+                fini = true;
+            }
+        if (fini || actifs == 0) break;
+        if (arret()) {
+            r.interrompue = true;
+            break;
+        }
+        curl_multi_poll(canal.multi, nullptr, 0, 50, nullptr);
+    }
+    long statut = 0;
+    if (fini) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &statut);
+    curl_multi_remove_handle(canal.multi, h);
+    if (resultat == CURLE_ABORTED_BY_CALLBACK || arret()) r.interrompue = true;
+    if (r.interrompue) return r;
+    r.statut = int(statut);
+    r.attente = lireRetryAfter(echange.retryAfter);
+    if (r.statut > 0) {
+        const QJsonDocument doc = QJsonDocument::fromJson(echange.corps);
+        if (doc.isObject()) r.corps = doc.object();
+    }
+    if (r.statut == 0) {
+        r.erreurReseau = true;
+        r.texteErreur = !fini             ? QStringLiteral("libcurl interrompu")
+                        : erreur[0] != 0 ? QString::fromUtf8(erreur, qsizetype(strnlen(erreur, sizeof erreur)))
+                                          : QString::fromUtf8(curl_easy_strerror(resultat));
+    }
+    return r;
+}
+
+}  // namespace
+
 Reponse envoyerRequete(Session& session, const Champs& champs, const QByteArray* morceau,
                        const std::function<void(qint64)>& surEnvoi, const std::atomic<bool>& interruption,
                        int delaiMs) {
-    Reponse r;
-    const auto arret = [&] { return interruption.load() || leve(session.drapeauDetruit); };
+    const std::function<bool()> arret = [&] { return interruption.load() || leve(session.drapeauDetruit); };
     if (arret()) {
+        Reponse r;
         r.interrompue = true;
         return r;
     }
-    auto* corps = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& [nom, valeur] : champs) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + nom + "\"");
-        part.setBody(valeur);
-        corps->append(part);
-    }
-    if (morceau != nullptr) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"donnees\"; filename=\"morceau.bin\"");
-        part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBody(*morceau);
-        corps->append(part);
-    }
-    QNetworkRequest requete(session.url);
-    requete.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("%1/%2").arg(QStringLiteral("Ardelune Studio"), QStringLiteral(ARL_VERSION_PROGRAMME)));
-    requete.setTransferTimeout(delaiMs);
-    QNetworkReply* reponse = session.reseau->post(requete, corps);
-    corps->setParent(reponse);
-    r.envoyee = true;
-
-    QEventLoop boucle;
-    QTimer veille;
-    veille.setInterval(50);
-    QObject::connect(&veille, &QTimer::timeout, &boucle, [&] {
-        if (arret() && !r.interrompue && !reponse->isFinished()) {
-            r.interrompue = true;
-            reponse->abort();
-        }
-    });
-    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    const qint64 longueur = morceau != nullptr ? morceau->size() : 0;
-    if (surEnvoi)
-        QObject::connect(reponse, &QNetworkReply::uploadProgress, &boucle, [&](qint64 envoyes, qint64 total) {
-            if (total <= 0) return;
-            surEnvoi(std::clamp<qint64>(longueur + envoyes - total, 0, longueur));
-        });
-    veille.start();
-    if (!reponse->isFinished()) boucle.exec();
-    veille.stop();
-
-    r.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray apres = reponse->rawHeader("Retry-After").trimmed();
-    if (!apres.isEmpty()) {
-        bool ok = false;
-        const qint64 v = apres.toLongLong(&ok);
-        if (ok) {
-            r.attente = v < 0 ? -1 : int(std::min<qint64>(v, 1 << 30));
-        } else {
-            // HTTP dates name their zone "GMT"; Qt's reader wants an offset.
-            QString texteDate = QString::fromLatin1(apres);
-            if (texteDate.endsWith(QLatin1String(" GMT")) || texteDate.endsWith(QLatin1String(" UTC")))
-                texteDate = texteDate.left(texteDate.size() - 4) + QStringLiteral(" +0000");
-            const QDateTime date = QDateTime::fromString(texteDate, Qt::RFC2822Date);
-            if (date.isValid())
-                r.attente = int(std::clamp<qint64>(QDateTime::currentDateTimeUtc().secsTo(date), 0, 1 << 30));
-        }
-    }
-    if (reponse->isOpen()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(reponse->readAll());
-        if (doc.isObject()) r.corps = doc.object();
-    }
-    if (r.statut == 0 && reponse->error() != QNetworkReply::NoError) {
-        r.erreurReseau = true;
-        r.texteErreur = reponse->errorString();
-    }
-    if (arret()) r.interrompue = true;
-    reponse->deleteLater();
-    return r;
+    return envoyerCurl(session, champs, morceau, surEnvoi, arret, delaiMs);
 }
 
 bool respecterPause(const Reponse& reponse, const Session& session, const Rappels& rappels) {

@@ -5,7 +5,7 @@
 // "<address>/retour.php" naming its kind in the field "etape". The client
 // (envoi_client.h) calls executerEtapes and rapportAnnulation; the rest is
 // here for them and for the tests. Each call runs wholly on the calling
-// thread, with a local event loop per request.
+// thread.
 
 #include "retour/envoi_ardelune.h"
 
@@ -21,18 +21,23 @@
 #include <memory>
 
 class QFile;
-class QNetworkAccessManager;
 
 namespace vantorel::retour {
 
 using Drapeau = std::shared_ptr<std::atomic<bool>>;
 
-// The run's network context; the manager is made on the run's thread.
+// The connection the requests go through, kept from one to the next.
+struct CanalMorceaux;
+
+// The run's network context. The requests go through libcurl (which sends
+// each request's last bytes without waiting for the previous ones to be
+// acknowledged) on `canal`, made by the first request and let go with the
+// session, on the run's thread.
 struct Session {
-    QNetworkAccessManager* reseau = nullptr;
     QUrl url;
     Drapeau drapeauAnnulation;
     Drapeau drapeauDetruit;
+    std::shared_ptr<CanalMorceaux> canal = {};
 };
 
 // Called from the run's thread.

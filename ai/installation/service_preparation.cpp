@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,8 +94,10 @@ std::uint64_t memoirePhysique() {
     return pages > 0 && taille > 0 ? std::uint64_t(pages) * std::uint64_t(taille) : 0;
 }
 
-std::uint64_t empreintePhysique() {
-    // One read into a stack buffer: the guard calls this ten times a second.
+namespace {
+
+// VmSwap of /proc/self/status in bytes, 0 when absent.
+std::uint64_t echangeProcessus() {
     const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     char tampon[4096];
@@ -108,15 +111,34 @@ std::uint64_t empreintePhysique() {
     }
     ::close(fd);
     tampon[n] = '\0';
-    auto champ = [&](const char* nom, bool* trouve) -> std::uint64_t {
-        const char* p = std::strstr(tampon, nom);
-        if (!p) return 0;
-        *trouve = true;
-        return std::strtoull(p + std::strlen(nom), nullptr, 10);
-    };
-    bool rss = false, swap = false;
-    const std::uint64_t ko = champ("\nVmRSS:", &rss) + champ("\nVmSwap:", &swap);
-    return rss ? ko * 1024 : 0;
+    const char* p = std::strstr(tampon, "\nVmSwap:");
+    return p ? std::strtoull(p + std::strlen("\nVmSwap:"), nullptr, 10) * 1024 : 0;
+}
+
+}  // namespace
+
+std::uint64_t empreintePhysique() {
+    // The guard calls this ten times a second: the resident pages of
+    // /proc/self/statm on a descriptor kept open, and the much dearer
+    // status file only while the system has pages swapped out (else this
+    // process has none either).
+    static const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const long page = sysconf(_SC_PAGESIZE);
+    if (statm < 0 || page <= 0) return 0;
+    char tampon[256];
+    ssize_t n = -1;
+    do n = ::pread(statm, tampon, sizeof tampon - 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return 0;
+    tampon[n] = '\0';
+    char* fin = nullptr;
+    std::strtoull(tampon, &fin, 10);  // size
+    const std::uint64_t resident = std::strtoull(fin, nullptr, 10);
+    if (resident == 0) return 0;
+    std::uint64_t echange = 0;
+    struct sysinfo systeme {};
+    if (sysinfo(&systeme) != 0 || systeme.totalswap > systeme.freeswap) echange = echangeProcessus();
+    return resident * std::uint64_t(page) + echange;
 }
 
 // ---- The isolated preparer, on the run's thread

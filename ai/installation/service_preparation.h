@@ -70,7 +70,8 @@ void installerSoclePreparation(SoclePreparation socle);
 std::uint64_t budgetPreparation(std::uint64_t memoire);
 // This machine's physical memory in bytes, 0 when unreadable.
 std::uint64_t memoirePhysique();
-// This process's resident plus swapped bytes (/proc/self/status), 0 when unreadable.
+// This process's resident plus swapped bytes (/proc/self/statm, and
+// /proc/self/status while the system has swap in use), 0 when unreadable.
 std::uint64_t empreintePhysique();
 
 class ServicePreparation : public QObject {

@@ -31,6 +31,7 @@ struct CasPlantage {
     int signal;
     QStringList lignes;       // present, in this order
     QStringList absentes;     // nowhere in the report
+    const char* fonction = nullptr;  // named in the stack (the helper is linked with -rdynamic)
 };
 
 TEST(Plantage, EachFatalEndLeavesOneWholeReport) {
@@ -41,7 +42,7 @@ TEST(Plantage, EachFatalEndLeavesOneWholeReport) {
         {"segv", SIGSEGV, {"cause" + nbsp + ": signal SIGSEGV (11), si_code 1", "adresse fautive" + nbsp + ": 0x10"}, {}},
         // Sent, not raised by a fault: no address to tell.
         {"segv-envoye", SIGSEGV, {"cause" + nbsp + ": signal SIGSEGV (11), si_code -6"}, {"adresse fautive"}},
-        {"fpe", SIGFPE, {"cause" + nbsp + ": signal SIGFPE (8), si_code "}, {"adresse fautive"}},
+        {"fpe", SIGFPE, {"cause" + nbsp + ": signal SIGFPE (8), si_code "}, {"adresse fautive"}, "diviserParZero"},
         {"abort", SIGABRT, {"cause" + nbsp + ": signal SIGABRT (6), si_code "}, {"adresse fautive", "terminate"}},
     };
     for (const CasPlantage& c : cas) {
@@ -67,6 +68,8 @@ TEST(Plantage, EachFatalEndLeavesOneWholeReport) {
             if (i >= 0) depuis = i;
         }
         for (const QString& l : c.absentes) EXPECT_FALSE(texte.contains(l)) << l.toStdString();
+        if (c.fonction != nullptr)
+            EXPECT_GT(texte.indexOf(QLatin1String(c.fonction)), texte.indexOf("pile" + nbsp + ":")) << texte.toStdString();
         EXPECT_EQ(texte.count(QStringLiteral("cause") + nbsp), 1);
         EXPECT_TRUE(texte.endsWith(QStringLiteral("fin du rapport\n")));
     }

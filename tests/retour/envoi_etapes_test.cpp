@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,7 +34,6 @@ QString fichier(QTemporaryDir& dossier, qint64 taille, const char* nom = "photo.
 }
 
 struct Course {
-    QNetworkAccessManager reseau;
     Session session;
     Drapeau annulation = std::make_shared<std::atomic<bool>>(false);
     Rappels rappels;
@@ -44,7 +43,6 @@ struct Course {
     QString jetonOuvert, empreinteOuverte;
 
     explicit Course(const QString& adresse) {
-        session.reseau = &reseau;
         session.url = adresseRequete(adresse);
         session.drapeauAnnulation = annulation;
         session.drapeauDetruit = std::make_shared<std::atomic<bool>>(false);
@@ -159,6 +157,55 @@ TEST(InterpreterEchecTest, EveryRowOfTheWording) {
         EXPECT_EQ(e.reprenable, c.reprenable);
         EXPECT_EQ(e.numeroUtile, c.numero);
     }
+}
+
+TEST_F(EnvoiEtapesTest, FileDigestAtTheBlockEdges) {
+    // Within one block, at and around the 4 MiB edges, and past three blocks
+    // (the read-ahead ring wraps), each against a digest of the whole file.
+    const std::atomic<bool> jamais{false};
+    for (const qint64 taille : {qint64(1), kBlocEmpreinte - 1, kBlocEmpreinte, kBlocEmpreinte + 1,
+                                2 * kBlocEmpreinte, 3 * kBlocEmpreinte + 7, 7 * kBlocEmpreinte - 3}) {
+        SCOPED_TRACE(taille);
+        QFile f(fichier(dossier, taille, "bloc.dng", char('a' + taille % 7)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray attendu = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+        ASSERT_TRUE(f.seek(5));
+        bool annule = true;
+        EXPECT_EQ(empreinteFichier(f, jamais, &annule), attendu);
+        EXPECT_FALSE(annule);
+        EXPECT_EQ(empreinteFichier(f, jamais, nullptr), attendu) << "hashed twice from the same handle";
+    }
+    // A raised flag: nothing, and said so.
+    QFile f(fichier(dossier, 3 * kBlocEmpreinte, "bloc.dng"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::atomic<bool> leve{true};
+    bool annule = false;
+    EXPECT_TRUE(empreinteFichier(f, leve, &annule).isEmpty());
+    EXPECT_TRUE(annule);
+}
+
+// The requests check the server's certificate against the system's
+// authorities: a self-signed server gets nothing.
+TEST_F(EnvoiEtapesTest, AServerWhoseCertificateIsNotTrustedGetsNothing) {
+    const QString cle = dossier.filePath(QStringLiteral("cle.pem"));
+    const QString certificat = dossier.filePath(QStringLiteral("certificat.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1", "-keyout", cle, "-out", certificat});
+    if (!openssl.waitForStarted()) GTEST_SKIP() << "no openssl";
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    QJsonObject s = script(4096);
+    s.insert(QStringLiteral("tls"), QJsonObject{{"certificat", certificat}, {"cle", cle}});
+    ServeurRetour serveur(s);
+    Course run(serveur.adresseTls());
+    const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("La connexion au serveur a été interrompue ("))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("certificate"))) << r.message.toStdString();
+    EXPECT_FALSE(r.reprenable || r.numeroUtile);
+    EXPECT_TRUE(serveur.etapes().isEmpty());
 }
 
 TEST_F(EnvoiEtapesTest, FreshUploadSendsEveryChunkInOrderAndFinalises) {

@@ -43,6 +43,8 @@ public:
         processus_.waitForFinished(5000);
     }
     QString adresse() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    // The address of a server started with "tls" in its script.
+    QString adresseTls() const { return QStringLiteral("https://127.0.0.1:%1").arg(port_); }
     QString journal() const { return dossier_.filePath(QStringLiteral("journal.jsonl")); }
     // Every request the server read, in order.
     QList<QJsonObject> requetes() const {

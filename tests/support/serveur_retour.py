@@ -10,6 +10,7 @@ Usage: serveur_retour.py SCRIPT.json JOURNAL.jsonl
 SCRIPT: {"taille_morceau": N, "regles": [{"etape": "morceau", "numeros": [1, 2],
          "statut": 429, "corps": {...}, "entetes": {"Retry-After": "0"},
          "couper": false, "apres_traitement": false, "delai": 0}]}
+With "tls" in SCRIPT it serves HTTPS with that certificate.
 Prints the port on its first line, then serves until killed; each request
 is one line of JOURNAL."""
 import hashlib
@@ -150,5 +151,11 @@ class Gestion(BaseHTTPRequestHandler):
 
 
 serveur = ThreadingHTTPServer(("127.0.0.1", 0), Gestion)
+if "tls" in script:
+    # HTTPS with the test's own certificate: {"tls": {"certificat": path, "cle": path}}.
+    import ssl
+    contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    contexte.load_cert_chain(script["tls"]["certificat"], script["tls"]["cle"])
+    serveur.socket = contexte.wrap_socket(serveur.socket, server_side=True)
 print(serveur.server_address[1], flush=True)
 serveur.serve_forever()

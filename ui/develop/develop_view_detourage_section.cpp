@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ai/installation/model_installer.h"
+#include "ai/installation/service_preparation.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
@@ -125,6 +126,7 @@ QWidget* DevelopView::construireSectionDetourage(QWidget* parent) {
     bouton->setObjectName(QStringLiteral("detourageBtn"));
     bouton->setToolTip(tr("Désignez le sujet d'un clic sur la photo, puis détourez-le, en local."));
     habillerBoutonDetourage(bouton);
+    ServicePreparation::instance()->lierBouton(bouton, ai::OutilIA::Detourage);
     lr->addWidget(bouton, 1);
     auto* annuler = new QPushButton(tr("Annuler"), rangee);
     annuler->setObjectName(QStringLiteral("detourageArreter"));

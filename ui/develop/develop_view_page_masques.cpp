@@ -32,6 +32,7 @@
 #include <cmath>
 
 #include "ai/installation/model_installer.h"
+#include "ai/installation/service_preparation.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_plot.h"
@@ -163,6 +164,7 @@ void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
     b->setAccessibleDescription(b->toolTip());
     b->setAccessibleName(tr("Paysage"));
     b->setFocusPolicy(Qt::StrongFocus);
+    ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Paysage);
     b->setCheckable(true);
     connect(b, &QPushButton::clicked, this, [this] { armerPointageMasque(PointageElementPaysage); });
     layout->addWidget(b, 1);
@@ -309,24 +311,25 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         const char* infobulle;
         PointageMasque genre;
         const char* rangee;
+        ai::OutilIA outil;  // whose preparation locks the button
     };
     static const Assistee kAssistees[] = {
         {QT_TR_NOOP("Sujet"), "maskSujetBtn", ToolRail::Subject,
          QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: son masque est trouvé par un modèle local sur cet "
                     "ordinateur. Échap pour annuler."),
-         PointageSujet, "maskAssisteesHaut"},
+         PointageSujet, "maskAssisteesHaut", ai::OutilIA::Detourage},
         {QT_TR_NOOP("Ciel"), "maskCielBtn", ToolRail::Sky,
          QT_TR_NOOP("Cliquez ensuite sur le ciel dans la photo%1: son masque est trouvé par un modèle local sur cet "
                     "ordinateur. Échap pour annuler."),
-         PointageCiel, "maskAssisteesHaut"},
+         PointageCiel, "maskAssisteesHaut", ai::OutilIA::Paysage},
         {QT_TR_NOOP("Arrière-plan"), "maskArrierePlanBtn", ToolRail::Background,
          QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: tout le reste est masqué. Échap pour annuler."),
-         PointageArrierePlan, "maskAssisteesHaut"},
+         PointageArrierePlan, "maskAssisteesHaut", ai::OutilIA::Detourage},
         {QT_TR_NOOP("Personnes"), "maskFaceBtn", ToolRail::Faces,
          QT_TR_NOOP("Personnes%1: cliquez ensuite sur une personne dans la photo, puis choisissez la personne "
                     "entière ou une région du visage (sourcils, yeux, iris, lèvres, visage, cheveux), trouvées par "
                     "un modèle local%1; visage et cheveux demandent quelques secondes. Échap pour annuler."),
-         PointagePersonne, "maskAssisteesBas"},
+         PointagePersonne, "maskAssisteesBas", ai::OutilIA::Detourage},
     };
     for (const Assistee& a : kAssistees) {
         auto* rangee = assistees->findChild<QWidget*>(QLatin1String(a.rangee));
@@ -342,6 +345,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         static_cast<QHBoxLayout*>(rangee->layout())->setStretchFactor(b, 1);
         const PointageMasque genre = a.genre;
         connect(b, &QPushButton::clicked, this, [this, genre] { armerPointageMasque(genre); });
+        ServicePreparation::instance()->lierBouton(b, a.outil);
     }
     {
         // "Objets": click designation, before "Personnes" in the lower row.
@@ -357,6 +361,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         b->setAccessibleDescription(b->toolTip());
         static_cast<QHBoxLayout*>(rangee->layout())->insertWidget(0, b, 1);
         connect(b, &QPushButton::clicked, this, &DevelopView::toggleSegDesignation);
+        ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Objet);
         construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
     }
     lCreation->addWidget(formes);
@@ -1010,7 +1015,8 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
     lRangee->setSpacing(8);
     const auto ajouterBoutonAnalyseMasque = [this, rangee, lRangee](const QString& libelle, const char* nom,
                                                                     ToolRail::Icon icone, const char* idSection,
-                                                                    const QString& infobulle, bool profondeur) {
+                                                                    const QString& infobulle, bool profondeur,
+                                                                    ai::OutilIA outil) {
         auto* b = new BoutonCreationMasque(libelle, rangee);
         b->setObjectName(QLatin1String(nom));
         theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
@@ -1019,15 +1025,16 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
         lRangee->addWidget(b, 1);
         const QString id = QLatin1String(idSection);
         connect(b, &QPushButton::clicked, this, [this, id, profondeur] { ouvrirAnalyseMasque(id, profondeur); });
+        ServicePreparation::instance()->lierBouton(b, outil);
     };
     ajouterBoutonAnalyseMasque(tr("Profondeur"), "maskProfondeurBtn", ToolRail::LensBlur, "edition-flou-objectif",
                                tr("Calcule la carte de profondeur de la photo par un modèle local, puis ouvre ses "
                                   "réglages."),
-                               true);
+                               true, ai::OutilIA::Profondeur);
     ajouterBoutonAnalyseMasque(tr("Visage"), "maskVisageBtn", ToolRail::Portrait, "edition-portrait",
                                tr("Retouche du visage%1: peau, yeux, bouche, trouvés par un modèle local.")
                                    .arg(theme::kNbsp),
-                               false);
+                               false, ai::OutilIA::Visage);
     lAssistees->addWidget(rangee);
     declarerZonesIA();
 }

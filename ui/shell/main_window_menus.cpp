@@ -9,6 +9,7 @@
 #include "ui/shell/service_simulations.h"
 
 #include "catalog/catalog.h"
+#include "diag/plantage.h"
 #include "maj/update_manager.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/geotag.h"
@@ -27,12 +28,15 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QUrl>
 
 namespace vantorel {
 
@@ -585,8 +589,13 @@ void MainWindow::construireMenuAide(QMenu* menu) {
         if (maj->checkForUpdates()) return;
         QMessageBox::information(this, tr("Mises à jour"), maj->blockingReason(), QMessageBox::Ok);
     });
-    // Crash reports are not part of this build.
-    menusIndisponible(menu->addAction(tr("Rapports de diagnostic…")));
+    // The log folder of the crash reports and freeze logs, made when missing;
+    // a failure is not reported.
+    connect(menu->addAction(tr("Rapports de diagnostic…")), &QAction::triggered, this, [] {
+        const QString dossier = QString::fromStdString(plantage::dossierParDefaut());
+        QDir().mkpath(dossier);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(dossier));
+    });
     menu->addSeparator();
 
     d->menus.aProposAction = menu->addAction(

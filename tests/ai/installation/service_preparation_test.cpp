@@ -3,6 +3,8 @@
 #include "ai/model_catalogue.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -23,6 +25,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <vector>
 
 namespace vantorel {
 namespace {
@@ -58,6 +61,33 @@ TEST(ServicePreparation, BudgetsFromTheMachinesMemory) {
     }
     EXPECT_GT(memoirePhysique(), 0u);
     EXPECT_GT(empreintePhysique(), 0u);
+}
+
+namespace service_preparation_test {
+
+// VmRSS + VmSwap of /proc/self/status, in bytes.
+std::uint64_t selonStatus() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    std::uint64_t ko = 0;
+    for (const QByteArray& ligne : f.readAll().split('\n'))
+        if (ligne.startsWith("VmRSS:") || ligne.startsWith("VmSwap:"))
+            ko += ligne.mid(ligne.indexOf(':') + 1).trimmed().split(' ').first().toULongLong();
+    return ko * 1024;
+}
+
+}  // namespace service_preparation_test
+
+TEST(ServicePreparation, TheFootprintIsTheResidentAndSwappedBytes) {
+    const auto ecart = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; };
+    const std::uint64_t avant = empreintePhysique();
+    EXPECT_LT(ecart(avant, service_preparation_test::selonStatus()), 4u << 20);
+    // 64 MiB touched page by page count in full.
+    std::vector<char> bloc(64 << 20);
+    for (std::size_t i = 0; i < bloc.size(); i += 4096) bloc[i] = 1;
+    const std::uint64_t apres = empreintePhysique();
+    EXPECT_GE(apres, avant + (60u << 20));
+    EXPECT_LT(ecart(apres, service_preparation_test::selonStatus()), 4u << 20);
 }
 
 TEST(ServicePreparation, WaitingAndRemainingTexts) {
@@ -197,6 +227,50 @@ TEST(ServicePreparation, PastItsBudgetTheChildEnds) {
                                 QString::number(qint64(getpid()))});
     EXPECT_EQ(f.statut, QProcess::NormalExit);
     EXPECT_EQ(f.code, 75);
+}
+
+namespace service_preparation_test {
+
+// The guard thread's time on a processor (ns) and its number of turns on
+// one, from /proc/<pid>/task/<tid>/schedstat; false until it exists.
+bool tempsDeLaGarde(qint64 pid, std::uint64_t* ns, std::uint64_t* tours) {
+    const QString dossier = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(dossier).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile nom(dossier + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        if (!nom.open(QIODevice::ReadOnly) || !nom.readAll().startsWith("garde-prepara")) continue;
+        QFile stat(dossier + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly)) return false;
+        const QList<QByteArray> champs = stat.readAll().simplified().split(' ');
+        if (champs.size() < 3) return false;
+        *ns = champs[0].toULongLong();
+        *tours = champs[2].toULongLong();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace service_preparation_test
+
+// The figure of the guard's cost: its processor time over 50 of its turns
+// (one every 100 ms) of a child that waits without end.
+TEST(ServicePreparation, TheGuardCostsLittleOfACore) {
+    applicationPreparation();
+    QTemporaryDir d;
+    QProcess p;
+    p.start(QStringLiteral(ARL_ENFANT_PREPARATION),
+            {"--prepare-ai-model-attente", "visage", d.path(), "67108864", QString::number(qint64(getpid()))});
+    ASSERT_TRUE(p.waitForStarted());
+    std::uint64_t ns0 = 0, tours0 = 0, ns = 0, tours = 0;
+    QTRY_VERIFY(service_preparation_test::tempsDeLaGarde(p.processId(), &ns0, &tours0));
+    QTRY_VERIFY_WITH_TIMEOUT(service_preparation_test::tempsDeLaGarde(p.processId(), &ns, &tours) && tours >= tours0 + 50,
+                             20000);
+    p.kill();
+    p.waitForFinished();
+    // Each turn is one 100 ms period.
+    const double pourcent = double(ns - ns0) / double(tours - tours0) / 1e8 * 100.0;
+    std::printf("garde de l'enfant : %.3f %% d'un cœur (%.1f µs par tour)\n", pourcent,
+                double(ns - ns0) / double(tours - tours0) / 1e3);
+    EXPECT_LT(pourcent, 0.5);
 }
 
 TEST(ServicePreparation, AChildWhoseParentIsKilledEndsSoon) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "ai/installation/service_preparation.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur_semantique.h"
@@ -26,6 +27,11 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
+
+#include "tests/ai/installation/preparation_retenue.h"
+
+#include <QSignalSpy>
+#include <QTest>
 
 namespace vantorel {
 namespace {
@@ -319,6 +325,47 @@ TEST_F(MasquesIA, PointingHintPerKind) {
     w<QAbstractButton>("maskCielBtn")->click();
     EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
     EXPECT_FALSE(w<QAbstractButton>("maskCielBtn")->isChecked());
+}
+
+// Each AI mask button is locked while its own tool's model is prepared: a
+// press is swallowed and moves that tool to the front.
+TEST_F(MasquesIA, AIMaskButtonsLockWhileTheirModelIsPrepared) {
+    ouvrir();
+    const std::pair<const char*, ai::OutilIA> cas[] = {
+        {"maskSujetBtn", ai::OutilIA::Detourage},    {"maskCielBtn", ai::OutilIA::Paysage},
+        {"maskArrierePlanBtn", ai::OutilIA::Detourage}, {"maskFaceBtn", ai::OutilIA::Detourage},
+        {"maskSegBtn", ai::OutilIA::Objet},          {"maskPaysageBtn", ai::OutilIA::Paysage},
+        {"maskProfondeurBtn", ai::OutilIA::Profondeur}, {"maskVisageBtn", ai::OutilIA::Visage},
+    };
+    qputenv("ARL_PREPARATION", "1");
+    Barriere b;
+    ServicePreparation* s = ServicePreparation::instance();
+    s->demarrerAvec(std::make_unique<PreparationRetenue>(&b));
+    QTRY_VERIFY(s->bloque(ai::OutilIA::Detourage));
+    for (const auto& [nom, outil] : cas) {
+        SCOPED_TRACE(nom);
+        auto* bouton = w<QAbstractButton>(nom);
+        ASSERT_NE(bouton, nullptr);
+        QSignalSpy clics(bouton, &QAbstractButton::clicked);
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        EXPECT_EQ(clics.count(), 0);
+        std::lock_guard v(b.m);
+        ASSERT_FALSE(b.priorises.empty());
+        EXPECT_EQ(b.priorises.back(), outil);
+    }
+    QSignalSpy fins(s, &ServicePreparation::terminee);
+    {
+        std::lock_guard v(b.m);
+        b.libre = true;
+    }
+    b.cv.notify_all();
+    QTRY_COMPARE(fins.count(), 1);
+    // Ready: the press goes through again.
+    QSignalSpy clics(w<QAbstractButton>("maskProfondeurBtn"), &QAbstractButton::clicked);
+    QTest::mouseClick(w<QAbstractButton>("maskProfondeurBtn"), Qt::LeftButton);
+    EXPECT_EQ(clics.count(), 1);
+    s->arreter();
+    qunsetenv("ARL_PREPARATION");
 }
 
 TEST_F(MasquesIA, PointingRefusalsInTheirOrder) {

@@ -281,6 +281,7 @@ TEST_F(MenusTest, ShortcutsObjectNamesAndEnabledStatesAtStart) {
         {{"Métadonnées", "Carte…"}, true},
         {{"Métadonnées", "Supprimer les coordonnées GPS"}, true},
         {{"Aide", "Rechercher les mises à jour…"}, true},
+        {{"Aide", "Rapports de diagnostic…"}, true},
         {{"Aide", "À propos de Ardelune Studio"}, true},
         {{"Aide", "Bien démarrer…"}, true},
     };

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,15 @@ namespace vantorel {
 namespace {
 
 QApplication& reactionsApplication() { return testsfenetre::application(); }
+
+// Keeps every address the desktop services are asked to open.
+class ReactionsAdresses : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> ouvertes;
+public slots:
+    void ouvrir(const QUrl& url) { ouvertes << url; }
+};
 
 QString reactionsTexte(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -497,5 +508,30 @@ TEST_F(MenusReactionsTest, HelpBoxes) {
     EXPECT_TRUE(u.vus.first().startsWith(reactionsTexte("À propos de Ardelune Studio / ")));
 }
 
+TEST_F(MenusReactionsTest, DiagnosticReportsEntryMakesTheLogFolderAndOpensIt) {
+    MainWindow f;
+    // The log folder under a state folder of this test, not there yet.
+    const QByteArray ancien = qgetenv("XDG_STATE_HOME");
+    const bool avait = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dossier.filePath(QStringLiteral("etat"))));
+    const QString attendu = dossier.filePath(QStringLiteral("etat/Ardelune/Ardelune Studio/Logs"));
+    ASSERT_FALSE(QFileInfo::exists(attendu));
+    ReactionsAdresses adresses;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &adresses, "ouvrir");
+    QAction* entree = reactionsEntree(f, {"Aide", "Rapports de diagnostic…"});
+    ASSERT_NE(entree, nullptr);
+    EXPECT_TRUE(entree->isEnabled());
+    entree->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (avait)
+        qputenv("XDG_STATE_HOME", ancien);
+    else
+        qunsetenv("XDG_STATE_HOME");
+    EXPECT_TRUE(QFileInfo(attendu).isDir());
+    EXPECT_EQ(adresses.ouvertes, QList<QUrl>{QUrl::fromLocalFile(attendu)});
+}
+
 } // namespace
 } // namespace vantorel
+
+#include "menus_reactions_test.moc"
