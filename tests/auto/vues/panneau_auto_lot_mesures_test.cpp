@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "tests/support/attente_gtest.h"
 
 #include "catalog/catalog.h"
@@ -162,6 +166,47 @@ TEST(PassageLotMesures, UndoOfAThousandPhotos) {
     EXPECT_LE(annulation, 2000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
+}
+
+}  // namespace
+}  // namespace vantorel::essaismesures
+
+namespace vantorel::essaismesures {
+namespace {
+
+// The undo of a 10,000-photo culling pass is one compare-and-set of every
+// flag it gave (budget 300 ms on two quiet cores).
+TEST(PassageLotMesures, CullingUndoOfTenThousandFlags) {
+    constexpr int kPhotos = 10000;
+    testsupport::TempDir dossier;
+    const std::string chemin = dossier.path().string() + "/dix-mille.vtcat";
+    std::string erreur;
+    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, kPhotos, &erreur)) << erreur;
+    const std::unique_ptr<Catalog> catalogue(Catalog::open(chemin, &erreur));
+    ASSERT_TRUE(catalogue) << erreur;
+    std::vector<std::int64_t> ids;
+    for (std::int64_t i = 1; i <= kPhotos; ++i) ids.push_back(i);
+    const std::vector<PhotoRecord> avant = catalogue->photosByIds(ids);
+    ASSERT_EQ(avant.size(), size_t(kPhotos));
+    // What the pass gave: a reject for every photo.
+    ASSERT_TRUE(catalogue->setFlagOfPhotos(ids, -1));
+    std::vector<Catalog::FlagChange> retour;
+    for (const PhotoRecord& r : avant) retour.push_back({r.id, -1, r.flag});
+    QElapsedTimer horloge;
+    horloge.start();
+    ASSERT_TRUE(catalogue->setFlagsIfUnchanged(retour));
+    const qint64 ms = horloge.elapsed();
+    std::printf("culling undo of %d flags in one compare-and-set: %lld ms\n", kPhotos, static_cast<long long>(ms));
+    std::unordered_map<std::int64_t, int> attendus;
+    for (const PhotoRecord& r : avant) attendus[r.id] = r.flag;
+    int remis = 0;
+    for (const PhotoRecord& r : catalogue->photosByIds(ids)) {
+        ASSERT_EQ(r.flag, attendus.at(r.id)) << r.id;
+        ++remis;
+    }
+    EXPECT_EQ(remis, kPhotos);
+    // A loaded machine's guard.
+    EXPECT_LE(ms, 1500);
 }
 
 }  // namespace
