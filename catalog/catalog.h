@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <optional>
 #include <span>
 #include <vector>
@@ -190,6 +191,9 @@ public:
     // photoById for many ids in one query: the records in the order of ids,
     // unknown ids skipped, each id once. Empty on failure.
     std::vector<PhotoRecord> photosByIds(const std::vector<std::int64_t>& ids);
+    // The flag of each photo of `ids`, in one query that reads no other
+    // column: unknown ids skipped, in no particular order. Empty on failure.
+    std::vector<std::pair<std::int64_t, int>> flagsByIds(const std::vector<std::int64_t>& ids);
     // The resolved file path and the file name of each photo of `ids`, in one
     // query that reads no other column: unknown ids skipped, each id once, in
     // no particular order. Empty on failure.

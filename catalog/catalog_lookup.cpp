@@ -59,6 +59,20 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
     return records;
 }
 
+std::vector<std::pair<std::int64_t, int>> Catalog::flagsByIds(const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return {};
+    std::lock_guard lock(mutex);
+    sqlite::Statement st(db, "SELECT id, flag FROM photos WHERE id IN (SELECT value FROM json_each(?1));");
+    if (!st.ok()) return {};
+    st.bindText(1, sqlite::idsJson(ids));
+    std::vector<std::pair<std::int64_t, int>> drapeaux;
+    drapeaux.reserve(ids.size());
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) drapeaux.emplace_back(st.columnInt64(0), st.columnInt(1));
+    if (rc != SQLITE_DONE) return {};
+    return drapeaux;
+}
+
 std::vector<Catalog::PhotoPath> Catalog::photoPathsByIds(const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return {};
     std::lock_guard lock(mutex);

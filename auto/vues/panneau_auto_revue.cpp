@@ -64,7 +64,7 @@ void PanneauAuto::montrerRelecture(int filtre) {
     std::vector<std::int64_t> demandes(photosDernierPassage.cbegin(), photosDernierPassage.cend());
     QHash<qint64, int> drapeaux;
     drapeaux.reserve(photosDernierPassage.size());
-    for (const PhotoRecord& r : c->photosByIds(demandes)) drapeaux.insert(r.id, r.flag);
+    for (const auto& [id, drapeau] : c->flagsByIds(demandes)) drapeaux.insert(id, drapeau);
     const QSet<qint64> dansModifiees(modifiees.cbegin(), modifiees.cend());
     const QSet<qint64> dansResultats(resultats.cbegin(), resultats.cend());
     const QSet<qint64> dansEchecs(echecs.cbegin(), echecs.cend());
@@ -164,7 +164,7 @@ void PanneauAuto::actualiserChoixRevue() {
         for (int i = 0; i < arbreRaisons->topLevelItemCount(); ++i)
             demandes.push_back(arbreRaisons->topLevelItem(i)->data(0, Qt::UserRole).toLongLong());
         QHash<qint64, int> drapeaux;
-        for (const PhotoRecord& r : c->photosByIds(demandes)) drapeaux.insert(r.id, r.flag);
+        for (const auto& [id, drapeau] : c->flagsByIds(demandes)) drapeaux.insert(id, drapeau);
         for (int i = 0; i < arbreRaisons->topLevelItemCount(); ++i) {
             QTreeWidgetItem* ligne = arbreRaisons->topLevelItem(i);
             const qint64 id = ligne->data(0, Qt::UserRole).toLongLong();

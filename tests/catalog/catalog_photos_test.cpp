@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalog/catalog.h"
 #include "catalog/quick_fingerprint.h"
 #include "catalog/resources/resource_files.h"
@@ -347,6 +349,16 @@ TEST_F(CatalogPhotos, ConditionalFlagsAreAllOrNothing) {
     EXPECT_FALSE(cat->setFlagsIfUnchanged({{a, 1, 0}, {a + 10, 0, 1}}));
     EXPECT_EQ(cat->photoById(a)->flag, 1);
     EXPECT_FALSE(cat->setFlagsIfUnchanged({}));
+}
+
+TEST_F(CatalogPhotos, FlagsByIdsReadsEachKnownPhotoOnce) {
+    const std::int64_t a = add("/p/a.nef"), b = add("/p/b.nef"), c = add("/p/c.nef");
+    ASSERT_TRUE(cat->setFlag(a, 1));
+    ASSERT_TRUE(cat->setFlag(c, -1));
+    auto lus = cat->flagsByIds({c, a + 100, a, b, a});
+    std::sort(lus.begin(), lus.end());
+    EXPECT_EQ(lus, (std::vector<std::pair<std::int64_t, int>>{{a, 1}, {b, 0}, {c, -1}}));
+    EXPECT_TRUE(cat->flagsByIds({}).empty());
 }
 
 TEST_F(CatalogPhotos, SelectionMarksAreWrittenTogetherOrNotAtAll) {

@@ -490,8 +490,9 @@ TEST_F(RevueTest, FilteringTenThousandCullingPhotosReadsTheFlagsOnce) {
         RecordProperty("montrerRelecture_ms_" + std::to_string(filtre), int(ms));
         std::printf("montrerRelecture(%d) over 10000 photos: %lld ms, %lld kept\n", filtre, (long long)ms,
                     (long long)c.relectures.last().size());
-        // About 0.1 s on two loaded cores; a read per photo takes seconds.
-        EXPECT_LE(ms, 300) << filtre;
+        // About 20 ms on two cores (the flags alone in one query); the
+        // budget is 100 ms; a read per photo takes seconds.
+        EXPECT_LE(ms, 100) << filtre;
     }
     EXPECT_EQ(c.relectures[c.relectures.size() - 4].size(), 10000);
 }
