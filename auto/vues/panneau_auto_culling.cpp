@@ -183,7 +183,7 @@ bool PanneauAuto::lancerCulling(const QList<qint64>& ids) {
             if (g != generationPassage) return;
             passeEnCours = false;
             finCulling(g, m.arrete, m.visages);
-            sauverParcours(false);
+            sauverParcoursEnFond(false);
             majEtat();
         });
     majEtat();

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "tests/support/attente_gtest.h"
@@ -51,10 +52,11 @@ void ecrireParcours(const std::string& catalogue, const QByteArray& texte) {
 
 class ParcoursTest : public essaispanneau::AvecOuvrierDouble {
 protected:
-    // A new panel on the context's catalogue, which reads its journal.
+    // A new panel on the context's catalogue, once it has read its journal.
     static std::unique_ptr<PanneauAuto> relire(Contexte& c) {
         auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
         p->chargerParcoursSiNecessaire();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p->parcoursEnLecture(); }, 30000));
         return p;
     }
     // A culling pass whose photo "flou" is blurred, the others sharp.
@@ -174,6 +176,7 @@ TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
         ecrireParcours(ce.cheminCatalogue(), texte);
         auto q = panneau(c, PanneauAuto::Culling);
         q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
         EXPECT_EQ(q->libelleDuPassage(), kIllisible);
         EXPECT_TRUE(q->photosDuDernierPassage().isEmpty());
         EXPECT_TRUE(q->ecrituresPassage().isEmpty());
@@ -184,12 +187,14 @@ TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
     {
         auto q = panneau(c, PanneauAuto::Culling);
         q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
         EXPECT_TRUE(q->libelleDuPassage().isEmpty());
         EXPECT_TRUE(c.messages.filter(kIllisible).isEmpty());
     }
     ASSERT_TRUE(QDir().mkpath(fichierParcours(ce.cheminCatalogue())));
     auto q = panneau(c, PanneauAuto::Culling);
     q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
     EXPECT_EQ(q->libelleDuPassage(), kIllisible);
 }
 
@@ -420,6 +425,7 @@ TEST_F(ParcoursTest, APassKilledWhileWritingLeavesItsWritesUndoable) {
     ASSERT_TRUE(c.catalogue) << erreur;
     auto p = panneau(c, PanneauAuto::Culling);
     p->chargerParcoursSiNecessaire();
+    QTRY_VERIFY_WITH_TIMEOUT(!p->parcoursEnLecture(), 30000);
     EXPECT_EQ(p->libelleDuPassage(), kInterrompu);
     EXPECT_EQ(p->photosDuDernierPassage().size(), 400);
     ASSERT_EQ(p->ecrituresPassage().size(), 40);
