@@ -283,6 +283,9 @@ public:
     void chargerParcoursSiNecessaire();
     // True while the journal is being read in the background.
     bool parcoursEnLecture() const { return lectureParcours != nullptr; }
+    // Waits for the journal's read task to end; its result, if still
+    // wanted, is applied from the event loop.
+    void attendreLectureParcours();
     // Waits for the journal's saves made in the background.
     void attendreParcours();
 

@@ -192,6 +192,7 @@ bool PanneauAuto::appliquerA(const QList<qint64>& demandes) {
 }
 
 bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
+    finirLectureParcours();
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (c == nullptr) return false;
     std::vector<std::int64_t> demandes(ids.cbegin(), ids.cend());

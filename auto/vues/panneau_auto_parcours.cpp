@@ -583,6 +583,10 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         });
 }
 
+void PanneauAuto::attendreLectureParcours() {
+    if (tacheLecture) tacheLecture->attendre();
+}
+
 void PanneauAuto::finirLectureParcours() {
     if (!lectureParcours) return;
     const std::shared_ptr<LectureParcours> l = std::move(lectureParcours);
@@ -594,8 +598,8 @@ void PanneauAuto::finirLectureParcours() {
         l->fini = true;
     }
     appliquerLectureParcours(*l);
-    // Its large lists are let go on the pool.
-    taches::detruireEnFond(std::shared_ptr<LectureParcours>(l));
+    // What is left of it is let go on the pool.
+    taches::detruireEnFond(std::move(*l));
 }
 
 void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {

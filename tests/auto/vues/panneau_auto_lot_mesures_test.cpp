@@ -1,6 +1,7 @@
 // The Auto panel's batch pass on a ten-thousand-photo catalogue: the start's
 // catalogue reads, the interface thread's time per result and its longest
-// stall, the whole pass with an instant worker.
+// stall, the whole pass with an instant worker, and the interface thread's
+// share of the journal's save and load.
 #include "tests/auto/vues/panneau_auto_support.h"
 #include "tests/auto/vues/ouvrier_auto_double.h"
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -66,6 +68,7 @@ protected:
         p.setChargeurImages(essaisvues::chargeurNettetes({{"flou.jpg", 0.01}, {"flou-2.jpg", 0.01}}));
         ASSERT_TRUE(p.appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
         attendreFin(p);
+        p.attendreParcours();
     }
 
     QTemporaryDir sansModeles;
@@ -152,6 +155,79 @@ TEST_F(ParcoursTest, ABatchPassAndItsUndoRecordsComeBack) {
     ecrireParcours(ce.cheminCatalogue(), "pas du json");
     q->majCompte();
     EXPECT_EQ(q->ecrituresPassage().size(), 2);
+}
+
+// The journal is read in the background: what is asked of the panel while
+// it is read waits for it, so nothing is saved over a journal not read yet.
+TEST_F(ParcoursTest, WhatIsAskedWhileTheJournalIsReadWaitsForIt) {
+    const struct {
+        const char* nom;
+        std::function<bool(PanneauAuto&)> demander;
+        int precedents;  // earlier passes once it is done
+        int ecritures;   // the last pass's writes (-1: not looked at)
+    } cas[] = {
+        {"a pass", [](PanneauAuto& q) { return q.appliquerA(q.photosDuDernierPassage()); }, 1, 2},
+        {"an undo", [](PanneauAuto& q) { return q.annulerDernierPassage(); }, 0, -1},
+        {"a save", [](PanneauAuto& q) { return q.sauverParcours(false); }, 0, 2},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
+        Contexte c;
+        c.catalogue = ce.catalogue;
+        {
+            auto p = panneau(c);
+            ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+            attendreFin(*p);
+        }
+        Contexte c2;
+        c2.catalogue = ce.catalogue;
+        auto q = std::make_unique<PanneauAuto>(c2.fabriquer(), nullptr);
+        ASSERT_TRUE(q->parcoursEnLecture());
+        EXPECT_TRUE(k.demander(*q));
+        EXPECT_FALSE(q->parcoursEnLecture());
+        attendreFin(*q);
+        q->attendreParcours();
+        EXPECT_EQ(q->passagesPrecedents().size(), k.precedents);
+        const QJsonObject o = lireParcours(ce.cheminCatalogue());
+        EXPECT_EQ(o.value("precedents").toArray().size(), k.precedents);
+        if (k.ecritures < 0) continue;
+        EXPECT_EQ(q->ecrituresPassage().size(), k.ecritures);
+        EXPECT_EQ(o.value("ecritures").toArray().size(), k.ecritures);
+    }
+}
+
+// A catalogue switch while the journal is read drops what was read; coming
+// back to the catalogue reads it again.
+TEST_F(ParcoursTest, ACatalogueSwitchDuringTheReadDropsIt) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    {
+        auto p = panneau(c);
+        ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+        attendreFin(*p);
+    }
+    Contexte c2;
+    c2.catalogue = ce.catalogue;
+    auto q = panneau(c2, PanneauAuto::Culling);
+    ASSERT_TRUE(q->parcoursEnLecture());
+    c2.catalogue = autre.catalogue;
+    q->catalogueChange();
+    EXPECT_FALSE(q->parcoursEnLecture());
+    q->attendreLectureParcours();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(q->ecrituresPassage().isEmpty());
+    EXPECT_TRUE(q->libelleDuPassage().isEmpty());
+    EXPECT_FALSE(QFile::exists(fichierParcours(autre.cheminCatalogue())));
+
+    c2.catalogue = ce.catalogue;
+    q->catalogueChange();
+    q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
+    EXPECT_EQ(q->ecrituresPassage().size(), 1);
+    EXPECT_EQ(q->libelleDuPassage(), "Parcours Auto repris.\nRendu" + kNbsp + ": 1 photo réglée.");
 }
 
 TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
