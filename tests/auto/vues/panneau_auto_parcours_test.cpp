@@ -61,6 +61,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !p->parcoursEnLecture(); }, 30000));
         return p;
     }
+    // A retouching pass over these photos by a panel gone once it ends,
+    // which leaves its journal.
+    void passerLot(Contexte& c, const QList<qint64>& ids) {
+        auto p = panneau(c);
+        ASSERT_TRUE(p->appliquerA(ids));
+        attendreFin(*p);
+    }
     // A culling pass whose photo "flou" is blurred, the others sharp.
     void passerTri(PanneauAuto& p, const essaisvues::CatalogueEssai& ce) {
         p.choisirMode(PanneauAuto::Culling);
@@ -175,11 +182,7 @@ TEST_F(ParcoursTest, WhatIsAskedWhileTheJournalIsReadWaitsForIt) {
         essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
         Contexte c;
         c.catalogue = ce.catalogue;
-        {
-            auto p = panneau(c);
-            ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
-            attendreFin(*p);
-        }
+        ASSERT_NO_FATAL_FAILURE(passerLot(c, QList<qint64>(ce.ids.begin(), ce.ids.end())));
         Contexte c2;
         c2.catalogue = ce.catalogue;
         auto q = std::make_unique<PanneauAuto>(c2.fabriquer(), nullptr);
@@ -204,11 +207,7 @@ TEST_F(ParcoursTest, ACatalogueSwitchDuringTheReadDropsIt) {
     essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
     Contexte c;
     c.catalogue = ce.catalogue;
-    {
-        auto p = panneau(c);
-        ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
-        attendreFin(*p);
-    }
+    ASSERT_NO_FATAL_FAILURE(passerLot(c, {ce.ids[0]}));
     Contexte c2;
     c2.catalogue = ce.catalogue;
     auto q = panneau(c2, PanneauAuto::Culling);
@@ -234,11 +233,7 @@ TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
     essaisvues::CatalogueEssai ce({"a.jpg"});
     Contexte c;
     c.catalogue = ce.catalogue;
-    {
-        auto p = panneau(c);
-        ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
-        attendreFin(*p);
-    }
+    ASSERT_NO_FATAL_FAILURE(passerLot(c, {ce.ids[0]}));
     const QJsonObject bon = lireParcours(ce.cheminCatalogue());
     ASSERT_FALSE(bon.isEmpty());
     QJsonObject version2 = bon, ailleurs = bon, sansVersion = bon;
