@@ -45,14 +45,17 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
         ids.append(i);
         tous.push_back(i);
     }
+    QElapsedTimer horloge;
+    horloge.start();
     PanneauAuto p(c.fabriquer(), nullptr);
+    // The panel's own construction, with no journal to read.
+    const qint64 constructionSeule = horloge.elapsed();
     p.choisirMode(PanneauAuto::Retouching);
     p.findChild<QCheckBox*>(QStringLiteral("autoProtegerRetouches"))->setChecked(true);
 
     const std::vector<PhotoRecord> photos = c.catalogue->photosByIds(tous);
     ASSERT_EQ(photos.size(), std::size_t(kPhotos));
-    QElapsedTimer horloge;
-    horloge.start();
+    horloge.restart();
     const CalculParPhoto calcul = p.calculPhoto(PanneauAuto::Retouching, photos);
     const qint64 preparation = horloge.elapsed();
     ASSERT_TRUE(calcul);
@@ -106,11 +109,11 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     const qint64 lectureEntiere = horloge.elapsed();
     const qint64 application = plusLong;
     std::printf("journal save %lld ms on the interface thread (%lld ms in all, %lld ms done at once), "
-                "load %lld ms built + %lld ms applied on the interface thread (%lld ms in all), "
+                "load %lld ms built (%lld ms without a journal) + %lld ms applied on the interface thread (%lld ms in all), "
                 "%lld bytes, %lld writes\n",
                 static_cast<long long>(sauvegarde), static_cast<long long>(sauvegardeEntiere),
                 static_cast<long long>(sauvegardeSynchrone), static_cast<long long>(construction),
-                static_cast<long long>(application), static_cast<long long>(lectureEntiere),
+                static_cast<long long>(constructionSeule), static_cast<long long>(application), static_cast<long long>(lectureEntiere),
                 static_cast<long long>(journal.size()), static_cast<long long>(relu.ecrituresPassage().size()));
     EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
     // The budget is 50 ms on two quiet cores; the guard leaves room for a
