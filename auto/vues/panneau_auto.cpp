@@ -115,6 +115,8 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     tacheLot = std::make_unique<taches::DerniereTache>(this, taches::Pool::Vignettes);
     tacheRendus = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
     tacheParcours = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Ecritures);
+    tacheLecture = std::make_unique<taches::DerniereTache>(this, taches::Pool::Requetes);
+    tacheLecture->attendreALaFin(false);
     replierSectionsAutoUneFois();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable);
@@ -430,6 +432,7 @@ void PanneauAuto::appliquerPolitiquesPages() {
 }
 
 void PanneauAuto::choisirMode(int m) {
+    if (lectureParcours) modeChoisiPendantLecture = true;
     m = std::clamp(m, 0, 2);
     mode = Mode(m);
     QSettings().setValue(QStringLiteral("autoModes/mode"), m);

@@ -48,6 +48,7 @@ class ThumbnailLoader;
 struct PhotoRecord;
 struct TravailLot;
 struct InstantaneParcours;
+struct LectureParcours;
 namespace engine {
 struct DevelopParams;
 }
@@ -271,9 +272,20 @@ public:
     bool annulerDernierPassage();
 
     // The run journal beside the catalogue: written whole, read once per
-    // catalogue (refused while a pass runs).
+    // catalogue (refused while a pass runs). The file is read and parsed on
+    // the query pool; its photos are checked against the catalogue and the
+    // state applied on this thread once it is read. A save, a pass or an
+    // undo asked meanwhile waits for the read first.
     bool sauverParcours(bool interrompu);
+    // The state is taken here, the file written on the writes' pool; a
+    // failure is told once the write ends.
+    void sauverParcoursEnFond(bool interrompu);
     void chargerParcoursSiNecessaire();
+    // True while the journal is being read in the background.
+    bool parcoursEnLecture() const { return lectureParcours != nullptr; }
+    // Waits for the journal's read task to end; its result, if still
+    // wanted, is applied from the event loop.
+    void attendreLectureParcours();
     // Waits for the journal's saves made in the background.
     void attendreParcours();
 
@@ -388,11 +400,18 @@ private:
     void sauverParcoursEnCours();
     // The run state to save, or null when no save may be made.
     std::shared_ptr<InstantaneParcours> instantaneParcours(bool interrompu);
-    // The state is taken here, the file written on the writes' pool.
-    void sauverParcoursEnFond(bool interrompu);
     void noterEchecParcours();
+    // Waits for the journal's read in progress, if any, and applies it.
+    void finirLectureParcours();
+    // The read journal applied to the panel (dropped when the catalogue changed).
+    void appliquerLectureParcours(LectureParcours& l);
 
     QString cheminParcours;
+    // The journal's read in progress, and its task (its end never waited for).
+    std::shared_ptr<LectureParcours> lectureParcours;
+    std::unique_ptr<taches::DerniereTache> tacheLecture;
+    // A mode was chosen while the journal was read: the journal's is not taken.
+    bool modeChoisiPendantLecture = false;
     ContextePanneauAuto contexte;
     Mode mode = Culling;
     ModeEditing modeEditing;

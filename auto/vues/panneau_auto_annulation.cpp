@@ -15,6 +15,7 @@
 namespace vantorel {
 
 bool PanneauAuto::annulerDernierPassage() {
+    finirLectureParcours();
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (passeEnCours || c == nullptr || c->refuseIfReadOnly()) return false;
     int restaurees = 0, echouees = 0, laissees = 0;

@@ -122,6 +122,7 @@ void PanneauAuto::setChargeurImages(ChargeurImages chargeur) { chargeurImages = 
 void PanneauAuto::setDossierApercus(const QString& dossier) { dossierApercus = dossier; }
 
 bool PanneauAuto::lancerCulling(const QList<qint64>& ids) {
+    finirLectureParcours();
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (c == nullptr) return false;
     auto etat = std::make_shared<EtatPassage>();
@@ -183,7 +184,7 @@ bool PanneauAuto::lancerCulling(const QList<qint64>& ids) {
             if (g != generationPassage) return;
             passeEnCours = false;
             finCulling(g, m.arrete, m.visages);
-            sauverParcours(false);
+            sauverParcoursEnFond(false);
             majEtat();
         });
     majEtat();

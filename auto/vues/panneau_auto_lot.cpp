@@ -171,6 +171,7 @@ bool PanneauAuto::appliquerA(const QList<qint64>& demandes) {
         return false;
     }
     chargerParcoursSiNecessaire();
+    finirLectureParcours();
     const QList<qint64> ids = sansDoublons(demandes);
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     const bool lot = mode == Retouching || (mode == Editing && bool(modeEditing.calculer));
@@ -191,6 +192,7 @@ bool PanneauAuto::appliquerA(const QList<qint64>& demandes) {
 }
 
 bool PanneauAuto::lancerLot(const QList<qint64>& ids, int m) {
+    finirLectureParcours();
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (c == nullptr) return false;
     std::vector<std::int64_t> demandes(ids.cbegin(), ids.cend());
@@ -511,6 +513,8 @@ void PanneauAuto::catalogueChange() {
     const bool enCours = passeEnCours;
     attendreFil();
     if (minuterieParcours != nullptr) minuterieParcours->stop();
+    // The journal being read belongs to the catalogue left: dropped.
+    lectureParcours.reset();
     sauverParcours(enCours);
     aEcrire.clear();
     finEnAttente = false;

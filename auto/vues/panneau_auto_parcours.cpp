@@ -113,18 +113,6 @@ bool idDepuisTexte(const QJsonValue& v, qint64* id) {
     return ok;
 }
 
-QList<qint64> idsDepuisJson(const QJsonValue& valeur, const QSet<qint64>& valides) {
-    QList<qint64> ids;
-    QSet<qint64> vus;
-    for (const QJsonValue& v : valeur.toArray()) {
-        qint64 id = 0;
-        if (!idDepuisTexte(v, &id) || !valides.contains(id) || vus.contains(id)) continue;
-        vus.insert(id);
-        ids.append(id);
-    }
-    return ids;
-}
-
 // Every write whose id reads as a decimal string, in file order; which of
 // them are kept is decided once the ids and texts are checked.
 QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur) {
@@ -142,11 +130,13 @@ QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur) {
     return ecritures;
 }
 
+}  // namespace
+
 // The distinct settings texts of some writes, each to be read once: many
 // writes of a pass share their texts.
-class TextesAVerifier {
+class TextesParcoursAVerifier {
 public:
-    explicit TextesAVerifier(const std::vector<QList<EcritureAuto>*>& listes) {
+    explicit TextesParcoursAVerifier(const std::vector<QList<EcritureAuto>*>& listes) {
         for (const QList<EcritureAuto>* l : listes)
             for (const EcritureAuto& w : *l) {
                 noter(w.ecrit);
@@ -191,9 +181,11 @@ private:
     std::atomic<std::size_t> suivant_{0};
 };
 
+namespace {
+
 // Keeps the writes of valid photos whose texts read as develop settings, in order.
 void garderLisibles(const std::vector<QList<EcritureAuto>*>& listes, const QSet<qint64>& valides,
-                    const TextesAVerifier& textes) {
+                    const TextesParcoursAVerifier& textes) {
     for (QList<EcritureAuto>* l : listes)
         l->removeIf([&](const EcritureAuto& w) { return !valides.contains(w.id) || !textes.garder(w); });
 }
@@ -344,6 +336,8 @@ bool ecrireFichierParcours(const InstantaneParcours& e) {
 }  // namespace
 
 std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interrompu) {
+    // Never over a journal not read yet.
+    finirLectureParcours();
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (cataloguePassage.isEmpty() || c == nullptr || c->isReadOnly() ||
         QString::fromStdString(c->catalogPath()) != cataloguePassage)
@@ -433,67 +427,198 @@ void PanneauAuto::attendreParcours() {
     if (tacheParcours) tacheParcours->attendre();
 }
 
+// What the journal's read on the pool hands to the interface thread: the
+// file's fields as read, each photo still to be checked against the catalogue.
+struct LectureParcours {
+    struct Ligne {
+        qint64 id = 0;
+        int groupe = 0;
+        QString photo, avis, motif;
+    };
+    QString fichier, catalogue;
+    bool fini = false;     // the read ended (whatever it found)
+    bool lisible = false;  // a journal of version 1 of this catalogue
+    QList<std::pair<qint64, QString>> annonces;
+    std::vector<std::int64_t> demandes;
+    QList<EcritureAuto> ecritures;
+    QList<PassagePrecedent> passages;
+    std::unique_ptr<TextesParcoursAVerifier> textes;
+    QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
+    int mode = 0, dernierMode = 0, modePassage = 0;
+    bool dernierEstLot = false, validationTri = false, issuTri = false, interrompu = false;
+    QString bilan;
+    QList<std::pair<qint32, QList<qint64>>> groupes;
+    QList<std::pair<qint64, qint32>> drapeaux;
+    std::vector<Ligne> raisons;
+};
+
+namespace {
+
+// Every id that reads as a decimal string, in file order.
+QList<qint64> idsBruts(const QJsonValue& valeur) {
+    QList<qint64> ids;
+    const QJsonArray tableau = valeur.toArray();
+    ids.reserve(tableau.size());
+    for (const QJsonValue& v : tableau) {
+        qint64 id = 0;
+        if (idDepuisTexte(v, &id)) ids.append(id);
+    }
+    return ids;
+}
+
+// The valid ids, each once, in order.
+QList<qint64> idsValides(const QList<qint64>& bruts, const QSet<qint64>& valides) {
+    QList<qint64> ids;
+    QSet<qint64> vus;
+    for (qint64 id : bruts) {
+        if (!valides.contains(id) || vus.contains(id)) continue;
+        vus.insert(id);
+        ids.append(id);
+    }
+    return ids;
+}
+
+// Reads and parses the journal; on a pool thread, touching no panel.
+void lireParcours(LectureParcours& l, const CancelToken& jeton) {
+    QFile fichier(l.fichier);
+    // A regular file only, never waiting on a pipe, of a bounded size.
+    const QFileInfo info(fichier);
+    if (!info.isFile() || info.size() > kTailleMaxParcours ||
+        !fichier.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray texte = fichier.read(kTailleMaxParcours);
+    if (jeton.cancelled()) return;
+    QJsonParseError erreur{};
+    const QJsonDocument doc = lireJsonParMorceaux(texte, &erreur);
+    const QJsonObject o = doc.object();
+    if (erreur.error != QJsonParseError::NoError || !doc.isObject() ||
+        o.value(QStringLiteral("version")).toInt(0) != 1 ||
+        o.value(QStringLiteral("catalogue")).toString() != l.catalogue || jeton.cancelled())
+        return;
+
+    for (const QJsonValue& v : o.value(QStringLiteral("identites")).toArray()) {
+        const QJsonObject e = v.toObject();
+        qint64 id = 0;
+        if (!idDepuisTexte(e.value(QStringLiteral("id")), &id)) continue;
+        l.annonces.append({id, e.value(QStringLiteral("chemin")).toString()});
+        l.demandes.push_back(id);
+    }
+    l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")));
+    for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
+        const QJsonObject p = v.toObject();
+        const int m = p.value(QStringLiteral("mode")).toInt(0);
+        if (m == PanneauAuto::Editing || m == PanneauAuto::Retouching)
+            l.passages.append(PassagePrecedent{m, ecrituresDepuisJson(p.value(QStringLiteral("ecritures")))});
+    }
+    std::vector<QList<EcritureAuto>*> listes{&l.ecritures};
+    for (PassagePrecedent& p : l.passages) listes.push_back(&p.ecritures);
+    l.textes = std::make_unique<TextesParcoursAVerifier>(listes);
+    const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
+    taches::enParallele(taches::Pool::Requetes, fils, [&](int) { l.textes->verifier(); });
+
+    const std::pair<const char*, QList<qint64>*> listesIds[] = {{"photos", &l.photos},
+                                                                {"resultats", &l.resultats},
+                                                                {"modifiees", &l.modifiees},
+                                                                {"echecs", &l.echecs},
+                                                                {"aVerifier", &l.aVerifier}};
+    for (const auto& [nom, liste] : listesIds) *liste = idsBruts(o.value(QLatin1String(nom)));
+    l.dernierMode = o.value(QStringLiteral("dernierMode")).toInt(0);
+    l.modePassage = o.contains(QStringLiteral("modePassage")) ? o.value(QStringLiteral("modePassage")).toInt(0)
+                                                              : l.dernierMode;
+    l.mode = o.value(QStringLiteral("mode")).toInt(0);
+    l.dernierEstLot = o.value(QStringLiteral("dernierEstLot")).toBool(false);
+    l.validationTri = o.value(QStringLiteral("validationTri")).toBool(false);
+    l.issuTri = o.value(QStringLiteral("issuTri")).toBool(false);
+    l.interrompu = o.value(QStringLiteral("interrompu")).toBool(false);
+    l.bilan = o.value(QStringLiteral("bilan")).toString();
+
+    const QJsonObject groupes = o.value(QStringLiteral("groupes")).toObject();
+    for (auto it = groupes.begin(); it != groupes.end(); ++it) {
+        bool ok = false;
+        const qint32 numero = it.key().toInt(&ok, 10);
+        l.groupes.append({ok ? numero : 0, idsBruts(it.value())});
+    }
+    const QJsonObject drapeaux = o.value(QStringLiteral("drapeaux")).toObject();
+    for (auto it = drapeaux.begin(); it != drapeaux.end(); ++it) {
+        bool ok = false;
+        const qint64 id = it.key().toLongLong(&ok, 10);
+        if (ok) l.drapeaux.append({id, it.value().toInt(0)});
+    }
+    for (const QJsonValue& v : o.value(QStringLiteral("raisons")).toArray()) {
+        const QJsonObject r = v.toObject();
+        LectureParcours::Ligne ligne;
+        if (!idDepuisTexte(r.value(QStringLiteral("id")), &ligne.id)) continue;
+        ligne.groupe = r.value(QStringLiteral("groupe")).toInt(0);
+        ligne.photo = r.value(QStringLiteral("photo")).toString();
+        ligne.avis = r.value(QStringLiteral("avis")).toString();
+        ligne.motif = r.value(QStringLiteral("motif")).toString();
+        l.raisons.push_back(std::move(ligne));
+    }
+    l.lisible = true;
+}
+
+}  // namespace
+
 void PanneauAuto::chargerParcoursSiNecessaire() {
     Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
     if (c == nullptr || passeEnCours) return;
     const QString chemin = QString::fromStdString(c->catalogPath());
     if (chemin == cheminParcours) return;
     cheminParcours = chemin;
-    QFile fichier(chemin + kSuffixeParcours);
-    if (!fichier.exists()) return;
-    const QString illisible = tr("Le suivi Auto ne peut pas être relu. Les photos restent inchangées.");
-    auto refuser = [this, &illisible] {
-        libellePassage = illisible;
-        majEtat();
-    };
-    // A regular file only, never waiting on a pipe, of a bounded size.
-    const QFileInfo info(fichier);
-    if (!info.isFile() || info.size() > kTailleMaxParcours ||
-        !fichier.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        refuser();
-        return;
-    }
-    QJsonParseError erreur{};
-    const QJsonDocument doc = lireJsonParMorceaux(fichier.read(kTailleMaxParcours), &erreur);
-    const QJsonObject o = doc.object();
-    if (erreur.error != QJsonParseError::NoError || !doc.isObject() ||
-        o.value(QStringLiteral("version")).toInt(0) != 1 || o.value(QStringLiteral("catalogue")).toString() != chemin) {
-        refuser();
-        return;
-    }
+    lectureParcours.reset();
+    if (!QFile::exists(chemin + kSuffixeParcours)) return;
+    auto l = std::make_shared<LectureParcours>();
+    l->fichier = chemin + kSuffixeParcours;
+    l->catalogue = chemin;
+    lectureParcours = l;
+    modeChoisiPendantLecture = false;
+    // The work holds only its own record: the panel may go while it runs.
+    tacheLecture->lancer(
+        [l](const CancelToken& jeton) {
+            lireParcours(*l, jeton);
+            l->fini = true;
+        },
+        [this, l] {
+            if (l == lectureParcours) finirLectureParcours();
+        });
+}
 
-    QList<std::pair<qint64, QString>> annonces;
-    std::vector<std::int64_t> demandes;
-    for (const QJsonValue& v : o.value(QStringLiteral("identites")).toArray()) {
-        const QJsonObject e = v.toObject();
-        qint64 id = 0;
-        if (!idDepuisTexte(e.value(QStringLiteral("id")), &id)) continue;
-        annonces.append({id, e.value(QStringLiteral("chemin")).toString()});
-        demandes.push_back(id);
+void PanneauAuto::attendreLectureParcours() {
+    if (tacheLecture) tacheLecture->attendre();
+}
+
+void PanneauAuto::finirLectureParcours() {
+    if (!lectureParcours) return;
+    const std::shared_ptr<LectureParcours> l = std::move(lectureParcours);
+    lectureParcours.reset();
+    tacheLecture->attendre();
+    // Not started on a busy pool: read here.
+    if (!l->fini) {
+        lireParcours(*l, CancelToken());
+        l->fini = true;
     }
-    // The writes' texts are read on the pool while this thread reads the
-    // announced photos from the catalogue in one query.
-    QList<EcritureAuto> ecrituresLues = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")));
-    QList<PassagePrecedent> passagesLus;
-    for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
-        const QJsonObject p = v.toObject();
-        const int m = p.value(QStringLiteral("mode")).toInt(0);
-        if (m == Editing || m == Retouching)
-            passagesLus.append(PassagePrecedent{m, ecrituresDepuisJson(p.value(QStringLiteral("ecritures")))});
+    appliquerLectureParcours(*l);
+    // What is left of it is let go on the pool.
+    taches::detruireEnFond(std::move(*l));
+}
+
+void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {
+    Catalog* c = contexte.catalogue ? contexte.catalogue() : nullptr;
+    if (c == nullptr || QString::fromStdString(c->catalogPath()) != l.catalogue) {
+        // Read for another catalogue: dropped, read again when it comes back.
+        if (cheminParcours == l.catalogue) cheminParcours.clear();
+        return;
     }
-    std::vector<QList<EcritureAuto>*> listes{&ecrituresLues};
-    for (PassagePrecedent& p : passagesLus) listes.push_back(&p.ecritures);
-    TextesAVerifier textes(listes);
+    if (!l.lisible) {
+        libellePassage = tr("Le suivi Auto ne peut pas être relu. Les photos restent inchangées.");
+        majEtat();
+        return;
+    }
     QHash<qint64, Catalog::PhotoPath> lus;
-    const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
-    taches::enParallele(taches::Pool::Requetes, fils, [&](int morceau) {
-        if (morceau == 0)
-            for (Catalog::PhotoPath& r : c->photoPathsByIds(demandes)) lus.insert(r.id, std::move(r));
-        textes.verifier();
-    });
+    for (Catalog::PhotoPath& r : c->photoPathsByIds(l.demandes)) lus.insert(r.id, std::move(r));
     QSet<qint64> valides;
     cheminsPassage.clear();
-    for (const auto& [id, cheminPhoto] : std::as_const(annonces)) {
+    for (const auto& [id, cheminPhoto] : std::as_const(l.annonces)) {
         const auto it = lus.constFind(id);
         if (it != lus.cend() && QString::fromStdString(it->file_path) == cheminPhoto) {
             valides.insert(id);
@@ -501,73 +626,60 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
         }
     }
 
-    cataloguePassage = chemin;
-    photosDernierPassage = idsDepuisJson(o.value(QStringLiteral("photos")), valides);
-    resultats = idsDepuisJson(o.value(QStringLiteral("resultats")), valides);
-    modifiees = idsDepuisJson(o.value(QStringLiteral("modifiees")), valides);
-    echecs = idsDepuisJson(o.value(QStringLiteral("echecs")), valides);
-    aVerifier = idsDepuisJson(o.value(QStringLiteral("aVerifier")), valides);
-    const int dernierBrut = o.value(QStringLiteral("dernierMode")).toInt(0);
-    const int modeBrut = o.contains(QStringLiteral("modePassage")) ? o.value(QStringLiteral("modePassage")).toInt(0)
-                                                                   : dernierBrut;
-    modePassage = Mode(borne(modeBrut, 0, 2));
-    garderLisibles(listes, valides, textes);
-    ecritures = std::move(ecrituresLues);
-    passages = std::move(passagesLus);
-    const bool dernierLot = dernierBrut == Editing || dernierBrut == Retouching;
-    modeDernierPassage = dernierLot ? Mode(dernierBrut) : Culling;
-    dernierPassageValide = dernierLot && o.value(QStringLiteral("dernierEstLot")).toBool(false);
-    revueActive = o.value(QStringLiteral("validationTri")).toBool(false) && !photosDernierPassage.isEmpty();
-    revueDuTri = o.value(QStringLiteral("issuTri")).toBool(false);
+    cataloguePassage = l.catalogue;
+    photosDernierPassage = idsValides(l.photos, valides);
+    resultats = idsValides(l.resultats, valides);
+    modifiees = idsValides(l.modifiees, valides);
+    echecs = idsValides(l.echecs, valides);
+    aVerifier = idsValides(l.aVerifier, valides);
+    modePassage = Mode(borne(l.modePassage, 0, 2));
+    std::vector<QList<EcritureAuto>*> listes{&l.ecritures};
+    for (PassagePrecedent& p : l.passages) listes.push_back(&p.ecritures);
+    garderLisibles(listes, valides, *l.textes);
+    ecritures = std::move(l.ecritures);
+    passages = std::move(l.passages);
+    const bool dernierLot = l.dernierMode == Editing || l.dernierMode == Retouching;
+    modeDernierPassage = dernierLot ? Mode(l.dernierMode) : Culling;
+    dernierPassageValide = dernierLot && l.dernierEstLot;
+    revueActive = l.validationTri && !photosDernierPassage.isEmpty();
+    revueDuTri = l.issuTri;
 
     groupesRafales.clear();
-    const QJsonObject groupes = o.value(QStringLiteral("groupes")).toObject();
-    for (auto it = groupes.begin(); it != groupes.end(); ++it) {
-        bool ok = false;
-        const qint32 numero = it.key().toInt(&ok, 10);
-        groupesRafales.insert(ok ? numero : 0, idsDepuisJson(it.value(), valides));
-    }
+    for (const auto& [numero, ids] : std::as_const(l.groupes)) groupesRafales.insert(numero, idsValides(ids, valides));
     drapeauxPoses.clear();
-    const QJsonObject drapeaux = o.value(QStringLiteral("drapeaux")).toObject();
-    for (auto it = drapeaux.begin(); it != drapeaux.end(); ++it) {
-        bool ok = false;
-        const qint64 id = it.key().toLongLong(&ok, 10);
-        if (ok && valides.contains(id)) drapeauxPoses.insert(id, it.value().toInt(0));
-    }
+    for (const auto& [id, drapeau] : std::as_const(l.drapeaux))
+        if (valides.contains(id)) drapeauxPoses.insert(id, drapeau);
     QList<QTreeWidgetItem*> lignes;
-    for (const QJsonValue& v : o.value(QStringLiteral("raisons")).toArray()) {
-        const QJsonObject r = v.toObject();
-        qint64 id = 0;
-        if (!idDepuisTexte(r.value(QStringLiteral("id")), &id) || !valides.contains(id)) continue;
-        const QString photo = r.value(QStringLiteral("photo")).toString();
-        auto* l = new QTreeWidgetItem;
-        l->setText(0, photo);
-        l->setText(1, r.value(QStringLiteral("avis")).toString());
-        l->setText(2, r.value(QStringLiteral("motif")).toString());
-        l->setData(0, Qt::UserRole, id);
-        l->setData(0, Qt::UserRole + 1, r.value(QStringLiteral("groupe")).toInt(0));
-        const auto it = lus.constFind(id);
-        l->setData(0, Qt::UserRole + 2,
-                   it != lus.cend() ? QString::fromStdString(it->file_name) : photo.section(QLatin1Char('\n'), 0, 0));
-        composerLigneRaison(l);
-        l->setToolTip(2, bulleEnTexte(l->text(2)));
-        lignes.append(l);
+    for (const LectureParcours::Ligne& r : l.raisons) {
+        if (!valides.contains(r.id)) continue;
+        auto* ligne = new QTreeWidgetItem;
+        ligne->setText(0, r.photo);
+        ligne->setText(1, r.avis);
+        ligne->setText(2, r.motif);
+        ligne->setData(0, Qt::UserRole, r.id);
+        ligne->setData(0, Qt::UserRole + 1, r.groupe);
+        const auto it = lus.constFind(r.id);
+        ligne->setData(0, Qt::UserRole + 2,
+                       it != lus.cend() ? QString::fromStdString(it->file_name)
+                                        : r.photo.section(QLatin1Char('\n'), 0, 0));
+        composerLigneRaison(ligne);
+        ligne->setToolTip(2, bulleEnTexte(ligne->text(2)));
+        lignes.append(ligne);
     }
     remplacerLignes(&lignes);
 
-    const QString bilan = o.value(QStringLiteral("bilan")).toString();
-    if (o.value(QStringLiteral("interrompu")).toBool(false)) {
+    if (l.interrompu) {
         libellePassage = tr("Passage interrompu. Relisez les résultats avant de relancer Auto.");
     } else {
         libellePassage = revueActive ? tr("Tri à relire. Validez vos choix.") : tr("Parcours Auto repris.");
-        if (!bilan.isEmpty()) libellePassage += QLatin1Char('\n') + bilan;
+        if (!l.bilan.isEmpty()) libellePassage += QLatin1Char('\n') + l.bilan;
     }
-    choisirMode(borne(o.value(QStringLiteral("mode")).toInt(0), 0, 2));
+    if (!modeChoisiPendantLecture) choisirMode(borne(l.mode, 0, 2));
     if (arbreRaisons != nullptr)
-        for (QTreeWidgetItem* l : std::as_const(lignes)) {
-            const int groupe = l->data(0, Qt::UserRole + 1).toInt();
+        for (QTreeWidgetItem* ligne : std::as_const(lignes)) {
+            const int groupe = ligne->data(0, Qt::UserRole + 1).toInt();
             if (groupesRafales.value(groupe).size() >= 2) {
-                arbreRaisons->setCurrentItem(l);
+                arbreRaisons->setCurrentItem(ligne);
                 break;
             }
         }

@@ -181,7 +181,7 @@ void PanneauAuto::actualiserChoixRevue() {
         }
     }
     emit albumRejeteesActualise();
-    sauverParcours(false);
+    sauverParcoursEnFond(false);
     selectionRevue(idRevue);
     if (barreRevue != nullptr && !barreRevue->isHidden() && comboRelecture->currentIndex() > 0)
         montrerRelecture(comboRelecture->currentIndex());
@@ -194,7 +194,7 @@ bool PanneauAuto::validerTriEtPoursuivre() {
     revueActive = false;
     libellePassage = tr("Tri validé. Toutes les photos restent dans la Bibliothèque.");
     emit albumRejeteesActualise();
-    sauverParcours(false);
+    sauverParcoursEnFond(false);
     majEtat();
     return true;
 }

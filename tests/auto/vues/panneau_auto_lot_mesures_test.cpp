@@ -1,6 +1,7 @@
 // The Auto panel's batch pass on a ten-thousand-photo catalogue: the start's
 // catalogue reads, the interface thread's time per result and its longest
-// stall, the whole pass with an instant worker.
+// stall, the whole pass with an instant worker, and the interface thread's
+// share of the journal's save and load.
 #include "tests/auto/vues/panneau_auto_support.h"
 #include "tests/auto/vues/ouvrier_auto_double.h"
 
@@ -44,14 +45,17 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
         ids.append(i);
         tous.push_back(i);
     }
+    QElapsedTimer horloge;
+    horloge.start();
     PanneauAuto p(c.fabriquer(), nullptr);
+    // The panel's own construction, with no journal to read.
+    const qint64 constructionSeule = horloge.elapsed();
     p.choisirMode(PanneauAuto::Retouching);
     p.findChild<QCheckBox*>(QStringLiteral("autoProtegerRetouches"))->setChecked(true);
 
     const std::vector<PhotoRecord> photos = c.catalogue->photosByIds(tous);
     ASSERT_EQ(photos.size(), std::size_t(kPhotos));
-    QElapsedTimer horloge;
-    horloge.start();
+    horloge.restart();
     const CalculParPhoto calcul = p.calculPhoto(PanneauAuto::Retouching, photos);
     const qint64 preparation = horloge.elapsed();
     ASSERT_TRUE(calcul);
@@ -77,19 +81,39 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
                 static_cast<long long>(preparation), static_cast<long long>(passage),
                 static_cast<long long>(plusLong), e->ecrites, e->conservees.load());
     p.attendreParcours();
+    // The save: the state taken on the interface thread, the file written
+    // on the writes' pool; then the whole save done at once, for the record.
+    horloge.restart();
+    p.sauverParcoursEnFond(false);
+    const qint64 sauvegarde = horloge.elapsed();
+    p.attendreParcours();
+    const qint64 sauvegardeEntiere = horloge.elapsed();
     horloge.restart();
     EXPECT_TRUE(p.sauverParcours(false));
-    const qint64 sauvegarde = horloge.elapsed();
+    const qint64 sauvegardeSynchrone = horloge.elapsed();
     const QFileInfo journal(QString::fromStdString(chemin) + ".auto-parcours.json");
-    // Read back by another panel, each photo checked against the catalogue.
+    // Read back by another panel, each photo checked against the catalogue:
+    // the interface thread builds the panel and starts the read, then only
+    // applies it; its longest stall meanwhile is the apply.
     essaispanneau::Contexte c2;
     c2.catalogue = c.catalogue;
     horloge.restart();
     PanneauAuto relu(c2.fabriquer(), nullptr);
     relu.chargerParcoursSiNecessaire();
-    const qint64 lecture = horloge.elapsed();
-    std::printf("journal save %lld ms, load %lld ms (the panel built and its journal read), %lld bytes, %lld writes\n",
-                static_cast<long long>(sauvegarde), static_cast<long long>(lecture),
+    const qint64 construction = horloge.elapsed();
+    plusLong = 0;
+    tour.invalidate();
+    battement.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!relu.parcoursEnLecture(), 60000);
+    battement.stop();
+    const qint64 lectureEntiere = horloge.elapsed();
+    const qint64 application = plusLong;
+    std::printf("journal save %lld ms on the interface thread (%lld ms in all, %lld ms done at once), "
+                "load %lld ms built (%lld ms without a journal) + %lld ms applied on the interface thread (%lld ms in all), "
+                "%lld bytes, %lld writes\n",
+                static_cast<long long>(sauvegarde), static_cast<long long>(sauvegardeEntiere),
+                static_cast<long long>(sauvegardeSynchrone), static_cast<long long>(construction),
+                static_cast<long long>(constructionSeule), static_cast<long long>(application), static_cast<long long>(lectureEntiere),
                 static_cast<long long>(journal.size()), static_cast<long long>(relu.ecrituresPassage().size()));
     EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
     // The budget is 50 ms on two quiet cores; the guard leaves room for a
@@ -104,7 +128,8 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     // The budget of each is 200 ms on two quiet cores; the guard is for a
     // loaded machine.
     EXPECT_LE(sauvegarde, 2000);
-    EXPECT_LE(lecture, 5000);
+    EXPECT_LE(construction + application, 2000);
+    EXPECT_LE(lectureEntiere, 10000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
 }

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "tests/support/attente_gtest.h"
@@ -51,11 +54,19 @@ void ecrireParcours(const std::string& catalogue, const QByteArray& texte) {
 
 class ParcoursTest : public essaispanneau::AvecOuvrierDouble {
 protected:
-    // A new panel on the context's catalogue, which reads its journal.
+    // A new panel on the context's catalogue, once it has read its journal.
     static std::unique_ptr<PanneauAuto> relire(Contexte& c) {
         auto p = std::make_unique<PanneauAuto>(c.fabriquer(), nullptr);
         p->chargerParcoursSiNecessaire();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p->parcoursEnLecture(); }, 30000));
         return p;
+    }
+    // A retouching pass over these photos by a panel gone once it ends,
+    // which leaves its journal.
+    void passerLot(Contexte& c, const QList<qint64>& ids) {
+        auto p = panneau(c);
+        ASSERT_TRUE(p->appliquerA(ids));
+        attendreFin(*p);
     }
     // A culling pass whose photo "flou" is blurred, the others sharp.
     void passerTri(PanneauAuto& p, const essaisvues::CatalogueEssai& ce) {
@@ -64,6 +75,7 @@ protected:
         p.setChargeurImages(essaisvues::chargeurNettetes({{"flou.jpg", 0.01}, {"flou-2.jpg", 0.01}}));
         ASSERT_TRUE(p.appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
         attendreFin(p);
+        p.attendreParcours();
     }
 
     QTemporaryDir sansModeles;
@@ -152,15 +164,76 @@ TEST_F(ParcoursTest, ABatchPassAndItsUndoRecordsComeBack) {
     EXPECT_EQ(q->ecrituresPassage().size(), 2);
 }
 
+// The journal is read in the background: what is asked of the panel while
+// it is read waits for it, so nothing is saved over a journal not read yet.
+TEST_F(ParcoursTest, WhatIsAskedWhileTheJournalIsReadWaitsForIt) {
+    const struct {
+        const char* nom;
+        std::function<bool(PanneauAuto&)> demander;
+        int precedents;  // earlier passes once it is done
+        int ecritures;   // the last pass's writes (-1: not looked at)
+    } cas[] = {
+        {"a pass", [](PanneauAuto& q) { return q.appliquerA(q.photosDuDernierPassage()); }, 1, 2},
+        {"an undo", [](PanneauAuto& q) { return q.annulerDernierPassage(); }, 0, -1},
+        {"a save", [](PanneauAuto& q) { return q.sauverParcours(false); }, 0, 2},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
+        Contexte c;
+        c.catalogue = ce.catalogue;
+        ASSERT_NO_FATAL_FAILURE(passerLot(c, QList<qint64>(ce.ids.begin(), ce.ids.end())));
+        Contexte c2;
+        c2.catalogue = ce.catalogue;
+        auto q = std::make_unique<PanneauAuto>(c2.fabriquer(), nullptr);
+        ASSERT_TRUE(q->parcoursEnLecture());
+        EXPECT_TRUE(k.demander(*q));
+        EXPECT_FALSE(q->parcoursEnLecture());
+        attendreFin(*q);
+        q->attendreParcours();
+        EXPECT_EQ(q->passagesPrecedents().size(), k.precedents);
+        const QJsonObject o = lireParcours(ce.cheminCatalogue());
+        EXPECT_EQ(o.value("precedents").toArray().size(), k.precedents);
+        if (k.ecritures < 0) continue;
+        EXPECT_EQ(q->ecrituresPassage().size(), k.ecritures);
+        EXPECT_EQ(o.value("ecritures").toArray().size(), k.ecritures);
+    }
+}
+
+// A catalogue switch while the journal is read drops what was read; coming
+// back to the catalogue reads it again.
+TEST_F(ParcoursTest, ACatalogueSwitchDuringTheReadDropsIt) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    ASSERT_NO_FATAL_FAILURE(passerLot(c, {ce.ids[0]}));
+    Contexte c2;
+    c2.catalogue = ce.catalogue;
+    auto q = panneau(c2, PanneauAuto::Culling);
+    ASSERT_TRUE(q->parcoursEnLecture());
+    c2.catalogue = autre.catalogue;
+    q->catalogueChange();
+    EXPECT_FALSE(q->parcoursEnLecture());
+    q->attendreLectureParcours();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(q->ecrituresPassage().isEmpty());
+    EXPECT_TRUE(q->libelleDuPassage().isEmpty());
+    EXPECT_FALSE(QFile::exists(fichierParcours(autre.cheminCatalogue())));
+
+    c2.catalogue = ce.catalogue;
+    q->catalogueChange();
+    q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
+    EXPECT_EQ(q->ecrituresPassage().size(), 1);
+    EXPECT_EQ(q->libelleDuPassage(), "Parcours Auto repris.\nRendu" + kNbsp + ": 1 photo réglée.");
+}
+
 TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
     essaisvues::CatalogueEssai ce({"a.jpg"});
     Contexte c;
     c.catalogue = ce.catalogue;
-    {
-        auto p = panneau(c);
-        ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
-        attendreFin(*p);
-    }
+    ASSERT_NO_FATAL_FAILURE(passerLot(c, {ce.ids[0]}));
     const QJsonObject bon = lireParcours(ce.cheminCatalogue());
     ASSERT_FALSE(bon.isEmpty());
     QJsonObject version2 = bon, ailleurs = bon, sansVersion = bon;
@@ -174,6 +247,7 @@ TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
         ecrireParcours(ce.cheminCatalogue(), texte);
         auto q = panneau(c, PanneauAuto::Culling);
         q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
         EXPECT_EQ(q->libelleDuPassage(), kIllisible);
         EXPECT_TRUE(q->photosDuDernierPassage().isEmpty());
         EXPECT_TRUE(q->ecrituresPassage().isEmpty());
@@ -184,12 +258,14 @@ TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
     {
         auto q = panneau(c, PanneauAuto::Culling);
         q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
         EXPECT_TRUE(q->libelleDuPassage().isEmpty());
         EXPECT_TRUE(c.messages.filter(kIllisible).isEmpty());
     }
     ASSERT_TRUE(QDir().mkpath(fichierParcours(ce.cheminCatalogue())));
     auto q = panneau(c, PanneauAuto::Culling);
     q->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
     EXPECT_EQ(q->libelleDuPassage(), kIllisible);
 }
 
@@ -420,6 +496,7 @@ TEST_F(ParcoursTest, APassKilledWhileWritingLeavesItsWritesUndoable) {
     ASSERT_TRUE(c.catalogue) << erreur;
     auto p = panneau(c, PanneauAuto::Culling);
     p->chargerParcoursSiNecessaire();
+    QTRY_VERIFY_WITH_TIMEOUT(!p->parcoursEnLecture(), 30000);
     EXPECT_EQ(p->libelleDuPassage(), kInterrompu);
     EXPECT_EQ(p->photosDuDernierPassage().size(), 400);
     ASSERT_EQ(p->ecrituresPassage().size(), 40);
