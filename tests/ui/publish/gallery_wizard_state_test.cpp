@@ -293,22 +293,39 @@ protected:
         return catalogue->addPhoto(r).value_or(-1);
     }
     QStringList fichiers;
+
+    // A connection profile of the loopback server, saved.
+    static PublishProfile profilDe(const publish::Target& cible, const QString& id) {
+        PublishProfile p;
+        p.id = id;
+        p.name = QStringLiteral("Boucle");
+        p.protocol = 1;
+        p.host = cible.host;
+        p.port = cible.port;
+        p.user = cible.user;
+        p.keyFile = cible.keyFile;
+        p.remoteDir = cible.remoteDir;
+        gallery_profiles::save({p});
+        return p;
+    }
+    // Closes every warning box as it shows, keeping its text.
+    static void fermerAvertissements(QTimer* sonde, QString* echec) {
+        sonde->setInterval(20);
+        QObject::connect(sonde, &QTimer::timeout, [echec] {
+            if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *echec = m->text();
+                m->accept();
+            }
+        });
+        sonde->start();
+    }
 };
 
 TEST_F(WizardRepublishTest, OnlyTheChangesGoAndAnEditDuringTheRunShowsAfterIt) {
     publish::testing_servers::SftpServer serveur;
     if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
     const publish::Target cible = serveur.target(QStringLiteral("pub"));
-    PublishProfile p;
-    p.id = QStringLiteral("5e5e5e5e");
-    p.name = QStringLiteral("Boucle");
-    p.protocol = 1;
-    p.host = cible.host;
-    p.port = cible.port;
-    p.user = cible.user;
-    p.keyFile = cible.keyFile;
-    p.remoteDir = cible.remoteDir;
-    gallery_profiles::save({p});
+    const PublishProfile p = profilDe(cible, QStringLiteral("5e5e5e5e"));
     QList<std::int64_t> ids;
     std::int64_t collection = -1;
     const qint64 id = ensemblePublie(4, &ids, &collection, p.id);
@@ -330,14 +347,7 @@ TEST_F(WizardRepublishTest, OnlyTheChangesGoAndAnEditDuringTheRunShowsAfterIt) {
     // A failed run's warning is closed and kept.
     QString echec;
     QTimer sonde;
-    sonde.setInterval(20);
-    QObject::connect(&sonde, &QTimer::timeout, [&] {
-        if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            echec = m->text();
-            m->accept();
-        }
-    });
-    sonde.start();
+    fermerAvertissements(&sonde, &echec);
     QTemporaryDir sortie;
     enfant<QLineEdit>(w, "galerieDossierLocal")->setText(sortie.path());
     bouton->click();
@@ -383,16 +393,7 @@ TEST_F(WizardRepublishTest, APhotoThatFailsToRenderStaysToRepublish) {
     publish::testing_servers::SftpServer serveur;
     if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
     const publish::Target cible = serveur.target(QStringLiteral("pub"));
-    PublishProfile p;
-    p.id = QStringLiteral("6f6f6f6f");
-    p.name = QStringLiteral("Boucle");
-    p.protocol = 1;
-    p.host = cible.host;
-    p.port = cible.port;
-    p.user = cible.user;
-    p.keyFile = cible.keyFile;
-    p.remoteDir = cible.remoteDir;
-    gallery_profiles::save({p});
+    const PublishProfile p = profilDe(cible, QStringLiteral("6f6f6f6f"));
     // The third photo is a copy that goes away before the run.
     QTemporaryDir copies;
     const QString copie = copies.filePath(QFileInfo(fichiers.at(2)).fileName());
@@ -412,14 +413,7 @@ TEST_F(WizardRepublishTest, APhotoThatFailsToRenderStaysToRepublish) {
     ASSERT_TRUE(bouton->isEnabled());
     QString echec;
     QTimer sonde;
-    sonde.setInterval(20);
-    QObject::connect(&sonde, &QTimer::timeout, [&] {
-        if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            echec = m->text();
-            m->accept();
-        }
-    });
-    sonde.start();
+    fermerAvertissements(&sonde, &echec);
     QTemporaryDir sortie;
     enfant<QLineEdit>(w, "galerieDossierLocal")->setText(sortie.path());
     bouton->click();
