@@ -16,6 +16,7 @@
 #include "tests/support/dng_make_dng.h"
 #include "tests/ui/shell/main_window/client_pilotage.h"
 #include "ui/library/library_model.h"
+#include "ui/library/prechargement_vignettes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,6 +89,11 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     f->show();
     ASSERT_TRUE(f->openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == int(ids.size()); }, 30000));
+    // The figures are taken on a quiet window: the thumbnails' preload of
+    // the new catalogue first runs to its end.
+    auto* prechargement = f->modele()->findChild<PrechargementVignettes*>(QString(), Qt::FindDirectChildrenOnly);
+    if (prechargement != nullptr)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prechargement->enMarche(); }, 120000));
     ClientFigures c;
     ASSERT_TRUE(c.connecte());
     QElapsedTimer t;
@@ -100,7 +106,7 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     QDir().mkpath(seul);
     double apercu = 1e12;
     double exporteurSeul = 1e12;
-    for (int essai = 0; essai < 3; ++essai) {
+    for (int essai = 0; essai < 4; ++essai) {
         t.start();
         const auto e = exporter::exportPhotoRecipes(dngRecord, {recette}, seul, true, false, nullptr, nullptr);
         exporteurSeul = std::min(exporteurSeul, ms(t));
