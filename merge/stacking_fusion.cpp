@@ -47,18 +47,6 @@ void lignesParalleles(int n, const std::function<void(int, int)>& f) {
 // so that no sum drifts over more than a segment; columns run over a band.
 constexpr int kSegment = 512;
 
-// d = s · k, d = s · k[i] and d ·= k[i], the pointers declared apart so that the
-// compiler widens the loops.
-void produit(float* __restrict d, const float* __restrict s, float k, int m) {
-    for (int i = 0; i < m; ++i) d[i] = s[i] * k;
-}
-void produit(float* __restrict d, const float* __restrict s, const float* __restrict k, int m) {
-    for (int i = 0; i < m; ++i) d[i] = s[i] * k[i];
-}
-void produitDans(float* __restrict d, const float* __restrict k, int m) {
-    for (int i = 0; i < m; ++i) d[i] *= k[i];
-}
-
 template <bool rapide>
 void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
     using Regle = engine::boite::Regle<rapide ? engine::boite::Cumul::Float : engine::boite::Cumul::Double,
@@ -101,7 +89,7 @@ void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
                     }
                     engine::boite::lignes<Segment>(src, dst, g, L, f);
                     for (int j = 0; j < g; ++j)
-                        produit(tmp.data() + std::size_t(y + j) * w + c, dst[j] + r, kx.data() + c, m);
+                        engine::boite::produit(tmp.data() + std::size_t(y + j) * w + c, dst[j] + r, kx.data() + c, m);
                 }
             } else {
                 for (int j = 0; j < g; ++j) {
@@ -109,12 +97,12 @@ void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
                     dst[j] = tmp.data() + std::size_t(y + j) * w;
                 }
                 engine::boite::lignes<Regle>(src, dst, g, w, f);
-                for (int j = 0; j < g; ++j) produitDans(dst[j], kx.data(), w);
+                for (int j = 0; j < g; ++j) engine::boite::produit(dst[j], dst[j], kx.data(), w);
             }
         }
     });
     engine::boite::passeColonnes<Regle>(tmp.data(), w, h, f, [&](int y, int x0, int m, const float* moy) {
-        produit(o.valeurs.data() + std::size_t(y) * w + x0, moy, ky[std::size_t(y)], m);
+        engine::boite::produit(o.valeurs.data() + std::size_t(y) * w + x0, moy, ky[std::size_t(y)], m);
     });
 }
 
