@@ -41,10 +41,17 @@ void lignesParalleles(int n, const std::function<void(int, int)>& f) {
 
 // Mean over the (2r + 1)² window clipped to the plane: the engine's running
 // box with zeros past the ends, each pass scaled back to the count of values
-// inside (n / inside along that line).
+// inside (n / inside along that line). Sums in double, or with `rapide` in
+// float: rows then run in segments of kSegment outputs, each from a fresh
+// sum over a copy padded with r zeros each side (repeated zeros are zeros),
+// so that no sum drifts over more than a segment; columns run over a band.
+constexpr int kSegment = 512;
+
+template <bool rapide>
 void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
-    using Regle = engine::boite::Regle<engine::boite::Cumul::Double, engine::boite::Arrondi::Produit,
-                                       engine::boite::Bord::Zero>;
+    using Regle = engine::boite::Regle<rapide ? engine::boite::Cumul::Float : engine::boite::Cumul::Double,
+                                       engine::boite::Arrondi::Produit, engine::boite::Bord::Zero>;
+    using Segment = engine::boite::Regle<engine::boite::Cumul::Float>;
     const int w = p.largeur, h = p.hauteur;
     dimensionner(o, w, h);
     if (w < 1 || h < 1) return;
@@ -62,21 +69,40 @@ void boiteDans(const Plan& p, int r, Plan& o, std::vector<float>& tmp) {
         constexpr int G = 8;
         const float* src[G];
         float* dst[G];
+        std::vector<float> bourre, sortie;
+        const std::size_t large = std::size_t(w) + 2 * std::size_t(r);
+        if constexpr (rapide) {
+            bourre.assign(large * G, 0.0f);
+            sortie.resize(std::size_t(kSegment + 2 * r) * G);
+        }
         for (int y = y0; y < y1; y += G) {
             const int g = std::min(G, y1 - y);
-            for (int j = 0; j < g; ++j) {
-                src[j] = p.valeurs.data() + std::size_t(y + j) * w;
-                dst[j] = tmp.data() + std::size_t(y + j) * w;
+            if constexpr (rapide) {
+                for (int j = 0; j < g; ++j)
+                    std::copy_n(p.valeurs.data() + std::size_t(y + j) * w, w, bourre.data() + large * j + r);
+                const int L0 = std::min(kSegment, w);
+                for (int c = 0; c < w; c += kSegment) {
+                    const int m = std::min(kSegment, w - c), L = m + 2 * r;
+                    for (int j = 0; j < g; ++j) {
+                        src[j] = bourre.data() + large * j + c;
+                        dst[j] = sortie.data() + std::size_t(L0 + 2 * r) * j;
+                    }
+                    engine::boite::lignes<Segment>(src, dst, g, L, f);
+                    for (int j = 0; j < g; ++j)
+                        engine::boite::produit(tmp.data() + std::size_t(y + j) * w + c, dst[j] + r, kx.data() + c, m);
+                }
+            } else {
+                for (int j = 0; j < g; ++j) {
+                    src[j] = p.valeurs.data() + std::size_t(y + j) * w;
+                    dst[j] = tmp.data() + std::size_t(y + j) * w;
+                }
+                engine::boite::lignes<Regle>(src, dst, g, w, f);
+                for (int j = 0; j < g; ++j) engine::boite::produit(dst[j], dst[j], kx.data(), w);
             }
-            engine::boite::lignes<Regle>(src, dst, g, w, f);
-            for (int j = 0; j < g; ++j)
-                for (int x = 0; x < w; ++x) dst[j][x] *= kx[std::size_t(x)];
         }
     });
     engine::boite::passeColonnes<Regle>(tmp.data(), w, h, f, [&](int y, int x0, int m, const float* moy) {
-        float* d = o.valeurs.data() + std::size_t(y) * w + x0;
-        const float k = ky[std::size_t(y)];
-        for (int i = 0; i < m; ++i) d[i] = moy[i] * k;
+        engine::boite::produit(o.valeurs.data() + std::size_t(y) * w + x0, moy, ky[std::size_t(y)], m);
     });
 }
 
@@ -245,7 +271,7 @@ Plan carteNetteteDe(Plan P, int echelles, const std::vector<uint8_t>* masque) {
         // The mean goes into the Laplacian's own plane: the horizontal pass
         // has read it whole before the vertical one writes.
         Plan& E = lap;
-        boiteDans(lap, 2, E, tmp);
+        boiteDans<false>(lap, 2, E, tmp);
         const float k = 1.0f / float(1 << i);
         if (i == 0) {
             // 0 + e is e: the first scale's means are the sums so far.
@@ -321,10 +347,10 @@ void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide
         e.ip.valeurs[k] = I.valeurs[k] * p.valeurs[k];
         e.ii.valeurs[k] = I.valeurs[k] * I.valeurs[k];
     });
-    boiteDans(I, r, e.mI, e.tmp);
-    boiteDans(p, r, e.mp, e.tmp);
-    boiteDans(e.ip, r, e.cIp, e.tmp);
-    boiteDans(e.ii, r, e.cII, e.tmp);
+    boiteDans<true>(I, r, e.mI, e.tmp);
+    boiteDans<true>(p, r, e.mp, e.tmp);
+    boiteDans<true>(e.ip, r, e.cIp, e.tmp);
+    boiteDans<true>(e.ii, r, e.cII, e.tmp);
     // a into cIp, b into cII.
     pixels([&](std::size_t k) {
         const float a = (e.cIp.valeurs[k] - e.mI.valeurs[k] * e.mp.valeurs[k]) /
@@ -333,8 +359,8 @@ void filtreGuideDans(const Plan& I, const Plan& p, int r, float eps, EspaceGuide
         e.cII.valeurs[k] = e.mp.valeurs[k] - a * e.mI.valeurs[k];
     });
     // The products are no longer read: their planes take the last means.
-    boiteDans(e.cIp, r, e.ip, e.tmp);
-    boiteDans(e.cII, r, e.ii, e.tmp);
+    boiteDans<true>(e.cIp, r, e.ip, e.tmp);
+    boiteDans<true>(e.cII, r, e.ii, e.tmp);
     pixels([&](std::size_t k) {
         const float v = e.ip.valeurs[k] * I.valeurs[k] + e.ii.valeurs[k];
         o[k] = !borner ? v : valides && !valides[k] ? 0.0f : std::clamp(v, 0.0f, 1.0f);

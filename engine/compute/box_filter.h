@@ -217,6 +217,23 @@ void flou(const float* in, float* tmp, float* out, int width, int height, const 
 // count). Rows of the output on the row pool.
 void moyenneReduite(const float* in, float* out, int width, int height, int r);
 
+// d[i] = s[i] * k, and d[i] = s[i] * k[i] (d may be s): the scalings that
+// turn means over 2 r + 1 values into means over a window cut by an edge.
+inline void produit(float* d, const float* s, float k, int m) {
+    int i = 0;
+    if (simd::niveau() >= simd::Niveau::sse) {
+        const simd::F4 kk = simd::splat(k);
+        for (; i + simd::kLanes <= m; i += simd::kLanes) simd::store(d + i, simd::load(s + i) * kk);
+    }
+    for (; i < m; ++i) d[i] = s[i] * k;
+}
+inline void produit(float* d, const float* s, const float* k, int m) {
+    int i = 0;
+    if (simd::niveau() >= simd::Niveau::sse)
+        for (; i + simd::kLanes <= m; i += simd::kLanes) simd::store(d + i, simd::load(s + i) * simd::load(k + i));
+    for (; i < m; ++i) d[i] = s[i] * k[i];
+}
+
 // ---- Implementation
 
 namespace detail {

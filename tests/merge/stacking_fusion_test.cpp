@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -194,6 +195,61 @@ TEST(StackingFusion, GuidedFilterKeepsAConstantInput) {
     Plan un = guide;
     std::fill(un.valeurs.begin(), un.valeurs.end(), 1.0f);
     for (float v : filtreGuide(guide, un, 3, 0.001f).valeurs) ASSERT_NEAR(1.0f, v, 1e-5f);
+}
+
+// Mean of the (2r + 1)² window clipped to the plane, summed directly in double.
+std::vector<double> moyenneDirecte(const std::vector<double>& v, int w, int h, int r) {
+    std::vector<double> rows(v.size()), o(v.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double s = 0;
+            const int a = std::max(0, x - r), b = std::min(w - 1, x + r);
+            for (int k = a; k <= b; ++k) s += v[std::size_t(y) * w + k];
+            rows[std::size_t(y) * w + x] = s / (b - a + 1);
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double s = 0;
+            const int a = std::max(0, y - r), b = std::min(h - 1, y + r);
+            for (int k = a; k <= b; ++k) s += rows[std::size_t(k) * w + x];
+            o[std::size_t(y) * w + x] = s / (b - a + 1);
+        }
+    return o;
+}
+
+TEST(StackingFusion, GuidedFilterMatchesADirectDoubleSum) {
+    // Rows longer than several running-sum segments, one cut short; radii
+    // below and above a segment's margin.
+    struct Cas {
+        int w, h, r;
+    };
+    for (const Cas c : {Cas{1300, 90, 10}, Cas{600, 70, 3}, Cas{37, 25, 12}}) {
+        Plan guide, entree;
+        guide.largeur = entree.largeur = c.w;
+        guide.hauteur = entree.hauteur = c.h;
+        std::mt19937 gen(unsigned(c.w));
+        std::uniform_real_distribution<float> d(0, 1);
+        for (int i = 0; i < c.w * c.h; ++i) {
+            guide.valeurs.push_back(d(gen));
+            entree.valeurs.push_back(d(gen) < 0.5f ? 0.0f : 1.0f);
+        }
+        const double eps = 0.001;
+        const auto plan = [](const Plan& p) { return std::vector<double>(p.valeurs.begin(), p.valeurs.end()); };
+        std::vector<double> I = plan(guide), P = plan(entree), IP(I.size()), II(I.size());
+        for (std::size_t k = 0; k < I.size(); ++k) IP[k] = I[k] * P[k], II[k] = I[k] * I[k];
+        const auto mI = moyenneDirecte(I, c.w, c.h, c.r), mP = moyenneDirecte(P, c.w, c.h, c.r),
+                   mIP = moyenneDirecte(IP, c.w, c.h, c.r), mII = moyenneDirecte(II, c.w, c.h, c.r);
+        std::vector<double> A(I.size()), B(I.size());
+        for (std::size_t k = 0; k < I.size(); ++k) {
+            A[k] = (mIP[k] - mI[k] * mP[k]) / (eps + mII[k] - mI[k] * mI[k]);
+            B[k] = mP[k] - A[k] * mI[k];
+        }
+        const auto mA = moyenneDirecte(A, c.w, c.h, c.r), mB = moyenneDirecte(B, c.w, c.h, c.r);
+        const Plan o = filtreGuide(guide, entree, c.r, float(eps));
+        double ecart = 0;
+        for (std::size_t k = 0; k < I.size(); ++k) ecart = std::max(ecart, std::abs(o.valeurs[k] - (mA[k] * I[k] + mB[k])));
+        EXPECT_LT(ecart, 2e-5) << c.w << "x" << c.h << " r " << c.r;
+    }
 }
 
 }  // namespace
