@@ -101,6 +101,7 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     PanneauAuto relu(c2.fabriquer(), nullptr);
     relu.chargerParcoursSiNecessaire();
     const qint64 construction = horloge.elapsed();
+    const qint64 plusLongPassage = plusLong;
     plusLong = 0;
     tour.invalidate();
     battement.start();
@@ -119,7 +120,7 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     // The budget is 50 ms on two quiet cores; the guard leaves room for a
     // loaded machine, where preemption alone adds tens of milliseconds
     // (168 ms was seen with 24 jobs on 15 cores).
-    EXPECT_LE(plusLong, 250);
+    EXPECT_LE(plusLongPassage, 250);
     EXPECT_EQ(e->recues, unsigned(kPhotos));
     EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
     // Its budget is 1 s on two quiet cores; 1.6 s was seen with every core busy.
