@@ -66,17 +66,21 @@ QByteArray sha256(const QByteArray& donnees) {
     return hex(sortie, n);
 }
 
-qint64 entier(const QJsonObject& o, const char* cle) {
-    const QJsonValue v = o.value(QLatin1String(cle));
-    return v.isDouble() ? qint64(v.toDouble()) : 0;
+// A server's number as a whole count; 0 when it is not one that fits.
+qint64 entierDe(const QJsonValue& v) {
+    if (!v.isDouble()) return 0;
+    const double d = v.toDouble();
+    return d >= -9.0e18 && d <= 9.0e18 ? qint64(d) : 0;
 }
+
+qint64 entier(const QJsonObject& o, const char* cle) { return entierDe(o.value(QLatin1String(cle))); }
 
 QString texte(const QJsonObject& o, const char* cle) { return o.value(QLatin1String(cle)).toString(); }
 
 QList<qint64> entiers(const QJsonObject& o, const char* cle) {
     QList<qint64> out;
     for (const QJsonValue& v : o.value(QLatin1String(cle)).toArray())
-        if (v.isDouble()) out.append(qint64(v.toDouble()));
+        if (v.isDouble()) out.append(entierDe(v));
     return out;
 }
 
@@ -514,7 +518,9 @@ bool verifierLimites(const QJsonObject& corps, qint64 tailleFichier, ContexteEch
     const qint64 n = entier(corps, "nombre_morceaux");
     if (contexte != nullptr) contexte->tailleMorceau = tailleMorceau;
     if (nombre != nullptr) *nombre = n;
-    return tailleMorceau >= 1 && n == (tailleFichier + tailleMorceau - 1) / tailleMorceau;
+    // Rounded up without the sum, which a server's huge size would overflow.
+    return tailleMorceau >= 1 && tailleFichier >= 0 &&
+           n == tailleFichier / tailleMorceau + (tailleFichier % tailleMorceau != 0 ? 1 : 0);
 }
 
 ResultatEnvoi executerEtapes(const EnvoiArdelune& envoi, const QString& jetonRepris, const QString& empreinteReprise,

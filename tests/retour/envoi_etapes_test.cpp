@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -88,6 +90,34 @@ TEST(FormatsTest, SizesAndDurations) {
     EXPECT_EQ(formaterDuree(0), nbsp(QStringLiteral("1~s")));
     EXPECT_EQ(formaterDuree(89), nbsp(QStringLiteral("89~s")));
     EXPECT_EQ(formaterDuree(90), nbsp(QStringLiteral("2~min")));
+}
+
+// The server's announced limits, huge or not whole numbers included: a
+// chunk count is accepted only when it covers the file exactly.
+TEST(VerifierLimitesTest, TheChunkCountMustCoverTheFileExactly) {
+    struct Cas {
+        const char* corps;
+        qint64 taille;
+        bool accepte;
+        qint64 morceau;
+    };
+    const Cas cas[] = {
+        {R"({"taille_morceau": 4, "nombre_morceaux": 3})", 10, true, 4},
+        {R"({"taille_morceau": 5, "nombre_morceaux": 2})", 10, true, 5},
+        {R"({"taille_morceau": 5, "nombre_morceaux": 3})", 10, false, 5},
+        {R"({"taille_morceau": 0, "nombre_morceaux": 0})", 10, false, 0},
+        {R"({"taille_morceau": 9e18, "nombre_morceaux": 1})", 10, true, qint64(9e18)},
+        {R"({"taille_morceau": 1e300, "nombre_morceaux": 1})", 10, false, 0},
+        {R"({"taille_morceau": -1e300, "nombre_morceaux": 1})", 10, false, 0},
+        {R"({"taille_morceau": "4", "nombre_morceaux": 3})", 10, false, 0},
+    };
+    for (const Cas& c : cas) {
+        const QJsonObject corps = QJsonDocument::fromJson(QByteArray(c.corps)).object();
+        ContexteEchec contexte;
+        qint64 nombre = -1;
+        EXPECT_EQ(verifierLimites(corps, c.taille, &contexte, &nombre), c.accepte) << c.corps;
+        EXPECT_EQ(contexte.tailleMorceau, c.morceau) << c.corps;
+    }
 }
 
 TEST(InterpreterEchecTest, EveryRowOfTheWording) {
