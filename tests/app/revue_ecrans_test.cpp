@@ -221,6 +221,12 @@ TEST(RevueEcrans, DefaultTourOnThreePhotos) {
     EXPECT_TRUE(lignes.contains("## 3. Menu « Fichier »")) << "the first menu of the bar";
     EXPECT_EQ(lireOctets(reglages), "[fenetre]\ninfosOuvertes=false\n[bibliotheque]\ntriCle=0\n");
     EXPECT_EQ(fs::last_write_time(reglages), dateReglages);
+    // The inventory is kept beside the test program for the run's record.
+    const fs::path garde = fs::current_path() / "artefacts" / "revue-ecrans";
+    std::error_code ec;
+    fs::create_directories(garde, ec);
+    fs::copy_file(sortie / "INVENTAIRE.md", garde / "INVENTAIRE.md", fs::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << ec.message();
 }
 
 // The local masks stored for the catalogue's photos.
