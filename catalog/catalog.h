@@ -135,6 +135,8 @@ public:
     // Develop text with every known reference replaced by its payload;
     // references to missing blobs stay as they are. Takes no lock.
     std::string rehydraterParams(const std::string& json) const;
+    // The same through the given connection (a read's, see lecture()).
+    std::string rehydraterParams(const std::string& json, sqlite3* connexion) const;
 
     // Externalises the profiles already stored inline in photos, history,
     // snapshots and import baselines. Runs inside migration 19's transaction.
@@ -698,6 +700,17 @@ private:
 
     Catalog(sqlite3* connection, std::string filePath);
 
+    // The connection of a read and the lock that keeps it: the catalogue's
+    // own when its mutex is free at once; else, while a write holds it (it
+    // may be waiting for another program's lock for seconds), a read-only
+    // connection of its own on the same WAL file, which sees what was
+    // committed; else the catalogue's own, waited for.
+    struct Lecture {
+        std::unique_lock<std::mutex> verrou;
+        sqlite3* db = nullptr;
+    };
+    Lecture lecture() const;
+
     // Session check shared by the openers: reads PRAGMA user_version and, for
     // a session, switches session mode on; false with the message when a
     // restored session carries no provenance root.
@@ -709,6 +722,11 @@ private:
     std::uint64_t fileDevice = 0;
     std::uint64_t fileInode = 0;
     mutable std::mutex mutex;
+    // The reads' own connection, opened at the first read that needs it;
+    // never opened for a file that is not in WAL mode.
+    mutable std::mutex mutexLecture;
+    mutable sqlite3* dbLecture = nullptr;
+    mutable bool lectureSepareeImpossible = false;
     bool readOnly = false;
     std::string readNotice;
     bool keepJournals = false;

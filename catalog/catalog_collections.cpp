@@ -267,7 +267,8 @@ bool Catalog::unassignKeyword(std::int64_t photoId, std::int64_t keywordId) {
 }
 
 std::vector<std::string> Catalog::keywordPathsForPhoto(std::int64_t photoId) {
-    std::lock_guard<std::mutex> lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     std::vector<std::string> out;
     sqlite::Statement st(db, kCollectionsKeywordPaths);
     if (!st.ok()) return out;
@@ -336,7 +337,8 @@ std::unordered_map<std::int64_t, std::vector<std::string>> Catalog::keywordPaths
 }
 
 std::vector<Catalog::KeywordRecord> Catalog::keywordTree() {
-    std::lock_guard<std::mutex> lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     std::vector<KeywordRecord> out;
     sqlite::Statement st(db, "SELECT id, parent_id, name FROM keywords ORDER BY parent_id, name COLLATE NOCASE, id;");
     if (!st.ok()) return out;

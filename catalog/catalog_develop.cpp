@@ -170,7 +170,8 @@ std::vector<Catalog::DevelopWriteOutcome> Catalog::setDevelopParamsWithHistoryBa
 }
 
 std::vector<Catalog::DevelopHistoryEntry> Catalog::developHistory(std::int64_t photoId, int maxCount) {
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     sqlite::Statement st(db,
                          "SELECT id, created_at, label, params_json FROM develop_history WHERE photo_id=?1 "
                          "ORDER BY id DESC LIMIT ?2;");
@@ -180,7 +181,7 @@ std::vector<Catalog::DevelopHistoryEntry> Catalog::developHistory(std::int64_t p
     std::vector<DevelopHistoryEntry> steps;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
-        steps.push_back({st.columnInt64(0), st.columnText(1), st.columnText(2), rehydraterParams(st.columnText(3))});
+        steps.push_back({st.columnInt64(0), st.columnText(1), st.columnText(2), rehydraterParams(st.columnText(3), db)});
     }
     if (rc != SQLITE_DONE) return {};
     return steps;
@@ -188,7 +189,8 @@ std::vector<Catalog::DevelopHistoryEntry> Catalog::developHistory(std::int64_t p
 
 bool Catalog::aHistoriqueDeveloppement(std::int64_t photoId) const {
     // Catalog objects are never const-constructed; the lock is part of reading.
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     sqlite::Statement st(db, "SELECT EXISTS(SELECT 1 FROM develop_history WHERE photo_id=?1);");
     if (!st.ok()) return false;
     st.bindInt64(1, photoId);

@@ -17,7 +17,8 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
     if (ids.empty()) return {};
     static const std::string sql =
         std::string("SELECT ") + photo_rows::kColumns + " FROM photos WHERE id IN (SELECT value FROM json_each(?1));";
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     std::unordered_map<std::int64_t, PhotoRecord> lus;
     std::vector<std::int64_t> piles;
     {
@@ -53,7 +54,7 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
         lus.erase(it);
         if (record.stack_id != -1) record.stack_size = tailles[record.stack_id];
         resolveRecordPath(record);
-        record.develop_params = rehydraterParams(record.develop_params);
+        record.develop_params = rehydraterParams(record.develop_params, db);
         records.push_back(std::move(record));
     }
     return records;
@@ -61,7 +62,8 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
 
 std::vector<std::pair<std::int64_t, int>> Catalog::flagsByIds(const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return {};
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     sqlite::Statement st(db, "SELECT id, flag FROM photos WHERE id IN (SELECT value FROM json_each(?1));");
     if (!st.ok()) return {};
     st.bindText(1, sqlite::idsJson(ids));
@@ -75,7 +77,8 @@ std::vector<std::pair<std::int64_t, int>> Catalog::flagsByIds(const std::vector<
 
 std::vector<Catalog::PhotoPath> Catalog::photoPathsByIds(const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return {};
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     sqlite::Statement st(db, "SELECT id, file_path, file_name FROM photos WHERE id IN (SELECT value FROM json_each(?1));");
     if (!st.ok()) return {};
     st.bindText(1, sqlite::idsJson(ids));
@@ -101,7 +104,8 @@ std::optional<IptcCommon> Catalog::commonIptcOfPhotos(const std::vector<std::int
         "MIN(CAST(IFNULL(copyright, '') AS TEXT)), MAX(CAST(IFNULL(copyright, '') AS TEXT)), "
         "MIN(CAST(IFNULL(creator, '') AS TEXT)), MAX(CAST(IFNULL(creator, '') AS TEXT)) "
         "FROM photos WHERE id IN (SELECT value FROM json_each(?1));";
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     sqlite::Statement st(db, sql);
     if (!st.ok()) return std::nullopt;
     st.bindText(1, sqlite::idsJson(ids));

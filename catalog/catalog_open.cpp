@@ -115,7 +115,41 @@ Catalog::Catalog(sqlite3* connection, std::string filePath)
 Catalog::~Catalog() {
     // Listings that outlive the catalogue read their develop texts now.
     if (db) deferredTexts->detach();
+    if (dbLecture) sqlite3_close(dbLecture);
     if (db) sqlite3_close(db);
+}
+
+Catalog::Lecture Catalog::lecture() const {
+    std::unique_lock<std::mutex> principal(mutex, std::try_to_lock);
+    if (principal.owns_lock()) return {std::move(principal), db};
+    std::unique_lock<std::mutex> seconde(mutexLecture);
+    if (dbLecture == nullptr && !lectureSepareeImpossible) {
+        // Only the very file this object opened, and only in WAL mode, where a
+        // reader never waits for a writer.
+        sqlite3* handle = nullptr;
+        struct ::stat st {};
+        bool ok = fileInode != 0 &&
+                  sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                      SQLITE_OK &&
+                  ::stat(path.c_str(), &st) == 0 && std::uint64_t(st.st_dev) == fileDevice &&
+                  std::uint64_t(st.st_ino) == fileInode;
+        if (ok) {
+            sqlite::Statement mode(handle, "PRAGMA journal_mode;");
+            ok = mode.ok() && mode.next() && mode.columnText(0) == "wal";
+        }
+        if (ok) {
+            sqlite3_exec(handle, "PRAGMA mmap_size=1073741824;", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+            dbLecture = handle;
+        } else {
+            sqlite3_close(handle);
+            lectureSepareeImpossible = true;
+        }
+    }
+    if (dbLecture != nullptr) return {std::move(seconde), dbLecture};
+    seconde.unlock();
+    principal.lock();
+    return {std::move(principal), db};
 }
 
 std::unique_ptr<Catalog> Catalog::open(const std::string& path, std::string* error, OpenError* code) {

@@ -185,9 +185,11 @@ std::string Catalog::externaliserParams(const std::string& json) {
     return text;
 }
 
-std::string Catalog::rehydraterParams(const std::string& json) const {
+std::string Catalog::rehydraterParams(const std::string& json) const { return rehydraterParams(json, db); }
+
+std::string Catalog::rehydraterParams(const std::string& json, sqlite3* connexion) const {
     if (!payloads::hasReferenceForm(json)) return json;
-    sqlite::Statement select(db, "SELECT payload FROM param_blobs WHERE key=?1;");
+    sqlite::Statement select(connexion, "SELECT payload FROM param_blobs WHERE key=?1;");
     if (!select.ok()) return json;
     std::string text = json;
     for (const payloads::Kind& kind : payloads::kKinds) text = payloadRehydrateKind(text, kind, select);

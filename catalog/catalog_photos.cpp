@@ -275,7 +275,8 @@ Catalog::BatchInsertResult Catalog::addPhotosBatch(const std::vector<PhotoRecord
 
 std::optional<PhotoRecord> Catalog::photoById(std::int64_t id) {
     static const std::string sql = std::string("SELECT ") + photo_rows::kColumns + " FROM photos WHERE id=?1;";
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     PhotoRecord record;
     {
         sqlite::Statement st(db, sql.c_str());
@@ -294,7 +295,7 @@ std::optional<PhotoRecord> Catalog::photoById(std::int64_t id) {
         record.stack_size = members.columnInt(0);
     }
     resolveRecordPath(record);
-    record.develop_params = rehydraterParams(record.develop_params);
+    record.develop_params = rehydraterParams(record.develop_params, db);
     return record;
 }
 

@@ -194,7 +194,8 @@ std::optional<std::int64_t> Catalog::addToCollectionBatch(std::int64_t collectio
 std::vector<Catalog::KeywordPathCount> Catalog::keywordPathCounts(const std::vector<std::int64_t>& photoIds) {
     std::vector<KeywordPathCount> out;
     if (photoIds.empty()) return out;
-    std::lock_guard lock(mutex);
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
     sqlite::Statement st(db, kSidebarKeywordPathCounts);
     if (!st.ok()) return out;
     st.bindText(1, sqlite::idsJson(photoIds));

@@ -1,10 +1,12 @@
 // Two programs on one catalogue: a second writer is refused at once with a
 // message naming the holder, readers are not, a killed holder leaves no lock,
 // and every connection waits for a lock another one holds instead of failing.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <atomic>
 #include <optional>
@@ -269,6 +271,73 @@ TEST(CatalogBusy, EveryConnectionWaitsForALockHeldElsewhere) {
     EXPECT_GE(attenteMs, Catalog::kBusyTimeoutMs - 100.0);
     EXPECT_NE(erreur.find("database is locked"), std::string::npos) << erreur;
     tiers.exec("ROLLBACK;");
+}
+
+// While a write of this catalogue waits for another program's lock (up to
+// the busy time-out, holding the catalogue's mutex), the reads the window
+// makes on its thread go on at once through a connection of their own, and
+// see what was committed; once the write lands they see it.
+TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
+    SommeilNote note;
+    TempDir dir;
+    const std::string chemin = dir.file("lectures.vtcat");
+    std::string erreur;
+    std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur);
+    ASSERT_TRUE(c) << erreur;
+    PhotoRecord r;
+    r.file_path = "/photos/lue.jpg";
+    r.file_name = "lue.jpg";
+    const std::optional<std::int64_t> id = c->addPhoto(r, &erreur);
+    ASSERT_TRUE(id) << erreur;
+    ASSERT_TRUE(c->setRating(*id, 1));
+    ASSERT_TRUE(c->setDevelopParamsWithHistory(*id, R"({"exposure":0.5})", "Exposition", "{}"));
+    const std::optional<std::int64_t> mot = c->ensureKeywordPath("Voyage/Rome", &erreur);
+    ASSERT_TRUE(mot) << erreur;
+    ASSERT_TRUE(c->assignKeyword(*id, *mot));
+
+    testsupport::RawDb tiers(chemin, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(tiers.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+    SommeilNote::sommeils = 0;
+    std::atomic<bool> ecrit{false};
+    std::thread ecrivain([&] { ecrit = c->setRating(*id, 4); });
+    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
+    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
+    ASSERT_GT(SommeilNote::sommeils.load(), 0) << "the write never waited";
+
+    struct Cas {
+        const char* nom;
+        std::function<bool()> lire;
+    };
+    const std::vector<std::int64_t> ids{*id};
+    const std::vector<Cas> cas = {
+        {"photoById", [&] { const auto p = c->photoById(*id); return p && p->rating == 1; }},
+        {"photosByIds", [&] { const auto v = c->photosByIds(ids); return v.size() == 1 && v[0].rating == 1; }},
+        {"flagsByIds", [&] { return c->flagsByIds(ids).size() == 1; }},
+        {"photoPathsByIds", [&] { const auto v = c->photoPathsByIds(ids); return v.size() == 1 && v[0].file_name == "lue.jpg"; }},
+        {"commonIptcOfPhotos", [&] { const auto i = c->commonIptcOfPhotos(ids); return i && i->photos == 1; }},
+        {"developHistory", [&] { const auto h = c->developHistory(*id, 5); return h.size() == 1 && h[0].label == "Exposition"; }},
+        {"aHistoriqueDeveloppement", [&] { return c->aHistoriqueDeveloppement(*id); }},
+        {"keywordTree", [&] { return c->keywordTree().size() == 2; }},
+        {"keywordPathsForPhoto", [&] { const auto v = c->keywordPathsForPhoto(*id); return v.size() == 1 && v[0] == "Voyage/Rome"; }},
+        {"keywordPathCounts", [&] {
+             const auto v = c->keywordPathCounts(ids);
+             return std::any_of(v.begin(), v.end(), [](const auto& k) { return k.path == "Voyage/Rome" && k.photos == 1; });
+         }},
+    };
+    for (const Cas& k : cas) {
+        const Clock::time_point t0 = Clock::now();
+        EXPECT_TRUE(k.lire()) << k.nom;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        // The write waits five seconds; a read that waited for it takes them.
+        EXPECT_LT(ms, 1000.0) << k.nom;
+    }
+    EXPECT_FALSE(ecrit.load()) << "the write was still waiting";
+    ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
+    ecrivain.join();
+    EXPECT_TRUE(ecrit.load());
+    const auto p = c->photoById(*id);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->rating, 4);
 }
 
 }  // namespace
