@@ -102,6 +102,8 @@ MergeDialog::MergeDialog(const QList<PhotoRecord>& photos, merge::MergeMode mode
     resume_ = new QLabel(this);
     resume_->setObjectName(QStringLiteral("fusionResume"));
     resume_->setWordWrap(true);
+    // Room for a two-line error: a wrapped report does not cover the preview.
+    resume_->setMinimumHeight(2 * resume_->fontMetrics().lineSpacing());
     colonne->addWidget(resume_);
 
     // A fixed-height holder: showing or hiding the bar moves nothing.
