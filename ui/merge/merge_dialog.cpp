@@ -244,6 +244,7 @@ void MergeDialog::startPreview() {
     apercu_->setText(tr("Calcul de l'aperçu…"));
     enCours_ = true;
     const uint64_t generation = ++generation_;
+    const merge::MergeMode modeLance = mode();
     tache_->lancerParEtapes<EtapeApercu>(
         [requete = buildRequest(true), arret = std::shared_ptr<const CancelToken>(arret_)](
             const CancelToken&, const taches::Envois<EtapeApercu>& envois) {
@@ -265,8 +266,16 @@ void MergeDialog::startPreview() {
                              Qt::DirectConnection);
             travailleur.run();
         },
-        [this, generation](EtapeApercu e) {
+        [this, generation, modeLance](EtapeApercu e) {
             if (generation != generation_ || !enCours_) return;  // a superseded run
+            if (modeLance != mode()) {
+                // Made for the mode left since: its report ends the run unseen.
+                if (e.genre == EtapeApercu::Progression) return;
+                enCours_ = false;
+                barre_->hide();
+                finirApercu();
+                return;
+            }
             switch (e.genre) {
             case EtapeApercu::Progression:
                 onProgress(e.texte, e.fait, e.total);

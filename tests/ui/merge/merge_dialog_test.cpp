@@ -294,6 +294,23 @@ TEST(MergeDialog, ASupersededPreviewIsNeverShown) {
     EXPECT_EQ(resume, enfant<QLabel>(&d, "fusionResume")->text());
 }
 
+TEST(MergeDialog, APreviewOfTheModeLeftIsNeverShown) {
+    application();
+    Dossier dossier;
+    bracket(dossier.chemin, 240, 160);
+    MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
+    d.show();
+    d.startPreview();
+    enfant<QComboBox>(&d, "fusionMode")->setCurrentIndex(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.previewRunning(), 20000);
+    auto* apercu = enfant<QLabel>(&d, "fusionApercu");
+    EXPECT_EQ(QStringLiteral("Aperçu non calculé"), apercu->text());
+    EXPECT_TRUE(apercu->pixmap().isNull());
+    EXPECT_TRUE(enfant<QLabel>(&d, "fusionResume")->text().isEmpty());
+    EXPECT_TRUE(enfant<QPushButton>(&d, "fusionApercuCalculer")->isEnabled());
+    EXPECT_FALSE(enfant<QPushButton>(&d, "fusionApercuAnnuler")->isVisible());
+}
+
 TEST(MergeDialog, ClosingDuringAPreviewWaitsForItsMerge) {
     application();
     Dossier dossier;
@@ -313,7 +330,8 @@ TEST(MergeDialog, ClosingDuringAPreviewWaitsForItsMerge) {
         else
             EXPECT_TRUE(d->previewRunning());
         d.reset();
-        EXPECT_EQ(0, pool.activeThreadCount()) << apresUneEtape;
+        // The pool's thread leaves its bookkeeping just after the work.
+        QTRY_COMPARE_WITH_TIMEOUT(pool.activeThreadCount(), 0, 5000);
         QCoreApplication::processEvents();  // any report left queued finds no dialog
     }
 }
