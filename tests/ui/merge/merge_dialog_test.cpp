@@ -126,6 +126,17 @@ TEST(MergeDialog, TextsAndDefaults) {
     EXPECT_EQ(3, enfant<QSpinBox>(&d, "fusionPoses")->value());
 }
 
+TEST(MergeDialog, DemoIsAnHdrDialogOnFivePlaceholders) {
+    application();
+    std::unique_ptr<MergeDialog> d(MergeDialog::demo());
+    EXPECT_EQ(nullptr, d->parent());
+    EXPECT_EQ(merge::MergeMode::Hdr, d->mode());
+    EXPECT_EQ((std::vector<std::string>{"/tmp/IMG_1000.ARW", "/tmp/IMG_1001.ARW", "/tmp/IMG_1002.ARW",
+                                        "/tmp/IMG_1003.ARW", "/tmp/IMG_1004.ARW"}),
+              d->request().paths);
+    EXPECT_EQ(QStringLiteral("<b>5 photos</b> sélectionnées."), enfant<QLabel>(d.get(), "fusionEntete")->text());
+}
+
 TEST(MergeDialog, OptionsFollowTheMode) {
     application();
     struct Cas {
