@@ -1,7 +1,8 @@
 // Pictures of the merge dialog's preview, to look at:
 //   xvfb-run build/tests/arl_capture_dialogue_fusion <folder>
 // An HDR bracket (a real RAW photo at ×0.25, ×1 and ×4, the third shifted)
-// and a row of three overlapping crops of another, each previewed for real.
+// a row of three overlapping crops of another, and two of those crops
+// bracketed as an HDR panorama, each previewed for real.
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -95,6 +96,16 @@ int main(int argc, char** argv) {
     }
     MergeDialog pano(ecrire(dossier, crops, "PANO_"), merge::MergeMode::Panorama);
     capturer(pano, sortie + QStringLiteral("/apercu-panorama.png"));
+    // Two positions bracketed three times each.
+    std::vector<merge::MergeImage> positions;
+    for (int k = 0; k < 2; ++k)
+        for (double f : {0.25, 1.0, 4.0}) {
+            merge::MergeImage e = crops[std::size_t(k)];
+            for (float& v : e.pixels) v = std::min(1.0f, float(v * f));
+            positions.push_back(std::move(e));
+        }
+    MergeDialog hdrPano(ecrire(dossier, positions, "POSITION_"), merge::MergeMode::HdrPanorama);
+    capturer(hdrPano, sortie + QStringLiteral("/apercu-hdr-panorama.png"));
     // The wrong order: the first and third crops share nothing.
     std::swap(crops[1], crops[2]);
     MergeDialog desordre(ecrire(dossier, crops, "DESORDRE_"), merge::MergeMode::Panorama);
