@@ -2,9 +2,9 @@
 
 #include "merge/dng_fusion.h"
 #include "merge/run_merge.h"
-#include "merge/series_hdr.h"
 #include "ui/merge/focus_stack_dialog.h"
 #include "ui/merge/hdr_batch_dialog.h"
+#include "ui/merge/merge_dialog.h"
 #include "ui/shell/service_fusions.h"
 
 namespace vantorel {
@@ -13,26 +13,14 @@ namespace {
 
 class ServiceFusionsProgramme : public ServiceFusions {
 public:
-    // No merge dialog here yet: the request is the selection in its order
-    // with the default options; an HDR panorama groups it by its bracketed
-    // series (nothing without two of them).
-    std::optional<ChoixFusion> choisirFusion(const QList<PhotoRecord>& photos, ModeFusion mode, QWidget*) override {
-        merge::MergeRequest demande;
-        demande.mode = static_cast<merge::MergeMode>(static_cast<int>(mode));
-        if (mode == ModeFusion::HdrPanorama) {
-            const std::vector<merge::CandidatSerie> candidats = candidatsSerie(photos);
-            for (const std::vector<int>& serie : merge::detecterSeriesHdr(candidats, 2.0)) {
-                std::vector<std::string> groupe;
-                for (int i : serie) groupe.push_back(candidats[std::size_t(i)].chemin);
-                demande.groups.push_back(std::move(groupe));
-            }
-            if (demande.groups.size() < 2) return std::nullopt;
-        } else {
-            for (const PhotoRecord& p : photos) demande.paths.push_back(p.file_path.str());
-        }
+    // The merge dialog, modal; its request and mode once accepted.
+    std::optional<ChoixFusion> choisirFusion(const QList<PhotoRecord>& photos, ModeFusion mode,
+                                             QWidget* parent) override {
+        MergeDialog dialogue(photos, static_cast<merge::MergeMode>(static_cast<int>(mode)), parent);
+        if (dialogue.exec() != QDialog::Accepted) return std::nullopt;
         ChoixFusion choix;
-        choix.mode = mode;
-        choix.demande = std::move(demande);
+        choix.mode = static_cast<ModeFusion>(static_cast<int>(dialogue.mode()));
+        choix.demande = dialogue.request();
         return choix;
     }
 

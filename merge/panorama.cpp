@@ -11,6 +11,10 @@ namespace vantorel::merge {
 
 namespace {
 
+// Matched points a seam needs in its RANSAC consensus: non-overlapping
+// photos reach 5 or so by chance, a 40 % overlap hundreds.
+constexpr int32_t kMinSeamInliers = 16;
+
 struct FloatImage {
     int width = 0;
     int height = 0;
@@ -122,6 +126,10 @@ PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, c
         }
         const HomographyFit fit = ransacHomography(src, dst, options.ransacThreshold, 2000, 12345u + uint32_t(t));
         if (!fit.ok) return echecPano(paire("raccord introuvable entre les images ", t));
+        // Four points always fit themselves and photos that share nothing
+        // still get a few chance agreements: a seam needs more than that.
+        if (fit.inliers < kMinSeamInliers)
+            return echecPano(paire("recouvrement insuffisant entre les images ", t) + " (pas assez de points communs)");
         joins[std::size_t(t)] = fit.homography;
         result.seamInliers.push_back(fit.inliers);
         signaler(progress, "Estimation des raccords", t + 1, n - 1);

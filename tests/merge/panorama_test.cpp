@@ -97,6 +97,16 @@ TEST(PanoStitch, TooFewCommonPointsNameThePair) {
     EXPECT_EQ(s.error, "recouvrement insuffisant entre les images 2 et 3 (pas assez de points communs)");
 }
 
+TEST(PanoStitch, CropsThatDoNotOverlapAreRefusedNotStitched) {
+    // The first and third crops share no column: their chance matches and
+    // a four-point consensus must not make a seam.
+    std::vector<MergeImage> c = crops();
+    const PanoResult r = mergePanorama({c[0], c[2], c[1]}, {}, {}, nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "recouvrement insuffisant entre les images 1 et 2 (pas assez de points communs)");
+    EXPECT_TRUE(r.image.pixels.empty());
+}
+
 TEST(PanoStitch, CancelAtEachStageGivesAnnule) {
     for (const char* etape : {"Detection des points", "Estimation des raccords", "Projection sur le canevas",
                               "Fusion multi-bande"}) {
