@@ -350,7 +350,8 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
 PanneauAuto::~PanneauAuto() {
     const bool enCours = passeEnCours;
     attendreFil();
-    if (enCours) sauverParcours(true);
+    // Written on the writes' pool like every save, and waited for.
+    if (enCours) sauverParcoursEnFond(true);
     attendreParcours();
 }
 

@@ -407,6 +407,8 @@ private:
     void appliquerLectureParcours(LectureParcours& l);
 
     QString cheminParcours;
+    // The journal the last save in the background writes.
+    QString fichierEnEcriture;
     // The journal's read in progress, and its task (its end never waited for).
     std::shared_ptr<LectureParcours> lectureParcours;
     std::unique_ptr<taches::DerniereTache> tacheLecture;

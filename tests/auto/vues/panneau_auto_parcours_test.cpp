@@ -229,6 +229,39 @@ TEST_F(ParcoursTest, ACatalogueSwitchDuringTheReadDropsIt) {
     EXPECT_EQ(q->libelleDuPassage(), "Parcours Auto repris.\nRendu" + kNbsp + ": 1 photo réglée.");
 }
 
+// The undo's save is written in the background; a catalogue switch right
+// after it hands it over, and coming back reads the journal it wrote.
+TEST_F(ParcoursTest, ACatalogueSwitchRightAfterAnUndoKeepsItInTheJournal) {
+    essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
+    essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+        attendreFin(*p);
+    }
+    p->attendreParcours();
+    ASSERT_EQ(lireParcours(ce.cheminCatalogue()).value("precedents").toArray().size(), 1);
+    ASSERT_TRUE(p->annulerDernierPassage());
+    const qsizetype precedents = p->passagesPrecedents().size();
+    const qsizetype ecritures = p->ecrituresPassage().size();
+    ASSERT_EQ(precedents, 0);
+    c.catalogue = autre.catalogue;
+    p->catalogueChange();
+    c.catalogue = ce.catalogue;
+    p->catalogueChange();
+    p->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!p->parcoursEnLecture(), 30000);
+    EXPECT_EQ(p->passagesPrecedents().size(), precedents);
+    EXPECT_EQ(p->ecrituresPassage().size(), ecritures);
+    p->attendreParcours();
+    const QJsonObject o = lireParcours(ce.cheminCatalogue());
+    EXPECT_EQ(o.value("precedents").toArray().size(), precedents);
+    EXPECT_EQ(o.value("ecritures").toArray().size(), ecritures);
+    EXPECT_FALSE(QFile::exists(fichierParcours(autre.cheminCatalogue())));
+}
+
 TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
     essaisvues::CatalogueEssai ce({"a.jpg"});
     Contexte c;
