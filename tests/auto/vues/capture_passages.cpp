@@ -1,8 +1,8 @@
 // An Auto retouching pass as the user sees it, for proofs under Xvfb:
 //   arl_capture_passages <passage|resultat|repris> <png>
-// passage: eight photos, three done, the others held by the worker double;
-// resultat: the pass ended, its review bar open; repris: the journal of a
-// pass cut short read back by a new panel. Settings and files in a
+// passage: eight photos, three done, the others held by the tests' worker
+// double; resultat: the pass ended, its review bar open; repris: the journal
+// of a pass cut short read back by a new panel. Settings and files in a
 // temporary folder, never the user's.
 
 #include <QAbstractAnimation>
@@ -14,17 +14,13 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <vector>
 
-#include "auto/edition_auto.h"
 #include "auto/vues/panneau_auto.h"
 #include "catalog/catalog.h"
-#include "engine/model/develop_params.h"
+#include "tests/auto/vues/ouvrier_auto_double.h"
 #include "tests/auto/vues/tri_vues_support.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/style_demarrage.h"
@@ -32,51 +28,6 @@
 using namespace vantorel;
 
 namespace capturepassages {
-
-// Adds half a stop to each photo; the calls past the first `libres` wait
-// until let go.
-class OuvrierRetenu : public CalculsAuto {
-public:
-    std::atomic<int> libres{-1};
-    std::atomic<int> appels{0};
-
-    void lacher() {
-        {
-            std::lock_guard<std::mutex> v(m_);
-            libres = -1;
-        }
-        cv_.notify_all();
-    }
-    bool autoPourPhoto(const QString&, double, const ReglagesAuto&, engine::DevelopParams* out,
-                       autoedit::ResultatAuto*) override {
-        const int rang = ++appels;
-        std::unique_lock<std::mutex> v(m_);
-        cv_.wait(v, [&] { return libres.load() < 0 || rang <= libres.load(); });
-        out->exposure += 0.5;
-        return true;
-    }
-    bool modeAutoPourPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,
-                           autoedit::Suggestion*) override {
-        return false;
-    }
-    bool autoSurApercu(const ImageBuffer&, double, const ReglagesAuto&, engine::DevelopParams*,
-                       autoedit::ResultatAuto*, const QString&) override {
-        return false;
-    }
-    bool baseForPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,
-                      autoedit::Suggestion*) override {
-        return false;
-    }
-    QString raisonMesureImpossible(const QString&) override { return {}; }
-    std::optional<ReferenceAuto> referenceDepuis(const PhotoRecord&, const engine::DevelopParams&,
-                                                 const ImageBuffer*) override {
-        return std::nullopt;
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-};
 
 bool attendre(const std::function<bool()>& fait) {
     const QDeadlineTimer limite(60000);
@@ -148,7 +99,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("ArdeluneCaptures"));
     theme::appliquerStyleApplication(&app, 0, true);
     QSettings().setValue(QStringLiteral("autoModes/mode"), int(PanneauAuto::Retouching));
-    auto ouvrier = std::make_shared<OuvrierRetenu>();
+    auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
     installerOuvrierAuto(ouvrier);
     PanneauAuto::imposerNombreFils(2);
 
@@ -161,7 +112,7 @@ int main(int argc, char** argv) {
     int rc = 1;
     {
         auto f = std::make_unique<Fenetre>(c, &messages);
-        ouvrier->libres = 3;
+        ouvrier->retenirApres(3);
         if (!f->panneau->appliquerA(ids)) return 1;
         if (!attendre([&] { return f->panneau->etatDuPassage()->recues >= 3; })) return 1;
         QCoreApplication::processEvents();

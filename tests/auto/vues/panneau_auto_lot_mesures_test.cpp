@@ -48,11 +48,18 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
         ids.append(i);
         tous.push_back(i);
     }
+    // The panel's own construction, with no journal to read. The first
+    // panel pays the program's one-time costs (fonts, styles): the figure is
+    // the best of a few after it.
     QElapsedTimer horloge;
-    horloge.start();
+    qint64 constructionSeule = -1;
+    for (int i = 0; i < 4; ++i) {
+        horloge.restart();
+        PanneauAuto autre(c.fabriquer(), nullptr);
+        const qint64 t = horloge.elapsed();
+        if (i > 0 && (constructionSeule < 0 || t < constructionSeule)) constructionSeule = t;
+    }
     PanneauAuto p(c.fabriquer(), nullptr);
-    // The panel's own construction, with no journal to read.
-    const qint64 constructionSeule = horloge.elapsed();
     p.choisirMode(PanneauAuto::Retouching);
     p.findChild<QCheckBox*>(QStringLiteral("autoProtegerRetouches"))->setChecked(true);
 
@@ -165,6 +172,7 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     // loaded machine.
     EXPECT_LE(sauvegarde, 2000);
     EXPECT_LE(construction + application, 2000);
+    EXPECT_LE(constructionSeule, 1000);
     EXPECT_LE(lectureEntiere, 10000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
@@ -268,46 +276,6 @@ TEST(PassageLotMesures, CullingUndoOfTenThousandFlags) {
     EXPECT_EQ(remis, kPhotos);
     // A loaded machine's guard.
     EXPECT_LE(ms, 1500);
-}
-
-}  // namespace
-}  // namespace vantorel::essaismesures
-
-namespace vantorel::essaismesures {
-namespace {
-
-// The panel's construction on a ten-thousand-photo catalogue without a
-// journal: the interface thread's share, then the state it shows once its
-// reads arrive.
-TEST(PassageLotMesures, ThePanelOnTenThousandPhotosBuildsWithinItsBudget) {
-    constexpr int kPhotos = 10000;
-    essaispanneau::preparer();
-    testsupport::TempDir dossier;
-    const std::string chemin = dossier.path().string() + "/dix-mille.vtcat";
-    std::string erreur;
-    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, kPhotos, &erreur)) << erreur;
-    essaispanneau::Contexte c;
-    c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin, &erreur));
-    ASSERT_TRUE(c.catalogue) << erreur;
-    for (qint64 i = 1; i <= kPhotos; ++i) c.selection.append(i);
-    // The first panel pays the program's one-time costs (fonts, styles);
-    // the figure is the best of a few.
-    QElapsedTimer horloge;
-    qint64 construction = -1;
-    for (int i = 0; i < 4; ++i) {
-        horloge.restart();
-        PanneauAuto autre(c.fabriquer(), nullptr);
-        const qint64 t = horloge.elapsed();
-        if (construction < 0 || t < construction) construction = t;
-    }
-    PanneauAuto p(c.fabriquer(), nullptr);
-    horloge.restart();
-    p.show();
-    QCoreApplication::processEvents();
-    const qint64 affichage = horloge.elapsed();
-    std::printf("panel built in %lld ms, shown in %lld ms on the interface thread\n",
-                static_cast<long long>(construction), static_cast<long long>(affichage));
-    EXPECT_LE(construction, 2000);
 }
 
 }  // namespace

@@ -78,6 +78,14 @@ protected:
         p.attendreParcours();
     }
 
+    // Two retouching passes over all the catalogue's photos.
+    static void deuxPassages(PanneauAuto& p, const essaisvues::CatalogueEssai& ce) {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(p.appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+            attendreFin(p);
+        }
+    }
+
     QTemporaryDir sansModeles;
 };
 
@@ -134,10 +142,7 @@ TEST_F(ParcoursTest, ABatchPassAndItsUndoRecordsComeBack) {
     Contexte c;
     c.catalogue = ce.catalogue;
     auto p = panneau(c);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
-        attendreFin(*p);
-    }
+    ASSERT_NO_FATAL_FAILURE(deuxPassages(*p, ce));
     ASSERT_EQ(p->passagesPrecedents().size(), 1);
     p->attendreParcours();
     Contexte c2;
@@ -237,10 +242,7 @@ TEST_F(ParcoursTest, ACatalogueSwitchRightAfterAnUndoKeepsItInTheJournal) {
     Contexte c;
     c.catalogue = ce.catalogue;
     auto p = panneau(c);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
-        attendreFin(*p);
-    }
+    ASSERT_NO_FATAL_FAILURE(deuxPassages(*p, ce));
     p->attendreParcours();
     ASSERT_EQ(lireParcours(ce.cheminCatalogue()).value("precedents").toArray().size(), 1);
     ASSERT_TRUE(p->annulerDernierPassage());
