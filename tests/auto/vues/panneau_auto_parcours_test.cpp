@@ -264,6 +264,27 @@ TEST_F(ParcoursTest, ACatalogueSwitchRightAfterAnUndoKeepsItInTheJournal) {
     EXPECT_FALSE(QFile::exists(fichierParcours(autre.cheminCatalogue())));
 }
 
+// A save handed over by a switch that fails is told, not noted on the
+// catalogue adopted since.
+TEST_F(ParcoursTest, AFailedSaveHandedOverByASwitchIsTold) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    ASSERT_TRUE(QDir().mkpath(fichierParcours(ce.cheminCatalogue())));
+    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+    attendreFin(*p);
+    p->attendreParcours();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p->annulerDernierPassage());
+    c.catalogue = autre.catalogue;
+    p->catalogueChange();
+    const QString dit = "Le suivi Auto du catalogue quitté n’a pas pu être enregistré.";
+    QTRY_VERIFY_WITH_TIMEOUT(c.messages.contains(dit), 10000);
+    EXPECT_FALSE(p->libelleDuPassage().contains(kEchec));
+}
+
 TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
     essaisvues::CatalogueEssai ce({"a.jpg"});
     Contexte c;
