@@ -133,10 +133,6 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     police.setPixelSize(12);
     police.setWeight(QFont::Normal);
     panneau->setFont(police);
-    theme::reappliquerApparence(panneau, [panneau] {
-        panneau->setContentsMargins(styleVerreActif() ? QMargins(10, 14, 16, 14) : QMargins());
-        return feuillePanneauAuto();
-    });
     auto* colonne = new QVBoxLayout(panneau);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
@@ -239,6 +235,12 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     reglagesDisposition->addWidget(sectionJeux);
     reglagesDisposition->addStretch(1);
 
+    // The panel's style sheet once its settings are built: each widget is
+    // styled once, not again at every move into its place.
+    theme::reappliquerApparence(panneau, [panneau] {
+        panneau->setContentsMargins(styleVerreActif() ? QMargins(10, 14, 16, 14) : QMargins());
+        return feuillePanneauAuto();
+    });
     auto* defile = new QScrollArea(panneau);
     defile->setObjectName(QStringLiteral("autoDefile"));
     defile->setFrameShape(QFrame::NoFrame);
@@ -350,7 +352,8 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
 PanneauAuto::~PanneauAuto() {
     const bool enCours = passeEnCours;
     attendreFil();
-    if (enCours) sauverParcours(true);
+    // Written on the writes' pool like every save, and waited for.
+    if (enCours) sauverParcoursEnFond(true);
     attendreParcours();
 }
 

@@ -228,7 +228,9 @@ public:
     void attendreFil();
     // The end of the pass of that generation (another one's is ignored).
     void finDuFil(quint64 generation);
-    // The window adopted another catalogue or is closing.
+    // The window adopted another catalogue or is closing. The journal's save
+    // is handed to the writes' pool; coming back to the catalogue reads the
+    // journal once it is written.
     void catalogueChange();
     // Batch workers: n from 1 on, 0 or negative for the automatic count.
     static void imposerNombreFils(int n);
@@ -278,7 +280,9 @@ public:
     // undo asked meanwhile waits for the read first.
     bool sauverParcours(bool interrompu);
     // The state is taken here, the file written on the writes' pool; a
-    // failure is told once the write ends.
+    // failure is told once the write ends (through the context's message
+    // when the catalogue changed meanwhile). The undo, the catalogue switch
+    // and the closing (which waits for it) save this way.
     void sauverParcoursEnFond(bool interrompu);
     void chargerParcoursSiNecessaire();
     // True while the journal is being read in the background.
@@ -407,6 +411,8 @@ private:
     void appliquerLectureParcours(LectureParcours& l);
 
     QString cheminParcours;
+    // The journal the last save in the background writes.
+    QString fichierEnEcriture;
     // The journal's read in progress, and its task (its end never waited for).
     std::shared_ptr<LectureParcours> lectureParcours;
     std::unique_ptr<taches::DerniereTache> tacheLecture;

@@ -156,7 +156,7 @@ bool PanneauAuto::annulerDernierPassage() {
         }
         selectionRevue(-1);
     }
-    sauverParcours(false);
+    sauverParcoursEnFond(false);
     if (contexte.message) contexte.message(libellePassage);
     majEtat();
     return true;

@@ -515,7 +515,8 @@ void PanneauAuto::catalogueChange() {
     if (minuterieParcours != nullptr) minuterieParcours->stop();
     // The journal being read belongs to the catalogue left: dropped.
     lectureParcours.reset();
-    sauverParcours(enCours);
+    // Handed to the writes' pool: it ends even though the panel moves on.
+    sauverParcoursEnFond(enCours);
     aEcrire.clear();
     finEnAttente = false;
     travailLot.reset();

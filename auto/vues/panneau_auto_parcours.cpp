@@ -414,10 +414,18 @@ bool PanneauAuto::sauverParcours(bool interrompu) {
 void PanneauAuto::sauverParcoursEnFond(bool interrompu) {
     const std::shared_ptr<InstantaneParcours> e = instantaneParcours(interrompu);
     if (!e) return;
-    // One save at a time, in order, on the writes' pool.
+    // One save at a time, in order, on the writes' pool. A save handed over
+    // by a catalogue switch still runs; its failure is then only told.
+    fichierEnEcriture = e->fichier;
     tacheParcours->lancer([e](const CancelToken&) { return ecrireFichierParcours(*e); },
-                          [this](bool ecrit) {
+                          [this, generation = generationCatalogue](bool ecrit) {
                               if (ecrit) return;
+                              if (generation != generationCatalogue) {
+                                  if (contexte.message)
+                                      contexte.message(tr("Le suivi Auto du catalogue quitté n’a pas pu être "
+                                                          "enregistré."));
+                                  return;
+                              }
                               noterEchecParcours();
                               majEtat();
                           });
@@ -566,6 +574,8 @@ void PanneauAuto::chargerParcoursSiNecessaire() {
     if (chemin == cheminParcours) return;
     cheminParcours = chemin;
     lectureParcours.reset();
+    // A save of this journal handed over by a switch ends before it is read.
+    if (fichierEnEcriture == chemin + kSuffixeParcours && tacheParcours->enCours()) attendreParcours();
     if (!QFile::exists(chemin + kSuffixeParcours)) return;
     auto l = std::make_shared<LectureParcours>();
     l->fichier = chemin + kSuffixeParcours;

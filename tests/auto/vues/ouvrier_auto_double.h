@@ -4,6 +4,7 @@
 // held, makes each call wait until it is let go or the observed pass is
 // stopped.
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -27,6 +28,9 @@ public:
     std::atomic<int> appels{0};
     std::atomic<int> enCours{0};
     std::atomic<double> pas{0.5};
+    // Each photo's own tone and colour, drawn from its path, as a real
+    // retouching gives: every written settings text differs.
+    std::atomic<bool> varie{false};
 
     void retenir() {
         std::lock_guard<std::mutex> v(m_);
@@ -63,6 +67,19 @@ public:
         --enCours;
         if (chemin.endsWith(QLatin1String("echec"))) return false;
         out->exposure += pas.load();
+        if (varie.load()) {
+            const std::size_t h = qHash(chemin);
+            auto part = [h](int decalage, int pasMax) { return double((h >> decalage) % 2001) / 2000.0 * pasMax; };
+            out->exposure += part(0, 2) - 1;
+            out->contrast = part(11, 40) - 20;
+            out->highlights = -part(22, 60);
+            out->shadows = part(33, 50);
+            out->whites = part(5, 30) - 15;
+            out->blacks = -part(16, 25);
+            out->temperature = part(27, 2000) - 1000;
+            out->tint = part(38, 40) - 20;
+            out->vibrance = part(44, 30);
+        }
         return true;
     }
     bool modeAutoPourPhoto(const QString&, double, double, const autoedit::StyleProfile&, engine::DevelopParams*,

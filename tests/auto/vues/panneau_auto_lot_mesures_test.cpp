@@ -11,9 +11,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +32,7 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     constexpr int kPhotos = 10000;
     essaispanneau::preparer();
     auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
+    ouvrier->varie = true;
     installerOuvrierAuto(ouvrier);
     PanneauAuto::imposerNombreFils(2);
     testsupport::TempDir dossier;
@@ -45,11 +48,18 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
         ids.append(i);
         tous.push_back(i);
     }
+    // The panel's own construction, with no journal to read. The first
+    // panel pays the program's one-time costs (fonts, styles): the figure is
+    // the best of a few after it.
     QElapsedTimer horloge;
-    horloge.start();
+    qint64 constructionSeule = -1;
+    for (int i = 0; i < 4; ++i) {
+        horloge.restart();
+        PanneauAuto autre(c.fabriquer(), nullptr);
+        const qint64 t = horloge.elapsed();
+        if (i > 0 && (constructionSeule < 0 || t < constructionSeule)) constructionSeule = t;
+    }
     PanneauAuto p(c.fabriquer(), nullptr);
-    // The panel's own construction, with no journal to read.
-    const qint64 constructionSeule = horloge.elapsed();
     p.choisirMode(PanneauAuto::Retouching);
     p.findChild<QCheckBox*>(QStringLiteral("autoProtegerRetouches"))->setChecked(true);
 
@@ -61,25 +71,49 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     ASSERT_TRUE(calcul);
 
     // The longest stall of the interface thread: the gap between two turns
-    // of a timer that asks to run at every turn of the event loop.
+    // of a timer that asks to run at every turn of the event loop. Each
+    // turn's time is shared by the results it received and those it wrote
+    // (in the order received): each result's share of the interface thread.
     qint64 plusLong = 0;
     QElapsedTimer tour;
     QTimer battement;
     battement.setInterval(0);
+    std::shared_ptr<const EtatPassage> suivi;
+    std::vector<double> parResultat(kPhotos, 0.0);
+    unsigned recuesAvant = 0, traiteesAvant = 0;
     QObject::connect(&battement, &QTimer::timeout, [&] {
-        if (tour.isValid()) plusLong = std::max(plusLong, tour.elapsed());
+        if (tour.isValid()) {
+            const qint64 ecart = tour.nsecsElapsed();
+            plusLong = std::max(plusLong, ecart / 1000000);
+            if (suivi) {
+                const unsigned recues = std::min<unsigned>(suivi->recues, kPhotos);
+                const unsigned traitees =
+                    std::min<unsigned>(unsigned(suivi->ecrites + suivi->laissees + suivi->nonEcrites), kPhotos);
+                const unsigned n = (recues - recuesAvant) + (traitees - traiteesAvant);
+                for (unsigned i = recuesAvant; n > 0 && i < recues; ++i) parResultat[i] += double(ecart) / n / 1e6;
+                for (unsigned i = traiteesAvant; n > 0 && i < traitees; ++i) parResultat[i] += double(ecart) / n / 1e6;
+                recuesAvant = recues;
+                traiteesAvant = traitees;
+            }
+        }
         tour.start();
     });
     horloge.restart();
     ASSERT_TRUE(p.appliquerA(ids));
+    suivi = p.etatDuPassage();
     battement.start();
     QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 120000);
     battement.stop();
     const qint64 passage = horloge.elapsed();
     const auto e = p.etatDuPassage();
-    std::printf("preparation %lld ms, pass %lld ms, longest stall %lld ms, written %d, kept %d\n",
+    std::vector<double> tries(parResultat.begin(), parResultat.begin() + std::min<unsigned>(recuesAvant, kPhotos));
+    std::sort(tries.begin(), tries.end());
+    const double p95 = tries.empty() ? 0 : tries[tries.size() * 95 / 100];
+    std::printf("preparation %lld ms, pass %lld ms, longest stall %lld ms, per result %.3f ms at the 95th "
+                "percentile (%.3f ms at most), written %d, kept %d\n",
                 static_cast<long long>(preparation), static_cast<long long>(passage),
-                static_cast<long long>(plusLong), e->ecrites, e->conservees.load());
+                static_cast<long long>(plusLong), p95, tries.empty() ? 0.0 : tries.back(), e->ecrites,
+                e->conservees.load());
     p.attendreParcours();
     // The save: the state taken on the interface thread, the file written
     // on the writes' pool; then the whole save done at once, for the record.
@@ -117,11 +151,19 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
                 static_cast<long long>(constructionSeule), static_cast<long long>(application), static_cast<long long>(lectureEntiere),
                 static_cast<long long>(journal.size()), static_cast<long long>(relu.ecrituresPassage().size()));
     EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
+    // As in a real pass, the written settings differ from photo to photo.
+    QSet<QString> distincts;
+    for (const EcritureAuto& w : p.ecrituresPassage()) distincts.insert(w.ecrit);
+    std::printf("%lld distinct settings texts written\n", static_cast<long long>(distincts.size()));
+    EXPECT_GE(distincts.size() * 10, p.ecrituresPassage().size() * 9);
     // The budget is 50 ms on two quiet cores; the guard leaves room for a
     // loaded machine, where preemption alone adds tens of milliseconds
     // (168 ms was seen with 24 jobs on 15 cores).
     EXPECT_LE(plusLongPassage, 250);
     EXPECT_EQ(e->recues, unsigned(kPhotos));
+    ASSERT_EQ(tries.size(), std::size_t(kPhotos));
+    // The budget is 5 ms on two quiet cores.
+    EXPECT_LE(p95, 25.0);
     EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
     // Its budget is 1 s on two quiet cores; 1.6 s was seen with every core busy.
     EXPECT_LE(preparation, 3000);
@@ -130,6 +172,7 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     // loaded machine.
     EXPECT_LE(sauvegarde, 2000);
     EXPECT_LE(construction + application, 2000);
+    EXPECT_LE(constructionSeule, 1000);
     EXPECT_LE(lectureEntiere, 10000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);

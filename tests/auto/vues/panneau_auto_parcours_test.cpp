@@ -78,6 +78,14 @@ protected:
         p.attendreParcours();
     }
 
+    // Two retouching passes over all the catalogue's photos.
+    static void deuxPassages(PanneauAuto& p, const essaisvues::CatalogueEssai& ce) {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(p.appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+            attendreFin(p);
+        }
+    }
+
     QTemporaryDir sansModeles;
 };
 
@@ -134,10 +142,7 @@ TEST_F(ParcoursTest, ABatchPassAndItsUndoRecordsComeBack) {
     Contexte c;
     c.catalogue = ce.catalogue;
     auto p = panneau(c);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
-        attendreFin(*p);
-    }
+    ASSERT_NO_FATAL_FAILURE(deuxPassages(*p, ce));
     ASSERT_EQ(p->passagesPrecedents().size(), 1);
     p->attendreParcours();
     Contexte c2;
@@ -227,6 +232,57 @@ TEST_F(ParcoursTest, ACatalogueSwitchDuringTheReadDropsIt) {
     QTRY_VERIFY_WITH_TIMEOUT(!q->parcoursEnLecture(), 30000);
     EXPECT_EQ(q->ecrituresPassage().size(), 1);
     EXPECT_EQ(q->libelleDuPassage(), "Parcours Auto repris.\nRendu" + kNbsp + ": 1 photo réglée.");
+}
+
+// The undo's save is written in the background; a catalogue switch right
+// after it hands it over, and coming back reads the journal it wrote.
+TEST_F(ParcoursTest, ACatalogueSwitchRightAfterAnUndoKeepsItInTheJournal) {
+    essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg"});
+    essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    ASSERT_NO_FATAL_FAILURE(deuxPassages(*p, ce));
+    p->attendreParcours();
+    ASSERT_EQ(lireParcours(ce.cheminCatalogue()).value("precedents").toArray().size(), 1);
+    ASSERT_TRUE(p->annulerDernierPassage());
+    const qsizetype precedents = p->passagesPrecedents().size();
+    const qsizetype ecritures = p->ecrituresPassage().size();
+    ASSERT_EQ(precedents, 0);
+    c.catalogue = autre.catalogue;
+    p->catalogueChange();
+    c.catalogue = ce.catalogue;
+    p->catalogueChange();
+    p->majCompte();
+    QTRY_VERIFY_WITH_TIMEOUT(!p->parcoursEnLecture(), 30000);
+    EXPECT_EQ(p->passagesPrecedents().size(), precedents);
+    EXPECT_EQ(p->ecrituresPassage().size(), ecritures);
+    p->attendreParcours();
+    const QJsonObject o = lireParcours(ce.cheminCatalogue());
+    EXPECT_EQ(o.value("precedents").toArray().size(), precedents);
+    EXPECT_EQ(o.value("ecritures").toArray().size(), ecritures);
+    EXPECT_FALSE(QFile::exists(fichierParcours(autre.cheminCatalogue())));
+}
+
+// A save handed over by a switch that fails is told, not noted on the
+// catalogue adopted since.
+TEST_F(ParcoursTest, AFailedSaveHandedOverByASwitchIsTold) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    auto p = panneau(c);
+    ASSERT_TRUE(QDir().mkpath(fichierParcours(ce.cheminCatalogue())));
+    ASSERT_TRUE(p->appliquerA({ce.ids[0]}));
+    attendreFin(*p);
+    p->attendreParcours();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p->annulerDernierPassage());
+    c.catalogue = autre.catalogue;
+    p->catalogueChange();
+    const QString dit = "Le suivi Auto du catalogue quitté n’a pas pu être enregistré.";
+    QTRY_VERIFY_WITH_TIMEOUT(c.messages.contains(dit), 10000);
+    EXPECT_FALSE(p->libelleDuPassage().contains(kEchec));
 }
 
 TEST_F(ParcoursTest, JournalsThatCannotBeTrustedAreRefusedWhole) {
