@@ -28,6 +28,14 @@ inline int64_t debitVideo(int largeur, int hauteur, int cadence) {
     return std::clamp<int64_t>(debit, 2000000, 60000000);
 }
 
+// How hard the H.264 encoder works; the stream's format stays the same
+// (profile, bit rate, key frames, no reordering).
+struct ReglagesEncodage {
+    QString preset = QStringLiteral("medium");  // x264's speed preset
+    int fils = 0;             // encoder threads; 0 = as many as the cores it may run on
+    int anticipation = -1;    // frames of rate-control lookahead; -1 = the preset's
+};
+
 // Writes one MP4 file at a time. Calling order: ouvrir, optionally
 // ajouterPisteAudio, ecrireImage once per frame, finaliser; abandonner at
 // any time. The file is written as "<path>.part" and renamed over the path
@@ -58,6 +66,13 @@ public:
     // have the size given to ouvrir. Any QImage format.
     bool ecrireImage(const QImage& image, QString* erreur = nullptr);
 
+    // Appends the last frame written once more, without converting it again.
+    // "Aucune image à répéter." before the first frame.
+    bool repeterImage(QString* erreur = nullptr);
+
+    // The encoder's settings for the next ouvrir (the defaults until set).
+    void definirReglages(const ReglagesEncodage& reglages);
+
     // Ends the streams and moves the finished file over the path.
     bool finaliser(QString* erreur = nullptr);
 
@@ -78,6 +93,7 @@ public:
 private:
     std::unique_ptr<detail::MoteurEcrivainVideo> moteur_;  // the module's, made by the first ouvrir
     std::chrono::milliseconds delai_;
+    ReglagesEncodage reglages_;
 };
 
 // Facts of a video file.
