@@ -60,8 +60,13 @@ int poidsFondu(double t) {
 }
 
 void fondreOctets(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* sortie, std::size_t n, int poids) {
+    fondreOctets(a, b, sortie, n, poids, simd::niveau());
+}
+
+void fondreOctets(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* sortie, std::size_t n, int poids,
+                  simd::Niveau niveau) {
     const unsigned pb = unsigned(std::clamp(poids, 0, 256)), pa = 256u - pb;
-    switch (simd::niveau()) {
+    switch (simd::niveauPour(niveau, simd::niveauProcesseur())) {
         case simd::Niveau::scalaire:
             for (std::size_t i = 0; i < n; ++i) sortie[i] = fondreUn(a[i], b[i], pa, pb);
             return;

@@ -9,11 +9,20 @@
 
 namespace vantorel::engine {
 
+namespace simd {
+enum class Niveau : int;
+}
+
 // The weight of b for a fraction t of the way from a to b: round(t x 256)
 // within 0..256, 0 for a NaN.
 int poidsFondu(double t);
 
 // `n` bytes; `sortie` may be `a` or `b`. Any thread.
 void fondreOctets(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* sortie, std::size_t n, int poids);
+
+// The same at a given vector level (lowered to the processor's), for tests
+// and measures.
+void fondreOctets(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* sortie, std::size_t n, int poids,
+                  simd::Niveau niveau);
 
 }  // namespace vantorel::engine
