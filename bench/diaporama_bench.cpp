@@ -91,6 +91,32 @@ double pointeMemoireMo() {
     return double(u.ru_maxrss) / 1024.0;
 }
 
+// The writer's 1080p conversion, with its parameters (video_ffmpeg.cpp).
+struct ConversionEcrivain {
+    SwsContext* sws = sws_getContext(1920, 1080, AV_PIX_FMT_RGB32, 1920, 1080, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                     nullptr, nullptr);
+    AVFrame* yuv = av_frame_alloc();
+    ConversionEcrivain() {
+        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                                 1 << 16, 1 << 16);
+        yuv->format = AV_PIX_FMT_YUV420P;
+        yuv->width = 1920;
+        yuv->height = 1080;
+        av_frame_get_buffer(yuv, 0);
+    }
+    ~ConversionEcrivain() {
+        av_frame_free(&yuv);
+        sws_freeContext(sws);
+    }
+    ConversionEcrivain(const ConversionEcrivain&) = delete;
+    ConversionEcrivain& operator=(const ConversionEcrivain&) = delete;
+    int convertir(const QImage& image) {
+        const uint8_t* lignes[1] = {image.constBits()};
+        const int pas[1] = {int(image.bytesPerLine())};
+        return sws_scale(sws, lignes, pas, 0, 1080, yuv->data, yuv->linesize);
+    }
+};
+
 void BM_ExportDiaporama(benchmark::State& state) {
     diaporamaApplication();
     const int hauteur = int(state.range(0)), largeur = hauteur * 16 / 9;
@@ -126,38 +152,27 @@ void BM_ExportDiaporama(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportDiaporama)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// One 1080p cross-fade, as the export makes it: into the same frame each time.
+// One 1080p cross-fade: into the same frame each time as the export makes
+// it (0), or into a new image each time (1).
 void BM_FonduDiaporama(benchmark::State& state) {
     diaporamaApplication();
     const QList<QImage>& pretes = photosPretes(1920);
     if (pretes[0].isNull()) return state.SkipWithError("photos de test absentes");
     const QImage a = diaporama::diaporamaImageCadree(pretes[0], QSize(1920, 1080));
     const QImage b = diaporama::diaporamaImageCadree(pretes[1], QSize(1920, 1080));
+    const bool neuve = state.range(0) != 0;
     QImage f;
     double t = 0;
     for (auto _ : state) {
-        diaporama::diaporamaImageFonduDans(a, b, t, f);
+        if (neuve)
+            f = diaporama::diaporamaImageFondu(a, b, t);
+        else
+            diaporama::diaporamaImageFonduDans(a, b, t, f);
         benchmark::DoNotOptimize(f.constBits());
         t = t > 0.9 ? 0.05 : t + 0.07;
     }
 }
-BENCHMARK(BM_FonduDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-
-// The same through the function that returns a new image each time.
-void BM_FonduNeufDiaporama(benchmark::State& state) {
-    diaporamaApplication();
-    const QList<QImage>& pretes = photosPretes(1920);
-    if (pretes[0].isNull()) return state.SkipWithError("photos de test absentes");
-    const QImage a = diaporama::diaporamaImageCadree(pretes[0], QSize(1920, 1080));
-    const QImage b = diaporama::diaporamaImageCadree(pretes[1], QSize(1920, 1080));
-    double t = 0;
-    for (auto _ : state) {
-        QImage f = diaporama::diaporamaImageFondu(a, b, t);
-        benchmark::DoNotOptimize(f.constBits());
-        t = t > 0.9 ? 0.05 : t + 0.07;
-    }
-}
-BENCHMARK(BM_FonduNeufDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_FonduDiaporama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // The frame side of the 1080p export apart from the encoder: the 330 frames
 // of the benchmark's project made as the export makes them (the framed views
@@ -171,15 +186,7 @@ void BM_ImagesDiaporama(benchmark::State& state) {
     const diaporama::DiaporamaProjet p = projetBanc(1920, 1080);
     QList<QImage> cadrees;
     for (const QImage& im : pretes) cadrees.append(diaporama::diaporamaImageCadree(im, QSize(1920, 1080)));
-    SwsContext* sws = sws_getContext(1920, 1080, AV_PIX_FMT_RGB32, 1920, 1080, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                     nullptr, nullptr);
-    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
-    AVFrame* yuv = av_frame_alloc();
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = 1920;
-    yuv->height = 1080;
-    av_frame_get_buffer(yuv, 0);
+    ConversionEcrivain conversion;
     QImage fondu;
     int images = 0, conversions = 0;
     for (auto _ : state) {
@@ -196,39 +203,23 @@ void BM_ImagesDiaporama(benchmark::State& state) {
                 diaporama::diaporamaImageFonduDans(cadrees[pr], cadrees[c], plan.fondu, fondu);
                 image = &fondu;
             }
-            const uint8_t* lignes[1] = {image->constBits()};
-            const int pas[1] = {int(image->bytesPerLine())};
-            sws_scale(sws, lignes, pas, 0, 1080, yuv->data, yuv->linesize);
+            conversion.convertir(*image);
             ++conversions;
         }
     }
     state.counters["images_s"] = benchmark::Counter(images, benchmark::Counter::kIsRate);
     state.counters["converties"] = double(conversions) / double(state.iterations());
-    av_frame_free(&yuv);
-    sws_freeContext(sws);
 }
 BENCHMARK(BM_ImagesDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The writer's conversion, with its parameters (video_ffmpeg.cpp).
+// One 1080p RGB-to-YUV conversion as the writer makes it.
 void BM_ConversionYuvDiaporama(benchmark::State& state) {
     diaporamaApplication();
     const QList<QImage>& pretes = photosPretes(1920);
     if (pretes[0].isNull()) return state.SkipWithError("photos de test absentes");
     const QImage image = diaporama::diaporamaImageCadree(pretes[0], QSize(1920, 1080));
-    SwsContext* sws = sws_getContext(1920, 1080, AV_PIX_FMT_RGB32, 1920, 1080, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                     nullptr, nullptr);
-    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
-    AVFrame* yuv = av_frame_alloc();
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = 1920;
-    yuv->height = 1080;
-    av_frame_get_buffer(yuv, 0);
-    const uint8_t* lignes[1] = {image.constBits()};
-    const int pas[1] = {int(image.bytesPerLine())};
-    for (auto _ : state) benchmark::DoNotOptimize(sws_scale(sws, lignes, pas, 0, 1080, yuv->data, yuv->linesize));
-    av_frame_free(&yuv);
-    sws_freeContext(sws);
+    ConversionEcrivain conversion;
+    for (auto _ : state) benchmark::DoNotOptimize(conversion.convertir(image));
 }
 BENCHMARK(BM_ConversionYuvDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 

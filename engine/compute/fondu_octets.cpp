@@ -10,45 +10,43 @@ namespace vantorel::engine {
 
 namespace {
 
-typedef std::uint16_t W16 __attribute__((vector_size(32)));
-typedef std::uint8_t B32 __attribute__((vector_size(32)));
-typedef std::uint16_t W8f __attribute__((vector_size(16)));
-typedef std::uint8_t B8f __attribute__((vector_size(8)));
-
-ARL_SIMD_INLINE std::uint8_t fondreUn(std::uint8_t a, std::uint8_t b, unsigned pa, unsigned pb) {
+ARL_SIMD_INLINE std::uint8_t fondreUnOctet(std::uint8_t a, std::uint8_t b, unsigned pa, unsigned pb) {
     return std::uint8_t((a * pa + b * pb + 128u) >> 8);
 }
 
-// Eight bytes at a time in sixteen-bit lanes (SSE2 on every x86-64).
-void fondreSse(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* s, std::size_t n, unsigned pa, unsigned pb) {
+typedef std::uint8_t OctetsFondu8 __attribute__((vector_size(8)));
+typedef std::uint16_t MotsFondu8 __attribute__((vector_size(16)));
+typedef std::uint8_t OctetsFondu16 __attribute__((vector_size(16)));
+typedef std::uint16_t MotsFondu16 __attribute__((vector_size(32)));
+
+// A vector of bytes at a time widened to sixteen-bit lanes, then the tail.
+template <typename Octets, typename Mots>
+ARL_SIMD_INLINE void fondreLarge(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* s, std::size_t n,
+                                 unsigned pa, unsigned pb) {
+    constexpr std::size_t N = sizeof(Octets);
     std::size_t i = 0;
-    const W8f va = W8f{} + std::uint16_t(pa), vb = W8f{} + std::uint16_t(pb);
-    for (; i + 8 <= n; i += 8) {
-        B8f x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        const W8f r = (__builtin_convertvector(x, W8f) * va + __builtin_convertvector(y, W8f) * vb + 128) >> 8;
-        const B8f o = __builtin_convertvector(r, B8f);
-        std::memcpy(s + i, &o, 8);
+    const Mots va = Mots{} + std::uint16_t(pa), vb = Mots{} + std::uint16_t(pb);
+    for (; i + N <= n; i += N) {
+        Octets x, y;
+        std::memcpy(&x, a + i, N);
+        std::memcpy(&y, b + i, N);
+        const Mots r = (__builtin_convertvector(x, Mots) * va + __builtin_convertvector(y, Mots) * vb + 128) >> 8;
+        const Octets o = __builtin_convertvector(r, Octets);
+        std::memcpy(s + i, &o, N);
     }
-    for (; i < n; ++i) s[i] = fondreUn(a[i], b[i], pa, pb);
+    for (; i < n; ++i) s[i] = fondreUnOctet(a[i], b[i], pa, pb);
+}
+
+// Eight bytes at a time in sixteen-byte vectors (SSE2 on every x86-64).
+void fondreSse(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* s, std::size_t n, unsigned pa, unsigned pb) {
+    fondreLarge<OctetsFondu8, MotsFondu8>(a, b, s, n, pa, pb);
 }
 
 #if ARL_SIMD_X86
+// Sixteen at a time in 32-byte vectors.
 ARL_SIMD_AVX2 void fondreAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* s, std::size_t n, unsigned pa,
                               unsigned pb) {
-    typedef std::uint8_t B16f __attribute__((vector_size(16)));
-    std::size_t i = 0;
-    const W16 va = W16{} + std::uint16_t(pa), vb = W16{} + std::uint16_t(pb);
-    for (; i + 16 <= n; i += 16) {
-        B16f x, y;
-        std::memcpy(&x, a + i, 16);
-        std::memcpy(&y, b + i, 16);
-        const W16 r = (__builtin_convertvector(x, W16) * va + __builtin_convertvector(y, W16) * vb + 128) >> 8;
-        const B16f o = __builtin_convertvector(r, B16f);
-        std::memcpy(s + i, &o, 16);
-    }
-    for (; i < n; ++i) s[i] = fondreUn(a[i], b[i], pa, pb);
+    fondreLarge<OctetsFondu16, MotsFondu16>(a, b, s, n, pa, pb);
 }
 #endif
 
@@ -68,7 +66,7 @@ void fondreOctets(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* so
     const unsigned pb = unsigned(std::clamp(poids, 0, 256)), pa = 256u - pb;
     switch (simd::niveauPour(niveau, simd::niveauProcesseur())) {
         case simd::Niveau::scalaire:
-            for (std::size_t i = 0; i < n; ++i) sortie[i] = fondreUn(a[i], b[i], pa, pb);
+            for (std::size_t i = 0; i < n; ++i) sortie[i] = fondreUnOctet(a[i], b[i], pa, pb);
             return;
 #if ARL_SIMD_X86
         case simd::Niveau::avx2:
