@@ -12,7 +12,7 @@
 // bench/diaporama_peers.sh runs them beside x264 alone through ffmpeg on
 // the same 330 frames as raw YUV, with the export's encoder settings, in the
 // same run:
-//   taskset -c 12,13 build/bench/arl_bench_diaporama diaporama
+//   taskset -c 0,1 build/bench/arl_bench_diaporama diaporama
 
 #include <benchmark/benchmark.h>
 

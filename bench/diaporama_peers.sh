@@ -7,12 +7,12 @@
 #   export's thread count (1.5 × the cores, at most 4);
 # the 4K peer reads the 1080p frames upscaled by another ffmpeg on other cores.
 # Usage, from the top folder after a build:
-#   bench/diaporama_peers.sh [cpus] [cpus for the 4K upscaling]   (default 12,13 and 10,11)
+#   bench/diaporama_peers.sh [cpus] [cpus for the 4K upscaling]   (default 0,1 and 2,3)
 # (filtre=<regex> in the environment keeps only those of our benchmarks)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cpus=${1:-12,13}
-autres=${2:-10,11}
+cpus=${1:-0,1}
+autres=${2:-2,3}
 bench="$top/build/bench/arl_bench_diaporama"
 images=$(mktemp -d)
 trap 'rm -rf "$images"' EXIT

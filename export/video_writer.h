@@ -3,7 +3,8 @@
 // a time, and the reading back of a video's main facts. Built on FFmpeg, in
 // the video module that the first writer or reader opens (video_module.h):
 // libx264 at profile High, no B-frames, a key frame at least every two
-// seconds; the native AAC encoder at 44.1 kHz stereo, 128 kb/s.
+// seconds, at the speed, threads and lookahead of ReglagesEncodage (x264's
+// defaults unless set); the native AAC encoder at 44.1 kHz stereo, 128 kb/s.
 
 #include <QString>
 
