@@ -2,13 +2,16 @@
 // ../shared/testdata decoded once, handed over by an injected source):
 //   the whole export of 3 views of 4 s with 0.5 s cross-fades (330 frames)
 //     at 1920 × 1080 and 3840 × 2160, 30 frames/s (frames per second, peak
-//     resident memory);
-//   its parts apart: one 1080p cross-fade, one 1080p RGB-to-YUV conversion
-//     as the writer makes it (libswscale, bilinear, BT.709);
+//     resident memory of the process so far: run the 4K one alone for its own);
+//   its frame side apart from the encoder (the 330 frames made and
+//     converted as the export does); one 1080p cross-fade into a reused
+//     frame and into a new one; one 1080p RGB-to-YUV conversion as the writer
+//     makes it (libswscale, bilinear, BT.709);
 //   a fresh editor preview: the print render of a 22 MP camera JPEG at a
 //     480 px long edge, framed into 248 × 139.
-// bench/diaporama_peers.sh runs them beside ffmpeg encoding the same 330
-// frames from PNG files (libx264 High, no B-frames, -g 60) in the same run:
+// bench/diaporama_peers.sh runs them beside x264 alone through ffmpeg on
+// the same 330 frames as raw YUV, with the export's encoder settings, in the
+// same run:
 //   taskset -c 0,1 build/bench/arl_bench_diaporama diaporama
 
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@ extern "C" {
 #include <sys/resource.h>
 
 #include "diaporama/diaporama_export.h"
+#include "engine/compute/fondu_octets.h"
 #include "print/print_render.h"
 
 namespace {
@@ -87,6 +91,32 @@ double pointeMemoireMo() {
     return double(u.ru_maxrss) / 1024.0;
 }
 
+// The writer's 1080p conversion, with its parameters (video_ffmpeg.cpp).
+struct ConversionEcrivain {
+    SwsContext* sws = sws_getContext(1920, 1080, AV_PIX_FMT_RGB32, 1920, 1080, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                     nullptr, nullptr);
+    AVFrame* yuv = av_frame_alloc();
+    ConversionEcrivain() {
+        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                                 1 << 16, 1 << 16);
+        yuv->format = AV_PIX_FMT_YUV420P;
+        yuv->width = 1920;
+        yuv->height = 1080;
+        av_frame_get_buffer(yuv, 0);
+    }
+    ~ConversionEcrivain() {
+        av_frame_free(&yuv);
+        sws_freeContext(sws);
+    }
+    ConversionEcrivain(const ConversionEcrivain&) = delete;
+    ConversionEcrivain& operator=(const ConversionEcrivain&) = delete;
+    int convertir(const QImage& image) {
+        const uint8_t* lignes[1] = {image.constBits()};
+        const int pas[1] = {int(image.bytesPerLine())};
+        return sws_scale(sws, lignes, pas, 0, 1080, yuv->data, yuv->linesize);
+    }
+};
+
 void BM_ExportDiaporama(benchmark::State& state) {
     diaporamaApplication();
     const int hauteur = int(state.range(0)), largeur = hauteur * 16 / 9;
@@ -122,41 +152,74 @@ void BM_ExportDiaporama(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportDiaporama)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// One 1080p cross-fade: into the same frame each time as the export makes
+// it (0), or into a new image each time (1).
 void BM_FonduDiaporama(benchmark::State& state) {
     diaporamaApplication();
     const QList<QImage>& pretes = photosPretes(1920);
     if (pretes[0].isNull()) return state.SkipWithError("photos de test absentes");
     const QImage a = diaporama::diaporamaImageCadree(pretes[0], QSize(1920, 1080));
     const QImage b = diaporama::diaporamaImageCadree(pretes[1], QSize(1920, 1080));
+    const bool neuve = state.range(0) != 0;
+    QImage f;
     double t = 0;
     for (auto _ : state) {
-        QImage f = diaporama::diaporamaImageFondu(a, b, t);
+        if (neuve)
+            f = diaporama::diaporamaImageFondu(a, b, t);
+        else
+            diaporama::diaporamaImageFonduDans(a, b, t, f);
         benchmark::DoNotOptimize(f.constBits());
         t = t > 0.9 ? 0.05 : t + 0.07;
     }
 }
-BENCHMARK(BM_FonduDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_FonduDiaporama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// The writer's conversion, with its parameters (video_ffmpeg.cpp).
+// The frame side of the 1080p export apart from the encoder: the 330 frames
+// of the benchmark's project made as the export makes them (the framed views
+// ready, a cross-fade into one reused frame, a frame that shows the same
+// thing again repeated) and converted to YUV 4:2:0 as the writer does
+// (libswscale, bilinear, BT.709) when they change.
+void BM_ImagesDiaporama(benchmark::State& state) {
+    diaporamaApplication();
+    const QList<QImage>& pretes = photosPretes(1920);
+    if (pretes[0].isNull()) return state.SkipWithError("photos de test absentes");
+    const diaporama::DiaporamaProjet p = projetBanc(1920, 1080);
+    QList<QImage> cadrees;
+    for (const QImage& im : pretes) cadrees.append(diaporama::diaporamaImageCadree(im, QSize(1920, 1080)));
+    ConversionEcrivain conversion;
+    QImage fondu;
+    int images = 0, conversions = 0;
+    for (auto _ : state) {
+        int courante = -1, precedente = -1, poids = -1;
+        for (int f = 0; f < 330; ++f) {
+            const diaporama::DiaporamaPlan plan = diaporama::diaporamaPlanA(p, f / 30.0);
+            const int w = plan.precedente >= 0 ? engine::poidsFondu(plan.fondu) : 256;
+            const int c = w == 0 ? plan.precedente : plan.courante, pr = w == 0 || w == 256 ? -1 : plan.precedente;
+            ++images;
+            if (c == courante && pr == precedente && (pr < 0 || w == poids)) continue;  // repeated
+            courante = c, precedente = pr, poids = w;
+            const QImage* image = &cadrees[c];
+            if (pr >= 0) {
+                diaporama::diaporamaImageFonduDans(cadrees[pr], cadrees[c], plan.fondu, fondu);
+                image = &fondu;
+            }
+            conversion.convertir(*image);
+            ++conversions;
+        }
+    }
+    state.counters["images_s"] = benchmark::Counter(images, benchmark::Counter::kIsRate);
+    state.counters["converties"] = double(conversions) / double(state.iterations());
+}
+BENCHMARK(BM_ImagesDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// One 1080p RGB-to-YUV conversion as the writer makes it.
 void BM_ConversionYuvDiaporama(benchmark::State& state) {
     diaporamaApplication();
     const QList<QImage>& pretes = photosPretes(1920);
     if (pretes[0].isNull()) return state.SkipWithError("photos de test absentes");
     const QImage image = diaporama::diaporamaImageCadree(pretes[0], QSize(1920, 1080));
-    SwsContext* sws = sws_getContext(1920, 1080, AV_PIX_FMT_RGB32, 1920, 1080, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                     nullptr, nullptr);
-    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
-    AVFrame* yuv = av_frame_alloc();
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = 1920;
-    yuv->height = 1080;
-    av_frame_get_buffer(yuv, 0);
-    const uint8_t* lignes[1] = {image.constBits()};
-    const int pas[1] = {int(image.bytesPerLine())};
-    for (auto _ : state) benchmark::DoNotOptimize(sws_scale(sws, lignes, pas, 0, 1080, yuv->data, yuv->linesize));
-    av_frame_free(&yuv);
-    sws_freeContext(sws);
+    ConversionEcrivain conversion;
+    for (auto _ : state) benchmark::DoNotOptimize(conversion.convertir(image));
 }
 BENCHMARK(BM_ConversionYuvDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sched.h>
 #include <unistd.h>
 
+#include "engine/compute/fondu_octets.h"
 #include "print/print_render.h"
 
 namespace vantorel::diaporama {
@@ -78,6 +80,17 @@ private:
 
 }  // namespace
 
+video::ReglagesEncodage diaporamaReglagesEncodage() {
+    video::ReglagesEncodage r;
+    r.preset = QStringLiteral("veryfast");
+    cpu_set_t permis;
+    CPU_ZERO(&permis);
+    const int coeurs = ::sched_getaffinity(0, sizeof permis, &permis) == 0 ? CPU_COUNT(&permis) : 1;
+    r.fils = std::clamp(coeurs + coeurs / 2, 1, 4);
+    r.anticipation = 10;
+    return r;
+}
+
 DiaporamaResultatVideo diaporamaExporter(const QString& destination, const DiaporamaProjet& projetDonne,
                                          const QList<PhotoRecord>& photosDonnees, const ProgressionExport& progression,
                                          const CancelToken* annulation, const SourceImages& source,
@@ -118,6 +131,7 @@ DiaporamaResultatVideo diaporamaExporter(const QString& destination, const Diapo
     const int cote = std::max(gardes.largeur, gardes.hauteur);
     const QString verification = cheminDeVerification(destination);
     video::EcrivainVideo ecrivain;
+    ecrivain.definirReglages(diaporamaReglagesEncodage());
     QString erreur;
     if (!ecrivain.ouvrir(verification, gardes.largeur, gardes.hauteur, gardes.cadence, &erreur)) {
         r.message = erreur;
@@ -131,6 +145,13 @@ DiaporamaResultatVideo diaporamaExporter(const QString& destination, const Diapo
 
     QString erreurRendu;
     CacheCadres cache(photos, gardes.entrees, taille, cote, source, annulation, erreurRendu);
+    QImage fondu;  // the cross-faded frame, its pixels reused
+    // What the last frame written showed: a frame that shows it again is
+    // repeated by the writer, neither made nor converted again.
+    struct Montre {
+        int courante = -1, precedente = -1, poids = 0;
+        bool operator==(const Montre&) const = default;
+    } dernier;
     for (int f = 0; f < r.imagesAttendues; ++f) {
         if (cancelRequested(annulation)) {
             ecrivain.abandonner();
@@ -139,9 +160,22 @@ DiaporamaResultatVideo diaporamaExporter(const QString& destination, const Diapo
         }
         const DiaporamaPlan plan = diaporamaPlanA(gardes, double(f) / gardes.cadence);
         QImage image = cache.cadre(plan.courante);
+        Montre montre{plan.courante, -1, 0};
         if (plan.precedente >= 0 && erreurRendu.isEmpty()) {
             const QImage avant = cache.cadre(plan.precedente);
-            if (!avant.isNull() && !image.isNull()) image = diaporamaImageFondu(avant, image, plan.fondu);
+            const int poids = engine::poidsFondu(plan.fondu);
+            if (!avant.isNull() && !image.isNull() && poids < 256) {
+                if (poids == 0) {
+                    montre = {plan.precedente, -1, 0};
+                    image = avant;
+                } else {
+                    montre = {plan.courante, plan.precedente, poids};
+                    if (!(montre == dernier)) {
+                        diaporamaImageFonduDans(avant, image, plan.fondu, fondu);
+                        image = fondu;
+                    }
+                }
+            }
         }
         if (!erreurRendu.isEmpty() || image.isNull()) {
             ecrivain.abandonner();
@@ -151,11 +185,15 @@ DiaporamaResultatVideo diaporamaExporter(const QString& destination, const Diapo
                                                     : erreurRendu;
             return r;
         }
-        if (!ecrivain.ecrireImage(image, &erreur)) {
+        const bool ecrite =
+            f > 0 && montre == dernier ? ecrivain.repeterImage(&erreur) : ecrivain.ecrireImage(image, &erreur);
+        image = {};  // the cross-faded frame's pixels stay unshared for the next one
+        if (!ecrite) {
             ecrivain.abandonner();
             r.message = erreur;
             return r;
         }
+        dernier = montre;
         r.imagesEcrites = f + 1;
         if (progression)
             progression(f + 1, r.imagesAttendues, QStringLiteral("Image %1 sur %2").arg(f + 1).arg(r.imagesAttendues));

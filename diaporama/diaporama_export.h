@@ -38,6 +38,13 @@ using ProgressionExport = std::function<void(int, int, const QString&)>;
 // Reads a written file back; video::lireInfosVideo unless replaced.
 using LecteurVideo = std::function<video::InfosVideo(const QString&)>;
 
+// The encoder's settings of the export: x264's "veryfast" preset (a slideshow
+// is mostly still frames, which it codes as well as the slower ones at the
+// same bit rate), at most four threads on the cores the process may use and
+// the preset's ten frames of lookahead, so that the frames in flight stay
+// few at 4K.
+video::ReglagesEncodage diaporamaReglagesEncodage();
+
 // Writes the video to `destination`. The file is made under a name of its
 // own beside it and moved over the destination only once it is complete and
 // its duration and size are checked: a failure or a cancellation leaves

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/fondu_octets.h"
+
 namespace vantorel::diaporama {
 
 QList<DiaporamaFormat> diaporamaFormats() {
@@ -127,12 +129,38 @@ QImage diaporamaImageCadree(const QImage& image, const QSize& cadre) {
     return sortie;
 }
 
+void diaporamaImageFonduDans(const QImage& a, const QImage& b, double t, QImage& sortie) {
+    const QImage ra = a.format() == QImage::Format_RGB32 ? a : a.convertToFormat(QImage::Format_RGB32);
+    const QImage rb = b.format() == QImage::Format_RGB32 ? b : b.convertToFormat(QImage::Format_RGB32);
+    if (ra.isNull()) {
+        sortie = QImage();
+        return;
+    }
+    if (rb.size() != ra.size()) {
+        // Only the overlap fades; the rest keeps a.
+        sortie = ra.copy();
+        QPainter peintre(&sortie);
+        peintre.setOpacity(std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0));
+        peintre.drawImage(QPoint(0, 0), rb);
+        return;
+    }
+    if (sortie.size() != ra.size() || sortie.format() != QImage::Format_RGB32 || !sortie.isDetached())
+        sortie = QImage(ra.size(), QImage::Format_RGB32);
+    if (sortie.isNull()) return;
+    const int poids = engine::poidsFondu(t);
+    const std::size_t octetsLigne = std::size_t(ra.width()) * 4;
+    if (ra.bytesPerLine() == sortie.bytesPerLine() && rb.bytesPerLine() == sortie.bytesPerLine() &&
+        std::size_t(sortie.bytesPerLine()) == octetsLigne) {
+        engine::fondreOctets(ra.constBits(), rb.constBits(), sortie.bits(), std::size_t(sortie.sizeInBytes()), poids);
+        return;
+    }
+    for (int y = 0; y < ra.height(); ++y)
+        engine::fondreOctets(ra.constScanLine(y), rb.constScanLine(y), sortie.scanLine(y), octetsLigne, poids);
+}
+
 QImage diaporamaImageFondu(const QImage& a, const QImage& b, double t) {
-    QImage sortie = a.convertToFormat(QImage::Format_RGB32);
-    if (sortie.isNull()) return sortie;
-    QPainter peintre(&sortie);
-    peintre.setOpacity(std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0));
-    peintre.drawImage(QPoint(0, 0), b.convertToFormat(QImage::Format_RGB32));
+    QImage sortie;
+    diaporamaImageFonduDans(a, b, t, sortie);
     return sortie;
 }
 

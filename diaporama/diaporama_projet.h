@@ -87,4 +87,8 @@ QImage diaporamaImageCadree(const QImage& image, const QSize& cadre);
 // `a` cross-faded towards `b` (same size) by t (0 gives a, 1 gives b), RGB32.
 QImage diaporamaImageFondu(const QImage& a, const QImage& b, double t);
 
+// The same into `sortie`, whose pixels are reused when it already has a's
+// size in RGB32 and shares them with no other image.
+void diaporamaImageFonduDans(const QImage& a, const QImage& b, double t, QImage& sortie);
+
 }  // namespace vantorel::diaporama

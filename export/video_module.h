@@ -17,6 +17,7 @@ class QImage;
 namespace vantorel::video {
 
 struct InfosVideo;
+struct ReglagesEncodage;
 
 namespace detail {
 
@@ -46,6 +47,8 @@ public:
     virtual bool ouvrir(const QString& chemin, int largeur, int hauteur, int cadence, QString* erreur) = 0;
     virtual bool ajouterPisteAudio(const QString& fichierSon, double dureeSecondes, QString* erreur) = 0;
     virtual bool ecrireImage(const QImage& image, QString* erreur) = 0;
+    virtual bool repeterImage(QString* erreur) = 0;
+    virtual void definirReglages(const ReglagesEncodage& reglages) = 0;
     virtual bool finaliser(QString* erreur) = 0;
     virtual void abandonner() = 0;
     virtual bool demarrerSession(QString* erreur) = 0;
@@ -55,7 +58,7 @@ public:
 
 // What "arl_module_video" returns. kVersionModuleVideo changes with any
 // change of this header, so that a module of another build is refused.
-inline constexpr int kVersionModuleVideo = 1;
+inline constexpr int kVersionModuleVideo = 2;
 struct ModuleVideo {
     int version = 0;
     std::unique_ptr<MoteurEcrivainVideo> (*creerEcrivain)(ReserverTemporaireVideo reserver) = nullptr;

@@ -56,6 +56,7 @@ bool EcrivainVideo::ouvrir(const QString& chemin, int largeur, int hauteur, int 
         moteur_ = module->creerEcrivain(&reserverTemporaireVideo);
         moteur_->definirDelaiAttente(delai_);
     }
+    moteur_->definirReglages(reglages_);
     return moteur_->ouvrir(chemin, largeur, hauteur, cadence, erreur);
 }
 
@@ -70,6 +71,12 @@ bool EcrivainVideo::ajouterPisteAudio(const QString& fichierSon, double dureeSec
 bool EcrivainVideo::ecrireImage(const QImage& image, QString* erreur) {
     return moteur_ ? moteur_->ecrireImage(image, erreur) : videoSansMoteur(erreur);
 }
+
+bool EcrivainVideo::repeterImage(QString* erreur) {
+    return moteur_ ? moteur_->repeterImage(erreur) : videoSansMoteur(erreur);
+}
+
+void EcrivainVideo::definirReglages(const ReglagesEncodage& reglages) { reglages_ = reglages; }
 
 bool EcrivainVideo::finaliser(QString* erreur) { return moteur_ ? moteur_->finaliser(erreur) : videoSansMoteur(erreur); }
 

@@ -3,7 +3,8 @@
 // a time, and the reading back of a video's main facts. Built on FFmpeg, in
 // the video module that the first writer or reader opens (video_module.h):
 // libx264 at profile High, no B-frames, a key frame at least every two
-// seconds; the native AAC encoder at 44.1 kHz stereo, 128 kb/s.
+// seconds, at the speed, threads and lookahead of ReglagesEncodage (x264's
+// defaults unless set); the native AAC encoder at 44.1 kHz stereo, 128 kb/s.
 
 #include <QString>
 
@@ -27,6 +28,14 @@ inline int64_t debitVideo(int largeur, int hauteur, int cadence) {
     const int64_t debit = int64_t(largeur) * int64_t(hauteur) * int64_t(cadence) * 12 / 100;
     return std::clamp<int64_t>(debit, 2000000, 60000000);
 }
+
+// How hard the H.264 encoder works; the stream's format stays the same
+// (profile, bit rate, key frames, no reordering).
+struct ReglagesEncodage {
+    QString preset = QStringLiteral("medium");  // x264's speed preset
+    int fils = 0;             // encoder threads; 0 = as many as the cores it may run on
+    int anticipation = -1;    // frames of rate-control lookahead; -1 = the preset's
+};
 
 // Writes one MP4 file at a time. Calling order: ouvrir, optionally
 // ajouterPisteAudio, ecrireImage once per frame, finaliser; abandonner at
@@ -58,6 +67,13 @@ public:
     // have the size given to ouvrir. Any QImage format.
     bool ecrireImage(const QImage& image, QString* erreur = nullptr);
 
+    // Appends the last frame written once more, without converting it again.
+    // "Aucune image à répéter." before the first frame.
+    bool repeterImage(QString* erreur = nullptr);
+
+    // The encoder's settings for the next ouvrir (the defaults until set).
+    void definirReglages(const ReglagesEncodage& reglages);
+
     // Ends the streams and moves the finished file over the path.
     bool finaliser(QString* erreur = nullptr);
 
@@ -78,6 +94,7 @@ public:
 private:
     std::unique_ptr<detail::MoteurEcrivainVideo> moteur_;  // the module's, made by the first ouvrir
     std::chrono::milliseconds delai_;
+    ReglagesEncodage reglages_;
 };
 
 // Facts of a video file.

@@ -247,10 +247,12 @@ bool EcrivainFfmpeg::ouvrir(const QString& chemin, int largeur, int hauteur, int
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
-    c->thread_count = 0;  // as many as the machine has
+    c->thread_count = std::max(0, reglages_.fils);  // 0: as many as the cores it may run on
     if (e.sortie->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "profile", "high", 0);
+    if (!reglages_.preset.isEmpty()) av_dict_set(&options, "preset", reglages_.preset.toUtf8().constData(), 0);
+    if (reglages_.anticipation >= 0) av_dict_set_int(&options, "rc-lookahead", reglages_.anticipation, 0);
     r = avcodec_open2(c, h264, &options);
     av_dict_free(&options);
     if (r < 0) return echecCreation(r);
@@ -426,6 +428,25 @@ bool EcrivainFfmpeg::ecrireImage(const QImage& image, QString* erreur) {
     const uint8_t* lignes[1] = {source.constBits()};
     const int pas[1] = {int(source.bytesPerLine())};
     if (sws_scale(e.sws, lignes, pas, 0, e.hauteur, e.image->data, e.image->linesize) <= 0) return echecPreparation();
+    return envoyerImage(numero, erreur);
+}
+
+bool EcrivainFfmpeg::repeterImage(QString* erreur) {
+    if (!estOuvert()) return echouer(erreur, QStringLiteral("Aucun fichier vidéo ouvert."), false);
+    if (imagesEcrites_ == 0) return echouer(erreur, QStringLiteral("Aucune image à répéter."), false);
+    Etat& e = *etat_;
+    e.echeance.rafraichir();
+    const int numero = int(std::min<int64_t>(imagesEcrites_ + 1, std::numeric_limits<int>::max()));
+    // The encoder copied the last frame in: its planes still hold it.
+    if (av_frame_make_writable(e.image) < 0)
+        return echouer(erreur, QStringLiteral("Impossible de préparer l'image nº%1.").arg(numero), false);
+    return envoyerImage(numero, erreur);
+}
+
+void EcrivainFfmpeg::definirReglages(const ReglagesEncodage& reglages) { reglages_ = reglages; }
+
+bool EcrivainFfmpeg::envoyerImage(int numero, QString* erreur) {
+    Etat& e = *etat_;
     e.image->pts = imagesEcrites_;
     const int r = e.pousser(e.video, e.fluxVideo, e.image);
     if (r < 0)

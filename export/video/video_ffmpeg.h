@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "export/video_module.h"
+#include "export/video_writer.h"
 
 namespace vantorel::video {
 
@@ -23,6 +24,8 @@ public:
     bool ouvrir(const QString& chemin, int largeur, int hauteur, int cadence, QString* erreur) override;
     bool ajouterPisteAudio(const QString& fichierSon, double dureeSecondes, QString* erreur) override;
     bool ecrireImage(const QImage& image, QString* erreur) override;
+    bool repeterImage(QString* erreur) override;
+    void definirReglages(const ReglagesEncodage& reglages) override;
     bool finaliser(QString* erreur) override;
     void abandonner() override;
     bool demarrerSession(QString* erreur) override;
@@ -32,12 +35,14 @@ public:
 private:
     struct Etat;
     bool echouer(QString* erreur, const QString& message, bool abandon);
+    bool envoyerImage(int numero, QString* erreur);
     bool envoyerSon(double jusqua, bool fin, QString* erreur);
 
     detail::ReserverTemporaireVideo reserver_;
     std::unique_ptr<Etat> etat_;
     int64_t imagesEcrites_ = 0;
     std::chrono::milliseconds delai_;
+    ReglagesEncodage reglages_;
 };
 
 InfosVideo lireInfosFfmpeg(const QString& chemin);
