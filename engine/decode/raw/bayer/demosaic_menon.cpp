@@ -81,9 +81,50 @@ void menonZeroBorder(float* p, int w, int h, int s) {
     }
 }
 
+// Lanes of one vector form of the piece: V holds n floats, M its comparison
+// masks, O n bytes (direction flags).
+template <class V>
+struct MenonVoies;
+template <>
+struct MenonVoies<simd::F4> {
+    using M = simd::I4;
+    typedef uint8_t O __attribute__((vector_size(4)));
+    static constexpr int n = 4;
+};
+#if ARL_SIMD_X86 && !defined(__clang__)
+template <>
+struct MenonVoies<simd::F8> {
+    using M = simd::I8;
+    using O = simd::B8;
+    static constexpr int n = 8;
+};
+#endif
+
 // The whole-image algorithm on pl.x (already filled, w x h); red site at
-// parity (rr, rc). Leaves R, G, B in pl.r, pl.g, pl.b.
-void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
+// parity (rr, rc). Leaves R, G, B in pl.r, pl.g, pl.b. Every pass runs n
+// pixels at a time, each lane doing the operations of the one-pixel tail;
+// the passes that touch one kind of site compute every lane and keep the
+// others' old values.
+template <class V>
+ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
+    using M = typename MenonVoies<V>::M;
+    using O = typename MenonVoies<V>::O;
+    constexpr int N = MenonVoies<V>::n;
+    const auto L = [](const float* p) __attribute__((always_inline)) { return simd::chargerVoies<V>(p); };
+    const auto S = [](float* p, V v) __attribute__((always_inline)) { simd::rangerVoies(p, v); };
+    const auto sel = [](M m, V a, V b) __attribute__((always_inline)) { return simd::select<V>(m, a, b); };
+    // Lanes of the horizontal direction at dr[0..n).
+    const auto horiz = [](const uint8_t* dr) __attribute__((always_inline)) {
+        return M(__builtin_convertvector(simd::chargerVoies<O>(dr), M) != 0);
+    };
+    // Lanes at column parity p of a vector starting on an even column.
+    const auto parite = [](int p) __attribute__((always_inline)) {
+        M m{};
+        for (int k = 0; k < N; ++k) m[k] = (k & 1) == p ? -1 : 0;
+        return m;
+    };
+    const V zero{};
+
     const int w = pl.w, h = pl.h;
     const ptrdiff_t s = pl.s;
     float* x = pl.o(pl.x);
@@ -115,21 +156,17 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         float* chr = ch + i * s;
         float* cvr = cv + i * s;
         const int ng = nonGreen(i);
-        // Four pixels at a time (the same operations lane by lane), then the
-        // scalar tail.
-        const simd::I4 siteMask = ng == 0 ? simd::I4{-1, 0, -1, 0} : simd::I4{0, -1, 0, -1};
-        const simd::F4 demi = simd::splat(0.5f), quart = simd::splat(0.25f), zero = simd::splat(0.0f);
+        const M siteMask = parite(ng);
         int j = 0;
-        for (; j + 4 <= w; j += 4) {
-            const simd::F4 c = simd::load(xr + j);
-            const simd::F4 eh = demi * c + demi * (simd::load(xr + j - 1) + simd::load(xr + j + 1)) -
-                                quart * (simd::load(xr + j - 2) + simd::load(xr + j + 2));
-            const simd::F4 ev = demi * c + demi * (simd::load(xr + j - s) + simd::load(xr + j + s)) -
-                                quart * (simd::load(xr + j - 2 * s) + simd::load(xr + j + 2 * s));
-            simd::store(ghr + j, simd::blend(siteMask, eh, c));
-            simd::store(gvr + j, simd::blend(siteMask, ev, c));
-            simd::store(chr + j, simd::blend(siteMask, c - eh, zero));
-            simd::store(cvr + j, simd::blend(siteMask, c - ev, zero));
+        for (; j + N <= w; j += N) {
+            const V c = L(xr + j);
+            const V eh = 0.5f * c + 0.5f * (L(xr + j - 1) + L(xr + j + 1)) - 0.25f * (L(xr + j - 2) + L(xr + j + 2));
+            const V ev =
+                0.5f * c + 0.5f * (L(xr + j - s) + L(xr + j + s)) - 0.25f * (L(xr + j - 2 * s) + L(xr + j + 2 * s));
+            S(ghr + j, sel(siteMask, eh, c));
+            S(gvr + j, sel(siteMask, ev, c));
+            S(chr + j, sel(siteMask, c - eh, zero));
+            S(cvr + j, sel(siteMask, c - ev, zero));
         }
         for (; j < w; ++j) {
             const float c = xr[j];
@@ -152,9 +189,10 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         float* dhr = dh + i * s;
         float* dvr = dv + i * s;
         int j = 0;
-        for (; j + 4 <= w; j += 4) {
-            simd::store(dhr + j, simd::absf(simd::load(chr + j) - simd::load(chr + j + 2)));
-            simd::store(dvr + j, simd::absf(simd::load(cvr + j) - simd::load(cvr + j + 2 * s)));
+        const M sansSigne = M{} + 0x7fffffff;
+        for (; j + N <= w; j += N) {
+            S(dhr + j, V(M(L(chr + j) - L(chr + j + 2)) & sansSigne));
+            S(dvr + j, V(M(L(cvr + j) - L(cvr + j + 2 * s)) & sansSigne));
         }
         for (; j < w; ++j) {
             dhr[j] = std::fabs(chr[j] - chr[j + 2]);
@@ -177,28 +215,27 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         uint8_t* dr = dir + i * s;
         const ptrdiff_t s2 = 2 * s;
         int j = 0;
-        auto L = [](const float* p) { return simd::load(p); };
-        const simd::F4 trois = simd::splat(3.0f);
-        for (; j + 4 <= w; j += 4) {
+        for (; j + N <= w; j += N) {
             const float* A = a + j;
-            const float* V = v + j;
-            simd::F4 qh, qv;
+            const float* Vv = v + j;
+            V qh, qv;
             if (!symmetric) {
-                qh = trois * (L(A) + L(A - 2)) + L(A - s - 1) + L(A + s - 1) + L(A - s2) + L(A - s2 - 2) + L(A + s2) +
+                qh = 3.0f * (L(A) + L(A - 2)) + L(A - s - 1) + L(A + s - 1) + L(A - s2) + L(A - s2 - 2) + L(A + s2) +
                      L(A + s2 - 2);
-                qv = trois * (L(V) + L(V - s2)) + L(V - s - 1) + L(V - s + 1) + L(V - 2) + L(V - s2 - 2) + L(V + 2) +
-                     L(V - s2 + 2);
+                qv = 3.0f * (L(Vv) + L(Vv - s2)) + L(Vv - s - 1) + L(Vv - s + 1) + L(Vv - 2) + L(Vv - s2 - 2) +
+                     L(Vv + 2) + L(Vv - s2 + 2);
             } else {
-                qh = trois * (L(A - 2) + L(A) + L(A + 2)) + L(A - s2 - 2) + L(A + s2 - 2) + L(A - s2) + L(A + s2) +
+                qh = 3.0f * (L(A - 2) + L(A) + L(A + 2)) + L(A - s2 - 2) + L(A + s2 - 2) + L(A - s2) + L(A + s2) +
                      L(A - s2 + 2) + L(A + s2 + 2) + L(A - s - 1) + L(A - s + 1) + L(A + s - 1) + L(A + s + 1);
-                qv = trois * (L(V - s2) + L(V) + L(V + s2)) + L(V - s2 - 2) + L(V - s2 + 2) + L(V - 2) + L(V + 2) +
-                     L(V + s2 - 2) + L(V + s2 + 2) + L(V - s - 1) + L(V + s - 1) + L(V - s + 1) + L(V + s + 1);
+                qv = 3.0f * (L(Vv - s2) + L(Vv) + L(Vv + s2)) + L(Vv - s2 - 2) + L(Vv - s2 + 2) + L(Vv - 2) +
+                     L(Vv + 2) + L(Vv + s2 - 2) + L(Vv + s2 + 2) + L(Vv - s - 1) + L(Vv + s - 1) + L(Vv - s + 1) +
+                     L(Vv + s + 1);
             }
-            simd::store(shr + j, qh);
-            simd::store(svr + j, qv);
-            const simd::I4 hz = qh <= qv;
-            simd::store(Gr + j, simd::blend(hz, L(ghr + j), L(gvr + j)));
-            for (int k = 0; k < 4; ++k) dr[j + k] = hz[k] ? 1 : 0;
+            S(shr + j, qh);
+            S(svr + j, qv);
+            const M hz = qh <= qv;
+            S(Gr + j, sel(hz, L(ghr + j), L(gvr + j)));
+            simd::rangerVoies(dr + j, __builtin_convertvector(hz & 1, O));
         }
         for (; j < w; ++j) {
             float qh, qv;
@@ -224,17 +261,22 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
     }
     menonMirrorBorder(G, w, h, int(s));
 
-    // Red and blue at their own sites.
+    // Red and blue at their own sites, zero elsewhere.
     for (int i = 0; i < h; ++i) {
         const float* xr = x + i * s;
-        float* Rr = R + i * s;
-        float* Br = B + i * s;
         const int ng = nonGreen(i);
-        const bool rrow = redRow(i);
-        std::memset(Rr, 0, sizeof(float) * size_t(w));
-        std::memset(Br, 0, sizeof(float) * size_t(w));
-        float* own = rrow ? Rr : Br;
-        for (int j = ng; j < w; j += 2) own[j] = xr[j];
+        float* own = (redRow(i) ? R : B) + i * s;
+        float* other = (redRow(i) ? B : R) + i * s;
+        const M site = parite(ng);
+        int j = 0;
+        for (; j + N <= w; j += N) {
+            S(own + j, sel(site, L(xr + j), zero));
+            S(other + j, zero);
+        }
+        for (; j < w; ++j) {
+            own[j] = (j & 1) == ng ? xr[j] : 0.0f;
+            other[j] = 0.0f;
+        }
     }
     menonMirrorBorder(R, w, h, int(s));
     menonMirrorBorder(B, w, h, int(s));
@@ -246,10 +288,18 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         float* Br = B + i * s;
         const float* Gr = G + i * s;
         const int gp = 1 - nonGreen(i);
-        const ptrdiff_t ho = 1, ve = s;
-        const ptrdiff_t ro = redRow(i) ? ho : ve;  // red neighbours along the row in red rows
-        const ptrdiff_t bo = redRow(i) ? ve : ho;
-        for (int j = gp; j < w; j += 2) {
+        const ptrdiff_t ro = redRow(i) ? 1 : s;  // red neighbours along the row in red rows
+        const ptrdiff_t bo = redRow(i) ? s : 1;
+        const M vert = parite(gp);
+        int j = 0;
+        for (; j + N <= w; j += N) {
+            const V g = L(Gr + j);
+            const V r = g + (L(Rr + j - ro) + L(Rr + j + ro)) * 0.5f - (L(Gr + j - ro) + L(Gr + j + ro)) * 0.5f;
+            const V b = g + (L(Br + j - bo) + L(Br + j + bo)) * 0.5f - (L(Gr + j - bo) + L(Gr + j + bo)) * 0.5f;
+            S(Rr + j, sel(vert, r, L(Rr + j)));
+            S(Br + j, sel(vert, b, L(Br + j)));
+        }
+        for (j += (j & 1) != gp; j < w; j += 2) {
             const float g = Gr[j];
             Rr[j] = g + (Rr[j - ro] + Rr[j + ro]) * 0.5f - (Gr[j - ro] + Gr[j + ro]) * 0.5f;
             Br[j] = g + (Br[j - bo] + Br[j + bo]) * 0.5f - (Gr[j - bo] + Gr[j + bo]) * 0.5f;
@@ -260,16 +310,22 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
 
     // Red at blue sites and blue at red sites, along the chosen direction.
     for (int i = 0; i < h; ++i) {
-        float* Rr = R + i * s;
-        float* Br = B + i * s;
-        const uint8_t* dr = dir + i * s;
         const bool rrow = redRow(i);
-        for (int j = nonGreen(i); j < w; j += 2) {
+        float* out = (rrow ? B : R) + i * s;         // the colour made
+        const float* own = (rrow ? R : B) + i * s;  // the site's colour
+        const uint8_t* dr = dir + i * s;
+        const int ng = nonGreen(i);
+        const M site = parite(ng);
+        int j = 0;
+        for (; j + N <= w; j += N) {
+            const V c = L(own + j);
+            const V eh = c + (L(out + j - 1) + L(out + j + 1)) * 0.5f - (L(own + j - 1) + L(own + j + 1)) * 0.5f;
+            const V ev = c + (L(out + j - s) + L(out + j + s)) * 0.5f - (L(own + j - s) + L(own + j + s)) * 0.5f;
+            S(out + j, sel(site, sel(horiz(dr + j), eh, ev), L(out + j)));
+        }
+        for (j += (j & 1) != ng; j < w; j += 2) {
             const ptrdiff_t o = dr[j] ? 1 : s;
-            if (rrow)
-                Br[j] = Rr[j] + (Br[j - o] + Br[j + o]) * 0.5f - (Rr[j - o] + Rr[j + o]) * 0.5f;
-            else
-                Rr[j] = Br[j] + (Rr[j - o] + Rr[j + o]) * 0.5f - (Br[j - o] + Br[j + o]) * 0.5f;
+            out[j] = own[j] + (out[j - o] + out[j + o]) * 0.5f - (own[j - o] + own[j + o]) * 0.5f;
         }
     }
     if (!refine) return;
@@ -284,10 +340,10 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
             float* a = t1 + i * s;
             float* c = t2 + i * s;
             int j = 0;
-            for (; j + 4 <= w; j += 4) {
-                const simd::F4 g = simd::load(Gr + j);
-                simd::store(a + j, simd::load(Rr + j) - g);
-                simd::store(c + j, simd::load(Br + j) - g);
+            for (; j + N <= w; j += N) {
+                const V g = L(Gr + j);
+                S(a + j, L(Rr + j) - g);
+                S(c + j, L(Br + j) - g);
             }
             for (; j < w; ++j) {
                 a[j] = Rr[j] - Gr[j];
@@ -297,24 +353,32 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         menonMirrorBorder(t1, w, h, int(s));
         menonMirrorBorder(t2, w, h, int(s));
     };
+    // The mean of d[-o], d[0], d[o] along each lane's direction.
+    const auto moyenne = [&](const float* d, const uint8_t* dr) __attribute__((always_inline)) {
+        const V c = kMenonThird * L(d);
+        const V mh = c + kMenonThird * L(d - 1) + kMenonThird * L(d + 1);
+        const V mv = c + kMenonThird * L(d - s) + kMenonThird * L(d + s);
+        return sel(horiz(dr), mh, mv);
+    };
 
     // Refining: green from the smoothed colour difference at red and blue
-    // sites (every mean computed before any green changes).
+    // sites (the differences are read from their own planes, so no mean
+    // sees a changed green).
     differences();
     for (int i = 0; i < h; ++i) {
         const float* d = (redRow(i) ? t1 : t2) + i * s;
         const uint8_t* dr = dir + i * s;
-        float* m = sh + i * s;  // the classifier sums are no longer needed
-        for (int j = nonGreen(i); j < w; j += 2) {
-            const ptrdiff_t o = dr[j] ? 1 : s;
-            m[j] = kMenonThird * d[j] + kMenonThird * d[j - o] + kMenonThird * d[j + o];
-        }
-    }
-    for (int i = 0; i < h; ++i) {
-        const float* m = sh + i * s;
         const float* c = (redRow(i) ? R : B) + i * s;
         float* Gr = G + i * s;
-        for (int j = nonGreen(i); j < w; j += 2) Gr[j] = c[j] - m[j];
+        const int ng = nonGreen(i);
+        const M site = parite(ng);
+        int j = 0;
+        for (; j + N <= w; j += N) S(Gr + j, sel(site, L(c + j) - moyenne(d + j, dr + j), L(Gr + j)));
+        for (j += (j & 1) != ng; j < w; j += 2) {
+            const ptrdiff_t o = dr[j] ? 1 : s;
+            const float m = kMenonThird * d[j] + kMenonThird * d[j - o] + kMenonThird * d[j + o];
+            Gr[j] = c[j] - m;
+        }
     }
     menonMirrorBorder(G, w, h, int(s));
     differences();
@@ -328,7 +392,15 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         const float* c = t2 + i * s;
         const ptrdiff_t ro = redRow(i) ? 1 : s;
         const ptrdiff_t bo = redRow(i) ? s : 1;
-        for (int j = 1 - nonGreen(i); j < w; j += 2) {
+        const int gp = 1 - nonGreen(i);
+        const M vert = parite(gp);
+        int j = 0;
+        for (; j + N <= w; j += N) {
+            const V g = L(Gr + j);
+            S(Rr + j, sel(vert, g + (L(a + j - ro) + L(a + j + ro)) * 0.5f, L(Rr + j)));
+            S(Br + j, sel(vert, g + (L(c + j - bo) + L(c + j + bo)) * 0.5f, L(Br + j)));
+        }
+        for (j += (j & 1) != gp; j < w; j += 2) {
             Rr[j] = Gr[j] + (a[j - ro] + a[j + ro]) * 0.5f;
             Br[j] = Gr[j] + (c[j - bo] + c[j + bo]) * 0.5f;
         }
@@ -340,7 +412,7 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         const float* Br = B + i * s;
         float* d = t1 + i * s;
         int j = 0;
-        for (; j + 4 <= w; j += 4) simd::store(d + j, simd::load(Rr + j) - simd::load(Br + j));
+        for (; j + N <= w; j += N) S(d + j, L(Rr + j) - L(Br + j));
         for (; j < w; ++j) d[j] = Rr[j] - Br[j];
     }
     menonMirrorBorder(t1, w, h, int(s));
@@ -350,7 +422,14 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         const float* d = t1 + i * s;
         const uint8_t* dr = dir + i * s;
         const bool rrow = redRow(i);
-        for (int j = nonGreen(i); j < w; j += 2) {
+        const int ng = nonGreen(i);
+        const M site = parite(ng);
+        int j = 0;
+        if (rrow)
+            for (; j + N <= w; j += N) S(Br + j, sel(site, L(Rr + j) - moyenne(d + j, dr + j), L(Br + j)));
+        else
+            for (; j + N <= w; j += N) S(Rr + j, sel(site, L(Br + j) + moyenne(d + j, dr + j), L(Rr + j)));
+        for (j += (j & 1) != ng; j < w; j += 2) {
             const ptrdiff_t o = dr[j] ? 1 : s;
             const float m = kMenonThird * d[j] + kMenonThird * d[j - o] + kMenonThird * d[j + o];
             if (rrow)
@@ -359,6 +438,21 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
                 Rr[j] = Br[j] + m;
         }
     }
+}
+
+#if ARL_SIMD_X86 && !defined(__clang__)
+ARL_SIMD_AVX2 void menonPieceAvx2(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
+    menonPieceV<simd::F8>(pl, rr, rc, refine, symmetric);
+}
+#endif
+
+// Eight lanes where the processor runs AVX2 kernels, else four: the same
+// bits.
+void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
+#if ARL_SIMD_X86 && !defined(__clang__)
+    if (simd::niveau() >= simd::Niveau::avx2) return menonPieceAvx2(pl, rr, rc, refine, symmetric);
+#endif
+    menonPieceV<simd::F4>(pl, rr, rc, refine, symmetric);
 }
 
 void menonRedSite(BayerPattern p, int* rr, int* rc) {
