@@ -54,20 +54,30 @@ struct MenonPlanes {
     uint8_t* o(std::vector<uint8_t>& v) { return v.data() + size_t(kMenonPad) * s + kMenonPad; }
 };
 
-void menonMirrorBorder(float* p, int w, int h, int s) {
-    for (int i = 0; i < h; ++i) {
-        float* row = p + size_t(i) * s;
-        for (int k = 1; k <= kMenonPad; ++k) {
-            row[-k] = row[menonMirror(-k, w)];
-            row[w - 1 + k] = row[menonMirror(w - 1 + k, w)];
-        }
-    }
+// The border columns of one row.
+void menonMirrorRow(float* row, int w) {
     for (int k = 1; k <= kMenonPad; ++k) {
+        row[-k] = row[menonMirror(-k, w)];
+        row[w - 1 + k] = row[menonMirror(w - 1 + k, w)];
+    }
+}
+
+// The border rows above and below, from rows whose border columns are made.
+void menonMirrorTop(float* p, int h, int s) {
+    for (int k = 1; k <= kMenonPad; ++k)
         std::memcpy(p - size_t(k) * s - kMenonPad, p + size_t(menonMirror(-k, h)) * s - kMenonPad,
                     sizeof(float) * size_t(s));
-        std::memcpy(p + size_t(h - 1 + k) * s - kMenonPad,
-                    p + size_t(menonMirror(h - 1 + k, h)) * s - kMenonPad, sizeof(float) * size_t(s));
-    }
+}
+void menonMirrorBottom(float* p, int h, int s) {
+    for (int k = 1; k <= kMenonPad; ++k)
+        std::memcpy(p + size_t(h - 1 + k) * s - kMenonPad, p + size_t(menonMirror(h - 1 + k, h)) * s - kMenonPad,
+                    sizeof(float) * size_t(s));
+}
+
+void menonMirrorBorder(float* p, int w, int h, int s) {
+    for (int i = 0; i < h; ++i) menonMirrorRow(p + size_t(i) * s, w);
+    menonMirrorTop(p, h, s);
+    menonMirrorBottom(p, h, s);
 }
 
 void menonZeroBorder(float* p, int w, int h, int s) {
@@ -149,7 +159,7 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
     menonMirrorBorder(x, w, h, int(s));
 
     // Directional green estimates and colour differences.
-    for (int i = 0; i < h; ++i) {
+    const auto passe1 = [&](int i) __attribute__((always_inline)) {
         const float* xr = x + i * s;
         float* ghr = gh + i * s;
         float* gvr = gv + i * s;
@@ -178,12 +188,10 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             chr[j] = site ? c - eh : 0.0f;
             cvr[j] = site ? c - ev : 0.0f;
         }
-    }
-    menonMirrorBorder(ch, w, h, int(s));
-    menonMirrorBorder(cv, w, h, int(s));
+    };
 
     // Gradients of the colour differences.
-    for (int i = 0; i < h; ++i) {
+    const auto passe2 = [&](int i) __attribute__((always_inline)) {
         const float* chr = ch + i * s;
         const float* cvr = cv + i * s;
         float* dhr = dh + i * s;
@@ -198,13 +206,13 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             dhr[j] = std::fabs(chr[j] - chr[j + 2]);
             dvr[j] = std::fabs(cvr[j] - cvr[j + 2 * s]);
         }
-    }
+    };
     menonZeroBorder(dh, w, h, int(s));
     menonZeroBorder(dv, w, h, int(s));
 
     // Classifier sums (terms outside the image are the zero border), the
     // choice of direction (ties horizontal) and the chosen green.
-    for (int i = 0; i < h; ++i) {
+    const auto passe3 = [&](int i) __attribute__((always_inline)) {
         const float* a = dh + i * s;
         const float* v = dv + i * s;
         float* shr = sh + i * s;
@@ -258,11 +266,10 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             dr[j] = hz ? 1 : 0;
             Gr[j] = hz ? ghr[j] : gvr[j];
         }
-    }
-    menonMirrorBorder(G, w, h, int(s));
+    };
 
     // Red and blue at their own sites, zero elsewhere.
-    for (int i = 0; i < h; ++i) {
+    const auto passe4 = [&](int i) __attribute__((always_inline)) {
         const float* xr = x + i * s;
         const int ng = nonGreen(i);
         float* own = (redRow(i) ? R : B) + i * s;
@@ -277,13 +284,11 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             own[j] = (j & 1) == ng ? xr[j] : 0.0f;
             other[j] = 0.0f;
         }
-    }
-    menonMirrorBorder(R, w, h, int(s));
-    menonMirrorBorder(B, w, h, int(s));
+    };
 
     // Red and blue at green sites, on colour differences. The neighbours read
     // are never green sites, so the pass has no order dependence.
-    for (int i = 0; i < h; ++i) {
+    const auto passe5 = [&](int i) __attribute__((always_inline)) {
         float* Rr = R + i * s;
         float* Br = B + i * s;
         const float* Gr = G + i * s;
@@ -304,12 +309,10 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             Rr[j] = g + (Rr[j - ro] + Rr[j + ro]) * 0.5f - (Gr[j - ro] + Gr[j + ro]) * 0.5f;
             Br[j] = g + (Br[j - bo] + Br[j + bo]) * 0.5f - (Gr[j - bo] + Gr[j + bo]) * 0.5f;
         }
-    }
-    menonMirrorBorder(R, w, h, int(s));
-    menonMirrorBorder(B, w, h, int(s));
+    };
 
     // Red at blue sites and blue at red sites, along the chosen direction.
-    for (int i = 0; i < h; ++i) {
+    const auto passe6 = [&](int i) __attribute__((always_inline)) {
         const bool rrow = redRow(i);
         float* out = (rrow ? B : R) + i * s;         // the colour made
         const float* own = (rrow ? R : B) + i * s;  // the site's colour
@@ -327,31 +330,25 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             const ptrdiff_t o = dr[j] ? 1 : s;
             out[j] = own[j] + (out[j - o] + out[j + o]) * 0.5f - (own[j - o] + own[j + o]) * 0.5f;
         }
-    }
-    if (!refine) return;
-    menonMirrorBorder(R, w, h, int(s));
-    menonMirrorBorder(B, w, h, int(s));
+    };
 
-    auto differences = [&]() {
-        for (int i = 0; i < h; ++i) {
-            const float* Rr = R + i * s;
-            const float* Br = B + i * s;
-            const float* Gr = G + i * s;
-            float* a = t1 + i * s;
-            float* c = t2 + i * s;
-            int j = 0;
-            for (; j + N <= w; j += N) {
-                const V g = L(Gr + j);
-                S(a + j, L(Rr + j) - g);
-                S(c + j, L(Br + j) - g);
-            }
-            for (; j < w; ++j) {
-                a[j] = Rr[j] - Gr[j];
-                c[j] = Br[j] - Gr[j];
-            }
+    // Differences to green of red and blue.
+    const auto differences = [&](int i) __attribute__((always_inline)) {
+        const float* Rr = R + i * s;
+        const float* Br = B + i * s;
+        const float* Gr = G + i * s;
+        float* a = t1 + i * s;
+        float* c = t2 + i * s;
+        int j = 0;
+        for (; j + N <= w; j += N) {
+            const V g = L(Gr + j);
+            S(a + j, L(Rr + j) - g);
+            S(c + j, L(Br + j) - g);
         }
-        menonMirrorBorder(t1, w, h, int(s));
-        menonMirrorBorder(t2, w, h, int(s));
+        for (; j < w; ++j) {
+            a[j] = Rr[j] - Gr[j];
+            c[j] = Br[j] - Gr[j];
+        }
     };
     // The mean of d[-o], d[0], d[o] along each lane's direction.
     const auto moyenne = [&](const float* d, const uint8_t* dr) __attribute__((always_inline)) {
@@ -364,8 +361,7 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
     // Refining: green from the smoothed colour difference at red and blue
     // sites (the differences are read from their own planes, so no mean
     // sees a changed green).
-    differences();
-    for (int i = 0; i < h; ++i) {
+    const auto passe7 = [&](int i) __attribute__((always_inline)) {
         const float* d = (redRow(i) ? t1 : t2) + i * s;
         const uint8_t* dr = dir + i * s;
         const float* c = (redRow(i) ? R : B) + i * s;
@@ -379,12 +375,10 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             const float m = kMenonThird * d[j] + kMenonThird * d[j - o] + kMenonThird * d[j + o];
             Gr[j] = c[j] - m;
         }
-    }
-    menonMirrorBorder(G, w, h, int(s));
-    differences();
+    };
 
     // Red and blue at green sites from the new differences.
-    for (int i = 0; i < h; ++i) {
+    const auto passe8 = [&](int i) __attribute__((always_inline)) {
         float* Rr = R + i * s;
         float* Br = B + i * s;
         const float* Gr = G + i * s;
@@ -404,19 +398,18 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
             Rr[j] = Gr[j] + (a[j - ro] + a[j + ro]) * 0.5f;
             Br[j] = Gr[j] + (c[j - bo] + c[j + bo]) * 0.5f;
         }
-    }
+    };
 
     // Red at blue sites and blue at red sites from the smoothed R - B.
-    for (int i = 0; i < h; ++i) {
+    const auto passe9 = [&](int i) __attribute__((always_inline)) {
         const float* Rr = R + i * s;
         const float* Br = B + i * s;
         float* d = t1 + i * s;
         int j = 0;
         for (; j + N <= w; j += N) S(d + j, L(Rr + j) - L(Br + j));
         for (; j < w; ++j) d[j] = Rr[j] - Br[j];
-    }
-    menonMirrorBorder(t1, w, h, int(s));
-    for (int i = 0; i < h; ++i) {
+    };
+    const auto passe10 = [&](int i) __attribute__((always_inline)) {
         float* Rr = R + i * s;
         float* Br = B + i * s;
         const float* d = t1 + i * s;
@@ -436,6 +429,49 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
                 Br[j] = Rr[j] - m;
             else
                 Rr[j] = Br[j] + m;
+        }
+    };
+
+    // The passes run as a wavefront over bands of rows, each two rows behind
+    // the one before (the farthest any pass reads), so that the rows in use
+    // stay in cache. A pass's planes are mirrored row by row as it makes
+    // them, and at the top and bottom once it has made the rows copied there.
+    constexpr int kBande = 4;
+    const int passes = refine ? 12 : 6;
+    float* const miroirs[12][2] = {{ch, cv}, {nullptr, nullptr}, {G, nullptr}, {R, B},       {R, B},
+                                   {R, B},   {t1, t2},           {G, nullptr}, {t1, t2},     {nullptr, nullptr},
+                                   {t1, nullptr}, {nullptr, nullptr}};
+    const auto ligne = [&](int k, int i) {
+        switch (k) {
+            case 0: passe1(i); break;
+            case 1: passe2(i); break;
+            case 2: passe3(i); break;
+            case 3: passe4(i); break;
+            case 4: passe5(i); break;
+            case 5: passe6(i); break;
+            case 6: case 8: differences(i); break;
+            case 7: passe7(i); break;
+            case 9: passe8(i); break;
+            case 10: passe9(i); break;
+            default: passe10(i); break;
+        }
+        for (float* p : miroirs[k])
+            if (p != nullptr) menonMirrorRow(p + i * s, w);
+    };
+    int fait[12] = {};
+    const int haut = std::min(3, h);
+    while (fait[passes - 1] < h) {
+        for (int k = 0; k < passes; ++k) {
+            const int avant = fait[k];
+            const int limite = k == 0 ? std::min(h, avant + kBande)
+                                      : (fait[k - 1] == h ? h : std::max(avant, fait[k - 1] - 2));
+            for (int i = avant; i < limite; ++i) ligne(k, i);
+            fait[k] = limite;
+            for (float* p : miroirs[k]) {
+                if (p == nullptr) continue;
+                if (avant < haut && limite >= haut) menonMirrorTop(p, h, int(s));
+                if (avant < h && limite == h) menonMirrorBottom(p, h, int(s));
+            }
         }
     }
 }

@@ -188,7 +188,7 @@ bool sameBytes(const std::vector<float>& a, const std::vector<float>& b) {
 TEST(MenonDemosaic, VectorPassesGiveTheBitsOfThePlainForm) {
     struct Size {
         int w, h;
-    } sizes[] = {{2, 2}, {5, 3}, {8, 6}, {13, 9}, {31, 17}, {64, 12}};
+    } sizes[] = {{2, 2}, {5, 3}, {3, 4}, {8, 6}, {13, 9}, {31, 17}, {64, 12}, {10, 37}, {17, 50}};
     std::mt19937 gen(135);
     std::uniform_real_distribution<float> u(-0.05f, 1.3f);
     for (const Size& z : sizes) {
