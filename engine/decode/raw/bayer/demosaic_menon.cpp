@@ -33,6 +33,10 @@ struct MenonPlanes {
     int w = 0, h = 0, s = 0;
     std::vector<float> x, gh, gv, ch, cv, dh, dv, sh, sv, g, r, b, t1, t2;
     std::vector<uint8_t> dir;
+    // One row each: passes that read a plane beside the samples they
+    // change write their vectors here first (a load overlapping the last
+    // store would wait for it).
+    std::vector<float> rang1, rang2;
 
     void prepare(int width, int height) {
         w = width;
@@ -42,9 +46,10 @@ struct MenonPlanes {
         for (auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2})
             if (v->size() < n) v->resize(n);
         if (dir.size() < n) dir.resize(n);
+        if (rang1.size() < size_t(s)) rang1.resize(size_t(s)), rang2.resize(size_t(s));
     }
     std::size_t octets() const {
-        std::size_t n = dir.capacity();
+        std::size_t n = dir.capacity() + (rang1.capacity() + rang2.capacity()) * sizeof(float);
         for (const auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2})
             n += v->capacity() * sizeof(float);
         return n;
@@ -91,6 +96,53 @@ void menonZeroBorder(float* p, int w, int h, int s) {
     }
 }
 
+// Output writer: planar (three planes) or interleaved.
+struct MenonSortie {
+    float* r = nullptr;
+    float* g = nullptr;
+    float* b = nullptr;
+    float* rgb = nullptr;
+    int width = 0;
+
+    static MenonSortie planes(float* red, float* green, float* blue, int width) {
+        MenonSortie s;
+        s.r = red;
+        s.g = green;
+        s.b = blue;
+        s.width = width;
+        return s;
+    }
+
+    void ecrire(MenonPlanes& pl, int srcX, int srcY, int dstX, int dstY, int w, int h) {
+        const float* R = pl.o(pl.r);
+        const float* G = pl.o(pl.g);
+        const float* B = pl.o(pl.b);
+        for (int i = 0; i < h; ++i) {
+            const size_t so = size_t(srcY + i) * pl.s + size_t(srcX);
+            const size_t d = size_t(dstY + i) * size_t(width) + size_t(dstX);
+            if (rgb != nullptr) {
+                float* o = rgb + d * 3;
+                for (int j = 0; j < w; ++j) {
+                    o[3 * j] = R[so + j];
+                    o[3 * j + 1] = G[so + j];
+                    o[3 * j + 2] = B[so + j];
+                }
+            } else {
+                std::memcpy(r + d, R + so, sizeof(float) * size_t(w));
+                std::memcpy(g + d, G + so, sizeof(float) * size_t(w));
+                std::memcpy(b + d, B + so, sizeof(float) * size_t(w));
+            }
+        }
+    }
+};
+
+// Where a piece's rows go as soon as they are done: rows srcY.. of the
+// piece (columns srcX..) to rows dstY.. of the output.
+struct MenonCadre {
+    MenonSortie* sortie = nullptr;
+    int srcX = 0, srcY = 0, dstX = 0, dstY = 0, w = 0, h = 0;
+};
+
 // Lanes of one vector form of the piece: V holds n floats, M its comparison
 // masks, O n bytes (direction flags).
 template <class V>
@@ -116,7 +168,8 @@ struct MenonVoies<simd::F8> {
 // the passes that touch one kind of site compute every lane and keep the
 // others' old values.
 template <class V>
-ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
+ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric,
+                                 const MenonCadre* cadre) {
     using M = typename MenonVoies<V>::M;
     using O = typename MenonVoies<V>::O;
     constexpr int N = MenonVoies<V>::n;
@@ -296,19 +349,24 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
         const ptrdiff_t ro = redRow(i) ? 1 : s;  // red neighbours along the row in red rows
         const ptrdiff_t bo = redRow(i) ? s : 1;
         const M vert = parite(gp);
+        float* nr = pl.rang1.data();
+        float* nb = pl.rang2.data();
         int j = 0;
         for (; j + N <= w; j += N) {
             const V g = L(Gr + j);
             const V r = g + (L(Rr + j - ro) + L(Rr + j + ro)) * 0.5f - (L(Gr + j - ro) + L(Gr + j + ro)) * 0.5f;
             const V b = g + (L(Br + j - bo) + L(Br + j + bo)) * 0.5f - (L(Gr + j - bo) + L(Gr + j + bo)) * 0.5f;
-            S(Rr + j, sel(vert, r, L(Rr + j)));
-            S(Br + j, sel(vert, b, L(Br + j)));
+            S(nr + j, sel(vert, r, L(Rr + j)));
+            S(nb + j, sel(vert, b, L(Br + j)));
         }
+        const int faits = j;
         for (j += (j & 1) != gp; j < w; j += 2) {
             const float g = Gr[j];
             Rr[j] = g + (Rr[j - ro] + Rr[j + ro]) * 0.5f - (Gr[j - ro] + Gr[j + ro]) * 0.5f;
             Br[j] = g + (Br[j - bo] + Br[j + bo]) * 0.5f - (Gr[j - bo] + Gr[j + bo]) * 0.5f;
         }
+        std::memcpy(Rr, nr, sizeof(float) * size_t(faits));
+        std::memcpy(Br, nb, sizeof(float) * size_t(faits));
     };
 
     // Red at blue sites and blue at red sites, along the chosen direction.
@@ -319,17 +377,20 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
         const uint8_t* dr = dir + i * s;
         const int ng = nonGreen(i);
         const M site = parite(ng);
+        float* nouveau = pl.rang1.data();
         int j = 0;
         for (; j + N <= w; j += N) {
             const V c = L(own + j);
             const V eh = c + (L(out + j - 1) + L(out + j + 1)) * 0.5f - (L(own + j - 1) + L(own + j + 1)) * 0.5f;
             const V ev = c + (L(out + j - s) + L(out + j + s)) * 0.5f - (L(own + j - s) + L(own + j + s)) * 0.5f;
-            S(out + j, sel(site, sel(horiz(dr + j), eh, ev), L(out + j)));
+            S(nouveau + j, sel(site, sel(horiz(dr + j), eh, ev), L(out + j)));
         }
+        const int faits = j;
         for (j += (j & 1) != ng; j < w; j += 2) {
             const ptrdiff_t o = dr[j] ? 1 : s;
             out[j] = own[j] + (out[j - o] + out[j + o]) * 0.5f - (own[j - o] + own[j + o]) * 0.5f;
         }
+        std::memcpy(out, nouveau, sizeof(float) * size_t(faits));
     };
 
     // Differences to green of red and blue.
@@ -467,6 +528,12 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
                                       : (fait[k - 1] == h ? h : std::max(avant, fait[k - 1] - 2));
             for (int i = avant; i < limite; ++i) ligne(k, i);
             fait[k] = limite;
+            if (k == passes - 1 && cadre != nullptr) {
+                const int a = std::max(avant, cadre->srcY), b = std::min(limite, cadre->srcY + cadre->h);
+                if (a < b)
+                    cadre->sortie->ecrire(pl, cadre->srcX, a, cadre->dstX, cadre->dstY + (a - cadre->srcY), cadre->w,
+                                          b - a);
+            }
             for (float* p : miroirs[k]) {
                 if (p == nullptr) continue;
                 if (avant < haut && limite >= haut) menonMirrorTop(p, h, int(s));
@@ -477,18 +544,19 @@ ARL_SIMD_INLINE void menonPieceV(MenonPlanes& pl, int rr, int rc, bool refine, b
 }
 
 #if ARL_SIMD_X86 && !defined(__clang__)
-ARL_SIMD_AVX2 void menonPieceAvx2(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
-    menonPieceV<simd::F8>(pl, rr, rc, refine, symmetric);
+ARL_SIMD_AVX2 void menonPieceAvx2(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric,
+                                   const MenonCadre* cadre) {
+    menonPieceV<simd::F8>(pl, rr, rc, refine, symmetric, cadre);
 }
 #endif
 
 // Eight lanes where the processor runs AVX2 kernels, else four: the same
-// bits.
-void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
+// bits. Rows are written to `cadre` (when given) as they are done.
+void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric, const MenonCadre* cadre = nullptr) {
 #if ARL_SIMD_X86 && !defined(__clang__)
-    if (simd::niveau() >= simd::Niveau::avx2) return menonPieceAvx2(pl, rr, rc, refine, symmetric);
+    if (simd::niveau() >= simd::Niveau::avx2) return menonPieceAvx2(pl, rr, rc, refine, symmetric, cadre);
 #endif
-    menonPieceV<simd::F4>(pl, rr, rc, refine, symmetric);
+    menonPieceV<simd::F4>(pl, rr, rc, refine, symmetric, cadre);
 }
 
 void menonRedSite(BayerPattern p, int* rr, int* rc) {
@@ -499,46 +567,6 @@ void menonRedSite(BayerPattern p, int* rr, int* rc) {
         default: *rr = 0; *rc = 0; break;
     }
 }
-
-// Output writer: planar (three planes) or interleaved.
-struct MenonSortie {
-    float* r = nullptr;
-    float* g = nullptr;
-    float* b = nullptr;
-    float* rgb = nullptr;
-    int width = 0;
-
-    static MenonSortie planes(float* red, float* green, float* blue, int width) {
-        MenonSortie s;
-        s.r = red;
-        s.g = green;
-        s.b = blue;
-        s.width = width;
-        return s;
-    }
-
-    void ecrire(MenonPlanes& pl, int srcX, int srcY, int dstX, int dstY, int w, int h) {
-        const float* R = pl.o(pl.r);
-        const float* G = pl.o(pl.g);
-        const float* B = pl.o(pl.b);
-        for (int i = 0; i < h; ++i) {
-            const size_t so = size_t(srcY + i) * pl.s + size_t(srcX);
-            const size_t d = size_t(dstY + i) * size_t(width) + size_t(dstX);
-            if (rgb != nullptr) {
-                float* o = rgb + d * 3;
-                for (int j = 0; j < w; ++j) {
-                    o[3 * j] = R[so + j];
-                    o[3 * j + 1] = G[so + j];
-                    o[3 * j + 2] = B[so + j];
-                }
-            } else {
-                std::memcpy(r + d, R + so, sizeof(float) * size_t(w));
-                std::memcpy(g + d, G + so, sizeof(float) * size_t(w));
-                std::memcpy(b + d, B + so, sizeof(float) * size_t(w));
-            }
-        }
-    }
-};
 
 void menonCharger(MenonPlanes& pl, const float* mosaic, int width, int x0, int y0, int w, int h,
                   const float (*gains)[2] = nullptr, const detail::MenonSource* source = nullptr) {
@@ -569,8 +597,8 @@ int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern
     if (t <= 0 || (t >= width && t >= height)) {
         MenonPlanes pl;
         menonCharger(pl, mosaic, width, 0, 0, width, height, gains, source);
-        menonPiece(pl, rr, rc, options.refiningStep, options.symmetricClassifier);
-        sortie.ecrire(pl, 0, 0, 0, 0, width, height);
+        const MenonCadre cadre{&sortie, 0, 0, 0, 0, width, height};
+        menonPiece(pl, rr, rc, options.refiningStep, options.symmetricClassifier, &cadre);
         return 0;
     }
     const int tilesX = (width + t - 1) / t;
@@ -595,8 +623,8 @@ int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern
             const int ax0 = std::max(tx0 - kMenonApron, 0), ay0 = std::max(ty0 - kMenonApron, 0);
             const int ax1 = std::min(tx1 + kMenonApron, width), ay1 = std::min(ty1 + kMenonApron, height);
             menonCharger(pl, mosaic, width, ax0, ay0, ax1 - ax0, ay1 - ay0, gains, source);
-            menonPiece(pl, (rr - ay0) & 1, (rc - ax0) & 1, options.refiningStep, options.symmetricClassifier);
-            sortie.ecrire(pl, tx0 - ax0, ty0 - ay0, tx0, ty0, tx1 - tx0, ty1 - ty0);
+            const MenonCadre cadre{&sortie, tx0 - ax0, ty0 - ay0, tx0, ty0, tx1 - tx0, ty1 - ty0};
+            menonPiece(pl, (rr - ay0) & 1, (rc - ax0) & 1, options.refiningStep, options.symmetricClassifier, &cadre);
         }
     }, {.maxThreads = options.threads});
     return 0;
