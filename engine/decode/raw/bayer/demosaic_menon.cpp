@@ -60,7 +60,15 @@ struct MenonPlanes {
 };
 
 // The border columns of one row.
-void menonMirrorRow(float* row, int w) {
+inline void menonMirrorRow(float* row, int w) {
+    static_assert(kMenonPad == 2);
+    if (w >= 3) {  // menonMirror's values, without its loop
+        row[-1] = row[1];
+        row[-2] = row[2];
+        row[w] = row[w - 2];
+        row[w + 1] = row[w - 3];
+        return;
+    }
     for (int k = 1; k <= kMenonPad; ++k) {
         row[-k] = row[menonMirror(-k, w)];
         row[w - 1 + k] = row[menonMirror(w - 1 + k, w)];
