@@ -9,6 +9,7 @@
 #include "ui/library/reglages_mode_auto.h"
 #include "ui/library/renfort.h"
 #include "ui/shell/preferences/cles_preferences.h"
+#include "ui/shell/preferences/ecrivain_reglages.h"
 #include "ui/shell/preferences/options_preferences.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -384,8 +385,10 @@ void PreferencesDialog::loadFromSettings() {
 // ---- applying
 
 void PreferencesDialog::apply() {
-    appliquerRaccourcis();
-    QSettings r;
+    // Written in memory here; flushed to disk by the writer, off this thread.
+    auto magasin = std::make_unique<QSettings>();
+    QSettings& r = *magasin;
+    appliquerRaccourcis(r);
     // Language.
     const QString donneeLangue = langueCombo->currentData().toString();
     r.setValue(QStringLiteral("interface/langue"), donneeLangue);
@@ -462,10 +465,10 @@ void PreferencesDialog::apply() {
         const bool autorise = pilotageLocal->isChecked();
         const bool lectureAvant = controle::lectureSeule();
         const bool lecture = autorise ? pilotageLectureSeule->isChecked() : true;
-        controle::poserLectureSeule(lecture);
+        controle::poserLectureSeule(r, lecture);
         // A server that keeps the switches re-reads both when either changes.
         if (autorise != controle::pilotageAutorise()) {
-            controle::poserPilotageAutorise(autorise);
+            controle::poserPilotageAutorise(r, autorise);
             emit pilotageLocalChanged(autorise);
         } else if (lecture != lectureAvant) {
             emit pilotageLocalChanged(autorise);
@@ -497,9 +500,9 @@ void PreferencesDialog::apply() {
         r.setValue(QStringLiteral("filmsim/dossier"), filmSimEdit->text());
         emit filmSimDirChanged(filmSimEdit->text());
     }
-    const bool epreuvageChange = appliquerEpreuvage();
+    const bool epreuvageChange = appliquerEpreuvage(r);
     if (epreuvageChange) emit epreuvageChanged();
-    r.sync();
+    preferences::EcrivainReglages::instance().differer(std::move(magasin));
     if (langueDiffere) emit langueChangee(choisie);
 }
 
@@ -511,7 +514,8 @@ void PreferencesDialog::reject() {
 }
 
 void PreferencesDialog::restoreOpeningState() {
-    QSettings r;
+    auto magasin = std::make_unique<QSettings>();
+    QSettings& r = *magasin;
     // Puts one key back; returns (before, after) read with the default.
     const auto restaurer = [&](const QString& cle, preferences::TypeCle type, const QVariant& defaut) {
         const QVariant avant = lireTypee(r, cle, type, defaut);
@@ -590,7 +594,7 @@ void PreferencesDialog::restoreOpeningState() {
         const bool apres = UpdateManager::automaticChecksEnabled();
         if (apres != avant) {
             UpdateManager::setAutomaticChecksEnabled(apres);
-            if (!etatOuverture.value(cle).isValid()) QSettings().remove(cle);
+            if (!etatOuverture.value(cle).isValid()) r.remove(cle);
         }
     }
     bool epreuvage = false;
@@ -604,7 +608,7 @@ void PreferencesDialog::restoreOpeningState() {
         if (r.value(it.key()) != avant) epreuvage = true;
     }
     if (epreuvage) emit epreuvageChanged();
-    r.sync();
+    preferences::EcrivainReglages::instance().differer(std::move(magasin));
 }
 
 // ---- accessors

@@ -24,6 +24,7 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QKeySequenceEdit;
 class QLabel;
+class QSettings;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -189,12 +190,12 @@ private:
     QWidget* buildPilotagePage();
     QWidget* buildModelesIAPage();
     CollapsibleSection* buildEpreuvageSection(QWidget* parent);
-    void appliquerRaccourcis();
+    void appliquerRaccourcis(QSettings& r);
     void filtrerRaccourcis(const QString& texte);
     void retablirRaccourcisParDefaut();
     void changerCibleEpreuvage(int index);
     void activerElementCible(int index);
-    bool appliquerEpreuvage();
+    bool appliquerEpreuvage(QSettings& r);
 
     QListWidget* listeSections = nullptr;
     QStackedWidget* pilePages = nullptr;

@@ -236,9 +236,8 @@ void PreferencesDialog::chargerEpreuvage() {
     poserNoteEpreuvage(QString());
 }
 
-bool PreferencesDialog::appliquerEpreuvage() {
+bool PreferencesDialog::appliquerEpreuvage(QSettings& r) {
     bool change = false;
-    QSettings r;
     // A stored target that could not be shown is replaced by the one shown.
     if (cibleEpreuvage != epreuvage::cibleRetenue()) {
         r.setValue(kCleCible, cibleEpreuvage);
