@@ -195,7 +195,11 @@ private:
     void retablirRaccourcisParDefaut();
     void changerCibleEpreuvage(int index);
     void activerElementCible(int index);
-    bool appliquerEpreuvage(QSettings& r);
+    // The targets whose pending settings differ from the stored ones, their
+    // keys remembered; read before the apply's first write.
+    QStringList ciblesEpreuvageChangees();
+    // `cibleAvant`: the target stored before the first write of the apply.
+    bool appliquerEpreuvage(QSettings& r, int cibleAvant, const QStringList& ciblesChangees);
 
     QListWidget* listeSections = nullptr;
     QStackedWidget* pilePages = nullptr;
