@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
-#include <QThread>
 #include <QtDebug>
 
 #include "ui/tasks/taches.h"
@@ -24,9 +23,9 @@ EcrivainReglages& EcrivainReglages::instance() {
 void EcrivainReglages::differer(std::unique_ptr<QSettings> reglages) {
     if (!reglages) return;
     // Its own update request would flush it on this thread; it is now the
-    // writer's to flush and destroy.
+    // writer's to flush and destroy (this thread never touches it again, and
+    // no event is left for it).
     QCoreApplication::removePostedEvents(reglages.get(), QEvent::UpdateRequest);
-    reglages->moveToThread(nullptr);
     {
         const std::lock_guard verrou(verrou_);
         enAttente_.push_back(std::move(reglages));
