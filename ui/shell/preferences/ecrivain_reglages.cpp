@@ -5,15 +5,18 @@
 #include <QSettings>
 #include <QtDebug>
 
-#include "ui/tasks/taches.h"
+#include "ui/tasks/fil_nomme.h"
 
 namespace vantorel::preferences {
 
-EcrivainReglages::EcrivainReglages() {
+EcrivainReglages::EcrivainReglages()
+    : fil_(std::make_unique<taches::FilNomme>(QStringLiteral("reglages"), [this] { boucle(); })) {
     // Quitting waits for the flushes still queued.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { attendre(); });
 }
+
+EcrivainReglages::~EcrivainReglages() = default;
 
 EcrivainReglages& EcrivainReglages::instance() {
     static EcrivainReglages* e = new EcrivainReglages;
@@ -26,27 +29,19 @@ void EcrivainReglages::differer(std::unique_ptr<QSettings> reglages) {
     // writer's to flush and destroy (this thread never touches it again, and
     // no event is left for it).
     QCoreApplication::removePostedEvents(reglages.get(), QEvent::UpdateRequest);
-    {
-        const std::lock_guard verrou(verrou_);
-        enAttente_.push_back(std::move(reglages));
-        if (enCours_) return;  // the queued flush takes it too
-        enCours_ = true;
-    }
-    taches::lancer(taches::Pool::Ecritures, [this] { vider(); });
+    const std::lock_guard verrou(verrou_);
+    enAttente_.push_back(std::move(reglages));
+    travail_.notify_one();
 }
 
-void EcrivainReglages::vider() {
+void EcrivainReglages::boucle() {
+    std::unique_lock verrou(verrou_);
     for (;;) {
+        travail_.wait(verrou, [this] { return !enAttente_.empty(); });
         std::vector<std::unique_ptr<QSettings>> lot;
-        {
-            const std::lock_guard verrou(verrou_);
-            if (enAttente_.empty()) {
-                enCours_ = false;
-                fin_.notify_all();
-                return;
-            }
-            lot.swap(enAttente_);
-        }
+        lot.swap(enAttente_);
+        enCours_ = true;
+        verrou.unlock();
         // The first flush writes the shared copy with every change so far;
         // the others find nothing left but report a failure the same way.
         QString echoue;
@@ -55,14 +50,17 @@ void EcrivainReglages::vider() {
             if (r->status() != QSettings::NoError) echoue = r->fileName();
         }
         lot.clear();
-        if (echoue.isEmpty()) continue;
-        qWarning("Réglages non enregistrés sur le disque : %s", qUtf8Printable(echoue));
-        {
-            const std::lock_guard verrou(verrou_);
+        if (!echoue.isEmpty()) {
+            qWarning("settings not written to disk: %s", qUtf8Printable(echoue));
+            QMetaObject::invokeMethod(this, [this, echoue] { emit ecritureEchouee(echoue); }, Qt::QueuedConnection);
+        }
+        verrou.lock();
+        if (!echoue.isEmpty()) {
             echecRecent_ = true;
             ++echecs_;
         }
-        QMetaObject::invokeMethod(this, [this, echoue] { emit ecritureEchouee(echoue); }, Qt::QueuedConnection);
+        enCours_ = false;
+        if (enAttente_.empty()) fin_.notify_all();
     }
 }
 
@@ -72,6 +70,11 @@ bool EcrivainReglages::attendre() {
     const bool ok = !echecRecent_;
     echecRecent_ = false;
     return ok;
+}
+
+void EcrivainReglages::attendreVide() {
+    std::unique_lock verrou(verrou_);
+    fin_.wait(verrou, [this] { return !enCours_ && enAttente_.empty(); });
 }
 
 std::uint64_t EcrivainReglages::echecs() const {

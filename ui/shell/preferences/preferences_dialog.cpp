@@ -394,8 +394,10 @@ void PreferencesDialog::loadFromSettings() {
 
 void PreferencesDialog::apply() {
     // Written in memory here; flushed to disk by the writer, off this thread.
-    // The reads that open a settings object of their own come first: one
-    // opened while writes are pending would flush them here.
+    // An earlier flush still running ends first; then the reads that open a
+    // settings object of their own: one opened while writes are pending
+    // would flush them here.
+    preferences::EcrivainReglages::instance().attendreVide();
     const bool finAvant = preferences::lireDetourageFinPrefere();
     const bool fondFlouAvant = fondFlouRetoucheRegle();
     const bool majAutoAvant = UpdateManager::automaticChecksEnabled();
@@ -531,7 +533,9 @@ void PreferencesDialog::reject() {
 }
 
 void PreferencesDialog::restoreOpeningState() {
-    // As in apply: the reads through settings objects of their own first.
+    // As in apply: the writer's flush ends, then the reads through settings
+    // objects of their own.
+    preferences::EcrivainReglages::instance().attendreVide();
     const bool lectureAvant = controle::lectureSeule();
     const bool majAutoAvant = UpdateManager::automaticChecksEnabled();
     auto magasin = std::make_unique<QSettings>();

@@ -5,7 +5,6 @@
 
 #include "ui/shell/preferences/ecrivain_reglages.h"
 #include "ui/shell/preferences/preferences_dialog.h"
-#include "ui/tasks/taches.h"
 #include "tests/support/attente_gtest.h"
 
 #include <QDir>
@@ -70,8 +69,7 @@ TEST_F(PreferencesTest, ApplyAndCancelFlushToDiskBeforeQuitting) {
                 }
             }
         }
-        // What the program does at its end.
-        EXPECT_TRUE(vantorel::taches::attendreTout());
+        // What quitting does.
         EXPECT_TRUE(EcrivainReglages::instance().attendre());
         EXPECT_EQ(ecr::ligneBudget(ecr::surDisque()), c.attendu);
     }
