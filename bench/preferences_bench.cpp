@@ -60,31 +60,25 @@ BENCHMARK(BM_OuvrirPreferences)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_OuvrirPreferences400Actions(benchmark::State& state) { ouvrir(state, 400); }
 BENCHMARK(BM_OuvrirPreferences400Actions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The interface thread's part: the flush to disk is left to the writer,
-// waited for outside the timing (as a photographer's next click would).
-void BM_Appliquer(benchmark::State& state) {
+// Apply with the flush to disk left to the writer, waited for outside the
+// timing (as a photographer's next click would), or inside it: what the
+// writer takes off the interface thread.
+void appliquer(benchmark::State& state, bool jusquAuDisque) {
     vantorel::PreferencesDialog d;
     int i = 0;
     for (auto _ : state) {
         d.setPreviewMemoryBudgetMo(512 + (++i % 2) * 256);
         d.apply();
-        state.PauseTiming();
+        if (!jusquAuDisque) state.PauseTiming();
         vantorel::preferences::EcrivainReglages::instance().attendre();
-        state.ResumeTiming();
+        if (!jusquAuDisque) state.ResumeTiming();
     }
 }
+
+void BM_Appliquer(benchmark::State& state) { appliquer(state, false); }
 BENCHMARK(BM_Appliquer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same with the flush on disk: what the writer takes off that thread.
-void BM_AppliquerJusquAuDisque(benchmark::State& state) {
-    vantorel::PreferencesDialog d;
-    int i = 0;
-    for (auto _ : state) {
-        d.setPreviewMemoryBudgetMo(512 + (++i % 2) * 256);
-        d.apply();
-        vantorel::preferences::EcrivainReglages::instance().attendre();
-    }
-}
+void BM_AppliquerJusquAuDisque(benchmark::State& state) { appliquer(state, true); }
 BENCHMARK(BM_AppliquerJusquAuDisque)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Annuler(benchmark::State& state) {
