@@ -1,5 +1,5 @@
 #pragma once
-// The settings flush of the interface thread, done on the writes' pool.
+// The settings flush of the interface thread, done on a thread of its own.
 //
 // A settings object changes the shared in-memory copy of its file at once:
 // every reader of the program sees the new values. Only the write to disk
