@@ -133,8 +133,16 @@ QString cheminJeton() { return dossierSupport() + QStringLiteral("/jeton"); }
 
 bool pilotageAutorise() { return QSettings().value(QStringLiteral("controle/pilotageLocal"), false).toBool(); }
 bool lectureSeule() { return QSettings().value(QStringLiteral("controle/lectureSeule"), true).toBool(); }
-void poserPilotageAutorise(bool oui) { QSettings().setValue(QStringLiteral("controle/pilotageLocal"), oui); }
-void poserLectureSeule(bool oui) { QSettings().setValue(QStringLiteral("controle/lectureSeule"), oui); }
+void poserPilotageAutorise(bool oui) {
+    QSettings r;
+    poserPilotageAutorise(r, oui);
+}
+void poserLectureSeule(bool oui) {
+    QSettings r;
+    poserLectureSeule(r, oui);
+}
+void poserPilotageAutorise(QSettings& r, bool oui) { r.setValue(QStringLiteral("controle/pilotageLocal"), oui); }
+void poserLectureSeule(QSettings& r, bool oui) { r.setValue(QStringLiteral("controle/lectureSeule"), oui); }
 
 QString jetonLocal(QString* message) {
     const QString chemin = cheminJeton();

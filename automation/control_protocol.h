@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSettings;
+
 namespace vantorel::controle {
 
 // One decoded request.
@@ -53,6 +55,9 @@ bool pilotageAutorise();
 bool lectureSeule();
 void poserPilotageAutorise(bool oui);
 void poserLectureSeule(bool oui);
+// The same through `r`, which the caller flushes.
+void poserPilotageAutorise(QSettings& r, bool oui);
+void poserLectureSeule(QSettings& r, bool oui);
 
 // The token of the token file (32 characters or more), else a new one of 64
 // hexadecimal digits written there (0600). Empty when neither works.

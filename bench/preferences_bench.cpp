@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/color/color_transform.h"
+#include "ui/shell/preferences/ecrivain_reglages.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 
 #include <QAction>
@@ -59,21 +60,55 @@ BENCHMARK(BM_OuvrirPreferences)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_OuvrirPreferences400Actions(benchmark::State& state) { ouvrir(state, 400); }
 BENCHMARK(BM_OuvrirPreferences400Actions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Appliquer(benchmark::State& state) {
+// Apply with the flush to disk left to the writer, waited for outside the
+// timing (as a photographer's next click would), or inside it: what the
+// writer takes off the interface thread.
+void appliquer(benchmark::State& state, bool jusquAuDisque) {
     vantorel::PreferencesDialog d;
     int i = 0;
     for (auto _ : state) {
         d.setPreviewMemoryBudgetMo(512 + (++i % 2) * 256);
         d.apply();
+        if (!jusquAuDisque) state.PauseTiming();
+        vantorel::preferences::EcrivainReglages::instance().attendre();
+        if (!jusquAuDisque) state.ResumeTiming();
     }
 }
+
+void BM_Appliquer(benchmark::State& state) { appliquer(state, false); }
 BENCHMARK(BM_Appliquer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AppliquerJusquAuDisque(benchmark::State& state) { appliquer(state, true); }
+BENCHMARK(BM_AppliquerJusquAuDisque)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Annuler(benchmark::State& state) {
     vantorel::PreferencesDialog d;
-    for (auto _ : state) d.restoreOpeningState();
+    for (auto _ : state) {
+        d.restoreOpeningState();
+        state.PauseTiming();
+        vantorel::preferences::EcrivainReglages::instance().attendre();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_Annuler)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Cancel after an apply that changed a key: the keys put back are written.
+void BM_AnnulerApresAppliquer(benchmark::State& state) {
+    vantorel::PreferencesDialog d;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.setPreviewMemoryBudgetMo(768 + (++i % 2) * 256);
+        d.apply();
+        vantorel::preferences::EcrivainReglages::instance().attendre();
+        state.ResumeTiming();
+        d.restoreOpeningState();
+        state.PauseTiming();
+        vantorel::preferences::EcrivainReglages::instance().attendre();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AnnulerApresAppliquer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Filtrer400Lignes(benchmark::State& state) {
     const auto v = actions(400);

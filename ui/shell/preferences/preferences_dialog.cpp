@@ -9,6 +9,7 @@
 #include "ui/library/reglages_mode_auto.h"
 #include "ui/library/renfort.h"
 #include "ui/shell/preferences/cles_preferences.h"
+#include "ui/shell/preferences/ecrivain_reglages.h"
 #include "ui/shell/preferences/options_preferences.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -68,10 +69,18 @@ QVariant lireTypee(QSettings& r, const QString& cle, preferences::TypeCle type, 
 
 }  // namespace
 
-void relireVignettesLumineuses() {
-    renfort::etat() = QSettings().value(QString::fromLatin1(renfort::kCle), true).toBool();
+namespace {
+
+void poserVignettesLumineuses(bool lumineuses) {
+    renfort::etat() = lumineuses;
     renfort::cachePixmaps().clear();
     renfort::cacheImages().clear();
+}
+
+}  // namespace
+
+void relireVignettesLumineuses() {
+    poserVignettesLumineuses(QSettings().value(QString::fromLatin1(renfort::kCle), true).toBool());
 }
 
 // ---- construction
@@ -384,8 +393,24 @@ void PreferencesDialog::loadFromSettings() {
 // ---- applying
 
 void PreferencesDialog::apply() {
-    appliquerRaccourcis();
-    QSettings r;
+    // Written in memory here; flushed to disk by the writer, off this thread.
+    // An earlier flush still running ends first; then the reads that open a
+    // settings object of their own: one opened while writes are pending
+    // would flush them here.
+    preferences::EcrivainReglages::instance().attendreVide();
+    const bool finAvant = preferences::lireDetourageFinPrefere();
+    const bool fondFlouAvant = fondFlouRetoucheRegle();
+    const bool majAutoAvant = UpdateManager::automaticChecksEnabled();
+    const bool lectureAvant = controle::lectureSeule();
+    const bool pilotageAvant = controle::pilotageAutorise();
+    const int sessionAvant = SauvegardeCatalogue::sessionHeures();
+    autotri::ReglagesCulling culling =
+        autotri::ReglagesCulling::depuisJson(reglagesCourantsModeAuto(QStringLiteral("culling")));
+    const int cibleAvant = epreuvage::cibleRetenue();
+    const QStringList ciblesChangees = ciblesEpreuvageChangees();
+    auto magasin = std::make_unique<QSettings>();
+    QSettings& r = *magasin;
+    appliquerRaccourcis(r);
     // Language.
     const QString donneeLangue = langueCombo->currentData().toString();
     r.setValue(QStringLiteral("interface/langue"), donneeLangue);
@@ -411,8 +436,6 @@ void PreferencesDialog::apply() {
         emit stackRawJpegChanged(stackRawJpegCheck->isChecked());
     }
     {
-        autotri::ReglagesCulling culling =
-            autotri::ReglagesCulling::depuisJson(reglagesCourantsModeAuto(QStringLiteral("culling")));
         const int s = int(std::trunc(double(sensibiliteSpin->value())));
         if (drapeauChange("bibliotheque/badgeFlou", false, badgeFlouCheck->isChecked()) || s != culling.sensibiliteFlou) {
             r.setValue(QStringLiteral("bibliotheque/badgeFlou"), badgeFlouCheck->isChecked());
@@ -423,14 +446,14 @@ void PreferencesDialog::apply() {
     }
     if (drapeauChange("bibliotheque/vignettesLumineuses", true, vignettesLumineusesCheck->isChecked())) {
         r.setValue(QStringLiteral("bibliotheque/vignettesLumineuses"), vignettesLumineusesCheck->isChecked());
-        relireVignettesLumineuses();
+        poserVignettesLumineuses(r.value(QString::fromLatin1(renfort::kCle), true).toBool());
         emit vignettesLumineusesChanged(vignettesLumineusesCheck->isChecked());
     }
-    if (utiliserFinCheck->isChecked() != preferences::lireDetourageFinPrefere()) {
+    if (utiliserFinCheck->isChecked() != finAvant) {
         r.setValue(QStringLiteral("ia/detourageBirefnetComplet"), utiliserFinCheck->isChecked());
-        ai::reglerDetourageFinPrefere(preferences::lireDetourageFinPrefere());
+        ai::reglerDetourageFinPrefere(r.value(QStringLiteral("ia/detourageBirefnetComplet"), false).toBool());
     }
-    if (fondFlouRetoucheCheck->isChecked() != fondFlouRetoucheRegle()) {
+    if (fondFlouRetoucheCheck->isChecked() != fondFlouAvant) {
         r.setValue(QStringLiteral("apparence/fondFlouRetouche"), fondFlouRetoucheCheck->isChecked());
         emit fondFlouRetoucheChanged(fondFlouRetoucheCheck->isChecked());
     }
@@ -456,23 +479,22 @@ void PreferencesDialog::apply() {
         if (r.value(QStringLiteral("rendu/dematricage"), QStringLiteral("menon")).toString() != d)
             r.setValue(QStringLiteral("rendu/dematricage"), d);
     }
-    if (updatesCheck->isChecked() != UpdateManager::automaticChecksEnabled())
+    if (updatesCheck->isChecked() != majAutoAvant)
         UpdateManager::setAutomaticChecksEnabled(updatesCheck->isChecked());
     {
         const bool autorise = pilotageLocal->isChecked();
-        const bool lectureAvant = controle::lectureSeule();
         const bool lecture = autorise ? pilotageLectureSeule->isChecked() : true;
-        controle::poserLectureSeule(lecture);
+        controle::poserLectureSeule(r, lecture);
         // A server that keeps the switches re-reads both when either changes.
-        if (autorise != controle::pilotageAutorise()) {
-            controle::poserPilotageAutorise(autorise);
+        if (autorise != pilotageAvant) {
+            controle::poserPilotageAutorise(r, autorise);
             emit pilotageLocalChanged(autorise);
         } else if (lecture != lectureAvant) {
             emit pilotageLocalChanged(autorise);
         }
     }
     r.setValue(QStringLiteral("catalogue/sauvegarde"), backupCombo->currentData().toString());
-    if (backupSessionCombo->currentData().toInt() != SauvegardeCatalogue::sessionHeures())
+    if (backupSessionCombo->currentData().toInt() != sessionAvant)
         r.setValue(QStringLiteral("catalogue/sauvegardeSessionHeures"), backupSessionCombo->currentData().toInt());
     r.setValue(QStringLiteral("export/parallelisme"), parallelismeSpin->value());
     r.setValue(QStringLiteral("import/modeDefaut"), importModeCombo->currentData().toString());
@@ -497,9 +519,9 @@ void PreferencesDialog::apply() {
         r.setValue(QStringLiteral("filmsim/dossier"), filmSimEdit->text());
         emit filmSimDirChanged(filmSimEdit->text());
     }
-    const bool epreuvageChange = appliquerEpreuvage();
+    const bool epreuvageChange = appliquerEpreuvage(r, cibleAvant, ciblesChangees);
     if (epreuvageChange) emit epreuvageChanged();
-    r.sync();
+    preferences::EcrivainReglages::instance().differer(std::move(magasin));
     if (langueDiffere) emit langueChangee(choisie);
 }
 
@@ -511,15 +533,23 @@ void PreferencesDialog::reject() {
 }
 
 void PreferencesDialog::restoreOpeningState() {
-    QSettings r;
+    // As in apply: the writer's flush ends, then the reads through settings
+    // objects of their own.
+    preferences::EcrivainReglages::instance().attendreVide();
+    const bool lectureAvant = controle::lectureSeule();
+    const bool majAutoAvant = UpdateManager::automaticChecksEnabled();
+    auto magasin = std::make_unique<QSettings>();
+    QSettings& r = *magasin;
     // Puts one key back; returns (before, after) read with the default.
     const auto restaurer = [&](const QString& cle, preferences::TypeCle type, const QVariant& defaut) {
         const QVariant avant = lireTypee(r, cle, type, defaut);
         const QVariant ouverture = etatOuverture.value(cle);
-        if (ouverture.isValid())
-            r.setValue(cle, ouverture);
-        else if (r.contains(cle))
+        // A value already in place is not written again: nothing to flush.
+        if (ouverture.isValid()) {
+            if (r.value(cle) != ouverture) r.setValue(cle, ouverture);
+        } else if (r.contains(cle)) {
             r.remove(cle);
+        }
         const QVariant apres = lireTypee(r, cle, type, defaut);
         return std::make_pair(avant, apres);
     };
@@ -551,19 +581,16 @@ void PreferencesDialog::restoreOpeningState() {
     if (const auto [c, v] = entier("apercus/budgetDisqueMo", 2048); c) emit previewDiskBudgetChanged(v);
     if (const auto [c, v] = drapeau("xmp/ecritureAuto", false); c) emit xmpAutoWriteChanged(v);
     {
-        const bool lectureAvant = controle::lectureSeule();
         const auto [c, v] = drapeau("controle/pilotageLocal", false);
         // The read-only switch is put back here so that one signal covers both.
-        drapeau("controle/lectureSeule", true);
-        if (c || controle::lectureSeule() != lectureAvant) emit pilotageLocalChanged(v);
+        const bool lecture = drapeau("controle/lectureSeule", true).second;
+        if (c || lecture != lectureAvant) emit pilotageLocalChanged(v);
     }
     if (const auto [c, v] = drapeau("bibliotheque/vignettesLumineuses", true); c) {
-        relireVignettesLumineuses();
+        poserVignettesLumineuses(v);
         emit vignettesLumineusesChanged(v);
     }
-    if (drapeau("ia/detourageBirefnetComplet", false).first) {
-        ai::reglerDetourageFinPrefere(preferences::lireDetourageFinPrefere());
-    }
+    if (const auto [c, v] = drapeau("ia/detourageBirefnetComplet", false); c) ai::reglerDetourageFinPrefere(v);
     bool importChange = texte("import/modeDefaut", QStringLiteral("reference")).first;
     importChange = texte("import/destinationDefaut", QString()).first || importChange;
     importChange = texte("import/motifRenommage", QString()).first || importChange;
@@ -585,26 +612,27 @@ void PreferencesDialog::restoreOpeningState() {
     entier("export/parallelisme", 2);
     {
         const QString cle = UpdateManager::automaticChecksSettingsKey();
-        const bool avant = UpdateManager::automaticChecksEnabled();
+        const bool avant = majAutoAvant;
         restaurer(cle, T::Drapeau, avant);
-        const bool apres = UpdateManager::automaticChecksEnabled();
+        const bool apres = r.value(cle, true).toBool();  // as the update manager reads it
         if (apres != avant) {
             UpdateManager::setAutomaticChecksEnabled(apres);
-            if (!etatOuverture.value(cle).isValid()) QSettings().remove(cle);
+            if (!etatOuverture.value(cle).isValid()) r.remove(cle);
         }
     }
     bool epreuvage = false;
     for (auto it = etatOuverture.cbegin(); it != etatOuverture.cend(); ++it) {
         if (!it.key().startsWith(QLatin1String("epreuvage/"))) continue;
         const QVariant avant = r.value(it.key());
-        if (it.value().isValid())
-            r.setValue(it.key(), it.value());
-        else if (r.contains(it.key()))
+        if (it.value().isValid()) {
+            if (avant != it.value()) r.setValue(it.key(), it.value());
+        } else if (r.contains(it.key())) {
             r.remove(it.key());
+        }
         if (r.value(it.key()) != avant) epreuvage = true;
     }
     if (epreuvage) emit epreuvageChanged();
-    r.sync();
+    preferences::EcrivainReglages::instance().differer(std::move(magasin));
 }
 
 // ---- accessors

@@ -24,6 +24,7 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QKeySequenceEdit;
 class QLabel;
+class QSettings;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -189,12 +190,16 @@ private:
     QWidget* buildPilotagePage();
     QWidget* buildModelesIAPage();
     CollapsibleSection* buildEpreuvageSection(QWidget* parent);
-    void appliquerRaccourcis();
+    void appliquerRaccourcis(QSettings& r);
     void filtrerRaccourcis(const QString& texte);
     void retablirRaccourcisParDefaut();
     void changerCibleEpreuvage(int index);
     void activerElementCible(int index);
-    bool appliquerEpreuvage();
+    // The targets whose pending settings differ from the stored ones, their
+    // keys remembered; read before the apply's first write.
+    QStringList ciblesEpreuvageChangees();
+    // `cibleAvant`: the target stored before the first write of the apply.
+    bool appliquerEpreuvage(QSettings& r, int cibleAvant, const QStringList& ciblesChangees);
 
     QListWidget* listeSections = nullptr;
     QStackedWidget* pilePages = nullptr;

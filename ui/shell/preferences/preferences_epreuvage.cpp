@@ -236,11 +236,23 @@ void PreferencesDialog::chargerEpreuvage() {
     poserNoteEpreuvage(QString());
 }
 
-bool PreferencesDialog::appliquerEpreuvage() {
+QStringList PreferencesDialog::ciblesEpreuvageChangees() {
+    QStringList cles;
+    for (auto it = reglagesEnAttente.cbegin(); it != reglagesEnAttente.cend(); ++it) {
+        if (it.value() == epreuvage::lireReglagesCible(it.key())) continue;
+        const QString base = QStringLiteral("epreuvage/cibles/") + it.key();
+        memoriserCleOuverture(base + QStringLiteral("/intention"));
+        memoriserCleOuverture(base + QStringLiteral("/alerte"));
+        memoriserCleOuverture(base + QStringLiteral("/papier"));
+        cles << it.key();
+    }
+    return cles;
+}
+
+bool PreferencesDialog::appliquerEpreuvage(QSettings& r, int cibleAvant, const QStringList& ciblesChangees) {
     bool change = false;
-    QSettings r;
     // A stored target that could not be shown is replaced by the one shown.
-    if (cibleEpreuvage != epreuvage::cibleRetenue()) {
+    if (cibleEpreuvage != cibleAvant) {
         r.setValue(kCleCible, cibleEpreuvage);
         change = true;
     }
@@ -248,13 +260,8 @@ bool PreferencesDialog::appliquerEpreuvage() {
         r.setValue(kCleFichier, fichierEpreuvage);
         change = true;
     }
-    for (auto it = reglagesEnAttente.cbegin(); it != reglagesEnAttente.cend(); ++it) {
-        if (it.value() == epreuvage::lireReglagesCible(it.key())) continue;
-        const QString base = QStringLiteral("epreuvage/cibles/") + it.key();
-        memoriserCleOuverture(base + QStringLiteral("/intention"));
-        memoriserCleOuverture(base + QStringLiteral("/alerte"));
-        memoriserCleOuverture(base + QStringLiteral("/papier"));
-        epreuvage::ecrireReglagesCible(it.key(), it.value());
+    for (const QString& cle : ciblesChangees) {
+        epreuvage::ecrireReglagesCible(cle, reglagesEnAttente.value(cle));
         change = true;
     }
     return change;

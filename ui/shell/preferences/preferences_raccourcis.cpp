@@ -112,7 +112,7 @@ void PreferencesDialog::retablirRaccourcisParDefaut() {
     }
 }
 
-void PreferencesDialog::appliquerRaccourcis() {
+void PreferencesDialog::appliquerRaccourcis(QSettings& r) {
     // Action keys by portable text, in row order of first appearance.
     QStringList textes;
     QHash<QString, QStringList> groupes;
@@ -134,7 +134,6 @@ void PreferencesDialog::appliquerRaccourcis() {
         noteConflitsRaccourcis->clear();
         noteConflitsRaccourcis->hide();
     }
-    QSettings r;
     for (const auto& [action, editeur] : std::as_const(editeursRaccourcis)) {
         const QKeySequence s = editeur->keySequence();
         const QString t = s.toString(QKeySequence::PortableText);
