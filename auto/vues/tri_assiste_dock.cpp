@@ -10,9 +10,11 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -62,6 +64,32 @@ QLabel* etiquetteTri(const QString& texte, QWidget* parent, bool secondaire) {
     });
     return label;
 }
+
+namespace {
+
+// A row's caption: its colour in the palette, refreshed for the whole list by
+// one appearance callback (a sheet per label would give each its own style).
+const char* const kProprieteTriSecondaire = "triSecondaire";
+
+void colorerEtiquetteLigne(QLabel* label) {
+    const theme::Jetons& j = theme::detail::gJetons;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, label->property(kProprieteTriSecondaire).toBool() ? j.txtdim : j.txt);
+    label->setPalette(palette);
+}
+
+QLabel* etiquetteLigne(const QString& texte, QWidget* parent, bool secondaire, const QFont& police) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(police);
+    label->setProperty(kProprieteTriSecondaire, secondaire);
+    colorerEtiquetteLigne(label);
+    label->setText(texte);
+    return label;
+}
+
+}  // namespace
 
 QString compteAccorde(int n, const QString& singulier, const QString& pluriel) {
     return QStringLiteral("%1 %2").arg(n).arg(n < 2 ? singulier : pluriel);
@@ -158,15 +186,8 @@ TriAssisteDock::TriAssisteDock(ContexteTriAssiste c, QWidget* parent)
     zoneListe->setFrameShape(QFrame::NoFrame);
     zoneListe->setWidgetResizable(true);
     zoneListe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    widgetLignes = new QWidget;
-    widgetLignes->setObjectName(QStringLiteral("tri.lignes"));
-    dispositionLignes = new QVBoxLayout(widgetLignes);
-    dispositionLignes->setContentsMargins(0, 0, 0, 0);
-    dispositionLignes->setSpacing(2);
-    dispositionLignes->addStretch(1);
-    zoneListe->setWidget(widgetLignes);
+    zoneListe->setWidget(nouveauConteneurLignes());
     zoneListe->viewport()->setAutoFillBackground(false);
-    widgetLignes->setAutoFillBackground(false);
     colonne->addWidget(zoneListe, 1);
 
     libelleVide = etiquetteTri(QString(), contenu, true);
@@ -268,18 +289,38 @@ void TriAssisteDock::poserCandidats(const tri::BilanTri& bilan, const std::vecto
     }
 }
 
+QWidget* TriAssisteDock::nouveauConteneurLignes() {
+    widgetLignes = new QWidget;
+    widgetLignes->setObjectName(QStringLiteral("tri.lignes"));
+    widgetLignes->setAutoFillBackground(false);
+    dispositionLignes = new QVBoxLayout(widgetLignes);
+    dispositionLignes->setContentsMargins(0, 0, 0, 0);
+    dispositionLignes->setSpacing(2);
+    dispositionLignes->addStretch(1);
+    QWidget* conteneur = widgetLignes;
+    theme::attacherGesteApparence(conteneur, [conteneur] {
+        for (QLabel* l : conteneur->findChildren<QLabel*>())
+            if (l->property(kProprieteTriSecondaire).isValid()) colorerEtiquetteLigne(l);
+    });
+    return conteneur;
+}
+
 void TriAssisteDock::reconstruireListe() {
-    for (QObject* enfant : widgetLignes->children()) {
-        auto* w = qobject_cast<QWidget*>(enfant);
-        if (w == nullptr || !w->objectName().startsWith(QLatin1String("tri.candidat."))) continue;
-        w->hide();
-        dispositionLignes->removeWidget(w);
-        w->setObjectName(QString());  // gone from the list until deleted
-        w->deleteLater();
-    }
+    // The rows are made in a new list not yet shown, which the scroll area
+    // lays out once when it takes it; rows added to a shown list would each
+    // lay the whole list out again.
+    const int defilement = zoneListe->verticalScrollBar()->value();
+    QWidget* ancien = zoneListe->takeWidget();
+    QWidget* nouveau = nouveauConteneurLignes();
     for (Ligne& ligne : lignes) {
         ligne.widget = construireLigne(ligne);
         dispositionLignes->insertWidget(dispositionLignes->count() - 1, ligne.widget);
+    }
+    zoneListe->setWidget(nouveau);
+    zoneListe->verticalScrollBar()->setValue(defilement);
+    if (ancien != nullptr) {
+        ancien->hide();
+        ancien->deleteLater();
     }
     chargerVignettes();
 }
@@ -303,17 +344,29 @@ QWidget* TriAssisteDock::construireLigne(const Ligne& ligne) {
     vignette->setObjectName(QStringLiteral("tri.vignette"));
     vignette->setTextFormat(Qt::PlainText);
     vignette->setFixedSize(kCoteVignette, kCoteVignette);
-    vignette->setPixmap(pixmapVignette(ligne.vignette, devicePixelRatioF()));
+    const qreal ratio = devicePixelRatioF();
+    if (ligne.vignette.isNull()) {
+        if (vignetteVide.isNull() || ratioVignetteVide != ratio) {
+            vignetteVide = pixmapVignette(QImage(), ratio);
+            ratioVignetteVide = ratio;
+        }
+        vignette->setPixmap(vignetteVide);
+    } else {
+        vignette->setPixmap(pixmapVignette(ligne.vignette, ratio));
+    }
     h->addWidget(vignette, 0, Qt::AlignTop);
 
     auto* texte = new QVBoxLayout;
     texte->setSpacing(4);
-    QLabel* motif = etiquetteTri(ligne.candidat.motif, rangee, false);
+    QFont police = rangee->font();
+    police.setStyle(QFont::StyleNormal);
+    police.setPixelSize(theme::detail::gJetons.fontpetite);
+    QLabel* motif = etiquetteLigne(ligne.candidat.motif, rangee, false, police);
     motif->setObjectName(QStringLiteral("tri.motif"));
     texte->addWidget(motif);
     QString confiance = ligne.candidat.confiance;
     if (!ligne.candidat.noteYeux.isEmpty()) confiance += QLatin1Char('\n') + ligne.candidat.noteYeux;
-    QLabel* libelleConfiance = etiquetteTri(confiance, rangee, true);
+    QLabel* libelleConfiance = etiquetteLigne(confiance, rangee, true, police);
     libelleConfiance->setObjectName(QStringLiteral("tri.confiance"));
     texte->addWidget(libelleConfiance);
 

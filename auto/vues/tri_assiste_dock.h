@@ -10,6 +10,7 @@
 
 #include <QDockWidget>
 #include <QHash>
+#include <QPixmap>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -130,6 +131,8 @@ private:
     void finDuRun(const std::shared_ptr<ArretAnalyse>& run);
     void recevoirVignette(ResultatVignette resultat);
     void finVignettes(std::uint64_t generation);
+    // An empty list of rows, which becomes widgetLignes.
+    QWidget* nouveauConteneurLignes();
 
     ContexteTriAssiste contexte;
     QString racineModeles;
@@ -168,6 +171,9 @@ private:
     QVBoxLayout* dispositionLignes = nullptr;
     QPushButton* boutonRejeterCoches = nullptr;
     QPushButton* boutonAnnuler = nullptr;
+    // The rows' shared pieces: the empty thumbnail at its pixel ratio.
+    QPixmap vignetteVide;
+    qreal ratioVignetteVide = 0;
 };
 
 // Made with the window as parent, docked on the right and hidden.

@@ -24,6 +24,7 @@
 #include "auto/tri/magasin_tri.h"
 #include "people/indexation.h"
 #include "tests/auto/vues/tri_vues_support.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 #include "tests/support/attente_gtest.h"
 
@@ -436,6 +437,36 @@ TEST_F(TriAssisteDockTest, ACatalogueSwitchDuringARunWritesIntoNeither) {
         for (qint64 i : c->ids) EXPECT_EQ(drapeau(*c->catalogue, i), 0);
     EXPECT_TRUE(modifies.isEmpty());
     EXPECT_FALSE(ancien.expired());
+}
+
+// The rows' captions carry no sheet of their own (a style each would make a
+// long list slow) and still follow the theme when it changes.
+TEST_F(TriAssisteDockTest, RowCaptionsFollowTheThemeWithoutASheetOfTheirOwn) {
+    CatalogueEssai c({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    auto dock = dockSur(c);
+    dock->setChargeur(chargeurNettetes({{"d.jpg", 0.1}}));
+    ASSERT_TRUE(analyser(*dock));
+    QWidget* ligne = dock->ligneDe(c.ids[3]);
+    ASSERT_NE(ligne, nullptr);
+    auto* motif = ligne->findChild<QLabel*>(QStringLiteral("tri.motif"));
+    auto* confiance = ligne->findChild<QLabel*>(QStringLiteral("tri.confiance"));
+    ASSERT_NE(motif, nullptr);
+    ASSERT_NE(confiance, nullptr);
+    const auto couleurs = [&] {
+        return std::pair(motif->palette().color(QPalette::WindowText), confiance->palette().color(QPalette::WindowText));
+    };
+    EXPECT_TRUE(motif->styleSheet().isEmpty());
+    EXPECT_TRUE(confiance->styleSheet().isEmpty());
+    const theme::Jetons avant = theme::detail::gJetons;
+    EXPECT_EQ(couleurs(), std::pair(avant.txt, avant.txtdim));
+    theme::poserTheme(1);
+    theme::rafraichirApparence(false);
+    const theme::Jetons studio = theme::detail::gJetons;
+    ASSERT_NE(studio.txt, avant.txt);
+    EXPECT_EQ(couleurs(), std::pair(studio.txt, studio.txtdim));
+    theme::poserTheme(0);
+    theme::rafraichirApparence(false);
+    EXPECT_EQ(couleurs(), std::pair(theme::detail::gJetons.txt, theme::detail::gJetons.txtdim));
 }
 
 // Every label of the dock and of its rows shows its text as plain text.
