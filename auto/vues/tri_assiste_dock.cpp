@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/model_store.h"
@@ -37,6 +38,8 @@ constexpr ai::ModelId kModeleDetecteurTri = 8;
 constexpr ai::ModelId kModeleMaillageTri = 9;
 constexpr int kCoteVignette = 72;
 constexpr int kTailleVignette = 144;
+// Rows are made by slices as the list is scrolled towards its end.
+constexpr int kLignesParTranche = 40;
 
 struct VignetteADemander {
     qint64 photoId = 0;
@@ -187,6 +190,9 @@ TriAssisteDock::TriAssisteDock(ContexteTriAssiste c, QWidget* parent)
     zoneListe->setWidgetResizable(true);
     zoneListe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zoneListe->setWidget(nouveauConteneurLignes());
+    QScrollBar* barre = zoneListe->verticalScrollBar();
+    connect(barre, &QScrollBar::valueChanged, this, [this] { demanderSuite(); });
+    connect(barre, &QScrollBar::rangeChanged, this, [this] { demanderSuite(); });
     zoneListe->viewport()->setAutoFillBackground(false);
     colonne->addWidget(zoneListe, 1);
 
@@ -312,10 +318,8 @@ void TriAssisteDock::reconstruireListe() {
     const int defilement = zoneListe->verticalScrollBar()->value();
     QWidget* ancien = zoneListe->takeWidget();
     QWidget* nouveau = nouveauConteneurLignes();
-    for (Ligne& ligne : lignes) {
-        ligne.widget = construireLigne(ligne);
-        dispositionLignes->insertWidget(dispositionLignes->count() - 1, ligne.widget);
-    }
+    for (Ligne& ligne : lignes) ligne.widget = nullptr;
+    construireSuite();
     zoneListe->setWidget(nouveau);
     zoneListe->verticalScrollBar()->setValue(defilement);
     if (ancien != nullptr) {
@@ -323,6 +327,30 @@ void TriAssisteDock::reconstruireListe() {
         ancien->deleteLater();
     }
     chargerVignettes();
+}
+
+void TriAssisteDock::construireSuite() {
+    // The made rows are always the first ones of the list.
+    auto it = std::find_if(lignes.begin(), lignes.end(), [](const Ligne& l) { return l.widget == nullptr; });
+    for (int n = 0; it != lignes.end() && n < kLignesParTranche; ++it, ++n) {
+        it->widget = construireLigne(*it);
+        dispositionLignes->insertWidget(dispositionLignes->count() - 1, it->widget);
+    }
+}
+
+void TriAssisteDock::demanderSuite() {
+    if (suiteDemandee || lignes.empty() || lignes.back().widget != nullptr) return;
+    const QScrollBar* barre = zoneListe->verticalScrollBar();
+    if (barre->value() < barre->maximum() - zoneListe->viewport()->height()) return;
+    // Later: the signal may come from the scroll area's own layout.
+    suiteDemandee = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            suiteDemandee = false;
+            construireSuite();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* TriAssisteDock::construireLigne(const Ligne& ligne) {
@@ -354,6 +382,7 @@ QWidget* TriAssisteDock::construireLigne(const Ligne& ligne) {
     } else {
         vignette->setPixmap(pixmapVignette(ligne.vignette, ratio));
     }
+    if (!ligne.aideVignette.isEmpty()) vignette->setToolTip(ligne.aideVignette);
     h->addWidget(vignette, 0, Qt::AlignTop);
 
     auto* texte = new QVBoxLayout;
@@ -447,13 +476,15 @@ void TriAssisteDock::recevoirVignette(ResultatVignette r) {
     if (r.generation != generationVignettes) return;
     const bool perimee = r.ressources && r.ressources->generation() != r.generationRessources;
     for (Ligne& ligne : lignes) {
-        if (ligne.candidat.photoId != r.photoId || ligne.widget == nullptr) continue;
+        if (ligne.candidat.photoId != r.photoId) continue;
         ligne.vignette = perimee ? QImage() : r.image;
+        ligne.aideVignette = perimee ? tr("Les ressources du catalogue ont changé. Relancez l’aperçu.")
+                                     : r.note.toHtmlEscaped();
+        if (ligne.widget == nullptr) continue;  // made later with them
         auto* label = ligne.widget->findChild<QLabel*>(QStringLiteral("tri.vignette"));
         if (label == nullptr) continue;
         label->setPixmap(pixmapVignette(ligne.vignette, devicePixelRatioF()));
-        label->setToolTip(perimee ? tr("Les ressources du catalogue ont changé. Relancez l’aperçu.")
-                                  : r.note.toHtmlEscaped());
+        label->setToolTip(ligne.aideVignette);
     }
 }
 

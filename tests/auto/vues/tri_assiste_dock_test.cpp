@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -437,6 +438,47 @@ TEST_F(TriAssisteDockTest, ACatalogueSwitchDuringARunWritesIntoNeither) {
         for (qint64 i : c->ids) EXPECT_EQ(drapeau(*c->catalogue, i), 0);
     EXPECT_TRUE(modifies.isEmpty());
     EXPECT_FALSE(ancien.expired());
+}
+
+// A long list makes its first rows at once and the others as it is
+// scrolled towards its end; every candidate stays listed meanwhile.
+TEST_F(TriAssisteDockTest, ALongListMakesItsRowsAsItIsScrolled) {
+    std::vector<tri::PhotoATrier> photos;
+    tri::BilanTri bilan;
+    for (int i = 0; i < 240; ++i) {
+        tri::PhotoATrier p;
+        p.id = i + 1;
+        p.dateCapture = QStringLiteral("2024-05-01T10:00:00");
+        photos.push_back(p);
+        tri::AnalysePhoto a;
+        a.photoId = p.id;
+        a.empreinte = std::to_string(i);
+        a.valide = true;
+        a.netteteCentre = i % 2 == 0 ? 1000.0 : 10.0;
+        bilan.analyses.push_back(a);
+    }
+    TriAssisteDock dock({});
+    dock.resize(360, 600);
+    dock.show();
+    dock.poserCandidats(bilan, photos);
+    dock.reconstruireListe();
+    const QList<qint64> ids = dock.candidatsAffiches();
+    ASSERT_EQ(ids.size(), 120);
+    EXPECT_NE(dock.ligneDe(ids.front()), nullptr);
+    EXPECT_EQ(dock.ligneDe(ids.back()), nullptr);
+    auto* zone = dock.findChild<QScrollArea*>(QStringLiteral("tri.liste"));
+    ASSERT_NE(zone, nullptr);
+    const auto auBasLaDerniereFaite = [&] {
+        zone->verticalScrollBar()->setValue(zone->verticalScrollBar()->maximum());
+        return dock.ligneDe(ids.back()) != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(auBasLaDerniereFaite(), 10000);
+    EXPECT_EQ(dock.candidatsAffiches(), ids);
+    // Made rows keep the list's order.
+    const auto* disposition = zone->widget()->layout();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(disposition->itemAt(i)->widget(), dock.ligneDe(ids[i])) << i;
+    dock.attendreFils();
 }
 
 // The rows' captions carry no sheet of their own (a style each would make a
