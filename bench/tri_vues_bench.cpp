@@ -32,19 +32,7 @@ bool detecteurSansVisage(const ai::PlanF32&, std::vector<ai::Visage>* v, std::st
 // 1000 photos of one series, every other one far less sharp: 500 candidates.
 void poserCinqCentsCandidats(TriAssisteDock& dock) {
     std::vector<tri::PhotoATrier> photos;
-    tri::BilanTri bilan;
-    for (int i = 0; i < 1000; ++i) {
-        tri::PhotoATrier p;
-        p.id = i + 1;
-        p.dateCapture = QStringLiteral("2024-05-01T10:00:00");
-        photos.push_back(p);
-        tri::AnalysePhoto a;
-        a.photoId = p.id;
-        a.empreinte = std::to_string(i);
-        a.valide = true;
-        a.netteteCentre = i % 2 == 0 ? 1000.0 : 10.0;
-        bilan.analyses.push_back(a);
-    }
+    const tri::BilanTri bilan = essaisvues::serieMesuree(1000, &photos);
     dock.poserCandidats(bilan, photos);
 }
 

@@ -444,19 +444,7 @@ TEST_F(TriAssisteDockTest, ACatalogueSwitchDuringARunWritesIntoNeither) {
 // scrolled towards its end; every candidate stays listed meanwhile.
 TEST_F(TriAssisteDockTest, ALongListMakesItsRowsAsItIsScrolled) {
     std::vector<tri::PhotoATrier> photos;
-    tri::BilanTri bilan;
-    for (int i = 0; i < 240; ++i) {
-        tri::PhotoATrier p;
-        p.id = i + 1;
-        p.dateCapture = QStringLiteral("2024-05-01T10:00:00");
-        photos.push_back(p);
-        tri::AnalysePhoto a;
-        a.photoId = p.id;
-        a.empreinte = std::to_string(i);
-        a.valide = true;
-        a.netteteCentre = i % 2 == 0 ? 1000.0 : 10.0;
-        bilan.analyses.push_back(a);
-    }
+    const tri::BilanTri bilan = essaisvues::serieMesuree(240, &photos);
     TriAssisteDock dock({});
     dock.resize(360, 600);
     dock.show();
