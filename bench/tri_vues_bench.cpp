@@ -19,6 +19,7 @@
 #include "auto/vues/tri_apres_import.h"
 #include "auto/vues/tri_assiste_dock.h"
 #include "tests/auto/vues/tri_vues_support.h"
+#include "ui/shell/widgets/style_demarrage.h"
 
 namespace {
 
@@ -215,6 +216,8 @@ int main(int argc, char** argv) {
     int qargc = 1;
     char* qargv[] = {argv[0], nullptr};
     QApplication app(qargc, qargv);
+    // The program's application sheet: every widget is styled through it.
+    theme::appliquerStyleApplication(&app, 0, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,7 +10,6 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -70,16 +69,9 @@ QLabel* etiquetteTri(const QString& texte, QWidget* parent, bool secondaire) {
 
 namespace {
 
-// A row's caption: its colour in the palette, refreshed for the whole list by
-// one appearance callback (a sheet per label would give each its own style).
+// A row's caption: its colour comes from the one sheet of the list (a sheet
+// per label would give each a style of its own to make).
 const char* const kProprieteTriSecondaire = "triSecondaire";
-
-void colorerEtiquetteLigne(QLabel* label) {
-    const theme::Jetons& j = theme::detail::gJetons;
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, label->property(kProprieteTriSecondaire).toBool() ? j.txtdim : j.txt);
-    label->setPalette(palette);
-}
 
 QLabel* etiquetteLigne(const QString& texte, QWidget* parent, bool secondaire, const QFont& police) {
     auto* label = new QLabel(parent);
@@ -87,7 +79,6 @@ QLabel* etiquetteLigne(const QString& texte, QWidget* parent, bool secondaire, c
     label->setWordWrap(true);
     label->setFont(police);
     label->setProperty(kProprieteTriSecondaire, secondaire);
-    colorerEtiquetteLigne(label);
     label->setText(texte);
     return label;
 }
@@ -303,12 +294,12 @@ QWidget* TriAssisteDock::nouveauConteneurLignes() {
     dispositionLignes->setContentsMargins(0, 0, 0, 0);
     dispositionLignes->setSpacing(2);
     dispositionLignes->addStretch(1);
-    QWidget* conteneur = widgetLignes;
-    theme::attacherGesteApparence(conteneur, [conteneur] {
-        for (QLabel* l : conteneur->findChildren<QLabel*>())
-            if (l->property(kProprieteTriSecondaire).isValid()) colorerEtiquetteLigne(l);
+    theme::reappliquerApparence(widgetLignes, [] {
+        const theme::Jetons& j = theme::detail::gJetons;
+        return QStringLiteral("QLabel[%1=\"true\"]{color:%2;}QLabel[%1=\"false\"]{color:%3;}")
+            .arg(QLatin1String(kProprieteTriSecondaire), j.txtdim.name(), j.txt.name());
     });
-    return conteneur;
+    return widgetLignes;
 }
 
 void TriAssisteDock::reconstruireListe() {

@@ -470,7 +470,7 @@ TEST_F(TriAssisteDockTest, ALongListMakesItsRowsAsItIsScrolled) {
 }
 
 // The rows' captions carry no sheet of their own (a style each would make a
-// long list slow) and still follow the theme when it changes.
+// long list slow) and still take the theme's colours when it changes.
 TEST_F(TriAssisteDockTest, RowCaptionsFollowTheThemeWithoutASheetOfTheirOwn) {
     CatalogueEssai c({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     auto dock = dockSur(c);
@@ -483,6 +483,8 @@ TEST_F(TriAssisteDockTest, RowCaptionsFollowTheThemeWithoutASheetOfTheirOwn) {
     ASSERT_NE(motif, nullptr);
     ASSERT_NE(confiance, nullptr);
     const auto couleurs = [&] {
+        motif->ensurePolished();
+        confiance->ensurePolished();
         return std::pair(motif->palette().color(QPalette::WindowText), confiance->palette().color(QPalette::WindowText));
     };
     EXPECT_TRUE(motif->styleSheet().isEmpty());
