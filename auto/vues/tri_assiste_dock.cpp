@@ -37,8 +37,9 @@ constexpr ai::ModelId kModeleDetecteurTri = 8;
 constexpr ai::ModelId kModeleMaillageTri = 9;
 constexpr int kCoteVignette = 72;
 constexpr int kTailleVignette = 144;
-// Rows are made by slices as the list is scrolled towards its end.
-constexpr int kLignesParTranche = 40;
+// Rows are made by slices as the list is scrolled towards its end (a slice
+// is taller than a screen: a row is about 150 points).
+constexpr int kLignesParTranche = 24;
 
 struct VignetteADemander {
     qint64 photoId = 0;
