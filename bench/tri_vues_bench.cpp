@@ -1,6 +1,7 @@
 // The assisted-culling dock: the rebuild of a list of 500 candidate rows
-// (thumbnails excluded), and the dock's whole two-pass run over 200 camera
-// JPEGs with a synthetic face detector beside the analyser's two passes
+// (thumbnails excluded; alone, and in a shown dock up to the list laid
+// out, painted and the old rows deleted), and the dock's whole two-pass run
+// over 200 camera JPEGs with a synthetic face detector beside the analyser's two passes
 // alone on the same files (the dock's bookkeeping must stay cheap). Each
 // iteration starts from an empty store.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "auto/vues/tri_apres_import.h"
 #include "auto/vues/tri_assiste_dock.h"
 #include "tests/auto/vues/tri_vues_support.h"
+#include "ui/shell/widgets/style_demarrage.h"
 
 namespace {
 
@@ -28,23 +30,16 @@ bool detecteurSansVisage(const ai::PlanF32&, std::vector<ai::Visage>* v, std::st
     return true;
 }
 
-void BM_ReconstruireListe500(benchmark::State& state) {
+// 1000 photos of one series, every other one far less sharp: 500 candidates.
+void poserCinqCentsCandidats(TriAssisteDock& dock) {
     std::vector<tri::PhotoATrier> photos;
-    tri::BilanTri bilan;
-    for (int i = 0; i < 1000; ++i) {
-        tri::PhotoATrier p;
-        p.id = i + 1;
-        p.dateCapture = QStringLiteral("2024-05-01T10:00:00");
-        photos.push_back(p);
-        tri::AnalysePhoto a;
-        a.photoId = p.id;
-        a.empreinte = std::to_string(i);
-        a.valide = true;
-        a.netteteCentre = i % 2 == 0 ? 1000.0 : 10.0;  // every other one far less sharp
-        bilan.analyses.push_back(a);
-    }
-    TriAssisteDock dock({});
+    const tri::BilanTri bilan = essaisvues::serieMesuree(1000, &photos);
     dock.poserCandidats(bilan, photos);
+}
+
+void BM_ReconstruireListe500(benchmark::State& state) {
+    TriAssisteDock dock({});
+    poserCinqCentsCandidats(dock);
     if (dock.candidatsAffiches().size() != 500) state.SkipWithError("not 500 candidates");
     for (auto _ : state) {
         dock.reconstruireListe();
@@ -55,6 +50,26 @@ void BM_ReconstruireListe500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReconstruireListe500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rebuild in a shown dock, up to the list laid out and painted and
+// the old rows deleted: what the interface thread spends on it.
+void BM_ReconstruireListe500Affichee(benchmark::State& state) {
+    TriAssisteDock dock({});
+    dock.resize(360, 800);
+    dock.show();
+    poserCinqCentsCandidats(dock);
+    if (dock.candidatsAffiches().size() != 500) state.SkipWithError("not 500 candidates");
+    for (auto _ : state) {
+        dock.reconstruireListe();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        dock.repaint();
+        state.PauseTiming();
+        dock.attendreFils();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReconstruireListe500Affichee)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 200 copies of the camera JPEGs, each file with its own bytes.
 struct Jpeg200 {
@@ -201,6 +216,8 @@ int main(int argc, char** argv) {
     int qargc = 1;
     char* qargv[] = {argv[0], nullptr};
     QApplication app(qargc, qargv);
+    // The program's application sheet: every widget is styled through it.
+    theme::appliquerStyleApplication(&app, 0, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

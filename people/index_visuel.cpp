@@ -381,6 +381,23 @@ bool IndexVisuel::parcourirPhotosParEmpreinte(
     return true;
 }
 
+bool IndexVisuel::photosDesEmpreintes(std::size_t nombre,
+                                      const std::function<std::string_view(std::size_t k)>& empreinte,
+                                      const std::function<void(std::size_t k, std::int64_t photoId)>& visiter,
+                                      std::string* erreur) const {
+    if (db_ == nullptr) return visuelEchec(erreur, "index fermé");
+    sqlite::Statement st(db_, "SELECT photo_id FROM photos WHERE empreinte = ?1 ORDER BY photo_id");
+    if (!st.ok()) return visuelEchec(erreur, sqlite::lastError(db_));
+    for (std::size_t k = 0; k < nombre; ++k) {
+        st.reset();
+        st.bindText(1, empreinte(k));
+        int rc = SQLITE_ROW;
+        while ((rc = st.step()) == SQLITE_ROW) visiter(k, st.columnInt64(0));
+        if (rc != SQLITE_DONE) return visuelEchec(erreur, sqlite::lastError(db_));
+    }
+    return true;
+}
+
 std::vector<std::int64_t> IndexVisuel::photosDeLEmpreinte(const std::string& empreinte) const {
     std::vector<std::int64_t> ids;
     if (db_ == nullptr) return ids;

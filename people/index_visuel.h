@@ -101,6 +101,11 @@ public:
                                      std::string* erreur) const;
     // The photos linked to the fingerprint, by increasing id.
     std::vector<std::int64_t> photosDeLEmpreinte(const std::string& empreinte) const;
+    // The same for each of `nombre` fingerprints in turn, on one prepared
+    // statement: visiter(k, photo id) for the k-th, ids increasing.
+    bool photosDesEmpreintes(std::size_t nombre, const std::function<std::string_view(std::size_t k)>& empreinte,
+                             const std::function<void(std::size_t k, std::int64_t photoId)>& visiter,
+                             std::string* erreur) const;
 
 private:
     bool migrer(std::string* erreur);

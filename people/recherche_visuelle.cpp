@@ -262,11 +262,10 @@ bool rechercher(const std::string& texte, const EncodeurTexte& encodeur, const s
                     [&](std::string_view e, std::vector<float>& v) { similarites.prendre(e, v); }, erreur))
                 return false;
             std::vector<SimilaritesRetenues::Retenue>& retenues = similarites.retenues();
-            if (retenues.size() <= kRetenuesUneParUne) {
-                for (const auto& r : retenues)
-                    for (std::int64_t id : index.photosDeLEmpreinte(r.empreinte)) c.noter(id, r.similarite);
-                return true;
-            }
+            if (retenues.size() <= kRetenuesUneParUne)
+                return index.photosDesEmpreintes(
+                    retenues.size(), [&](std::size_t k) { return std::string_view(retenues[k].empreinte); },
+                    [&](std::size_t k, std::int64_t id) { c.noter(id, retenues[k].similarite); }, erreur);
             std::sort(retenues.begin(), retenues.end(),
                       [](const auto& a, const auto& b) { return a.empreinte < b.empreinte; });
             std::size_t j = 0;

@@ -13,7 +13,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/model_store.h"
@@ -35,6 +37,9 @@ constexpr ai::ModelId kModeleDetecteurTri = 8;
 constexpr ai::ModelId kModeleMaillageTri = 9;
 constexpr int kCoteVignette = 72;
 constexpr int kTailleVignette = 144;
+// Rows are made by slices as the list is scrolled towards its end (a slice
+// is taller than a screen: a row is about 150 points).
+constexpr int kLignesParTranche = 24;
 
 struct VignetteADemander {
     qint64 photoId = 0;
@@ -62,6 +67,24 @@ QLabel* etiquetteTri(const QString& texte, QWidget* parent, bool secondaire) {
     });
     return label;
 }
+
+namespace {
+
+// A row's caption: its colour comes from the one sheet of the list (a sheet
+// per label would give each a style of its own to make).
+const char* const kProprieteTriSecondaire = "triSecondaire";
+
+QLabel* etiquetteLigne(const QString& texte, QWidget* parent, bool secondaire, const QFont& police) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(police);
+    label->setProperty(kProprieteTriSecondaire, secondaire);
+    label->setText(texte);
+    return label;
+}
+
+}  // namespace
 
 QString compteAccorde(int n, const QString& singulier, const QString& pluriel) {
     return QStringLiteral("%1 %2").arg(n).arg(n < 2 ? singulier : pluriel);
@@ -158,15 +181,11 @@ TriAssisteDock::TriAssisteDock(ContexteTriAssiste c, QWidget* parent)
     zoneListe->setFrameShape(QFrame::NoFrame);
     zoneListe->setWidgetResizable(true);
     zoneListe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    widgetLignes = new QWidget;
-    widgetLignes->setObjectName(QStringLiteral("tri.lignes"));
-    dispositionLignes = new QVBoxLayout(widgetLignes);
-    dispositionLignes->setContentsMargins(0, 0, 0, 0);
-    dispositionLignes->setSpacing(2);
-    dispositionLignes->addStretch(1);
-    zoneListe->setWidget(widgetLignes);
+    zoneListe->setWidget(nouveauConteneurLignes());
+    QScrollBar* barre = zoneListe->verticalScrollBar();
+    connect(barre, &QScrollBar::valueChanged, this, [this] { demanderSuite(); });
+    connect(barre, &QScrollBar::rangeChanged, this, [this] { demanderSuite(); });
     zoneListe->viewport()->setAutoFillBackground(false);
-    widgetLignes->setAutoFillBackground(false);
     colonne->addWidget(zoneListe, 1);
 
     libelleVide = etiquetteTri(QString(), contenu, true);
@@ -268,20 +287,62 @@ void TriAssisteDock::poserCandidats(const tri::BilanTri& bilan, const std::vecto
     }
 }
 
+QWidget* TriAssisteDock::nouveauConteneurLignes() {
+    widgetLignes = new QWidget;
+    widgetLignes->setObjectName(QStringLiteral("tri.lignes"));
+    widgetLignes->setAutoFillBackground(false);
+    dispositionLignes = new QVBoxLayout(widgetLignes);
+    dispositionLignes->setContentsMargins(0, 0, 0, 0);
+    dispositionLignes->setSpacing(2);
+    dispositionLignes->addStretch(1);
+    theme::reappliquerApparence(widgetLignes, [] {
+        const theme::Jetons& j = theme::detail::gJetons;
+        return QStringLiteral("QLabel[%1=\"true\"]{color:%2;}QLabel[%1=\"false\"]{color:%3;}")
+            .arg(QLatin1String(kProprieteTriSecondaire), j.txtdim.name(), j.txt.name());
+    });
+    return widgetLignes;
+}
+
 void TriAssisteDock::reconstruireListe() {
-    for (QObject* enfant : widgetLignes->children()) {
-        auto* w = qobject_cast<QWidget*>(enfant);
-        if (w == nullptr || !w->objectName().startsWith(QLatin1String("tri.candidat."))) continue;
-        w->hide();
-        dispositionLignes->removeWidget(w);
-        w->setObjectName(QString());  // gone from the list until deleted
-        w->deleteLater();
-    }
-    for (Ligne& ligne : lignes) {
-        ligne.widget = construireLigne(ligne);
-        dispositionLignes->insertWidget(dispositionLignes->count() - 1, ligne.widget);
+    // The rows are made in a new list not yet shown, which the scroll area
+    // lays out once when it takes it; rows added to a shown list would each
+    // lay the whole list out again.
+    const int defilement = zoneListe->verticalScrollBar()->value();
+    QWidget* ancien = zoneListe->takeWidget();
+    QWidget* nouveau = nouveauConteneurLignes();
+    for (Ligne& ligne : lignes) ligne.widget = nullptr;
+    construireSuite();
+    zoneListe->setWidget(nouveau);
+    zoneListe->verticalScrollBar()->setValue(defilement);
+    if (ancien != nullptr) {
+        ancien->hide();
+        ancien->deleteLater();
     }
     chargerVignettes();
+}
+
+void TriAssisteDock::construireSuite() {
+    // The made rows are always the first ones of the list.
+    auto it = std::find_if(lignes.begin(), lignes.end(), [](const Ligne& l) { return l.widget == nullptr; });
+    for (int n = 0; it != lignes.end() && n < kLignesParTranche; ++it, ++n) {
+        it->widget = construireLigne(*it);
+        dispositionLignes->insertWidget(dispositionLignes->count() - 1, it->widget);
+    }
+}
+
+void TriAssisteDock::demanderSuite() {
+    if (suiteDemandee || lignes.empty() || lignes.back().widget != nullptr) return;
+    const QScrollBar* barre = zoneListe->verticalScrollBar();
+    if (barre->value() < barre->maximum() - zoneListe->viewport()->height()) return;
+    // Later: the signal may come from the scroll area's own layout.
+    suiteDemandee = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            suiteDemandee = false;
+            construireSuite();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* TriAssisteDock::construireLigne(const Ligne& ligne) {
@@ -303,17 +364,30 @@ QWidget* TriAssisteDock::construireLigne(const Ligne& ligne) {
     vignette->setObjectName(QStringLiteral("tri.vignette"));
     vignette->setTextFormat(Qt::PlainText);
     vignette->setFixedSize(kCoteVignette, kCoteVignette);
-    vignette->setPixmap(pixmapVignette(ligne.vignette, devicePixelRatioF()));
+    const qreal ratio = devicePixelRatioF();
+    if (ligne.vignette.isNull()) {
+        if (vignetteVide.isNull() || ratioVignetteVide != ratio) {
+            vignetteVide = pixmapVignette(QImage(), ratio);
+            ratioVignetteVide = ratio;
+        }
+        vignette->setPixmap(vignetteVide);
+    } else {
+        vignette->setPixmap(pixmapVignette(ligne.vignette, ratio));
+    }
+    if (!ligne.aideVignette.isEmpty()) vignette->setToolTip(ligne.aideVignette);
     h->addWidget(vignette, 0, Qt::AlignTop);
 
     auto* texte = new QVBoxLayout;
     texte->setSpacing(4);
-    QLabel* motif = etiquetteTri(ligne.candidat.motif, rangee, false);
+    QFont police = rangee->font();
+    police.setStyle(QFont::StyleNormal);
+    police.setPixelSize(theme::detail::gJetons.fontpetite);
+    QLabel* motif = etiquetteLigne(ligne.candidat.motif, rangee, false, police);
     motif->setObjectName(QStringLiteral("tri.motif"));
     texte->addWidget(motif);
     QString confiance = ligne.candidat.confiance;
     if (!ligne.candidat.noteYeux.isEmpty()) confiance += QLatin1Char('\n') + ligne.candidat.noteYeux;
-    QLabel* libelleConfiance = etiquetteTri(confiance, rangee, true);
+    QLabel* libelleConfiance = etiquetteLigne(confiance, rangee, true, police);
     libelleConfiance->setObjectName(QStringLiteral("tri.confiance"));
     texte->addWidget(libelleConfiance);
 
@@ -394,13 +468,15 @@ void TriAssisteDock::recevoirVignette(ResultatVignette r) {
     if (r.generation != generationVignettes) return;
     const bool perimee = r.ressources && r.ressources->generation() != r.generationRessources;
     for (Ligne& ligne : lignes) {
-        if (ligne.candidat.photoId != r.photoId || ligne.widget == nullptr) continue;
+        if (ligne.candidat.photoId != r.photoId) continue;
         ligne.vignette = perimee ? QImage() : r.image;
+        ligne.aideVignette = perimee ? tr("Les ressources du catalogue ont changé. Relancez l’aperçu.")
+                                     : r.note.toHtmlEscaped();
+        if (ligne.widget == nullptr) continue;  // made later with them
         auto* label = ligne.widget->findChild<QLabel*>(QStringLiteral("tri.vignette"));
         if (label == nullptr) continue;
         label->setPixmap(pixmapVignette(ligne.vignette, devicePixelRatioF()));
-        label->setToolTip(perimee ? tr("Les ressources du catalogue ont changé. Relancez l’aperçu.")
-                                  : r.note.toHtmlEscaped());
+        label->setToolTip(ligne.aideVignette);
     }
 }
 

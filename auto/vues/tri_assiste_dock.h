@@ -10,6 +10,7 @@
 
 #include <QDockWidget>
 #include <QHash>
+#include <QPixmap>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -53,8 +54,9 @@ public:
 
     struct Ligne {
         tri::Candidat candidat;
-        QWidget* widget = nullptr;  // owned by the list widget
+        QWidget* widget = nullptr;  // owned by the list widget; null until made
         QImage vignette;
+        QString aideVignette;  // the thumbnail's tooltip
     };
     struct DrapeauAvant {
         qint64 photoId = 0;
@@ -85,12 +87,17 @@ public:
     Catalog* catalogueDeLAnalyse() const;
     bool ouvrirMagasin(Catalog* catalogue, QString* erreur);
     void poserCandidats(const tri::BilanTri& bilan, const std::vector<tri::PhotoATrier>& photos);
+    // Makes the list again: its first rows at once, the next ones by slices
+    // as it is scrolled towards its end.
     void reconstruireListe();
     QWidget* construireLigne(const Ligne& ligne);
+    // Makes the next slice of rows not made yet.
+    void construireSuite();
     void chargerVignettes();
 
     QList<qint64> candidatsAffiches() const;
     const tri::Candidat* candidat(qint64 id) const;
+    // Null for a row not made yet (or not listed).
     QWidget* ligneDe(qint64 id) const;
     bool estCoche(qint64 id) const;
     // Checks the row's box without running its toggle handler.
@@ -130,6 +137,10 @@ private:
     void finDuRun(const std::shared_ptr<ArretAnalyse>& run);
     void recevoirVignette(ResultatVignette resultat);
     void finVignettes(std::uint64_t generation);
+    // An empty list of rows, which becomes widgetLignes.
+    QWidget* nouveauConteneurLignes();
+    // Asks for the next slice when the list is scrolled near its end.
+    void demanderSuite();
 
     ContexteTriAssiste contexte;
     QString racineModeles;
@@ -168,6 +179,10 @@ private:
     QVBoxLayout* dispositionLignes = nullptr;
     QPushButton* boutonRejeterCoches = nullptr;
     QPushButton* boutonAnnuler = nullptr;
+    // The rows' shared pieces: the empty thumbnail at its pixel ratio.
+    QPixmap vignetteVide;
+    qreal ratioVignetteVide = 0;
+    bool suiteDemandee = false;
 };
 
 // Made with the window as parent, docked on the right and hidden.

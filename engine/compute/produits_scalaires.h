@@ -1,8 +1,8 @@
 #pragma once
 // Dot products of one query with many float vectors, each product and the
 // running sum in double precision, element 0 first: the bits of the plain
-// loop at every vector level (the AVX2 form runs four vectors in the lanes,
-// each lane summing its own vector in order; a float times a float is exact
+// loop at every vector level (the AVX2 form runs eight vectors in the lanes
+// of two registers, each lane summing its own vector in order; a float times a float is exact
 // in double, so a fused multiply-add rounds as the two steps do). Any thread.
 
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "auto/tri/magasin_tri.h"
 #include "people/indexation.h"
 #include "tests/auto/vues/tri_vues_support.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 #include "tests/support/attente_gtest.h"
 
@@ -436,6 +438,67 @@ TEST_F(TriAssisteDockTest, ACatalogueSwitchDuringARunWritesIntoNeither) {
         for (qint64 i : c->ids) EXPECT_EQ(drapeau(*c->catalogue, i), 0);
     EXPECT_TRUE(modifies.isEmpty());
     EXPECT_FALSE(ancien.expired());
+}
+
+// A long list makes its first rows at once and the others as it is
+// scrolled towards its end; every candidate stays listed meanwhile.
+TEST_F(TriAssisteDockTest, ALongListMakesItsRowsAsItIsScrolled) {
+    std::vector<tri::PhotoATrier> photos;
+    const tri::BilanTri bilan = essaisvues::serieMesuree(240, &photos);
+    TriAssisteDock dock({});
+    dock.resize(360, 600);
+    dock.show();
+    dock.poserCandidats(bilan, photos);
+    dock.reconstruireListe();
+    const QList<qint64> ids = dock.candidatsAffiches();
+    ASSERT_EQ(ids.size(), 120);
+    EXPECT_NE(dock.ligneDe(ids.front()), nullptr);
+    EXPECT_EQ(dock.ligneDe(ids.back()), nullptr);
+    auto* zone = dock.findChild<QScrollArea*>(QStringLiteral("tri.liste"));
+    ASSERT_NE(zone, nullptr);
+    const auto auBasLaDerniereFaite = [&] {
+        zone->verticalScrollBar()->setValue(zone->verticalScrollBar()->maximum());
+        return dock.ligneDe(ids.back()) != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(auBasLaDerniereFaite(), 10000);
+    EXPECT_EQ(dock.candidatsAffiches(), ids);
+    // Made rows keep the list's order.
+    const auto* disposition = zone->widget()->layout();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(disposition->itemAt(i)->widget(), dock.ligneDe(ids[i])) << i;
+    dock.attendreFils();
+}
+
+// The rows' captions carry no sheet of their own (a style each would make a
+// long list slow) and still take the theme's colours when it changes.
+TEST_F(TriAssisteDockTest, RowCaptionsFollowTheThemeWithoutASheetOfTheirOwn) {
+    CatalogueEssai c({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    auto dock = dockSur(c);
+    dock->setChargeur(chargeurNettetes({{"d.jpg", 0.1}}));
+    ASSERT_TRUE(analyser(*dock));
+    QWidget* ligne = dock->ligneDe(c.ids[3]);
+    ASSERT_NE(ligne, nullptr);
+    auto* motif = ligne->findChild<QLabel*>(QStringLiteral("tri.motif"));
+    auto* confiance = ligne->findChild<QLabel*>(QStringLiteral("tri.confiance"));
+    ASSERT_NE(motif, nullptr);
+    ASSERT_NE(confiance, nullptr);
+    const auto couleurs = [&] {
+        motif->ensurePolished();
+        confiance->ensurePolished();
+        return std::pair(motif->palette().color(QPalette::WindowText), confiance->palette().color(QPalette::WindowText));
+    };
+    EXPECT_TRUE(motif->styleSheet().isEmpty());
+    EXPECT_TRUE(confiance->styleSheet().isEmpty());
+    const theme::Jetons avant = theme::detail::gJetons;
+    EXPECT_EQ(couleurs(), std::pair(avant.txt, avant.txtdim));
+    theme::poserTheme(1);
+    theme::rafraichirApparence(false);
+    const theme::Jetons studio = theme::detail::gJetons;
+    ASSERT_NE(studio.txt, avant.txt);
+    EXPECT_EQ(couleurs(), std::pair(studio.txt, studio.txtdim));
+    theme::poserTheme(0);
+    theme::rafraichirApparence(false);
+    EXPECT_EQ(couleurs(), std::pair(theme::detail::gJetons.txt, theme::detail::gJetons.txtdim));
 }
 
 // Every label of the dock and of its rows shows its text as plain text.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "auto/tri/analyse_photo.h"
+#include "auto/tri/analyseur_tri.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
@@ -87,6 +88,26 @@ inline std::function<QImage(const tri::PhotoATrier&, QString*, QString*)> charge
         if (source != nullptr) *source = QStringLiteral("essai");
         return tri::ramenerPourAnalyse(damierContraste(it == contrastes.end() ? 1.0 : it->second));
     };
+}
+
+// A measured series of n photos (ids 1..n, one capture time), every other
+// one far less sharp than the rest: n / 2 candidates.
+inline tri::BilanTri serieMesuree(int n, std::vector<tri::PhotoATrier>* photos) {
+    tri::BilanTri bilan;
+    photos->clear();
+    for (int i = 0; i < n; ++i) {
+        tri::PhotoATrier p;
+        p.id = i + 1;
+        p.dateCapture = QStringLiteral("2024-05-01T10:00:00");
+        photos->push_back(p);
+        tri::AnalysePhoto a;
+        a.photoId = p.id;
+        a.empreinte = std::to_string(i);
+        a.valide = true;
+        a.netteteCentre = i % 2 == 0 ? 1000.0 : 10.0;
+        bilan.analyses.push_back(a);
+    }
+    return bilan;
 }
 
 }  // namespace vantorel::essaisvues
