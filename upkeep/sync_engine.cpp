@@ -1,5 +1,7 @@
 #include "upkeep/sync_engine.h"
 
+#include "upkeep/json_compact.h"
+
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
@@ -33,6 +35,8 @@ std::string keywordsText(std::vector<std::string> paths) {
 }
 
 std::string developText(const std::string& stored) {
+    // Most stored texts are already in the compact form: no parse then.
+    if (isCompactJsonText(stored)) return stored;
     json parsed = json::parse(stored, nullptr, false, false);
     if (parsed.is_discarded()) return stored;
     return compact(parsed);
@@ -48,13 +52,26 @@ int integerOf(const std::string& text) {
     return int(v);
 }
 
-const FieldValue* entryOf(const MachineDelta& delta, const std::string& key, Field field) {
-    const auto photo = delta.photos.find(key);
-    if (photo == delta.photos.end()) return nullptr;
-    const auto entry = photo->second.fields.find(field);
-    if (entry == photo->second.fields.end() || entry->second.t.empty()) return nullptr;
+// A stamped entry of the photo (null for none).
+const FieldValue* entryOf(const PhotoDelta* photo, Field field) {
+    if (photo == nullptr) return nullptr;
+    const auto entry = photo->fields.find(field);
+    if (entry == photo->fields.end() || entry->second.t.empty()) return nullptr;
     return &entry->second;
 }
+
+// A record's photos walked beside ascending keys (the snapshot's order).
+class Walk {
+public:
+    explicit Walk(const MachineDelta& delta) : it_(delta.photos.begin()), end_(delta.photos.end()) {}
+    const PhotoDelta* at(const std::string& key) {
+        while (it_ != end_ && it_->first < key) ++it_;
+        return it_ != end_ && it_->first == key ? &it_->second : nullptr;
+    }
+
+private:
+    std::map<std::string, PhotoDelta>::const_iterator it_, end_;
+};
 
 }  // namespace
 
@@ -100,7 +117,9 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
     out.machineId = machineId_;
     out.updatedAt = now;
     std::int32_t count = 0;
+    Walk before(previous);
     for (const auto& [key, local] : snap) {
+        const PhotoDelta* held = before.at(key);
         PhotoDelta photo;
         photo.fileName = local.fileName;
         photo.fileSize = local.fileSize;
@@ -108,7 +127,7 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
         for (const Field f : kAllFields()) {
             const std::string& cur = local.values.at(f);
             const std::string& def = fieldDefault(f);
-            const FieldValue* prev = entryOf(previous, key, f);
+            const FieldValue* prev = entryOf(held, f);
             if (cur != def) {
                 if (prev == nullptr || prev->v != cur) {
                     photo.fields[f] = FieldValue{cur, now};
@@ -217,6 +236,59 @@ bool Engine::writeValue(const LocalPhoto& photo, Field field, const std::string&
     return true;
 }
 
+bool Engine::writeValues(const std::vector<PendingWrite>& writes, std::string* error) {
+    // A rating or flag the catalogue refuses ends the run there, the values
+    // before it written.
+    std::size_t end = writes.size();
+    const char* refusal = nullptr;
+    for (std::size_t i = 0; i < writes.size() && refusal == nullptr; ++i) {
+        const PendingWrite& w = writes[i];
+        const int v = integerOf(w.value);
+        if (w.field == Field::Rating && (v < 0 || v > 5)) refusal = "échec écriture note";
+        if (w.field == Field::Flag && (v < -1 || v > 1)) refusal = "échec écriture drapeau";
+        if (refusal != nullptr) end = i;
+    }
+    // Ratings, flags, labels and IPTC texts of equal values go in one
+    // transaction each (one disk sync instead of one per photo).
+    std::map<int, std::vector<std::int64_t>> ratings, flags;
+    std::map<std::string, std::vector<std::int64_t>> labels;
+    std::map<std::pair<Field, std::string>, std::vector<std::int64_t>> texts;
+    for (std::size_t i = 0; i < end; ++i) {
+        const PendingWrite& w = writes[i];
+        const std::int64_t id = w.photo->photoId;
+        switch (w.field) {
+            case Field::Rating: ratings[integerOf(w.value)].push_back(id); break;
+            case Field::Flag: flags[integerOf(w.value)].push_back(id); break;
+            case Field::ColorLabel: labels[w.value].push_back(id); break;
+            case Field::Title:
+            case Field::Caption:
+            case Field::Creator:
+            case Field::Copyright: texts[{w.field, w.value}].push_back(id); break;
+            case Field::Keywords:
+            case Field::DevelopParams:
+                if (!writeValue(*w.photo, w.field, w.value, error)) return false;
+                break;
+        }
+    }
+    for (const auto& [value, ids] : ratings)
+        if (!catalog_.setRatingOfPhotos(ids, value)) return echecMoteur(error, "échec écriture note");
+    for (const auto& [value, ids] : flags)
+        if (!catalog_.setFlagOfPhotos(ids, value)) return echecMoteur(error, "échec écriture drapeau");
+    for (const auto& [value, ids] : labels)
+        if (!catalog_.setColorLabelOfPhotos(ids, value)) return echecMoteur(error, "échec écriture libellé couleur");
+    for (const auto& [which, ids] : texts) {
+        IptcFields fields;
+        IptcMask mask;
+        const auto& [field, value] = which;
+        if (field == Field::Title) fields.title = value, mask.title = true;
+        if (field == Field::Caption) fields.caption = value, mask.caption = true;
+        if (field == Field::Creator) fields.creator = value, mask.creator = true;
+        if (field == Field::Copyright) fields.copyright = value, mask.copyright = true;
+        if (!catalog_.setIptcOnPhotos(ids, fields, mask, error)) return false;
+    }
+    return refusal == nullptr || echecMoteur(error, refusal);
+}
+
 bool Engine::pull(const std::string& now, PullResult* result, std::string* error) {
     MachineDelta previous;
     if (!readOwn(&previous, error)) return false;
@@ -227,8 +299,13 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
     if (!loadRemotes(&remotes, error)) return false;
 
     PullResult r;
+    std::vector<PendingWrite> writes;
+    std::vector<Walk> walks(remotes.begin(), remotes.end());
+    std::vector<const PhotoDelta*> theirPhotos(remotes.size());
+    auto ownEntry = local.photos.begin();  // one entry per snapshot photo, in the same order
     for (const auto& [key, photo] : snap) {
-        PhotoDelta& mine = local.photos[key];
+        PhotoDelta& mine = (ownEntry++)->second;
+        for (std::size_t i = 0; i < remotes.size(); ++i) theirPhotos[i] = walks[i].at(key);
         for (const Field f : kAllFields()) {
             FieldValue candidate;
             if (const auto it = mine.fields.find(f); it != mine.fields.end() && !it->second.t.empty())
@@ -236,8 +313,9 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
             else
                 candidate.v = fieldDefault(f);
             const MachineDelta* winner = nullptr;
-            for (const MachineDelta& remote : remotes) {
-                const FieldValue* theirs = entryOf(remote, key, f);
+            for (std::size_t i = 0; i < remotes.size(); ++i) {
+                const MachineDelta& remote = remotes[i];
+                const FieldValue* theirs = entryOf(theirPhotos[i], f);
                 if (theirs == nullptr) continue;
                 const int order = theirs->t.compare(candidate.t);
                 if (order < 0) continue;
@@ -268,7 +346,7 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
                 winner = &remote;
             }
             if (winner != nullptr && candidate.v != photo.values.at(f)) {
-                if (!writeValue(photo, f, candidate.v, error)) return false;
+                writes.push_back(PendingWrite{&photo, f, candidate.v});
                 ++r.applied;
             }
             if (candidate.t.empty())
@@ -277,6 +355,8 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
                 mine.fields[f] = std::move(candidate);
         }
     }
+    if (!writeValues(writes, error)) return false;
+    writes.clear();
     std::set<std::string> missing;
     for (const MachineDelta& remote : remotes)
         for (const auto& [key, photo] : remote.photos)
@@ -308,12 +388,18 @@ bool Engine::status(const std::string& now, StatusReport* report, std::string* e
         if (!listed.count(key)) r.localOnly.push_back(key);
     for (const std::string& key : listed)
         if (!snap.count(key)) r.remoteOnly.push_back(key);
+    Walk own(local);
+    std::vector<Walk> walks(remotes.begin(), remotes.end());
+    std::vector<const PhotoDelta*> theirPhotos(remotes.size());
     for (const auto& [key, photo] : snap) {
+        const PhotoDelta* ownPhoto = own.at(key);
+        for (std::size_t i = 0; i < remotes.size(); ++i) theirPhotos[i] = walks[i].at(key);
         for (const Field f : kAllFields()) {
-            const FieldValue* mine = entryOf(local, key, f);
+            const FieldValue* mine = entryOf(ownPhoto, f);
             const std::string& localValue = mine ? mine->v : fieldDefault(f);
-            for (const MachineDelta& remote : remotes) {
-                const FieldValue* theirs = entryOf(remote, key, f);
+            for (std::size_t i = 0; i < remotes.size(); ++i) {
+                const MachineDelta& remote = remotes[i];
+                const FieldValue* theirs = entryOf(theirPhotos[i], f);
                 if (theirs == nullptr || theirs->v == localValue) continue;
                 r.differences.push_back(DifferenceEntry{key, photo.fileName, f, localValue,
                                                         mine ? mine->t : std::string(), theirs->v, theirs->t,

@@ -79,7 +79,14 @@ private:
     MachineDelta applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
                                 std::int32_t* stamped) const;
     bool readOwn(MachineDelta* previous, std::string* error);
+    struct PendingWrite {
+        const LocalPhoto* photo;
+        Field field;
+        std::string value;
+    };
     bool writeValue(const LocalPhoto& photo, Field field, const std::string& value, std::string* error);
+    // The pull's writes, in their order; values of one field and text batched.
+    bool writeValues(const std::vector<PendingWrite>& writes, std::string* error);
 
     Catalog& catalog_;
     Store& store_;
