@@ -102,7 +102,10 @@ private:
     bool texte(std::string_view* cle) {
         if (p_ == fin_ || *p_ != '"') return false;
         const char* debut = ++p_;
-        while (p_ != fin_ && *p_ != '"') {
+        while (p_ != fin_) {
+            // The plain bytes first, in one tight loop.
+            while (p_ != fin_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\') ++p_;
+            if (p_ == fin_ || *p_ == '"') break;
             const auto c = static_cast<unsigned char>(*p_);
             if (c < 0x20) return false;
             if (c == '\\') {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -77,6 +79,23 @@ private:
 
 Engine::Engine(Catalog& catalog, Store& store, std::string machineId)
     : catalog_(catalog), store_(store), machineId_(std::move(machineId)) {}
+
+std::string Engine::catalogFingerprint() const {
+    // The file and its write-ahead log: any committed write changes one of them.
+    std::string out;
+    for (const char* suffix : {"", "-wal"}) {
+        struct stat st {};
+        if (::stat((catalog_.catalogPath() + suffix).c_str(), &st) != 0) {
+            if (*suffix == '\0' || errno != ENOENT) return {};
+            out += "-|";
+            continue;
+        }
+        out += std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+               std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+               std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec) + '|';
+    }
+    return out;
+}
 
 Engine::Snapshot Engine::snapshot() {
     Snapshot snap;
@@ -178,9 +197,18 @@ bool Engine::push(const std::string& now, PushResult* result, std::string* error
     MachineDelta previous;
     if (!readOwn(&previous, error)) return false;
     std::int32_t stamped = 0;
-    const MachineDelta next = applyDeltaRule(snapshot(), previous, now, &stamped);
+    kept_.reset();
+    const std::string before = catalogFingerprint();
+    Snapshot snap = snapshot();
+    const MachineDelta next = applyDeltaRule(snap, previous, now, &stamped);
     previous = MachineDelta();
     if (!store_.writeMachine(next, error)) return false;
+    // The pull that follows takes this snapshot again while nothing was
+    // written to the catalogue since it was taken.
+    if (!before.empty()) {
+        kept_ = std::move(snap);
+        keptFingerprint_ = before;
+    }
     if (result) {
         result->photoCount = std::int32_t(next.photos.size());
         result->stampedFields = stamped;
@@ -292,7 +320,13 @@ bool Engine::writeValues(const std::vector<PendingWrite>& writes, std::string* e
 bool Engine::pull(const std::string& now, PullResult* result, std::string* error) {
     MachineDelta previous;
     if (!readOwn(&previous, error)) return false;
-    const Snapshot snap = snapshot();
+    Snapshot taken;
+    if (kept_ && keptFingerprint_ == catalogFingerprint())
+        taken = std::move(*kept_);
+    else
+        taken = snapshot();
+    kept_.reset();
+    const Snapshot& snap = taken;
     MachineDelta local = applyDeltaRule(snap, previous, now, nullptr);
     previous = MachineDelta();
     std::vector<MachineDelta> remotes;

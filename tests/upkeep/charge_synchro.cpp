@@ -117,6 +117,13 @@ bool fabriquer(const fs::path& dossier, int photos) {
     return true;
 }
 
+// User and system time of this process, in seconds.
+double tempsProcesseur() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 double memoireDePointe() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -206,6 +213,7 @@ int main(int argc, char** argv) {
     sync::Engine moteur(*cat, magasin, moi);
 
     const std::string now = sync::nowIso();
+    double processeur = tempsProcesseur();
     t = Horloge::now();
     sync::Engine::PushResult envoi;
     if (!moteur.push(now, &envoi, &erreur)) return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
@@ -214,7 +222,8 @@ int main(int argc, char** argv) {
     sync::Engine::PullResult reception;
     if (!moteur.pull(now, &reception, &erreur)) return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
     const double tempsReception = secondes(t);
-    std::printf("mémoire de pointe après le premier passage : %.0f Mo\n", memoireDePointe());
+    std::printf("mémoire de pointe après le premier passage : %.0f Mo, processeur %.2f s\n", memoireDePointe(),
+                tempsProcesseur() - processeur);
     std::printf("premier passage : envoi %.2f s (%d champs), réception %.2f s (%d appliqués, %zu conflits), total %.2f s\n",
                 tempsEnvoi, envoi.stampedFields, tempsReception, reception.applied, reception.conflicts.size(),
                 tempsEnvoi + tempsReception);
@@ -225,10 +234,12 @@ int main(int argc, char** argv) {
     sync::Engine second(*cat, magasin, moi);
     const std::string plusTard = sync::isoFromEpochSeconds(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 60);
+    processeur = tempsProcesseur();
     t = Horloge::now();
     if (!second.push(plusTard, &envoi, &erreur) || !second.pull(plusTard, &reception, &erreur))
         return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
     const double tempsSecond = secondes(t);
+    std::printf("second passage : processeur %.2f s\n", tempsProcesseur() - processeur);
     cat.reset();
     const bool inchange = empreinte(dossier / "a.vtcat") == avant;
     struct rusage usage {};
