@@ -326,9 +326,12 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
     else
         taken = snapshot();
     kept_.reset();
-    const Snapshot& snap = taken;
-    MachineDelta local = applyDeltaRule(snap, previous, now, nullptr);
+    MachineDelta local = applyDeltaRule(taken, previous, now, nullptr);
     previous = MachineDelta();
+    // The entries of `local` hold the snapshot's values from here on (the
+    // default where a field has none): the snapshot's own copies go.
+    for (auto& [key, photo] : taken) photo.values.clear();
+    const Snapshot& snap = taken;
     std::vector<MachineDelta> remotes;
     if (!loadRemotes(&remotes, error)) return false;
 
@@ -341,52 +344,54 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
         PhotoDelta& mine = (ownEntry++)->second;
         for (std::size_t i = 0; i < remotes.size(); ++i) theirPhotos[i] = walks[i].at(key);
         for (const Field f : kAllFields()) {
-            FieldValue candidate;
-            if (const auto it = mine.fields.find(f); it != mine.fields.end() && !it->second.t.empty())
-                candidate = it->second;
-            else
-                candidate.v = fieldDefault(f);
+            // The candidate is the entry held here (or the default, never
+            // stamped), then the newer remote entries in turn; the entry held
+            // stays as it was until the end, and is the snapshot's value.
+            const auto heldEntry = mine.fields.find(f);
+            const bool held = heldEntry != mine.fields.end() && !heldEntry->second.t.empty();
+            const FieldValue unstamped{held ? std::string() : fieldDefault(f), std::string()};
+            const FieldValue* candidate = held ? &heldEntry->second : &unstamped;
+            const FieldValue* const original = candidate;
             const MachineDelta* winner = nullptr;
             for (std::size_t i = 0; i < remotes.size(); ++i) {
                 const MachineDelta& remote = remotes[i];
                 const FieldValue* theirs = entryOf(theirPhotos[i], f);
                 if (theirs == nullptr) continue;
-                const int order = theirs->t.compare(candidate.t);
+                const int order = theirs->t.compare(candidate->t);
                 if (order < 0) continue;
-                ConflictEntry c;
-                c.photoKey = key;
-                c.fileName = photo.fileName;
-                c.field = f;
-                c.remoteMachine = remote.machineId;
-                c.ts = theirs->t;
-                c.resolvedAt = now;
-                if (order == 0) {
-                    if (theirs->v == candidate.v) continue;
-                    c.resolution = ConflictEntry::LocalKept;
-                    c.keptValue = candidate.v;
-                    c.discardedValue = theirs->v;
+                const auto conflict = [&](ConflictEntry::Resolution resolution, const std::string& kept,
+                                          const std::string& discarded) {
+                    ConflictEntry c;
+                    c.photoKey = key;
+                    c.fileName = photo.fileName;
+                    c.field = f;
+                    c.resolution = resolution;
+                    c.keptValue = kept;
+                    c.discardedValue = discarded;
+                    c.remoteMachine = remote.machineId;
+                    c.ts = theirs->t;
+                    c.resolvedAt = now;
                     r.conflicts.push_back(std::move(c));
+                };
+                if (order == 0) {
+                    if (theirs->v == candidate->v) continue;
+                    conflict(ConflictEntry::LocalKept, candidate->v, theirs->v);
                     ++r.keptLocal;
                     continue;
                 }
-                if (!candidate.t.empty() && candidate.v != theirs->v) {
-                    c.resolution = ConflictEntry::RemoteWins;
-                    c.keptValue = theirs->v;
-                    c.discardedValue = candidate.v;
-                    r.conflicts.push_back(std::move(c));
+                if (!candidate->t.empty() && candidate->v != theirs->v) {
+                    conflict(ConflictEntry::RemoteWins, theirs->v, candidate->v);
                     ++r.remoteWins;
                 }
-                candidate = *theirs;
+                candidate = theirs;
                 winner = &remote;
             }
-            if (winner != nullptr && candidate.v != photo.values.at(f)) {
-                writes.push_back(PendingWrite{&photo, f, candidate.v});
+            if (winner == nullptr) continue;  // the entry held stays
+            if (candidate->v != original->v) {
+                writes.push_back(PendingWrite{&photo, f, candidate->v});
                 ++r.applied;
             }
-            if (candidate.t.empty())
-                mine.fields.erase(f);
-            else
-                mine.fields[f] = std::move(candidate);
+            mine.fields[f] = *candidate;
         }
     }
     if (!writeValues(writes, error)) return false;
