@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -53,6 +54,11 @@ int integerOf(const std::string& text) {
     if (end == text.c_str() || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
     return int(v);
 }
+
+// The records of a large catalogue leave much of the heap free between the
+// two halves of a run: handed back to the system, the next half's peak does
+// not stack on it.
+void giveBackFreedMemory() { ::malloc_trim(0); }
 
 // A stamped entry of the photo (null for none).
 const FieldValue* entryOf(const PhotoDelta* photo, Field field) {
@@ -194,23 +200,28 @@ bool Engine::loadRemotes(std::vector<MachineDelta>* remotes, std::string* error)
 }
 
 bool Engine::push(const std::string& now, PushResult* result, std::string* error) {
-    MachineDelta previous;
-    if (!readOwn(&previous, error)) return false;
-    std::int32_t stamped = 0;
+    // The snapshot first: the listing's texts are gone before this
+    // machine's file is read.
     kept_.reset();
     const std::string before = catalogFingerprint();
     Snapshot snap = snapshot();
-    const MachineDelta next = applyDeltaRule(snap, previous, now, &stamped);
+    MachineDelta previous;
+    if (!readOwn(&previous, error)) return false;
+    std::int32_t stamped = 0;
+    MachineDelta next = applyDeltaRule(snap, previous, now, &stamped);
     previous = MachineDelta();
     if (!store_.writeMachine(next, error)) return false;
+    const auto photoCount = std::int32_t(next.photos.size());
+    next = MachineDelta();
     // The pull that follows takes this snapshot again while nothing was
     // written to the catalogue since it was taken.
     if (!before.empty()) {
         kept_ = std::move(snap);
         keptFingerprint_ = before;
     }
+    giveBackFreedMemory();
     if (result) {
-        result->photoCount = std::int32_t(next.photos.size());
+        result->photoCount = photoCount;
         result->stampedFields = stamped;
     }
     return true;
@@ -318,14 +329,14 @@ bool Engine::writeValues(const std::vector<PendingWrite>& writes, std::string* e
 }
 
 bool Engine::pull(const std::string& now, PullResult* result, std::string* error) {
-    MachineDelta previous;
-    if (!readOwn(&previous, error)) return false;
     Snapshot taken;
     if (kept_ && keptFingerprint_ == catalogFingerprint())
         taken = std::move(*kept_);
     else
         taken = snapshot();
     kept_.reset();
+    MachineDelta previous;
+    if (!readOwn(&previous, error)) return false;
     MachineDelta local = applyDeltaRule(taken, previous, now, nullptr);
     previous = MachineDelta();
     // The entries of `local` hold the snapshot's values from here on (the
@@ -406,6 +417,9 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
     if (!r.conflicts.empty() && !store_.appendConflicts(machineId_, r.conflicts, error)) return false;
     local.updatedAt = now;
     if (!store_.writeMachine(local, error)) return false;
+    local = MachineDelta();
+    taken.clear();
+    giveBackFreedMemory();
     if (result) *result = std::move(r);
     return true;
 }

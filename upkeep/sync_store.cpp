@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -117,7 +118,9 @@ bool readWholeFile(const std::string& path, std::string* content, bool* exists, 
         return echecMagasin(error, "lecture impossible : " + path + " (pas un fichier ordinaire)");
     if (st.st_size > maxBytes) return echecMagasin(error, "fichier de synchronisation trop volumineux : " + path);
     std::string data;
-    data.resize(std::size_t(st.st_size));
+    // One byte more than the size looked up: the read that finds the end
+    // needs no larger copy of a text of hundreds of megabytes.
+    data.resize(std::size_t(std::min<std::int64_t>(st.st_size, maxBytes) + 1));
     std::size_t got = 0;
     for (;;) {
         if (got == data.size()) {
