@@ -1,6 +1,7 @@
 // Sync folder files: any bytes as another machine's file and as the
 // conflicts log in a sync folder. A machine file read is written back and
-// must read again to the same text; the log is always continued as an array.
+// must read again to the same text; the log is always continued as an array;
+// bytes taken as a compact JSON text are the library's own dump of them.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
+#include "upkeep/json_compact.h"
 #include "upkeep/sync_store.h"
 
 namespace {
@@ -33,6 +35,7 @@ ARL_FUZZ_SEEDS({
     arl_fuzz::seed("machine", syncFilesFuzzExample());
     arl_fuzz::seed("types", R"({"schema": 1.5, "photos": {"k": {"fileSize": true, "fields": {"flag": {"v": 1}}}}})");
     arl_fuzz::seed("conflicts", R"([{"photoKey": "a.jpg|1|", "field": "rating"}])");
+    arl_fuzz::seed("compact", R"({"a":[1.5,-2,"x\u0001"],"b":{"c":null}})");
 })
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!MachineDelta::fromJson(text, &again, &error) || again.toJson() != text) std::abort();
     } else if (error.empty()) {
         std::abort();  // a refusal always says why
+    }
+    // A text taken as the JSON library's compact dump of itself must be one.
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (isCompactJsonText(bytes)) {
+        const auto doc = nlohmann::json::parse(bytes, nullptr, false, false);
+        if (doc.is_discarded() || doc.dump() != bytes) std::abort();
     }
     ConflictEntry c;
     c.photoKey = "k";

@@ -1,10 +1,15 @@
 #include "upkeep/sync_engine.h"
 
+#include "upkeep/json_compact.h"
+
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 
 #include <nlohmann/json.hpp>
+
+#include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +38,8 @@ std::string keywordsText(std::vector<std::string> paths) {
 }
 
 std::string developText(const std::string& stored) {
+    // Most stored texts are already in the compact form: no parse then.
+    if (isCompactJsonText(stored)) return stored;
     json parsed = json::parse(stored, nullptr, false, false);
     if (parsed.is_discarded()) return stored;
     return compact(parsed);
@@ -48,18 +55,53 @@ int integerOf(const std::string& text) {
     return int(v);
 }
 
-const FieldValue* entryOf(const MachineDelta& delta, const std::string& key, Field field) {
-    const auto photo = delta.photos.find(key);
-    if (photo == delta.photos.end()) return nullptr;
-    const auto entry = photo->second.fields.find(field);
-    if (entry == photo->second.fields.end() || entry->second.t.empty()) return nullptr;
+// The records of a large catalogue leave much of the heap free between the
+// two halves of a run: handed back to the system, the next half's peak does
+// not stack on it.
+void giveBackFreedMemory() { ::malloc_trim(0); }
+
+// A stamped entry of the photo (null for none).
+const FieldValue* entryOf(const PhotoDelta* photo, Field field) {
+    if (photo == nullptr) return nullptr;
+    const auto entry = photo->fields.find(field);
+    if (entry == photo->fields.end() || entry->second.t.empty()) return nullptr;
     return &entry->second;
 }
+
+// A record's photos walked beside ascending keys (the snapshot's order).
+class Walk {
+public:
+    explicit Walk(const MachineDelta& delta) : it_(delta.photos.begin()), end_(delta.photos.end()) {}
+    const PhotoDelta* at(const std::string& key) {
+        while (it_ != end_ && it_->first < key) ++it_;
+        return it_ != end_ && it_->first == key ? &it_->second : nullptr;
+    }
+
+private:
+    std::map<std::string, PhotoDelta>::const_iterator it_, end_;
+};
 
 }  // namespace
 
 Engine::Engine(Catalog& catalog, Store& store, std::string machineId)
     : catalog_(catalog), store_(store), machineId_(std::move(machineId)) {}
+
+std::string Engine::catalogFingerprint() const {
+    // The file and its write-ahead log: any committed write changes one of them.
+    std::string out;
+    for (const char* suffix : {"", "-wal"}) {
+        struct stat st {};
+        if (::stat((catalog_.catalogPath() + suffix).c_str(), &st) != 0) {
+            if (*suffix == '\0' || errno != ENOENT) return {};
+            out += "-|";
+            continue;
+        }
+        out += std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+               std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+               std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec) + '|';
+    }
+    return out;
+}
 
 Engine::Snapshot Engine::snapshot() {
     Snapshot snap;
@@ -100,7 +142,9 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
     out.machineId = machineId_;
     out.updatedAt = now;
     std::int32_t count = 0;
+    Walk before(previous);
     for (const auto& [key, local] : snap) {
+        const PhotoDelta* held = before.at(key);
         PhotoDelta photo;
         photo.fileName = local.fileName;
         photo.fileSize = local.fileSize;
@@ -108,7 +152,7 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
         for (const Field f : kAllFields()) {
             const std::string& cur = local.values.at(f);
             const std::string& def = fieldDefault(f);
-            const FieldValue* prev = entryOf(previous, key, f);
+            const FieldValue* prev = entryOf(held, f);
             if (cur != def) {
                 if (prev == nullptr || prev->v != cur) {
                     photo.fields[f] = FieldValue{cur, now};
@@ -156,14 +200,28 @@ bool Engine::loadRemotes(std::vector<MachineDelta>* remotes, std::string* error)
 }
 
 bool Engine::push(const std::string& now, PushResult* result, std::string* error) {
+    // The snapshot first: the listing's texts are gone before this
+    // machine's file is read.
+    kept_.reset();
+    const std::string before = catalogFingerprint();
+    Snapshot snap = snapshot();
     MachineDelta previous;
     if (!readOwn(&previous, error)) return false;
     std::int32_t stamped = 0;
-    const MachineDelta next = applyDeltaRule(snapshot(), previous, now, &stamped);
+    MachineDelta next = applyDeltaRule(snap, previous, now, &stamped);
     previous = MachineDelta();
     if (!store_.writeMachine(next, error)) return false;
+    const auto photoCount = std::int32_t(next.photos.size());
+    next = MachineDelta();
+    // The pull that follows takes this snapshot again while nothing was
+    // written to the catalogue since it was taken.
+    if (!before.empty()) {
+        kept_ = std::move(snap);
+        keptFingerprint_ = before;
+    }
+    giveBackFreedMemory();
     if (result) {
-        result->photoCount = std::int32_t(next.photos.size());
+        result->photoCount = photoCount;
         result->stampedFields = stamped;
     }
     return true;
@@ -217,66 +275,138 @@ bool Engine::writeValue(const LocalPhoto& photo, Field field, const std::string&
     return true;
 }
 
+bool Engine::writeValues(const std::vector<PendingWrite>& writes, std::string* error) {
+    // A rating or flag the catalogue refuses ends the run there, the values
+    // before it written.
+    std::size_t end = writes.size();
+    const char* refusal = nullptr;
+    for (std::size_t i = 0; i < writes.size() && refusal == nullptr; ++i) {
+        const PendingWrite& w = writes[i];
+        const int v = integerOf(w.value);
+        if (w.field == Field::Rating && (v < 0 || v > 5)) refusal = "échec écriture note";
+        if (w.field == Field::Flag && (v < -1 || v > 1)) refusal = "échec écriture drapeau";
+        if (refusal != nullptr) end = i;
+    }
+    // Ratings, flags, labels and IPTC texts of equal values go in one
+    // transaction each (one disk sync instead of one per photo).
+    std::map<int, std::vector<std::int64_t>> ratings, flags;
+    std::map<std::string, std::vector<std::int64_t>> labels;
+    std::map<std::pair<Field, std::string>, std::vector<std::int64_t>> texts;
+    for (std::size_t i = 0; i < end; ++i) {
+        const PendingWrite& w = writes[i];
+        const std::int64_t id = w.photo->photoId;
+        switch (w.field) {
+            case Field::Rating: ratings[integerOf(w.value)].push_back(id); break;
+            case Field::Flag: flags[integerOf(w.value)].push_back(id); break;
+            case Field::ColorLabel: labels[w.value].push_back(id); break;
+            case Field::Title:
+            case Field::Caption:
+            case Field::Creator:
+            case Field::Copyright: texts[{w.field, w.value}].push_back(id); break;
+            case Field::Keywords:
+            case Field::DevelopParams:
+                if (!writeValue(*w.photo, w.field, w.value, error)) return false;
+                break;
+        }
+    }
+    for (const auto& [value, ids] : ratings)
+        if (!catalog_.setRatingOfPhotos(ids, value)) return echecMoteur(error, "échec écriture note");
+    for (const auto& [value, ids] : flags)
+        if (!catalog_.setFlagOfPhotos(ids, value)) return echecMoteur(error, "échec écriture drapeau");
+    for (const auto& [value, ids] : labels)
+        if (!catalog_.setColorLabelOfPhotos(ids, value)) return echecMoteur(error, "échec écriture libellé couleur");
+    for (const auto& [which, ids] : texts) {
+        IptcFields fields;
+        IptcMask mask;
+        const auto& [field, value] = which;
+        if (field == Field::Title) fields.title = value, mask.title = true;
+        if (field == Field::Caption) fields.caption = value, mask.caption = true;
+        if (field == Field::Creator) fields.creator = value, mask.creator = true;
+        if (field == Field::Copyright) fields.copyright = value, mask.copyright = true;
+        if (!catalog_.setIptcOnPhotos(ids, fields, mask, error)) return false;
+    }
+    return refusal == nullptr || echecMoteur(error, refusal);
+}
+
 bool Engine::pull(const std::string& now, PullResult* result, std::string* error) {
+    Snapshot taken;
+    if (kept_ && keptFingerprint_ == catalogFingerprint())
+        taken = std::move(*kept_);
+    else
+        taken = snapshot();
+    kept_.reset();
     MachineDelta previous;
     if (!readOwn(&previous, error)) return false;
-    const Snapshot snap = snapshot();
-    MachineDelta local = applyDeltaRule(snap, previous, now, nullptr);
+    MachineDelta local = applyDeltaRule(taken, previous, now, nullptr);
     previous = MachineDelta();
+    // The entries of `local` hold the snapshot's values from here on (the
+    // default where a field has none): the snapshot's own copies go.
+    for (auto& [key, photo] : taken) photo.values.clear();
+    const Snapshot& snap = taken;
     std::vector<MachineDelta> remotes;
     if (!loadRemotes(&remotes, error)) return false;
 
     PullResult r;
+    std::vector<PendingWrite> writes;
+    std::vector<Walk> walks(remotes.begin(), remotes.end());
+    std::vector<const PhotoDelta*> theirPhotos(remotes.size());
+    auto ownEntry = local.photos.begin();  // one entry per snapshot photo, in the same order
     for (const auto& [key, photo] : snap) {
-        PhotoDelta& mine = local.photos[key];
+        PhotoDelta& mine = (ownEntry++)->second;
+        for (std::size_t i = 0; i < remotes.size(); ++i) theirPhotos[i] = walks[i].at(key);
         for (const Field f : kAllFields()) {
-            FieldValue candidate;
-            if (const auto it = mine.fields.find(f); it != mine.fields.end() && !it->second.t.empty())
-                candidate = it->second;
-            else
-                candidate.v = fieldDefault(f);
+            // The candidate is the entry held here (or the default, never
+            // stamped), then the newer remote entries in turn; the entry held
+            // stays as it was until the end, and is the snapshot's value.
+            const auto heldEntry = mine.fields.find(f);
+            const bool held = heldEntry != mine.fields.end() && !heldEntry->second.t.empty();
+            const FieldValue unstamped{held ? std::string() : fieldDefault(f), std::string()};
+            const FieldValue* candidate = held ? &heldEntry->second : &unstamped;
+            const FieldValue* const original = candidate;
             const MachineDelta* winner = nullptr;
-            for (const MachineDelta& remote : remotes) {
-                const FieldValue* theirs = entryOf(remote, key, f);
+            for (std::size_t i = 0; i < remotes.size(); ++i) {
+                const MachineDelta& remote = remotes[i];
+                const FieldValue* theirs = entryOf(theirPhotos[i], f);
                 if (theirs == nullptr) continue;
-                const int order = theirs->t.compare(candidate.t);
+                const int order = theirs->t.compare(candidate->t);
                 if (order < 0) continue;
-                ConflictEntry c;
-                c.photoKey = key;
-                c.fileName = photo.fileName;
-                c.field = f;
-                c.remoteMachine = remote.machineId;
-                c.ts = theirs->t;
-                c.resolvedAt = now;
-                if (order == 0) {
-                    if (theirs->v == candidate.v) continue;
-                    c.resolution = ConflictEntry::LocalKept;
-                    c.keptValue = candidate.v;
-                    c.discardedValue = theirs->v;
+                const auto conflict = [&](ConflictEntry::Resolution resolution, const std::string& kept,
+                                          const std::string& discarded) {
+                    ConflictEntry c;
+                    c.photoKey = key;
+                    c.fileName = photo.fileName;
+                    c.field = f;
+                    c.resolution = resolution;
+                    c.keptValue = kept;
+                    c.discardedValue = discarded;
+                    c.remoteMachine = remote.machineId;
+                    c.ts = theirs->t;
+                    c.resolvedAt = now;
                     r.conflicts.push_back(std::move(c));
+                };
+                if (order == 0) {
+                    if (theirs->v == candidate->v) continue;
+                    conflict(ConflictEntry::LocalKept, candidate->v, theirs->v);
                     ++r.keptLocal;
                     continue;
                 }
-                if (!candidate.t.empty() && candidate.v != theirs->v) {
-                    c.resolution = ConflictEntry::RemoteWins;
-                    c.keptValue = theirs->v;
-                    c.discardedValue = candidate.v;
-                    r.conflicts.push_back(std::move(c));
+                if (!candidate->t.empty() && candidate->v != theirs->v) {
+                    conflict(ConflictEntry::RemoteWins, theirs->v, candidate->v);
                     ++r.remoteWins;
                 }
-                candidate = *theirs;
+                candidate = theirs;
                 winner = &remote;
             }
-            if (winner != nullptr && candidate.v != photo.values.at(f)) {
-                if (!writeValue(photo, f, candidate.v, error)) return false;
+            if (winner == nullptr) continue;  // the entry held stays
+            if (candidate->v != original->v) {
+                writes.push_back(PendingWrite{&photo, f, candidate->v});
                 ++r.applied;
             }
-            if (candidate.t.empty())
-                mine.fields.erase(f);
-            else
-                mine.fields[f] = std::move(candidate);
+            mine.fields[f] = *candidate;
         }
     }
+    if (!writeValues(writes, error)) return false;
+    writes.clear();
     std::set<std::string> missing;
     for (const MachineDelta& remote : remotes)
         for (const auto& [key, photo] : remote.photos)
@@ -287,6 +417,9 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
     if (!r.conflicts.empty() && !store_.appendConflicts(machineId_, r.conflicts, error)) return false;
     local.updatedAt = now;
     if (!store_.writeMachine(local, error)) return false;
+    local = MachineDelta();
+    taken.clear();
+    giveBackFreedMemory();
     if (result) *result = std::move(r);
     return true;
 }
@@ -308,12 +441,18 @@ bool Engine::status(const std::string& now, StatusReport* report, std::string* e
         if (!listed.count(key)) r.localOnly.push_back(key);
     for (const std::string& key : listed)
         if (!snap.count(key)) r.remoteOnly.push_back(key);
+    Walk own(local);
+    std::vector<Walk> walks(remotes.begin(), remotes.end());
+    std::vector<const PhotoDelta*> theirPhotos(remotes.size());
     for (const auto& [key, photo] : snap) {
+        const PhotoDelta* ownPhoto = own.at(key);
+        for (std::size_t i = 0; i < remotes.size(); ++i) theirPhotos[i] = walks[i].at(key);
         for (const Field f : kAllFields()) {
-            const FieldValue* mine = entryOf(local, key, f);
+            const FieldValue* mine = entryOf(ownPhoto, f);
             const std::string& localValue = mine ? mine->v : fieldDefault(f);
-            for (const MachineDelta& remote : remotes) {
-                const FieldValue* theirs = entryOf(remote, key, f);
+            for (std::size_t i = 0; i < remotes.size(); ++i) {
+                const MachineDelta& remote = remotes[i];
+                const FieldValue* theirs = entryOf(theirPhotos[i], f);
                 if (theirs == nullptr || theirs->v == localValue) continue;
                 r.differences.push_back(DifferenceEntry{key, photo.fileName, f, localValue,
                                                         mine ? mine->t : std::string(), theirs->v, theirs->t,

@@ -6,10 +6,13 @@
 // catalogue, logs the conflicts and rewrites this machine's file; status
 // compares without writing. Photos are matched by their stable key, virtual
 // copies never take part. Built for one run on one worker thread; the
-// catalogue takes its own lock in each call.
+// catalogue takes its own lock in each call. A pull after a push of the same
+// engine reuses the push's snapshot when the catalogue file and its log are
+// as they were before it was taken.
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,11 +82,26 @@ private:
     MachineDelta applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
                                 std::int32_t* stamped) const;
     bool readOwn(MachineDelta* previous, std::string* error);
+    struct PendingWrite {
+        const LocalPhoto* photo;
+        Field field;
+        std::string value;
+    };
     bool writeValue(const LocalPhoto& photo, Field field, const std::string& value, std::string* error);
+    // The pull's writes, in their order; values of one field and text batched.
+    bool writeValues(const std::vector<PendingWrite>& writes, std::string* error);
+
+    // Identity, size and times of the catalogue file and its log; empty
+    // when the file cannot be looked up.
+    std::string catalogFingerprint() const;
 
     Catalog& catalog_;
     Store& store_;
     std::string machineId_;
+    // The push's snapshot, for the pull of the same run, with the
+    // fingerprint taken before it.
+    std::optional<Snapshot> kept_;
+    std::string keptFingerprint_;
 };
 
 }  // namespace vantorel::sync

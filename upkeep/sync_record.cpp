@@ -1,8 +1,13 @@
 #include "upkeep/sync_record.h"
 
+#include "upkeep/json_compact.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <limits>
 
 namespace vantorel::sync {
@@ -14,41 +19,7 @@ using nlohmann::json;
 constexpr const char* kFieldNames[] = {"rating",  "flag",      "colorLabel", "title",        "caption",
                                        "creator", "copyright", "keywords",   "developParams"};
 
-// A well-formed UTF-8 sequence (no overlong forms, surrogates or code
-// points past U+10FFFF), as the JSON library's writer accepts it.
-bool validUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + std::size_t(len) >= n) return false;  // the sequence runs past the end
-        if (p[i + 1] < lo || p[i + 1] > hi) return false;
-        for (int k = 2; k <= len; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-        i += std::size_t(len) + 1;
-    }
-    return true;
-}
+bool validUtf8(const std::string& s) { return isWellFormedUtf8(s); }
 
 // The JSON library's string form (no ASCII escaping of other characters);
 // a text that is not valid UTF-8 is written as the library writes it with
@@ -60,8 +31,19 @@ void appendString(std::string& out, const std::string& s) {
     }
     out += '"';
     static constexpr char kHex[] = "0123456789abcdef";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p != end) {
+        // The run of bytes written as they stand, then one escaped byte.
+        const char* run = p;
+        while (p != end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\' || c <= 0x1F) break;
+            ++p;
+        }
+        out.append(run, std::size_t(p - run));
+        if (p == end) break;
+        const auto c = static_cast<unsigned char>(*p++);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -71,13 +53,9 @@ void appendString(std::string& out, const std::string& s) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c <= 0x1F) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 0xF];
-                } else {
-                    out += ch;
-                }
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
         }
     }
     out += '"';
@@ -90,6 +68,17 @@ void member(std::string& out, int level, const char* name) {
     out += '"';
     out += name;
     out += "\": ";
+}
+
+// The nine fields in the byte order of their names.
+const std::vector<Field>& fieldsByName() {
+    static const std::vector<Field> order = [] {
+        std::vector<Field> fields(kAllFields());
+        std::sort(fields.begin(), fields.end(),
+                  [](Field a, Field b) { return std::string_view(kFieldNames[int(a)]) < kFieldNames[int(b)]; });
+        return fields;
+    }();
+    return order;
 }
 
 bool echecLecture(std::string* error) {
@@ -175,9 +164,11 @@ std::string MachineDelta::toJson() const {
             out += ",\n";
             member(out, 3, "fields");
             // Field names in byte order, not in enumeration order.
-            std::map<std::string, const FieldValue*> sorted;
-            for (const auto& [f, value] : photo.fields)
-                if (!value.t.empty() && !fieldName(f).empty()) sorted.emplace(fieldName(f), &value);
+            std::vector<std::pair<const char*, const FieldValue*>> sorted;
+            for (const Field f : fieldsByName()) {
+                const auto it = photo.fields.find(f);
+                if (it != photo.fields.end() && !it->second.t.empty()) sorted.emplace_back(kFieldNames[int(f)], &it->second);
+            }
             if (sorted.empty()) {
                 out += "{}";
             } else {
@@ -187,7 +178,9 @@ std::string MachineDelta::toJson() const {
                     if (!firstField) out += ",\n";
                     firstField = false;
                     indent(out, 4);
-                    appendString(out, name);
+                    out += '"';
+                    out += name;
+                    out += '"';
                     out += ": {\n";
                     member(out, 5, "t");
                     appendString(out, value->t);
@@ -469,9 +462,141 @@ private:
     bool vMauvais_ = false, tMauvais_ = false;
 };
 
+// The text as toJson writes it, read without the general parser: the fixed
+// member order and layout, photo keys and field names in strictly
+// ascending order, plain strings and integers. Anything else (another
+// layout, an escape other than the writer's, a number of another form)
+// gives false and the general reader takes the text.
+class LectureDirecte {
+public:
+    explicit LectureDirecte(const std::string& text) : p_(text.data()), fin_(text.data() + text.size()) {}
+
+    bool lire(MachineDelta* out) {
+        MachineDelta lu;
+        if (!mot("{\n  \"machineId\": ") || !texte(&lu.machineId) || !mot(",\n  \"photos\": {")) return false;
+        if (!mot("}")) {
+            const std::string* precedente = nullptr;
+            for (bool premiere = true;; premiere = false) {
+                if (!mot(premiere ? "\n    " : ",\n    ")) return false;
+                std::string cle;
+                PhotoDelta photo;
+                if (!texte(&cle) || !mot(": {\n      \"capturedAt\": ") || !texte(&photo.capturedAt) ||
+                    !mot(",\n      \"fields\": {"))
+                    return false;
+                if (!champs(&photo)) return false;
+                if (!mot(",\n      \"fileName\": ") || !texte(&photo.fileName) || !mot(",\n      \"fileSize\": ") ||
+                    !entier(&photo.fileSize, 18) || !mot("\n    }"))
+                    return false;
+                if (precedente != nullptr && !(*precedente < cle)) return false;
+                precedente = &lu.photos.emplace_hint(lu.photos.end(), std::move(cle), std::move(photo))->first;
+                if (mot("\n  }")) break;
+            }
+        }
+        std::int64_t schema = 0;
+        if (!mot(",\n  \"schema\": ") || !entier(&schema, 9) || !mot(",\n  \"updatedAt\": ") ||
+            !texte(&lu.updatedAt) || !mot("\n}") || p_ != fin_)
+            return false;
+        lu.schema = std::int32_t(schema);
+        if (out) *out = std::move(lu);
+        return true;
+    }
+
+private:
+    bool champs(PhotoDelta* photo) {
+        if (mot("}")) return true;
+        std::string precedent;
+        for (bool premier = true;; premier = false) {
+            if (!mot(premier ? "\n        " : ",\n        ")) return false;
+            std::string nom;
+            FieldValue valeur;
+            Field f;
+            if (!texte(&nom) || !fieldFromName(nom, &f) || (!premier && !(precedent < nom))) return false;
+            if (!mot(": {\n          \"t\": ") || !texte(&valeur.t) || valeur.t.empty() ||
+                !mot(",\n          \"v\": ") || !texte(&valeur.v) || !mot("\n        }"))
+                return false;
+            photo->fields.emplace(f, std::move(valeur));
+            precedent = std::move(nom);
+            if (mot("\n      }")) return true;
+        }
+    }
+
+    bool mot(std::string_view attendu) {
+        if (std::size_t(fin_ - p_) < attendu.size() || std::memcmp(p_, attendu.data(), attendu.size()) != 0)
+            return false;
+        p_ += attendu.size();
+        return true;
+    }
+
+    // A string in the writer's form: raw bytes (well-formed UTF-8, no
+    // control character), or the escapes the writer makes.
+    bool texte(std::string* out) {
+        if (p_ == fin_ || *p_ != '"') return false;
+        ++p_;
+        out->clear();
+        for (;;) {
+            const char* debut = p_;
+            while (p_ != fin_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                ++p_;
+            }
+            out->append(debut, std::size_t(p_ - debut));
+            if (p_ == fin_ || static_cast<unsigned char>(*p_) < 0x20) return false;
+            if (*p_ == '"') {
+                ++p_;
+                return validUtf8(*out);
+            }
+            if (fin_ - p_ < 2) return false;
+            switch (p_[1]) {
+                case '"': *out += '"'; break;
+                case '\\': *out += '\\'; break;
+                case 'b': *out += '\b'; break;
+                case 'f': *out += '\f'; break;
+                case 'n': *out += '\n'; break;
+                case 'r': *out += '\r'; break;
+                case 't': *out += '\t'; break;
+                case 'u': {
+                    // The writer's \u00xx of a control character.
+                    if (fin_ - p_ < 6 || p_[2] != '0' || p_[3] != '0') return false;
+                    const int haut = chiffreHex(p_[4]), bas = chiffreHex(p_[5]);
+                    if (haut < 0 || haut > 1 || bas < 0) return false;
+                    *out += char(haut * 16 + bas);
+                    p_ += 4;
+                    break;
+                }
+                default: return false;
+            }
+            p_ += 2;
+        }
+    }
+
+    static int chiffreHex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    }
+
+    // An integer of at most `chiffres` digits, without leading zeros.
+    bool entier(std::int64_t* out, int chiffres) {
+        bool negatif = false;
+        if (p_ != fin_ && *p_ == '-') negatif = true, ++p_;
+        const char* debut = p_;
+        std::int64_t v = 0;
+        while (p_ != fin_ && *p_ >= '0' && *p_ <= '9') v = v * 10 + (*p_++ - '0');
+        const auto n = p_ - debut;
+        if (n == 0 || n > chiffres || (n > 1 && *debut == '0') || (negatif && v == 0)) return false;
+        *out = negatif ? -v : v;
+        return true;
+    }
+
+    const char* p_;
+    const char* fin_;
+};
+
 }  // namespace
 
 bool MachineDelta::fromJson(const std::string& text, MachineDelta* out, std::string* error) {
+    if (LectureDirecte(text).lire(out)) return true;
     LecteurMachine lecteur;
     bool lu = false;
     try {

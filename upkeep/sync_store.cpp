@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string_view>
 
 namespace vantorel::sync {
 
@@ -115,7 +118,9 @@ bool readWholeFile(const std::string& path, std::string* content, bool* exists, 
         return echecMagasin(error, "lecture impossible : " + path + " (pas un fichier ordinaire)");
     if (st.st_size > maxBytes) return echecMagasin(error, "fichier de synchronisation trop volumineux : " + path);
     std::string data;
-    data.resize(std::size_t(st.st_size));
+    // One byte more than the size looked up: the read that finds the end
+    // needs no larger copy of a text of hundreds of megabytes.
+    data.resize(std::size_t(std::min<std::int64_t>(st.st_size, maxBytes) + 1));
     std::size_t got = 0;
     for (;;) {
         if (got == data.size()) {
@@ -202,6 +207,27 @@ bool FolderStore::appendConflicts(const std::string& machineId, const std::vecto
     return writeFileAtomically(path, log.dump(2, ' ', false, json::error_handler_t::replace), error);
 }
 
+namespace {
+
+std::string newMachineId() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id(32, '0');
+    try {
+        std::random_device device("/dev/urandom");
+        for (char& c : id) c = kHex[device() & 0xF];
+    } catch (...) {
+        // No system device: a generator seeded from the clock and the address space.
+        std::seed_seq seeds{std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()),
+                            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()),
+                            std::uint64_t(reinterpret_cast<std::uintptr_t>(&id)), std::uint64_t(::getpid())};
+        std::mt19937_64 generator(seeds);
+        for (char& c : id) c = kHex[generator() & 0xF];
+    }
+    return id;
+}
+
+}  // namespace
+
 std::string loadOrCreateMachineId(const std::string& path, std::string* error) {
     if (error) error->clear();
     {
@@ -221,24 +247,57 @@ std::string loadOrCreateMachineId(const std::string& path, std::string* error) {
             if (!line.empty()) return line;
         }
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id(32, '0');
-    try {
-        std::random_device device("/dev/urandom");
-        for (char& c : id) c = kHex[device() & 0xF];
-    } catch (...) {
-        // No system device: a generator seeded from the clock and the address space.
-        std::seed_seq seeds{std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()),
-                            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()),
-                            std::uint64_t(reinterpret_cast<std::uintptr_t>(&id)), std::uint64_t(::getpid())};
-        std::mt19937_64 generator(seeds);
-        for (char& c : id) c = kHex[generator() & 0xF];
-    }
+    const std::string id = newMachineId();
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     std::string why;
     if (!writeFileAtomically(path, id + "\n", &why)) {
+        if (error) *error = "identité de cette machine impossible à enregistrer : " + why;
+        return {};
+    }
+    return id;
+}
+
+std::string machineIdForCatalogue(const std::string& identityPath, const std::string& cataloguePath,
+                                  std::string* error) {
+    const std::string installation = loadOrCreateMachineId(identityPath, error);
+    if (installation.empty()) return {};
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(cataloguePath, ec);
+    if (ec) canonical = std::filesystem::absolute(cataloguePath, ec);
+    const std::string catalogue = canonical.string();
+    if (catalogue.empty() || catalogue.find_first_of("\n\r") != std::string::npos) {
+        if (error) *error = "chemin de catalogue inutilisable pour la synchronisation : " + cataloguePath;
+        return {};
+    }
+    // One reader and writer of the list at a time among this installation's processes.
+    Fd verrou{::open(identityPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    if (verrou.fd >= 0) ::flock(verrou.fd, LOCK_EX);
+    const std::string listPath = identityPath + ".catalogues";
+    std::string content;
+    bool exists = false;
+    std::string why;
+    if (!readWholeFile(listPath, &content, &exists, &why, std::int64_t(1) << 20)) {
+        if (error) *error = "identité de cette machine illisible : " + why;
+        return {};
+    }
+    bool installationTaken = false;
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        const std::string_view line(content.data() + start, end - start);
+        start = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0) continue;
+        const std::string_view id = line.substr(0, tab);
+        if (line.substr(tab + 1) == catalogue) return std::string(id);
+        installationTaken |= id == installation;
+    }
+    const std::string id = installationTaken ? newMachineId() : installation;
+    if (!content.empty() && content.back() != '\n') content += '\n';
+    content += id + "\t" + catalogue + "\n";
+    if (!writeFileAtomically(listPath, content, &why)) {
         if (error) *error = "identité de cette machine impossible à enregistrer : " + why;
         return {};
     }

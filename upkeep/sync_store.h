@@ -73,6 +73,17 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
 // on under an identity the next run forgets.
 std::string loadOrCreateMachineId(const std::string& path, std::string* error = nullptr);
 
+// The identifier under which one catalogue of this installation syncs. Two
+// catalogues under one identifier would overwrite each other's machine
+// file, so each catalogue (by its canonical path) gets its own, listed in
+// identityPath + ".catalogues" ("<id>\t<path>" a line). The first catalogue
+// listed takes the installation's identifier of loadOrCreateMachineId, so
+// that the machine file it has already written stays its own; any other
+// one gets a new identifier. Empty, with the reason, when the identifier
+// cannot be read or kept (as loadOrCreateMachineId).
+std::string machineIdForCatalogue(const std::string& identityPath, const std::string& cataloguePath,
+                                  std::string* error = nullptr);
+
 // The current time, UTC, "%Y-%m-%dT%H:%M:%S".
 std::string nowIso();
 // The same form for a time in seconds since 1970.

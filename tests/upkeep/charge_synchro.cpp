@@ -6,9 +6,11 @@
 // texts and the merge apart, the peak memory, and the time of the JSON
 // library's own parse of the same machine file in a bare child process.
 //
-//   taskset -c 0,1 arl_charge_synchro [folder] [photos]
+//   taskset -c 0,1 arl_charge_synchro [folder] [photos] [keep]
+//   (ARL_CHARGE_MODELE=<folder>: the catalogue and files made once, copied for each run)
 
 #include "catalog/catalog.h"
+#include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "upkeep/sync_engine.h"
 
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +117,19 @@ bool fabriquer(const fs::path& dossier, int photos) {
     return true;
 }
 
+// User and system time of this process, in seconds.
+double tempsProcesseur() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+double memoireDePointe() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,15 +140,22 @@ int main(int argc, char** argv) {
     const std::string moi = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 
     // Made in a child, so that this process's peak memory is the sync's alone.
+    // A model folder named by ARL_CHARGE_MODELE is made once and copied for each later run.
+    const char* modele = std::getenv("ARL_CHARGE_MODELE");
+    const fs::path source = modele ? fs::path(modele) : dossier;
     auto t = Horloge::now();
     std::fflush(stdout);
-    if (const pid_t enfant = ::fork(); enfant == 0) {
-        ::_exit(fabriquer(dossier, photos) ? 0 : 1);
-    } else {
-        int etat = 0;
-        ::waitpid(enfant, &etat, 0);
-        if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return 1;
+    if (!modele || !fs::exists(source / "a.vtcat")) {
+        if (modele) fs::remove_all(source), fs::create_directories(source / "partage");
+        if (const pid_t enfant = ::fork(); enfant == 0) {
+            ::_exit(fabriquer(source, photos) ? 0 : 1);
+        } else {
+            int etat = 0;
+            ::waitpid(enfant, &etat, 0);
+            if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return 1;
+        }
     }
+    if (modele) fs::copy(source, dossier, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::printf("catalogue de %d photos et deux autres machines faits en %.1f s\n", photos, secondes(t));
     const fs::path autre = dossier / "partage" / "machine-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.json";
     std::printf("fichier d'une machine : %.1f Mo\n", double(fs::file_size(autre)) / 1e6);
@@ -152,26 +175,45 @@ int main(int argc, char** argv) {
         ::waitpid(enfant, &etat, 0);
     }
 
+    // The phases apart, in a child with its own connection, so that the peak
+    // memory below is the run's.
+    std::fflush(stdout);
+    if (const pid_t enfant = ::fork(); enfant != 0) {
+        int etat = 0;
+        ::waitpid(enfant, &etat, 0);
+    } else {
+        std::string erreur;
+        auto cat = Catalog::open((dossier / "a.vtcat").string(), &erreur);
+        if (!cat) ::_exit(1);
+        sync::FolderStore magasin((dossier / "partage").string());
+        sync::Engine moteur(*cat, magasin, moi);
+        t = Horloge::now();
+        std::printf("liste des photos du catalogue : %.2f s, ", (cat->listPhotos(PhotoFilter{}).size(), secondes(t)));
+        t = Horloge::now();
+        std::printf("mots-clés de toutes les photos : %.2f s\n", (cat->keywordPathsByPhoto().size(), secondes(t)));
+        t = Horloge::now();
+        const sync::MachineDelta local = moteur.buildLocalDelta(sync::MachineDelta(), sync::nowIso());
+        std::printf("instantané du catalogue et règle des changements : %.2f s\n", secondes(t));
+        t = Horloge::now();
+        const std::string texte = local.toJson();
+        std::printf("écriture du texte JSON : %.2f s (%.1f Mo)\n", secondes(t), double(texte.size()) / 1e6);
+        t = Horloge::now();
+        sync::MachineDelta relu;
+        sync::MachineDelta::fromJson(lire(autre), &relu, &erreur);
+        std::printf("lecture d'un fichier de machine (lu, analysé, converti) : %.2f s\n", secondes(t));
+        std::fflush(stdout);
+        cat.reset();
+        ::_exit(0);
+    }
+
     std::string erreur;
     auto cat = Catalog::open((dossier / "a.vtcat").string(), &erreur);
     if (!cat) return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
     sync::FolderStore magasin((dossier / "partage").string());
     sync::Engine moteur(*cat, magasin, moi);
 
-    // The phases apart.
-    t = Horloge::now();
-    const sync::MachineDelta local = moteur.buildLocalDelta(sync::MachineDelta(), sync::nowIso());
-    std::printf("instantané du catalogue et règle des changements : %.2f s\n", secondes(t));
-    t = Horloge::now();
-    const std::string texte = local.toJson();
-    std::printf("écriture du texte JSON : %.2f s (%.1f Mo)\n", secondes(t), double(texte.size()) / 1e6);
-    t = Horloge::now();
-    sync::MachineDelta relu;
-    sync::MachineDelta::fromJson(lire(autre), &relu, &erreur);
-    std::printf("lecture d'un fichier de machine (lu, analysé, converti) : %.2f s\n", secondes(t));
-    relu = sync::MachineDelta();
-
     const std::string now = sync::nowIso();
+    double processeur = tempsProcesseur();
     t = Horloge::now();
     sync::Engine::PushResult envoi;
     if (!moteur.push(now, &envoi, &erreur)) return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
@@ -180,6 +222,8 @@ int main(int argc, char** argv) {
     sync::Engine::PullResult reception;
     if (!moteur.pull(now, &reception, &erreur)) return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
     const double tempsReception = secondes(t);
+    std::printf("mémoire de pointe après le premier passage : %.0f Mo, processeur %.2f s\n", memoireDePointe(),
+                tempsProcesseur() - processeur);
     std::printf("premier passage : envoi %.2f s (%d champs), réception %.2f s (%d appliqués, %zu conflits), total %.2f s\n",
                 tempsEnvoi, envoi.stampedFields, tempsReception, reception.applied, reception.conflicts.size(),
                 tempsEnvoi + tempsReception);
@@ -190,10 +234,12 @@ int main(int argc, char** argv) {
     sync::Engine second(*cat, magasin, moi);
     const std::string plusTard = sync::isoFromEpochSeconds(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 60);
+    processeur = tempsProcesseur();
     t = Horloge::now();
     if (!second.push(plusTard, &envoi, &erreur) || !second.pull(plusTard, &reception, &erreur))
         return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
     const double tempsSecond = secondes(t);
+    std::printf("second passage : processeur %.2f s\n", tempsProcesseur() - processeur);
     cat.reset();
     const bool inchange = empreinte(dossier / "a.vtcat") == avant;
     struct rusage usage {};

@@ -1,5 +1,6 @@
 // The sync engine with several catalogues on one folder.
 #include "upkeep/sync_engine.h"
+#include "upkeep/sync_store.h"
 
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
@@ -11,6 +12,7 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -392,6 +394,90 @@ TEST_F(SyncEngine, AnUnreadableRemoteStopsThePull) {
     EXPECT_EQ(error, "fichier de synchronisation illisible (JSON invalide)");
     EXPECT_EQ(pull.applied, 77);
     EXPECT_FALSE(engine.status("2025-01-01T00:00:00", nullptr, &error));
+}
+
+// An edit made between the push and the pull of one engine is the pull's:
+// the push's snapshot is not taken again once the catalogue was written.
+TEST_F(SyncEngine, AnEditBetweenPushAndPullIsSeenByThePull) {
+    Machine a(dir, kA, "a"), b(dir, kB, "b");
+    ASSERT_TRUE(b.cat->setRating(b.ids[0], 4));
+    ASSERT_TRUE(b.run(*store, "2025-01-01T00:00:00"));
+    Engine engine(*a.cat, *store, kA);
+    std::string error;
+    ASSERT_TRUE(engine.push("2025-01-02T00:00:00", nullptr, &error)) << error;
+    ASSERT_TRUE(a.cat->setRating(a.ids[1], 2));
+    ASSERT_TRUE(a.cat->setFlag(a.ids[0], 1));
+    Engine::PullResult pull;
+    ASSERT_TRUE(engine.pull("2025-01-02T00:00:00", &pull, &error)) << error;
+    EXPECT_EQ(pull.applied, 1);
+    EXPECT_EQ(a.photo(0).rating, 4);
+    EXPECT_EQ(a.photo(0).flag, 1);
+    const MachineDelta mine = file(kA);
+    EXPECT_EQ(mine.photos.at(a.key(1)).fields.at(Field::Rating).v, "2");
+    EXPECT_EQ(mine.photos.at(a.key(0)).fields.at(Field::Flag).v, "1");
+    EXPECT_EQ(mine.photos.at(a.key(0)).fields.at(Field::Rating).t, "2025-01-01T00:00:00");
+}
+
+// The pulled values of many photos, equal ones batched: every photo gets its own.
+TEST_F(SyncEngine, ManyPulledValuesEachReachTheirPhoto) {
+    Machine a(dir, kA, "a"), b(dir, kB, "b");
+    const int ratings[] = {5, 5, 2};
+    const char* labels[] = {"rouge", "", "rouge"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(b.cat->setRating(b.ids[std::size_t(i)], ratings[i]));
+        ASSERT_TRUE(b.cat->setColorLabel(b.ids[std::size_t(i)], labels[i]));
+        ASSERT_TRUE(b.cat->setFlag(b.ids[std::size_t(i)], i - 1));
+    }
+    ASSERT_TRUE(b.run(*store, "2025-01-01T00:00:00"));
+    Engine::PullResult pull;
+    ASSERT_TRUE(a.run(*store, "2025-01-02T00:00:00", nullptr, &pull));
+    EXPECT_EQ(pull.applied, 3 + 2 + 2);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const PhotoRecord p = a.photo(i);
+        EXPECT_EQ(p.rating, ratings[i]);
+        EXPECT_EQ(p.color_label.str(), labels[i]);
+        EXPECT_EQ(p.flag, i - 1);
+    }
+}
+
+// Two catalogues of one installation on one folder: each keeps its own
+// machine file; the first keeps the identifier it already synced under.
+TEST_F(SyncEngine, TwoCataloguesOfOneInstallationHaveTheirOwnFiles) {
+    const std::string identity = (dir.path() / "donnees" / "machine-id").string();
+    std::string error;
+    const std::string installation = loadOrCreateMachineId(identity, &error);
+    ASSERT_EQ(installation.size(), 32u) << error;
+    const std::string idA = machineIdForCatalogue(identity, dir.file("a.vtcat"), &error);
+    const std::string idB = machineIdForCatalogue(identity, dir.file("b.vtcat"), &error);
+    EXPECT_EQ(idA, installation);
+    ASSERT_EQ(idB.size(), 32u) << error;
+    EXPECT_EQ(idB.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(idB, idA);
+    // Kept, also under another spelling of the same path.
+    EXPECT_EQ(machineIdForCatalogue(identity, (dir.path() / "." / "b.vtcat").string()), idB);
+    EXPECT_EQ(machineIdForCatalogue(identity, dir.file("a.vtcat")), idA);
+    EXPECT_EQ(loadOrCreateMachineId(identity), installation);
+
+    Machine a(dir, idA, "a"), b(dir, idB, "b");
+    ASSERT_TRUE(a.cat->setRating(a.ids[0], 3));
+    ASSERT_TRUE(a.run(*store, "2025-01-01T00:00:00"));
+    const std::string fileA = readAll(shared / machineFileName(idA));
+    Engine::PullResult pull;
+    ASSERT_TRUE(b.run(*store, "2025-01-02T00:00:00", nullptr, &pull));
+    EXPECT_EQ(pull.applied, 1);
+    EXPECT_EQ(b.photo(0).rating, 3);
+    EXPECT_EQ(readAll(shared / machineFileName(idA)), fileA);
+    std::vector<std::string> ids;
+    ASSERT_TRUE(store->listMachines(&ids, &error));
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> both = {idA, idB};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(ids, both);
+    // A list that cannot be kept fails instead of a throwaway identifier.
+    fs::create_directory(dir.path() / "donnees" / "machine-id.catalogues.tmp");
+    EXPECT_EQ(machineIdForCatalogue(identity, dir.file("c.vtcat"), &error), "");
+    EXPECT_NE(error.find("impossible à enregistrer"), std::string::npos) << error;
 }
 
 }  // namespace

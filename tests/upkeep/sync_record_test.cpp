@@ -1,6 +1,8 @@
 // The sync records and their file text.
 #include "upkeep/sync_record.h"
 
+#include "upkeep/json_compact.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -346,6 +348,68 @@ TEST(SyncRecord, StreamingReaderAgreesWithTheDocument) {
         }
     }
     EXPECT_GT(read, 2000);
+}
+
+// Written texts of odd records read back as the whole document reads them
+// (the writer's own form takes the direct path).
+TEST(SyncRecord, WrittenTextsReadAsTheDocumentReadsThem) {
+    const std::vector<std::string> texts = {
+        "", "plain", "quote \" backslash \\ slash /", std::string("nul\0byte", 8), "\b\f\n\r\t\x01\x1f\x7f",
+        "Été à Noël – ☃ 𝄞", "\xC3", "ok\xFFok", "{\"exposure\":0.5,\"notes\":\"a\\\"b\"}"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; ++round) {
+        MachineDelta d;
+        d.machineId = texts[rng() % texts.size()];
+        d.updatedAt = "2025-01-01T00:00:00";
+        d.schema = int(rng() % 3) - 1;
+        for (int i = 0; i < 10; ++i) {
+            PhotoDelta p;
+            p.fileName = texts[rng() % texts.size()];
+            p.fileSize = std::int64_t(rng()) * (i % 2 ? -1 : 1);
+            p.capturedAt = texts[rng() % texts.size()];
+            for (const Field f : kAllFields())
+                if (rng() % 2) p.fields[f] = {texts[rng() % texts.size()], "2025-01-01T00:00:0" + std::to_string(i)};
+            d.photos[p.key() + std::to_string(i)] = p;
+        }
+        const std::string text = d.toJson();
+        MachineDelta expected, got;
+        ASSERT_TRUE(readByDocument(text, &expected));
+        ASSERT_TRUE(MachineDelta::fromJson(text, &got, nullptr));
+        EXPECT_TRUE(sameRecord(got, expected));
+    }
+}
+
+TEST(SyncRecord, CompactTextsAreTheLibrarysOwnDump) {
+    struct Cas {
+        const char* text;
+        bool compact;
+    } cas[] = {
+        {R"({"a":1,"b":[1.5,"x\n",true,null,-2]})", true}, {R"({"b":1,"a":2})", false}, {R"({"a": 1})", false},
+        {R"({"a":1,"a":2})", false}, {"1.0", true}, {"1e2", false}, {"1.50", false}, {"-0", false}, {"007", false},
+        {R"("\/")", false}, {R"("\u0001")", true}, {R"("\u000a")", false}, {R"("\u0041")", false}, {"\"\x7f\"", true},
+        {"\"\xC3\"", false}, {"{}", true}, {"[]", true}, {"", false}, {"{} ", false}, {"nul", false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isCompactJsonText(c.text), c.compact);
+        const json parsed = json::parse(c.text, nullptr, false, false);
+        if (c.compact) EXPECT_EQ(parsed.dump(), c.text);
+    }
+    // Never true where the dump differs; always true on a dump.
+    std::mt19937 rng(3);
+    int compact = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string text = randomText(rng, 0);
+        const json parsed = json::parse(text, nullptr, false, false);
+        SCOPED_TRACE(text);
+        if (isCompactJsonText(text)) {
+            ASSERT_FALSE(parsed.is_discarded());
+            ASSERT_EQ(parsed.dump(), text);
+            ++compact;
+        }
+        if (!parsed.is_discarded()) ASSERT_TRUE(isCompactJsonText(parsed.dump()));
+    }
+    EXPECT_GT(compact, 100);
 }
 
 TEST(SyncRecord, ConflictsText) {

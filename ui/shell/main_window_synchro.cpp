@@ -60,12 +60,14 @@ public:
 constexpr int kToleranceTraceS = 300;
 const QString kCleDossierSynchro = QStringLiteral("sync/dossier");
 
-// This machine's identifier, made and stored on first use; empty, with the
-// reason, when a new one cannot be kept (a run under a throwaway identity
-// would leave a stranger's file in the folder).
-QString identiteMachineSynchro(const QString& fichier, QString* erreur) {
+// The identifier of this machine's catalogue, made and stored on first use
+// (each catalogue its own); empty, with the reason, when a new one cannot be
+// kept (a run under a throwaway identity would leave a stranger's file in
+// the folder).
+QString identiteMachineSynchro(const QString& fichier, const std::string& catalogue, QString* erreur) {
     std::string raison;
-    const std::string id = sync::loadOrCreateMachineId(QFile::encodeName(fichier).toStdString(), &raison);
+    const std::string id =
+        sync::machineIdForCatalogue(QFile::encodeName(fichier).toStdString(), catalogue, &raison);
     if (id.empty()) *erreur = QString::fromStdString(raison);
     return QString::fromStdString(id);
 }
@@ -75,7 +77,7 @@ QString executerSynchro(ServiceSynchro& service, const std::shared_ptr<Catalog>&
                      const QString& fichierIdentite) {
     const QString nbsp = theme::kNbsp;
     QString erreurIdentite;
-    const QString identite = identiteMachineSynchro(fichierIdentite, &erreurIdentite);
+    const QString identite = identiteMachineSynchro(fichierIdentite, catalogue->catalogPath(), &erreurIdentite);
     if (identite.isEmpty()) return MainWindow::tr("Synchronisation%1: échec d'envoi (%2)").arg(nbsp, erreurIdentite);
     std::unique_ptr<MoteurSynchro> moteur = service.ouvrir(catalogue, dossier, identite);
     if (!moteur) return MainWindow::tr("Synchronisation%1: échec d'envoi (%2)").arg(nbsp, dossier);
