@@ -15,6 +15,8 @@ namespace {
 // Above this many owed texts a batch is settled by one pass over the table
 // rather than one query per photo.
 constexpr std::size_t kDeferredScanFrom = 256;
+// Texts read in one query by a load that follows the previous one.
+constexpr std::size_t kDeferredReadAhead = 256;
 
 constexpr const char* kDeferredGuardSql =
     "CREATE TEMP TRIGGER IF NOT EXISTS arl_garde_reglages_maj BEFORE UPDATE OF develop_params, id ON main.photos "
@@ -92,11 +94,40 @@ void DeferredDevelopTexts::load(DevelopTextBatch& batch, std::uint32_t index) {
     if (!catalog_) return;
     std::lock_guard lock(catalog_->mutex);
     if (batch.text(index)) return;
-    sqlite::Statement st(catalog_->db, "SELECT develop_params FROM photos WHERE id = ?1;");
+    // A listing read in order (a sync, an export of every photo) asks for
+    // the next text next: the owed ones ahead come in the same query. A
+    // text still owed is the row's current one (a change keeps the old one
+    // first), so reading it early gives what reading it later would.
+    const bool suite = &batch == lastBatch_ && index == lastIndex_ + 1;
+    std::vector<std::int64_t> ids;
+    std::uint32_t fin = index;
+    for (std::uint32_t i = index; i < batch.size() && ids.size() < (suite ? kDeferredReadAhead : 1u); ++i) {
+        if (batch.text(i)) continue;
+        ids.push_back(batch.id(i));
+        fin = i;
+    }
+    lastBatch_ = &batch;
+    lastIndex_ = fin;
+    if (ids.size() == 1) {
+        sqlite::Statement st(catalog_->db, "SELECT develop_params FROM photos WHERE id = ?1;");
+        if (!st.ok()) return;
+        st.bindInt64(1, batch.id(index));
+        if (!st.next()) return;
+        batch.fill(index, deferredRehydrated(*catalog_, st.columnText(0)));
+        return;
+    }
+    sqlite::Statement st(catalog_->db,
+                         "SELECT id, develop_params FROM photos WHERE id IN (SELECT value FROM json_each(?1));");
     if (!st.ok()) return;
-    st.bindInt64(1, batch.id(index));
-    if (!st.next()) return;
-    batch.fill(index, deferredRehydrated(*catalog_, st.columnText(0)));
+    st.bindText(1, sqlite::idsJson(ids));
+    while (st.next()) {
+        const std::int64_t id = st.columnInt64(0);
+        std::optional<std::string> texte;
+        batch.forEachOwed(id, [&](std::uint32_t k) {
+            if (!texte) texte = deferredRehydrated(*catalog_, st.columnText(1));
+            batch.fill(k, *texte);
+        });
+    }
 }
 
 void DeferredDevelopTexts::settleAll() {

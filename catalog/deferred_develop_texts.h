@@ -51,6 +51,10 @@ public:
 private:
     std::mutex access_;
     Catalog* catalog_;
+    // The batch and the last index the previous load covered (under
+    // access_): a load of the index after it reads the next ones too.
+    const DevelopTextBatch* lastBatch_ = nullptr;
+    std::uint32_t lastIndex_ = 0;
     std::mutex registry_;
     std::vector<DevelopTextBatch*> batches_;
     std::atomic<std::size_t> liveBatches_{0};

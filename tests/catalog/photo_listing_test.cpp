@@ -3,6 +3,7 @@
 // keep the value of the listing's moment.
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -335,6 +336,42 @@ TEST_F(PhotoListing, OwedTextsReadFromManyThreadsAtOnce) {
     }
     for (std::thread& th : readers) th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A listing read in order takes its owed texts a few hundred per query, and
+// still gives the listing's moment: rows changed or removed after it, ahead
+// of the reader or behind it, read as they were.
+TEST_F(PhotoListing, TextsReadInOrderComeManyPerQueryAndKeepTheListingsMoment) {
+    std::vector<std::pair<std::int64_t, std::string>> expected;
+    for (const PhotoRecord& r : cat->listPhotos(PhotoFilter{})) {
+        expected.emplace_back(r.id, cat->photoById(r.id)->develop_params.str());
+    }
+    const std::vector<PhotoRecord> rows = cat->listPhotos(PhotoFilter{});
+    ASSERT_EQ(rows.size(), expected.size());
+    ASSERT_GT(rows.size(), 1000u);
+    static std::atomic<int> lectures{0};
+    lectures = 0;
+    sqlite3_trace_v2(
+        db(), SQLITE_TRACE_STMT,
+        [](unsigned, void*, void* st, void*) {
+            const char* texte = sqlite3_sql(static_cast<sqlite3_stmt*>(st));
+            if (texte != nullptr && std::strstr(texte, "develop_params FROM photos WHERE id") != nullptr) ++lectures;
+            return 0;
+        },
+        nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == 10) {
+            // Behind, within and beyond the texts read ahead so far.
+            for (std::size_t k : {std::size_t(5), std::size_t(11), std::size_t(400), rows.size() - 1}) {
+                ASSERT_TRUE(cat->setDevelopParams(rows[k].id, R"({"v":1,"apres":1})"));
+            }
+            ASSERT_GE(cat->removeFromCatalog({rows[700].id}), 1);
+        }
+        EXPECT_EQ(rows[i].develop_params.str(), expected[i].second) << i;
+    }
+    sqlite3_trace_v2(db(), 0, nullptr, nullptr);
+    EXPECT_GT(lectures.load(), 0);
+    EXPECT_LT(lectures.load(), int(rows.size() / 100)) << "one query per text";
 }
 
 // The camera text of the library's filter and a smart album saved from it
