@@ -1,6 +1,7 @@
 #include "publish/job/gallery_job.h"
 
 #include "catalog/catalog.h"
+#include "engine/compute/diag_export.h"
 #include "export/export_photo.h"
 #include "export/metadata_embedding.h"
 #include "publish/gallery_watermark.h"
@@ -140,12 +141,15 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
             s.resizeEdge = o.largeEdge;
             s.outputSharpening = 25;
         }
+        // The job's own steps of this photo timed beside the export's.
+        const diag::PorteePhoto portee(photo.file_name.empty() ? photo.file_path : photo.file_name);
         const exporter::ExportResult e = exporter::exportPhoto(photo, s, &cancel_, nullptr);
         if (!e.ok) {
             if (!cancel_.cancelled()) m << QStringLiteral("%1\u00a0: %2").arg(texte(photo.file_name), e.error);
             continue;
         }
         const QString name = QFileInfo(e.outputPath).fileName();
+        diag::ChronoEtape chronoRelecture("galerie.relecture");
         QImageReader lecteur(e.outputPath);
         lecteur.setAutoTransform(true);
         QImage large = lecteur.read();
@@ -153,14 +157,22 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
             m << trJob("%1\u00a0: relecture du rendu impossible").arg(name);
             continue;
         }
+        chronoRelecture.fin();
+        diag::ChronoEtape chronoReduction("galerie.reductions");
         if (c.downloadMode == 2) large = reduitDans(large, o.largeEdge);
         const QImage vignette = reduitDans(large, 640);
+        chronoReduction.fin();
         QString erreurMeta;
         // Written watermarked when asked, then given the photo's metadata.
         const auto ecrire = [&](const QImage& image, const QString& dossier, int qualite) {
             const QString chemin = d + dossier + name;
+            diag::ChronoEtape chronoFiligrane("galerie.filigrane");
             const QImage ecrite = filigrane ? gallery::applyWatermark(image, c) : image;
+            chronoFiligrane.fin();
+            diag::ChronoEtape chronoEcriture("galerie.ecriture_jpeg");
             if (!ecrite.save(chemin, "JPEG", qualite)) return false;
+            chronoEcriture.fin();
+            diag::ChronoEtape chronoMeta("galerie.metadonnees");
             const QString w = exporter::incrusterMetadonnees(photo, s, chemin, ecrite.width(), ecrite.height());
             if (!w.isEmpty()) erreurMeta = w;
             return true;

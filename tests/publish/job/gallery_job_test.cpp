@@ -309,9 +309,10 @@ TEST_F(GalleryJobTest, CancelDuringTheRenderEndsOnceWithItsMessage) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.finishedCount, 1);
     EXPECT_EQ(r.messages, (QList<QString>{QStringLiteral("Création de la galerie annulée")}));
-    // The export reads the token between its steps (a decode runs to its
-    // end); the other four photos would take seconds.
-    EXPECT_LE(ms, 1000);
+    // The camera JPEG's decode reads the token every few rows: the cancel
+    // lands well before that decode's end (which alone took 265 ms on a
+    // loaded machine), let alone the other four photos.
+    EXPECT_LE(ms, 200);
     std::printf("cancel during the render honoured in %lld ms\n", static_cast<long long>(ms));
 }
 
