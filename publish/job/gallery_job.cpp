@@ -6,6 +6,7 @@
 #include "export/metadata_embedding.h"
 #include "publish/gallery_watermark.h"
 #include "publish/gallery_zip.h"
+#include "publish/job/gallery_readback.h"
 #include "publish/republish.h"
 #include "ui/tasks/taches.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -150,9 +150,8 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
         }
         const QString name = QFileInfo(e.outputPath).fileName();
         diag::ChronoEtape chronoRelecture("galerie.relecture");
-        QImageReader lecteur(e.outputPath);
-        lecteur.setAutoTransform(true);
-        QImage large = lecteur.read();
+        // Originals are read back at the scale the large image needs.
+        QImage large = gallery::readBackJpeg(e.outputPath, c.downloadMode == 2 ? o.largeEdge : 0);
         if (large.isNull()) {
             m << trJob("%1\u00a0: relecture du rendu impossible").arg(name);
             continue;
