@@ -118,45 +118,50 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
     QList<gallery::GalleryPhoto> rendues;
     QList<qint64> ids;
     const int n = static_cast<int>(photos.size());
-    for (int i = 0; i < n; ++i) {
-        if (cancel_.cancelled()) break;
-        emit progress(trJob("Rendu"), i, n);
-        const PhotoRecord& photo = photos.at(i);
-        exporter::ExportSettings s;
-        s.format = exporter::ExportSettings::Jpeg;
-        s.depth = 8;
-        s.resolutionPpp = 300;
-        s.profile = 0;
-        s.metadata = 2;
-        s.overwrite = false;
-        if (c.downloadMode == 2) {
-            s.destinationDir = d + QStringLiteral("/originals");
-            s.quality = 92;
-            s.resizeMode = 0;
-            s.outputSharpening = 0;
-        } else {
-            s.destinationDir = d + QStringLiteral("/large");
-            s.quality = 90;
-            s.resizeMode = 1;
-            s.resizeEdge = o.largeEdge;
-            s.outputSharpening = 25;
-        }
+    exporter::ExportSettings s;
+    s.format = exporter::ExportSettings::Jpeg;
+    s.depth = 8;
+    s.resolutionPpp = 300;
+    s.profile = 0;
+    s.metadata = 2;
+    s.overwrite = false;
+    if (c.downloadMode == 2) {
+        s.destinationDir = d + QStringLiteral("/originals");
+        s.quality = 92;
+        s.resizeMode = 0;
+        s.outputSharpening = 0;
+    } else {
+        s.destinationDir = d + QStringLiteral("/large");
+        s.quality = 90;
+        s.resizeMode = 1;
+        s.resizeEdge = o.largeEdge;
+        s.outputSharpening = 25;
+    }
+
+    // One photo after its export: the large image and the thumbnail from the
+    // exported file. Stops between its steps once cancelled (the run then
+    // keeps no photo).
+    struct Suite {
+        int index = -1;
+        QString outputPath;
+        bool ok = false;
+        gallery::GalleryPhoto photo;
+        QList<QString> messages;
+    };
+    const auto terminer = [&](Suite& t) {
+        const PhotoRecord& photo = photos.at(t.index);
         // The job's own steps of this photo timed beside the export's.
         const diag::PorteePhoto portee(photo.file_name.empty() ? photo.file_path : photo.file_name);
-        const exporter::ExportResult e = exporter::exportPhoto(photo, s, &cancel_, nullptr);
-        if (!e.ok) {
-            if (!cancel_.cancelled()) m << QStringLiteral("%1\u00a0: %2").arg(texte(photo.file_name), e.error);
-            continue;
-        }
-        const QString name = QFileInfo(e.outputPath).fileName();
+        const QString name = QFileInfo(t.outputPath).fileName();
         diag::ChronoEtape chronoRelecture("galerie.relecture");
         // Originals are read back at the scale the large image needs.
-        QImage large = gallery::readBackJpeg(e.outputPath, c.downloadMode == 2 ? o.largeEdge : 0);
+        QImage large = gallery::readBackJpeg(t.outputPath, c.downloadMode == 2 ? o.largeEdge : 0);
         if (large.isNull()) {
-            m << trJob("%1\u00a0: relecture du rendu impossible").arg(name);
-            continue;
+            t.messages << trJob("%1\u00a0: relecture du rendu impossible").arg(name);
+            return;
         }
         chronoRelecture.fin();
+        if (cancel_.cancelled()) return;
         diag::ChronoEtape chronoReduction("galerie.reductions");
         if (c.downloadMode == 2) large = reduitDans(large, o.largeEdge);
         const QImage vignette = reduitDans(large, 640);
@@ -177,25 +182,55 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
             return true;
         };
         if ((c.downloadMode == 2 || filigrane) && !ecrire(large, QStringLiteral("/large/"), 90)) {
-            m << trJob("%1\u00a0: écriture de la taille web impossible").arg(name);
-            continue;
+            t.messages << trJob("%1\u00a0: écriture de la taille web impossible").arg(name);
+            return;
         }
+        if (cancel_.cancelled()) return;
         if (!ecrire(vignette, QStringLiteral("/thumbs/"), 82)) {
-            m << trJob("%1\u00a0: écriture de la vignette impossible").arg(name);
+            t.messages << trJob("%1\u00a0: écriture de la vignette impossible").arg(name);
+            return;
+        }
+        if (!erreurMeta.isEmpty()) t.messages << QStringLiteral("%1\u00a0: %2").arg(name, erreurMeta);
+        t.photo.largeName = name;
+        t.photo.thumbName = name;
+        if (c.downloadMode == 2) t.photo.originalName = name;
+        t.photo.caption = photo.caption.str().empty() ? texte(photo.title) : texte(photo.caption);
+        t.photo.width = large.width();
+        t.photo.height = large.height();
+        t.photo.photoId = photo.id;
+        t.ok = true;
+    };
+    const auto recueillir = [&](Suite& t) {
+        if (t.index < 0) return;
+        m << t.messages;
+        if (t.ok) {
+            rendues << t.photo;
+            ids << t.photo.photoId;
+        }
+        t = Suite();
+    };
+    // Each photo's export runs beside the previous photo's own steps (whose
+    // read-back and JPEG writes leave a core free), in the order of the list.
+    Suite enCours;
+    for (int i = 0; i < n; ++i) {
+        if (cancel_.cancelled()) break;
+        emit progress(trJob("Rendu"), i, n);
+        const PhotoRecord& photo = photos.at(i);
+        exporter::ExportResult e;
+        taches::enParallele(taches::Pool::Exports, enCours.index < 0 ? 1 : 2, [&](int k) {
+            if (k == 0) e = exporter::exportPhoto(photo, s, &cancel_, nullptr);
+            else terminer(enCours);
+        });
+        recueillir(enCours);
+        if (!e.ok) {
+            if (!cancel_.cancelled()) m << QStringLiteral("%1\u00a0: %2").arg(texte(photo.file_name), e.error);
             continue;
         }
-        if (!erreurMeta.isEmpty()) m << QStringLiteral("%1\u00a0: %2").arg(name, erreurMeta);
-        gallery::GalleryPhoto g;
-        g.largeName = name;
-        g.thumbName = name;
-        if (c.downloadMode == 2) g.originalName = name;
-        g.caption = photo.caption.str().empty() ? texte(photo.title) : texte(photo.caption);
-        g.width = large.width();
-        g.height = large.height();
-        g.photoId = photo.id;
-        rendues << g;
-        ids << photo.id;
+        enCours.index = i;
+        enCours.outputPath = e.outputPath;
     }
+    if (enCours.index >= 0 && !cancel_.cancelled()) terminer(enCours);
+    recueillir(enCours);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         rendered_ = ids;

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <memory>
 
@@ -111,27 +112,40 @@ struct JobRun {
 JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& options,
            const std::function<void(GalleryJob&, const QString&, int)>& onProgress = {}) {
     JobRun r;
+    // The ends, written on the job's thread and read here under the lock.
+    std::mutex mutex;
+    std::condition_variable ended;
     auto job = std::make_unique<GalleryJob>();
     GalleryJob* const j = job.get();
     QObject::connect(j, &GalleryJob::progress, j, [&r, j, onProgress](const QString& step, int done, int) {
         if (r.steps.isEmpty() || r.steps.back() != step) r.steps << step;
         if (onProgress) onProgress(*j, step, done);
     }, Qt::DirectConnection);
-    QObject::connect(j, &GalleryJob::finished, j, [&r] { r.finishedAt = Clock::now(); }, Qt::DirectConnection);
-    QSignalSpy spy(j, &GalleryJob::finished);
+    QObject::connect(j, &GalleryJob::finished, j,
+                     [&](bool ok, const QString& dir, const QString& url, const QList<QString>& messages) {
+                         const std::lock_guard<std::mutex> lock(mutex);
+                         if (r.finishedCount++ == 0) {
+                             r.finishedAt = Clock::now();
+                             r.ok = ok;
+                             r.dir = dir;
+                             r.url = url;
+                             r.messages = messages;
+                         }
+                         ended.notify_all();
+                     }, Qt::DirectConnection);
     job->start(photos, options);
     EXPECT_TRUE(job->running());
-    EXPECT_TRUE(spy.wait(300000));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        // A system-clock deadline: its wait is pthread_cond_timedwait, which
+        // ThreadSanitizer follows (not the steady clock's clockwait).
+        EXPECT_TRUE(ended.wait_until(lock, std::chrono::system_clock::now() + std::chrono::minutes(5),
+                                     [&r] { return r.finishedCount > 0; }));
+    }
     EXPECT_FALSE(job->running());
     // The destructor waits for the thread: no second end may follow.
     job.reset();
-    r.finishedCount = static_cast<int>(spy.size());
-    if (spy.isEmpty()) return r;
-    const QList<QVariant> a = spy.front();
-    r.ok = a.at(0).toBool();
-    r.dir = a.at(1).toString();
-    r.url = a.at(2).toString();
-    r.messages = a.at(3).value<QList<QString>>();
+    const std::lock_guard<std::mutex> lock(mutex);
     return r;
 }
 
