@@ -60,7 +60,7 @@ GalleryJob::GalleryJob(QObject* parent) : QObject(parent) {}
 GalleryJob::~GalleryJob() {
     cancel_.cancel();
     std::unique_lock<std::mutex> lock(mutex_);
-    ended_.wait(lock, [this] { return active_ == 0; });
+    ended_.wait(lock, [this] { return active_.load() == 0; });
 }
 
 void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options) {
@@ -69,15 +69,15 @@ void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options)
     {
         // The previous run has sent its end and is about to return.
         std::unique_lock<std::mutex> lock(mutex_);
-        ended_.wait(lock, [this] { return active_ == 0; });
-        active_ = 1;
+        ended_.wait(lock, [this] { return active_.load() == 0; });
+        active_.store(1);
         rendered_.clear();
     }
     cancel_.reset();
     taches::lancer(taches::Pool::Exports, [this, photos, options] {
         run(photos, options);
         const std::lock_guard<std::mutex> lock(mutex_);
-        active_ = 0;
+        active_.store(0);
         ended_.notify_all();
     });
 }

@@ -1,9 +1,9 @@
 // The gallery job's cost per photo beyond the export (run by hand, pinned
 // with taskset): the export of a photo alone as the job asks for it
-// (originals: full size, quality 92), then the job on that photo (read-back,
-// two scales, watermark, two JPEG writes and two metadata embeds, the
-// pages), each the median of five runs; vipsthumbnail of the exported JPEG
-// to 640 px as the reference.
+// (originals: full size, quality 92), then the job on that photo and on a
+// gallery of four copies of it (read-back, two scales, watermark, two JPEG
+// writes and two metadata embeds a photo, the pages), each the median of
+// five runs; vipsthumbnail of the exported JPEG to 640 px as the reference.
 #include "export/export_photo.h"
 #include "publish/job/gallery_job.h"
 
@@ -45,24 +45,40 @@ int main(int argc, char** argv) {
     p.ext = QFileInfo(path).suffix().toLower().toStdString();
     QTemporaryDir dir;
     constexpr int kRuns = 5;
-    std::vector<double> exports, jobs, vips;
+    // A gallery of kPhotos copies of the photo beside a single one: the job
+    // runs a photo's export beside the previous photo's own steps.
+    constexpr int kPhotos = 4;
+    std::vector<double> exports, ones, manys, vips;
     QString exported;
-    for (int i = 0; i < kRuns; ++i) {
+    const auto exportAlone = [&](int i) {
+        // The job's settings for originals.
         exporter::ExportSettings s;
+        s.format = exporter::ExportSettings::Jpeg;
+        s.depth = 8;
+        s.resolutionPpp = 300;
+        s.profile = 0;
         s.quality = 92;
         s.metadata = 2;
+        s.resizeMode = 0;
+        s.outputSharpening = 0;
         s.destinationDir = dir.filePath(QStringLiteral("export-%1").arg(i));
         QElapsedTimer t;
         t.start();
         const exporter::ExportResult r = exporter::exportPhoto(p, s, nullptr, nullptr);
-        exports.push_back(t.nsecsElapsed() / 1e6);
         if (!r.ok) {
             std::fprintf(stderr, "%s\n", qPrintable(r.error));
-            return 1;
+            return -1.0;
         }
         exported = r.outputPath;
-    }
-    for (int i = 0; i < kRuns; ++i) {
+        return t.nsecsElapsed() / 1e6;
+    };
+    const auto timeJob = [&](int count) {
+        QList<PhotoRecord> photos;
+        for (int k = 0; k < count; ++k) {
+            PhotoRecord copy = p;
+            copy.id = k + 1;
+            photos << copy;
+        }
         GalleryJob job;
         GalleryJob::Options o;
         o.config.title = QStringLiteral("Charge");
@@ -74,11 +90,18 @@ int main(int argc, char** argv) {
         QSignalSpy spy(&job, &GalleryJob::finished);
         QElapsedTimer t;
         t.start();
-        job.start({p}, o);
-        spy.wait(600000);
-        jobs.push_back(t.nsecsElapsed() / 1e6);
-        if (spy.isEmpty() || !spy.front().at(0).toBool()) return 1;
+        job.start(photos, o);
+        if (!spy.wait(600000) || !spy.front().at(0).toBool()) return -1.0;
+        return t.nsecsElapsed() / 1e6;
+    };
+    // Interleaved, so that the machine's load weighs on all three alike.
+    for (int i = 0; i < kRuns; ++i) {
+        exports.push_back(exportAlone(i));
+        ones.push_back(timeJob(1));
+        manys.push_back(timeJob(kPhotos));
+        if (exports.back() < 0 || ones.back() < 0 || manys.back() < 0) return 1;
     }
+    const double one = median(ones), many = median(manys);
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
@@ -87,7 +110,9 @@ int main(int argc, char** argv) {
                            dir.filePath(QStringLiteral("vips-%1.jpg")).arg(i)});
         vips.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("export alone %.0f ms, job %.0f ms, job beyond the export %.0f ms; vipsthumbnail to 640 px %.0f ms\n",
-                median(exports), median(jobs), median(jobs) - median(exports), median(vips));
+    const double alone = median(exports);
+    std::printf("export alone %.0f ms; job on 1 photo %.0f ms, %.0f ms beyond the export; on %d photos %.0f ms, "
+                "%.0f ms a photo beyond the export; vipsthumbnail to 640 px %.0f ms\n",
+                alone, one, one - alone, kPhotos, many, (many - kPhotos * alone) / kPhotos, median(vips));
     return 0;
 }

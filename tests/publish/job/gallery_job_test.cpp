@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <memory>
 
@@ -112,9 +112,8 @@ struct JobRun {
 JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& options,
            const std::function<void(GalleryJob&, const QString&, int)>& onProgress = {}) {
     JobRun r;
-    // The ends, written on the job's thread and read here under the lock.
-    std::mutex mutex;
-    std::condition_variable ended;
+    // The end, written on the job's thread before `ended` is raised.
+    std::atomic<int> ended{0};
     auto job = std::make_unique<GalleryJob>();
     GalleryJob* const j = job.get();
     QObject::connect(j, &GalleryJob::progress, j, [&r, j, onProgress](const QString& step, int done, int) {
@@ -123,29 +122,24 @@ JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& optio
     }, Qt::DirectConnection);
     QObject::connect(j, &GalleryJob::finished, j,
                      [&](bool ok, const QString& dir, const QString& url, const QList<QString>& messages) {
-                         const std::lock_guard<std::mutex> lock(mutex);
-                         if (r.finishedCount++ == 0) {
+                         if (ended.load() == 0) {
                              r.finishedAt = Clock::now();
                              r.ok = ok;
                              r.dir = dir;
                              r.url = url;
                              r.messages = messages;
                          }
-                         ended.notify_all();
+                         ended.fetch_add(1);
                      }, Qt::DirectConnection);
     job->start(photos, options);
     EXPECT_TRUE(job->running());
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        // A system-clock deadline: its wait is pthread_cond_timedwait, which
-        // ThreadSanitizer follows (not the steady clock's clockwait).
-        EXPECT_TRUE(ended.wait_until(lock, std::chrono::system_clock::now() + std::chrono::minutes(5),
-                                     [&r] { return r.finishedCount > 0; }));
-    }
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (ended.load() == 0 && !deadline.hasExpired()) QTest::qWait(5);
+    EXPECT_GT(ended.load(), 0);
     EXPECT_FALSE(job->running());
     // The destructor waits for the thread: no second end may follow.
     job.reset();
-    const std::lock_guard<std::mutex> lock(mutex);
+    r.finishedCount = ended.load();
     return r;
 }
 
