@@ -155,13 +155,13 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
         const QString name = QFileInfo(t.outputPath).fileName();
         diag::ChronoEtape chronoRelecture("galerie.relecture");
         // Originals are read back at the scale the large image needs.
-        QImage large = gallery::readBackJpeg(t.outputPath, c.downloadMode == 2 ? o.largeEdge : 0);
+        QImage large = gallery::readBackJpeg(t.outputPath, c.downloadMode == 2 ? o.largeEdge : 0, &cancel_);
+        if (cancel_.cancelled()) return;
         if (large.isNull()) {
             t.messages << trJob("%1\u00a0: relecture du rendu impossible").arg(name);
             return;
         }
         chronoRelecture.fin();
-        if (cancel_.cancelled()) return;
         diag::ChronoEtape chronoReduction("galerie.reductions");
         if (c.downloadMode == 2) large = reduitDans(large, o.largeEdge);
         const QImage vignette = reduitDans(large, 640);

@@ -26,7 +26,7 @@ void silenceRelecture(j_common_ptr, int) {}
 
 // Decoded at scale n/8; null when libjpeg refuses the data or the file is
 // not a colour JPEG of 8-bit samples.
-QImage decoderReduit(const QByteArray& octets, int longEdge) {
+QImage decoderReduit(const QByteArray& octets, int longEdge, const CancelToken* cancel) {
     jpeg_decompress_struct cinfo;
     ErreurRelecture err;
     cinfo.err = jpeg_std_error(&err.pub);
@@ -61,6 +61,7 @@ QImage decoderReduit(const QByteArray& octets, int longEdge) {
     sortie = new QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
     if (sortie->isNull()) std::longjmp(err.saut, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
+        if (cinfo.output_scanline % 32 == 0 && cancelRequested(cancel)) std::longjmp(err.saut, 1);
         JSAMPROW ligne = sortie->scanLine(int(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &ligne, 1);
     }
@@ -73,7 +74,7 @@ QImage decoderReduit(const QByteArray& octets, int longEdge) {
 
 }  // namespace
 
-QImage readBackJpeg(const QString& path, int longEdge) {
+QImage readBackJpeg(const QString& path, int longEdge, const CancelToken* cancel) {
     QImageReader lecteur(path);
     lecteur.setAutoTransform(true);
     QFile f(path);
@@ -82,7 +83,8 @@ QImage readBackJpeg(const QString& path, int longEdge) {
     // The export writes its pictures upright; a file with an orientation
     // tag (read from its header alone) goes through Qt's reader.
     if (lecteur.transformation() != QImageIOHandler::TransformationNone) return lecteur.read();
-    QImage image = decoderReduit(octets, longEdge);
+    QImage image = decoderReduit(octets, longEdge, cancel);
+    if (cancelRequested(cancel)) return {};
     return image.isNull() ? lecteur.read() : image;
 }
 

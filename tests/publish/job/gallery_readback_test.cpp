@@ -100,5 +100,16 @@ TEST(ReadBackJpeg, AnOrientedOrBrokenFileGoesThroughQtsReader) {
     EXPECT_TRUE(readBackJpeg(dir.filePath(QStringLiteral("absent.jpg")), 100).isNull());
 }
 
+TEST(ReadBackJpeg, ARaisedTokenReadsNothing) {
+    testing_tools::guiApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(scene(640, 480).save(path, "JPEG", 90));
+    CancelToken down, raised;
+    raised.cancel();
+    EXPECT_EQ(readBackJpeg(path, 0, &down).size(), QSize(640, 480));
+    EXPECT_TRUE(readBackJpeg(path, 0, &raised).isNull());
+}
+
 }  // namespace relecture_test
 }  // namespace vantorel::gallery
