@@ -74,8 +74,10 @@ void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options)
         rendered_.clear();
     }
     cancel_.reset();
-    taches::lancer(taches::Pool::Exports, [this, photos, options] {
-        run(photos, options);
+    // The copies move into the run, so that they are gone (their shared
+    // data released) before the end is told; the task keeps empty husks.
+    taches::lancer(taches::Pool::Exports, [this, photos, options]() mutable {
+        run(std::move(photos), std::move(options));
         const std::lock_guard<std::mutex> lock(mutex_);
         active_.store(0);
         ended_.notify_all();
