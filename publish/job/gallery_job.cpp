@@ -211,28 +211,23 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
         }
         t = Suite();
     };
-    // Each photo's export runs beside the previous photo's own steps (whose
-    // read-back and JPEG writes leave a core free), in the order of the list.
+    // One photo after the other: run beside the next export, a photo's own
+    // steps slowed the export's row passes more than they saved.
     Suite enCours;
     for (int i = 0; i < n; ++i) {
         if (cancel_.cancelled()) break;
         emit progress(trJob("Rendu"), i, n);
         const PhotoRecord& photo = photos.at(i);
-        exporter::ExportResult e;
-        taches::enParallele(taches::Pool::Exports, enCours.index < 0 ? 1 : 2, [&](int k) {
-            if (k == 0) e = exporter::exportPhoto(photo, s, &cancel_, nullptr);
-            else terminer(enCours);
-        });
-        recueillir(enCours);
+        const exporter::ExportResult e = exporter::exportPhoto(photo, s, &cancel_, nullptr);
         if (!e.ok) {
             if (!cancel_.cancelled()) m << QStringLiteral("%1\u00a0: %2").arg(texte(photo.file_name), e.error);
             continue;
         }
         enCours.index = i;
         enCours.outputPath = e.outputPath;
+        terminer(enCours);
+        recueillir(enCours);
     }
-    if (enCours.index >= 0 && !cancel_.cancelled()) terminer(enCours);
-    recueillir(enCours);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         rendered_ = ids;

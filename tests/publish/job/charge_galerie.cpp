@@ -94,8 +94,7 @@ int main(int argc, char** argv) {
         return t.nsecsElapsed() / 1e6;
     };
     // Interleaved, so that the machine's load weighs on each alike: the
-    // first photo alone, then all of them (the job runs a photo's export
-    // beside the previous photo's own steps).
+    // first photo alone, then all of them.
     std::vector<double> exportsOne;
     const int n = static_cast<int>(photos.size());
     for (int i = 0; i < kRuns; ++i) {
