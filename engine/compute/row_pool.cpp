@@ -1,4 +1,5 @@
 #include "engine/compute/row_pool.h"
+#include "engine/compute/row_cancel.h"
 
 #include "engine/compute/simd.h"
 
@@ -237,6 +238,8 @@ void parallelForRows(int rows, RowsBody body, const ParallelOptions& options) {
 ScopedRowPool::ScopedRowPool(RowPool& pool) : previous_(tlsChosenPool) { tlsChosenPool = &pool; }
 
 ScopedRowPool::~ScopedRowPool() { tlsChosenPool = previous_; }
+
+bool rowCancelRaised() { return cancelRequested(tlsRowCancel); }
 
 ScopedRowCancel::ScopedRowCancel(const CancelToken* token) : previous_(tlsRowCancel) { tlsRowCancel = token; }
 

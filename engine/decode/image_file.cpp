@@ -26,6 +26,8 @@
 #include <tiffio.h>
 
 #include "engine/color/lcms_support.h"
+#include "engine/compute/row_cancel.h"
+#include "engine/compute/row_pool.h"
 #include "engine/decode/heif_image.h"
 #include "engine/decode/image_resample.h"
 
@@ -244,6 +246,11 @@ std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, s
         std::longjmp(err.saut, 2);
     }
     while (cinfo.output_scanline < cinfo.output_height) {
+        // The thread's row token stops a long decode within a few rows.
+        if (cinfo.output_scanline % 32 == 0 && engine::rowCancelRaised()) {
+            jpeg_destroy_decompress(&cinfo);
+            throw engine::RowsCancelled();
+        }
         JSAMPROW ligne = out.octets.data() + size_t(cinfo.output_scanline) * pas;
         jpeg_read_scanlines(&cinfo, &ligne, 1);
     }

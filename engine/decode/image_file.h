@@ -54,7 +54,7 @@ inline constexpr int64_t kMaxOctetsImageLue = int64_t(1) << 30;
 // it); `grandCote` > 0 asks for a picture whose longer side is at
 // most that (the size scaled to fit grandCote x grandCote, aspect kept; read
 // at reduced scale where the format allows). Failure: empty, with a French
-// message (Qt's reader's text for the formats it reads).
+// message (Qt's reader's text); a raised row token throws RowsCancelled.
 std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote = 0);
 
 // The same on bytes in memory.

@@ -1,10 +1,12 @@
 #include "publish/job/gallery_job.h"
 
 #include "catalog/catalog.h"
+#include "engine/compute/diag_export.h"
 #include "export/export_photo.h"
 #include "export/metadata_embedding.h"
 #include "publish/gallery_watermark.h"
 #include "publish/gallery_zip.h"
+#include "publish/job/gallery_readback.h"
 #include "publish/republish.h"
 #include "ui/tasks/taches.h"
 
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -59,7 +60,7 @@ GalleryJob::GalleryJob(QObject* parent) : QObject(parent) {}
 GalleryJob::~GalleryJob() {
     cancel_.cancel();
     std::unique_lock<std::mutex> lock(mutex_);
-    ended_.wait(lock, [this] { return active_ == 0; });
+    ended_.wait(lock, [this] { return active_.load() == 0; });
 }
 
 void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options) {
@@ -68,15 +69,17 @@ void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options)
     {
         // The previous run has sent its end and is about to return.
         std::unique_lock<std::mutex> lock(mutex_);
-        ended_.wait(lock, [this] { return active_ == 0; });
-        active_ = 1;
+        ended_.wait(lock, [this] { return active_.load() == 0; });
+        active_.store(1);
         rendered_.clear();
     }
     cancel_.reset();
-    taches::lancer(taches::Pool::Exports, [this, photos, options] {
-        run(photos, options);
+    // The copies move into the run, so that they are gone (their shared
+    // data released) before the end is told; the task keeps empty husks.
+    taches::lancer(taches::Pool::Exports, [this, photos, options]() mutable {
+        run(std::move(photos), std::move(options));
         const std::lock_guard<std::mutex> lock(mutex_);
-        active_ = 0;
+        active_.store(0);
         ended_.notify_all();
     });
 }
@@ -117,73 +120,113 @@ void GalleryJob::run(QList<PhotoRecord> photos, Options o) {
     QList<gallery::GalleryPhoto> rendues;
     QList<qint64> ids;
     const int n = static_cast<int>(photos.size());
-    for (int i = 0; i < n; ++i) {
-        if (cancel_.cancelled()) break;
-        emit progress(trJob("Rendu"), i, n);
-        const PhotoRecord& photo = photos.at(i);
-        exporter::ExportSettings s;
-        s.format = exporter::ExportSettings::Jpeg;
-        s.depth = 8;
-        s.resolutionPpp = 300;
-        s.profile = 0;
-        s.metadata = 2;
-        s.overwrite = false;
-        if (c.downloadMode == 2) {
-            s.destinationDir = d + QStringLiteral("/originals");
-            s.quality = 92;
-            s.resizeMode = 0;
-            s.outputSharpening = 0;
-        } else {
-            s.destinationDir = d + QStringLiteral("/large");
-            s.quality = 90;
-            s.resizeMode = 1;
-            s.resizeEdge = o.largeEdge;
-            s.outputSharpening = 25;
-        }
-        const exporter::ExportResult e = exporter::exportPhoto(photo, s, &cancel_, nullptr);
-        if (!e.ok) {
-            if (!cancel_.cancelled()) m << QStringLiteral("%1\u00a0: %2").arg(texte(photo.file_name), e.error);
-            continue;
-        }
-        const QString name = QFileInfo(e.outputPath).fileName();
-        QImageReader lecteur(e.outputPath);
-        lecteur.setAutoTransform(true);
-        QImage large = lecteur.read();
+    exporter::ExportSettings s;
+    s.format = exporter::ExportSettings::Jpeg;
+    s.depth = 8;
+    s.resolutionPpp = 300;
+    s.profile = 0;
+    s.metadata = 2;
+    s.overwrite = false;
+    if (c.downloadMode == 2) {
+        s.destinationDir = d + QStringLiteral("/originals");
+        s.quality = 92;
+        s.resizeMode = 0;
+        s.outputSharpening = 0;
+    } else {
+        s.destinationDir = d + QStringLiteral("/large");
+        s.quality = 90;
+        s.resizeMode = 1;
+        s.resizeEdge = o.largeEdge;
+        s.outputSharpening = 25;
+    }
+
+    // One photo after its export: the large image and the thumbnail from the
+    // exported file. Stops between its steps once cancelled (the run then
+    // keeps no photo).
+    struct Suite {
+        int index = -1;
+        QString outputPath;
+        bool ok = false;
+        gallery::GalleryPhoto photo;
+        QList<QString> messages;
+    };
+    const auto terminer = [&](Suite& t) {
+        const PhotoRecord& photo = photos.at(t.index);
+        // The job's own steps of this photo timed beside the export's.
+        const diag::PorteePhoto portee(photo.file_name.empty() ? photo.file_path : photo.file_name);
+        const QString name = QFileInfo(t.outputPath).fileName();
+        diag::ChronoEtape chronoRelecture("galerie.relecture");
+        // Originals are read back at the scale the large image needs.
+        QImage large = gallery::readBackJpeg(t.outputPath, c.downloadMode == 2 ? o.largeEdge : 0, &cancel_);
+        if (cancel_.cancelled()) return;
         if (large.isNull()) {
-            m << trJob("%1\u00a0: relecture du rendu impossible").arg(name);
-            continue;
+            t.messages << trJob("%1\u00a0: relecture du rendu impossible").arg(name);
+            return;
         }
+        chronoRelecture.fin();
+        diag::ChronoEtape chronoReduction("galerie.reductions");
         if (c.downloadMode == 2) large = reduitDans(large, o.largeEdge);
         const QImage vignette = reduitDans(large, 640);
+        chronoReduction.fin();
         QString erreurMeta;
         // Written watermarked when asked, then given the photo's metadata.
         const auto ecrire = [&](const QImage& image, const QString& dossier, int qualite) {
             const QString chemin = d + dossier + name;
+            diag::ChronoEtape chronoFiligrane("galerie.filigrane");
             const QImage ecrite = filigrane ? gallery::applyWatermark(image, c) : image;
+            chronoFiligrane.fin();
+            diag::ChronoEtape chronoEcriture("galerie.ecriture_jpeg");
             if (!ecrite.save(chemin, "JPEG", qualite)) return false;
+            chronoEcriture.fin();
+            diag::ChronoEtape chronoMeta("galerie.metadonnees");
             const QString w = exporter::incrusterMetadonnees(photo, s, chemin, ecrite.width(), ecrite.height());
             if (!w.isEmpty()) erreurMeta = w;
             return true;
         };
         if ((c.downloadMode == 2 || filigrane) && !ecrire(large, QStringLiteral("/large/"), 90)) {
-            m << trJob("%1\u00a0: écriture de la taille web impossible").arg(name);
-            continue;
+            t.messages << trJob("%1\u00a0: écriture de la taille web impossible").arg(name);
+            return;
         }
+        if (cancel_.cancelled()) return;
         if (!ecrire(vignette, QStringLiteral("/thumbs/"), 82)) {
-            m << trJob("%1\u00a0: écriture de la vignette impossible").arg(name);
+            t.messages << trJob("%1\u00a0: écriture de la vignette impossible").arg(name);
+            return;
+        }
+        if (!erreurMeta.isEmpty()) t.messages << QStringLiteral("%1\u00a0: %2").arg(name, erreurMeta);
+        t.photo.largeName = name;
+        t.photo.thumbName = name;
+        if (c.downloadMode == 2) t.photo.originalName = name;
+        t.photo.caption = photo.caption.str().empty() ? texte(photo.title) : texte(photo.caption);
+        t.photo.width = large.width();
+        t.photo.height = large.height();
+        t.photo.photoId = photo.id;
+        t.ok = true;
+    };
+    const auto recueillir = [&](Suite& t) {
+        if (t.index < 0) return;
+        m << t.messages;
+        if (t.ok) {
+            rendues << t.photo;
+            ids << t.photo.photoId;
+        }
+        t = Suite();
+    };
+    // One photo after the other: run beside the next export, a photo's own
+    // steps slowed the export's row passes more than they saved.
+    Suite enCours;
+    for (int i = 0; i < n; ++i) {
+        if (cancel_.cancelled()) break;
+        emit progress(trJob("Rendu"), i, n);
+        const PhotoRecord& photo = photos.at(i);
+        const exporter::ExportResult e = exporter::exportPhoto(photo, s, &cancel_, nullptr);
+        if (!e.ok) {
+            if (!cancel_.cancelled()) m << QStringLiteral("%1\u00a0: %2").arg(texte(photo.file_name), e.error);
             continue;
         }
-        if (!erreurMeta.isEmpty()) m << QStringLiteral("%1\u00a0: %2").arg(name, erreurMeta);
-        gallery::GalleryPhoto g;
-        g.largeName = name;
-        g.thumbName = name;
-        if (c.downloadMode == 2) g.originalName = name;
-        g.caption = photo.caption.str().empty() ? texte(photo.title) : texte(photo.caption);
-        g.width = large.width();
-        g.height = large.height();
-        g.photoId = photo.id;
-        rendues << g;
-        ids << photo.id;
+        enCours.index = i;
+        enCours.outputPath = e.outputPath;
+        terminer(enCours);
+        recueillir(enCours);
     }
     {
         const std::lock_guard<std::mutex> lock(mutex_);

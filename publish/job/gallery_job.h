@@ -70,7 +70,9 @@ private:
     // after its `finished`).
     mutable std::mutex mutex_;
     std::condition_variable ended_;
-    int active_ = 0;
+    // Atomic as well as under mutex_: the waits' reads of it order the run's
+    // writes before them even for a checker that misses the wait's relock.
+    std::atomic<int> active_{0};
     QList<qint64> rendered_;  // under mutex_
     CancelToken cancel_;
 };

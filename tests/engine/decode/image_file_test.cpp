@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/compute/row_cancel.h"
+#include "engine/compute/row_pool.h"
 #include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
@@ -275,6 +277,30 @@ TEST(ImageFileTest, ReducedReadingFitsTheLongSide) {
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->width, 3072);
     EXPECT_EQ(full->height, 4608);
+}
+
+// A raised row token of the reading thread stops a JPEG decode with
+// RowsCancelled (as parallelForRows would); a token left down, or none, reads
+// the same picture.
+TEST(ImageFileTest, JpegDecodeStopsOnTheThreadsRowToken) {
+    ARL_REQUIRE_TESTDATA();
+    const std::string nikon = (testdecode::testdata() / "jpeg/Nikon_D3100_DSC_0007.JPG").string();
+    std::string error;
+    const auto free = lireImageFichier(nikon, &error, 0);
+    ASSERT_TRUE(free) << error;
+    CancelToken down, raised;
+    raised.cancel();
+    {
+        const engine::ScopedRowCancel polled(&down);
+        const auto read = lireImageFichier(nikon, &error, 0);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->octets, free->octets);
+    }
+    {
+        const engine::ScopedRowCancel polled(&raised);
+        EXPECT_THROW(lireImageFichier(nikon, &error, 0), engine::RowsCancelled);
+    }
+    EXPECT_FALSE(engine::rowCancelRaised());
 }
 
 TEST(ImageFileTest, SimpleFormatsThroughQt) {

@@ -9,8 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSignalSpy>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -111,27 +112,34 @@ struct JobRun {
 JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& options,
            const std::function<void(GalleryJob&, const QString&, int)>& onProgress = {}) {
     JobRun r;
+    // The end, written on the job's thread before `ended` is raised.
+    std::atomic<int> ended{0};
     auto job = std::make_unique<GalleryJob>();
     GalleryJob* const j = job.get();
     QObject::connect(j, &GalleryJob::progress, j, [&r, j, onProgress](const QString& step, int done, int) {
         if (r.steps.isEmpty() || r.steps.back() != step) r.steps << step;
         if (onProgress) onProgress(*j, step, done);
     }, Qt::DirectConnection);
-    QObject::connect(j, &GalleryJob::finished, j, [&r] { r.finishedAt = Clock::now(); }, Qt::DirectConnection);
-    QSignalSpy spy(j, &GalleryJob::finished);
+    QObject::connect(j, &GalleryJob::finished, j,
+                     [&](bool ok, const QString& dir, const QString& url, const QList<QString>& messages) {
+                         if (ended.load() == 0) {
+                             r.finishedAt = Clock::now();
+                             r.ok = ok;
+                             r.dir = dir;
+                             r.url = url;
+                             r.messages = messages;
+                         }
+                         ended.fetch_add(1);
+                     }, Qt::DirectConnection);
     job->start(photos, options);
     EXPECT_TRUE(job->running());
-    EXPECT_TRUE(spy.wait(300000));
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (ended.load() == 0 && !deadline.hasExpired()) QTest::qWait(5);
+    EXPECT_GT(ended.load(), 0);
     EXPECT_FALSE(job->running());
     // The destructor waits for the thread: no second end may follow.
     job.reset();
-    r.finishedCount = static_cast<int>(spy.size());
-    if (spy.isEmpty()) return r;
-    const QList<QVariant> a = spy.front();
-    r.ok = a.at(0).toBool();
-    r.dir = a.at(1).toString();
-    r.url = a.at(2).toString();
-    r.messages = a.at(3).value<QList<QString>>();
+    r.finishedCount = ended.load();
     return r;
 }
 
@@ -309,9 +317,10 @@ TEST_F(GalleryJobTest, CancelDuringTheRenderEndsOnceWithItsMessage) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.finishedCount, 1);
     EXPECT_EQ(r.messages, (QList<QString>{QStringLiteral("Création de la galerie annulée")}));
-    // The export reads the token between its steps (a decode runs to its
-    // end); the other four photos would take seconds.
-    EXPECT_LE(ms, 1000);
+    // The camera JPEG's decode reads the token every few rows: the cancel
+    // lands well before that decode's end (which alone took 265 ms on a
+    // loaded machine), let alone the other four photos.
+    EXPECT_LE(ms, 200);
     std::printf("cancel during the render honoured in %lld ms\n", static_cast<long long>(ms));
 }
 
