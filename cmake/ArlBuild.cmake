@@ -97,6 +97,9 @@ function(arl_pch_partage cible kind)
   target_precompile_headers(${cible} REUSE_FROM ${donneur})
 endfunction()
 
+# Test files per unity unit of a test program.
+set(ARL_UNITY_LOT_TESTS 8 CACHE STRING "Test files per unity unit")
+
 # arl_library(NAME DIR [DEPS ...] [EXTRA_SOURCES ...] [ENGINE])
 # A static library from every .cpp of DIR (not recursive). ENGINE turns off
 # contraction of multiply-adds: the engine's numbers are specified exactly.
@@ -146,7 +149,7 @@ function(arl_test name)
   target_compile_definitions(${name} PRIVATE
     ARL_TESTDATA_DIR="${ARL_TESTDATA_DIR}")
   if(ARL_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARL_UNITY_LOT_TESTS})
   endif()
   if(A_PCH_PROPRE)
     arl_pch(${name} tests_widgets)
