@@ -544,8 +544,10 @@ TEST_F(EnvoiEtapesTest, CancelDuringARequestIsHonouredWithin100Ms) {
 TEST_F(EnvoiEtapesTest, CancelAfterTheLastChunkTellsTheWholeFileIsThere) {
     ServeurRetour serveur(script(4096));
     Course run(serveur.adresse());
-    run.rappels.progression = [&](qint64 envoyes, qint64 total) {
-        if (envoyes == total) run.annulation->store(true);
+    // Raised once the last chunk is acknowledged: the bytes of a chunk
+    // handed to the connection are counted before the server answers.
+    run.rappels.etape = [&](const QString& e) {
+        if (e == QStringLiteral("Finalisation")) run.annulation->store(true);
     };
     EXPECT_EQ(run.executer(description(fichier(dossier, 10240))).code, 2);
     const ResultatEnvoi r = rapportAnnulation(description(QString()), run.session, run.rappels, run.avancement);
