@@ -351,7 +351,11 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
     std::vector<Walk> walks(remotes.begin(), remotes.end());
     std::vector<const PhotoDelta*> theirPhotos(remotes.size());
     auto ownEntry = local.photos.begin();  // one entry per snapshot photo, in the same order
-    for (const auto& [key, photo] : snap) {
+    for (const auto& entree : snap) {
+        // Named references: a structured binding cannot be captured by the
+        // lambdas below in every compiler.
+        const auto& key = entree.first;
+        const auto& photo = entree.second;
         PhotoDelta& mine = (ownEntry++)->second;
         for (std::size_t i = 0; i < remotes.size(); ++i) theirPhotos[i] = walks[i].at(key);
         for (const Field f : kAllFields()) {
