@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <unordered_map>
 #include <optional>
 #include <string>
 
@@ -468,27 +469,40 @@ void AutoEditWorker::runRestore() {
             arret = true;
             break;
         }
-        // Up to 64 photos read, compared, then written in one transaction.
+        // Up to 64 photos read in one query, compared, then written in one
+        // transaction.
         std::vector<Catalog::DevelopHistoryWrite> ecritures;
         const int debut = i;
-        for (; i < n && i - debut < kRetoursParTransaction; ++i) {
+        int fin = i;
+        for (; fin < n && fin - debut < kRetoursParTransaction; ++fin) {
             if (arrete()) {
                 arret = true;
                 break;
             }
+        }
+        std::unordered_map<int64_t, PhotoRecord> lues;
+        {
+            const std::vector<int64_t> ids(restoreIds.begin() + debut, restoreIds.begin() + fin);
+            for (PhotoRecord& p : catalogue->photosByIds(ids)) lues.emplace(p.id, std::move(p));
+        }
+        for (; i < fin; ++i) {
             const int64_t id = restoreIds[i];
             const QString avantTexte = i < restoreAvant.size() ? restoreAvant[i] : QString();
             const QString ecritTexte = i < restoreEcrits.size() ? restoreEcrits[i] : QString();
-            const std::optional<PhotoRecord> photo = catalogue->photoById(id);
-            if (!photo) {
+            const auto photo = lues.find(id);
+            if (photo == lues.end()) {
                 ++echecs;
-            } else if (normaliserReglages(QString::fromStdString(photo->develop_params.str())) ==
-                       normaliserReglages(ecritTexte)) {
+                continue;
+            }
+            const std::string stocke = photo->second.develop_params.str();
+            // The same bytes are the same settings; other forms are compared normalised.
+            if (stocke == ecritTexte.toStdString() ||
+                normaliserReglages(QString::fromStdString(stocke)) == normaliserReglages(ecritTexte)) {
                 Catalog::DevelopHistoryWrite w;
                 w.photoId = id;
                 // An empty before-text is written as "{}", settings and history alike.
                 w.json = avantTexte.isEmpty() ? std::string("{}") : avantTexte.toStdString();
-                w.expectedJson = photo->develop_params.str();
+                w.expectedJson = stocke;
                 ecritures.push_back(std::move(w));
             } else {
                 ++modifiees;
