@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "banc_processus.h"
 #include "merge/dng_ecriture.h"
 #include "merge/dng_fusion.h"
 #include "merge/hdr.h"
@@ -37,31 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace mg = vantorel::merge;
 
-bool lancerPair(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int e = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (e != 0) return false;
-    int statut = 0;
-    return ::waitpid(pid, &statut, 0) == pid && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
-}
 
-// Resets the peak resident size; the peak since, in MiB.
-void remettrePicFusion() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double picFusionMio() {
-    std::ifstream f("/proc/self/status");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("VmHWM:", 0) == 0) return std::stod(l.substr(6)) / 1024.0;
-    return 0;
-}
 
 [[noreturn]] void arreter(const std::string& texte) {
     std::fprintf(stderr, "%s\n", texte.c_str());
@@ -76,7 +53,7 @@ mg::MergeImage photoCamera(const fs::path& dossier, const char* taille) {
     std::string source = jpeg ? jpeg : ARL_BENCH_TESTDATA;
     if (!jpeg) source.append("/jpeg/Nikon_D3100_DSC_0007.JPG");
     const std::string dng = (dossier / (std::string("camera-") + taille + ".dng")).string();
-    if (!lancerPair({outil, "--size", taille, source, dng})) arreter("make-dng failed on " + source);
+    if (!arlbench::lancerSilencieux({outil, "--size", taille, source, dng})) arreter("make-dng failed on " + source);
     std::string e;
     std::optional<mg::DecodedExposure> d = mg::decodeSource(dng, false, &e);
     if (!d) arreter(dng + " : " + e);
@@ -191,10 +168,10 @@ template <class Lire>
 void mesurerFusion(benchmark::State& state, const mg::MergeRequest& r, const char* compteur, Lire lire) {
     double pic = 0, valeur = 0;
     for (auto _ : state) {
-        remettrePicFusion();
-        const double avant = picFusionMio();
+        arlbench::remettrePic();
+        const double avant = arlbench::picMio();
         const mg::MergeOutput o = mg::runMerge(r, {}, nullptr);
-        pic = picFusionMio() - avant;
+        pic = arlbench::picMio() - avant;
         if (!o.ok) state.SkipWithError(o.error.c_str());
         valeur = lire(o);
     }
@@ -216,11 +193,11 @@ void BM_pair_align_enfuse_hdr_3x24MP(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::string> a{"align_image_stack", "-a", prefixe};
         a.insert(a.end(), f.bracketTiff.begin(), f.bracketTiff.end());
-        if (!lancerPair(a)) {
+        if (!arlbench::lancerSilencieux(a)) {
             state.SkipWithError("align_image_stack absent or failed (apt-get install hugin-tools)");
             break;
         }
-        if (!lancerPair({"enfuse", "-o", (f.dossier / "enfuse.tif").string(), prefixe + "0000.tif",
+        if (!arlbench::lancerSilencieux({"enfuse", "-o", (f.dossier / "enfuse.tif").string(), prefixe + "0000.tif",
                          prefixe + "0001.tif", prefixe + "0002.tif"})) {
             state.SkipWithError("enfuse absent or failed (apt-get install enfuse)");
             break;
@@ -268,11 +245,11 @@ void BM_pair_align_enblend_panorama_3x12MP(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::string> a{"align_image_stack", "-a", prefixe};
         a.insert(a.end(), f.panoTiff.begin(), f.panoTiff.end());
-        if (!lancerPair(a)) {
+        if (!arlbench::lancerSilencieux(a)) {
             state.SkipWithError("align_image_stack absent or failed (apt-get install hugin-tools)");
             break;
         }
-        if (!lancerPair({"enblend", "-o", (f.dossier / "enblend.tif").string(), prefixe + "0000.tif",
+        if (!arlbench::lancerSilencieux({"enblend", "-o", (f.dossier / "enblend.tif").string(), prefixe + "0000.tif",
                          prefixe + "0001.tif", prefixe + "0002.tif"})) {
             state.SkipWithError("enblend absent or failed (apt-get install enblend)");
             break;
@@ -302,7 +279,7 @@ void BM_pair_tiffcp_float_24MP_tmpfs(benchmark::State& state) {
     ecrireTiff(source, f.photo24.width, f.photo24.height, f.photo24.pixels.data(), true);
     for (auto _ : state) {
         fs::remove(copie);
-        if (!lancerPair({"tiffcp", "-c", "none", source, copie})) {
+        if (!arlbench::lancerSilencieux({"tiffcp", "-c", "none", source, copie})) {
             state.SkipWithError("tiffcp absent or failed (apt-get install libtiff-tools)");
             break;
         }

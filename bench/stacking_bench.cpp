@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "banc_processus.h"
 #include "engine/decode/image_file.h"
 #include "merge/dng_ecriture.h"
 #include "merge/series_hdr.h"
@@ -161,15 +162,6 @@ Serie& serie() {
     return s;
 }
 
-// Resets the peak resident size; the peak since, in MiB.
-void remettrePic() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double picMio() {
-    std::ifstream f("/proc/self/status");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("VmHWM:", 0) == 0) return std::stod(l.substr(6)) / 1024.0;
-    return 0;
-}
 
 void BM_ajouter_6000x4000(benchmark::State& state) {
     const MergeImage a = bruitBanc(6000, 4000, 1), b = bruitBanc(6000, 4000, 2);
@@ -201,10 +193,10 @@ void BM_empilerFichiers_5x24MP(benchmark::State& state) {
     st::ResultatEmpilement r;
     double pic = 0;
     for (auto _ : state) {
-        remettrePic();
-        const double avant = picMio();
+        arlbench::remettrePic();
+        const double avant = arlbench::picMio();
         r = st::empilerFichiers(s.dngs, st::OptionsEmpilement{}, {}, nullptr);
-        pic = picMio() - avant;
+        pic = arlbench::picMio() - avant;
         if (!r.ok) state.SkipWithError(r.erreur.c_str());
     }
     state.counters["picMio"] = pic;
@@ -212,21 +204,6 @@ void BM_empilerFichiers_5x24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_empilerFichiers_5x24MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-bool lancer(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int e = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (e != 0) return false;
-    int statut = 0;
-    return ::waitpid(pid, &statut, 0) == pid && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
-}
 
 // align_image_stack -m -a, then enfuse on contrast with hard masks.
 void BM_pair_align_enfuse_5x24MP(benchmark::State& state) {
@@ -235,14 +212,14 @@ void BM_pair_align_enfuse_5x24MP(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::string> a{"align_image_stack", "-m", "-a", prefixe};
         a.insert(a.end(), s.tiffs.begin(), s.tiffs.end());
-        if (!lancer(a)) {
+        if (!arlbench::lancerSilencieux(a)) {
             state.SkipWithError("align_image_stack absent or failed (apt-get install hugin-tools)");
             break;
         }
         std::vector<std::string> f{"enfuse", "--exposure-weight=0", "--saturation-weight=0", "--contrast-weight=1",
                                    "--hard-mask", "-o", (s.dossier / "enfuse.tif").string()};
         for (int k = 0; k < 5; ++k) f.push_back(prefixe + (k < 10 ? "000" : "00") + std::to_string(k) + ".tif");
-        if (!lancer(f)) {
+        if (!arlbench::lancerSilencieux(f)) {
             state.SkipWithError("enfuse absent or failed (apt-get install enfuse)");
             break;
         }
