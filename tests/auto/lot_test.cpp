@@ -5,6 +5,7 @@
 #include "auto/lot.h"
 
 #include "catalog/catalog.h"
+#include "tests/support/attente_gtest.h"
 #include "tests/support/catalog_generator.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -225,8 +227,12 @@ TEST(Lot, LeTravailleurSurSonFilSignaleEtSArreteALaDemande) {
     QSignalSpy progres(worker, &BatchDevelopWorker::progress);
     QSignalSpy ecrites(worker, &BatchDevelopWorker::photoEcrite);
     QSignalSpy fin(worker, &BatchDevelopWorker::terminee);
+    // The end may come before a wait starts: a flag set on the worker's
+    // thread is polled.
+    std::atomic<bool> fini{false};
+    QObject::connect(worker, &BatchDevelopWorker::terminee, worker, [&fini] { fini = true; }, Qt::DirectConnection);
     fil.start();
-    ASSERT_TRUE(fin.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(fini.load(), 10000);
     fil.quit();
     fil.wait();
     EXPECT_EQ(ecrites.count(), 3);
