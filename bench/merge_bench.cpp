@@ -186,23 +186,30 @@ void BM_runMerge_hdr_3x24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_runMerge_hdr_3x24MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// align_image_stack -a, then enfuse with its default exposure weights.
-void BM_pair_align_enfuse_hdr_3x24MP(benchmark::State& state) {
-    Fixtures& f = fixtures();
-    const std::string prefixe = (f.dossier / "hdr_").string();
+// align_image_stack -a on three frames, then `outil` (enfuse or enblend)
+// on the aligned TIFFs it wrote under `prefixe`.
+void alignerPuisAssembler(benchmark::State& state, const std::string& prefixe,
+                          const std::vector<std::string>& tiffs, const std::string& outil) {
+    const std::string sortie = prefixe + outil + ".tif";
     for (auto _ : state) {
         std::vector<std::string> a{"align_image_stack", "-a", prefixe};
-        a.insert(a.end(), f.bracketTiff.begin(), f.bracketTiff.end());
+        a.insert(a.end(), tiffs.begin(), tiffs.end());
         if (!arlbench::lancerSilencieux(a)) {
             state.SkipWithError("align_image_stack absent or failed (apt-get install hugin-tools)");
             break;
         }
-        if (!arlbench::lancerSilencieux({"enfuse", "-o", (f.dossier / "enfuse.tif").string(), prefixe + "0000.tif",
-                         prefixe + "0001.tif", prefixe + "0002.tif"})) {
-            state.SkipWithError("enfuse absent or failed (apt-get install enfuse)");
+        if (!arlbench::lancerSilencieux(
+                {outil, "-o", sortie, prefixe + "0000.tif", prefixe + "0001.tif", prefixe + "0002.tif"})) {
+            state.SkipWithError((outil + " absent or failed (apt-get install " + outil + ")").c_str());
             break;
         }
     }
+}
+
+// align_image_stack -a, then enfuse with its default exposure weights.
+void BM_pair_align_enfuse_hdr_3x24MP(benchmark::State& state) {
+    Fixtures& f = fixtures();
+    alignerPuisAssembler(state, (f.dossier / "hdr_").string(), f.bracketTiff, "enfuse");
 }
 BENCHMARK(BM_pair_align_enfuse_hdr_3x24MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -241,20 +248,7 @@ BENCHMARK(BM_runMerge_panorama_3x12MP)->Unit(benchmark::kMillisecond)->Iteration
 // align_image_stack -a on the crops (remapped onto one canvas), then enblend.
 void BM_pair_align_enblend_panorama_3x12MP(benchmark::State& state) {
     Fixtures& f = fixtures();
-    const std::string prefixe = (f.dossier / "pano_").string();
-    for (auto _ : state) {
-        std::vector<std::string> a{"align_image_stack", "-a", prefixe};
-        a.insert(a.end(), f.panoTiff.begin(), f.panoTiff.end());
-        if (!arlbench::lancerSilencieux(a)) {
-            state.SkipWithError("align_image_stack absent or failed (apt-get install hugin-tools)");
-            break;
-        }
-        if (!arlbench::lancerSilencieux({"enblend", "-o", (f.dossier / "enblend.tif").string(), prefixe + "0000.tif",
-                         prefixe + "0001.tif", prefixe + "0002.tif"})) {
-            state.SkipWithError("enblend absent or failed (apt-get install enblend)");
-            break;
-        }
-    }
+    alignerPuisAssembler(state, (f.dossier / "pano_").string(), f.panoTiff, "enblend");
 }
 BENCHMARK(BM_pair_align_enblend_panorama_3x12MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
