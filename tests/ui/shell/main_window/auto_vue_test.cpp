@@ -85,7 +85,8 @@ TEST(AutoVue, TheWindowsAutoCommandsReachTheOpenPhoto) {
             ASSERT_NE(a, nullptr) << c.entree;
             a->trigger();
             ASSERT_TRUE(QTest::qWaitFor(inactif, 10000)) << c.entree;
-            QCoreApplication::processEvents();
+            // The history is written by the session's writer, after the view is idle.
+            QTest::qWaitFor([&] { return dernierLibelle() == c.libelle; }, 10000);
             EXPECT_EQ(dernierLibelle(), c.libelle) << c.entree;
             EXPECT_DOUBLE_EQ(vue->session().params().exposure, c.exposition) << c.entree;
         }
