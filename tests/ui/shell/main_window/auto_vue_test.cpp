@@ -85,8 +85,8 @@ TEST(AutoVue, TheWindowsAutoCommandsReachTheOpenPhoto) {
             ASSERT_NE(a, nullptr) << c.entree;
             a->trigger();
             ASSERT_TRUE(QTest::qWaitFor(inactif, 10000)) << c.entree;
-            // The history is written by the session's writer, after the view is idle.
-            QTest::qWaitFor([&] { return dernierLibelle() == c.libelle; }, 10000);
+            // The history step lands from the session's writer, after the view is idle.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 10000)) << c.entree;
             EXPECT_EQ(dernierLibelle(), c.libelle) << c.entree;
             EXPECT_DOUBLE_EQ(vue->session().params().exposure, c.exposition) << c.entree;
         }
