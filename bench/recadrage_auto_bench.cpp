@@ -2,7 +2,7 @@
 // 1024 x 683 image without detector, the analysis of a 24 MP DNG
 // (ARL_BENCH_DNG, written by ../shared/tools/make-dng) beside LibRaw's
 // half-size decode `dcraw_emu -h`, and a batch over 20 JPEG photos.
-//   ARL_BENCH_DNG=synth24.dng taskset -c 0,1 build/bench/arl_bench_auto recadrage_auto
+//   ARL_BENCH_DNG=synth24.dng taskset -c 12,13 build/bench/arl_bench_auto recadrage_auto
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 
 #include "auto/recadrage_auto_cadrage.h"
 #include "auto/recadrage_auto_lot.h"
+#include "banc_processus.h"
 #include "catalog/catalog.h"
 
 namespace {
@@ -87,7 +88,7 @@ void BM_DcrawEmuDemiTailleRecadrage(benchmark::State& state) {
         return;
     }
     for (auto _ : state)
-        if (std::system(("dcraw_emu -h -Z - '" + chemin + "' > /dev/null 2>&1").c_str()) != 0)
+        if (!arlbench::lancerSilencieux({"dcraw_emu", "-h", "-Z", "-", chemin}))
             state.SkipWithError("dcraw_emu absent ou en échec");
 }
 BENCHMARK(BM_DcrawEmuDemiTailleRecadrage)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -264,9 +264,8 @@ TEST(RecadrageAutoAnalyse, SansModelesLeDetecteurEstAbsentAvecSonMessage) {
     testsupport::TempDir dossier;
     QString message;
     EXPECT_EQ(creerDetecteur(&message, dossier.path().string()), nullptr);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Modèle de visages absent\u00a0: le cadrage suit la zone nette.")))
-        << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("préférences, rubrique IA")));
+    EXPECT_EQ(message, QStringLiteral("Modèle de visages absent\u00a0: le cadrage suit la zone nette. Installez "
+                                      "«\u00a0Repères du visage\u00a0» dans les préférences, rubrique IA."));
 }
 
 TEST(RecadrageAutoAnalyse, UnePhotoReelleEstAnalyseeEnReduction) {
