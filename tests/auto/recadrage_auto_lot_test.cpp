@@ -250,7 +250,41 @@ public:
     }
 };
 
+// Lets the batch go during the analysis of its first photo, as the window
+// does when its catalogue closes.
+class DetecteurQuiLache final : public ai::DetecteurVisage {
+public:
+    RecadrageAutoLot* lot = nullptr;
+    int appels = 0;
+    bool detecter(const ai::PlanF32&, std::vector<ai::Visage>* visages, std::string*, int) override {
+        visages->clear();
+        if (++appels == 1) lot->lacherCatalogue();
+        return true;
+    }
+};
+
 }  // namespace recadrage_auto_lot_test
+
+// The photo in progress is still written with its history step; the next
+// one is not started.
+TEST(RecadrageAutoLot, LacherLeCatalogueEnCoursFinitLaPhotoCommencee) {
+    CatalogueARecadrer c;
+    ASSERT_CATALOGUE_PRET(c);
+    RecadrageAutoLot lot(c.catalogue, c.ids, carre());
+    recadrage_auto_lot_test::DetecteurQuiLache d;
+    d.lot = &lot;
+    lot.poserDetecteur(&d);
+    QSignalSpy progression(&lot, &RecadrageAutoLot::progression);
+    lot.executer();
+    EXPECT_EQ(d.appels, 1);
+    EXPECT_TRUE(lot.bilan().annule);
+    EXPECT_EQ(lot.bilan().recadrees, 1);
+    ASSERT_EQ(progression.count(), 2);
+    EXPECT_EQ(progression.at(1).at(0).toInt(), 1);
+    EXPECT_EQ(c.dernierPas(c.ids[0]), "Recadrage automatique");
+    EXPECT_EQ(c.stocke(c.ids[1]), engine::toJson(engine::DevelopParams{}));
+    EXPECT_EQ(c.pas(c.ids[1]) + c.pas(c.ids[2]), 0);
+}
 
 // On a landscape photo at 1:1, the frame follows the only face kept: the one
 // at 0.79 and the background one would move its centre off that face's eyes.
