@@ -383,7 +383,7 @@ bool analyserPourRecadrage(const QString& chemin, const engine::DevelopParams& r
     }
     if (!analyserImage(rendu, detecteur, &a, erreur)) return false;
     a.angle = g.angleDeg;
-    *analyse = std::move(a);
+    if (analyse != nullptr) *analyse = std::move(a);
     if (geometrie != nullptr) *geometrie = g;
     if (image != nullptr) *image = std::move(rendu);
     return true;

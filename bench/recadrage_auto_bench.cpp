@@ -1,8 +1,9 @@
 // The automatic crop: the frame computation with 8 faces, the analysis of a
 // 1024 x 683 image without detector, the analysis of a 24 MP DNG
 // (ARL_BENCH_DNG, written by ../shared/tools/make-dng) beside LibRaw's
-// half-size decode `dcraw_emu -h`, and a batch over 20 JPEG photos.
-//   ARL_BENCH_DNG=synth24.dng taskset -c 0,1 build/bench/arl_bench_auto recadrage_auto
+// half-size decode `dcraw_emu -h`, and a batch over 20 JPEG photos beside
+// the decode and reduction of the same photos alone.
+//   ARL_BENCH_DNG=synth24.dng taskset -c 12,13 build/bench/arl_bench_auto recadrage_auto
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,7 +20,10 @@
 
 #include "auto/recadrage_auto_cadrage.h"
 #include "auto/recadrage_auto_lot.h"
+#include "banc_processus.h"
 #include "catalog/catalog.h"
+#include "engine/proxy/develop_loading.h"
+#include "engine/render/gesture_preview.h"
 
 namespace {
 
@@ -87,10 +91,38 @@ void BM_DcrawEmuDemiTailleRecadrage(benchmark::State& state) {
         return;
     }
     for (auto _ : state)
-        if (std::system(("dcraw_emu -h -Z - '" + chemin + "' > /dev/null 2>&1").c_str()) != 0)
+        if (!arlbench::lancerSilencieux({"dcraw_emu", "-h", "-Z", "-", chemin}))
             state.SkipWithError("dcraw_emu absent ou en échec");
 }
 BENCHMARK(BM_DcrawEmuDemiTailleRecadrage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<std::string> jpegsDEssai() {
+    std::vector<std::string> jpegs;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ARL_BENCH_TESTDATA) / "jpeg"))
+        if (e.path().extension() == ".JPG" || e.path().extension() == ".jpg") jpegs.push_back(e.path().string());
+    std::sort(jpegs.begin(), jpegs.end());
+    return jpegs;
+}
+
+// The floor of the batch: the decode and reduction of the same 20 photos
+// that every analysis starts with.
+void BM_DecodageVingtJpeg(benchmark::State& state) {
+    const std::vector<std::string> jpegs = jpegsDEssai();
+    if (jpegs.empty()) {
+        state.SkipWithError("aucun JPEG d'essai");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            const auto im = loadLinearForDevelop(jpegs[std::size_t(i) % jpegs.size()], true, nullptr,
+                                                 DecodeOptions::Auto, false, nullptr);
+            if (!im) state.SkipWithError("décodage en échec");
+            else benchmark::DoNotOptimize(engine::makeDragPreviewBase(*im, 1024));
+        }
+    }
+    state.counters["photos/s"] = benchmark::Counter(20.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodageVingtJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // 20 catalogue photos over the JPEGs of the test material, taken in turn.
 void BM_LotVingtJpeg(benchmark::State& state) {
@@ -98,10 +130,7 @@ void BM_LotVingtJpeg(benchmark::State& state) {
     static char nom[] = "arl_bench_auto";
     static char* argv[] = {nom, nullptr};
     if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-    std::vector<std::string> jpegs;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ARL_BENCH_TESTDATA) / "jpeg"))
-        if (e.path().extension() == ".JPG" || e.path().extension() == ".jpg") jpegs.push_back(e.path().string());
-    std::sort(jpegs.begin(), jpegs.end());
+    const std::vector<std::string> jpegs = jpegsDEssai();
     if (jpegs.empty()) {
         state.SkipWithError("aucun JPEG d'essai");
         return;

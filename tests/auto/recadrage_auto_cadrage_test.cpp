@@ -4,12 +4,21 @@
 #include "auto/recadrage_auto_cadrage.h"
 
 #include "ai/face_models.h"
+#include "ai/model_store.h"
+#include "ai/reserve_modeles.h"
 #include "tests/support/catalog_generator.h"
+
+#ifdef ARL_GRAPHES_ONNX_DIR
+#include "ai/runtime/outil_visage.h"
+#include "ai/runtime/restauration.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace vantorel::recadrageauto {
 namespace {
@@ -264,10 +273,42 @@ TEST(RecadrageAutoAnalyse, SansModelesLeDetecteurEstAbsentAvecSonMessage) {
     testsupport::TempDir dossier;
     QString message;
     EXPECT_EQ(creerDetecteur(&message, dossier.path().string()), nullptr);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Modèle de visages absent\u00a0: le cadrage suit la zone nette.")))
-        << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("préférences, rubrique IA")));
+    EXPECT_EQ(message, QStringLiteral("Modèle de visages absent\u00a0: le cadrage suit la zone nette. Installez "
+                                      "«\u00a0Repères du visage\u00a0» dans les préférences, rubrique IA."));
 }
+
+#ifdef ARL_GRAPHES_ONNX_DIR
+// The store's two face models, as the build writes them for the tests, give
+// the factory's detector: one face on a uniform image, framed on its eyes.
+TEST(RecadrageAutoAnalyse, LaFabriqueDuProgrammeDonneUnDetecteurSurLesGraphesDuMagasin) {
+    testsupport::TempDir dossier;
+    const ai::ModelStore magasin(dossier.path().string());
+    for (const auto& [graphe, modele] : {std::pair{"visage_detecteur.onnx", ai::kModeleDetecteurVisage},
+                                         std::pair{"visage_maillage.onnx", ai::kModeleMaillageVisage}}) {
+        const std::filesystem::path cible = magasin.cheminAmont(modele);
+        std::filesystem::create_directories(cible.parent_path());
+        std::filesystem::copy_file(std::string(ARL_GRAPHES_ONNX_DIR) + "/" + graphe, cible);
+    }
+    ai::FabriqueOutilsOnnx fabrique;
+    ai::installerFabriqueOutilsIA(&fabrique);
+    QString message;
+    const std::unique_ptr<ai::DetecteurVisage> d = creerDetecteur(&message, dossier.path().string());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    Image3 im;
+    im.largeur = 400;
+    im.hauteur = 400;
+    im.pixels.assign(std::size_t(400) * 400 * 3, 1.0f);
+    Analyse a;
+    QString erreur;
+    ASSERT_TRUE(analyserImage(im, d.get(), &a, &erreur)) << erreur.toStdString();
+    ASSERT_EQ(a.visages.size(), 1u);
+    EXPECT_TRUE(a.visages[0].yeuxY.has_value());
+    EXPECT_EQ(calculerCadrage(a, Reglages{}).source, Source::LigneDesYeux);
+    ai::ReserveModeles::instance()->liberer(ai::OutilIA::Visage);
+    ai::installerFabriqueOutilsIA(nullptr);
+}
+#endif
 
 TEST(RecadrageAutoAnalyse, UnePhotoReelleEstAnalyseeEnReduction) {
     const std::string chemin = std::string(ARL_TESTDATA_DIR) + "/jpeg/Canon_EOS_RP__MG_0633.JPG";
@@ -292,6 +333,9 @@ TEST(RecadrageAutoAnalyse, UnePhotoReelleEstAnalyseeEnReduction) {
     const Cadrage c = calculerCadrage(a, r);
     EXPECT_TRUE(c.ok);
     EXPECT_NEAR(c.cadre.width() * im.largeur, c.cadre.height() * im.hauteur, 1.0);
+    // Every output may be left out.
+    EXPECT_TRUE(analyserPourRecadrage(QString::fromStdString(chemin), p, 100, r, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr));
     EXPECT_FALSE(analyserPourRecadrage(QStringLiteral("/nonexistent/x.jpg"), p, 100, r, nullptr, &a, &g, &erreur,
                                        nullptr));
     EXPECT_FALSE(erreur.isEmpty());

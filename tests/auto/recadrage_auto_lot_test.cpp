@@ -135,7 +135,10 @@ TEST(RecadrageAutoLot, RecadreDeuxFoisPuisRevientAvecSesConflits) {
     EXPECT_EQ(conflits, 0);
     EXPECT_EQ(c.stocke(c.ids[0]), "{}");
     EXPECT_EQ(c.stocke(c.ids[2]), texteExpose(0.5));
-    EXPECT_EQ(c.dernierPas(c.ids[1]), "Recadrage automatique annulé");
+    for (qint64 id : c.ids) {
+        EXPECT_EQ(c.dernierPas(id), "Recadrage automatique annulé");
+        EXPECT_EQ(c.pas(id), 2);
+    }
 
     const RecadrageAutoLot::Bilan troisieme = executerLot(c.catalogue, c.ids, carre());
     ASSERT_EQ(troisieme.recadrees, 3);
@@ -211,6 +214,100 @@ TEST(RecadrageAutoLot, UnePhotoModifieePendantLAnalyseEstLaissee) {
     EXPECT_EQ(b.raisons, QStringList{QStringLiteral("modifiée entre-temps")});
     EXPECT_EQ(c.stocke(c.ids[2]), texteExpose(2));
     EXPECT_EQ(c.pas(c.ids[2]), 0);
+}
+
+namespace recadrage_auto_lot_test {
+
+// A face whose mesh fills a square of side cote centred at (cx, cy), in
+// fractions of the analysed image, the eyes level at cy - cote / 10.
+ai::Visage visageCarre(const ai::PlanF32& rgb, double cx, double cy, double cote, float score) {
+    ai::Visage v;
+    v.score = score;
+    v.scoreMaillage = 0.9f;
+    const double w = rgb.width, h = rgb.height, demi = cote * h / 2;
+    for (int n = 0; n < ai::kPointsMaillage; ++n) {
+        v.points[3 * n] = float(cx * w + (n % 2 == 0 ? -demi : demi));
+        v.points[3 * n + 1] = float(cy * h + (n % 3 == 0 ? -demi : demi));
+    }
+    const float yeux = float((cy - cote / 10) * h);
+    v.points[3 * 468] = float(cx * w - demi / 2);
+    v.points[3 * 473] = float(cx * w + demi / 2);
+    v.points[3 * 468 + 1] = yeux;
+    v.points[3 * 473 + 1] = yeux;
+    return v;
+}
+
+// Three faces: one sure (0.81), a taller one just under the score (0.79),
+// and a sure one less than 0.3 of the sure one's height.
+class DetecteurTroisVisages final : public ai::DetecteurVisage {
+public:
+    bool detecter(const ai::PlanF32& rgb, std::vector<ai::Visage>* visages, std::string*, int) override {
+        visages->clear();
+        visages->push_back(visageCarre(rgb, 0.15, 0.5, 0.3, 0.79f));
+        visages->push_back(visageCarre(rgb, 0.6, 0.45, 0.2, 0.81f));
+        visages->push_back(visageCarre(rgb, 0.85, 0.3, 0.05, 0.95f));
+        return true;
+    }
+};
+
+// Lets the batch go during the analysis of its first photo, as the window
+// does when its catalogue closes.
+class DetecteurQuiLache final : public ai::DetecteurVisage {
+public:
+    RecadrageAutoLot* lot = nullptr;
+    int appels = 0;
+    bool detecter(const ai::PlanF32&, std::vector<ai::Visage>* visages, std::string*, int) override {
+        visages->clear();
+        if (++appels == 1) lot->lacherCatalogue();
+        return true;
+    }
+};
+
+}  // namespace recadrage_auto_lot_test
+
+// The photo in progress is still written with its history step; the next
+// one is not started.
+TEST(RecadrageAutoLot, LacherLeCatalogueEnCoursFinitLaPhotoCommencee) {
+    CatalogueARecadrer c;
+    ASSERT_CATALOGUE_PRET(c);
+    RecadrageAutoLot lot(c.catalogue, c.ids, carre());
+    recadrage_auto_lot_test::DetecteurQuiLache d;
+    d.lot = &lot;
+    lot.poserDetecteur(&d);
+    QSignalSpy progression(&lot, &RecadrageAutoLot::progression);
+    lot.executer();
+    EXPECT_EQ(d.appels, 1);
+    EXPECT_TRUE(lot.bilan().annule);
+    EXPECT_EQ(lot.bilan().recadrees, 1);
+    ASSERT_EQ(progression.count(), 2);
+    EXPECT_EQ(progression.at(1).at(0).toInt(), 1);
+    EXPECT_EQ(c.dernierPas(c.ids[0]), "Recadrage automatique");
+    EXPECT_EQ(c.stocke(c.ids[1]), engine::toJson(engine::DevelopParams{}));
+    EXPECT_EQ(c.pas(c.ids[1]) + c.pas(c.ids[2]), 0);
+}
+
+// On a landscape photo at 1:1, the frame follows the only face kept: the one
+// at 0.79 and the background one would move its centre off that face's eyes.
+TEST(RecadrageAutoLot, LeLotNeCadreQueSurLesVisagesSursEtAssezGrands) {
+    CatalogueARecadrer c;
+    ASSERT_CATALOGUE_PRET(c);
+    recadrage_auto_lot_test::DetecteurTroisVisages d;
+    Reglages r = carre();
+    r.surfaceMinimale = 0.2;
+    const RecadrageAutoLot::Bilan b = executerLot(c.catalogue, {c.ids[0]}, r, &d, true);
+    ASSERT_EQ(b.recadrees, 1);
+    EXPECT_TRUE(b.avecVisages);
+    engine::DevelopParams p;
+    ASSERT_TRUE(engine::fromJson(c.stocke(c.ids[0]), &p, nullptr));
+    const auto& g = p.geometry;
+    EXPECT_NEAR((g.cropLeft + g.cropRight) / 2, 0.6, 0.002);
+    EXPECT_NEAR((0.43 - g.cropTop) / (g.cropBottom - g.cropTop), 1.0 / 3.0, 0.006);
+    // Run again without writing: the same frame, with what placed it.
+    const ResultatPhoto encore = recadrerUnePhoto(*c.catalogue, c.ids[0], r, &d, false, nullptr);
+    EXPECT_EQ(encore.message, QStringLiteral("déjà à ce cadrage"));
+    EXPECT_EQ(encore.cadrage.source, Source::LigneDesYeux);
+    EXPECT_TRUE(encore.cadrage.yeuxPlaces);
+    EXPECT_TRUE(encore.cadrage.notes.isEmpty()) << encore.cadrage.notes.join(" | ").toStdString();
 }
 
 TEST(RecadrageAutoLot, ListeVideArretEtPhotoSupprimee) {
