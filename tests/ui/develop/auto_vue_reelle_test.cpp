@@ -2,6 +2,7 @@
 // RAW: the Auto preset and the metered exposure land in the photo's settings
 // and the renders file; once a reference is set beside the catalogue, the
 // next photo's Auto follows it instead.
+#include <QDir>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include "auto/edition_auto.h"
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
+#include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/presets/preset_panel.h"
 
 namespace arl_dev_auto_reel {
 
@@ -93,6 +96,36 @@ TEST_F(AutoVueReelle, TheAutoChangesThePhotosSettingsAndFollowsACalibratedRefere
     EXPECT_EQ(q.tint, 4);
     EXPECT_EQ(q.vibrance, 0);
     EXPECT_TRUE(q.profilLookId.empty());
+}
+
+// The Auto presets come from the preset store the presets column shows: a
+// preset saved there under the Auto preset's name is the one the Auto takes.
+TEST_F(AutoVueReelle, TheAutoPresetsFolderIsThePresetColumnsStore) {
+    // The user's data folder of this test only.
+    const QByteArray avant = qgetenv("XDG_DATA_HOME");
+    const bool avecAvant = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromStdString((dossier.path() / "donnees").string())));
+    struct Remise {
+        QByteArray valeur;
+        bool avec;
+        ~Remise() { avec ? (void)qputenv("XDG_DATA_HOME", valeur) : (void)qunsetenv("XDG_DATA_HOME"); }
+    } remise{avant, avecAvant};
+    AutoEditWorker::definirDossierPresetsAuto(QString());
+    ASSERT_TRUE(vantorel::PresetPanel::storeDir().startsWith(QString::fromStdString(dossier.path().string())));
+    ASSERT_EQ(AutoEditWorker::dossierPresetsAuto(), vantorel::PresetPanel::storeDir());
+    vantorel::presets::LightroomPreset p;
+    p.group = "Mes réglages";
+    p.name = "Ardelune Auto";
+    p.params.shadows = -7;
+    const vantorel::presets::PresetStore magasin(QFile::encodeName(vantorel::PresetPanel::storeDir()).toStdString());
+    std::string erreur;
+    ASSERT_TRUE(magasin.save(p, &erreur)) << erreur;
+    vantorel::engine::DevelopParams lu;
+    ASSERT_TRUE(AutoEditWorker::presetAuto("Ardelune Auto", &lu));
+    EXPECT_EQ(lu.shadows, -7);
+    ASSERT_TRUE(QDir(vantorel::PresetPanel::storeDir()).removeRecursively());
+    ASSERT_TRUE(AutoEditWorker::presetAuto("Ardelune Auto", &lu));
+    EXPECT_EQ(lu.shadows, 14);
 }
 
 }  // namespace arl_dev_auto_reel
