@@ -212,7 +212,7 @@ bool AutoEditWorker::autoSurApercu(const ImageBuffer& lineaire, double iso, cons
 
     autoedit::ReferenceTons tons = reglages.reference.versTons();
     if (tons.valide && !chemin.isEmpty() && !reglages.reference.chemin.isEmpty())
-        tons.estLaReference = memeChemin(chemin, reglages.reference.chemin);
+        tons.memePhoto = memeChemin(chemin, reglages.reference.chemin);
 
     engine::DevelopParams reglagesPreset;
     const bool presetTrouve = !tons.valide && presetAuto(reglages.preset, &reglagesPreset);

@@ -131,7 +131,8 @@ public:
 
     // Called with the path of each file about to be read by previewForStats,
     // rendFinalPourMesure and autoPourPhoto, outside its lock (tests observe
-    // and delay reads with it); empty by default, never set by the program.
+    // and delay reads with it). Process-wide: a test that sets it empties it
+    // in its teardown. Empty by default, never set by the program.
     static void definirAttenteAvantLecture(std::function<void(const QString&)> attente);
     // A preview of at most 1024 x 1024 pixels: a RAW file's embedded JPEG,
     // another file as read, else the photo's neutral render; null when

@@ -433,10 +433,17 @@ void AutoEditWorker::runApply() {
             signaler(i);
             continue;
         }
-        if (avecReglagesAuto && !RendusAuto::noterEcriture(cheminCatalogue, id, nouveau)) {
-            std::fprintf(stderr, "Enregistrement de la provenance Auto impossible pour %lld\n",
-                         static_cast<long long>(id));
-            emit phase(tr("Provenance du rendu Auto non enregistrée"));
+        RendusAuto::Signalement signalement;
+        if (avecReglagesAuto && !RendusAuto::noterEcriture(cheminCatalogue, id, nouveau, &signalement)) {
+            // A damaged renders file is said once per catalogue and session
+            // (its stderr line by noterEcriture); any other failure each time.
+            if (signalement.premier) {
+                emit phase(RendusAuto::texteRendusIllisibles());
+            } else if (!signalement.illisible) {
+                std::fprintf(stderr, "Enregistrement de la provenance Auto impossible pour %lld\n",
+                             static_cast<long long>(id));
+                emit phase(tr("Provenance du rendu Auto non enregistrée"));
+            }
         }
         ecritsIds << qlonglong(id);
         avant << QString::fromStdString(lu);

@@ -175,7 +175,7 @@ ResultatAuto appliquerAuto(const ImageBuffer& image, const engine::DevelopParams
     }
     w.cameraProfile = courants.cameraProfile;
 
-    const bool seLuiMeme = avecReference && reference->estLaReference;
+    const bool seLuiMeme = avecReference && reference->memePhoto;
     if (seLuiMeme)
         r.exposition = arrondiCentieme(reference->exposition);
     else if (avecReference)

@@ -25,10 +25,10 @@ struct PercentilesAffichage {
 };
 
 // The reference photo as the metering uses it (ReferenceAuto::versTons);
-// the caller sets estLaReference when the photo processed is the reference.
+// the caller sets memePhoto when the photo processed is the reference.
 struct ReferenceTons {
     bool valide = false;
-    bool estLaReference = false;
+    bool memePhoto = false;
     engine::DevelopParams reglages;
     double medianeNeutre = 0;
     double exposition = 0;

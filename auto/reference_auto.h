@@ -40,7 +40,7 @@ struct ReferenceAuto {
     // An invalid record (photoId -1) for an empty object or one without
     // "reglages"; otherwise its fields, valid by the rule above.
     static ReferenceAuto depuisJson(const QJsonObject& objet);
-    // The record as the metering takes it; estLaReference false.
+    // The record as the metering takes it; memePhoto false.
     autoedit::ReferenceTons versTons() const;
     // False for an empty path, an invalid record or a failed write.
     bool enregistrer(const QString& cheminCatalogue) const;
@@ -63,20 +63,26 @@ struct RendusAuto {
     // defaults, 40 lower-case hexadecimal digits; empty for unreadable text.
     // An empty text and "{}" are the default settings.
     static QString empreinte(const std::string& developJson);
+    // Why a record failed on a damaged side file.
+    struct Signalement {
+        bool illisible = false;  // the side file exists but is damaged (left as it is)
+        bool premier = false;    // the first time this process found it so
+    };
     // Records that the Auto wrote these settings for the photo, under one
     // process-wide lock. False for an empty path, a negative id, unreadable
     // settings, a damaged side file (left as it is) or a failed save. The
     // first call of the process to find a catalogue's file damaged writes
     // "<path> illisible, laissé tel quel" to stderr and sets
-    // *premierSignalement (may be null), so that its caller reports
-    // texteRendusIllisibles() once.
+    // signalement->premier (may be null), so that its caller reports
+    // texteRendusIllisibles() once; later ones set only ->illisible.
     static bool noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson,
-                              bool* premierSignalement = nullptr);
+                              Signalement* signalement = nullptr);
     // noterEcriture of many photos with one read and one save of the file,
     // under the same lock; one outcome per entry, in order.
     static std::vector<bool> noterEcritures(const QString& cheminCatalogue,
                                             const std::vector<std::pair<int64_t, std::string>>& ecritures,
-                                            bool* premierSignalement = nullptr);
+                                            Signalement* signalement = nullptr);
+    // "Provenance du rendu Auto non enregistrée : fichier des rendus illisible".
     static QString texteRendusIllisibles();
 };
 

@@ -247,14 +247,14 @@ QString RendusAuto::texteRendusIllisibles() {
 }
 
 bool RendusAuto::noterEcriture(const QString& cheminCatalogue, int64_t idPhoto, const std::string& developJson,
-                               bool* premierSignalement) {
-    return noterEcritures(cheminCatalogue, {{idPhoto, developJson}}, premierSignalement).front();
+                               Signalement* signalement) {
+    return noterEcritures(cheminCatalogue, {{idPhoto, developJson}}, signalement).front();
 }
 
 std::vector<bool> RendusAuto::noterEcritures(const QString& cheminCatalogue,
                                              const std::vector<std::pair<int64_t, std::string>>& ecritures,
-                                             bool* premierSignalement) {
-    if (premierSignalement != nullptr) *premierSignalement = false;
+                                             Signalement* signalement) {
+    if (signalement != nullptr) *signalement = {};
     std::vector<bool> issues(ecritures.size(), false);
     std::vector<QString> empreintes(ecritures.size());
     bool une = false;
@@ -273,10 +273,9 @@ std::vector<bool> RendusAuto::noterEcritures(const QString& cheminCatalogue,
         if (!o || !o->value("rendus").isObject()) {
             // Said once per file and process: later records fail the same way.
             static std::set<QString> signales;
-            if (signales.insert(chemin).second) {
-                std::fprintf(stderr, "%s illisible, laissé tel quel\n", QFile::encodeName(chemin).constData());
-                if (premierSignalement != nullptr) *premierSignalement = true;
-            }
+            const bool premier = signales.insert(chemin).second;
+            if (premier) std::fprintf(stderr, "%s illisible, laissé tel quel\n", QFile::encodeName(chemin).constData());
+            if (signalement != nullptr) *signalement = {true, premier};
             return issues;
         }
     }

@@ -53,6 +53,15 @@ namespace {
 
 const QString kEsp(QChar(0x00a0));
 
+// The Auto helpers' process-wide test values emptied when the test ends,
+// however it ends.
+struct ValeursAutoRemises {
+    ~ValeursAutoRemises() {
+        AutoEditWorker::definirAttenteAvantLecture({});
+        AutoEditWorker::definirDossierPresetsAuto(QString());
+    }
+};
+
 // A small JPEG scene: a sky-to-ground gradient, a bright patch and a dark
 // one placed by k, so that each photo meters on its own.
 void ecrireJpeg(const QString& chemin, int k) {
@@ -266,6 +275,7 @@ TEST(ServiceAutoEditionProgramme, ACancelDuringTheBatchStopsItAtTheNextPhoto) {
     std::mutex verrou;
     std::condition_variable cv;
     bool bloquee = false, relachee = false;
+    const ValeursAutoRemises remises;
     AutoEditWorker::definirAttenteAvantLecture([&](const QString&) {
         std::unique_lock<std::mutex> l(verrou);
         bloquee = true;
@@ -363,6 +373,7 @@ TEST(ServiceAutoEditionProgramme, SettingsPresetsStageAndLabelsComeFromTheAutoAn
     EXPECT_EQ(service->libelleChaleur(-50), QString(QChar(0x2212)) + "50" + kEsp + "K");
 
     QTemporaryDir magasin;
+    const ValeursAutoRemises remises;
     AutoEditWorker::definirDossierPresetsAuto(magasin.path());
     QList<QPair<QString, QString>> attendus;
     for (const auto& [g, n] : AutoEditWorker::presetsDuMagasin()) attendus.append({g, n});

@@ -213,6 +213,50 @@ TEST_F(AutoEditJobsTest, MeteredBatchOverTenIdsOfWhichTwoAreUnknown) {
     EXPECT_EQ(rendus.rendus.size(), 8);
 }
 
+// A damaged renders file is kept as it is and said once for the catalogue,
+// however many photos and batches meet it; the photos are still written.
+TEST_F(AutoEditJobsTest, ADamagedRendersFileIsSaidOnceAndLeftAsItIs) {
+    CatalogueAuto c(3);
+    const std::string rendus = RendusAuto::cheminPourCatalogue(QString::fromStdString(c.chemin)).toStdString();
+    {
+        std::FILE* f = std::fopen(rendus.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[]", f);
+        std::fclose(f);
+    }
+    QStringList phases;
+    std::vector<int> ecrites;
+    testing::internal::CaptureStderr();
+    for (int lot = 0; lot < 2; ++lot) {
+        auto* w = new AutoEditWorker(c.catalogue);
+        w->ids = c.ids;
+        w->includeEdited = true;
+        w->avecReglagesAuto = true;
+        QObject::connect(w, &AutoEditWorker::phase, w, [&](const QString& p) { phases << p; }, Qt::DirectConnection);
+        QObject::connect(
+            w, &AutoEditWorker::applyFinished, w,
+            [&](int ap, int, int, const QList<qlonglong>&, const QStringList&, const QStringList&, bool) {
+                ecrites.push_back(ap);
+            },
+            Qt::DirectConnection);
+        executerPuisDetruire(w, &AutoEditWorker::runApply, &AutoEditWorker::applyFinished);
+    }
+    const std::string sortie = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ecrites, (std::vector<int>{3, 3}));
+    EXPECT_EQ(phases.count(RendusAuto::texteRendusIllisibles()), 1) << phases.join('|').toStdString();
+    EXPECT_FALSE(phases.contains(QStringLiteral("Provenance du rendu Auto non enregistrée")));
+    const QString texte = QString::fromStdString(sortie);
+    EXPECT_EQ(texte.count(QString::fromStdString(rendus + " illisible, laissé tel quel\n")), 1) << sortie;
+    EXPECT_EQ(texte.count(QStringLiteral("illisible, laissé tel quel")), 1) << sortie;
+    EXPECT_FALSE(texte.contains(QStringLiteral("provenance Auto impossible"))) << sortie;
+    std::FILE* f = std::fopen(rendus.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char lu[8] = {};
+    const std::size_t n = std::fread(lu, 1, sizeof lu, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(lu, n), "[]");
+}
+
 TEST_F(AutoEditJobsTest, ProgressEveryFourPhotosAndTheLast) {
     CatalogueAuto c(10);
     const Lot lot = appliquer(c, [&](AutoEditWorker& w) {

@@ -22,6 +22,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -128,6 +131,91 @@ TEST_F(AutoEditWorkerTest, TheBuiltInAutoPresetIsFoundAndAUserPresetOfItsNameWin
     fs::remove_all(dossier.path() / "presets");
     ASSERT_TRUE(AutoEditWorker::presetAuto("Ardelune Auto", &p));
     EXPECT_EQ(p.shadows, 14);
+}
+
+// The built-in Auto preset's settings, member by member as they are stored.
+constexpr const char* kParamsArdeluneAuto = R"({"v": 1,
+  "wb": {"temperature": 0, "tint": 0},
+  "tone": {"blacks": 4, "contrast": 0, "exposure": 0, "highlights": -3, "shadows": 14, "whites": -4},
+  "presence": {"clarity": 0, "dehaze": 0, "saturation": 0, "texture": 10, "vibrance": 40},
+  "parametricCurve": {"darks": 0, "highlightSplit": 75, "highlights": 0, "lights": 0, "midtoneSplit": 50,
+                      "shadowSplit": 25, "shadows": 0},
+  "curves": {"master": [[1, 13], [30, 16], [68, 47], [139, 147], [218, 225], [255, 255]],
+             "red": [[0, 0], [131, 122], [255, 255]],
+             "green": [[0, 0], [61, 53], [157, 148], [255, 255]],
+             "blue": [[0, 0], [121, 115], [188, 183], [255, 255]]},
+  "hsl": [{"hue": 8, "lum": 5, "sat": 0}, {"hue": -4, "lum": 16, "sat": 4}, {"hue": -21, "lum": 15, "sat": -19},
+          {"hue": 9, "lum": -21, "sat": -35}, {"hue": -2, "lum": 0, "sat": 0}, {"hue": -14, "lum": -20, "sat": 0},
+          {"hue": 0, "lum": 0, "sat": -2}, {"hue": 0, "lum": 0, "sat": -32}],
+  "colorGrading": {"balance": 0, "blending": 50, "global": {"hue": 0, "lum": 0, "sat": 0},
+                   "shadows": {"hue": 230, "lum": -9, "sat": 3}, "midtones": {"hue": 57, "lum": 0, "sat": 6},
+                   "highlights": {"hue": 37, "lum": 7, "sat": 6}},
+  "splitToning": {"balance": 0, "highlightHue": 0, "highlightSaturation": 0, "shadowHue": 0, "shadowSaturation": 0},
+  "calibration": {"blueHue": -6, "blueSaturation": 0, "greenHue": 0, "greenSaturation": 0, "redHue": 0,
+                  "redSaturation": 0, "shadowTint": 0},
+  "detail": {"colorNoise": 0, "luminanceNoise": 0, "sharpenAmount": 0, "sharpenDetail": 25, "sharpenRadius": 1},
+  "grain": {"amount": 28, "frequency": 50, "size": 25},
+  "vignette": {"amount": 0, "feather": 50, "highlightContrast": 0, "midpoint": 50, "roundness": 0},
+  "bw": {"enabled": false, "mix": [0, 0, 0, 0, 0, 0, 0, 0]},
+  "lens": {"aperture": 0, "cameraMaker": "", "cameraModel": "", "chromaticAberration": true, "distanceM": 1000,
+           "distortion": true, "enabled": false, "focalLen": 0, "lensModel": "", "vignetting": true},
+  "geometry": {"angleDeg": 0, "cropBottom": 1, "cropLeft": 0, "cropRight": 1, "cropTop": 0, "flipH": false,
+               "flipV": false},
+  "demosaic": "menon",
+  "masks": [],
+  "profilLook": {"id": "ardelune-rgb", "intensite": 100}})";
+
+QJsonObject presetIntegre(const QString& nom) {
+    engine::DevelopParams charge;
+    EXPECT_TRUE(AutoEditWorker::presetAuto(nom, &charge));  // makes the resource known
+    QFile f(":/presets-auto/" + nom + ".json");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nom.toStdString();
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+TEST_F(AutoEditWorkerTest, TheBuiltInPresetsHoldTheirStoredMembers) {
+    const QJsonObject attendus = QJsonDocument::fromJson(kParamsArdeluneAuto).object();
+    ASSERT_FALSE(attendus.isEmpty());
+    // Ardelune Edit: the same but for these members.
+    QJsonObject edition = attendus;
+    edition.remove("profilLook");
+    const auto changer = [&edition](const char* groupe, std::initializer_list<std::pair<const char*, QJsonValue>> v) {
+        QJsonObject g = edition.value(groupe).toObject();
+        for (const auto& [cle, valeur] : v) g.insert(cle, valeur);
+        edition.insert(groupe, g);
+    };
+    changer("tone", {{"blacks", -1}, {"exposure", -0.01}, {"highlights", 0}, {"whites", 4}});
+    changer("presence", {{"saturation", 4}, {"vibrance", 16}});
+    changer("curves", {{"master", QJsonDocument::fromJson("[[0,0],[35,28],[62,52],[139,147],[218,225],[255,255]]").array()}});
+    QJsonArray hsl = edition.value("hsl").toArray();
+    for (const auto& [bande, sat] : {std::pair{4, -3}, std::pair{5, -48}, std::pair{6, -6}}) {
+        QJsonObject b = hsl[bande].toObject();
+        b.insert("sat", sat);
+        hsl[bande] = b;
+    }
+    edition.insert("hsl", hsl);
+    const QJsonObject neutre{{"hue", 0}, {"lum", 0}, {"sat", 0}};
+    changer("colorGrading", {{"shadows", neutre}, {"midtones", neutre}, {"highlights", neutre}});
+
+    struct Cas {
+        QString nom;
+        QJsonObject params;
+    };
+    for (const Cas& c : {Cas{"Ardelune Auto", attendus}, Cas{"Ardelune Edit", edition}}) {
+        const QJsonObject fichier = presetIntegre(c.nom);
+        EXPECT_EQ(fichier.value("name").toString(), c.nom);
+        EXPECT_EQ(fichier.value("group").toString(), "Looks");
+        const QJsonObject params = fichier.value("params").toObject();
+        for (const QString& cle : c.params.keys())
+            EXPECT_EQ(params.value(cle), c.params.value(cle)) << c.nom.toStdString() << " " << cle.toStdString();
+        EXPECT_EQ(params.keys(), c.params.keys()) << c.nom.toStdString();
+        // Read as settings, the file gives the settings of its members.
+        engine::DevelopParams lu;
+        engine::DevelopParams attendu;
+        ASSERT_TRUE(AutoEditWorker::presetAuto(c.nom, &lu));
+        ASSERT_TRUE(engine::fromJson(QJsonDocument(c.params).toJson().toStdString(), &attendu, nullptr));
+        EXPECT_EQ(engine::toJson(lu), engine::toJson(attendu)) << c.nom.toStdString();
+    }
 }
 
 TEST_F(AutoEditWorkerTest, TheBuiltInEditPresetDiffersFromTheAutoOneOnlyWhereItShould) {
@@ -279,6 +367,25 @@ TEST_F(AutoEditWorkerTest, AValidReferenceWinsOverThePresetAndTheBalanceMode) {
     EXPECT_TRUE(relus.masks.empty());
     EXPECT_TRUE(relus.heals.empty());
     EXPECT_EQ(relus.contrast, 33);
+    // Settings bound to their catalogue's resources give a reference bound to
+    // none: the binding never leaves the photo.
+    static const int temoin = 0;
+    engine::DevelopParams liees = avecMasques;
+    engine::lierRessourcesCatalogue(
+        &liees, std::shared_ptr<const resources::CatalogResources>(
+                    std::shared_ptr<const int>(), reinterpret_cast<const resources::CatalogResources*>(&temoin)),
+        77, "/catalogue/originaux/liee.dng");
+    ASSERT_TRUE(liees.hasCatalogResources);
+    const engine::DevelopParams global = autoedit::reglagesDeReference(liees);
+    EXPECT_FALSE(global.hasCatalogResources);
+    EXPECT_EQ(global.catalogResources, nullptr);
+    EXPECT_EQ(global.resourcesPhotoId, -1);
+    EXPECT_TRUE(global.resourcesOriginalPath.empty());
+    const ReferenceAuto deLiees = AutoEditWorker::referenceDepuis(photo, liees, &*image);
+    ASSERT_TRUE(deLiees.valide);
+    EXPECT_EQ(deLiees.reglages, sansMasques.reglages);
+    EXPECT_FALSE(deLiees.reglages.contains("originaux"));
+    EXPECT_FALSE(deLiees.versTons().reglages.hasCatalogResources);
 
     // A black photo measures no median: no reference.
     ImageBuffer noir = *image;
@@ -307,11 +414,18 @@ TEST_F(AutoEditWorkerTest, TheReasonAPhotoCannotBeMeasured) {
     EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(q(kJpeg)), QString());
     QFile source(q(kJpeg));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QFile coupe(q(dossier.path() / "coupee.jpg"));
-    ASSERT_TRUE(coupe.open(QIODevice::WriteOnly));
-    coupe.write(source.read(300));
-    coupe.close();
-    EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(coupe.fileName()), "fichier illisible pour la mesure");
+    const QByteArray entier = source.readAll();
+    // Cut within its headers, the photo cannot be read.
+    for (const int taille : {0, 2, 300, 2000}) {
+        QFile coupe(q(dossier.path() / ("coupee" + std::to_string(taille) + ".jpg")));
+        ASSERT_TRUE(coupe.open(QIODevice::WriteOnly));
+        coupe.write(entier.left(taille));
+        coupe.close();
+        EXPECT_EQ(AutoEditWorker::raisonMesureImpossible(coupe.fileName()), "fichier illisible pour la mesure")
+            << taille;
+        EXPECT_TRUE(AutoEditWorker::previewForStats(coupe.fileName()).isNull()) << taille;
+    }
+    QFile coupe(q(dossier.path() / "coupee300.jpg"));
     // A FIFO under a photo's name is refused at once, never waited on.
     const std::string fifo = (dossier.path() / "tube.jpg").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

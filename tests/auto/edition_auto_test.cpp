@@ -13,6 +13,7 @@
 #include <QSettings>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -250,7 +251,7 @@ TEST_F(ReglagesAutoTest, TheReferenceFileRoundTripsAndRefusesWhatIsNotAReference
     EXPECT_EQ(lue.temperature, -5);
     const autoedit::ReferenceTons tons = lue.versTons();
     ASSERT_TRUE(tons.valide);
-    EXPECT_FALSE(tons.estLaReference);
+    EXPECT_FALSE(tons.memePhoto);
     EXPECT_EQ(tons.reglages.contrast, 12);
     EXPECT_EQ(tons.exposition, 0.6);
     EXPECT_EQ(tons.tint, 2);
@@ -329,13 +330,50 @@ TEST_F(ReglagesAutoTest, TheFingerprintIgnoresGeometryAndRenderVersionOnly) {
 
     engine::DevelopParams a;
     a.exposure = 0.7;
-    engine::DevelopParams b = a;
-    b.geometry.cropLeft = 0.1;
-    b.geometry.angleDeg = 3;
-    b.renderVersion = 2;
-    EXPECT_EQ(RendusAuto::empreinte(engine::toJson(a)), RendusAuto::empreinte(engine::toJson(b)));
-    b.exposure = 0.8;
-    EXPECT_NE(RendusAuto::empreinte(engine::toJson(a)), RendusAuto::empreinte(engine::toJson(b)));
+    a.contrast = 9;
+    const QString reference = RendusAuto::empreinte(engine::toJson(a));
+    using Changement = std::function<void(engine::DevelopParams&)>;
+    struct Cas {
+        const char* nom;
+        Changement changer;
+        bool meme;
+    };
+    const Cas cas[] = {
+        {"crop", [](engine::DevelopParams& p) { p.geometry.cropLeft = 0.1; p.geometry.cropBottom = 0.8; }, true},
+        {"angle", [](engine::DevelopParams& p) { p.geometry.angleDeg = 3; }, true},
+        {"render version", [](engine::DevelopParams& p) { p.renderVersion = 6; }, true},
+        {"flips and quarter turns",
+         [](engine::DevelopParams& p) { p.geometry.flipH = true; p.geometry.flipV = true; p.geometry.quarterTurns = 1; },
+         true},
+        {"perspective and upright",
+         [](engine::DevelopParams& p) {
+             p.geometry.perspVert = 20;
+             p.geometry.perspHorz = -5;
+             p.geometry.upright = 2;
+             p.geometry.uprightH[2] = 0.01;
+             p.geometry.guides.push_back({0.1, 0.1, 0.1, 0.9});
+         },
+         true},
+        {"framing",
+         [](engine::DevelopParams& p) {
+             p.geometry.rotation = 2;
+             p.geometry.aspect = 10;
+             p.geometry.echelle = 120;
+             p.geometry.decalageX = 5;
+             p.geometry.decalageY = -5;
+             p.geometry.limiterCadre = true;
+         },
+         true},
+        {"exposure", [](engine::DevelopParams& p) { p.exposure = 0.8; }, false},
+        {"contrast and crop", [](engine::DevelopParams& p) { p.contrast = 10; p.geometry.cropTop = 0.2; }, false},
+        {"white balance", [](engine::DevelopParams& p) { p.temperature = 1; }, false},
+    };
+    for (const Cas& c : cas) {
+        engine::DevelopParams b = a;
+        c.changer(b);
+        ASSERT_NE(engine::toJson(a), engine::toJson(b)) << c.nom;
+        EXPECT_EQ(RendusAuto::empreinte(engine::toJson(b)) == reference, c.meme) << c.nom;
+    }
 }
 
 TEST_F(ReglagesAutoTest, WritesAreRecordedAndADamagedFileIsLeftAlone) {
@@ -387,23 +425,38 @@ TEST_F(ReglagesAutoTest, ManyWritesAreRecordedTogetherWithOneOutcomeEach) {
 }
 
 TEST_F(ReglagesAutoTest, ADamagedRendersFileIsReportedOnceAndKept) {
-    const QString autre = QString::fromStdString(dossier.file("autre.vtcat"));
-    const std::string fichier = RendusAuto::cheminPourCatalogue(autre).toStdString();
-    remplir(fichier, "[]");
     engine::DevelopParams p;
     p.exposure = 0.2;
-    bool premier = false;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(RendusAuto::noterEcriture(autre, 3, engine::toJson(p), &premier));
-    const std::string sortie = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(premier);
-    EXPECT_EQ(sortie, fichier + " illisible, laissé tel quel\n");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(RendusAuto::noterEcriture(autre, 4, engine::toJson(p), &premier));
-    EXPECT_FALSE(RendusAuto::noterEcriture(autre, 5, engine::toJson(p)));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(premier);
-    EXPECT_EQ(contenu(fichier), "[]");
+    const std::string json = engine::toJson(p);
+    // Each damaged file is its own catalogue's, said once in the process.
+    const QByteArray abimes[] = {"[]", R"({"rendus": []})", "{\"rendus\": {", ""};
+    int k = 0;
+    for (const QByteArray& abime : abimes) {
+        const QString autre = QString::fromStdString(dossier.file("abime" + std::to_string(k++) + ".vtcat"));
+        const std::string fichier = RendusAuto::cheminPourCatalogue(autre).toStdString();
+        remplir(fichier, abime);
+        RendusAuto::Signalement s;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RendusAuto::noterEcriture(autre, 3, json, &s));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), fichier + " illisible, laissé tel quel\n") << abime.constData();
+        EXPECT_TRUE(s.illisible);
+        EXPECT_TRUE(s.premier);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RendusAuto::noterEcriture(autre, 4, json, &s));
+        EXPECT_EQ(RendusAuto::noterEcritures(autre, {{5, json}, {6, "{}"}}, nullptr), std::vector<bool>(2, false));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << abime.constData();
+        EXPECT_TRUE(s.illisible);
+        EXPECT_FALSE(s.premier);
+        EXPECT_EQ(contenu(fichier), abime);
+    }
+    // A good file and a refused record are no damaged file.
+    RendusAuto::Signalement s{true, true};
+    EXPECT_TRUE(RendusAuto::noterEcriture(catalogue, 3, json, &s));
+    EXPECT_FALSE(s.illisible);
+    EXPECT_FALSE(s.premier);
+    s = {true, true};
+    EXPECT_FALSE(RendusAuto::noterEcriture(catalogue, -3, json, &s));
+    EXPECT_FALSE(s.illisible);
     EXPECT_EQ(RendusAuto::texteRendusIllisibles(),
               QString::fromUtf8("Provenance du rendu Auto non enregistrée\u00a0: fichier des rendus illisible"));
 }

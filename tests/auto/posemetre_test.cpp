@@ -177,7 +177,7 @@ TEST(Posemetre, TheMeteredPass) {
     // range, and no correction.
     ReferenceTons ref;
     ref.valide = true;
-    ref.estLaReference = true;
+    ref.memePhoto = true;
     ref.exposition = 2.345;
     ref.medianeNeutre = 0.4;
     ref.temperature = -8;
@@ -194,7 +194,7 @@ TEST(Posemetre, TheMeteredPass) {
     EXPECT_EQ(out.tint, 3);
     EXPECT_EQ(out.contrast, 25);
     EXPECT_EQ(out.geometry.cropLeft, 0);  // geometry is not passed on
-    ref.estLaReference = false;
+    ref.memePhoto = false;
     r = appliquerAuto(sombre, courants, nullptr, &ref, 0, &out);
     EXPECT_DOUBLE_EQ(out.exposure, expositionCalee(2.345, 0.4, r.mesureNeutre.p50, r.mesureNeutre.partEcretee));
 
