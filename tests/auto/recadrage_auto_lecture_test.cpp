@@ -1,6 +1,6 @@
 // The automatic crop's reading of a photo file: a JPEG reduced at decode
-// gives the analysis the size and the frames the develop's half-size image,
-// halved, gives it; other files are read as before.
+// gives the analysis the size, frames and straightening angle the develop's
+// half-size image, halved, gives it; other files are read as before.
 #include "auto/recadrage_auto_cadrage.h"
 
 #include <QImage>
@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/compute/image_f32.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/ops/geometry/upright.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
@@ -26,6 +28,7 @@ namespace recadrage_auto_lecture_test {
 // this on average (0..1).
 constexpr double kEcartCadre = 0.04;
 constexpr double kEcartPixelMoyen = 0.01;
+constexpr double kEcartAngle = 0.1;  // degrees
 
 // The analysis from the develop's half-size image, whole-decoded.
 bool analyseDemiTaille(const std::string& chemin, Analyse* a, Image3* im) {
@@ -84,6 +87,17 @@ TEST_P(LectureReduite, LesCadresRestentCeuxDeLaDemiTaille) {
         EXPECT_NEAR(cp.cadre.width(), ca.cadre.width(), kEcartCadre) << nomDuFormat(f).toStdString();
         EXPECT_NEAR(cp.cadre.height(), ca.cadre.height(), kEcartCadre) << nomDuFormat(f).toStdString();
     }
+
+    // The straightening angle found on either image.
+    engine::ImageF32 f(imAvant.largeur, imAvant.hauteur);
+    std::copy(imAvant.pixels.begin(), imAvant.pixels.end(), f.data.begin());
+    const engine::ops::RedressementAuto redresse = engine::ops::autoDeskew(f);
+    Reglages droit;
+    droit.redresser = true;
+    engine::DevelopParams::Geometry g;
+    ASSERT_TRUE(analyserPourRecadrage(QString::fromStdString(chemin), engine::DevelopParams{}, 100, droit, nullptr,
+                                      nullptr, &g, nullptr, nullptr));
+    EXPECT_NEAR(g.angleDeg, redresse.trouve ? redresse.angle : 0.0, kEcartAngle);
 }
 
 // Read at 1/4 (upright by EXIF 6), 1/8, 1/4 and 1/8 (upright by EXIF 8).
