@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "engine/compute/image_f32.h"
@@ -50,6 +52,7 @@ struct Cas {
     const char* fichier;
     int cote;  // the analysed long side
 };
+void PrintTo(const Cas& cas, std::ostream* os) { *os << cas.fichier; }
 
 class LectureReduite : public ::testing::TestWithParam<Cas> {};
 
@@ -104,7 +107,13 @@ TEST_P(LectureReduite, LesCadresRestentCeuxDeLaDemiTaille) {
 INSTANTIATE_TEST_SUITE_P(JpegReels, LectureReduite,
                          ::testing::Values(Cas{"Apple_iPhone_13_Pro_IMG_8568.JPG", 1008},
                                            Cas{"Canon_EOS_RP__MG_0633.JPG", 520}, Cas{"Pentax_xist_DL_IMGP6675.JPG", 600},
-                                           Cas{"Nikon_D3100_DSC_0007.JPG", 576}));
+                                           Cas{"Nikon_D3100_DSC_0007.JPG", 576}),
+                         [](const ::testing::TestParamInfo<Cas>& info) {
+                             std::string nom;
+                             for (const char* c = info.param.fichier; *c != '\0' && *c != '.'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) nom += *c;
+                             return nom;
+                         });
 
 TEST(RecadrageAutoLecture, UneAutreImageEstLueCommeAvant) {
     QTemporaryDir dossier;
