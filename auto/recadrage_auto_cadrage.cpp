@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "ai/face_models.h"
 #include "ai/face_regions.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
 #include "engine/compute/image_f32.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/ops/geometry/geometry.h"
 #include "engine/ops/geometry/upright.h"
 #include "engine/proxy/develop_loading.h"
@@ -173,6 +176,21 @@ void poser(QString* sortie, const QString& texte) {
     if (sortie != nullptr) *sortie = texte;
 }
 
+// The develop's half-size linear image, a JPEG read at the DCT reduction
+// the halvings down to the analysis size would reach (at least 1/2).
+std::optional<ImageBuffer> lireBaseAnalyse(const std::string& chemin, std::string* message) {
+    std::error_code ec;
+    if (!RawDecoder::isRawFile(chemin) && std::filesystem::exists(chemin, ec)) {
+        OptionsImageRendue options;
+        options.demiTaille = true;
+        options.coteJpegMinimal = kCoteAnalyse / 2 + 1;
+        auto rendue = decoderImageRendue(chemin, engine::PrimairesSortie::Srgb, options, message);
+        if (!rendue) return std::nullopt;
+        return std::move(rendue->image);
+    }
+    return loadLinearForDevelop(chemin, true, message, DecodeOptions::Auto, false, nullptr);
+}
+
 }  // namespace
 
 QString nomDeSource(Source source) {
@@ -329,8 +347,7 @@ bool analyserPourRecadrage(const QString& chemin, const engine::DevelopParams& r
                            const Reglages& reglages, ai::DetecteurVisage* detecteur, Analyse* analyse,
                            engine::DevelopParams::Geometry* geometrie, QString* erreur, Image3* image) {
     std::string message;
-    const std::optional<ImageBuffer> lineaire =
-        loadLinearForDevelop(chemin.toStdString(), true, &message, DecodeOptions::Auto, false, nullptr);
+    const std::optional<ImageBuffer> lineaire = lireBaseAnalyse(chemin.toStdString(), &message);
     if (!lineaire) {
         poser(erreur, message.empty() ? QObject::tr("fichier illisible") : QString::fromStdString(message));
         return false;

@@ -68,7 +68,7 @@ struct Cadrage {
 bool analyserImage(const Image3& image, ai::DetecteurVisage* detecteur, Analyse* analyse, QString* erreur);
 // The frame for the analysis; never fails but with ok false and a reason.
 Cadrage calculerCadrage(const Analyse& analyse, const Reglages& reglages);
-// Decodes, reduces to 1024 pixels, renders without crop nor effects
+// Decodes (a JPEG reduced at decode), halves down to 1024 pixels, renders without crop nor effects
 // (straightened first when asked) and analyses the photo file. The outputs
 // may be null. False with "fichier illisible" (or the decoder's text),
 // "rendu impossible" or the detector's text.

@@ -2,7 +2,7 @@
 // 1024 x 683 image without detector, the analysis of a 24 MP DNG
 // (ARL_BENCH_DNG, written by ../shared/tools/make-dng) beside LibRaw's
 // half-size decode `dcraw_emu -h`, and a batch over 20 JPEG photos beside
-// the decode and reduction of the same photos alone.
+// the decode and reduction of the same photos alone and beside `djpeg`.
 //   ARL_BENCH_DNG=synth24.dng taskset -c 12,13 build/bench/arl_bench_auto recadrage_auto
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@
 #include "auto/recadrage_auto_lot.h"
 #include "banc_processus.h"
 #include "catalog/catalog.h"
-#include "engine/proxy/develop_loading.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/render/gesture_preview.h"
 
 namespace {
@@ -105,24 +105,43 @@ std::vector<std::string> jpegsDEssai() {
 }
 
 // The floor of the batch: the decode and reduction of the same 20 photos
-// that every analysis starts with.
+// that every analysis starts with, a JPEG reduced at decode (argument 1) or
+// decoded whole, then halved (argument 0, the develop's half-size image).
 void BM_DecodageVingtJpeg(benchmark::State& state) {
     const std::vector<std::string> jpegs = jpegsDEssai();
     if (jpegs.empty()) {
         state.SkipWithError("aucun JPEG d'essai");
         return;
     }
+    OptionsImageRendue options;
+    options.demiTaille = true;
+    options.coteJpegMinimal = state.range(0) != 0 ? 513 : 0;
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
-            const auto im = loadLinearForDevelop(jpegs[std::size_t(i) % jpegs.size()], true, nullptr,
-                                                 DecodeOptions::Auto, false, nullptr);
+            const auto im = decoderImageRendue(jpegs[std::size_t(i) % jpegs.size()], engine::PrimairesSortie::Srgb,
+                                               options, nullptr);
             if (!im) state.SkipWithError("décodage en échec");
-            else benchmark::DoNotOptimize(engine::makeDragPreviewBase(*im, 1024));
+            else benchmark::DoNotOptimize(engine::makeDragPreviewBase(im->image, 1024));
         }
     }
     state.counters["photos/s"] = benchmark::Counter(20.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DecodageVingtJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DecodageVingtJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The peer: libjpeg's own full-size decode of the same 20 photos, `djpeg`.
+void BM_DjpegVingtJpeg(benchmark::State& state) {
+    const std::vector<std::string> jpegs = jpegsDEssai();
+    if (jpegs.empty()) {
+        state.SkipWithError("aucun JPEG d'essai");
+        return;
+    }
+    for (auto _ : state)
+        for (int i = 0; i < 20; ++i)
+            if (!arlbench::lancerSilencieux({"djpeg", "-outfile", "/dev/null", jpegs[std::size_t(i) % jpegs.size()]}))
+                state.SkipWithError("djpeg absent ou en échec");
+    state.counters["photos/s"] = benchmark::Counter(20.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DjpegVingtJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // 20 catalogue photos over the JPEGs of the test material, taken in turn.
 void BM_LotVingtJpeg(benchmark::State& state) {

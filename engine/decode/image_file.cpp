@@ -176,7 +176,8 @@ bool imageFileJpegTaille(const jpeg_decompress_struct& cinfo, size_t octets, cha
     return true;
 }
 
-std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, std::string* erreur, int grandCote) {
+std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, std::string* erreur, int grandCote,
+                                          int coteJpegMinimal) {
     jpeg_decompress_struct cinfo;
     ImageFileJpegErreur err;
     cinfo.err = jpeg_std_error(&err.pub);
@@ -221,18 +222,19 @@ std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, s
         cinfo.out_color_space = JCS_RGB;
         out.modele = ImageLue::Rvb;
     }
-    if (grandCote > 0) {
+    if (const int seuil = grandCote > 0 ? grandCote : coteJpegMinimal; seuil > 0) {
         // The largest DCT reduction that stays at or above the asked size.
         const unsigned cote = std::max(cinfo.image_width, cinfo.image_height);
         cinfo.scale_num = 1;
         cinfo.scale_denom = 1;
         for (unsigned d : {8u, 4u, 2u})
-            if (cote / d >= unsigned(grandCote)) {
+            if (cote / d >= unsigned(seuil)) {
                 cinfo.scale_denom = d;
                 break;
             }
     }
     jpeg_start_decompress(&cinfo);
+    out.reductionLecture = int(cinfo.scale_denom);
     out.width = int(cinfo.output_width);
     out.height = int(cinfo.output_height);
     out.bits = 8;
@@ -714,10 +716,10 @@ QByteArray imageFileFormatQt(const std::vector<uint8_t>& d) {
 }
 
 std::optional<ImageLue> imageFileLire(const std::string* chemin, const std::vector<uint8_t>& donnees,
-                                      std::string* erreur, int grandCote) {
+                                      std::string* erreur, int grandCote, int coteJpegMinimal) {
     try {
         switch (imageFileFormat(donnees)) {
-            case ImageFileFormat::Jpeg: return imageFileLireJpeg(donnees, erreur, grandCote);
+            case ImageFileFormat::Jpeg: return imageFileLireJpeg(donnees, erreur, grandCote, coteJpegMinimal);
             case ImageFileFormat::Png: return imageFileLirePng(donnees, erreur, grandCote);
             case ImageFileFormat::Tiff: return imageFileOuvrirTiff(-1, chemin, 0, &donnees, erreur, grandCote);
             case ImageFileFormat::Autre: break;
@@ -750,7 +752,8 @@ std::optional<ImageLue> imageFileLire(const std::string* chemin, const std::vect
 
 }  // namespace
 
-std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote) {
+std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote,
+                                         int coteJpegMinimal) {
     // Non-blocking, regular files only: a FIFO or a device named like a
     // picture never holds the reader, nor feeds it without end.
     const int fd = chemin.empty() ? -1 : ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -800,11 +803,11 @@ std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string*
         imageFileFail(erreur, "fichier introuvable ou illisible : " + chemin);
         return std::nullopt;
     }
-    return imageFileLire(&chemin, donnees, erreur, grandCote);
+    return imageFileLire(&chemin, donnees, erreur, grandCote, coteJpegMinimal);
 }
 
 std::optional<ImageLue> lireImageMemoire(const std::vector<uint8_t>& octets, std::string* erreur, int grandCote) {
-    return imageFileLire(nullptr, octets, erreur, grandCote);
+    return imageFileLire(nullptr, octets, erreur, grandCote, 0);
 }
 
 namespace {

@@ -34,6 +34,9 @@ struct ImageLue {
     // True when the file carried an orientation other than upright (EXIF or
     // TIFF tag), which has been applied.
     bool orientationPropre = false;
+    // The reduction the reader applied at decode (a JPEG's DCT scale 2, 4 or
+    // 8, before any resampling); 1 otherwise.
+    int32_t reductionLecture = 1;
 
     bool vide() const;
 };
@@ -53,9 +56,13 @@ inline constexpr int64_t kMaxOctetsImageLue = int64_t(1) << 30;
 // Reads a regular file (a FIFO or a device is refused without waiting on
 // it); `grandCote` > 0 asks for a picture whose longer side is at
 // most that (the size scaled to fit grandCote x grandCote, aspect kept; read
-// at reduced scale where the format allows). Failure: empty, with a French
-// message (Qt's reader's text); a raised row token throws RowsCancelled.
-std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote = 0);
+// at reduced scale where the format allows). Without grandCote,
+// `coteJpegMinimal` > 0 reads a JPEG at the largest DCT reduction (1/2, 1/4,
+// 1/8) whose longer side stays at or above it, and nothing more. Failure:
+// empty, with a French message (Qt's reader's text); a raised row token
+// throws RowsCancelled.
+std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote = 0,
+                                         int coteJpegMinimal = 0);
 
 // The same on bytes in memory.
 std::optional<ImageLue> lireImageMemoire(const std::vector<uint8_t>& octets, std::string* erreur,

@@ -487,8 +487,13 @@ std::optional<ImageRendue> interpreterImageRendue(const ImageLue& image, engine:
 
 std::optional<ImageRendue> decoderImageRendue(const std::string& chemin, engine::PrimairesSortie primaires,
                                               const OptionsImageRendue& options, std::string* erreur) {
-    auto image = lireImageFichier(chemin, erreur);
+    auto image = lireImageFichier(chemin, erreur, 0, options.demiTaille ? options.coteJpegMinimal : 0);
     if (!image) return std::nullopt;
+    if (image->reductionLecture >= 2) {
+        OptionsImageRendue reduite = options;
+        reduite.demiTaille = false;
+        return interpreterImageRendue(*image, primaires, reduite, erreur);
+    }
     return interpreterImageRendue(*image, primaires, options, erreur);
 }
 

@@ -18,6 +18,10 @@ namespace vantorel {
 
 struct OptionsImageRendue {
     bool demiTaille = false;  // halve the picture (smooth, aspect kept) before interpreting it
+    // > 0 with demiTaille: decoderImageRendue reads a JPEG at the largest DCT
+    // reduction whose longer side stays at or above this (lireImageFichier's
+    // coteJpegMinimal); a reduction of at least 1/2 stands for the halving.
+    int32_t coteJpegMinimal = 0;
 };
 
 // The road an interpretation took.
