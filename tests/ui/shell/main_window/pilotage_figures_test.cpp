@@ -17,6 +17,7 @@
 #include "tests/ui/shell/main_window/client_pilotage.h"
 #include "ui/library/library_model.h"
 #include "ui/library/prechargement_vignettes.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,8 +154,9 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
         for (int i = 1; i <= 5; ++i) {
             QProcess p;
             p.setProcessEnvironment(env);
-            p.start(ARL_APP_BINARY, {"export", QString::fromStdString(records[size_t(i)].file_path.str()), "--sortie",
-                                     photos + "/ligne"});
+            p.start(
+                vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+                {"export", QString::fromStdString(records[size_t(i)].file_path.str()), "--sortie", photos + "/ligne"});
             ASSERT_TRUE(p.waitForFinished(120000));
             EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         }
