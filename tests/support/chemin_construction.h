@@ -5,8 +5,6 @@
 // made absolute. The compiled text names no checkout, so a clone in another
 // folder reuses the compiler cache; the current folder plays no part.
 
-#include <QString>
-
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -29,6 +27,16 @@ inline std::string cheminConstruit(const char* relatif) {
     return (dossierProgrammeCourant() / relatif).lexically_normal().string();
 }
 
+}  // namespace vantorel::testsupport
+
+// The same as a QString, for the programs built on Qt (the ThreadSanitizer
+// ones are not).
+#ifdef QT_CORE_LIB
+#include <QString>
+
+namespace vantorel::testsupport {
+
 inline QString cheminConstruitQt(const char* relatif) { return QString::fromStdString(cheminConstruit(relatif)); }
 
 }  // namespace vantorel::testsupport
+#endif
