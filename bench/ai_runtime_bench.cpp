@@ -23,13 +23,14 @@
 
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
+#include "tests/support/chemin_construction.h"
 
 namespace {
 
 using namespace vantorel;
 
 const std::string kBlazeFace = std::string(ARL_BENCH_TESTDATA) + "/onnx/face_detection_front_128x128_barracuda.onnx";
-const std::string kGraphes = ARL_BENCH_GRAPHES_ONNX;
+const std::string kGraphes = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX);
 
 std::vector<float> entreeBlazeFace() {
     std::vector<float> v(128 * 128 * 3);

@@ -19,6 +19,7 @@
 
 #include "auto/vues/apercu_auto_dialog.h"
 #include "engine/model/develop_params.h"
+#include "tests/support/chemin_construction.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool preparer(const QTemporaryDir& dossier) {
 #ifdef ARL_MAKE_DNG
     const QString sortie = dossier.filePath(QStringLiteral("apercu-24mpx.dng"));
     QProcess p;
-    p.start(QStringLiteral(ARL_MAKE_DNG),
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_MAKE_DNG),
             {QStringLiteral("--size"), QStringLiteral("6000x4000"),
              QStringLiteral(ARL_BENCH_TESTDATA "/jpeg/Nikon_D3100_DSC_0007.JPG"), sortie});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) return false;

@@ -28,6 +28,7 @@
 #include "auto/style_learning.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "tests/support/chemin_construction.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool preparerDng(const QTemporaryDir& dossier) {
 #ifdef ARL_MAKE_DNG
     const QString sortie = dossier.filePath(QStringLiteral("ouvrier-24mpx.dng"));
     QProcess p;
-    p.start(QStringLiteral(ARL_MAKE_DNG),
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_MAKE_DNG),
             {QStringLiteral("--size"), QStringLiteral("6000x4000"),
              QStringLiteral(ARL_BENCH_TESTDATA "/jpeg/Nikon_D3100_DSC_0007.JPG"), sortie});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) return false;

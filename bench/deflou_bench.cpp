@@ -17,12 +17,13 @@
 
 #include "ai/runtime/outil_deflou.h"
 #include "ai/runtime/restauration.h"
+#include "tests/support/chemin_construction.h"
 
 namespace {
 
 using namespace vantorel;
 
-const std::string kGraphe = std::string(ARL_BENCH_GRAPHES_ONNX) + "/deflou_nafnet.onnx";
+const std::string kGraphe = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX) + "/deflou_nafnet.onnx";
 
 ai::PlanF32 image() {
     ai::PlanF32 p{1500, 1000, 3, std::vector<float>(1500 * 1000 * 3)};

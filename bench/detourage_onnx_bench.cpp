@@ -25,13 +25,14 @@
 #include "ai/detoureur.h"
 #include "ai/runtime/outil_detourage.h"
 #include "ai/segmenteur_semantique.h"
+#include "tests/support/chemin_construction.h"
 
 namespace {
 
 using namespace vantorel;
 using Horloge = std::chrono::steady_clock;
 
-const std::string kGraphes = ARL_BENCH_GRAPHES_ONNX;
+const std::string kGraphes = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX);
 
 ai::PlanF32 photo(int w, int h) {
     ai::PlanF32 p{w, h, 3, std::vector<float>(std::size_t(w) * h * 3)};

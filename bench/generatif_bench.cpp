@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ai/runtime/outil_generatif.h"
+#include "tests/support/chemin_construction.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -23,7 +24,7 @@ namespace {
 
 using namespace vantorel;
 
-const std::string kGraphes = ARL_BENCH_GRAPHES_ONNX;
+const std::string kGraphes = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX);
 
 ai::PlanF32 plan(int cote, int canaux) {
     ai::PlanF32 p{cote, cote, canaux, std::vector<float>(std::size_t(cote) * cote * canaux)};

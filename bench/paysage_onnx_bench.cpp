@@ -23,6 +23,7 @@
 #include "ai/model_catalogue.h"
 #include "ai/runtime/analyse_paysage.h"
 #include "ai/segmenteur_semantique.h"
+#include "tests/support/chemin_construction.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -109,7 +110,7 @@ void BM_AnalyseDesSorties(benchmark::State& state) {
 BENCHMARK(BM_AnalyseDesSorties)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_AnalyserFixture(benchmark::State& state, const char* nom) {
-    const std::string chemin = std::string(ARL_BENCH_GRAPHES_ONNX) + "/" + nom;
+    const std::string chemin = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX) + "/" + nom;
     ai::poserEmpreintesDeReference({{"detr_resnet50_panoptic.onnx", ai::sha256DuFichier(chemin)}});
     std::string erreur;
     auto segmenteur = ai::SegmenteurSemantique::creerDepuisFichier(chemin, &erreur);

@@ -15,6 +15,7 @@
 #include "ai/empreintes.h"
 #include "ai/estimateur_profondeur.h"
 #include "ai/model_catalogue.h"
+#include "tests/support/chemin_construction.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BM_NormaliserDisparite(benchmark::State& state) {
 BENCHMARK(BM_NormaliserDisparite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_EstimerFixture(benchmark::State& state, const char* nom) {
-    const std::string chemin = std::string(ARL_BENCH_GRAPHES_ONNX) + "/" + nom;
+    const std::string chemin = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX) + "/" + nom;
     ai::poserEmpreintesDeReference({{"depth_anything_v2_small.onnx", ai::sha256DuFichier(chemin)}});
     std::string erreur;
     auto estimateur = ai::EstimateurProfondeur::creerDepuisFichier(chemin, &erreur);

@@ -16,6 +16,7 @@
 #include "ai/empreintes.h"
 #include "ai/runtime/outil_selection.h"
 #include "ai/runtime/session.h"
+#include "tests/support/chemin_construction.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -137,7 +138,7 @@ void BM_SelectionBoutEnBout(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("arl-bench-selection-" + std::to_string(::getpid()));
     const ModelStore store(racine.string());
     std::filesystem::create_directories(std::filesystem::path(store.cheminAmont(3)).parent_path());
-    const std::string g = ARL_BENCH_GRAPHES_ONNX;
+    const std::string g = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX);
     std::filesystem::copy_file(g + "/selection_encodeur.onnx", store.cheminAmont(3),
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(g + "/selection_decodeur.onnx", store.cheminAmont(4),

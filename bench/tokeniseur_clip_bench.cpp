@@ -8,13 +8,14 @@
 #include <string>
 
 #include "ai/runtime/tokeniseur_clip.h"
+#include "tests/support/chemin_construction.h"
 
 namespace {
 
 using vantorel::ai::TokeniseurClip;
 
-const std::string kVocabulaireBanc = std::string(ARL_BENCH_GRAPHES_CLIP) + "/vocab.json";
-const std::string kFusionsBanc = std::string(ARL_BENCH_GRAPHES_CLIP) + "/merges.txt";
+const std::string kVocabulaireBanc = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_CLIP) + "/vocab.json";
+const std::string kFusionsBanc = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_CLIP) + "/merges.txt";
 
 void BM_ChargerTokeniseur(benchmark::State& state) {
     std::string erreur;

@@ -28,6 +28,7 @@
 
 #include "ai/runtime/outil_visage.h"
 #include "ai/runtime/session.h"
+#include "tests/support/chemin_construction.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -38,7 +39,7 @@ namespace {
 
 using namespace vantorel;
 
-const std::string kGraphes = ARL_BENCH_GRAPHES_ONNX;
+const std::string kGraphes = vantorel::testsupport::cheminConstruit(ARL_BENCH_GRAPHES_ONNX);
 
 const ai::PlanF32& plan(int w, int h) {
     static ai::PlanF32 p;

@@ -97,6 +97,21 @@ function(arl_pch_partage cible kind)
   target_precompile_headers(${cible} REUSE_FROM ${donneur})
 endfunction()
 
+# arl_chemin_relatif(TARGET NAME PATH [NAME PATH...]): compile definitions
+# NAME="PATH" of TARGET, PATH (a file or folder of the build or of the sources,
+# generator expressions allowed) written relative to TARGET's own folder;
+# tests/support/chemin_construction.h makes it absolute at run time. The
+# compiled text then names no checkout: a clone in another folder reuses the
+# compiler cache.
+function(arl_chemin_relatif cible)
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args nom chemin)
+    target_compile_definitions(${cible} PRIVATE
+      ${nom}="$<PATH:RELATIVE_PATH,${chemin},$<TARGET_FILE_DIR:${cible}>>")
+  endwhile()
+endfunction()
+
 # Test files per unity unit of a test program.
 set(ARL_UNITY_LOT_TESTS 8 CACHE STRING "Test files per unity unit")
 

@@ -18,6 +18,7 @@
 #include "ai/onnx_reecriture.h"
 #include "ai/reserve_modeles.h"
 #include "ai/runtime/session.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::ai {
 namespace {
@@ -113,7 +114,8 @@ protected:
     // The upstream denoise graph (a small real ONNX graph) and the digest
     // its derived graph has.
     std::string installerDebruitage(const ModelStore& m) {
-        const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/demi_precision.onnx";
+        const std::string source =
+            vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/demi_precision.onnx";
         magasinEcrire(m.cheminAmont(0), magasinLire(source));
         const fs::path t = d_ / "attendu.onnx";
         EXPECT_TRUE(deriverOnnxFp16(source, t.string()));
@@ -280,7 +282,8 @@ TEST_F(Magasin, PreparerDerivesChecksAndServesTheHalfPrecisionGraph) {
 
 TEST_F(Magasin, ADerivedGraphThatDoesNotLoadIsNotServed) {
     const ModelStore m((d_ / "racine").string());
-    const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/echelles_calculees.onnx";
+    const std::string source =
+        vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/echelles_calculees.onnx";
     magasinEcrire(m.cheminAmont(0), magasinLire(source));
     const fs::path t = d_ / "attendu.onnx";
     ASSERT_TRUE(deriverOnnxFp16(source, t.string()));

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "ai/runtime/session.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::ai {
 namespace {
@@ -179,7 +180,7 @@ protected:
 };
 
 TEST_F(GraphesOnnx, AConvertedGraphPassesTheCheckerAndRunsCloseToFloat32) {
-    const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/demi_precision.onnx";
+    const std::string source = vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/demi_precision.onnx";
     const fs::path a = d_ / "a.onnx", b = d_ / "b.onnx";
     std::string erreur;
     ASSERT_TRUE(deriverOnnxFp16(source, a.string(), &erreur)) << erreur;
@@ -207,7 +208,8 @@ TEST_F(GraphesOnnx, AConvertedGraphPassesTheCheckerAndRunsCloseToFloat32) {
 }
 
 TEST_F(GraphesOnnx, AVariantWithComputedResizeScalesDoesNotOpen) {
-    const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/echelles_calculees.onnx";
+    const std::string source =
+        vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/echelles_calculees.onnx";
     const fs::path a = d_ / "a.onnx";
     std::string erreur;
     ASSERT_TRUE(grapheOuvrableSurCpu(source, &erreur)) << erreur;
@@ -224,13 +226,13 @@ TEST_F(GraphesOnnx, FileLevelMessages) {
     EXPECT_EQ(erreur, "impossible de lire " + (d_ / "absent").string());
     EXPECT_FALSE(deriverOnnxFp16(vide.string(), (d_ / "x").string(), &erreur));
     EXPECT_EQ(erreur, "fichier vide ou illisible : " + vide.string());
-    const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/plus_un_8.onnx";
+    const std::string source = vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/plus_un_8.onnx";
     EXPECT_FALSE(deriverOnnxFp16(source, (d_ / "non" / "x").string(), &erreur));
     EXPECT_EQ(erreur, "impossible d'ecrire " + (d_ / "non" / "x").string());
 }
 
 TEST_F(GraphesOnnx, LocalMeansBecomeGlobalAveragePools) {
-    const std::string source = std::string(ARL_GRAPHES_ONNX_DIR) + "/moyennes_locales.onnx";
+    const std::string source = vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/moyennes_locales.onnx";
     const fs::path dest = d_ / "sous" / "global.onnx";
     std::string erreur;
     ASSERT_TRUE(deriverGrapheMoyennesGlobales(source, dest.string(), &erreur)) << erreur;
@@ -254,8 +256,9 @@ TEST_F(GraphesOnnx, LocalMeansBecomeGlobalAveragePools) {
         for (int i = 0; i < 64; ++i) EXPECT_NEAR(y[c * 64 + i], x.valeurs[c * 64 + i] * m, 1e-5);
     }
     // Nothing to replace: no file.
-    EXPECT_FALSE(deriverGrapheMoyennesGlobales(std::string(ARL_GRAPHES_ONNX_DIR) + "/plus_un_8.onnx",
-                                               (d_ / "rien.onnx").string(), &erreur));
+    EXPECT_FALSE(
+        deriverGrapheMoyennesGlobales(vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/plus_un_8.onnx",
+                                      (d_ / "rien.onnx").string(), &erreur));
     EXPECT_EQ(erreur, "aucune moyenne locale a remplacer");
     EXPECT_FALSE(fs::exists(d_ / "rien.onnx"));
     EXPECT_FALSE(fs::exists(d_ / "rien.onnx.partiel"));

@@ -14,6 +14,7 @@
 #include "ai/modeles_prepares.h"
 #include "ai/runtime/preparation_modeles.h"
 #include "ai/runtime/restauration.h"
+#include "tests/support/chemin_construction.h"
 
 using namespace vantorel::ai;
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     } else {
         brouillon = std::filesystem::temp_directory_path() / ("arl-preparation-" + std::to_string(::getpid()));
         const ModelStore store(brouillon.string() + "/modeles");
-        const std::string graphes = ARL_GRAPHES_ONNX_DIR;
+        const std::string graphes = vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR);
         const std::pair<ModelId, const char*> installes[] = {{kModeleDebruitage, "plus_un_64.onnx"},
                                                              {kModeleDeflou, "plus_un_64.onnx"},
                                                              {kModeleAgrandissement2x, "plus_proche_x2_512.onnx"},

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/chemin_construction.h"
+
 namespace vantorel::testbanc {
 
 struct Execution {
@@ -44,7 +46,7 @@ inline Execution lancer(const QStringList& args, const Dossiers& d, const QStrin
     QProcess p;
     p.setProcessEnvironment(e);
     p.setWorkingDirectory(QString::fromStdString(d.cwd.string()));
-    p.start(QStringLiteral(ARL_APP_BINARY), args);
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), args);
     p.waitForFinished(300000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
             p.readAllStandardError().toStdString()};

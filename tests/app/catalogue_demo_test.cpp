@@ -12,6 +12,7 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "tests/engine/decode/decode_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -28,7 +29,7 @@ std::set<std::string> demoContenu(const fs::path& dossier) {
 
 int demoLancer(const QStringList& args) {
     QProcess p;
-    p.start(QStringLiteral(ARL_DEMO_BINARY), args);
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_DEMO_BINARY), args);
     if (!p.waitForFinished(120000)) return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "engine/decode/heif_image.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -45,7 +46,7 @@ TEST(StartupGreffons, BuildAndInstalledFolders) {
 TEST(StartupGreffons, TheProgramsFolderOffersAvif) {
     greffonsApplication();
     // The build tree, as the program finds it next to itself.
-    const QString dossierProgramme = QFileInfo(QStringLiteral(ARL_APP_BINARY)).absolutePath();
+    const QString dossierProgramme = QFileInfo(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY)).absolutePath();
     const QStringList ajoutes = demarrage::ajouterDossiersGreffons(dossierProgramme);
     ASSERT_EQ(ajoutes.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(ajoutes[0] + "/imageformats/libavifbridge.so"));
@@ -64,7 +65,8 @@ bool greffonsBibliothequeChargee(const char* nom) {
 // plug-in comes without libavif, which its first AVIF file brings.
 TEST(StartupGreffons, LibavifArrivesWithTheFirstAvifFile) {
     greffonsApplication();
-    demarrage::ajouterDossiersGreffons(QFileInfo(QStringLiteral(ARL_APP_BINARY)).absolutePath());
+    demarrage::ajouterDossiersGreffons(
+        QFileInfo(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY)).absolutePath());
     const bool dejaLa = greffonsBibliothequeChargee("libavif.so");  // an earlier test of a whole run
     QTemporaryDir dossier;
     QImage image(48, 32, QImage::Format_RGB32);

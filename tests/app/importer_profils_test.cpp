@@ -11,6 +11,7 @@
 
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/presets/foreign_look_fixtures.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -31,7 +32,7 @@ ImportRun importTestProgramme(const TempFolder& dir, const QStringList& args) {
     e.insert("TMPDIR", QString::fromStdString(dir.path().string()));
     QProcess p;
     p.setProcessEnvironment(e);
-    p.start(QStringLiteral(ARL_APP_BINARY), args);
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
             p.readAllStandardError().toStdString()};

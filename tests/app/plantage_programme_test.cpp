@@ -12,6 +12,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "tests/support/chemin_construction.h"
+
 namespace vantorel {
 namespace plantage_programme_test {
 
@@ -38,7 +40,7 @@ TEST(PlantageProgramme, TheReportOfTheProgramNamesItsFunctions) {
         env.remove(QLatin1String(v));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ARL_APP_BINARY), {});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), {});
     ASSERT_TRUE(p.waitForStarted());
     // The marker is written once the window exists.
     const QDeadlineTimer limite(60000);

@@ -24,6 +24,7 @@
 #include "catalog/photo_filter.h"
 #include "engine/model/develop_json.h"
 #include "tests/engine/decode/decode_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -215,7 +216,8 @@ TEST(PoserRenduBoitier, TheSwitchWritesAfterAVerifiedBackupAndOnlyOnce) {
     e.insert("HOME", QString::fromStdString(dir.path().string()));
     e.insert("TMPDIR", QString::fromStdString(dir.path().string()));
     p.setProcessEnvironment(e);
-    p.start(QStringLiteral(ARL_APP_BINARY), {"--poser-rendu-boitier", QString::fromStdString(cat)});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+            {"--poser-rendu-boitier", QString::fromStdString(cat)});
     ASSERT_TRUE(p.waitForFinished(300000));
     const std::string out = p.readAllStandardOutput().toStdString();
     const std::string err = p.readAllStandardError().toStdString();
@@ -273,7 +275,8 @@ TEST(PoserRenduBoitier, ACatalogueChangedDuringThePreparationIsNotWritten) {
     const std::string cat = basculeCatalogue(dir, basculeColorchart());
     QProcess p;
     p.setProcessEnvironment(basculeEnvironnement(dir));
-    p.start(QStringLiteral(ARL_APP_BINARY), {"--poser-rendu-boitier", QString::fromStdString(cat)});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+            {"--poser-rendu-boitier", QString::fromStdString(cat)});
     // At the first photo's line its placement, and two more, are still to run.
     std::string out;
     while (out.find("PRÉPARATION ") == std::string::npos) {
@@ -304,8 +307,9 @@ TEST(PoserRenduBoitier, AProcessThatCannotBeInspectedRefusesTheSwitch) {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     QProcess p;
     p.setProcessEnvironment(basculeEnvironnement(dir));
-    p.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(ARL_APP_BINARY),
-                                 "--poser-rendu-boitier", QString::fromStdString(cat), "--essai"});
+    p.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                 vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), "--poser-rendu-boitier",
+                                 QString::fromStdString(cat), "--essai"});
     ASSERT_TRUE(p.waitForFinished(120000));
     const std::string err = p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 5) << err;

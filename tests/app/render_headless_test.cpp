@@ -25,6 +25,7 @@
 #include "merge/dng_ecriture.h"
 #include "presets/preset_store.h"
 #include "tests/engine/decode/decode_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -336,7 +337,7 @@ RenduRun renduTestProgramme(const TempFolder& dir, const QStringList& args, cons
     QProcess p;
     p.setProcessEnvironment(e);
     QStringList tout = avant;
-    tout << QStringLiteral(ARL_APP_BINARY) << args;
+    tout << vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY) << args;
     p.start(tout.takeFirst(), tout);
     p.waitForFinished(300000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),

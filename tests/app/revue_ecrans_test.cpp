@@ -21,6 +21,7 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "tests/engine/decode/decode_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace revue_ecrans_test {
@@ -56,7 +57,7 @@ QProcessEnvironment environnement(const TempFolder& dir, const QStringList& extr
 
 void demarrer(QProcess& p, const TempFolder& dir, const fs::path& catalogue, const QStringList& extra) {
     p.setProcessEnvironment(environnement(dir, extra));
-    p.start(QStringLiteral(ARL_APP_BINARY), {"--snapshot", "--catalog", texte(catalogue)});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), {"--snapshot", "--catalog", texte(catalogue)});
 }
 
 Execution finir(QProcess& p) {
@@ -82,7 +83,7 @@ fs::path catalogueDe(const fs::path& dossier, int n) {
     for (int i = 0; i < n; ++i) fs::copy_file(testdecode::testdata() / "jpeg" / noms[i], sources / noms[i]);
     const fs::path catalogue = dossier / "demo.vtcat";
     QProcess p;
-    p.start(QStringLiteral(ARL_DEMO_BINARY), {texte(catalogue), texte(sources)});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_DEMO_BINARY), {texte(catalogue), texte(sources)});
     p.waitForFinished(120000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return catalogue;

@@ -33,6 +33,7 @@
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/theme.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -198,7 +199,7 @@ StartupRun startupFinish(QProcess& p) {
 StartupRun startupRun(const QStringList& args, const TempFolder& dir, const QStringList& env = {}) {
     QProcess p;
     p.setProcessEnvironment(startupEnvironment(dir, env));
-    p.start(QStringLiteral(ARL_APP_BINARY), args);
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), args);
     return startupFinish(p);
 }
 
@@ -422,7 +423,8 @@ TEST(Startup, PresetProofsShowTheTreeAndKeepTheUsersStore) {
     QProcess arbre, exemple;
     for (auto [p, nom, png] : {std::tuple{&arbre, "classics", classics}, std::tuple{&exemple, "presetsplus", colonne}}) {
         p->setProcessEnvironment(startupEnvironment(dir));
-        p->start(QStringLiteral(ARL_APP_BINARY), {"--snapshot-widget", nom, "--snapshot", QString::fromStdString(png)});
+        p->start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+                 {"--snapshot-widget", nom, "--snapshot", QString::fromStdString(png)});
     }
     for (QProcess* p : {&arbre, &exemple}) {
         const StartupRun r = startupFinish(*p);
@@ -459,7 +461,7 @@ TEST(Startup, WidgetProofsArePicturesOfTheirWidgets) {
     for (const Case& c : cases) {
         runs.push_back(std::make_unique<QProcess>());
         runs.back()->setProcessEnvironment(startupEnvironment(dir, c.env));
-        runs.back()->start(QStringLiteral(ARL_APP_BINARY),
+        runs.back()->start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
                            {"--snapshot-widget", c.nom, "--snapshot", QString::fromStdString(c.png)});
     }
     std::vector<QImage> images;

@@ -25,6 +25,7 @@
 #include "catalog/catalog.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/chemin_construction.h"
 
 extern char** environ;
 
@@ -45,12 +46,13 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, entree[0], 0);
         posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
-        args.insert(args.begin(), ARL_CATALOGUE_TIERS);
+        const std::string programme = vantorel::testsupport::cheminConstruit(ARL_CATALOGUE_TIERS);
+        args.insert(args.begin(), programme);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         debut_ = Clock::now();
-        if (::posix_spawn(&pid_, ARL_CATALOGUE_TIERS, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (::posix_spawn(&pid_, programme.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(entree[0]);
         ::close(sortie[1]);
@@ -338,6 +340,21 @@ TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     const auto p = c->photoById(*id);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->rating, 4);
+}
+
+// The second program's path, given relative to the test program's folder, is
+// found from any current folder (the relative text alone is not).
+TEST(CatalogLockTiers, TheSecondProgramIsFoundFromAnyCurrentFolder) {
+    const std::filesystem::path avant = std::filesystem::current_path();
+    TempDir ailleurs;
+    std::filesystem::current_path(ailleurs.path());
+    const std::filesystem::path programme = testsupport::cheminConstruit(ARL_CATALOGUE_TIERS);
+    const bool executable = ::access(programme.c_str(), X_OK) == 0;
+    const bool texteSeul = ::access(ARL_CATALOGUE_TIERS, F_OK) == 0;
+    std::filesystem::current_path(avant);
+    EXPECT_TRUE(programme.is_absolute()) << programme;
+    EXPECT_TRUE(executable) << programme;
+    EXPECT_FALSE(texteSeul) << ARL_CATALOGUE_TIERS;
 }
 
 }  // namespace

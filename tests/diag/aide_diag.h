@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/chemin_construction.h"
+
 namespace arl_diag {
 
 struct FinEnfant {
@@ -21,7 +23,7 @@ inline FinEnfant lancerAide(const QStringList& arguments, int delaiMs = 60000,
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral(ARL_AIDE_DIAG), arguments);
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_AIDE_DIAG), arguments);
     FinEnfant fin;
     if (!p.waitForStarted(10000)) return fin;
     fin.pid = p.processId();

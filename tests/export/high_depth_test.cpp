@@ -26,6 +26,7 @@
 #include "export/output_render.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/engine/support/engine_options_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::exporter {
 namespace {
@@ -518,8 +519,8 @@ TEST(HighDepthCamera, SixteenBitExportMatchesTheEightBitRenderOnACameraDng) {
     if (!std::filesystem::exists(photo)) GTEST_SKIP() << "photo absente : " << photo;
     testres::TempDir tmp;
     const std::string dng = (tmp.path() / "photo.dng").string();
-    const std::string commande = std::string("'") + ARL_MAKE_DNG + "' --size 3000x2000 '" + photo.string() + "' '" +
-                                 dng + "' > /dev/null";
+    const std::string commande = std::string("'") + vantorel::testsupport::cheminConstruit(ARL_MAKE_DNG) +
+                                 "' --size 3000x2000 '" + photo.string() + "' '" + dng + "' > /dev/null";
     ASSERT_EQ(std::system(commande.c_str()), 0) << commande;
     DecodeOptions o;
     o.halfSize = false;

@@ -4,6 +4,7 @@
 // every early stop, a stop and a card pulled out between two files, and two
 // workers importing one folder into one destination at once.
 #include "import/import_worker.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -539,7 +540,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
-        std::vector<std::string> args = {ARL_IMPORT_ENFANT, catalogue.toStdString(), source.toStdString(),
+        const std::string programme = vantorel::testsupport::cheminConstruit(ARL_IMPORT_ENFANT);
+        std::vector<std::string> args = {programme, catalogue.toStdString(), source.toStdString(),
                                          destination.toStdString()};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -550,7 +552,7 @@ public:
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        if (::posix_spawn(&pid_, ARL_IMPORT_ENFANT, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (::posix_spawn(&pid_, programme.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(sortie[1]);
         sortie_ = sortie[0];

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "tests/support/attente_gtest.h"
+#include "tests/support/chemin_construction.h"
 
 #include <openssl/evp.h>
 
@@ -124,7 +125,7 @@ protected:
 
 namespace {
 
-const QString kModule = QStringLiteral(ARL_MODULE_MAJ);
+const QString kModule = vantorel::testsupport::cheminConstruitQt(ARL_MODULE_MAJ);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "presets/rgb_profile.h"
 #include "presets/rgb_provenance.h"
 #include "tests/presets/foreign_look_fixtures.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::presets {
 namespace {
@@ -37,10 +38,10 @@ protected:
 #ifndef ARL_CATALOGUE_ANGLAIS
         GTEST_SKIP() << "the English catalogue is not built in this configuration";
 #else
-        if (!std::filesystem::is_regular_file(ARL_CATALOGUE_ANGLAIS))
-            GTEST_SKIP() << "English catalogue absent: " << ARL_CATALOGUE_ANGLAIS;
+        const std::string catalogue = vantorel::testsupport::cheminConstruit(ARL_CATALOGUE_ANGLAIS);
+        if (!std::filesystem::is_regular_file(catalogue)) GTEST_SKIP() << "English catalogue absent: " << catalogue;
         applicationDiag();
-        ASSERT_TRUE(traducteur.load(QString::fromUtf8(ARL_CATALOGUE_ANGLAIS)));
+        ASSERT_TRUE(traducteur.load(QString::fromStdString(catalogue)));
         ASSERT_TRUE(QCoreApplication::installTranslator(&traducteur));
 #endif
     }

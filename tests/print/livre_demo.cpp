@@ -21,6 +21,7 @@
 
 #include "print/livre_gabarits.h"
 #include "print/livre_pdf.h"
+#include "tests/support/chemin_construction.h"
 
 using namespace vantorel::print;
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: arl_livre_demo sortie.pdf photo...\n       arl_livre_demo --mesure sortie.pdf\n");
         return 2;
     }
-    QFontDatabase::addApplicationFont(QStringLiteral(ARL_POLICE_PRODUIT));
+    QFontDatabase::addApplicationFont(vantorel::testsupport::cheminConstruitQt(ARL_POLICE_PRODUIT));
 
     LivreProjet p = livreNouveau(QStringLiteral("Livre sans titre"), QStringLiteral("carre-20"), mesure ? 40 : 20);
     QList<vantorel::PhotoRecord> photos;

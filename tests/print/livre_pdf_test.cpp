@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "tests/print/print_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::print {
 namespace {
@@ -19,7 +20,8 @@ using namespace test;
 // The product font, registered as the application registers it at start-up.
 void inscrirePoliceProduit() {
     static std::once_flag fait;
-    std::call_once(fait, [] { QFontDatabase::addApplicationFont(QStringLiteral(ARL_POLICE_PRODUIT)); });
+    std::call_once(
+        fait, [] { QFontDatabase::addApplicationFont(vantorel::testsupport::cheminConstruitQt(ARL_POLICE_PRODUIT)); });
 }
 
 PhotoRecord photoLivre(std::int64_t id, const char* nom) {

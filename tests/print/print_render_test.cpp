@@ -11,6 +11,7 @@
 #include <random>
 
 #include "tests/print/print_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::print {
 namespace {
@@ -266,7 +267,7 @@ TEST(PrintRender, InMemoryRoadGivesThePngRoadsPixels) {
 #ifdef ARL_MAKE_DNG
     const QString dng = dossier.filePath("photo.dng");
     if (QFileInfo::exists(kJpeg) &&
-        lancer(ARL_MAKE_DNG, {"--size", "1200x800", kJpeg, dng}).code == 0)
+        lancer(vantorel::testsupport::cheminConstruitQt(ARL_MAKE_DNG), {"--size", "1200x800", kJpeg, dng}).code == 0)
         fichiers << dng;
 #endif
     const QString rawCrw = QStringLiteral(ARL_TESTDATA_DIR "/raw/Canon_PowerShot_G2_CRW_0305.CRW");

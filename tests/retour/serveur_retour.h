@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/chemin_construction.h"
+
 // The tests' one application object.
 inline QCoreApplication& applicationRetour() {
     static QCoreApplication* app = [] {
@@ -32,7 +34,7 @@ public:
         f.write(QJsonDocument(script).toJson());
         f.close();
         processus_.start(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral(ARL_SERVEUR_RETOUR), f.fileName(), journal()});
+                         {vantorel::testsupport::cheminConstruitQt(ARL_SERVEUR_RETOUR), f.fileName(), journal()});
         processus_.waitForStarted(10000);
         while (!processus_.canReadLine() && processus_.state() == QProcess::Running) processus_.waitForReadyRead(10000);
         port_ = processus_.readLine().trimmed().toInt();

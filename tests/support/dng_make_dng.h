@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/chemin_construction.h"
+
 namespace vantorel::testsupport {
 
 // `taille` is make-dng's "--size WxH"; `nom` tells the runs' files apart.
@@ -21,8 +23,8 @@ inline std::filesystem::path ecrireDngMakeDng(const std::filesystem::path& photo
 #ifdef ARL_MAKE_DNG
     if (std::filesystem::exists(photo)) {
         p = std::filesystem::temp_directory_path() / ("arl-" + nom + "-" + std::to_string(::getpid()) + ".dng");
-        const std::string commande = std::string("'") + ARL_MAKE_DNG + "' --size " + taille + " '" + photo.string() +
-                                     "' '" + p.string() + "' > /dev/null";
+        const std::string commande = std::string("'") + cheminConstruit(ARL_MAKE_DNG) + "' --size " + taille + " '" +
+                                     photo.string() + "' '" + p.string() + "' > /dev/null";
         if (std::system(commande.c_str()) != 0 || !std::filesystem::exists(p)) {
             p.clear();
         } else {

@@ -13,6 +13,7 @@
 
 #include "tests/ai/installation/preparation_retenue.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/chemin_construction.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,7 @@ struct FinEnfant {
 FinEnfant enfant(const QStringList& arguments) {
     QProcess p;
     const auto debut = std::chrono::steady_clock::now();
-    p.start(QStringLiteral(ARL_ENFANT_PREPARATION), arguments);
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_ENFANT_PREPARATION), arguments);
     EXPECT_TRUE(p.waitForStarted());
     EXPECT_TRUE(p.waitForFinished(30000));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - debut).count();
@@ -257,7 +258,7 @@ TEST(ServicePreparation, TheGuardCostsLittleOfACore) {
     applicationPreparation();
     QTemporaryDir d;
     QProcess p;
-    p.start(QStringLiteral(ARL_ENFANT_PREPARATION),
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_ENFANT_PREPARATION),
             {"--prepare-ai-model-attente", "visage", d.path(), "67108864", QString::number(qint64(getpid()))});
     ASSERT_TRUE(p.waitForStarted());
     std::uint64_t ns0 = 0, tours0 = 0, ns = 0, tours = 0;
@@ -279,7 +280,8 @@ TEST(ServicePreparation, AChildWhoseParentIsKilledEndsSoon) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     QTemporaryDir d;
     QProcess parent;
-    parent.start(QStringLiteral(ARL_ENFANT_PREPARATION), {"parent", "--prepare-ai-model-attente", d.path()});
+    parent.start(vantorel::testsupport::cheminConstruitQt(ARL_ENFANT_PREPARATION),
+                 {"parent", "--prepare-ai-model-attente", d.path()});
     ASSERT_TRUE(parent.waitForStarted());
     QTRY_VERIFY(parent.canReadLine() || parent.waitForReadyRead(50));
     const pid_t petit = pid_t(parent.readLine().trimmed().toLongLong());
@@ -308,8 +310,9 @@ TEST(ServicePreparation, AParentIdOfOneIsAccepted) {
     if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty()) GTEST_SKIP() << "unshare -pf demande root";
     QTemporaryDir d;
     QProcess p;
-    p.start(QStringLiteral("unshare"), {"-pf", "--kill-child", QStringLiteral(ARL_ENFANT_PREPARATION), "parent",
-                                        "--prepare-ai-model-vide", d.path()});
+    p.start(QStringLiteral("unshare"),
+            {"-pf", "--kill-child", vantorel::testsupport::cheminConstruitQt(ARL_ENFANT_PREPARATION), "parent",
+             "--prepare-ai-model-vide", d.path()});
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(p.waitForFinished(30000));
     const QList<QByteArray> lignes = p.readAllStandardOutput().trimmed().split('\n');
@@ -328,8 +331,10 @@ TEST(ServicePreparation, TheIsolatedPreparerPreparesARealGraphInTheChild) {
     const ai::ModelStore magasin(d.filePath("modeles").toStdString());
     const std::filesystem::path cible = magasin.cheminAmont(ai::kModeleDebruitage);
     std::filesystem::create_directories(cible.parent_path());
-    std::filesystem::copy_file(std::string(ARL_GRAPHES_ONNX_DIR) + "/plus_un_64.onnx", cible);
-    const PreparateurOutil preparer = preparateurIsole(QStringLiteral(ARL_ENFANT_PREPARATION));
+    std::filesystem::copy_file(vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/plus_un_64.onnx",
+                               cible);
+    const PreparateurOutil preparer =
+        preparateurIsole(vantorel::testsupport::cheminConstruitQt(ARL_ENFANT_PREPARATION));
     std::atomic<bool> annulation{false};
     std::string erreur;
     EXPECT_TRUE(preparer(ai::OutilIA::Debruitage, magasin, &annulation, &erreur)) << erreur;

@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/chemin_construction.h"
+
 namespace vantorel::ai::essai {
 
-inline std::string fichierClip(const std::string& nom) { return std::string(ARL_GRAPHES_CLIP_DIR) + "/" + nom; }
+inline std::string fichierClip(const std::string& nom) {
+    return vantorel::testsupport::cheminConstruit(ARL_GRAPHES_CLIP_DIR) + "/" + nom;
+}
 
 inline std::string lireTexteClip(const std::string& chemin) {
     std::ifstream f(chemin, std::ios::binary);

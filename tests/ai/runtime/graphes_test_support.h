@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "tests/support/chemin_construction.h"
+
 namespace vantorel::ai::essai {
 
 // A run stopped while it ran: its answer, its message, and the time from the
@@ -52,7 +54,9 @@ std::optional<RunArretee> arreterPendantLExecution(double complet, Lancer lancer
     return std::nullopt;
 }
 
-inline std::string graphe(const std::string& nom) { return std::string(ARL_GRAPHES_ONNX_DIR) + "/" + nom; }
+inline std::string graphe(const std::string& nom) {
+    return vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/" + nom;
+}
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class DossierTemporaire {

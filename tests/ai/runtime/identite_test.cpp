@@ -11,6 +11,7 @@
 #include "ai/reserve_modeles.h"
 #include "ai/runtime/restauration.h"
 #include "graphes_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::ai {
 namespace {
@@ -208,7 +209,8 @@ TEST_F(Identite, RefusesWrongFacesOutputsAndFiles) {
         EXPECT_EQ(EncodeurIdentiteOnnx::creerDepuisFichier(chemin, &erreur), nullptr);
         EXPECT_EQ(erreur, "modèle d'identité refusé : empreinte inattendue pour " + chemin + " (" + empreinte + ")");
     }
-    for (const std::string& absent : {graphe("absent.onnx"), std::string(ARL_GRAPHES_ONNX_DIR)}) {
+    for (const std::string& absent :
+         {graphe("absent.onnx"), vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR)}) {
         EXPECT_EQ(EncodeurIdentiteOnnx::creerDepuisFichier(absent, &erreur), nullptr);
         EXPECT_EQ(erreur, "modèle d'identité non installé (" + absent + " absent)");
     }

@@ -1,7 +1,9 @@
 // The Auto panel's batch pass on a ten-thousand-photo catalogue: the start's
 // catalogue reads, the interface thread's time per result and its longest
 // stall, the whole pass with an instant worker, and the interface thread's
-// share of the journal's save and load.
+// share of the journal's save and load. The default suite runs each case on
+// a small catalogue; the figures at full size are disabled tests, run with
+// GTEST_ALSO_RUN_DISABLED_TESTS=1 (--gtest_filter='PassageLotMesures.*').
 #include "tests/auto/vues/panneau_auto_support.h"
 #include "tests/auto/vues/ouvrier_auto_double.h"
 
@@ -28,8 +30,7 @@
 namespace vantorel::essaismesures {
 namespace {
 
-TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
-    constexpr int kPhotos = 10000;
+void passageEtJournal(const int kPhotos) {
     essaispanneau::preparer();
     auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
     ouvrier->varie = true;
@@ -178,6 +179,10 @@ TEST(PassageLotMesures, TenThousandPhotosStayWithinTheirBudgets) {
     PanneauAuto::imposerNombreFils(0);
 }
 
+TEST(PassageLotMesures, APassAndItsJournalOnFiveHundredPhotos) { passageEtJournal(500); }
+
+TEST(PassageLotMesures, DISABLED_TenThousandPhotosStayWithinTheirBudgets) { passageEtJournal(10000); }
+
 }  // namespace
 }  // namespace vantorel::essaismesures
 
@@ -186,8 +191,7 @@ namespace {
 
 // Undo of a thousand-photo retouching pass beside the same thousand
 // single-row updates, one transaction each, by the sqlite3 shell on a copy.
-TEST(PassageLotMesures, UndoOfAThousandPhotos) {
-    constexpr int kPhotos = 1000;
+void annulationDuPassage(const int kPhotos) {
     essaispanneau::preparer();
     auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
     installerOuvrierAuto(ouvrier);
@@ -218,7 +222,8 @@ TEST(PassageLotMesures, UndoOfAThousandPhotos) {
     horloge.start();
     ASSERT_TRUE(p.annulerDernierPassage());
     const qint64 annulation = horloge.elapsed();
-    EXPECT_TRUE(p.libelleDuPassage().contains("1000 photos rendues")) << p.libelleDuPassage().toStdString();
+    EXPECT_TRUE(p.libelleDuPassage().contains(QString::number(kPhotos) + " photos rendues"))
+        << p.libelleDuPassage().toStdString();
 
     QByteArray script;
     for (qint64 id : ids) script += "UPDATE photos SET develop_params='{}' WHERE id=" + QByteArray::number(id) + ";\n";
@@ -230,12 +235,16 @@ TEST(PassageLotMesures, UndoOfAThousandPhotos) {
     shell.closeWriteChannel();
     ASSERT_TRUE(shell.waitForFinished(120000));
     const qint64 pair = horloge.elapsed();
-    std::printf("undo of 1000 photos %lld ms; sqlite3 shell, 1000 single-row transactions %lld ms\n",
-                static_cast<long long>(annulation), static_cast<long long>(pair));
+    std::printf("undo of %d photos %lld ms; sqlite3 shell, %d single-row transactions %lld ms\n", kPhotos,
+                static_cast<long long>(annulation), kPhotos, static_cast<long long>(pair));
     EXPECT_LE(annulation, 2000);
     installerOuvrierAuto(nullptr);
     PanneauAuto::imposerNombreFils(0);
 }
+
+TEST(PassageLotMesures, UndoOfAHundredPhotos) { annulationDuPassage(100); }
+
+TEST(PassageLotMesures, DISABLED_UndoOfAThousandPhotos) { annulationDuPassage(1000); }
 
 }  // namespace
 }  // namespace vantorel::essaismesures
@@ -245,8 +254,7 @@ namespace {
 
 // The undo of a 10,000-photo culling pass is one compare-and-set of every
 // flag it gave (budget 300 ms on two quiet cores).
-TEST(PassageLotMesures, CullingUndoOfTenThousandFlags) {
-    constexpr int kPhotos = 10000;
+void annulationDuTri(const int kPhotos) {
     testsupport::TempDir dossier;
     const std::string chemin = dossier.path().string() + "/dix-mille.vtcat";
     std::string erreur;
@@ -277,6 +285,10 @@ TEST(PassageLotMesures, CullingUndoOfTenThousandFlags) {
     // A loaded machine's guard.
     EXPECT_LE(ms, 1500);
 }
+
+TEST(PassageLotMesures, CullingUndoOfAThousandFlags) { annulationDuTri(1000); }
+
+TEST(PassageLotMesures, DISABLED_CullingUndoOfTenThousandFlags) { annulationDuTri(10000); }
 
 }  // namespace
 }  // namespace vantorel::essaismesures

@@ -19,6 +19,7 @@
 #include "tests/engine/support/jpeg_memoire.h"
 #include "tests/engine/support/mire_rendu.h"
 #include "tests/support/dng_make_dng.h"
+#include "tests/support/chemin_construction.h"
 
 namespace fs = std::filesystem;
 using namespace vantorel;
@@ -141,8 +142,8 @@ TEST(ColourAccuracy, NeutralPatchesOfACameraDngRenderNeutral) {
         std::ofstream f(base + ".jpg", std::ios::binary);
         f.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     }
-    const std::string commande = std::string("'") + ARL_MAKE_DNG + "' --no-noise --size 1536x1024 '" + base +
-                                 ".jpg' '" + base + ".dng' > /dev/null";
+    const std::string commande = std::string("'") + vantorel::testsupport::cheminConstruit(ARL_MAKE_DNG) +
+                                 "' --no-noise --size 1536x1024 '" + base + ".jpg' '" + base + ".dng' > /dev/null";
     ASSERT_EQ(std::system(commande.c_str()), 0);
     std::string erreur;
     const auto rendu = rendreParDefaut(base + ".dng", &erreur);

@@ -20,13 +20,15 @@
 #include "people/indexation.h"
 #include "people/regroupement.h"
 #include "tests/ai/runtime/graphes_test_support.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel::people {
 namespace {
 
 using ai::essai::DossierTemporaire;
 
-const std::string kIdentiteFixe = std::string(ARL_GRAPHES_PERSONNES_DIR) + "/identite_fixe.onnx";
+const std::string kIdentiteFixe =
+    vantorel::testsupport::cheminConstruit(ARL_GRAPHES_PERSONNES_DIR) + "/identite_fixe.onnx";
 
 // The graph's vector: component k proportional to k + 1.
 std::vector<float> vecteurFixe() {
@@ -117,8 +119,8 @@ TEST_F(AnalyseOnnx, PhotoFilesAreIndexedAndGrouped) {
     const std::string photo = std::string(ARL_TESTDATA_DIR) + "/jpeg/Nikon_D90_DSC_0010.JPG";
     if (std::filesystem::exists(photo)) entrees.push_back({photo, 3});
 
-    const std::string chemin = IndexPersonnes::cheminPourCatalogue(std::string(ARL_PERSONNES_EXEMPLE_DIR) +
-                                                                   "/exemple.vtcat");
+    const std::string chemin = IndexPersonnes::cheminPourCatalogue(
+        vantorel::testsupport::cheminConstruit(ARL_PERSONNES_EXEMPLE_DIR) + "/exemple.vtcat");
     ASSERT_TRUE(IndexPersonnes::supprimerIndex(chemin, &erreur)) << erreur;
     IndexPersonnes index;
     ASSERT_TRUE(index.ouvrir(chemin, &erreur)) << erreur;

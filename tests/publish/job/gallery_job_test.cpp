@@ -3,6 +3,7 @@
 #include "catalog/catalog.h"
 #include "tests/publish/gui_application.h"
 #include "tests/publish/loopback_servers.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -367,7 +368,7 @@ TEST(GalleryJobParts, TheFontComesFromTheDataFolderOfTheBuildTree) {
     vantorel::gallery::testing_tools::guiApplication();
     QByteArray font, licence;
     loadGalleryFont(&font, &licence);
-    const QString source = QStringLiteral(ARL_POLICE_SOURCE "/");
+    const QString source = vantorel::testsupport::cheminConstruitQt(ARL_POLICE_SOURCE "/");
     EXPECT_EQ(font, readFile(source + QStringLiteral("HankenGrotesk.ttf")));
     EXPECT_EQ(licence, readFile(source + QStringLiteral("OFL.txt")));
     EXPECT_FALSE(font.isEmpty());

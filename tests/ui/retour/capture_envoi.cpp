@@ -9,6 +9,7 @@
 #include "tests/retour/serveur_retour.h"
 #include "tests/support/serveur_http_essai.h"
 #include "ui/retour/envoi_dialogue.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
     }
     {
         vantorel::UpdateManager plain(vantorel::UpdateManager::Emplacements{
-            QStringLiteral(ARL_MODULE_MAJ), QStringLiteral("https://a-definir.ardelune.invalid/versions/appcast.xml"), {},
+            vantorel::testsupport::cheminConstruitQt(ARL_MODULE_MAJ),
+            QStringLiteral("https://a-definir.ardelune.invalid/versions/appcast.xml"),
+            {},
             QStringLiteral("1.0.16")});
         QMessageBox boite(QMessageBox::Information, QStringLiteral("Mises à jour"), plain.blockingReason(), QMessageBox::Ok);
         ok &= ecrire(boite, "maj-adresse-reservee.png");
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
         serveur.poser("/versions/appcast.xml", {200, flux});
         serveur.poser("/versions/appcast.xml.sig", {200, signer(cle, flux).toBase64()});
         vantorel::UpdateManager maj(vantorel::UpdateManager::Emplacements{
-            QStringLiteral(ARL_MODULE_MAJ), serveur.adresse("/versions/appcast.xml"), publique, QStringLiteral("1.0.16")});
+            vantorel::testsupport::cheminConstruitQt(ARL_MODULE_MAJ), serveur.adresse("/versions/appcast.xml"),
+            publique, QStringLiteral("1.0.16")});
         ok &= maj.checkForUpdates();
         QWidget* dialogue = nullptr;
         ok &= attendre([&] {

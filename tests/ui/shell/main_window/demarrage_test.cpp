@@ -13,6 +13,7 @@
 
 #include "presets/preset_store.h"
 #include "presets/xmp_preset.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -124,9 +125,9 @@ TEST_F(DemarrageTest, TheProgramPrintsItsStartupLines) {
         env.insert(QStringLiteral("XDG_DATA_HOME"), donnees.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), donnees.filePath(QStringLiteral("config")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ARL_APP_BINARY), QStringList{QStringLiteral("--catalog"), vide} + c.options +
-                                                    QStringList{QStringLiteral("--snapshot"),
-                                                                donnees.filePath(QStringLiteral("x.png"))});
+        p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+                QStringList{QStringLiteral("--catalog"), vide} + c.options +
+                    QStringList{QStringLiteral("--snapshot"), donnees.filePath(QStringLiteral("x.png"))});
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         int depuis = 0;

@@ -32,6 +32,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/tasks/ecrivain_catalogue.h"
+#include "tests/support/chemin_construction.h"
 
 namespace vantorel {
 namespace {
@@ -424,8 +425,9 @@ TEST_F(PageDeveloppementTest, DevelopFirstWithoutAPresetNameStartsTheProgram) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("0"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ARL_APP_BINARY), {QStringLiteral("--catalog"), vide, QStringLiteral("--develop-first"),
-                                             QStringLiteral("--snapshot"), dossier.filePath(QStringLiteral("x.png"))});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+            {QStringLiteral("--catalog"), vide, QStringLiteral("--develop-first"), QStringLiteral("--snapshot"),
+             dossier.filePath(QStringLiteral("x.png"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_FALSE(err.contains(QStringLiteral("Missing value"))) << err.toStdString();

@@ -9,6 +9,7 @@
 #include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_retour_bibliotheque.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -397,7 +398,7 @@ TEST_F(EspacesTest, SortMenuSnapshotOfTheProgramShowsTheStoredKey) {
                QStringLiteral("bibliotheque/triCle=9;general/rouvrirDernierCatalogue=false"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ARL_APP_BINARY), {QStringLiteral("--snapshot"), png});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), {QStringLiteral("--snapshot"), png});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QImage image(png);

@@ -25,6 +25,7 @@
 #include "ui/shell/widgets/theme.h"
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -731,8 +732,9 @@ TEST_F(FenetreTest, StartupLinesOfTheProgram) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("0"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ARL_APP_BINARY),
-            {QStringLiteral("--catalog"), neuf, QStringLiteral("--snapshot"), dossier.filePath(QStringLiteral("absent/x.png"))});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+            {QStringLiteral("--catalog"), neuf, QStringLiteral("--snapshot"),
+             dossier.filePath(QStringLiteral("absent/x.png"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("catalogue cree : ") + neuf)) << err.toStdString();

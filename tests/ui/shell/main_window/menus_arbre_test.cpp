@@ -4,6 +4,7 @@
 // ARL_PREUVE_MENUS listing printed by the program.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -413,7 +414,7 @@ TEST_F(MenusTest, ProgramPrintsTheListingOnceBeforeBienDemarrerOnlyWhenAsked) {
         env.remove(QStringLiteral("ARL_PREUVE_MENUS"));
         if (demande) env.insert(QStringLiteral("ARL_PREUVE_MENUS"), QString());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ARL_APP_BINARY), {});
+        p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY), {});
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         const QStringList menus = err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^\\[menus\\]")));

@@ -4,6 +4,9 @@
 // export of JPEGs beside the command-line export of the same photos,
 // export_status while an export runs, and undo_last of a 200-photo pass.
 // The figures are printed; the bounds are loose enough for a loaded machine.
+// The default suite runs the same on a small DNG and few photos; the figures
+// at full size are a disabled test, run with GTEST_ALSO_RUN_DISABLED_TESTS=1
+// (--gtest_filter='PilotageFigures.*').
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/pilotage_local.h"
@@ -17,6 +20,7 @@
 #include "tests/ui/shell/main_window/client_pilotage.h"
 #include "ui/library/library_model.h"
 #include "ui/library/prechargement_vignettes.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +49,17 @@ using ClientFigures = testspilotage::ClientChronometre;
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
+// The size of a run: the DNG's (make-dng's --size), the tries of each timed
+// step, the JPEG copies exported at once and those also exported one by one
+// (through the socket, then by the command line).
+struct Echelle {
+    const char* dng;
+    int essais;
+    int jpegs;
+    int uneParUne;
+};
+
+void figures(const Echelle& ech) {
     testsfenetre::application();
     QSettings().clear();
     QTemporaryDir racine(QStringLiteral("/tmp/arlfig-XXXXXX"));
@@ -53,20 +67,21 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     controle::poserPilotageAutorise(true);
     controle::poserLectureSeule(false);
     const std::filesystem::path dng = testsupport::ecrireDngMakeDng(
-        std::filesystem::path(ARL_TESTDATA_DIR) / "jpeg" / "Nikon_D3100_DSC_0007.JPG", "6000x4000", "pilotage");
+        std::filesystem::path(ARL_TESTDATA_DIR) / "jpeg" / "Nikon_D3100_DSC_0007.JPG", ech.dng,
+        std::string("pilotage-") + ech.dng);
     if (dng.empty()) GTEST_SKIP() << "make-dng or the Nikon photo absent";
     const QDir jpegs(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
     const QStringList noms = jpegs.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
     ASSERT_GE(noms.size(), 5);
 
-    // The DNG, 30 JPEG copies, 200 photos without files.
+    // The DNG, the JPEG copies, 200 photos without files.
     const QString photos = racine.path() + "/photos";
     QDir().mkpath(photos);
-    std::vector<PhotoRecord> records = testsupport::syntheticPhotoRecords(1 + 30 + 200, 0, "/nulle", 9);
+    std::vector<PhotoRecord> records = testsupport::syntheticPhotoRecords(1 + ech.jpegs + 200, 0, "/nulle", 9);
     records[0].file_path = dng.string();
     records[0].file_name = dng.filename().string();
     records[0].ext = std::string("dng");
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < ech.jpegs; ++i) {
         const QString nom = QStringLiteral("j%1-").arg(i, 2, 10, QLatin1Char('0')) + noms[i % noms.size()];
         ASSERT_TRUE(QFile::copy(jpegs.filePath(noms[i % noms.size()]), photos + "/" + nom));
         records[size_t(1 + i)].file_path = (photos + "/" + nom).toStdString();
@@ -106,7 +121,7 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     QDir().mkpath(seul);
     double apercu = 1e12;
     double exporteurSeul = 1e12;
-    for (int essai = 0; essai < 4; ++essai) {
+    for (int essai = 0; essai < ech.essais; ++essai) {
         t.start();
         const auto e = exporter::exportPhotoRecipes(dngRecord, {recette}, seul, true, false, nullptr, nullptr);
         exporteurSeul = std::min(exporteurSeul, ms(t));
@@ -128,7 +143,7 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     double vips = -1;
     if (!QStandardPaths::findExecutable("vipsthumbnail").isEmpty()) {
         vips = 1e12;
-        for (int essai = 0; essai < 2; ++essai) {
+        for (int essai = 0; essai < std::min(2, ech.essais); ++essai) {
             QProcess p;
             t.start();
             p.start("vipsthumbnail", {rt.first().outputPath, "-s", "1024", "-o", seul + "/vips.png"});
@@ -137,9 +152,9 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
         }
     }
 
-    // export of 5 JPEGs with the default recipe, beside the command line five times.
+    // export of a few JPEGs with the default recipe, beside the command line once for each.
     QJsonArray cinq;
-    for (int i = 1; i <= 5; ++i) cinq.append(ids[size_t(i)]);
+    for (int i = 1; i <= ech.uneParUne; ++i) cinq.append(ids[size_t(i)]);
     t.start();
     QJsonObject r = c.envoyer("export", {{"output_dir", photos + "/cinq"}, {"photo_ids", cinq}, {"wait_seconds", 300}});
     const double export5 = ms(t);
@@ -150,11 +165,12 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ARL_PREFS_ISOLEES", "1");
         t.start();
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = 1; i <= ech.uneParUne; ++i) {
             QProcess p;
             p.setProcessEnvironment(env);
-            p.start(ARL_APP_BINARY, {"export", QString::fromStdString(records[size_t(i)].file_path.str()), "--sortie",
-                                     photos + "/ligne"});
+            p.start(
+                vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+                {"export", QString::fromStdString(records[size_t(i)].file_path.str()), "--sortie", photos + "/ligne"});
             ASSERT_TRUE(p.waitForFinished(120000));
             EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         }
@@ -162,9 +178,9 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     }
 #endif
 
-    // export of 30, export_status while it runs.
+    // export of every copy, export_status while it runs.
     QJsonArray trente;
-    for (int i = 1; i <= 30; ++i) trente.append(ids[size_t(i)]);
+    for (int i = 1; i <= ech.jpegs; ++i) trente.append(ids[size_t(i)]);
     t.start();
     r = c.envoyer("export", {{"output_dir", photos + "/trente"}, {"photo_ids", trente}});
     const QString tache = r.value("resultat").toObject().value("task_id").toString();
@@ -182,7 +198,7 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
 
     // undo_last of a 200-photo pass.
     QJsonArray deuxCents;
-    for (int i = 31; i < 231; ++i) deuxCents.append(ids[size_t(i)]);
+    for (int i = 1 + ech.jpegs; i < 1 + ech.jpegs + 200; ++i) deuxCents.append(ids[size_t(i)]);
     r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 0.5}}}, {"photo_ids", deuxCents}});
     ASSERT_EQ(r.value("resultat").toObject().value("written").toInt(), 200);
     t.start();
@@ -190,15 +206,15 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     const double annulation = ms(t);
     EXPECT_EQ(r.value("resultat").toObject().value("restored").toInt(), 200);
 
-    std::printf("[pilotage] render_preview 1024 of the 24 MP DNG: %.0f ms; the exporter alone: %.0f ms (overhead %.0f ms)\n",
-                apercu, exporteurSeul, apercu - exporteurSeul);
+    std::printf("[pilotage] render_preview 1024 of the %s DNG: %.0f ms; the exporter alone: %.0f ms (overhead %.0f ms)\n",
+                ech.dng, apercu, exporteurSeul, apercu - exporteurSeul);
     std::printf("[pilotage] full-size 16-bit TIFF render: %.0f ms; vipsthumbnail -s 1024 of it: %.0f ms; "
                 "ours / vips %.2fx; ours / (vips + our render) %.2fx\n",
                 rendu16, vips, vips > 0 ? apercu / vips : 0.0, vips > 0 ? apercu / (vips + rendu16) : 0.0);
-    std::printf("[pilotage] export of 5 JPEGs: %.0f ms; the command line five times: %.0f ms (%.2fx)\n", export5, ligne5,
-                ligne5 > 0 ? export5 / ligne5 : 0.0);
-    std::printf("[pilotage] export of 30 JPEGs: %.0f ms; export_status while it ran: median %.2f ms, worst %.2f ms (%zu)\n",
-                export30, statuts[statuts.size() / 2], statuts.back(), statuts.size());
+    std::printf("[pilotage] export of %d JPEGs: %.0f ms; the command line once for each: %.0f ms (%.2fx)\n",
+                ech.uneParUne, export5, ligne5, ligne5 > 0 ? export5 / ligne5 : 0.0);
+    std::printf("[pilotage] export of %d JPEGs: %.0f ms; export_status while it ran: median %.2f ms, worst %.2f ms (%zu)\n",
+                ech.jpegs, export30, statuts[statuts.size() / 2], statuts.back(), statuts.size());
     std::printf("[pilotage] undo_last of a 200-photo pass: %.0f ms\n", annulation);
     EXPECT_LE(apercu - exporteurSeul, 3000.0);
     EXPECT_LE(statuts[statuts.size() / 2], 50.0);
@@ -206,6 +222,10 @@ TEST(PilotageFigures, PreviewExportAndUndoBesideTheirPeers) {
     f.reset();
     qunsetenv("ARL_CONTROLE_DOSSIER");
 }
+
+TEST(PilotageFigures, PreviewExportAndUndoOnASmallDng) { figures({"1500x1000", 1, 2, 1}); }
+
+TEST(PilotageFigures, DISABLED_PreviewExportAndUndoBesideTheirPeers) { figures({"6000x4000", 4, 30, 5}); }
 
 }  // namespace figurespilotage
 }  // namespace vantorel

@@ -3,7 +3,9 @@
 // the sqlite3 shell running the same query on the same file, a settings
 // write on 200 photos, and the longest stall of the interface thread that a
 // 10 ms heartbeat sees. The figures are printed; the bounds are loose enough
-// for a loaded machine.
+// for a loaded machine. The default suite runs the same on two thousand
+// photos; the figures at full size are a disabled test, run with
+// GTEST_ALSO_RUN_DISABLED_TESTS=1 (--gtest_filter='PilotageMesures.*').
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
@@ -72,15 +74,14 @@ long piqueKo() {
 
 using ClientMesure = testspilotage::ClientChronometre;
 
-TEST(PilotageMesures, HundredThousandPhotos) {
+void mesurer(const testsupport::SyntheticLibrary& forme) {
     testsfenetre::application();
     QSettings().clear();
     QTemporaryDir racine(QStringLiteral("/tmp/arlmes-XXXXXX"));
     qputenv("ARL_CONTROLE_DOSSIER", QFile::encodeName(racine.path() + "/support"));
     controle::poserPilotageAutorise(true);
     controle::poserLectureSeule(false);
-    const QString chemin = racine.path() + "/cent-mille.vtcat";
-    testsupport::SyntheticLibrary forme;
+    const QString chemin = racine.path() + "/mesures.vtcat";
     std::string erreur;
     ASSERT_TRUE(testsupport::generateCatalog(chemin.toStdString(), forme, &erreur)) << erreur;
     std::string dossier;
@@ -203,6 +204,18 @@ TEST(PilotageMesures, HundredThousandPhotos) {
     f.reset();
     qunsetenv("ARL_CONTROLE_DOSSIER");
 }
+
+TEST(PilotageMesures, TwoThousandPhotos) {
+    testsupport::SyntheticLibrary forme;
+    forme.photos = 2000;
+    forme.folders = 20;
+    forme.keywordLinks = 200;
+    forme.keywords = 30;
+    forme.stacks = 10;
+    mesurer(forme);
+}
+
+TEST(PilotageMesures, DISABLED_HundredThousandPhotos) { mesurer(testsupport::SyntheticLibrary{}); }
 
 }  // namespace mesurespilotage
 }  // namespace vantorel

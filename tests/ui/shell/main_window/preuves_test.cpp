@@ -15,6 +15,7 @@
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/pile_travaux.h"
+#include "tests/support/chemin_construction.h"
 
 #include <QFile>
 #include <QFrame>
@@ -461,8 +462,9 @@ TEST(PreuvesProgramme, ProofRunReportsTheJobStackAndLabelsPhotos) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), donnees.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), donnees.filePath(QStringLiteral("config")));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ARL_APP_BINARY), {QStringLiteral("--catalog"), catalogue, QStringLiteral("--snapshot"),
-                                             donnees.filePath(QStringLiteral("x.png"))});
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+            {QStringLiteral("--catalog"), catalogue, QStringLiteral("--snapshot"),
+             donnees.filePath(QStringLiteral("x.png"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("\nPREUVE fenetre 0,0 "))) << err.toStdString();
