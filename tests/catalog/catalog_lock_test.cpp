@@ -340,5 +340,92 @@ TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     EXPECT_EQ(p->rating, 4);
 }
 
+// The listing and the counts the window asks on its thread go on as well
+// while a write waits for another program's lock: they see what was
+// committed, a write this thread made just before among it, the develop
+// texts of that moment read with the rows; once the write lands they see it.
+TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
+    SommeilNote note;
+    TempDir dir;
+    const std::string chemin = dir.file("listage.vtcat");
+    std::string erreur;
+    std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur);
+    ASSERT_TRUE(c) << erreur;
+    std::vector<std::int64_t> ids;
+    for (const char* nom : {"a.jpg", "b.jpg", "c.jpg"}) {
+        PhotoRecord r;
+        r.file_path = std::string("/photos/") + nom;
+        r.file_name = nom;
+        const std::optional<std::int64_t> id = c->addPhoto(r, &erreur);
+        ASSERT_TRUE(id) << erreur;
+        ids.push_back(*id);
+    }
+    ASSERT_TRUE(c->setDevelopParamsWithHistory(ids[0], R"({"exposure":0.5})", "Exposition", "{}"));
+    const std::optional<std::int64_t> album = c->createCollection("Album", kCollectionManual, -1, std::string(), &erreur);
+    ASSERT_TRUE(album) << erreur;
+    ASSERT_TRUE(c->addToCollection(*album, ids[0]));
+    ASSERT_TRUE(c->addToCollection(*album, ids[1]));
+    // This thread's own write, just before the other program takes its lock.
+    ASSERT_TRUE(c->setRating(ids[1], 3));
+
+    testsupport::RawDb tiers(chemin, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(tiers.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+    SommeilNote::sommeils = 0;
+    std::atomic<bool> ecrit{false};
+    std::thread ecrivain([&] {
+        ecrit = c->setDevelopParamsWithHistory(ids[0], R"({"exposure":1.5})", "Exposition", R"({"exposure":0.5})");
+    });
+    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
+    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
+    ASSERT_GT(SommeilNote::sommeils.load(), 0) << "the write never waited";
+
+    PhotoFilter tout;
+    PhotoFilter dansAlbum;
+    dansAlbum.collectionId = *album;
+    PhotoFilter notees;
+    notees.minRating = 3;
+    struct Cas {
+        const char* nom;
+        std::function<bool()> lire;
+    };
+    const auto noteDe = [&](const std::vector<PhotoRecord>& v, std::int64_t id) {
+        for (const PhotoRecord& r : v)
+            if (r.id == id) return r.rating;
+        return -1;
+    };
+    const auto texteDe = [&](const std::vector<PhotoRecord>& v, std::int64_t id) {
+        for (const PhotoRecord& r : v)
+            if (r.id == id) return r.develop_params.str();
+        return std::string();
+    };
+    const std::vector<Cas> cas = {
+        {"listPhotos", [&] {
+             const std::vector<PhotoRecord> v = c->listPhotos(tout);
+             return v.size() == 3 && noteDe(v, ids[1]) == 3 && texteDe(v, ids[0]) == R"({"exposure":0.5})";
+         }},
+        {"listPhotos of an album", [&] { return c->listPhotos(dansAlbum).size() == 2; }},
+        {"listPhotos rated", [&] {
+             const std::vector<PhotoRecord> v = c->listPhotos(notees);
+             return v.size() == 1 && v[0].id == ids[1];
+         }},
+        {"countPhotos", [&] { return c->countPhotos(dansAlbum) == 2; }},
+        {"countWithoutValue", [&] { return c->countWithoutValue(tout, Catalog::FilterField::CameraModel) == 3; }},
+    };
+    for (const Cas& k : cas) {
+        const Clock::time_point t0 = Clock::now();
+        EXPECT_TRUE(k.lire()) << k.nom;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        // The write waits five seconds; a read that waited for it takes them.
+        EXPECT_LT(ms, 1000.0) << k.nom;
+    }
+    EXPECT_FALSE(ecrit.load()) << "the write was still waiting";
+    ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
+    ecrivain.join();
+    ASSERT_TRUE(ecrit.load());
+    const std::vector<PhotoRecord> apres = c->listPhotos(tout);
+    ASSERT_EQ(apres.size(), 3u);
+    EXPECT_EQ(texteDe(apres, ids[0]), R"({"exposure":1.5})");
+}
+
 }  // namespace
 }  // namespace vantorel
