@@ -284,7 +284,7 @@ void MainWindow::brancherEspacesGaleries() {
             updateStatus(tr("Republication indisponible dans cette version"), Ordinaire);
             return;
         }
-        d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), id);
+        d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), d->ecrivain, id);
         rafraichirEspacesGaleries();
     });
     connect(galeries, &GalleriesPanel::copyLinkRequested, this, [this](qint64 id) {
