@@ -26,11 +26,14 @@
 #include "publish/republish.h"
 #include "tests/publish/loopback_servers.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/catalog_generator.h"
 #include "tests/support/texte_qt_gtest.h"
 #include "tests/ui/publish/publier_test_support.h"
 #include "ui/publish/gallery_profiles.h"
 #include "ui/publish/gallery_wizard.h"
 #include "ui/publish/options_publier.h"
+#include "tests/ui/tasks/porte_ecrivain.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 using namespace vantorel;
 
@@ -385,6 +388,71 @@ TEST_F(WizardRepublishTest, OnlyTheChangesGoAndAnEditDuringTheRunShowsAfterIt) {
     EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
               QStringList{QStringLiteral("Modifiée, ") + QFileInfo(fichiers.at(1)).fileName()});
     EXPECT_TRUE(bouton->isEnabled());
+}
+
+// With the catalogue's writer, a republication's rows are recorded there:
+// while another program holds the catalogue's write lock the wizard goes on
+// handling its events, says nothing of an end yet, and once the lock goes
+// the rows land and the end is said.
+TEST_F(WizardRepublishTest, RecordingWhileAnotherProgramHoldsTheLockKeepsTheWizardResponsive) {
+    publish::testing_servers::SftpServer serveur;
+    if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
+    const publish::Target cible = serveur.target(QStringLiteral("pub"));
+    const PublishProfile p = profilDe(cible, QStringLiteral("7a7a7a7a"));
+    QList<std::int64_t> ids;
+    std::int64_t collection = -1;
+    const qint64 id = ensemblePublie(2, &ids, &collection, p.id);
+    ASSERT_TRUE(catalogue->setDevelopParams(ids.at(1), R"({"tone":{"exposure":0.5},"v":1})"));
+    const std::size_t journalAvant = catalogue->publishedLog(id, 100).size();
+
+    auto ecrivain = std::make_shared<taches::EcrivainCatalogue>();
+    GalleryWizard w(0, nullptr, catalogue.get(), id);
+    w.setEcrivain(ecrivain);
+    w.show();
+    auto* bouton = enfant<QPushButton>(w, "galerieRepublier");
+    ASSERT_TRUE(bouton->isEnabled());
+    QString echec;
+    QTimer sonde;
+    fermerAvertissements(&sonde, &echec);
+    QTemporaryDir sortie;
+    enfant<QLineEdit>(w, "galerieDossierLocal")->setText(sortie.path());
+    auto* note = enfant<QLabel>(w, "galerieEtatNote");
+    {
+        // The rows' write is held at a gate until the run ended, so that the
+        // run's own reads go on; then the other program takes the lock and
+        // the write is let go against it.
+        testsecrivain::PorteEcrivain porte(*ecrivain);
+        bouton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!echec.isEmpty() || w.enregistrementEnCours(), 120000);
+        ASSERT_TRUE(echec.isEmpty()) << qPrintable(echec);
+        testsupport::RawDb autre(catalogue->catalogPath());
+        std::string erreur;
+        ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+        porte.ouvrir();
+        QTRY_VERIFY_WITH_TIMEOUT(ecrivain->dernierTermine() >= 1, 5000);
+        // An event posted now is handled within 100 ms.
+        bool traite = false;
+        QElapsedTimer horloge;
+        horloge.start();
+        QMetaObject::invokeMethod(&w, [&traite] { traite = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&traite] { return traite; }, 5000));
+        EXPECT_LT(horloge.elapsed(), 100);
+        EXPECT_FALSE(bouton->isEnabled()) << "no second run while the first is recorded";
+        EXPECT_FALSE(note->isVisible() && note->text().startsWith(QStringLiteral("Republication terminée")));
+        EXPECT_EQ(autre.integer("SELECT COUNT(*) FROM published_log WHERE set_id = " + std::to_string(id) + ";"),
+                  std::int64_t(journalAvant));
+        EXPECT_EQ(ecrivain->dernierTermine(), 1u) << "the rows' write waits for the lock";
+        ASSERT_TRUE(autre.exec("COMMIT;", &erreur)) << erreur;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!w.enregistrementEnCours(), 15000);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Republication terminée") + arl_publier::kNb +
+                                QStringLiteral(": 1 téléversée, 0 retirée."));
+    ASSERT_EQ(catalogue->publishedLog(id, 100).size(), journalAvant + 1);
+    EXPECT_TRUE(lignes(enfant<QListWidget>(w, "galerieEtatChangements")).isEmpty() ||
+                lignes(enfant<QListWidget>(w, "galerieEtatChangements")) ==
+                    QStringList{QStringLiteral("Aucun changement depuis la dernière publication.")});
+    ASSERT_TRUE(ecrivain->vider(5000));
 }
 
 // A photo whose render fails does not go up, so it is not recorded as
