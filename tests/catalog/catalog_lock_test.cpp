@@ -340,10 +340,11 @@ TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     EXPECT_EQ(p->rating, 4);
 }
 
-// The listing and the counts the window asks on its thread go on as well
-// while a write waits for another program's lock: they see what was
-// committed, a write this thread made just before among it, the develop
-// texts of that moment read with the rows; once the write lands they see it.
+// The listing, the develop texts an earlier listing still owes and the
+// counts the window asks on its thread go on as well while a write waits for
+// another program's lock: they see what was committed, a write this thread
+// made just before among it, the develop texts of that moment; once the
+// write lands a new listing sees it and the earlier one keeps its moment.
 TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     SommeilNote note;
     TempDir dir;
@@ -367,6 +368,8 @@ TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     ASSERT_TRUE(c->addToCollection(*album, ids[1]));
     // This thread's own write, just before the other program takes its lock.
     ASSERT_TRUE(c->setRating(ids[1], 3));
+    // A listing made before, whose develop texts are still owed.
+    const std::vector<PhotoRecord> avant = c->listPhotos(PhotoFilter());
 
     testsupport::RawDb tiers(chemin, SQLITE_OPEN_READWRITE);
     ASSERT_TRUE(tiers.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
@@ -408,6 +411,7 @@ TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
              const std::vector<PhotoRecord> v = c->listPhotos(notees);
              return v.size() == 1 && v[0].id == ids[1];
          }},
+        {"an owed develop text", [&] { return texteDe(avant, ids[0]) == R"({"exposure":0.5})"; }},
         {"countPhotos", [&] { return c->countPhotos(dansAlbum) == 2; }},
         {"countWithoutValue", [&] { return c->countWithoutValue(tout, Catalog::FilterField::CameraModel) == 3; }},
     };
@@ -425,6 +429,8 @@ TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     const std::vector<PhotoRecord> apres = c->listPhotos(tout);
     ASSERT_EQ(apres.size(), 3u);
     EXPECT_EQ(texteDe(apres, ids[0]), R"({"exposure":1.5})");
+    // The earlier listing keeps its moment.
+    EXPECT_EQ(texteDe(avant, ids[0]), R"({"exposure":0.5})");
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
+#include <QMetaObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -123,6 +125,8 @@ protected:
     }
     void attendreCrochets() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !PA::crochetsEnAttente(*f); }, 5000));
+        // The hooks' writes land on the catalogue's writer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 15000));
     }
     QStringList etiquettes() {
         QStringList l;
@@ -166,6 +170,41 @@ TEST_F(PreuvesTest, LabelHookCountsRowsAsAskedAndWritesOnlyWhenAllowed) {
                   k.refus)
             << erreur.texte().toStdString();
     }
+}
+
+// The label hook writes on the catalogue's writer: while another program
+// holds the catalogue's write lock the window goes on handling its events,
+// and the hooks that follow (a filter on that label) wait for the labels.
+TEST_F(PreuvesTest, LabelHookWaitsForAnotherProgramsLockWithoutHoldingTheWindow) {
+    adopter(3, QStringLiteral("etiquettes-verrou.vtcat"));
+    Variable etiquette("ARL_SET_LABEL", "red");
+    Variable nombre("ARL_SET_LABEL_COUNT", "2");
+    Variable couleur("ARL_GRID_FILTER_COLOR", "red");
+    ErreurCapturee erreur;
+    {
+        testsupport::RawDb autre(chemin.toStdString());
+        std::string message;
+        ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &message)) << message;
+        PreuvesFenetre(*f).appliquerCrochets();
+        // The labels' write is queued once the listing is back.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ecrituresEnCours(); }, 5000));
+        bool traite = false;
+        QElapsedTimer horloge;
+        horloge.start();
+        QMetaObject::invokeMethod(f.get(), [&traite] { traite = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&traite] { return traite; }, 5000));
+        EXPECT_LT(horloge.elapsed(), 100);
+        EXPECT_TRUE(f->ecrituresEnCours());
+        EXPECT_EQ(autre.text("SELECT COUNT(*) FROM photos WHERE color_label = 'red';"), "0");
+        EXPECT_TRUE(PA::tiroir(*f)->filter().colorLabel.isEmpty()) << "the filter waits for the labels";
+        ASSERT_TRUE(autre.exec("COMMIT;", &message)) << message;
+    }
+    attendreCrochets();
+    EXPECT_EQ(etiquettes().size(), 2);
+    for (const QString& e : etiquettes()) EXPECT_EQ(e, QStringLiteral("red"));
+    EXPECT_EQ(PA::tiroir(*f)->filter().colorLabel, QStringLiteral("red"));
+    EXPECT_FALSE(erreur.texte().contains(QStringLiteral("ecriture impossible"))) << erreur.texte().toStdString();
+    f->hideFilterPopup();
 }
 
 TEST_F(PreuvesTest, GridHooksClampTheRatingSelectTheFirstRowsAndOpenSections) {
