@@ -200,9 +200,10 @@ TEST_F(PreuvesTest, LabelHookWaitsForAnotherProgramsLockWithoutHoldingTheWindow)
         ASSERT_TRUE(autre.exec("COMMIT;", &message)) << message;
     }
     attendreCrochets();
-    EXPECT_EQ(etiquettes().size(), 2);
-    for (const QString& e : etiquettes()) EXPECT_EQ(e, QStringLiteral("red"));
     EXPECT_EQ(PA::tiroir(*f)->filter().colorLabel, QStringLiteral("red"));
+    int rouges = 0;
+    for (const PhotoRecord& r : cat().listPhotos(PhotoFilter())) rouges += r.color_label.str() == "red";
+    EXPECT_EQ(rouges, 2);
     EXPECT_FALSE(erreur.texte().contains(QStringLiteral("ecriture impossible"))) << erreur.texte().toStdString();
     f->hideFilterPopup();
 }
