@@ -213,6 +213,30 @@ struct SommeilNote {
     }
 };
 
+// A read the window makes while a write waits, and whether it answered right.
+struct LectureAttendue {
+    const char* nom;
+    std::function<bool()> lire;
+};
+
+// Each read answers right and at once: the write waits five seconds, a read
+// that waited for it takes them.
+void lireSansAttendre(const std::vector<LectureAttendue>& cas) {
+    for (const LectureAttendue& k : cas) {
+        const Clock::time_point t0 = Clock::now();
+        EXPECT_TRUE(k.lire()) << k.nom;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        EXPECT_LT(ms, 1000.0) << k.nom;
+    }
+}
+
+// True once a connection is seen sleeping between its attempts at a lock.
+bool ecritureEnAttente() {
+    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
+    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
+    return SommeilNote::sommeils.load() > 0;
+}
+
 // Every opening waits up to the busy time-out for a write lock held by
 // another connection: a write started while it is held goes through once it
 // is let go, and fails with SQLite's busy message only after the time-out.
@@ -254,9 +278,7 @@ TEST(CatalogBusy, EveryConnectionWaitsForALockHeldElsewhere) {
         id = c->addPhoto(r, &erreurEcrivain);
     });
     // Let go once the write is seen waiting for the lock.
-    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
-    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
-    EXPECT_GT(SommeilNote::sommeils.load(), 0);
+    EXPECT_TRUE(ecritureEnAttente());
     ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
     ecrivain.join();
     EXPECT_TRUE(id) << erreurEcrivain;
@@ -300,16 +322,10 @@ TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     SommeilNote::sommeils = 0;
     std::atomic<bool> ecrit{false};
     std::thread ecrivain([&] { ecrit = c->setRating(*id, 4); });
-    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
-    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
-    ASSERT_GT(SommeilNote::sommeils.load(), 0) << "the write never waited";
+    ASSERT_TRUE(ecritureEnAttente()) << "the write never waited";
 
-    struct Cas {
-        const char* nom;
-        std::function<bool()> lire;
-    };
     const std::vector<std::int64_t> ids{*id};
-    const std::vector<Cas> cas = {
+    const std::vector<LectureAttendue> cas = {
         {"photoById", [&] { const auto p = c->photoById(*id); return p && p->rating == 1; }},
         {"photosByIds", [&] { const auto v = c->photosByIds(ids); return v.size() == 1 && v[0].rating == 1; }},
         {"flagsByIds", [&] { return c->flagsByIds(ids).size() == 1; }},
@@ -324,13 +340,7 @@ TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
              return std::any_of(v.begin(), v.end(), [](const auto& k) { return k.path == "Voyage/Rome" && k.photos == 1; });
          }},
     };
-    for (const Cas& k : cas) {
-        const Clock::time_point t0 = Clock::now();
-        EXPECT_TRUE(k.lire()) << k.nom;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        // The write waits five seconds; a read that waited for it takes them.
-        EXPECT_LT(ms, 1000.0) << k.nom;
-    }
+    lireSansAttendre(cas);
     EXPECT_FALSE(ecrit.load()) << "the write was still waiting";
     ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
     ecrivain.join();
@@ -378,19 +388,13 @@ TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     std::thread ecrivain([&] {
         ecrit = c->setDevelopParamsWithHistory(ids[0], R"({"exposure":1.5})", "Exposition", R"({"exposure":0.5})");
     });
-    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
-    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
-    ASSERT_GT(SommeilNote::sommeils.load(), 0) << "the write never waited";
+    ASSERT_TRUE(ecritureEnAttente()) << "the write never waited";
 
     PhotoFilter tout;
     PhotoFilter dansAlbum;
     dansAlbum.collectionId = *album;
     PhotoFilter notees;
     notees.minRating = 3;
-    struct Cas {
-        const char* nom;
-        std::function<bool()> lire;
-    };
     const auto noteDe = [&](const std::vector<PhotoRecord>& v, std::int64_t id) {
         for (const PhotoRecord& r : v)
             if (r.id == id) return r.rating;
@@ -401,7 +405,7 @@ TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
             if (r.id == id) return r.develop_params.str();
         return std::string();
     };
-    const std::vector<Cas> cas = {
+    const std::vector<LectureAttendue> cas = {
         {"listPhotos", [&] {
              const std::vector<PhotoRecord> v = c->listPhotos(tout);
              return v.size() == 3 && noteDe(v, ids[1]) == 3 && texteDe(v, ids[0]) == R"({"exposure":0.5})";
@@ -415,13 +419,7 @@ TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
         {"countPhotos", [&] { return c->countPhotos(dansAlbum) == 2; }},
         {"countWithoutValue", [&] { return c->countWithoutValue(tout, Catalog::FilterField::CameraModel) == 3; }},
     };
-    for (const Cas& k : cas) {
-        const Clock::time_point t0 = Clock::now();
-        EXPECT_TRUE(k.lire()) << k.nom;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        // The write waits five seconds; a read that waited for it takes them.
-        EXPECT_LT(ms, 1000.0) << k.nom;
-    }
+    lireSansAttendre(cas);
     EXPECT_FALSE(ecrit.load()) << "the write was still waiting";
     ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
     ecrivain.join();
