@@ -286,6 +286,8 @@ void MainWindow::brancherEspacesGaleries() {
         }
         d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), d->ecrivain, id);
         rafraichirEspacesGaleries();
+        // Again once a republication's rows, recorded on the writer, landed.
+        apresEcritures([this] { rafraichirEspacesGaleries(); });
     });
     connect(galeries, &GalleriesPanel::copyLinkRequested, this, [this](qint64 id) {
         if (!d->catalog) return;
