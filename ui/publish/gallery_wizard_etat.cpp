@@ -256,7 +256,7 @@ void GalleryWizard::finRepublication(bool ok, const QList<QString>& messages, co
     QPointer<QWidget> parent = parentWidget();
     auto fin = [garde, parent, bilan, details](const QString& refus) {
         const QString texteRefus = tr("Republication faite, mais son enregistrement dans le catalogue a échoué%1: %2. "
-                                      "Les photos restent à republier.")
+                                      "Les photos non enregistrées restent à republier.")
                                        .arg(theme::kNbsp, refus);
         if (!garde) {
             if (!refus.isEmpty()) QMessageBox::warning(parent, tr("Republication"), texteRefus);

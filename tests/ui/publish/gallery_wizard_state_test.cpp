@@ -455,6 +455,40 @@ TEST_F(WizardRepublishTest, RecordingWhileAnotherProgramHoldsTheLockKeepsTheWiza
     ASSERT_TRUE(ecrivain->vider(5000));
 }
 
+// Rows the catalogue refuses are said, never reported as a republication
+// recorded, and the photos stay to republish.
+TEST_F(WizardRepublishTest, ARefusedRecordIsSaidAndThePhotosStayToRepublish) {
+    publish::testing_servers::SftpServer serveur;
+    if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
+    const PublishProfile p = profilDe(serveur.target(QStringLiteral("pub")), QStringLiteral("8b8b8b8b"));
+    QList<std::int64_t> ids;
+    std::int64_t collection = -1;
+    const qint64 id = ensemblePublie(2, &ids, &collection, p.id);
+    ASSERT_TRUE(catalogue->setDevelopParams(ids.at(1), R"({"tone":{"exposure":0.5},"v":1})"));
+    ASSERT_TRUE(catalogue->exec("CREATE TRIGGER refus BEFORE INSERT ON published_photos BEGIN SELECT RAISE(ABORT, "
+                                "'rangée refusée'); END;"));
+    auto ecrivain = std::make_shared<taches::EcrivainCatalogue>();
+    GalleryWizard w(0, nullptr, catalogue.get(), id);
+    w.setEcrivain(ecrivain);
+    w.show();
+    QString echec;
+    QTimer sonde;
+    fermerAvertissements(&sonde, &echec);
+    QTemporaryDir sortie;
+    enfant<QLineEdit>(w, "galerieDossierLocal")->setText(sortie.path());
+    enfant<QPushButton>(w, "galerieRepublier")->click();
+    auto* note = enfant<QLabel>(w, "galerieEtatNote");
+    QTRY_VERIFY_WITH_TIMEOUT(!echec.isEmpty() || (note->isVisible() && note->text().startsWith(QStringLiteral("Republication faite"))),
+                             120000);
+    ASSERT_TRUE(echec.isEmpty()) << qPrintable(echec);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("rangée refusée"))) << qPrintable(note->text());
+    EXPECT_FALSE(note->text().contains(QStringLiteral("terminée")));
+    EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
+              QStringList{QStringLiteral("Modifiée, ") + QFileInfo(fichiers.at(1)).fileName()});
+    ASSERT_TRUE(ecrivain->vider(5000));
+    ASSERT_TRUE(catalogue->exec("DROP TRIGGER refus;"));
+}
+
 // A photo whose render fails does not go up, so it is not recorded as
 // published: it stays a change, and the note says what failed.
 TEST_F(WizardRepublishTest, APhotoThatFailsToRenderStaysToRepublish) {
