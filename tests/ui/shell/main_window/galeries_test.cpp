@@ -5,6 +5,7 @@
 // catalogue's writer, the window going on while another program holds the
 // catalogue's write lock.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "tests/support/delai_evenement.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "ui/publish/albums_panel.h"
@@ -13,7 +14,6 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -172,11 +172,9 @@ TEST_F(GaleriesTest, ASelectionAppliedWhileAnotherProgramHoldsTheLockKeepsTheWin
         f->importerSelectionGalerie(fichierSelection());
         EXPECT_LT(horloge.elapsed(), 100);
         EXPECT_TRUE(f->ecrituresEnCours());
-        bool traite = false;
-        horloge.restart();
-        QMetaObject::invokeMethod(f.get(), [&traite] { traite = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&traite] { return traite; }, 5000));
-        EXPECT_LT(horloge.elapsed(), 100);
+        const qint64 delai = testsupport::delaiEvenement(f.get());
+        EXPECT_GE(delai, 0);
+        EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
         EXPECT_FALSE(repondeur.toutRepondu()) << "no report before the selection is applied";
         EXPECT_EQ(autre.text("SELECT COUNT(*) FROM collections WHERE name = 'Client · Verrou';"), "0");
         ASSERT_TRUE(autre.exec("COMMIT;", &erreur)) << erreur;

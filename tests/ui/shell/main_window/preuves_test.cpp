@@ -5,6 +5,7 @@
 // armed by the program itself.
 #include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "tests/support/delai_evenement.h"
 
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
 
@@ -16,10 +17,8 @@
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
-#include <QMetaObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -188,12 +187,9 @@ TEST_F(PreuvesTest, LabelHookWaitsForAnotherProgramsLockWithoutHoldingTheWindow)
         PreuvesFenetre(*f).appliquerCrochets();
         // The labels' write is queued once the listing is back.
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->ecrituresEnCours(); }, 5000));
-        bool traite = false;
-        QElapsedTimer horloge;
-        horloge.start();
-        QMetaObject::invokeMethod(f.get(), [&traite] { traite = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&traite] { return traite; }, 5000));
-        EXPECT_LT(horloge.elapsed(), 100);
+        const qint64 delai = testsupport::delaiEvenement(f.get());
+        EXPECT_GE(delai, 0);
+        EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
         EXPECT_TRUE(f->ecrituresEnCours());
         EXPECT_EQ(autre.text("SELECT COUNT(*) FROM photos WHERE color_label = 'red';"), "0");
         EXPECT_TRUE(PA::tiroir(*f)->filter().colorLabel.isEmpty()) << "the filter waits for the labels";

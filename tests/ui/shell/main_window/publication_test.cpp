@@ -4,11 +4,11 @@
 // fail, counted and said; recorded on the catalogue's writer, the window
 // going on while another program holds the catalogue's write lock.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "tests/support/delai_evenement.h"
 
 #include "ui/shell/service_publication.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 namespace vantorel {
 namespace {
@@ -170,12 +170,9 @@ TEST_F(PublicationTest, RecordingWhileAnotherProgramHoldsTheLockKeepsTheWindowRe
                               QStringLiteral("https://e.example/verrou/"));
         EXPECT_LT(horloge.elapsed(), 100);
         EXPECT_TRUE(f->ecrituresEnCours());
-        // An event posted now is handled within 100 ms.
-        bool traite = false;
-        horloge.restart();
-        QMetaObject::invokeMethod(f.get(), [&traite] { traite = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&traite] { return traite; }, 5000));
-        EXPECT_LT(horloge.elapsed(), 100);
+        const qint64 delai = testsupport::delaiEvenement(f.get());
+        EXPECT_GE(delai, 0);
+        EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
         EXPECT_EQ(autre.text("SELECT COUNT(*) FROM published_sets;"), "0");
         EXPECT_EQ(FA::etat(*f), QStringLiteral("témoin"));
         ASSERT_TRUE(autre.exec("COMMIT;", &erreur)) << erreur;
