@@ -105,9 +105,11 @@ public:
 
 class ServiceGalerieProgramme final : public ServiceGalerie {
 public:
-    void rouvrirEnsemble(QWidget* parent, Catalog* catalogue, qint64 idEnsemble) override {
+    void rouvrirEnsemble(QWidget* parent, Catalog* catalogue, std::shared_ptr<taches::EcrivainCatalogue> ecrivain,
+                         qint64 idEnsemble) override {
         if (catalogue == nullptr || idEnsemble < 0) return;
         GalleryWizard assistant(0, parent, catalogue, idEnsemble);
+        assistant.setEcrivain(std::move(ecrivain));
         assistant.exec();
     }
 };

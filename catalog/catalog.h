@@ -665,13 +665,13 @@ public:
     // master before its virtual copies, then id), with its stack size, its
     // has_jpeg mark when hideJpegTwins is set, rehydrated develop text and
     // resolved path. An unknown sortKey sorts by capture date. Empty when
-    // nothing matches or on any failure. Locks.
+    // nothing matches or on any failure. Reads through lecture().
     std::vector<PhotoRecord> listPhotos(const PhotoFilter& filter) const;
-    // Number of matching photos; 0 on failure. Locks.
+    // Number of matching photos; 0 on failure. Reads through lecture().
     std::int64_t countPhotos(const PhotoFilter& filter) const;
     // Photos matching the filter without its own criterion on the field that
     // have no value for it (empty text, number 0 or less, no capture date, no
-    // dimensions); 0 on failure. Locks.
+    // dimensions); 0 on failure. Reads through lecture().
     std::int64_t countWithoutValue(const PhotoFilter& filter, FilterField field) const;
     // At most limit values of the field, most frequent first, then by value;
     // keyword paths are "/"-joined names from the top level, each counting the

@@ -534,7 +534,10 @@ void listingOrder(const PhotoFilter& filter, const std::vector<PhotoRecord>& row
 
 }  // namespace
 
-bool Catalog::buildPhotoQuery(const PhotoFilter& filter, PhotoQuery& query) const {
+namespace {
+
+// The filter's query, the source collection read through `db`.
+bool queriesBuildPhotoQuery(sqlite3* db, const PhotoFilter& filter, Catalog::PhotoQuery& query) {
     std::vector<std::string> head, whereValues{std::to_string(filter.minRating)};
     query.withClause.clear();
     query.joins.clear();
@@ -592,14 +595,27 @@ bool Catalog::buildPhotoQuery(const PhotoFilter& filter, PhotoQuery& query) cons
     return true;
 }
 
+}  // namespace
+
+bool Catalog::buildPhotoQuery(const PhotoFilter& filter, PhotoQuery& query) const {
+    return queriesBuildPhotoQuery(db, filter, query);
+}
+
 std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
-    std::lock_guard lock(mutex);
+    // While a write holds the catalogue (waiting, perhaps, for another
+    // program's lock), the listing reads what was committed through the
+    // reads' own connection, in one statement: one snapshot.
+    const Lecture lecture = this->lecture();
+    sqlite3* const db = lecture.db;
+    const bool propre = db == this->db;
     PhotoQuery q;
-    if (!buildPhotoQuery(filter, q)) return {};
+    if (!queriesBuildPhotoQuery(db, filter, q)) return {};
 
     // Inside a transaction of the caller, rows may still be rolled back to
     // texts no trigger would keep: the texts are read with the rows then.
-    const bool deferred = sqlite3_get_autocommit(db) && deferredTexts->guardWrites(db);
+    // So they are on the reads' connection, whose snapshot the owed texts,
+    // read later on the catalogue's own, would not keep.
+    const bool deferred = propre && sqlite3_get_autocommit(db) && deferredTexts->guardWrites(db);
     std::size_t expected = 0;
     {
         sqlite::Statement count(db, "SELECT COUNT(*) FROM photos;");
@@ -674,7 +690,7 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
         if (batch)
             r.develop_params = DevelopText(batch, std::uint32_t(i));
         else if (payloads::hasReferenceForm(r.develop_params))
-            r.develop_params = rehydraterParams(r.develop_params);
+            r.develop_params = rehydraterParams(r.develop_params, db);
         resolveRecordPath(r);
     }
     if (batch) batch->release();
@@ -682,19 +698,19 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
 }
 
 std::int64_t Catalog::countPhotos(const PhotoFilter& filter) const {
-    std::lock_guard lock(mutex);
+    const Lecture lecture = this->lecture();
     PhotoQuery q;
-    if (!buildPhotoQuery(filter, q)) return 0;
-    return queriesCount(db, filter, q, nullptr);
+    if (!queriesBuildPhotoQuery(lecture.db, filter, q)) return 0;
+    return queriesCount(lecture.db, filter, q, nullptr);
 }
 
 std::int64_t Catalog::countWithoutValue(const PhotoFilter& filter, FilterField field) const {
     PhotoFilter copy = filter;
     const char* condition = queriesWithoutField(copy, field);
-    std::lock_guard lock(mutex);
+    const Lecture lecture = this->lecture();
     PhotoQuery q;
-    if (!buildPhotoQuery(copy, q)) return 0;
-    return queriesCount(db, copy, q, condition);
+    if (!queriesBuildPhotoQuery(lecture.db, copy, q)) return 0;
+    return queriesCount(lecture.db, copy, q, condition);
 }
 
 std::vector<Catalog::Suggestion> Catalog::suggestions(SuggestionField field, int limit) const {

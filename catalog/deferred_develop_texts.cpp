@@ -46,6 +46,11 @@ std::string deferredRehydrated(const Catalog& catalog, std::string stored) {
     return stored;
 }
 
+std::string deferredRehydrated(const Catalog& catalog, std::string stored, sqlite3* db) {
+    if (payloads::hasReferenceForm(stored)) return catalog.rehydraterParams(stored, db);
+    return stored;
+}
+
 }  // namespace
 
 DevelopTextBatch* DeferredDevelopTexts::newBatch(std::vector<std::int64_t> ids) {
@@ -92,7 +97,12 @@ void DeferredDevelopTexts::keepOld(std::int64_t photoId, sqlite3_value* stored) 
 void DeferredDevelopTexts::load(DevelopTextBatch& batch, std::uint32_t index) {
     std::lock_guard access(access_);
     if (!catalog_) return;
-    std::lock_guard lock(catalog_->mutex);
+    // While a write holds the catalogue (waiting, perhaps, for another
+    // program's lock), the text is read through the reads' connection: a
+    // text still owed is the committed one, and a write that changes the row
+    // keeps that same text first (the slot keeps the first text it gets).
+    const Catalog::Lecture lecture = catalog_->lecture();
+    sqlite3* const db = lecture.db;
     if (batch.text(index)) return;
     // A listing read in order (a sync, an export of every photo) asks for
     // the next text next: the owed ones ahead come in the same query. A
@@ -109,14 +119,14 @@ void DeferredDevelopTexts::load(DevelopTextBatch& batch, std::uint32_t index) {
     lastBatch_ = &batch;
     lastIndex_ = fin;
     if (ids.size() == 1) {
-        sqlite::Statement st(catalog_->db, "SELECT develop_params FROM photos WHERE id = ?1;");
+        sqlite::Statement st(db, "SELECT develop_params FROM photos WHERE id = ?1;");
         if (!st.ok()) return;
         st.bindInt64(1, batch.id(index));
         if (!st.next()) return;
-        batch.fill(index, deferredRehydrated(*catalog_, st.columnText(0)));
+        batch.fill(index, deferredRehydrated(*catalog_, st.columnText(0), db));
         return;
     }
-    sqlite::Statement st(catalog_->db,
+    sqlite::Statement st(db,
                          "SELECT id, develop_params FROM photos WHERE id IN (SELECT value FROM json_each(?1));");
     if (!st.ok()) return;
     st.bindText(1, sqlite::idsJson(ids));
@@ -124,7 +134,7 @@ void DeferredDevelopTexts::load(DevelopTextBatch& batch, std::uint32_t index) {
         const std::int64_t id = st.columnInt64(0);
         std::optional<std::string> texte;
         batch.forEachOwed(id, [&](std::uint32_t k) {
-            if (!texte) texte = deferredRehydrated(*catalog_, st.columnText(1));
+            if (!texte) texte = deferredRehydrated(*catalog_, st.columnText(1), db);
             batch.fill(k, *texte);
         });
     }

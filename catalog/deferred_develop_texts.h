@@ -4,7 +4,8 @@
 //
 // Locks, always taken in this order: access_ (the catalogue pointer), the
 // catalogue's mutex, registry_ (the live batches). A text is read under the
-// first two; a write through the catalogue runs under its mutex and, through
+// first and the catalogue's read lock (its mutex, or its reads' own
+// connection while a write holds it); a write runs under its mutex and, through
 // the temporary triggers installed on its connection, keeps the old text of
 // the rows it changes or deletes for every live batch before the change.
 

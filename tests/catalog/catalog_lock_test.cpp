@@ -215,6 +215,30 @@ struct SommeilNote {
     }
 };
 
+// A read the window makes while a write waits, and whether it answered right.
+struct LectureAttendue {
+    const char* nom;
+    std::function<bool()> lire;
+};
+
+// Each read answers right and at once: the write waits five seconds, a read
+// that waited for it takes them.
+void lireSansAttendre(const std::vector<LectureAttendue>& cas) {
+    for (const LectureAttendue& k : cas) {
+        const Clock::time_point t0 = Clock::now();
+        EXPECT_TRUE(k.lire()) << k.nom;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        EXPECT_LT(ms, 1000.0) << k.nom;
+    }
+}
+
+// True once a connection is seen sleeping between its attempts at a lock.
+bool ecritureEnAttente() {
+    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
+    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
+    return SommeilNote::sommeils.load() > 0;
+}
+
 // Every opening waits up to the busy time-out for a write lock held by
 // another connection: a write started while it is held goes through once it
 // is let go, and fails with SQLite's busy message only after the time-out.
@@ -256,9 +280,7 @@ TEST(CatalogBusy, EveryConnectionWaitsForALockHeldElsewhere) {
         id = c->addPhoto(r, &erreurEcrivain);
     });
     // Let go once the write is seen waiting for the lock.
-    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
-    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
-    EXPECT_GT(SommeilNote::sommeils.load(), 0);
+    EXPECT_TRUE(ecritureEnAttente());
     ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
     ecrivain.join();
     EXPECT_TRUE(id) << erreurEcrivain;
@@ -302,16 +324,10 @@ TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
     SommeilNote::sommeils = 0;
     std::atomic<bool> ecrit{false};
     std::thread ecrivain([&] { ecrit = c->setRating(*id, 4); });
-    const Clock::time_point limite = Clock::now() + std::chrono::seconds(4);
-    while (SommeilNote::sommeils == 0 && Clock::now() < limite) std::this_thread::yield();
-    ASSERT_GT(SommeilNote::sommeils.load(), 0) << "the write never waited";
+    ASSERT_TRUE(ecritureEnAttente()) << "the write never waited";
 
-    struct Cas {
-        const char* nom;
-        std::function<bool()> lire;
-    };
     const std::vector<std::int64_t> ids{*id};
-    const std::vector<Cas> cas = {
+    const std::vector<LectureAttendue> cas = {
         {"photoById", [&] { const auto p = c->photoById(*id); return p && p->rating == 1; }},
         {"photosByIds", [&] { const auto v = c->photosByIds(ids); return v.size() == 1 && v[0].rating == 1; }},
         {"flagsByIds", [&] { return c->flagsByIds(ids).size() == 1; }},
@@ -326,13 +342,7 @@ TEST(CatalogBusy, ReadsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
              return std::any_of(v.begin(), v.end(), [](const auto& k) { return k.path == "Voyage/Rome" && k.photos == 1; });
          }},
     };
-    for (const Cas& k : cas) {
-        const Clock::time_point t0 = Clock::now();
-        EXPECT_TRUE(k.lire()) << k.nom;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        // The write waits five seconds; a read that waited for it takes them.
-        EXPECT_LT(ms, 1000.0) << k.nom;
-    }
+    lireSansAttendre(cas);
     EXPECT_FALSE(ecrit.load()) << "the write was still waiting";
     ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
     ecrivain.join();
@@ -355,6 +365,87 @@ TEST(CatalogLockTiers, TheSecondProgramIsFoundFromAnyCurrentFolder) {
     EXPECT_TRUE(programme.is_absolute()) << programme;
     EXPECT_TRUE(executable) << programme;
     EXPECT_FALSE(texteSeul) << ARL_CATALOGUE_TIERS;
+}
+
+// The listing, the develop texts an earlier listing still owes and the
+// counts the window asks on its thread go on as well while a write waits for
+// another program's lock: they see what was committed, a write this thread
+// made just before among it, the develop texts of that moment; once the
+// write lands a new listing sees it and the earlier one keeps its moment.
+TEST(CatalogBusy, ListingsGoOnWhileAWriteWaitsForAnotherProgramsLock) {
+    SommeilNote note;
+    TempDir dir;
+    const std::string chemin = dir.file("listage.vtcat");
+    std::string erreur;
+    std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur);
+    ASSERT_TRUE(c) << erreur;
+    std::vector<std::int64_t> ids;
+    for (const char* nom : {"a.jpg", "b.jpg", "c.jpg"}) {
+        PhotoRecord r;
+        r.file_path = std::string("/photos/") + nom;
+        r.file_name = nom;
+        const std::optional<std::int64_t> id = c->addPhoto(r, &erreur);
+        ASSERT_TRUE(id) << erreur;
+        ids.push_back(*id);
+    }
+    ASSERT_TRUE(c->setDevelopParamsWithHistory(ids[0], R"({"exposure":0.5})", "Exposition", "{}"));
+    const std::optional<std::int64_t> album = c->createCollection("Album", kCollectionManual, -1, std::string(), &erreur);
+    ASSERT_TRUE(album) << erreur;
+    ASSERT_TRUE(c->addToCollection(*album, ids[0]));
+    ASSERT_TRUE(c->addToCollection(*album, ids[1]));
+    // This thread's own write, just before the other program takes its lock.
+    ASSERT_TRUE(c->setRating(ids[1], 3));
+    // A listing made before, whose develop texts are still owed.
+    const std::vector<PhotoRecord> avant = c->listPhotos(PhotoFilter());
+
+    testsupport::RawDb tiers(chemin, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(tiers.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+    SommeilNote::sommeils = 0;
+    std::atomic<bool> ecrit{false};
+    std::thread ecrivain([&] {
+        ecrit = c->setDevelopParamsWithHistory(ids[0], R"({"exposure":1.5})", "Exposition", R"({"exposure":0.5})");
+    });
+    ASSERT_TRUE(ecritureEnAttente()) << "the write never waited";
+
+    PhotoFilter tout;
+    PhotoFilter dansAlbum;
+    dansAlbum.collectionId = *album;
+    PhotoFilter notees;
+    notees.minRating = 3;
+    const auto noteDe = [&](const std::vector<PhotoRecord>& v, std::int64_t id) {
+        for (const PhotoRecord& r : v)
+            if (r.id == id) return r.rating;
+        return -1;
+    };
+    const auto texteDe = [&](const std::vector<PhotoRecord>& v, std::int64_t id) {
+        for (const PhotoRecord& r : v)
+            if (r.id == id) return r.develop_params.str();
+        return std::string();
+    };
+    const std::vector<LectureAttendue> cas = {
+        {"listPhotos", [&] {
+             const std::vector<PhotoRecord> v = c->listPhotos(tout);
+             return v.size() == 3 && noteDe(v, ids[1]) == 3 && texteDe(v, ids[0]) == R"({"exposure":0.5})";
+         }},
+        {"listPhotos of an album", [&] { return c->listPhotos(dansAlbum).size() == 2; }},
+        {"listPhotos rated", [&] {
+             const std::vector<PhotoRecord> v = c->listPhotos(notees);
+             return v.size() == 1 && v[0].id == ids[1];
+         }},
+        {"an owed develop text", [&] { return texteDe(avant, ids[0]) == R"({"exposure":0.5})"; }},
+        {"countPhotos", [&] { return c->countPhotos(dansAlbum) == 2; }},
+        {"countWithoutValue", [&] { return c->countWithoutValue(tout, Catalog::FilterField::CameraModel) == 3; }},
+    };
+    lireSansAttendre(cas);
+    EXPECT_FALSE(ecrit.load()) << "the write was still waiting";
+    ASSERT_TRUE(tiers.exec("COMMIT;", &erreur)) << erreur;
+    ecrivain.join();
+    ASSERT_TRUE(ecrit.load());
+    const std::vector<PhotoRecord> apres = c->listPhotos(tout);
+    ASSERT_EQ(apres.size(), 3u);
+    EXPECT_EQ(texteDe(apres, ids[0]), R"({"exposure":1.5})");
+    // The earlier listing keeps its moment.
+    EXPECT_EQ(texteDe(avant, ids[0]), R"({"exposure":0.5})");
 }
 
 }  // namespace

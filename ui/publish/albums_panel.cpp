@@ -9,6 +9,7 @@
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/taches.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,9 +21,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <unordered_map>
 
 namespace vantorel {
@@ -290,42 +293,55 @@ AlbumsPanel* AlbumsPanel::demo() {
     auto* panneau = new AlbumsPanel(nullptr);
     panneau->resize(760, 520);
     const QString dossier = QDir::tempPath() + QStringLiteral("/arl-albums-demo");
-    QDir(dossier).removeRecursively();
-    if (!QDir().mkpath(dossier)) return panneau;
-    std::shared_ptr<Catalog> catalogue = Catalog::open(QFile::encodeName(dossier + QStringLiteral("/demo.vtcat")).toStdString());
-    if (!catalogue) return panneau;
-    std::int64_t premier = -1;
-    int k = 0;
-    for (const AlbumDemo& a : kAlbumsDemo) {
-        const std::optional<std::int64_t> collection =
-            catalogue->createCollection(a.nom, kCollectionManual, -1, std::string());
-        if (!collection) continue;
-        for (int i = 0; i < a.photos; ++i) {
-            QImage image(320, 240, QImage::Format_RGB32);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    image.setPixelColor(x, y, QColor::fromHsv((i * 12 + a.teinte) % 360, 120,
-                                                              x * 150 / image.width() + 60, 255));
-            const QString chemin = dossier + QStringLiteral("/demo-%1-%2.png").arg(k).arg(i);
-            image.save(chemin, "PNG");
-            PhotoRecord r;
-            r.file_path = QFile::encodeName(chemin).toStdString();
-            r.file_name = QFileInfo(chemin).fileName().toStdString();
-            r.ext = std::string("png");
-            if (const std::optional<std::int64_t> id = catalogue->addPhoto(r)) catalogue->addToCollection(*collection, *id);
-            if (a.fichiersRetires) QFile::remove(chemin);
+    // The demonstration catalogue and its photos are made on the writes'
+    // pool; the panel shows them once they are.
+    const QPointer<AlbumsPanel> garde(panneau);
+    taches::lancer(taches::Pool::Ecritures, [dossier, garde] {
+        QDir(dossier).removeRecursively();
+        if (!QDir().mkpath(dossier)) return;
+        std::shared_ptr<Catalog> catalogue =
+            Catalog::open(QFile::encodeName(dossier + QStringLiteral("/demo.vtcat")).toStdString());
+        if (!catalogue) return;
+        std::int64_t premier = -1;
+        int k = 0;
+        for (const AlbumDemo& a : kAlbumsDemo) {
+            const std::optional<std::int64_t> collection =
+                catalogue->createCollection(a.nom, kCollectionManual, -1, std::string());
+            if (!collection) continue;
+            for (int i = 0; i < a.photos; ++i) {
+                QImage image(320, 240, QImage::Format_RGB32);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        image.setPixelColor(x, y, QColor::fromHsv((i * 12 + a.teinte) % 360, 120,
+                                                                  x * 150 / image.width() + 60, 255));
+                const QString chemin = dossier + QStringLiteral("/demo-%1-%2.png").arg(k).arg(i);
+                image.save(chemin, "PNG");
+                PhotoRecord r;
+                r.file_path = QFile::encodeName(chemin).toStdString();
+                r.file_name = QFileInfo(chemin).fileName().toStdString();
+                r.ext = std::string("png");
+                if (const std::optional<std::int64_t> id = catalogue->addPhoto(r))
+                    catalogue->addToCollection(*collection, *id);
+                if (a.fichiersRetires) QFile::remove(chemin);
+            }
+            if (k == 0) premier = *collection;
+            ++k;
         }
-        if (k == 0) premier = *collection;
-        ++k;
-    }
-    if (premier > 0) {
-        PhotoFilter filtre;
-        filtre.collectionId = premier;
-        const std::vector<PhotoRecord> membres = catalogue->listPhotos(filtre);
-        if (!membres.empty()) catalogue->setCollectionCover(premier, membres.back().id);
-    }
-    panneau->demo_ = catalogue;
-    panneau->setCatalog(std::move(catalogue));
+        if (premier > 0) {
+            PhotoFilter filtre;
+            filtre.collectionId = premier;
+            const std::vector<PhotoRecord> membres = catalogue->listPhotos(filtre);
+            if (!membres.empty()) catalogue->setCollectionCover(premier, membres.back().id);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [garde, catalogue]() mutable {
+                if (!garde) return;
+                garde->demo_ = catalogue;
+                garde->setCatalog(std::move(catalogue));
+            },
+            Qt::QueuedConnection);
+    });
     return panneau;
 }
 

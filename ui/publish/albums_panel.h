@@ -42,7 +42,8 @@ public:
     void onEchecCouverture(qint64 photoId, int reason);
 
     // A parentless panel over a generated catalogue in the temporary folder
-    // "arl-albums-demo" (deleted and made again), which it owns.
+    // "arl-albums-demo" (deleted and made again), which it owns. The catalogue
+    // is made on the writes' pool; the albums show once it is.
     static AlbumsPanel* demo();
 
     QListWidget* list() const { return liste_; }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "publish/gallery_site.h"
@@ -29,6 +30,10 @@ namespace vantorel {
 
 class AttenteRonde;
 class Catalog;
+
+namespace taches {
+class EcrivainCatalogue;
+}
 
 class GalleryWizard : public QDialog {
     Q_OBJECT
@@ -97,6 +102,13 @@ public:
     using DemandeMotDePasse = std::function<std::optional<QString>(QWidget*, const QString& title, const QString& label)>;
     void setDemandeMotDePasse(DemandeMotDePasse demande) { demandeMotDePasse_ = std::move(demande); }
 
+    // The writer of the catalogue: a republication's rows are recorded
+    // there, behind the writes asked before, the interface going on. Without
+    // one they are recorded here.
+    void setEcrivain(std::shared_ptr<taches::EcrivainCatalogue> ecrivain);
+    // A republication's rows are being recorded.
+    bool enregistrementEnCours() const { return enregistrementEnCours_; }
+
     bool testRunning() const { return testRunning_; }
     qint64 testGeneration() const { return testGeneration_; }
 
@@ -110,6 +122,8 @@ private:
     void showTestOutcome(bool ok, const QString& error, const QString& information, qint64 generation);
 
     Catalog* catalog_ = nullptr;
+    std::shared_ptr<taches::EcrivainCatalogue> ecrivain_;
+    bool enregistrementEnCours_ = false;
     long long publishedSetId_ = -1;
     QList<PublishProfile> profiles_;
     GalleryJob::Options result_;

@@ -10,6 +10,7 @@
 #include "ui/publish/galleries_panel.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 #include <QDateTime>
 #include <QGroupBox>
@@ -18,10 +19,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vantorel {
 
@@ -167,7 +172,7 @@ void GalleryWizard::refreshState() {
     ajusterHauteur(stateHistory_, 2, 4);
     const int aRepublier = modifiees + nouvelles + retirees;
     const bool possible = catalog_ != nullptr && publishedSetId_ >= 0 && aRepublier > 0;
-    republish_->setEnabled(possible);
+    republish_->setEnabled(possible && !enregistrementEnCours_);
     republish_->setText(aRepublier > 0 || demo_ ? tr("Republier les modifications") : tr("Tout est à jour"));
     if (!possible && aRepublier > 0) {
         stateNote_->setText(demo_ ? tr("Aperçu de démonstration\u00a0: ces changements ne viennent d'aucun catalogue, "
@@ -180,10 +185,12 @@ void GalleryWizard::refreshState() {
     }
 }
 
+void GalleryWizard::setEcrivain(std::shared_ptr<taches::EcrivainCatalogue> ecrivain) { ecrivain_ = std::move(ecrivain); }
+
 void GalleryWizard::finRepublication(bool ok, const QList<QString>& messages, const QList<PhotoRecord>& envoyees,
                                      const QList<qint64>& retirees, const publish::RenderProfile& profil) {
-    republishWaiting_->hide();
     if (!ok) {
+        republishWaiting_->hide();
         if (!messages.isEmpty()) {
             QMessageBox::warning(this, tr("Republication"), QStringList(messages.mid(0, 5)).join(QLatin1Char('\n')));
         }
@@ -192,32 +199,83 @@ void GalleryWizard::finRepublication(bool ok, const QList<QString>& messages, co
     }
     const int nEnvoyees = int(envoyees.size());
     const int nRetirees = int(retirees.size());
-    if (catalog_ != nullptr && publishedSetId_ >= 0) {
-        for (const PhotoRecord& r : envoyees) {
-            // A photo removed from the catalogue meanwhile gets no row.
-            if (!catalog_->photoById(r.id)) continue;
-            catalog_->setPublishedPhoto(publishedSetId_, r.id, r.file_name,
-                                        publish::fingerprint(profil, publish::photoStateOf(r)).toStdString());
-        }
-        for (qint64 id : retirees) catalog_->removePublishedPhoto(publishedSetId_, id);
-        catalog_->appendPublishedLog(publishedSetId_, tr("Republication\u00a0: %1 %2, %3 %4")
-                                                          .arg(nEnvoyees)
-                                                          .arg(accorderAdjectif(nEnvoyees, tr("téléversée")))
-                                                          .arg(nRetirees)
-                                                          .arg(accorderAdjectif(nRetirees, tr("retirée")))
-                                                          .toStdString());
+    // What went wrong for some photos, the run ending well.
+    const QString details =
+        messages.isEmpty() ? QString() : QLatin1Char('\n') + QStringList(messages.mid(0, 5)).join(QLatin1Char('\n'));
+    const QString bilan = tr("Republication terminée%1: %2 %3, %4 %5.")
+                              .arg(theme::kNbsp)
+                              .arg(nEnvoyees)
+                              .arg(accorderAdjectif(nEnvoyees, tr("téléversée")))
+                              .arg(nRetirees)
+                              .arg(accorderAdjectif(nRetirees, tr("retirée")));
+    if (catalog_ == nullptr || publishedSetId_ < 0) {
+        republishWaiting_->hide();
+        refreshState();
+        stateNote_->setText(bilan + details);
+        stateNote_->show();
+        return;
     }
-    refreshState();
-    stateNote_->setText(tr("Republication terminée%1: %2 %3, %4 %5.")
-                            .arg(theme::kNbsp)
-                            .arg(nEnvoyees)
-                            .arg(accorderAdjectif(nEnvoyees, tr("téléversée")))
-                            .arg(nRetirees)
-                            .arg(accorderAdjectif(nRetirees, tr("retirée")))
-                        // What went wrong for some photos, the run ending well.
-                        + (messages.isEmpty() ? QString()
-                                              : QLatin1Char('\n') + QStringList(messages.mid(0, 5)).join(QLatin1Char('\n'))));
-    stateNote_->show();
+
+    // The fingerprints are taken here, from the records the job was handed.
+    struct Ligne {
+        std::int64_t photo = -1;
+        std::string nom;
+        std::string empreinte;
+    };
+    std::vector<Ligne> lignes;
+    lignes.reserve(std::size_t(envoyees.size()));
+    for (const PhotoRecord& r : envoyees)
+        lignes.push_back({r.id, r.file_name.str(), publish::fingerprint(profil, publish::photoStateOf(r)).toStdString()});
+    Catalog* const catalogue = catalog_;
+    const long long ensemble = publishedSetId_;
+    auto ecriture = [catalogue, ensemble, lignes = std::move(lignes),
+                     enlevees = std::vector<qint64>(retirees.begin(), retirees.end()),
+                     journal = tr("Republication\u00a0: %1 %2, %3 %4")
+                                   .arg(nEnvoyees)
+                                   .arg(accorderAdjectif(nEnvoyees, tr("téléversée")))
+                                   .arg(nRetirees)
+                                   .arg(accorderAdjectif(nRetirees, tr("retirée")))
+                                   .toStdString()]() -> std::string {
+        std::string erreur;
+        for (const Ligne& l : lignes) {
+            // A photo removed from the catalogue meanwhile gets no row.
+            if (!catalogue->photoById(l.photo)) continue;
+            if (!catalogue->setPublishedPhoto(ensemble, l.photo, l.nom, l.empreinte, &erreur))
+                return erreur.empty() ? std::string("enregistrement impossible") : erreur;
+        }
+        for (qint64 id : enlevees)
+            if (!catalogue->removePublishedPhoto(ensemble, id, &erreur))
+                return erreur.empty() ? std::string("retrait impossible") : erreur;
+        if (!catalogue->appendPublishedLog(ensemble, journal, &erreur))
+            return erreur.empty() ? std::string("historique impossible") : erreur;
+        return {};
+    };
+    // Told here while the wizard is open, else on its parent: a refusal is
+    // never lost.
+    QPointer<GalleryWizard> garde(this);
+    QPointer<QWidget> parent = parentWidget();
+    auto fin = [garde, parent, bilan, details](const QString& refus) {
+        const QString texteRefus = tr("Republication faite, mais son enregistrement dans le catalogue a échoué%1: %2. "
+                                      "Les photos non enregistrées restent à republier.")
+                                       .arg(theme::kNbsp, refus);
+        if (!garde) {
+            if (!refus.isEmpty()) QMessageBox::warning(parent, tr("Republication"), texteRefus);
+            return;
+        }
+        garde->enregistrementEnCours_ = false;
+        garde->republishWaiting_->hide();
+        garde->refreshState();
+        garde->stateNote_->setText(refus.isEmpty() ? bilan + details : texteRefus);
+        garde->stateNote_->show();
+    };
+    if (!ecrivain_) {
+        fin(QString::fromStdString(ecriture()));
+        return;
+    }
+    enregistrementEnCours_ = true;
+    republish_->setEnabled(false);
+    QObject* receveur = parent ? static_cast<QObject*>(parent.data()) : static_cast<QObject*>(this);
+    ecrivain_->ecrire(std::move(ecriture), receveur, std::move(fin));
 }
 
 }  // namespace vantorel

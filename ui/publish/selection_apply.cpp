@@ -63,6 +63,18 @@ QString GalleriesPanel::commentLine(Catalog& catalog, std::int64_t photoId, int 
     return QStringLiteral("%1 · %2").arg(libelle, comment);
 }
 
+namespace {
+
+// A refused addition ends the application with its message.
+GalleriesPanel::SelectionReport ajoutRefuse(GalleriesPanel::SelectionReport& rapport, const QString& nom) {
+    rapport.error = GalleriesPanel::tr("Ajout à la collection «\u00a0%1\u00a0» impossible%2: catalogue verrouillé ou en "
+                                       "lecture seule.")
+                        .arg(nom, theme::kNbsp);
+    return rapport;
+}
+
+}  // namespace
+
 GalleriesPanel::SelectionReport GalleriesPanel::applySelection(Catalog& catalog,
                                                               const gallery::ImportedSelection& selection) {
     SelectionReport rapport;
@@ -137,7 +149,13 @@ GalleriesPanel::SelectionReport GalleriesPanel::applySelection(Catalog& catalog,
                 r.clientName = selection.client.toStdString();
                 r.proofNumber = p.proofNumber;
                 r.comment = p.comment.left(kCommentaireMax).toStdString();
-                catalog.setGalleryComment(r);
+                std::string erreur;
+                if (!catalog.setGalleryComment(r, &erreur)) {
+                    rapport.error = tr("Enregistrement du commentaire de la photo %1 impossible%2: %3")
+                                        .arg(p.id)
+                                        .arg(theme::kNbsp, QString::fromStdString(erreur));
+                    return rapport;
+                }
             }
         }
 
@@ -166,9 +184,11 @@ GalleriesPanel::SelectionReport GalleriesPanel::applySelection(Catalog& catalog,
             }
             // One transaction; the collection is new, so its members are the additions.
             int n = 0;
-            if (!retenus.empty())
-                if (const std::optional<std::int64_t> membres = catalog.addToCollectionBatch(*cree, retenus))
-                    n = int(*membres);
+            if (!retenus.empty()) {
+                const std::optional<std::int64_t> membres = catalog.addToCollectionBatch(*cree, retenus);
+                if (!membres) return ajoutRefuse(rapport, nom);
+                n = int(*membres);
+            }
             rapport.photosAdded += n;
             ligne += compteEtNom(n, tr("photo"));
         } else {
@@ -181,12 +201,19 @@ GalleriesPanel::SelectionReport GalleriesPanel::applySelection(Catalog& catalog,
                     ++gardees;
                 } else if (catalog.removeFromCollection(*trouvee, r.id)) {
                     ++retirees;
+                } else {
+                    rapport.error = tr("Retrait de la collection «\u00a0%1\u00a0» impossible%2: catalogue verrouillé "
+                                       "ou en lecture seule.")
+                                        .arg(nom, theme::kNbsp);
+                    return rapport;
                 }
             }
             int ajoutees = 0;
-            if (!retenus.empty())
-                if (const std::optional<std::int64_t> membres = catalog.addToCollectionBatch(*trouvee, retenus))
-                    ajoutees = int(std::max<std::int64_t>(0, *membres - gardees));
+            if (!retenus.empty()) {
+                const std::optional<std::int64_t> membres = catalog.addToCollectionBatch(*trouvee, retenus);
+                if (!membres) return ajoutRefuse(rapport, nom);
+                ajoutees = int(std::max<std::int64_t>(0, *membres - gardees));
+            }
             rapport.photosAdded += ajoutees;
             ligne += tr("collection mise à jour, ") + compteEtNom(ajoutees, tr("photo ajoutée")) +
                      QStringLiteral(", ") + compteEtNom(retirees, tr("photo retirée"));

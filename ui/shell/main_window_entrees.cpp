@@ -263,7 +263,7 @@ void MainWindow::openPublishedSet() {
     // Two sets of one text: the first listed, the smaller id.
     const qsizetype rang = entrees.indexOf(texte);
     if (rang < 0) return;
-    d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), ensembles[size_t(rang)].id);
+    d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), d->ecrivain, ensembles[size_t(rang)].id);
 }
 
 void MainWindow::maybeAutoWriteXmp() {

@@ -214,38 +214,60 @@ void MainWindow::importerSelectionGalerie(const QString& chemin) {
         QMessageBox::warning(this, titre, selection.erreur);
         return;
     }
-    const RapportSelection rapport = service->appliquerSelection(*d->catalog, selection);
-    service->actualiserGaleries();
-    rafraichirEspacesGaleries();
-    if (!rapport.erreur.isEmpty()) {
-        QMessageBox::warning(this, titre, rapport.erreur);
-        return;
+    // Applied on the catalogue's writer, behind the writes asked before; the
+    // report comes back here.
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
+    auto rapportLu = std::make_shared<RapportSelection>();
+    auto ecriture = [service, selection, rapportLu](Catalog& c) -> std::string {
+        *rapportLu = service->appliquerSelection(c, selection);
+        return rapportLu->erreur.toStdString();
+    };
+    auto fin = [this, service, titre, rapportLu,
+                selectionSansIdentifiant = selection.sansIdentifiant](const QString& refus) {
+        service->actualiserGaleries();
+        rafraichirEspacesGaleries();
+        if (!refus.isEmpty()) {
+            QMessageBox::warning(this, titre, refus);
+            return;
+        }
+        const RapportSelection& rapport = *rapportLu;
+        QString details = rapport.resume.join(QLatin1Char('\n'));
+        if (selectionSansIdentifiant > 0)
+            details += tr("\n\n%1 sans identifiant de photo%2: non %3. Une sélection ne s'importe jamais par nom de "
+                          "fichier.")
+                           .arg(compteEtNom(selectionSansIdentifiant, tr("ligne")), theme::kNbsp,
+                                accorderAdjectif(selectionSansIdentifiant, tr("importable")));
+        if (!rapport.commentaires.isEmpty())
+            details += QStringLiteral("\n\n") +
+                       tr("Commentaires du client, enregistrés (menu contextuel de la galerie, «\u00a0" "Commentaires du "
+                          "client…\u00a0»)%1:")
+                           .arg(theme::kNbsp) +
+                       QLatin1Char('\n') + rapport.commentaires.join(QLatin1Char('\n'));
+
+        QMessageBox boite(QMessageBox::Information, tr("Sélection importée"),
+                          tr("%1 %2.").arg(compteEtNom(rapport.importees, tr("photo")),
+                                           accorderAdjectif(rapport.importees, tr("importée"))),
+                          QMessageBox::Ok, this);
+        boite.setObjectName(QStringLiteral("selectionImportee"));
+        // The client wrote the comments: shown as they are, never as markup.
+        boite.setTextFormat(Qt::PlainText);
+        boite.setInformativeText(details);
+        if (auto* informatif = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            informatif->setTextFormat(Qt::PlainText);
+        boite.exec();
+    };
+    if (d->ecrivain) {
+        // Its end is told even after another catalogue was opened.
+        ++d->ecrituresFenetre;
+        d->ecrivain->ecrire([catalogue, ecriture = std::move(ecriture)] { return ecriture(*catalogue); }, this,
+                            [this, fin = std::move(fin)](const QString& refus) {
+                                --d->ecrituresFenetre;
+                                fin(refus);
+                                relisterSiEcrit();
+                            });
+    } else {
+        fin(QString::fromStdString(ecriture(*catalogue)));
     }
-
-    QString details = rapport.resume.join(QLatin1Char('\n'));
-    if (selection.sansIdentifiant > 0)
-        details += tr("\n\n%1 sans identifiant de photo%2: non %3. Une sélection ne s'importe jamais par nom de "
-                      "fichier.")
-                       .arg(compteEtNom(selection.sansIdentifiant, tr("ligne")), theme::kNbsp,
-                            accorderAdjectif(selection.sansIdentifiant, tr("importable")));
-    if (!rapport.commentaires.isEmpty())
-        details += QStringLiteral("\n\n") +
-                   tr("Commentaires du client, enregistrés (menu contextuel de la galerie, «\u00a0" "Commentaires du "
-                      "client…\u00a0»)%1:")
-                       .arg(theme::kNbsp) +
-                   QLatin1Char('\n') + rapport.commentaires.join(QLatin1Char('\n'));
-
-    QMessageBox boite(QMessageBox::Information, tr("Sélection importée"),
-                      tr("%1 %2.").arg(compteEtNom(rapport.importees, tr("photo")),
-                                       accorderAdjectif(rapport.importees, tr("importée"))),
-                      QMessageBox::Ok, this);
-    boite.setObjectName(QStringLiteral("selectionImportee"));
-    // The client wrote the comments: shown as they are, never as markup.
-    boite.setTextFormat(Qt::PlainText);
-    boite.setInformativeText(details);
-    if (auto* informatif = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informatif->setTextFormat(Qt::PlainText);
-    boite.exec();
 }
 
 void MainWindow::brancherEspacesGaleries() {
@@ -262,8 +284,10 @@ void MainWindow::brancherEspacesGaleries() {
             updateStatus(tr("Republication indisponible dans cette version"), Ordinaire);
             return;
         }
-        d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), id);
+        d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), d->ecrivain, id);
         rafraichirEspacesGaleries();
+        // Again once a republication's rows, recorded on the writer, landed.
+        apresEcritures([this] { rafraichirEspacesGaleries(); });
     });
     connect(galeries, &GalleriesPanel::copyLinkRequested, this, [this](qint64 id) {
         if (!d->catalog) return;

@@ -31,8 +31,11 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vantorel {
 namespace {
@@ -55,6 +58,9 @@ QString preuvesRectTexte(const QRect& r) {
 }
 
 CollapsibleSection* preuvesSectionDossiers(QWidget* section) { return qobject_cast<CollapsibleSection*>(section); }
+
+// Set while the hooks run again once their labels landed: not written twice.
+bool preuvesEtiquettesPosees = false;
 
 }  // namespace
 
@@ -88,15 +94,35 @@ void PreuvesFenetre::appliquerCrochetsBibliotheque() {
 
     const OptionsFenetre& options = optionsFenetre();
     const QString etiquette = options.etiquette;
-    if (!etiquette.isEmpty()) {
+    if (!etiquette.isEmpty() && !preuvesEtiquettesPosees) {
         if (!crochetsEcritureAutorises()) {
             preuvesEcrireErreur(QStringLiteral("ARL_SET_LABEL ignore : reserve aux preuves et aux reglages isoles\n"));
         } else {
             const int n = preuvesEntier(options.nombreEtiquettes, 0);
-            const std::string cle = etiquette.toStdString();
+            std::vector<std::int64_t> ids;
             for (int i = 0; i < modele->rowCount() && i < n; ++i)
-                if (const PhotoRecord* r = modele->recordAt(i)) catalogue->setColorLabel(r->id, cle);
-            modele->reload();
+                if (const PhotoRecord* r = modele->recordAt(i)) ids.push_back(r->id);
+            if (!ids.empty()) {
+                // Written on the catalogue's writer; the other hooks follow
+                // once the labels landed, on the rows that show them.
+                MainWindow* f = f_;
+                f_->ecrireAuCatalogue(
+                    [ids, cle = etiquette.toStdString()](Catalog& c) {
+                        return c.setColorLabelOfPhotos(ids, cle) ? std::string()
+                                                                 : std::string("libelles refuses par le catalogue");
+                    },
+                    [f](const QString& refus) {
+                        if (!refus.isEmpty()) {
+                            preuvesEcrireErreur(QStringLiteral("ARL_SET_LABEL : ecriture impossible : %1\n").arg(refus));
+                            f->updateStatus(MainWindow::tr("Échec d'écriture du libellé"));
+                        }
+                        if (f->modele() != nullptr) f->modele()->reload();
+                        preuvesEtiquettesPosees = true;
+                        PreuvesFenetre(*f).appliquerCrochetsBibliotheque();
+                        preuvesEtiquettesPosees = false;
+                    });
+                return;
+            }
         }
     }
 
@@ -225,7 +251,6 @@ void PreuvesFenetre::ouvrirEspaceDemande(const QString& espace) {
 // ---- batch proof
 
 void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
-    const MainWindow::Private& d = MainWindow::Private::de(*f_);
     const std::shared_ptr<Catalog>& catalogue = f_->catalogue();
     LibraryModel* modele = f_->modele();
     JustifiedGridView* grille = f_->grille();
@@ -241,43 +266,56 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
     source.saturation = 45;
     const std::string json = engine::toJson(source);
     const qint64 id = premiere->id;
-    if (!catalogue->setDevelopParams(id, json) ||
-        !catalogue->appendDevelopHistory(id, json, MainWindow::tr("Preuve\u00a0: source du lot").toStdString())) {
-        preuvesEcrireErreur(QStringLiteral("preuve lot : ecriture de la source impossible\n"));
-        return;
-    }
-    modele->reload();
-    if (d.bibliotheque.sourcesPanel != nullptr) d.bibliotheque.sourcesPanel->actualiserCompteursDiffere();
-    if (f_->vueDeveloppement()->idPhotoAffichee() == id) f_->vueDeveloppement()->resynchroniserDepuisCatalogue();
-
-    const int lignes = modele->rowCount();
-    if (lignes < 2 || grille->selectionModel() == nullptr) return;
-    grille->setCurrentIndex(modele->index(1, 0));
-    grille->selectionModel()->select(QItemSelection(modele->index(1, 0), modele->index(lignes - 1, 0)),
-                                     QItemSelectionModel::ClearAndSelect);
-    f_->showDetailForRow(1);
-
-    // Step 0 waits for the photo to be drawn (a fit factor below 1), saves
-    // "avant" and pastes; step 1 saves "apres".
+    // The source is written on the catalogue's writer; the paste follows
+    // once it landed.
     MainWindow* f = f_;
-    auto etape = std::make_shared<std::function<void(int)>>();
-    std::weak_ptr<std::function<void(int)>> faible = etape;
-    *etape = [f, faible, prefixe](int n) {
-        std::shared_ptr<std::function<void(int)>> soi = faible.lock();
-        if (!soi || f->vueDeveloppement() == nullptr) return;
-        if (n == 0) {
-            if (f->vueDeveloppement()->fitFactor() >= 1.0) {
-                QTimer::singleShot(200, f, [soi] { (*soi)(0); });
+    f_->ecrireAuCatalogue(
+        [id, json, libelle = MainWindow::tr("Preuve\u00a0: source du lot").toStdString()](Catalog& c) {
+            return c.setDevelopParams(id, json) && c.appendDevelopHistory(id, json, libelle)
+                       ? std::string()
+                       : std::string("ecriture de la source impossible");
+        },
+        [f, id, prefixe](const QString& refus) {
+            if (!refus.isEmpty()) {
+                preuvesEcrireErreur(QStringLiteral("preuve lot : ecriture de la source impossible\n"));
                 return;
             }
-            PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("avant"));
-            f->pasteSettingsFromPreviousPhoto();
-            QTimer::singleShot(1500, f, [soi] { (*soi)(1); });
-        } else {
-            PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("apres"));
-        }
-    };
-    QTimer::singleShot(300, f, [etape] { (*etape)(0); });
+            const MainWindow::Private& d = MainWindow::Private::de(*f);
+            LibraryModel* modele = f->modele();
+            JustifiedGridView* grille = f->grille();
+            if (modele == nullptr || grille == nullptr || f->vueDeveloppement() == nullptr) return;
+            modele->reload();
+            if (d.bibliotheque.sourcesPanel != nullptr) d.bibliotheque.sourcesPanel->actualiserCompteursDiffere();
+            if (f->vueDeveloppement()->idPhotoAffichee() == id) f->vueDeveloppement()->resynchroniserDepuisCatalogue();
+
+            const int lignes = modele->rowCount();
+            if (lignes < 2 || grille->selectionModel() == nullptr) return;
+            grille->setCurrentIndex(modele->index(1, 0));
+            grille->selectionModel()->select(QItemSelection(modele->index(1, 0), modele->index(lignes - 1, 0)),
+                                             QItemSelectionModel::ClearAndSelect);
+            f->showDetailForRow(1);
+
+            // Step 0 waits for the photo to be drawn (a fit factor below 1),
+            // saves "avant" and pastes; step 1 saves "apres".
+            auto etape = std::make_shared<std::function<void(int)>>();
+            std::weak_ptr<std::function<void(int)>> faible = etape;
+            *etape = [f, faible, prefixe](int n) {
+                std::shared_ptr<std::function<void(int)>> soi = faible.lock();
+                if (!soi || f->vueDeveloppement() == nullptr) return;
+                if (n == 0) {
+                    if (f->vueDeveloppement()->fitFactor() >= 1.0) {
+                        QTimer::singleShot(200, f, [soi] { (*soi)(0); });
+                        return;
+                    }
+                    PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("avant"));
+                    f->pasteSettingsFromPreviousPhoto();
+                    QTimer::singleShot(1500, f, [soi] { (*soi)(1); });
+                } else {
+                    PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("apres"));
+                }
+            };
+            QTimer::singleShot(300, f, [etape] { (*etape)(0); });
+        });
 }
 
 void PreuvesFenetre::capturerPreuveLot(const QString& prefixe, const QString& nom) {

@@ -4,17 +4,25 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 class QWidget;
 
 namespace vantorel {
 
 class Catalog;
 
+namespace taches {
+class EcrivainCatalogue;
+}
+
 class ServiceGalerie {
 public:
     virtual ~ServiceGalerie() = default;
-    // The wizard on the published set `idEnsemble` of the catalogue, until it closes.
-    virtual void rouvrirEnsemble(QWidget* parent, Catalog* catalogue, qint64 idEnsemble) = 0;
+    // The wizard on the published set `idEnsemble` of the catalogue, until it
+    // closes; its writes go to `ecrivain`, the catalogue's writer.
+    virtual void rouvrirEnsemble(QWidget* parent, Catalog* catalogue,
+                                 std::shared_ptr<taches::EcrivainCatalogue> ecrivain, qint64 idEnsemble) = 0;
 };
 
 }  // namespace vantorel

@@ -134,7 +134,8 @@ TEST_F(AlbumsPanneauTest, Demonstration) {
     std::unique_ptr<AlbumsPanel> panneau(AlbumsPanel::demo());
     panneau->show();
     QListWidget* l = panneau->list();
-    ASSERT_EQ(l->count(), 4);
+    // Its catalogue is made on the writes' pool, not on this thread.
+    QTRY_COMPARE_WITH_TIMEOUT(l->count(), 4, 30000);
     EXPECT_EQ(l->item(0)->text(), QStringLiteral("Bord de mer"));  // by name, case ignored
     QListWidgetItem* mariage = tuile(*panneau, "Mariage Morvelle");
     QListWidgetItem* reperages = tuile(*panneau, "Repérages 2024");

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
     QElapsedTimer attente;
     attente.start();
     auto prets = [&] {
+        // The demonstration's albums come once its catalogue is made.
+        if (albums->list()->count() == 0) return false;
         for (int i = 0; i < albums->list()->count(); ++i) {
             QListWidgetItem* t = albums->list()->item(i);
             if (t->data(AlbumsPanel::RoleCouverture).value<QImage>().isNull() &&

@@ -26,11 +26,15 @@
 #include "publish/republish.h"
 #include "tests/publish/loopback_servers.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/catalog_generator.h"
+#include "tests/support/delai_evenement.h"
 #include "tests/support/texte_qt_gtest.h"
 #include "tests/ui/publish/publier_test_support.h"
 #include "ui/publish/gallery_profiles.h"
 #include "ui/publish/gallery_wizard.h"
 #include "ui/publish/options_publier.h"
+#include "tests/ui/tasks/porte_ecrivain.h"
+#include "ui/tasks/ecrivain_catalogue.h"
 
 using namespace vantorel;
 
@@ -319,6 +323,31 @@ protected:
         });
         sonde->start();
     }
+    // A set of two photos published on `serveur`, the second edited since,
+    // in a wizard whose rows go to a writer of the catalogue; its warnings
+    // closed into `echec`.
+    struct Republication {
+        qint64 id = -1;
+        QList<std::int64_t> ids;
+        std::shared_ptr<taches::EcrivainCatalogue> ecrivain = std::make_shared<taches::EcrivainCatalogue>();
+        std::unique_ptr<GalleryWizard> w;
+        QTemporaryDir sortie;
+        QTimer sonde;
+        QString echec;
+    };
+    std::unique_ptr<Republication> republication(publish::testing_servers::SftpServer& serveur, const QString& cle) {
+        auto r = std::make_unique<Republication>();
+        const PublishProfile p = profilDe(serveur.target(QStringLiteral("pub")), cle);
+        std::int64_t collection = -1;
+        r->id = ensemblePublie(2, &r->ids, &collection, p.id);
+        EXPECT_TRUE(catalogue->setDevelopParams(r->ids.at(1), R"({"tone":{"exposure":0.5},"v":1})"));
+        r->w = std::make_unique<GalleryWizard>(0, nullptr, catalogue.get(), r->id);
+        r->w->setEcrivain(r->ecrivain);
+        r->w->show();
+        fermerAvertissements(&r->sonde, &r->echec);
+        enfant<QLineEdit>(*r->w, "galerieDossierLocal")->setText(r->sortie.path());
+        return r;
+    }
 };
 
 TEST_F(WizardRepublishTest, OnlyTheChangesGoAndAnEditDuringTheRunShowsAfterIt) {
@@ -385,6 +414,72 @@ TEST_F(WizardRepublishTest, OnlyTheChangesGoAndAnEditDuringTheRunShowsAfterIt) {
     EXPECT_EQ(lignes(enfant<QListWidget>(w, "galerieEtatChangements")),
               QStringList{QStringLiteral("Modifiée, ") + QFileInfo(fichiers.at(1)).fileName()});
     EXPECT_TRUE(bouton->isEnabled());
+}
+
+// With the catalogue's writer, a republication's rows are recorded there:
+// while another program holds the catalogue's write lock the wizard goes on
+// handling its events, says nothing of an end yet, and once the lock goes
+// the rows land and the end is said.
+TEST_F(WizardRepublishTest, RecordingWhileAnotherProgramHoldsTheLockKeepsTheWizardResponsive) {
+    publish::testing_servers::SftpServer serveur;
+    if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
+    const std::unique_ptr<Republication> r = republication(serveur, QStringLiteral("7a7a7a7a"));
+    const std::size_t journalAvant = catalogue->publishedLog(r->id, 100).size();
+    auto* bouton = enfant<QPushButton>(*r->w, "galerieRepublier");
+    ASSERT_TRUE(bouton->isEnabled());
+    auto* note = enfant<QLabel>(*r->w, "galerieEtatNote");
+    {
+        // The rows' write is held at a gate until the run ended, so that the
+        // run's own reads go on; then the other program takes the lock and
+        // the write is let go against it.
+        testsecrivain::PorteEcrivain porte(*r->ecrivain);
+        bouton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!r->echec.isEmpty() || r->w->enregistrementEnCours(), 120000);
+        ASSERT_TRUE(r->echec.isEmpty()) << qPrintable(r->echec);
+        testsupport::RawDb autre(catalogue->catalogPath());
+        std::string erreur;
+        ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+        porte.ouvrir();
+        QTRY_VERIFY_WITH_TIMEOUT(r->ecrivain->dernierTermine() >= 1, 5000);
+        const qint64 delai = testsupport::delaiEvenement(r->w.get());
+        EXPECT_GE(delai, 0);
+        EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
+        EXPECT_FALSE(bouton->isEnabled()) << "no second run while the first is recorded";
+        EXPECT_FALSE(note->isVisible() && note->text().startsWith(QStringLiteral("Republication terminée")));
+        EXPECT_EQ(autre.integer("SELECT COUNT(*) FROM published_log WHERE set_id = " + std::to_string(r->id) + ";"),
+                  std::int64_t(journalAvant));
+        EXPECT_EQ(r->ecrivain->dernierTermine(), 1u) << "the rows' write waits for the lock";
+        ASSERT_TRUE(autre.exec("COMMIT;", &erreur)) << erreur;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!r->w->enregistrementEnCours(), 15000);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Republication terminée") + arl_publier::kNb +
+                                QStringLiteral(": 1 téléversée, 0 retirée."));
+    ASSERT_EQ(catalogue->publishedLog(r->id, 100).size(), journalAvant + 1);
+    EXPECT_EQ(lignes(enfant<QListWidget>(*r->w, "galerieEtatChangements")),
+              QStringList{QStringLiteral("Aucun changement depuis la dernière publication.")});
+    ASSERT_TRUE(r->ecrivain->vider(5000));
+}
+
+// Rows the catalogue refuses are said, never reported as a republication
+// recorded, and the photos stay to republish.
+TEST_F(WizardRepublishTest, ARefusedRecordIsSaidAndThePhotosStayToRepublish) {
+    publish::testing_servers::SftpServer serveur;
+    if (!serveur.start()) GTEST_SKIP() << qPrintable(serveur.skipReason);
+    const std::unique_ptr<Republication> r = republication(serveur, QStringLiteral("8b8b8b8b"));
+    ASSERT_TRUE(catalogue->exec("CREATE TRIGGER refus BEFORE INSERT ON published_photos BEGIN SELECT RAISE(ABORT, "
+                                "'rangée refusée'); END;"));
+    enfant<QPushButton>(*r->w, "galerieRepublier")->click();
+    auto* note = enfant<QLabel>(*r->w, "galerieEtatNote");
+    QTRY_VERIFY_WITH_TIMEOUT(!r->echec.isEmpty() || (note->isVisible() && note->text().startsWith(QStringLiteral("Republication faite"))),
+                             120000);
+    ASSERT_TRUE(r->echec.isEmpty()) << qPrintable(r->echec);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("rangée refusée"))) << qPrintable(note->text());
+    EXPECT_FALSE(note->text().contains(QStringLiteral("terminée")));
+    EXPECT_EQ(lignes(enfant<QListWidget>(*r->w, "galerieEtatChangements")),
+              QStringList{QStringLiteral("Modifiée, ") + QFileInfo(fichiers.at(1)).fileName()});
+    ASSERT_TRUE(r->ecrivain->vider(5000));
+    ASSERT_TRUE(catalogue->exec("DROP TRIGGER refus;"));
 }
 
 // A photo whose render fails does not go up, so it is not recorded as

@@ -115,6 +115,43 @@ TEST_F(SelectionTest, AncienNomAuTiretReprisEtSynchronise) {
     EXPECT_EQ(membres(*ancien), (std::set<std::int64_t>{1, 2, 3}));
 }
 
+// A write the catalogue refuses ends the application with its message,
+// never a report of photos imported that were not.
+TEST_F(SelectionTest, EcritureRefuseeRapporteeEnErreur) {
+    struct Cas {
+        const char* nom;
+        const char* declencheur;
+        bool collectionExistante;
+        QString debut;
+    };
+    const Cas cas[] = {
+        {"ajout", "CREATE TRIGGER refus BEFORE INSERT ON collection_photos BEGIN SELECT RAISE(ABORT, 'non'); END;",
+         false, QStringLiteral("Ajout à la collection «") + kNb + QStringLiteral("T · L (C)") + kNb + QStringLiteral("» impossible")},
+        {"commentaire", "CREATE TRIGGER refus BEFORE INSERT ON gallery_comments BEGIN SELECT RAISE(ABORT, 'non'); END;",
+         false, QStringLiteral("Enregistrement du commentaire de la photo 1 impossible")},
+        {"retrait", "CREATE TRIGGER refus BEFORE DELETE ON collection_photos BEGIN SELECT RAISE(ABORT, 'non'); END;",
+         true, QStringLiteral("Retrait de la collection «") + kNb + QStringLiteral("T · L (C)") + kNb + QStringLiteral("» impossible")},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        ASSERT_TRUE(catalogue->exec("DROP TRIGGER IF EXISTS refus;"));
+        for (const CollectionRecord& c : catalogue->listCollections(false)) ASSERT_TRUE(catalogue->deleteCollection(c.id));
+        if (k.collectionExistante) {
+            const std::optional<std::int64_t> c = catalogue->createCollection("T · L (C)", kCollectionManual, -1, "");
+            ASSERT_TRUE(c);
+            ASSERT_TRUE(catalogue->addToCollection(*c, 5));  // not in the list: to be removed
+        }
+        ASSERT_TRUE(catalogue->exec(k.declencheur));
+        ImportedList l;
+        l.name = QStringLiteral("L");
+        l.photos = {entree(1, "IMG_0001.jpg", QStringLiteral("plus clair")), entree(2, "IMG_0002.jpg")};
+        const GalleriesPanel::SelectionReport r = GalleriesPanel::applySelection(*catalogue, selection({l}));
+        EXPECT_TRUE(r.error.startsWith(k.debut)) << r.error.toStdString();
+        EXPECT_EQ(r.photosAdded, 0);
+    }
+    ASSERT_TRUE(catalogue->exec("DROP TRIGGER IF EXISTS refus;"));
+}
+
 TEST_F(SelectionTest, FichierDUnAutreCatalogueRefuseSansRienEcrire) {
     ImportedList l;
     l.name = QStringLiteral("L");

@@ -1,6 +1,7 @@
 #include "ui/library/views/map_dialog.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -9,19 +10,23 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -287,35 +292,55 @@ QList<MapDialog::Pin> collectMapPins(Catalog* catalogue, const QList<PhotoRecord
     return pins;
 }
 
+void MapDialog::poserPins(const QList<Pin>& pins) {
+    pins_ = pins;
+    centerOnPins();
+    update();
+}
+
 MapDialog* MapDialog::demo() {
-    static QTemporaryDir dossierDemo;  // removed at exit, after the catalogue below closes
-    QTemporaryDir* dossier = &dossierDemo;
-    static std::unique_ptr<Catalog> catalogue;
-    if (!dossier->isValid()) return new MapDialog({});
-    catalogue = Catalog::open(QDir(dossier->path()).filePath(QStringLiteral("demo.vtcat")).toStdString());
-    QList<PhotoRecord> photos;
-    for (const char* nom : {"BASE-SEULE.arw", "SIDECAR-SEUL.arw"}) {
-        const QString chemin = QDir(dossier->path()).filePath(QString::fromLatin1(nom));
-        QFile f(chemin);
-        if (f.open(QIODevice::WriteOnly)) f.write("RAW");
-        PhotoRecord r;
-        r.file_path = chemin.toStdString();
-        r.file_name = nom;
-        r.ext = "arw";
-        photos.append(r);
-    }
-    if (catalogue) {
-        if (const auto id = catalogue->addPhoto(photos[0])) {
-            photos[0].id = *id;
-            catalogue->setPhotoPosition(*id, 48.1147, -1.6794, 40.0, "gpx");
+    static QTemporaryDir dossierDemo;  // removed at exit
+    static std::atomic<int> numero{0};
+    auto* dialogue = new MapDialog({});
+    if (!dossierDemo.isValid()) return dialogue;
+    // A folder of its own for each demonstration: its catalogue and photos.
+    const QString dossier = QDir(dossierDemo.path()).filePath(QStringLiteral("demo-%1").arg(++numero));
+    if (!QDir().mkpath(dossier)) return dialogue;
+    const QPointer<MapDialog> garde(dialogue);
+    taches::lancer(taches::Pool::Ecritures, [dossier, garde] {
+        const std::unique_ptr<Catalog> catalogue =
+            Catalog::open(QDir(dossier).filePath(QStringLiteral("demo.vtcat")).toStdString());
+        QList<PhotoRecord> photos;
+        for (const char* nom : {"BASE-SEULE.arw", "SIDECAR-SEUL.arw"}) {
+            const QString chemin = QDir(dossier).filePath(QString::fromLatin1(nom));
+            QFile f(chemin);
+            if (f.open(QIODevice::WriteOnly)) f.write("RAW");
+            PhotoRecord r;
+            r.file_path = chemin.toStdString();
+            r.file_name = nom;
+            r.ext = "arw";
+            photos.append(r);
         }
-        if (const auto id = catalogue->addPhoto(photos[1])) photos[1].id = *id;
-    }
-    geo::GpsCoord sidecar;
-    sidecar.latitude = 48.6493;
-    sidecar.longitude = -2.0257;
-    geo::writeGpsToSidecar(metadata::sidecarPathFor(photos[1].file_path), sidecar, nullptr);
-    return new MapDialog(collectMapPins(catalogue.get(), photos));
+        if (catalogue) {
+            if (const auto id = catalogue->addPhoto(photos[0])) {
+                photos[0].id = *id;
+                catalogue->setPhotoPosition(*id, 48.1147, -1.6794, 40.0, "gpx");
+            }
+            if (const auto id = catalogue->addPhoto(photos[1])) photos[1].id = *id;
+        }
+        geo::GpsCoord sidecar;
+        sidecar.latitude = 48.6493;
+        sidecar.longitude = -2.0257;
+        geo::writeGpsToSidecar(metadata::sidecarPathFor(photos[1].file_path), sidecar, nullptr);
+        const QList<Pin> pins = collectMapPins(catalogue.get(), photos);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [garde, pins] {
+                if (garde) garde->poserPins(pins);
+            },
+            Qt::QueuedConnection);
+    });
+    return dialogue;
 }
 
 }  // namespace vantorel

@@ -73,8 +73,12 @@ public:
     // Window point of a pin at the current view.
     QPointF pointDe(const Pin& pin) const;
 
+    // Replaces the pins and frames them.
+    void poserPins(const QList<Pin>& pins);
+
     // Two photos in a temporary catalogue: one placed by the catalogue, one by
-    // its sidecar. Owned by the caller.
+    // its sidecar. Owned by the caller. The catalogue is written on the
+    // writes' pool; the pins come once it is, on the dialog's thread.
     static MapDialog* demo();
 
 protected:

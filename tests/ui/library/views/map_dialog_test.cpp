@@ -15,6 +15,7 @@
 #include "catalog/catalog.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
+#include "tests/support/attente_gtest.h"
 #include "tests/ui/library/views/vues_test_support.h"
 
 namespace vantorel {
@@ -258,8 +259,9 @@ TEST_F(CarteTest, PinsComeFromTheCatalogueFirstThenTheSidecar) {
     EXPECT_NEAR(pins[2].latitude, 10.0, 1e-9) << "the catalogue wins over the sidecar";
     EXPECT_EQ(collectMapPins(nullptr, photos).size(), 2);
 
+    // The demonstration's catalogue is written on the writes' pool, not here.
     std::unique_ptr<MapDialog> demo(MapDialog::demo());
-    EXPECT_EQ(demo->pins().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(demo->pins().size(), 2, 10000);
 }
 
 }  // namespace

@@ -120,7 +120,9 @@ TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
 class GalerieEnsemblesDouble final : public ServiceGalerie {
 public:
     QList<qint64> rouverts;
-    void rouvrirEnsemble(QWidget*, Catalog*, qint64 id) override { rouverts << id; }
+    void rouvrirEnsemble(QWidget*, Catalog*, std::shared_ptr<taches::EcrivainCatalogue>, qint64 id) override {
+        rouverts << id;
+    }
 };
 
 TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {

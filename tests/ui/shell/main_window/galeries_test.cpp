@@ -1,8 +1,11 @@
 // A client's gallery selection, offscreen, with a double of the gallery
 // service: the imported summary and its details (lines without a photo id,
 // the client's comments shown as plain text, never as markup), and the
-// warnings of a file that cannot be read, parsed or applied.
+// warnings of a file that cannot be read, parsed or applied; applied on the
+// catalogue's writer, the window going on while another program holds the
+// catalogue's write lock.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "tests/support/delai_evenement.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "ui/publish/albums_panel.h"
@@ -10,6 +13,7 @@
 #include "ui/shell/service_galeries.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -83,7 +87,9 @@ protected:
         RepondeurModal repondeur;
         repondeur.reponses.push_back(lireBoite(&vue));
         f->importerSelectionGalerie(p);
-        EXPECT_TRUE(repondeur.toutRepondu());
+        // The report comes once the writer applied the selection.
+        EXPECT_TRUE(QTest::qWaitFor([&repondeur] { return repondeur.toutRepondu(); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !f->ecrituresEnCours(); }, 15000));
         return vue;
     }
     std::shared_ptr<GaleriesDouble> double_;
@@ -139,6 +145,46 @@ TEST_F(GaleriesTest, UnreadableUnparsableAndUnappliedSelectionsEndInAWarning) {
     EXPECT_EQ(vue.titre, QStringLiteral("Importer une sélection"));
     EXPECT_EQ(vue.texte, double_->rapport.erreur);
     EXPECT_EQ(double_->appliquee, 1);
+    EXPECT_EQ(double_->actualisee, 1);
+}
+
+// While another program holds the catalogue's write lock, a selection is
+// applied behind it: the call returns at once, the window goes on handling
+// its events, and the collection and the report come once the lock goes.
+TEST_F(GaleriesTest, ASelectionAppliedWhileAnotherProgramHoldsTheLockKeepsTheWindowResponsive) {
+    ouvrir(2);
+    double_->ecrire = [](Catalog& c) {
+        const std::optional<std::int64_t> col = c.createCollection("Client · Verrou", 0, -1, "");
+        ASSERT_TRUE(col);
+        ASSERT_TRUE(c.addToCollection(*col, 1));
+    };
+    double_->rapport.importees = 1;
+    double_->rapport.resume = {QStringLiteral("Client · Verrou\u00a0: 1 photo")};
+    BoiteVue vue;
+    RepondeurModal repondeur;
+    repondeur.reponses.push_back(lireBoite(&vue));
+    {
+        testsupport::RawDb autre(chemin.toStdString());
+        std::string erreur;
+        ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+        QElapsedTimer horloge;
+        horloge.start();
+        f->importerSelectionGalerie(fichierSelection());
+        EXPECT_LT(horloge.elapsed(), 100);
+        EXPECT_TRUE(f->ecrituresEnCours());
+        const qint64 delai = testsupport::delaiEvenement(f.get());
+        EXPECT_GE(delai, 0);
+        EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
+        EXPECT_FALSE(repondeur.toutRepondu()) << "no report before the selection is applied";
+        EXPECT_EQ(autre.text("SELECT COUNT(*) FROM collections WHERE name = 'Client · Verrou';"), "0");
+        ASSERT_TRUE(autre.exec("COMMIT;", &erreur)) << erreur;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&repondeur] { return repondeur.toutRepondu(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !f->ecrituresEnCours(); }, 15000));
+    EXPECT_EQ(vue.texte, QStringLiteral("1 photo importée."));
+    bool trouvee = false;
+    for (const CollectionRecord& c : cat().listCollections(false)) trouvee = trouvee || c.name == "Client · Verrou";
+    EXPECT_TRUE(trouvee);
     EXPECT_EQ(double_->actualisee, 1);
 }
 

@@ -5,6 +5,7 @@
 // armed by the program itself.
 #include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "tests/support/delai_evenement.h"
 
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
 
@@ -124,6 +125,8 @@ protected:
     }
     void attendreCrochets() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !PA::crochetsEnAttente(*f); }, 5000));
+        // The hooks' writes land on the catalogue's writer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 15000));
     }
     QStringList etiquettes() {
         QStringList l;
@@ -167,6 +170,39 @@ TEST_F(PreuvesTest, LabelHookCountsRowsAsAskedAndWritesOnlyWhenAllowed) {
                   k.refus)
             << erreur.texte().toStdString();
     }
+}
+
+// The label hook writes on the catalogue's writer: while another program
+// holds the catalogue's write lock the window goes on handling its events,
+// and the hooks that follow (a filter on that label) wait for the labels.
+TEST_F(PreuvesTest, LabelHookWaitsForAnotherProgramsLockWithoutHoldingTheWindow) {
+    adopter(3, QStringLiteral("etiquettes-verrou.vtcat"));
+    Variable etiquette("ARL_SET_LABEL", "red");
+    Variable nombre("ARL_SET_LABEL_COUNT", "2");
+    Variable couleur("ARL_GRID_FILTER_COLOR", "red");
+    ErreurCapturee erreur;
+    {
+        testsupport::RawDb autre(chemin.toStdString());
+        std::string message;
+        ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &message)) << message;
+        PreuvesFenetre(*f).appliquerCrochets();
+        // The labels' write is queued once the listing is back.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ecrituresEnCours(); }, 5000));
+        const qint64 delai = testsupport::delaiEvenement(f.get());
+        EXPECT_GE(delai, 0);
+        EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
+        EXPECT_TRUE(f->ecrituresEnCours());
+        EXPECT_EQ(autre.text("SELECT COUNT(*) FROM photos WHERE color_label = 'red';"), "0");
+        EXPECT_TRUE(PA::tiroir(*f)->filter().colorLabel.isEmpty()) << "the filter waits for the labels";
+        ASSERT_TRUE(autre.exec("COMMIT;", &message)) << message;
+    }
+    attendreCrochets();
+    EXPECT_EQ(PA::tiroir(*f)->filter().colorLabel, QStringLiteral("red"));
+    int rouges = 0;
+    for (const PhotoRecord& r : cat().listPhotos(PhotoFilter())) rouges += r.color_label.str() == "red";
+    EXPECT_EQ(rouges, 2);
+    EXPECT_FALSE(erreur.texte().contains(QStringLiteral("ecriture impossible"))) << erreur.texte().toStdString();
+    f->hideFilterPopup();
 }
 
 TEST_F(PreuvesTest, GridHooksClampTheRatingSelectTheFirstRowsAndOpenSections) {

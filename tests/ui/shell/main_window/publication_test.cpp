@@ -1,10 +1,14 @@
 // Published sets, offscreen, with a double of the gallery service: the set
 // recorded with its name, profile and options, one row and fingerprint per
 // photo, the log line, the gallery already recorded, and photo rows that
-// fail, counted and said.
+// fail, counted and said; recorded on the catalogue's writer, the window
+// going on while another program holds the catalogue's write lock.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "tests/support/delai_evenement.h"
 
 #include "ui/shell/service_publication.h"
+
+#include <QElapsedTimer>
 
 namespace vantorel {
 namespace {
@@ -49,6 +53,8 @@ protected:
         for (int l : lignes) r << ligne(l);
         return r;
     }
+    // The writes asked are back on the interface thread.
+    bool attendreEcritures() { return QTest::qWaitFor([this] { return !f->ecrituresEnCours(); }, 15000); }
     std::shared_ptr<PublicationDouble> double_;
 };
 
@@ -65,6 +71,7 @@ TEST_F(PublicationTest, RecordsTheSetItsPhotosAndTheInitialLogLine) {
     f->recordPublishedSet(options(QStringLiteral("Mariage"), QStringLiteral("mariage-2026"),
                                   QStringLiteral("https://b.example/")),
                           relues, QStringLiteral("https://b.example/mariage-2026/"));
+    ASSERT_TRUE(attendreEcritures());
 
     const auto ensembles = cat().listPublishedSets();
     ASSERT_EQ(ensembles.size(), 1u);
@@ -93,6 +100,7 @@ TEST_F(PublicationTest, RecordsTheSetItsPhotosAndTheInitialLogLine) {
     f->updateStatus(QStringLiteral("témoin"));
     f->recordPublishedSet(options(QStringLiteral("Autre titre"), QStringLiteral("mariage-2026"), QString()),
                           photos({2}), QStringLiteral("https://b.example/x/"));
+    ASSERT_TRUE(attendreEcritures());
     EXPECT_EQ(cat().listPublishedSets().size(), 1u);
     EXPECT_EQ(cat().publishedPhotos(e.id).size(), 3u);
     EXPECT_EQ(FA::etat(*f), QStringLiteral("témoin"));
@@ -110,6 +118,7 @@ TEST_F(PublicationTest, UntitledGalleryTakesItsSlugAndNoMatchingProfileLeavesItE
         SCOPED_TRACE(k.slug);
         f->recordPublishedSet(options(QString(), QString::fromLatin1(k.slug), QString::fromLatin1(k.base)), {},
                               QStringLiteral("https://c.example/g/"));
+        ASSERT_TRUE(attendreEcritures());
         std::optional<Catalog::PublishedSetRecord> trouve;
         for (const auto& e : cat().listPublishedSets())
             if (e.remotePath == k.slug) trouve = e;
@@ -137,11 +146,61 @@ TEST_F(PublicationTest, FailedPhotoRowsAreCountedInTheStatus) {
     }
     f->recordPublishedSet(options(QStringLiteral("Portraits"), QStringLiteral("portraits"), QString()),
                           photos({0, 1, 2}), QStringLiteral("https://d.example/portraits/"));
+    ASSERT_TRUE(attendreEcritures());
     const auto ensembles = cat().listPublishedSets();
     ASSERT_EQ(ensembles.size(), 1u);
     EXPECT_EQ(cat().publishedPhotos(ensembles[0].id).size(), 1u);
     EXPECT_EQ(FA::bulle(*f),
               QStringLiteral("Ensemble publié créé\u00a0: Portraits (3 photos), 2 photos en échec d'enregistrement"));
+}
+
+// While another program holds the catalogue's write lock, recording a set
+// returns at once and the window goes on handling its events; the set lands
+// once the lock goes, and only then is it said.
+TEST_F(PublicationTest, RecordingWhileAnotherProgramHoldsTheLockKeepsTheWindowResponsive) {
+    ouvrir(2);
+    f->updateStatus(QStringLiteral("témoin"));
+    {
+        testsupport::RawDb autre(chemin.toStdString());
+        std::string erreur;
+        ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
+        QElapsedTimer horloge;
+        horloge.start();
+        f->recordPublishedSet(options(QStringLiteral("Verrou"), QStringLiteral("verrou"), QString()), photos({0, 1}),
+                              QStringLiteral("https://e.example/verrou/"));
+        EXPECT_LT(horloge.elapsed(), 100);
+        EXPECT_TRUE(f->ecrituresEnCours());
+        const qint64 delai = testsupport::delaiEvenement(f.get());
+        EXPECT_GE(delai, 0);
+        EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
+        EXPECT_EQ(autre.text("SELECT COUNT(*) FROM published_sets;"), "0");
+        EXPECT_EQ(FA::etat(*f), QStringLiteral("témoin"));
+        ASSERT_TRUE(autre.exec("COMMIT;", &erreur)) << erreur;
+    }
+    ASSERT_TRUE(attendreEcritures());
+    const auto ensembles = cat().listPublishedSets();
+    ASSERT_EQ(ensembles.size(), 1u);
+    EXPECT_EQ(cat().publishedPhotos(ensembles[0].id).size(), 2u);
+    EXPECT_EQ(FA::etat(*f), QStringLiteral("Ensemble publié créé\u00a0: Verrou (2 photos)"));
+}
+
+// A set the catalogue refuses is said, never reported as created.
+TEST_F(PublicationTest, ARefusedSetIsSaidNotReportedAsCreated) {
+    ouvrir(1);
+    {
+        testsupport::RawDb db(chemin.toStdString());
+        std::string erreur;
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refus BEFORE INSERT ON published_sets BEGIN SELECT RAISE(ABORT, "
+                            "'ensemble refusé'); END;",
+                            &erreur))
+            << erreur;
+    }
+    f->recordPublishedSet(options(QStringLiteral("Refus"), QStringLiteral("refus"), QString()), photos({0}),
+                          QStringLiteral("https://e.example/refus/"));
+    ASSERT_TRUE(attendreEcritures());
+    EXPECT_TRUE(cat().listPublishedSets().empty());
+    EXPECT_TRUE(FA::bulle(*f).startsWith(QStringLiteral("Ensemble publié\u00a0: échec de l'enregistrement ("))) << FA::bulle(*f).toStdString();
+    EXPECT_TRUE(FA::bulle(*f).contains(QStringLiteral("ensemble refusé"))) << FA::bulle(*f).toStdString();
 }
 
 }  // namespace
