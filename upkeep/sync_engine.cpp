@@ -136,7 +136,7 @@ Engine::Snapshot Engine::snapshot() {
     return snap;
 }
 
-MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
+MachineDelta Engine::applyDeltaRule(Snapshot& snap, const MachineDelta& previous, const std::string& now,
                                     std::int32_t* stamped) const {
     MachineDelta out;
     out.schema = 1;
@@ -144,32 +144,35 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
     out.updatedAt = now;
     std::int32_t count = 0;
     Walk before(previous);
-    for (const auto& [key, local] : snap) {
+    for (auto& [key, local] : snap) {
         const PhotoDelta* held = before.at(key);
         PhotoDelta photo;
         photo.fileName = local.fileName;
         photo.fileSize = local.fileSize;
         photo.capturedAt = local.capturedAt;
         for (const Field f : kAllFields()) {
-            const std::string& cur = local.values.at(f);
+            // The snapshot's text moves into the entry (equal to the old
+            // entry's where that one is kept): no second copy of it.
+            std::string& cur = local.values.at(f);
             const std::string& def = fieldDefault(f);
             const FieldValue* prev = entryOf(held, f);
             if (cur != def) {
                 if (prev == nullptr || prev->v != cur) {
-                    photo.fields[f] = FieldValue{cur, now};
+                    photo.fields[f] = FieldValue{std::move(cur), now};
                     ++count;
                 } else {
-                    photo.fields[f] = *prev;
+                    photo.fields[f] = FieldValue{std::move(cur), prev->t};
                 }
             } else if (prev != nullptr) {
                 if (prev->v != def) {
                     photo.fields[f] = FieldValue{def, now};
                     ++count;
                 } else {
-                    photo.fields[f] = *prev;
+                    photo.fields[f] = FieldValue{def, prev->t};
                 }
             }
         }
+        local.values.clear();
         out.photos.emplace_hint(out.photos.end(), key, std::move(photo));
     }
     if (stamped) *stamped = count;
@@ -177,7 +180,8 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
 }
 
 MachineDelta Engine::buildLocalDelta(const MachineDelta& previous, const std::string& now) {
-    return applyDeltaRule(snapshot(), previous, now, nullptr);
+    Snapshot snap = snapshot();
+    return applyDeltaRule(snap, previous, now, nullptr);
 }
 
 bool Engine::readOwn(MachineDelta* previous, std::string* error) {
@@ -210,10 +214,10 @@ bool Engine::push(const std::string& now, PushResult* result, std::string* error
     if (!readOwn(&previous, error)) return false;
     std::int32_t stamped = 0;
     MachineDelta next = applyDeltaRule(snap, previous, now, &stamped);
-    previous = MachineDelta();
     // The record holds every value from here on (the default where it has
-    // no entry): the snapshot's own copies go before the file's text is made.
-    for (auto& entry : snap) entry.second.values.clear();
+    // no entry); the old one's memory goes back before the file's text is made.
+    previous = MachineDelta();
+    giveBackFreedMemory();
     if (!store_.writeMachine(next, error)) return false;
     const auto photoCount = std::int32_t(next.photos.size());
     if (!before.empty() && !now.empty()) {
@@ -347,11 +351,11 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
         taken = snapshot();
         MachineDelta previous;
         if (!readOwn(&previous, error)) return false;
+        // The entries of `local` hold the snapshot's values from here on
+        // (the default where a field has none).
         local = applyDeltaRule(taken, previous, now, nullptr);
         previous = MachineDelta();
-        // The entries of `local` hold the snapshot's values from here on
-        // (the default where a field has none): the snapshot's copies go.
-        for (auto& entry : taken) entry.second.values.clear();
+        giveBackFreedMemory();
     }
     const Snapshot& snap = taken;
     std::vector<std::string> ids;
@@ -473,7 +477,7 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
 bool Engine::status(const std::string& now, StatusReport* report, std::string* error) {
     MachineDelta previous;
     if (!readOwn(&previous, error)) return false;
-    const Snapshot snap = snapshot();
+    Snapshot snap = snapshot();
     const MachineDelta local = applyDeltaRule(snap, previous, now, nullptr);
     previous = MachineDelta();
     std::vector<MachineDelta> remotes;

@@ -80,7 +80,9 @@ public:
 private:
     using Snapshot = std::map<std::string, LocalPhoto>;
     Snapshot snapshot();
-    MachineDelta applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
+    // Moves the snapshot's values into the record (the snapshot keeps its
+    // photos, without values).
+    MachineDelta applyDeltaRule(Snapshot& snap, const MachineDelta& previous, const std::string& now,
                                 std::int32_t* stamped) const;
     bool readOwn(MachineDelta* previous, std::string* error);
     struct PendingWrite {
