@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace vantorel::sync {
@@ -135,7 +136,7 @@ Engine::Snapshot Engine::snapshot() {
     return snap;
 }
 
-MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
+MachineDelta Engine::applyDeltaRule(Snapshot& snap, const MachineDelta& previous, const std::string& now,
                                     std::int32_t* stamped) const {
     MachineDelta out;
     out.schema = 1;
@@ -143,32 +144,35 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
     out.updatedAt = now;
     std::int32_t count = 0;
     Walk before(previous);
-    for (const auto& [key, local] : snap) {
+    for (auto& [key, local] : snap) {
         const PhotoDelta* held = before.at(key);
         PhotoDelta photo;
         photo.fileName = local.fileName;
         photo.fileSize = local.fileSize;
         photo.capturedAt = local.capturedAt;
         for (const Field f : kAllFields()) {
-            const std::string& cur = local.values.at(f);
+            // The snapshot's text moves into the entry (equal to the old
+            // entry's where that one is kept): no second copy of it.
+            std::string& cur = local.values.at(f);
             const std::string& def = fieldDefault(f);
             const FieldValue* prev = entryOf(held, f);
             if (cur != def) {
                 if (prev == nullptr || prev->v != cur) {
-                    photo.fields[f] = FieldValue{cur, now};
+                    photo.fields[f] = FieldValue{std::move(cur), now};
                     ++count;
                 } else {
-                    photo.fields[f] = *prev;
+                    photo.fields[f] = FieldValue{std::move(cur), prev->t};
                 }
             } else if (prev != nullptr) {
                 if (prev->v != def) {
                     photo.fields[f] = FieldValue{def, now};
                     ++count;
                 } else {
-                    photo.fields[f] = *prev;
+                    photo.fields[f] = FieldValue{def, prev->t};
                 }
             }
         }
+        local.values.clear();
         out.photos.emplace_hint(out.photos.end(), key, std::move(photo));
     }
     if (stamped) *stamped = count;
@@ -176,7 +180,8 @@ MachineDelta Engine::applyDeltaRule(const Snapshot& snap, const MachineDelta& pr
 }
 
 MachineDelta Engine::buildLocalDelta(const MachineDelta& previous, const std::string& now) {
-    return applyDeltaRule(snapshot(), previous, now, nullptr);
+    Snapshot snap = snapshot();
+    return applyDeltaRule(snap, previous, now, nullptr);
 }
 
 bool Engine::readOwn(MachineDelta* previous, std::string* error) {
@@ -209,16 +214,18 @@ bool Engine::push(const std::string& now, PushResult* result, std::string* error
     if (!readOwn(&previous, error)) return false;
     std::int32_t stamped = 0;
     MachineDelta next = applyDeltaRule(snap, previous, now, &stamped);
+    // The record holds every value from here on (the default where it has
+    // no entry); the old one's memory goes back before the file's text is made.
     previous = MachineDelta();
+    giveBackFreedMemory();
     if (!store_.writeMachine(next, error)) return false;
     const auto photoCount = std::int32_t(next.photos.size());
-    next = MachineDelta();
-    // The pull that follows takes this snapshot again while nothing was
-    // written to the catalogue since it was taken.
-    if (!before.empty()) {
-        kept_ = std::move(snap);
-        keptFingerprint_ = before;
+    if (!before.empty() && !now.empty()) {
+        if (std::string written = store_.machineVersion(machineId_); !written.empty())
+            kept_ = Kept{std::move(snap), std::move(next), before, std::move(written)};
     }
+    snap.clear();
+    next = MachineDelta();
     giveBackFreedMemory();
     if (result) {
         result->photoCount = photoCount;
@@ -330,49 +337,79 @@ bool Engine::writeValues(const std::vector<PendingWrite>& writes, std::string* e
 
 bool Engine::pull(const std::string& now, PullResult* result, std::string* error) {
     Snapshot taken;
-    if (kept_ && keptFingerprint_ == catalogFingerprint())
-        taken = std::move(*kept_);
-    else
+    MachineDelta local;
+    // True while `local` is the text of this machine's file, byte for byte.
+    bool asOnFile = false;
+    if (kept_ && kept_->catalog == catalogFingerprint() && kept_->ownFile == store_.machineVersion(machineId_)) {
+        taken = std::move(kept_->snapshot);
+        local = std::move(kept_->written);
+        asOnFile = local.updatedAt == now;
+        local.updatedAt = now;
+        kept_.reset();
+    } else {
+        kept_.reset();
         taken = snapshot();
-    kept_.reset();
-    MachineDelta previous;
-    if (!readOwn(&previous, error)) return false;
-    MachineDelta local = applyDeltaRule(taken, previous, now, nullptr);
-    previous = MachineDelta();
-    // The entries of `local` hold the snapshot's values from here on (the
-    // default where a field has none): the snapshot's own copies go.
-    for (auto& [key, photo] : taken) photo.values.clear();
+        MachineDelta previous;
+        if (!readOwn(&previous, error)) return false;
+        // The entries of `local` hold the snapshot's values from here on
+        // (the default where a field has none).
+        local = applyDeltaRule(taken, previous, now, nullptr);
+        previous = MachineDelta();
+        giveBackFreedMemory();
+    }
     const Snapshot& snap = taken;
-    std::vector<MachineDelta> remotes;
-    if (!loadRemotes(&remotes, error)) return false;
+    std::vector<std::string> ids;
+    if (!store_.listMachines(&ids, error)) return false;
+    std::sort(ids.begin(), ids.end());
 
+    // The other machines' files one at a time, in identifier order (their
+    // precedence): each field's candidate is the entry held in `local`
+    // (the default, never stamped, where there is none), replaced by every
+    // newer remote entry in turn. The result is that of visiting every
+    // remote for each photo and field, the conflicts put back in that order.
+    struct Arisen {
+        std::size_t photo;
+        Field field;
+        std::size_t remote;
+        ConflictEntry entry;
+    };
+    struct Won {
+        const LocalPhoto* photo;
+        const PhotoDelta* mine;
+        std::string original;  // the snapshot's value
+    };
     PullResult r;
-    std::vector<PendingWrite> writes;
-    std::vector<Walk> walks(remotes.begin(), remotes.end());
-    std::vector<const PhotoDelta*> theirPhotos(remotes.size());
-    auto ownEntry = local.photos.begin();  // one entry per snapshot photo, in the same order
-    for (const auto& entree : snap) {
-        // Named references: a structured binding cannot be captured by the
-        // lambdas below in every compiler.
-        const auto& key = entree.first;
-        const auto& photo = entree.second;
-        PhotoDelta& mine = (ownEntry++)->second;
-        for (std::size_t i = 0; i < remotes.size(); ++i) theirPhotos[i] = walks[i].at(key);
-        for (const Field f : kAllFields()) {
-            // The candidate is the entry held here (or the default, never
-            // stamped), then the newer remote entries in turn; the entry held
-            // stays as it was until the end, and is the snapshot's value.
-            const auto heldEntry = mine.fields.find(f);
-            const bool held = heldEntry != mine.fields.end() && !heldEntry->second.t.empty();
-            const FieldValue unstamped{held ? std::string() : fieldDefault(f), std::string()};
-            const FieldValue* candidate = held ? &heldEntry->second : &unstamped;
-            const FieldValue* const original = candidate;
-            const MachineDelta* winner = nullptr;
-            for (std::size_t i = 0; i < remotes.size(); ++i) {
-                const MachineDelta& remote = remotes[i];
-                const FieldValue* theirs = entryOf(theirPhotos[i], f);
-                if (theirs == nullptr) continue;
-                const int order = theirs->t.compare(candidate->t);
+    std::vector<Arisen> arisen;
+    std::map<std::pair<std::size_t, Field>, Won> won;
+    std::set<std::string> missing;
+    std::size_t remoteIndex = 0;
+    static const std::string unstamped;
+    for (const std::string& id : ids) {
+        if (id == machineId_) continue;
+        MachineDelta remote;
+        bool exists = false;
+        if (!store_.readMachine(id, &remote, &exists, error)) return false;
+        if (!exists) continue;  // gone since the listing
+        const std::size_t ri = remoteIndex++;
+        auto ownEntry = local.photos.begin();  // one entry per snapshot photo, in the same order
+        auto theirs = remote.photos.cbegin();
+        std::size_t index = 0;
+        for (const auto& entree : snap) {
+            // Named references: a structured binding cannot be captured by
+            // the lambda below in every compiler.
+            const auto& key = entree.first;
+            const auto& photo = entree.second;
+            const std::size_t i = index++;
+            PhotoDelta& mine = (ownEntry++)->second;
+            for (; theirs != remote.photos.cend() && theirs->first < key; ++theirs) missing.insert(theirs->first);
+            if (theirs == remote.photos.cend() || theirs->first != key) continue;
+            for (const auto& [f, value] : (theirs++)->second.fields) {
+                if (value.t.empty()) continue;
+                const auto heldEntry = mine.fields.find(f);
+                const bool held = heldEntry != mine.fields.end() && !heldEntry->second.t.empty();
+                const std::string& candidateValue = held ? heldEntry->second.v : fieldDefault(f);
+                const std::string& candidateStamp = held ? heldEntry->second.t : unstamped;
+                const int order = value.t.compare(candidateStamp);
                 if (order < 0) continue;
                 const auto conflict = [&](ConflictEntry::Resolution resolution, const std::string& kept,
                                           const std::string& discarded) {
@@ -384,43 +421,52 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
                     c.keptValue = kept;
                     c.discardedValue = discarded;
                     c.remoteMachine = remote.machineId;
-                    c.ts = theirs->t;
+                    c.ts = value.t;
                     c.resolvedAt = now;
-                    r.conflicts.push_back(std::move(c));
+                    arisen.push_back(Arisen{i, f, ri, std::move(c)});
                 };
                 if (order == 0) {
-                    if (theirs->v == candidate->v) continue;
-                    conflict(ConflictEntry::LocalKept, candidate->v, theirs->v);
+                    if (value.v == candidateValue) continue;
+                    conflict(ConflictEntry::LocalKept, candidateValue, value.v);
                     ++r.keptLocal;
                     continue;
                 }
-                if (!candidate->t.empty() && candidate->v != theirs->v) {
-                    conflict(ConflictEntry::RemoteWins, theirs->v, candidate->v);
+                if (!candidateStamp.empty() && candidateValue != value.v) {
+                    conflict(ConflictEntry::RemoteWins, value.v, candidateValue);
                     ++r.remoteWins;
                 }
-                candidate = theirs;
-                winner = &remote;
+                // The first win keeps the value this field had before any.
+                won.try_emplace({i, f}, Won{&photo, &mine, candidateValue});
+                mine.fields[f] = value;
             }
-            if (winner == nullptr) continue;  // the entry held stays
-            if (candidate->v != original->v) {
-                writes.push_back(PendingWrite{&photo, f, candidate->v});
-                ++r.applied;
-            }
-            mine.fields[f] = *candidate;
         }
+        for (; theirs != remote.photos.cend(); ++theirs) missing.insert(theirs->first);
+    }
+
+    // The winners that change a value, in photo and field order.
+    std::vector<PendingWrite> writes;
+    for (const auto& [where, w] : won) {
+        const std::string& value = w.mine->fields.at(where.second).v;
+        if (value == w.original) continue;
+        writes.push_back(PendingWrite{w.photo, where.second, value});
+        ++r.applied;
     }
     if (!writeValues(writes, error)) return false;
     writes.clear();
-    std::set<std::string> missing;
-    for (const MachineDelta& remote : remotes)
-        for (const auto& [key, photo] : remote.photos)
-            if (!snap.count(key)) missing.insert(key);
-    remotes.clear();
+    std::stable_sort(arisen.begin(), arisen.end(), [](const Arisen& a, const Arisen& b) {
+        return std::tie(a.photo, a.field, a.remote) < std::tie(b.photo, b.field, b.remote);
+    });
+    r.conflicts.reserve(arisen.size());
+    for (Arisen& a : arisen) r.conflicts.push_back(std::move(a.entry));
+    arisen.clear();
     r.missingKeys.assign(missing.begin(), missing.end());
     r.missingCount = std::int32_t(r.missingKeys.size());
     if (!r.conflicts.empty() && !store_.appendConflicts(machineId_, r.conflicts, error)) return false;
-    local.updatedAt = now;
-    if (!store_.writeMachine(local, error)) return false;
+    // No value won: the file holds this text already, left as it is.
+    if (!(asOnFile && won.empty())) {
+        local.updatedAt = now;
+        if (!store_.writeMachine(local, error)) return false;
+    }
     local = MachineDelta();
     taken.clear();
     giveBackFreedMemory();
@@ -431,7 +477,7 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
 bool Engine::status(const std::string& now, StatusReport* report, std::string* error) {
     MachineDelta previous;
     if (!readOwn(&previous, error)) return false;
-    const Snapshot snap = snapshot();
+    Snapshot snap = snapshot();
     const MachineDelta local = applyDeltaRule(snap, previous, now, nullptr);
     previous = MachineDelta();
     std::vector<MachineDelta> remotes;

@@ -7,8 +7,9 @@
 // compares without writing. Photos are matched by their stable key, virtual
 // copies never take part. Built for one run on one worker thread; the
 // catalogue takes its own lock in each call. A pull after a push of the same
-// engine reuses the push's snapshot when the catalogue file and its log are
-// as they were before it was taken.
+// engine reuses the push's snapshot and record when the catalogue file, its
+// log and this machine's file are as the push left them, and then leaves
+// that file untouched when no other machine's value won.
 
 #include <cstdint>
 #include <map>
@@ -79,7 +80,9 @@ public:
 private:
     using Snapshot = std::map<std::string, LocalPhoto>;
     Snapshot snapshot();
-    MachineDelta applyDeltaRule(const Snapshot& snap, const MachineDelta& previous, const std::string& now,
+    // Moves the snapshot's values into the record (the snapshot keeps its
+    // photos, without values).
+    MachineDelta applyDeltaRule(Snapshot& snap, const MachineDelta& previous, const std::string& now,
                                 std::int32_t* stamped) const;
     bool readOwn(MachineDelta* previous, std::string* error);
     struct PendingWrite {
@@ -98,10 +101,18 @@ private:
     Catalog& catalog_;
     Store& store_;
     std::string machineId_;
-    // The push's snapshot, for the pull of the same run, with the
-    // fingerprint taken before it.
-    std::optional<Snapshot> kept_;
-    std::string keptFingerprint_;
+    // What the push leaves to the pull of the same run: its snapshot (the
+    // values let go, the record holds them), the record it wrote, the
+    // catalogue's fingerprint taken before the snapshot and the version of
+    // the file once written. While neither has changed, the delta rule over
+    // that snapshot and file gives the record again, stamp for stamp.
+    struct Kept {
+        Snapshot snapshot;
+        MachineDelta written;
+        std::string catalog;
+        std::string ownFile;
+    };
+    std::optional<Kept> kept_;
 };
 
 }  // namespace vantorel::sync

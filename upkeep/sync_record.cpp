@@ -137,10 +137,13 @@ std::string MachineDelta::toJson() const {
     // large catalogue is hundreds of megabytes. The bytes are those of the
     // JSON library's dump with an indentation of 2 (the tests compare them).
     std::string out;
-    std::size_t guess = 128;
+    // The layout's bytes counted over: a text that outgrows its buffer is
+    // copied into one twice as large, and the two together are the write's
+    // peak; room reserved and never written costs no memory.
+    std::size_t guess = 256 + machineId.size() + updatedAt.size();
     for (const auto& [key, photo] : photos) {
-        guess += key.size() + photo.fileName.size() + photo.capturedAt.size() + 120;
-        for (const auto& [f, value] : photo.fields) guess += value.v.size() + value.t.size() + 64;
+        guess += key.size() + photo.fileName.size() + photo.capturedAt.size() + 256;
+        for (const auto& [f, value] : photo.fields) guess += value.v.size() + value.t.size() + 128;
     }
     out.reserve(guess);
     out += "{\n";

@@ -183,6 +183,14 @@ bool FolderStore::readMachine(const std::string& machineId, MachineDelta* out, b
     return true;
 }
 
+std::string FolderStore::machineVersion(const std::string& machineId) {
+    struct stat st {};
+    if (::stat(join(folder_, machineFileName(machineId)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+           std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+}
+
 bool FolderStore::writeMachine(const MachineDelta& delta, std::string* error) {
     if (!checkFolder(error)) return false;
     return writeFileAtomically(join(folder_, machineFileName(delta.machineId)), delta.toJson(), error);

@@ -25,6 +25,13 @@ public:
     // Appends to the machine's conflicts log (nothing touched for no entries).
     virtual bool appendConflicts(const std::string& machineId, const std::vector<ConflictEntry>& entries,
                                  std::string* error) = 0;
+    // What tells one version of a machine file from another (identity, size,
+    // times): equal non-empty texts mean the file was not replaced or written
+    // in between. Empty when missing or unknown, which never matches.
+    virtual std::string machineVersion(const std::string& machineId) {
+        (void)machineId;
+        return {};
+    }
 };
 
 // The largest sync file read: a machine file of a few hundred thousand
@@ -43,6 +50,7 @@ public:
     bool writeMachine(const MachineDelta& delta, std::string* error) override;
     bool appendConflicts(const std::string& machineId, const std::vector<ConflictEntry>& entries,
                          std::string* error) override;
+    std::string machineVersion(const std::string& machineId) override;
 
     const std::string& folder() const { return folder_; }
 

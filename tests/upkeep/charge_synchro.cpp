@@ -236,10 +236,16 @@ int main(int argc, char** argv) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 60);
     processeur = tempsProcesseur();
     t = Horloge::now();
-    if (!second.push(plusTard, &envoi, &erreur) || !second.pull(plusTard, &reception, &erreur))
-        return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
+    if (!second.push(plusTard, &envoi, &erreur)) return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
+    const double tempsSecondEnvoi = secondes(t);
+    // Nothing won: the pull leaves the file the push has just written.
+    const auto versionPropre = [&] { return magasin.machineVersion(moi); };
+    const std::string apresEnvoi = versionPropre();
+    if (!second.pull(plusTard, &reception, &erreur)) return std::fprintf(stderr, "%s\n", erreur.c_str()), 1;
     const double tempsSecond = secondes(t);
-    std::printf("second passage : processeur %.2f s\n", tempsProcesseur() - processeur);
+    std::printf("second passage : envoi %.2f s, réception %.2f s (fichier de cette machine %s), processeur %.2f s\n",
+                tempsSecondEnvoi, tempsSecond - tempsSecondEnvoi,
+                versionPropre() == apresEnvoi ? "laissé tel quel" : "RÉÉCRIT", tempsProcesseur() - processeur);
     cat.reset();
     const bool inchange = empreinte(dossier / "a.vtcat") == avant;
     struct rusage usage {};
