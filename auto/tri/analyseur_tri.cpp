@@ -126,7 +126,7 @@ QImage AnalyseurTri::chargerParDefaut(const PhotoATrier& photo, const QString& d
     return ramenerPourAnalyse(image);
 }
 
-int32_t AnalyseurTri::photosEnsemble() { return std::clamp(2 * engine::processeursDisponibles(), 2, 32); }
+int32_t AnalyseurTri::photosEnsemble() { return std::clamp(4 * engine::processeursDisponibles(), 4, 32); }
 
 BilanTri AnalyseurTri::analyser(const std::vector<PhotoATrier>& photos,
                                 const std::function<void(int32_t, int32_t)>& progression) {

@@ -63,7 +63,7 @@ public:
     // and measured on the engine's pool. A stop lets the photos begun
     // finish (kept and counted) and begins no other.
     BilanTri analyser(const std::vector<PhotoATrier>& photos, const std::function<void(int32_t, int32_t)>& progression);
-    // Twice the processors available, from 2 to 32.
+    // Four times the processors available, from 4 to 32.
     static int32_t photosEnsemble();
 
 private:

@@ -132,32 +132,33 @@ void reduire(ImageLue& image, int nw, int nh) {
     }
     const Prises px = prisesSurface(w, nw), py = prisesSurface(h, nh);
     const size_t n = size_t(nw) * size_t(ch);
-    std::vector<float> horizontale(n * 3), somme(n);
+    std::vector<float> horizontale(n * 3, 0.0f), source(size_t(w) * size_t(ch));
     std::vector<uint8_t> out(n * size_t(nh));
     int lignesFaites[3] = {-1, -1, -1};
     for (int y = 0; y < nh; ++y) {
         const int y0 = py.premier[size_t(y)];
-        std::fill(somme.begin(), somme.end(), 0.0f);
+        const float* lignes[3];
         for (int k = 0; k < 3; ++k) {
-            const float wy = py.poids[size_t(y) * 3 + size_t(k)];
-            if (wy == 0.0f) continue;
             const int sy = y0 + k;
             float* hz = horizontale.data() + size_t(sy % 3) * n;
-            if (lignesFaites[sy % 3] != sy) {
-                const uint8_t* src = image.octets.data() + size_t(sy) * size_t(w) * size_t(ch);
-                for (int x = 0; x < nw; ++x) {
-                    const uint8_t* a = src + size_t(px.premier[size_t(x)]) * size_t(ch);
-                    const float* pw = px.poids.data() + size_t(x) * 3;
-                    for (int c = 0; c < ch; ++c)
-                        hz[size_t(x) * size_t(ch) + size_t(c)] =
-                            pw[0] * float(a[c]) + pw[1] * float(a[ch + c]) + pw[2] * float(a[2 * ch + c]);
-                }
-                lignesFaites[sy % 3] = sy;
+            lignes[k] = hz;
+            if (py.poids[size_t(y) * 3 + size_t(k)] == 0.0f || lignesFaites[sy % 3] == sy) continue;
+            const uint8_t* src = image.octets.data() + size_t(sy) * size_t(w) * size_t(ch);
+            for (size_t i = 0; i < source.size(); ++i) source[i] = float(src[i]);
+            for (int x = 0; x < nw; ++x) {
+                const float* a = source.data() + size_t(px.premier[size_t(x)]) * size_t(ch);
+                const float w0 = px.poids[size_t(x) * 3], w1 = px.poids[size_t(x) * 3 + 1], w2 = px.poids[size_t(x) * 3 + 2];
+                float* d = hz + size_t(x) * size_t(ch);
+                for (int c = 0; c < ch; ++c) d[c] = w0 * a[c] + w1 * a[ch + c] + w2 * a[2 * ch + c];
             }
-            for (size_t i = 0; i < n; ++i) somme[i] += wy * hz[i];
+            lignesFaites[sy % 3] = sy;
         }
+        // A row of zero weight adds nothing (its slot holds finite values).
+        const float w0 = py.poids[size_t(y) * 3], w1 = py.poids[size_t(y) * 3 + 1], w2 = py.poids[size_t(y) * 3 + 2];
+        const float *l0 = lignes[0], *l1 = lignes[1], *l2 = lignes[2];
         uint8_t* d = out.data() + size_t(y) * n;
-        for (size_t i = 0; i < n; ++i) d[i] = uint8_t(std::clamp(somme[i] + 0.5f, 0.0f, 255.0f));
+        // Means of bytes: 0 to 255 but for rounding in the last place.
+        for (size_t i = 0; i < n; ++i) d[i] = uint8_t(std::min(w0 * l0[i] + w1 * l1[i] + w2 * l2[i] + 0.5f, 255.0f));
     }
     image.octets = std::move(out);
     image.width = nw;
