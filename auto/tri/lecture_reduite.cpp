@@ -1,5 +1,8 @@
 #include "auto/tri/lecture_reduite.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 #include <QSize>
 
 #include <fcntl.h>
@@ -43,30 +46,22 @@ void sortieJpeg(j_common_ptr cinfo) {
 
 void silenceJpeg(j_common_ptr, int) {}
 
-// IFD0's orientation tag in an APP1 "Exif" segment; 0 without one.
-int orientationExif(const uint8_t* d, size_t n) {
-    if (n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0) return 0;
-    const uint8_t* t = d + 6;
-    const uint64_t tn = n - 6;
-    const bool le = t[0] == 'I' && t[1] == 'I';
-    if (!le && !(t[0] == 'M' && t[1] == 'M')) return 0;
-    auto u16 = [&](uint64_t o) -> unsigned {
-        return le ? unsigned(t[o]) | unsigned(t[o + 1]) << 8 : unsigned(t[o]) << 8 | unsigned(t[o + 1]);
-    };
-    auto u32 = [&](uint64_t o) -> uint64_t {
-        return le ? uint64_t(t[o]) | uint64_t(t[o + 1]) << 8 | uint64_t(t[o + 2]) << 16 | uint64_t(t[o + 3]) << 24
-                  : uint64_t(t[o]) << 24 | uint64_t(t[o + 1]) << 16 | uint64_t(t[o + 2]) << 8 | uint64_t(t[o + 3]);
-    };
-    const uint64_t ifd = u32(4);
-    if (ifd + 2 > tn) return 0;
-    const unsigned nombre = u16(ifd);
-    for (unsigned i = 0; i < nombre; ++i) {
-        const uint64_t e = ifd + 2 + uint64_t(i) * 12;
-        if (e + 12 > tn) return 0;
-        if (u16(e) == 0x0112) {
-            const int v = int(u16(e + 8));
-            return v >= 1 && v <= 8 ? v : 0;
-        }
+// The EXIF orientation code (1 to 8) of a JPEG's header as Qt's reader
+// gives it; 0 when it says nothing.
+int orientationExif(const uint8_t* octets, size_t taille) {
+    QByteArray donnees = QByteArray::fromRawData(reinterpret_cast<const char*>(octets), qsizetype(taille));
+    QBuffer tampon(&donnees);
+    if (!tampon.open(QIODevice::ReadOnly)) return 0;
+    QImageReader lecteur(&tampon, "jpeg");
+    switch (lecteur.transformation()) {
+    case QImageIOHandler::TransformationNone: return 1;
+    case QImageIOHandler::TransformationMirror: return 2;
+    case QImageIOHandler::TransformationRotate180: return 3;
+    case QImageIOHandler::TransformationFlip: return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90: return 5;
+    case QImageIOHandler::TransformationRotate90: return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90: return 7;
+    case QImageIOHandler::TransformationRotate270: return 8;
     }
     return 0;
 }
@@ -197,7 +192,6 @@ std::optional<ImageLue> lireJpegReduit(const uint8_t* octets, size_t taille, int
     err.pub.emit_message = silenceJpeg;  // warnings (a corrupt tail) are not fatal
     err.message[0] = '\0';
     ImageLue out;
-    int sens = 0;
     if (setjmp(err.saut) != 0) {
         jpeg_destroy_decompress(&cinfo);
         echec(erreur, std::string("JPEG illisible : ") + err.message);
@@ -205,7 +199,6 @@ std::optional<ImageLue> lireJpegReduit(const uint8_t* octets, size_t taille, int
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, octets, static_cast<unsigned long>(taille));
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     cinfo.mem->max_memory_to_use = kMemoireMax;
     jpeg_read_header(&cinfo, TRUE);
@@ -231,8 +224,6 @@ std::optional<ImageLue> lireJpegReduit(const uint8_t* octets, size_t taille, int
         cinfo.out_color_space = JCS_RGB;
         out.modele = ImageLue::Rvb;
     }
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
-        if (m->marker == JPEG_APP0 + 1 && sens == 0) sens = orientationExif(m->data, m->data_length);
     JOCTET* icc = nullptr;
     unsigned int iccTaille = 0;
     if (jpeg_read_icc_profile(&cinfo, &icc, &iccTaille) && icc != nullptr && iccTaille > 0) {
@@ -261,7 +252,7 @@ std::optional<ImageLue> lireJpegReduit(const uint8_t* octets, size_t taille, int
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    if (orientation != nullptr) *orientation = sens;
+    if (orientation != nullptr) *orientation = orientationExif(octets, taille);
     return out;
 }
 
