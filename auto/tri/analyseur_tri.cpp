@@ -108,6 +108,12 @@ QImage AnalyseurTri::chargerParDefaut(const PhotoATrier& photo, const QString& d
     const std::string chemin = QFile::encodeName(photo.chemin).toStdString();
     std::string message;
     if (RawDecoder::isRawFile(chemin)) {
+        std::string sansApercu;
+        const QImage boitier = apercuRawPourAnalyse(chemin, 1024, &sansApercu);
+        if (!boitier.isNull()) {
+            if (source != nullptr) *source = QStringLiteral("aperçu du boîtier");
+            return ramenerPourAnalyse(boitier);
+        }
         const QImage raw = decodeRawToQImage(chemin, &message);
         if (raw.isNull()) return echec(message, QT_TRANSLATE_NOOP("TriAssiste", "RAW illisible"));
         if (source != nullptr) *source = QStringLiteral("dématriçage demi-taille");

@@ -52,7 +52,8 @@ public:
     bool chargerModeleReperes(const std::string& racine, QString* erreur = nullptr);
 
     // The faithful preview when cached at 1024 or more, else (without
-    // resources) a half-size RAW demosaic, a JPEG reduced as it is decoded
+    // resources) a RAW's embedded preview of 1024 or more read reduced, else
+    // its half-size demosaic, a JPEG reduced as it is decoded
     // or the shared decoder at 1024; reduced for analysis. Null with the
     // reason otherwise.
     static QImage chargerParDefaut(const PhotoATrier& photo, const QString& dossierCache, QString* source = nullptr,

@@ -21,7 +21,9 @@
 #include <jpeglib.h>
 
 #include "engine/compute/colour.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/proxy/develop_loading.h"
 
 namespace vantorel::tri {
 
@@ -256,10 +258,12 @@ std::optional<ImageLue> lireJpegReduit(const uint8_t* octets, size_t taille, int
     return out;
 }
 
-QImage jpegPourAnalyseMemoire(const uint8_t* octets, size_t taille, int cible, std::string* erreur) {
-    int sens = 0;
-    std::optional<ImageLue> image = lireJpegReduit(octets, taille, cible, &sens, erreur);
-    if (!image) return {};
+namespace {
+
+// A picture read at a DCT scale: reduced to fit cible x cible, turned by
+// `sens` (else, for a RAW's preview, by the RAW's orientation) and brought
+// to display sRGB.
+QImage finirLecture(std::optional<ImageLue> image, int sens, int orientationBoitier, int cible, std::string* erreur) {
     // The size Qt's fitting gives, as the shared decoder reduces.
     const QSize ajuste = QSize(image->width, image->height).scaled(cible, cible, Qt::KeepAspectRatio);
     if (std::max(image->width, image->height) > cible)
@@ -267,6 +271,8 @@ QImage jpegPourAnalyseMemoire(const uint8_t* octets, size_t taille, int cible, s
     if (sens > 1) {
         orienterImage(*image, sens);
         image->orientationPropre = true;
+    } else if (orientationBoitier > 1) {
+        detail::tournerApercuSelonBoitier(*image, orientationBoitier);
     }
     if (image->espace == ImageLue::Aucun && image->modele == ImageLue::Rvb) {
         // sRGB assumed: the shared road (decoding table, then encoding) gives
@@ -298,6 +304,29 @@ QImage jpegPourAnalyseMemoire(const uint8_t* octets, size_t taille, int cible, s
         for (size_t i = 0; i < ligne; ++i) d[i] = table[s[i]];
     }
     return q;
+}
+
+}  // namespace
+
+QImage jpegPourAnalyseMemoire(const uint8_t* octets, size_t taille, int cible, std::string* erreur) {
+    int sens = 0;
+    std::optional<ImageLue> image = lireJpegReduit(octets, taille, cible, &sens, erreur);
+    if (!image) return {};
+    return finirLecture(std::move(image), sens, 0, cible, erreur);
+}
+
+QImage apercuRawPourAnalyse(const std::string& chemin, int cible, std::string* erreur) {
+    int orientationBoitier = 0;
+    const std::optional<std::vector<uint8_t>> octets = RawDecoder::extractEmbeddedJpeg(chemin, erreur, &orientationBoitier);
+    if (!octets) return {};
+    int sens = 0;
+    std::optional<ImageLue> image = lireJpegReduit(octets->data(), octets->size(), cible, &sens, erreur);
+    if (!image) return {};
+    if (std::max(image->width, image->height) < cible) {
+        echec(erreur, "aperçu du boîtier trop petit");
+        return {};
+    }
+    return finirLecture(std::move(image), sens, orientationBoitier, cible, erreur);
 }
 
 QImage jpegPourAnalyse(const std::string& chemin, int cible, std::string* erreur) {

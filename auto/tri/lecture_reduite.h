@@ -35,6 +35,11 @@ QImage jpegPourAnalyse(const std::string& chemin, int cible, std::string* erreur
 // The same on bytes in memory.
 QImage jpegPourAnalyseMemoire(const uint8_t* octets, size_t taille, int cible, std::string* erreur);
 
+// The JPEG preview embedded in a RAW file read the same way when its longer
+// side reaches cible, upright (its own orientation, else the RAW's 3, 6 or
+// 8). Null with the reason otherwise.
+QImage apercuRawPourAnalyse(const std::string& chemin, int cible, std::string* erreur);
+
 // Whether the bytes begin as a JPEG does (SOI then a marker).
 bool ressembleAJpeg(const uint8_t* octets, size_t taille);
 

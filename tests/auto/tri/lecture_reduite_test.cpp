@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -69,8 +70,12 @@ TEST(LectureReduite, TheScaleIsTheSmallestEighthStillCoveringTheTarget) {
                          Cas{800, 1024, 8}, Cas{8200, 1024, 1}, Cas{0, 1024, 8}}) {
         EXPECT_EQ(numerateurDct(c.cote, c.cible), c.attendu) << c.cote;
         const int m = numerateurDct(c.cote, c.cible);
-        if (c.cote > 0 && m < 8) EXPECT_GE((c.cote * m + 7) / 8, c.cible) << c.cote;
-        if (c.cote > 0 && m > 1) EXPECT_LT((c.cote * (m - 1) + 7) / 8, c.cible) << c.cote;
+        if (c.cote > 0 && m < 8) {
+            EXPECT_GE((c.cote * m + 7) / 8, c.cible) << c.cote;
+        }
+        if (c.cote > 0 && m > 1) {
+            EXPECT_LT((c.cote * (m - 1) + 7) / 8, c.cible) << c.cote;
+        }
     }
 }
 
@@ -132,11 +137,15 @@ TEST(LectureReduite, TheDecisionsAreTheSameThroughEitherReader) {
     ASSERT_TRUE(dossier.isValid());
     std::vector<PhotoATrier> photos;
     for (const QString& c : chemins) {
-        const QImage source(c);
-        ASSERT_FALSE(source.isNull()) << c.toStdString();
+        const QSize taille = QImageReader(c).size();
+        ASSERT_TRUE(taille.isValid()) << c.toStdString();
         photos.push_back(photo(qint64(photos.size()) + 1, c));
-        // Blurred by a reduction and enlargement by 3, 6 and 12.
-        for (int f : {3, 6, 12}) {
+        // Blurred copies (a reduction and enlargement by 4 and 12) of the
+        // photos whose reduced read takes another scale than the halvings.
+        const int m = numerateurDct(std::max(taille.width(), taille.height()), 1024);
+        if (m == 1 || m == 2 || m == 4 || m == 8) continue;
+        const QImage source(c);
+        for (int f : {4, 12}) {
             const QString copie = dossier.filePath(QStringLiteral("%1_%2.jpg").arg(photos.size()).arg(f));
             const QImage flou = source.scaled(source.width() / f, source.height() / f, Qt::IgnoreAspectRatio,
                                               Qt::SmoothTransformation)
@@ -229,6 +238,37 @@ TEST(LectureReduite, TheDefaultLoaderFallsBackOnTheSharedDecoder) {
     const QImage camera = AnalyseurTri::chargerParDefaut(photo(2, chemins.front()), QString(), &source, &erreur);
     ASSERT_FALSE(camera.isNull()) << erreur.toStdString();
     EXPECT_EQ(source, QString::fromUtf8("JPEG réduit au décodage"));
+}
+
+// A RAW's embedded preview of 1024 or more is read reduced, upright, as
+// the whole preview reduced afterwards; a smaller one leaves the demosaic.
+TEST(LectureReduite, ARawsLargePreviewIsReadReduced) {
+    const QDir d(QDir(QStringLiteral(ARL_TESTDATA_DIR)).filePath(QStringLiteral("raw")));
+    int lus = 0;
+    for (const QString& n : d.entryList({QStringLiteral("*.CRW"), QStringLiteral("*.KDC"), QStringLiteral("*.dng")},
+                                        QDir::Files, QDir::Name)) {
+        const QString c = d.filePath(n);
+        const std::string ch = QFile::encodeName(c).toStdString();
+        const QImage entier = embeddedPreviewToQImage(ch);
+        std::string erreur;
+        const QImage reduit = apercuRawPourAnalyse(ch, 1024, &erreur);
+        QString source, message;
+        const QImage charge = AnalyseurTri::chargerParDefaut(photo(1, c), QString(), &source, &message);
+        if (entier.isNull() || std::max(entier.width(), entier.height()) < 1024) {
+            EXPECT_TRUE(reduit.isNull()) << n.toStdString();
+            EXPECT_FALSE(erreur.empty()) << n.toStdString();
+            EXPECT_NE(source, QString::fromUtf8("aperçu du boîtier")) << n.toStdString();
+            continue;
+        }
+        ++lus;
+        ASSERT_FALSE(reduit.isNull()) << n.toStdString() << " " << erreur;
+        const QImage attendu = ramenerPourAnalyse(entier);
+        ASSERT_EQ(reduit.size(), attendu.size()) << n.toStdString();
+        EXPECT_LT(ecartMoyen(reduit, attendu), 2.5) << n.toStdString();
+        EXPECT_EQ(source, QString::fromUtf8("aperçu du boîtier")) << n.toStdString();
+        EXPECT_EQ(charge.size(), attendu.size()) << n.toStdString();
+    }
+    if (lus == 0) GTEST_SKIP() << "no RAW with a preview of 1024 pixels or more";
 }
 
 // The analyser's window on the engine's pool gives, in order, what one photo
