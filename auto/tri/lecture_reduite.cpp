@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -244,7 +245,16 @@ std::optional<ImageLue> lireJpegReduit(const uint8_t* octets, size_t taille, int
     out.height = int(cinfo.output_height);
     out.bits = 8;
     const size_t pas = size_t(cinfo.output_width) * size_t(cinfo.output_components);
-    out.octets.resize(pas * size_t(out.height));
+    bool alloue = true;
+    try {
+        out.octets.resize(pas * size_t(out.height));
+    } catch (const std::bad_alloc&) {
+        alloue = false;
+    }
+    if (!alloue) {
+        std::snprintf(err.message, sizeof err.message, "mémoire insuffisante pour lire l'image");
+        std::longjmp(err.saut, 1);
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW lignes[4];
         for (int i = 0; i < 4; ++i)

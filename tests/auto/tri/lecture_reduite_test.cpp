@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "auto/tri/analyseur_tri.h"
 #include "auto/tri/candidats.h"
@@ -217,6 +219,38 @@ TEST(LectureReduite, BadInputIsRefusedWithAReason) {
     erreur.clear();
     EXPECT_TRUE(jpegPourAnalyse(QFile::encodeName(dossier.path()).toStdString(), 1024, &erreur).isNull());
     EXPECT_FALSE(erreur.empty());
+}
+
+// Damaged copies of a small JPEG (bytes changed, cut short) give a picture
+// or a reason, never a crash.
+TEST(LectureReduite, DamagedBytesGiveAPictureOrAReason) {
+    QImage petite(96, 64, QImage::Format_RGB888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) petite.setPixel(x, y, qRgb(x * 2, y * 3, (x ^ y) & 255));
+    QByteArray octets;
+    QBuffer tampon(&octets);
+    ASSERT_TRUE(tampon.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(petite.save(&tampon, "JPEG", 80));
+    std::mt19937 gen(11);
+    int images = 0, refus = 0;
+    for (int essai = 0; essai < 300; ++essai) {
+        QByteArray abime = octets;
+        std::uniform_int_distribution<int> position(2, int(abime.size()) - 1);
+        for (int k = 0; k < 1 + essai % 4; ++k) abime[position(gen)] = char(gen() & 255);
+        if (essai % 3 == 0) abime.truncate(position(gen));
+        std::string erreur;
+        const QImage r = jpegPourAnalyseMemoire(reinterpret_cast<const uint8_t*>(abime.constData()), size_t(abime.size()),
+                                                essai % 2 ? 16 : 1024, &erreur);
+        if (r.isNull()) {
+            EXPECT_FALSE(erreur.empty()) << essai;
+            ++refus;
+        } else {
+            EXPECT_LE(std::max(r.width(), r.height()), 1024);
+            ++images;
+        }
+    }
+    EXPECT_GT(images, 0);
+    EXPECT_GT(refus, 0);
 }
 
 // A CMYK JPEG goes to the shared decoder; a camera JPEG is read reduced.
