@@ -2,8 +2,9 @@
 // (thumbnails excluded; alone, and in a shown dock up to the list laid
 // out, painted and the old rows deleted), and the dock's whole two-pass run
 // over 200 camera JPEGs with a synthetic face detector beside the analyser's two passes
-// alone on the same files (the dock's bookkeeping must stay cheap). Each
-// iteration starts from an empty store.
+// alone on the same files (the dock's bookkeeping must stay cheap), and the
+// quick pass after an import of 50 of them beside vipsthumbnail to 1024
+// pixels. Each iteration starts from an empty store.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "auto/tri/analyseur_tri.h"
+#include "banc_processus.h"
 #include "auto/tri/magasin_tri.h"
 #include "auto/vues/tri_apres_import.h"
 #include "auto/vues/tri_assiste_dock.h"
@@ -208,6 +210,22 @@ void BM_TriImportPremierResultat50(benchmark::State& state) {
     state.counters["premier_passage_ms"] = premierPassage / double(state.iterations());
 }
 BENCHMARK(BM_TriImportPremierResultat50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peer on the same 50 files: vipsthumbnail to 1024 pixels (one process,
+// its reduced JPEG reads), the floor of any read of these photos at that size.
+void BM_PeerVipsthumbnail1024_50(benchmark::State& state) {
+    const Jpeg200& j = jpeg200();
+    std::vector<std::string> args{"vipsthumbnail", "-s", "1024"};
+    QTemporaryDir sortie;
+    args.push_back("-o");
+    args.push_back(sortie.filePath(QStringLiteral("%s.jpg")).toStdString());
+    for (size_t i = 0; i < std::min<size_t>(50, j.photos.size()); ++i) args.push_back(j.photos[i].chemin.toStdString());
+    if (j.photos.size() < 50 || !arlbench::lancerSilencieux({"vipsthumbnail", "--version"}))
+        return state.SkipWithError("vipsthumbnail ou photos absents");
+    for (auto _ : state)
+        if (!arlbench::lancerSilencieux(args)) return state.SkipWithError("vipsthumbnail a échoué");
+}
+BENCHMARK(BM_PeerVipsthumbnail1024_50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

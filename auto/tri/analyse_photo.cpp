@@ -106,7 +106,7 @@ ai::PlanF32 planDepuisImage(const QImage& image) {
     return plan;
 }
 
-AnalysePhoto mesurerImage(const QImage& image, const DetectionVisages* detecteur) {
+AnalysePhoto mesurerNettete(const QImage& image, QImage* reduite) {
     AnalysePhoto a;
     const QImage r = ramenerPourAnalyse(image);
     if (r.isNull()) {
@@ -117,16 +117,19 @@ AnalysePhoto mesurerImage(const QImage& image, const DetectionVisages* detecteur
     a.largeur = r.width();
     a.hauteur = r.height();
     a.netteteCentre = imganalysis::laplacianVarianceCentrePonderee(r);
-    if (detecteur == nullptr || !*detecteur) return a;
+    if (reduite != nullptr) *reduite = r;
+    return a;
+}
 
+void mesurerVisages(AnalysePhoto& a, const QImage& reduite, const DetectionVisages& detecteur) {
     std::vector<ai::Visage> visages;
     std::string erreur;
-    if (!(*detecteur)(planDepuisImage(r), &visages, &erreur)) {
+    if (!detecteur(planDepuisImage(reduite), &visages, &erreur)) {
         a.erreur = QString::fromStdString(erreur);
-        return a;
+        return;
     }
     a.yeuxEvalues = true;
-    const double w = r.width(), h = r.height();
+    const double w = reduite.width(), h = reduite.height();
     for (const ai::Visage& v : visages) {
         MesureVisage m;
         m.x = double(v.gauche) / w;
@@ -134,11 +137,18 @@ AnalysePhoto mesurerImage(const QImage& image, const DetectionVisages* detecteur
         m.w = double(v.droite - v.gauche) / w;
         m.h = double(v.bas - v.haut) / h;
         m.score = v.score;
-        m.nettete = imganalysis::laplacianVarianceRegion(r, QRectF(m.x, m.y, m.w, m.h));
+        m.nettete = imganalysis::laplacianVarianceRegion(reduite, QRectF(m.x, m.y, m.w, m.h));
         m.droit = mesurerOeil(v, true);
         m.gauche = mesurerOeil(v, false);
         a.visages.push_back(m);
     }
+}
+
+AnalysePhoto mesurerImage(const QImage& image, const DetectionVisages* detecteur) {
+    const bool visages = detecteur != nullptr && *detecteur;
+    QImage r;
+    AnalysePhoto a = mesurerNettete(image, visages ? &r : nullptr);
+    if (a.valide && visages) mesurerVisages(a, r, *detecteur);
     return a;
 }
 

@@ -92,6 +92,12 @@ QImage ramenerPourAnalyse(const QImage& image);
 ai::PlanF32 planDepuisImage(const QImage& image);
 // photoId, empreinte and source are left to the caller.
 AnalysePhoto mesurerImage(const QImage& image, const DetectionVisages* detecteur);
+// mesurerImage's first half: the image reduced, its size and centre
+// sharpness; the reduced image in *reduite (may be null) when valid.
+AnalysePhoto mesurerNettete(const QImage& image, QImage* reduite);
+// Its second half on that reduced image: the faces, their sharpness and
+// eyes, or the detector's error.
+void mesurerVisages(AnalysePhoto& analyse, const QImage& reduite, const DetectionVisages& detecteur);
 
 }  // namespace tri
 }  // namespace vantorel

@@ -8,7 +8,9 @@
 
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
+#include "auto/tri/lecture_reduite.h"
 #include "auto/tri/magasin_tri.h"
+#include "engine/compute/row_pool.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/preview/faithful_preview.h"
@@ -22,6 +24,14 @@ namespace {
 constexpr ai::ModelId kModeleDetecteur = 8;
 constexpr ai::ModelId kModeleMaillage = 9;
 constexpr int kVisagesMax = 8;
+
+// A name that JPEG files take; any other (or a JPEG the reduced reader
+// refuses) goes to the shared decoder.
+bool estCheminJpeg(const QString& chemin) {
+    return chemin.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
+           chemin.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive) ||
+           chemin.endsWith(QLatin1String(".jpe"), Qt::CaseInsensitive);
+}
 
 }  // namespace
 
@@ -98,16 +108,31 @@ QImage AnalyseurTri::chargerParDefaut(const PhotoATrier& photo, const QString& d
     const std::string chemin = QFile::encodeName(photo.chemin).toStdString();
     std::string message;
     if (RawDecoder::isRawFile(chemin)) {
+        std::string sansApercu;
+        const QImage boitier = apercuRawPourAnalyse(chemin, 1024, &sansApercu);
+        if (!boitier.isNull()) {
+            if (source != nullptr) *source = QStringLiteral("aperçu du boîtier");
+            return ramenerPourAnalyse(boitier);
+        }
         const QImage raw = decodeRawToQImage(chemin, &message);
         if (raw.isNull()) return echec(message, QT_TRANSLATE_NOOP("TriAssiste", "RAW illisible"));
         if (source != nullptr) *source = QStringLiteral("dématriçage demi-taille");
         return ramenerPourAnalyse(raw);
+    }
+    if (estCheminJpeg(photo.chemin)) {
+        const QImage reduite = jpegPourAnalyse(chemin, 1024, &message);
+        if (!reduite.isNull()) {
+            if (source != nullptr) *source = QStringLiteral("JPEG réduit au décodage");
+            return ramenerPourAnalyse(reduite);
+        }
     }
     const QImage image = qimageDepuisRgb(apercuSRGB8(chemin, 1024, &message));
     if (image.isNull()) return echec(message, QT_TRANSLATE_NOOP("TriAssiste", "image illisible"));
     if (source != nullptr) *source = QStringLiteral("décodeur partagé");
     return ramenerPourAnalyse(image);
 }
+
+int32_t AnalyseurTri::photosEnsemble() { return std::clamp(4 * engine::processeursDisponibles(), 4, 32); }
 
 BilanTri AnalyseurTri::analyser(const std::vector<PhotoATrier>& photos,
                                 const std::function<void(int32_t, int32_t)>& progression) {
@@ -123,51 +148,102 @@ BilanTri AnalyseurTri::analyser(const std::vector<PhotoATrier>& photos,
     bilan.yeuxEvalues = bool(detection);
     if (!bilan.yeuxEvalues) bilan.noteYeux = texteYeuxNonEvalues();
 
-    const int32_t total = int32_t(photos.size());
-    for (int32_t i = 0; i < total; ++i) {
-        if (arretDemande.load()) {
-            bilan.annule = true;
-            break;
+    // The default loader is re-entrant: fingerprints, reads and sharpness
+    // of a window of photos run on the engine's pool, the store and the
+    // faces on this thread, photo after photo in order. A replaced loader
+    // takes the photos one at a time. A stop lets the photos begun finish
+    // and be kept, and begins no other.
+    const bool parallele = !chargeur;
+    const int32_t fenetre = parallele ? photosEnsemble() : 1;
+    const auto repartir = [parallele](int n, const std::function<void(int)>& une) {
+        if (!parallele) {
+            for (int i = 0; i < n; ++i) une(i);
+            return;
         }
-        const PhotoATrier& photo = photos[size_t(i)];
+        engine::ParallelOptions options;
+        options.workPerRow = 1;
+        engine::parallelForRows(n, [&](int a, int b) {
+            for (int i = a; i < b; ++i) une(i);
+        }, options);
+    };
+    struct Travail {
+        std::string empreinte;
         std::string erreurEmpreinte;
-        const std::string empreinte =
-            people::empreinteFichier(QFile::encodeName(photo.chemin).toStdString(), &erreurEmpreinte);
-        AnalysePhoto a;
-        if (empreinte.empty()) {
-            a.erreur = QCoreApplication::translate("TriAssiste", "fichier illisible%1: %2")
-                           .arg(espaceInsecable(), QString::fromStdString(erreurEmpreinte));
-            ++bilan.echecs;
-        } else {
-            std::optional<AnalysePhoto> stockee = magasin_.analyse(photo.id, empreinte);
-            if (stockee && !(bilan.yeuxEvalues && !stockee->yeuxEvalues)) {
-                a = std::move(*stockee);
+        std::optional<AnalysePhoto> stockee;
+        bool aMesurer = false;
+        bool charge = false;
+        bool fait = false;  // begun before any stop, so finished and kept
+        QString source, erreur;
+        AnalysePhoto mesure;
+        QImage reduite;
+    };
+    const int32_t total = int32_t(photos.size());
+    for (int32_t debut = 0; debut < total && !bilan.annule; debut += fenetre) {
+        const int32_t n = std::min(fenetre, total - debut);
+        std::vector<Travail> travaux(static_cast<size_t>(n));
+        repartir(n, [&](int k) {
+            if (arretDemande.load()) return;
+            Travail& t = travaux[size_t(k)];
+            t.fait = true;
+            t.empreinte = people::empreinteFichier(QFile::encodeName(photos[size_t(debut + k)].chemin).toStdString(),
+                                                   &t.erreurEmpreinte);
+        });
+        for (int32_t k = 0; k < n; ++k) {
+            Travail& t = travaux[size_t(k)];
+            if (t.empreinte.empty()) continue;
+            t.stockee = magasin_.analyse(photos[size_t(debut + k)].id, t.empreinte);
+            t.aMesurer = !(t.stockee && !(bilan.yeuxEvalues && !t.stockee->yeuxEvalues));
+        }
+        repartir(n, [&](int k) {
+            Travail& t = travaux[size_t(k)];
+            if (!t.aMesurer) return;
+            if (arretDemande.load()) {
+                t.fait = false;
+                return;
+            }
+            const PhotoATrier& photo = photos[size_t(debut + k)];
+            const QImage image = chargeur ? chargeur(photo, &t.source, &t.erreur)
+                                          : chargerParDefaut(photo, dossierCache, &t.source, &t.erreur);
+            t.charge = !image.isNull();
+            if (t.charge) t.mesure = mesurerNettete(image, bilan.yeuxEvalues ? &t.reduite : nullptr);
+        });
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t i = debut + k;
+            const PhotoATrier& photo = photos[size_t(i)];
+            Travail& t = travaux[size_t(k)];
+            if (!t.fait) {
+                bilan.annule = true;
+                break;
+            }
+            AnalysePhoto a;
+            if (t.empreinte.empty()) {
+                a.erreur = QCoreApplication::translate("TriAssiste", "fichier illisible%1: %2")
+                               .arg(espaceInsecable(), QString::fromStdString(t.erreurEmpreinte));
+                ++bilan.echecs;
+            } else if (!t.aMesurer) {
+                a = std::move(*t.stockee);
                 ++bilan.depuisCache;
+            } else if (!t.charge) {
+                a.erreur = t.erreur;
+                ++bilan.echecs;
             } else {
-                QString source, erreur;
-                const QImage image = chargeur ? chargeur(photo, &source, &erreur)
-                                              : chargerParDefaut(photo, dossierCache, &source, &erreur);
-                if (image.isNull()) {
-                    a.erreur = erreur;
-                    ++bilan.echecs;
+                a = std::move(t.mesure);
+                if (a.valide && bilan.yeuxEvalues) mesurerVisages(a, t.reduite, detection);
+                a.source = t.source;
+                if (a.valide) {
+                    a.photoId = photo.id;
+                    a.empreinte = t.empreinte;
+                    magasin_.enregistrer(a);
+                    ++bilan.mesurees;
                 } else {
-                    a = mesurerImage(image, bilan.yeuxEvalues ? &detection : nullptr);
-                    a.source = source;
-                    if (a.valide) {
-                        a.photoId = photo.id;
-                        a.empreinte = empreinte;
-                        magasin_.enregistrer(a);
-                        ++bilan.mesurees;
-                    } else {
-                        ++bilan.echecs;
-                    }
+                    ++bilan.echecs;
                 }
             }
+            a.photoId = photo.id;
+            a.empreinte = t.empreinte;
+            bilan.analyses.push_back(std::move(a));
+            if (progression) progression(i + 1, total);
         }
-        a.photoId = photo.id;
-        a.empreinte = empreinte;
-        bilan.analyses.push_back(std::move(a));
-        if (progression) progression(i + 1, total);
     }
     if (arretDemande.load()) bilan.annule = true;
     return bilan;

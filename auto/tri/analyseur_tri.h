@@ -1,7 +1,8 @@
 #pragma once
-// The culling analyser: one photo after the other on the calling thread, each
-// fingerprinted, its stored analysis reused while still valid, otherwise a
-// reduced image loaded, measured and stored. Stops between photos on request.
+// The culling analyser: the photos in order, each fingerprinted, its stored
+// analysis reused while still valid, otherwise a reduced image loaded,
+// measured and stored (the store and the faces on the calling thread, the
+// reads on the engine's pool). Stops between photos on request.
 
 #include <QImage>
 #include <QString>
@@ -51,12 +52,20 @@ public:
     bool chargerModeleReperes(const std::string& racine, QString* erreur = nullptr);
 
     // The faithful preview when cached at 1024 or more, else (without
-    // resources) a half-size RAW demosaic or the shared decoder at 1024;
-    // reduced for analysis. Null with the reason otherwise.
+    // resources) a RAW's embedded preview of 1024 or more read reduced, else
+    // its half-size demosaic, a JPEG reduced as it is decoded
+    // or the shared decoder at 1024; reduced for analysis. Null with the
+    // reason otherwise.
     static QImage chargerParDefaut(const PhotoATrier& photo, const QString& dossierCache, QString* source = nullptr,
                                    QString* erreur = nullptr);
 
+    // Photo after photo in order as seen from the store and the callback;
+    // with the default loader, photosEnsemble() photos at a time are read
+    // and measured on the engine's pool. A stop lets the photos begun
+    // finish (kept and counted) and begins no other.
     BilanTri analyser(const std::vector<PhotoATrier>& photos, const std::function<void(int32_t, int32_t)>& progression);
+    // Four times the processors available, from 4 to 32.
+    static int32_t photosEnsemble();
 
 private:
     MagasinTri& magasin_;

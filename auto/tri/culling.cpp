@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTranslator>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 
 #include "auto/imganalysis.h"
 #include "auto/tri/analyseur_tri.h"
-#include "engine/decode/raw/raw_decoder.h"
 
 namespace vantorel::autotri {
 
@@ -79,18 +77,8 @@ bool estRaison(const QString& texte, Raison raison) { return formesRaison(raison
 
 QImage chargerPourCulling(const tri::PhotoATrier& photo, const QString& dossierCache, QString* source,
                           QString* erreur) {
-    std::string texte;
-    const QImage fidele = tri::apercuFideleReduit(photo, dossierCache, source, &texte);
-    if (!fidele.isNull()) return fidele;
-    const std::string chemin = QFile::encodeName(photo.chemin).toStdString();
-    if (erreur != nullptr && !texte.empty()) *erreur = QString::fromStdString(texte);
-    if (!photo.ressources && RawDecoder::isRawFile(chemin)) {
-        const QImage boitier = tri::embeddedPreviewToQImage(chemin);
-        if (!boitier.isNull() && std::max(boitier.width(), boitier.height()) >= 1024) {
-            if (source != nullptr) *source = QStringLiteral("aperçu du boîtier");
-            return tri::ramenerPourAnalyse(boitier);
-        }
-    }
+    // The analyser's loader: the faithful preview, else a RAW's own preview
+    // of 1024 or more before its demosaic, else the file read reduced.
     return tri::AnalyseurTri::chargerParDefaut(photo, dossierCache, source, erreur);
 }
 

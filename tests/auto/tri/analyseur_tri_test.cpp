@@ -87,8 +87,13 @@ TEST_F(AnalyseurTriTest, EmptyListReportsTheDetector) {
     EXPECT_TRUE(b.noteYeux.isEmpty());
 }
 
+// A replaced loader takes the photos one at a time: the stop comes between
+// two (the default loader's window is in LectureReduite's tests).
 TEST_F(AnalyseurTriTest, StopBeforeTheSecondOfThree) {
     AnalyseurTri a(magasin);
+    a.chargeur = [](const PhotoATrier& p, QString* source, QString* erreur) {
+        return AnalyseurTri::chargerParDefaut(p, QString(), source, erreur);
+    };
     a.arretDemande = true;  // cleared when the run starts
     std::vector<std::pair<int, int>> appels;
     const BilanTri b = a.analyser(fichiers(3), [&](int fait, int total) {
@@ -232,7 +237,10 @@ TEST_F(AnalyseurTriTest, RealPhotosAreAnalysedStoredAndReadBack) {
     for (size_t i = 0; i < photos.size(); ++i) {
         const AnalysePhoto& x = b.analyses[i];
         EXPECT_TRUE(x.valide) << photos[i].chemin.toStdString() << " " << x.erreur.toStdString();
-        EXPECT_EQ(x.source, QString::fromUtf8(i + 1 == photos.size() ? "dématriçage demi-taille" : "décodeur partagé"));
+        const char* attendue = i + 1 == photos.size()                  ? "dématriçage demi-taille"
+                               : photos[i].chemin.endsWith(QLatin1String(".HEIC")) ? "décodeur partagé"
+                                                                                    : "JPEG réduit au décodage";
+        EXPECT_EQ(x.source, QString::fromUtf8(attendue)) << photos[i].chemin.toStdString();
         EXPECT_GT(x.largeur, 0);
         EXPECT_LE(std::max(x.largeur, x.hauteur), 1024);
         EXPECT_GE(x.netteteCentre, 0.0) << photos[i].chemin.toStdString();

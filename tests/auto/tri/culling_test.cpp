@@ -276,7 +276,7 @@ TEST(CullingTest, LoaderPrefersTheCameraPreviewOfARawFile) {
     QString source, erreur;
     QImage image = chargerPourCulling(p, QString(), &source, &erreur);
     ASSERT_FALSE(image.isNull()) << erreur.toStdString();
-    EXPECT_EQ(source, QString::fromUtf8("décodeur partagé"));
+    EXPECT_EQ(source, QString::fromUtf8("JPEG réduit au décodage"));
     EXPECT_EQ(std::max(image.width(), image.height()), 1024);
 
     p.chemin = dng;
