@@ -192,6 +192,7 @@ TEST_F(PanneauAutoTest, TheCullingControlsReadTheirValues) {
 
 TEST_F(PanneauAutoTest, TheWarmthSliderShowsTheCameraAtZeroAndFifteenHundredKelvinsAtItsEnds) {
     auto p = panneau();
+    p->choisirMode(PanneauAuto::Retouching);
     auto* s = enfant<QSlider>(*p, "autoRetoucheChaleur");
     EXPECT_EQ(s->minimum(), -30);
     EXPECT_EQ(s->maximum(), 30);
