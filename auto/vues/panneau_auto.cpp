@@ -127,12 +127,21 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     reglagesEditing = reglagesCourantsModeAuto(QStringLiteral("editing"));
     if (reglagesEditing.isEmpty()) reglagesEditing = modeEditing.reglagesParDefaut;
 
+    // The dock's content from the start: its widgets are polished once, when
+    // it is first shown, not when it is set.
     auto* panneau = new QWidget(this);
     panneau->setObjectName(QStringLiteral("autoPanneau"));
+    setWidget(panneau);
     QFont police(QStringLiteral("Hanken Grotesk"));
     police.setPixelSize(12);
     police.setWeight(QFont::Normal);
     panneau->setFont(police);
+    // The panel's style sheet before its children: each is styled once, as
+    // it is made, and polished only when first shown.
+    theme::reappliquerApparence(panneau, [panneau] {
+        panneau->setContentsMargins(styleVerreActif() ? QMargins(10, 14, 16, 14) : QMargins());
+        return feuillePanneauAuto();
+    });
     auto* colonne = new QVBoxLayout(panneau);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
@@ -332,13 +341,6 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     construireBarreRevue();
     brancherApercuEtReference();
 
-    // The panel's style sheet once, when every widget is in its place: each
-    // is styled once, and polished only when first shown.
-    theme::reappliquerApparence(panneau, [panneau] {
-        panneau->setContentsMargins(styleVerreActif() ? QMargins(10, 14, 16, 14) : QMargins());
-        return feuillePanneauAuto();
-    });
-    setWidget(panneau);
     setMinimumWidth(338);
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (!visible) return;
