@@ -105,6 +105,21 @@ void BM_RemplirPage(benchmark::State& state) {
 }
 BENCHMARK(BM_RemplirPage)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The construction alone, nothing shown (the first panel pays the program's
+// one-time costs before the timed ones).
+void BM_ConstructionSeule(benchmark::State& state) {
+    Contexte c;
+    { PanneauAuto premier(c.fabriquer(), nullptr); }
+    for (auto _ : state) {
+        PanneauAuto p(c.fabriquer(), nullptr);
+        benchmark::DoNotOptimize(&p);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConstructionSeule)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_ConstructionPremiereImage(benchmark::State& state) {
     Contexte c;
     for (auto _ : state) {

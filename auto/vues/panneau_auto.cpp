@@ -127,12 +127,21 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     reglagesEditing = reglagesCourantsModeAuto(QStringLiteral("editing"));
     if (reglagesEditing.isEmpty()) reglagesEditing = modeEditing.reglagesParDefaut;
 
+    // The dock's content from the start: its widgets are polished once, when
+    // it is first shown, not when it is set.
     auto* panneau = new QWidget(this);
     panneau->setObjectName(QStringLiteral("autoPanneau"));
+    setWidget(panneau);
     QFont police(QStringLiteral("Hanken Grotesk"));
     police.setPixelSize(12);
     police.setWeight(QFont::Normal);
     panneau->setFont(police);
+    // The panel's style sheet before its children: each is styled once, as
+    // it is made, and polished only when first shown.
+    theme::reappliquerApparence(panneau, [panneau] {
+        panneau->setContentsMargins(styleVerreActif() ? QMargins(10, 14, 16, 14) : QMargins());
+        return feuillePanneauAuto();
+    });
     auto* colonne = new QVBoxLayout(panneau);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
@@ -167,9 +176,17 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     }
     connect(groupeModes, &QButtonGroup::idClicked, this, [this](int id) { choisirMode(id); });
 
-    // Settings column.
+    // Settings column, in its scroll area from the start: what is added to it
+    // is built in place, never moved into the styled panel afterwards.
+    auto* defile = new QScrollArea(panneau);
+    defile->setObjectName(QStringLiteral("autoDefile"));
+    defile->setFrameShape(QFrame::NoFrame);
+    defile->setWidgetResizable(true);
+    defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     reglagesPanneau = new QWidget;
     reglagesPanneau->setObjectName(QStringLiteral("autoReglages"));
+    defile->setWidget(reglagesPanneau);
+    defile->viewport()->setAutoFillBackground(false);
     auto* reglagesDisposition = new QVBoxLayout(reglagesPanneau);
     reglagesDisposition->setContentsMargins(17, 1, 17, 16);
     reglagesDisposition->setSpacing(0);
@@ -222,32 +239,19 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     });
     connect(boutonSupprimerJeu, &QPushButton::clicked, this, [this] { confirmerSuppression(); });
 
-    pages = new QStackedWidget(panneau);
+    // One slot per mode: the page shown first is built now, the others when
+    // they are first needed (an empty widget holds their place meanwhile).
+    pages = new QStackedWidget(reglagesPanneau);
     pages->setObjectName(QStringLiteral("autoPages"));
     pages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    pages->addWidget(construirePageCulling());
-    pageEditing = construirePageEditing();
-    pages->addWidget(pageEditing);
-    pages->addWidget(construirePageRetouching());
+    for (int m = 0; m < 3; ++m) pages->addWidget(new QWidget(pages));
+    mode = Mode(std::clamp(QSettings().value(QStringLiteral("autoModes/mode"), 0).toInt(), 0, 2));
+    construirePageSiAbsente(mode);
 
     reglagesDisposition->addWidget(sectionPhotos);
     reglagesDisposition->addWidget(pages);
     reglagesDisposition->addWidget(sectionJeux);
     reglagesDisposition->addStretch(1);
-
-    // The panel's style sheet once its settings are built: each widget is
-    // styled once, not again at every move into its place.
-    theme::reappliquerApparence(panneau, [panneau] {
-        panneau->setContentsMargins(styleVerreActif() ? QMargins(10, 14, 16, 14) : QMargins());
-        return feuillePanneauAuto();
-    });
-    auto* defile = new QScrollArea(panneau);
-    defile->setObjectName(QStringLiteral("autoDefile"));
-    defile->setFrameShape(QFrame::NoFrame);
-    defile->setWidgetResizable(true);
-    defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defile->setWidget(reglagesPanneau);
-    defile->viewport()->setAutoFillBackground(false);
 
     // Footer.
     auto* pied = new QWidget(panneau);
@@ -337,7 +341,6 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
     construireBarreRevue();
     brancherApercuEtReference();
 
-    setWidget(panneau);
     setMinimumWidth(338);
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (!visible) return;
@@ -346,7 +349,7 @@ PanneauAuto::PanneauAuto(ContextePanneauAuto ctx, QWidget* parent)
         majEtat();
     });
 
-    choisirMode(std::clamp(QSettings().value(QStringLiteral("autoModes/mode"), 0).toInt(), 0, 2));
+    choisirMode(mode);
 }
 
 PanneauAuto::~PanneauAuto() {
@@ -427,6 +430,30 @@ void PanneauAuto::confirmerSuppression() {
     if (boite.clickedButton() == supprimer) supprimerJeu(nom);
 }
 
+bool PanneauAuto::construirePageSiAbsente(int m) {
+    if (m < 0 || m > 2 || pages == nullptr || sectionsModes[m] != nullptr) return false;
+    QWidget* section = nullptr;
+    if (m == Culling) {
+        section = construirePageCulling();
+    } else if (m == Editing) {
+        section = construirePageEditing();
+        pageEditing = section;
+        generationPageEditing = generationModeEditing;
+        reglagesPageEditing = reglagesEditing;
+    } else {
+        section = construirePageRetouching();
+    }
+    QWidget* place = pages->widget(m);
+    pages->insertWidget(m, section);
+    if (place != nullptr) {
+        pages->removeWidget(place);
+        delete place;
+    }
+    pages->setCurrentIndex(mode);
+    appliquerPolitiquesPages();
+    return true;
+}
+
 void PanneauAuto::appliquerPolitiquesPages() {
     for (int i = 0; i < pages->count(); ++i)
         pages->widget(i)->setSizePolicy(QSizePolicy::Expanding,
@@ -440,6 +467,7 @@ void PanneauAuto::choisirMode(int m) {
     mode = Mode(m);
     QSettings().setValue(QStringLiteral("autoModes/mode"), m);
     if (QAbstractButton* b = groupeModes->button(m)) b->setChecked(true);
+    construirePageSiAbsente(m);
     pages->setCurrentIndex(m);
     appliquerPolitiquesPages();
     lireReglagesDansLaPage(m);
@@ -474,12 +502,14 @@ void PanneauAuto::setModeEditing(ModeEditing m) {
 }
 
 void PanneauAuto::reconstruirePageEditing() {
+    // Not built yet: it is built from the current mode when first needed.
+    if (pageEditing == nullptr) return;
     const int index = pages->indexOf(pageEditing);
-    if (pageEditing != nullptr) {
-        pages->removeWidget(pageEditing);
-        pageEditing->setParent(nullptr);
-        pageEditing->deleteLater();
-    }
+    pages->removeWidget(pageEditing);
+    pageEditing->setParent(nullptr);
+    pageEditing->deleteLater();
+    pageEditing = nullptr;
+    sectionsModes[Editing] = nullptr;
     pageEditing = construirePageEditing();
     generationPageEditing = generationModeEditing;
     reglagesPageEditing = reglagesEditing;

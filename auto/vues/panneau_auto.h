@@ -379,6 +379,9 @@ private:
     void oublierLectures() { lectures_.valides = false; }
 
     QWidget* sectionDuMode(int m, QWidget* page);
+    // Builds the page of mode m in its place when it is not built yet;
+    // true when it was built now.
+    bool construirePageSiAbsente(int m);
     QWidget* construirePageCulling();
     QWidget* construirePageEditing();
     QWidget* construirePageRetouching();

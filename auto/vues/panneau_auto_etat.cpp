@@ -243,6 +243,7 @@ void PanneauAuto::majEtat() {
             labelNoteYeux->show();
         }
     }
+    if (caseFlou == nullptr) return;
     curseurSensFlou->setEnabled(caseFlou->isChecked());
     curseurSensYeux->setEnabled(caseYeux->isChecked());
     curseurSeuilSombre->setEnabled(caseExposition->isChecked());

@@ -67,7 +67,8 @@ QString texteSeverite(int v) {
 QWidget* PanneauAuto::sectionDuMode(int m, QWidget* page) {
     const QString titres[3] = {tr("Critères"), QCoreApplication::translate("mode Auto", "Recadrage"),
                                QCoreApplication::translate("mode Auto", "Rendu")};
-    auto* section = new CollapsibleSection(QStringLiteral("auto-essentiel-") + cleMode(m), titres[m], nullptr, false);
+    // Made in the pages' stack, where it stays: styled once, not again at a move.
+    auto* section = new CollapsibleSection(QStringLiteral("auto-essentiel-") + cleMode(m), titres[m], pages, false);
     section->setResumeSousTitre(true);
     section->setStyleVoletAuto(true);
     section->setObjectName(QStringLiteral("autoSection-") + cleMode(m));
@@ -319,6 +320,8 @@ QWidget* PanneauAuto::construirePageRetouching() {
     dReference->addWidget(ligneReference);
     boutonChoisirReference = new QPushButton(tr("Choisir une photo à imiter"), blocReference);
     boutonChoisirReference->setObjectName(QStringLiteral("autoChoisirReference"));
+    connect(boutonChoisirReference, &QPushButton::clicked, this, [this] { choisirReference(); });
+    labelNomReference->setTextFormat(Qt::PlainText);
     dReference->addWidget(boutonChoisirReference);
     d->addWidget(blocReference);
 

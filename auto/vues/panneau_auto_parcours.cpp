@@ -183,11 +183,14 @@ private:
 
 namespace {
 
-// Keeps the writes of valid photos whose texts read as develop settings, in order.
-void garderLisibles(const std::vector<QList<EcritureAuto>*>& listes, const QSet<qint64>& valides,
-                    const TextesParcoursAVerifier& textes) {
-    for (QList<EcritureAuto>* l : listes)
-        l->removeIf([&](const EcritureAuto& w) { return !valides.contains(w.id) || !textes.garder(w); });
+// Keeps the writes whose texts read as develop settings, in order.
+void garderLisibles(const std::vector<QList<EcritureAuto>*>& listes, const TextesParcoursAVerifier& textes) {
+    for (QList<EcritureAuto>* l : listes) l->removeIf([&](const EcritureAuto& w) { return !textes.garder(w); });
+}
+
+// Keeps the writes of valid photos, in order.
+void garderValides(const std::vector<QList<EcritureAuto>*>& listes, const QSet<qint64>& valides) {
+    for (QList<EcritureAuto>* l : listes) l->removeIf([&](const EcritureAuto& w) { return !valides.contains(w.id); });
 }
 
 int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
@@ -438,19 +441,27 @@ void PanneauAuto::attendreParcours() {
 // What the journal's read on the pool hands to the interface thread: the
 // file's fields as read, each photo still to be checked against the catalogue.
 struct LectureParcours {
+    // A row of the reasons, made on the pool with the file name the journal
+    // gives; the catalogue's name replaces it if it differs.
     struct Ligne {
         qint64 id = 0;
-        int groupe = 0;
-        QString photo, avis, motif;
+        std::unique_ptr<QTreeWidgetItem> ligne;
     };
     QString fichier, catalogue;
     bool fini = false;     // the read ended (whatever it found)
     bool lisible = false;  // a journal of version 1 of this catalogue
-    QList<std::pair<qint64, QString>> annonces;
+    // Each photo's path as the file gives it, and in UTF-8 for the check.
+    struct Annonce {
+        qint64 id = 0;
+        QString chemin;
+        std::string cheminUtf8;
+    };
+    std::vector<Annonce> annonces;
     std::vector<std::int64_t> demandes;
+    // Only the writes whose texts read as develop settings.
     QList<EcritureAuto> ecritures;
     QList<PassagePrecedent> passages;
-    std::unique_ptr<TextesParcoursAVerifier> textes;
+    // Each list's ids, each once, in order.
     QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
     int mode = 0, dernierMode = 0, modePassage = 0;
     bool dernierEstLot = false, validationTri = false, issuTri = false, interrompu = false;
@@ -462,27 +473,28 @@ struct LectureParcours {
 
 namespace {
 
-// Every id that reads as a decimal string, in file order.
+// Every id that reads as a decimal string, each once, in file order.
 QList<qint64> idsBruts(const QJsonValue& valeur) {
     QList<qint64> ids;
     const QJsonArray tableau = valeur.toArray();
     ids.reserve(tableau.size());
+    QSet<qint64> vus;
+    vus.reserve(tableau.size());
     for (const QJsonValue& v : tableau) {
         qint64 id = 0;
-        if (idDepuisTexte(v, &id)) ids.append(id);
+        if (!idDepuisTexte(v, &id) || vus.contains(id)) continue;
+        vus.insert(id);
+        ids.append(id);
     }
     return ids;
 }
 
-// The valid ids, each once, in order.
-QList<qint64> idsValides(const QList<qint64>& bruts, const QSet<qint64>& valides) {
+// The valid ids of a list that holds each once, in order.
+QList<qint64> idsValides(const QList<qint64>& uniques, const QSet<qint64>& valides) {
     QList<qint64> ids;
-    QSet<qint64> vus;
-    for (qint64 id : bruts) {
-        if (!valides.contains(id) || vus.contains(id)) continue;
-        vus.insert(id);
-        ids.append(id);
-    }
+    ids.reserve(uniques.size());
+    for (qint64 id : uniques)
+        if (valides.contains(id)) ids.append(id);
     return ids;
 }
 
@@ -508,7 +520,8 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         const QJsonObject e = v.toObject();
         qint64 id = 0;
         if (!idDepuisTexte(e.value(QStringLiteral("id")), &id)) continue;
-        l.annonces.append({id, e.value(QStringLiteral("chemin")).toString()});
+        const QString chemin = e.value(QStringLiteral("chemin")).toString();
+        l.annonces.push_back({id, chemin, chemin.toStdString()});
         l.demandes.push_back(id);
     }
     l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")));
@@ -520,9 +533,14 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
     }
     std::vector<QList<EcritureAuto>*> listes{&l.ecritures};
     for (PassagePrecedent& p : l.passages) listes.push_back(&p.ecritures);
-    l.textes = std::make_unique<TextesParcoursAVerifier>(listes);
-    const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
-    taches::enParallele(taches::Pool::Requetes, fils, [&](int) { l.textes->verifier(); });
+    {
+        // The texts are checked here, off the interface thread, which then
+        // checks only the photos against the catalogue.
+        TextesParcoursAVerifier textes(listes);
+        const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
+        taches::enParallele(taches::Pool::Requetes, fils, [&](int) { textes.verifier(); });
+        garderLisibles(listes, textes);
+    }
 
     const std::pair<const char*, QList<qint64>*> listesIds[] = {{"photos", &l.photos},
                                                                 {"resultats", &l.resultats},
@@ -556,10 +574,17 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         const QJsonObject r = v.toObject();
         LectureParcours::Ligne ligne;
         if (!idDepuisTexte(r.value(QStringLiteral("id")), &ligne.id)) continue;
-        ligne.groupe = r.value(QStringLiteral("groupe")).toInt(0);
-        ligne.photo = r.value(QStringLiteral("photo")).toString();
-        ligne.avis = r.value(QStringLiteral("avis")).toString();
-        ligne.motif = r.value(QStringLiteral("motif")).toString();
+        const QString photo = r.value(QStringLiteral("photo")).toString();
+        ligne.ligne = std::make_unique<QTreeWidgetItem>();
+        QTreeWidgetItem* item = ligne.ligne.get();
+        item->setText(0, photo);
+        item->setText(1, r.value(QStringLiteral("avis")).toString());
+        item->setText(2, r.value(QStringLiteral("motif")).toString());
+        item->setData(0, Qt::UserRole, ligne.id);
+        item->setData(0, Qt::UserRole + 1, r.value(QStringLiteral("groupe")).toInt(0));
+        item->setData(0, Qt::UserRole + 2, photo.section(QLatin1Char('\n'), 0, 0));
+        PanneauAuto::composerLigneRaison(item);
+        item->setToolTip(2, PanneauAuto::bulleEnTexte(item->text(2)));
         l.raisons.push_back(std::move(ligne));
     }
     l.lisible = true;
@@ -624,15 +649,22 @@ void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {
         majEtat();
         return;
     }
-    QHash<qint64, Catalog::PhotoPath> lus;
-    for (Catalog::PhotoPath& r : c->photoPathsByIds(l.demandes)) lus.insert(r.id, std::move(r));
+    const std::vector<Catalog::PhotoPath> enregistres = c->photoPathsByIds(l.demandes);
+    QHash<qint64, const Catalog::PhotoPath*> lus;
+    lus.reserve(qsizetype(enregistres.size()));
+    for (const Catalog::PhotoPath& r : enregistres) lus.insert(r.id, &r);
     QSet<qint64> valides;
+    valides.reserve(qsizetype(l.annonces.size()));
     cheminsPassage.clear();
-    for (const auto& [id, cheminPhoto] : std::as_const(l.annonces)) {
-        const auto it = lus.constFind(id);
-        if (it != lus.cend() && QString::fromStdString(it->file_path) == cheminPhoto) {
-            valides.insert(id);
-            cheminsPassage.insert(id, cheminPhoto);
+    cheminsPassage.reserve(qsizetype(l.annonces.size()));
+    for (const LectureParcours::Annonce& a : l.annonces) {
+        const auto it = lus.constFind(a.id);
+        if (it == lus.cend()) continue;
+        // Equal bytes are equal texts; other bytes are compared as the texts they read as.
+        const std::string& enregistre = (*it)->file_path;
+        if (enregistre == a.cheminUtf8 || QString::fromStdString(enregistre) == a.chemin) {
+            valides.insert(a.id);
+            cheminsPassage.insert(a.id, a.chemin);
         }
     }
 
@@ -645,7 +677,7 @@ void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {
     modePassage = Mode(borne(l.modePassage, 0, 2));
     std::vector<QList<EcritureAuto>*> listes{&l.ecritures};
     for (PassagePrecedent& p : l.passages) listes.push_back(&p.ecritures);
-    garderLisibles(listes, valides, *l.textes);
+    garderValides(listes, valides);
     ecritures = std::move(l.ecritures);
     passages = std::move(l.passages);
     const bool dernierLot = l.dernierMode == Editing || l.dernierMode == Retouching;
@@ -660,20 +692,18 @@ void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {
     for (const auto& [id, drapeau] : std::as_const(l.drapeaux))
         if (valides.contains(id)) drapeauxPoses.insert(id, drapeau);
     QList<QTreeWidgetItem*> lignes;
-    for (const LectureParcours::Ligne& r : l.raisons) {
+    lignes.reserve(qsizetype(l.raisons.size()));
+    for (LectureParcours::Ligne& r : l.raisons) {
         if (!valides.contains(r.id)) continue;
-        auto* ligne = new QTreeWidgetItem;
-        ligne->setText(0, r.photo);
-        ligne->setText(1, r.avis);
-        ligne->setText(2, r.motif);
-        ligne->setData(0, Qt::UserRole, r.id);
-        ligne->setData(0, Qt::UserRole + 1, r.groupe);
+        QTreeWidgetItem* ligne = r.ligne.release();
         const auto it = lus.constFind(r.id);
-        ligne->setData(0, Qt::UserRole + 2,
-                       it != lus.cend() ? QString::fromStdString(it->file_name)
-                                        : r.photo.section(QLatin1Char('\n'), 0, 0));
-        composerLigneRaison(ligne);
-        ligne->setToolTip(2, bulleEnTexte(ligne->text(2)));
+        if (it != lus.cend()) {
+            const QString nom = QString::fromStdString((*it)->file_name);
+            if (nom != ligne->data(0, Qt::UserRole + 2).toString()) {
+                ligne->setData(0, Qt::UserRole + 2, nom);
+                composerLigneRaison(ligne);
+            }
+        }
         lignes.append(ligne);
     }
     remplacerLignes(&lignes);
@@ -684,7 +714,9 @@ void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {
         libellePassage = revueActive ? tr("Tri à relire. Validez vos choix.") : tr("Parcours Auto repris.");
         if (!l.bilan.isEmpty()) libellePassage += QLatin1Char('\n') + l.bilan;
     }
-    if (!modeChoisiPendantLecture) choisirMode(borne(l.mode, 0, 2));
+    // The page shown already holds the settings: only another mode is chosen.
+    const int modeLu = borne(l.mode, 0, 2);
+    if (!modeChoisiPendantLecture && modeLu != mode) choisirMode(modeLu);
     if (arbreRaisons != nullptr)
         for (QTreeWidgetItem* ligne : std::as_const(lignes)) {
             const int groupe = ligne->data(0, Qt::UserRole + 1).toInt();

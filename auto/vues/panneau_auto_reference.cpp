@@ -52,11 +52,8 @@ void PanneauAuto::brancherApercuEtReference() {
         connect(b, &QPushButton::clicked, this, [this] { previsualiser(Editing); });
     if (auto* b = findChild<QPushButton*>(QStringLiteral("autoApercuRetouching")))
         connect(b, &QPushButton::clicked, this, [this] { previsualiser(Retouching); });
-    if (boutonChoisirReference != nullptr)
-        connect(boutonChoisirReference, &QPushButton::clicked, this, [this] { choisirReference(); });
     if (boutonComparer != nullptr)
         connect(boutonComparer, &QPushButton::clicked, this, [this] { comparerResultats(); });
-    if (labelNomReference != nullptr) labelNomReference->setTextFormat(Qt::PlainText);
 }
 
 void PanneauAuto::signalerRefus(const QString& texte) {
@@ -64,11 +61,15 @@ void PanneauAuto::signalerRefus(const QString& texte) {
 }
 
 void PanneauAuto::afficherReference() {
-    if (blocReference == nullptr) return;
-    if (chargeurVignettes != nullptr) chargeurVignettes->jeterDemandesEnAttente();
     // The file is read again: another part of the program may have stored it.
     const ReferenceAuto lue = ReferenceAuto::charger(cheminCatalogue());
     if (!panneaureference::memeReference(lue, lectures().reference)) oublierLectures();
+    // No card before the retouching page is built: it shows the reference then.
+    if (blocReference == nullptr) {
+        majResumes();
+        return;
+    }
+    if (chargeurVignettes != nullptr) chargeurVignettes->jeterDemandesEnAttente();
     const ReferenceAuto r = referenceAuto();
     const bool v = r.valide;
     blocReference->setVisible(v);

@@ -140,6 +140,8 @@ void PanneauAuto::remplirComboPreset(const QString& presetCourant) {
 }
 
 void PanneauAuto::lireReglagesDansLaPage(int m) {
+    // Filling a page needs it: one not built yet is built here, at once.
+    construirePageSiAbsente(m);
     chargementPage = true;
     if (m == Retouching) {
         const ReglagesAuto r = ReglagesAuto::lire();

@@ -1,9 +1,11 @@
 // The Auto panel as the user sees it, for proofs under Xvfb:
-//   arl_capture_panneau_auto <tri|recadrage|rendu> <classique|studio> <ecriture|lecture> <png>
+//   arl_capture_panneau_auto <tri|recadrage|rendu> <classique|studio> <ecriture|lecture> <png> [bouton]
 // One page with every section open, in a theme, over a catalogue of three photos opened
-// writable or read-only. Settings and files in a temporary folder, never the
-// user's.
+// writable or read-only. With "bouton", the panel opens on another page and the
+// page asked is reached by its mode button (built then). Settings and files in a
+// temporary folder, never the user's.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <QSettings>
@@ -23,7 +25,7 @@ using namespace vantorel;
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: arl_capture_panneau_auto <tri|recadrage|rendu> <classique|studio> "
-                             "<ecriture|lecture> <png>\n");
+                             "<ecriture|lecture> <png> [bouton]\n");
         return 2;
     }
     const QString page = QString::fromUtf8(argv[1]);
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
     if (lecture) ouvert = Catalog::openReadOnly(c.cheminCatalogue());
     if (!ouvert) return 1;
     const int mode = page == QLatin1String("rendu") ? 2 : page == QLatin1String("recadrage") ? 1 : 0;
-    QSettings().setValue(QStringLiteral("autoModes/mode"), mode);
+    const bool parBouton = argc > 5 && QString::fromUtf8(argv[5]) == QLatin1String("bouton");
+    QSettings().setValue(QStringLiteral("autoModes/mode"), parBouton ? (mode + 1) % 3 : mode);
 
     QMainWindow fenetre;
     fenetre.resize(900, 980);
@@ -54,6 +57,11 @@ int main(int argc, char** argv) {
     panneau->show();
     fenetre.show();
     fenetre.resizeDocks({panneau}, {380}, Qt::Horizontal);
+    if (parBouton) {
+        const char* const boutons[3] = {"autoModeCulling", "autoModeEditing", "autoModeRetouching"};
+        if (auto* b = panneau->findChild<QAbstractButton*>(QLatin1String(boutons[mode]))) b->click();
+        QCoreApplication::processEvents();
+    }
     panneau->majCompte();
     for (auto* s : panneau->findChildren<CollapsibleSection*>()) {
         s->setExpandedSansPersister(true);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -125,6 +128,86 @@ QStringList textesEditing(const QWidget& page) {
     return t;
 }
 
+// Whether the page of each mode is built: its widget is in the panel.
+std::array<bool, 3> pagesConstruites(const PanneauAuto& p) {
+    std::array<bool, 3> b{};
+    const char* const noms[3] = {"autoPageCulling", "autoPageEditing", "autoPageRetouching"};
+    for (int m = 0; m < 3; ++m) b[std::size_t(m)] = p.findChild<QWidget*>(QLatin1String(noms[m])) != nullptr;
+    return b;
+}
+
+TEST_F(PanneauAutoTest, OnlyTheShownPageIsBuiltUntilAnotherIsNeeded) {
+    essaisvues::CatalogueEssai cat({"a.jpg"});
+    QSettings().setValue("autoModes/culling/courant", QByteArray(R"({"flou":false,"seuilSombre":9})"));
+    const struct {
+        const char* geste;
+        int depart;
+        std::function<void(PanneauAuto&)> faire;
+        int page;
+    } cas[] = {
+        {"mode button", 2, [](PanneauAuto& p) { enfant<QToolButton>(p, "autoModeCulling")->click(); }, 0},
+        {"mode chosen", 0, [](PanneauAuto& p) { p.choisirMode(PanneauAuto::Editing); }, 1},
+        {"page filled", 0, [](PanneauAuto& p) { p.lireReglagesDansLaPage(PanneauAuto::Retouching); }, 2},
+        {"retouching page asked", 0, [](PanneauAuto& p) { p.montrerPageRendu(); }, 2},
+        {"defaults restored", 1, [](PanneauAuto& p) { ASSERT_TRUE(p.revenirAuDefaut()); }, 2},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.geste);
+        QSettings().setValue("autoModes/mode", k.depart);
+        Contexte c;
+        c.catalogue = cat.catalogue;
+        auto p = panneau(&c);
+        std::array<bool, 3> attendu{};
+        attendu[std::size_t(k.depart)] = true;
+        EXPECT_EQ(pagesConstruites(*p), attendu);
+        auto* pages = enfant<QStackedWidget>(*p, "autoPages");
+        ASSERT_EQ(pages->count(), 3);
+        EXPECT_EQ(pages->currentIndex(), k.depart);
+        // Mode changes elsewhere build nothing.
+        p->majEtat();
+        p->afficherReference();
+        EXPECT_EQ(pagesConstruites(*p), attendu);
+
+        k.faire(*p);
+        attendu[std::size_t(k.page)] = true;
+        EXPECT_EQ(pagesConstruites(*p), attendu);
+        EXPECT_EQ(pages->count(), 3);
+        EXPECT_EQ(pages->widget(k.page)->objectName(), "autoSection-" + PanneauAuto::cleMode(k.page));
+        EXPECT_EQ(pages->currentIndex(), int(p->modeCourant()));
+        for (int i = 0; i < pages->count(); ++i)
+            EXPECT_EQ(pages->widget(i)->sizePolicy().verticalPolicy(),
+                      i == pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    // A page built late holds the stored settings and writes its changes.
+    QSettings().setValue("autoModes/mode", 2);
+    auto p = panneau();
+    enfant<QToolButton>(*p, "autoModeCulling")->click();
+    EXPECT_FALSE(enfant<QCheckBox>(*p, "autoCritereFlou")->isChecked());
+    EXPECT_FALSE(enfant<QSlider>(*p, "autoSensFlou")->isEnabled());
+    EXPECT_EQ(enfant<QSlider>(*p, "autoSeuilSombre")->value(), 9);
+    enfant<QSlider>(*p, "autoSeuilSombre")->setValue(12);
+    EXPECT_EQ(reglagesCourantsModeAuto("culling").value("seuilSombre").toInt(), 12);
+    EXPECT_EQ(enfant<CollapsibleSection>(*p, "autoSection-culling")->summary(),
+              "Yeux fermés · Exposition ratée · Rafales et quasi-doublons");
+}
+
+TEST_F(PanneauAutoTest, AnEditingModeSetBeforeItsPageIsShownIsTheOneItShows) {
+    auto p = panneau();
+    ModeEditing m;
+    m.reglagesParDefaut = QJsonObject{{"format", "1/1"}};
+    m.resume = [](const QJsonObject& o) {
+        return QList<std::pair<QString, QString>>{{"Format", o.value("format").toString()}};
+    };
+    m.calculer = [](const PhotoRecord&, const QJsonObject&, engine::DevelopParams*) { return true; };
+    p->setModeEditing(std::move(m));
+    EXPECT_EQ(pagesConstruites(*p), (std::array<bool, 3>{true, false, false}));
+    p->choisirMode(PanneauAuto::Editing);
+    auto* page = enfant<QWidget>(*p, "autoPageEditing");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(textesEditing(*page), QStringList({"Format", "1/1"}));
+    EXPECT_EQ(page->findChild<QLabel*>("autoEditingAttente"), nullptr);
+}
+
 TEST_F(PanneauAutoTest, ThePlaceholderEditingPageIsReadOnlyAndAReplacedModeKeepsIndexOne) {
     QSettings().setValue("autoModes/mode", 1);
     auto p = panneau();
@@ -192,6 +275,7 @@ TEST_F(PanneauAutoTest, TheCullingControlsReadTheirValues) {
 
 TEST_F(PanneauAutoTest, TheWarmthSliderShowsTheCameraAtZeroAndFifteenHundredKelvinsAtItsEnds) {
     auto p = panneau();
+    p->choisirMode(PanneauAuto::Retouching);
     auto* s = enfant<QSlider>(*p, "autoRetoucheChaleur");
     EXPECT_EQ(s->minimum(), -30);
     EXPECT_EQ(s->maximum(), 30);
