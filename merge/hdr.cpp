@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "engine/compute/fusion_hdr.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::merge {
@@ -39,64 +41,116 @@ Grey toGrey(const MergeImage& image) {
 Grey reduce(const Grey& s) {
     Grey r{std::max(1, s.w / 2), std::max(1, s.h / 2), {}};
     r.v.resize(std::size_t(r.w) * r.h);
-    for (int y = 0; y < r.h; ++y) {
-        const int y0 = std::min(2 * y, s.h - 1);
-        const int y1 = std::min(2 * y + 1, s.h - 1);
-        for (int x = 0; x < r.w; ++x) {
-            const int x0 = std::min(2 * x, s.w - 1);
-            const int x1 = std::min(2 * x + 1, s.w - 1);
-            const int somme = s.v[std::size_t(y0) * s.w + x0] + s.v[std::size_t(y0) * s.w + x1] +
-                              s.v[std::size_t(y1) * s.w + x0] + s.v[std::size_t(y1) * s.w + x1];
-            r.v[std::size_t(y) * r.w + x] = static_cast<uint8_t>(somme / 4);
+    engine::parallelForRows(r.h, [&](int ya, int yb) {
+        for (int y = ya; y < yb; ++y) {
+            const uint8_t* l0 = s.v.data() + std::size_t(std::min(2 * y, s.h - 1)) * s.w;
+            const uint8_t* l1 = s.v.data() + std::size_t(std::min(2 * y + 1, s.h - 1)) * s.w;
+            uint8_t* dst = r.v.data() + std::size_t(y) * r.w;
+            for (int x = 0; x < r.w; ++x) {
+                const int x0 = std::min(2 * x, s.w - 1);
+                const int x1 = std::min(2 * x + 1, s.w - 1);
+                dst[x] = static_cast<uint8_t>((l0[x0] + l0[x1] + l1[x0] + l1[x1]) / 4);
+            }
         }
-    }
+    }, engine::ParallelOptions{0, 1 << 18, s.w * 2, 1});
     return r;
 }
 
 int medianGrey(const Grey& g) {
     const std::size_t n = g.v.size();
     if (n == 0) return 128;
-    std::size_t histo[256] = {};
-    for (uint8_t v : g.v) ++histo[v];
+    std::atomic<std::size_t> histo[256] = {};
+    engine::parallelForRows(g.h, [&](int y0, int y1) {
+        std::size_t local[256] = {};
+        const uint8_t* p = g.v.data() + std::size_t(y0) * g.w;
+        const uint8_t* fin = g.v.data() + std::size_t(y1) * g.w;
+        for (; p < fin; ++p) ++local[*p];
+        for (int v = 0; v < 256; ++v)
+            if (local[v]) histo[v].fetch_add(local[v], std::memory_order_relaxed);
+    }, engine::ParallelOptions{0, 1 << 18, g.w, 1});
     std::size_t cumul = 0;
     for (int v = 0; v < 256; ++v) {
-        cumul += histo[v];
+        cumul += histo[v].load(std::memory_order_relaxed);
         if (cumul > n / 2) return v;
     }
     return 128;
 }
 
-// Per pixel: bit 0 the threshold bitmap, bit 1 the exclusion bitmap (1 = kept).
-std::vector<uint8_t> bitmaps(const Grey& g) {
+// The threshold bitmap (1 above the median) and the exclusion bitmap (1 =
+// kept: more than 4 levels from the median), 64 pixels a word, bit x % 64 of
+// word x / 64; the bits past the width are 0 in both.
+struct Bitmaps {
+    int w = 0;
+    int h = 0;
+    int mots = 0;  // words per row
+    std::vector<uint64_t> seuil, garde;
+};
+
+Bitmaps bitmaps(const Grey& g) {
     const int med = medianGrey(g);
-    std::vector<uint8_t> b(g.v.size());
-    for (std::size_t i = 0; i < g.v.size(); ++i) {
-        const int v = g.v[i];
-        b[i] = static_cast<uint8_t>((v > med ? 1 : 0) | ((v < med - 4 || v > med + 4) ? 2 : 0));
-    }
+    Bitmaps b{g.w, g.h, (g.w + 63) / 64, {}, {}};
+    b.seuil.assign(std::size_t(b.mots) * g.h, 0);
+    b.garde.assign(b.seuil.size(), 0);
+    engine::parallelForRows(g.h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* src = g.v.data() + std::size_t(y) * g.w;
+            uint64_t* s = b.seuil.data() + std::size_t(y) * b.mots;
+            uint64_t* k = b.garde.data() + std::size_t(y) * b.mots;
+            for (int m = 0; m < b.mots; ++m) {
+                const int x0 = 64 * m, x1 = std::min(g.w, x0 + 64);
+                uint64_t ms = 0, mk = 0;
+                for (int x = x0; x < x1; ++x) {
+                    const int v = src[x];
+                    ms |= uint64_t(v > med) << (x - x0);
+                    mk |= uint64_t(v < med - 4 || v > med + 4) << (x - x0);
+                }
+                s[m] = ms;
+                k[m] = mk;
+            }
+        }
+    }, engine::ParallelOptions{0, 1 << 16, g.w, 1});
     return b;
 }
 
-int64_t shiftError(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h, int dx, int dy) {
-    const int ya = std::max(0, dy), yb = std::min(h, h + dy);
-    const int xa = std::max(0, dx), xb = std::min(w, w + dx);
-    if (ya >= yb || xa >= xb) return 0;
-    std::atomic<int64_t> total{0};
-    engine::parallelForRows(yb - ya, [&](int r0, int r1) {
-        int64_t n = 0;
-        for (int y = ya + r0; y < ya + r1; ++y) {
-            const uint8_t* pa = a.data() + std::size_t(y) * w;
-            const uint8_t* pb = b.data() + std::size_t(y - dy) * w;
-            int compte = 0;
-            for (int x = xa; x < xb; ++x) {
-                const int va = pa[x], vb = pb[x - dx];
-                compte += ((va & vb) >> 1) & ((va ^ vb) & 1);
+// 64 bits of a row from bit p on (p may be negative), 0 outside the row.
+inline uint64_t motDecale(const uint64_t* ligne, int mots, int64_t p) {
+    const int64_t q = p >> 6;  // floor
+    const int r = int(p & 63);
+    const auto lire = [&](int64_t k) { return k >= 0 && k < mots ? ligne[k] : uint64_t(0); };
+    const uint64_t bas = lire(q) >> r;
+    return r ? bas | (lire(q + 1) << (64 - r)) : bas;
+}
+
+// The nine errors of the shifts (cx + i, cy + j), i and j in −1..1, dy major:
+// pixels kept in both bitmaps whose thresholds differ, reference(x, y)
+// against moving(x − dx, y − dy) where both lie in the image.
+void shiftErrors(const Bitmaps& a, const Bitmaps& b, int cx, int cy, int64_t (&erreurs)[9]) {
+    std::atomic<int64_t> total[9] = {};
+    const int h = a.h, mots = a.mots;
+    engine::parallelForRows(h, [&](int y0, int y1) {
+        int64_t local[9] = {};
+        for (int y = y0; y < y1; ++y) {
+            const uint64_t* at = a.seuil.data() + std::size_t(y) * mots;
+            const uint64_t* ag = a.garde.data() + std::size_t(y) * mots;
+            for (int j = 0; j < 3; ++j) {
+                const int yb = y - (cy - 1 + j);
+                if (yb < 0 || yb >= h) continue;
+                const uint64_t* bt = b.seuil.data() + std::size_t(yb) * mots;
+                const uint64_t* bg = b.garde.data() + std::size_t(yb) * mots;
+                for (int i = 0; i < 3; ++i) {
+                    const int dx = cx - 1 + i;
+                    int64_t n = 0;
+                    for (int m = 0; m < mots; ++m) {
+                        const int64_t p = int64_t(64) * m - dx;
+                        n += std::popcount((at[m] ^ motDecale(bt, mots, p)) & ag[m] & motDecale(bg, mots, p));
+                    }
+                    local[3 * j + i] += n;
+                }
             }
-            n += compte;
         }
-        total.fetch_add(n, std::memory_order_relaxed);
-    }, engine::ParallelOptions{0, 1 << 16, w, 1});
-    return total.load();
+        for (int c = 0; c < 9; ++c) total[c].fetch_add(local[c], std::memory_order_relaxed);
+    }, engine::ParallelOptions{0, 1 << 12, mots * 9, 1});
+    for (int c = 0; c < 9; ++c) erreurs[c] = total[c].load(std::memory_order_relaxed);
 }
 
 void searchLevel(const Grey& a, const Grey& b, int k, int levels, int& outDx, int& outDy) {
@@ -107,17 +161,16 @@ void searchLevel(const Grey& a, const Grey& b, int k, int levels, int& outDx, in
         cx = 2 * dx;
         cy = 2 * dy;
     }
-    const std::vector<uint8_t> ba = bitmaps(a);
-    const std::vector<uint8_t> bb = bitmaps(b);
+    int64_t erreurs[9];
+    shiftErrors(bitmaps(a), bitmaps(b), cx, cy, erreurs);
     int64_t meilleure = std::numeric_limits<int64_t>::max();
     int bestX = cx, bestY = cy;
-    for (int dy = cy - 1; dy <= cy + 1; ++dy) {
-        for (int dx = cx - 1; dx <= cx + 1; ++dx) {
-            const int64_t e = shiftError(ba, bb, a.w, a.h, dx, dy);
-            if (e < meilleure) {
-                meilleure = e;
-                bestX = dx;
-                bestY = dy;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (erreurs[3 * j + i] < meilleure) {
+                meilleure = erreurs[3 * j + i];
+                bestX = cx - 1 + i;
+                bestY = cy - 1 + j;
             }
         }
     }
@@ -127,16 +180,21 @@ void searchLevel(const Grey& a, const Grey& b, int k, int levels, int& outDx, in
 
 float exposureMedian(const MergeImage& image) {
     const std::size_t n = std::size_t(image.width) * image.height;
-    std::size_t histo[256] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        const float l = std::min(luminance(image.pixels.data() + 3 * i), 1.0f);
-        const float f = 255.0f * l + 0.5f;
-        const int bin = f > 0.0f ? std::min(255, static_cast<int>(f)) : 0;
-        ++histo[bin];
-    }
+    std::atomic<std::size_t> histo[256] = {};
+    engine::parallelForRows(image.height, [&](int y0, int y1) {
+        std::size_t local[256] = {};
+        for (std::size_t i = std::size_t(y0) * image.width; i < std::size_t(y1) * image.width; ++i) {
+            const float l = std::min(luminance(image.pixels.data() + 3 * i), 1.0f);
+            const float f = 255.0f * l + 0.5f;
+            const int bin = f > 0.0f ? std::min(255, static_cast<int>(f)) : 0;
+            ++local[bin];
+        }
+        for (int v = 0; v < 256; ++v)
+            if (local[v]) histo[v].fetch_add(local[v], std::memory_order_relaxed);
+    }, engine::ParallelOptions{0, 1 << 18, image.width, 1});
     std::size_t cumul = 0;
     for (int v = 0; v < 256; ++v) {
-        cumul += histo[v];
+        cumul += histo[v].load(std::memory_order_relaxed);
         if (cumul > n / 2) return static_cast<float>(v) / 255.0f;
     }
     return 0.5f;
@@ -150,47 +208,6 @@ HdrMergeResult failure(std::string text) {
     HdrMergeResult r;
     r.error = std::move(text);
     return r;
-}
-
-// Fuses one sample position across the exposures; w and t are scratch arrays of n.
-inline float fuseSample(const std::vector<const float*>& src, std::size_t i, const std::vector<double>& scale,
-                        float deghost, float* w, float* t, float* tri) {
-    const std::size_t n = src.size();
-    int k = 0;
-    for (std::size_t e = 0; e < n; ++e) {
-        const float m = src[e][i];
-        const float d = m - 0.5f;
-        w[e] = (m > 0.002f && m < 0.985f) ? std::exp(-(d * d) / 0.23f) : 0.0f;
-        t[e] = static_cast<float>(double(m) / scale[e]);
-        if (w[e] > 0.0001f) tri[k++] = t[e];
-    }
-    float a = 0.0f;
-    if (deghost > 0.0f && k > 2) {
-        std::nth_element(tri, tri + k / 2, tri + k);
-        a = tri[k / 2];
-    }
-    float s = 0.0f, v = 0.0f;
-    for (std::size_t e = 0; e < n; ++e) {
-        if (!(w[e] > 0.0001f)) continue;
-        float we = w[e];
-        if (a > 0.000001f && t[e] > 0.000001f) {
-            const float l = std::log(t[e] / a);
-            we *= std::exp(-2.0f * deghost * l * l);
-        }
-        s += we;
-        v += we * t[e];
-    }
-    if (s > 0.000001f) return v / s;
-    std::size_t j = 0;
-    float ecart = std::numeric_limits<float>::infinity();
-    for (std::size_t e = 0; e < n; ++e) {
-        const float d = std::fabs(src[e][i] - 0.5f);
-        if (d < ecart) {
-            ecart = d;
-            j = e;
-        }
-    }
-    return static_cast<float>(double(src[j][i]) / scale[j]);
 }
 
 }  // namespace
@@ -295,17 +312,15 @@ HdrMergeResult mergeHdr(std::vector<DecodedExposure> exposures, const HdrOptions
     report(progress, "Fusion des expositions", 0, h);
     std::vector<const float*> src(n);
     for (std::size_t i = 0; i < n; ++i) src[i] = exposures[i].image.pixels.data();
-    const float deghost = options.deghost;
+    engine::PosesHdr poses;
+    poses.echantillons = src.data();
+    poses.echelles = scale.data();
+    poses.n = static_cast<int>(n);
+    poses.deghost = options.deghost;
     try {
         engine::ScopedRowCancel arret(cancel);
         engine::parallelForRows(h, [&](int y0, int y1) {
-            std::vector<float> poids(n), radiance(n), tri(n);
-            for (int y = y0; y < y1; ++y) {
-                const std::size_t debut = std::size_t(y) * w * 3;
-                const std::size_t fin = debut + std::size_t(w) * 3;
-                for (std::size_t i = debut; i < fin; ++i)
-                    out.pixels[i] = fuseSample(src, i, scale, deghost, poids.data(), radiance.data(), tri.data());
-            }
+            engine::fusionnerHdr(poses, std::size_t(y0) * w * 3, std::size_t(y1) * w * 3, out.pixels.data());
         });
     } catch (const engine::RowsCancelled&) {
         return failure(kAnnule);
