@@ -15,15 +15,53 @@ namespace {
 
 inline float luminance(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
 
+// The median of a histogram of n values: the least value with more than
+// n / 2 at or below it.
+template <class Compte>
+int medianeHisto(const Compte (&histo)[256], std::size_t n, int sinon) {
+    std::size_t cumul = 0;
+    for (int v = 0; v < 256; ++v) {
+        cumul += std::size_t(histo[v]);
+        if (cumul > n / 2) return v;
+    }
+    return sinon;
+}
+
+// A histogram filled by the row ranges of a pass: each range counts in four
+// tables by turns (runs of one value do not wait on each other), then adds
+// them to the shared one.
+struct Histogramme {
+    std::atomic<std::size_t> c[256] = {};
+    struct Local {
+        std::size_t t[4][256] = {};
+        void compter(std::size_t x, uint8_t v) { ++t[x & 3][v]; }
+    };
+    void ajouter(const Local& l) {
+        for (int v = 0; v < 256; ++v) {
+            const std::size_t s = l.t[0][v] + l.t[1][v] + l.t[2][v] + l.t[3][v];
+            if (s) c[v].fetch_add(s, std::memory_order_relaxed);
+        }
+    }
+};
+
 struct Grey {
     int w = 0;
     int h = 0;
     std::vector<uint8_t> v;
+    int mediane = 128;  // of v, 128 when empty
 };
+
+void poserMediane(Grey& g, const Histogramme& h) {
+    std::size_t t[256];
+    for (int v = 0; v < 256; ++v) t[v] = h.c[v].load(std::memory_order_relaxed);
+    g.mediane = g.v.empty() ? 128 : medianeHisto(t, g.v.size(), 128);
+}
 
 Grey toGrey(const MergeImage& image) {
     Grey g{image.width, image.height, std::vector<uint8_t>(std::size_t(image.width) * image.height)};
+    Histogramme histo;
     engine::parallelForRows(image.height, [&](int y0, int y1) {
+        Histogramme::Local local;
         for (int y = y0; y < y1; ++y) {
             const float* src = image.pixels.data() + std::size_t(y) * image.width * 3;
             uint8_t* dst = g.v.data() + std::size_t(y) * image.width;
@@ -32,16 +70,21 @@ Grey toGrey(const MergeImage& image) {
                 // Compared in float first: a NaN or huge value never reaches the conversion.
                 const int q = f >= 255.0f ? 255 : (f > 0.0f ? static_cast<int>(f) : 0);
                 dst[x] = static_cast<uint8_t>(q);
+                local.compter(std::size_t(x), dst[x]);
             }
         }
-    });
+        histo.ajouter(local);
+    }, engine::ParallelOptions{0, 1 << 17, image.width, 1});
+    poserMediane(g, histo);
     return g;
 }
 
 Grey reduce(const Grey& s) {
     Grey r{std::max(1, s.w / 2), std::max(1, s.h / 2), {}};
     r.v.resize(std::size_t(r.w) * r.h);
+    Histogramme histo;
     engine::parallelForRows(r.h, [&](int ya, int yb) {
+        Histogramme::Local local;
         for (int y = ya; y < yb; ++y) {
             const uint8_t* l0 = s.v.data() + std::size_t(std::min(2 * y, s.h - 1)) * s.w;
             const uint8_t* l1 = s.v.data() + std::size_t(std::min(2 * y + 1, s.h - 1)) * s.w;
@@ -50,30 +93,13 @@ Grey reduce(const Grey& s) {
                 const int x0 = std::min(2 * x, s.w - 1);
                 const int x1 = std::min(2 * x + 1, s.w - 1);
                 dst[x] = static_cast<uint8_t>((l0[x0] + l0[x1] + l1[x0] + l1[x1]) / 4);
+                local.compter(std::size_t(x), dst[x]);
             }
         }
+        histo.ajouter(local);
     }, engine::ParallelOptions{0, 1 << 18, s.w * 2, 1});
+    poserMediane(r, histo);
     return r;
-}
-
-int medianGrey(const Grey& g) {
-    const std::size_t n = g.v.size();
-    if (n == 0) return 128;
-    std::atomic<std::size_t> histo[256] = {};
-    engine::parallelForRows(g.h, [&](int y0, int y1) {
-        std::size_t local[256] = {};
-        const uint8_t* p = g.v.data() + std::size_t(y0) * g.w;
-        const uint8_t* fin = g.v.data() + std::size_t(y1) * g.w;
-        for (; p < fin; ++p) ++local[*p];
-        for (int v = 0; v < 256; ++v)
-            if (local[v]) histo[v].fetch_add(local[v], std::memory_order_relaxed);
-    }, engine::ParallelOptions{0, 1 << 18, g.w, 1});
-    std::size_t cumul = 0;
-    for (int v = 0; v < 256; ++v) {
-        cumul += histo[v].load(std::memory_order_relaxed);
-        if (cumul > n / 2) return v;
-    }
-    return 128;
 }
 
 // The threshold bitmap (1 above the median) and the exclusion bitmap (1 =
@@ -87,7 +113,7 @@ struct Bitmaps {
 };
 
 Bitmaps bitmaps(const Grey& g) {
-    const int med = medianGrey(g);
+    const int med = g.mediane;
     Bitmaps b{g.w, g.h, (g.w + 63) / 64, {}, {}};
     b.seuil.assign(std::size_t(b.mots) * g.h, 0);
     b.garde.assign(b.seuil.size(), 0);
@@ -178,26 +204,18 @@ void searchLevel(const Grey& a, const Grey& b, int k, int levels, int& outDx, in
     outDy = bestY;
 }
 
-float exposureMedian(const MergeImage& image) {
-    const std::size_t n = std::size_t(image.width) * image.height;
-    std::atomic<std::size_t> histo[256] = {};
-    engine::parallelForRows(image.height, [&](int y0, int y1) {
-        std::size_t local[256] = {};
-        for (std::size_t i = std::size_t(y0) * image.width; i < std::size_t(y1) * image.width; ++i) {
-            const float l = std::min(luminance(image.pixels.data() + 3 * i), 1.0f);
-            const float f = 255.0f * l + 0.5f;
-            const int bin = f > 0.0f ? std::min(255, static_cast<int>(f)) : 0;
-            ++local[bin];
-        }
-        for (int v = 0; v < 256; ++v)
-            if (local[v]) histo[v].fetch_add(local[v], std::memory_order_relaxed);
-    }, engine::ParallelOptions{0, 1 << 18, image.width, 1});
-    std::size_t cumul = 0;
-    for (int v = 0; v < 256; ++v) {
-        cumul += histo[v].load(std::memory_order_relaxed);
-        if (cumul > n / 2) return static_cast<float>(v) / 255.0f;
+// The shift of alignMTB from the two images' grey levels.
+int64_t alignGreys(const Grey& a, const Grey& b, int32_t maxLevels) {
+    int levels = 0;
+    int w = a.w, h = a.h;
+    while (levels < maxLevels && w > 16 && h > 16) {
+        w /= 2;
+        h /= 2;
+        ++levels;
     }
-    return 0.5f;
+    int dx = 0, dy = 0;
+    searchLevel(a, b, 0, levels, dx, dy);
+    return packShift(dx, dy);
 }
 
 void report(const MergeProgress& progress, const char* label, int32_t current, int32_t total) {
@@ -227,18 +245,7 @@ int64_t alignMTB(const MergeImage& reference, const MergeImage& moving, int32_t 
     if (!isValid(reference) || !isValid(moving) || reference.width != moving.width ||
         reference.height != moving.height)
         return 0;
-    const Grey a = toGrey(reference);
-    const Grey b = toGrey(moving);
-    int levels = 0;
-    int w = a.w, h = a.h;
-    while (levels < maxLevels && w > 16 && h > 16) {
-        w /= 2;
-        h /= 2;
-        ++levels;
-    }
-    int dx = 0, dy = 0;
-    searchLevel(a, b, 0, levels, dx, dy);
-    return packShift(dx, dy);
+    return alignGreys(toGrey(reference), toGrey(moving), maxLevels);
 }
 
 MergeImage shiftImage(const MergeImage& image, int32_t dx, int32_t dy) {
@@ -275,12 +282,16 @@ HdrMergeResult mergeHdr(std::vector<DecodedExposure> exposures, const HdrOptions
     }
     const int w = premiere.width, h = premiere.height;
 
+    // The grey levels give each exposure's median and, kept, the alignment.
+    std::vector<Grey> gris(n);
     std::vector<float> medians(n);
     bool toutesConnues = true;
     for (std::size_t i = 0; i < n; ++i) {
-        medians[i] = exposureMedian(exposures[i].image);
+        gris[i] = toGrey(exposures[i].image);
+        medians[i] = static_cast<float>(gris[i].mediane) / 255.0f;
         toutesConnues = toutesConnues && exposures[i].exposureKnown;
     }
+    if (!options.align) gris = {};
     std::vector<double> scale(n);
     for (std::size_t i = 0; i < n; ++i)
         scale[i] = toutesConnues ? exposures[i].exposure : std::max(double(medians[i]), 0.0001);
@@ -298,20 +309,23 @@ HdrMergeResult mergeHdr(std::vector<DecodedExposure> exposures, const HdrOptions
         for (std::size_t i = 0; i < n; ++i) {
             if (cancelRequested(cancel)) return failure(kAnnule);
             if (i == r) continue;
-            const int64_t s = alignMTB(exposures[r].image, exposures[i].image, options.alignLevels);
+            const int64_t s = alignGreys(gris[r], gris[i], options.alignLevels);
             result.offsets[i] = s;
             if (s != 0) exposures[i].image = shiftImage(exposures[i].image, shiftX(s), shiftY(s));
             report(progress, "Alignement des poses", static_cast<int32_t>(i + 1), total);
         }
+        gris = {};
     }
 
-    MergeImage out;
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(std::size_t(w) * h * 3, 0.0f);
     report(progress, "Fusion des expositions", 0, h);
     std::vector<const float*> src(n);
     for (std::size_t i = 0; i < n; ++i) src[i] = exposures[i].image.pixels.data();
+    // The blend is written over the first exposure (each sample is read
+    // before it is written): no second picture-sized buffer to fill.
+    MergeImage out;
+    out.width = w;
+    out.height = h;
+    out.pixels = std::move(exposures.front().image.pixels);
     engine::PosesHdr poses;
     poses.echantillons = src.data();
     poses.echelles = scale.data();

@@ -26,7 +26,8 @@ struct PosesHdr {
     float deghost = 0;  // 0: no ghost weight
 };
 
-// out[i] for i in [debut, fin), at the process's vector level.
+// out[i] for i in [debut, fin), at the process's vector level. out may be
+// one of the planes: each sample is read before it is written.
 void fusionnerHdr(const PosesHdr& poses, std::size_t debut, std::size_t fin, float* out);
 
 // The plain loop alone, whatever the level (the reference of the lane forms).

@@ -2,13 +2,14 @@
 // 1e-5 relative, on brackets of one scene, on unrelated exposures (ghosts
 // everywhere), on the edges of the kept range and on NaN and infinities, over
 // ranges that end inside a group of lanes (run once per vector level with the
-// other kernels).
+// other kernels); written over its first plane, it gives the same bits.
 
 #include "engine/compute/fusion_hdr.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -48,6 +49,15 @@ void comparer(const std::vector<std::vector<float>>& plans, const std::vector<do
     std::vector<float> rapide(count, -7.0f), plain(count, -7.0f);
     fusionnerHdr(poses, debut, fin, rapide.data());
     fusionnerHdrPlain(poses, debut, fin, plain.data());
+    // Written over its first plane, the blend keeps its bits.
+    std::vector<float> premier = plans.front();
+    std::vector<const float*> surPremier = src;
+    surPremier[0] = premier.data();
+    PosesHdr enPlace = poses;
+    enPlace.echantillons = surPremier.data();
+    fusionnerHdr(enPlace, debut, fin, premier.data());
+    for (std::size_t i = debut; i < fin; ++i)
+        ASSERT_EQ(0, std::memcmp(&premier[i], &rapide[i], sizeof(float))) << i;
     for (std::size_t i = 0; i < count; ++i) {
         if (i < debut || i >= fin) {
             ASSERT_EQ(-7.0f, rapide[i]) << i;
