@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/compute/fusion_hdr.h"
+#include "engine/compute/gris_octets.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::merge {
@@ -65,13 +66,8 @@ Grey toGrey(const MergeImage& image) {
         for (int y = y0; y < y1; ++y) {
             const float* src = image.pixels.data() + std::size_t(y) * image.width * 3;
             uint8_t* dst = g.v.data() + std::size_t(y) * image.width;
-            for (int x = 0; x < image.width; ++x) {
-                const float f = 255.0f * luminance(src + 3 * x) + 0.5f;
-                // Compared in float first: a NaN or huge value never reaches the conversion.
-                const int q = f >= 255.0f ? 255 : (f > 0.0f ? static_cast<int>(f) : 0);
-                dst[x] = static_cast<uint8_t>(q);
-                local.compter(std::size_t(x), dst[x]);
-            }
+            engine::grisOctets(src, std::size_t(image.width), dst);
+            for (int x = 0; x < image.width; ++x) local.compter(std::size_t(x), dst[x]);
         }
         histo.ajouter(local);
     }, engine::ParallelOptions{0, 1 << 17, image.width, 1});
