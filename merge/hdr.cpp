@@ -1,11 +1,14 @@
 #include "merge/hdr.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
+#include "engine/compute/bits_mediane.h"
 #include "engine/compute/fusion_hdr.h"
 #include "engine/compute/gris_octets.h"
 #include "engine/compute/row_pool.h"
@@ -35,7 +38,16 @@ struct Histogramme {
     std::atomic<std::size_t> c[256] = {};
     struct Local {
         std::size_t t[4][256] = {};
-        void compter(std::size_t x, uint8_t v) { ++t[x & 3][v]; }
+        void compter(const uint8_t* v, int n) {
+            int x = 0;
+            for (; x + 4 <= n; x += 4) {
+                ++t[0][v[x]];
+                ++t[1][v[x + 1]];
+                ++t[2][v[x + 2]];
+                ++t[3][v[x + 3]];
+            }
+            for (; x < n; ++x) ++t[0][v[x]];
+        }
     };
     void ajouter(const Local& l) {
         for (int v = 0; v < 256; ++v) {
@@ -67,7 +79,7 @@ Grey toGrey(const MergeImage& image) {
             const float* src = image.pixels.data() + std::size_t(y) * image.width * 3;
             uint8_t* dst = g.v.data() + std::size_t(y) * image.width;
             engine::grisOctets(src, std::size_t(image.width), dst);
-            for (int x = 0; x < image.width; ++x) local.compter(std::size_t(x), dst[x]);
+            local.compter(dst, image.width);
         }
         histo.ajouter(local);
     }, engine::ParallelOptions{0, 1 << 17, image.width, 1});
@@ -89,8 +101,8 @@ Grey reduce(const Grey& s) {
                 const int x0 = std::min(2 * x, s.w - 1);
                 const int x1 = std::min(2 * x + 1, s.w - 1);
                 dst[x] = static_cast<uint8_t>((l0[x0] + l0[x1] + l1[x0] + l1[x1]) / 4);
-                local.compter(std::size_t(x), dst[x]);
             }
+            local.compter(dst, r.w);
         }
         histo.ajouter(local);
     }, engine::ParallelOptions{0, 1 << 18, s.w * 2, 1});
@@ -118,17 +130,7 @@ Bitmaps bitmaps(const Grey& g) {
             const uint8_t* src = g.v.data() + std::size_t(y) * g.w;
             uint64_t* s = b.seuil.data() + std::size_t(y) * b.mots;
             uint64_t* k = b.garde.data() + std::size_t(y) * b.mots;
-            for (int m = 0; m < b.mots; ++m) {
-                const int x0 = 64 * m, x1 = std::min(g.w, x0 + 64);
-                uint64_t ms = 0, mk = 0;
-                for (int x = x0; x < x1; ++x) {
-                    const int v = src[x];
-                    ms |= uint64_t(v > med) << (x - x0);
-                    mk |= uint64_t(v < med - 4 || v > med + 4) << (x - x0);
-                }
-                s[m] = ms;
-                k[m] = mk;
-            }
+            engine::bitsMediane(src, g.w, med, s, k);
         }
     }, engine::ParallelOptions{0, 1 << 16, g.w, 1});
     return b;
@@ -212,6 +214,65 @@ int64_t alignGreys(const Grey& a, const Grey& b, int32_t maxLevels) {
     int dx = 0, dy = 0;
     searchLevel(a, b, 0, levels, dx, dy);
     return packShift(dx, dy);
+}
+
+// A float's bits as an unsigned key in the floats' order (−0 just below +0).
+inline uint32_t cleOrdonnee(float v) {
+    const uint32_t b = std::bit_cast<uint32_t>(v);
+    return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+}
+
+// The luminances of the given ranks (0 the least) among the image's pixels,
+// the values nth_element would give: one pass counts the pixels by the top
+// 16 bits of their keys, a second gathers the pixels of the bins that hold
+// the ranks, whose values are then selected alone.
+std::array<float, 2> luminancesDeRang(const MergeImage& image, const std::array<std::size_t, 2>& rangs) {
+    const int w = image.width, h = image.height;
+    constexpr std::size_t kCases = 65536;
+    std::vector<std::atomic<std::size_t>> histo(kCases);
+    const float* px = image.pixels.data();
+    engine::parallelForRows(h, [&](int y0, int y1) {
+        std::vector<uint32_t> local(kCases);
+        for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i)
+            ++local[cleOrdonnee(luminance(px + 3 * i)) >> 16];
+        for (std::size_t c = 0; c < kCases; ++c)
+            if (local[c]) histo[c].fetch_add(local[c], std::memory_order_relaxed);
+    }, engine::ParallelOptions{0, 1 << 20, w, 1});
+    uint32_t cases[2] = {0, 0};
+    std::size_t avant[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        std::size_t cumul = 0;
+        for (std::size_t c = 0; c < kCases; ++c) {
+            const std::size_t n = histo[c].load(std::memory_order_relaxed);
+            if (rangs[k] < cumul + n) {
+                cases[k] = uint32_t(c);
+                avant[k] = cumul;
+                break;
+            }
+            cumul += n;
+        }
+    }
+    std::vector<float> valeurs[2];
+    std::mutex verrou;
+    engine::parallelForRows(h, [&](int y0, int y1) {
+        std::vector<float> local[2];
+        for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i) {
+            const float l = luminance(px + 3 * i);
+            const uint32_t c = cleOrdonnee(l) >> 16;
+            if (c == cases[0]) local[0].push_back(l);
+            else if (c == cases[1]) local[1].push_back(l);
+        }
+        const std::lock_guard<std::mutex> garde(verrou);
+        for (int k = 0; k < 2; ++k) valeurs[k].insert(valeurs[k].end(), local[k].begin(), local[k].end());
+    }, engine::ParallelOptions{0, 1 << 20, w, 1});
+    std::array<float, 2> r{};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<float>& v = valeurs[k == 1 && cases[1] == cases[0] ? 0 : k];
+        const std::size_t j = rangs[k] - avant[k];
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(j), v.end());
+        r[std::size_t(k)] = v[j];
+    }
+    return r;
 }
 
 void report(const MergeProgress& progress, const char* label, int32_t current, int32_t total) {
@@ -339,22 +400,13 @@ HdrMergeResult mergeHdr(std::vector<DecodedExposure> exposures, const HdrOptions
 
     report(progress, "Normalisation", 0, 0);
     const std::size_t count = std::size_t(w) * h;
-    std::vector<float> lum(count);
-    engine::parallelForRows(h, [&](int y0, int y1) {
-        for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i)
-            lum[i] = luminance(out.pixels.data() + 3 * i);
-    });
     const auto position = [&](float q) {
         return static_cast<std::size_t>(std::floor(static_cast<float>(count - 1) * q));
     };
     const std::size_t iHi = std::min(position(0.995f), count - 1);
     const std::size_t iLo = std::min(position(0.001f), iHi);
-    std::nth_element(lum.begin(), lum.begin() + static_cast<std::ptrdiff_t>(iHi), lum.end());
-    const float pHi = lum[iHi];
-    std::nth_element(lum.begin(), lum.begin() + static_cast<std::ptrdiff_t>(iLo),
-                     lum.begin() + static_cast<std::ptrdiff_t>(iHi));
-    const float pLo = lum[iLo];
-    lum = {};
+    const std::array<float, 2> p = luminancesDeRang(out, {iLo, iHi});
+    const float pLo = p[0], pHi = p[1];
     const float s = (options.normalise && pHi > 0.000001f) ? 1.0f / pHi : 1.0f;
     if (s != 1.0f) {
         engine::parallelForRows(h, [&](int y0, int y1) {
