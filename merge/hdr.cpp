@@ -222,28 +222,38 @@ inline uint32_t cleOrdonnee(float v) {
     return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
 }
 
-// The luminances of the given ranks (0 the least) among the image's pixels,
-// the values nth_element would give: one pass counts the pixels by the top
-// 16 bits of their keys, a second gathers the pixels of the bins that hold
-// the ranks, whose values are then selected alone.
-std::array<float, 2> luminancesDeRang(const MergeImage& image, const std::array<std::size_t, 2>& rangs) {
-    const int w = image.width, h = image.height;
-    constexpr std::size_t kCases = 65536;
-    std::vector<std::atomic<std::size_t>> histo(kCases);
-    const float* px = image.pixels.data();
-    engine::parallelForRows(h, [&](int y0, int y1) {
+// The pixels counted by the top 16 bits of their luminances' keys, each
+// pixel's bin kept: filled by row ranges as the fused rows come.
+struct ComptesLuminance {
+    static constexpr std::size_t kCases = 65536;
+    std::vector<std::atomic<std::size_t>> histo = std::vector<std::atomic<std::size_t>>(kCases);
+    std::vector<uint16_t> cases;  // per pixel
+
+    void compterLignes(const MergeImage& image, int y0, int y1) {
         std::vector<uint32_t> local(kCases);
-        for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i)
-            ++local[cleOrdonnee(luminance(px + 3 * i)) >> 16];
+        const float* px = image.pixels.data();
+        for (std::size_t i = std::size_t(y0) * image.width; i < std::size_t(y1) * image.width; ++i) {
+            const uint16_t c = uint16_t(cleOrdonnee(luminance(px + 3 * i)) >> 16);
+            cases[i] = c;
+            ++local[c];
+        }
         for (std::size_t c = 0; c < kCases; ++c)
             if (local[c]) histo[c].fetch_add(local[c], std::memory_order_relaxed);
-    }, engine::ParallelOptions{0, 1 << 20, w, 1});
+    }
+};
+
+// The luminances of the given ranks (0 the least) among the image's pixels,
+// the values nth_element would give: the bins that hold the ranks found
+// from the counts, their pixels gathered and selected alone.
+std::array<float, 2> luminancesDeRang(const MergeImage& image, const ComptesLuminance& comptes,
+                                      const std::array<std::size_t, 2>& rangs) {
+    const int w = image.width, h = image.height;
     uint32_t cases[2] = {0, 0};
     std::size_t avant[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         std::size_t cumul = 0;
-        for (std::size_t c = 0; c < kCases; ++c) {
-            const std::size_t n = histo[c].load(std::memory_order_relaxed);
+        for (std::size_t c = 0; c < ComptesLuminance::kCases; ++c) {
+            const std::size_t n = comptes.histo[c].load(std::memory_order_relaxed);
             if (rangs[k] < cumul + n) {
                 cases[k] = uint32_t(c);
                 avant[k] = cumul;
@@ -254,13 +264,13 @@ std::array<float, 2> luminancesDeRang(const MergeImage& image, const std::array<
     }
     std::vector<float> valeurs[2];
     std::mutex verrou;
+    const float* px = image.pixels.data();
     engine::parallelForRows(h, [&](int y0, int y1) {
         std::vector<float> local[2];
         for (std::size_t i = std::size_t(y0) * w; i < std::size_t(y1) * w; ++i) {
-            const float l = luminance(px + 3 * i);
-            const uint32_t c = cleOrdonnee(l) >> 16;
-            if (c == cases[0]) local[0].push_back(l);
-            else if (c == cases[1]) local[1].push_back(l);
+            const uint32_t c = comptes.cases[i];
+            if (c == cases[0]) local[0].push_back(luminance(px + 3 * i));
+            else if (c == cases[1]) local[1].push_back(luminance(px + 3 * i));
         }
         const std::lock_guard<std::mutex> garde(verrou);
         for (int k = 0; k < 2; ++k) valeurs[k].insert(valeurs[k].end(), local[k].begin(), local[k].end());
@@ -388,10 +398,14 @@ HdrMergeResult mergeHdr(std::vector<DecodedExposure> exposures, const HdrOptions
     poses.echelles = scale.data();
     poses.n = static_cast<int>(n);
     poses.deghost = options.deghost;
+    // The normalisation's counts are taken from each range of fused rows.
+    ComptesLuminance comptes;
+    comptes.cases.resize(std::size_t(w) * h);
     try {
         engine::ScopedRowCancel arret(cancel);
         engine::parallelForRows(h, [&](int y0, int y1) {
             engine::fusionnerHdr(poses, std::size_t(y0) * w * 3, std::size_t(y1) * w * 3, out.pixels.data());
+            comptes.compterLignes(out, y0, y1);
         });
     } catch (const engine::RowsCancelled&) {
         return failure(kAnnule);
@@ -405,7 +419,8 @@ HdrMergeResult mergeHdr(std::vector<DecodedExposure> exposures, const HdrOptions
     };
     const std::size_t iHi = std::min(position(0.995f), count - 1);
     const std::size_t iLo = std::min(position(0.001f), iHi);
-    const std::array<float, 2> p = luminancesDeRang(out, {iLo, iHi});
+    const std::array<float, 2> p = luminancesDeRang(out, comptes, {iLo, iHi});
+    comptes.cases = {};
     const float pLo = p[0], pHi = p[1];
     const float s = (options.normalise && pHi > 0.000001f) ? 1.0f / pHi : 1.0f;
     if (s != 1.0f) {

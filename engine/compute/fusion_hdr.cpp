@@ -78,7 +78,7 @@ ARL_SIMD_INLINE V fusionVoies(const float* const* src, std::size_t i, const floa
         ok[e] = (m > 0.002f) & (m < 0.985f);
         k -= ok[e];
         const V d = m - 0.5f;
-        q[e] = -(d * d) / 0.23f;
+        q[e] = (d * d) * (-1.0f / 0.23f);
         t[e] = m * inv[e];
         if (e == 0) repli = t[0];
         const V ad = absVoies(d);

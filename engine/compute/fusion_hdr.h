@@ -9,8 +9,9 @@
 // Forms: at the scalaire level the plain loop (std::exp, std::log, the
 // radiance divided in double); at sse and avx2 four or eight samples in the
 // lanes with the engine's fast exp and log2 (engine/compute/fast_math.h),
-// both weights in one exp, log2 of t / a, the radiance multiplied by the
-// scale's float inverse, the median by ranks. The lane forms give the same
+// both weights in one exp (the mid-tone exponent times 1 / 0.23), log2 of
+// t / a, the radiance multiplied by the scale's float inverse, the median
+// by ranks. The lane forms give the same
 // bits at both levels and stay within 1e-5 relative of the plain loop (a
 // weighted mean of weights each within 1e-6); the merged image is neither
 // stored byte for byte nor hashed.
