@@ -37,7 +37,7 @@ int medianeHisto(const Compte (&histo)[256], std::size_t n, int sinon) {
 struct Histogramme {
     std::atomic<std::size_t> c[256] = {};
     struct Local {
-        std::size_t t[4][256] = {};
+        uint32_t t[4][256] = {};  // a range holds fewer than 2^32 pixels
         void compter(const uint8_t* v, int n) {
             int x = 0;
             for (; x + 4 <= n; x += 4) {
@@ -51,7 +51,7 @@ struct Histogramme {
     };
     void ajouter(const Local& l) {
         for (int v = 0; v < 256; ++v) {
-            const std::size_t s = l.t[0][v] + l.t[1][v] + l.t[2][v] + l.t[3][v];
+            const std::size_t s = std::size_t(l.t[0][v]) + l.t[1][v] + l.t[2][v] + l.t[3][v];
             if (s) c[v].fetch_add(s, std::memory_order_relaxed);
         }
     }
@@ -97,10 +97,12 @@ Grey reduce(const Grey& s) {
             const uint8_t* l0 = s.v.data() + std::size_t(std::min(2 * y, s.h - 1)) * s.w;
             const uint8_t* l1 = s.v.data() + std::size_t(std::min(2 * y + 1, s.h - 1)) * s.w;
             uint8_t* dst = r.v.data() + std::size_t(y) * r.w;
-            for (int x = 0; x < r.w; ++x) {
-                const int x0 = std::min(2 * x, s.w - 1);
-                const int x1 = std::min(2 * x + 1, s.w - 1);
-                dst[x] = static_cast<uint8_t>((l0[x0] + l0[x1] + l1[x0] + l1[x1]) / 4);
+            if (s.w >= 2) {
+                // 2 r.w <= s.w: no column to clamp.
+                for (int x = 0; x < r.w; ++x)
+                    dst[x] = static_cast<uint8_t>((l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1]) / 4);
+            } else {
+                dst[0] = static_cast<uint8_t>((2 * l0[0] + 2 * l1[0]) / 4);
             }
             local.compter(dst, r.w);
         }
