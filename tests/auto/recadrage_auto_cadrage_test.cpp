@@ -7,6 +7,7 @@
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/chemin_construction.h"
 
 #ifdef ARL_GRAPHES_ONNX_DIR
 #include "ai/runtime/outil_visage.h"
@@ -287,7 +288,7 @@ TEST(RecadrageAutoAnalyse, LaFabriqueDuProgrammeDonneUnDetecteurSurLesGraphesDuM
                                          std::pair{"visage_maillage.onnx", ai::kModeleMaillageVisage}}) {
         const std::filesystem::path cible = magasin.cheminAmont(modele);
         std::filesystem::create_directories(cible.parent_path());
-        std::filesystem::copy_file(std::string(ARL_GRAPHES_ONNX_DIR) + "/" + graphe, cible);
+        std::filesystem::copy_file(vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/" + graphe, cible);
     }
     ai::FabriqueOutilsOnnx fabrique;
     ai::installerFabriqueOutilsIA(&fabrique);
