@@ -175,7 +175,7 @@ QWidget* PreferencesDialog::buildGeneralPage() {
     auto* rendu = groupe(tr("Rendu"), page, colonne);
     {
         auto* vertical = static_cast<QVBoxLayout*>(rendu->layout());
-        gpuCheck = new QCheckBox(tr("Accélération graphique (Metal)"), rendu);
+        gpuCheck = new QCheckBox(tr("Accélération graphique (OpenCL)"), rendu);
         gpuCheck->setMinimumHeight(28);
         gpuCheck->setToolTip(tr("Accélère le développement avec le processeur graphique, sans changer le résultat."));
         aideComposee(gpuCheck, tr("Le changement prend effet au prochain rendu, sans redémarrer."));

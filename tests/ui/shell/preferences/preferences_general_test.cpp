@@ -6,6 +6,7 @@
 
 #include "automation/control_protocol.h"
 #include "catalog/catalog.h"
+#include "engine/compute/compute_backend.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -135,6 +136,27 @@ TEST_F(PreferencesTest, RenderingControlsAndTheirHelp) {
     auto* combo = enfantNomme<QComboBox>(d, "demosaicCombo");
     EXPECT_EQ(combo->count(), 8);
     EXPECT_EQ(combo->itemData(0).toString(), QStringLiteral("menon"));
+}
+
+// The acceleration box names the OpenCL path it drives; Apply switches the
+// engine and stores the key, Cancel puts back the opening state.
+TEST_F(PreferencesTest, TheAccelerationBoxDrivesTheEnginesOpenClPath) {
+    const bool avant = vantorel::engine::computeEnabled();
+    PreferencesDialog d;
+    QCheckBox* boite = nullptr;
+    for (auto* c : d.findChildren<QCheckBox*>())
+        if (c->text().startsWith(u8("Accélération graphique"))) boite = c;
+    ASSERT_NE(boite, nullptr);
+    EXPECT_EQ(boite->text(), u8("Accélération graphique (OpenCL)"));
+    EXPECT_TRUE(d.gpuEnabled());
+    d.setGpuEnabled(false);
+    d.apply();
+    EXPECT_FALSE(vantorel::engine::computeEnabled());
+    EXPECT_EQ(QSettings().value(QStringLiteral("rendu/gpu")), QVariant(false));
+    d.reject();
+    EXPECT_EQ(vantorel::engine::computeEnabled(), avant);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("rendu/gpu")));
+    vantorel::engine::setComputeEnabled(true);
 }
 
 TEST_F(Sauvegardes, WithoutACatalogueTheButtonHidesAndTheStoredStatusShows) {
