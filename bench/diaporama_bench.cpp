@@ -7,8 +7,9 @@
 //     converted as the export does); one 1080p cross-fade into a reused
 //     frame and into a new one; one 1080p RGB-to-YUV conversion as the writer
 //     makes it (libswscale, bilinear, BT.709);
-//   a fresh editor preview: the print render of a 22 MP camera JPEG at a
-//     480 px long edge, framed into 248 × 139.
+//   a fresh editor preview: the print render of a 24 MP JPEG (a camera
+//     JPEG resampled to 6000 × 4000) at a 480 px long edge, framed into
+//     248 × 139.
 // bench/diaporama_peers.sh runs them beside x264 alone through ffmpeg on
 // the same 330 frames as raw YUV, with the export's encoder settings, in the
 // same run:
@@ -223,9 +224,22 @@ void BM_ConversionYuvDiaporama(benchmark::State& state) {
 }
 BENCHMARK(BM_ConversionYuvDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// A 6000 x 4000 JPEG made once from a camera JPEG, in a folder kept to the end.
+QString jpeg24Mp() {
+    static QTemporaryDir dossier;
+    static const QString chemin = [] {
+        const QImage source(QStringLiteral(ARL_BENCH_TESTDATA "/jpeg/Nikon_D3100_DSC_0007.JPG"));
+        if (source.isNull() || !dossier.isValid()) return QString();
+        const QString c = dossier.filePath(QStringLiteral("photo24mp.jpg"));
+        const QImage grande = source.scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return grande.save(c, "JPEG", 92) ? c : QString();
+    }();
+    return chemin;
+}
+
 void BM_ApercuDiaporama(benchmark::State& state) {
     diaporamaApplication();
-    const QFileInfo f(QStringLiteral(ARL_BENCH_TESTDATA "/jpeg/Canon_EOS5D-MIII__K6A7944.JPG"));
+    const QFileInfo f(jpeg24Mp());
     if (!f.exists()) return state.SkipWithError("photo de test absente");
     PhotoRecord r;
     r.id = 1;
