@@ -285,6 +285,31 @@ TEST_F(RechercheVisuelle, RanksTheIndexLikeClasser) {
     EXPECT_EQ(r[0].photoId, 4);
 }
 
+// A stored NaN vector, or one of another length, is never ranked by the
+// search that steps the rows.
+TEST_F(RechercheVisuelle, StoredNaNOrOtherLengthVectorsAreNeverRanked) {
+    double_.contenu = {{1, 10}, {2, 5}, {3, 7}, {4, 3}};
+    IndexeurVisuel indexeur(index, double_.source());
+    indexeur.indexer(entrees({1, 2, 3, 4}), {});
+    index.fermer();
+    {
+        Brut brut(chemin);
+        // (NaN, 1) and (1, 1, 1), little-endian floats.
+        ASSERT_TRUE(brut.exec("UPDATE vecteurs SET vecteur = X'0000C07F0000803F' WHERE empreinte = '" +
+                              empreinte(10) + "'; UPDATE vecteurs SET dimension = 3, "
+                              "vecteur = X'0000803F0000803F0000803F' WHERE empreinte = '" + empreinte(7) + "';"));
+    }
+    for (int limite : {-1, 1, 10}) {
+        SCOPED_TRACE(limite);
+        std::vector<ResultatVisuel> r;
+        ASSERT_TRUE(rechercher("une plage", encodeur, chemin, "", {-10.0f, limite}, nullptr, &r, &erreur)) << erreur;
+        std::vector<std::int64_t> ids;
+        for (const auto& x : r) ids.push_back(x.photoId);
+        const std::vector<std::int64_t> attendu = limite == 1 ? std::vector<std::int64_t>{2} : std::vector<std::int64_t>{2, 4};
+        EXPECT_EQ(ids, attendu);
+    }
+}
+
 // Few vectors above the threshold: their photos are looked up one by one;
 // many: the photos are read once in fingerprint order. Both give classer's
 // answer over the stored vectors, shared vectors included.
