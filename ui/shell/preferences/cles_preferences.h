@@ -25,7 +25,7 @@ struct ClePreference {
     Memoire memoire;
 };
 
-// The whole table, in the order of the design of the dialog.
+// Every key the dialog reads or writes, with its rules.
 const QList<ClePreference>& tableCles();
 // The keys kept at opening (32: the remembered ones and "export/parallelisme",
 // which cancel puts back too).
