@@ -225,70 +225,131 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     const int pas = std::max(1, int(std::floor(std::sqrt(pixels / 120000.0))));
     const int demiL = std::max(1, width / 2), demiH = std::max(1, height / 2);
 
-    std::array<uint32_t, kBinsHistogramme> histogramme{};
-    std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
-    double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
-    std::array<double, 4> quartR{}, quartB{};
-    std::array<std::size_t, 4> quartN{};
     struct Somme {
         double luma = 0, r = 0, g = 0, b = 0;
         uint32_t n = 0;
     };
-    std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+    struct Tons {
+        std::array<uint32_t, kBinsHistogramme> histogramme{};
+        std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
+        double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
+        std::array<double, 4> quartR{}, quartB{};
+        std::array<std::size_t, 4> quartN{};
+    };
+    struct Couleurs {
+        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+        std::size_t nPoints = 0;
+    };
+    alignas(64) Tons tons;
+    alignas(64) Couleurs couleurs;
     // Kept per thread: the next preview measured there reuses their memory.
     // Every sample has its slot; the first `nPoints` are the chroma points.
-    thread_local std::vector<std::array<float, 2>> points;
+    thread_local std::vector<std::array<float, 2>> pointsDuFil;
     thread_local std::vector<uint32_t> indices;
     const std::size_t colonnes = std::size_t((width + pas - 1) / pas), rangees = std::size_t((height + pas - 1) / pas);
-    if (points.size() < colonnes * rangees) points.resize(colonnes * rangees);
-    std::size_t nPoints = 0;
+    if (pointsDuFil.size() < colonnes * rangees) pointsDuFil.resize(colonnes * rangees);
+    std::vector<std::array<float, 2>>& points = pointsDuFil;  // this thread's, for the walk on another
 
-    // One walk over the samples fills both passes, without a branch on the
-    // pixel: a sum left out adds +0.0, which changes no sum of these
-    // non-negative terms.
-    for (int y = 0; y < height; y += pas) {
-        const uint8_t* ligne = rgb + std::size_t(y) * stride;
-        const int quartY = y >= demiH ? 2 : 0;
-        for (int x = 0; x < width; x += pas) {
-            const uint8_t* p = ligne + std::size_t(x) * 3;
-            const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
-            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-            const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-            const double mx = unites[octetMax], mn = unites[std::min({p[0], p[1], p[2]})];
-            ++echantillons;
-            ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
-            noirs += luma <= 2.0 / 255.0 ? 1 : 0;
-            blancs += luma >= 250.0 / 255.0 ? 1 : 0;
-            const bool sature = mx > 0.04;
-            sommeSaturation += (mx - mn) / std::max(mx, 0.04) * double(sature);
-            satures += sature ? 1 : 0;
-            // 0.02 <= max / 255 <= 0.98 for the bytes 6 to 249.
-            const bool moyen = unsigned(octetMax) - 6u <= 243u;
-            const double pris = double(moyen);
-            sommeR += r * pris;
-            sommeG += g * pris;
-            sommeB += b * pris;
-            moyens += moyen ? 1 : 0;
-            const std::size_t q = std::size_t(quartY + (x >= demiL ? 1 : 0));
-            quartR[q] += r * pris;
-            quartB[q] += b * pris;
-            quartN[q] += moyen ? 1 : 0;
-            const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
-            const float rg = rapports[std::size_t(p[0]) * 256 + p[1]], bg = rapports[std::size_t(p[2]) * 256 + p[1]];
-            points[nPoints] = {rg, bg};
-            nPoints += luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0;
-
-            const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
-            // The table's linear values are above 0 exactly for bytes above 0.
-            const int secteur = sansZero ? secteurSansBranche(rg, bg) : 0;
-            Somme& c = cellules[std::size_t(bin) * kSecteurs + std::size_t(secteur)];
-            c.luma += luma;
-            c.r += lin[p[0]];
-            c.g += lin[p[1]];
-            c.b += lin[p[2]];
-            ++c.n;
+    // Two walks over the samples side by side, the tones and the colours,
+    // each summing in sample order; no branch on the pixel: a sum left out
+    // adds +0.0, which changes no sum of these non-negative terms.
+    // Each walk keeps its sums in its own locals, written back at its end:
+    // no cache line is shared while they run.
+    const auto marcheTons = [&] {
+        std::array<uint32_t, kBinsHistogramme> histogramme{};
+        std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
+        double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
+        std::array<double, 4> quartR{}, quartB{};
+        std::array<std::size_t, 4> quartN{};
+        for (int y = 0; y < height; y += pas) {
+            const uint8_t* ligne = rgb + std::size_t(y) * stride;
+            const int quartY = y >= demiH ? 2 : 0;
+            for (int x = 0; x < width; x += pas) {
+                const uint8_t* p = ligne + std::size_t(x) * 3;
+                const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
+                const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+                const uint8_t octetMax = std::max({p[0], p[1], p[2]});
+                const double mx = unites[octetMax], mn = unites[std::min({p[0], p[1], p[2]})];
+                ++echantillons;
+                ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
+                noirs += luma <= 2.0 / 255.0 ? 1 : 0;
+                blancs += luma >= 250.0 / 255.0 ? 1 : 0;
+                const bool sature = mx > 0.04;
+                sommeSaturation += (mx - mn) / std::max(mx, 0.04) * double(sature);
+                satures += sature ? 1 : 0;
+                // 0.02 <= max / 255 <= 0.98 for the bytes 6 to 249.
+                const bool moyen = unsigned(octetMax) - 6u <= 243u;
+                const double pris = double(moyen);
+                sommeR += r * pris;
+                sommeG += g * pris;
+                sommeB += b * pris;
+                moyens += moyen ? 1 : 0;
+                const std::size_t q = std::size_t(quartY + (x >= demiL ? 1 : 0));
+                quartR[q] += r * pris;
+                quartB[q] += b * pris;
+                quartN[q] += moyen ? 1 : 0;
+            }
         }
-    }
+        tons.histogramme = histogramme;
+        tons.echantillons = echantillons;
+        tons.noirs = noirs;
+        tons.blancs = blancs;
+        tons.satures = satures;
+        tons.moyens = moyens;
+        tons.sommeSaturation = sommeSaturation;
+        tons.sommeR = sommeR;
+        tons.sommeG = sommeG;
+        tons.sommeB = sommeB;
+        tons.quartR = quartR;
+        tons.quartB = quartB;
+        tons.quartN = quartN;
+    };
+    const auto marcheCouleurs = [&] {
+        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+        std::array<float, 2>* const pts = points.data();
+        std::size_t nPoints = 0;
+        for (int y = 0; y < height; y += pas) {
+            const uint8_t* ligne = rgb + std::size_t(y) * stride;
+            for (int x = 0; x < width; x += pas) {
+                const uint8_t* p = ligne + std::size_t(x) * 3;
+                const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
+                const double mx = unites[std::max({p[0], p[1], p[2]})];
+                const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
+                const float rg = rapports[std::size_t(p[0]) * 256 + p[1]], bg = rapports[std::size_t(p[2]) * 256 + p[1]];
+                pts[nPoints] = {rg, bg};
+                nPoints += luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0;
+
+                const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
+                // The table's linear values are above 0 exactly for bytes above 0.
+                const int secteur = sansZero ? secteurSansBranche(rg, bg) : 0;
+                Somme& c = cellules[std::size_t(bin) * kSecteurs + std::size_t(secteur)];
+                c.luma += luma;
+                c.r += lin[p[0]];
+                c.g += lin[p[1]];
+                c.b += lin[p[2]];
+                ++c.n;
+            }
+        }
+        couleurs.cellules = cellules;
+        couleurs.nPoints = nPoints;
+    };
+    engine::parallelForRows(2, [&](int debut, int fin) {
+        for (int i = debut; i < fin; ++i) {
+            if (i == 0)
+                marcheTons();
+            else
+                marcheCouleurs();
+        }
+    });
+    const std::array<uint32_t, kBinsHistogramme>& histogramme = tons.histogramme;
+    const std::size_t echantillons = tons.echantillons, noirs = tons.noirs, blancs = tons.blancs,
+                      satures = tons.satures, moyens = tons.moyens;
+    const double sommeSaturation = tons.sommeSaturation, sommeR = tons.sommeR, sommeG = tons.sommeG,
+                 sommeB = tons.sommeB;
+    const std::array<double, 4>&quartR = tons.quartR, &quartB = tons.quartB;
+    const std::array<std::size_t, 4>& quartN = tons.quartN;
+    const std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs>& cellules = couleurs.cellules;
+    const std::size_t nPoints = couleurs.nPoints;
 
     const double n = double(echantillons);
     std::size_t cumul = 0, suivant = 0;
