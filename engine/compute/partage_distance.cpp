@@ -40,6 +40,10 @@ ARL_SIMD_AVX2 std::size_t partagerAvx2(const std::array<float, 2>* p, std::size_
                                        double bas, double haut, Sommes& s,
                                        std::vector<std::pair<double, uint32_t>>& candidats) {
     const std::size_t blocs = n / 4 * 4;
+    thread_local std::vector<std::pair<double, uint32_t>> tamponDuFil;
+    if (tamponDuFil.size() < blocs) tamponDuFil.resize(blocs);
+    std::pair<double, uint32_t>* const tampon = tamponDuFil.data();
+    std::size_t nc = 0;
     D4 ax = {0, 0, 0, 0}, ay = {0, 0, 0, 0};
     const D4 vcx = {cx, cx, cx, cx}, vcy = {cy, cy, cy, cy};
     const D4 vbas = {bas, bas, bas, bas}, vhaut = {haut, haut, haut, haut};
@@ -59,10 +63,14 @@ ARL_SIMD_AVX2 std::size_t partagerAvx2(const std::array<float, 2>* p, std::size_
         ay += pris ? y : zero;
         compte -= pris;  // a true lane is -1
         const L4 candidat = (d2 <= vhaut) & ~pris;
-        if (_mm256_movemask_pd(reinterpret_cast<__m256d>(candidat)) != 0)
-            for (int j = 0; j < 4; ++j)
-                if (candidat[j]) candidats.push_back({double(d2[j]), uint32_t(i + std::size_t(j))});
+        // Every lane written where the next candidate goes, counted only
+        // when it is one: no branch on the points.
+        for (int j = 0; j < 4; ++j) {
+            tampon[nc] = {double(d2[j]), uint32_t(i + std::size_t(j))};
+            nc += std::size_t(-candidat[j]);
+        }
     }
+    candidats.assign(tampon, tampon + nc);
     for (int j = 0; j < 4; ++j) {
         s.x[j] = ax[j];
         s.y[j] = ay[j];
