@@ -82,6 +82,27 @@ int secteurChromatique(double cx, double cy) {
     return cy > 0 ? dessus : dessous;
 }
 
+namespace {
+
+// secteurChromatique with its common case free of branches: the formula only
+// near the circle or the three lines.
+inline int secteurSansBranche(double cx, double cy) {
+    constexpr double racine3 = 1.7320508075688772;
+    const double r2 = cx * cx + cy * cy;
+    const double a = racine3 * cx - cy, b = racine3 * cx + cy;
+    const double marge = 1e-9 * (std::fabs(cx) + std::fabs(cy));
+    const bool limite = !(std::fabs(r2 - 0.01) > 1e-9) ||
+                        (r2 >= 0.01 && !(std::fabs(cy) > marge && std::fabs(a) > marge && std::fabs(b) > marge));
+    if (limite) [[unlikely]]
+        return secteurChromatique(cx, cy);
+    const int dessus = 4 + (a <= 0 ? 1 : 0) + (b <= 0 ? 1 : 0);
+    const int dessous = 1 + (a >= 0 ? 1 : 0) + (b >= 0 ? 1 : 0);
+    const int signe = cy > 0 ? dessus : dessous;
+    return r2 < 0.01 ? 0 : signe;
+}
+
+}  // namespace
+
 std::array<double, 12> enTableau(const Features& f) {
     return {f.p5,         f.p25,        f.p50,      f.p75,           f.p95,           f.dynamicRange,
             f.saturation, f.logRedBlue, f.logGreenMagenta, f.whiteFraction, f.isoStops, f.focalStops};
@@ -117,8 +138,14 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
     thread_local std::vector<Point> ensemble;
     thread_local std::vector<double> echantillon;
     thread_local std::vector<std::pair<double, uint32_t>> candidats;
+    // The indices are most often every point in order: one copy.
+    bool tous = n <= points.size();
+    for (std::size_t i = 0; i < n && tous; ++i) tous = ix[i] == uint32_t(i);
     ensemble.resize(n);
-    for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
+    if (tous)
+        std::copy(points.begin(), points.begin() + std::ptrdiff_t(n), ensemble.begin());
+    else
+        for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
     double cx = depart[0], cy = depart[1];
     for (int passe = 0; passe < 6; ++passe) {
         const Point* const w = ensemble.data();
@@ -165,24 +192,20 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
             const double garde2 = std::isfinite(garde) ? garde * garde : infini;
             const std::size_t dansEchantillon =
                 std::size_t(std::count_if(echantillon.begin(), echantillon.end(), [garde2](double d) { return d <= garde2; }));
-            if (ne > 0 && 4 * dansEchantillon < 3 * ne) {
-                Point* const v = ensemble.data();
-                std::size_t gardes = 0;
-                for (std::size_t i = 0; i < m; ++i) {
-                    const Point p = v[i];
-                    v[gardes] = p;  // written whether kept or not: no branch to mispredict
-                    gardes += engine::distanceCarree(p, cx, cy) <= garde2 ? 1 : 0;
-                }
-                ensemble.resize(gardes);
-            }
+            if (ne > 0 && 4 * dansEchantillon < 3 * ne)
+                ensemble.resize(engine::garderDansRayon(ensemble.data(), m, cx, cy, garde2));
         }
         cx = nx;
         cy = ny;
     }
+    // The squared distance as the walks take it: NaN is never within reach.
     std::size_t proches = 0;
-    for (uint32_t i : ix) {
-        const double dx = points[i][0] - cx, dy = points[i][1] - cy;
-        proches += dx * dx + dy * dy <= kRayonDensite * kRayonDensite ? 1 : 0;
+    if (tous) {
+        proches = engine::compterDansRayon(points.data(), n, cx, cy, kRayonDensite * kRayonDensite);
+    } else {
+        ensemble.resize(n);
+        for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
+        proches = engine::compterDansRayon(ensemble.data(), n, cx, cy, kRayonDensite * kRayonDensite);
     }
     r.x = cx;
     r.y = cy;
@@ -202,75 +225,131 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     const int pas = std::max(1, int(std::floor(std::sqrt(pixels / 120000.0))));
     const int demiL = std::max(1, width / 2), demiH = std::max(1, height / 2);
 
-    std::array<uint32_t, kBinsHistogramme> histogramme{};
-    std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
-    double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
-    std::array<double, 4> quartR{}, quartB{};
-    std::array<std::size_t, 4> quartN{};
     struct Somme {
         double luma = 0, r = 0, g = 0, b = 0;
         uint32_t n = 0;
     };
-    std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+    struct Tons {
+        std::array<uint32_t, kBinsHistogramme> histogramme{};
+        std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
+        double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
+        std::array<double, 4> quartR{}, quartB{};
+        std::array<std::size_t, 4> quartN{};
+    };
+    struct Couleurs {
+        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+        std::size_t nPoints = 0;
+    };
+    alignas(64) Tons tons;
+    alignas(64) Couleurs couleurs;
     // Kept per thread: the next preview measured there reuses their memory.
-    thread_local std::vector<std::array<float, 2>> points;
+    // Every sample has its slot; the first `nPoints` are the chroma points.
+    thread_local std::vector<std::array<float, 2>> pointsDuFil;
     thread_local std::vector<uint32_t> indices;
-    points.clear();
-    points.reserve(130000);
+    const std::size_t colonnes = std::size_t((width + pas - 1) / pas), rangees = std::size_t((height + pas - 1) / pas);
+    if (pointsDuFil.size() < colonnes * rangees) pointsDuFil.resize(colonnes * rangees);
+    std::vector<std::array<float, 2>>& points = pointsDuFil;  // this thread's, for the walk on another
 
-    // One walk over the samples fills both passes: the cells take the
-    // samples in the same order as a second walk would.
-    // Flat areas repeat a colour from sample to sample: its cell is kept.
-    uint32_t precedent = 0xFFFFFFFFu;
-    std::size_t cellule = 0;
-    for (int y = 0; y < height; y += pas) {
-        const uint8_t* ligne = rgb + std::size_t(y) * stride;
-        const int quartY = y >= demiH ? 2 : 0;
-        for (int x = 0; x < width; x += pas) {
-            const uint8_t* p = ligne + std::size_t(x) * 3;
-            const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
-            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-            const double mx = unites[std::max({p[0], p[1], p[2]})], mn = unites[std::min({p[0], p[1], p[2]})];
-            ++echantillons;
-            ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
-            noirs += luma <= 2.0 / 255.0 ? 1 : 0;
-            blancs += luma >= 250.0 / 255.0 ? 1 : 0;
-            if (mx > 0.04) {
-                sommeSaturation += (mx - mn) / mx;
-                ++satures;
+    // Two walks over the samples side by side, the tones and the colours,
+    // each summing in sample order; no branch on the pixel: a sum left out
+    // adds +0.0, which changes no sum of these non-negative terms.
+    // Each walk keeps its sums in its own locals, written back at its end:
+    // no cache line is shared while they run.
+    const auto marcheTons = [&] {
+        std::array<uint32_t, kBinsHistogramme> histogramme{};
+        std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
+        double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
+        std::array<double, 4> quartR{}, quartB{};
+        std::array<std::size_t, 4> quartN{};
+        for (int y = 0; y < height; y += pas) {
+            const uint8_t* ligne = rgb + std::size_t(y) * stride;
+            const int quartY = y >= demiH ? 2 : 0;
+            for (int x = 0; x < width; x += pas) {
+                const uint8_t* p = ligne + std::size_t(x) * 3;
+                const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
+                const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+                const uint8_t octetMax = std::max({p[0], p[1], p[2]});
+                const double mx = unites[octetMax], mn = unites[std::min({p[0], p[1], p[2]})];
+                ++echantillons;
+                ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
+                noirs += luma <= 2.0 / 255.0 ? 1 : 0;
+                blancs += luma >= 250.0 / 255.0 ? 1 : 0;
+                const bool sature = mx > 0.04;
+                sommeSaturation += (mx - mn) / std::max(mx, 0.04) * double(sature);
+                satures += sature ? 1 : 0;
+                // 0.02 <= max / 255 <= 0.98 for the bytes 6 to 249.
+                const bool moyen = unsigned(octetMax) - 6u <= 243u;
+                const double pris = double(moyen);
+                sommeR += r * pris;
+                sommeG += g * pris;
+                sommeB += b * pris;
+                moyens += moyen ? 1 : 0;
+                const std::size_t q = std::size_t(quartY + (x >= demiL ? 1 : 0));
+                quartR[q] += r * pris;
+                quartB[q] += b * pris;
+                quartN[q] += moyen ? 1 : 0;
             }
-            if (mx >= 0.02 && mx <= 0.98) {
-                sommeR += r;
-                sommeG += g;
-                sommeB += b;
-                ++moyens;
-                const int q = quartY + (x >= demiL ? 1 : 0);
-                quartR[std::size_t(q)] += r;
-                quartB[std::size_t(q)] += b;
-                ++quartN[std::size_t(q)];
-            }
-            const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
-            if (luma >= 0.06 && mx <= 0.95 && sansZero)
-                points.push_back({rapports[std::size_t(p[0]) * 256 + p[1]], rapports[std::size_t(p[2]) * 256 + p[1]]});
+        }
+        tons.histogramme = histogramme;
+        tons.echantillons = echantillons;
+        tons.noirs = noirs;
+        tons.blancs = blancs;
+        tons.satures = satures;
+        tons.moyens = moyens;
+        tons.sommeSaturation = sommeSaturation;
+        tons.sommeR = sommeR;
+        tons.sommeG = sommeG;
+        tons.sommeB = sommeB;
+        tons.quartR = quartR;
+        tons.quartB = quartB;
+        tons.quartN = quartN;
+    };
+    const auto marcheCouleurs = [&] {
+        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+        std::array<float, 2>* const pts = points.data();
+        std::size_t nPoints = 0;
+        for (int y = 0; y < height; y += pas) {
+            const uint8_t* ligne = rgb + std::size_t(y) * stride;
+            for (int x = 0; x < width; x += pas) {
+                const uint8_t* p = ligne + std::size_t(x) * 3;
+                const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
+                const double mx = unites[std::max({p[0], p[1], p[2]})];
+                const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
+                const float rg = rapports[std::size_t(p[0]) * 256 + p[1]], bg = rapports[std::size_t(p[2]) * 256 + p[1]];
+                pts[nPoints] = {rg, bg};
+                nPoints += luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0;
 
-            const uint32_t couleur = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            if (couleur != precedent) {
                 const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
                 // The table's linear values are above 0 exactly for bytes above 0.
-                const int secteur = sansZero ? secteurChromatique(rapports[std::size_t(p[0]) * 256 + p[1]],
-                                                                  rapports[std::size_t(p[2]) * 256 + p[1]])
-                                             : 0;
-                cellule = std::size_t(bin) * kSecteurs + std::size_t(secteur);
-                precedent = couleur;
+                const int secteur = sansZero ? secteurSansBranche(rg, bg) : 0;
+                Somme& c = cellules[std::size_t(bin) * kSecteurs + std::size_t(secteur)];
+                c.luma += luma;
+                c.r += lin[p[0]];
+                c.g += lin[p[1]];
+                c.b += lin[p[2]];
+                ++c.n;
             }
-            Somme& c = cellules[cellule];
-            c.luma += luma;
-            c.r += lin[p[0]];
-            c.g += lin[p[1]];
-            c.b += lin[p[2]];
-            ++c.n;
         }
-    }
+        couleurs.cellules = cellules;
+        couleurs.nPoints = nPoints;
+    };
+    engine::parallelForRows(2, [&](int debut, int fin) {
+        for (int i = debut; i < fin; ++i) {
+            if (i == 0)
+                marcheTons();
+            else
+                marcheCouleurs();
+        }
+    });
+    const std::array<uint32_t, kBinsHistogramme>& histogramme = tons.histogramme;
+    const std::size_t echantillons = tons.echantillons, noirs = tons.noirs, blancs = tons.blancs,
+                      satures = tons.satures, moyens = tons.moyens;
+    const double sommeSaturation = tons.sommeSaturation, sommeR = tons.sommeR, sommeG = tons.sommeG,
+                 sommeB = tons.sommeB;
+    const std::array<double, 4>&quartR = tons.quartR, &quartB = tons.quartB;
+    const std::array<std::size_t, 4>& quartN = tons.quartN;
+    const std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs>& cellules = couleurs.cellules;
+    const std::size_t nPoints = couleurs.nPoints;
 
     const double n = double(echantillons);
     std::size_t cumul = 0, suivant = 0;
@@ -301,16 +380,16 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     for (std::size_t q = 0; q < 4; ++q)
         if (quartN[q] > 0) s.quadrantLogRedBlue[q] = log2Rapport(quartR[q] / double(quartN[q]), quartB[q] / double(quartN[q]));
 
-    if (points.size() >= kPointsMinimum) {
-        indices.resize(points.size());
+    if (nPoints >= kPointsMinimum) {
+        indices.resize(nPoints);
         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
         double mx = 0, my = 0;
-        for (const std::array<float, 2>& p : points) {
-            mx += p[0];
-            my += p[1];
+        for (std::size_t i = 0; i < nPoints; ++i) {
+            mx += points[i][0];
+            my += points[i][1];
         }
-        mx /= double(points.size());
-        my /= double(points.size());
+        mx /= double(nPoints);
+        my /= double(nPoints);
         // The two searches are independent: side by side on the engine's pool.
         CentreDominante depuisOrigine, depuisMoyenne;
         const std::vector<std::array<float, 2>>& pts = points;
@@ -327,9 +406,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         s.hasCast = true;
         if (std::hypot(c.x, c.y) > 1e-9) {
             std::size_t deCote = 0;
-            for (const std::array<float, 2>& p : points)
-                if (p[0] * c.x + p[1] * c.y > 0) ++deCote;
-            s.castCoherence = double(deCote) / double(points.size());
+            for (std::size_t i = 0; i < nPoints; ++i) deCote += points[i][0] * c.x + points[i][1] * c.y > 0 ? 1 : 0;
+            s.castCoherence = double(deCote) / double(nPoints);
         }
     }
     s.valid = true;

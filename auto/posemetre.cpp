@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <optional>
 
@@ -69,19 +72,79 @@ double affichageDepuisLineaire(double v) {
     return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
 }
 
+namespace {
+
+int binDepuisLineaire(double luma) { return std::clamp(int(affichageDepuisLineaire(luma) * 1023.0 + 0.5), 0, 1023); }
+
+// The smallest double of [0, 1] where `vrai` holds, `vrai` false below it
+// and true at 1; bisection on the bits, which order positive doubles.
+template <typename Predicat>
+double premierVrai(Predicat vrai) {
+    uint64_t bas = 0, haut = std::bit_cast<uint64_t>(1.0);
+    if (vrai(0.0)) return 0.0;
+    while (haut - bas > 1) {
+        const uint64_t milieu = bas + (haut - bas) / 2;
+        (vrai(std::bit_cast<double>(milieu)) ? haut : bas) = milieu;
+    }
+    return std::bit_cast<double>(haut);
+}
+
+// The display bins as thresholds on the linear luma, the encoding being
+// monotonic: seuil[k] is the smallest luma of bin k or above, depart[j] the
+// bin of luma j / 4096, from which a luma's bin is a few steps up.
+struct SeuilsAffichage {
+    static constexpr int kPas = 4096;
+    std::array<double, 1025> seuil{};
+    std::array<uint16_t, kPas + 1> depart{};
+    double ecrete = 0;  // the smallest luma displayed at 0.99 or above
+};
+
+const SeuilsAffichage& seuilsAffichage() {
+    static const SeuilsAffichage s = [] {
+        SeuilsAffichage t;
+        t.seuil[0] = 0;
+        for (int k = 1; k <= 1023; ++k)
+            t.seuil[std::size_t(k)] = premierVrai([k](double l) { return binDepuisLineaire(l) >= k; });
+        t.seuil[1024] = std::numeric_limits<double>::infinity();
+        for (int j = 0; j <= SeuilsAffichage::kPas; ++j)
+            t.depart[std::size_t(j)] = uint16_t(binDepuisLineaire(double(j) / SeuilsAffichage::kPas));
+        t.ecrete = premierVrai([](double l) { return affichageDepuisLineaire(l) >= 0.99; });
+        return t;
+    }();
+    return s;
+}
+
+inline int binDe(const std::array<float, 256>& lin, const SeuilsAffichage& s, const uint8_t* p, bool* ecrete) {
+    const double luma = 0.2126 * lin[p[0]] + 0.7152 * lin[p[1]] + 0.0722 * lin[p[2]];
+    const int j = std::min(int(luma * SeuilsAffichage::kPas), SeuilsAffichage::kPas);
+    int bin = s.depart[std::size_t(j)];
+    while (luma >= s.seuil[std::size_t(bin) + 1]) ++bin;
+    *ecrete = luma >= s.ecrete;
+    return bin;
+}
+
+}  // namespace
+
+int binAffichage(uint8_t r, uint8_t g, uint8_t b, bool* ecrete) {
+    const uint8_t p[3] = {r, g, b};
+    bool e = false;
+    const int bin = binDe(tableLineaire(), seuilsAffichage(), p, &e);
+    if (ecrete != nullptr) *ecrete = e;
+    return bin;
+}
+
 PercentilesAffichage mesurerAffichage(const uint8_t* rgb, int width, int height) {
     PercentilesAffichage m;
     if (rgb == nullptr || width < 1 || height < 1) return m;
-    const std::array<float, 256>& lin = tableLineaire();
     std::array<uint32_t, 1024> bins{};
     const std::size_t n = std::size_t(width) * std::size_t(height);
     std::size_t ecretes = 0;
+    const std::array<float, 256>& lin = tableLineaire();
+    const SeuilsAffichage& seuils = seuilsAffichage();
     for (std::size_t i = 0; i < n; ++i) {
-        const uint8_t* p = rgb + 3 * i;
-        const double luma = 0.2126 * lin[p[0]] + 0.7152 * lin[p[1]] + 0.0722 * lin[p[2]];
-        const double d = affichageDepuisLineaire(luma);
-        ++bins[std::size_t(std::clamp(int(d * 1023.0 + 0.5), 0, 1023))];
-        if (d >= 0.99) ++ecretes;
+        bool e = false;
+        ++bins[std::size_t(binDe(lin, seuils, rgb + 3 * i, &e))];
+        ecretes += e ? 1 : 0;
     }
     const auto percentile = [&](double part) {
         const double cible = double(n) * part / 100.0;

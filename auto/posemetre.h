@@ -60,6 +60,11 @@ struct CorrectionsMesurees {
 double lineaireDepuisAffichage(double affichage);
 double affichageDepuisLineaire(double lineaire);
 
+// The bin (0..1023, display level x 1023 rounded) of one pixel's display
+// luma as mesurerAffichage counts it; *ecrete (may be null) is set when that
+// luma is displayed at 0.99 or above.
+int binAffichage(uint8_t r, uint8_t g, uint8_t b, bool* ecrete);
+
 // The display luma (sRGB encoding of the linear Rec. 709 luma) of packed
 // 8-bit RGB pixels, width x height x 3 bytes. Not valid for null data or a
 // size below 1 x 1.

@@ -30,4 +30,11 @@ inline double distanceCarree(const std::array<float, 2>& p, double cx, double cy
 PartageDistance partagerParDistance(const std::array<float, 2>* points, std::size_t n, double cx, double cy,
                                     double bas, double haut, std::vector<std::pair<double, uint32_t>>& candidats);
 
+// Moves the points with d2 <= garde2 to the front, in their order, and
+// returns how many there are; the rest of the array is left unspecified.
+std::size_t garderDansRayon(std::array<float, 2>* points, std::size_t n, double cx, double cy, double garde2);
+
+// How many points have d2 <= rayon2.
+std::size_t compterDansRayon(const std::array<float, 2>* points, std::size_t n, double cx, double cy, double rayon2);
+
 }  // namespace vantorel::engine

@@ -2,8 +2,12 @@
 // conversions, and the whole pass on built pictures and on a real RAW file.
 #include "auto/posemetre.h"
 
+#include "auto/image_stats.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +114,30 @@ TEST(Posemetre, DisplayMeasurements) {
     EXPECT_FALSE(mesurerAffichage(o.rgb.data(), 0, 4).valide);
     EXPECT_EQ(lineaireDepuisAffichage(2), 1);
     EXPECT_EQ(affichageDepuisLineaire(-1), 0);
+}
+
+// The counted bin and clipping of every byte triple against the encoding
+// itself, luma taken as the measurement takes it.
+TEST(Posemetre, DisplayBinsOfEveryPixel) {
+    const std::array<float, 256>& lin = tableLineaire();
+    std::size_t differents = 0, ecretes = 0;
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                const double luma = 0.2126 * lin[std::size_t(r)] + 0.7152 * lin[std::size_t(g)] + 0.0722 * lin[std::size_t(b)];
+                const double d = affichageDepuisLineaire(luma);
+                const int attendu = std::clamp(int(d * 1023.0 + 0.5), 0, 1023);
+                bool e = false;
+                const int bin = binAffichage(uint8_t(r), uint8_t(g), uint8_t(b), &e);
+                differents += bin != attendu || e != (d >= 0.99) ? 1 : 0;
+                ecretes += e ? 1 : 0;
+            }
+    EXPECT_EQ(differents, 0u);
+    EXPECT_GT(ecretes, 0u);
+    bool e = true;
+    EXPECT_EQ(binAffichage(0, 0, 0, &e), 0);
+    EXPECT_FALSE(e);
+    EXPECT_EQ(binAffichage(255, 255, 255, nullptr), 1023);
 }
 
 // A linear sRGB picture: a share `sombre` of dark pixels (display about

@@ -66,5 +66,34 @@ TEST(SimdPartageDistance, InfiniteBoundsMakeEveryPointACandidateInOrder) {
     EXPECT_EQ(candidats[4].first, 4.0);
 }
 
+TEST(SimdPartageDistance, KeepsAndCountsThePointsInReachAsThePlainLoop) {
+    std::mt19937 gen(5);
+    std::normal_distribution<float> u(0.0f, 0.4f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double infini = std::numeric_limits<double>::infinity();
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 64u, 1001u})
+        for (double rayon2 : {0.0, 0.05, 0.3, infini}) {
+            SCOPED_TRACE(n);
+            SCOPED_TRACE(rayon2);
+            std::vector<Point> p(n);
+            for (Point& q : p) q = {u(gen), u(gen)};
+            if (n > 4) p[3] = {nan, 0.1f};  // kept only within an infinite reach
+            if (n > 6) p[6] = p[5];
+            if (n > 2) p[1] = {0.05f, -0.02f};
+            const double cx = 0.05, cy = -0.02;
+            std::vector<Point> attendus;
+            for (const Point& q : p) {
+                const double dx = double(q[0]) - cx, dy = double(q[1]) - cy;
+                double d2 = dx * dx + dy * dy;
+                if (std::isnan(d2)) d2 = infini;
+                if (d2 <= rayon2) attendus.push_back(q);
+            }
+            EXPECT_EQ(compterDansRayon(p.data(), n, cx, cy, rayon2), attendus.size());
+            const std::size_t gardes = garderDansRayon(p.data(), n, cx, cy, rayon2);
+            ASSERT_EQ(gardes, attendus.size());
+            EXPECT_EQ(std::memcmp(p.data(), attendus.data(), gardes * sizeof(Point)), 0);
+        }
+}
+
 }  // namespace
 }  // namespace vantorel::engine
