@@ -148,6 +148,38 @@ void resampleRows(const FloatImage& in, int tw, int th, Corps&& body) {
     }, engine::ParallelOptions{0, 1 << 16, tw * c * 2, 1});
 }
 
+// The canvas box [x0, x1) × [y0, y1) that can hold a photo's pixels: its
+// corners' box, two pixels wider, when the projection keeps the whole photo
+// on one side of the horizon (its image is then the hull of its corners);
+// otherwise the whole canvas.
+struct BoiteCanevas {
+    int x0, y0, x1, y1;
+};
+
+BoiteCanevas boiteProjetee(const Homography& versCanevas, int w, int h, int cw, int ch) {
+    const BoiteCanevas tout{0, 0, cw, ch};
+    const double cx[4] = {0, double(w - 1), 0, double(w - 1)};
+    const double cy[4] = {0, 0, double(h - 1), double(h - 1)};
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    int signe = 0;
+    for (int c = 0; c < 4; ++c) {
+        const double q = versCanevas.h6 * cx[c] + versCanevas.h7 * cy[c] + versCanevas.h8;
+        const int s = q > 0 ? 1 : -1;
+        if (signe != 0 && s != signe) return tout;
+        signe = s;
+        double mx = 0, my = 0;
+        if (!versCanevas.map(cx[c], cy[c], &mx, &my) || !std::isfinite(mx) || !std::isfinite(my)) return tout;
+        minX = std::min(minX, mx);
+        maxX = std::max(maxX, mx);
+        minY = std::min(minY, my);
+        maxY = std::max(maxY, my);
+    }
+    // Clamped in double: no out-of-range conversion.
+    const auto borne = [](double v, int n) { return int(std::clamp(v, 0.0, double(n))); };
+    return BoiteCanevas{borne(std::floor(minX) - 2, cw), borne(std::floor(minY) - 2, ch), borne(std::ceil(maxX) + 3, cw),
+                        borne(std::ceil(maxY) + 3, ch)};
+}
+
 std::string paire(const char* debut, int t) { return debut + std::to_string(t + 1) + " et " + std::to_string(t + 2); }
 
 PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, const MergeProgress& progress,
@@ -243,9 +275,10 @@ PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, c
         FloatImage& col = colours.back();
         FloatImage& wt = weights.back();
         const int w = p.width, h = p.height;
-        engine::parallelForRows(ch, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                for (int x = 0; x < cw; ++x) {
+        const BoiteCanevas b = boiteProjetee(compose(translation, g[std::size_t(j)]), w, h, cw, ch);
+        engine::parallelForRows(std::max(b.y1 - b.y0, 0), [&](int y0, int y1) {
+            for (int y = b.y0 + y0; y < b.y0 + y1; ++y)
+                for (int x = b.x0; x < b.x1; ++x) {
                     double sx = 0, sy = 0;
                     if (!inv.map(x, y, &sx, &sy)) continue;
                     if (!(sx >= 0 && sy >= 0 && sx <= w - 1 && sy <= h - 1)) continue;
