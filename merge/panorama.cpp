@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/compute/populated_buffer.h"
 #include "engine/compute/row_pool.h"
 #include "merge/features.h"
 
@@ -22,7 +23,12 @@ struct FloatImage {
     std::vector<float> data;
 };
 
-FloatImage plane(int w, int h, int c) { return FloatImage{w, h, c, std::vector<float>(std::size_t(w) * h * c, 0.0f)}; }
+// A zeroed plane, its pages populated on the pool (huge pages where granted).
+FloatImage plane(int w, int h, int c) {
+    FloatImage p{w, h, c, {}};
+    detail::redimensionnerPeuple(p.data, std::size_t(w) * h * c);
+    return p;
+}
 
 void signaler(const MergeProgress& progress, const char* label, int32_t current, int32_t total) {
     if (progress) progress(label, current, total);
