@@ -269,8 +269,12 @@ PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, c
 
     const std::size_t cn = std::size_t(cw) * ch;
     std::vector<FloatImage> colours, weights;
-    std::vector<uint8_t> mask(cn, 0), count(cn, 0);
-    std::vector<float> sum(cn, 0.0f), sumsq(cn, 0.0f);
+    std::vector<uint8_t> mask, count;
+    std::vector<float> sum, sumsq;
+    detail::redimensionnerPeuple(mask, cn);
+    detail::redimensionnerPeuple(count, cn);
+    detail::redimensionnerPeuple(sum, cn);
+    detail::redimensionnerPeuple(sumsq, cn);
     signaler(progress, "Projection sur le canevas", 0, n);
     for (int j = 0; j < n; ++j) {
         if (cancelRequested(cancel)) return echecPano(kAnnule);
