@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/compute/row_pool.h"
 #include "merge/dng_balises.h"
 
 namespace vantorel::merge {
@@ -53,17 +54,34 @@ bool remplir(TIFF* tif, const MergeImage& image, const DngOptions& o) {
     poserBaliseNumerique(tif, 50714, {0.0});
     poserBaliseNumerique(tif, 50717, {65535});
 
+    // Blocks of about 16 MiB of whole strips scaled on the pool, each strip
+    // then written at once (as it stands when uncompressed and in the host's
+    // byte order, else through the codec).
     const float k = o.scale * 65535.0f;
     const std::size_t parLigne = std::size_t(w) * 3;
-    std::vector<float> ligne(parLigne);
+    const uint32_t bandesParBloc = std::max<uint32_t>(1, uint32_t((16u << 20) / (std::size_t(parBande) * parLigne * 4)));
+    const uint32_t lignesParBloc = std::min(h, parBande * bandesParBloc);
+    std::vector<float> bloc(std::size_t(lignesParBloc) * parLigne);
+    const bool brut = !o.deflate && !TIFFIsByteSwapped(tif);
     bool ok = true;
-    for (uint32_t y = 0; y < h && ok; ++y) {
-        const float* src = image.pixels.data() + std::size_t(y) * parLigne;
-        for (std::size_t i = 0; i < parLigne; ++i) {
-            const float v = src[i] * k;
-            ligne[i] = v > 65535.0f ? 65535.0f : (v > 0.0f ? v : 0.0f);  // NaN fails both tests: 0
+    for (uint32_t y0 = 0; y0 < h && ok; y0 += lignesParBloc) {
+        const uint32_t n = std::min(lignesParBloc, h - y0);
+        engine::parallelForRows(int(n), [&](int a, int b) {
+            for (int r = a; r < b; ++r) {
+                const float* src = image.pixels.data() + std::size_t(y0 + uint32_t(r)) * parLigne;
+                float* dst = bloc.data() + std::size_t(r) * parLigne;
+                for (std::size_t i = 0; i < parLigne; ++i) {
+                    const float v = src[i] * k;
+                    dst[i] = v > 65535.0f ? 65535.0f : (v > 0.0f ? v : 0.0f);  // NaN fails both tests: 0
+                }
+            }
+        }, engine::ParallelOptions{0, 1 << 18, int64_t(parLigne), 1});
+        for (uint32_t s = 0; s < n && ok; s += parBande) {
+            const tmsize_t octets = tmsize_t(std::min(parBande, n - s)) * tmsize_t(parLigne * sizeof(float));
+            const tstrip_t bande = TIFFComputeStrip(tif, y0 + s, 0);
+            void* donnees = bloc.data() + std::size_t(s) * parLigne;
+            ok = (brut ? TIFFWriteRawStrip(tif, bande, donnees, octets) : TIFFWriteEncodedStrip(tif, bande, donnees, octets)) >= 0;
         }
-        ok = TIFFWriteScanline(tif, ligne.data(), y, 0) >= 0;
     }
     ok = ok && TIFFFlush(tif) == 1;
     TIFFClose(tif);

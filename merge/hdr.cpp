@@ -11,6 +11,7 @@
 #include "engine/compute/bits_mediane.h"
 #include "engine/compute/fusion_hdr.h"
 #include "engine/compute/gris_octets.h"
+#include "engine/compute/populated_buffer.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::merge {
@@ -322,7 +323,7 @@ MergeImage shiftImage(const MergeImage& image, int32_t dx, int32_t dy) {
     if (!isValid(image)) return out;
     out.width = image.width;
     out.height = image.height;
-    out.pixels.resize(image.pixels.size());
+    detail::redimensionnerPeuple(out.pixels, image.pixels.size());
     const int w = image.width, h = image.height;
     engine::parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -402,7 +403,7 @@ HdrMergeResult mergeHdr(std::vector<DecodedExposure> exposures, const HdrOptions
     poses.deghost = options.deghost;
     // The normalisation's counts are taken from each range of fused rows.
     ComptesLuminance comptes;
-    comptes.cases.resize(std::size_t(w) * h);
+    detail::redimensionnerPeuple(comptes.cases, std::size_t(w) * h);
     try {
         engine::ScopedRowCancel arret(cancel);
         engine::parallelForRows(h, [&](int y0, int y1) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/compute/populated_buffer.h"
+#include "engine/compute/row_pool.h"
 #include "engine/decode/raw/raw_decoder.h"
 
 namespace vantorel::merge {
@@ -56,9 +58,16 @@ std::optional<DecodedExposure> decodeSource(const std::string& path, bool previe
     DecodedExposure source;
     source.image.width = decode->width;
     source.image.height = decode->height;
-    source.image.pixels.resize(decode->pixels.size());
+    // Fresh pages populated on the pool, the samples scaled by rows there too
+    // (inline when the sources are already decoding side by side).
+    detail::redimensionnerPeuple(source.image.pixels, decode->pixels.size());
     constexpr float kEchelle = 1.0f / 65535.0f;
-    for (std::size_t i = 0; i < decode->pixels.size(); ++i) source.image.pixels[i] = decode->pixels[i] * kEchelle;
+    const std::size_t ligne = std::size_t(decode->width) * 3;
+    const uint16_t* entree = decode->pixels.data();
+    float* sortie = source.image.pixels.data();
+    engine::parallelForRows(decode->height, [&](int y0, int y1) {
+        for (std::size_t i = std::size_t(y0) * ligne; i < std::size_t(y1) * ligne; ++i) sortie[i] = entree[i] * kEchelle;
+    });
     decode.reset();
 
     if (std::optional<RawMetadata> meta = RawDecoder::readMetadata(path, nullptr)) {

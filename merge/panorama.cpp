@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/compute/populated_buffer.h"
 #include "engine/compute/row_pool.h"
 #include "merge/features.h"
 
@@ -22,7 +23,12 @@ struct FloatImage {
     std::vector<float> data;
 };
 
-FloatImage plane(int w, int h, int c) { return FloatImage{w, h, c, std::vector<float>(std::size_t(w) * h * c, 0.0f)}; }
+// A zeroed plane, its pages populated on the pool (huge pages where granted).
+FloatImage plane(int w, int h, int c) {
+    FloatImage p{w, h, c, {}};
+    detail::redimensionnerPeuple(p.data, std::size_t(w) * h * c);
+    return p;
+}
 
 void signaler(const MergeProgress& progress, const char* label, int32_t current, int32_t total) {
     if (progress) progress(label, current, total);
@@ -36,60 +42,148 @@ PanoResult echecPano(std::string text) {
 
 inline float luminancePano(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
 
+// The 5-tap binomial reduction (edges clamped), in float: each output row
+// sums its five source rows column by column, then five columns of that.
+template <int C>
+void reduireLigne(const float* v, int wi, int wo, float* o) {
+    constexpr float k0 = 1 / 16.0f, k1 = 4 / 16.0f, k2 = 6 / 16.0f;
+    const auto bord = [&](int x) {
+        int xs[5];
+        for (int d = 0; d < 5; ++d) xs[d] = std::clamp(2 * x + d - 2, 0, wi - 1) * C;
+        for (int ch = 0; ch < C; ++ch)
+            o[x * C + ch] = k0 * v[xs[0] + ch] + k1 * v[xs[1] + ch] + k2 * v[xs[2] + ch] + k1 * v[xs[3] + ch] +
+                            k0 * v[xs[4] + ch];
+    };
+    // Columns 2x − 2 .. 2x + 2 all inside for x in [1, (wi − 3) / 2].
+    const int fin = std::min(wo, std::max(1, (wi - 1) / 2));
+    bord(0);
+    for (int x = 1; x < fin; ++x) {
+        const float* s = v + (2 * x - 2) * C;
+        for (int ch = 0; ch < C; ++ch)
+            o[x * C + ch] = k0 * s[ch] + k1 * s[C + ch] + k2 * s[2 * C + ch] + k1 * s[3 * C + ch] + k0 * s[4 * C + ch];
+    }
+    for (int x = std::max(fin, 1); x < wo; ++x) bord(x);
+}
+
 FloatImage reduceGauss(const FloatImage& in) {
-    static constexpr double k[5] = {1 / 16.0, 4 / 16.0, 6 / 16.0, 4 / 16.0, 1 / 16.0};
+    constexpr float k0 = 1 / 16.0f, k1 = 4 / 16.0f, k2 = 6 / 16.0f;
     FloatImage out = plane((in.width + 1) / 2, (in.height + 1) / 2, in.channels);
-    const int c = in.channels;
+    const int c = in.channels, wi = in.width, hi = in.height, wo = out.width;
+    const std::size_t li = std::size_t(wi) * c;
     engine::parallelForRows(out.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < out.width; ++x)
-                for (int ch = 0; ch < c; ++ch) {
-                    double s = 0;
-                    for (int dy = -2; dy <= 2; ++dy) {
-                        const std::size_t r = std::size_t(std::clamp(2 * y + dy, 0, in.height - 1)) * in.width;
-                        for (int dx = -2; dx <= 2; ++dx) {
-                            const std::size_t i = r + std::size_t(std::clamp(2 * x + dx, 0, in.width - 1));
-                            s += k[dy + 2] * k[dx + 2] * in.data[i * c + ch];
+        std::vector<float> v(li);
+        for (int y = y0; y < y1; ++y) {
+            const float* r[5];
+            for (int d = 0; d < 5; ++d) r[d] = in.data.data() + std::size_t(std::clamp(2 * y + d - 2, 0, hi - 1)) * li;
+            for (std::size_t i = 0; i < li; ++i)
+                v[i] = k0 * r[0][i] + k1 * r[1][i] + k2 * r[2][i] + k1 * r[3][i] + k0 * r[4][i];
+            float* o = out.data.data() + std::size_t(y) * wo * c;
+            if (c == 3) reduireLigne<3>(v.data(), wi, wo, o);
+            else if (c == 1) reduireLigne<1>(v.data(), wi, wo, o);
+            else
+                for (int ch = 0; ch < c; ++ch)
+                    for (int x = 0; x < wo; ++x) {
+                        float t = 0;
+                        for (int d = 0; d < 5; ++d) {
+                            const float kd = d == 2 ? k2 : (d == 1 || d == 3) ? k1 : k0;
+                            t += kd * v[std::size_t(std::clamp(2 * x + d - 2, 0, wi - 1)) * c + ch];
                         }
+                        o[x * c + ch] = t;
                     }
-                    out.data[(std::size_t(y) * out.width + x) * c + ch] = static_cast<float>(s);
-                }
-    });
+        }
+    }, engine::ParallelOptions{0, 1 << 16, wi * c * 3, 1});
     return out;
 }
 
-std::vector<FloatImage> gaussianPyramid(const FloatImage& base, int levels) {
-    std::vector<FloatImage> p{base};
+// The pyramid of `base`, taken over: level 0 is base itself.
+std::vector<FloatImage> gaussianPyramid(FloatImage base, int levels) {
+    std::vector<FloatImage> p;
+    p.push_back(std::move(base));
     while (int(p.size()) < levels && p.back().width >= 5 && p.back().height >= 5) p.push_back(reduceGauss(p.back()));
     return p;
 }
 
-FloatImage resizeBilinear(const FloatImage& in, int tw, int th) {
-    FloatImage out = plane(tw, th, in.channels);
+// Bilinear resampling of `in` to tw × th (source position x · w / tw, edges
+// clamped), row by row: body(y, row) gets each resampled row, in float.
+template <class Corps>
+void resampleRows(const FloatImage& in, int tw, int th, Corps&& body) {
     const int c = in.channels;
+    const std::size_t n = static_cast<std::size_t>(tw);
+    std::vector<int> xa(n), xb(n);
+    std::vector<float> fx(n);
+    for (int x = 0; x < tw; ++x) {
+        const double sx = double(x) * in.width / tw;
+        const int a = std::clamp(int(std::floor(sx)), 0, in.width - 1);
+        xa[std::size_t(x)] = a * c;
+        xb[std::size_t(x)] = std::min(a + 1, in.width - 1) * c;
+        fx[std::size_t(x)] = static_cast<float>(sx - a);
+    }
+    const std::size_t lo = std::size_t(tw) * c;
     engine::parallelForRows(th, [&](int y0, int y1) {
+        std::vector<float> ha(lo), hb(lo), ligne(lo);
+        int lueA = -1, lueB = -1;
+        const auto horizontale = [&](int ys, std::vector<float>& h) {
+            const float* s = in.data.data() + std::size_t(ys) * in.width * c;
+            for (int x = 0; x < tw; ++x) {
+                const float f = fx[std::size_t(x)];
+                const float* pa = s + xa[std::size_t(x)];
+                const float* pb = s + xb[std::size_t(x)];
+                for (int ch = 0; ch < c; ++ch) h[std::size_t(x) * c + ch] = (1 - f) * pa[ch] + f * pb[ch];
+            }
+        };
         for (int y = y0; y < y1; ++y) {
             const double sy = double(y) * in.height / th;
             const int ya = std::clamp(int(std::floor(sy)), 0, in.height - 1);
             const int yb = std::min(ya + 1, in.height - 1);
-            const double fy = sy - ya;
-            for (int x = 0; x < tw; ++x) {
-                const double sx = double(x) * in.width / tw;
-                const int xa = std::clamp(int(std::floor(sx)), 0, in.width - 1);
-                const int xb = std::min(xa + 1, in.width - 1);
-                const double fx = sx - xa;
-                for (int ch = 0; ch < c; ++ch) {
-                    const auto at = [&](int xx, int yy) {
-                        return double(in.data[(std::size_t(yy) * in.width + xx) * c + ch]);
-                    };
-                    const double v = (1 - fy) * ((1 - fx) * at(xa, ya) + fx * at(xb, ya)) +
-                                     fy * ((1 - fx) * at(xa, yb) + fx * at(xb, yb));
-                    out.data[(std::size_t(y) * tw + x) * c + ch] = static_cast<float>(v);
-                }
+            const float fy = static_cast<float>(sy - ya);
+            if (ya == lueB) {
+                std::swap(ha, hb);
+                std::swap(lueA, lueB);
             }
+            if (ya != lueA) {
+                horizontale(ya, ha);
+                lueA = ya;
+            }
+            if (yb != lueB) {
+                horizontale(yb, hb);
+                lueB = yb;
+            }
+            for (std::size_t i = 0; i < lo; ++i) ligne[i] = (1 - fy) * ha[i] + fy * hb[i];
+            body(y, ligne.data());
         }
-    });
-    return out;
+    }, engine::ParallelOptions{0, 1 << 16, tw * c * 2, 1});
+}
+
+// The canvas box [x0, x1) × [y0, y1) that can hold a photo's pixels: its
+// corners' box, two pixels wider, when the projection keeps the whole photo
+// on one side of the horizon (its image is then the hull of its corners);
+// otherwise the whole canvas.
+struct BoiteCanevas {
+    int x0, y0, x1, y1;
+};
+
+BoiteCanevas boiteProjetee(const Homography& versCanevas, int w, int h, int cw, int ch) {
+    const BoiteCanevas tout{0, 0, cw, ch};
+    const double cx[4] = {0, double(w - 1), 0, double(w - 1)};
+    const double cy[4] = {0, 0, double(h - 1), double(h - 1)};
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    int signe = 0;
+    for (int c = 0; c < 4; ++c) {
+        const double q = versCanevas.h6 * cx[c] + versCanevas.h7 * cy[c] + versCanevas.h8;
+        const int s = q > 0 ? 1 : -1;
+        if (signe != 0 && s != signe) return tout;
+        signe = s;
+        double mx = 0, my = 0;
+        if (!versCanevas.map(cx[c], cy[c], &mx, &my) || !std::isfinite(mx) || !std::isfinite(my)) return tout;
+        minX = std::min(minX, mx);
+        maxX = std::max(maxX, mx);
+        minY = std::min(minY, my);
+        maxY = std::max(maxY, my);
+    }
+    // Clamped in double: no out-of-range conversion.
+    const auto borne = [](double v, int n) { return int(std::clamp(v, 0.0, double(n))); };
+    return BoiteCanevas{borne(std::floor(minX) - 2, cw), borne(std::floor(minY) - 2, ch), borne(std::ceil(maxX) + 3, cw),
+                        borne(std::ceil(maxY) + 3, ch)};
 }
 
 std::string paire(const char* debut, int t) { return debut + std::to_string(t + 1) + " et " + std::to_string(t + 2); }
@@ -175,8 +269,12 @@ PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, c
 
     const std::size_t cn = std::size_t(cw) * ch;
     std::vector<FloatImage> colours, weights;
-    std::vector<uint8_t> mask(cn, 0), count(cn, 0);
-    std::vector<float> sum(cn, 0.0f), sumsq(cn, 0.0f);
+    std::vector<uint8_t> mask, count;
+    std::vector<float> sum, sumsq;
+    detail::redimensionnerPeuple(mask, cn);
+    detail::redimensionnerPeuple(count, cn);
+    detail::redimensionnerPeuple(sum, cn);
+    detail::redimensionnerPeuple(sumsq, cn);
     signaler(progress, "Projection sur le canevas", 0, n);
     for (int j = 0; j < n; ++j) {
         if (cancelRequested(cancel)) return echecPano(kAnnule);
@@ -187,9 +285,10 @@ PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, c
         FloatImage& col = colours.back();
         FloatImage& wt = weights.back();
         const int w = p.width, h = p.height;
-        engine::parallelForRows(ch, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                for (int x = 0; x < cw; ++x) {
+        const BoiteCanevas b = boiteProjetee(compose(translation, g[std::size_t(j)]), w, h, cw, ch);
+        engine::parallelForRows(std::max(b.y1 - b.y0, 0), [&](int y0, int y1) {
+            for (int y = b.y0 + y0; y < b.y0 + y1; ++y)
+                for (int x = b.x0; x < b.x1; ++x) {
                     double sx = 0, sy = 0;
                     if (!inv.map(x, y, &sx, &sy)) continue;
                     if (!(sx >= 0 && sy >= 0 && sx <= w - 1 && sy <= h - 1)) continue;
@@ -238,38 +337,50 @@ PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, c
 
     const int levels = std::max(options.bands, 2);
     signaler(progress, "Fusion multi-bande", 0, 0);
+    // Each photo's Laplacian levels (its level minus the next one resampled
+    // up), weighted by its weights' pyramid, add into the accumulated levels.
     std::vector<FloatImage> acc;
     for (int j = 0; j < n; ++j) {
         if (cancelRequested(cancel)) return echecPano(kAnnule);
-        std::vector<FloatImage> gp = gaussianPyramid(colours[std::size_t(j)], levels);
+        const std::vector<FloatImage> gp = gaussianPyramid(std::move(colours[std::size_t(j)]), levels);
         colours[std::size_t(j)] = FloatImage{};
-        std::vector<FloatImage> lp(gp.size());
-        for (std::size_t k = 0; k + 1 < gp.size(); ++k) {
-            lp[k] = gp[k];
-            const FloatImage up = resizeBilinear(gp[k + 1], gp[k].width, gp[k].height);
-            for (std::size_t i = 0; i < lp[k].data.size(); ++i) lp[k].data[i] -= up.data[i];
-        }
-        lp.back() = gp.back();
-        gp.clear();
-        const std::vector<FloatImage> wp = gaussianPyramid(weights[std::size_t(j)], levels);
+        const std::vector<FloatImage> wp = gaussianPyramid(std::move(weights[std::size_t(j)]), levels);
         weights[std::size_t(j)] = FloatImage{};
         if (acc.empty())
-            for (const FloatImage& l : lp) acc.push_back(plane(l.width, l.height, 3));
-        const std::size_t nl = std::min({lp.size(), wp.size(), acc.size()});
+            for (const FloatImage& l : gp) acc.push_back(plane(l.width, l.height, 3));
+        const std::size_t nl = std::min({gp.size(), wp.size(), acc.size()});
         for (std::size_t l = 0; l < nl; ++l) {
             FloatImage& a = acc[l];
-            const FloatImage& lap = lp[l];
+            const FloatImage& g = gp[l];
             const FloatImage& wl = wp[l];
-            engine::parallelForRows(a.height, [&](int y0, int y1) {
-                for (std::size_t i = std::size_t(y0) * a.width; i < std::size_t(y1) * a.width; ++i)
-                    for (int c = 0; c < 3; ++c) a.data[i * 3 + c] += wl.data[i] * lap.data[i * 3 + c];
-            });
+            const std::size_t lw = std::size_t(a.width);
+            if (l + 1 < gp.size()) {
+                resampleRows(gp[l + 1], a.width, a.height, [&](int y, const float* haut) {
+                    const std::size_t o = std::size_t(y) * lw;
+                    float* d = a.data.data() + o * 3;
+                    const float* s = g.data.data() + o * 3;
+                    const float* pw = wl.data.data() + o;
+                    for (std::size_t x = 0; x < lw; ++x)
+                        for (int c = 0; c < 3; ++c) d[x * 3 + c] += pw[x] * (s[x * 3 + c] - haut[x * 3 + c]);
+                });
+            } else {
+                engine::parallelForRows(a.height, [&](int y0, int y1) {
+                    for (std::size_t i = std::size_t(y0) * lw; i < std::size_t(y1) * lw; ++i)
+                        for (int c = 0; c < 3; ++c) a.data[i * 3 + c] += wl.data[i] * g.data[i * 3 + c];
+                });
+            }
         }
     }
-    FloatImage run = acc.back();
+    // Collapsed from the coarsest level: each level plus the one above resampled.
+    FloatImage run = std::move(acc.back());
     for (int l = int(acc.size()) - 2; l >= 0; --l) {
-        run = resizeBilinear(run, acc[std::size_t(l)].width, acc[std::size_t(l)].height);
-        for (std::size_t i = 0; i < run.data.size(); ++i) run.data[i] += acc[std::size_t(l)].data[i];
+        FloatImage& a = acc[std::size_t(l)];
+        const std::size_t la = std::size_t(a.width) * 3;
+        resampleRows(run, a.width, a.height, [&](int y, const float* haut) {
+            float* d = a.data.data() + std::size_t(y) * la;
+            for (std::size_t i = 0; i < la; ++i) d[i] += haut[i];
+        });
+        run = std::move(a);
     }
     acc.clear();
 
@@ -286,11 +397,13 @@ PanoResult stitch(std::vector<MergeImage>& photos, const PanoOptions& options, c
     out.width = x1 - x0;
     out.height = y1 - y0;
     out.pixels.resize(std::size_t(out.width) * out.height * 3);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            for (int c = 0; c < 3; ++c)
-                out.pixels[(std::size_t(y - y0) * out.width + (x - x0)) * 3 + c] =
-                    std::max(run.data[(std::size_t(y) * cw + x) * 3 + c], 0.0f);
+    engine::parallelForRows(out.height, [&](int ya, int yb) {
+        for (int y = ya; y < yb; ++y) {
+            const float* s = run.data.data() + (std::size_t(y + y0) * cw + x0) * 3;
+            float* d = out.pixels.data() + std::size_t(y) * out.width * 3;
+            for (std::size_t i = 0; i < std::size_t(out.width) * 3; ++i) d[i] = std::max(s[i], 0.0f);
+        }
+    });
     if (options.stretchEdges && !options.cropInscribed) {
         for (int y = 0; y < ch; ++y) {
             const uint8_t* m = mask.data() + std::size_t(y) * cw;

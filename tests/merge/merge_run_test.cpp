@@ -234,6 +234,27 @@ TEST(MergeRun, DecodingFailuresAndCancel) {
     EXPECT_EQ(runMerge(vide, {}, nullptr).error, "la fusion HDR demande au moins deux poses");
 }
 
+// Sources decoded side by side still fail on the first in order, whichever
+// decode ends first, and a later pair is not started.
+TEST(MergeRun, TheFirstFailingSourceInOrderIsNamed) {
+    const std::string d90 = std::string(ARL_TESTDATA_DIR) + "/jpeg/Nikon_D90_DSC_0010.JPG";
+    const std::string d3100 = std::string(ARL_TESTDATA_DIR) + "/jpeg/Nikon_D3100_DSC_0007.JPG";
+    const std::string refus = "source non reconnue comme RAW (formats geres : ARW, DNG, CR2/CR3, NEF, RAF...) : ";
+    std::vector<int32_t> rangs;
+    MergeRequest r;
+    r.preview = true;
+    r.paths = {d90, chemins()[0], d3100, chemins()[1]};
+    MergeOutput o = runMerge(r, [&](const std::string&, int32_t i, int32_t) { rangs.push_back(i); }, nullptr);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, refus + d90);
+    EXPECT_EQ(rangs, (std::vector<int32_t>{0, 1}));
+    r.paths = {chemins()[0], chemins()[1], d3100, d90};
+    rangs.clear();
+    o = runMerge(r, [&](const std::string&, int32_t i, int32_t) { rangs.push_back(i); }, nullptr);
+    EXPECT_EQ(o.error, refus + d3100);
+    EXPECT_EQ(rangs, (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
 TEST(MergeRun, HdrPanoramaTakesItsReferenceFromTheFirstNonEmptyGroup) {
     MergeRequest r;
     r.mode = MergeMode::HdrPanorama;
