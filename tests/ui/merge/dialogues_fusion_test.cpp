@@ -20,8 +20,10 @@
 #include "tests/support/attente_gtest.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "merge/dng_fusion.h"
 #include "merge/hdr.h"
@@ -172,6 +174,8 @@ std::vector<merge::DecodedExposure> crochets(int w, int h) {
 
 // The run is a real HDR fusion of 6 MP brackets; the destructor raises the
 // stop that its row bands poll, and returns well before the fusion's end.
+// The fusion's first progress report holds the worker until the stop is
+// raised, so that the stop always lands inside the fusion.
 TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
     application();
     auto images = std::make_shared<std::vector<merge::DecodedExposure>>(crochets(3000, 2000));
@@ -183,7 +187,10 @@ TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
         merge::HdrOptions o;
         o.align = false;
         const merge::HdrMergeResult r = merge::mergeHdr(*images, o, [&](const std::string& l, int, int) {
-            if (l.find("fusion") != std::string::npos || l.find("Fusion") != std::string::npos) *dedans = true;
+            if (l.find("fusion") == std::string::npos && l.find("Fusion") == std::string::npos) return;
+            *dedans = true;
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!cancelRequested(arret) && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
         }, arret);
         *dedans = true;
         if (!r.ok) *e = r.error;
