@@ -154,10 +154,11 @@ public:
 
 public slots:
     void runLearn();
-    void runApply();
+    // Virtual for the window's test doubles.
+    virtual void runApply();
     void runPreview();
     void runLearnFromReferences();
-    void runRestore();
+    virtual void runRestore();
 
 signals:
     void progress(int done, int total);
