@@ -541,6 +541,49 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIs
     EXPECT_EQ(w.stocke(b), ecritB);
 }
 
+// The window's Auto on the selection runs the real worker, its report names
+// "Auto", and the report's return runs the real undo: the photos get their
+// settings from before back, with the undo's own history step.
+TEST(ServiceAutoEditionProgramme, TheWindowsAutoBatchAndItsReturnRunTheRealWorker) {
+    testsfenetre::RepondeurModal repondeur;
+    FenetreAuto w(3);
+    const int64_t a = w.idLigne(0), b = w.idLigne(1), c = w.idLigne(2);
+    const std::string avant = w.stocke(a);
+
+    QString note;
+    std::string ecritA, ecritC;
+    bool vu = false;
+    repondeur.reponses.push_back([&](QWidget* m) {
+        if (m->objectName() != QLatin1String("autoEditRapport")) return false;
+        if (auto* n = m->findChild<QLabel*>(QStringLiteral("autoEditRapportRetour"))) note = n->text();
+        ecritA = w.stocke(a);
+        ecritC = w.stocke(c);
+        auto* revenir = m->findChild<QPushButton*>(QStringLiteral("autoEditRevenirButton"));
+        vu = true;
+        if (revenir != nullptr) revenir->click();
+        else qobject_cast<QDialog*>(m)->accept();
+        return true;
+    });
+    w.choisir({0, 2});
+    w.f->appliquerAutoALaSelection();
+    ASSERT_TRUE(w.f->modeAutoEnCours());
+    ASSERT_TRUE(attendre([&] { return vu; }, 60000));
+    EXPECT_NE(ecritA, avant);
+    EXPECT_NE(ecritC, avant);
+    EXPECT_TRUE(note.contains("«" + kEsp + "Auto" + kEsp + "»")) << note.toStdString();
+
+    ASSERT_TRUE(attendre([&] {
+        const auto pas = w.cat().developHistory(c, 1);
+        return !w.f->modeAutoEnCours() && !pas.empty() && pas.front().label == "Retour avant retouche automatique";
+    }, 60000));
+    for (int64_t id : {a, b, c}) EXPECT_EQ(w.stocke(id), avant) << id;
+    const auto pasA = w.cat().developHistory(a, 2);
+    ASSERT_EQ(pasA.size(), 2u);
+    EXPECT_EQ(pasA[0].label, "Retour avant retouche automatique");
+    EXPECT_EQ(pasA[1].label, "Auto");
+    EXPECT_TRUE(w.cat().developHistory(b, 1).empty()) << "outside the batch";
+}
+
 // "Réglages de la base…" of the develop view gets the real dialog, run modally.
 TEST(ServiceAutoEditionProgramme, TheDevelopViewsBaseDialogIsTheRealDialog) {
     testsfenetre::RepondeurModal repondeur;
