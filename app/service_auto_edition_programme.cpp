@@ -9,6 +9,7 @@
 #include "ui/shell/service_auto_edition.h"
 
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QWidget>
 
 #include <mutex>
@@ -25,77 +26,37 @@ struct EtiquetteLot {
     QString texte;
 };
 
-// One auto-mode job run by an AutoEditWorker on this object's thread: its
-// signals are passed on as they come, and the cancel flag reaches the
-// worker at each of its progress reports.
-class OuvrierModeAutoProgramme final : public OuvrierModeAuto {
-public:
-    OuvrierModeAutoProgramme(std::shared_ptr<Catalog> catalogue, std::shared_ptr<EtiquetteLot> etiquette)
-        : catalogue_(std::move(catalogue)), etiquette_(std::move(etiquette)) {}
-
-    void runApply() override {
-        AutoEditWorker travailleur(catalogue_);
-        travailleur.profileJson = application.profilJson;
-        travailleur.ids = application.ids;
-        travailleur.includeEdited = application.includeEdited;
-        travailleur.baseOnly = application.baseSeule;
-        travailleur.avecReglagesAuto = application.reglages.has_value();
-        if (application.reglages) travailleur.reglagesAuto = *application.reglages;
-        brancher(travailleur);
-        auto ecrits = std::make_shared<QList<qlonglong>>();
-        connect(&travailleur, &AutoEditWorker::ecrituresFaites, this,
-                [this, ecrits](const QList<qlonglong>& ids, const QStringList& avant, const QStringList& apres) {
-                    *ecrits = ids;
-                    emit ecrituresFaites(ids, avant, apres);
-                }, Qt::DirectConnection);
-        connect(&travailleur, &AutoEditWorker::applyFinished, this,
-                [this, ecrits](int appliquees, int ignorees, int illisibles, const QList<qlonglong>& signales,
-                               const QStringList& noms, const QStringList& raisons, bool annuleLot) {
-                    noterEtiquette(*ecrits);
-                    emit applyFinished(appliquees, ignorees, illisibles, signales, noms, raisons, annuleLot);
-                }, Qt::DirectConnection);
-        travailleur.runApply();
-    }
-
-    void runRestore() override {
-        AutoEditWorker travailleur(catalogue_);
-        travailleur.restoreIds = retour.ids;
-        travailleur.restoreAvant = retour.avant;
-        travailleur.restoreEcrits = retour.ecrits;
-        brancher(travailleur);
-        connect(&travailleur, &AutoEditWorker::restoreFinished, this, &OuvrierModeAuto::restoreFinished,
-                Qt::DirectConnection);
-        travailleur.runRestore();
-    }
-
-private:
-    void brancher(AutoEditWorker& travailleur) {
-        // The window's cancel is read before each photo, as the worker's own.
-        travailleur.annuleAussi = &annule;
-        connect(&travailleur, &AutoEditWorker::progress, this, &OuvrierModeAuto::progress, Qt::DirectConnection);
-        connect(&travailleur, &AutoEditWorker::phase, this, &OuvrierModeAuto::phase, Qt::DirectConnection);
-    }
-
-    // The label of the newest history step of a written photo: what the
-    // batch wrote ("Auto", "Base automatique" or "Retouche auto").
-    void noterEtiquette(const QList<qlonglong>& ecrits) {
-        QString texte;
-        if (!ecrits.isEmpty() && catalogue_) {
-            const std::vector<Catalog::DevelopHistoryEntry> pas = catalogue_->developHistory(ecrits.front(), 1);
+// The label of the newest history step of the first written photo: what
+// the batch wrote ("Auto", "Base automatique" or "Retouche auto"). Run on the
+// worker's thread as its batch ends, through the worker's own handle.
+void noterEtiquette(AutoEditWorker* travailleur, const QList<qlonglong>& ecrits, EtiquetteLot& etiquette) {
+    QString texte;
+    if (!ecrits.isEmpty()) {
+        QMutexLocker verrou(&travailleur->mutexCatalogue);
+        if (travailleur->catalogue) {
+            const std::vector<Catalog::DevelopHistoryEntry> pas =
+                travailleur->catalogue->developHistory(ecrits.front(), 1);
             if (!pas.empty()) texte = QString::fromStdString(pas.front().label);
         }
-        const std::lock_guard<std::mutex> verrou(etiquette_->verrou);
-        etiquette_->texte = texte;
     }
-
-    std::shared_ptr<Catalog> catalogue_;
-    std::shared_ptr<EtiquetteLot> etiquette_;
-};
+    const std::lock_guard<std::mutex> verrou(etiquette.verrou);
+    etiquette.texte = texte;
+}
 
 class ServiceAutoEditionProgramme final : public ServiceAutoEdition {
 public:
-    OuvrierModeAuto* creerOuvrier(std::shared_ptr<Catalog> catalogue) override {
-        return new OuvrierModeAutoProgramme(std::move(catalogue), etiquette_);
+    AutoEditWorker* creerOuvrier(std::shared_ptr<Catalog> catalogue) override {
+        auto* travailleur = new AutoEditWorker(std::move(catalogue));
+        // The batch's written ids, then its label noted before its end
+        // reaches any other receiver (both on the worker's thread).
+        auto ecrits = std::make_shared<QList<qlonglong>>();
+        QObject::connect(travailleur, &AutoEditWorker::ecrituresFaites, travailleur,
+                         [ecrits](const QList<qlonglong>& ids) { *ecrits = ids; }, Qt::DirectConnection);
+        QObject::connect(travailleur, &AutoEditWorker::applyFinished, travailleur,
+                         [travailleur, ecrits, etiquette = etiquette_] {
+                             noterEtiquette(travailleur, *ecrits, *etiquette);
+                         }, Qt::DirectConnection);
+        return travailleur;
     }
 
     PageModeAuto* creerPage(std::shared_ptr<Catalog> catalogue, const QString& profilJson, int selection,

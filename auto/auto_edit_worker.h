@@ -66,14 +66,10 @@ public:
     bool baseOnly = false;
     bool avecReglagesAuto = false;  // true exactly when reglagesAuto was set
     ReglagesAuto reglagesAuto;
-    // Read before each item; set by the cancel buttons and lacherCatalogue.
+    // Read before each item; set by the cancel buttons, the window's cancel
+    // and lacherCatalogue.
     std::atomic<bool> annule{false};
-    // A caller's own cancel flag, read with `annule`; may be null.
-    const std::atomic<bool>* annuleAussi = nullptr;
-    bool arrete() const {
-        return annule.load(std::memory_order_acquire) ||
-               (annuleAussi != nullptr && annuleAussi->load(std::memory_order_acquire));
-    }
+    bool arrete() const { return annule.load(std::memory_order_acquire); }
 
     // Stops the job's catalogue calls: once it returns, no call is running
     // and the job makes none. Any thread, also when no job runs.
@@ -154,10 +150,11 @@ public:
 
 public slots:
     void runLearn();
-    void runApply();
+    // Virtual for the window's test doubles.
+    virtual void runApply();
     void runPreview();
     void runLearnFromReferences();
-    void runRestore();
+    virtual void runRestore();
 
 signals:
     void progress(int done, int total);

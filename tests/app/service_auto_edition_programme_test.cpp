@@ -130,7 +130,7 @@ bool attendre(Etat etat, int ms = 20000) {
 // Runs one job of a worker on a thread of its own, as the window does; its
 // final signal ends the thread, whose end is awaited.
 template <class Signal>
-bool executer(OuvrierModeAuto* ouvrier, void (OuvrierModeAuto::*job)(), Signal fin) {
+bool executer(AutoEditWorker* ouvrier, void (AutoEditWorker::*job)(), Signal fin) {
     QThread fil;
     ouvrier->moveToThread(&fil);
     bool signale = false;
@@ -148,6 +148,14 @@ bool executer(OuvrierModeAuto* ouvrier, void (OuvrierModeAuto::*job)(), Signal f
     return fini && signale;
 }
 
+// What the window asks of one batch.
+struct Lot {
+    QString profilJson;
+    std::vector<int64_t> ids;
+    bool baseSeule = false;
+    std::optional<ReglagesAuto> reglages;
+};
+
 struct FinLot {
     int appliquees = -1, ignorees = -1, illisibles = -1;
     bool annule = false;
@@ -155,27 +163,30 @@ struct FinLot {
     QStringList avant, apres;
 };
 
-FinLot appliquer(ServiceAutoEdition& service, CatalogueJpeg& c, const OuvrierModeAuto::Application& application,
-                 bool annulerAvant = false) {
-    std::unique_ptr<OuvrierModeAuto> ouvrier(service.creerOuvrier(c.catalogue));
-    ouvrier->application = application;
+FinLot appliquer(ServiceAutoEdition& service, CatalogueJpeg& c, const Lot& lot, bool annulerAvant = false) {
+    std::unique_ptr<AutoEditWorker> ouvrier(service.creerOuvrier(c.catalogue));
+    ouvrier->profileJson = lot.profilJson;
+    ouvrier->ids = lot.ids;
+    ouvrier->baseOnly = lot.baseSeule;
+    ouvrier->avecReglagesAuto = lot.reglages.has_value();
+    if (lot.reglages) ouvrier->reglagesAuto = *lot.reglages;
     if (annulerAvant) ouvrier->annule.store(true);
     FinLot fin;
-    QObject::connect(ouvrier.get(), &OuvrierModeAuto::ecrituresFaites, ouvrier.get(),
-                     [&fin](const QList<qlonglong>& i, const QList<QString>& a, const QList<QString>& e) {
+    QObject::connect(ouvrier.get(), &AutoEditWorker::ecrituresFaites, ouvrier.get(),
+                     [&fin](const QList<qlonglong>& i, const QStringList& a, const QStringList& e) {
                          fin.ecrits = i;
                          fin.avant = a;
                          fin.apres = e;
                      }, Qt::DirectConnection);
-    QObject::connect(ouvrier.get(), &OuvrierModeAuto::applyFinished, ouvrier.get(),
-                     [&fin](int ap, int ig, int il, const QList<qlonglong>&, const QList<QString>&,
-                            const QList<QString>&, bool an) {
+    QObject::connect(ouvrier.get(), &AutoEditWorker::applyFinished, ouvrier.get(),
+                     [&fin](int ap, int ig, int il, const QList<qlonglong>&, const QStringList&,
+                            const QStringList&, bool an) {
                          fin.appliquees = ap;
                          fin.ignorees = ig;
                          fin.illisibles = il;
                          fin.annule = an;
                      }, Qt::DirectConnection);
-    EXPECT_TRUE(executer(ouvrier.get(), &OuvrierModeAuto::runApply, &OuvrierModeAuto::applyFinished));
+    EXPECT_TRUE(executer(ouvrier.get(), &AutoEditWorker::runApply, &AutoEditWorker::applyFinished));
     return fin;
 }
 
@@ -215,7 +226,7 @@ TEST(ServiceAutoEditionProgramme, TheWorkerAppliesTheReportNamesItsLabelAndTheRe
         SCOPED_TRACE(c.nom);
         CatalogueJpeg cat(3);
         const std::string avant = cat.stocke(cat.ids[0]);
-        OuvrierModeAuto::Application a;
+        Lot a;
         a.profilJson = c.profil;
         a.ids = {cat.ids[0], cat.ids[2]};
         a.baseSeule = c.baseSeule;
@@ -240,12 +251,14 @@ TEST(ServiceAutoEditionProgramme, TheWorkerAppliesTheReportNamesItsLabelAndTheRe
         EXPECT_TRUE(note.contains("«" + kEsp + QString::fromUtf8(c.etiquette) + kEsp + "»")) << note.toStdString();
         EXPECT_FALSE(note.contains(QStringLiteral(" ou "))) << note.toStdString();
 
-        std::unique_ptr<OuvrierModeAuto> retour(service->creerOuvrier(cat.catalogue));
-        retour->retour = {QList<qint64>(fin.ecrits.begin(), fin.ecrits.end()), fin.avant, fin.apres};
+        std::unique_ptr<AutoEditWorker> retour(service->creerOuvrier(cat.catalogue));
+        retour->restoreIds = QList<qint64>(fin.ecrits.begin(), fin.ecrits.end());
+        retour->restoreAvant = fin.avant;
+        retour->restoreEcrits = fin.apres;
         QList<QVariant> bilan;
-        QObject::connect(retour.get(), &OuvrierModeAuto::restoreFinished, retour.get(),
+        QObject::connect(retour.get(), &AutoEditWorker::restoreFinished, retour.get(),
                          [&bilan](int r, int m, int e, bool an) { bilan = {r, m, e, an}; }, Qt::DirectConnection);
-        ASSERT_TRUE(executer(retour.get(), &OuvrierModeAuto::runRestore, &OuvrierModeAuto::restoreFinished));
+        ASSERT_TRUE(executer(retour.get(), &AutoEditWorker::runRestore, &AutoEditWorker::restoreFinished));
         EXPECT_EQ(bilan, (QList<QVariant>{2, 0, 0, false}));
         for (int64_t id : cat.ids) EXPECT_EQ(cat.stocke(id), avant);
     }
@@ -256,7 +269,7 @@ TEST(ServiceAutoEditionProgramme, ACancelSetBeforeTheStartReachesTheWorker) {
     const std::shared_ptr<ServiceAutoEdition> service = serviceAutoEditionProgramme();
     CatalogueJpeg cat(3);
     const std::string avant = cat.stocke(cat.ids[0]);
-    OuvrierModeAuto::Application a;
+    Lot a;
     a.ids = cat.ids;
     a.baseSeule = true;
     const FinLot fin = appliquer(*service, cat, a, true);
@@ -265,8 +278,8 @@ TEST(ServiceAutoEditionProgramme, ACancelSetBeforeTheStartReachesTheWorker) {
     for (int64_t id : cat.ids) EXPECT_EQ(cat.stocke(id), avant);
 }
 
-// A cancel asked while the batch runs reaches the worker at its next
-// progress report: the batch ends cancelled, the later photos untouched.
+// A cancel asked while the batch runs reaches the worker before its next
+// photo: the batch ends cancelled, the later photos untouched.
 TEST(ServiceAutoEditionProgramme, ACancelDuringTheBatchStopsItAtTheNextPhoto) {
     testsfenetre::application();
     const std::shared_ptr<ServiceAutoEdition> service = serviceAutoEditionProgramme();
@@ -282,21 +295,22 @@ TEST(ServiceAutoEditionProgramme, ACancelDuringTheBatchStopsItAtTheNextPhoto) {
         cv.notify_all();
         cv.wait(l, [&] { return relachee; });
     });
-    std::unique_ptr<OuvrierModeAuto> ouvrier(service->creerOuvrier(cat.catalogue));
-    ouvrier->application.ids = cat.ids;
-    ouvrier->application.reglages = ReglagesAuto();
+    std::unique_ptr<AutoEditWorker> ouvrier(service->creerOuvrier(cat.catalogue));
+    ouvrier->ids = cat.ids;
+    ouvrier->avecReglagesAuto = true;
+    ouvrier->reglagesAuto = ReglagesAuto();
     std::atomic<bool> annuleLot{false};
     std::atomic<int> appliquees{-1};
-    QObject::connect(ouvrier.get(), &OuvrierModeAuto::applyFinished, ouvrier.get(),
-                     [&](int ap, int, int, const QList<qlonglong>&, const QList<QString>&, const QList<QString>&,
+    QObject::connect(ouvrier.get(), &AutoEditWorker::applyFinished, ouvrier.get(),
+                     [&](int ap, int, int, const QList<qlonglong>&, const QStringList&, const QStringList&,
                          bool an) {
                          appliquees = ap;
                          annuleLot = an;
                      }, Qt::DirectConnection);
     QThread fil;
     ouvrier->moveToThread(&fil);
-    QObject::connect(&fil, &QThread::started, ouvrier.get(), &OuvrierModeAuto::runApply);
-    QObject::connect(ouvrier.get(), &OuvrierModeAuto::applyFinished, &fil, &QThread::quit, Qt::DirectConnection);
+    QObject::connect(&fil, &QThread::started, ouvrier.get(), &AutoEditWorker::runApply);
+    QObject::connect(ouvrier.get(), &AutoEditWorker::applyFinished, &fil, &QThread::quit, Qt::DirectConnection);
     fil.start();
     {
         std::unique_lock<std::mutex> l(verrou);
@@ -525,6 +539,49 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIs
     EXPECT_EQ(w.f->pageModeAuto(), nullptr);
     EXPECT_FALSE(w.f->modeAutoEnCours());
     EXPECT_EQ(w.stocke(b), ecritB);
+}
+
+// The window's Auto on the selection runs the real worker, its report names
+// "Auto", and the report's return runs the real undo: the photos get their
+// settings from before back, with the undo's own history step.
+TEST(ServiceAutoEditionProgramme, TheWindowsAutoBatchAndItsReturnRunTheRealWorker) {
+    testsfenetre::RepondeurModal repondeur;
+    FenetreAuto w(3);
+    const int64_t a = w.idLigne(0), b = w.idLigne(1), c = w.idLigne(2);
+    const std::string avant = w.stocke(a);
+
+    QString note;
+    std::string ecritA, ecritC;
+    bool vu = false;
+    repondeur.reponses.push_back([&](QWidget* m) {
+        if (m->objectName() != QLatin1String("autoEditRapport")) return false;
+        if (auto* n = m->findChild<QLabel*>(QStringLiteral("autoEditRapportRetour"))) note = n->text();
+        ecritA = w.stocke(a);
+        ecritC = w.stocke(c);
+        auto* revenir = m->findChild<QPushButton*>(QStringLiteral("autoEditRevenirButton"));
+        vu = true;
+        if (revenir != nullptr) revenir->click();
+        else qobject_cast<QDialog*>(m)->accept();
+        return true;
+    });
+    w.choisir({0, 2});
+    w.f->appliquerAutoALaSelection();
+    ASSERT_TRUE(w.f->modeAutoEnCours());
+    ASSERT_TRUE(attendre([&] { return vu; }, 60000));
+    EXPECT_NE(ecritA, avant);
+    EXPECT_NE(ecritC, avant);
+    EXPECT_TRUE(note.contains("«" + kEsp + "Auto" + kEsp + "»")) << note.toStdString();
+
+    ASSERT_TRUE(attendre([&] {
+        const auto pas = w.cat().developHistory(c, 1);
+        return !w.f->modeAutoEnCours() && !pas.empty() && pas.front().label == "Retour avant retouche automatique";
+    }, 60000));
+    for (int64_t id : {a, b, c}) EXPECT_EQ(w.stocke(id), avant) << id;
+    const auto pasA = w.cat().developHistory(a, 2);
+    ASSERT_EQ(pasA.size(), 2u);
+    EXPECT_EQ(pasA[0].label, "Retour avant retouche automatique");
+    EXPECT_EQ(pasA[1].label, "Auto");
+    EXPECT_TRUE(w.cat().developHistory(b, 1).empty()) << "outside the batch";
 }
 
 // "Réglages de la base…" of the develop view gets the real dialog, run modally.

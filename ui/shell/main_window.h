@@ -70,9 +70,9 @@ class QVBoxLayout;
 namespace vantorel {
 
 class ActiveCriteriaBar;
+class AutoEditWorker;
 class HoteExtensions;
 class ImportWorker;
-class OuvrierModeAuto;
 class PageModeAuto;
 class RegistreTaches;
 class SourceListe;
@@ -905,7 +905,7 @@ public:
     void brancherFinModeAuto(QThread* fil);
     void libererModeAutoMaintenant();
     // The job's phase and progress on its dialog, and the dialog's cancel on the job.
-    void brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgressDialog* dialogue);
+    void brancherProgressionModeAuto(AutoEditWorker* ouvrier, QProgressDialog* dialogue);
     bool modeAutoEnCours() const;
     PageModeAuto* pageModeAuto() const;
     QProgressDialog* dialogueProgressionModeAuto() const;

@@ -4,6 +4,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
+#include "auto/auto_edit_worker.h"
 #include "catalog/catalog.h"
 #include "engine/model/file_access.h"
 #include "metadata/formulation_comptes.h"
@@ -94,19 +95,23 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
     // there even when the window has moved to another one meanwhile.
     const std::shared_ptr<Catalog> source = d->catalog;
     auto* fil = new QThread(this);
-    OuvrierModeAuto* ouvrier = service->creerOuvrier(source);
-    ouvrier->application = {profilJson, ids, includeEdited, baseSeule,
-                            reglages != nullptr ? std::optional<ReglagesAuto>(*reglages) : std::nullopt};
+    AutoEditWorker* ouvrier = service->creerOuvrier(source);
+    ouvrier->profileJson = profilJson;
+    ouvrier->ids = ids;
+    ouvrier->includeEdited = includeEdited;
+    ouvrier->baseOnly = baseSeule;
+    ouvrier->avecReglagesAuto = reglages != nullptr;
+    if (reglages != nullptr) ouvrier->reglagesAuto = *reglages;
     ouvrier->moveToThread(fil);
     d->autoThread_ = {fil, ouvrier, &ouvrier->annule};
     majBoutonsAuto();
 
     auto fin = std::make_shared<FinModeAuto>();
     QPointer<QProgressDialog> garde(dialogue);
-    connect(fil, &QThread::started, ouvrier, &OuvrierModeAuto::runApply);
+    connect(fil, &QThread::started, ouvrier, &AutoEditWorker::runApply);
     brancherProgressionModeAuto(ouvrier, dialogue);
-    connect(ouvrier, &OuvrierModeAuto::ecrituresFaites, this,
-            [fin](const QList<qlonglong>& i, const QList<QString>& a, const QList<QString>& e) {
+    connect(ouvrier, &AutoEditWorker::ecrituresFaites, this,
+            [fin](const QList<qlonglong>& i, const QStringList& a, const QStringList& e) {
                 fin->ids = i;
                 fin->avant = a;
                 fin->ecrits = e;
@@ -115,7 +120,7 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
     // colour label on the flagged photos, then what the report shows of
     // them and the catalogue's records. The window waits on none of it.
     connect(
-        ouvrier, &OuvrierModeAuto::applyFinished, ouvrier,
+        ouvrier, &AutoEditWorker::applyFinished, ouvrier,
         [fin, source, libelleCouleur](int, int, int, const QList<qlonglong>& signales) {
             bool couleur = false;
             if (!libelleCouleur.isEmpty() && !signales.isEmpty()) {
@@ -136,11 +141,11 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
             fin->couleurPosee = couleur;
         },
         Qt::DirectConnection);
-    connect(ouvrier, &OuvrierModeAuto::applyFinished, this,
+    connect(ouvrier, &AutoEditWorker::applyFinished, this,
             [this, garde, fin, source, libelleCouleur, ids](int appliquees, int ignorees, int illisibles,
                                                              const QList<qlonglong>& /*signales*/,
-                                                             const QList<QString>& noms,
-                                                             const QList<QString>& raisons, bool annule) {
+                                                             const QStringList& noms,
+                                                             const QStringList& raisons, bool annule) {
                 if (garde) {
                     garde->reset();
                     garde->deleteLater();
@@ -182,7 +187,7 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
                 dialogueRapport->exec();
                 if (*retourDemande) lancerRetourModeAutoSur(source, fin->ids, fin->avant, fin->ecrits);
             });
-    connect(ouvrier, &OuvrierModeAuto::applyFinished, fil, &QThread::quit);
+    connect(ouvrier, &AutoEditWorker::applyFinished, fil, &QThread::quit);
     brancherFinModeAuto(fil);
     fil->start(QThread::InheritPriority);
 }
@@ -192,12 +197,12 @@ void MainWindow::lancerRetourModeAuto(const QList<qint64>& ids, const QList<QStr
     lancerRetourModeAutoSur(d->catalog, ids, avant, ecrits);
 }
 
-void MainWindow::brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgressDialog* dialogue) {
+void MainWindow::brancherProgressionModeAuto(AutoEditWorker* ouvrier, QProgressDialog* dialogue) {
     QPointer<QProgressDialog> garde(dialogue);
-    connect(ouvrier, &OuvrierModeAuto::phase, this, [garde](const QString& nom) {
+    connect(ouvrier, &AutoEditWorker::phase, this, [garde](const QString& nom) {
         if (garde) garde->setLabelText(nom + QStringLiteral("…"));
     });
-    connect(ouvrier, &OuvrierModeAuto::progress, this, [garde](int fait, int total) {
+    connect(ouvrier, &AutoEditWorker::progress, this, [garde](int fait, int total) {
         if (!garde) return;
         garde->setMaximum(std::max(total, 0));
         garde->setValue(fait);
@@ -215,17 +220,19 @@ void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const Q
     QProgressDialog* dialogue = creerProgressionModeAuto(tr("Retour aux réglages d'avant…"), int(ids.size()));
 
     auto* fil = new QThread(this);
-    OuvrierModeAuto* ouvrier = service->creerOuvrier(cible);
-    ouvrier->retour = {ids, avant, ecrits};
+    AutoEditWorker* ouvrier = service->creerOuvrier(cible);
+    ouvrier->restoreIds = ids;
+    ouvrier->restoreAvant = avant;
+    ouvrier->restoreEcrits = ecrits;
     ouvrier->moveToThread(fil);
     d->autoThread_ = {fil, ouvrier, &ouvrier->annule};
     majBoutonsAuto();
 
     QPointer<QProgressDialog> garde(dialogue);
-    connect(fil, &QThread::started, ouvrier, &OuvrierModeAuto::runRestore);
+    connect(fil, &QThread::started, ouvrier, &AutoEditWorker::runRestore);
     brancherProgressionModeAuto(ouvrier, dialogue);
     const std::vector<int64_t> liste(ids.begin(), ids.end());
-    connect(ouvrier, &OuvrierModeAuto::restoreFinished, this,
+    connect(ouvrier, &AutoEditWorker::restoreFinished, this,
             [this, garde, cible, liste](int restaurees, int modifiees, int echecs, bool annule) {
                 if (garde) {
                     garde->reset();
@@ -245,7 +252,7 @@ void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const Q
                 if (annule) texte += tr(", retour annulé");
                 updateStatus(texte, Ordinaire);
             });
-    connect(ouvrier, &OuvrierModeAuto::restoreFinished, fil, &QThread::quit);
+    connect(ouvrier, &AutoEditWorker::restoreFinished, fil, &QThread::quit);
     brancherFinModeAuto(fil);
     fil->start(QThread::InheritPriority);
 }

@@ -15,11 +15,9 @@
 #include <QPair>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QAction;
@@ -27,48 +25,8 @@ class QWidget;
 
 namespace vantorel {
 
+class AutoEditWorker;
 class Catalog;
-
-// One auto-mode job (a batch or its return), moved to a thread of its own.
-// Signals reach the window queued, in emission order.
-class OuvrierModeAuto : public QObject {
-    Q_OBJECT
-
-public:
-    struct Application {
-        QString profilJson;
-        std::vector<int64_t> ids;
-        bool includeEdited = false;
-        bool baseSeule = false;
-        std::optional<ReglagesAuto> reglages;
-    };
-    struct Retour {
-        QList<qint64> ids;
-        QList<QString> avant;
-        QList<QString> ecrits;
-    };
-
-    using QObject::QObject;
-    ~OuvrierModeAuto() override = default;
-
-    // Inputs, set before the worker moves to its thread.
-    Application application;
-    Retour retour;
-    // Read between photos; set from the interface thread.
-    std::atomic<bool> annule{false};
-
-public slots:
-    virtual void runApply() = 0;
-    virtual void runRestore() = 0;
-
-signals:
-    void progress(int done, int total);
-    void phase(const QString& libelle);
-    void ecrituresFaites(const QList<qlonglong>& ids, const QList<QString>& avant, const QList<QString>& ecrits);
-    void applyFinished(int applied, int skipped, int unreadable, const QList<qlonglong>& flaggedIds,
-                       const QList<QString>& flaggedNames, const QList<QString>& flaggedReasons, bool cancelled);
-    void restoreFinished(int restaurees, int modifieesDepuis, int echecs, bool cancelled);
-};
 
 // The automatic-editing page shown in the window's page stack.
 class PageModeAuto : public QDialog {
@@ -118,8 +76,9 @@ class ServiceAutoEdition {
 public:
     virtual ~ServiceAutoEdition() = default;
 
-    // A worker on that catalogue, without parent; it keeps the handle.
-    virtual OuvrierModeAuto* creerOuvrier(std::shared_ptr<Catalog> catalogue) = 0;
+    // An automatic-editing worker on that catalogue, without parent; it
+    // keeps the handle. The caller fills its inputs and runs one job.
+    virtual AutoEditWorker* creerOuvrier(std::shared_ptr<Catalog> catalogue) = 0;
     virtual PageModeAuto* creerPage(std::shared_ptr<Catalog> catalogue, const QString& profilJson, int selection,
                                     QWidget* parent) = 0;
     // The report dialog ("Mode auto, rapport"); retour, when given, backs

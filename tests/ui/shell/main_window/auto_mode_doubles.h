@@ -4,6 +4,7 @@
 // (a marker text per photo, history step included), a page, a report that
 // closes itself, and the Auto settings record kept in memory.
 
+#include "auto/auto_edit_worker.h"
 #include "catalog/catalog.h"
 #include "ui/shell/service_auto_edition.h"
 
@@ -14,16 +15,26 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace vantorel::auto_doubles {
 
+// The inputs a batch's worker was given by the window.
+struct Application {
+    QString profilJson;
+    std::vector<int64_t> ids;
+    bool includeEdited = false;
+    bool baseSeule = false;
+    std::optional<ReglagesAuto> reglages;
+};
+
 // What the service double saw and how its worker behaves.
 struct Journal {
     int ouvriers = 0;
-    OuvrierModeAuto::Application derniere;
+    Application derniere;
     std::vector<RapportModeAuto> rapports;
     bool demanderRetour = false;  // the report asks for the return
     std::function<void()> avantRetour;  // run by the report before it asks
@@ -38,21 +49,25 @@ inline std::string texteAuto(int64_t id) { return "{\"exposure\":0.5,\"auto\":" 
 
 inline bool editee(const std::string& texte) { return !texte.empty() && texte != "{}"; }
 
-class OuvrierDouble : public OuvrierModeAuto {
+// An automatic-editing worker with scripted jobs on the catalogue it was given.
+class OuvrierDouble : public AutoEditWorker {
 public:
-    OuvrierDouble(std::shared_ptr<Catalog> c, std::shared_ptr<Journal> j) : catalogue(std::move(c)), journal(std::move(j)) {}
+    OuvrierDouble(std::shared_ptr<Catalog> c, std::shared_ptr<Journal> j)
+        : AutoEditWorker(std::move(c)), journal(std::move(j)) {}
 
     void runApply() override {
+        const Application application{profileJson, ids, includeEdited, baseOnly,
+                                      avecReglagesAuto ? std::optional<ReglagesAuto>(reglagesAuto) : std::nullopt};
         journal->derniere = application;
-        while (journal->retenir.load() && !annule.load()) QThread::msleep(2);
+        while (journal->retenir.load() && !arrete()) QThread::msleep(2);
         emit phase(QStringLiteral("Écriture des réglages"));
-        QList<qlonglong> ids, signales;
-        QList<QString> avant, ecrits, noms, raisons;
+        QList<qlonglong> ecritsIds, signales;
+        QStringList avant, ecrits, noms, raisons;
         int ignorees = 0;
         bool arret = false;
         const int n = int(application.ids.size());
         for (int i = 0; i < n; ++i) {
-            if (annule.load()) {
+            if (arrete()) {
                 arret = true;
                 break;
             }
@@ -66,7 +81,7 @@ public:
             }
             if (!catalogue->setDevelopParams(id, texteAuto(id))) continue;
             catalogue->appendDevelopHistory(id, texteAuto(id), application.reglages ? "Auto" : "Retouche auto");
-            ids << id;
+            ecritsIds << id;
             avant << QString::fromStdString(texte.empty() ? std::string("{}") : texte);
             ecrits << QString::fromStdString(texteAuto(id));
             if (journal->signales.count(id) != 0) {
@@ -76,29 +91,29 @@ public:
             }
             if ((i + 1) % 4 == 0 || i + 1 == n) emit progress(i + 1, n);
         }
-        emit ecrituresFaites(ids, avant, ecrits);
-        emit applyFinished(int(ids.size()), ignorees, 0, signales, noms, raisons, arret);
+        emit ecrituresFaites(ecritsIds, avant, ecrits);
+        emit applyFinished(int(ecritsIds.size()), ignorees, 0, signales, noms, raisons, arret);
     }
 
     void runRestore() override {
         emit phase(QStringLiteral("Retour aux réglages d'avant"));
         int restaurees = 0, modifiees = 0, echecs = 0;
         bool arret = false;
-        for (int i = 0; i < retour.ids.size(); ++i) {
-            if (annule.load()) {
+        for (int i = 0; i < restoreIds.size(); ++i) {
+            if (arrete()) {
                 arret = true;
                 break;
             }
-            const std::optional<PhotoRecord> r = catalogue->photoById(retour.ids[i]);
+            const std::optional<PhotoRecord> r = catalogue->photoById(restoreIds[i]);
             if (!r) {
                 ++echecs;
                 continue;
             }
-            if (QString::fromStdString(r->develop_params.str()) != retour.ecrits[i]) {
+            if (QString::fromStdString(r->develop_params.str()) != restoreEcrits.value(i)) {
                 ++modifiees;
                 continue;
             }
-            if (catalogue->setDevelopParams(retour.ids[i], retour.avant[i].toStdString()))
+            if (catalogue->setDevelopParams(restoreIds[i], restoreAvant.value(i).toStdString()))
                 ++restaurees;
             else
                 ++echecs;
@@ -106,7 +121,6 @@ public:
         emit restoreFinished(restaurees, modifiees, echecs, arret);
     }
 
-    std::shared_ptr<Catalog> catalogue;
     std::shared_ptr<Journal> journal;
 };
 
@@ -144,7 +158,7 @@ public:
     std::set<QString> references;  // catalogue paths with a reference
     bool effacementPossible = true;
 
-    OuvrierModeAuto* creerOuvrier(std::shared_ptr<Catalog> catalogue) override {
+    AutoEditWorker* creerOuvrier(std::shared_ptr<Catalog> catalogue) override {
         ++journal->ouvriers;
         journal->catalogues.push_back(catalogue);
         return new OuvrierDouble(std::move(catalogue), journal);

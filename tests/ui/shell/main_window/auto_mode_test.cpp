@@ -468,7 +468,7 @@ TEST(ModeAuto, CorrectionDeLaBaseEtModeAppris) {
         else w.f.corrigerLaBase();
         ASSERT_EQ(s.journal().ouvriers, avant + 1);
         ASSERT_TRUE(attendreFinAuto(w));
-        const OuvrierModeAuto::Application& a = s.journal().derniere;
+        const auto_doubles::Application& a = s.journal().derniere;
         EXPECT_EQ(a.ids, (std::vector<int64_t>{ids[0], ids[2]}));
         EXPECT_EQ(a.profilJson, c.profil);
         EXPECT_EQ(a.baseSeule, c.baseSeule);
@@ -481,7 +481,7 @@ TEST(ModeAuto, CorrectionDeLaBaseEtModeAppris) {
     s.service->enregistres.chaleurKelvins = -150;
     w.f.appliquerAutoALaSelection();
     ASSERT_TRUE(attendreFinAuto(w));
-    const OuvrierModeAuto::Application& a = s.journal().derniere;
+    const auto_doubles::Application& a = s.journal().derniere;
     ASSERT_TRUE(a.reglages.has_value());
     EXPECT_TRUE(a.reglages->avecReference);
     EXPECT_EQ(a.reglages->chaleurKelvins, -150);
