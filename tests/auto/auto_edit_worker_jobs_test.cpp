@@ -656,6 +656,8 @@ TEST_F(AutoEditJobsTest, KilledBatchLeavesEachPhotoWholeOrUntouched) {
     int statut = 0;
     waitpid(enfant, &statut, 0);
     ASSERT_GE(ecrites, 20);
+    // The kill landed inside the batch, not after its end.
+    ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << "the batch ended before the kill";
 
     std::shared_ptr<Catalog> rouvert = Catalog::open(chemin, nullptr);
     ASSERT_TRUE(rouvert);
@@ -674,6 +676,7 @@ TEST_F(AutoEditJobsTest, KilledBatchLeavesEachPhotoWholeOrUntouched) {
         }
     }
     EXPECT_GE(entieres, 20);
+    EXPECT_LT(entieres, 200);
 }
 
 }  // namespace
