@@ -4,7 +4,7 @@
 // here once: 100,000 photos with 2 KB develop texts, 5 % with brush masks, and
 // rounds of 2 KB history steps until the file holds 1 GB. Timed beside it, on
 // the same file: the same copy on a plain thread without the priority drop
-// (its connection's opening and the copy apart), the closing's copy
+// (its connection's opening, as the worker opens it, and the copy apart), the closing's copy
 // (sauvegarderMaintenant on the window's open connection), and Debian's
 // sqlite3 shell ".backup". The interface's own connection (Catalog::open, as
 // the window opens it) lists the library (listPhotos with the default filter)
@@ -188,7 +188,8 @@ BENCHMARK(BM_SauvegardeService1Go)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 // The same copy (SauvegardeCatalogue::executer on a connection of its own) on a
 // plain thread at normal priority: what the priority drop costs. The opening
-// of the connection (Catalog::open) and the copy are also timed apart.
+// of the connection (SauvegardeCatalogue::ouvrirPourCopie, the worker's) and
+// the copy are also timed apart.
 void BM_SauvegardeSansBaisse1Go(benchmark::State& state) {
     Catalogue1Go& c = catalogue();
     std::vector<double> ouvertures, copies;
@@ -196,10 +197,11 @@ void BM_SauvegardeSansBaisse1Go(benchmark::State& state) {
         SauvegardeCatalogue::Resultat r;
         std::thread fil([&] {
             const auto t0 = Horloge::now();
-            std::string erreur;
-            std::unique_ptr<Catalog> connexion = Catalog::open(c.path, &erreur);
+            QString erreur;
+            const std::shared_ptr<Catalog> connexion =
+                SauvegardeCatalogue::ouvrirPourCopie(QString::fromStdString(c.path), &erreur);
             if (!connexion) {
-                r.message = QString::fromStdString(erreur);
+                r.message = erreur;
                 return;
             }
             const auto t1 = Horloge::now();
@@ -319,13 +321,14 @@ void BM_ListePendantCopieSansBaisse1Go(benchmark::State& state) {
         std::atomic<bool> finie{false};
         std::thread fil([&] {
             const auto t0 = Horloge::now();
-            std::string erreurFil;
-            std::unique_ptr<Catalog> connexion = Catalog::open(c.path, &erreurFil);
+            QString erreurFil;
+            const std::shared_ptr<Catalog> connexion =
+                SauvegardeCatalogue::ouvrirPourCopie(QString::fromStdString(c.path), &erreurFil);
             if (connexion)
                 r = SauvegardeCatalogue::executer(*connexion, SauvegardeCatalogue::Manuelle,
                                                   QDateTime::currentDateTime());
             else
-                r.message = QString::fromStdString(erreurFil);
+                r.message = erreurFil;
             copies.push_back(millisecondes(t0, Horloge::now()));
             finie.store(true, std::memory_order_release);
         });

@@ -1,6 +1,7 @@
 #include "upkeep/sauvegarde_catalogue.h"
 
 #include "catalog/catalog.h"
+#include "catalog/catalog_lock.h"
 #include "platform/fil_calcul.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 
@@ -14,11 +15,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace vantorel {
 
@@ -315,11 +318,10 @@ bool SauvegardeCatalogue::lancer(Raison raison, const QString& chemin) {
                     traduire("le catalogue « %1 » est introuvable sur le disque").arg(QFileInfo(absolu).fileName());
                 return std::string();
             }
-            std::string erreur;
-            std::unique_ptr<Catalog> connexion = Catalog::open(absolu.toStdString(), &erreur);
+            QString erreur;
+            const std::shared_ptr<Catalog> connexion = ouvrirPourCopie(absolu, &erreur);
             if (!connexion) {
-                resultat->message =
-                    traduire("ouverture du catalogue pour la copie impossible\u00A0: %1").arg(QString::fromStdString(erreur));
+                resultat->message = traduire("ouverture du catalogue pour la copie impossible\u00A0: %1").arg(erreur);
                 return std::string();
             }
             *resultat = executer(*connexion, raison, maintenant);
@@ -332,6 +334,38 @@ bool SauvegardeCatalogue::lancer(Raison raison, const QString& chemin) {
             enregistrer(*resultat);
         });
     return true;
+}
+
+std::shared_ptr<Catalog> SauvegardeCatalogue::ouvrirPourCopie(const QString& chemin, QString* erreur) {
+    const auto refus = [erreur](const QString& message) {
+        if (erreur) *erreur = message;
+        return std::shared_ptr<Catalog>();
+    };
+    const QString nom = QFileInfo(chemin).fileName();
+    const std::string fichier = QFile::encodeName(chemin).toStdString();
+    struct ::stat avant {};
+    if (::stat(fichier.c_str(), &avant) != 0) {
+        const int cause = errno;
+        if (cause == ENOENT) return refus(traduire("le catalogue « %1 » est introuvable sur le disque").arg(nom));
+        return refus(traduire("le catalogue « %1 » est illisible\u00A0: %2").arg(nom, QString::fromLocal8Bit(std::strerror(cause))));
+    }
+    if (!S_ISREG(avant.st_mode)) return refus(traduire("« %1 » n'est pas un fichier ordinaire").arg(nom));
+
+    std::string message;
+    std::shared_ptr<detail::CatalogLock> verrou = detail::takeCatalogLock(fichier, &message);
+    if (!verrou) return refus(QString::fromStdString(message));
+    std::unique_ptr<Catalog> lue = Catalog::openReadOnly(fichier, &message);
+    if (!lue)
+        return refus(traduire("« %1 » n'est pas un catalogue lisible\u00A0: %2").arg(nom, QString::fromStdString(message)));
+    if (!lue->readNoticeText().empty()) return refus(QString::fromStdString(lue->readNoticeText()));
+    struct ::stat apres {};
+    if (::stat(fichier.c_str(), &apres) != 0 || apres.st_dev != avant.st_dev || apres.st_ino != avant.st_ino)
+        return refus(traduire("le catalogue « %1 » a été remplacé pendant son ouverture").arg(nom));
+    const int version = lue->schemaVersion();
+    if (version < Catalog::kSameTablesSinceVersion || version > Catalog::kSchemaVersion)
+        return refus(traduire("« %1 » n'est pas un catalogue Ardelune que ce programme sait lire").arg(nom));
+    // The lock goes once the connection is closed.
+    return std::shared_ptr<Catalog>(lue.release(), [verrou](Catalog* c) { delete c; });
 }
 
 void SauvegardeCatalogue::attendre() {

@@ -95,8 +95,17 @@ public:
     static Resultat executer(Catalog& catalogue, Raison raison, const QDateTime& maintenant);
     // A copy on the calling thread, recorded. Call `attendre` first.
     Resultat sauvegarderMaintenant(Raison raison, Catalog& catalogue);
-    // A copy on the worker through a connection of its own; false when one runs.
+    // A copy on the worker through a connection of its own (ouvrirPourCopie);
+    // false when one runs.
     bool lancer(Raison raison, const QString& chemin);
+    // The worker's source connection: an existing regular file, read-only
+    // with the WAL other connections keep, neither created, migrated nor
+    // checked whole. Holds the writer's lock until it closes, as a writable
+    // opening does (another program writing the catalogue refuses it). Null,
+    // with the reason in *erreur, for a missing or irregular file, a file
+    // that is not an Ardelune catalogue of a version this program reads, or
+    // a reading that would leave the WAL aside.
+    static std::shared_ptr<Catalog> ouvrirPourCopie(const QString& chemin, QString* erreur);
     // Waits for the running copy and records its outcome (once).
     void attendre();
     // True while a copy asked with `lancer` has not been recorded.

@@ -16,9 +16,12 @@
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -385,6 +388,103 @@ TEST_F(Sauvegardes, TheWorkerCopiesOnceAndRecordsOnce) {
     service.attendre();
     EXPECT_EQ(S::lireEtat().echecMessage, "le catalogue « absent.vtcat » est introuvable sur le disque");
     EXPECT_FALSE(fs::exists(dir.file("absent.vtcat")));
+}
+
+// The worker's source connection reads what the interface's connection has
+// not yet folded into the file, writes nothing and holds the writer's lock.
+TEST_F(Sauvegardes, TheCopyOpeningReadsTheWalAndWritesNothing) {
+    const std::string path = dir.file("Photos.vtcat");
+    {
+        testsupport::SyntheticLibrary shape;
+        shape.photos = 20;
+        std::string error;
+        ASSERT_TRUE(testsupport::generateCatalog(path, shape, &error)) << error;
+    }
+    auto interface = catalogue("Photos.vtcat");
+    const std::vector<PhotoRecord> photos = interface->listPhotos(PhotoFilter{});
+    ASSERT_FALSE(photos.empty());
+    const std::int64_t id = photos.front().id;
+    const int note = photos.front().rating == 4 ? 2 : 4;
+    ASSERT_TRUE(interface->setRating(id, note));
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u) << "the rating stays in the WAL";
+
+    QString erreur;
+    const std::shared_ptr<Catalog> source = S::ouvrirPourCopie(QString::fromStdString(path), &erreur);
+    ASSERT_TRUE(source) << erreur.toStdString();
+    EXPECT_FALSE(source->setRating(id, 1)) << "writes refused";
+    EXPECT_TRUE(fs::exists(path + ".lock"));
+    const std::string copie = dir.file("copie.vtcat");
+    std::string error;
+    ASSERT_TRUE(source->backupTo(copie, &error)) << error;
+    auto lue = Catalog::openReadOnly(copie, &error);
+    ASSERT_TRUE(lue) << error;
+    ASSERT_TRUE(lue->photoById(id).has_value());
+    EXPECT_EQ(lue->photoById(id)->rating, note);
+    EXPECT_EQ(interface->photoById(id)->rating, note);
+}
+
+// What the copy opening refuses, each with its reason, touching nothing.
+TEST_F(Sauvegardes, TheCopyOpeningRefusesWhatIsNotACatalogueToCopy) {
+    const auto refus = [](const std::string& chemin) {
+        QString erreur;
+        EXPECT_FALSE(S::ouvrirPourCopie(QString::fromStdString(chemin), &erreur)) << chemin;
+        return erreur;
+    };
+    EXPECT_EQ(refus(dir.file("absent.vtcat")), "le catalogue « absent.vtcat » est introuvable sur le disque");
+    EXPECT_FALSE(fs::exists(dir.file("absent.vtcat"))) << "never created";
+
+    fs::create_directories(dir.file("dossier.vtcat"));
+    EXPECT_EQ(refus(dir.file("dossier.vtcat")), "« dossier.vtcat » n'est pas un fichier ordinaire");
+
+    writeText(dir.file("texte.vtcat"), std::string(4096, 'x'));
+    const std::string texte = digest(dir.file("texte.vtcat"));
+    EXPECT_TRUE(refus(dir.file("texte.vtcat")).startsWith(QStringLiteral("« texte.vtcat » n'est pas un catalogue lisible")));
+    EXPECT_EQ(digest(dir.file("texte.vtcat")), texte);
+
+    // A database of another program is neither migrated nor taken for one.
+    const std::string autre = dir.file("autre.vtcat");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(autre.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('a');", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string avant = digest(autre);
+    EXPECT_EQ(refus(autre), "« autre.vtcat » n'est pas un catalogue Ardelune que ce programme sait lire");
+    EXPECT_EQ(digest(autre), avant);
+    for (const char* suffixe : {"-wal", "-journal", ".lock"}) EXPECT_FALSE(fs::exists(autre + suffixe)) << suffixe;
+
+    // Another program writing the catalogue refuses it at once, as it refuses
+    // a writable opening.
+    const std::string tenu = dir.file("Tenu.vtcat");
+    catalogue("Tenu.vtcat").reset();
+    int pret[2], fin[2];
+    ASSERT_EQ(::pipe(pret), 0);
+    ASSERT_EQ(::pipe(fin), 0);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        auto cat = Catalog::open(tenu);
+        const char c = cat ? '1' : '0';
+        if (::write(pret[1], &c, 1) != 1) ::_exit(2);
+        char attente = 0;
+        if (::read(fin[0], &attente, 1) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(pret[0], &c, 1), 1);
+    EXPECT_EQ(c, '1');
+    const QString occupe = refus(tenu);
+    EXPECT_TRUE(occupe.contains(QStringLiteral("(processus %1 sur ").arg(enfant))) << occupe.toStdString();
+    ASSERT_EQ(::write(fin[1], "x", 1), 1);
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    for (int f : {pret[0], pret[1], fin[0], fin[1]}) ::close(f);
+    QString erreur;
+    EXPECT_TRUE(S::ouvrirPourCopie(QString::fromStdString(tenu), &erreur)) << erreur.toStdString();
 }
 
 // A copy cut short by the end of the program leaves the older copies whole
