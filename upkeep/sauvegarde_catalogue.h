@@ -91,6 +91,9 @@ public:
                                 const QDateTime& debut, const QDateTime& maintenant, bool modifie);
     // Gathers the facts (copies on disk, the recorded state) and applies the rule.
     bool faut(Raison raison, const QString& chemin, const QDateTime& maintenant) const;
+    // The start the session cadence counts from: the service's creation
+    // unless set.
+    void poserDebutSession(const QDateTime& debut) { debutSession_ = debut; }
     // Makes one copy of the open catalogue on the calling thread; records nothing.
     static Resultat executer(Catalog& catalogue, Raison raison, const QDateTime& maintenant);
     // A copy on the calling thread, recorded. Call `attendre` first.
