@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -379,6 +380,8 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
         std::string original;  // the snapshot's value
     };
     PullResult r;
+    using Horloge = std::chrono::steady_clock;
+    const auto depuis = [](Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); };
     std::vector<Arisen> arisen;
     std::map<std::pair<std::size_t, Field>, Won> won;
     std::set<std::string> missing;
@@ -388,8 +391,11 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
         if (id == machineId_) continue;
         MachineDelta remote;
         bool exists = false;
+        const auto lu = Horloge::now();
         if (!store_.readMachine(id, &remote, &exists, error)) return false;
+        r.secondesLecture += depuis(lu);
         if (!exists) continue;  // gone since the listing
+        const auto fusionne = Horloge::now();
         const std::size_t ri = remoteIndex++;
         auto ownEntry = local.photos.begin();  // one entry per snapshot photo, in the same order
         auto theirs = remote.photos.cbegin();
@@ -441,9 +447,11 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
             }
         }
         for (; theirs != remote.photos.cend(); ++theirs) missing.insert(theirs->first);
+        r.secondesFusion += depuis(fusionne);
     }
 
     // The winners that change a value, in photo and field order.
+    auto etape = Horloge::now();
     std::vector<PendingWrite> writes;
     for (const auto& [where, w] : won) {
         const std::string& value = w.mine->fields.at(where.second).v;
@@ -451,8 +459,12 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
         writes.push_back(PendingWrite{w.photo, where.second, value});
         ++r.applied;
     }
+    r.secondesFusion += depuis(etape);
+    etape = Horloge::now();
     if (!writeValues(writes, error)) return false;
     writes.clear();
+    r.secondesEcriture += depuis(etape);
+    etape = Horloge::now();
     std::stable_sort(arisen.begin(), arisen.end(), [](const Arisen& a, const Arisen& b) {
         return std::tie(a.photo, a.field, a.remote) < std::tie(b.photo, b.field, b.remote);
     });
@@ -461,12 +473,15 @@ bool Engine::pull(const std::string& now, PullResult* result, std::string* error
     arisen.clear();
     r.missingKeys.assign(missing.begin(), missing.end());
     r.missingCount = std::int32_t(r.missingKeys.size());
+    r.secondesFusion += depuis(etape);
+    etape = Horloge::now();
     if (!r.conflicts.empty() && !store_.appendConflicts(machineId_, r.conflicts, error)) return false;
     // No value won: the file holds this text already, left as it is.
     if (!(asOnFile && won.empty())) {
         local.updatedAt = now;
         if (!store_.writeMachine(local, error)) return false;
     }
+    r.secondesEcriture += depuis(etape);
     local = MachineDelta();
     taken.clear();
     giveBackFreedMemory();

@@ -54,6 +54,12 @@ public:
     struct PullResult {
         std::int32_t applied = 0;
         std::int32_t keptLocal = 0;
+        // Seconds spent reading the other machines' files (read, parsed,
+        // converted), merging them with this machine's record, and writing
+        // the winners, the conflicts and this machine's file.
+        double secondesLecture = 0;
+        double secondesFusion = 0;
+        double secondesEcriture = 0;
         std::int32_t remoteWins = 0;
         std::int32_t missingCount = 0;
         std::vector<std::string> missingKeys;

@@ -227,6 +227,8 @@ int main(int argc, char** argv) {
     std::printf("premier passage : envoi %.2f s (%d champs), réception %.2f s (%d appliqués, %zu conflits), total %.2f s\n",
                 tempsEnvoi, envoi.stampedFields, tempsReception, reception.applied, reception.conflicts.size(),
                 tempsEnvoi + tempsReception);
+    std::printf("réception : lecture des fichiers des autres machines %.2f s, fusion %.2f s, écritures %.2f s\n",
+                reception.secondesLecture, reception.secondesFusion, reception.secondesEcriture);
     cat.reset();
 
     const std::string avant = empreinte(dossier / "a.vtcat");
