@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 namespace vantorel::imganalysis {
 
@@ -144,15 +145,26 @@ double laplacianVarianceCentrePonderee(const QImage& image) {
     const int h = std::max(3, imgArrondi(s * image.height()));
     const std::vector<std::uint8_t> g = grayResized(image, w, h);
     const double demiW = w / 2.0, demiH = h / 2.0, quartW = w / 4.0, quartH = h / 4.0;
+    // x and w-1-x give offsets of opposite sign, exactly (their numerators
+    // are halves), so equal weights: the top-left quadrant's are computed
+    // once and read for the other three.
+    const int qw = (w + 1) / 2, qh = (h + 1) / 2;
+    std::vector<double> quadrant(std::size_t(qw) * std::size_t(qh));
+    for (int y = 0; y < qh; ++y) {
+        const double dy = (y + 0.5 - demiH) / quartH;
+        for (int x = 0; x < qw; ++x) {
+            const double dx = (x + 0.5 - demiW) / quartW;
+            quadrant[std::size_t(y) * qw + x] = std::exp(-0.5 * (dx * dx + dy * dy));
+        }
+    }
     double s0 = 0, s1 = 0, s2 = 0;
     for (int y = 1; y < h - 1; ++y) {
         const std::uint8_t* haut = g.data() + std::size_t(y - 1) * w;
         const std::uint8_t* ligne = haut + w;
         const std::uint8_t* bas = ligne + w;
-        const double dy = (y + 0.5 - demiH) / quartH;
+        const double* poidsLigne = quadrant.data() + std::size_t(std::min(y, h - 1 - y)) * qw;
         for (int x = 1; x < w - 1; ++x) {
-            const double dx = (x + 0.5 - demiW) / quartW;
-            const double poids = std::exp(-0.5 * (dx * dx + dy * dy));
+            const double poids = poidsLigne[std::min(x, w - 1 - x)];
             const double l = double(4 * int(ligne[x]) - ligne[x - 1] - ligne[x + 1] - haut[x] - bas[x]);
             s0 += poids;
             s1 += poids * l;

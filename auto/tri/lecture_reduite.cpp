@@ -110,6 +110,59 @@ Prises prisesSurface(int m, int n) {
     return p;
 }
 
+// One source row of CH channels, as floats, filtered across to nw outputs.
+template <int CH>
+void filtrerLigne(const float* __restrict a0, const Prises& px, int nw, float* __restrict d) {
+    const int* premier = px.premier.data();
+    const float* poids = px.poids.data();
+    for (int x = 0; x < nw; ++x) {
+        const float* a = a0 + size_t(premier[x]) * CH;
+        const float w0 = poids[size_t(x) * 3], w1 = poids[size_t(x) * 3 + 1], w2 = poids[size_t(x) * 3 + 2];
+        for (int c = 0; c < CH; ++c)
+            d[size_t(x) * CH + size_t(c)] = w0 * a[c] + w1 * a[CH + c] + w2 * a[2 * CH + c];
+    }
+}
+
+void versFlottants(const uint8_t* __restrict src, size_t n, float* __restrict d) {
+    for (size_t i = 0; i < n; ++i) d[i] = float(src[i]);
+}
+
+// Three filtered rows weighed down into one output row.
+void combinerLignes(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2, float w0,
+                    float w1, float w2, size_t n, uint8_t* __restrict d) {
+    // Means of bytes: 0 to 255 but for rounding in the last place.
+    for (size_t i = 0; i < n; ++i) d[i] = uint8_t(std::min(w0 * l0[i] + w1 * l1[i] + w2 * l2[i] + 0.5f, 255.0f));
+}
+
+template <int CH>
+void reduireAires(ImageLue& image, int nw, int nh) {
+    const int w = image.width, h = image.height;
+    const Prises px = prisesSurface(w, nw), py = prisesSurface(h, nh);
+    const size_t n = size_t(nw) * CH;
+    std::vector<float> horizontale(n * 3, 0.0f), source(size_t(w) * CH);
+    std::vector<uint8_t> out(n * size_t(nh));
+    int lignesFaites[3] = {-1, -1, -1};
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = py.premier[size_t(y)];
+        const float* lignes[3];
+        for (int k = 0; k < 3; ++k) {
+            const int sy = y0 + k;
+            float* hz = horizontale.data() + size_t(sy % 3) * n;
+            lignes[k] = hz;
+            if (py.poids[size_t(y) * 3 + size_t(k)] == 0.0f || lignesFaites[sy % 3] == sy) continue;
+            versFlottants(image.octets.data() + size_t(sy) * size_t(w) * CH, source.size(), source.data());
+            filtrerLigne<CH>(source.data(), px, nw, hz);
+            lignesFaites[sy % 3] = sy;
+        }
+        // A row of zero weight adds nothing (its slot holds finite values).
+        combinerLignes(lignes[0], lignes[1], lignes[2], py.poids[size_t(y) * 3], py.poids[size_t(y) * 3 + 1],
+                       py.poids[size_t(y) * 3 + 2], n, out.data() + size_t(y) * n);
+    }
+    image.octets = std::move(out);
+    image.width = nw;
+    image.height = nh;
+}
+
 // The 8-bit picture reduced to nw x nh by area averaging (each output the
 // mean of the source area it covers), for reductions of at most 2 to 1 a
 // side, as the DCT scale leaves them; larger ones go through Qt's.
@@ -128,39 +181,12 @@ void reduire(ImageLue& image, int nw, int nh) {
         image.height = nh;
         return;
     }
-    const Prises px = prisesSurface(w, nw), py = prisesSurface(h, nh);
-    const size_t n = size_t(nw) * size_t(ch);
-    std::vector<float> horizontale(n * 3, 0.0f), source(size_t(w) * size_t(ch));
-    std::vector<uint8_t> out(n * size_t(nh));
-    int lignesFaites[3] = {-1, -1, -1};
-    for (int y = 0; y < nh; ++y) {
-        const int y0 = py.premier[size_t(y)];
-        const float* lignes[3];
-        for (int k = 0; k < 3; ++k) {
-            const int sy = y0 + k;
-            float* hz = horizontale.data() + size_t(sy % 3) * n;
-            lignes[k] = hz;
-            if (py.poids[size_t(y) * 3 + size_t(k)] == 0.0f || lignesFaites[sy % 3] == sy) continue;
-            const uint8_t* src = image.octets.data() + size_t(sy) * size_t(w) * size_t(ch);
-            for (size_t i = 0; i < source.size(); ++i) source[i] = float(src[i]);
-            for (int x = 0; x < nw; ++x) {
-                const float* a = source.data() + size_t(px.premier[size_t(x)]) * size_t(ch);
-                const float w0 = px.poids[size_t(x) * 3], w1 = px.poids[size_t(x) * 3 + 1], w2 = px.poids[size_t(x) * 3 + 2];
-                float* d = hz + size_t(x) * size_t(ch);
-                for (int c = 0; c < ch; ++c) d[c] = w0 * a[c] + w1 * a[ch + c] + w2 * a[2 * ch + c];
-            }
-            lignesFaites[sy % 3] = sy;
-        }
-        // A row of zero weight adds nothing (its slot holds finite values).
-        const float w0 = py.poids[size_t(y) * 3], w1 = py.poids[size_t(y) * 3 + 1], w2 = py.poids[size_t(y) * 3 + 2];
-        const float *l0 = lignes[0], *l1 = lignes[1], *l2 = lignes[2];
-        uint8_t* d = out.data() + size_t(y) * n;
-        // Means of bytes: 0 to 255 but for rounding in the last place.
-        for (size_t i = 0; i < n; ++i) d[i] = uint8_t(std::min(w0 * l0[i] + w1 * l1[i] + w2 * l2[i] + 0.5f, 255.0f));
-    }
-    image.octets = std::move(out);
-    image.width = nw;
-    image.height = nh;
+    if (image.modele == ImageLue::Gris)
+        reduireAires<1>(image, nw, nh);
+    else if (image.modele == ImageLue::Cmjn)
+        reduireAires<4>(image, nw, nh);
+    else
+        reduireAires<3>(image, nw, nh);
 }
 
 bool echec(std::string* erreur, const std::string& message) {

@@ -17,14 +17,21 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "auto/tri/magasin_tri.h"
+#include "catalog/resources/catalog_resources.h"
+#include "catalog/resources/resource_files.h"
+#include "engine/model/develop_json.h"
+#include "engine/preview/faithful_preview.h"
 #include "people/indexation.h"
 #include "tests/auto/vues/tri_vues_support.h"
+#include "tests/support/catalog_generator.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 #include "tests/support/attente_gtest.h"
@@ -412,6 +419,209 @@ TEST_F(TriAssisteDockTest, KeepIsRecordedOrRefusedWhenTheStoreIsLocked) {
     // The kept photo is not proposed again.
     ASSERT_TRUE(analyser(*dock));
     EXPECT_EQ(dock->candidatsAffiches(), QList<qint64>({f2}));
+}
+
+// A photo taken out of the catalogue while the run reads it gets no row,
+// though its measure makes it a candidate.
+TEST_F(TriAssisteDockTest, APhotoDeletedDuringARunIsFilteredFromTheCandidates) {
+    CatalogueEssai c({"a.jpg", "b.jpg", "c.jpg", "f1.jpg", "f2.jpg"});
+    const qint64 f1 = c.ids[3], f2 = c.ids[4];
+    const std::string fichier = c.catalogue->photoById(f1)->file_path.str();
+    auto dock = dockSur(c);
+    Barriere barriere;
+    dock->setChargeur(barriere.chargeur(chargeurNettetes({{"f1.jpg", 0.1}, {"f2.jpg", 0.1}})));
+    QSignalSpy fin(dock.get(), &TriAssisteDock::analyseTerminee);
+    ASSERT_TRUE(dock->lancerAnalyse());
+    barriere.attendreEntree();
+    std::string erreur;
+    ASSERT_EQ(c.catalogue->removeFromCatalog({f1}, &erreur), 1) << erreur;
+    barriere.liberer();
+    ASSERT_TRUE(fin.wait(20000));
+    ASSERT_TRUE(std::filesystem::exists(fichier)) << "the file itself is still read and measured";
+    EXPECT_EQ(dock->candidatsAffiches(), QList<qint64>({f2}));
+    EXPECT_EQ(dock->candidat(f1), nullptr);
+    EXPECT_EQ(dock->ligneDe(f1), nullptr);
+    EXPECT_EQ(dock->texteEtat(), QStringLiteral("1 candidat sur 5 photos analysées."));
+}
+
+// The progress bar's help text counts the photos read of the quick pass.
+TEST_F(TriAssisteDockTest, TheProgressBarTellsHowManyPhotosAreRead) {
+    std::vector<std::string> noms;
+    for (int i = 0; i < 8; ++i) noms.push_back("p" + std::to_string(i) + ".jpg");
+    CatalogueEssai c(noms);
+    auto dock = dockSur(c);
+    dock->setChargeur(chargeurNettetes({}));
+    QProgressBar* barre = enfant<QProgressBar>(*dock, "tri.progression");
+    ASSERT_NE(barre, nullptr);
+    QString aide, description;
+    int valeur = -1, maximum = -1;
+    QObject::connect(dock.get(), &TriAssisteDock::progressionAnalyse, dock.get(), [&](int faites, int) {
+        if (faites != 3) return;
+        aide = barre->toolTip();
+        description = barre->accessibleDescription();
+        valeur = barre->value();
+        maximum = barre->maximum();
+    });
+    ASSERT_TRUE(analyser(*dock));
+    EXPECT_EQ(aide, QStringLiteral("Analyse des photos\u00a0: 3 sur 8"));
+    EXPECT_EQ(description, aide);
+    EXPECT_EQ(valeur, 3);
+    EXPECT_EQ(maximum, 8);
+}
+
+// The run's end is handled (rows, texts, signal) while the run still counts
+// as active; it is marked finished only afterwards.
+TEST_F(TriAssisteDockTest, TheEndIsHandledBeforeTheRunIsMarkedFinished) {
+    CatalogueEssai c({"a.jpg", "b.jpg", "c.jpg", "flou.jpg"});
+    auto dock = dockSur(c);
+    dock->setChargeur(chargeurNettetes({{"flou.jpg", 0.1}}));
+    std::vector<bool> actifALaFin;
+    QList<qint64> lignesALaFin;
+    QString texteALaFin;
+    QObject::connect(dock.get(), &TriAssisteDock::analyseTerminee, dock.get(), [&](int, bool, const QString&) {
+        actifALaFin.push_back(dock->analyseEnCours());
+        lignesALaFin = dock->candidatsAffiches();
+        texteALaFin = dock->texteEtat();
+    });
+    ASSERT_TRUE(dock->lancerAnalyse());
+    QTRY_VERIFY_WITH_TIMEOUT(!dock->analyseEnCours(), 20000);
+    ASSERT_EQ(actifALaFin.size(), 1u);
+    EXPECT_TRUE(actifALaFin[0]) << "finished before its end was handled";
+    EXPECT_EQ(lignesALaFin, QList<qint64>({c.ids[3]}));
+    EXPECT_EQ(texteALaFin, QStringLiteral("1 candidat sur 4 photos analysées."));
+    EXPECT_TRUE(enfant<QPushButton>(*dock, "tri.analyser")->isEnabled());
+}
+
+// What a tooltip shows: rich text when Qt takes it for rich text, else the
+// characters themselves.
+QString texteVuDeLAide(const QString& aide) {
+    return Qt::mightBeRichText(aide) ? QTextDocumentFragment::fromHtml(aide).toPlainText() : aide;
+}
+
+// A thumbnail's note naming a file like markup shows that name as it is.
+TEST_F(TriAssisteDockTest, TheThumbnailsTooltipShowsANoteLikeMarkupAsText) {
+    CatalogueEssai c({"a.jpg", "b.jpg", "c.jpg", "<b>x.jpg"}, "essai.vtcat", "<b>x");
+    for (qint64 id : c.ids) {
+        const std::string chemin = c.catalogue->photoById(id)->file_path.str();
+        std::filesystem::remove(chemin);
+        std::filesystem::copy_file(ARL_TESTDATA_DIR "/jpeg/Nikon_D90_DSC_0010.JPG", chemin);
+    }
+    // A look missing from the store gives the cache's diagnostic as the note,
+    // through the localisation that the program lends the cache.
+    engine::DevelopParams reglages;
+    reglages.profilLookId = "look-sha256:" + std::string(64, 'e');
+    ASSERT_TRUE(c.catalogue->setDevelopParams(c.ids[3], engine::toJson(reglages)));
+    ServicesApercus services;
+    services.localiserDiagnosticRgb = [](const std::string&) { return std::string("<b>x.jpg & <i>y</i>"); };
+    installerServicesApercus(services);
+    auto dock = dockSur(c);
+    dock->setChargeur(chargeurNettetes({{"<b>x.jpg", 0.1}}));
+    const bool fini = analyser(*dock);
+    QTRY_VERIFY_WITH_TIMEOUT(!dock->vignettesEnCours(), 20000);
+    installerServicesApercus({});
+    ASSERT_TRUE(fini);
+    QWidget* ligne = dock->ligneDe(c.ids[3]);
+    ASSERT_NE(ligne, nullptr);
+    QLabel* vignette = enfant<QLabel>(*ligne, "tri.vignette");
+    EXPECT_FALSE(vignette->pixmap().isNull());
+    EXPECT_EQ(texteVuDeLAide(vignette->toolTip()), QStringLiteral("<b>x.jpg & <i>y</i>"));
+    // A row made again takes the same tooltip.
+    dock->reconstruireListe();
+    EXPECT_EQ(texteVuDeLAide(enfant<QLabel>(*dock->ligneDe(c.ids[3]), "tri.vignette")->toolTip()),
+              QStringLiteral("<b>x.jpg & <i>y</i>"));
+    dock->attendreFils();
+}
+
+// A catalogue restored in a recovery set: its photos carry the set's
+// resources, whose change between a thumbnail's read and its showing makes
+// that thumbnail stale.
+TEST_F(TriAssisteDockTest, AThumbnailReadBeforeTheResourcesChangedIsDroppedWithItsNote) {
+    testsupport::TempDir dossier;
+    const std::filesystem::path source = dossier.path() / "DCIM";
+    const std::filesystem::path ensemble = dossier.path() / "Carte.ar-recovery";
+    std::filesystem::create_directories(source);
+    std::filesystem::create_directories(ensemble);
+    const std::string liaison =
+        "{\n  \"archiveProof\": {\n    \"resources\": []\n  },\n  \"complete\": true,\n"
+        "  \"externalResources\": [],\n  \"format\": \"ardelune-resource-context-v1\",\n"
+        "  \"occurrences\": [],\n  \"sourceOriginalRoot\": \"" + source.string() + "\"\n}";
+    const std::string marque = "{\"format\":\"ardelune-resource-context-complete-v1\","
+                               "\"initialCatalogueSha256\":\"\",\"manifestSha256\":\"" +
+                               resources::sha256(liaison) + "\"}";
+    ASSERT_TRUE(testsupport::writeFile((ensemble / "ressources-liaison.json").string(), liaison, nullptr));
+    ASSERT_TRUE(testsupport::writeFile((ensemble / "COMPLETE").string(), marque, nullptr));
+    const std::string fichier = (ensemble / "catalogue.vtcat").string();
+    ASSERT_TRUE(testsupport::createCatalogAtVersion(fichier, 20, nullptr));
+    std::string erreur;
+    std::shared_ptr<Catalog> catalogue = Catalog::open(ensemble.string(), &erreur);
+    ASSERT_TRUE(catalogue) << erreur;
+    ASSERT_TRUE(catalogue->catalogResources());
+    QList<qint64> ids;
+    int i = 0;
+    for (const char* nom : {"a.jpg", "b.jpg", "c.jpg", "flou.jpg"}) {
+        const std::string chemin = (source / nom).string();
+        std::filesystem::copy_file(ARL_TESTDATA_DIR "/jpeg/Nikon_D90_DSC_0010.JPG", chemin);
+        std::ofstream(chemin, std::ios::app) << i;
+        PhotoRecord r;
+        r.file_path = SharedText(chemin);
+        r.file_name = SharedText(nom);
+        r.captured_at = SharedText("2024-05-01T10:00:0" + std::to_string(++i));
+        const std::optional<std::int64_t> id = catalogue->addPhoto(r, &erreur);
+        ASSERT_TRUE(id) << erreur;
+        ids << *id;
+    }
+    const qint64 flou = ids[3];
+    ASSERT_TRUE(catalogue->photoById(flou)->resources);
+
+    // The cache's lookup of a preview folder comes after the read of the
+    // resources' generation: there, while asked, the set's marker is
+    // written anew (another file, same bytes), which is a change. A new
+    // list may start a second load that drops the first one's results: each
+    // read is followed by a change.
+    std::atomic<bool> changer{false};
+    std::atomic<int> lectures{0};
+    ServicesApercus services;
+    services.pyramide = [&](const std::string&) -> std::shared_ptr<PyramideApercus> {
+        ++lectures;
+        if (changer.load()) {
+            const std::filesystem::path neuf = ensemble / "COMPLETE.neuf";
+            testsupport::writeFile(neuf.string(), marque, nullptr);
+            std::filesystem::rename(neuf, ensemble / "COMPLETE");
+        }
+        return nullptr;
+    };
+    installerServicesApercus(services);
+    ContexteTriAssiste ctx;
+    ctx.catalogue = [catalogue] { return catalogue; };
+    ctx.selection = [ids] { return ids; };
+    auto dock = std::make_unique<TriAssisteDock>(std::move(ctx));
+    dock->setRacineModeles(modeles.path());
+    dock->setDossierCache(modeles.filePath(QStringLiteral("cache")));
+    dock->setChargeur(chargeurNettetes({{"flou.jpg", 0.1}}));
+    const QString perimee = QStringLiteral("Les ressources du catalogue ont changé. Relancez l’aperçu.");
+
+    // Unchanged resources: the thumbnail (none cached) keeps no note.
+    bool fini = analyser(*dock);
+    QTRY_VERIFY_WITH_TIMEOUT(!dock->vignettesEnCours(), 20000);
+    ASSERT_TRUE(fini);
+    ASSERT_EQ(dock->candidatsAffiches(), QList<qint64>({flou}));
+    const int lecturesAvant = lectures.load();
+    EXPECT_GE(lecturesAvant, 1);
+    EXPECT_EQ(catalogue->catalogResources()->generation(), 0u);
+    EXPECT_TRUE(enfant<QLabel>(*dock->ligneDe(flou), "tri.vignette")->toolTip().isEmpty());
+
+    changer = true;
+    fini = analyser(*dock);
+    QTRY_VERIFY_WITH_TIMEOUT(!dock->vignettesEnCours(), 20000);
+    changer = false;
+    installerServicesApercus({});
+    ASSERT_TRUE(fini);
+    EXPECT_GT(lectures.load(), lecturesAvant);
+    EXPECT_GT(catalogue->catalogResources()->generation(), 0u);
+    QLabel* vignette = enfant<QLabel>(*dock->ligneDe(flou), "tri.vignette");
+    EXPECT_EQ(texteVuDeLAide(vignette->toolTip()), perimee);
+    EXPECT_FALSE(vignette->pixmap().isNull()) << "the placeholder";
+    dock->attendreFils();
 }
 
 // The analysed catalogue is the only one written: a switch during a run
