@@ -21,13 +21,14 @@ constexpr std::size_t kPointsMinimum = 200;
 constexpr double kRayonDensite = 0.08;
 
 // log2(linear a / linear b) of two bytes, in single precision as the chroma
-// points take it; 0 where either is 0 (never used there).
+// points take it, at b * 256 + a: a sample's two ratios over its green are
+// read from one row. 0 where either is 0 (never used there).
 const std::vector<float>& tableRapports() {
     static const std::vector<float> table = [] {
         const std::array<float, 256>& lin = tableLineaire();
         std::vector<float> t(256 * 256, 0.0f);
         for (int a = 1; a < 256; ++a)
-            for (int b = 1; b < 256; ++b) t[std::size_t(a) * 256 + std::size_t(b)] = std::log2(lin[a] / lin[b]);
+            for (int b = 1; b < 256; ++b) t[std::size_t(b) * 256 + std::size_t(a)] = std::log2(lin[a] / lin[b]);
         return t;
     }();
     return table;
@@ -305,7 +306,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                     const uint8_t octetMax = std::max({p[0], p[1], p[2]});
                     const double mx = unites[octetMax];
                     const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
-                    const float rg = rapports[std::size_t(p[0]) * 256 + p[1]], bg = rapports[std::size_t(p[2]) * 256 + p[1]];
+                    const float* const surVert = rapports.data() + std::size_t(p[1]) * 256;
+                    const float rg = surVert[p[0]], bg = surVert[p[2]];
                     pts[base + i] = {rg, bg};
                     garde[base + i] = luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0;
                     const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
