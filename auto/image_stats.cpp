@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
 
 #include "engine/compute/partage_distance.h"
@@ -20,13 +21,14 @@ constexpr std::size_t kPointsMinimum = 200;
 constexpr double kRayonDensite = 0.08;
 
 // log2(linear a / linear b) of two bytes, in single precision as the chroma
-// points take it; 0 where either is 0 (never used there).
+// points take it, at b * 256 + a: a sample's two ratios over its green are
+// read from one row. 0 where either is 0 (never used there).
 const std::vector<float>& tableRapports() {
     static const std::vector<float> table = [] {
         const std::array<float, 256>& lin = tableLineaire();
         std::vector<float> t(256 * 256, 0.0f);
         for (int a = 1; a < 256; ++a)
-            for (int b = 1; b < 256; ++b) t[std::size_t(a) * 256 + std::size_t(b)] = std::log2(lin[a] / lin[b]);
+            for (int b = 1; b < 256; ++b) t[std::size_t(b) * 256 + std::size_t(a)] = std::log2(lin[a] / lin[b]);
         return t;
     }();
     return table;
@@ -138,15 +140,18 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
     thread_local std::vector<Point> ensemble;
     thread_local std::vector<double> echantillon;
     thread_local std::vector<std::pair<double, uint32_t>> candidats;
+    thread_local std::vector<double> distances;
     // The indices are most often every point in order: one copy.
     bool tous = n <= points.size();
     for (std::size_t i = 0; i < n && tous; ++i) tous = ix[i] == uint32_t(i);
-    ensemble.resize(n);
-    if (tous)
-        std::copy(points.begin(), points.begin() + std::ptrdiff_t(n), ensemble.begin());
-    else
+    if (tous) {
+        ensemble.assign(points.begin(), points.begin() + std::ptrdiff_t(n));
+    } else {
+        ensemble.resize(n);
         for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
+    }
     double cx = depart[0], cy = depart[1];
+    double basAnneau = 0, hautAnneau = infini;
     for (int passe = 0; passe < 6; ++passe) {
         const Point* const w = ensemble.data();
         const std::size_t m = ensemble.size();
@@ -170,19 +175,41 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
                 bas = *b;
             }
         }
+        // Moving the centre by D moves the k-th distance by at most D: after
+        // the first pass it lies in the ring between r - D and r + D.
+        if (passe > 0) {
+            bas = std::max(bas, basAnneau);
+            haut = std::min(haut, hautAnneau);
+        }
         engine::PartageDistance part = engine::partagerParDistance(w, m, cx, cy, bas, haut, candidats);
         if (!(part.dessous < k && k <= part.dessous + candidats.size()))
             part = engine::partagerParDistance(w, m, cx, cy, 0.0, infini, candidats);  // the sample misled: every point
-        // The rest of the k from the candidates, nearest first, ties by index.
+        // The rest of the k from the candidates, nearest first, ties by
+        // index: those below the rest's last distance, then the first ones
+        // at it (the candidates come in ascending index).
         const std::size_t reste = k - part.dessous;
-        std::nth_element(candidats.begin(), candidats.begin() + std::ptrdiff_t(reste - 1), candidats.end());
-        const double seuil = candidats[reste - 1].first;
+        distances.resize(candidats.size());
+        for (std::size_t i = 0; i < candidats.size(); ++i) distances[i] = candidats[i].first;
+        std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(reste - 1), distances.end());
+        const double seuil = distances[reste - 1];
+        std::size_t sousSeuil = 0;
+        for (const double d : distances) sousSeuil += d < seuil ? 1 : 0;
+        std::size_t auSeuil = reste - sousSeuil;
         double sx = part.sx, sy = part.sy;
-        for (std::size_t i = 0; i < reste; ++i) {
-            sx += w[candidats[i].second][0];
-            sy += w[candidats[i].second][1];
+        for (const auto& [d, i] : candidats) {
+            const bool pris = d < seuil || (d == seuil && auSeuil > 0);
+            auSeuil -= d == seuil && auSeuil > 0 ? 1 : 0;
+            if (pris) {
+                sx += w[i][0];
+                sy += w[i][1];
+            }
         }
         const double nx = sx / double(k), ny = sy / double(k);
+        const double rayon = std::sqrt(seuil), pas = std::hypot(nx - cx, ny - cy);
+        const double dedans = std::max(0.0, (rayon - pas) * (1 - 1e-6) - 1e-12);
+        const double dehors = (rayon + pas) * (1 + 1e-6) + 1e-12;
+        basAnneau = dedans * dedans;
+        hautAnneau = std::isfinite(dehors) ? dehors * dehors : infini;
         if (passe < 5) {
             // Moving the centre by D moves every distance, and so the k-th,
             // by at most D: the k-th nearest of the next centre lies within
@@ -250,79 +277,120 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     if (pointsDuFil.size() < colonnes * rangees) pointsDuFil.resize(colonnes * rangees);
     std::vector<std::array<float, 2>>& points = pointsDuFil;  // this thread's, for the walk on another
 
-    // Two walks over the samples side by side, the tones and the colours,
-    // each summing in sample order; no branch on the pixel: a sum left out
-    // adds +0.0, which changes no sum of these non-negative terms.
-    // Each walk keeps its sums in its own locals, written back at its end:
-    // no cache line is shared while they run.
+    thread_local std::vector<uint16_t> celluleDuFil;
+    thread_local std::vector<uint8_t> gardeDuFil;
+    if (celluleDuFil.size() < colonnes * rangees) {
+        celluleDuFil.resize(colonnes * rangees);
+        gardeDuFil.resize(colonnes * rangees);
+    }
+    uint16_t* const celluleDe = celluleDuFil.data();
+    uint8_t* const garde = gardeDuFil.data();
+
+    // First, by rows on the pool, each sample's chroma point, whether it is
+    // kept and its cell, and the counts: integers, in any order.
+    std::mutex verrouComptes;
+    {
+        std::array<float, 2>* const pts = points.data();
+        const int colonneDroite = (demiL + pas - 1) / pas;  // the first sample column of the right half
+        engine::parallelForRows(int(rangees), [&](int debut, int fin) {
+            std::array<uint32_t, kBinsHistogramme> histogramme{};
+            std::size_t noirs = 0, blancs = 0, satures = 0, moyens = 0;
+            std::array<std::size_t, 4> quartN{};
+            for (int j = debut; j < fin; ++j) {
+                const uint8_t* ligne = rgb + std::size_t(j) * std::size_t(pas) * stride;
+                const std::size_t base = std::size_t(j) * colonnes;
+                const std::size_t quartY = j * pas >= demiH ? 2 : 0;
+                for (std::size_t i = 0; i < colonnes; ++i) {
+                    const uint8_t* p = ligne + i * std::size_t(pas) * 3;
+                    const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
+                    const uint8_t octetMax = std::max({p[0], p[1], p[2]});
+                    const double mx = unites[octetMax];
+                    const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
+                    const float* const surVert = rapports.data() + std::size_t(p[1]) * 256;
+                    const float rg = surVert[p[0]], bg = surVert[p[2]];
+                    pts[base + i] = {rg, bg};
+                    garde[base + i] = luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0;
+                    const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
+                    // The table's linear values are above 0 exactly for bytes above 0.
+                    const int secteur = sansZero ? secteurSansBranche(rg, bg) : 0;
+                    celluleDe[base + i] = uint16_t(bin * kSecteurs + secteur);
+                    ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
+                    noirs += luma <= 2.0 / 255.0 ? 1 : 0;
+                    blancs += luma >= 250.0 / 255.0 ? 1 : 0;
+                    satures += mx > 0.04 ? 1 : 0;
+                    // 0.02 <= max / 255 <= 0.98 for the bytes 6 to 249.
+                    const std::size_t moyen = unsigned(octetMax) - 6u <= 243u ? 1 : 0;
+                    moyens += moyen;
+                    quartN[quartY + (i >= std::size_t(colonneDroite) ? 1 : 0)] += moyen;
+                }
+            }
+            const std::lock_guard<std::mutex> tenu(verrouComptes);
+            for (std::size_t b = 0; b < histogramme.size(); ++b) tons.histogramme[b] += histogramme[b];
+            tons.noirs += noirs;
+            tons.blancs += blancs;
+            tons.satures += satures;
+            tons.moyens += moyens;
+            for (std::size_t q = 0; q < 4; ++q) tons.quartN[q] += quartN[q];
+        });
+    }
+    tons.echantillons = colonnes * rangees;
+
+    // Then two walks side by side, the tones' sums and the cells, each
+    // summing in sample order; no branch on the pixel: a sum left out adds
+    // +0.0, which changes no sum of these non-negative terms. Each walk
+    // keeps its sums in its own locals, written back at its end: no cache
+    // line is shared while they run.
     const auto marcheTons = [&] {
-        std::array<uint32_t, kBinsHistogramme> histogramme{};
-        std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
         std::array<double, 4> quartR{}, quartB{};
-        std::array<std::size_t, 4> quartN{};
+        // The first column of the right half.
+        const int xDroite = (demiL + pas - 1) / pas * pas;
         for (int y = 0; y < height; y += pas) {
             const uint8_t* ligne = rgb + std::size_t(y) * stride;
             const int quartY = y >= demiH ? 2 : 0;
-            for (int x = 0; x < width; x += pas) {
-                const uint8_t* p = ligne + std::size_t(x) * 3;
-                const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
-                const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-                const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-                const double mx = unites[octetMax], mn = unites[std::min({p[0], p[1], p[2]})];
-                ++echantillons;
-                ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
-                noirs += luma <= 2.0 / 255.0 ? 1 : 0;
-                blancs += luma >= 250.0 / 255.0 ? 1 : 0;
-                const bool sature = mx > 0.04;
-                sommeSaturation += (mx - mn) / std::max(mx, 0.04) * double(sature);
-                satures += sature ? 1 : 0;
-                // 0.02 <= max / 255 <= 0.98 for the bytes 6 to 249.
-                const bool moyen = unsigned(octetMax) - 6u <= 243u;
-                const double pris = double(moyen);
-                sommeR += r * pris;
-                sommeG += g * pris;
-                sommeB += b * pris;
-                moyens += moyen ? 1 : 0;
-                const std::size_t q = std::size_t(quartY + (x >= demiL ? 1 : 0));
-                quartR[q] += r * pris;
-                quartB[q] += b * pris;
-                quartN[q] += moyen ? 1 : 0;
+            // Each half of the row sums its quadrant in locals, in order.
+            for (int moitie = 0; moitie < 2; ++moitie) {
+                const std::size_t q = std::size_t(quartY + moitie);
+                double qR = quartR[q], qB = quartB[q];
+                const int x0 = moitie == 0 ? 0 : xDroite, x1 = moitie == 0 ? std::min(xDroite, width) : width;
+                for (int x = x0; x < x1; x += pas) {
+                    const uint8_t* p = ligne + std::size_t(x) * 3;
+                    const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
+                    const uint8_t octetMax = std::max({p[0], p[1], p[2]});
+                    const double mx = unites[octetMax], mn = unites[std::min({p[0], p[1], p[2]})];
+                    sommeSaturation += (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
+                    const double pris = double(unsigned(octetMax) - 6u <= 243u);
+                    sommeR += r * pris;
+                    sommeG += g * pris;
+                    sommeB += b * pris;
+                    qR += r * pris;
+                    qB += b * pris;
+                }
+                quartR[q] = qR;
+                quartB[q] = qB;
             }
         }
-        tons.histogramme = histogramme;
-        tons.echantillons = echantillons;
-        tons.noirs = noirs;
-        tons.blancs = blancs;
-        tons.satures = satures;
-        tons.moyens = moyens;
         tons.sommeSaturation = sommeSaturation;
         tons.sommeR = sommeR;
         tons.sommeG = sommeG;
         tons.sommeB = sommeB;
         tons.quartR = quartR;
         tons.quartB = quartB;
-        tons.quartN = quartN;
     };
     const auto marcheCouleurs = [&] {
         std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
         std::array<float, 2>* const pts = points.data();
         std::size_t nPoints = 0;
-        for (int y = 0; y < height; y += pas) {
-            const uint8_t* ligne = rgb + std::size_t(y) * stride;
-            for (int x = 0; x < width; x += pas) {
-                const uint8_t* p = ligne + std::size_t(x) * 3;
+        for (std::size_t j = 0; j < rangees; ++j) {
+            const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
+            const std::size_t base = j * colonnes;
+            for (std::size_t i = 0; i < colonnes; ++i) {
+                const uint8_t* p = ligne + i * std::size_t(pas) * 3;
                 const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
-                const double mx = unites[std::max({p[0], p[1], p[2]})];
-                const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
-                const float rg = rapports[std::size_t(p[0]) * 256 + p[1]], bg = rapports[std::size_t(p[2]) * 256 + p[1]];
-                pts[nPoints] = {rg, bg};
-                nPoints += luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0;
-
-                const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
-                // The table's linear values are above 0 exactly for bytes above 0.
-                const int secteur = sansZero ? secteurSansBranche(rg, bg) : 0;
-                Somme& c = cellules[std::size_t(bin) * kSecteurs + std::size_t(secteur)];
+                // The kept points move to the front, in order.
+                pts[nPoints] = pts[base + i];
+                nPoints += garde[base + i];
+                Somme& c = cellules[celluleDe[base + i]];
                 c.luma += luma;
                 c.r += lin[p[0]];
                 c.g += lin[p[1]];

@@ -34,16 +34,58 @@ void partagerSimple(const std::array<float, 2>* p, std::size_t debut, std::size_
 using simd::D4;
 using simd::L4;
 
+// For each 4-bit mask of kept points, the float lanes that bring them to the
+// front in order.
+struct TableCompaction {
+    alignas(32) int32_t voies[16][8];
+    constexpr TableCompaction() : voies{} {
+        for (int m = 0; m < 16; ++m) {
+            int k = 0;
+            for (int j = 0; j < 4; ++j)
+                if (m & (1 << j)) {
+                    voies[m][2 * k] = 2 * j;
+                    voies[m][2 * k + 1] = 2 * j + 1;
+                    ++k;
+                }
+            for (; k < 4; ++k) voies[m][2 * k] = voies[m][2 * k + 1] = 0;
+        }
+    }
+};
+constexpr TableCompaction kCompaction{};
+
+// For each 4-bit mask, the 32-bit lanes that bring the chosen ones to the
+// front in order.
+struct TableCompaction32 {
+    alignas(32) int32_t voies[16][8];
+    constexpr TableCompaction32() : voies{} {
+        for (int m = 0; m < 16; ++m) {
+            int k = 0;
+            for (int j = 0; j < 4; ++j)
+                if (m & (1 << j)) voies[m][k++] = j;
+        }
+    }
+};
+constexpr TableCompaction32 kCompaction32{};
+
 // Four points a step: x and y split out of the eight floats, widened to
 // double lanes; lane j holds point i + j, so it sums what running sum j does.
 ARL_SIMD_AVX2 std::size_t partagerAvx2(const std::array<float, 2>* p, std::size_t n, double cx, double cy,
                                        double bas, double haut, Sommes& s,
                                        std::vector<std::pair<double, uint32_t>>& candidats) {
     const std::size_t blocs = n / 4 * 4;
-    thread_local std::vector<std::pair<double, uint32_t>> tamponDuFil;
-    if (tamponDuFil.size() < blocs) tamponDuFil.resize(blocs);
-    std::pair<double, uint32_t>* const tampon = tamponDuFil.data();
+    // The candidates' distances and indices packed apart, four lanes always
+    // stored where the next goes.
+    thread_local std::vector<double> distancesDuFil;
+    thread_local std::vector<uint32_t> indicesDuFil;
+    if (distancesDuFil.size() < blocs + 4) {
+        distancesDuFil.resize(blocs + 4);
+        indicesDuFil.resize(blocs + 8);
+    }
+    double* const tamponD = distancesDuFil.data();
+    uint32_t* const tamponI = indicesDuFil.data();
     std::size_t nc = 0;
+    __m128i indices = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i quatre = _mm_set1_epi32(4);
     D4 ax = {0, 0, 0, 0}, ay = {0, 0, 0, 0};
     const D4 vcx = {cx, cx, cx, cx}, vcy = {cy, cy, cy, cy};
     const D4 vbas = {bas, bas, bas, bas}, vhaut = {haut, haut, haut, haut};
@@ -63,14 +105,19 @@ ARL_SIMD_AVX2 std::size_t partagerAvx2(const std::array<float, 2>* p, std::size_
         ay += pris ? y : zero;
         compte -= pris;  // a true lane is -1
         const L4 candidat = (d2 <= vhaut) & ~pris;
-        // Every lane written where the next candidate goes, counted only
-        // when it is one: no branch on the points.
-        for (int j = 0; j < 4; ++j) {
-            tampon[nc] = {double(d2[j]), uint32_t(i + std::size_t(j))};
-            nc += std::size_t(-candidat[j]);
-        }
+        // No branch on the points: the candidates brought to the front.
+        const int masque = _mm256_movemask_pd(reinterpret_cast<__m256d>(candidat));
+        const __m256i voies = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompaction.voies[masque]));
+        _mm256_storeu_ps(reinterpret_cast<float*>(tamponD + nc),
+                         _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(d2), voies));
+        const __m256i voiesI = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompaction32.voies[masque]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tamponI + nc),
+                            _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(indices), voiesI));
+        indices = _mm_add_epi32(indices, quatre);
+        nc += std::size_t(__builtin_popcount(unsigned(masque)));
     }
-    candidats.assign(tampon, tampon + nc);
+    candidats.resize(nc);
+    for (std::size_t j = 0; j < nc; ++j) candidats[j] = {tamponD[j], tamponI[j]};
     for (int j = 0; j < 4; ++j) {
         s.x[j] = ax[j];
         s.y[j] = ay[j];
@@ -90,24 +137,6 @@ ARL_SIMD_AVX2_INLINE D4 distancesQuatre(const std::array<float, 2>* p, const D4&
     return d2 == d2 ? d2 : infini;
 }
 
-// For each 4-bit mask of kept points, the float lanes that bring them to the
-// front in order.
-struct TableCompaction {
-    alignas(32) int32_t voies[16][8];
-    constexpr TableCompaction() : voies{} {
-        for (int m = 0; m < 16; ++m) {
-            int k = 0;
-            for (int j = 0; j < 4; ++j)
-                if (m & (1 << j)) {
-                    voies[m][2 * k] = 2 * j;
-                    voies[m][2 * k + 1] = 2 * j + 1;
-                    ++k;
-                }
-            for (; k < 4; ++k) voies[m][2 * k] = voies[m][2 * k + 1] = 0;
-        }
-    }
-};
-constexpr TableCompaction kCompaction{};
 
 // Four points a step, the kept ones stored packed where the next goes: the
 // store never passes points not yet read.
