@@ -4,6 +4,10 @@
 
 #include <QCheckBox>
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "auto/edition_auto.h"
 #include "auto/reference_auto.h"
 #include "catalog/catalog.h"
@@ -77,12 +81,21 @@ CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& phot
 
     QHash<qint64, std::string> bases;
     if (c != nullptr && proteger) {
+        // One read per table for the whole scope.
+        std::vector<std::int64_t> ids;
+        std::vector<std::int64_t> sansEmpreinte;
+        ids.reserve(photos.size());
         for (const PhotoRecord& r : photos) {
-            if (std::optional<std::string> base = c->importDevelopBaseline(r.id)) bases.insert(r.id, std::move(*base));
-            if (empreintes.contains(r.id)) continue;
-            const std::vector<Catalog::DevelopHistoryEntry> etapes = c->developHistory(r.id, 1);
-            if (etapes.empty() || etapes.front().label != "Auto") continue;
-            const QString deLEtape = RendusAuto::empreinte(etapes.front().params_json);
+            ids.push_back(r.id);
+            if (!empreintes.contains(r.id)) sansEmpreinte.push_back(r.id);
+        }
+        for (auto& [id, base] : c->importDevelopBaselines(ids)) bases.insert(id, std::move(base));
+        const std::unordered_map<std::int64_t, Catalog::DevelopHistoryEntry> etapes =
+            c->newestDevelopSteps(sansEmpreinte);
+        for (const PhotoRecord& r : photos) {
+            const auto etape = etapes.find(r.id);
+            if (etape == etapes.end() || etape->second.label != "Auto" || empreintes.contains(r.id)) continue;
+            const QString deLEtape = RendusAuto::empreinte(etape->second.params_json);
             if (!deLEtape.isEmpty() && deLEtape == RendusAuto::empreinte(r.develop_params.str()))
                 empreintes.insert(r.id, deLEtape);
         }
