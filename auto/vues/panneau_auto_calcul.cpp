@@ -31,6 +31,14 @@ QString empreinteEcrit(const QString& ecrit) {
     return PanneauAuto::empreinteReglages(p);
 }
 
+// ajouterEmpreintesLot for lists taken newest first: a photo already in the
+// table keeps its newer entry, and its older writes are not parsed.
+void ajouterEmpreintesAbsentes(QHash<qint64, QString>* table, int m, const QList<EcritureAuto>& ecritures) {
+    if (m != PanneauAuto::Retouching) return;
+    for (auto it = ecritures.crbegin(); it != ecritures.crend(); ++it)
+        if (!table->contains(it->id)) table->insert(it->id, empreinteEcrit(it->ecrit));
+}
+
 }  // namespace
 
 QString PanneauAuto::jsonCanonique(const QString& json) {
@@ -72,11 +80,14 @@ CalculParPhoto PanneauAuto::calculPhoto(int m, const std::vector<PhotoRecord>& p
 CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& photos, bool proteger,
                                 const QList<PassagePrecedent>& passages, const PassagePrecedent* courant) {
     const QString chemin = c != nullptr ? QString::fromStdString(c->catalogPath()) : QString();
+    // Each photo's newest fingerprint: the current pass's, else the latest
+    // earlier pass's, else the renders record's.
     QHash<qint64, QString> empreintes;
+    if (courant != nullptr) ajouterEmpreintesAbsentes(&empreintes, courant->mode, courant->ecritures);
+    for (auto p = passages.crbegin(); p != passages.crend(); ++p) ajouterEmpreintesAbsentes(&empreintes, p->mode, p->ecritures);
     const RendusAuto rendus = RendusAuto::charger(chemin);
-    for (auto it = rendus.rendus.cbegin(); it != rendus.rendus.cend(); ++it) empreintes.insert(it.key(), it.value());
-    for (const PassagePrecedent& p : passages) PanneauAuto::ajouterEmpreintesLot(&empreintes, p.mode, p.ecritures);
-    if (courant != nullptr) PanneauAuto::ajouterEmpreintesLot(&empreintes, courant->mode, courant->ecritures);
+    for (auto it = rendus.rendus.cbegin(); it != rendus.rendus.cend(); ++it)
+        if (!empreintes.contains(it.key())) empreintes.insert(it.key(), it.value());
     const ReglagesAuto reglagesAuto = ReglagesAuto::lirePour(chemin);
 
     QHash<qint64, std::string> bases;
