@@ -24,12 +24,8 @@ bool lireReglages(const std::string& texte, engine::DevelopParams* sortie) {
 }
 
 // The fingerprint a write's text stands for; empty when it does not parse.
-QString empreinteEcrit(const QString& ecrit) {
-    engine::DevelopParams p;
-    if (ecrit.isEmpty() || ecrit == QLatin1String("{}")) return PanneauAuto::empreinteReglages(p);
-    if (!lireReglages(ecrit.toStdString(), &p)) return QString();
-    return PanneauAuto::empreinteReglages(p);
-}
+// The text is read once, as for the renders record.
+QString empreinteEcrit(const QString& ecrit) { return RendusAuto::empreinte(ecrit.toStdString()); }
 
 // ajouterEmpreintesLot for lists taken newest first: a photo already in the
 // table keeps its newer entry, and its older writes are not parsed.
