@@ -140,10 +140,11 @@ void passageEtJournal(const int kPhotos, const int kPassagesAvant) {
     std::sort(tries.begin(), tries.end());
     const double p95 = tries.empty() ? 0 : tries[tries.size() * 95 / 100];
     std::printf("preparation %lld ms, pass %lld ms, longest stall %lld ms, per result %.3f ms at the 95th "
-                "percentile (%.3f ms at most), written %d, kept %d, left %d, not written %d, to check %lld\n",
+                "percentile (%.3f ms at most), written %d, kept %d, left %d, not written %d, to check %lld, unreadable %d, unchanged %d\n",
                 static_cast<long long>(preparation), static_cast<long long>(passage),
                 static_cast<long long>(plusLong), p95, tries.empty() ? 0.0 : tries.back(), e->ecrites,
-                e->conservees.load(), e->laissees, e->nonEcrites, static_cast<long long>(p.aVerifierPassage().size()));
+                e->conservees.load(), e->laissees, e->nonEcrites, static_cast<long long>(p.aVerifierPassage().size()),
+                e->illisibles.load(), e->dejaAuRendu.load());
     p.attendreParcours();
     // The save: the state taken on the interface thread, the file written
     // on the writes' pool; then the whole save done at once, for the record.
@@ -208,7 +209,12 @@ void passageEtJournal(const int kPhotos, const int kPassagesAvant) {
     ASSERT_EQ(tries.size(), std::size_t(kPhotos));
     // The budget is 5 ms on two quiet cores.
     EXPECT_LE(p95, 25.0);
-    EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
+    // After earlier passes, a photo whose computed step is nil gets the
+    // settings it has and is counted as unchanged.
+    EXPECT_EQ(e->ecrites + e->conservees + e->dejaAuRendu, kPhotos);
+    if (kPassagesAvant == 0) {
+        EXPECT_EQ(e->dejaAuRendu, 0);
+    }
     // Its budget is 1 s on two quiet cores; 1.6 s was seen with every core busy.
     EXPECT_LE(preparation, 3000);
     EXPECT_LE(passage, 60000);
