@@ -260,6 +260,10 @@ public:
     bool appendDevelopHistory(std::int64_t photoId, const std::string& json, const std::string& label);
     // Newest first, at most maxCount steps (a negative count: all of them).
     std::vector<DevelopHistoryEntry> developHistory(std::int64_t photoId, int maxCount);
+    // developHistory(id, 1) of every listed photo in one statement: each
+    // photo's newest step, by photo id; a photo without a step has no entry.
+    // Empty on failure.
+    std::unordered_map<std::int64_t, DevelopHistoryEntry> newestDevelopSteps(const std::vector<std::int64_t>& photoIds);
     bool aHistoriqueDeveloppement(std::int64_t photoId) const;
     // Summary of the first inline camera-rendering profile object of a develop
     // text; empty without one or when it is not closed. Pure; any thread.
@@ -573,6 +577,9 @@ public:
     bool recordImportDevelopBaseline(std::int64_t photoId, const std::string& json);
     // The photo's import baseline, rehydrated; empty without one or on failure.
     std::optional<std::string> importDevelopBaseline(std::int64_t photoId);
+    // importDevelopBaseline of every listed photo in one statement, by photo
+    // id; a photo without a baseline has no entry. Empty on failure.
+    std::unordered_map<std::int64_t, std::string> importDevelopBaselines(const std::vector<std::int64_t>& photoIds);
     // Suspends every write of this object until the last copy of the token is
     // destroyed (on any thread). For an importer writing the same file through
     // its own connection. Takes no lock.

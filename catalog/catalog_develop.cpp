@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <limits>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,28 @@ std::vector<Catalog::DevelopHistoryEntry> Catalog::developHistory(std::int64_t p
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         steps.push_back({st.columnInt64(0), st.columnText(1), st.columnText(2), rehydraterParams(st.columnText(3), db)});
+    }
+    if (rc != SQLITE_DONE) return {};
+    return steps;
+}
+
+std::unordered_map<std::int64_t, Catalog::DevelopHistoryEntry> Catalog::newestDevelopSteps(
+    const std::vector<std::int64_t>& photoIds) {
+    if (photoIds.empty()) return {};
+    const Lecture lu = lecture();
+    sqlite3* const db = lu.db;
+    // Each photo's newest step through the photo index, as developHistory.
+    sqlite::Statement st(db,
+                         "SELECT photo_id, id, created_at, label, params_json FROM develop_history WHERE id IN "
+                         "(SELECT (SELECT h.id FROM develop_history h WHERE h.photo_id = j.value ORDER BY h.id DESC "
+                         "LIMIT 1) FROM json_each(?1) j);");
+    if (!st.ok()) return {};
+    st.bindText(1, sqlite::idsJson(photoIds));
+    std::unordered_map<std::int64_t, DevelopHistoryEntry> steps;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        steps.emplace(st.columnInt64(0), DevelopHistoryEntry{st.columnInt64(1), st.columnText(2), st.columnText(3),
+                                                             rehydraterParams(st.columnText(4), db)});
     }
     if (rc != SQLITE_DONE) return {};
     return steps;

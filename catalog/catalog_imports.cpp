@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -115,6 +116,22 @@ std::optional<std::string> Catalog::importDevelopBaseline(std::int64_t photoId) 
     st.bindInt64(1, photoId);
     if (!st.next()) return std::nullopt;
     return rehydraterParams(st.columnText(0));
+}
+
+std::unordered_map<std::int64_t, std::string> Catalog::importDevelopBaselines(
+    const std::vector<std::int64_t>& photoIds) {
+    if (photoIds.empty()) return {};
+    std::lock_guard lock(mutex);
+    sqlite::Statement st(db,
+                         "SELECT photo_id, params_json FROM import_develop_baselines WHERE photo_id IN "
+                         "(SELECT value FROM json_each(?1));");
+    if (!st.ok()) return {};
+    st.bindText(1, sqlite::idsJson(photoIds));
+    std::unordered_map<std::int64_t, std::string> baselines;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) baselines.emplace(st.columnInt64(0), rehydraterParams(st.columnText(1)));
+    if (rc != SQLITE_DONE) return {};
+    return baselines;
 }
 
 std::shared_ptr<void> Catalog::suspendWritesForImport() {

@@ -4,6 +4,10 @@
 
 #include <QCheckBox>
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "auto/edition_auto.h"
 #include "auto/reference_auto.h"
 #include "catalog/catalog.h"
@@ -20,11 +24,15 @@ bool lireReglages(const std::string& texte, engine::DevelopParams* sortie) {
 }
 
 // The fingerprint a write's text stands for; empty when it does not parse.
-QString empreinteEcrit(const QString& ecrit) {
-    engine::DevelopParams p;
-    if (ecrit.isEmpty() || ecrit == QLatin1String("{}")) return PanneauAuto::empreinteReglages(p);
-    if (!lireReglages(ecrit.toStdString(), &p)) return QString();
-    return PanneauAuto::empreinteReglages(p);
+// The text is read once, as for the renders record.
+QString empreinteEcrit(const QString& ecrit) { return RendusAuto::empreinte(ecrit.toStdString()); }
+
+// ajouterEmpreintesLot for lists taken newest first: a photo already in the
+// table keeps its newer entry, and its older writes are not parsed.
+void ajouterEmpreintesAbsentes(QHash<qint64, QString>* table, int m, const QList<EcritureAuto>& ecritures) {
+    if (m != PanneauAuto::Retouching) return;
+    for (auto it = ecritures.crbegin(); it != ecritures.crend(); ++it)
+        if (!table->contains(it->id)) table->insert(it->id, empreinteEcrit(it->ecrit));
 }
 
 }  // namespace
@@ -68,21 +76,33 @@ CalculParPhoto PanneauAuto::calculPhoto(int m, const std::vector<PhotoRecord>& p
 CalculParPhoto calculRetouching(Catalog* c, const std::vector<PhotoRecord>& photos, bool proteger,
                                 const QList<PassagePrecedent>& passages, const PassagePrecedent* courant) {
     const QString chemin = c != nullptr ? QString::fromStdString(c->catalogPath()) : QString();
+    // Each photo's newest fingerprint: the current pass's, else the latest
+    // earlier pass's, else the renders record's.
     QHash<qint64, QString> empreintes;
+    if (courant != nullptr) ajouterEmpreintesAbsentes(&empreintes, courant->mode, courant->ecritures);
+    for (auto p = passages.crbegin(); p != passages.crend(); ++p) ajouterEmpreintesAbsentes(&empreintes, p->mode, p->ecritures);
     const RendusAuto rendus = RendusAuto::charger(chemin);
-    for (auto it = rendus.rendus.cbegin(); it != rendus.rendus.cend(); ++it) empreintes.insert(it.key(), it.value());
-    for (const PassagePrecedent& p : passages) PanneauAuto::ajouterEmpreintesLot(&empreintes, p.mode, p.ecritures);
-    if (courant != nullptr) PanneauAuto::ajouterEmpreintesLot(&empreintes, courant->mode, courant->ecritures);
+    for (auto it = rendus.rendus.cbegin(); it != rendus.rendus.cend(); ++it)
+        if (!empreintes.contains(it.key())) empreintes.insert(it.key(), it.value());
     const ReglagesAuto reglagesAuto = ReglagesAuto::lirePour(chemin);
 
     QHash<qint64, std::string> bases;
     if (c != nullptr && proteger) {
+        // One read per table for the whole scope.
+        std::vector<std::int64_t> ids;
+        std::vector<std::int64_t> sansEmpreinte;
+        ids.reserve(photos.size());
         for (const PhotoRecord& r : photos) {
-            if (std::optional<std::string> base = c->importDevelopBaseline(r.id)) bases.insert(r.id, std::move(*base));
-            if (empreintes.contains(r.id)) continue;
-            const std::vector<Catalog::DevelopHistoryEntry> etapes = c->developHistory(r.id, 1);
-            if (etapes.empty() || etapes.front().label != "Auto") continue;
-            const QString deLEtape = RendusAuto::empreinte(etapes.front().params_json);
+            ids.push_back(r.id);
+            if (!empreintes.contains(r.id)) sansEmpreinte.push_back(r.id);
+        }
+        for (auto& [id, base] : c->importDevelopBaselines(ids)) bases.insert(id, std::move(base));
+        const std::unordered_map<std::int64_t, Catalog::DevelopHistoryEntry> etapes =
+            c->newestDevelopSteps(sansEmpreinte);
+        for (const PhotoRecord& r : photos) {
+            const auto etape = etapes.find(r.id);
+            if (etape == etapes.end() || etape->second.label != "Auto" || empreintes.contains(r.id)) continue;
+            const QString deLEtape = RendusAuto::empreinte(etape->second.params_json);
             if (!deLEtape.isEmpty() && deLEtape == RendusAuto::empreinte(r.develop_params.str()))
                 empreintes.insert(r.id, deLEtape);
         }

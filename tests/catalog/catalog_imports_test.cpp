@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,61 @@ TEST_F(CatalogImports, BaselineIsTheFirstUntouchedTextAndIsNeverReplaced) {
     EXPECT_EQ(cat->importDevelopBaseline(photo[1]), std::nullopt);
     EXPECT_EQ(cat->importDevelopBaseline(photo[2]), std::nullopt);
     EXPECT_EQ(number("SELECT COUNT(*) FROM import_develop_baselines"), 1);
+}
+
+TEST_F(CatalogImports, BatchReadsOfBaselinesAndNewestStepsEqualThePerPhotoReads) {
+    std::string error;
+    for (int i = 3; i < 5; ++i) {
+        const auto id = cat->addPhoto(importsTestRecord("/photos/DSC_" + std::to_string(i) + ".NEF"), &error);
+        ASSERT_TRUE(id) << error;
+        photo.push_back(*id);
+    }
+    // 0: a baseline with an out-of-line payload, then three steps (the newest
+    // with a payload too); 1: a baseline only; 2: two steps only; 3: neither;
+    // 4: one step.
+    const std::string original = importsTestDevelop(3);
+    ASSERT_TRUE(cat->setDevelopParams(photo[0], original));
+    ASSERT_TRUE(cat->recordImportDevelopBaseline(photo[0], original));
+    ASSERT_TRUE(cat->recordImportDevelopBaseline(photo[1], developOf(photo[1])));
+    ASSERT_TRUE(cat->appendDevelopHistory(photo[0], "{\"tone\":{\"exposure\":1},\"v\":1}", "Exposition"));
+    ASSERT_TRUE(cat->appendDevelopHistory(photo[2], "{\"tone\":{\"exposure\":2},\"v\":1}", "Exposition"));
+    ASSERT_TRUE(cat->appendDevelopHistory(photo[0], "{\"tone\":{\"exposure\":3},\"v\":1}", "Contraste"));
+    ASSERT_TRUE(cat->appendDevelopHistory(photo[4], "{\"v\":1}", "Auto"));
+    ASSERT_TRUE(cat->appendDevelopHistory(photo[2], "{\"tone\":{\"exposure\":4},\"v\":1}", "Recadrage"));
+    ASSERT_TRUE(cat->appendDevelopHistory(photo[0], importsTestDevelop(7), "Auto"));
+
+    // Every photo, one listed twice, and an id no photo has.
+    std::vector<std::int64_t> ids = photo;
+    ids.push_back(photo[2]);
+    ids.push_back(photo.back() + 100);
+    const std::unordered_map<std::int64_t, std::string> baselines = cat->importDevelopBaselines(ids);
+    const std::unordered_map<std::int64_t, Catalog::DevelopHistoryEntry> steps = cat->newestDevelopSteps(ids);
+    EXPECT_EQ(baselines.size(), 2u);
+    EXPECT_EQ(steps.size(), 3u);
+    for (const std::int64_t id : ids) {
+        const auto baseline = baselines.find(id);
+        const std::optional<std::string> one = cat->importDevelopBaseline(id);
+        ASSERT_EQ(baseline != baselines.end(), one.has_value()) << id;
+        if (one) {
+            EXPECT_EQ(baseline->second, *one) << id;
+        }
+
+        const auto step = steps.find(id);
+        const std::vector<Catalog::DevelopHistoryEntry> newest = cat->developHistory(id, 1);
+        ASSERT_EQ(step != steps.end(), !newest.empty()) << id;
+        if (newest.empty()) continue;
+        EXPECT_EQ(step->second.id, newest.front().id) << id;
+        EXPECT_EQ(step->second.created_at, newest.front().created_at) << id;
+        EXPECT_EQ(step->second.label, newest.front().label) << id;
+        EXPECT_EQ(step->second.params_json, newest.front().params_json) << id;
+    }
+    // Rehydrated, as the single reads.
+    EXPECT_EQ(baselines.at(photo[0]), original);
+    EXPECT_EQ(steps.at(photo[0]).params_json, importsTestDevelop(7));
+    EXPECT_EQ(steps.at(photo[0]).label, "Auto");
+    EXPECT_EQ(steps.at(photo[2]).label, "Recadrage");
+    EXPECT_TRUE(cat->importDevelopBaselines({}).empty());
+    EXPECT_TRUE(cat->newestDevelopSteps({}).empty());
 }
 
 TEST_F(CatalogImports, DevelopStatesListEveryTextByKindThenKey) {

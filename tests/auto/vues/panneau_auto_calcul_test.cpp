@@ -167,6 +167,33 @@ TEST_F(CalculPhotoTest, WithoutACatalogueOnlyDefaultsAndEarlierWritesAreRetouche
     }
 }
 
+TEST_F(CalculPhotoTest, OnlyAPhotosNewestRetouchingWriteCounts) {
+    const QList<PassagePrecedent> passages = {
+        {PanneauAuto::Retouching,
+         {EcritureAuto{7, QString(), QString::fromStdString(texte(1))},
+          EcritureAuto{8, QString(), QString::fromStdString(texte(1))}}},
+        {PanneauAuto::Retouching, {EcritureAuto{7, QString(), QString::fromStdString(texte(2))}}},
+        {PanneauAuto::Editing, {EcritureAuto{7, QString(), QString::fromStdString(texte(3))}}}};
+    const PassagePrecedent courant{PanneauAuto::Retouching, {EcritureAuto{8, QString(), QString::fromStdString(texte(4))}}};
+    const CalculParPhoto calcul = calculRetouching(nullptr, {}, true, passages, &courant);
+    struct Cas {
+        qint64 id;
+        double exposition;
+        bool retouchee;
+    };
+    for (const Cas& k : {Cas{7, 2, true}, Cas{7, 1, false}, Cas{7, 3, false}, Cas{8, 4, true}, Cas{8, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << k.id << " " << k.exposition);
+        PhotoRecord r;
+        r.id = k.id;
+        engine::DevelopParams p;
+        p.exposure = k.exposition;
+        QList<QString> notes;
+        EXPECT_TRUE(calcul(r, &p, &notes));
+        EXPECT_DOUBLE_EQ(p.exposure, k.exposition + (k.retouchee ? 0.5 : 0));
+        EXPECT_EQ(notes.size(), k.retouchee ? 0 : 1);
+    }
+}
+
 TEST_F(CalculPhotoTest, TheEditingComputationPrefersTheCallableWithNotes) {
     PanneauAuto panneau(ContextePanneauAuto(), nullptr);
     PhotoRecord r;

@@ -1,7 +1,8 @@
 // The Auto panel's batch pass on a ten-thousand-photo catalogue: the start's
 // catalogue reads, the interface thread's time per result and its longest
 // stall, the whole pass with an instant worker, and the interface thread's
-// share of the journal's save and load. The default suite runs each case on
+// share of the journal's save and load, the journal holding earlier passes
+// of the same photos as well. The default suite runs each case on
 // a small catalogue; the figures at full size are disabled tests, run with
 // GTEST_ALSO_RUN_DISABLED_TESTS=1 (--gtest_filter='PassageLotMesures.*').
 #include "tests/auto/vues/panneau_auto_support.h"
@@ -17,6 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -30,7 +34,17 @@
 namespace vantorel::essaismesures {
 namespace {
 
-void passageEtJournal(const int kPhotos) {
+// Drops the file's pages from the page cache, so that the next read comes
+// from the disk.
+void ecarterDuCache(const std::string& fichier) {
+    const int fd = ::open(fichier.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void passageEtJournal(const int kPhotos, const int kPassagesAvant) {
     essaispanneau::preparer();
     auto ouvrier = std::make_shared<essaispanneau::OuvrierDouble>();
     ouvrier->varie = true;
@@ -70,6 +84,21 @@ void passageEtJournal(const int kPhotos) {
     const CalculParPhoto calcul = p.calculPhoto(PanneauAuto::Retouching, photos);
     const qint64 preparation = horloge.elapsed();
     ASSERT_TRUE(calcul);
+
+    // Earlier passes over the same photos: each writes again every photo the
+    // protection lets through, and becomes an earlier pass of the next.
+    for (int i = 0; i < kPassagesAvant; ++i) {
+        ASSERT_TRUE(p.appliquerA(ids));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.passageEnCours(), 120000);
+    }
+    // The last of them is still the current pass.
+    ASSERT_EQ(p.passagesPrecedents().size(), std::max(0, std::min(kPassagesAvant - 1, kPassagesGardes)));
+    horloge.restart();
+    const CalculParPhoto calculApres = p.calculPhoto(PanneauAuto::Retouching, photos);
+    const qint64 preparationApres = horloge.elapsed();
+    ASSERT_TRUE(calculApres);
+    std::printf("%d earlier passes; preparation %lld ms on the new catalogue, %lld ms after them\n", kPassagesAvant,
+                static_cast<long long>(preparation), static_cast<long long>(preparationApres));
 
     // The longest stall of the interface thread: the gap between two turns
     // of a timer that asks to run at every turn of the event loop. Each
@@ -111,10 +140,11 @@ void passageEtJournal(const int kPhotos) {
     std::sort(tries.begin(), tries.end());
     const double p95 = tries.empty() ? 0 : tries[tries.size() * 95 / 100];
     std::printf("preparation %lld ms, pass %lld ms, longest stall %lld ms, per result %.3f ms at the 95th "
-                "percentile (%.3f ms at most), written %d, kept %d\n",
+                "percentile (%.3f ms at most), written %d, kept %d, left %d, not written %d, to check %lld, unreadable %d, unchanged %d\n",
                 static_cast<long long>(preparation), static_cast<long long>(passage),
                 static_cast<long long>(plusLong), p95, tries.empty() ? 0.0 : tries.back(), e->ecrites,
-                e->conservees.load());
+                e->conservees.load(), e->laissees, e->nonEcrites, static_cast<long long>(p.aVerifierPassage().size()),
+                e->illisibles.load(), e->dejaAuRendu.load());
     p.attendreParcours();
     // The save: the state taken on the interface thread, the file written
     // on the writes' pool; then the whole save done at once, for the record.
@@ -126,32 +156,46 @@ void passageEtJournal(const int kPhotos) {
     horloge.restart();
     EXPECT_TRUE(p.sauverParcours(false));
     const qint64 sauvegardeSynchrone = horloge.elapsed();
-    const QFileInfo journal(QString::fromStdString(chemin) + ".auto-parcours.json");
+    ASSERT_EQ(p.passagesPrecedents().size(), std::min(kPassagesAvant, kPassagesGardes));
+    const QString fichierJournal = QString::fromStdString(chemin) + ".auto-parcours.json";
+    const QFileInfo journal(fichierJournal);
+    std::printf("journal save %lld ms on the interface thread (%lld ms in all, %lld ms done at once), "
+                "%lld bytes, %d earlier passes\n",
+                static_cast<long long>(sauvegarde), static_cast<long long>(sauvegardeEntiere),
+                static_cast<long long>(sauvegardeSynchrone), static_cast<long long>(journal.size()),
+                int(p.passagesPrecedents().size()));
     // Read back by another panel, each photo checked against the catalogue:
     // the interface thread builds the panel and starts the read, then only
-    // applies it; its longest stall meanwhile is the apply.
-    essaispanneau::Contexte c2;
-    c2.catalogue = c.catalogue;
-    horloge.restart();
-    PanneauAuto relu(c2.fabriquer(), nullptr);
-    relu.chargerParcoursSiNecessaire();
-    const qint64 construction = horloge.elapsed();
+    // applies it; its longest stall meanwhile is the apply. The first read
+    // finds the file out of the page cache, the next ones in it.
     const qint64 plusLongPassage = plusLong;
-    plusLong = 0;
-    tour.invalidate();
-    battement.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!relu.parcoursEnLecture(), 60000);
-    battement.stop();
-    const qint64 lectureEntiere = horloge.elapsed();
-    const qint64 application = plusLong;
-    std::printf("journal save %lld ms on the interface thread (%lld ms in all, %lld ms done at once), "
-                "load %lld ms built (%lld ms without a journal) + %lld ms applied on the interface thread (%lld ms in all), "
-                "%lld bytes, %lld writes\n",
-                static_cast<long long>(sauvegarde), static_cast<long long>(sauvegardeEntiere),
-                static_cast<long long>(sauvegardeSynchrone), static_cast<long long>(construction),
-                static_cast<long long>(constructionSeule), static_cast<long long>(application), static_cast<long long>(lectureEntiere),
-                static_cast<long long>(journal.size()), static_cast<long long>(relu.ecrituresPassage().size()));
-    EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
+    qint64 construction = 0, application = 0, lectureEntiere = 0;
+    for (int lecture = 0; lecture < 3; ++lecture) {
+        if (lecture == 0) ecarterDuCache(fichierJournal.toStdString());
+        essaispanneau::Contexte c2;
+        c2.catalogue = c.catalogue;
+        horloge.restart();
+        PanneauAuto relu(c2.fabriquer(), nullptr);
+        relu.chargerParcoursSiNecessaire();
+        const qint64 construite = horloge.elapsed();
+        plusLong = 0;
+        tour.invalidate();
+        battement.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!relu.parcoursEnLecture(), 60000);
+        battement.stop();
+        const qint64 entiere = horloge.elapsed();
+        std::printf("journal load %d (%s): %lld ms built (%lld ms without a journal) + %lld ms applied on the "
+                    "interface thread (%lld ms in all), %lld writes, %lld earlier passes\n",
+                    lecture + 1, lecture == 0 ? "from the disk" : "cached", static_cast<long long>(construite),
+                    static_cast<long long>(constructionSeule), static_cast<long long>(plusLong),
+                    static_cast<long long>(entiere), static_cast<long long>(relu.ecrituresPassage().size()),
+                    static_cast<long long>(relu.passagesPrecedents().size()));
+        EXPECT_EQ(relu.ecrituresPassage().size(), p.ecrituresPassage().size());
+        EXPECT_EQ(relu.passagesPrecedents().size(), p.passagesPrecedents().size());
+        construction = std::max(construction, construite);
+        application = std::max(application, plusLong);
+        lectureEntiere = std::max(lectureEntiere, entiere);
+    }
     // As in a real pass, the written settings differ from photo to photo.
     QSet<QString> distincts;
     for (const EcritureAuto& w : p.ecrituresPassage()) distincts.insert(w.ecrit);
@@ -165,7 +209,12 @@ void passageEtJournal(const int kPhotos) {
     ASSERT_EQ(tries.size(), std::size_t(kPhotos));
     // The budget is 5 ms on two quiet cores.
     EXPECT_LE(p95, 25.0);
-    EXPECT_EQ(e->ecrites + e->conservees, kPhotos);
+    // After earlier passes, a photo whose computed step is nil gets the
+    // settings it has and is counted as unchanged.
+    EXPECT_EQ(e->ecrites + e->conservees + e->dejaAuRendu, kPhotos);
+    if (kPassagesAvant == 0) {
+        EXPECT_EQ(e->dejaAuRendu, 0);
+    }
     // Its budget is 1 s on two quiet cores; 1.6 s was seen with every core busy.
     EXPECT_LE(preparation, 3000);
     EXPECT_LE(passage, 60000);
@@ -179,9 +228,15 @@ void passageEtJournal(const int kPhotos) {
     PanneauAuto::imposerNombreFils(0);
 }
 
-TEST(PassageLotMesures, APassAndItsJournalOnFiveHundredPhotos) { passageEtJournal(500); }
+TEST(PassageLotMesures, APassAndItsJournalOnFiveHundredPhotos) { passageEtJournal(500, 2); }
 
-TEST(PassageLotMesures, DISABLED_TenThousandPhotosStayWithinTheirBudgets) { passageEtJournal(10000); }
+TEST(PassageLotMesures, DISABLED_TenThousandPhotosStayWithinTheirBudgets) {
+    passageEtJournal(10000, kPassagesGardes);
+}
+
+// Half the earlier passes: a smaller journal, read back from the disk and
+// from the page cache.
+TEST(PassageLotMesures, DISABLED_TenThousandPhotosWithTenEarlierPasses) { passageEtJournal(10000, 10); }
 
 }  // namespace
 }  // namespace vantorel::essaismesures
