@@ -147,14 +147,73 @@ SauvegardeCatalogue::Resultat copieParLeService(SauvegardeCatalogue& service, co
 // The idle listing's p99, kept for the ratio of the loaded one.
 double gP99Repos = 0;
 
-void BM_ListeRepos1Go(benchmark::State& state) {
-    Catalogue1Go& c = catalogue();
+// The interface's connection, opened as the window opens it; null (the
+// benchmark skipped) when it cannot be.
+std::unique_ptr<Catalog> ouvrirInterface(benchmark::State& state, const Catalogue1Go& c) {
     std::string erreur;
     std::unique_ptr<Catalog> interface = Catalog::open(c.path, &erreur);
-    if (!interface) {
-        state.SkipWithError(erreur.c_str());
-        return;
+    if (!interface) state.SkipWithError(erreur.c_str());
+    return interface;
+}
+
+// One copy per iteration by `copier`; the copies left are removed outside
+// the timing. Adds the throughput counter.
+void mesurerCopies(benchmark::State& state, const Catalogue1Go& c,
+                   const std::function<SauvegardeCatalogue::Resultat()>& copier) {
+    for (auto _ : state) {
+        const SauvegardeCatalogue::Resultat r = copier();
+        if (!r.reussie) {
+            state.SkipWithError(r.message.toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        viderCopies(c);
+        state.ResumeTiming();
     }
+    state.counters["MB_per_s"] =
+        benchmark::Counter(c.megaoctets * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The worker's copy (its opening, then SauvegardeCatalogue::executer) on a
+// plain thread at normal priority; `pendant` runs on this thread until the
+// copy has ended. The opening's and the copy's times are appended.
+SauvegardeCatalogue::Resultat copieSurUnFil(const Catalogue1Go& c, std::vector<double>* ouvertures,
+                                            std::vector<double>* copies, const std::function<void()>& pendant = {}) {
+    SauvegardeCatalogue::Resultat r;
+    std::atomic<bool> finie{false};
+    std::thread fil([&] {
+        const auto t0 = Horloge::now();
+        QString erreur;
+        const std::shared_ptr<Catalog> connexion =
+            SauvegardeCatalogue::ouvrirPourCopie(QString::fromStdString(c.path), &erreur);
+        const auto t1 = Horloge::now();
+        if (connexion)
+            r = SauvegardeCatalogue::executer(*connexion, SauvegardeCatalogue::Manuelle, QDateTime::currentDateTime());
+        else
+            r.message = erreur;
+        if (ouvertures) ouvertures->push_back(millisecondes(t0, t1));
+        if (copies) copies->push_back(millisecondes(t1, Horloge::now()));
+        finie.store(true, std::memory_order_release);
+    });
+    if (pendant)
+        while (!finie.load(std::memory_order_acquire)) pendant();
+    fil.join();
+    return r;
+}
+
+// The listing's counters of a loaded run, beside the idle p99.
+void noterListes(benchmark::State& state, const std::vector<double>& ms) {
+    const double p99 = quantile(ms, 0.99);
+    state.counters["lists"] = double(ms.size());
+    state.counters["list_p50_ms"] = quantile(ms, 0.5);
+    state.counters["list_p99_ms"] = p99;
+    if (gP99Repos > 0) state.counters["p99_vs_idle"] = p99 / gP99Repos;
+}
+
+void BM_ListeRepos1Go(benchmark::State& state) {
+    Catalogue1Go& c = catalogue();
+    const std::unique_ptr<Catalog> interface = ouvrirInterface(state, c);
+    if (!interface) return;
     tempsListe(*interface);  // warm
     std::vector<double> ms;
     for (auto _ : state) ms.push_back(tempsListe(*interface));
@@ -171,18 +230,7 @@ BENCHMARK(BM_ListeRepos1Go)->Unit(benchmark::kMillisecond)->Iterations(60)->UseR
 void BM_SauvegardeService1Go(benchmark::State& state) {
     Catalogue1Go& c = catalogue();
     SauvegardeCatalogue service;
-    for (auto _ : state) {
-        const SauvegardeCatalogue::Resultat r = copieParLeService(service, c.path);
-        if (!r.reussie) {
-            state.SkipWithError(r.message.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        viderCopies(c);
-        state.ResumeTiming();
-    }
-    state.counters["MB_per_s"] =
-        benchmark::Counter(c.megaoctets * double(state.iterations()), benchmark::Counter::kIsRate);
+    mesurerCopies(state, c, [&] { return copieParLeService(service, c.path); });
 }
 BENCHMARK(BM_SauvegardeService1Go)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -193,35 +241,9 @@ BENCHMARK(BM_SauvegardeService1Go)->Unit(benchmark::kMillisecond)->Iterations(5)
 void BM_SauvegardeSansBaisse1Go(benchmark::State& state) {
     Catalogue1Go& c = catalogue();
     std::vector<double> ouvertures, copies;
-    for (auto _ : state) {
-        SauvegardeCatalogue::Resultat r;
-        std::thread fil([&] {
-            const auto t0 = Horloge::now();
-            QString erreur;
-            const std::shared_ptr<Catalog> connexion =
-                SauvegardeCatalogue::ouvrirPourCopie(QString::fromStdString(c.path), &erreur);
-            if (!connexion) {
-                r.message = erreur;
-                return;
-            }
-            const auto t1 = Horloge::now();
-            r = SauvegardeCatalogue::executer(*connexion, SauvegardeCatalogue::Manuelle, QDateTime::currentDateTime());
-            ouvertures.push_back(millisecondes(t0, t1));
-            copies.push_back(millisecondes(t1, Horloge::now()));
-        });
-        fil.join();
-        if (!r.reussie) {
-            state.SkipWithError(r.message.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        viderCopies(c);
-        state.ResumeTiming();
-    }
+    mesurerCopies(state, c, [&] { return copieSurUnFil(c, &ouvertures, &copies); });
     state.counters["open_ms"] = quantile(ouvertures, 0.5);
     state.counters["copy_ms"] = quantile(copies, 0.5);
-    state.counters["MB_per_s"] =
-        benchmark::Counter(c.megaoctets * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SauvegardeSansBaisse1Go)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -229,26 +251,13 @@ BENCHMARK(BM_SauvegardeSansBaisse1Go)->Unit(benchmark::kMillisecond)->Iterations
 // already open, on this thread.
 void BM_SauvegarderMaintenant1Go(benchmark::State& state) {
     Catalogue1Go& c = catalogue();
-    std::string erreur;
-    std::unique_ptr<Catalog> fenetre = Catalog::open(c.path, &erreur);
-    if (!fenetre) {
-        state.SkipWithError(erreur.c_str());
-        return;
-    }
+    const std::unique_ptr<Catalog> fenetre = ouvrirInterface(state, c);
+    if (!fenetre) return;
     SauvegardeCatalogue service;
-    for (auto _ : state) {
+    mesurerCopies(state, c, [&] {
         service.attendre();
-        const SauvegardeCatalogue::Resultat r = service.sauvegarderMaintenant(SauvegardeCatalogue::Fermeture, *fenetre);
-        if (!r.reussie) {
-            state.SkipWithError(r.message.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        viderCopies(c);
-        state.ResumeTiming();
-    }
-    state.counters["MB_per_s"] =
-        benchmark::Counter(c.megaoctets * double(state.iterations()), benchmark::Counter::kIsRate);
+        return service.sauvegarderMaintenant(SauvegardeCatalogue::Fermeture, *fenetre);
+    });
 }
 BENCHMARK(BM_SauvegarderMaintenant1Go)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -275,31 +284,15 @@ BENCHMARK(BM_Sqlite3ShellBackup1Go)->Unit(benchmark::kMillisecond)->Iterations(5
 // the listing's times during the copies, pooled over the iterations.
 void BM_ListePendantSauvegarde1Go(benchmark::State& state) {
     Catalogue1Go& c = catalogue();
-    std::string erreur;
-    std::unique_ptr<Catalog> interface = Catalog::open(c.path, &erreur);
-    if (!interface) {
-        state.SkipWithError(erreur.c_str());
-        return;
-    }
+    const std::unique_ptr<Catalog> interface = ouvrirInterface(state, c);
+    if (!interface) return;
     tempsListe(*interface);
     SauvegardeCatalogue service;
     std::vector<double> ms;
-    for (auto _ : state) {
-        const SauvegardeCatalogue::Resultat r =
-            copieParLeService(service, c.path, [&] { ms.push_back(tempsListe(*interface)); });
-        if (!r.reussie) {
-            state.SkipWithError(r.message.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        viderCopies(c);
-        state.ResumeTiming();
-    }
-    const double p99 = quantile(ms, 0.99);
-    state.counters["lists"] = double(ms.size());
-    state.counters["list_p50_ms"] = quantile(ms, 0.5);
-    state.counters["list_p99_ms"] = p99;
-    if (gP99Repos > 0) state.counters["p99_vs_idle"] = p99 / gP99Repos;
+    mesurerCopies(state, c, [&] {
+        return copieParLeService(service, c.path, [&] { ms.push_back(tempsListe(*interface)); });
+    });
+    noterListes(state, ms);
 }
 BENCHMARK(BM_ListePendantSauvegarde1Go)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -308,46 +301,17 @@ BENCHMARK(BM_ListePendantSauvegarde1Go)->Unit(benchmark::kMillisecond)->Iteratio
 // interface and costs the copy under load.
 void BM_ListePendantCopieSansBaisse1Go(benchmark::State& state) {
     Catalogue1Go& c = catalogue();
-    std::string erreur;
-    std::unique_ptr<Catalog> interface = Catalog::open(c.path, &erreur);
-    if (!interface) {
-        state.SkipWithError(erreur.c_str());
-        return;
-    }
+    const std::unique_ptr<Catalog> interface = ouvrirInterface(state, c);
+    if (!interface) return;
     tempsListe(*interface);
-    std::vector<double> ms, copies;
-    for (auto _ : state) {
-        SauvegardeCatalogue::Resultat r;
-        std::atomic<bool> finie{false};
-        std::thread fil([&] {
-            const auto t0 = Horloge::now();
-            QString erreurFil;
-            const std::shared_ptr<Catalog> connexion =
-                SauvegardeCatalogue::ouvrirPourCopie(QString::fromStdString(c.path), &erreurFil);
-            if (connexion)
-                r = SauvegardeCatalogue::executer(*connexion, SauvegardeCatalogue::Manuelle,
-                                                  QDateTime::currentDateTime());
-            else
-                r.message = erreurFil;
-            copies.push_back(millisecondes(t0, Horloge::now()));
-            finie.store(true, std::memory_order_release);
-        });
-        while (!finie.load(std::memory_order_acquire)) ms.push_back(tempsListe(*interface));
-        fil.join();
-        if (!r.reussie) {
-            state.SkipWithError(r.message.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        viderCopies(c);
-        state.ResumeTiming();
-    }
-    const double p99 = quantile(ms, 0.99);
-    state.counters["copy_ms"] = quantile(copies, 0.5);
-    state.counters["lists"] = double(ms.size());
-    state.counters["list_p50_ms"] = quantile(ms, 0.5);
-    state.counters["list_p99_ms"] = p99;
-    if (gP99Repos > 0) state.counters["p99_vs_idle"] = p99 / gP99Repos;
+    std::vector<double> ms, ouvertures, copies;
+    mesurerCopies(state, c, [&] {
+        return copieSurUnFil(c, &ouvertures, &copies, [&] { ms.push_back(tempsListe(*interface)); });
+    });
+    std::vector<double> totales(copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) totales[i] = ouvertures[i] + copies[i];
+    state.counters["copy_ms"] = quantile(totales, 0.5);
+    noterListes(state, ms);
 }
 BENCHMARK(BM_ListePendantCopieSansBaisse1Go)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
