@@ -5,12 +5,7 @@
 #include <QImageReader>
 #include <QSize>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -24,6 +19,7 @@
 #include "engine/compute/colour.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/model/file_access.h"
 #include "engine/proxy/develop_loading.h"
 
 namespace vantorel::tri {
@@ -366,29 +362,13 @@ QImage apercuRawPourAnalyse(const std::string& chemin, int cible, std::string* e
 }
 
 QImage jpegPourAnalyse(const std::string& chemin, int cible, std::string* erreur) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        echec(erreur, "fichier illisible : " + chemin);
+    std::string octets, raison;
+    if (engine::lireFichierRegulier(chemin, std::size_t(kMaxOctetsImageLue), octets, nullptr, &raison) !=
+        engine::LectureFichier::ok) {
+        echec(erreur, raison + " : " + chemin);
         return {};
     }
-    if (st.st_size <= 0 || st.st_size > kMaxOctetsImageLue) {
-        ::close(fd);
-        echec(erreur, "taille de fichier refusée : " + chemin);
-        return {};
-    }
-    std::vector<uint8_t> octets(size_t(st.st_size));
-    size_t lus = 0;
-    while (lus < octets.size()) {
-        const ssize_t n = ::read(fd, octets.data() + lus, octets.size() - lus);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        lus += size_t(n);
-    }
-    ::close(fd);
-    octets.resize(lus);
-    return jpegPourAnalyseMemoire(octets.data(), octets.size(), cible, erreur);
+    return jpegPourAnalyseMemoire(reinterpret_cast<const uint8_t*>(octets.data()), octets.size(), cible, erreur);
 }
 
 }  // namespace vantorel::tri
