@@ -1070,8 +1070,9 @@ TEST_F(PilotageTest, TaskStates) {
     }
 }
 
-// An exporter that holds each photo until its task is cancelled.
-PilotageLocal::Exporteur exporteurRetenu(std::atomic<int>* enCours) {
+// An exporter that holds each photo until its task is cancelled; it counts
+// the photos it entered into a counter of its own, which outlives the test.
+PilotageLocal::Exporteur exporteurRetenu(std::shared_ptr<std::atomic<int>> enCours) {
     return [enCours](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString&, bool, const CancelToken* t) {
         enCours->fetch_add(1);
         while (!cancelRequested(t)) QThread::yieldCurrentThread();
@@ -1090,8 +1091,8 @@ TEST_F(PilotageTest, ExportWaitsAndCancelsTogether) {
     QJsonObject r = c.envoyer("export_cancel");
     EXPECT_EQ(resultatDe(r).value("count").toInt(), 0);
 
-    std::atomic<int> enCours{0};
-    pilote().remplacerExporteur(exporteurRetenu(&enCours));
+    auto enCours = std::make_shared<std::atomic<int>>(0);
+    pilote().remplacerExporteur(exporteurRetenu(enCours));
     const QJsonObject arguments{{"output_dir", sortie}, {"photo_ids", idsJson({ids[0], ids[1]})}};
     for (int attente : {0, 1000}) {
         QJsonObject a = arguments;
@@ -1114,7 +1115,7 @@ TEST_F(PilotageTest, ExportWaitsAndCancelsTogether) {
     const QJsonObject statut = resultatDe(c.envoyer("get_status")).value("exports").toObject();
     EXPECT_EQ(statut.value("running").toInt(), 2);
     EXPECT_EQ(statut.value("tasks").toArray().size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enCours.load() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enCours->load() >= 1; }, 10000));
     // Both tasks at once: the waiting export is answered at its end, then the cancel.
     c.socket().write(QJsonDocument(QJsonObject{{"id", 101}, {"commande", "export_cancel"}, {"arguments", QJsonObject()},
                                                {"jeton", controle::jetonLocal()}})
@@ -1699,8 +1700,8 @@ TEST_F(PilotageTest, FinishedTasksArePrunedToTwentyBehindAnUnfinishedOldest) {
     ASSERT_TRUE(c.connecte());
     const QJsonObject a{{"output_dir", dossierPhotos("a_b") + "/taches"}, {"photo_ids", idsJson({ids[0]})}};
     // The oldest one held until it is cancelled.
-    std::atomic<int> enCours{0};
-    pilote().remplacerExporteur(exporteurRetenu(&enCours));
+    auto enCours = std::make_shared<std::atomic<int>>(0);
+    pilote().remplacerExporteur(exporteurRetenu(enCours));
     ASSERT_EQ(resultatDe(c.envoyer("export", a)).value("state").toString(), "running");
     pilote().remplacerExporteur([](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString& d, bool,
                                    const CancelToken*) { return Resultats{reussi(d + "/f.jpg")}; });
@@ -1979,8 +1980,17 @@ TEST_F(PilotageTest, APreviewWithoutAWrittenFileSaysWhy) {
         SCOPED_TRACE(k.nom);
         pilote().remplacerExporteur([r = k.resultats](const PhotoRecord&, const QList<exporter::ExportRecipe>& recettes,
                                                       const QString&, bool, const CancelToken*) {
+            // The preview's recipe at the default size.
             EXPECT_EQ(recettes.size(), 1);
-            EXPECT_EQ(recettes.value(0).name, QStringLiteral("Aperçu du pilotage"));
+            const exporter::ExportRecipe recette = recettes.value(0);
+            EXPECT_EQ(recette.name, QStringLiteral("Aperçu du pilotage"));
+            EXPECT_TRUE(recette.enabled);
+            EXPECT_TRUE(recette.subfolder.isEmpty());
+            EXPECT_EQ(recette.settings.format, exporter::ExportSettings::Png);
+            EXPECT_EQ(recette.settings.quality, 90);
+            EXPECT_EQ(recette.settings.depth, 8);
+            EXPECT_EQ(recette.settings.resizeMode, 1);
+            EXPECT_EQ(recette.settings.resizeEdge, 1024);
             return r;
         });
         EXPECT_EQ(erreurDe(c.envoyer("render_preview", {{"photo_id", ids[0]}})), k.erreur);
