@@ -1208,9 +1208,14 @@ TEST_F(PilotageTest, ClosingTheWindowDuringABigExportReturnsQuickly) {
     montre.start();
     f.reset();
     std::printf("[pilotage] window closed during a 24 MP export in %lld ms\n", static_cast<long long>(montre.elapsed()));
-    // Under a second on a quiet machine; the guard leaves room for a loaded
-    // one (an export run to its end takes many seconds).
-    EXPECT_LT(montre.elapsed(), 1000);
+    // Within a second (an export run to its end takes many seconds); an
+    // instrumented build runs several times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kFermetureMs = 5000;
+#else
+    constexpr qint64 kFermetureMs = 1000;
+#endif
+    EXPECT_LT(montre.elapsed(), kFermetureMs);
 }
 
 // ---- previews
