@@ -186,7 +186,8 @@ public:
     // A preview's recipe: PNG, 8 bits, quality 90, long edge `taille`.
     static exporter::ExportRecipe recetteApercu(int taille);
     static constexpr int kApercusGardes = 50;
-    // The export tool's exporter (the real one unless a test replaces it).
+    // The exporter of export tasks and previews (the real one unless a test
+    // replaces it).
     void remplacerExporteur(Exporteur exporteur) { exporteur_ = std::move(exporteur); }
     const QString& derniereErreurDemarrage() const { return erreurDemarrage_; }
     controle::ServeurControle* serveur() const { return serveur_; }

@@ -434,10 +434,15 @@ void PilotageLocal::renderPreview(const Requete& requete, Reponse reponse) {
     };
     auto rendu = std::make_shared<Rendu>();
     const qint64 id = photo->id;
+    Exporteur exporteur = exporteur_;
+    if (!exporteur)
+        exporteur = [](const PhotoRecord& photo, const QList<exporter::ExportRecipe>& recettes, const QString& vers,
+                       bool remplacer, const CancelToken* annulation) {
+            return exporter::exportPhotoRecipes(photo, recettes, vers, remplacer, false, annulation, nullptr);
+        };
     travaux_->lancer(
-        [rendu, record = *photo, recette, dossier, parent](const CancelToken& jeton) {
-            rendu->resultats = exporter::exportPhotoRecipes(record, QList<exporter::ExportRecipe>{recette}, dossier, true,
-                                                            false, &jeton, nullptr);
+        [rendu, record = *photo, recette, dossier, parent, exporteur](const CancelToken& jeton) {
+            rendu->resultats = exporteur(record, QList<exporter::ExportRecipe>{recette}, dossier, true, &jeton);
             if (!rendu->resultats.isEmpty() && rendu->resultats.first().ok)
                 rendu->taille = QImageReader(rendu->resultats.first().outputPath).size();
             elaguerApercus(parent, kApercusGardes);

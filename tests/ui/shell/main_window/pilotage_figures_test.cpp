@@ -6,7 +6,7 @@
 // The figures are printed; the bounds are loose enough for a loaded machine.
 // The default suite runs the same on a small DNG and few photos; the figures
 // at full size are a disabled test, run with GTEST_ALSO_RUN_DISABLED_TESTS=1
-// (--gtest_filter='PilotageFigures.*').
+// (--gtest_filter='PilotageFigures.*'); ARL_FIGURES_DNG names another DNG.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/pilotage_local.h"
@@ -66,9 +66,13 @@ void figures(const Echelle& ech) {
     qputenv("ARL_CONTROLE_DOSSIER", QFile::encodeName(racine.path() + "/support"));
     controle::poserPilotageAutorise(true);
     controle::poserLectureSeule(false);
-    const std::filesystem::path dng = testsupport::ecrireDngMakeDng(
-        std::filesystem::path(ARL_TESTDATA_DIR) / "jpeg" / "Nikon_D3100_DSC_0007.JPG", ech.dng,
-        std::string("pilotage-") + ech.dng);
+    // ARL_FIGURES_DNG names a DNG of one's own instead of make-dng's.
+    const QString donne = qEnvironmentVariable("ARL_FIGURES_DNG");
+    const std::filesystem::path dng =
+        !donne.isEmpty() ? std::filesystem::path(QFile::encodeName(donne).toStdString())
+                         : testsupport::ecrireDngMakeDng(
+                               std::filesystem::path(ARL_TESTDATA_DIR) / "jpeg" / "Nikon_D3100_DSC_0007.JPG", ech.dng,
+                               std::string("pilotage-") + ech.dng);
     if (dng.empty()) GTEST_SKIP() << "make-dng or the Nikon photo absent";
     const QDir jpegs(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
     const QStringList noms = jpegs.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);

@@ -23,6 +23,7 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/libelle_bulle.h"
@@ -45,6 +46,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -55,6 +57,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -67,6 +70,7 @@ public:
     static PilotageLocal& pilote(MainWindow& f) { return *prive(f).pilotageLocal; }
     static QString ligneEtat(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
     static PanneauAuto* panneau(MainWindow& f) { return prive(f).modeAuto.panneauAuto; }
+    static GridToolbar* barre(MainWindow& f) { return prive(f).bibliotheque.gridToolbar; }
 };
 
 namespace testpilotage {
@@ -1066,8 +1070,9 @@ TEST_F(PilotageTest, TaskStates) {
     }
 }
 
-// An exporter that holds each photo until its task is cancelled.
-PilotageLocal::Exporteur exporteurRetenu(std::atomic<int>* enCours) {
+// An exporter that holds each photo until its task is cancelled; it counts
+// the photos it entered into a counter of its own, which outlives the test.
+PilotageLocal::Exporteur exporteurRetenu(std::shared_ptr<std::atomic<int>> enCours) {
     return [enCours](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString&, bool, const CancelToken* t) {
         enCours->fetch_add(1);
         while (!cancelRequested(t)) QThread::yieldCurrentThread();
@@ -1086,8 +1091,8 @@ TEST_F(PilotageTest, ExportWaitsAndCancelsTogether) {
     QJsonObject r = c.envoyer("export_cancel");
     EXPECT_EQ(resultatDe(r).value("count").toInt(), 0);
 
-    std::atomic<int> enCours{0};
-    pilote().remplacerExporteur(exporteurRetenu(&enCours));
+    auto enCours = std::make_shared<std::atomic<int>>(0);
+    pilote().remplacerExporteur(exporteurRetenu(enCours));
     const QJsonObject arguments{{"output_dir", sortie}, {"photo_ids", idsJson({ids[0], ids[1]})}};
     for (int attente : {0, 1000}) {
         QJsonObject a = arguments;
@@ -1110,7 +1115,7 @@ TEST_F(PilotageTest, ExportWaitsAndCancelsTogether) {
     const QJsonObject statut = resultatDe(c.envoyer("get_status")).value("exports").toObject();
     EXPECT_EQ(statut.value("running").toInt(), 2);
     EXPECT_EQ(statut.value("tasks").toArray().size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enCours.load() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enCours->load() >= 1; }, 10000));
     // Both tasks at once: the waiting export is answered at its end, then the cancel.
     c.socket().write(QJsonDocument(QJsonObject{{"id", 101}, {"commande", "export_cancel"}, {"arguments", QJsonObject()},
                                                {"jeton", controle::jetonLocal()}})
@@ -1202,9 +1207,15 @@ TEST_F(PilotageTest, ClosingTheWindowDuringABigExportReturnsQuickly) {
     QElapsedTimer montre;
     montre.start();
     f.reset();
-    // Under a second on a quiet machine; the guard leaves room for a loaded
-    // one (an export run to its end takes many seconds).
-    EXPECT_LT(montre.elapsed(), 2500);
+    std::printf("[pilotage] window closed during a 24 MP export in %lld ms\n", static_cast<long long>(montre.elapsed()));
+    // Within a second (an export run to its end takes many seconds); an
+    // instrumented build runs several times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kFermetureMs = 5000;
+#else
+    constexpr qint64 kFermetureMs = 1000;
+#endif
+    EXPECT_LT(montre.elapsed(), kFermetureMs);
 }
 
 // ---- previews
@@ -1694,8 +1705,8 @@ TEST_F(PilotageTest, FinishedTasksArePrunedToTwentyBehindAnUnfinishedOldest) {
     ASSERT_TRUE(c.connecte());
     const QJsonObject a{{"output_dir", dossierPhotos("a_b") + "/taches"}, {"photo_ids", idsJson({ids[0]})}};
     // The oldest one held until it is cancelled.
-    std::atomic<int> enCours{0};
-    pilote().remplacerExporteur(exporteurRetenu(&enCours));
+    auto enCours = std::make_shared<std::atomic<int>>(0);
+    pilote().remplacerExporteur(exporteurRetenu(enCours));
     ASSERT_EQ(resultatDe(c.envoyer("export", a)).value("state").toString(), "running");
     pilote().remplacerExporteur([](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString& d, bool,
                                    const CancelToken*) { return Resultats{reussi(d + "/f.jpg")}; });
@@ -1776,6 +1787,268 @@ TEST_F(PilotageTest, ClosingTheWindowDuringAnExportOfThirtyPhotosReturnsQuickly)
     montre.start();
     f.reset();
     EXPECT_LT(montre.elapsed(), 2000);
+}
+
+
+// ---- client names, rows and toolbar, read-only catalogue
+
+TEST_F(PilotageTest, ClientNamesAndTheirNotice) {
+    sansCatalogue();
+    struct Cas {
+        const char* nom;
+        std::optional<QString> client;  // absent: no "client" field
+        QString annonce;
+    };
+    const Cas cas[] = {
+        {"absent", std::nullopt, "un assistant"},
+        {"vide", QString(""), "un assistant"},
+        {"blancs", QString(" \t "), "un assistant"},
+        {"entouré", QString("  Robot 2 "), "Robot 2"},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        controle::Requete r = requete();
+        if (k.client) r.client = *k.client;
+        EXPECT_EQ(nomClient(r), k.annonce);
+        pilote().annoncer(nomClient(r), QStringLiteral("texte"));
+        EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par ") + k.annonce + QStringLiteral("\u00a0: texte"));
+    }
+}
+
+TEST_F(PilotageTest, WritesRefreshTheWrittenRowsAndAlwaysTheToolbar) {
+    CONSTRUIRE();
+    const qint64 inconnu = 987654;
+    QList<int> lignes;
+    QObject::connect(f->modele(), &QAbstractItemModel::dataChanged, f.get(),
+                     [&](const QModelIndex& de, const QModelIndex& a, const QList<int>& roles) {
+                         // A row read again changes every role; thumbnails name theirs.
+                         if (!roles.isEmpty()) return;
+                         for (int l = de.row(); l <= a.row(); ++l) lignes << l;
+                     });
+    GridToolbar* barre = PA::barre(*f);
+    ASSERT_NE(barre, nullptr);
+    const auto compte = [&](const QString& texte) {
+        for (QLabel* l : barre->findChildren<QLabel*>())
+            if (l->text() == texte) return true;
+        return false;
+    };
+    // Two rows selected; the toolbar made stale by hand.
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    ASSERT_TRUE(c.envoyer("set_selection", {{"photo_ids", idsJson({ids[3], ids[4]})}}).value("ok").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compte(QStringLiteral("2 sélectionnées")); }, 5000));
+    struct Cas {
+        const char* nom;
+        QList<std::pair<qint64, std::string>> ecritures;
+        int ecrites;
+        QList<int> lignes;
+    };
+    const Cas cas[] = {
+        {"deux sur trois", {{ids[0], exposition(1)}, {inconnu, exposition(1)}, {ids[1], exposition(1)}}, 2,
+         {f->modele()->rowForId(ids[0]), f->modele()->rowForId(ids[1])}},
+        {"aucune connue", {{inconnu, exposition(2)}, {inconnu + 1, exposition(2)}}, 0, {}},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        lignes.clear();
+        barre->setNombreSelection(0);
+        ASSERT_TRUE(compte(QStringLiteral("0 sélectionnée")));
+        const qsizetype passes = pilote().passages().size();
+        EXPECT_EQ(ecrire(pilote(), k.ecritures, "L", "C"), k.ecrites);
+        EXPECT_EQ(pilote().passages().size(), passes + (k.ecrites > 0 ? 1 : 0));
+        EXPECT_EQ(lignes, k.lignes);
+        EXPECT_TRUE(compte(QStringLiteral("2 sélectionnées")));
+    }
+}
+
+TEST_F(PilotageTest, AReadOnlyCatalogueWritesNothingAndPushesNoPass) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    // Without a photo the view stores nothing.
+    ASSERT_FALSE(f->vueDeveloppement()->idPhotoAffichee());
+    engine::DevelopParams demi;
+    demi.exposure = 0.5f;
+    EXPECT_FALSE(f->vueDeveloppement()->appliquerReglages(demi, "Sans photo"));
+    // The same file opened read-only, a photo shown in the develop view.
+    std::string erreur;
+    std::shared_ptr<Catalog> lecture(Catalog::openReadOnly(chemin.toStdString(), &erreur));
+    ASSERT_TRUE(lecture) << erreur;
+    f->adoptCatalog(lecture, chemin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->catalogue() == lecture && f->modele()->rowCount() == int(ids.size()); }, 10000));
+    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[2]));
+    const qint64 annulable = f->vueDeveloppement()->numeroAnnulable();
+    EXPECT_FALSE(f->vueDeveloppement()->appliquerReglages(demi, "Direct"));
+    EXPECT_EQ(f->vueDeveloppement()->numeroAnnulable(), annulable);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    for (qint64 id : {ids[2], ids[0]}) {
+        SCOPED_TRACE(id);
+        const QJsonObject r = c.envoyer("set_settings", {{"settings", QJsonObject{{"exposure", 0.5}}}, {"photo_ids", idsJson({id})}});
+        ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+        EXPECT_EQ(resultatDe(r).value("written").toInt(), 0);
+        EXPECT_EQ(texte(id), "{}");
+        EXPECT_EQ(pas(id), 0u);
+    }
+    EXPECT_EQ(ecrire(pilote(), {{ids[2], exposition(1)}, {ids[1], exposition(1)}}, "L", "C"), 0);
+    EXPECT_EQ(pilote().passages().size(), 0);
+    EXPECT_EQ(resultatDe(c.envoyer("get_status")).value("undo_available").toInt(), 0);
+}
+
+// ---- export waits, summaries, previews without a result
+
+TEST_F(PilotageTest, ATenSecondWaitIsAnsweredWhenTheTaskEnds) {
+    CONSTRUIRE();
+    controle::poserLectureSeule(false);
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    // Each photo held until the test lets it go.
+    auto lacher = std::make_shared<std::atomic<bool>>(false);
+    auto entrees = std::make_shared<std::atomic<int>>(0);
+    pilote().remplacerExporteur([lacher, entrees](const PhotoRecord&, const QList<exporter::ExportRecipe>&, const QString& d,
+                                                  bool, const CancelToken* t) {
+        entrees->fetch_add(1);
+        while (!lacher->load() && !cancelRequested(t)) QThread::yieldCurrentThread();
+        return Resultats{reussi(d + "/f.jpg")};
+    });
+    c.socket().write(QJsonDocument(QJsonObject{{"id", 1}, {"commande", "export"},
+                                               {"arguments", QJsonObject{{"output_dir", dossierPhotos("a_b") + "/dix"},
+                                                                         {"photo_ids", idsJson({ids[0], ids[1]})},
+                                                                         {"wait_seconds", 10}}},
+                                               {"jeton", controle::jetonLocal()}})
+                         .toJson(QJsonDocument::Compact) + '\n');
+    c.socket().flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entrees->load() >= 1; }, 10000));
+    EXPECT_EQ(pilote().derniereAttenteExport(), 10);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.socket().canReadLine());  // the task still runs: no reply yet
+    lacher->store(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.socket().canReadLine(); }, 9000));
+    const QJsonObject r = QJsonDocument::fromJson(c.socket().readLine()).object();
+    EXPECT_EQ(r.value("id").toInt(), 1);
+    const QJsonObject e = resultatDe(r);
+    EXPECT_EQ(e.value("state").toString(), "done");
+    EXPECT_EQ(e.value("done").toInt(), 2);
+    EXPECT_EQ(e.value("files").toArray().size(), 2);
+    EXPECT_TRUE(e.contains("finished_at"));
+    // The next request is answered next: nothing else was queued for the export.
+    const QJsonObject s = c.envoyer("get_status");
+    EXPECT_TRUE(s.value("ok").toBool());
+}
+
+TEST_F(PilotageTest, SummaryFlagsAndEdited) {
+    sansCatalogue();
+    struct Cas {
+        int drapeau;
+        const char* attendu;
+    };
+    const Cas cas[] = {{1, "picked"}, {2, "picked"}, {0, "unflagged"}, {-1, "rejected"}, {-3, "rejected"}};
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.drapeau);
+        PhotoRecord p;
+        p.id = 42;
+        p.file_name = std::string("été.jpg");
+        p.file_path = std::string("/photos/été.jpg");
+        p.rating = 4;
+        p.flag = k.drapeau;
+        p.color_label = std::string("red");
+        p.captured_at = std::string("2024-05-01T10:00:00");
+        p.camera_model = std::string("D3100");
+        p.develop_params = exposition(1);  // settings, but no history: not edited
+        const QJsonObject o = resumePhoto(p, static_cast<Catalog*>(nullptr));
+        EXPECT_EQ(o.value("flag").toString(), k.attendu);
+        EXPECT_EQ(o.value("id").toInteger(), 42);
+        EXPECT_EQ(o.value("name").toString(), QStringLiteral("été.jpg"));
+        EXPECT_EQ(o.value("path").toString(), QStringLiteral("/photos/été.jpg"));
+        EXPECT_EQ(o.value("rating").toInt(), 4);
+        EXPECT_EQ(o.value("color_label").toString(), "red");
+        EXPECT_EQ(o.value("captured_at").toString(), "2024-05-01T10:00:00");
+        EXPECT_EQ(o.value("camera").toString(), "D3100");
+        EXPECT_FALSE(o.value("edited").toBool());
+    }
+}
+
+TEST_F(PilotageTest, APreviewWithoutAWrittenFileSaysWhy) {
+    CONSTRUIRE();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    struct Cas {
+        const char* nom;
+        Resultats resultats;
+        QString erreur;
+    };
+    const Cas cas[] = {
+        {"aucun résultat", {}, QStringLiteral("Rendu impossible\u00a0: aucun résultat.")},
+        {"échec", {rate("Décodage impossible.")}, QStringLiteral("Rendu impossible\u00a0: Décodage impossible.")},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        pilote().remplacerExporteur([r = k.resultats](const PhotoRecord&, const QList<exporter::ExportRecipe>& recettes,
+                                                      const QString&, bool, const CancelToken*) {
+            // The preview's recipe at the default size.
+            EXPECT_EQ(recettes.size(), 1);
+            const exporter::ExportRecipe recette = recettes.value(0);
+            EXPECT_EQ(recette.name, QStringLiteral("Aperçu du pilotage"));
+            EXPECT_TRUE(recette.enabled);
+            EXPECT_TRUE(recette.subfolder.isEmpty());
+            EXPECT_EQ(recette.settings.format, exporter::ExportSettings::Png);
+            EXPECT_EQ(recette.settings.quality, 90);
+            EXPECT_EQ(recette.settings.depth, 8);
+            EXPECT_EQ(recette.settings.resizeMode, 1);
+            EXPECT_EQ(recette.settings.resizeEdge, 1024);
+            return r;
+        });
+        EXPECT_EQ(erreurDe(c.envoyer("render_preview", {{"photo_id", ids[0]}})), k.erreur);
+    }
+}
+
+TEST_F(PilotageTest, PreviewFoldersAreMadeByMkdtempAndPruningFollowsNoLink) {
+    CONSTRUIRE();
+    Client c;
+    ASSERT_TRUE(c.connecte());
+    const QString apercus = PilotageLocal::dossierApercus();
+    // A folder left open by an earlier run is closed again.
+    ASSERT_TRUE(QDir().mkpath(apercus));
+    ASSERT_EQ(::chmod(QFile::encodeName(apercus).constData(), 0755), 0);
+    // Outside: a folder that an old preview's name links to, and its file.
+    const QString dehors = racine.path() + "/dehors";
+    ASSERT_TRUE(QDir().mkpath(dehors + "/20000101-000000-000-1-abcdef"));
+    QFile temoin(dehors + "/20000101-000000-000-1-abcdef/garde.txt");
+    ASSERT_TRUE(temoin.open(QIODevice::WriteOnly));
+    temoin.write("x");
+    temoin.close();
+    ASSERT_TRUE(QFile::link(dehors + "/20000101-000000-000-1-abcdef", apercus + "/19990101-000000-000-1-lienxx"));
+    for (int i = 0; i < 60; ++i) QDir().mkpath(apercus + QStringLiteral("/20010101-000000-%1-7-zzzzzz").arg(i, 3, 10, QLatin1Char('0')));
+    const QJsonObject r = c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", 128}});
+    ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
+    const QString fichier = resultatDe(r).value("path").toString();
+    const QString sien = QFileInfo(fichier).dir().dirName();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}-\\d{3}-%1-[A-Za-z0-9]{6}$").arg(ids[0])).match(sien).hasMatch())
+        << sien.toStdString();
+    EXPECT_EQ(QFileInfo(fichier).dir().absolutePath(), apercus + "/" + sien);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(apercus).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::lstat(QFile::encodeName(apercus + "/" + sien).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    // The link stays, and what it leads to.
+    EXPECT_TRUE(QFileInfo(apercus + "/19990101-000000-000-1-lienxx").isSymLink());
+    EXPECT_TRUE(QFile::exists(dehors + "/20000101-000000-000-1-abcdef/garde.txt"));
+    QStringList reels;
+    for (const QFileInfo& i : QDir(apercus).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) reels << i.fileName();
+    EXPECT_EQ(reels.size(), PilotageLocal::kApercusGardes);
+    EXPECT_TRUE(reels.contains(sien));
+    // The oldest real ones went first.
+    EXPECT_FALSE(reels.contains("20010101-000000-000-7-zzzzzz"));
+    EXPECT_TRUE(reels.contains("20010101-000000-059-7-zzzzzz"));
+
+    // The previews' folder swapped for a link: refused, nothing written there.
+    ASSERT_TRUE(QDir(apercus).removeRecursively());
+    ASSERT_TRUE(QFile::link(dehors, apercus));
+    const QStringList avant = QDir(dehors).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QJsonObject refus = c.envoyer("render_preview", {{"photo_id", ids[0]}, {"size", 128}});
+    EXPECT_FALSE(refus.value("ok").toBool());
+    EXPECT_EQ(QDir(dehors).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), avant);
 }
 
 }  // namespace testpilotage
