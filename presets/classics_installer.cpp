@@ -7,10 +7,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 
 // The pack is compiled into this static library: referencing its
@@ -20,6 +24,9 @@ static void initialiserPackClassics() { Q_INIT_RESOURCE(presets_classics); }
 namespace vantorel::classics {
 
 namespace {
+
+// The largest register read: a line a classic delivered.
+constexpr std::size_t kRegistreOctetsMax = std::size_t(1) << 20;
 
 QString cleClassic(const std::string& groupe, const std::string& nom) {
     return QString::fromStdString(groupe) + QLatin1Char('/') + QString::fromStdString(nom);
@@ -33,10 +40,19 @@ BilanClassics installer(const QString& dossierMagasin) {
     const QString registre = QDir(dossierMagasin).filePath(QStringLiteral(".classics-livres"));
     QSet<QString> inscrits;
     {
-        QFile f(registre);
-        if (f.open(QIODevice::ReadOnly | QIODevice::Text))
-            for (const QString& ligne : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-                if (!ligne.isEmpty()) inscrits.insert(ligne);
+        // A regular file within its bound, never waited on; one that is there
+        // but cannot be read stops the delivery, so that no classic the user
+        // deleted comes back.
+        const std::string nom = QFile::encodeName(registre).toStdString();
+        std::string contenu, raison;
+        struct ::stat st {};
+        if (::lstat(nom.c_str(), &st) == 0 &&
+            engine::lireFichierRegulier(nom, kRegistreOctetsMax, contenu, nullptr, &raison) != engine::LectureFichier::ok) {
+            bilan.erreur = QStringLiteral("registre illisible\u00a0: %1 (%2)").arg(registre, QString::fromStdString(raison));
+            return bilan;
+        }
+        for (const QString& ligne : QString::fromUtf8(contenu).split(QLatin1Char('\n')))
+            if (!ligne.isEmpty()) inscrits.insert(ligne);
     }
     const presets::PresetStore magasin(std::filesystem::path(dossierMagasin.toStdString()));
     QSet<QString> presents;
