@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -94,9 +93,10 @@ BilanClassics installer(const QString& dossierMagasin) {
         QStringList lignes(inscrits.begin(), inscrits.end());
         lignes += nouvelles;
         std::sort(lignes.begin(), lignes.end());
-        QSaveFile f(registre);
+        // A link planted at the register's name is replaced, never written through.
         const QByteArray contenu = (lignes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-        const bool ecrit = f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered) && f.write(contenu) == contenu.size() && f.commit();
+        const bool ecrit = engine::remplacerFichier(QFile::encodeName(registre).toStdString(), contenu.constData(),
+                                                    std::size_t(contenu.size()), nullptr) == engine::EcritureFichier::ok;
         if (!ecrit && bilan.erreur.isEmpty())
             bilan.erreur = QStringLiteral("registre non enregistré\u00a0: ") + registre;
     }

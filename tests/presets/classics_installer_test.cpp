@@ -157,5 +157,24 @@ TEST(ClassicsInstaller, ARegisterThatIsNoRegularFileWithinItsBoundStopsTheDelive
     }
 }
 
+TEST(ClassicsInstaller, ALinkAtTheRegistersNameIsReplacedNeverWrittenThrough) {
+    QTemporaryDir dossier;
+    const QString magasin = dossier.filePath(QStringLiteral("presets"));
+    ASSERT_TRUE(QDir().mkpath(magasin));
+    const QString leurre = dossier.filePath(QStringLiteral("leurre"));
+    {
+        QFile f(leurre);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("Nuit/Nuit bleue\n") == 16);
+    }
+    const QString registre = magasin + QStringLiteral("/.classics-livres");
+    ASSERT_TRUE(QFile::link(leurre, registre));
+    const BilanClassics b = installer(magasin);
+    EXPECT_EQ(b.copies, 30);
+    EXPECT_TRUE(b.erreur.isEmpty()) << b.erreur.toStdString();
+    EXPECT_EQ(lire(leurre), QByteArray("Nuit/Nuit bleue\n"));
+    EXPECT_FALSE(QFileInfo(registre).isSymLink());
+    EXPECT_EQ(QString::fromUtf8(lire(registre)).count(QLatin1Char('\n')), 31);
+}
+
 }  // namespace
 }  // namespace vantorel::classics_test
