@@ -1,19 +1,23 @@
 #include "ai/empreintes.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "ai/model_catalogue.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel::ai {
 
@@ -23,6 +27,9 @@ namespace {
 
 constexpr std::size_t kBloc = 1u << 20;
 constexpr off_t kTailleMemoDisque = 1048576;
+// The largest digest memo read and appended to, and the largest manifest read.
+constexpr std::size_t kMemoOctetsMax = std::size_t(16) << 20;
+constexpr std::size_t kManifesteOctetsMax = std::size_t(1) << 20;
 
 void empreintesErreur(std::string* erreur, const std::string& m) {
     if (erreur != nullptr) *erreur = m;
@@ -65,7 +72,10 @@ void chargerMemo(Memo& me) {
     me.fichier = fichier;
     me.parCle.clear();
     if (fichier.empty()) return;
-    std::ifstream in(fichier, std::ios::binary);
+    // A regular file within its bound, never waited on: anything else is no memo.
+    std::string texte;
+    if (engine::lireFichierRegulier(fichier, kMemoOctetsMax, texte) != engine::LectureFichier::ok) return;
+    std::istringstream in(texte);
     std::string ligne;
     while (std::getline(in, ligne)) {
         if (ligne.find('\t') != 64) continue;
@@ -139,11 +149,9 @@ ManifesteIntegre manifesteDuDossier(const fs::path& dossier) {
     const std::string cle = cleDepuisStat(chemin, st);
     if (auto it = mm.parCle.find(cle); it != mm.parCle.end()) return it->second;
     ManifesteIntegre m;
-    std::ifstream in(chemin, std::ios::binary);
-    if (in) {
-        std::string texte((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad()) m = lireManifesteIntegre(texte);
-    }
+    std::string texte;
+    if (engine::lireFichierRegulier(chemin, kManifesteOctetsMax, texte) == engine::LectureFichier::ok)
+        m = lireManifesteIntegre(texte);
     mm.parCle[cle] = m;
     return m;
 }
@@ -175,11 +183,14 @@ std::string sha256DuFichier(const std::string& chemin, std::string* erreur) {
 }
 
 std::string sha256DuFichier(const std::string& chemin, std::string* erreur, const std::function<bool()>& arreter) {
-    std::FILE* f = std::fopen(chemin.c_str(), "rb");
+    // A regular file only, opened without waiting on a FIFO or a device.
+    engine::FichierRegulier ouvert = engine::ouvrirFichierRegulier(chemin, UINT64_MAX);
+    std::FILE* f = ouvert.ouvert() ? ::fdopen(ouvert.descripteur(), "rb") : nullptr;
     if (f == nullptr) {
         empreintesErreur(erreur, "fichier illisible : " + chemin);
         return {};
     }
+    ouvert.liberer();
     thread_local std::unique_ptr<unsigned char[]> tampon;
     if (!tampon) tampon.reset(new unsigned char[kBloc]);
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -235,11 +246,15 @@ std::string empreinteMemorisee(const std::string& chemin, std::string* erreur) {
         if (me.parCle.emplace(cle, digest).second && !me.fichier.empty() && st.st_size >= kTailleMemoDisque) {
             std::error_code ec;
             fs::create_directories(fs::path(me.fichier).parent_path(), ec);
-            if (std::FILE* out = std::fopen(me.fichier.c_str(), "ab")) {
+            // Appended to a regular file only: a FIFO without a reader is never waited on.
+            const int out =
+                ::open(me.fichier.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+            struct stat so {};
+            if (out >= 0 && ::fstat(out, &so) == 0 && S_ISREG(so.st_mode) && so.st_size < off_t(kMemoOctetsMax)) {
                 const std::string ligne = digest + "\t" + cle + "\n";
-                std::fwrite(ligne.data(), 1, ligne.size(), out);
-                std::fclose(out);
+                [[maybe_unused]] const ssize_t ecrits = ::write(out, ligne.data(), ligne.size());
             }
+            if (out >= 0) ::close(out);
         }
     }
     return digest;

@@ -1,6 +1,9 @@
 #include "ai/onnx_reecriture.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,9 +11,14 @@
 #include <map>
 #include <set>
 
+#include "engine/model/file_access.h"
+
 namespace vantorel::ai {
 
 namespace {
+
+// The largest graph read: a protocol buffer message holds at most 2 GB.
+constexpr std::uint64_t kGrapheOctetsMax = std::uint64_t(2) << 30;
 
 using Octets = std::vector<uint8_t>;
 
@@ -434,17 +442,18 @@ bool reecrireMoyennes(const ChampProto& graphe, Octets& o, int* compte, std::str
 }
 
 bool lireFichier(const std::string& chemin, Octets* octets, std::string* erreur) {
-    std::FILE* f = std::fopen(chemin.c_str(), "rb");
-    if (f == nullptr) return onnxEchec(erreur, "impossible de lire " + chemin);
-    off_t taille = -1;
-    if (::fseeko(f, 0, SEEK_END) == 0) taille = ::ftello(f);
-    if (taille <= 0 || ::fseeko(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return onnxEchec(erreur, "fichier vide ou illisible : " + chemin);
+    // A regular file within its bound, opened without waiting on a FIFO or a device.
+    engine::FichierRegulier f = engine::ouvrirFichierRegulier(chemin, kGrapheOctetsMax);
+    if (!f.ouvert()) return onnxEchec(erreur, "impossible de lire " + chemin);
+    if (f.taille() == 0) return onnxEchec(erreur, "fichier vide ou illisible : " + chemin);
+    octets->resize(static_cast<std::size_t>(f.taille()));
+    std::size_t lu = 0;
+    while (lu < octets->size()) {
+        const ssize_t n = ::read(f.descripteur(), octets->data() + lu, octets->size() - lu);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        lu += std::size_t(n);
     }
-    octets->resize(static_cast<std::size_t>(taille));
-    const std::size_t lu = std::fread(octets->data(), 1, octets->size(), f);
-    std::fclose(f);
     if (lu != octets->size()) return onnxEchec(erreur, "lecture incomplete de " + chemin);
     return true;
 }
@@ -582,11 +591,7 @@ bool remplacerMoyennesLocalesParGlobales(const std::vector<uint8_t>& source, std
 
 bool deriverGrapheMoyennesGlobales(const std::string& source, const std::string& destination, std::string* erreur) {
     Octets entree;
-    {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) return onnxEchec(erreur, "lecture impossible : " + source);
-        entree.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (!lireFichier(source, &entree, erreur)) return false;
     Octets sortie;
     int compte = 0;
     if (!remplacerMoyennesLocalesParGlobales(entree, &sortie, &compte, erreur)) return false;

@@ -8,7 +8,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cstdint>
+
 #include "app/startup.h"
+#include "engine/model/file_access.h"
 #include "ui/develop/profils_boitier.h"
 
 namespace vantorel::demarrage {
@@ -88,10 +91,15 @@ QString trouverAncienDossierDonnees(const QString& dossierCourant, QString* ambi
 }
 
 bool copierFichierSur(const QString& source, const QString& destination) {
-    QFile entree(source);
+    // A regular file only, opened without waiting on a FIFO or a device.
+    engine::FichierRegulier ouvert = engine::ouvrirFichierRegulier(QFile::encodeName(source).toStdString(), UINT64_MAX);
+    if (!ouvert.ouvert()) return false;
+    QFile entree;
+    if (!entree.open(ouvert.descripteur(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return false;
+    ouvert.liberer();
     QSaveFile sortie(destination);
     sortie.setDirectWriteFallback(false);
-    if (!entree.open(QIODevice::ReadOnly) || !sortie.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (!sortie.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     QByteArray bloc(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 lus = entree.read(bloc.data(), bloc.size());
@@ -131,6 +139,7 @@ int reprendreDossierDonnees(const QString& source, const QString& cible, QSettin
                 if (!entree.isReadable() || !QDir().mkpath(destination)) return migrationEchec(erreur, destination);
                 continue;
             }
+            if (!entree.isFile()) continue;                  // a FIFO, a socket or a device is no data
             if (QFileInfo(destination).exists()) continue;  // never overwritten
             if (!QDir().mkpath(QFileInfo(destination).path()) ||
                 !copierFichierSur(entree.absoluteFilePath(), destination))

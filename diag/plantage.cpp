@@ -2,6 +2,7 @@
 
 #include "diag/dossier_journaux.h"
 #include "diag/passage.h"
+#include "engine/model/file_access.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace vantorel::plantage {
@@ -25,6 +25,8 @@ namespace vantorel::plantage {
 namespace {
 
 constexpr int kSignaux[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+// The largest run marker read: ours holds three short lines.
+constexpr std::size_t kMarqueurOctetsMax = 64 * 1024;
 
 // Prepared by installer, read by the handlers: no allocation at crash time.
 char gChemin[1024];
@@ -241,10 +243,25 @@ void ouvrirSession(const std::string& dossier, const std::string& version) {
     std::error_code ec;
     std::filesystem::create_directories(dossier, ec);
     gCheminMarqueur = dossier + "/session-en-cours";
-    std::ofstream f(gCheminMarqueur, std::ios::binary | std::ios::trunc);
-    if (!f) return;
-    f << "pid " << long(getpid()) << "\nversion " << version << "\nlancement "
-      << horodater(std::time(nullptr), "%Y-%m-%d %H:%M:%S") << "\n";
+    // A regular file of its own: a link or a FIFO at the name is removed,
+    // never written through nor waited on.
+    int fd = -1;
+    for (int essai = 0; essai < 2 && fd < 0; ++essai) {
+        fd = ::open(gCheminMarqueur.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd < 0) ::unlink(gCheminMarqueur.c_str());
+    }
+    if (fd < 0) return;
+    std::ostringstream texte;
+    texte << "pid " << long(getpid()) << "\nversion " << version << "\nlancement "
+          << horodater(std::time(nullptr), "%Y-%m-%d %H:%M:%S") << "\n";
+    const std::string octets = texte.str();
+    [[maybe_unused]] const ssize_t ecrits = ::write(fd, octets.data(), octets.size());
+    ::close(fd);
 }
 
 void fermerSession() {
@@ -256,12 +273,18 @@ void fermerSession() {
 
 std::optional<std::string> sessionPrecedenteBrutale(const std::string& dossier) {
     const std::string marqueur = dossier + "/session-en-cours";
-    std::ifstream f(marqueur, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::ostringstream tout;
-    tout << f.rdbuf();
-    f.close();
-    const std::string contenu = tout.str();
+    // Read as a regular file within its bound, never waited on: anything
+    // else at the name is no marker of ours and goes.
+    std::string contenu;
+    switch (engine::lireFichierRegulier(marqueur, kMarqueurOctetsMax, contenu)) {
+    case engine::LectureFichier::ok: break;
+    case engine::LectureFichier::tropGrand: ::unlink(marqueur.c_str()); return std::nullopt;
+    case engine::LectureFichier::illisible: {
+        struct stat st {};
+        if (::lstat(marqueur.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ::unlink(marqueur.c_str());
+        return std::nullopt;
+    }
+    }
 
     long id = 0;
     const bool lu = std::sscanf(contenu.c_str(), "pid %ld", &id) == 1;

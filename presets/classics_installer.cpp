@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 
 // The pack is compiled into this static library: referencing its
@@ -20,6 +23,9 @@ static void initialiserPackClassics() { Q_INIT_RESOURCE(presets_classics); }
 namespace vantorel::classics {
 
 namespace {
+
+// The largest register read: a line a classic delivered.
+constexpr std::size_t kRegistreOctetsMax = std::size_t(1) << 20;
 
 QString cleClassic(const std::string& groupe, const std::string& nom) {
     return QString::fromStdString(groupe) + QLatin1Char('/') + QString::fromStdString(nom);
@@ -33,10 +39,19 @@ BilanClassics installer(const QString& dossierMagasin) {
     const QString registre = QDir(dossierMagasin).filePath(QStringLiteral(".classics-livres"));
     QSet<QString> inscrits;
     {
-        QFile f(registre);
-        if (f.open(QIODevice::ReadOnly | QIODevice::Text))
-            for (const QString& ligne : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-                if (!ligne.isEmpty()) inscrits.insert(ligne);
+        // A regular file within its bound, never waited on; one that is there
+        // but cannot be read stops the delivery, so that no classic the user
+        // deleted comes back.
+        const std::string nom = QFile::encodeName(registre).toStdString();
+        std::string contenu, raison;
+        struct ::stat st {};
+        if (::lstat(nom.c_str(), &st) == 0 &&
+            engine::lireFichierRegulier(nom, kRegistreOctetsMax, contenu, nullptr, &raison) != engine::LectureFichier::ok) {
+            bilan.erreur = QStringLiteral("registre illisible\u00a0: %1 (%2)").arg(registre, QString::fromStdString(raison));
+            return bilan;
+        }
+        for (const QString& ligne : QString::fromUtf8(contenu).split(QLatin1Char('\n')))
+            if (!ligne.isEmpty()) inscrits.insert(ligne);
     }
     const presets::PresetStore magasin(std::filesystem::path(dossierMagasin.toStdString()));
     QSet<QString> presents;
@@ -78,9 +93,10 @@ BilanClassics installer(const QString& dossierMagasin) {
         QStringList lignes(inscrits.begin(), inscrits.end());
         lignes += nouvelles;
         std::sort(lignes.begin(), lignes.end());
-        QSaveFile f(registre);
+        // A link planted at the register's name is replaced, never written through.
         const QByteArray contenu = (lignes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-        const bool ecrit = f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered) && f.write(contenu) == contenu.size() && f.commit();
+        const bool ecrit = engine::remplacerFichier(QFile::encodeName(registre).toStdString(), contenu.constData(),
+                                                    std::size_t(contenu.size()), nullptr) == engine::EcritureFichier::ok;
         if (!ecrit && bilan.erreur.isEmpty())
             bilan.erreur = QStringLiteral("registre non enregistré\u00a0: ") + registre;
     }

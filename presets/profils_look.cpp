@@ -7,8 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <string>
 
 #include "engine/looks/look_profile.h"
 #include "engine/looks/look_store.h"
@@ -26,15 +27,11 @@ QString donneesApplication() { return QStandardPaths::writableLocation(QStandard
 
 QString trProfil(const char* texte) { return QCoreApplication::translate("DevelopViewProfilLook", texte); }
 
-// Replaces the file whole: a failed write leaves the previous content.
+// Replaces the file whole: a failed write leaves the previous content, and
+// a link planted at the name is replaced, never written through.
 bool ecrireEnEntier(const QString& chemin, const QByteArray& texte) {
-    QSaveFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (fichier.write(texte) != texte.size()) {
-        fichier.cancelWriting();
-        return false;
-    }
-    return fichier.commit();
+    return engine::remplacerFichier(QFile::encodeName(chemin).toStdString(), texte.constData(), std::size_t(texte.size()),
+                                    nullptr) == engine::EcritureFichier::ok;
 }
 
 bool ecrireRegistreProfils(const QList<QPair<QString, QString>>& profils) {
@@ -51,16 +48,19 @@ bool ecrireRegistreProfils(const QList<QPair<QString, QString>>& profils) {
 QString cibleLibre(const QString& dossier, const QString& souche, const QString& suffixe, const QByteArray& texte) {
     for (int n = 1;; ++n) {
         const QString chemin = dossier + QLatin1Char('/') + souche + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + suffixe;
-        QFile existant(chemin);
-        if (!QFileInfo::exists(chemin)) return chemin;
-        if (QFileInfo(chemin).isFile() && existant.size() == texte.size() && existant.open(QIODevice::ReadOnly) &&
-            existant.readAll() == texte)
+        if (!QFileInfo::exists(chemin) && !QFileInfo(chemin).isSymLink()) return chemin;
+        std::string existant;
+        if (engine::lireFichierRegulier(QFile::encodeName(chemin).toStdString(), std::size_t(texte.size()), existant) ==
+                engine::LectureFichier::ok &&
+            QByteArray::fromStdString(existant) == texte)
             return chemin;
     }
 }
 
 // The largest profile file read, as for XMP sidecars.
 constexpr std::size_t kProfilLookOctetsMax = std::size_t(16) << 20;
+// The largest register of loaded profiles read.
+constexpr std::size_t kRegistreOctetsMax = std::size_t(4) << 20;
 
 QString ligneProfil(const QString& fichier, const QString& raison) { return fichier + QStringLiteral("\u00a0: ") + raison; }
 
@@ -72,9 +72,12 @@ QString fichierRegistreProfilsLook() { return donneesApplication() + QStringLite
 
 QList<QPair<QString, QString>> lireRegistreProfilsLook() {
     QList<QPair<QString, QString>> profils;
-    QFile fichier(fichierRegistreProfilsLook());
-    if (!fichier.open(QIODevice::ReadOnly)) return profils;
-    const QJsonObject racine = QJsonDocument::fromJson(fichier.readAll()).object();
+    // A regular file within its bound, never waited on.
+    std::string texte;
+    if (engine::lireFichierRegulier(QFile::encodeName(fichierRegistreProfilsLook()).toStdString(), kRegistreOctetsMax,
+                                    texte) != engine::LectureFichier::ok)
+        return profils;
+    const QJsonObject racine = QJsonDocument::fromJson(QByteArray::fromStdString(texte)).object();
     for (const QJsonValue& element : racine.value(QStringLiteral("profils")).toArray()) {
         const QJsonObject objet = element.toObject();
         const QString id = objet.value(QStringLiteral("id")).toString();

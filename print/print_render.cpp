@@ -6,6 +6,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include "engine/decode/rendered_image.h"
 #include "engine/looks/look_prepare.h"
 #include "engine/looks/look_store.h"
+#include "engine/model/file_access.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/render/render.h"
@@ -137,14 +142,20 @@ ProfilImpression lireProfilImpression(const QString& chemin, RefusProfil* refus)
         return ProfilImpression{};
     };
     if (refus != nullptr) *refus = RefusProfil::Aucun;
-    const QFileInfo info(chemin);
-    QFile fichier(chemin);
-    if (chemin.isEmpty() || !info.exists() || !fichier.open(QIODevice::ReadOnly)) return refuser(RefusProfil::Illisible);
-    fichier.close();
-    // A regular file within the bound, read once by the colour module.
-    if (!info.isFile() || info.size() > kProfilMax) return refuser(RefusProfil::NonPrisEnCharge);
+    if (chemin.isEmpty()) return refuser(RefusProfil::Illisible);
+    // Opened without blocking: a FIFO or a device at the name is refused at
+    // once, as a file that is no profile.
+    const std::string nom = QFile::encodeName(chemin).toStdString();
+    engine::LectureFichier etat = engine::LectureFichier::ok;
+    if (!engine::ouvrirFichierRegulier(nom, std::uint64_t(kProfilMax), &etat).ouvert()) {
+        struct ::stat st {};
+        const bool present = ::stat(nom.c_str(), &st) == 0 && ::access(nom.c_str(), R_OK) == 0;
+        return refuser(present || etat == engine::LectureFichier::tropGrand ? RefusProfil::NonPrisEnCharge
+                                                                            : RefusProfil::Illisible);
+    }
+    // Read once by the colour module, within the same bound.
     std::string message;
-    const auto profil = ColorTransform::lireProfilSortie(QFile::encodeName(chemin).toStdString(), &message);
+    const auto profil = ColorTransform::lireProfilSortie(nom, &message);
     if (!profil) return refuser(RefusProfil::NonPrisEnCharge);
     return {profil->octets};
 }

@@ -7,16 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "ai/image_tools.h"
 #include "ai/modeles_prepares.h"
 #include "ai/runtime/session.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel::ai {
 
 namespace {
 
 const char* const kVersionSignature = "rq-l5-1";
+// The largest preparation journal read: a line a tool.
+constexpr std::size_t kJournalOctetsMax = std::size_t(1) << 20;
 
 // The first line of a small system file, without its line end; empty when
 // it cannot be read.
@@ -176,8 +180,11 @@ void PreparationModeles::marquerSelonLesEtats() const {
 
 void PreparationModeles::evaluer() {
     std::map<std::string, EntreeJournal> journal;
-    if (!cheminJournal_.empty()) {
-        std::ifstream f(cheminJournal_);
+    // A regular file within its bound, never waited on: anything else is no journal.
+    std::string texte;
+    if (!cheminJournal_.empty() &&
+        engine::lireFichierRegulier(cheminJournal_, kJournalOctetsMax, texte) == engine::LectureFichier::ok) {
+        std::istringstream f(texte);
         std::string l;
         while (std::getline(f, l)) {
             const std::size_t t1 = l.find('\t');

@@ -221,5 +221,49 @@ TEST_F(Empreintes, WithoutHashingOnlyAMemoisedDigestCounts) {
     EXPECT_EQ(modeleIntegre(1, true).etat, EtatFourni::Absent);
 }
 
+TEST_F(Empreintes, FifosAndDevicesAreNeverWaitedOnAsAFileAMemoOrAManifest) {
+    // No writer nor reader ever opens the pipes: a reader or a writer that
+    // waits on one never ends.
+    struct Cas {
+        const char* nom;
+        int (*faire)(const char* chemin);
+    };
+    const Cas cas[] = {
+        {"FIFO", [](const char* c) { return ::mkfifo(c, 0600); }},
+        {"link to /dev/zero", [](const char* c) { return ::symlink("/dev/zero", c); }},
+    };
+    ::setenv("ARL_MODELES_INTEGRES", (d_ / "models").c_str(), 1);
+    const std::string paquet(64, 'a');
+    ASSERT_TRUE(poserEmpreintesDeReference({{"denoise-nafnet.dtmodel", paquet}}));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(d_ / "cache");
+        fs::remove_all(d_ / "models");
+        fs::create_directories(d_ / "cache");
+        const fs::path hache = d_ / "hache";
+        fs::remove(hache);
+        ASSERT_EQ(c.faire(hache.c_str()), 0);
+        std::string erreur;
+        EXPECT_EQ(sha256DuFichier(hache.string(), &erreur), "");
+        EXPECT_EQ(erreur, "fichier illisible : " + hache.string());
+
+        // The memo: neither read nor appended to, the digest still given.
+        ASSERT_EQ(c.faire((d_ / "cache" / "empreintes.tsv").c_str()), 0);
+        const fs::path gros = d_ / "gros";
+        ecrire(gros, std::string(1 << 20, 'g'));
+        EXPECT_EQ(empreinteMemorisee(gros.string(), &erreur), sha256DuFichier(gros.string()));
+
+        // The manifest: read as absent.
+        const fs::path f = d_ / "models" / "denoise-nafnet";
+        ecrire(f / "model.onnx", "graphe");
+        ASSERT_EQ(c.faire((f / "EMPREINTES.txt").c_str()), 0);
+        testing::internal::CaptureStderr();
+        const FichierFourni r = modeleIntegre(0, true);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.etat, EtatFourni::Endommage);
+        EXPECT_EQ(r.chemin, (f / "model.onnx").string());
+    }
+}
+
 }  // namespace
 }  // namespace vantorel::ai

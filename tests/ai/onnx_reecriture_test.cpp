@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -229,6 +232,20 @@ TEST_F(GraphesOnnx, FileLevelMessages) {
     const std::string source = vantorel::testsupport::cheminConstruit(ARL_GRAPHES_ONNX_DIR) + "/plus_un_8.onnx";
     EXPECT_FALSE(deriverOnnxFp16(source, (d_ / "non" / "x").string(), &erreur));
     EXPECT_EQ(erreur, "impossible d'ecrire " + (d_ / "non" / "x").string());
+    // No writer ever opens the pipe: a reader that waits on it never ends.
+    const fs::path tube = d_ / "tube.onnx", zero = d_ / "zero.onnx";
+    ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    for (const fs::path& p : {tube, zero}) {
+        SCOPED_TRACE(p.string());
+        EXPECT_FALSE(deriverOnnxFp16(p.string(), (d_ / "x").string(), &erreur));
+        EXPECT_EQ(erreur, "impossible de lire " + p.string());
+        EXPECT_FALSE(fs::exists(d_ / "x"));
+    }
+    // Only the pipe here: a regression reading the device would fill the memory.
+    EXPECT_FALSE(deriverGrapheMoyennesGlobales(tube.string(), (d_ / "y").string(), &erreur));
+    EXPECT_EQ(erreur, "impossible de lire " + tube.string());
+    EXPECT_FALSE(fs::exists(d_ / "y"));
 }
 
 TEST_F(GraphesOnnx, LocalMeansBecomeGlobalAveragePools) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -272,6 +275,31 @@ TEST_F(PreparationHorloge, TheToolUnderWayCountsDownThenGrowsWithItsOverrun) {
     EXPECT_EQ(j[0], "detourage\td/s-detourage|rq-l5-1\t0");
     EXPECT_EQ(j[1], "paysage\td/s-paysage|rq-l5-1\t0");
     EXPECT_EQ(j[2], "visage\td/s-visage|rq-l5-1\t200000");
+}
+
+TEST_F(PreparationHorloge, AJournalThatIsNoRegularFileWithinItsBoundIsReadAsEmptyAtOnce) {
+    struct Cas {
+        const char* nom;
+        bool (*faire)(const char* chemin);
+    };
+    const Cas cas[] = {
+        // No writer ever opens the pipe: a reader that waits on it never ends.
+        {"FIFO", [](const char* c) { return ::mkfifo(c, 0600) == 0; }},
+        {"2 MB", [](const char* c) {
+             std::ofstream(c, std::ios::trunc) << "visage\td/s-visage|rq-l5-1\t1000\n";
+             return ::truncate(c, off_t(2) << 20) == 0;  // a known line, then zeros
+         }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::filesystem::remove(chemin_);
+        ASSERT_TRUE(c.faire(chemin_.c_str()));
+        PreparationModeles p("/m", chemin_);
+        installer(p, {OutilIA::Visage});
+        p.evaluer();
+        EXPECT_TRUE(p.evalue());
+        EXPECT_EQ(p.etat(OutilIA::Visage), EtatPreparation::APreparer);
+    }
 }
 
 TEST_F(PreparationHorloge, TheCorrectionFactorIsBounded) {

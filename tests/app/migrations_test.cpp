@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,6 +212,24 @@ TEST(Migrations, SafeCopyLeavesNothingOnFailure) {
     EXPECT_EQ(migrationsLire(dir.filePath("copie")), gros);
     EXPECT_FALSE(copierFichierSur(dir.filePath("gros"), dir.filePath("pas/de/dossier")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left behind
+}
+
+TEST(Migrations, APipeOrADeviceInTheFormerFolderIsPassedOverAtOnce) {
+    MigrationsDonnees m;
+    // No writer ever opens the pipe: a copy that waits on it never ends.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m.source + "/tube").constData(), 0600), 0);
+    QString erreur;
+    EXPECT_EQ(reprendreDossierDonnees(m.source, m.cible, m.reglages, &erreur), 3);
+    EXPECT_TRUE(erreur.isEmpty()) << erreur.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m.cible + "/tube"));
+    EXPECT_TRUE(m.reglages.value(kMarqueurDonnees).toBool());
+    // Named to the copy itself, either is refused and leaves nothing (a device
+    // that ends at once, so that a regression fills no disk).
+    for (const QString& source : {m.source + "/tube", QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_FALSE(copierFichierSur(source, m.dir.filePath("copie")));
+        EXPECT_FALSE(QFileInfo::exists(m.dir.filePath("copie")));
+    }
 }
 
 TEST(Migrations, CameraProfileFolderRename) {

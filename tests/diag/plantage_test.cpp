@@ -4,14 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <fstream>
 
 namespace vantorel::plantage {
@@ -124,6 +127,44 @@ TEST(SessionMarker, UnreadableOrDeadOrOwnIdsCountAsAbruptEnds) {
         const QStringList fins = finsBrutales(d);
         ASSERT_EQ(fins.size(), 1);
         EXPECT_EQ(lire(d.filePath(fins[0])).toStdString(), contenu);
+    }
+}
+
+TEST(SessionMarker, AMarkerThatIsNoRegularFileWithinItsBoundGoesAtOnceAndIsWrittenAnew) {
+    struct Cas {
+        const char* nom;
+        std::function<bool(const std::string& marqueur, const std::string& leurre)> faire;
+    };
+    const Cas cas[] = {
+        // No writer nor reader ever opens the pipe: waiting on it never ends.
+        {"FIFO", [](const std::string& m, const std::string&) { return ::mkfifo(m.c_str(), 0600) == 0; }},
+        {"link to /dev/zero", [](const std::string& m, const std::string&) { return ::symlink("/dev/zero", m.c_str()) == 0; }},
+        {"100 KB", [](const std::string& m, const std::string&) {
+             ecrire(m, "");
+             return ::truncate(m.c_str(), 100 << 10) == 0;
+         }},
+        {"link to another file", [](const std::string& m, const std::string& l) {
+             ecrire(l, "pid 1\n");
+             return ::symlink(l.c_str(), m.c_str()) == 0;
+         }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir d;
+        const std::string dossier = d.path().toStdString(), marqueur = dossier + "/session-en-cours",
+                          leurre = dossier + "/leurre";
+        ASSERT_TRUE(c.faire(marqueur, leurre));
+        const bool lien = QFileInfo(QString::fromStdString(leurre)).exists();
+        // A link to a regular file is followed for reading: pid 1 still runs.
+        EXPECT_FALSE(sessionPrecedenteBrutale(dossier).has_value());
+        EXPECT_TRUE(finsBrutales(d).isEmpty());
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(marqueur)), lien);
+        ouvrirSession(dossier, "2.0");
+        const QFileInfo info(QString::fromStdString(marqueur));
+        EXPECT_TRUE(info.isFile() && !info.isSymLink());
+        EXPECT_TRUE(lire(info.filePath()).startsWith(QStringLiteral("pid %1\nversion 2.0\n").arg(getpid())));
+        if (lien) EXPECT_EQ(lire(QString::fromStdString(leurre)), QStringLiteral("pid 1\n"));
+        fermerSession();
     }
 }
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <functional>
 
 #include "engine/model/develop_json.h"
 #include "presets/preset_store.h"
@@ -119,6 +122,58 @@ TEST(ClassicsInstaller, AFailedWriteIsReportedAndTriedAgain) {
     EXPECT_TRUE(ligneBilan(b).contains(QStringLiteral(" ; erreur : ")));
     ASSERT_TRUE(QFile::remove(magasin));
     EXPECT_EQ(installer(magasin).copies, 31);
+}
+
+TEST(ClassicsInstaller, ARegisterThatIsNoRegularFileWithinItsBoundStopsTheDeliveryAtOnce) {
+    struct Cas {
+        const char* nom;
+        std::function<bool(const QString&)> faire;
+        const char* raison;
+    };
+    const Cas cas[] = {
+        // No writer ever opens the pipe: a reader that waits on it never ends.
+        {"FIFO", [](const QString& r) { return ::mkfifo(QFile::encodeName(r).constData(), 0600) == 0; },
+         "pas un fichier ordinaire"},
+        {"link to /dev/zero", [](const QString& r) { return QFile::link(QStringLiteral("/dev/zero"), r); },
+         "pas un fichier ordinaire"},
+        {"2 MB", [](const QString& r) {
+             QFile f(r);
+             return f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 20);
+         },
+         "fichier trop grand"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir dossier;
+        const QString magasin = dossier.filePath(QStringLiteral("presets"));
+        ASSERT_TRUE(QDir().mkpath(magasin));
+        const QString registre = magasin + QStringLiteral("/.classics-livres");
+        ASSERT_TRUE(c.faire(registre));
+        const BilanClassics b = installer(magasin);
+        EXPECT_EQ(b.copies, 0);
+        EXPECT_EQ(b.erreur, QStringLiteral("registre illisible\u00a0: %1 (%2)").arg(registre, QLatin1String(c.raison)));
+        EXPECT_TRUE(ligneBilan(b).contains(QStringLiteral(" ; erreur : registre illisible")));
+        EXPECT_TRUE(presets::PresetStore(magasin.toStdString()).loadAll().empty());
+    }
+}
+
+TEST(ClassicsInstaller, ALinkAtTheRegistersNameIsReplacedNeverWrittenThrough) {
+    QTemporaryDir dossier;
+    const QString magasin = dossier.filePath(QStringLiteral("presets"));
+    ASSERT_TRUE(QDir().mkpath(magasin));
+    const QString leurre = dossier.filePath(QStringLiteral("leurre"));
+    {
+        QFile f(leurre);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("Nuit/Nuit bleue\n") == 16);
+    }
+    const QString registre = magasin + QStringLiteral("/.classics-livres");
+    ASSERT_TRUE(QFile::link(leurre, registre));
+    const BilanClassics b = installer(magasin);
+    EXPECT_EQ(b.copies, 30);
+    EXPECT_TRUE(b.erreur.isEmpty()) << b.erreur.toStdString();
+    EXPECT_EQ(lire(leurre), QByteArray("Nuit/Nuit bleue\n"));
+    EXPECT_FALSE(QFileInfo(registre).isSymLink());
+    EXPECT_EQ(QString::fromUtf8(lire(registre)).count(QLatin1Char('\n')), 31);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,50 @@ TEST_F(ProfilsLookTest, ImportingAFileThatIsNoRegularFileWithinTheBoundRefusesIt
     EXPECT_EQ(erreurs, (QList<QString>{QStringLiteral("tube.xmp\u00a0: illisible"), QStringLiteral("zero.xmp\u00a0: illisible"),
                                        QStringLiteral("geant.xmp\u00a0: plus de 16 Mo, non lu")}));
     EXPECT_EQ(premier, dossier_ + QStringLiteral("/Bon.json"));
+}
+
+TEST_F(ProfilsLookTest, ARegisterThatIsNoRegularFileWithinItsBoundReadsAsEmptyAtOnceAndIsReplaced) {
+    struct Cas {
+        const char* nom;
+        int (*faire)(const char* chemin);
+        bool ecrire;  // never over a link to a device: a regression would replace the device
+    };
+    const Cas cas[] = {
+        // No writer ever opens the pipe: a reader that waits on it never ends.
+        {"FIFO", [](const char* c) { return ::mkfifo(c, 0600); }, true},
+        {"link to /dev/zero", [](const char* c) { return ::symlink("/dev/zero", c); }, false},
+        {"5 MB", [](const char* c) {
+             const int fd = ::creat(c, 0600);  // sparse
+             return fd >= 0 && ::ftruncate(fd, off_t(5) << 20) == 0 && ::close(fd) == 0 ? 0 : -1;
+         }, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString registre = fichierRegistreProfilsLook();
+        QFile::remove(registre);
+        ASSERT_EQ(c.faire(QFile::encodeName(registre).constData()), 0);
+        EXPECT_TRUE(lireRegistreProfilsLook().isEmpty());
+        if (!c.ecrire) continue;
+        QString id;
+        ASSERT_EQ(importerProfilsLookXmp({poser(QStringLiteral("/src/Net.xmp"), lookXmp("Net", 1))}, nullptr, &id), 1);
+        EXPECT_TRUE(QFileInfo(registre).isFile());
+        EXPECT_EQ(lireRegistreProfilsLook(), (QList<QPair<QString, QString>>{{id, QStringLiteral("Net")}}));
+    }
+    QFile::remove(fichierRegistreProfilsLook());
+}
+
+TEST_F(ProfilsLookTest, ALinkAtTheRegistersNameIsReplacedNeverWrittenThrough) {
+    const QString leurre = maison_.path() + QStringLiteral("/leurre.json");
+    const QByteArray garde = R"({"version":1,"profils":[{"id":"ailleurs","nom":"Ailleurs"}]})";
+    poser(leurre, garde);
+    const QString registre = fichierRegistreProfilsLook();
+    ASSERT_TRUE(QFile::link(leurre, registre));
+    QString id;
+    ASSERT_EQ(importerProfilsLookXmp({poser(QStringLiteral("/src/Net.xmp"), lookXmp("Net", 1))}, nullptr, &id), 1);
+    EXPECT_EQ(lire(leurre), garde);
+    EXPECT_FALSE(QFileInfo(registre).isSymLink());
+    EXPECT_EQ(lireRegistreProfilsLook(),
+              (QList<QPair<QString, QString>>{{QStringLiteral("ailleurs"), QStringLiteral("Ailleurs")}, {id, QStringLiteral("Net")}}));
 }
 
 TEST_F(ProfilsLookTest, ProvenanceRecordsTakePartUpTo65536Bytes) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -173,14 +176,25 @@ TEST(PrintIcc, RefusalsLeaveTheImageInSrgb) {
     const QString texte = dossier.filePath("pas-un-profil.icc");
     ASSERT_TRUE(ecrireOctets(texte, QByteArray(400, 'x')));
     const QString absent = dossier.filePath("absent.icc");
+    // No writer ever opens the pipe: a reader that waits on it never ends.
+    const QString tube = dossier.filePath("tube.icc");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+    const QString zeros = dossier.filePath("zeros.icc");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeros));
+    const auto nonPris = [](const char* nom) {
+        return QStringLiteral("Profil ICC non pris en charge : un profil d'impression RGB est attendu (%1). "
+                              "Impression en sRGB.")
+            .arg(QLatin1String(nom));
+    };
     struct Case {
         QString chemin;
         QString message;
     };
     const Case cases[] = {
         {absent, "Profil ICC illisible (fichier introuvable ou inaccessible) : " + absent},
-        {texte, "Profil ICC non pris en charge : un profil d'impression RGB est attendu (pas-un-profil.icc). "
-                "Impression en sRGB."},
+        {texte, nonPris("pas-un-profil.icc")},
+        {tube, nonPris("tube.icc")},
+        {zeros, nonPris("zeros.icc")},
         {"/usr/share/color/icc/colord/Gamma5000K.icc", ""},
     };
     for (const Case& c : cases) {
