@@ -19,6 +19,9 @@ constexpr int kBinsLumaCellules = 128;
 constexpr int kSecteurs = 7;
 constexpr std::size_t kPointsMinimum = 200;
 constexpr double kRayonDensite = 0.08;
+// A cut keeps the points within r + 4 D of the centre: room for the next
+// moves, so that the whole set rarely has to come back.
+constexpr double kMargeCoupe = 4;
 
 // log2(linear a / linear b) of two bytes, in single precision as the chroma
 // points take it, at b * 256 + a: a sample's two ratios over its green are
@@ -152,7 +155,31 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
     }
     double cx = depart[0], cy = depart[1];
     double basAnneau = 0, hautAnneau = infini;
+    // Each cut of the working set: its centre c, the k-th distance r there
+    // and the radius R kept. A later centre q needs the points within
+    // r + 2 |q - c| of c (its k-th distance is at most r + |q - c|): when a
+    // cut no longer holds them, the whole set comes back.
+    struct Coupe {
+        double cx, cy, r, rayon;
+    };
+    std::array<Coupe, 6> coupes{};
+    std::size_t nCoupes = 0;
+    const auto toutReprendre = [&] {
+        if (tous) {
+            ensemble.assign(points.begin(), points.begin() + std::ptrdiff_t(n));
+        } else {
+            ensemble.resize(n);
+            for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
+        }
+        nCoupes = 0;
+    };
     for (int passe = 0; passe < 6; ++passe) {
+        for (std::size_t c = 0; c < nCoupes; ++c)
+            if (!((coupes[c].r + 2 * std::hypot(cx - coupes[c].cx, cy - coupes[c].cy)) * (1 + 1e-6) + 1e-12 <=
+                  coupes[c].rayon)) {
+                toutReprendre();
+                break;
+            }
         const Point* const w = ensemble.data();
         const std::size_t m = ensemble.size();
         constexpr std::size_t kPasEchantillon = 64;
@@ -213,14 +240,18 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
         if (passe < 5) {
             // Moving the centre by D moves every distance, and so the k-th,
             // by at most D: the k-th nearest of the next centre lies within
-            // r + 2 D of this one (r: this pass's k-th distance). The rest
-            // is dropped when the sample says a quarter or more would go.
-            const double garde = (std::sqrt(seuil) + 2 * std::hypot(nx - cx, ny - cy)) * (1 + 1e-6) + 1e-12;
+            // r + 2 D of this one (r: this pass's k-th distance), but those
+            // of the centres after it may lie further, which the checks at
+            // the start of each pass catch. The rest is dropped when the
+            // sample says a quarter or more would go.
+            const double garde = (std::sqrt(seuil) + kMargeCoupe * std::hypot(nx - cx, ny - cy)) * (1 + 1e-6) + 1e-12;
             const double garde2 = std::isfinite(garde) ? garde * garde : infini;
             const std::size_t dansEchantillon =
                 std::size_t(std::count_if(echantillon.begin(), echantillon.end(), [garde2](double d) { return d <= garde2; }));
-            if (ne > 0 && 4 * dansEchantillon < 3 * ne)
+            if (ne > 0 && 4 * dansEchantillon < 3 * ne) {
                 ensemble.resize(engine::garderDansRayon(ensemble.data(), m, cx, cy, garde2));
+                coupes[nCoupes++] = {cx, cy, std::sqrt(seuil), garde};
+            }
         }
         cx = nx;
         cy = ny;

@@ -16,6 +16,7 @@
 #include "tests/auto/application_test.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/support/dng_make_dng.h"
+#include "tests/engine/support/mire_rendu.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -295,6 +296,44 @@ TEST_F(AutoEditWorkerTest, TheWhiteBalanceFollowsItsModeWithoutReference) {
         ASSERT_TRUE(AutoEditWorker::autoPourPhoto(q(kJpeg), 100, reglages, &p, nullptr));
         EXPECT_EQ(p.temperature, 0);
     }
+}
+
+// A well-exposed ColorChecker through the Auto preset and its look, as the
+// develop view renders it: the look's settings are composed once, so neutral
+// 5 keeps its lightness, the grey patches stay near neutral and each colour
+// patch keeps its hue within today's bounds (mean CIEDE2000 9.2, mean hue
+// shift 6.8 degrees, grey C* 7.2, neutral 5 at L* 50.8).
+TEST_F(AutoEditWorkerTest, TheAutoPresetKeepsAWellExposedChartsColours) {
+    using namespace testmire;
+    const fs::path cheminReference = kDonnees / ".." / "data" / "colorchecker-24-lab-d50.csv";
+    const auto reference = lireReferenceLab(cheminReference.string());
+    if (!reference) GTEST_SKIP() << "reference table absent: " << cheminReference;
+    if (dngSansApercu().empty()) GTEST_SKIP() << "make-dng or the Nikon photo absent";
+    const std::string chemin = dngSansApercu().string();
+    engine::DevelopParams p = reglagesParDefaut(chemin);
+    autoedit::ResultatAuto r;
+    ASSERT_TRUE(AutoEditWorker::autoPourPhoto(q(dngSansApercu()), 100, ReglagesAuto{}, &p, &r));
+    ASSERT_TRUE(r.presetApplique);
+    ASSERT_EQ(p.profilLookId, "ardelune-rgb");
+    std::string erreur;
+    const auto rendu = rendreAvec(chemin, p, &erreur, true);
+    ASSERT_TRUE(rendu) << erreur;
+    const auto patches = mesurerPatches(*rendu, kMireNikonD3100);
+    const auto labsRendus = labs(patches);
+    EXPECT_NEAR(labsRendus[kNeutre5].L, (*reference)[kNeutre5].L, 3.0);
+    EXPECT_LE(chromaGrisMax(labsRendus, patches), 8.5);
+    const Ecarts e = ecarts(*reference, labs(patches, gainPourL(patches[kNeutre5], (*reference)[kNeutre5].L)), patches);
+    ASSERT_EQ(e.mesures, kPatches);
+    EXPECT_LE(e.moyenne, 10.0);
+    double somme = 0;
+    for (int i = 0; i < 18; ++i) {
+        const double ecart = std::remainder(std::atan2(labsRendus[i].b, labsRendus[i].a) -
+                                                std::atan2((*reference)[i].b, (*reference)[i].a),
+                                            2 * M_PI) * 180 / M_PI;
+        EXPECT_LE(std::abs(ecart), 20.0) << kNomsPatches[i];
+        somme += std::abs(ecart);
+    }
+    EXPECT_LE(somme / 18, 8.0);
 }
 
 TEST_F(AutoEditWorkerTest, AValidReferenceWinsOverThePresetAndTheBalanceMode) {

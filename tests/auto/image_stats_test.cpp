@@ -178,16 +178,20 @@ CentreDominante centreParTriComplet(const std::vector<std::array<float, 2>>& poi
 
 TEST(ImageStatsTest, TheCastCentreIsTheTrimmedMeansOfAFullSort) {
     // Clouds as previews give them: a dense cast, a wide spread, points
-    // repeated many times (8-bit colours) and symmetric ties about the start.
+    // repeated many times (8-bit colours) and symmetric ties about the start;
+    // and the chroma points of byte colours, where a search that cut its set
+    // for the next centre only lost points the centres after it needed.
     std::mt19937 gen(3);
     std::normal_distribution<float> serre(0.0f, 0.01f), large(0.0f, 0.5f);
     struct Cas {
         std::size_t n;
         double partDense;
         int valeursDistinctes;  // 0: every point its own
+        bool octets = false;    // the values: chroma points of byte colours
     };
     for (const Cas& c : {Cas{250, 0.5, 0}, Cas{5000, 0.3, 0}, Cas{60000, 0.4, 0}, Cas{60000, 0.4, 700},
-                         Cas{175000, 0.6, 4000}, Cas{9000, 0.0, 40}}) {
+                         Cas{175000, 0.6, 4000}, Cas{9000, 0.0, 40}, Cas{16439, 0.4, 2850, true},
+                         Cas{56414, 0.0, 2076, true}, Cas{29628, 0.0, 1417, true}}) {
         SCOPED_TRACE(testing::Message() << c.n << " " << c.partDense << " " << c.valeursDistinctes);
         std::vector<std::array<float, 2>> valeurs;
         const auto tirer = [&] {
@@ -195,7 +199,16 @@ TEST(ImageStatsTest, TheCastCentreIsTheTrimmedMeansOfAFullSort) {
             return dense ? std::array<float, 2>{0.12f + serre(gen), -0.07f + serre(gen)}
                          : std::array<float, 2>{large(gen), large(gen)};
         };
-        for (int v = 0; v < c.valeursDistinctes; ++v) valeurs.push_back(tirer());
+        // Byte colours as a preview holds them: many near grey, the rest anywhere.
+        const auto tirerOctets = [&] {
+            const bool gris = std::uniform_real_distribution<double>(0, 1)(gen) < c.partDense;
+            std::uniform_int_distribution<int> partout(1, 255), pres(100, 119);
+            const int r = gris ? pres(gen) : partout(gen), g = gris ? pres(gen) : partout(gen),
+                      b = gris ? pres(gen) : partout(gen);
+            const std::array<float, 256>& lin = tableLineaire();
+            return std::array<float, 2>{std::log2(lin[r] / lin[g]), std::log2(lin[b] / lin[g])};
+        };
+        for (int v = 0; v < c.valeursDistinctes; ++v) valeurs.push_back(c.octets ? tirerOctets() : tirer());
         // Mirror images: equal distances from the origin.
         for (std::size_t v = 0; v + 1 < valeurs.size(); v += 2) valeurs[v + 1] = {valeurs[v][1], valeurs[v][0]};
         std::vector<std::array<float, 2>> points(c.n);
