@@ -129,8 +129,10 @@ struct JobRun {
     Clock::time_point finishedAt;  // on the job's thread, as it ended
 };
 
+// `beforeDelete` runs once the run ended, before the job is destroyed.
 JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& options,
-           const std::function<void(GalleryJob&, const QString&, int)>& onProgress = {}) {
+           const std::function<void(GalleryJob&, const QString&, int)>& onProgress = {},
+           const std::function<void()>& beforeDelete = {}) {
     JobRun r;
     // The end, written on the job's thread before `ended` is raised.
     std::atomic<int> ended{0};
@@ -157,6 +159,7 @@ JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& optio
     while (ended.load() == 0 && !deadline.hasExpired()) QTest::qWait(5);
     EXPECT_GT(ended.load(), 0);
     EXPECT_FALSE(job->running());
+    if (beforeDelete) beforeDelete();
     // The destructor waits for the thread: no second end may follow.
     job.reset();
     r.finishedCount = ended.load();
@@ -346,9 +349,11 @@ TEST_F(GalleryJobTest, CancelDuringTheRenderEndsOnceWithItsMessage) {
             cancelledAt = now();
             job.cancel();
         });
+    }, [&] {
+        // The canceller holds the job: it ends before the job goes.
+        if (canceller.joinable()) canceller.join();
     });
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(r.finishedAt.time_since_epoch()).count() - cancelledAt;
-    if (canceller.joinable()) canceller.join();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.finishedCount, 1);
     EXPECT_EQ(r.messages, (QList<QString>{QStringLiteral("Création de la galerie annulée")}));
