@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -131,6 +132,7 @@ TEST(Transport, CancelDuringARetryWaitEndsWithinASlice) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, QStringLiteral("Publication annulée"));
     EXPECT_LE(end - cancelledAt, 150);
+    std::printf("cancel during a retry wait honoured in %lld ms\n", static_cast<long long>(end - cancelledAt));
 }
 
 TEST(Transport, RefusedConnectionsAfterRetriesCountTheAttempts) {
@@ -311,6 +313,7 @@ TEST_F(FtpsTransport, CancelDuringATransferEndsIt) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, QStringLiteral("Publication annulée"));
     EXPECT_LE(end - cancelledAt, 150);
+    std::printf("cancel during an upload honoured in %lld ms\n", static_cast<long long>(end - cancelledAt));
 }
 
 // HOME and the data folder in private folders, with a known-hosts file of
