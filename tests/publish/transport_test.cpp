@@ -90,6 +90,22 @@ TEST(Transport, ExactlyTheFifteenTransientCodesRetry) {
     for (int code = -1; code < 200; ++code) EXPECT_EQ(isTransientError(code), transient.count(code) == 1) << code;
 }
 
+TEST(Transport, AListingGivesItsNamesWithoutTheirPaths) {
+    struct Case {
+        const char* listing;
+        QStringList names;
+    } const cases[] = {
+        {"", {}},
+        {"a\r\nma galerie\r\n", {QStringLiteral("a"), QStringLiteral("ma galerie")}},
+        {"pub/nouvelle\n\n  /x/y/z \n/\n", {QStringLiteral("nouvelle"), QStringLiteral("z")}},
+        {"\xc3\xa9t\xc3\xa9\npub/ \n", {QStringLiteral("été")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listing);
+        EXPECT_EQ(namesInListing(QByteArray(c.listing)), c.names);
+    }
+}
+
 TEST(Transport, ThisLibcurlHasSftp) { EXPECT_TRUE(sftpSupported()); }
 
 TEST(Transport, AnEmptyListReportsOnceAndSucceeds) {
